@@ -15,6 +15,7 @@
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
+#include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -161,7 +162,7 @@ void BM_Model3ExportPhases(benchmark::State& state)
     for (auto _ : state)
     {
         qnMeshPrimitivesHandler handler;
-        const qnRendererSubvolumeSelector selector(stock, true, false);
+        qnRendererSubvolumeSelector selector(stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
         const qnTriangulationFilter filters = CreateEdgeVertexDataFilter(stock);
         const double t0 = omp_get_wtime();
         const qnvExtFieldRenderManager::PassReport report =

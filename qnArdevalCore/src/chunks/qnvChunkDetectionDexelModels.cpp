@@ -335,7 +335,7 @@ std::int32_t IsChunkSubVolumeFull(qnvExtFieldWorkpiece& stock, const ChunkSubVol
                                   std::int32_t j, std::int32_t k)
 {
     qnvExtFieldRenderManager& manager = stock.GetRenderManager();
-    const qnvFieldRenderSubVolumes3d& render = manager.GetRenderSubVolumes();
+    const qnvFieldRenderSubVolumes3d<>& render = manager.GetRenderSubVolumes().subVolumes;
     const std::int32_t r = render.GetEdgeLength();
     const std::int32_t index[3] = {i, j, k};
     std::int32_t lo[3], hi[3];

@@ -401,7 +401,7 @@ bool qnvChunkDetector::MarkMaxInitializedChunk(qnvExtFieldWorkpiece& stock, int 
     const qnvDexelFieldView view = qnvDexelFieldView::Create(stock.GetSurface(direction));
     for (qnvSurfaceElement& e : *DefaultNail(view))
         e.vertexData.chunkId = 0;
-    const qnvFieldRenderSubVolumes3d& grid = stock.GetRenderManager().GetRenderSubVolumes();
+    const qnvFieldRenderSubVolumes3d<>& grid = stock.GetRenderManager().GetRenderSubVolumes().subVolumes;
     const std::int32_t counts[3] = {grid.GetCountX(), grid.GetCountY(), grid.GetCountZ()};
     return counts[(direction + 1) % 3] >= 1 && counts[(direction + 2) % 3] >= 1;
 }

@@ -415,7 +415,8 @@ void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<flo
     }
     if (HasWorkpiece() && !qnvEngineDebug::GetInstance()->m_NewChunk.value)
         GetIncrementalChunkIntegration().ComputeAfterCuts(*m_apWorkpiece, m_chunkHandler, *this,
-                                                          qnRendererSubvolumeSelector::GetSubVolumeEdge(),
+                                                          three != nullptr ? three->GetRenderManager().GetSubVolumeSize()
+                                                                           : 32,
                                                           &m_trackers[0], m_parameters.get());
     // Raw nail access: every cut ends with its nails written and delivered.
     m_experimental->DeliverTouchedNails();

@@ -23,6 +23,7 @@
 #include <qnArdevalCore/engine/qnvStockSurfaceMesh.h>
 #include <qnArdevalCore/meshproc/qnvMeshDecimator.h>
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
+#include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
@@ -399,6 +400,9 @@ qnvEngine::MeshHolder qnvEngine::ExportStockTriangles(qnvExtFieldWorkpiece& stoc
     if (visualizer.IsNull())
         misc::ThrowNullPointerAccess();
     qnvExtFieldRenderManager& manager = stock.GetRenderManager();
+    // The preparation reads the stock's own visualiser.
+    if (stock.GetEngineSharedData().IsNull())
+        stock.SetEngineSharedData(visualizer);
     ExportStateScope state(*visualizer, manager);
     visualizer->SetShowColorEdges(false);
     visualizer->SetMeshQuality(m_meshExportQuality);
@@ -409,7 +413,7 @@ qnvEngine::MeshHolder qnvEngine::ExportStockTriangles(qnvExtFieldWorkpiece& stoc
         if (withTolerance)
             state.SwitchForTolerance(tolerance, stock.GetPrecision());
         qnSTLWriterPrimitivesHandler handler(fileName);
-        const qnRendererSubvolumeSelector selector(stock, true, withTolerance);
+        qnRendererSubvolumeSelector selector(stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
         manager.PrepareRender(handler, selector, filters, false);
         handler.Close();
         return MeshHolder();
@@ -423,7 +427,7 @@ qnvEngine::MeshHolder qnvEngine::ExportStockTriangles(qnvExtFieldWorkpiece& stoc
     if (withTolerance)
         state.SwitchForTolerance(tolerance, stock.GetPrecision());
     qnMeshPrimitivesHandler handler;
-    const qnRendererSubvolumeSelector selector(stock, true, withTolerance);
+    qnRendererSubvolumeSelector selector(stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
     manager.PrepareRender(handler, selector, filters, false);
     qnMeshPrimitivesHandler::FillMesh(handler, *mesh, perTagMeshes, tags);
     return mesh;

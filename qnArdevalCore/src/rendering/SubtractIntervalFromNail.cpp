@@ -1,6 +1,7 @@
 #include <qnArdevalCore/rendering/SubtractIntervalFromNail.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Ardeval
 {
@@ -52,5 +53,44 @@ void SubtractIntervalFromNail(std::vector<std::pair<float, float>>& intervals, f
         p->first = hi;
     else
         intervals.erase(p);
+}
+
+void CutIntervalsBelow(std::vector<std::pair<float, float>>& intervals, float h)
+{
+    auto p = std::find_if(intervals.begin(), intervals.end(),
+                          [h](const std::pair<float, float>& q) { return h < q.second; });
+    if (p == intervals.end())
+    {
+        intervals.clear();
+        return;
+    }
+    p->first = std::max(p->first, h);
+    intervals.erase(intervals.begin(), p);
+}
+
+void CutIntervalsAbove(std::vector<std::pair<float, float>>& intervals, float h)
+{
+    for (auto p = intervals.end(); p != intervals.begin();)
+    {
+        --p;
+        if (p->first < h)
+        {
+            p->second = std::min(p->second, h);
+            intervals.erase(p + 1, intervals.end());
+            return;
+        }
+    }
+    intervals.clear();
+}
+
+bool IsRangeInIntervals(const std::vector<std::pair<float, float>>& intervals, float lo, float hi)
+{
+    const bool point = std::fabs(lo - hi) <= 1e-6f;
+    if (!point && lo > hi)
+        return false;
+    const float key = point ? lo : hi;
+    auto p = std::find_if(intervals.begin(), intervals.end(),
+                          [key](const std::pair<float, float>& q) { return q.second >= key; });
+    return p != intervals.end() && lo >= p->first;
 }
 } // namespace Ardeval

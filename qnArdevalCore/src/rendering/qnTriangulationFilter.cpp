@@ -1,6 +1,18 @@
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvVertexData.h>
+
 #include <Brenvik/CubeTrianglesBuilder.h>
+
+#include <misc/qnNullPointer.h>
+
+#include <cfloat>
+#include <algorithm>
+#include <cmath>
 
 namespace Ardeval
 {
@@ -34,5 +46,131 @@ CubeFilterScope::CubeFilterScope(Brenvik::CubeTrianglesBuilder& builder, const q
 CubeFilterScope::~CubeFilterScope()
 {
     m_builder.SetFilterSet(nullptr);
+}
+
+qnCubeFilterMaxHeight::qnCubeFilterMaxHeight(float maximum, const float (&direction)[3], float height,
+                                             const Scaling& x, const Scaling& y, const Scaling& z)
+    : threshold(maximum),
+      scaledDirection{direction[0] * x.spacing, direction[1] * y.spacing, direction[2] * z.spacing},
+      scaledOffset(height - (direction[0] * x.origin + direction[1] * y.origin + direction[2] * z.origin))
+{
+}
+
+bool qnCubeFilterMaxHeight::PreTest(std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t ni,
+                                    std::uint64_t nj, std::uint64_t nk) const
+{
+    const float* a = scaledDirection;
+    float h = float(i) * a[0] + float(j) * a[1] + float(k) * a[2] - scaledOffset;
+    const float reach[3] = {float(ni) * a[0], float(nj) * a[1], float(nk) * a[2]};
+    for (const float r : reach)
+        if (r > 0.0f)
+            h += r;
+    return h > threshold.load(std::memory_order_relaxed);
+}
+
+void qnCubeFilterMaxHeight::RaiseMaximum(float h)
+{
+    float current = threshold.load(std::memory_order_relaxed);
+    while (h > current && !threshold.compare_exchange_weak(current, h, std::memory_order_relaxed))
+    {
+    }
+}
+
+namespace
+{
+// Stand-in of the chunk code's point filter until it lands: rejects the
+// vertices whose local chunk maps to the hidden id 1.
+class ChunkVisibilityPointFilterStandIn final : public qnBasicEdgeVertexDataFilter
+{
+public:
+    explicit ChunkVisibilityPointFilterStandIn(std::vector<std::int32_t> ids) : m_ids(std::move(ids)) {}
+    bool Accept(const qnvNailPoint* vertex) const override
+    {
+        if (vertex == nullptr || vertex->vertexData == nullptr)
+            return true;
+        const std::int32_t local = vertex->vertexData->chunkId;
+        return local < 0 || static_cast<std::size_t>(local) >= m_ids.size() || m_ids[std::size_t(local)] != 1;
+    }
+
+private:
+    std::vector<std::int32_t> m_ids;
+};
+
+// Stamps 0 to 3 belong to the initial stock surface.
+class InitialSurfaceFilter final : public qnBasicEdgeVertexDataFilter
+{
+public:
+    bool Accept(const qnvNailPoint* vertex) const override
+    {
+        return vertex != nullptr && vertex->vertexData != nullptr &&
+               static_cast<std::uint32_t>(vertex->vertexData->stamp) > 3u;
+    }
+};
+
+bool DisplayClippingInForce(const qnvEngineDebug& s)
+{
+    if (!s.m_ClipDisplay.value)
+        return false;
+    return s.m_DisplayMinX.value != -FLT_MAX || s.m_DisplayMinY.value != -FLT_MAX ||
+           s.m_DisplayMinZ.value != -FLT_MAX || s.m_DisplayMaxX.value != FLT_MAX ||
+           s.m_DisplayMaxY.value != FLT_MAX || s.m_DisplayMaxZ.value != FLT_MAX;
+}
+
+std::int32_t ClampToInt(double v)
+{
+    if (!(v > double(INT32_MIN)))
+        return INT32_MIN;
+    if (!(v < double(INT32_MAX)))
+        return INT32_MAX;
+    return static_cast<std::int32_t>(v);
+}
+} // namespace
+
+misc::qnAutoPointer<qnCubeFilterBase> CreateNailBoxFilter(const qnvExtFieldWorkpiece& stock,
+                                                          const qnvDiscreteBoundingBox3d& box)
+{
+    RangeI r[3] = {RangeI::Full(), RangeI::Full(), RangeI::Full()};
+    const qnvEngineDebug& s = *qnvEngineDebug::GetInstance();
+    if (DisplayClippingInForce(s))
+    {
+        const float lo[3] = {s.m_DisplayMinX.value, s.m_DisplayMinY.value, s.m_DisplayMinZ.value};
+        const float hi[3] = {s.m_DisplayMaxX.value, s.m_DisplayMaxY.value, s.m_DisplayMaxZ.value};
+        // X from the Z nails' first grid axis, Y from the X nails', Z from the Y nails'.
+        const int surfaceOf[3] = {2, 0, 1};
+        for (int a = 0; a < 3; ++a)
+        {
+            const ArdevalUtil::qnFieldCoordinateScaling& axis = stock.GetSurface(surfaceOf[a]).GetScalingU();
+            const double begin = std::ceil((double(lo[a]) - axis.origin) / axis.spacing);
+            const double end = std::floor((double(hi[a]) - axis.origin) / axis.spacing) + 1.0;
+            r[a].Intersect(RangeI(ClampToInt(begin), ClampToInt(end)));
+        }
+    }
+    for (int a = 0; a < 3; ++a)
+        r[a].Intersect(box[a]);
+    for (int a = 0; a < 3; ++a)
+        if (r[a] != RangeI::Full())
+            return misc::qnAutoPointer<qnCubeFilterBase>(new qnCubeFilterNailBox(r[0], r[1], r[2]));
+    return misc::qnAutoPointer<qnCubeFilterBase>();
+}
+
+misc::qnAutoPointer<qnBasicEdgeVertexDataFilter> CreateChunkVisibilityFilter(const std::vector<std::int32_t>& ids)
+{
+    if (std::find(ids.begin(), ids.end(), 1) == ids.end())
+        return misc::qnAutoPointer<qnBasicEdgeVertexDataFilter>();
+    return misc::qnAutoPointer<qnBasicEdgeVertexDataFilter>(new ChunkVisibilityPointFilterStandIn(ids));
+}
+
+qnTriangulationFilter CreateStandardTriangulationFilter(const qnvExtFieldWorkpiece& stock,
+                                                        const qnvDiscreteBoundingBox3d& box)
+{
+    qnTriangulationFilter filter;
+    filter.cubeFilter = CreateNailBoxFilter(stock, box);
+    const qnvVertexDataVisualizer* visualizer = stock.GetEngineSharedData().Get();
+    if (visualizer == nullptr)
+        misc::ThrowNullPointerAccess();
+    filter.edgeVertexDataFilter = CreateChunkVisibilityFilter(visualizer->GetChunkIdLookup());
+    if (qnvEngineDebug::GetInstance()->m_HideInitialSurface.value)
+        filter.edgeVertexDataFilter = misc::qnAutoPointer<qnBasicEdgeVertexDataFilter>(new InitialSurfaceFilter);
+    return filter;
 }
 } // namespace Ardeval

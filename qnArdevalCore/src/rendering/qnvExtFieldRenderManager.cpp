@@ -5,6 +5,7 @@
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
@@ -24,7 +25,10 @@ namespace Ardeval
 {
 qnvExtFieldRenderManager::qnvExtFieldRenderManager(qnvWorkpiece* workpiece) : m_workpiece(workpiece) {}
 
-qnvExtFieldRenderManager::~qnvExtFieldRenderManager() = default;
+qnvExtFieldRenderManager::~qnvExtFieldRenderManager()
+{
+    RebuildSubVolumes();
+}
 
 void qnvExtFieldRenderManager::SetBorderCellLayout(const SubVolumeLayout& layout)
 {
@@ -48,22 +52,35 @@ void qnvExtFieldRenderManager::EraseBorderCellsInBox(const Box& box)
                               {range.hi[0], range.hi[1], range.hi[2]});
 }
 
-void qnvExtFieldRenderManager::InvalidateSubVolumesInBox(const Box& box, bool)
+void qnvExtFieldRenderManager::InvalidateSubVolumesInBox(const Box& box, bool renderOnly)
 {
-    const std::lock_guard<std::mutex> hold(m_lock);
-    EraseBorderCellsInBox(box);
-    m_invalidated += box;
-    ++m_count;
-    if (m_logBoxes)
-        m_boxes.push_back(box);
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        EraseBorderCellsInBox(box);
+        m_invalidated += box;
+        ++m_count;
+        if (m_logBoxes)
+            m_boxes.push_back(box);
+    }
+    if (m_instance && box.IsInitialized())
+    {
+        const RenderInstance::Grid& grid = m_instance->subVolumes;
+        RangeI r[3];
+        qnFieldCoordinateScaling3d::GetIndexRangesForBox(grid.GetScaling(0), grid.GetScaling(1), grid.GetScaling(2),
+                                                         box, r[0], r[1], r[2]);
+        InvalidateSubVolumes(r[0], r[1], r[2], renderOnly);
+    }
 }
 
 void qnvExtFieldRenderManager::InvalidateRegion(const Box& box)
 {
-    const std::lock_guard<std::mutex> hold(m_lock);
-    EraseBorderCellsInBox(box);
-    m_invalidated += box;
-    ++m_regionCount;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        EraseBorderCellsInBox(box);
+        m_invalidated += box;
+        ++m_regionCount;
+    }
+    ClearSentinelOnlyInBox(box);
 }
 
 void qnvExtFieldRenderManager::Reset()
@@ -88,26 +105,9 @@ qnvExtFieldWorkpiece& ExtFieldOf(qnvWorkpiece* workpiece)
 
 } // namespace
 
-const qnvFieldRenderSubVolumes3d& qnvExtFieldRenderManager::GetRenderSubVolumes()
-{
-    qnvExtFieldWorkpiece& stock = ExtFieldOf(m_workpiece);
-    ArdevalUtil::qnFieldCoordinateScaling s[3];
-    stock.GetFieldScaling(s[0], s[1], s[2]);
-    const std::int32_t edge = qnRendererSubvolumeSelector::GetSubVolumeEdge();
-    const std::lock_guard<std::mutex> hold(m_lock);
-    if (m_renderGrid == nullptr || m_renderGrid->GetEdgeLength() != edge ||
-        !(m_renderGrid->GetScaling(0) == s[0]) || !(m_renderGrid->GetScaling(1) == s[1]) ||
-        !(m_renderGrid->GetScaling(2) == s[2]))
-    {
-        m_renderGrid = std::make_unique<qnvFieldRenderSubVolumes3d>(s[0], s[1], s[2], edge);
-        m_borderStore.Clear();
-    }
-    return *m_renderGrid;
-}
-
 bool qnvExtFieldRenderManager::IsRenderSubVolumeUntouched(std::int32_t x, std::int32_t y, std::int32_t z)
 {
-    const qnvFieldRenderSubVolumes3d& grid = GetRenderSubVolumes();
+    const qnvFieldRenderSubVolumes3d<>& grid = GetRenderSubVolumes().subVolumes;
     qnvExtFieldWorkpiece& stock = ExtFieldOf(m_workpiece);
     const std::int32_t cube[3] = {x, y, z};
     const std::int32_t edge = grid.GetEdgeLength();
@@ -133,12 +133,15 @@ bool qnvExtFieldRenderManager::IsRenderSubVolumeUntouched(std::int32_t x, std::i
 void qnvExtFieldRenderManager::InvalidateSubVolumesInIndexBox(const IndexBox& box)
 {
     const Box world = CreateNailBoxFromIndexRange(box, CopyFieldScaling(ExtFieldOf(m_workpiece)));
-    const std::lock_guard<std::mutex> hold(m_lock);
-    EraseBorderCellsInBox(world);
-    m_invalidated += world;
-    ++m_indexBoxCount;
-    if (m_logBoxes)
-        m_indexBoxes.push_back(box);
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        EraseBorderCellsInBox(world);
+        m_invalidated += world;
+        ++m_indexBoxCount;
+        if (m_logBoxes)
+            m_indexBoxes.push_back(box);
+    }
+    InvalidateSubVolumes(box[0], box[1], box[2], false);
 }
 
 int qnvExtFieldRenderManager::GetTVertexRepairMode(bool eliminate, bool wholeGridSelected)
@@ -153,42 +156,13 @@ int qnvExtFieldRenderManager::GetTVertexRepairMode(bool eliminate, bool wholeGri
     return type == 1 || type == 2 ? type : 0;
 }
 
-std::int32_t qnRendererSubvolumeSelector::GetSubVolumeEdge()
-{
-    const std::int32_t edge = qnvEngineDebug::GetInstance()->m_SubVolumeSize.value;
-    return edge == INT_MAX || edge < 1 ? 32 : edge;
-}
-
-qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(
-    qnPrimitivesHandler& handler, const qnRendererSubvolumeSelector& selector, const qnTriangulationFilter& filters,
-    bool)
-{
-    qnvExtFieldWorkpiece& stock = selector.GetStock();
-    const std::unique_ptr<qnvFieldRenderSubVolumes3d> grid =
-        MakeRenderGrid(stock, qnRendererSubvolumeSelector::GetSubVolumeEdge());
-    qnvCollectTrianglePool pool(*grid);
-    PassOptions options;
-    options.repairMode = GetTVertexRepairMode(m_eliminateTVertices, selector.IsSelectAll());
-    options.strategy = m_subdivisionStrategy;
-    options.filters = &filters;
-    if (const qnvVertexDataVisualizer* visualizer = stock.GetEngineSharedData().Get())
-    {
-        options.meshQuality = visualizer->GetMeshQuality();
-        options.edgesThreshold = visualizer->GetEdgesThreshold();
-    }
-    ++m_passes;
-    m_lastStrategy = options.strategy;
-    m_lastRepairMode = options.repairMode;
-    return RunPass(pool, *grid, stock, handler, options);
-}
-
-std::unique_ptr<qnvFieldRenderSubVolumes3d> qnvExtFieldRenderManager::MakeRenderGrid(qnvExtFieldWorkpiece& stock,
+std::unique_ptr<qnvFieldRenderSubVolumes3d<>> qnvExtFieldRenderManager::MakeRenderGrid(qnvExtFieldWorkpiece& stock,
                                                                                     std::int32_t edge,
                                                                                     bool classify)
 {
     ArdevalUtil::qnFieldCoordinateScaling s[3];
     stock.GetFieldScaling(s[0], s[1], s[2]);
-    auto grid = std::make_unique<qnvFieldRenderSubVolumes3d>(s[0], s[1], s[2], edge);
+    auto grid = std::make_unique<qnvFieldRenderSubVolumes3d<>>(s[0], s[1], s[2], edge);
 #pragma omp parallel for schedule(dynamic, 16)
     for (std::int64_t c = 0; c < std::int64_t(grid->elements.size()); ++c)
     {
@@ -227,14 +201,14 @@ std::unique_ptr<qnvFieldRenderSubVolumes3d> qnvExtFieldRenderManager::MakeRender
             const qnvListSurface& list = stock.GetSurface(d);
             untouched = list.AllCellsShared(cell[u], cell[u] + edge, cell[v], cell[v] + edge);
         }
-        (*grid)[std::size_t(c)].withoutSurface = !surface;
-        (*grid)[std::size_t(c)].initialStock = untouched;
+        (*grid)[std::size_t(c)].uniform = !surface;
+        (*grid)[std::size_t(c)].sentinelOnly = untouched;
     }
     return grid;
 }
 
 qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::RunPass(qnvCollectTrianglePool& pool,
-                                                                       const qnvFieldRenderSubVolumes3d& grid,
+                                                                       const qnvFieldRenderSubVolumes3d<>& grid,
                                                                        qnvExtFieldWorkpiece& stock,
                                                                        qnPrimitivesHandler& handler,
                                                                        const PassOptions& options,
@@ -243,7 +217,7 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::RunPass(qnvCollec
     const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
     if (indices.empty())
         for (std::size_t c = 0; c < grid.elements.size(); ++c)
-            if (!grid[c].withoutSurface)
+            if (!grid[c].uniform)
                 indices.push_back(c);
     PassReport report;
     pool.m_debug = settings.m_DebugTrianglePool.value;
@@ -281,7 +255,7 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::RunPass(qnvCollec
             std::int32_t x = 0, y = 0, z = 0;
             grid.CoordinatesOf(indices[first + e], x, y, z);
             setups[e] = {std::uint64_t(x) * edge, std::uint64_t(y) * edge, std::uint64_t(z) * edge,
-                         grid[indices[first + e]].initialStock};
+                         grid[indices[first + e]].sentinelOnly};
         }
         lap(report.setupSeconds);
         done.assign(n, 0);
@@ -299,7 +273,7 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::RunPass(qnvCollec
             {
                 ct.linearIndex = static_cast<std::int64_t>(index);
                 ct.SetSubVolumeIndex(std::int32_t(s.i / edge), std::int32_t(s.j / edge), std::int32_t(s.k / edge));
-                const std::uint64_t size = edge * static_cast<std::uint64_t>(std::max(grid[index].level, 1));
+                const std::uint64_t size = edge * static_cast<std::uint64_t>(std::max(grid[index].refineFactor, 1));
                 ct.ReadSubdivisionSettings();
                 if (ct.strategy == 0)
                     ct.strategy = options.strategy;

@@ -45,33 +45,6 @@ void Reset(qnvHeightIntervals& list)
     list.assign(1, std::make_pair(-kFloatMax, kFloatMax));
 }
 
-void KeepAtOrAbove(qnvHeightIntervals& list, float x)
-{
-    auto p = std::find_if(list.begin(), list.end(), [x](const std::pair<float, float>& q) { return x < q.second; });
-    if (p == list.end())
-    {
-        list.clear();
-        return;
-    }
-    p->first = std::max(p->first, x);
-    list.erase(list.begin(), p);
-}
-
-void KeepAtOrBelow(qnvHeightIntervals& list, float x)
-{
-    for (auto p = list.end(); p != list.begin();)
-    {
-        --p;
-        if (p->first < x)
-        {
-            p->second = std::min(p->second, x);
-            list.erase(p + 1, list.end());
-            return;
-        }
-    }
-    list.clear();
-}
-
 bool IsAirFree(const qnvHeightIntervals& air, float a, float b)
 {
     if (std::fabs(a - b) <= kSameHeight)
@@ -133,10 +106,13 @@ void IntersectNailMaterial(qnvHeightIntervals& material, const qnvSurfaceElement
     const std::size_t n = nail.size();
     if (n == 0)
         return;
-    KeepAtOrAbove(material, nail.front().height);
+    CutIntervalsBelow(material, nail.front().height);
     for (std::size_t k = 1; k + 1 < n; k += 2)
         SubtractIntervalFromNail(material, nail[k].height, nail[k + 1].height);
-    KeepAtOrBelow(material, nail.back().height);
+    // An odd nail is reported once for the air and once for the material.
+    if (n % 2 != 0)
+        WarnUnevenNail();
+    CutIntervalsAbove(material, nail.back().height);
 }
 
 // ---------------------------------------------------------------- per kind

@@ -35,7 +35,7 @@ qnvCollectTriangle& Deref(const Pointer& p)
             QNV_LOG_LINE(expr);                                                                                \
     } while (0)
 
-qnvCollectTrianglePool::qnvCollectTrianglePool(const qnvFieldRenderSubVolumes3d& grid)
+qnvCollectTrianglePool::qnvCollectTrianglePool(const qnvFieldRenderSubVolumes3d<>& grid)
     : m_grid(&grid), m_edgeVertexGrid(grid.GetScaling(0), grid.GetScaling(1), grid.GetScaling(2),
                                       grid.GetEdgeLength(), grid.GetEdgeLength(), grid.GetEdgeLength())
 {
@@ -66,7 +66,7 @@ void qnvCollectTrianglePool::GetFaceNeighbourCells(const Cell& cell, Cell (&neig
     for (int f = 0; f < 6; ++f)
     {
         Cell n{cell.x + offsets[f][0], cell.y + offsets[f][1], cell.z + offsets[f][2]};
-        if (!InGrid(n) || (*m_grid)(n.x, n.y, n.z).withoutSurface)
+        if (!InGrid(n) || (*m_grid)(n.x, n.y, n.z).uniform)
             n.x = -1;
         neighbours[f] = n;
     }

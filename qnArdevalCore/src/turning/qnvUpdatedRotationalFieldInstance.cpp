@@ -552,7 +552,7 @@ const qnvSubVolumeMarks& qnvUpdatedRenderable_RotationalFieldInstance::GetSubVol
 {
     Scaling s[3];
     stock->GetFieldScaling(s[0], s[1], s[2]);
-    const std::int32_t edge = qnRendererSubvolumeSelector::GetSubVolumeEdge();
+    const std::int32_t edge = stock->GetRenderManager().GetSubVolumeSize();
     const std::lock_guard<std::mutex> hold(marksLock);
     if (subVolumeMarks == nullptr || subVolumeMarks->axes.Get(0).edge != std::max(edge, 1) ||
         !(subVolumeMarks->fieldScalings.Get(0) == s[0]) || !(subVolumeMarks->fieldScalings.Get(1) == s[1]) ||

@@ -192,7 +192,7 @@ TEST_F(ChunkDetectionState, FullSubVolumesAreTheUntouchedOnes)
     scene.Cut(nailneighbourtest::Cutter::Flat, 0.6,
               {{nailneighbourtest::FrameAt(5.1f, 5.1f, 6.0f), nailneighbourtest::FrameAt(5.1f, 5.1f, 2.0f)}});
     qnvExtFieldRenderManager& manager = scene.Ext().GetRenderManager();
-    const qnvFieldRenderSubVolumes3d& render = manager.GetRenderSubVolumes();
+    const qnvFieldRenderSubVolumes3d<>& render = manager.GetRenderSubVolumes().subVolumes;
     EXPECT_EQ(32, render.GetEdgeLength());
     std::int32_t mixed = 0;
     for (std::int32_t k = 0; k < grid.GetCountZ(); ++k)

@@ -17,13 +17,13 @@ namespace collecttriangletest
 using PassOptions = Ardeval::qnvExtFieldRenderManager::PassOptions;
 using PassReport = Ardeval::qnvExtFieldRenderManager::PassReport;
 
-inline std::unique_ptr<Ardeval::qnvFieldRenderSubVolumes3d> MakeRenderGrid(Ardeval::qnvExtFieldWorkpiece& stock,
+inline std::unique_ptr<Ardeval::qnvFieldRenderSubVolumes3d<>> MakeRenderGrid(Ardeval::qnvExtFieldWorkpiece& stock,
                                                                           std::int32_t edge, bool classify = true)
 {
     return Ardeval::qnvExtFieldRenderManager::MakeRenderGrid(stock, edge, classify);
 }
 
-inline PassReport RunPass(Ardeval::qnvCollectTrianglePool& pool, const Ardeval::qnvFieldRenderSubVolumes3d& grid,
+inline PassReport RunPass(Ardeval::qnvCollectTrianglePool& pool, const Ardeval::qnvFieldRenderSubVolumes3d<>& grid,
                           Ardeval::qnvExtFieldWorkpiece& stock, Ardeval::qnPrimitivesHandler& handler,
                           const PassOptions& options, std::vector<std::size_t> indices = {})
 {

@@ -412,11 +412,11 @@ TEST(CollectTriangleRepair, ThreeFlaggedEdgesGiveACentroidFan)
 
 // ---------------------------------------------------------------- pool
 
-qnvFieldRenderSubVolumes3d Grid(std::int32_t x, std::int32_t y, std::int32_t z)
+qnvFieldRenderSubVolumes3d<> Grid(std::int32_t x, std::int32_t y, std::int32_t z)
 {
     const auto axis = [](std::int32_t cubes)
     { return ArdevalUtil::qnFieldCoordinateScaling(32 * cubes, 1.0f, float(32 * cubes - 1), 0.0f); };
-    return qnvFieldRenderSubVolumes3d(axis(x), axis(y), axis(z), 32);
+    return qnvFieldRenderSubVolumes3d<>(axis(x), axis(y), axis(z), 32);
 }
 
 // A batch of collect triangles for the cells, as the pass sets them up
@@ -438,7 +438,7 @@ class CollectTrianglePoolTest : public stocktest::StockLogTest
 TEST_F(CollectTrianglePoolTest, TwoMutualNeighboursInOneBatchAreBothReturnedWithTheLogLines)
 {
     ShowDebugMessages();
-    const qnvFieldRenderSubVolumes3d grid = Grid(2, 1, 1);
+    const qnvFieldRenderSubVolumes3d<> grid = Grid(2, 1, 1);
     ASSERT_EQ(2, grid.GetCountX());
     ASSERT_EQ(1, grid.GetCountY());
     qnvCollectTrianglePool pool(grid);
@@ -477,7 +477,7 @@ TEST_F(CollectTrianglePoolTest, TheLogLinesNeedBothSwitches)
             SCOPED_TRACE(std::string(debug ? "pool logging" : "no pool logging") + (show ? ", show" : ", no show"));
             Settings()->m_ShowDebugMessages.value = show;
             ClearLog();
-            const qnvFieldRenderSubVolumes3d grid = Grid(1, 1, 1);
+            const qnvFieldRenderSubVolumes3d<> grid = Grid(1, 1, 1);
             qnvCollectTrianglePool pool(grid);
             pool.m_debug = debug;
             qnvCollectTrianglePool::CollectTriangles batch;
@@ -492,7 +492,7 @@ TEST_F(CollectTrianglePoolTest, TheLogLinesNeedBothSwitches)
 TEST_F(CollectTrianglePoolTest, ALoneSubVolumeIsRemovedImmediately)
 {
     ShowDebugMessages();
-    const qnvFieldRenderSubVolumes3d grid = Grid(1, 1, 1);
+    const qnvFieldRenderSubVolumes3d<> grid = Grid(1, 1, 1);
     qnvCollectTrianglePool pool(grid);
     pool.m_debug = true;
     qnvCollectTrianglePool::CollectTriangles batch;
@@ -511,7 +511,7 @@ TEST_F(CollectTrianglePoolTest, ALoneSubVolumeIsRemovedImmediately)
 TEST_F(CollectTrianglePoolTest, ANeighbourNotTriangulatedKeepsTheSubVolumePendingUntilTheLastBatch)
 {
     ShowDebugMessages();
-    const qnvFieldRenderSubVolumes3d grid = Grid(2, 1, 1);
+    const qnvFieldRenderSubVolumes3d<> grid = Grid(2, 1, 1);
     qnvCollectTrianglePool pool(grid);
     pool.m_debug = true;
     qnvCollectTrianglePool::CollectTriangles batch;
@@ -537,7 +537,7 @@ TEST_F(CollectTrianglePoolTest, ANeighbourNotTriangulatedKeepsTheSubVolumePendin
 TEST_F(CollectTrianglePoolTest, CleanUpReportsWhatAPassLeftBehind)
 {
     ShowDebugMessages();
-    const qnvFieldRenderSubVolumes3d grid = Grid(2, 1, 1);
+    const qnvFieldRenderSubVolumes3d<> grid = Grid(2, 1, 1);
     qnvCollectTrianglePool pool(grid);
     pool.m_debug = true;
     qnvCollectTrianglePool::CollectTriangles batch;
@@ -563,7 +563,7 @@ TEST_F(CollectTrianglePoolTest, CleanUpReportsWhatAPassLeftBehind)
 
 TEST_F(CollectTrianglePoolTest, ModeZeroReturnsTheBatchInArrayOrder)
 {
-    const qnvFieldRenderSubVolumes3d grid = Grid(2, 2, 1);
+    const qnvFieldRenderSubVolumes3d<> grid = Grid(2, 2, 1);
     qnvCollectTrianglePool pool(grid);
     qnvCollectTrianglePool::CollectTriangles batch;
     pool.FillWithFree(batch, 4);
@@ -581,7 +581,7 @@ TEST_F(CollectTrianglePoolTest, ModeZeroReturnsTheBatchInArrayOrder)
 TEST_F(CollectTrianglePoolTest, FillWithFreeReusesTheFirstOfTheFreeList)
 {
     ShowDebugMessages();
-    const qnvFieldRenderSubVolumes3d grid = Grid(1, 1, 1);
+    const qnvFieldRenderSubVolumes3d<> grid = Grid(1, 1, 1);
     qnvCollectTrianglePool pool(grid);
     pool.m_debug = true;
     qnvCollectTrianglePool::CollectTriangles batch;
@@ -604,7 +604,7 @@ TEST_F(CollectTrianglePoolTest, FillWithFreeReusesTheFirstOfTheFreeList)
 TEST_F(CollectTrianglePoolTest, ShrinkFreePoolPutsTheReturnedFirstAndCutsToTheLimit)
 {
     ShowDebugMessages();
-    const qnvFieldRenderSubVolumes3d grid = Grid(1, 1, 1);
+    const qnvFieldRenderSubVolumes3d<> grid = Grid(1, 1, 1);
     qnvCollectTrianglePool pool(grid);
     pool.m_debug = true;
     qnvCollectTrianglePool::CollectTriangles batch;
@@ -636,7 +636,7 @@ TEST_F(CollectTrianglePoolTest, TheSameCellInsertedTwiceThrows)
     // Cells 0, 1, 2 along x: 1 is parked, 0 repaired at once (its only
     // neighbour is there) and parked until 1 is done; 1 again finds 0 with
     // no neighbour missing.
-    const qnvFieldRenderSubVolumes3d grid = Grid(3, 1, 1);
+    const qnvFieldRenderSubVolumes3d<> grid = Grid(3, 1, 1);
     qnvCollectTrianglePool pool(grid);
     qnvCollectTrianglePool::CollectTriangles batch;
     pool.FillWithFree(batch, 3);

@@ -1,47 +1,58 @@
 #pragma once
-// The render manager of the three-direction stock, as far as the stock core
-// and the mesh export reach it. The two invalidations the render-update
-// proxies and the stock's region invalidation call, each taking a world
-// box, only accumulate the union of the boxes they are given (readable
-// through GetInvalidatedBox); the proxies call them from the cutting
-// threads, so both take the manager's lock, and a box log can be switched on
-// to see every box one by one.
+// The render manager of the three-direction stock. Once the stock is
+// initialised it keeps a render instance: the render records of the
+// sub-volume grid, the nail-group tiles that tell uniform sub-volumes from
+// those with surface, the sub-volume ranges changed since the last drawing,
+// the triangle pool and the render group ids. Cuts mark their sub-volumes
+// (InvalidateSubVolumes, under one process-wide critical section, so that
+// cutting and chunk-detection workers invalidate concurrently) and
+// UpdateAfterCut re-evaluates uniformity; PrepareRender triangulates what a
+// selector picks and hands it to a consumer.
 //
-// PrepareRender is the export form of the render road: it keeps no render
-// sub-volumes between calls and draws nothing. Each call lays a render grid
-// over the field (cubes of the selector's edge), triangulates every cube with
-// surface through a collect-triangle pool in batches of at most 20 (an
-// OpenMP loop with a dynamic schedule, one collect triangle per entry, one
-// retry after healing a cube whose triangulation failed, error texts
-// rethrown after the loop), repairs T-vertices with the mode of
-// GetTVertexRepairMode and hands every finished collect triangle to the
-// handler on the calling thread, in batch order.
+// The box invalidations also still accumulate the union of their boxes
+// (GetInvalidatedBox, with an optional box log) for the checks of the cutting
+// roads. The static MakeRenderGrid and RunPass lay a grid of their own over
+// the field and run one pass through a given pool (the surface extraction's
+// checks and benches).
 //
-// For chunk detection it also lays the render sub-volume grid over the
-// field (edge: the setting SubVolumeSize when set, else 32) and answers
-// whether a cube is untouched (in each nail direction every nail through it
-// is still the empty or the default nail), computed from the nails on
-// request; an index-box invalidation is recorded as a box one.
+// For chunk detection it answers whether a render cube is untouched (in each
+// nail direction every nail through it is still the empty or the default
+// nail), computed from the nails on request; an index-box invalidation is
+// recorded as a box one.
 //
 // It owns the border-nail store of the stock refinement. The refinement
 // names the cells by its sub-volume layout (SetBorderCellLayout); every
 // invalidation erases the entries of the cells whose border nails the box
 // may touch (the cells it meets and their lower neighbours), and a new
-// layout or a rebuilt render grid clears the store.
+// layout or a new render instance clears the store.
 #include <qnArdevalCore/rendering/qnvBorderNailStore.h>
+#include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 #include <qnArdevalCore/rendering/qnvFieldRenderSubVolumes3d.h>
 #include <qnArdevalCore/simulation/qnvFieldSubVolumes3d.h>
+#include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+
+#include <Brenvik/BuildCubeTrianglesTriangleList.h>
+#include <qnArdevalMath/Quaternion.h>
 
 #include <qnArdevalGeom/RangeI.h>
 
 #include <cadcam/qnBoundingBox.h>
+#include <misc/qnAutoPointer.h>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+namespace ArdevalUtil
+{
+class qnvAbstractRendererBase;
+class qnGLResourceManager;
+} // namespace ArdevalUtil
 
 namespace Ardeval
 {
@@ -49,7 +60,9 @@ class qnvWorkpiece;
 class qnvExtFieldWorkpiece;
 class qnvCollectTrianglePool;
 class qnPrimitivesHandler;
-class qnRendererSubvolumeSelector;
+class qnvExperimentalSettings;
+class qnvGLRenderTarget;
+class qnSubvolumeSelectorBase;
 struct qnTriangulationFilter;
 
 class qnvExtFieldRenderManager
@@ -77,6 +90,10 @@ public:
     struct PassReport
     {
         std::uint64_t subVolumes = 0;
+        // Of PrepareRender: the selected sub-volumes and the heals tried.
+        std::uint64_t selected = 0;
+        std::uint64_t localHeals = 0;
+        std::uint64_t longHeals = 0;
         std::uint64_t retried = 0;
         std::uint64_t failed = 0;
         std::uint64_t triangles = 0;
@@ -94,16 +111,130 @@ public:
         double longestEntrySeconds = 0.0;
     };
 
+    // The render state of an initialised three-direction stock: the render
+    // records, per nail direction a tiling of its surface into tiles of
+    // size x size nails (one tile per row of sub-volumes along the nails,
+    // each with the heights that are air and those that are material in all
+    // its nails), the sub-volume ranges changed since the last drawing, the
+    // heal counters and the reserved render group ids.
+    class RenderInstance
+    {
+    public:
+        using Grid = qnvFieldRenderSubVolumes3d<>;
+        using Tiling = qnvNailGroupField2d<AirMaterialGroup>;
+
+        RenderInstance(qnvExtFieldWorkpiece& stock, std::int32_t size, ArdevalUtil::qnGLResourceManager* resources,
+                       bool forceDisplayLists);
+        ~RenderInstance();
+        RenderInstance(const RenderInstance&) = delete;
+        RenderInstance& operator=(const RenderInstance&) = delete;
+
+        // Refreshes the three tiles over the sub-volume when marked and sets
+        // its uniformity flags; a record that stops being uniform is changed.
+        void UpdateSubVolumeUniformity(std::int32_t i, std::int32_t j, std::int32_t k);
+        std::int32_t GetTriangleGroupId(std::int32_t i, std::int32_t j, std::int32_t k) const;
+        std::int32_t GetEdgeGroupId(std::int32_t i, std::int32_t j, std::int32_t k) const;
+        std::int32_t GetWholeMeshGroup() const { return wholeMeshGroup; }
+        // Forgets the sub-volume's triangles.
+        void DropSubVolume(std::int32_t i, std::int32_t j, std::int32_t k);
+        // "Healed Subvolumes: ..." with "ShowHealStats" and "ShowDebugMessages".
+        void LogHealStatistics() const;
+        // The tilings of the Z, Y and X nails (0 X, 1 Y, 2 Z).
+        Tiling& GetTiling(int direction) { return *tilings[direction]; }
+        // Whether the instance was laid over the stock's current field.
+        bool Fits(const qnvExtFieldWorkpiece& stock, std::int32_t size) const;
+        // The GL renderer pair, made on first use (vertex buffers with
+        // "UseVBOs5Axis" on GL 1.4 and later, unless display lists are forced).
+        qnvGLRenderTarget& GetGLRenderers();
+        ArdevalUtil::qnvAbstractRendererBase& GetRenderer();
+        qnvCollectTrianglePool& GetTrianglePool() { return *trianglePool; }
+
+        qnvExtFieldWorkpiece* stock;
+        Grid subVolumes;
+        // Indexed by nail direction.
+        std::unique_ptr<Tiling> tilings[3];
+        // X, Y and Z sub-volume ranges changed since the last drawing.
+        RangeI changedRanges[3];
+        bool edgesDrawn = false;
+        misc::qnAutoPointer<qnvDeferredRenderOperations> commandList;
+        // Raised by the triangulation workers, hence atomic.
+        struct HealStatistics
+        {
+            std::atomic<std::int32_t> triangulated{0};
+            std::atomic<std::int32_t> local{0};
+            std::atomic<std::int32_t> longHeals{0};
+            std::atomic<std::int32_t> failed{0};
+        } healStatistics;
+        std::int32_t triangleGroupBase = 0;
+        std::int32_t wholeMeshGroup = 0;
+        ArdevalUtil::qnGLResourceManager* resourceManager;
+        bool forceDisplayLists;
+        std::unique_ptr<qnvGLRenderTarget> glRenderers;
+        std::unique_ptr<qnvCollectTrianglePool> trianglePool;
+    };
+    using RefinedTriangles = Brenvik::BuildCubeTrianglesTriangleList;
+    using RefinedTriangleGrid = qnvFieldSubVolumes<RefinedTriangles>;
+    using Frame = MATH::Frame<float>;
+
     explicit qnvExtFieldRenderManager(qnvWorkpiece* workpiece = nullptr);
     ~qnvExtFieldRenderManager();
+
+    // Sub-volume size: m_subVolumeSize, or "SubVolumeSize" when set.
+    void ApplyExperimentalSettings(const qnvExperimentalSettings& settings);
+    // A power of two; another size throws and changes nothing.
+    void SetSubVolumeSize(std::int32_t size);
+    std::int32_t GetSubVolumeSize() const { return m_subVolumeSize; }
+    // The size as loaded with the stock, without the power-of-two test.
+    void LoadSubVolumeSize(std::int32_t size);
+    void SetSuppressCreationLog(bool on) { m_suppressCreationLog = on; }
+    void SetCommandList(const misc::qnAutoPointer<qnvDeferredRenderOperations>& list);
+
+    // Builds the render instance and the refined-triangle grid once; the
+    // stock must be initialised and have all three nail directions.
+    void CreateInstance(bool forceDisplayLists = false);
+    // Null until CreateInstance.
+    RenderInstance* GetRenderInstance() const { return m_instance.Get(); }
+    // The instance, made first when missing.
+    RenderInstance& GetRenderSubVolumes();
+    void SetGLResourceManager(ArdevalUtil::qnGLResourceManager* resources);
+    // Written and emptied by the renderer selector only.
+    std::vector<std::int32_t>& GetDeferredList() { return m_deferred; }
+    const misc::qnAutoPointer<RenderInstance>& GetSharedRenderInstance() const { return m_instance; }
+    // Drops the instance and the refined triangles; with a command list the
+    // groups of every drawn sub-volume and the whole-mesh group are queued
+    // for deletion first.
+    void RebuildSubVolumes();
+    // Queues (triangle, edge) visibility pairs of the drawn sub-volumes with surface.
+    void QueueGroupVisibility(bool visible);
+
+    // Applies the pending cuts and brings every record's uniformity and
+    // sentinel flag up to date.
+    void UpdateAfterCut();
+    void InvalidateAllSubVolumes();
+    // Nail index ranges X, Y, Z; under one process-wide critical section.
+    void InvalidateSubVolumes(const RangeI& x, const RangeI& y, const RangeI& z, bool renderOnly);
+    void SetAllSentinelOnly(bool on);
+    bool HasChangedRegion() const;
+    std::int32_t GetRenderCount() const { return m_renderCount; }
+    void SetDisableParallelTriangulation(bool on) { m_disableParallelTriangulation = on; }
+
+    void SetLastMove(const Frame& start, const Frame& end);
+    bool IsLastMoveKnown() const { return m_lastMoveKnown; }
+    // Whether the last move may have reached the sub-volume with minimum corner c.
+    bool IsSubVolumeReachedByLastMove(const cadcam::qnTPoint3d<float>& c, float sx, float sy, float sz) const;
+
+    void StoreRefinedTriangles(std::int32_t i, std::int32_t j, std::int32_t k, RefinedTriangles& triangles,
+                               RefinedTriangles::AuxiliaryList& auxiliary);
+    void ResetRefinedTriangles(std::int32_t i, std::int32_t j, std::int32_t k);
+    bool HasRefinedTriangles(std::int32_t i, std::int32_t j, std::int32_t k);
+    std::uint64_t CountRefinedTriangles() const;
+    const RefinedTriangleGrid* GetRefinedTriangleGrid() const { return m_refined.get(); }
     qnvExtFieldRenderManager(const qnvExtFieldRenderManager&) = delete;
     qnvExtFieldRenderManager& operator=(const qnvExtFieldRenderManager&) = delete;
 
     void InvalidateSubVolumesInBox(const Box& box, bool flag);
     void InvalidateRegion(const Box& box);
-    // Brings the render sub-volumes up to date after the stock changed; this
-    // manager keeps no uniformity flags, so it only counts the calls.
-    void UpdateAfterCut() { ++m_updatesAfterCut; }
+    // How often UpdateAfterCut ran (the chunk detection's checks read it).
     std::uint64_t GetUpdateAfterCutCount() const { return m_updatesAfterCut; }
 
     // Read between passes, never while cutting threads call.
@@ -136,28 +267,36 @@ public:
     // select-all flag, with "EliminateTVertices" and "TVertexRepairType5x".
     static int GetTVertexRepairMode(bool eliminate, bool wholeGridSelected);
 
-    PassReport PrepareRender(qnPrimitivesHandler& handler, const qnRendererSubvolumeSelector& selector,
-                             const qnTriangulationFilter& filters, bool immediate);
+    // Triangulates the sub-volumes the selector picks, in batches of at most
+    // 20, heals those that fail, repairs T-vertices and hands each finished
+    // sub-volume to the consumer in batch order. Without commit the render
+    // records and changed ranges are restored afterwards and the pending
+    // cuts are always applied first.
+    PassReport PrepareRender(qnPrimitivesHandler& consumer, qnSubvolumeSelectorBase& selector,
+                             const qnTriangulationFilter& filter, bool commit);
+    // Asked before every triangulation of a sub-volume (attempt 0 the first,
+    // 1 after the local heal, 2 after the long heal); true makes it fail. May
+    // throw. For checks.
+    using TriangulationProbe = std::function<bool(std::int32_t linearIndex, int attempt)>;
+    void SetTriangulationProbe(TriangulationProbe probe) { m_probe = std::move(probe); }
 
     // The render grid over the stock's field with edge-cell cubes: a cube is
     // without surface when no nail end point of its three rectangles (far
     // sides included) falls into its cells; it is untouched when every nail
     // of its three rectangles is still shared (and `classify` holds; else
     // every cube counts as cut).
-    static std::unique_ptr<qnvFieldRenderSubVolumes3d> MakeRenderGrid(qnvExtFieldWorkpiece& stock,
+    static std::unique_ptr<qnvFieldRenderSubVolumes3d<>> MakeRenderGrid(qnvExtFieldWorkpiece& stock,
                                                                       std::int32_t edge, bool classify = true);
     // One pass over the grid's cubes (linear indices; every cube with surface
     // when empty).
-    static PassReport RunPass(qnvCollectTrianglePool& pool, const qnvFieldRenderSubVolumes3d& grid,
+    static PassReport RunPass(qnvCollectTrianglePool& pool, const qnvFieldRenderSubVolumes3d<>& grid,
                               qnvExtFieldWorkpiece& stock, qnPrimitivesHandler& handler, const PassOptions& options,
                               std::vector<std::size_t> indices = {});
 
     using IndexBox = std::array<RangeI, 3>;
-    // The grid over the stock's current field (rebuilt when the field changed).
-    const qnvFieldRenderSubVolumes3d& GetRenderSubVolumes();
     bool IsRenderSubVolumeUntouched(std::int32_t x, std::int32_t y, std::int32_t z);
-    // Nail index ranges X, Y, Z; united into the invalidated box as the
-    // world box of those nails.
+    // Nail index ranges X, Y, Z: InvalidateSubVolumes over them, and their
+    // world box united into the invalidated box.
     void InvalidateSubVolumesInIndexBox(const IndexBox& box);
     std::uint64_t GetIndexBoxCount() const { return m_indexBoxCount; }
     const std::vector<IndexBox>& GetIndexBoxLog() const { return m_indexBoxes; }
@@ -169,6 +308,9 @@ public:
 private:
     // Under m_lock.
     void EraseBorderCellsInBox(const Box& box);
+    qnvExtFieldWorkpiece* GetThreeDirectionStock() const;
+    // Clears sentinelOnly over the box's sub-volumes.
+    void ClearSentinelOnlyInBox(const Box& box);
 
     qnvWorkpiece* m_workpiece;
     std::mutex m_lock;
@@ -184,33 +326,26 @@ private:
     std::uint64_t m_passes = 0;
     std::int32_t m_lastStrategy = 0;
     int m_lastRepairMode = 0;
-    std::unique_ptr<qnvFieldRenderSubVolumes3d> m_renderGrid;
+    std::unique_ptr<qnvFieldRenderSubVolumes3d<>> m_renderGrid;
     std::uint64_t m_indexBoxCount = 0;
     std::vector<IndexBox> m_indexBoxes;
     BorderNailStore m_borderStore;
     bool m_hasBorderLayout = false;
     SubVolumeLayout m_borderLayout;
+
+    bool m_lastMoveKnown = false;
+    Frame m_lastMoveStart;
+    Frame m_lastMoveEnd;
+    std::int32_t m_subVolumeSize = 32;
+    bool m_suppressCreationLog = false;
+    std::int32_t m_renderCount = 0;
+    bool m_disableParallelTriangulation = false;
+    misc::qnAutoPointer<qnvDeferredRenderOperations> m_commandList;
+    std::unique_ptr<RefinedTriangleGrid> m_refined;
+    misc::qnAutoPointer<RenderInstance> m_instance;
+    std::vector<std::int32_t> m_deferred;
+    ArdevalUtil::qnGLResourceManager* m_resources = nullptr;
+    TriangulationProbe m_probe;
 };
 
-// Picks the render sub-volumes of a pass. This form selects every cube of
-// the grid whose edge is the setting "SubVolumeSize" (32 while it is unset or
-// below 1); it keeps the select-all flag and the second flag (set for an
-// export with a tolerance) the repair mode and the export read.
-class qnRendererSubvolumeSelector
-{
-public:
-    qnRendererSubvolumeSelector(qnvExtFieldWorkpiece& stock, bool selectAll, bool secondFlag)
-        : m_stock(stock), m_selectAll(selectAll), m_secondFlag(secondFlag)
-    {
-    }
-    qnvExtFieldWorkpiece& GetStock() const { return m_stock; }
-    bool IsSelectAll() const { return m_selectAll; }
-    bool GetSecondFlag() const { return m_secondFlag; }
-    static std::int32_t GetSubVolumeEdge();
-
-private:
-    qnvExtFieldWorkpiece& m_stock;
-    bool m_selectAll;
-    bool m_secondFlag;
-};
 } // namespace Ardeval

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace Ardeval
 {
@@ -84,6 +85,10 @@ public:
     std::int32_t GetMeshQuality() const { return m_meshQuality; }
     void SetEdgesThreshold(float threshold) { m_edgesThreshold = threshold; }
     float GetEdgesThreshold() const { return m_edgesThreshold; }
+    // The global id of each local chunk as the last preparation stored it
+    // (1: hidden); empty while no chunk detection ran.
+    void SetChunkIdLookup(std::vector<std::int32_t> ids) { m_chunkIds = std::move(ids); }
+    const std::vector<std::int32_t>& GetChunkIdLookup() const { return m_chunkIds; }
 
 private:
     std::uint8_t m_collisionColor[4] = {255, 0, 0, 255};
@@ -96,5 +101,6 @@ private:
     std::int32_t m_meshQuality = 1;
     float m_edgesThreshold = kDefaultEdgesThreshold;
     MoveToolLookup m_moveTool;
+    std::vector<std::int32_t> m_chunkIds;
 };
 } // namespace Ardeval

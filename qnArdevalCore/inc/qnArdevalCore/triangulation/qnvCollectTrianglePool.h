@@ -61,7 +61,7 @@ public:
     using PendingMap = std::unordered_map<Cell, PendingElement, CellHash>;
     using EdgeVertexGrid = qnvFieldSubVolumes<EdgeVertices>;
 
-    explicit qnvCollectTrianglePool(const qnvFieldRenderSubVolumes3d& grid);
+    explicit qnvCollectTrianglePool(const qnvFieldRenderSubVolumes3d<>& grid);
 
     void CleanUp();
     void FillWithFree(CollectTriangles& array, std::uint64_t n);
@@ -99,7 +99,7 @@ private:
     void RemovePendingElement(PendingElement& element);
     void StoreEdgeVertices(qnvCollectTriangle& ct, RepairContext& context);
 
-    const qnvFieldRenderSubVolumes3d* m_grid;
+    const qnvFieldRenderSubVolumes3d<>* m_grid;
     qnvCollectTriangleOptimizer m_optimizer;
     CollectTriangles m_freeCTs;
     CollectTriangles m_NextRenderedSubVolumes;

@@ -1,0 +1,246 @@
+#include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
+
+#include <qnArdevalUtil/qnvAbstractRenderer.h>
+
+#include <algorithm>
+#include <climits>
+#include <unordered_set>
+
+namespace Ardeval
+{
+namespace
+{
+using Instance = qnvExtFieldRenderManager::RenderInstance;
+
+std::int32_t Linear(const Instance::Grid& grid, std::int32_t i, std::int32_t j, std::int32_t k)
+{
+    return static_cast<std::int32_t>(grid.IndexOf(i, j, k));
+}
+} // namespace
+
+std::size_t qnSubvolumeSelectorBase::NextBatch(const std::int32_t*& first, const std::int32_t*& behindLast,
+                                               bool& lastBatch)
+{
+    const std::size_t n = std::min(kBatchSize, m_selection.size() - m_cursor);
+    first = m_selection.data() + m_cursor;
+    behindLast = first + n;
+    m_cursor += n;
+    lastBatch = m_cursor == m_selection.size();
+    return n;
+}
+
+void qnAllSubvolumeSelector::Begin(bool& wholeGridSelected)
+{
+    wholeGridSelected = true;
+    Instance::Grid& grid = m_stock->GetRenderManager().GetRenderSubVolumes().subVolumes;
+    m_selection.clear();
+    m_selection.reserve(grid.elements.size());
+    for (std::size_t m = 0; m < grid.elements.size(); ++m)
+    {
+        grid[m].uniform = false;
+        m_selection.push_back(static_cast<std::int32_t>(m));
+    }
+    m_cursor = 0;
+}
+
+bool qnPlanesSubvolumeSelector::CutByPlanes(const Box& box) const
+{
+    const float* n = *m_normal;
+    for (const float d : *m_offsets)
+    {
+        bool above = false, below = false;
+        for (int c = 0; c < 8; ++c)
+        {
+            const float x = (c & 1) != 0 ? box.max.x : box.min.x;
+            const float y = (c & 2) != 0 ? box.max.y : box.min.y;
+            const float z = (c & 4) != 0 ? box.max.z : box.min.z;
+            const float v = n[0] * x + n[1] * y + n[2] * z - d;
+            above = above || v >= -1e-6f;
+            below = below || v <= 1e-6f;
+        }
+        if (above && below)
+            return true;
+    }
+    return false;
+}
+
+void qnPlanesSubvolumeSelector::Begin(bool& wholeGridSelected)
+{
+    wholeGridSelected = true;
+    Instance& instance = m_stock->GetRenderManager().GetRenderSubVolumes();
+    Instance::Grid& grid = instance.subVolumes;
+    const bool punching = qnvEngineDebug::GetInstance()->m_EnablePunching.value;
+    m_selection.clear();
+    for (std::int32_t i = 0; i < grid.GetCountX(); ++i)
+        for (std::int32_t j = 0; j < grid.GetCountY(); ++j)
+            for (std::int32_t k = 0; k < grid.GetCountZ(); ++k)
+            {
+                qnBaseRenderSubVolume& r = grid(i, j, k);
+                if (punching)
+                    r.uniform = false;
+                else
+                    instance.UpdateSubVolumeUniformity(i, j, k);
+                if (r.uniform)
+                    continue;
+                if (CutByPlanes(SubVolumeBox(i, j, k, grid)))
+                    m_selection.push_back(Linear(grid, i, j, k));
+                else
+                    r.uniform = true;
+            }
+    m_cursor = 0;
+}
+
+qnRendererSubvolumeSelector::qnRendererSubvolumeSelector(qnvExtFieldWorkpiece& stock,
+                                                         ArdevalUtil::qnvAbstractRendererBase* target, bool forceAll,
+                                                         bool resetSentinelHint, const IndexBox& box)
+    : m_stock(&stock), m_target(target), m_box{box[0], box[1], box[2]}, m_forceAll(forceAll),
+      m_resetSentinelHint(resetSentinelHint)
+{
+}
+
+const qnRendererSubvolumeSelector::IndexBox& qnRendererSubvolumeSelector::Everything()
+{
+    static const IndexBox all = {RangeI::Full(), RangeI::Full(), RangeI::Full()};
+    return all;
+}
+
+void qnRendererSubvolumeSelector::Begin(bool& wholeGridSelected)
+{
+    wholeGridSelected = false;
+    qnvExtFieldRenderManager& manager = m_stock->GetRenderManager();
+    Instance& instance = manager.GetRenderSubVolumes();
+    Instance::Grid& grid = instance.subVolumes;
+    if (m_forceAll)
+    {
+        manager.InvalidateAllSubVolumes();
+        if (m_resetSentinelHint)
+            for (qnBaseRenderSubVolume& r : grid.elements)
+                r.sentinelOnly = false;
+    }
+    const std::int32_t counts[3] = {grid.GetCountX(), grid.GetCountY(), grid.GetCountZ()};
+    std::int64_t product = 1;
+    bool empty = false;
+    for (int a = 0; a < 3; ++a)
+    {
+        instance.changedRanges[a].Intersect(RangeI(0, counts[a]));
+        product *= instance.changedRanges[a].GetSize();
+        empty = empty || instance.changedRanges[a].IsEmpty();
+    }
+    wholeGridSelected = product >= static_cast<std::int64_t>(grid.elements.size());
+    if (empty)
+        return;
+    m_selection.clear();
+    m_selection.reserve(static_cast<std::size_t>((instance.changedRanges[0].GetSize() + 1) *
+                                                 (instance.changedRanges[1].GetSize() + 1) *
+                                                 (instance.changedRanges[2].GetSize() + 1)));
+    RangeI r[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        r[a] = instance.changedRanges[a];
+        r[a].Intersect(m_box[a]);
+    }
+    if (qnvEngineDebug::GetInstance()->m_SubvolumesUpdated.value != 0)
+        BeginDeferring(r);
+    else
+        BeginPlain(r);
+    m_cursor = 0;
+}
+
+void qnRendererSubvolumeSelector::BeginPlain(const RangeI (&r)[3])
+{
+    Instance& instance = *m_stock->GetRenderManager().GetRenderInstance();
+    Instance::Grid& grid = instance.subVolumes;
+    const bool punching = qnvEngineDebug::GetInstance()->m_EnablePunching.value;
+    for (std::int32_t i = r[0].begin; i < r[0].end; ++i)
+        for (std::int32_t j = r[1].begin; j < r[1].end; ++j)
+            for (std::int32_t k = r[2].begin; k < r[2].end; ++k)
+            {
+                qnBaseRenderSubVolume& rec = grid(i, j, k);
+                if (punching)
+                    rec.uniform = false;
+                else
+                    instance.UpdateSubVolumeUniformity(i, j, k);
+                if (!rec.uniform)
+                {
+                    if (rec.changed)
+                    {
+                        m_selection.push_back(Linear(grid, i, j, k));
+                        rec.empty = false;
+                    }
+                }
+                else if (!rec.empty)
+                {
+                    if (m_target != nullptr)
+                    {
+                        m_target->DeleteGroup(instance.GetTriangleGroupId(i, j, k));
+                        m_target->DeleteGroup(instance.GetEdgeGroupId(i, j, k));
+                    }
+                    instance.DropSubVolume(i, j, k);
+                    rec.empty = true;
+                }
+                rec.changed = false;
+            }
+}
+
+void qnRendererSubvolumeSelector::BeginDeferring(const RangeI (&r)[3])
+{
+    qnvExtFieldRenderManager& manager = m_stock->GetRenderManager();
+    Instance& instance = *manager.GetRenderInstance();
+    Instance::Grid& grid = instance.subVolumes;
+    std::vector<std::int32_t>& deferred = manager.GetDeferredList();
+    const float spacing[3] = {grid.GetScaling(0).spacing, grid.GetScaling(1).spacing, grid.GetScaling(2).spacing};
+    for (std::int32_t i = r[0].begin; i < r[0].end; ++i)
+        for (std::int32_t j = r[1].begin; j < r[1].end; ++j)
+            for (std::int32_t k = r[2].begin; k < r[2].end; ++k)
+            {
+                qnBaseRenderSubVolume& rec = grid(i, j, k);
+                instance.UpdateSubVolumeUniformity(i, j, k);
+                if (!rec.uniform && rec.changed)
+                {
+                    const cadcam::qnTPoint3d<float> corner = SubVolumeBox(i, j, k, grid).min;
+                    if (manager.IsSubVolumeReachedByLastMove(corner, spacing[0], spacing[1], spacing[2]))
+                        m_selection.push_back(Linear(grid, i, j, k));
+                    else
+                        deferred.push_back(Linear(grid, i, j, k));
+                }
+                else if (rec.uniform)
+                {
+                    // The groups live where they were drawn: the caller's
+                    // target when it has one; a preparation without one
+                    // touches no renderer.
+                    if (m_target != nullptr)
+                    {
+                        m_target->DeleteGroup(instance.GetTriangleGroupId(i, j, k));
+                        m_target->DeleteGroup(instance.GetEdgeGroupId(i, j, k));
+                    }
+                    instance.DropSubVolume(i, j, k);
+                }
+                rec.changed = false;
+            }
+    if (manager.GetRenderCount() % 10 == 0)
+    {
+        std::unordered_set<std::int32_t> selected(m_selection.begin(), m_selection.end());
+        for (const std::int32_t m : deferred)
+            if (selected.insert(m).second)
+                m_selection.push_back(m);
+        deferred.clear();
+    }
+}
+
+void qnRendererSubvolumeSelector::End()
+{
+    Instance* instance = m_stock->GetRenderManager().GetRenderInstance();
+    if (instance == nullptr)
+        return;
+    if (!m_forceAll && m_target != nullptr && m_target == &instance->GetRenderer())
+        return;
+    for (RangeI& r : instance->changedRanges)
+        r.SetEmpty();
+    instance->GetTrianglePool().ResetSubVolumeGrid();
+}
+} // namespace Ardeval

@@ -1,0 +1,420 @@
+// The render preparation of the three-direction stock: the selector's
+// sub-volumes in batches of at most 20, each batch triangulated in one
+// OpenMP loop, failures healed, T-vertices repaired and every finished
+// sub-volume handed to the consumer.
+//
+// A heal moves, removes and adds nail points of the sub-volume's enlarged
+// nail box, which holds border nails its neighbours read. So the parallel
+// loop only marks a failed sub-volume; its local heal, its re-triangulation
+// and, when still failing, its long heal run after the loop on the calling
+// thread in batch order. The serial path heals at once.
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+
+#include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/diagnostics/qnvRuntime.h>
+#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
+#include <qnArdevalCore/rendering/qnTriangulationFilter.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
+
+#include <misc/qnException.h>
+#include <misc/qnNullPointer.h>
+#include <misc/qnThreadParams.h>
+#include <moves/qnPhysicalCoreCount.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Ardeval
+{
+namespace
+{
+using Instance = qnvExtFieldRenderManager::RenderInstance;
+using Grid = Instance::Grid;
+
+// One batch entry's heal state.
+struct HealRecord
+{
+    // Failed in the parallel loop: the local heal is still to come.
+    bool localPending = false;
+    // Still failing after the local heal: the long heal is to come.
+    bool pending = false;
+    std::int32_t corner[3] = {-1, -1, -1};
+    double healTime = 0.0;
+    double retriangulationTime = 0.0;
+};
+
+// What every attempt of a batch shares.
+struct Attempt
+{
+    qnvExtFieldWorkpiece* stock;
+    const Grid* grid;
+    const qnTriangulationFilter* filter;
+    const qnvExtFieldRenderManager::TriangulationProbe* probe;
+    std::int32_t strategy;
+    std::int32_t meshQuality;
+    float weight;
+    bool decimation;
+};
+
+double Now()
+{
+    return omp_get_wtime();
+}
+
+// Sets up the entry for its sub-volume and triangulates it once.
+bool TriangulateOnce(qnvCollectTriangle& ct, const Attempt& a, int attempt)
+{
+    const Grid& grid = *a.grid;
+    const std::size_t index = static_cast<std::size_t>(ct.linearIndex);
+    std::int32_t c[3];
+    grid.CoordinatesOf(index, c[0], c[1], c[2]);
+    const std::uint64_t edge = static_cast<std::uint64_t>(grid.GetEdgeLength());
+    const std::uint64_t x0 = std::uint64_t(c[0]) * edge, y0 = std::uint64_t(c[1]) * edge,
+                        z0 = std::uint64_t(c[2]) * edge;
+    const bool sentinelOnly = grid[index].sentinelOnly && attempt < 2;
+    ct.SetSubVolumeIndex(c[0], c[1], c[2]);
+    ct.ReadSubdivisionSettings();
+    if (ct.strategy == 0)
+        ct.strategy = a.strategy;
+    ct.ResetBuilder();
+    ct.SetFullResolution(false);
+    ct.SetFeatureMode(1);
+    qnvCollectTriangle::NailBounds bounds;
+    const std::uint64_t b[6] = {x0, y0, z0, x0 + edge, y0 + edge, z0 + edge};
+    for (int q = 0; q < 6; ++q)
+        bounds.values[q] = static_cast<std::int32_t>(b[q]);
+    ct.SetNailBounds(bounds);
+    ct.minCubeSize = MinCubeSizeForMeshQuality(a.meshQuality, edge);
+    ct.Prepare(x0, y0, z0, edge, *a.stock, nullptr, sentinelOnly, 1, a.weight);
+    ct.LoadCachedElements(x0, y0, z0, edge, *a.stock, sentinelOnly);
+    ct.size = edge * static_cast<std::uint64_t>(std::max(grid[index].refineFactor, 1));
+    ct.errorText.wide.clear();
+    std::optional<CubeFilterScope> scope;
+    if (a.filter != nullptr)
+        scope.emplace(ct.builder, *a.filter);
+    const bool forced = *a.probe && (*a.probe)(static_cast<std::int32_t>(index), attempt);
+    const bool done = ct.Triangulate(a.decimation) && !forced;
+    if (done)
+        ct.builder.RemoveFins();
+    return done;
+}
+
+std::array<std::int32_t, 6> HealCells(const HealRecord& r, std::int32_t a)
+{
+    // The nail box of the sub-volume with its upper border layer.
+    return {r.corner[0], r.corner[0] + a + 1, r.corner[1], r.corner[1] + a + 1, r.corner[2], r.corner[2] + a + 1};
+}
+
+void MarkFailed(qnvCollectTriangle& ct, HealRecord& r, const Grid& grid)
+{
+    std::int32_t c[3];
+    grid.CoordinatesOf(static_cast<std::size_t>(ct.linearIndex), c[0], c[1], c[2]);
+    for (int q = 0; q < 3; ++q)
+        r.corner[q] = c[q] * grid.GetEdgeLength();
+}
+
+// The local heal and one more try; true when the sub-volume is done.
+bool HealLocally(qnvCollectTriangle& ct, HealRecord& r, const Attempt& a, Instance& instance)
+{
+    double start = Now();
+    const bool changed = a.stock->HealCells(HealCells(r, a.grid->GetEdgeLength()));
+    ++instance.healStatistics.local;
+    r.healTime += Now() - start;
+    start = Now();
+    bool done = false;
+    if (changed)
+        done = TriangulateOnce(ct, a, 1);
+    r.retriangulationTime += Now() - start;
+    if (!done)
+    {
+        r.pending = true;
+        ct.ResetBuilder();
+    }
+    return done;
+}
+
+// The long heal of a pending sub-volume and its re-triangulation.
+void HealAndRetriangulate(qnvCollectTriangle& ct, HealRecord& r, const Attempt& a, Instance& instance,
+                          std::atomic<std::size_t>& total)
+{
+    if (!r.pending)
+        return;
+    r.pending = false;
+    const std::int32_t size = a.grid->GetEdgeLength();
+    double start = Now();
+    a.stock->HealCellsSecondPass(HealCells(r, size));
+    ++instance.healStatistics.longHeals;
+    r.healTime += Now() - start;
+    start = Now();
+    if (!TriangulateOnce(ct, a, 2))
+    {
+        QNV_DEBUG_LINE(L"Warning: Render after heal failed! (" << r.corner[0] << L"," << r.corner[1] << L","
+                                                               << r.corner[2] << L", size:" << size << L")");
+        ++instance.healStatistics.failed;
+    }
+    r.retriangulationTime += Now() - start;
+    ct.builder.TriangulateCycleCollection();
+    total += ct.builder.GetTriangleList().GetTriangleCount();
+}
+
+// The ordinary triangulation of one sub-volume. In the parallel loop a
+// failure is only marked; on the serial path the heals follow at once.
+void TriangulateSubVolume(qnvCollectTriangle& ct, HealRecord& r, const Attempt& a, Instance& instance,
+                          std::atomic<std::size_t>& total, bool inParallel)
+{
+    ++instance.healStatistics.triangulated;
+    const bool done = TriangulateOnce(ct, a, 0);
+    if (!done && qnvEngineDebug::GetInstance()->m_Heal.value)
+    {
+        MarkFailed(ct, r, *a.grid);
+        if (inParallel)
+        {
+            r.localPending = true;
+            return;
+        }
+        if (!HealLocally(ct, r, a, instance))
+        {
+            HealAndRetriangulate(ct, r, a, instance, total);
+            return;
+        }
+    }
+    ct.builder.TriangulateCycleCollection();
+    total += ct.builder.GetTriangleList().GetTriangleCount();
+}
+
+int TriangulationThreads(const qnvVertexDataVisualizer& visualizer)
+{
+    const std::int32_t setting = qnvEngineDebug::GetInstance()->m_TriangulateOpenMPThreads.value;
+    if (setting != 0)
+        return std::max(1, setting);
+    const std::int64_t cores = std::max<std::int64_t>(1, misc::GetPhysicalCoreCount());
+    std::int64_t threads = std::min<std::int64_t>(4, cores);
+    const std::int32_t kind = visualizer.GetColoringKind();
+    if (kind == 2 || kind == 16)
+        threads = std::min<std::int64_t>(threads, misc::qnOpenMPParams::GetThreadCount());
+    return static_cast<int>(std::max<std::int64_t>(1, threads));
+}
+
+// The records and changed ranges of an instance, written back when the
+// preparation ends, also through an exception.
+class SavedRenderState
+{
+public:
+    explicit SavedRenderState(const misc::qnAutoPointer<Instance>& instance)
+        : m_instance(instance), m_records(instance->subVolumes.elements),
+          m_ranges{instance->changedRanges[0], instance->changedRanges[1], instance->changedRanges[2]}
+    {
+    }
+    ~SavedRenderState()
+    {
+        m_instance->subVolumes.elements = m_records;
+        for (int a = 0; a < 3; ++a)
+            m_instance->changedRanges[a] = m_ranges[a];
+    }
+    SavedRenderState(const SavedRenderState&) = delete;
+    SavedRenderState& operator=(const SavedRenderState&) = delete;
+
+private:
+    misc::qnAutoPointer<Instance> m_instance;
+    std::vector<qnBaseRenderSubVolume> m_records;
+    RangeI m_ranges[3];
+};
+} // namespace
+
+qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnPrimitivesHandler& consumer,
+                                                                             qnSubvolumeSelectorBase& selector,
+                                                                             const qnTriangulationFilter& filter,
+                                                                             bool commit)
+{
+    const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    const qnvDurationLogger duration("Ardeval::qnvExtFieldRenderManager::PrepareRender");
+    PassReport report;
+    auto* stock = dynamic_cast<qnvExtFieldWorkpiece*>(m_workpiece);
+    const qnvVertexDataVisualizer* visualizer = stock != nullptr ? stock->GetEngineSharedData().Get() : nullptr;
+    if (visualizer == nullptr)
+        misc::ThrowNullPointerAccess();
+    if (!stock->IsAllDirections() || !settings.m_GenerateTriangles.value)
+        return report;
+    const bool keep = !commit;
+    CreateInstance(false);
+    std::optional<SavedRenderState> saved;
+    if (keep)
+        saved.emplace(m_instance);
+    ++m_renderCount;
+    if (settings.m_SubvolumesUpdated.value == 0 || !commit)
+        stock->FlushPendingCuts();
+    CreateInstance(false);
+    // The instance may be rebuilt by a changed field; keep this one alive.
+    const misc::qnAutoPointer<RenderInstance> held = m_instance;
+    RenderInstance& instance = *held;
+    if (settings.m_Heal.value && settings.m_HealAll.value)
+        stock->HealAll();
+    bool whole = false;
+    selector.Begin(whole);
+    report.selected = selector.Count();
+    if (selector.Count() == 0)
+        return report;
+    const int mode = GetTVertexRepairMode(m_eliminateTVertices, whole);
+    ++m_passes;
+    m_lastStrategy = m_subdivisionStrategy;
+    m_lastRepairMode = mode;
+    qnvCollectTrianglePool& pool = instance.GetTrianglePool();
+    pool.m_debug = settings.m_DebugTrianglePool.value;
+    pool.CleanUp();
+
+    Grid& grid = instance.subVolumes;
+    const float threshold = visualizer->GetEdgesThreshold();
+    const Attempt attempt{stock,
+                          &grid,
+                          &filter,
+                          &m_probe,
+                          m_subdivisionStrategy,
+                          visualizer->GetMeshQuality(),
+                          1.0f - (threshold < 0.0f ? settings.m_EdgesThreshold.value : threshold),
+                          settings.m_EnableDecimation5x.value};
+    const int threads = TriangulationThreads(*visualizer);
+    const bool parallel = omp_in_parallel() == 0 && threads > 1 && !m_disableParallelTriangulation &&
+                          settings.m_ParallelTriangulation.value;
+    std::atomic<std::size_t> total{0};
+    const std::int32_t before[3] = {instance.healStatistics.local.load(), instance.healStatistics.longHeals.load(),
+                                    instance.healStatistics.failed.load()};
+    double triangulationTime = 0.0, postProcessTime = 0.0, repairTime = 0.0, healTime = 0.0,
+           retriangulationTime = 0.0;
+    qnvCollectTrianglePool::CollectTriangles batch;
+    std::vector<HealRecord> heal;
+    std::vector<std::exception_ptr> errors;
+    const std::int32_t* first = nullptr;
+    const std::int32_t* behind = nullptr;
+    bool last = false;
+    std::size_t n = selector.NextBatch(first, behind, last);
+    while (n > 0)
+    {
+        pool.FillWithFree(batch, n);
+        for (std::size_t p = 0; p < n; ++p)
+        {
+            if (batch[p].IsNull())
+                misc::ThrowNullPointerAccess();
+            if (commit)
+                grid[std::size_t(first[p])].refineFactor = 1;
+            batch[p]->linearIndex = first[p];
+        }
+        double start = Now();
+        {
+            static const misc::qnstring entry =
+                L"void qnvExtFieldRenderManager::Triangulate(CollectTriangleArray& ctArray,size_t &num)";
+            CheckMemoryLoad(entry);
+            heal.assign(n, HealRecord());
+            errors.assign(n, nullptr);
+            if (parallel)
+            {
+                std::fenv_t environment;
+                std::fegetenv(&environment);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+                for (std::int64_t p = 0; p < std::int64_t(n); ++p)
+                {
+                    std::fenv_t own;
+                    std::fegetenv(&own);
+                    std::fesetenv(&environment);
+                    try
+                    {
+                        TriangulateSubVolume(*batch[std::size_t(p)], heal[std::size_t(p)], attempt, instance, total,
+                                             true);
+                    }
+                    catch (...)
+                    {
+                        errors[std::size_t(p)] = std::current_exception();
+                    }
+                    std::fesetenv(&own);
+                }
+                for (std::size_t p = 0; p < n; ++p)
+                {
+                    if (!batch[p]->errorText.wide.empty())
+                        throw misc::qnException(0, misc::qnstring(batch[p]->errorText.wide.c_str()));
+                    if (errors[p])
+                        std::rethrow_exception(errors[p]);
+                }
+                // The heals the loop left, one after the other.
+                for (std::size_t p = 0; p < n; ++p)
+                {
+                    if (!heal[p].localPending)
+                        continue;
+                    heal[p].localPending = false;
+                    if (HealLocally(*batch[p], heal[p], attempt, instance))
+                    {
+                        batch[p]->builder.TriangulateCycleCollection();
+                        total += batch[p]->builder.GetTriangleList().GetTriangleCount();
+                    }
+                }
+            }
+            else
+                for (std::size_t p = 0; p < n; ++p)
+                {
+                    TriangulateSubVolume(*batch[p], heal[p], attempt, instance, total, false);
+                    if (!batch[p]->errorText.wide.empty())
+                        throw misc::qnException(0, misc::qnstring(batch[p]->errorText.wide.c_str()));
+                }
+            for (std::size_t p = 0; p < n; ++p)
+                HealAndRetriangulate(*batch[p], heal[p], attempt, instance, total);
+            for (const HealRecord& r : heal)
+            {
+                healTime += r.healTime;
+                retriangulationTime += r.retriangulationTime;
+            }
+            static const misc::qnstring exit =
+                L"CheckMemoryLoad void qnvExtFieldRenderManager::Triangulate( GLsizei\t*t_ids, size_t &num)";
+            CheckMemoryLoad(exit);
+        }
+        triangulationTime += Now() - start;
+        start = Now();
+        pool.RepairTVertices(batch, mode);
+        repairTime += Now() - start;
+        pool.FillWithFinished(batch, last);
+        for (qnvCollectTrianglePool::CollectTrianglePointer& ct : batch)
+        {
+            ct->builder.TriangulateCycleCollection();
+            qnBaseRenderSubVolume& r = grid[std::size_t(ct->linearIndex)];
+            r.triangleCount = ct->builder.GetTriangleList().GetTriangleCount();
+            r.listedCount = ct->builder.GetTriangleList().GetAuxiliaryList().size();
+            report.triangles += r.triangleCount;
+        }
+        start = Now();
+        for (qnvCollectTrianglePool::CollectTrianglePointer& ct : batch)
+            consumer.HandlePrimitives(*ct);
+        postProcessTime += Now() - start;
+        report.subVolumes += n;
+        pool.ShrinkFreePool(batch, 40);
+        n = last ? 0 : selector.NextBatch(first, behind, last);
+    }
+    selector.End();
+    instance.edgesDrawn = visualizer->GetShowColorEdges();
+    report.localHeals = std::uint64_t(instance.healStatistics.local.load() - before[0]);
+    report.longHeals = std::uint64_t(instance.healStatistics.longHeals.load() - before[1]);
+    report.failed = std::uint64_t(instance.healStatistics.failed.load() - before[2]);
+    report.retried = report.localHeals;
+    report.triangulateSeconds = triangulationTime;
+    report.repairSeconds = repairTime;
+    report.handOverSeconds = postProcessTime;
+    if (settings.m_ShowTriangleNumber.value)
+        QNV_DEBUG_LINE(L"Number of Triangles in Draw/Render: " << total.load());
+    if (settings.m_LogDurations.value)
+    {
+        QNV_DEBUG_LINE(L"triangulationTime" << L"=" << triangulationTime << L", " << L"postProcessTime" << L"="
+                                             << postProcessTime);
+        QNV_DEBUG_LINE(L"healTime" << L"=" << healTime << L", " << L"triangAfterHealTime" << L"="
+                                    << retriangulationTime << L", " << L"repairTVertTime" << L"=" << repairTime);
+    }
+    return report;
+}
+} // namespace Ardeval

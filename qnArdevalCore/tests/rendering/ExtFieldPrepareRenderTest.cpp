@@ -1,0 +1,677 @@
+// The render preparation of the three-direction stock and its selectors:
+// batches, the selectors' picks and group deletions, the saved render state,
+// healing on the serial and the parallel path, errors out of the loop, the
+// log lines, thread-count independence, and the surface prepared after each
+// move against a fresh full preparation of the same stock.
+#include "StockLogTestSupport.h"
+#include "StockTestSupport.h"
+#include "triangulation/NailNeighbourStocks.h"
+
+#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
+#include <qnArdevalCore/rendering/qnTriangulationFilter.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
+
+#include <qnArdevalUtil/qnvAbstractRenderer.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ext_field_prepare_render_test
+{
+using namespace Ardeval;
+using nailneighbourtest::Point;
+using nailneighbourtest::ScopedSetting;
+using Manager = qnvExtFieldRenderManager;
+using Instance = Manager::RenderInstance;
+using Triangle = std::array<float, 9>;
+
+// The triangles of every sub-volume handed over, each as its sorted corners.
+class Collector final : public qnPrimitivesHandler
+{
+public:
+    void HandlePrimitives(qnvCollectTriangle& ct) override
+    {
+        std::vector<Triangle>& list = triangles[ct.linearIndex];
+        list.clear();
+        for (const Brenvik::CubeTriangle& t : ct.builder.GetTriangleList().GetTriangles())
+        {
+            std::array<std::array<float, 3>, 3> c;
+            for (int v = 0; v < 3; ++v)
+                for (int a = 0; a < 3; ++a)
+                    c[std::size_t(v)][std::size_t(a)] = t.vertices[v].position[a];
+            // Rotate the smallest corner first, keeping the orientation.
+            const std::size_t s = std::size_t(std::min_element(c.begin(), c.end()) - c.begin());
+            Triangle out;
+            for (std::size_t v = 0; v < 3; ++v)
+                for (std::size_t a = 0; a < 3; ++a)
+                    out[v * 3 + a] = c[(s + v) % 3][a];
+            list.push_back(out);
+        }
+        std::sort(list.begin(), list.end());
+        ++handed;
+    }
+    std::map<std::int64_t, std::vector<Triangle>> triangles;
+    std::size_t handed = 0;
+};
+
+class RecordingTarget final : public ArdevalUtil::qnvAbstractRendererBase
+{
+public:
+    void SetGroupVisibility(std::int32_t, bool) override {}
+    void DeleteGroup(std::int32_t id) override { deleted.push_back(id); }
+    std::vector<std::int32_t> deleted;
+};
+
+// Selects the given indices; counts End.
+class FixedSelector final : public qnSubvolumeSelectorBase
+{
+public:
+    explicit FixedSelector(std::vector<std::int32_t> indices) : m_indices(std::move(indices)) {}
+    void Begin(bool& whole) override
+    {
+        whole = false;
+        m_selection = m_indices;
+        m_cursor = 0;
+    }
+    void End() override { ++ends; }
+    int ends = 0;
+
+private:
+    std::vector<std::int32_t> m_indices;
+};
+
+std::unique_ptr<qnvExtFieldWorkpiece> Stock(float size = 6.0f)
+{
+    auto stock = nailneighbourtest::BoxStock(Point(0, 0, 0), Point(size, size, size * 0.5f), 0.25f);
+    stock->SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+    stock->GetRenderManager().SetSubVolumeSize(8);
+    return stock;
+}
+
+const qnTriangulationFilter kNoFilter;
+
+TEST(ExtFieldSelectors, BatchesOfTwenty)
+{
+    std::vector<std::int32_t> indices(45);
+    for (std::size_t m = 0; m < indices.size(); ++m)
+        indices[m] = std::int32_t(m);
+    FixedSelector selector(indices);
+    bool whole = true;
+    selector.Begin(whole);
+    EXPECT_EQ(45u, selector.Count());
+    const std::int32_t* first = nullptr;
+    const std::int32_t* behind = nullptr;
+    bool last = true;
+    const std::size_t sizes[] = {20, 20, 5};
+    for (int b = 0; b < 3; ++b)
+    {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(sizes[b], selector.NextBatch(first, behind, last));
+        EXPECT_EQ(std::ptrdiff_t(sizes[b]), behind - first);
+        EXPECT_EQ(std::int32_t(b * 20), *first);
+        EXPECT_EQ(b == 2, last);
+    }
+    EXPECT_EQ(45u, selector.Position());
+    FixedSelector none({});
+    none.Begin(whole);
+    last = false;
+    EXPECT_EQ(0u, none.NextBatch(first, behind, last));
+    EXPECT_TRUE(last);
+}
+
+TEST(ExtFieldSelectors, AllAndPlanes)
+{
+    const auto stock = Stock();
+    Instance& instance = stock->GetRenderManager().GetRenderSubVolumes();
+    for (qnBaseRenderSubVolume& r : instance.subVolumes.elements)
+        r.uniform = true;
+    qnAllSubvolumeSelector all(*stock);
+    bool whole = false;
+    all.Begin(whole);
+    EXPECT_TRUE(whole);
+    ASSERT_EQ(instance.subVolumes.elements.size(), all.Count());
+    for (const qnBaseRenderSubVolume& r : instance.subVolumes.elements)
+        EXPECT_FALSE(r.uniform);
+
+    const float normal[3] = {1, 0, 0};
+    const std::vector<float> offsets = {1.0f + 5e-7f};
+    qnPlanesSubvolumeSelector planes(*stock, normal, offsets);
+    using Box = qnSubvolumeSelectorBase::Box;
+    EXPECT_TRUE(planes.CutByPlanes(Box(Point(0, 0, 0), Point(1, 1, 1)))) << "touching a face";
+    EXPECT_TRUE(planes.CutByPlanes(Box(Point(1, 0, 0), Point(2, 1, 1))));
+    EXPECT_FALSE(planes.CutByPlanes(Box(Point(1.01f, 0, 0), Point(2, 1, 1))));
+    const std::vector<float> none;
+    EXPECT_FALSE(qnPlanesSubvolumeSelector(*stock, normal, none).CutByPlanes(Box(Point(0, 0, 0), Point(9, 9, 9))));
+    // The section through the stock's middle picks the column of sub-volumes
+    // it cuts that hold surface.
+    const std::vector<float> middle = {3.1f};
+    qnPlanesSubvolumeSelector section(*stock, normal, middle);
+    section.Begin(whole);
+    ASSERT_GT(section.Count(), 0u);
+    for (const std::int32_t m : section.GetSelection())
+    {
+        std::int32_t c[3];
+        instance.subVolumes.CoordinatesOf(std::size_t(m), c[0], c[1], c[2]);
+        const Box box = qnSubvolumeSelectorBase::SubVolumeBox(c[0], c[1], c[2], instance.subVolumes);
+        EXPECT_TRUE(box.min.x <= 3.1f + 1e-5f && box.max.x >= 3.1f - 1e-5f);
+        EXPECT_FALSE(instance.subVolumes[std::size_t(m)].uniform);
+    }
+}
+
+TEST(ExtFieldSelectors, RendererSelectorPlainForm)
+{
+    const auto stock = Stock();
+    Manager& manager = stock->GetRenderManager();
+    Instance& instance = manager.GetRenderSubVolumes();
+    Instance::Grid& grid = instance.subVolumes;
+    RecordingTarget target;
+    qnRendererSubvolumeSelector first(*stock, &target, false, false, qnRendererSubvolumeSelector::Everything());
+    bool whole = false;
+    first.Begin(whole);
+    EXPECT_TRUE(whole) << "the changed ranges were infinite";
+    std::size_t surface = 0;
+    for (const qnBaseRenderSubVolume& r : grid.elements)
+    {
+        EXPECT_FALSE(r.changed);
+        surface += r.uniform ? 0 : 1;
+    }
+    EXPECT_EQ(surface, first.Count());
+    EXPECT_TRUE(target.deleted.empty()) << "nothing was drawn yet";
+    first.End();
+    EXPECT_FALSE(manager.HasChangedRegion()) << "another target empties the ranges";
+    // A drawn sub-volume that became uniform loses both groups once.
+    std::size_t m = 0;
+    while (!grid[m].uniform)
+        ++m;
+    grid[m].empty = false;
+    std::int32_t c[3];
+    grid.CoordinatesOf(m, c[0], c[1], c[2]);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        manager.InvalidateSubVolumes(RangeI(c[0] * 8, c[0] * 8 + 1), RangeI(c[1] * 8, c[1] * 8 + 1),
+                                     RangeI(c[2] * 8, c[2] * 8 + 1), false);
+        qnRendererSubvolumeSelector again(*stock, &target, false, false, qnRendererSubvolumeSelector::Everything());
+        again.Begin(whole);
+        EXPECT_FALSE(whole);
+        EXPECT_EQ(0u, again.Count());
+        EXPECT_EQ((std::vector<std::int32_t>{instance.GetTriangleGroupId(c[0], c[1], c[2]),
+                                             instance.GetEdgeGroupId(c[0], c[1], c[2])}),
+                  target.deleted);
+        EXPECT_TRUE(grid[m].empty);
+    }
+    // The index box limits the pick.
+    manager.InvalidateAllSubVolumes();
+    const RangeI box[3] = {RangeI(0, 1), RangeI(0, 1), RangeI::Full()};
+    qnRendererSubvolumeSelector boxed(*stock, nullptr, false, false, box);
+    boxed.Begin(whole);
+    for (const std::int32_t s : boxed.GetSelection())
+    {
+        grid.CoordinatesOf(std::size_t(s), c[0], c[1], c[2]);
+        EXPECT_EQ(0, c[0]);
+        EXPECT_EQ(0, c[1]);
+    }
+    // End keeps the ranges for the instance's own renderer without force all.
+    manager.InvalidateSubVolumes(RangeI(0, 1), RangeI(0, 1), RangeI(0, 1), false);
+    qnRendererSubvolumeSelector own(*stock, &instance.GetRenderer(), false, false,
+                                    qnRendererSubvolumeSelector::Everything());
+    own.End();
+    EXPECT_TRUE(manager.HasChangedRegion());
+    qnRendererSubvolumeSelector forced(*stock, &instance.GetRenderer(), true, true,
+                                       qnRendererSubvolumeSelector::Everything());
+    forced.Begin(whole);
+    EXPECT_TRUE(whole);
+    for (const qnBaseRenderSubVolume& r : grid.elements)
+        EXPECT_FALSE(r.sentinelOnly) << "the hint reset";
+    forced.End();
+    EXPECT_FALSE(manager.HasChangedRegion());
+}
+
+TEST(ExtFieldSelectors, RendererSelectorDeferringForm)
+{
+    const auto stock = Stock(12.0f);
+    Manager& manager = stock->GetRenderManager();
+    const ScopedSetting<std::int32_t> deferring(&qnvEngineDebug::m_SubvolumesUpdated, 1);
+    Instance& instance = manager.GetRenderSubVolumes();
+    Instance::Grid& grid = instance.subVolumes;
+    // A move along +X ending at x = 2: the sub-volumes beyond are not reached.
+    manager.SetLastMove(nailneighbourtest::FrameAt(-3, 0, 5), nailneighbourtest::FrameAt(2, 0, 5));
+    RecordingTarget target;
+    Collector drawn;
+    std::size_t deferredAtFirst = 0;
+    for (int preparation = 1; preparation <= 10; ++preparation)
+    {
+        SCOPED_TRACE(preparation);
+        if (preparation > 1)
+            manager.InvalidateSubVolumes(RangeI(0, 1), RangeI(0, 100), RangeI(0, 100), false);
+        qnRendererSubvolumeSelector selector(*stock, &target, false, false,
+                                             qnRendererSubvolumeSelector::Everything());
+        manager.PrepareRender(drawn, selector, kNoFilter, true);
+        EXPECT_EQ(preparation, manager.GetRenderCount());
+        if (preparation == 1)
+        {
+            deferredAtFirst = manager.GetDeferredList().size();
+            EXPECT_GT(deferredAtFirst, 0u);
+            for (const std::int32_t m : manager.GetDeferredList())
+            {
+                std::int32_t c[3];
+                grid.CoordinatesOf(std::size_t(m), c[0], c[1], c[2]);
+                EXPECT_GT(qnSubvolumeSelectorBase::SubVolumeBox(c[0], c[1], c[2], grid).min.x, 2.0f);
+                EXPECT_EQ(0u, drawn.triangles.count(m)) << "not drawn yet";
+            }
+        }
+        else if (preparation < 10)
+        {
+            EXPECT_EQ(deferredAtFirst, manager.GetDeferredList().size());
+        }
+    }
+    EXPECT_TRUE(manager.GetDeferredList().empty()) << "drawn at the tenth";
+    std::size_t withSurface = 0;
+    for (const qnBaseRenderSubVolume& r : grid.elements)
+        withSurface += r.uniform ? 0 : 1;
+    EXPECT_EQ(withSurface, drawn.triangles.size());
+
+    // A sub-volume that became uniform loses its groups in the caller's target.
+    std::size_t m = 0;
+    while (!grid[m].uniform)
+        ++m;
+    std::int32_t c[3];
+    grid.CoordinatesOf(m, c[0], c[1], c[2]);
+    manager.InvalidateSubVolumes(RangeI(c[0] * 8, c[0] * 8 + 1), RangeI(c[1] * 8, c[1] * 8 + 1),
+                                 RangeI(c[2] * 8, c[2] * 8 + 1), false);
+    target.deleted.clear();
+    qnRendererSubvolumeSelector selector(*stock, &target, false, false, qnRendererSubvolumeSelector::Everything());
+    bool whole = false;
+    selector.Begin(whole);
+    EXPECT_EQ((std::vector<std::int32_t>{instance.GetTriangleGroupId(c[0], c[1], c[2]),
+                                         instance.GetEdgeGroupId(c[0], c[1], c[2])}),
+              target.deleted);
+}
+
+TEST(ExtFieldPrepareRender, RepairModeAndIndexDecomposition)
+{
+    struct ModeCase
+    {
+        std::int32_t eliminateSetting, type;
+        bool eliminate, whole;
+        int mode;
+    };
+    const ModeCase cases[] = {{INT_MAX, 0, false, false, 0}, {INT_MAX, 0, false, true, 0},
+                              {INT_MAX, 0, true, false, 1},  {INT_MAX, 0, true, true, 2},
+                              {1, 2, false, false, 2},       {1, 2, true, true, 2},
+                              {0, 0, true, true, 0},         {1, 3, true, true, 0}};
+    for (const ModeCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.eliminateSetting) + " " + std::to_string(c.type));
+        const ScopedSetting<std::int32_t> e(&qnvEngineDebug::m_EliminateTVertices, c.eliminateSetting);
+        const ScopedSetting<std::int32_t> t(&qnvEngineDebug::m_TVertexRepairType5x, c.type);
+        EXPECT_EQ(c.mode, Manager::GetTVertexRepairMode(c.eliminate, c.whole));
+    }
+    const qnvFieldRenderSubVolumes3d<> grid(stocktest::Axis(4), stocktest::Axis(5), stocktest::Axis(6), 1);
+    std::int32_t i, j, k;
+    grid.CoordinatesOf(70, i, j, k);
+    EXPECT_EQ(2, i);
+    EXPECT_EQ(2, j);
+    EXPECT_EQ(3, k);
+}
+
+struct Outcome
+{
+    Collector collected;
+    Manager::PassReport report;
+    std::int32_t counters[4];
+};
+
+// A full non-committing preparation of every sub-volume.
+Outcome PrepareAll(qnvExtFieldWorkpiece& stock)
+{
+    Outcome run;
+    qnRendererSubvolumeSelector selector(stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+    run.report = stock.GetRenderManager().PrepareRender(run.collected, selector, kNoFilter, false);
+    const Instance::HealStatistics& h = stock.GetRenderManager().GetRenderInstance()->healStatistics;
+    run.counters[0] = h.triangulated;
+    run.counters[1] = h.local;
+    run.counters[2] = h.longHeals;
+    run.counters[3] = h.failed;
+    return run;
+}
+
+class ExtFieldPrepareRenderLog : public stocktest::StockLogTest
+{
+};
+
+TEST_F(ExtFieldPrepareRenderLog, NothingSelectedLeavesTheStateAndWritesNoLine)
+{
+    const auto stock = Stock();
+    Manager& manager = stock->GetRenderManager();
+    manager.CreateInstance();
+    ShowDebugMessages(false, "ShowTriangleNumber=1\n");
+    std::vector<qnBaseRenderSubVolume> before = manager.GetRenderInstance()->subVolumes.elements;
+    for (const bool commit : {true, false})
+    {
+        FixedSelector none({});
+        Collector collected;
+        manager.PrepareRender(collected, none, kNoFilter, commit);
+        EXPECT_EQ(0, none.ends);
+        EXPECT_EQ(0u, collected.handed);
+    }
+    EXPECT_TRUE(LogLines().empty());
+    EXPECT_TRUE(manager.HasChangedRegion());
+    EXPECT_EQ(before.size(), manager.GetRenderInstance()->subVolumes.elements.size());
+    for (std::size_t m = 0; m < before.size(); ++m)
+        EXPECT_TRUE(manager.GetRenderInstance()->subVolumes[m].changed);
+}
+
+TEST_F(ExtFieldPrepareRenderLog, PreparationLines)
+{
+    const auto stock = Stock();
+    ShowDebugMessages(false, "ShowTriangleNumber=1\nLogDurations=1\n");
+    const Outcome run = PrepareAll(*stock);
+    const std::vector<std::string> lines = LogLines();
+    const auto at = std::find(lines.begin(), lines.end(),
+                              "Number of Triangles in Draw/Render: " + std::to_string(run.report.triangles));
+    ASSERT_LE(3, lines.end() - at);
+    EXPECT_EQ(0u, at[1].rfind("triangulationTime=", 0));
+    EXPECT_NE(std::string::npos, at[1].find(", postProcessTime="));
+    EXPECT_EQ(0u, at[2].rfind("healTime=", 0));
+    EXPECT_NE(std::string::npos, at[2].find(", triangAfterHealTime="));
+    EXPECT_NE(std::string::npos, at[2].find(", repairTVertTime="));
+    EXPECT_NE(std::string::npos, lines.back().find(" in Ardeval::qnvExtFieldRenderManager::PrepareRender"));
+
+    // A sub-volume that fails every time: the warning and the failed counter.
+    ClearLog();
+    std::int32_t failing = -1;
+    stock->GetRenderManager().SetTriangulationProbe(
+        [&failing](std::int32_t m, int)
+        {
+            if (failing < 0)
+                failing = m;
+            return m == failing;
+        });
+    const ScopedSetting<std::int32_t> serial(&qnvEngineDebug::m_TriangulateOpenMPThreads, 1);
+    const Outcome failed = PrepareAll(*stock);
+    EXPECT_EQ(1, failed.counters[3] - run.counters[3]);
+    std::int32_t c[3];
+    stock->GetRenderManager().GetRenderInstance()->subVolumes.CoordinatesOf(std::size_t(failing), c[0], c[1], c[2]);
+    const std::string warning = "Warning: Render after heal failed! (" + std::to_string(c[0] * 8) + "," +
+                                std::to_string(c[1] * 8) + "," + std::to_string(c[2] * 8) + ", size:8)";
+    const std::vector<std::string> after = LogLines();
+    EXPECT_NE(after.end(), std::find(after.begin(), after.end(), warning));
+}
+
+TEST(ExtFieldPrepareRender, CommitFalseRestoresTheRenderState)
+{
+    const auto stock = Stock();
+    Manager& manager = stock->GetRenderManager();
+    manager.CreateInstance();
+    Instance& instance = *manager.GetRenderInstance();
+    instance.subVolumes[3].triangleCount = 77;
+    instance.changedRanges[1] = RangeI(1, 2);
+    const std::vector<qnBaseRenderSubVolume> records = instance.subVolumes.elements;
+    const Outcome run = PrepareAll(*stock);
+    EXPECT_GT(run.report.triangles, 10u);
+    for (std::size_t m = 0; m < records.size(); ++m)
+    {
+        EXPECT_EQ(records[m].changed, instance.subVolumes[m].changed);
+        EXPECT_EQ(records[m].triangleCount, instance.subVolumes[m].triangleCount);
+        EXPECT_EQ(records[m].uniform, instance.subVolumes[m].uniform);
+    }
+    EXPECT_EQ(RangeI(1, 2), instance.changedRanges[1]);
+    EXPECT_EQ(RangeI::Full(), instance.changedRanges[0]);
+
+    // Committing keeps the counts, sets the factor and empties the ranges.
+    Collector drawn;
+    qnRendererSubvolumeSelector selector(*stock, nullptr, false, false, qnRendererSubvolumeSelector::Everything());
+    manager.PrepareRender(drawn, selector, kNoFilter, true);
+    std::uint64_t sum = 0;
+    for (const auto& entry : drawn.triangles)
+    {
+        const qnBaseRenderSubVolume& r = instance.subVolumes[std::size_t(entry.first)];
+        EXPECT_EQ(entry.second.size(), r.triangleCount);
+        EXPECT_EQ(1, r.refineFactor);
+        EXPECT_FALSE(r.changed);
+        sum += r.triangleCount;
+    }
+    EXPECT_GT(sum, 10u);
+    EXPECT_FALSE(manager.HasChangedRegion());
+}
+
+TEST(ExtFieldPrepareRender, HealingOnBothPathsAndErrorsOutOfTheLoop)
+{
+    const auto stock = Stock();
+    Manager& manager = stock->GetRenderManager();
+    const ScopedSetting<std::int32_t> noRepair(&qnvEngineDebug::m_EliminateTVertices, 0);
+    const Outcome plain = PrepareAll(*stock);
+    ASSERT_GT(plain.collected.triangles.size(), 2u);
+    const std::int64_t victim = std::next(plain.collected.triangles.begin())->first;
+    struct PathCase
+    {
+        const char* name;
+        std::int32_t threads;
+        bool parallelSetting;
+        bool disable;
+    };
+    const PathCase paths[] = {{"4 threads", 4, true, false},
+                              {"1 thread", 1, true, false},
+                              {"switched off", 4, false, false},
+                              {"disabled", 4, true, true}};
+    std::map<std::int64_t, std::vector<Triangle>> firstHealed;
+    for (const PathCase& path : paths)
+    {
+        SCOPED_TRACE(path.name);
+        const ScopedSetting<std::int32_t> threads(&qnvEngineDebug::m_TriangulateOpenMPThreads, path.threads);
+        const ScopedSetting<bool> parallel(&qnvEngineDebug::m_ParallelTriangulation, path.parallelSetting);
+        manager.SetDisableParallelTriangulation(path.disable);
+        std::vector<int> attempts;
+        manager.SetTriangulationProbe(
+            [&](std::int32_t m, int attempt)
+            {
+                if (m != victim)
+                    return false;
+#pragma omp critical(prepareRenderTestProbe)
+                attempts.push_back(attempt);
+                return attempt < 2;
+            });
+        const Outcome healed = PrepareAll(*stock);
+        // The first try, the try after the local heal when it changed
+        // nails, then the long heal's try.
+        ASSERT_GE(attempts.size(), 2u);
+        EXPECT_EQ(0, attempts.front());
+        EXPECT_EQ(2, attempts.back());
+        EXPECT_EQ(plain.collected.triangles.size(), healed.collected.triangles.size());
+        EXPECT_EQ(1u, healed.report.localHeals);
+        manager.SetTriangulationProbe(nullptr);
+        const Outcome after = PrepareAll(*stock);
+        EXPECT_EQ(healed.counters[1], after.counters[1]) << "no heal without a failure";
+        EXPECT_EQ(plain.collected.triangles, after.collected.triangles);
+        // Every path heals to the same triangles.
+        if (firstHealed.empty())
+            firstHealed = healed.collected.triangles;
+        EXPECT_TRUE(firstHealed == healed.collected.triangles);
+        EXPECT_EQ(1u, healed.report.longHeals);
+        EXPECT_EQ(0u, healed.report.failed);
+        manager.SetDisableParallelTriangulation(false);
+    }
+    // Without "Heal" a failing sub-volume keeps its triangles; only the
+    // triangulated counter moves.
+    {
+        const ScopedSetting<bool> heal(&qnvEngineDebug::m_Heal, false);
+        manager.SetTriangulationProbe([&](std::int32_t m, int) { return m == victim; });
+        const Outcome before = PrepareAll(*stock);
+        const Outcome unhealed = PrepareAll(*stock);
+        EXPECT_EQ(before.counters[1], unhealed.counters[1]);
+        EXPECT_EQ(before.counters[2], unhealed.counters[2]);
+        EXPECT_EQ(before.counters[3], unhealed.counters[3]);
+        EXPECT_GT(unhealed.counters[0], before.counters[0]);
+        EXPECT_EQ(plain.collected.triangles.at(victim), unhealed.collected.triangles.at(victim));
+    }
+    // An exception in one iteration reaches the caller unchanged; the
+    // non-committing preparation restores the records.
+    Instance& instance = *manager.GetRenderInstance();
+    instance.subVolumes[std::size_t(victim)].triangleCount = 4242;
+    for (const std::int32_t threads : {4, 1})
+    {
+        SCOPED_TRACE(threads);
+        const ScopedSetting<std::int32_t> t(&qnvEngineDebug::m_TriangulateOpenMPThreads, threads);
+        manager.SetTriangulationProbe(
+            [&](std::int32_t m, int) -> bool
+            {
+                if (m == victim)
+                    throw misc::qnException(0, L"Memory critically low.");
+                return false;
+            });
+        try
+        {
+            PrepareAll(*stock);
+            ADD_FAILURE() << "no throw";
+        }
+        catch (const misc::qnException& e)
+        {
+            EXPECT_EQ(misc::qnstring(L"Memory critically low."), e.GetMessage());
+        }
+        manager.SetTriangulationProbe([&](std::int32_t m, int) -> bool {
+            if (m == victim)
+                throw std::length_error("vector");
+            return false;
+        });
+        EXPECT_THROW(PrepareAll(*stock), std::length_error);
+        EXPECT_EQ(4242u, instance.subVolumes[std::size_t(victim)].triangleCount);
+        EXPECT_TRUE(instance.subVolumes[std::size_t(victim)].changed);
+    }
+    manager.SetTriangulationProbe(nullptr);
+}
+
+TEST(ExtFieldPrepareRender, SameTrianglesOnOneAndFourThreads)
+{
+    nailneighbourtest::StockCase c = nailneighbourtest::RandomCuts(3, 0.5f, 23u);
+    qnvExtFieldWorkpiece& stock = c.scene->Ext();
+    stock.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+    stock.GetRenderManager().SetSubVolumeSize(4);
+    Outcome runs[2];
+    const std::int32_t counts[2] = {1, 4};
+    for (int r = 0; r < 2; ++r)
+    {
+        const ScopedSetting<std::int32_t> threads(&qnvEngineDebug::m_TriangulateOpenMPThreads, counts[r]);
+        runs[r] = PrepareAll(stock);
+    }
+    EXPECT_GT(runs[0].report.triangles, 1000u);
+    EXPECT_EQ(runs[0].report.triangles, runs[1].report.triangles);
+    EXPECT_TRUE(runs[0].collected.triangles == runs[1].collected.triangles);
+}
+
+// Area, vector area and the area-weighted centroid's first and second
+// moments along the axes: equal for two triangulations of one surface.
+struct SurfaceMoments
+{
+    double values[10] = {};
+};
+
+SurfaceMoments MomentsOf(const std::vector<Triangle>& triangles)
+{
+    SurfaceMoments m;
+    for (const Triangle& t : triangles)
+    {
+        const double u[3] = {t[3] - t[0], t[4] - t[1], t[5] - t[2]};
+        const double v[3] = {t[6] - t[0], t[7] - t[1], t[8] - t[2]};
+        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double area = 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        m.values[0] += area;
+        for (int a = 0; a < 3; ++a)
+        {
+            const double c = (double(t[std::size_t(a)]) + t[std::size_t(3 + a)] + t[std::size_t(6 + a)]) / 3.0;
+            m.values[1 + a] += 0.5 * n[a];
+            m.values[4 + a] += area * c;
+            m.values[7 + a] += 0.5 * n[a] * c;
+        }
+    }
+    return m;
+}
+
+// After every move the sub-volumes the renderer selector prepares replace
+// their earlier triangles; the result is the surface of a fresh full
+// preparation, sub-volume by sub-volume (the same triangles, or another
+// triangulation of the same surface where a nail through the sub-volume
+// changed only outside it).
+TEST(ExtFieldPrepareRender, IncrementalEqualsFullAfterEveryMove)
+{
+    using namespace nailneighbourtest;
+    const ScopedSetting<std::int32_t> smooth(&qnvEngineDebug::m_SmoothAnimation, 1);
+    const ScopedSetting<std::int32_t> noRepair(&qnvEngineDebug::m_EliminateTVertices, 0);
+    const std::unique_ptr<CutScene> scene = NewScene(3, 0.5f);
+    qnvExtFieldWorkpiece& stock = scene->Ext();
+    stock.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+    Manager& manager = stock.GetRenderManager();
+    manager.SetSubVolumeSize(4);
+    Collector drawn;
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> xy(0.0f, 20.0f), z(4.0f, 9.5f);
+    std::size_t prepared = 0, total = 0;
+    std::size_t same = 0, compared = 0;
+    for (int move = 0; move <= 50; ++move)
+    {
+        SCOPED_TRACE(move);
+        if (move > 0)
+        {
+            const float h = z(random);
+            scene->Cut(move % 2 == 0 ? Cutter::Ball : Cutter::Flat, 1.5,
+                       {{FrameAt(xy(random), xy(random), h), FrameAt(xy(random), xy(random), h)}});
+        }
+        manager.UpdateAfterCut();
+        // The sentinel hint lets an untouched sub-volume take other (equal)
+        // triangles; without it both preparations triangulate alike.
+        manager.SetAllSentinelOnly(false);
+        const std::size_t handed = drawn.handed;
+        qnRendererSubvolumeSelector selector(stock, nullptr, false, false, qnRendererSubvolumeSelector::Everything());
+        manager.PrepareRender(drawn, selector, kNoFilter, true);
+        const Instance::Grid& grid = manager.GetRenderInstance()->subVolumes;
+        for (std::size_t m = 0; m < grid.elements.size(); ++m)
+            if (grid[m].uniform)
+                drawn.triangles.erase(std::int64_t(m));
+        if (move > 0)
+        {
+            prepared += drawn.handed - handed;
+            total += grid.elements.size();
+        }
+        if (move % 5 != 0)
+            continue;
+        const Outcome full = PrepareAll(stock);
+        std::map<std::int64_t, std::vector<Triangle>> expected;
+        for (const auto& entry : full.collected.triangles)
+            if (!entry.second.empty())
+                expected.insert(entry);
+        std::map<std::int64_t, std::vector<Triangle>> actual;
+        for (const auto& entry : drawn.triangles)
+            if (!entry.second.empty())
+                actual.insert(entry);
+        ASSERT_EQ(expected.size(), actual.size());
+        compared += expected.size();
+        for (const auto& entry : expected)
+        {
+            ASSERT_EQ(1u, actual.count(entry.first)) << "sub-volume " << entry.first;
+            const SurfaceMoments e = MomentsOf(entry.second), g = MomentsOf(actual[entry.first]);
+            for (int q = 0; q < 10; ++q)
+                ASSERT_NEAR(e.values[q], g.values[q], 1e-3 * (1.0 + std::fabs(e.values[q])))
+                    << "sub-volume " << entry.first << " moment " << q;
+            same += entry.second == actual[entry.first] ? 1 : 0;
+        }
+    }
+    EXPECT_LT(prepared * 4, total) << "a move prepares only what it reached";
+    EXPECT_GT(same * 2, compared) << "most sub-volumes have the very same triangles";
+}
+} // namespace ext_field_prepare_render_test
