@@ -107,6 +107,13 @@ public:
     void ResetNail(int i, int j);
     void ResetNailCell(Cell& cell);
     void ResetNailCellToDefault(Cell& cell);
+    // Hands the private nail of one surface's cell to another surface's
+    // cell (whose own private nail goes); the source cell is left on the
+    // source's empty nail. A sentinel is never handed over: such a source
+    // cell only goes to its empty nail.
+    static void MoveNail(qnvListSurface& source, Cell& sourceCell, qnvListSurface& target, Cell& targetCell);
+    // The default nail takes the elements of `nail`; so does every cell on it.
+    void SetDefaultNailElements(const qnvSurfaceElementList& nail);
     // Cells at the min or max nail get private copies (the end of a raster run).
     void MaterializeHalfNails();
     void AddPointAt(int i, int j, float height, const float (&normal)[3]);
