@@ -39,6 +39,12 @@
 #include <set>
 #include <vector>
 
+namespace misc
+{
+class qnBOBoostArchive;
+class qnBIBoostArchive;
+} // namespace misc
+
 namespace Ardeval
 {
 class qnvIntersectionStructure;
@@ -137,6 +143,16 @@ public:
     // The object, the cell array's capacity and every cell not at the empty or
     // default nail (44 bytes per element of capacity plus 24 per nail).
     std::uint64_t GetMemoryUsage() const;
+    // The nail grid in the stock stream (qnListSurfaceRecords.cpp): the cell
+    // count, the element counts (class version above 4), two sentinel flags
+    // per cell and each own nail's elements. Through a structure-only copy
+    // stream only the cell count goes, and a load leaves every cell on the
+    // empty nail. A load refuses a cell count other than the grid's before
+    // anything changes, and any failure in the cells leaves every cell on
+    // the empty nail. Each opens a progress section on the archive's wrapper.
+    void Save(misc::qnBOBoostArchive& archive, unsigned int version) const;
+    void Load(misc::qnBIBoostArchive& archive, unsigned int version);
+
     // Frees the nails and the cell array; nail access returns null until the next Initialize.
     void Free();
 
