@@ -48,6 +48,7 @@ void qnvChunkDetection::Reset()
 {
     m_requestRadius = 0.0f;
     m_requestedIds.clear();
+    m_ownIds.clear();
     m_lookupDirty = true;
     m_lookup.clear();
     m_marks.clear();
@@ -203,13 +204,17 @@ GlobalChunkIdLookup qnvChunkDetection::GetGlobalChunkIdLookup()
             const auto found = relabel.find(id);
             return found != relabel.end() ? found->second : id;
         };
-        m_defaultId = renamed(m_defaultId);
-        for (std::int32_t& entry : m_lookup)
-            entry = renamed(entry);
+        // The implementation knows its chunks by their own ids.
         m_marks.assign(m_lookup.size(), 0);
         for (std::size_t k = 0; k < m_lookup.size(); ++k)
             m_marks[k] = m_implementation->GetChunkMark(m_lookup[k]) ? 1 : 0;
         m_defaultMark = m_implementation->GetChunkMark(m_defaultId) ? 1 : 0;
+        m_ownIds.clear();
+        for (const auto& r : relabel)
+            m_ownIds.emplace(r.second, r.first);
+        m_defaultId = renamed(m_defaultId);
+        for (std::int32_t& entry : m_lookup)
+            entry = renamed(entry);
     }
     return {&m_lookup, &m_marks, m_defaultId, m_defaultMark};
 }
@@ -250,7 +255,7 @@ ChunkInfo qnvChunkDetection::GetChunkInfo(std::int32_t globalId)
     if (m_implementation == nullptr || !m_implementation->IsUpToDate())
         throw misc::qnException(0, L"Ardeval::qnvChunkDetection::GetChunkInfo: Please make sure UpdateChunks() is "
                                    L"called before GetChunkInfo()");
-    return m_implementation->GetChunkInfo(globalId);
+    return m_implementation->GetChunkInfo(OwnId(globalId));
 }
 
 AdditionalChunkDataInternal qnvChunkDetection::GetChunkInfoInternal(std::int32_t globalId)
@@ -258,7 +263,13 @@ AdditionalChunkDataInternal qnvChunkDetection::GetChunkInfoInternal(std::int32_t
     if (m_implementation == nullptr || !m_implementation->IsUpToDate())
         throw misc::qnException(0, L"Ardeval::qnvChunkDetection::GetChunkInfoInternal: Please make sure "
                                    L"UpdateChunks() is called before GetChunkInfoInternal()");
-    return m_implementation->GetChunkInfoInternal(globalId);
+    return m_implementation->GetChunkInfoInternal(OwnId(globalId));
+}
+
+std::int32_t qnvChunkDetection::OwnId(std::int32_t globalId) const
+{
+    const auto found = m_ownIds.find(globalId);
+    return found != m_ownIds.end() ? found->second : globalId;
 }
 
 std::vector<std::int32_t> qnvChunkDetection::GetLocalToGlobalIds() { return GetImplementation().GetLocalToGlobal(); }
@@ -282,7 +293,7 @@ void qnvChunkDetection::SetRequestedChunkIdsAtPositions(const RequestedIds& ids,
 
 void qnvChunkDetection::SetChunkMark(std::int32_t globalId, bool mark)
 {
-    GetImplementation().SetChunkMark(globalId, mark);
+    GetImplementation().SetChunkMark(OwnId(globalId), mark);
     m_lookupDirty = true;
 }
 

@@ -149,7 +149,8 @@ void CheckTransfer(const qnvListSurface& source, const qnvListSurface& target,
 }
 
 void TransferNailpoints(qnvListSurface& source, qnvListSurface& target, const SurfaceElementConstFunctor& predicate,
-                        SurfaceElementFunctor& functor, std::int32_t mode, cadcam::qn3dBoundingBox<float>& changed)
+                        SurfaceElementFunctor& functor, std::int32_t mode, cadcam::qn3dBoundingBox<float>& changed,
+                        MovedCellObserver* observer)
 {
     changed.SetEmpty();
     if (source.GetCells().size() != target.GetCells().size())
@@ -180,6 +181,8 @@ void TransferNailpoints(qnvListSurface& source, qnvListSurface& target, const Su
             }
             if (accepted == 0)
                 continue;
+            if (observer != nullptr)
+                observer->OnCell(i, j, *from, matches);
             qnvListSurface::Cell& to = *target.GetNailSlot(i, j);
             if (mode == kMergeMode && !to->empty() && from != source.GetDefaultNail())
             {

@@ -118,6 +118,7 @@ public:
     static ChunkUpdateResult CorrectedForSplinters(const ChunkUpdateResult& s, std::int32_t removed);
 
     float GetRequestRadius() const { return m_requestRadius; }
+    const RequestedIds& GetRequestedChunkIds() const { return m_requestedIds; }
     bool IsLookupDirty() const { return m_lookupDirty; }
     std::int32_t GetUpdateCount() const { return m_updateCount; }
     bool HasImplementation() const { return m_implementation != nullptr; }
@@ -127,6 +128,8 @@ public:
 
 private:
     qnvChunkDetectionImplementation& GetImplementation();
+    // The implementation's id of a chunk that took a requested id.
+    std::int32_t OwnId(std::int32_t globalId) const;
 
     qnvWorkpiece* m_stock;
     std::unique_ptr<qnvChunkDetectionImplementation> m_implementation;
@@ -137,6 +140,8 @@ private:
     std::vector<std::int32_t> m_lookup;
     std::int32_t m_defaultId = 0;
     std::vector<std::int32_t> m_marks;
+    // Requested id to the implementation's id, of the current lookup.
+    std::map<std::int32_t, std::int32_t> m_ownIds;
     std::int32_t m_defaultMark = 0;
     std::shared_ptr<qnvDrawModeHandler> m_drawModeState;
     ChunkUpdateResult m_updateResult;

@@ -33,12 +33,21 @@ bool HaveIdenticalDefaultNails(const qnvListSurface& source, const qnvListSurfac
 void CheckTransfer(const qnvListSurface& source, const qnvListSurface& target,
                    const SurfaceElementConstFunctor& predicate, std::int32_t mode);
 
+// Hears every source cell with accepted elements before they move.
+class MovedCellObserver
+{
+public:
+    virtual ~MovedCellObserver() = default;
+    virtual void OnCell(int i, int j, const qnvSurfaceElementList& nail, const std::vector<std::uint8_t>& matches) = 0;
+};
+
 // Moves the accepted elements of every source nail into the target's cell;
 // `changed` is the box of the changed target cells in the surface's own
 // axes (U, V, height), empty when nothing moved. In mode 0 the target's
 // default nail becomes the source's first.
 void TransferNailpoints(qnvListSurface& source, qnvListSurface& target, const SurfaceElementConstFunctor& predicate,
-                        SurfaceElementFunctor& functor, std::int32_t mode, cadcam::qn3dBoundingBox<float>& changed);
+                        SurfaceElementFunctor& functor, std::int32_t mode, cadcam::qn3dBoundingBox<float>& changed,
+                        MovedCellObserver* observer = nullptr);
 
 // The accepted elements of `from` go into `to` in height order (after
 // elements of equal height); an accepted interval that overlaps material of

@@ -21,6 +21,12 @@
 #include <set>
 #include <vector>
 
+namespace misc
+{
+class qnBinInputStream;
+class qnBinOutputStream;
+} // namespace misc
+
 namespace cadcam
 {
 class qnTool;
@@ -59,6 +65,9 @@ class Methods;
 }
 
 // Not final: tests derive from it to watch its registrations.
+class qnvEngine;
+void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream);
+
 class qnvEngine : public qnvEngineInterface, public qnDravikArdeval
 {
 public:
@@ -300,6 +309,27 @@ public:
     // Makes a fresh, uncut stock like the model the engine's stock, on the
     // engine's constrain area, precision and additive workspace.
     void CreateFreshStockLike(WorkpieceHolder& stockHolder, const WorkpieceHolder& model);
+    // A stock of the engine's data model on the grid of `model` without
+    // material: the box of the model's initial geometry as a plain geometry,
+    // the model's tolerance, world box, precision, callbacks, rotary axis and
+    // stock switches, the engine's additive box and shared visualiser.
+    WorkpieceHolder CreateEmptyStockLike(const qnvWorkpiece& model);
+    // The engine copy of a split-off, through a simulation copy stream with
+    // the structure-only flag (any other stream is refused as not built):
+    // model, precision, initial geometry and tolerances, constrain area,
+    // additive box, turning state, the set-up's parameters and the
+    // simulation list go through the stream, and the stock as an empty stock
+    // of the source's grid whose three surfaces pass their cell counts. The
+    // loaded engine's chunk detection starts fresh and its change counter
+    // advances once.
+    friend void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream);
+    void LoadEngineSnapshot(misc::qnBinInputStream& stream);
+    // Split-off and merge of chunks between two engines of the
+    // three-direction model (qnvChunkSplitOff.h). Both engines' locks are
+    // held, the lower engine number's first.
+    void SplitOffChunksWithIds(qnvEngine& target, const std::vector<std::int32_t>& ids);
+    void SplitOffClampedChunks(const std::vector<Point3>& positions, float tolerance, qnvEngine& target);
+    void MergeChunksAfterSplit(qnvEngine& splitOff);
     // The backup lies inside the constrain area and was set up at the
     // current precision.
     bool BackupMatchesConstraints(const WorkpieceHolder& backup) const;

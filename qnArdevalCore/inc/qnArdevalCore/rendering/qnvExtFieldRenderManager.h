@@ -101,6 +101,10 @@ public:
 
     void InvalidateSubVolumesInBox(const Box& box, bool flag);
     void InvalidateRegion(const Box& box);
+    // After the stock changed: brings the render data up to date. This form
+    // only counts the calls.
+    void UpdateAfterCut() { ++m_updateAfterCutCount; }
+    std::uint64_t GetUpdateAfterCutCount() const { return m_updateAfterCutCount; }
 
     // Read between passes, never while cutting threads call.
     const Box& GetInvalidatedBox() const { return m_invalidated; }
@@ -171,6 +175,7 @@ private:
     Box m_invalidated;
     std::uint64_t m_count = 0;
     std::uint64_t m_regionCount = 0;
+    std::uint64_t m_updateAfterCutCount = 0;
     bool m_logBoxes = false;
     std::vector<Box> m_boxes;
     std::int32_t m_subdivisionStrategy = 0;
