@@ -1,4 +1,5 @@
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkMovability.h>
 
 #include "qnvChunkDebugLine.h"
 
@@ -40,7 +41,31 @@ private:
 };
 } // namespace
 
-qnvChunkDetection::qnvChunkDetection(qnvWorkpiece* stock) : m_stock(stock) {}
+qnvChunkDetection::qnvChunkDetection(qnvWorkpiece* stock)
+    : m_stock(stock), m_movability(std::make_unique<ChunkMovabilityProcessorWithCaching>())
+{
+}
+
+void qnvChunkDetection::GetChunkMovabilityAlongAllMainAxes(qnvSimulationList* list,
+                                                           qnvStockChangeRegion& changedSpace,
+                                                           std::vector<ArdevalUtil::qnChunkMovability>& result)
+{
+    UpdateChunksWithPostProcessing(list, changedSpace, true, false, false);
+    if (!m_movability->IsUpToDate(m_updateCount))
+        m_movability->Update(m_updateCount, *m_stock);
+    m_movability->GetAllMovabilities(result);
+}
+
+ArdevalUtil::qnChunkMovabilityEntry qnvChunkDetection::GetChunkMovabilityInDirection(qnvSimulationList* list,
+                                                                                    qnvStockChangeRegion& changedSpace,
+                                                                                    std::int32_t chunkId,
+                                                                                    const float direction[3])
+{
+    UpdateChunksWithPostProcessing(list, changedSpace, true, false, false);
+    if (!m_movability->IsUpToDate(m_updateCount))
+        m_movability->Update(m_updateCount, *m_stock);
+    return m_movability->GetMovabilityInDirection(chunkId, direction);
+}
 
 qnvChunkDetection::~qnvChunkDetection() = default;
 
@@ -49,6 +74,7 @@ void qnvChunkDetection::Reset()
     m_requestRadius = 0.0f;
     m_requestedIds.clear();
     m_ownIds.clear();
+    m_movability = std::make_unique<ChunkMovabilityProcessorWithCaching>();
     m_lookupDirty = true;
     m_lookup.clear();
     m_marks.clear();

@@ -9,6 +9,7 @@
 // the engine calls it under its own.
 #include <qnArdevalCore/chunks/qnvChunkRecords.h>
 #include <qnArdevalCore/chunks/qnvGlobalChunkIds.h>
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 
 #include <cadcam/qnBoundingBox.h>
@@ -23,6 +24,7 @@
 namespace Ardeval
 {
 class qnvChunkDetectionImplementation;
+class ChunkMovabilityProcessorWithCaching;
 class qnvSimulationList;
 class qnvWorkpiece;
 struct ChunkDetectionDataView;
@@ -117,6 +119,14 @@ public:
     // The splinters' share of an update result.
     static ChunkUpdateResult CorrectedForSplinters(const ChunkUpdateResult& s, std::int32_t removed);
 
+    // Movability: the update with splinter removal (its deletions widen
+    // changedSpace), then the records, computed again only after a change.
+    void GetChunkMovabilityAlongAllMainAxes(qnvSimulationList* list, qnvStockChangeRegion& changedSpace,
+                                            std::vector<ArdevalUtil::qnChunkMovability>& result);
+    ArdevalUtil::qnChunkMovabilityEntry GetChunkMovabilityInDirection(qnvSimulationList* list,
+                                                                     qnvStockChangeRegion& changedSpace,
+                                                                     std::int32_t chunkId, const float direction[3]);
+    const ChunkMovabilityProcessorWithCaching& GetMovabilityProcessor() const { return *m_movability; }
     float GetRequestRadius() const { return m_requestRadius; }
     const RequestedIds& GetRequestedChunkIds() const { return m_requestedIds; }
     bool IsLookupDirty() const { return m_lookupDirty; }
@@ -144,6 +154,7 @@ private:
     std::map<std::int32_t, std::int32_t> m_ownIds;
     std::int32_t m_defaultMark = 0;
     std::shared_ptr<qnvDrawModeHandler> m_drawModeState;
+    std::unique_ptr<ChunkMovabilityProcessorWithCaching> m_movability;
     ChunkUpdateResult m_updateResult;
     std::int32_t m_updateCount = 0;
     bool m_lastSnapshot = false;
