@@ -27,12 +27,6 @@ namespace
 {
 constexpr float kUnset = 3e38f;
 
-// Stand-in of the heal of the diagnostics: the stock is left as it is.
-void HealStock(qnvExtFieldWorkpiece&, std::int32_t, qnIProgressHandlerBase*)
-{
-    QNV_DEBUG_LINE(L"qnvEngine::RepairStock - stock healing is not available, the stock is left as it is");
-}
-
 // Stand-in of the rotational profile extraction of the turning simulation.
 [[noreturn]] void ExtractRotationalProfile(qnvExtFieldWorkpiece&, float, const char* operation)
 {

@@ -3,13 +3,20 @@
 // the engine holds them, hands them out and releases them, nothing more.
 #include <cstdint>
 
+class qnIProgressHandlerBase;
+
 namespace Ardeval
 {
 class qnvWorkpiece;
+class qnvExtFieldWorkpiece;
 
 // An operation whose subsystem the library does not have yet fails with
 // "Not available in this engine: " and its name.
 [[noreturn]] void ThrowNotBuilt(const char* operation);
+
+// The heal of a stock's nails (mode 0: the default heal); the stock is left
+// as it is until the diagnostics' heal is part of the library.
+void HealStock(qnvExtFieldWorkpiece& stock, std::int32_t mode, qnIProgressHandlerBase* progress);
 
 // Compares the stock with the targets; cleared with the engine's targets.
 class qnvTargetComparisonHandler
