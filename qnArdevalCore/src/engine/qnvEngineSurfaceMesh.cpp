@@ -10,6 +10,8 @@
 
 #include <qnArdevalCore/engine/qnvEngine.h>
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -27,6 +29,7 @@
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMarchingSegments.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMeshBuilder.h>
@@ -374,6 +377,55 @@ qnvEngine::MeshHolder qnvEngine::GetMeshImpl(const misc::qnstring& fileName,
     if (tolerance == 0.0f)
         return mesh;
     return ReduceAndDeliver(mesh, fileName, tolerance, fastMode, timer);
+}
+
+qnvEngine::MeshHolder qnvEngine::GetChunkMesh(std::int32_t chunkId, const misc::qnstring& fileName, float tolerance)
+{
+    // Not recorded and without log line: the engine lock only.
+    StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
+    if (!m_apWorkpiece)
+        return MeshHolder();
+    qnvWorkpiece& stock = *m_apWorkpiece;
+    qnvExtFieldWorkpiece* three = AsThreeDirectionStock(stock);
+    if (three == nullptr)
+        ThrowNotBuilt("qnvEngine::GetChunkMesh");
+    three->FlushPendingCuts();
+    qnvChunkDetection& detection = stock.GetChunkDetection();
+    detection.UpdateChunks(GetSimulationList(), false, false);
+    const WorkpieceHolder chunkHolder = CreateEmptyStockLike(stock);
+    auto& chunk = dynamic_cast<qnvExtFieldWorkpiece&>(*chunkHolder);
+    m_stockCallbacks->progressHandler = m_progressHandler;
+    BindWorkpiece(chunk, *m_stockCallbacks);
+    const GlobalChunkIdLookup lookup = detection.GetGlobalChunkIdLookup();
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& from = three->GetSurface(d);
+        qnvListSurface& to = chunk.GetSurface(d);
+        for (int i = 0; i < from.GetCountU(); ++i)
+            for (int j = 0; j < from.GetCountV(); ++j)
+            {
+                const qnvSurfaceElementList* nail = from.GetNail(i, j);
+                qnvSurfaceElementList* target = nullptr;
+                for (const qnvSurfaceElement& e : *nail)
+                {
+                    if (TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId,
+                                                      e.vertexData.chunkId) != chunkId)
+                        continue;
+                    if (target == nullptr)
+                        target = to.GetNailForWrite(i, j);
+                    target->push_back(e);
+                }
+            }
+    }
+    m_parameters->GetVertexDataVisualizer()->SetEdgesThreshold(qnvEngineDebug::GetInstance()->m_EdgesThreshold.value);
+    if (tolerance == 0.0f)
+        return ExportStockTriangles(chunk, fileName, misc::qnAutoPointer<StockMeshList>(),
+                                    misc::qnAutoPointer<StockTagList>(), 0.0f);
+    ::qnPerformanceTimer timer;
+    timer.Start();
+    MeshHolder mesh = ExportStockTriangles(chunk, misc::qnstring(), misc::qnAutoPointer<StockMeshList>(),
+                                           misc::qnAutoPointer<StockTagList>(), tolerance);
+    return ReduceAndDeliver(mesh, fileName, tolerance, m_parameters->IsFastMeshDecimation(), timer);
 }
 
 qnvEngine::MeshHolder qnvEngine::ExportStockTriangles(qnvExtFieldWorkpiece& stock, const misc::qnstring& fileName,

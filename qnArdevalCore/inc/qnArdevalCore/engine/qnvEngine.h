@@ -314,6 +314,11 @@ public:
     // the model's tolerance, world box, precision, callbacks, rotary axis and
     // stock switches, the engine's additive box and shared visualiser.
     WorkpieceHolder CreateEmptyStockLike(const qnvWorkpiece& model);
+    // The surface of one chunk of a three-direction stock, exported like a
+    // stock (tolerance 0) or reduced; with a file name the mesh is written as
+    // binary STL and the result is empty, as it is without stock. Under the
+    // engine lock, not recorded.
+    MeshHolder GetChunkMesh(std::int32_t chunkId, const misc::qnstring& fileName, float tolerance);
     // The engine copy of a split-off, through a simulation copy stream with
     // the structure-only flag (any other stream is refused as not built):
     // model, precision, initial geometry and tolerances, constrain area,
