@@ -33,6 +33,7 @@
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMarchingSegments.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMeshBuilder.h>
+#include <qnArdevalCore/triangulation/qnvPlaneSections.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
 
@@ -41,6 +42,7 @@
 #include <misc/qnException.h>
 #include <misc/qnFileName.h>
 #include <misc/qnFloatException.h>
+#include <misc/qnNullPointer.h>
 #include <misc/qnTimer.h>
 
 #include <algorithm>
@@ -483,5 +485,61 @@ void qnvEngine::SetMeshQuality(std::int32_t quality)
         return;
     visualizer->SetMeshQuality(quality);
     ForceRedraw();
+}
+
+// The stock's outlines in parallel planes: the stock mesh sliced plane by
+// plane, its nested contours turned into regions with their holes.
+namespace
+{
+// A contour at even depth is a region with its children as holes; the
+// islands in those holes follow it as regions of their own.
+void AppendRegions(const SectionContour& outer, std::vector<qnvEngine::PlaneRegion>& regions)
+{
+    qnvEngine::PlaneRegion region;
+    region.boundary = outer.contour;
+    for (const SectionContour& hole : outer.children)
+        region.holes.push_back(hole.contour);
+    regions.push_back(std::move(region));
+    for (const SectionContour& hole : outer.children)
+        for (const SectionContour& island : hole.children)
+            AppendRegions(island, regions);
+}
+} // namespace
+
+misc::qnAutoPointer<qnvEngine::PlaneRegions> qnvEngine::GetIntersectionPlanesStock(const Point3& direction,
+                                                                                  const std::vector<float>& offsets)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetIntersectionPlanesStock);
+    qnvBinRecorderCallGuard recorderGuard(m_recorder);
+    if (recorderGuard.ShouldRecord())
+    {
+        const auto arguments = [&](std::wostream& out) {
+            out << L" direction=" << direction.x << L"," << direction.y << L"," << direction.z << L" offsets="
+                << offsets.size();
+            for (const float t : offsets)
+                out << L" " << t;
+        };
+        recorderGuard.GetRecorder()->RecordCall("qnvBinRecorder::GetIntersectionPlanesStock",
+                                                MakeCallArguments(arguments).Text());
+    }
+    if (!HasWorkpiece())
+        misc::ThrowNullPointerAccess();
+    const float precision = m_apWorkpiece->GetPrecision();
+    // The stock mesh road holds the engine lock while it reads the nails.
+    const MeshHolder mesh = GetMeshImpl(misc::qnstring(), misc::qnAutoPointer<StockMeshList>(),
+                                        misc::qnAutoPointer<StockTagList>(), 0.0f);
+    qnvOpenMesh open;
+    if (mesh)
+        qnTriangleCollector::ImportToOpenMesh(open, *mesh);
+    const misc::qnAutoPointer<qnvPlaneSections> sections = SliceMeshByPlanes(open, direction, offsets, 0.05f * precision);
+    misc::qnAutoPointer<PlaneRegions> result(new PlaneRegions());
+    for (const std::vector<SectionContour>& plane : *sections)
+    {
+        std::vector<PlaneRegion> regions;
+        for (const SectionContour& outer : plane)
+            AppendRegions(outer, regions);
+        result->push_back(std::move(regions));
+    }
+    return result;
 }
 } // namespace Ardeval

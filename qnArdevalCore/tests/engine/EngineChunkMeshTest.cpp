@@ -6,12 +6,16 @@
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
+#include <misc/qnException.h>
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -111,5 +115,98 @@ TEST(EngineChunkMesh, HalvesOfACutStock)
     EXPECT_LT(oracle::BoxOfPoints(back).max[0], 6.0);
     std::remove(empty.c_str());
     std::remove(reduced.c_str());
+}
+
+double PolygonArea(const cadcam::qn3dPolyLine<float>& line, double& length)
+{
+    const auto& p = line.GetPoints();
+    double a = 0.0;
+    for (std::size_t k = 0; k + 1 < p.size(); ++k)
+    {
+        a += double(p[k].x) * p[k + 1].y - double(p[k + 1].x) * p[k].y;
+        length += std::hypot(double(p[k + 1].x) - p[k].x, double(p[k + 1].y) - p[k].y);
+    }
+    return std::fabs(a) / 2.0;
+}
+
+// The Z nails whose material holds height z, one cell each.
+double NailArea(qnvExtFieldWorkpiece& stock, float z)
+{
+    const qnvListSurface& s = stock.GetSurface(2);
+    const float h = z - s.GetBaseOffset();
+    std::size_t inside = 0;
+    for (const qnvListSurface::Cell nail : s.GetCells())
+        for (std::size_t k = 0; k + 1 < nail->size(); k += 2)
+            inside += (*nail)[k].height <= h && h <= (*nail)[k + 1].height ? 1 : 0;
+    return double(inside) * s.GetScalingU().spacing * s.GetScalingV().spacing;
+}
+
+TEST(EngineIntersectionPlanes, RegionsAndHoles)
+{
+    {
+        qnvEngine none;
+        try
+        {
+            none.GetIntersectionPlanesStock(P3(0, 0, 1), {1.0f});
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const misc::qnException& e)
+        {
+            EXPECT_EQ("Accessing QN_NULL pointer", misc::qnstring(e.GetMessage()).ToStdString());
+        }
+    }
+    struct Case
+    {
+        const char* name;
+        int cuts;
+        std::size_t regions;
+        std::size_t holes;
+    };
+    // 0 the box; 1 a bore through it (a tube); 2 a ring groove through it (a tube with a rod inside).
+    const Case cases[] = {{"box", 0, 1, 0}, {"tube", 1, 1, 1}, {"tube and rod", 2, 2, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CutScene scene(3, Point(0, 0, 0), Point(8, 8, 4), 0.25f);
+        if (c.cuts == 1)
+            scene.Cut(Cutter::Flat, 2.0f, {{FrameAt(4.0f, 4.0f, 6.0f), FrameAt(4.0f, 4.0f, -1.0f)}});
+        if (c.cuts == 2)
+        {
+            std::vector<nailneighbourtest::CutMove> ring;
+            for (int k = 0; k < 48; ++k)
+            {
+                const float a = float(k) * 6.2831853f / 48.0f, b = float(k + 1) * 6.2831853f / 48.0f;
+                ring.push_back({FrameAt(4.0f + 2.6f * std::cos(a), 4.0f + 2.6f * std::sin(a), -1.0f),
+                                FrameAt(4.0f + 2.6f * std::cos(b), 4.0f + 2.6f * std::sin(b), -1.0f)});
+            }
+            scene.Cut(Cutter::Flat, 0.6f, ring);
+        }
+        qnvEngine& engine = *scene.engine;
+        engine.StartRecord();
+        const auto result = engine.GetIntersectionPlanesStock(P3(0, 0, 2), {-1.0f, 4.1f, 4.0f, 20.0f});
+        ASSERT_TRUE(result);
+        ASSERT_EQ(4u, result->size()) << "one entry per offset";
+        EXPECT_TRUE((*result)[0].empty()) << "z = -0.5 misses the stock";
+        EXPECT_TRUE((*result)[3].empty());
+        for (const std::size_t k : {1u, 2u})
+        {
+            SCOPED_TRACE(k);
+            const auto& regions = (*result)[k];
+            ASSERT_EQ(c.regions, regions.size());
+            EXPECT_EQ(c.holes, regions[0].holes.size());
+            double length = 0.0, area = 0.0;
+            for (const auto& r : regions)
+            {
+                area += PolygonArea(r.boundary, length);
+                for (const auto& h : r.holes)
+                    area -= PolygonArea(h, length);
+                EXPECT_NEAR(k == 1 ? 2.05f : 2.0f, r.boundary.GetPoints().front().z, 1e-4f);
+            }
+            EXPECT_NEAR(NailArea(scene.Ext(), k == 1 ? 2.05f : 2.0f), area, length * 0.25);
+        }
+        const auto& records = engine.GetRecorderHolder()->GetRecords();
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ("qnvBinRecorder::GetIntersectionPlanesStock", records.front().operation);
+    }
 }
 } // namespace EngineChunkMeshTest

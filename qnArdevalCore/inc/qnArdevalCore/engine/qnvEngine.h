@@ -9,6 +9,7 @@
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 
+#include <cadcam/qn3dPolyLine.h>
 #include <cadcam/qnBoundingBox.h>
 
 #include <misc/qnTxtOutputStream.h>
@@ -319,6 +320,19 @@ public:
     // binary STL and the result is empty, as it is without stock. Under the
     // engine lock, not recorded.
     MeshHolder GetChunkMesh(std::int32_t chunkId, const misc::qnstring& fileName, float tolerance);
+    // Where the stock meets the planes direction . x = offset: per offset, in
+    // their order, its regions, each a closed boundary with the boundaries
+    // directly inside it (its holes); an island in a hole is a region of its
+    // own after its enclosing one. Empty where a plane misses the stock; no
+    // stock throws the null-pointer error. Recorded.
+    struct PlaneRegion
+    {
+        cadcam::qn3dPolyLine<float> boundary;
+        std::vector<cadcam::qn3dPolyLine<float>> holes;
+    };
+    using PlaneRegions = std::vector<std::vector<PlaneRegion>>;
+    misc::qnAutoPointer<PlaneRegions> GetIntersectionPlanesStock(const Point3& direction,
+                                                                 const std::vector<float>& offsets);
     // The engine copy of a split-off, through a simulation copy stream with
     // the structure-only flag (any other stream is refused as not built):
     // model, precision, initial geometry and tolerances, constrain area,

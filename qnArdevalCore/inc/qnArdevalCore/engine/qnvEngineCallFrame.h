@@ -81,6 +81,7 @@ enum Scope : std::uint16_t
     X(DeleteChunksTouching, frame::G | frame::D | frame::F | frame::L | frame::R)                            \
     X(DeleteChunksNotTouching, frame::G | frame::D | frame::F | frame::L | frame::R)                         \
     X(SplitOffChunksWithIds, frame::G | frame::D | frame::F | frame::R)                                      \
+    X(GetIntersectionPlanesStock, frame::G)                                                                  \
     X(SplitOffClampedChunks, frame::G | frame::D | frame::F | frame::R)                                      \
     X(MergeChunksAfterSplit, frame::G | frame::D | frame::F | frame::R)                                      \
     X(EnableIncrementalChunkDetection, frame::G | frame::F | frame::R)                                       \
