@@ -1,6 +1,7 @@
 // The selectors, element predicates and id translators of moving chunks
 // between stocks, and the filter that hides marked chunks.
 #include <qnArdevalCore/chunks/qnvChunkSplitOffIds.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
 #include <misc/qnException.h>
@@ -169,5 +170,35 @@ TEST(ChunkSplitOffIds, VisibilityFilterDropsMarkedChunks)
     EXPECT_TRUE(filter.Accept(&bare));
     EXPECT_TRUE(filter.Accept(nullptr));
     EXPECT_TRUE(ChunkVisibilityPointFilter(nullptr).Accept(&bare));
+}
+TEST(ChunkSplitOffIds, ChangedSpaceOfTheThreeDirections)
+{
+    qnvStockChangeRegion r;
+    // X nails (y, z, x), Y nails (z, x, y), Z nails (x, y, z); one empty box.
+    const float boxes[3][6] = {{1, 2, 3, 4, 5, 6}, {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f}, {0, 7, 4, 1, 8, 9}};
+    const float noTurning[4] = {3e38f, 3e38f, -3e38f, -3e38f};
+    r.AddDirectionBoxes(boxes, noTurning, 2);
+    EXPECT_EQ(0.0f, r.minCorner[0]);
+    EXPECT_EQ(1.0f, r.minCorner[1]);
+    EXPECT_EQ(2.0f, r.minCorner[2]);
+    EXPECT_EQ(6.0f, r.maxCorner[0]);
+    EXPECT_EQ(8.0f, r.maxCorner[1]);
+    EXPECT_EQ(9.0f, r.maxCorner[2]);
+    EXPECT_EQ(3e38f, r.rotationalMin[0]) << "no turning change";
+    const float turning[4] = {1, 2, 3, 4};
+    r.AddTurningChange(turning, 1);
+    r.AddTurningChange(turning, 1);
+    EXPECT_EQ(1, r.turningAxis);
+    try
+    {
+        r.AddTurningChange(turning, 2);
+        FAIL() << "no exception";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ("Ardeval::qnvChangedSpaceBoxes::AddTurningChange: Changing Turning Axis leads to undefined "
+                  "behaviour in changed volume tracking",
+                  misc::qnstring(e.GetMessage()).ToStdString());
+    }
 }
 } // namespace ChunkSplitOffIdsTest
