@@ -1,6 +1,7 @@
 // How far chunks can be pulled out along the axes: hand-made stocks of
 // boxes, the refusals, the caching, the experimental methods, and a brute
 // force over the plain flood fill's components of a cut stock.
+#include "ChunkPiecesTestSupport.h"
 #include "IntervalComponentsOracle.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
@@ -38,18 +39,7 @@ struct Box
     float hi[3];
 };
 
-std::string Message(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return misc::qnstring(e.GetMessage()).ToStdString();
-    }
-    return "no exception";
-}
+const auto Message = chunkpieces::ThrownMessage;
 
 // Every nail of the stock becomes the material of the boxes (faces between nodes).
 void SetMaterial(qnvEngine& engine, const std::vector<Box>& boxes)

@@ -1,6 +1,7 @@
 // Chunks split off a cut three-direction stock into a second engine and
 // merged back, against the plain interval flood fill of the stock before:
 // the moved nails, the ids on both sides, the refusals and the reports.
+#include "ChunkPiecesTestSupport.h"
 #include "IntervalComponentsOracle.h"
 #include "ScopedSettingSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
@@ -24,27 +25,14 @@ namespace ChunkSplitOffTest
 {
 using namespace Ardeval;
 using chunkoracle::IntervalComponents;
+using chunkpieces::ThreePieces;
+const auto Message = chunkpieces::ThrownMessage;
 using nailneighbourtest::CutScene;
-using nailneighbourtest::Cutter;
-using nailneighbourtest::FrameAt;
 using nailneighbourtest::Point;
 using settingstest::ScopedSetting;
 using P3 = qnvEngine::Point3;
 // Per direction and cell: the element heights.
 using Nails = std::vector<std::vector<std::vector<float>>>;
-
-std::string Message(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return misc::qnstring(e.GetMessage()).ToStdString();
-    }
-    return "no exception";
-}
 
 Nails Heights(const qnvExtFieldWorkpiece& stock)
 {
@@ -60,25 +48,13 @@ Nails Heights(const qnvExtFieldWorkpiece& stock)
     return all;
 }
 
-// Three pieces of a 12 x 6 x 4 stock: slots through its height at x = 4 and 8.
-struct ThreePieces
+// The one chunk at the top face above x.
+std::int32_t IdAt(qnvEngine& engine, float x)
 {
-    CutScene scene{3, Point(0, 0, 0), Point(12, 6, 4), 0.25f};
-    ThreePieces()
-    {
-        scene.Cut(Cutter::Flat, 0.5f,
-                  {{FrameAt(4.0f, -2.0f, -1.0f), FrameAt(4.0f, 8.0f, -1.0f)},
-                   {FrameAt(8.0f, -2.0f, -1.0f), FrameAt(8.0f, 8.0f, -1.0f)}});
-    }
-    qnvEngine& Engine() { return *scene.engine; }
-    std::int32_t IdAt(qnvEngine& engine, float x)
-    {
-        std::vector<std::int32_t> ids;
-        engine.FindChunksAtPositions({P3(x, 3, 4)}, 0.3f, ids);
-        EXPECT_EQ(1u, ids.size());
-        return ids.empty() ? -1 : ids[0];
-    }
-};
+    const std::vector<std::int32_t> ids = ThreePieces::IdsAt(engine, x);
+    EXPECT_EQ(1u, ids.size());
+    return ids.empty() ? -1 : ids[0];
+}
 
 // The nails of one component of the oracle (or of all others).
 Nails ComponentNails(const qnvExtFieldWorkpiece& stock, const IntervalComponents& c, std::size_t component,
@@ -117,7 +93,7 @@ TEST(ChunkSplitOff, SplitOffAndMergeAgainstTheFloodFill)
     qnvEngine& source = p.Engine();
     std::vector<std::int32_t> before;
     ASSERT_EQ(3, source.GetChunks(before));
-    const std::int32_t middle = p.IdAt(source, 6.0f);
+    const std::int32_t middle = IdAt(source, 6.0f);
     qnvExtFieldWorkpiece& stock = p.scene.Ext();
     const Nails original = Heights(stock);
     const IntervalComponents oracle(stock);
@@ -155,7 +131,7 @@ TEST(ChunkSplitOff, SplitOffAndMergeAgainstTheFloodFill)
     std::vector<std::int32_t> after;
     source.GetChunks(after);
     EXPECT_EQ(before, after) << "merged back under its old id";
-    EXPECT_EQ(middle, p.IdAt(source, 6.0f));
+    EXPECT_EQ(middle, IdAt(source, 6.0f));
     target.GetChunks(splitIds);
     EXPECT_TRUE(splitIds.empty());
 }
@@ -183,8 +159,8 @@ TEST(ChunkSplitOff, CountsRefusalsAndPositions)
 
     const std::string mismatch = "Chunks SplitOff / Merge: number of transferred chunks not matching desired number "
                                  "of chunks to be transferred";
-    const std::int32_t left = p.IdAt(source, 2.0f);
-    const std::int32_t right = p.IdAt(source, 10.0f);
+    const std::int32_t left = IdAt(source, 2.0f);
+    const std::int32_t right = IdAt(source, 10.0f);
     qnvEngine target;
     {
         const ScopedSetting<bool> strict(&qnvEngineDebug::m_ThrowOnError, true);
@@ -206,7 +182,7 @@ TEST(ChunkSplitOff, CountsRefusalsAndPositions)
     source.MergeChunksAfterSplit(target);
     std::vector<std::int32_t> all;
     EXPECT_EQ(3, source.GetChunks(all));
-    EXPECT_EQ(left, p.IdAt(source, 2.0f));
-    EXPECT_EQ(right, p.IdAt(source, 10.0f));
+    EXPECT_EQ(left, IdAt(source, 2.0f));
+    EXPECT_EQ(right, IdAt(source, 10.0f));
 }
 } // namespace ChunkSplitOffTest

@@ -1,6 +1,7 @@
 // The chunk zoom: deletions, numbers and marks of an old stock carried over
 // to a stock cut the same way, the point collection on both stock models,
 // and the refusal with the new detection off.
+#include "ChunkPiecesTestSupport.h"
 #include "ScopedSettingSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
@@ -17,41 +18,22 @@
 namespace ChunkZoomTest
 {
 using namespace Ardeval;
+using chunkpieces::ThreePieces;
 using nailneighbourtest::CutScene;
-using nailneighbourtest::Cutter;
-using nailneighbourtest::FrameAt;
 using nailneighbourtest::Point;
 using settingstest::ScopedSetting;
 using P3 = qnvEngine::Point3;
 using Box = cadcam::qn3dBoundingBox<float>;
 
-// Three pieces of a 12 x 6 x 4 stock (slots at x = 4 and 8).
-struct Pieces
+// The pieces' elements in all three directions.
+std::size_t Elements(CutScene& scene)
 {
-    CutScene scene{3, Point(0, 0, 0), Point(12, 6, 4), 0.25f};
-    Pieces()
-    {
-        scene.Cut(Cutter::Flat, 0.5f,
-                  {{FrameAt(4.0f, -2.0f, -1.0f), FrameAt(4.0f, 8.0f, -1.0f)},
-                   {FrameAt(8.0f, -2.0f, -1.0f), FrameAt(8.0f, 8.0f, -1.0f)}});
-    }
-    qnvEngine& Engine() { return *scene.engine; }
-    qnvWorkpiece& Stock() { return *scene.engine->GetWorkpiece(); }
-    std::vector<std::int32_t> IdsAt(float x)
-    {
-        std::vector<std::int32_t> ids;
-        Engine().FindChunksAtPositions({P3(x, 3, 4)}, 0.3f, ids);
-        return ids;
-    }
-    std::size_t Elements()
-    {
-        std::size_t n = 0;
-        for (int d = 0; d < 3; ++d)
-            for (const qnvListSurface::Cell c : scene.Ext().GetSurface(d).GetCells())
-                n += c->size();
-        return n;
-    }
-};
+    std::size_t n = 0;
+    for (int d = 0; d < 3; ++d)
+        for (const qnvListSurface::Cell c : scene.Ext().GetSurface(d).GetCells())
+            n += c->size();
+    return n;
+}
 
 Box WorldBox(qnvWorkpiece& stock)
 {
@@ -62,23 +44,23 @@ Box WorldBox(qnvWorkpiece& stock)
 
 TEST(ChunkZoom, DeletionsNumbersAndMarksCarryOver)
 {
-    Pieces before, after;
+    ThreePieces before, after;
     std::vector<std::int32_t> ids;
     ASSERT_EQ(3, before.Engine().GetChunks(ids));
     // Numbers the new stock would not give by itself.
     before.Engine().DeleteChunk(before.IdsAt(6.0f)[0]);
     const std::int32_t left = before.IdsAt(2.0f)[0], right = before.IdsAt(10.0f)[0];
     before.Stock().GetChunkDetection().SetChunkMark(right, true);
-    const std::size_t full = after.Elements();
+    const std::size_t full = Elements(after.scene);
     {
         const ScopedSetting<bool> off(&qnvEngineDebug::m_NewChunk, false);
         qnvChunkOperations::ChunkZoom(before.Stock(), after.Stock(), WorldBox(after.Stock()),
                                       after.Engine().GetSimulationList());
-        EXPECT_EQ(full, after.Elements()) << "nothing happens with the new detection off";
+        EXPECT_EQ(full, Elements(after.scene)) << "nothing happens with the new detection off";
     }
     qnvChunkOperations::ChunkZoom(before.Stock(), after.Stock(), WorldBox(after.Stock()),
                                   after.Engine().GetSimulationList());
-    EXPECT_LT(after.Elements(), full);
+    EXPECT_LT(Elements(after.scene), full);
     EXPECT_TRUE(after.IdsAt(6.0f).empty()) << "the deleted piece stays deleted";
     EXPECT_EQ(std::vector<std::int32_t>{left}, after.IdsAt(2.0f));
     EXPECT_EQ(std::vector<std::int32_t>{right}, after.IdsAt(10.0f));
@@ -94,11 +76,11 @@ TEST(ChunkZoom, DeletionsNumbersAndMarksCarryOver)
     }
 
     // A box that holds no old chunk: the new stock keeps nothing.
-    Pieces emptied;
+    ThreePieces emptied;
     Box outside;
     outside.SetFromPoints(cadcam::qnTPoint3d<float>(20, 20, 20), cadcam::qnTPoint3d<float>(21, 21, 21));
     qnvChunkOperations::ChunkZoom(before.Stock(), emptied.Stock(), outside, emptied.Engine().GetSimulationList());
-    EXPECT_EQ(0u, emptied.Elements());
+    EXPECT_EQ(0u, Elements(emptied.scene));
 }
 
 TEST(ChunkZoom, PointsOfBothStockModels)

@@ -1,6 +1,7 @@
 // Moving nail points of chosen chunks between two list surfaces and between
 // nail vectors: the sorted merge, the split-off's hand-over of whole nails,
 // the refusals (made before anything moves) and the changed box.
+#include "ChunkPiecesTestSupport.h"
 #include <qnArdevalCore/chunks/qnvNailPointTransfer.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
@@ -38,18 +39,7 @@ Pairs PairsOf(const qnvSurfaceElementList& nail)
     return p;
 }
 
-std::string Message(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return misc::qnstring(e.GetMessage()).ToStdString();
-    }
-    return "no exception";
-}
+const auto Message = chunkpieces::ThrownMessage;
 
 // Ids 1 and above move, and get 100 added.
 class ShiftIds final : public SurfaceElementFunctor
