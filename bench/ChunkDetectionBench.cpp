@@ -53,6 +53,17 @@
 // - MarkChunks on the same box never cut, with its memory before and after.
 //   Goal: MarkChunks within 2 times the yardstick with the merge on, its
 //   count that of the newer detection (2). Single-threaded.
+//
+// Chunks between stocks on the three-direction stock above (two chunks),
+// one thread, as the split-off, merge, movability and zoom are serial:
+// - SplitOffChunksWithIds of the half at x > 50 into a second engine, then
+//   MergeChunksAfterSplit back; yardstick: one plain copy (memcpy) of the
+//   moved half's surface elements. Goal: each within 3 times the copy.
+// - The movability update of both chunks (six walks of the field); yardstick:
+//   a plain scan of the same nails for the smallest gap per chunk and
+//   direction to another chunk's material. Goal: within 2 times the scan.
+// - The chunk zoom of the two chunks onto a stock of the same grid cut the
+//   same way, after a deletion of one chunk on the old stock.
 #include "EngineToolTestSupport.h"
 #include "PocketEngine.h"
 #include "PocketJob.h"
@@ -62,6 +73,8 @@
 #include <qnArdevalCore/chunks/qnvChunkDetector.h>
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
 #include <qnArdevalCore/chunks/qnvChunkFloodFill.h>
+#include <qnArdevalCore/chunks/qnvChunkMovability.h>
+#include <qnArdevalCore/chunks/qnvChunkOperations.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -73,9 +86,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -708,4 +723,142 @@ BENCHMARK(BM_ChunkUpdateThreeAxis)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ChunkUpdateThreeDirections)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EngineChunksThreeAxis)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EngineChunksThreeDirections)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The bytes of the surface elements of the half at x > 50 copied once.
+double HalfCopySeconds(const qnvExtFieldWorkpiece& stock, std::size_t& bytes)
+{
+    // Runs of elements: whole Y and Z nails beyond x = 50, the X nails' elements beyond it.
+    std::vector<std::pair<const qnvSurfaceElement*, std::size_t>> runs;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& nail = *s.GetNail(i, j);
+                if (nail.empty())
+                    continue;
+                if (d == 0)
+                {
+                    std::size_t k = 0;
+                    while (k < nail.size() && nail[k].height + s.GetBaseOffset() <= 50.0f)
+                        ++k;
+                    if (k < nail.size())
+                        runs.emplace_back(nail.data() + k, nail.size() - k);
+                    continue;
+                }
+                const float x = d == 1 ? s.GetScalingV().GetCoordinate(j) : s.GetScalingU().GetCoordinate(i);
+                if (x > 50.0f)
+                    runs.emplace_back(nail.data(), nail.size());
+            }
+    }
+    std::size_t count = 0;
+    for (const auto& r : runs)
+        count += r.second;
+    bytes = count * sizeof(qnvSurfaceElement);
+    std::vector<qnvSurfaceElement> copy(count);
+    const auto a = Clock::now();
+    std::size_t at = 0;
+    for (const auto& r : runs)
+    {
+        std::memcpy(static_cast<void*>(copy.data() + at), r.first, r.second * sizeof(qnvSurfaceElement));
+        at += r.second;
+    }
+    const double seconds = Seconds(a, Clock::now());
+    benchmark::DoNotOptimize(copy.data());
+    return seconds;
+}
+
+// Per chunk and direction the smallest gap to another chunk's material.
+double GapScanSeconds(qnvExtFieldWorkpiece& stock, float& smallest)
+{
+    const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+    std::map<std::pair<std::int32_t, int>, float> gaps;
+    const auto a = Clock::now();
+    for (int d = 0; d < 3; ++d)
+        for (const qnvListSurface::Cell nail : stock.GetSurface(d).GetCells())
+            for (std::size_t k = 1; k + 1 < nail->size(); k += 2)
+            {
+                const std::int32_t lower = TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId,
+                                                                         (*nail)[k].vertexData.chunkId);
+                const std::int32_t upper = TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId,
+                                                                         (*nail)[k + 1].vertexData.chunkId);
+                if (lower == upper)
+                    continue;
+                const float gap = (*nail)[k + 1].height - (*nail)[k].height;
+                float& up = gaps.emplace(std::make_pair(lower, d), 3e38f).first->second;
+                up = std::min(up, gap);
+                float& down = gaps.emplace(std::make_pair(upper, d + 3), 3e38f).first->second;
+                down = std::min(down, gap);
+            }
+    const double seconds = Seconds(a, Clock::now());
+    smallest = 3e38f;
+    for (const auto& g : gaps)
+        smallest = std::min(smallest, g.second);
+    return seconds;
+}
+
+void BM_ChunksBetweenStocks(benchmark::State& state)
+{
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const ScopedChunkEdge edge;
+    std::unique_ptr<qnvEngine> engine = CutStock(3);
+    std::unique_ptr<qnvEngine> replacement = CutStock(3);
+    auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
+    double split = 0.0, merge = 0.0, copy = 0.0, movability = 0.0, scan = 0.0, zoom = 0.0;
+    std::size_t bytes = 0;
+    std::int32_t chunks = 0, splitChunks = 0, merged = 0, zoomed = 0;
+    float smallest = 0.0f;
+    for (auto _ : state)
+    {
+        chunks = engine->GetNumberOfChunks();
+        std::vector<std::int32_t> right;
+        engine->FindChunksAtPositions({Point(75.0f, 50.0f, 0.0f)}, 0.2f, right);
+        copy = HalfCopySeconds(stock, bytes);
+        qnvEngine target;
+        auto a = Clock::now();
+        engine->SplitOffChunksWithIds(target, right);
+        split = Seconds(a, Clock::now());
+        splitChunks = target.GetNumberOfChunks();
+        engine->GetNumberOfChunks();
+        a = Clock::now();
+        engine->MergeChunksAfterSplit(target);
+        merge = Seconds(a, Clock::now());
+        merged = engine->GetNumberOfChunks();
+
+        ChunkMovabilityProcessorWithCaching processor;
+        a = Clock::now();
+        processor.Update(1, stock);
+        movability = Seconds(a, Clock::now());
+        scan = GapScanSeconds(stock, smallest);
+
+        engine->DeleteChunksTouching({Point(10.0f, 10.0f, 0.05f)}, 0.2f);
+        replacement->GetNumberOfChunks();
+        qnvWorkpiece& fresh = *replacement->GetWorkpiece();
+        cadcam::qn3dBoundingBox<float> box;
+        box.SetFromPoints(fresh.GetWorldBoxMin(), fresh.GetWorldBoxMax());
+        a = Clock::now();
+        qnvChunkOperations::ChunkZoom(stock, fresh, box, replacement->GetSimulationList());
+        zoom = Seconds(a, Clock::now());
+        zoomed = replacement->GetNumberOfChunks();
+    }
+    omp_set_num_threads(before);
+    state.counters["chunks"] = chunks;
+    state.counters["splitOffChunks"] = splitChunks;
+    state.counters["chunksAfterMerge"] = merged;
+    state.counters["chunksAfterZoom"] = zoomed;
+    state.counters["movedMB"] = double(bytes) / 1048576.0;
+    state.counters["copy_ms"] = copy * 1e3;
+    state.counters["splitOff_ms"] = split * 1e3;
+    state.counters["merge_ms"] = merge * 1e3;
+    state.counters["splitOff/copy"] = copy > 0.0 ? split / copy : 0.0;
+    state.counters["merge/copy"] = copy > 0.0 ? merge / copy : 0.0;
+    state.counters["movability_ms"] = movability * 1e3;
+    state.counters["gapScan_ms"] = scan * 1e3;
+    state.counters["movability/scan"] = scan > 0.0 ? movability / scan : 0.0;
+    state.counters["smallestGap"] = smallest;
+    state.counters["zoom_ms"] = zoom * 1e3;
+}
+BENCHMARK(BM_ChunksBetweenStocks)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

@@ -1,4 +1,5 @@
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkMovability.h>
 
 #include "qnvChunkDebugLine.h"
 
@@ -40,7 +41,31 @@ private:
 };
 } // namespace
 
-qnvChunkDetection::qnvChunkDetection(qnvWorkpiece* stock) : m_stock(stock) {}
+qnvChunkDetection::qnvChunkDetection(qnvWorkpiece* stock)
+    : m_stock(stock), m_movability(std::make_unique<ChunkMovabilityProcessorWithCaching>())
+{
+}
+
+void qnvChunkDetection::GetChunkMovabilityAlongAllMainAxes(qnvSimulationList* list,
+                                                           qnvStockChangeRegion& changedSpace,
+                                                           std::vector<ArdevalUtil::qnChunkMovability>& result)
+{
+    UpdateChunksWithPostProcessing(list, changedSpace, true, false, false);
+    if (!m_movability->IsUpToDate(m_updateCount))
+        m_movability->Update(m_updateCount, *m_stock);
+    m_movability->GetAllMovabilities(result);
+}
+
+ArdevalUtil::qnChunkMovabilityEntry qnvChunkDetection::GetChunkMovabilityInDirection(qnvSimulationList* list,
+                                                                                    qnvStockChangeRegion& changedSpace,
+                                                                                    std::int32_t chunkId,
+                                                                                    const float direction[3])
+{
+    UpdateChunksWithPostProcessing(list, changedSpace, true, false, false);
+    if (!m_movability->IsUpToDate(m_updateCount))
+        m_movability->Update(m_updateCount, *m_stock);
+    return m_movability->GetMovabilityInDirection(chunkId, direction);
+}
 
 qnvChunkDetection::~qnvChunkDetection() = default;
 
@@ -48,6 +73,8 @@ void qnvChunkDetection::Reset()
 {
     m_requestRadius = 0.0f;
     m_requestedIds.clear();
+    m_ownIds.clear();
+    m_movability = std::make_unique<ChunkMovabilityProcessorWithCaching>();
     m_lookupDirty = true;
     m_lookup.clear();
     m_marks.clear();
@@ -214,13 +241,17 @@ GlobalChunkIdLookup qnvChunkDetection::GetGlobalChunkIdLookup()
             const auto found = relabel.find(id);
             return found != relabel.end() ? found->second : id;
         };
-        m_defaultId = renamed(m_defaultId);
-        for (std::int32_t& entry : m_lookup)
-            entry = renamed(entry);
+        // The implementation knows its chunks by their own ids.
         m_marks.assign(m_lookup.size(), 0);
         for (std::size_t k = 0; k < m_lookup.size(); ++k)
             m_marks[k] = m_implementation->GetChunkMark(m_lookup[k]) ? 1 : 0;
         m_defaultMark = m_implementation->GetChunkMark(m_defaultId) ? 1 : 0;
+        m_ownIds.clear();
+        for (const auto& r : relabel)
+            m_ownIds.emplace(r.second, r.first);
+        m_defaultId = renamed(m_defaultId);
+        for (std::int32_t& entry : m_lookup)
+            entry = renamed(entry);
     }
     return {&m_lookup, &m_marks, m_defaultId, m_defaultMark};
 }
@@ -261,7 +292,7 @@ ChunkInfo qnvChunkDetection::GetChunkInfo(std::int32_t globalId)
     if (m_implementation == nullptr || !m_implementation->IsUpToDate())
         throw misc::qnException(0, L"Ardeval::qnvChunkDetection::GetChunkInfo: Please make sure UpdateChunks() is "
                                    L"called before GetChunkInfo()");
-    return m_implementation->GetChunkInfo(globalId);
+    return m_implementation->GetChunkInfo(OwnId(globalId));
 }
 
 AdditionalChunkDataInternal qnvChunkDetection::GetChunkInfoInternal(std::int32_t globalId)
@@ -269,7 +300,13 @@ AdditionalChunkDataInternal qnvChunkDetection::GetChunkInfoInternal(std::int32_t
     if (m_implementation == nullptr || !m_implementation->IsUpToDate())
         throw misc::qnException(0, L"Ardeval::qnvChunkDetection::GetChunkInfoInternal: Please make sure "
                                    L"UpdateChunks() is called before GetChunkInfoInternal()");
-    return m_implementation->GetChunkInfoInternal(globalId);
+    return m_implementation->GetChunkInfoInternal(OwnId(globalId));
+}
+
+std::int32_t qnvChunkDetection::OwnId(std::int32_t globalId) const
+{
+    const auto found = m_ownIds.find(globalId);
+    return found != m_ownIds.end() ? found->second : globalId;
 }
 
 std::vector<std::int32_t> qnvChunkDetection::GetLocalToGlobalIds() { return GetImplementation().GetLocalToGlobal(); }
@@ -293,7 +330,7 @@ void qnvChunkDetection::SetRequestedChunkIdsAtPositions(const RequestedIds& ids,
 
 void qnvChunkDetection::SetChunkMark(std::int32_t globalId, bool mark)
 {
-    GetImplementation().SetChunkMark(globalId, mark);
+    GetImplementation().SetChunkMark(OwnId(globalId), mark);
     m_lookupDirty = true;
 }
 

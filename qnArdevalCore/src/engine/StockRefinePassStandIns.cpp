@@ -1,9 +1,12 @@
 // The library's pass steps and the stand-ins among them: the view is never
-// zoomed and no chunks are updated; the selection, the sub-volume task and
-// the face test are the real ones.
+// zoomed; the selection, the sub-volume task, the face test and the chunk
+// update are the real ones.
 #include "StockRefinePassStandIns.h"
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/rendering/qnvBorderNailStore.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
@@ -61,8 +64,18 @@ SubVolumeLayout GetRenderSubVolumeLayout(qnvEngineInterface& engine, qnvExtField
     return qnvFieldSubVolumes<int>(x, y, z, edge, edge, edge).axes;
 }
 
-bool UpdateChunksForRefinement(StockRefineResimulator&)
+bool UpdateChunksForRefinement(StockRefineResimulator& resimulator)
 {
-    return false;
+    qnvExtFieldWorkpiece* stock = resimulator.GetStock();
+    qnvEngineInterface* engine = resimulator.GetEngine();
+    if (stock == nullptr || !qnvEngineDebug::GetInstance()->m_NewChunk.value)
+        return false;
+    // Chunk edits or the chunk display: the refined stocks must carry the ids.
+    if (!stock->GetChunksModified() && (engine == nullptr || engine->GetDrawMode() != 7))
+        return false;
+    qnvStockChangeRegion none;
+    stock->GetChunkDetection().UpdateChunksWithPostProcessing(resimulator.GetSimulationList().get(), none, true,
+                                                              false, false);
+    return true;
 }
 } // namespace Ardeval

@@ -2,6 +2,7 @@
 // engine stock's material and the re-cut of the sub-volume's moves.
 #include <qnArdevalCore/engine/StockRefineSubVolume.h>
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -845,6 +846,24 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
     if (settings.m_ExportRefined.value)
         ExportRefinedStockStandIn(*refined, IndexName("refineInit_", task));
 
+    // After a chunk update the refined stock takes the engine stock's chunk
+    // edits and numbers for its world box. The heal of a refined stock waits
+    // for the snapshot list's heal request, which no list carries yet.
+    if (m_chunksUpdated)
+    {
+        qnvStockChangeRegion space;
+        const cadcam::qn3dBoundingBox<float>& box = region.worldBox;
+        const float lo[3] = {box.min.x, box.min.y, box.min.z}, hi[3] = {box.max.x, box.max.y, box.max.z};
+        std::copy(lo, lo + 3, space.minCorner);
+        std::copy(hi, hi + 3, space.maxCorner);
+        refined->GetChunkDetection().InvalidateSpace(space);
+        StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
+        // The engine stock's detection is shared by the pass's threads.
+        std::exception_ptr failure;
+#pragma omp critical(qnStockRefineChunkZoom)
+        failure = Caught([&] { qnvChunkOperations::ChunkZoom(*m_stock, *refined, box, m_simulationList.get()); });
+        RethrowIf(failure);
+    }
     // After a chunk update the moves that made the sub-volume's surface go
     // first; else the move map's list as it is.
     std::vector<std::uint64_t> prepared;

@@ -7,6 +7,7 @@
 #include <qnArdevalCore/chunks/qnvChunkDetector.h>
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
+#include <qnArdevalCore/chunks/qnvChunkSplitOff.h>
 #include <qnArdevalCore/chunks/qnvVolumeSelection.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
@@ -110,25 +111,37 @@ std::int32_t qnvEngine::FindChunksAtPositions(const std::vector<Point3>& positio
         std::vector<std::int32_t> scratch;
         GetChunks(scratch);
     }
-    qnvChunkDetection& detection = m_apWorkpiece->GetChunkDetection();
-    const GlobalChunkIdLookup lookup = detection.GetGlobalChunkIdLookup();
-    std::set<std::int32_t> found;
-    std::vector<SelectedNailPoint> points;
-    for (const Point3& p : positions)
-    {
-        points.clear();
-        const float at[3] = {p.x, p.y, p.z};
-        qnvVolumeSelection::SelectNailPointsNearPosition(*m_apWorkpiece, at, tolerance, points);
-        for (const SelectedNailPoint& s : points)
-        {
-            const std::int32_t g = TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId,
-                                                                 s.chunkId);
-            if (g != -1)
-                found.insert(g);
-        }
-    }
-    ids.assign(found.begin(), found.end());
+    qnvChunkSplitOff::FindChunksAtPositionsInStock(*m_apWorkpiece, positions, tolerance, ids);
     return static_cast<std::int32_t>(ids.size());
+}
+
+// The engine locks are taken by the split-off itself, both in one order.
+void qnvEngine::SplitOffChunksWithIds(qnvEngine& target, const std::vector<std::int32_t>& ids)
+{
+    const auto arguments = [&](std::wostream& out) {
+        out << L" target=" << target.GetEngineNumber() << L" ids=" << ids.size();
+        for (std::int32_t id : ids)
+            out << L" " << id;
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SplitOffChunksWithIds, MakeCallArguments(arguments));
+    qnvChunkSplitOff::SplitOffChunksWithIds(*this, target, ids);
+}
+
+void qnvEngine::SplitOffClampedChunks(const std::vector<Point3>& positions, float tolerance, qnvEngine& target)
+{
+    const auto arguments = [&](std::wostream& out) {
+        WritePoints(out, positions);
+        out << L" tolerance=" << tolerance << L" target=" << target.GetEngineNumber();
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SplitOffClampedChunks, MakeCallArguments(arguments));
+    qnvChunkSplitOff::SplitOffClampedChunks(*this, positions, tolerance, target);
+}
+
+void qnvEngine::MergeChunksAfterSplit(qnvEngine& splitOff)
+{
+    const auto arguments = [&](std::wostream& out) { out << L" splitOff=" << splitOff.GetEngineNumber(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::MergeChunksAfterSplit, MakeCallArguments(arguments));
+    qnvChunkSplitOff::MergeChunksAfterSplit(*this, splitOff);
 }
 
 std::int64_t qnvEngine::DeleteChunksById(const std::vector<std::int32_t>& ids)

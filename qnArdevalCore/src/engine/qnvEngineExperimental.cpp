@@ -2,11 +2,13 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/stock/qnRawNailAccess.h>
 #include <qnArdevalCore/stock/qnvExtFieldConsistency.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -126,8 +128,12 @@ Methods::GetChunkMovabilityAlongAllMainAxes(std::vector<ArdevalUtil::qnChunkMova
     RequireStockAndMoves(
         "GetChunkMovabilityAlongAllMainAxes",
         L"GetChunkMovabilityAlongAllMainAxes: Need stock to be set and simulation list to be known");
-    // One record per chunk; the chunk detection knows none yet.
-    list.clear();
+    const StockRefine::ScopedLock lock = LockEngine(m_engine.GetStockRefine());
+    qnvStockChangeRegion splinters;
+    m_engine.GetStockHolder()->GetChunkDetection().GetChunkMovabilityAlongAllMainAxes(m_engine.GetSimulationList(),
+                                                                                      splinters, list);
+    if (!splinters.IsEmpty())
+        m_engine.OnStockModified(splinters, false);
     return list;
 }
 
@@ -144,7 +150,12 @@ Methods::GetChunkMovabilityInDirection(ArdevalUtil::qnChunkMovabilityEntry& entr
     RequireStockAndMoves(
         "GetChunkMovabilityInDirection",
         L"GetChunkMovabilityInDirection: Need stock to be set and simulation list to be known");
-    entry = ArdevalUtil::qnChunkMovabilityEntry();
+    const StockRefine::ScopedLock lock = LockEngine(m_engine.GetStockRefine());
+    qnvStockChangeRegion splinters;
+    entry = m_engine.GetStockHolder()->GetChunkDetection().GetChunkMovabilityInDirection(
+        m_engine.GetSimulationList(), splinters, chunkId, direction);
+    if (!splinters.IsEmpty())
+        m_engine.OnStockModified(splinters, false);
     return entry;
 }
 

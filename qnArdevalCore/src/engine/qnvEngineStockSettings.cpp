@@ -29,11 +29,6 @@
 
 namespace Ardeval
 {
-void HealStock(qnvExtFieldWorkpiece&, std::int32_t, qnIProgressHandlerBase*)
-{
-    QNV_DEBUG_LINE(L"qnvEngine::RepairStock - stock healing is not available, the stock is left as it is");
-}
-
 namespace
 {
 constexpr float kUnset = 3e38f;

@@ -10,6 +10,8 @@
 
 #include <qnArdevalCore/engine/qnvEngine.h>
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -28,11 +30,13 @@
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/turning/qnvRotationalFieldSTLConverter.h>
 #include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
-#include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMarchingSegments.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMeshBuilder.h>
+#include <qnArdevalCore/triangulation/qnvPlaneSections.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
 
@@ -41,6 +45,7 @@
 #include <misc/qnException.h>
 #include <misc/qnFileName.h>
 #include <misc/qnFloatException.h>
+#include <misc/qnNullPointer.h>
 #include <misc/qnTimer.h>
 
 #include <algorithm>
@@ -392,6 +397,55 @@ qnvEngine::MeshHolder qnvEngine::GetMeshImpl(const misc::qnstring& fileName,
     return ReduceAndDeliver(mesh, fileName, tolerance, fastMode, timer);
 }
 
+qnvEngine::MeshHolder qnvEngine::GetChunkMesh(std::int32_t chunkId, const misc::qnstring& fileName, float tolerance)
+{
+    // Not recorded and without log line: the engine lock only.
+    StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
+    if (!m_apWorkpiece)
+        return MeshHolder();
+    qnvWorkpiece& stock = *m_apWorkpiece;
+    qnvExtFieldWorkpiece* three = AsThreeDirectionStock(stock);
+    if (three == nullptr)
+        ThrowNotBuilt("qnvEngine::GetChunkMesh");
+    three->FlushPendingCuts();
+    qnvChunkDetection& detection = stock.GetChunkDetection();
+    detection.UpdateChunks(GetSimulationList(), false, false);
+    const WorkpieceHolder chunkHolder = CreateEmptyStockLike(stock);
+    auto& chunk = dynamic_cast<qnvExtFieldWorkpiece&>(*chunkHolder);
+    m_stockCallbacks->progressHandler = m_progressHandler;
+    BindWorkpiece(chunk, *m_stockCallbacks);
+    const GlobalChunkIdLookup lookup = detection.GetGlobalChunkIdLookup();
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& from = three->GetSurface(d);
+        qnvListSurface& to = chunk.GetSurface(d);
+        for (int i = 0; i < from.GetCountU(); ++i)
+            for (int j = 0; j < from.GetCountV(); ++j)
+            {
+                const qnvSurfaceElementList* nail = from.GetNail(i, j);
+                qnvSurfaceElementList* target = nullptr;
+                for (const qnvSurfaceElement& e : *nail)
+                {
+                    if (TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId,
+                                                      e.vertexData.chunkId) != chunkId)
+                        continue;
+                    if (target == nullptr)
+                        target = to.GetNailForWrite(i, j);
+                    target->push_back(e);
+                }
+            }
+    }
+    m_parameters->GetVertexDataVisualizer()->SetEdgesThreshold(qnvEngineDebug::GetInstance()->m_EdgesThreshold.value);
+    if (tolerance == 0.0f)
+        return ExportStockTriangles(chunk, fileName, misc::qnAutoPointer<StockMeshList>(),
+                                    misc::qnAutoPointer<StockTagList>(), 0.0f);
+    ::qnPerformanceTimer timer;
+    timer.Start();
+    MeshHolder mesh = ExportStockTriangles(chunk, misc::qnstring(), misc::qnAutoPointer<StockMeshList>(),
+                                           misc::qnAutoPointer<StockTagList>(), tolerance);
+    return ReduceAndDeliver(mesh, fileName, tolerance, m_parameters->IsFastMeshDecimation(), timer);
+}
+
 qnvEngine::MeshHolder qnvEngine::ExportStockTriangles(qnvExtFieldWorkpiece& stock, const misc::qnstring& fileName,
                                                       const misc::qnAutoPointer<StockMeshList>& perTagMeshes,
                                                       const misc::qnAutoPointer<StockTagList>& tags, float tolerance)
@@ -450,5 +504,61 @@ void qnvEngine::SetMeshQuality(std::int32_t quality)
         return;
     visualizer->SetMeshQuality(quality);
     ForceRedraw();
+}
+
+// The stock's outlines in parallel planes: the stock mesh sliced plane by
+// plane, its nested contours turned into regions with their holes.
+namespace
+{
+// A contour at even depth is a region with its children as holes; the
+// islands in those holes follow it as regions of their own.
+void AppendRegions(const SectionContour& outer, std::vector<qnvEngine::PlaneRegion>& regions)
+{
+    qnvEngine::PlaneRegion region;
+    region.boundary = outer.contour;
+    for (const SectionContour& hole : outer.children)
+        region.holes.push_back(hole.contour);
+    regions.push_back(std::move(region));
+    for (const SectionContour& hole : outer.children)
+        for (const SectionContour& island : hole.children)
+            AppendRegions(island, regions);
+}
+} // namespace
+
+misc::qnAutoPointer<qnvEngine::PlaneRegions> qnvEngine::GetIntersectionPlanesStock(const Point3& direction,
+                                                                                  const std::vector<float>& offsets)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetIntersectionPlanesStock);
+    qnvBinRecorderCallGuard recorderGuard(m_recorder);
+    if (recorderGuard.ShouldRecord())
+    {
+        const auto arguments = [&](std::wostream& out) {
+            out << L" direction=" << direction.x << L"," << direction.y << L"," << direction.z << L" offsets="
+                << offsets.size();
+            for (const float t : offsets)
+                out << L" " << t;
+        };
+        recorderGuard.GetRecorder()->RecordCall("qnvBinRecorder::GetIntersectionPlanesStock",
+                                                MakeCallArguments(arguments).Text());
+    }
+    if (!HasWorkpiece())
+        misc::ThrowNullPointerAccess();
+    const float precision = m_apWorkpiece->GetPrecision();
+    // The stock mesh road holds the engine lock while it reads the nails.
+    const MeshHolder mesh = GetMeshImpl(misc::qnstring(), misc::qnAutoPointer<StockMeshList>(),
+                                        misc::qnAutoPointer<StockTagList>(), 0.0f);
+    qnvOpenMesh open;
+    if (mesh)
+        qnTriangleCollector::ImportToOpenMesh(open, *mesh);
+    const misc::qnAutoPointer<qnvPlaneSections> sections = SliceMeshByPlanes(open, direction, offsets, 0.05f * precision);
+    misc::qnAutoPointer<PlaneRegions> result(new PlaneRegions());
+    for (const std::vector<SectionContour>& plane : *sections)
+    {
+        std::vector<PlaneRegion> regions;
+        for (const SectionContour& outer : plane)
+            AppendRegions(outer, regions);
+        result->push_back(std::move(regions));
+    }
+    return result;
 }
 } // namespace Ardeval

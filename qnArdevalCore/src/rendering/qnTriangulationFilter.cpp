@@ -1,5 +1,6 @@
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 
+#include <qnArdevalCore/chunks/qnvChunkSplitOffIds.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -13,6 +14,7 @@
 #include <cfloat>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Ardeval
 {
@@ -78,22 +80,26 @@ void qnCubeFilterMaxHeight::RaiseMaximum(float h)
 
 namespace
 {
-// Stand-in of the chunk code's point filter until it lands: rejects the
-// vertices whose local chunk maps to the hidden id 1.
-class ChunkVisibilityPointFilterStandIn final : public qnBasicEdgeVertexDataFilter
+// The chunk code's point filter over the marks it owns (the filter itself
+// only points at a lookup). The visualiser's marks are indexed by local id;
+// a lookup holds ids 1, 2, ... and gives local id 0 its default.
+class OwnedChunkVisibilityFilter final : public qnBasicEdgeVertexDataFilter
 {
 public:
-    explicit ChunkVisibilityPointFilterStandIn(std::vector<std::int32_t> ids) : m_ids(std::move(ids)) {}
-    bool Accept(const qnvNailPoint* vertex) const override
+    explicit OwnedChunkVisibilityFilter(const std::vector<std::int32_t>& marks)
+        : m_marks(marks.empty() ? marks.begin() : std::next(marks.begin()), marks.end()), m_filter(&m_lookup)
     {
-        if (vertex == nullptr || vertex->vertexData == nullptr)
-            return true;
-        const std::int32_t local = vertex->vertexData->chunkId;
-        return local < 0 || static_cast<std::size_t>(local) >= m_ids.size() || m_ids[std::size_t(local)] != 1;
+        m_lookup.marks = &m_marks;
+        m_lookup.defaultMark = marks.empty() ? 0 : marks.front();
     }
+    OwnedChunkVisibilityFilter(const OwnedChunkVisibilityFilter&) = delete;
+    OwnedChunkVisibilityFilter& operator=(const OwnedChunkVisibilityFilter&) = delete;
+    bool Accept(const qnvNailPoint* vertex) const override { return m_filter.Accept(vertex); }
 
 private:
-    std::vector<std::int32_t> m_ids;
+    std::vector<std::int32_t> m_marks;
+    GlobalChunkIdLookup m_lookup;
+    ChunkVisibilityPointFilter m_filter;
 };
 
 // Stamps 0 to 3 belong to the initial stock surface.
@@ -157,7 +163,7 @@ misc::qnAutoPointer<qnBasicEdgeVertexDataFilter> CreateChunkVisibilityFilter(con
 {
     if (std::find(ids.begin(), ids.end(), 1) == ids.end())
         return misc::qnAutoPointer<qnBasicEdgeVertexDataFilter>();
-    return misc::qnAutoPointer<qnBasicEdgeVertexDataFilter>(new ChunkVisibilityPointFilterStandIn(ids));
+    return misc::qnAutoPointer<qnBasicEdgeVertexDataFilter>(new OwnedChunkVisibilityFilter(ids));
 }
 
 qnTriangulationFilter CreateStandardTriangulationFilter(const qnvExtFieldWorkpiece& stock,

@@ -272,7 +272,7 @@ void qnvExtFieldRenderManager::CreateInstance(bool forceDisplayLists)
         m_borderStore.Clear();
     }
     m_instance->commandList = m_commandList;
-    UpdateAfterCut();
+    RefreshAfterCut();
     InvalidateAllSubVolumes();
     if (!m_suppressCreationLog)
         QNV_DEBUG_LINE(L"Created renderer-manager with " << m_instance->subVolumes.elements.size()
@@ -325,6 +325,11 @@ void qnvExtFieldRenderManager::QueueGroupVisibility(bool visible)
 void qnvExtFieldRenderManager::UpdateAfterCut()
 {
     ++m_updatesAfterCut;
+    RefreshAfterCut();
+}
+
+void qnvExtFieldRenderManager::RefreshAfterCut()
+{
     qnvExtFieldWorkpiece* stock = GetThreeDirectionStock();
     if (stock == nullptr)
         return;

@@ -339,6 +339,27 @@ void qnvListSurface::ResetNailCellToDefault(Cell& cell)
     cell = m_default;
 }
 
+void qnvListSurface::MoveNail(qnvListSurface& source, Cell& sourceCell, qnvListSurface& target, Cell& targetCell)
+{
+    ++source.m_generation;
+    ++target.m_generation;
+    if (!source.IsPrivate(sourceCell))
+    {
+        sourceCell = source.m_empty;
+        return;
+    }
+    if (target.IsPrivate(targetCell) && targetCell != sourceCell)
+        delete targetCell;
+    targetCell = sourceCell;
+    sourceCell = source.m_empty;
+}
+
+void qnvListSurface::SetDefaultNailElements(const qnvSurfaceElementList& nail)
+{
+    ++m_generation;
+    m_default->assign(nail.begin(), nail.end());
+}
+
 void qnvListSurface::MaterializeHalfNails()
 {
     for (Cell& cell : m_cells)

@@ -128,8 +128,14 @@ TEST_F(Experimental, ChunkQueriesOnAStockWithoutChunkData)
     Methods().GetChunkMovabilityInDirection(entry, 5, up);
     EXPECT_TRUE(std::isnan(entry.distance));
     EXPECT_EQ(-1, entry.blockingChunk);
+    // The uncut stock is one chunk that nothing blocks.
     std::vector<ArdevalUtil::qnChunkMovability> list(3);
-    EXPECT_TRUE(Methods().GetChunkMovabilityAlongAllMainAxes(list).empty());
+    ASSERT_EQ(1u, Methods().GetChunkMovabilityAlongAllMainAxes(list).size());
+    for (const auto& e : list[0].entries)
+    {
+        EXPECT_EQ(3e38f, e.distance);
+        EXPECT_EQ(-1, e.blockingChunk);
+    }
     EXPECT_EQ("Ardeval::qnvChunkDetection::GetChunkInfo: Please make sure UpdateChunks() is called before "
               "GetChunkInfo()",
               ErrorText([&] { Methods().CallChunkQuery(1); }));

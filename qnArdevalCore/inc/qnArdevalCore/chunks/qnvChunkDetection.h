@@ -9,6 +9,7 @@
 // the engine calls it under its own.
 #include <qnArdevalCore/chunks/qnvChunkRecords.h>
 #include <qnArdevalCore/chunks/qnvGlobalChunkIds.h>
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 
 #include <cadcam/qnBoundingBox.h>
@@ -23,6 +24,7 @@
 namespace Ardeval
 {
 class qnvChunkDetectionImplementation;
+class ChunkMovabilityProcessorWithCaching;
 class qnvSimulationList;
 class qnvWorkpiece;
 struct ChunkDetectionDataView;
@@ -120,7 +122,16 @@ public:
     // The splinters' share of an update result.
     static ChunkUpdateResult CorrectedForSplinters(const ChunkUpdateResult& s, std::int32_t removed);
 
+    // Movability: the update with splinter removal (its deletions widen
+    // changedSpace), then the records, computed again only after a change.
+    void GetChunkMovabilityAlongAllMainAxes(qnvSimulationList* list, qnvStockChangeRegion& changedSpace,
+                                            std::vector<ArdevalUtil::qnChunkMovability>& result);
+    ArdevalUtil::qnChunkMovabilityEntry GetChunkMovabilityInDirection(qnvSimulationList* list,
+                                                                     qnvStockChangeRegion& changedSpace,
+                                                                     std::int32_t chunkId, const float direction[3]);
+    const ChunkMovabilityProcessorWithCaching& GetMovabilityProcessor() const { return *m_movability; }
     float GetRequestRadius() const { return m_requestRadius; }
+    const RequestedIds& GetRequestedChunkIds() const { return m_requestedIds; }
     bool IsLookupDirty() const { return m_lookupDirty; }
     std::int32_t GetUpdateCount() const { return m_updateCount; }
     bool HasImplementation() const { return m_implementation != nullptr; }
@@ -130,6 +141,8 @@ public:
 
 private:
     qnvChunkDetectionImplementation& GetImplementation();
+    // The implementation's id of a chunk that took a requested id.
+    std::int32_t OwnId(std::int32_t globalId) const;
 
     qnvWorkpiece* m_stock;
     std::unique_ptr<qnvChunkDetectionImplementation> m_implementation;
@@ -142,8 +155,11 @@ private:
     std::vector<std::int32_t> m_lookup;
     std::int32_t m_defaultId = 0;
     std::vector<std::int32_t> m_marks;
+    // Requested id to the implementation's id, of the current lookup.
+    std::map<std::int32_t, std::int32_t> m_ownIds;
     std::int32_t m_defaultMark = 0;
     std::shared_ptr<qnvDrawModeHandler> m_drawModeState;
+    std::unique_ptr<ChunkMovabilityProcessorWithCaching> m_movability;
     ChunkUpdateResult m_updateResult;
     std::int32_t m_updateCount = 0;
     bool m_lastSnapshot = false;

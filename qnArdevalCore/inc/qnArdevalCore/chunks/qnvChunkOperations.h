@@ -14,6 +14,7 @@
 #include <cadcam/qnBoundingBox.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -63,6 +64,23 @@ void ReplayDeleteOrKeepChunks(qnvWorkpiece& stock, const std::vector<cadcam::qnT
                               float distance, bool keep, bool wire, qnvSimulationList& list, void* chunkState);
 // At most 4 surface points.
 bool IsSplinterChunk(qnvChunkDetection& detection, std::int32_t globalId);
+// Carries chunk deletions and marks of an old stock over to a new stock
+// that replaces it in the box (a zoom or a refinement): the new stock keeps
+// only the chunks at the places where old chunks have material in the box,
+// each under the old chunk's global id and mark. Nothing with "NewChunk" off.
+void ChunkZoom(qnvWorkpiece& oldStock, qnvWorkpiece& newStock, const cadcam::qn3dBoundingBox<float>& box,
+               qnvSimulationList* list);
+// One point per old local id with material in the box (the first found).
+struct ChunkPoint
+{
+    std::int32_t localId = -1;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+};
+void CollectChunkPoints(qnvWorkpiece& stock, const cadcam::qn3dBoundingBox<float>& box,
+                        std::map<std::int32_t, ChunkPoint>& points);
+// The walk over one list surface, the box in the surface's own axes.
+void CollectChunkPointsInListSurface(const cadcam::qn3dBoundingBox<float>& box, const qnvListSurface& surface,
+                                     std::map<std::int32_t, ChunkPoint>& points);
 } // namespace qnvChunkOperations
 
 namespace ChunkDetection

@@ -10,6 +10,7 @@
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 
+#include <cadcam/qn3dPolyLine.h>
 #include <cadcam/qnBoundingBox.h>
 
 #include <misc/qnTxtOutputStream.h>
@@ -21,6 +22,12 @@
 #include <mutex>
 #include <set>
 #include <vector>
+
+namespace misc
+{
+class qnBinInputStream;
+class qnBinOutputStream;
+} // namespace misc
 
 namespace cadcam
 {
@@ -60,6 +67,9 @@ class Methods;
 }
 
 // Not final: tests derive from it to watch its registrations.
+class qnvEngine;
+void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream);
+
 class qnvEngine : public qnvEngineInterface, public qnDravikArdeval
 {
 public:
@@ -302,6 +312,45 @@ public:
     // Makes a fresh, uncut stock like the model the engine's stock, on the
     // engine's constrain area, precision and additive workspace.
     void CreateFreshStockLike(WorkpieceHolder& stockHolder, const WorkpieceHolder& model);
+    // A stock of the engine's data model on the grid of `model` without
+    // material: the box of the model's initial geometry as a plain geometry,
+    // the model's tolerance, world box, precision, callbacks, rotary axis and
+    // stock switches, the engine's additive box and shared visualiser.
+    WorkpieceHolder CreateEmptyStockLike(const qnvWorkpiece& model);
+    // The surface of one chunk of a three-direction stock, exported like a
+    // stock (tolerance 0) or reduced; with a file name the mesh is written as
+    // binary STL and the result is empty, as it is without stock. Under the
+    // engine lock, not recorded.
+    MeshHolder GetChunkMesh(std::int32_t chunkId, const misc::qnstring& fileName, float tolerance);
+    // Where the stock meets the planes direction . x = offset: per offset, in
+    // their order, its regions, each a closed boundary with the boundaries
+    // directly inside it (its holes); an island in a hole is a region of its
+    // own after its enclosing one. Empty where a plane misses the stock; no
+    // stock throws the null-pointer error. Recorded.
+    struct PlaneRegion
+    {
+        cadcam::qn3dPolyLine<float> boundary;
+        std::vector<cadcam::qn3dPolyLine<float>> holes;
+    };
+    using PlaneRegions = std::vector<std::vector<PlaneRegion>>;
+    misc::qnAutoPointer<PlaneRegions> GetIntersectionPlanesStock(const Point3& direction,
+                                                                 const std::vector<float>& offsets);
+    // The engine copy of a split-off, through a simulation copy stream with
+    // the structure-only flag (any other stream is refused as not built):
+    // model, precision, initial geometry and tolerances, constrain area,
+    // additive box, turning state, the set-up's parameters and the
+    // simulation list go through the stream, and the stock as an empty stock
+    // of the source's grid whose three surfaces pass their cell counts. The
+    // loaded engine's chunk detection starts fresh and its change counter
+    // advances once.
+    friend void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream);
+    void LoadEngineSnapshot(misc::qnBinInputStream& stream);
+    // Split-off and merge of chunks between two engines of the
+    // three-direction model (qnvChunkSplitOff.h). Both engines' locks are
+    // held, the lower engine number's first.
+    void SplitOffChunksWithIds(qnvEngine& target, const std::vector<std::int32_t>& ids);
+    void SplitOffClampedChunks(const std::vector<Point3>& positions, float tolerance, qnvEngine& target);
+    void MergeChunksAfterSplit(qnvEngine& splitOff);
     // The backup lies inside the constrain area and was set up at the
     // current precision.
     bool BackupMatchesConstraints(const WorkpieceHolder& backup) const;

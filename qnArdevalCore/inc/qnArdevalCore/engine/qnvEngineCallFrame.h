@@ -81,6 +81,10 @@ enum Scope : std::uint16_t
     X(DeleteChunks, frame::G | frame::D | frame::F | frame::L | frame::R)                                    \
     X(DeleteChunksTouching, frame::G | frame::D | frame::F | frame::L | frame::R)                            \
     X(DeleteChunksNotTouching, frame::G | frame::D | frame::F | frame::L | frame::R)                         \
+    X(SplitOffChunksWithIds, frame::G | frame::D | frame::F | frame::R)                                      \
+    X(GetIntersectionPlanesStock, frame::G)                                                                  \
+    X(SplitOffClampedChunks, frame::G | frame::D | frame::F | frame::R)                                      \
+    X(MergeChunksAfterSplit, frame::G | frame::D | frame::F | frame::R)                                      \
     X(EnableIncrementalChunkDetection, frame::G | frame::F | frame::R)                                       \
     X(DisableIncrementalChunkDetection, frame::G | frame::F | frame::R)                                      \
     X(IncreaseZoom, frame::G | frame::D | frame::F | frame::Z | frame::R)                                    \

@@ -9,6 +9,7 @@ namespace Ardeval
 {
 class qnvExtFieldWorkpiece;
 class qnvWorkpiece;
+class qnvExtFieldWorkpiece;
 
 // The heal of the diagnostics, called before a whole-stock detection and
 // by the engine's repair; the stock is left as it is.
@@ -17,6 +18,10 @@ void HealStock(qnvExtFieldWorkpiece& stock, std::int32_t mode, qnIProgressHandle
 // An operation whose subsystem the library does not have yet fails with
 // "Not available in this engine: " and its name.
 [[noreturn]] void ThrowNotBuilt(const char* operation);
+
+// The heal of a stock's nails (mode 0: the default heal); the stock is left
+// as it is until the diagnostics' heal is part of the library.
+void HealStock(qnvExtFieldWorkpiece& stock, std::int32_t mode, qnIProgressHandlerBase* progress);
 
 // Compares the stock with the targets; cleared with the engine's targets.
 class qnvTargetComparisonHandler

@@ -8,6 +8,8 @@
 
 namespace Ardeval
 {
+class qnvWorkpiece;
+
 struct qnvStockChangeRegion
 {
     float minCorner[3] = {3e38f, 3e38f, 3e38f};
@@ -26,5 +28,15 @@ struct qnvStockChangeRegion
                 return false;
         return true;
     }
+    // Unites the 2D box {min axial, min radial, max axial, max radial} into
+    // the turning box; a non-empty turning box of another axis throws.
+    void AddTurningChange(const float box[4], std::int32_t axis);
+    // Three boxes in their list surfaces' axes (X, Y, Z nails: (y, z, x),
+    // (z, x, y), (x, y, z)), each {min, max} of 6 floats, united into the 3D
+    // box as world boxes; then the turning box when it is not empty.
+    void AddDirectionBoxes(const float boxes[3][6], const float turningBox[4], std::int32_t axis);
+    // The render manager of a three-direction stock hears the 3D box and the
+    // update after the cut (qnvChunkSplitOff.cpp).
+    void ApplyToWorkpiece(qnvWorkpiece& stock) const;
 };
 } // namespace Ardeval

@@ -306,6 +306,8 @@ public:
     void SetBorderCellLayout(const SubVolumeLayout& layout);
 
 private:
+    // UpdateAfterCut's work; also run when the instance is made.
+    void RefreshAfterCut();
     // Under m_lock.
     void EraseBorderCellsInBox(const Box& box);
     qnvExtFieldWorkpiece* GetThreeDirectionStock() const;

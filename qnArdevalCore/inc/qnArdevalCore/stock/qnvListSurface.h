@@ -39,6 +39,12 @@
 #include <set>
 #include <vector>
 
+namespace misc
+{
+class qnBOBoostArchive;
+class qnBIBoostArchive;
+} // namespace misc
+
 namespace Ardeval
 {
 class qnvIntersectionStructure;
@@ -107,6 +113,13 @@ public:
     void ResetNail(int i, int j);
     void ResetNailCell(Cell& cell);
     void ResetNailCellToDefault(Cell& cell);
+    // Hands the private nail of one surface's cell to another surface's
+    // cell (whose own private nail goes); the source cell is left on the
+    // source's empty nail. A sentinel is never handed over: such a source
+    // cell only goes to its empty nail.
+    static void MoveNail(qnvListSurface& source, Cell& sourceCell, qnvListSurface& target, Cell& targetCell);
+    // The default nail takes the elements of `nail`; so does every cell on it.
+    void SetDefaultNailElements(const qnvSurfaceElementList& nail);
     // Cells at the min or max nail get private copies (the end of a raster run).
     void MaterializeHalfNails();
     void AddPointAt(int i, int j, float height, const float (&normal)[3]);
@@ -136,6 +149,16 @@ public:
     // The object, the cell array's capacity and every cell not at the empty or
     // default nail (44 bytes per element of capacity plus 24 per nail).
     std::uint64_t GetMemoryUsage() const;
+    // The nail grid in the stock stream (qnListSurfaceRecords.cpp): the cell
+    // count, the element counts (class version above 4), two sentinel flags
+    // per cell and each own nail's elements. Through a structure-only copy
+    // stream only the cell count goes, and a load leaves every cell on the
+    // empty nail. A load refuses a cell count other than the grid's before
+    // anything changes, and any failure in the cells leaves every cell on
+    // the empty nail. Each opens a progress section on the archive's wrapper.
+    void Save(misc::qnBOBoostArchive& archive, unsigned int version) const;
+    void Load(misc::qnBIBoostArchive& archive, unsigned int version);
+
     // Frees the nails and the cell array; nail access returns null until the next Initialize.
     void Free();
 

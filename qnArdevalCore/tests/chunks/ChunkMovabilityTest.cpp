@@ -1,0 +1,276 @@
+// How far chunks can be pulled out along the axes: hand-made stocks of
+// boxes, the refusals, the caching, the experimental methods, and a brute
+// force over the plain flood fill's components of a cut stock.
+#include "ChunkPiecesTestSupport.h"
+#include "IntervalComponentsOracle.h"
+#include "triangulation/NailNeighbourTestSupport.h"
+
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkMovability.h>
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace ChunkMovabilityTest
+{
+using namespace Ardeval;
+using chunkoracle::IntervalComponents;
+using nailneighbourtest::CutScene;
+using nailneighbourtest::Cutter;
+using nailneighbourtest::FrameAt;
+using nailneighbourtest::Point;
+using P3 = qnvEngine::Point3;
+
+struct Box
+{
+    float lo[3];
+    float hi[3];
+};
+
+const auto Message = chunkpieces::ThrownMessage;
+
+// Every nail of the stock becomes the material of the boxes (faces between nodes).
+void SetMaterial(qnvEngine& engine, const std::vector<Box>& boxes)
+{
+    auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine.GetWorkpiece());
+    for (int d = 0; d < 3; ++d)
+    {
+        qnvListSurface& s = stock.GetSurface(d);
+        const int a = (d + 1) % 3, b = (d + 2) % 3;
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+            {
+                const float u = s.GetScalingU().GetCoordinate(i), v = s.GetScalingV().GetCoordinate(j);
+                std::vector<std::pair<float, float>> spans;
+                for (const Box& x : boxes)
+                    if (x.lo[a] < u && u < x.hi[a] && x.lo[b] < v && v < x.hi[b])
+                        spans.emplace_back(x.lo[d], x.hi[d]);
+                std::sort(spans.begin(), spans.end());
+                qnvSurfaceElementList& nail = *s.GetNailForWrite(i, j);
+                nail.clear();
+                for (const auto& p : spans)
+                {
+                    if (!nail.empty() && p.first <= nail.back().height + s.GetBaseOffset())
+                    {
+                        nail.back().height = std::max(nail.back().height, p.second - s.GetBaseOffset());
+                        continue;
+                    }
+                    qnvVertexData entry, exit;
+                    entry.normal[2] = -1.0f;
+                    exit.normal[2] = 1.0f;
+                    nail.push_back(qnvSurfaceElement(p.first - s.GetBaseOffset(), entry));
+                    nail.push_back(qnvSurfaceElement(p.second - s.GetBaseOffset(), exit));
+                }
+            }
+    }
+    stock.GetChunkDetection().Reset();
+}
+
+struct Scene
+{
+    CutScene scene{3, Point(0, 0, 0), Point(10, 10, 10), 0.5f};
+    qnvEngine& Engine() { return *scene.engine; }
+    std::vector<ArdevalUtil::qnChunkMovability> All()
+    {
+        std::vector<ArdevalUtil::qnChunkMovability> list;
+        Engine().GetExperimentalMethods()->GetChunkMovabilityAlongAllMainAxes(list);
+        return list;
+    }
+    std::int32_t IdAt(float x, float y, float z)
+    {
+        std::vector<std::int32_t> ids;
+        Engine().FindChunksAtPositions({P3(x, y, z)}, 0.3f, ids);
+        EXPECT_EQ(1u, ids.size());
+        return ids.empty() ? -1 : ids[0];
+    }
+};
+
+TEST(ChunkMovability, BoxesAlongTheAxes)
+{
+    const float kFree = 3e38f;
+    {
+        Scene s;
+        SetMaterial(s.Engine(), {{{1.25f, 1.25f, 1.25f}, {8.75f, 8.75f, 8.75f}}});
+        const auto all = s.All();
+        ASSERT_EQ(1u, all.size());
+        for (const auto& e : all[0].entries)
+        {
+            EXPECT_EQ(kFree, e.distance);
+            EXPECT_EQ(-1, e.blockingChunk);
+        }
+    }
+    {
+        Scene s;
+        SetMaterial(s.Engine(), {{{1.25f, 1.25f, 0.25f}, {8.75f, 8.75f, 3.25f}},
+                                 {{1.25f, 1.25f, 5.75f}, {8.75f, 8.75f, 8.25f}}});
+        const std::int32_t lower = s.IdAt(5, 5, 3.25f), upper = s.IdAt(5, 5, 5.75f);
+        const auto all = s.All();
+        ASSERT_EQ(2u, all.size());
+        EXPECT_LT(all[0].chunkId, all[1].chunkId) << "ascending ids";
+        const auto& lo = all[0].chunkId == lower ? all[0] : all[1];
+        const auto& up = all[0].chunkId == upper ? all[0] : all[1];
+        EXPECT_FLOAT_EQ(2.5f, lo.entries[2].distance);
+        EXPECT_EQ(upper, lo.entries[2].blockingChunk);
+        EXPECT_EQ(kFree, lo.entries[5].distance);
+        EXPECT_EQ(-1, lo.entries[5].blockingChunk);
+        EXPECT_FLOAT_EQ(2.5f, up.entries[5].distance);
+        EXPECT_EQ(lower, up.entries[5].blockingChunk);
+        EXPECT_EQ(kFree, up.entries[2].distance);
+        for (int slot : {0, 1, 3, 4})
+            EXPECT_EQ(-1, lo.entries[slot].blockingChunk) << slot;
+
+        qnExperimental::Methods& m = *s.Engine().GetExperimentalMethods();
+        ArdevalUtil::qnChunkMovabilityEntry entry;
+        const float up3[3] = {0, 0, 1}, almost[3] = {0, 0, 0.999f}, zero[3] = {0, 0, 0};
+        m.GetChunkMovabilityInDirection(entry, lower, up3);
+        EXPECT_FLOAT_EQ(2.5f, entry.distance);
+        EXPECT_EQ(upper, entry.blockingChunk);
+        for (const auto* d : {&almost, &zero})
+        {
+            EXPECT_EQ("Ardeval::qnvExtFieldWorkpiece::GetSurface: Unknown nail direction!",
+                      Message([&] { m.GetChunkMovabilityInDirection(entry, lower, *d); }));
+            std::vector<ChunkClearance> result;
+            EXPECT_EQ("Ardeval::qnvExtFieldWorkpiece::GetSurface: Unknown nail direction!",
+                      Message([&] { CalculateChunkClearanceInDirection(*s.Engine().GetWorkpiece(), {lower}, *d, result); }));
+        }
+        m.GetChunkMovabilityInDirection(entry, 77, up3);
+        EXPECT_TRUE(std::isnan(entry.distance)) << "no chunk, no record";
+        EXPECT_EQ(-1, entry.blockingChunk);
+
+        // Computed once while nothing changes; a change makes the records stale.
+        const ChunkMovabilityProcessorWithCaching& p =
+            s.Engine().GetWorkpiece()->GetChunkDetection().GetMovabilityProcessor();
+        const std::uint64_t computed = p.GetComputationCount();
+        s.All();
+        m.GetChunkMovabilityInDirection(entry, lower, up3);
+        EXPECT_EQ(computed, p.GetComputationCount());
+
+        ChunkMovabilityProcessorWithCaching fresh;
+        qnvStockChangeRegion region;
+        region.minCorner[0] = region.minCorner[1] = region.minCorner[2] = 4.0f;
+        region.maxCorner[0] = region.maxCorner[1] = region.maxCorner[2] = 5.0f;
+        s.Engine().GetWorkpiece()->GetChunkDetection().InvalidateSpace(region);
+        EXPECT_EQ("Ardeval::ChunkMovabilityProcessorWithCaching::Update: ChunkDetection needs to be up to date",
+                  Message([&] { fresh.Update(5, *s.Engine().GetWorkpiece()); }));
+        EXPECT_EQ(0, fresh.GetStamp());
+        EXPECT_FALSE(fresh.IsUpToDate(5));
+    }
+    {
+        // A core inside a shell of six slabs, 1.5 from it on every side.
+        Scene s;
+        const float o = 0.75f, i0 = 2.25f, i1 = 7.75f, O = 9.25f;
+        SetMaterial(s.Engine(), {{{o, o, o}, {O, O, i0}},
+                                 {{o, o, i1}, {O, O, O}},
+                                 {{o, o, o}, {O, i0, O}},
+                                 {{o, i1, o}, {O, O, O}},
+                                 {{o, o, o}, {i0, O, O}},
+                                 {{i1, o, o}, {O, O, O}},
+                                 {{3.75f, 3.75f, 3.75f}, {6.25f, 6.25f, 6.25f}}});
+        // The core is blocked by the shell 1.5 away in every direction (and
+        // the shell's inner faces by the core).
+        const auto all = s.All();
+        std::size_t cores = 0;
+        for (const auto& r : all)
+        {
+            bool enclosed = r.entries[0].blockingChunk > 0 && r.entries[0].blockingChunk != r.chunkId;
+            for (const auto& e : r.entries)
+                enclosed = enclosed && e.blockingChunk == r.entries[0].blockingChunk && e.distance == 1.5f;
+            cores += enclosed ? 1 : 0;
+        }
+        EXPECT_GE(cores, 1u);
+    }
+    {
+        CutScene threeAxis(1, Point(0, 0, 0), Point(4, 4, 2), 0.25f);
+        std::vector<ChunkClearance> result;
+        const float up3[3] = {0, 0, 1};
+        EXPECT_EQ("Ardeval::CalculateChunkClearanceInDirection: GetChunkClearanceInDirection not implemented for "
+                  "current workpiece type",
+                  Message([&] { CalculateChunkClearanceInDirection(*threeAxis.engine->GetWorkpiece(), {1}, up3, result); }));
+    }
+}
+
+TEST(ChunkMovability, AgainstTheFloodFillComponents)
+{
+    // Pieces of a slotted stock, with pockets so that the gaps differ by direction.
+    CutScene scene(3, Point(0, 0, 0), Point(12, 6, 4), 0.25f);
+    scene.Cut(Cutter::Flat, 0.5f,
+              {{FrameAt(4.0f, -2.0f, -1.0f), FrameAt(4.0f, 8.0f, -1.0f)},
+               {FrameAt(8.5f, -2.0f, -1.0f), FrameAt(8.5f, 8.0f, -1.0f)},
+               {FrameAt(1.0f, -2.0f, 2.0f), FrameAt(1.0f, 3.0f, 2.0f)}});
+    qnvEngine& engine = *scene.engine;
+    std::vector<std::int32_t> ids;
+    ASSERT_EQ(3, engine.GetChunks(ids));
+    std::vector<ArdevalUtil::qnChunkMovability> all;
+    engine.GetExperimentalMethods()->GetChunkMovabilityAlongAllMainAxes(all);
+    qnvExtFieldWorkpiece& stock = scene.Ext();
+    const IntervalComponents oracle(stock);
+    const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+    // Component to chunk id, from any of its intervals.
+    std::map<std::size_t, std::int32_t> idOf;
+    // [component][slot] = {gap, blocking component}
+    std::map<std::size_t, std::map<int, std::pair<float, std::size_t>>> expected;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& nail = *s.GetNail(i, j);
+                const std::size_t n = nail.size() / 2;
+                for (std::size_t k = 0; k < n; ++k)
+                    idOf[oracle.OfInterval(d, i, j, k)] = TranslateLocalChunkIdToGlobal(
+                        lookup.localToGlobal, lookup.defaultGlobalId, nail[2 * k].vertexData.chunkId);
+                // Between consecutive intervals of different components.
+                for (std::size_t k = 0; k + 1 < n; ++k)
+                    for (std::size_t m = k + 1; m < n; ++m)
+                    {
+                        const std::size_t a = oracle.OfInterval(d, i, j, k), b = oracle.OfInterval(d, i, j, m);
+                        if (a == b)
+                            continue;
+                        const float gap = nail[2 * m].height - nail[2 * k + 1].height;
+                        auto up = expected[a].emplace(d, std::make_pair(gap, b)).first;
+                        if (gap < up->second.first)
+                            up->second = {gap, b};
+                        auto down = expected[b].emplace(d + 3, std::make_pair(gap, a)).first;
+                        if (gap < down->second.first)
+                            down->second = {gap, a};
+                        break;
+                    }
+            }
+    }
+    ASSERT_EQ(3u, idOf.size());
+    std::size_t blocked = 0;
+    for (const auto& c : idOf)
+    {
+        SCOPED_TRACE(c.second);
+        const auto record = std::find_if(all.begin(), all.end(), [&](const auto& r) { return r.chunkId == c.second; });
+        ASSERT_NE(all.end(), record);
+        for (int slot = 0; slot < 6; ++slot)
+        {
+            SCOPED_TRACE(slot);
+            const auto e = expected[c.first].find(slot);
+            if (e == expected[c.first].end())
+            {
+                EXPECT_EQ(-1, record->entries[slot].blockingChunk);
+                continue;
+            }
+            ++blocked;
+            EXPECT_FLOAT_EQ(e->second.first, record->entries[slot].distance);
+            EXPECT_EQ(idOf[e->second.second], record->entries[slot].blockingChunk);
+        }
+    }
+    EXPECT_GE(blocked, 4u);
+}
+} // namespace ChunkMovabilityTest

@@ -1,0 +1,188 @@
+// Chunks split off a cut three-direction stock into a second engine and
+// merged back, against the plain interval flood fill of the stock before:
+// the moved nails, the ids on both sides, the refusals and the reports.
+#include "ChunkPiecesTestSupport.h"
+#include "IntervalComponentsOracle.h"
+#include "ScopedSettingSupport.h"
+#include "triangulation/NailNeighbourTestSupport.h"
+
+#include <qnArdevalCore/chunks/qnvChunkSplitOff.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace ChunkSplitOffTest
+{
+using namespace Ardeval;
+using chunkoracle::IntervalComponents;
+using chunkpieces::ThreePieces;
+const auto Message = chunkpieces::ThrownMessage;
+using nailneighbourtest::CutScene;
+using nailneighbourtest::Point;
+using settingstest::ScopedSetting;
+using P3 = qnvEngine::Point3;
+// Per direction and cell: the element heights.
+using Nails = std::vector<std::vector<std::vector<float>>>;
+
+Nails Heights(const qnvExtFieldWorkpiece& stock)
+{
+    Nails all(3);
+    for (int d = 0; d < 3; ++d)
+        for (const qnvListSurface::Cell cell : stock.GetSurface(d).GetCells())
+        {
+            std::vector<float> h;
+            for (const qnvSurfaceElement& e : *cell)
+                h.push_back(e.height);
+            all[std::size_t(d)].push_back(h);
+        }
+    return all;
+}
+
+// The one chunk at the top face above x.
+std::int32_t IdAt(qnvEngine& engine, float x)
+{
+    const std::vector<std::int32_t> ids = ThreePieces::IdsAt(engine, x);
+    EXPECT_EQ(1u, ids.size());
+    return ids.empty() ? -1 : ids[0];
+}
+
+// The nails of one component of the oracle (or of all others).
+Nails ComponentNails(const qnvExtFieldWorkpiece& stock, const IntervalComponents& c, std::size_t component,
+                     bool inside)
+{
+    Nails all(3);
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        all[std::size_t(d)].resize(s.GetCells().size());
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& nail = *s.GetNail(i, j);
+                std::vector<float>& out = all[std::size_t(d)][std::size_t(i) + std::size_t(j) * std::size_t(s.GetCountU())];
+                for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+                    if ((c.OfInterval(d, i, j, k / 2) == component) == inside)
+                        out.insert(out.end(), {nail[k].height, nail[k + 1].height});
+            }
+    }
+    return all;
+}
+
+std::size_t ComponentAt(const qnvExtFieldWorkpiece& stock, const IntervalComponents& c, float x, float y)
+{
+    const qnvListSurface& z = stock.GetSurface(2);
+    const int i = int(std::lround((x - z.GetScalingU().origin) / z.GetScalingU().spacing));
+    const int j = int(std::lround((y - z.GetScalingV().origin) / z.GetScalingV().spacing));
+    EXPECT_EQ(2u, z.GetNail(i, j)->size());
+    return c.OfInterval(2, i, j, 0);
+}
+
+TEST(ChunkSplitOff, SplitOffAndMergeAgainstTheFloodFill)
+{
+    ThreePieces p;
+    qnvEngine& source = p.Engine();
+    std::vector<std::int32_t> before;
+    ASSERT_EQ(3, source.GetChunks(before));
+    const std::int32_t middle = IdAt(source, 6.0f);
+    qnvExtFieldWorkpiece& stock = p.scene.Ext();
+    const Nails original = Heights(stock);
+    const IntervalComponents oracle(stock);
+    const std::size_t component = ComponentAt(stock, oracle, 6.0f, 3.0f);
+    const Nails moved = ComponentNails(stock, oracle, component, true);
+    const Nails kept = ComponentNails(stock, oracle, component, false);
+
+    qnvEngine target;
+    target.StartRecord();
+    source.SplitOffChunksWithIds(target, {middle});
+    ASSERT_TRUE(target.HasStock());
+    auto& split = dynamic_cast<qnvExtFieldWorkpiece&>(*target.GetWorkpiece());
+    EXPECT_EQ(kept, Heights(stock));
+    EXPECT_EQ(moved, Heights(split));
+    std::vector<std::int32_t> rest, expectedRest;
+    for (std::int32_t id : before)
+        if (id != middle)
+            expectedRest.push_back(id);
+    source.GetChunks(rest);
+    EXPECT_EQ(expectedRest, rest);
+    std::vector<std::int32_t> splitIds;
+    target.GetChunks(splitIds);
+    EXPECT_EQ(std::vector<std::int32_t>{middle}, splitIds) << "a free id is kept";
+    EXPECT_TRUE(stock.GetChunksModified());
+    bool recorded = false;
+    for (const auto& r : target.GetRecorderHolder()->GetRecords())
+        recorded = recorded || r.operation == "qnvBinRecorder::SerializeSplitOffTarget";
+    EXPECT_TRUE(recorded);
+
+    source.MergeChunksAfterSplit(target);
+    EXPECT_EQ(original, Heights(stock));
+    for (int d = 0; d < 3; ++d)
+        for (const qnvListSurface::Cell cell : split.GetSurface(d).GetCells())
+            EXPECT_TRUE(cell->empty());
+    std::vector<std::int32_t> after;
+    source.GetChunks(after);
+    EXPECT_EQ(before, after) << "merged back under its old id";
+    EXPECT_EQ(middle, IdAt(source, 6.0f));
+    target.GetChunks(splitIds);
+    EXPECT_TRUE(splitIds.empty());
+}
+
+TEST(ChunkSplitOff, CountsRefusalsAndPositions)
+{
+    {
+        CutScene threeAxis(1, Point(0, 0, 0), Point(4, 4, 2), 0.25f);
+        qnvEngine target;
+        EXPECT_EQ("Ardeval::qnvChunkSplitOff::GetExtFieldWorkpiece: MoveChunks not yet supported for 3axis model!",
+                  Message([&] { threeAxis.engine->SplitOffChunksWithIds(target, {1}); }));
+        EXPECT_FALSE(target.HasStock());
+        qnvEngine none;
+        EXPECT_EQ("Accessing QN_NULL pointer", Message([&] { none.SplitOffChunksWithIds(target, {1}); }));
+    }
+    ThreePieces p;
+    qnvEngine& source = p.Engine();
+    std::vector<std::int32_t> ids;
+    source.FindChunksAtPositions({P3(6, 3, 10)}, 0.3f, ids);
+    EXPECT_TRUE(ids.empty()) << "outside all material";
+    std::vector<std::int32_t> found;
+    source.FindChunksAtPositions({P3(10, 3, 4), P3(2, 3, 4), P3(2.2f, 3, 4)}, 0.3f, found);
+    ASSERT_EQ(2u, found.size());
+    EXPECT_LT(found[0], found[1]);
+
+    const std::string mismatch = "Chunks SplitOff / Merge: number of transferred chunks not matching desired number "
+                                 "of chunks to be transferred";
+    const std::int32_t left = IdAt(source, 2.0f);
+    const std::int32_t right = IdAt(source, 10.0f);
+    qnvEngine target;
+    {
+        const ScopedSetting<bool> strict(&qnvEngineDebug::m_ThrowOnError, true);
+        EXPECT_EQ(mismatch, Message([&] { source.SplitOffChunksWithIds(target, {left, left}); }));
+    }
+    std::vector<std::int32_t> moved;
+    target.GetChunks(moved);
+    EXPECT_EQ(std::vector<std::int32_t>{left}, moved) << "the move stands";
+    EXPECT_EQ(2, source.GetNumberOfChunks());
+    // By position, into a second engine.
+    qnvEngine second;
+    EXPECT_EQ("no exception", Message([&] { source.SplitOffClampedChunks({P3(10, 3, 4)}, 0.3f, second); }));
+    second.GetChunks(moved);
+    EXPECT_EQ(std::vector<std::int32_t>{right}, moved);
+    EXPECT_EQ(1, source.GetNumberOfChunks());
+
+    // The right piece comes back under its id; the left one too.
+    source.MergeChunksAfterSplit(second);
+    source.MergeChunksAfterSplit(target);
+    std::vector<std::int32_t> all;
+    EXPECT_EQ(3, source.GetChunks(all));
+    EXPECT_EQ(left, IdAt(source, 2.0f));
+    EXPECT_EQ(right, IdAt(source, 10.0f));
+}
+} // namespace ChunkSplitOffTest

@@ -1,0 +1,212 @@
+// The surface of one chunk of a cut stock: its box, its enclosed volume
+// against the chunk's nail material and against the whole stock's mesh, the
+// reduced file, an id no element carries, and no stock.
+#include "engine/StockSurfaceTestSupport.h"
+#include "Oracles/MeshSolidOracle.h"
+#include "triangulation/NailNeighbourTestSupport.h"
+
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace EngineChunkMeshTest
+{
+using namespace Ardeval;
+using nailneighbourtest::CutScene;
+using nailneighbourtest::Cutter;
+using nailneighbourtest::FrameAt;
+using nailneighbourtest::Point;
+using P3 = qnvEngine::Point3;
+
+// The trapezoid volume of the Z nails' material of one chunk and its bound.
+stocksurfacetest::NailVolume ChunkNailVolume(qnvExtFieldWorkpiece& stock, std::int32_t id)
+{
+    const qnvListSurface& z = stock.GetSurface(2);
+    const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+    const auto length = [&](int i, int j) {
+        double l = 0.0;
+        const qnvSurfaceElementList& nail = *z.GetNail(i, j);
+        for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+            if (TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId,
+                                              nail[k].vertexData.chunkId) == id)
+                l += double(nail[k + 1].height) - double(nail[k].height);
+        return l;
+    };
+    const double area = double(z.GetScalingU().spacing) * double(z.GetScalingV().spacing);
+    stocksurfacetest::NailVolume v;
+    for (int j = 0; j + 1 < z.GetCountV(); ++j)
+        for (int i = 0; i + 1 < z.GetCountU(); ++i)
+        {
+            const double l[4] = {length(i, j), length(i + 1, j), length(i + 1, j + 1), length(i, j + 1)};
+            v.volume += area * (l[0] + l[1] + l[2] + l[3]) / 4.0;
+            v.bound += area * (std::max(std::max(l[0], l[1]), std::max(l[2], l[3])) -
+                               std::min(std::min(l[0], l[1]), std::min(l[2], l[3])));
+        }
+    return v;
+}
+
+TEST(EngineChunkMesh, HalvesOfACutStock)
+{
+    {
+        qnvEngine none;
+        EXPECT_FALSE(none.GetChunkMesh(1, misc::qnstring(), 0.0f));
+    }
+    CutScene scene(3, Point(0, 0, 0), Point(12, 6, 4), 0.25f);
+    scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, 8.0f, -1.0f)}});
+    qnvEngine& engine = *scene.engine;
+    std::vector<std::int32_t> ids;
+    ASSERT_EQ(2, engine.GetChunks(ids));
+    std::vector<std::int32_t> left;
+    engine.FindChunksAtPositions({P3(3, 3, 4)}, 0.3f, left);
+    ASSERT_EQ(1u, left.size());
+    const auto whole = engine.GetMesh(misc::qnstring(), 0.0f);
+    ASSERT_TRUE(whole);
+    double sum = 0.0;
+    for (const std::int32_t id : ids)
+    {
+        SCOPED_TRACE(id);
+        const auto mesh = engine.GetChunkMesh(id, misc::qnstring(), 0.0f);
+        ASSERT_TRUE(mesh);
+        ASSERT_GT(mesh->GetNumberOfTriangles(), 0u);
+        const oracle::PointBox box = oracle::BoxOfPoints(*mesh);
+        if (id == left[0])
+            EXPECT_LT(box.max[0], 6.0);
+        else
+            EXPECT_GT(box.min[0], 6.0);
+        const double volume = oracle::SignedVolume(*mesh);
+        const stocksurfacetest::NailVolume nails = ChunkNailVolume(scene.Ext(), id);
+        EXPECT_NEAR(nails.volume, volume, nails.bound + 1e-3 * nails.volume);
+        sum += volume;
+    }
+    EXPECT_NEAR(oracle::SignedVolume(*whole), sum, 1e-4 * sum) << "the chunks add up to the stock";
+
+    // An id no element carries: no triangles, and a file with a zero count.
+    const auto nothing = engine.GetChunkMesh(99, misc::qnstring(), 0.0f);
+    ASSERT_TRUE(nothing);
+    EXPECT_EQ(0u, nothing->GetNumberOfTriangles());
+    const std::string dir = ::testing::TempDir();
+    const std::string empty = dir + "chunk_mesh_none_" + std::to_string(::getpid()) + ".stl";
+    EXPECT_FALSE(engine.GetChunkMesh(99, stocksurfacetest::Wide(empty), 0.0f));
+    const std::vector<char> bytes = stocksurfacetest::ReadBytes(empty);
+    ASSERT_EQ(84u, bytes.size());
+    EXPECT_EQ(0, bytes[80] | bytes[81] | bytes[82] | bytes[83]);
+    // With a tolerance the reduced mesh goes to the file.
+    const std::string reduced = dir + "chunk_mesh_left_" + std::to_string(::getpid()) + ".stl";
+    EXPECT_FALSE(engine.GetChunkMesh(left[0], stocksurfacetest::Wide(reduced), 0.05f));
+    const std::vector<char> written = stocksurfacetest::ReadBytes(reduced);
+    ASSERT_GE(written.size(), 84u);
+    std::uint32_t count = 0;
+    std::memcpy(&count, written.data() + 80, 4);
+    EXPECT_EQ(std::size_t(count), (written.size() - 84) / 50);
+    const auto back = stocksurfacetest::ReadSTL(reduced);
+    EXPECT_GT(back.GetNumberOfTriangles(), 0u);
+    EXPECT_LT(oracle::BoxOfPoints(back).max[0], 6.0);
+    std::remove(empty.c_str());
+    std::remove(reduced.c_str());
+}
+
+double PolygonArea(const cadcam::qn3dPolyLine<float>& line, double& length)
+{
+    const auto& p = line.GetPoints();
+    double a = 0.0;
+    for (std::size_t k = 0; k + 1 < p.size(); ++k)
+    {
+        a += double(p[k].x) * p[k + 1].y - double(p[k + 1].x) * p[k].y;
+        length += std::hypot(double(p[k + 1].x) - p[k].x, double(p[k + 1].y) - p[k].y);
+    }
+    return std::fabs(a) / 2.0;
+}
+
+// The Z nails whose material holds height z, one cell each.
+double NailArea(qnvExtFieldWorkpiece& stock, float z)
+{
+    const qnvListSurface& s = stock.GetSurface(2);
+    const float h = z - s.GetBaseOffset();
+    std::size_t inside = 0;
+    for (const qnvListSurface::Cell nail : s.GetCells())
+        for (std::size_t k = 0; k + 1 < nail->size(); k += 2)
+            inside += (*nail)[k].height <= h && h <= (*nail)[k + 1].height ? 1 : 0;
+    return double(inside) * s.GetScalingU().spacing * s.GetScalingV().spacing;
+}
+
+TEST(EngineIntersectionPlanes, RegionsAndHoles)
+{
+    {
+        qnvEngine none;
+        try
+        {
+            none.GetIntersectionPlanesStock(P3(0, 0, 1), {1.0f});
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const misc::qnException& e)
+        {
+            EXPECT_EQ("Accessing QN_NULL pointer", misc::qnstring(e.GetMessage()).ToStdString());
+        }
+    }
+    struct Case
+    {
+        const char* name;
+        int cuts;
+        std::size_t regions;
+        std::size_t holes;
+    };
+    // 0 the box; 1 a bore through it (a tube); 2 a ring groove through it (a tube with a rod inside).
+    const Case cases[] = {{"box", 0, 1, 0}, {"tube", 1, 1, 1}, {"tube and rod", 2, 2, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CutScene scene(3, Point(0, 0, 0), Point(8, 8, 4), 0.25f);
+        if (c.cuts == 1)
+            scene.Cut(Cutter::Flat, 2.0f, {{FrameAt(4.0f, 4.0f, 6.0f), FrameAt(4.0f, 4.0f, -1.0f)}});
+        if (c.cuts == 2)
+        {
+            std::vector<nailneighbourtest::CutMove> ring;
+            for (int k = 0; k < 48; ++k)
+            {
+                const float a = float(k) * 6.2831853f / 48.0f, b = float(k + 1) * 6.2831853f / 48.0f;
+                ring.push_back({FrameAt(4.0f + 2.6f * std::cos(a), 4.0f + 2.6f * std::sin(a), -1.0f),
+                                FrameAt(4.0f + 2.6f * std::cos(b), 4.0f + 2.6f * std::sin(b), -1.0f)});
+            }
+            scene.Cut(Cutter::Flat, 0.6f, ring);
+        }
+        qnvEngine& engine = *scene.engine;
+        engine.StartRecord();
+        const auto result = engine.GetIntersectionPlanesStock(P3(0, 0, 2), {-1.0f, 4.1f, 4.0f, 20.0f});
+        ASSERT_TRUE(result);
+        ASSERT_EQ(4u, result->size()) << "one entry per offset";
+        EXPECT_TRUE((*result)[0].empty()) << "z = -0.5 misses the stock";
+        EXPECT_TRUE((*result)[3].empty());
+        for (const std::size_t k : {1u, 2u})
+        {
+            SCOPED_TRACE(k);
+            const auto& regions = (*result)[k];
+            ASSERT_EQ(c.regions, regions.size());
+            EXPECT_EQ(c.holes, regions[0].holes.size());
+            double length = 0.0, area = 0.0;
+            for (const auto& r : regions)
+            {
+                area += PolygonArea(r.boundary, length);
+                for (const auto& h : r.holes)
+                    area -= PolygonArea(h, length);
+                EXPECT_NEAR(k == 1 ? 2.05f : 2.0f, r.boundary.GetPoints().front().z, 1e-4f);
+            }
+            EXPECT_NEAR(NailArea(scene.Ext(), k == 1 ? 2.05f : 2.0f), area, length * 0.25);
+        }
+        const auto& records = engine.GetRecorderHolder()->GetRecords();
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ("qnvBinRecorder::GetIntersectionPlanesStock", records.front().operation);
+    }
+}
+} // namespace EngineChunkMeshTest
