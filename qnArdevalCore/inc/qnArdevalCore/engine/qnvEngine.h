@@ -244,6 +244,12 @@ public:
     void ResetGlobalDataValue() override;
     void SetGeometryOption(bool on) override;
     bool GetGeometryOption() override;
+    // Kept in the parameters for the three-direction stock's render data.
+    void SetExtractionOption(bool on);
+    bool GetExtractionOption() const;
+    // Adds the geometry's material to the current stock at the engine's
+    // precision and reports its box as changed.
+    void AddNewGeo(const qnvInitStockGeometry& geometry);
     void SetMeshOption(bool on) override;
     bool GetMeshOption() override;
     void SetCollisionTolerance(float tolerance) override;
