@@ -1,4 +1,5 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
@@ -113,7 +114,8 @@ qnvEngine::qnvEngine()
     m_refine.reset(new StockRefine(this));
     // Parameters and collision meshes of the engine-wide settings.
     m_parameters.reset(new qnvParameters());
-    m_meshCollisionChecker.reset(new qnvMeshCollisionChecker());
+    m_deferredRenderOperations.reset(new qnvDeferredRenderOperations());
+    m_meshCollisionChecker.reset(new qnvMeshCollisionChecker(&m_deferredRenderOperations->displayListNames));
     m_targetComparisonHandler =
         misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
     // Experimental methods.

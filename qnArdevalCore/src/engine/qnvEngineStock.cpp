@@ -7,6 +7,7 @@
 // failed set-up leaves the engine without a stock, never with a half-built one.
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/diagnostics/qnMemoryStatus.h>
@@ -405,6 +406,9 @@ void qnvEngine::OnStockModified(const qnvStockChangeRegion& region, bool notify)
                                                      << L", c.GetChunksRemoved()=" << c.removed);
         }
     }
+    // Colliding meshes are checked again against the changed stock.
+    if (m_meshCollisionChecker)
+        m_meshCollisionChecker->MarkMeshesDirty(false);
     if (m_targetComparisonHandler)
         m_targetComparisonHandler->Reset();
 }

@@ -43,6 +43,7 @@ class qnArdevalGlobalData;
 class qnvBinRecorder;
 class StockRefine;
 class qnvEngineCallFrame;
+struct qnvDeferredRenderOperations;
 class qnvSimulationList;
 class qnvSimulationPlayer;
 class qnvTool;
@@ -311,6 +312,8 @@ public:
     bool BackupMatchesConstraints(const WorkpieceHolder& backup) const;
     // Replaces the mesh collision checker (a test's double).
     void ReplaceMeshCollisionChecker(std::unique_ptr<qnvMeshCollisionChecker> checker);
+    // The GL names and render-group changes kept for the drawing context.
+    qnvDeferredRenderOperations& GetDeferredRenderOperations() { return *m_deferredRenderOperations; }
 
     // Internal operations.
     qnDravikArdeval* GetPublicInterface() override { return this; }
@@ -536,6 +539,8 @@ private:
 
     // Engine-wide settings, collision tolerances, reset and backup.
     std::unique_ptr<qnvParameters> m_parameters;
+    // Before the checker: its records queue their display lists here when destroyed.
+    std::unique_ptr<qnvDeferredRenderOperations> m_deferredRenderOperations;
     std::unique_ptr<qnvMeshCollisionChecker> m_meshCollisionChecker;
     std::vector<std::int32_t> m_lastCollisionRecords;
     std::atomic<bool> m_settingsChangePending{false};

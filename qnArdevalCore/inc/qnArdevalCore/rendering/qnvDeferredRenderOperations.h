@@ -37,5 +37,7 @@ struct qnvDeferredRenderOperations
                 target->SetGroupVisibility(change.first, change.second != 0);
         visibilityChanges.clear();
     }
+    // glDeleteLists of every queued display list in the current context; then empty.
+    void DeleteDisplayLists();
 };
 } // namespace Ardeval
