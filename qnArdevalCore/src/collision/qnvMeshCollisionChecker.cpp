@@ -154,6 +154,9 @@ void qnvMeshCollisionChecker::Reset()
 {
     m_meshes.clear();
     m_nextId = 1;
+    m_offsetDumpCounter = 0;
+    m_surfaceCellsReserved = false;
+    m_candidateTriangles.clear();
 }
 
 void qnvMeshCollisionChecker::EnableMesh(std::int32_t id, bool on)

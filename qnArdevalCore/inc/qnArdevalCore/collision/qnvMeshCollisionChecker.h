@@ -9,6 +9,7 @@
 // A record's display list, once compiled by Render, is handed on its
 // destruction to the owner's list of names to delete in the right context.
 #include <qnArdevalCore/collision/qnvCollisionQuery.h>
+#include <qnArdevalCore/collision/qnvTriangleCollisionChecker.h>
 
 #include <qnArdevalMath/Quaternion.h>
 
@@ -26,6 +27,22 @@ template <typename T> class qnTMesh;
 
 namespace Ardeval
 {
+class qnvWorkpiece;
+class qnvExtFieldWorkpiece;
+
+// One violated safety level of a collision mesh.
+struct MeshCollisionRecord
+{
+    std::int32_t meshId;
+    float safetyDistance;
+    // The level's index in the list the caller gave.
+    std::int32_t levelIndex;
+    // Stock coordinates; 0 when the query asked for no point.
+    float point[3];
+    // -1 when the query asked for no chunks.
+    std::int32_t chunkId;
+};
+
 class qnvMeshCollisionChecker
 {
 public:
@@ -81,6 +98,8 @@ public:
         bool colliding = false;
         bool spindleOnAtCheck = false;
         float collisionDistance = 0.0f;
+        // The caller's index of the last level found violated.
+        std::int32_t collisionLevelIndex = -1;
         qnvCollisionQuery lastQuery;
         Mesh offsetMesh;
         std::vector<DecompositionCell> cells;
@@ -138,11 +157,70 @@ public:
     // Centre, radius, decomposition cells and sorted orders from the mesh.
     static void BuildDerivedData(MovingMesh& record);
 
+    // The search window of one level check.
+    struct SortedTriangleQuery
+    {
+        RangeI ranges[3];
+        cadcam::qn3dBoundingBox<float> overlapBox;
+        cadcam::qn3dBoundingBox<float> searchBox;
+        float direction[3] = {0.0f, 0.0f, 0.0f};
+        float minProjection = -3e38f;
+        float maxProjection = 3e38f;
+        float distance = 0.0f;
+    };
+
+    // The violated levels of every enabled mesh at its frame, in id order;
+    // stale records are checked again, the others answer from their cache.
+    // A stock other than the three-direction field throws "Cannot check
+    // collisions of meshes against 3x-model yet!" after emptying the output.
+    void CheckMeshes(qnvWorkpiece& stock, std::vector<MeshCollisionRecord>& records, const qnvCollisionQuery& query);
+    // The smallest violated level of the record; the query ends with its results.
+    bool CheckMeshLevels(qnvExtFieldWorkpiece& stock, MovingMesh& record, float& distance,
+                         std::int32_t& levelIndex, qnvCollisionQuery& query);
+    static void CollectCollisionRecords(std::vector<MeshCollisionRecord>& records, std::int32_t id,
+                                        const MovingMesh& record, const qnvCollisionQuery& query);
+    // False only when the stock proves the box free of material.
+    static bool NoMaterialInBox(qnvExtFieldWorkpiece& stock, const cadcam::qn3dBoundingBox<float>& box);
+    cadcam::qn3dBoundingBox<float> GetStockBox(qnvExtFieldWorkpiece& stock) const;
+    // Triangles handed to the stock's triangle tests since construction.
+    std::uint64_t GetTriangleTestCount() const { return m_triangleTests; }
+    bool AreSurfaceCellsReserved() const { return m_surfaceCellsReserved; }
+    const qnvTriangleCollisionChecker::CandidateBlocks& GetSurfaceCells(int direction) const
+    {
+        return m_surfaceCells[direction];
+    }
+
 private:
     MovingMesh& Require(std::int32_t id, const char* what);
+    bool CheckMeshAtLevel(qnvExtFieldWorkpiece& stock, MovingMesh& record,
+                          const qnvTriangleCollisionChecker::Parameters& level, qnvCollisionQuery& query);
+    const cadcam::qnTMesh<float>& PrepareSortedTriangles(qnvExtFieldWorkpiece& stock, MovingMesh& record,
+                                                         const cadcam::qn3dBoundingBox<float>& overlapBox,
+                                                         const cadcam::qn3dBoundingBox<float>& regionInMeshBox,
+                                                         const cadcam::qnTPoint3d<float>& grownHalfExtents,
+                                                         float distance, const SortedTriangleList*& sorted,
+                                                         SortedTriangleQuery& window);
+    void MakeOffsetMesh(qnvExtFieldWorkpiece& stock, MovingMesh& record, float distance);
+    bool CheckTriangles(qnvExtFieldWorkpiece& stock, const cadcam::qnTMesh<float>& mesh,
+                        const SortedTriangleList* sorted, const std::vector<std::uint32_t>* mask,
+                        const MovingMesh& record, const qnvTriangleCollisionChecker::Parameters& level,
+                        const SortedTriangleQuery& window, qnvCollisionQuery& query);
+    bool QuickPass(qnvExtFieldWorkpiece& stock, const cadcam::qnTMesh<float>& mesh, const SortedTriangleList* sorted,
+                   const std::vector<std::uint32_t>* mask, const MovingMesh& record,
+                   const qnvTriangleCollisionChecker::Parameters& level, const SortedTriangleQuery& window,
+                   qnvCollisionQuery& query);
+    bool SurfacePass(qnvExtFieldWorkpiece& stock, const qnvTriangleCollisionChecker::Parameters& level,
+                     const SortedTriangleQuery& window, qnvCollisionQuery& query);
 
     MeshMap m_meshes;
     std::int32_t m_nextId = 1;
+    std::int32_t m_offsetDumpCounter = 0;
+    cadcam::qn3dBoundingBox<float> m_stockBox;
+    std::vector<std::uint32_t> m_triangleMask;
+    std::vector<qnvTriangleCollisionChecker::Triangle> m_candidateTriangles;
+    qnvTriangleCollisionChecker::CandidateBlocks m_surfaceCells[3];
+    bool m_surfaceCellsReserved = false;
+    std::uint64_t m_triangleTests = 0;
     std::vector<std::uint32_t>* m_displayListsToFree;
 };
 } // namespace Ardeval
