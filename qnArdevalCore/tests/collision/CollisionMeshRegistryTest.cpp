@@ -8,12 +8,15 @@
 #include <qnArdevalCore/collision/TMeshDecomposition.h>
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/persistence/qnCollisionMeshRecords.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnOffscreenGLContext.h>
 
 #include <misc/qnException.h>
+#include <misc/qnMemoryIOStream.h>
+#include <moves/qnBoostArchives.h>
 
 #include <SOIL/SOIL.h>
 
@@ -77,7 +80,122 @@ qnvMeshCollisionChecker::MovingMesh& Record(const qnvMeshCollisionChecker& check
 {
     return *checker.GetMeshes().at(id);
 }
+template <typename T> std::vector<std::uint8_t> Saved(const T& value)
+{
+    misc::qnMemoryIOStream stream;
+    {
+        misc::qnBOBoostArchive archive(&stream);
+        archive << value;
+    }
+    return std::vector<std::uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
+}
+
+template <typename T> void LoadInto(const std::vector<std::uint8_t>& bytes, T& value)
+{
+    misc::qnMemoryIOStream stream;
+    stream.Write(bytes.data(), bytes.size());
+    stream.SetPosition(0);
+    misc::qnBIBoostArchive archive(&stream);
+    archive >> value;
+}
+
+// The registry's layout with a record pointer that is empty.
+struct RegistryWithAnEmptyRecord
+{
+    std::int32_t nextId = 2;
+    qnvMeshCollisionChecker::MeshMap meshes{{1, misc::qnAutoPointer<qnvMeshCollisionChecker::MovingMesh>()}};
+    template <class Archive> void serialize(Archive& archive, const unsigned int)
+    {
+        archive & nextId;
+        archive & meshes;
+    }
+};
+// A record as the first saved form wrote it: no checking switch.
+struct OldRecord
+{
+    qnvMeshCollisionChecker::Mesh mesh;
+    qnvMeshCollisionChecker::SafetyLevels levels;
+    Frame frame;
+    template <class Archive> void serialize(Archive& archive, const unsigned int)
+    {
+        archive & mesh;
+        archive & levels;
+        archive & frame;
+    }
+};
+
+struct OldRegistry
+{
+    std::int32_t nextId = 6;
+    std::map<std::int32_t, misc::qnAutoPointer<OldRecord>> meshes;
+    template <class Archive> void serialize(Archive& archive, const unsigned int)
+    {
+        archive & nextId;
+        archive & meshes;
+    }
+};
 } // namespace
+} // namespace collision_mesh_registry_test
+
+BOOST_CLASS_VERSION(collision_mesh_registry_test::OldRecord, 0)
+
+namespace collision_mesh_registry_test
+{
+TEST(CollisionMeshRegistry, AnOldRecordTakesPartInChecks)
+{
+    OldRegistry old;
+    misc::qnAutoPointer<OldRecord> record(new OldRecord());
+    record->mesh = Box(0, 0, 0, 1, 1, 1);
+    record->levels = {{1.0f, 0}};
+    record->frame = Frame(P3f(4, 5, 6), Q(1, 0, 0, 0));
+    old.meshes.emplace(5, record);
+    qnvMeshCollisionChecker loaded;
+    LoadInto(Saved(old), loaded);
+    EXPECT_EQ(loaded.GetNextId(), 6);
+    ASSERT_NE(loaded.FindMesh(5), nullptr);
+    EXPECT_TRUE(loaded.FindMesh(5)->checkingEnabled);
+    EXPECT_EQ(loaded.FindMesh(5)->frame.position.z, 6.0f);
+    EXPECT_EQ(Levels(loaded, 5).size(), 1u);
+}
+
+TEST(CollisionMeshRegistry, SavedFormRoundTrips)
+{
+    std::vector<std::uint32_t> lists;
+    qnvMeshCollisionChecker checker;
+    const std::int32_t a = checker.AddMesh(Box(0, 0, 0, 1, 1, 1), {2.0f, 0.5f});
+    checker.RemoveMesh(checker.AddMesh(Box(0, 0, 0, 1, 1, 1), {}));
+    const std::int32_t c = checker.AddMesh(FromShape(closed_mesh_shapes::LShape()), {3.0f});
+    checker.MoveMesh(a, Frame(P3f(1, 2, 3), Q(0.5f, 0.5f, 0.5f, 0.5f)));
+    Record(checker, c).checkingEnabled = false;
+    checker.SetMeshColor(a, {1, 2, 3, 4});
+
+    qnvMeshCollisionChecker loaded(&lists);
+    loaded.AddMesh(Box(0, 0, 0, 1, 1, 1), {});
+    LoadInto(Saved(checker), loaded);
+    EXPECT_EQ(loaded.GetNextId(), 4);
+    ASSERT_EQ(loaded.GetMeshCount(), 2u);
+    for (const std::int32_t id : {a, c})
+    {
+        SCOPED_TRACE(id);
+        const qnvMeshCollisionChecker::MovingMesh& was = Record(checker, id);
+        const qnvMeshCollisionChecker::MovingMesh& now = Record(loaded, id);
+        EXPECT_EQ(Levels(loaded, id), Levels(checker, id));
+        EXPECT_TRUE(qnvMeshCollisionChecker::IsSameFrame(now.frame, was.frame));
+        EXPECT_EQ(now.checkingEnabled, was.checkingEnabled);
+        ASSERT_EQ(now.mesh->GetTriangles().size(), was.mesh->GetTriangles().size());
+        EXPECT_TRUE(now.mesh->GetPoints() == was.mesh->GetPoints());
+        EXPECT_EQ(now.radius, was.radius) << "derived data rebuilt";
+        EXPECT_EQ(now.sortedTriangles.size(), 6u);
+        EXPECT_EQ(now.displayListsToFree, &lists);
+        EXPECT_EQ(now.colour.r, 255) << "the colour is not saved";
+        EXPECT_TRUE(now.dirty);
+        EXPECT_FALSE(now.resultValid);
+    }
+
+    RegistryWithAnEmptyRecord broken;
+    EXPECT_EQ(Message([&] { LoadInto(Saved(broken), loaded); }), "Accessing QN_NULL pointer");
+    EXPECT_EQ(loaded.GetMeshCount(), 2u) << "a refused load keeps the records";
+}
 
 TEST(CollisionMeshRegistry, IdsAndUnknownIds)
 {

@@ -15,6 +15,8 @@
 
 #include <misc/qnAutoPointer.h>
 
+#include <boost/serialization/split_member.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -156,6 +158,15 @@ public:
 
     // Centre, radius, decomposition cells and sorted orders from the mesh.
     static void BuildDerivedData(MovingMesh& record);
+
+    // The saved form (persistence/qnCollisionMeshRecords.h): the next id and
+    // the records; loading replaces the records.
+    template <class Archive> void save(Archive& archive, const unsigned int version) const;
+    template <class Archive> void load(Archive& archive, const unsigned int version);
+    template <class Archive> void serialize(Archive& archive, const unsigned int version)
+    {
+        boost::serialization::split_member(archive, *this, version);
+    }
 
     // The search window of one level check.
     struct SortedTriangleQuery
