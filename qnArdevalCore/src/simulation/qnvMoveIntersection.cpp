@@ -7,6 +7,7 @@
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
+#include <qnArdevalCore/simulation/qnvDivisionRendezvous.h>
 #include <qnArdevalCore/stock/qnSweepBBox.h>
 #include <qnArdevalCore/stock/qnvCoordinateSelector.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
@@ -71,9 +72,7 @@ Result CollisionMeshRoad(const qnvToolTrace& move, const LinearizedMove&, const 
 {
     const bool divided = parameters.interleaving.divisionCount != 1;
     if (divided)
-    {
-#pragma omp barrier
-    }
+        MeetOtherDivisions();
     Result result;
     std::exception_ptr failure;
     if (parameters.interleaving.divisionNumber == 0)
@@ -106,9 +105,7 @@ Result CollisionMeshRoad(const qnvToolTrace& move, const LinearizedMove&, const 
         }
     }
     if (divided)
-    {
-#pragma omp barrier
-    }
+        MeetOtherDivisions();
     if (failure)
         std::rethrow_exception(failure);
     return result;

@@ -6,6 +6,7 @@
 #include "collision/TriangleCheckTestSupport.h"
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/simulation/qnvDivisionRendezvous.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/stock/qnvCoordinateSelector.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
@@ -19,6 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <omp.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 namespace collision_mesh_road_test
 {
@@ -165,5 +171,55 @@ TEST(CollisionMeshRoad, EveryDivisionOfATeamGetsTheSameAnswer)
         EXPECT_EQ(flagged[0] != 0, expected[g]) << "division 0 answers";
         EXPECT_EQ(flagged[1] + flagged[2] + flagged[3], 0) << "the others return the empty result";
     }
+}
+TEST(CollisionMeshRoad, DivisionsMeetAndAFailedOneReleasesTheOthers)
+{
+    // Every meeting sees all arrivals of the phase before it.
+    qnvDivisionRendezvous rendezvous(4);
+    std::atomic<int> arrivals{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                const qnvDivisionRendezvous::Scope scope(rendezvous);
+                for (int phase = 1; phase <= 50; ++phase)
+                {
+                    arrivals.fetch_add(1);
+                    MeetOtherDivisions();
+                    if (arrivals.load() < 4 * phase)
+                        wrong.fetch_add(1);
+                    MeetOtherDivisions();
+                }
+            });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(arrivals.load(), 200);
+    EXPECT_EQ(qnvDivisionRendezvous::Current(), nullptr) << "the scope ends with its thread's region";
+
+    // One division gives up before its meetings: the others are not held.
+    qnvDivisionRendezvous partial(4);
+    std::atomic<int> done{0};
+    threads.clear();
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                const qnvDivisionRendezvous::Scope scope(partial);
+                if (t == 3)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    partial.GiveUp();
+                    return;
+                }
+                MeetOtherDivisions();
+                MeetOtherDivisions();
+                done.fetch_add(1);
+            });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(done.load(), 3);
 }
 } // namespace collision_mesh_road_test
