@@ -98,6 +98,16 @@ void RemoveDuplicateTriangles(cadcam::qnTMesh<float>& mesh)
         for (int k = 0; k < 3; ++k)
             candidates[t].corners[k] = points[triangles[t].indices[k]];
 
+    // Equal triangles share their smallest corner (in x, then y, then z): a
+    // cheap first test before the corner-by-corner one.
+    std::vector<Point> smallest(candidates.size());
+    for (std::size_t t = 0; t < candidates.size(); ++t)
+    {
+        const Point* c = candidates[t].corners;
+        const auto less = [](const Point& a, const Point& b)
+        { return a.x != b.x ? a.x < b.x : (a.y != b.y ? a.y < b.y : a.z < b.z); };
+        smallest[t] = *std::min_element(c, c + 3, less);
+    }
     const std::uint64_t depth = GetDuplicateSearchDepth(candidates.size());
     Box box = mesh.GetBoundingBox();
     if (box.max.x - box.min.x <= 1e-6f)
@@ -124,10 +134,18 @@ void RemoveDuplicateTriangles(cadcam::qnTMesh<float>& mesh)
         const cadcam::qnOctreeCell cell = CellOf(tree, candidates[t].corners[0]);
         listed.clear();
         tree.GetElementsOfCell(cell.x, cell.y, cell.z, listed);
+        // An earlier candidate equal to this one would have flagged it: only
+        // later ones can still be repeats.
         for (const std::uint64_t other : listed)
         {
+            if (other <= t)
+                continue;
             TriangleCandidate& o = candidates[static_cast<std::size_t>(other)];
-            if (other != t && !o.removed && candidates[t].IsSameTriangle(o))
+            const Point& a = smallest[t];
+            const Point& b = smallest[static_cast<std::size_t>(other)];
+            if (o.removed || !(a.x == b.x && a.y == b.y && a.z == b.z))
+                continue;
+            if (candidates[t].IsSameTriangle(o))
                 o.removed = true;
         }
     }
