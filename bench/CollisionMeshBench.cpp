@@ -243,11 +243,11 @@ MeshF WithDuplicates()
 {
     MeshF mesh(measures::qnUnitsFactory::Millimeters);
     std::mt19937 rng(5);
-    const int n = 671;
+    static constexpr int n = 671;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i)
             mesh.GetPoints().push_back(P3f(float(i), float(j), float((i * 7 + j * 3) % 5)));
-    const auto at = [n](int i, int j) { return std::uint32_t(j * (n + 1) + i); };
+    const auto at = [](int i, int j) { return std::uint32_t(j * (n + 1) + i); };
     auto& triangles = mesh.GetTriangles();
     for (int j = 0; j < n && triangles.size() < 900000; ++j)
         for (int i = 0; i < n && triangles.size() < 900000; ++i)

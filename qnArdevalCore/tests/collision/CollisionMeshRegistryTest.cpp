@@ -371,7 +371,7 @@ TEST(CollisionMeshRegistry, DerivedData)
 
 TEST(CollisionMeshRegistry, DrawsIntoAnOffscreenContext)
 {
-    constexpr int kPixels = 128;
+    static constexpr int kPixels = 128;
     ArdevalUtil::qnOffscreenGLContext context(kPixels, kPixels);
     ASSERT_TRUE(context.MakeCurrent());
     {
@@ -407,7 +407,7 @@ TEST(CollisionMeshRegistry, DrawsIntoAnOffscreenContext)
             return context.ReadColor();
         };
         // Pixel of world (x, y): 8 pixels a unit, top row first.
-        const auto at = [kPixels](const std::vector<std::uint8_t>& image, float x, float y)
+        const auto at = [](const std::vector<std::uint8_t>& image, float x, float y)
         {
             const int px = int((x + 8.0f) * kPixels / 16.0f);
             const int py = kPixels - 1 - int((y + 8.0f) * kPixels / 16.0f);
