@@ -198,6 +198,29 @@ TEST_F(CollisionMeshCheck, PointsOfTheRecords)
     EXPECT_EQ(records.front().chunkId, -1);
 }
 
+TEST_F(CollisionMeshCheck, TimersAndTheAxisLine)
+{
+    ShowDebugMessages(false, "LogDurations=1\n");
+    const std::int32_t near = checker.AddMesh(Cube(), {0.5f});
+    checker.MoveMesh(near, Above(0.2f));
+    // A cube around the whole stock: the overlap reaches no face of its box.
+    const std::int32_t around = checker.AddMesh(
+        qnvMeshCollisionChecker::Mesh(new MeshF(targetmeshtest::MakeBox(P3d(-15, -15, -15), P3d(15, 15, 15), 1))),
+        {0.5f});
+    checker.MoveMesh(around, Frame(P3f(5, 5, 1), Q(1, 0, 0, 0)));
+    EXPECT_EQ(Check().size(), 1u);
+    const std::vector<std::string> lines = LogLines();
+    const auto has = [&](const std::string& text)
+    { return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }); };
+    for (const char* timer : {"Ardeval::qnvMeshCollisionChecker::CheckMeshes",
+                              "Ardeval::qnvMeshCollisionChecker::AllTrianglesProjectionExcluded",
+                              "Ardeval::qnvMeshCollisionChecker::PrepareSortedTriangles",
+                              "Ardeval::qnvMeshCollisionChecker::NoMaterialInBox",
+                              "Ardeval::qnvMeshCollisionChecker::CheckTriangles"})
+        EXPECT_TRUE(has(std::string("in ") + timer)) << timer;
+    EXPECT_TRUE(has("NON meshAxis"));
+}
+
 TEST_F(CollisionMeshCheck, OnlyTheThreeDirectionStockIsChecked)
 {
     Ardeval::qnvFieldWorkpiece threeAxis;
