@@ -267,6 +267,63 @@ void ExpandCells(std::vector<qnOctreeCell>& cells, std::uint64_t gridSize, std::
     RemoveDuplicateCells(cells);
 }
 
+namespace
+{
+std::uintptr_t RepeatKey(std::uint64_t v)
+{
+    return static_cast<std::uintptr_t>(v);
+}
+// Shared indices are the same element when they share the object.
+std::uintptr_t RepeatKey(const qnSharedIndex& p)
+{
+    return reinterpret_cast<std::uintptr_t>(static_cast<const void*>(p.Get()));
+}
+
+// Keeps the first occurrence of every value, in order; sorting
+// positions by key finds the first ones without comparing every pair.
+template <typename E> void RemoveRepeatedValues(std::vector<E>& values)
+{
+    std::vector<std::size_t> order(values.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::sort(order.begin(), order.end(),
+              [&values](std::size_t a, std::size_t b)
+              {
+                  const std::uintptr_t ka = RepeatKey(values[a]);
+                  const std::uintptr_t kb = RepeatKey(values[b]);
+                  return ka != kb ? ka < kb : a < b;
+              });
+    std::vector<char> keep(values.size(), 0);
+    for (std::size_t k = 0; k < order.size(); ++k)
+        keep[order[k]] =
+            (k == 0 || RepeatKey(values[order[k]]) != RepeatKey(values[order[k - 1]])) ? 1 : 0;
+    std::size_t out = 0;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        if (keep[k] != 0)
+        {
+            if (out != k)
+                values[out] = values[k];
+            ++out;
+        }
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(out), values.end());
+}
+} // namespace
+
+template <typename E>
+void qnSimpleOctree<E>::GetElementsOfCells(const std::vector<qnOctreeCell>& cells, std::vector<E>& out) const
+{
+    for (const qnOctreeCell& c : cells)
+        GetElementsOfCell(c.x, c.y, c.z, out);
+    RemoveRepeatedValues(out);
+}
+
+template <typename E>
+void qnSimpleOctree<E>::ExpandCells(std::vector<qnOctreeCell>& cells, std::uint64_t plusX, std::uint64_t minusX,
+                                    std::uint64_t plusY, std::uint64_t minusY, std::uint64_t plusZ,
+                                    std::uint64_t minusZ) const
+{
+    cadcam::ExpandCells(cells, m_size, plusX, minusX, plusY, minusY, plusZ, minusZ);
+}
+
 template <typename T, typename E>
 void qnLine3dOctree<T, E>::GetCellsAlongSegment(const qnTPoint3d<T>& p0, const qnTPoint3d<T>& p1, T margin,
                                                 std::vector<qnOctreeCell>& cells) const

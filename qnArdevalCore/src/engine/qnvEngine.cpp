@@ -1,4 +1,5 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
@@ -114,11 +115,11 @@ qnvEngine::qnvEngine()
     m_refine.reset(new StockRefine(this));
     // Parameters and collision meshes of the engine-wide settings.
     m_parameters.reset(new qnvParameters());
-    m_meshCollisionChecker.reset(new qnvMeshCollisionChecker());
-    m_targetComparisonHandler =
-        misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
     m_deferredRenderOperations =
         misc::qnAutoPointer<qnvDeferredRenderOperations>(new qnvDeferredRenderOperations());
+    m_meshCollisionChecker.reset(new qnvMeshCollisionChecker(&m_deferredRenderOperations->displayListNames));
+    m_targetComparisonHandler =
+        misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
     // Experimental methods.
     m_experimental.reset(new qnExperimental::Methods(*this));
 

@@ -147,6 +147,16 @@ bool qnvEngine::GetGeometryOption()
     return m_parameters->geometryOption != 0;
 }
 
+void qnvEngine::SetExtractionOption(bool on)
+{
+    m_parameters->extractionOption = on ? 1 : 0;
+}
+
+bool qnvEngine::GetExtractionOption() const
+{
+    return m_parameters->extractionOption != 0;
+}
+
 void qnvEngine::SetMeshOption(bool on)
 {
     m_parameters->meshOption = on ? 1 : 0;

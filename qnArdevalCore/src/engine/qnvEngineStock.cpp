@@ -8,6 +8,7 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/diagnostics/qnMemoryStatus.h>
@@ -298,6 +299,37 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
     }
 }
 
+void qnvEngine::AddNewGeo(const qnvInitStockGeometry& geometry)
+{
+    StockRefine::ScopedLock lock = GetStockRefine()->LockForEngineCall();
+    qnvBinRecorderCallGuard recorderGuard(m_recorder);
+    if (recorderGuard.ShouldRecord())
+    {
+        const Box& box = geometry.GetBoundingBox();
+        auto arguments = [&](std::wostream& out)
+        {
+            out << L" min=" << box.min.x << L',' << box.min.y << L',' << box.min.z << L" max=" << box.max.x
+                << L',' << box.max.y << L',' << box.max.z;
+        };
+        recorderGuard.GetRecorder()->RecordCall("AddNewGeo", MakeCallArguments(arguments).Text());
+    }
+    if (!m_apWorkpiece)
+        misc::ThrowNullPointerAccess();
+    m_apWorkpiece->AddVolume(geometry, m_precision);
+    m_drawModeRequest = 2;
+    ++m_stockChangeCounter;
+    qnvStockChangeRegion region;
+    const Box& box = geometry.GetBoundingBox();
+    if (box.IsInitialized())
+    {
+        const float lo[3] = {box.min.x, box.min.y, box.min.z};
+        const float hi[3] = {box.max.x, box.max.y, box.max.z};
+        std::copy(lo, lo + 3, region.minCorner);
+        std::copy(hi, hi + 3, region.maxCorner);
+    }
+    OnStockModified(region, true);
+}
+
 void qnvEngine::FinishStockSetUp(const WorkpieceHolder& stock)
 {
     qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
@@ -378,6 +410,9 @@ void qnvEngine::OnStockModified(const qnvStockChangeRegion& region, bool notify)
                                                      << L", c.GetChunksRemoved()=" << c.removed);
         }
     }
+    // Colliding meshes are checked again against the changed stock.
+    if (m_meshCollisionChecker)
+        m_meshCollisionChecker->MarkMeshesDirty(false);
     if (m_targetComparisonHandler)
         m_targetComparisonHandler->Reset();
 }

@@ -5,8 +5,10 @@
 
 #include "MoveIntersectionPieces.h"
 
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
+#include <qnArdevalCore/simulation/qnvDivisionRendezvous.h>
 #include <qnArdevalCore/stock/qnSweepBBox.h>
 #include <qnArdevalCore/stock/qnvCoordinateSelector.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
@@ -63,9 +65,51 @@ Result ToolSpindleRoad(const qnvToolTrace& move, const LinearizedMove& pieces, c
 {
     return IntersectMoveWithToolSpindle(move, pieces, parameters);
 }
-Result CollisionMeshRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
+// Division 0 checks the element's enlarged mesh at the move's start, then its
+// end; the barriers keep the other divisions' earlier moves out of its way.
+// Its failure is passed on only after the second barrier, so that no
+// division waits for it there.
+Result CollisionMeshRoad(const qnvToolTrace& move, const LinearizedMove&, const Parameters& parameters)
 {
-    ThrowMissingRoad(L"collision-mesh");
+    const bool divided = parameters.interleaving.divisionCount != 1;
+    if (divided)
+        MeetOtherDivisions();
+    Result result;
+    std::exception_ptr failure;
+    if (parameters.interleaving.divisionNumber == 0)
+    {
+        try
+        {
+            auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*parameters.workpiece);
+            const std::int32_t id = stock.GetCollisionMeshId(*parameters.toolElement, parameters.offset);
+            qnvMeshCollisionChecker& checker = *stock.GetMeshCollisionChecker();
+            // One registration per element: the level follows the distance asked now.
+            const float level = std::max(parameters.offset, 0.0f);
+            const qnvMeshCollisionChecker::MovingMesh* record = checker.FindMesh(id);
+            if (record != nullptr &&
+                (record->safetyDistances.size() != 1 || record->safetyDistances.begin()->first != level))
+                checker.SetSafetyDistances(id, {level});
+            std::vector<MeshCollisionRecord> records;
+            const auto collides = [&](const MATH::Frame<float>& frame)
+            {
+                checker.MoveMesh(id, frame);
+                checker.CheckMeshes(stock, records, qnvCollisionQuery());
+                return std::any_of(records.begin(), records.end(),
+                                   [id](const MeshCollisionRecord& r) { return r.meshId == id; });
+            };
+            if (collides(move.GetStartFrame()) || collides(move.GetEndFrame()))
+                result.flags |= 1u;
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+    }
+    if (divided)
+        MeetOtherDivisions();
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
 }
 Result TurningRoad(const qnvToolTrace&, const LinearizedMove& pieces, const Parameters& parameters)
 {

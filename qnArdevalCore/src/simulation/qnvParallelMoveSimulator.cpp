@@ -2,6 +2,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/simulation/qnvDivisionRendezvous.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 
 #include <misc/qnException.h>
@@ -160,9 +161,13 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
     std::atomic<bool> aborted{false}, failed{false};
     std::size_t base = 0;
     std::int64_t merged = 0;
+    // A division that leaves its moves early releases the others from the
+    // meetings inside the moves it no longer reaches.
+    qnvDivisionRendezvous rendezvous(n);
     RunDivisions(
         [&](std::int32_t t)
         {
+            const qnvDivisionRendezvous::Scope meeting(rendezvous);
             const std::size_t own = static_cast<std::size_t>(t);
             std::vector<qnvMoveSimulation::MoveResult>& mine = m_results[own];
             const FieldInterleaving interleaving(n, t);
@@ -174,12 +179,16 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
                     if (!qnvMultipleMoveSimulation::IterateOverMoves(player, from, upTo, context, mine,
                                                                      interleaving, m_scratch[own], reporter,
                                                                      hooks, false))
+                    {
                         aborted.store(true);
+                        rendezvous.GiveUp();
+                    }
                 }
                 catch (...)
                 {
                     RecordCurrentError(t);
                     failed.store(true);
+                    rendezvous.GiveUp();
                 }
             };
             cut(b, end, progress);

@@ -543,9 +543,10 @@ void qnvExtFieldWorkpiece::MarkAllNailsChanged()
 
 // ---------------------------------------------------------------- collision meshes
 
-std::uint32_t qnvExtFieldWorkpiece::GetCollisionMeshId(const qnvToolElement& element, double safetyDistance)
+std::int32_t qnvExtFieldWorkpiece::GetCollisionMeshId(const qnvToolElement& element, double safetyDistance)
 {
     GetIntersectionStructures().Get(FieldInterleaving(1, 0));
+    // This checker never draws: no display-list list.
     if (!m_collisionChecker)
         m_collisionChecker.reset(new qnvMeshCollisionChecker());
     const std::uint64_t key = element.GetElementId();
@@ -557,10 +558,11 @@ std::uint32_t qnvExtFieldWorkpiece::GetCollisionMeshId(const qnvToolElement& ele
         misc::ThrowNullPointerAccess();
     bool fromGeometry = true;
     const qnvMeshCollisionChecker::Mesh mesh = qnvToolMeshUtility::CreateMeshForToolElement(
-        element, GetSolidDefinitionParameter(*solid), 0.0, fromGeometry);
-    qnvMeshCollisionSettings settings;
-    settings.safetyDistance = std::max(safetyDistance, 0.0);
-    const std::uint32_t id = m_collisionChecker->AddMesh(mesh, settings);
+        element, static_cast<float>(GetSolidDefinitionParameter(*solid)), 0.0f, fromGeometry);
+    if (mesh.IsNull())
+        misc::ThrowNullPointerAccess();
+    const float level = static_cast<float>(std::max(safetyDistance, 0.0));
+    const std::int32_t id = m_collisionChecker->AddMesh(mesh, std::vector<float>{level});
     m_collisionIds.emplace(key, id);
     return id;
 }

@@ -61,7 +61,7 @@ TEST_F(EngineTest, ResetWithoutStockEmptiesTheCollisionMeshes)
     qnvEngine engine;
     auto* checker = new CountingChecker();
     engine.ReplaceMeshCollisionChecker(std::unique_ptr<Ardeval::qnvMeshCollisionChecker>(checker));
-    checker->AddMesh(mesh_test::BoxMeshOf<double>({0, 0, 0}, {1, 1, 1}), {});
+    checker->AddMesh(mesh_test::BoxMeshOf<float>({0, 0, 0}, {1, 1, 1}), {});
     engine.GetLastCollisionRecords().push_back(7);
     engine.Reset();
     EXPECT_EQ(1, checker->resets);
@@ -246,7 +246,7 @@ TEST_F(ResetStockTest, RebuildKeepsTheAdditiveWorkspaceAndDropsTheTools)
     engine->SetTool(EndMill(), 3);
     auto* checker = new CountingChecker();
     engine->ReplaceMeshCollisionChecker(std::unique_ptr<Ardeval::qnvMeshCollisionChecker>(checker));
-    checker->AddMesh(mesh_test::BoxMeshOf<double>({0, 0, 0}, {1, 1, 1}), {});
+    checker->AddMesh(mesh_test::BoxMeshOf<float>({0, 0, 0}, {1, 1, 1}), {});
     // Held, so the rebuilt stock cannot take the old one's address.
     const qnvEngine::WorkpieceHolder before = engine->GetStockHolder();
     const std::uint64_t counter = Counter();

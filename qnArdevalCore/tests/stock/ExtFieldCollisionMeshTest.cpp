@@ -20,14 +20,14 @@ using namespace enginetooltest;
 class RecordingChecker final : public Ardeval::qnvMeshCollisionChecker
 {
 public:
-    std::uint32_t AddMesh(const Mesh& mesh, const Ardeval::qnvMeshCollisionSettings& settings) override
+    std::int32_t AddMesh(const Mesh& mesh, const std::vector<float>& levels) override
     {
         triangles.push_back(mesh.IsNull() ? 0u : mesh->GetTriangles().size());
-        distances.push_back(settings.safetyDistance);
-        return 100u + static_cast<std::uint32_t>(distances.size());
+        distances.push_back(levels);
+        return 100 + static_cast<std::int32_t>(distances.size());
     }
     std::vector<std::size_t> triangles;
-    std::vector<double> distances;
+    std::vector<std::vector<float>> distances;
 };
 } // namespace
 
@@ -43,11 +43,11 @@ TEST(ExtFieldCollisionMesh, EachElementIsRegisteredOnce)
     stock.SetMeshCollisionChecker(std::unique_ptr<Ardeval::qnvMeshCollisionChecker>(checker));
     const Ardeval::qnvToolElement& flute = tool.GetElements()[0];
     const Ardeval::qnvToolElement& shaft = tool.GetElements()[1];
-    EXPECT_EQ(101u, stock.GetCollisionMeshId(flute, 0.5));
-    EXPECT_EQ(101u, stock.GetCollisionMeshId(flute, 2.0)) << "another distance keeps the first id";
-    EXPECT_EQ(102u, stock.GetCollisionMeshId(shaft, -1.0));
-    EXPECT_EQ((std::vector<double>{0.5, 0.0}), checker->distances)
-        << "a negative distance is registered as 0";
+    EXPECT_EQ(101, stock.GetCollisionMeshId(flute, 0.5));
+    EXPECT_EQ(101, stock.GetCollisionMeshId(flute, 2.0)) << "another distance keeps the first id";
+    EXPECT_EQ(102, stock.GetCollisionMeshId(shaft, -1.0));
+    EXPECT_EQ((std::vector<std::vector<float>>{{0.5f}, {0.0f}}), checker->distances)
+        << "one level each, a negative distance registered as 0";
     ASSERT_EQ(2u, checker->triangles.size());
     EXPECT_GT(checker->triangles[0], 0u) << "the element's own mesh";
 
@@ -56,10 +56,15 @@ TEST(ExtFieldCollisionMesh, EachElementIsRegisteredOnce)
     fresh.Initialize(Ardeval::qnvExtFieldWorkpiece::Box(cadcam::qnTPoint3d<float>(0, 0, 0),
                                                         cadcam::qnTPoint3d<float>(10, 10, 10)),
                      1.0f, false);
-    EXPECT_EQ(0u, fresh.GetCollisionMeshId(flute, 1.0));
-    EXPECT_EQ(1u, fresh.GetCollisionMeshId(shaft, 1.0));
+    EXPECT_EQ(1, fresh.GetCollisionMeshId(flute, 1.0)) << "ids start at 1";
+    EXPECT_EQ(2, fresh.GetCollisionMeshId(shaft, 1.0));
     ASSERT_NE(nullptr, fresh.GetMeshCollisionChecker());
     EXPECT_EQ(2u, fresh.GetMeshCollisionChecker()->GetMeshCount());
+    const Ardeval::qnvMeshCollisionChecker::MovingMesh* record = fresh.GetMeshCollisionChecker()->FindMesh(1);
+    ASSERT_NE(nullptr, record);
+    EXPECT_GT(record->mesh->GetTriangles().size(), 0u) << "the element's float mesh";
+    ASSERT_EQ(1u, record->safetyDistances.size());
+    EXPECT_EQ(1.0f, record->safetyDistances.begin()->first);
 }
 
 TEST(ExtFieldCollisionMesh, MillingMapBelongsToTheStructureOfItsDivision)

@@ -10,6 +10,17 @@
 
 namespace cadcam
 {
+// An index cell of an octree's grid. An index of the grid size or more lies
+// outside the grid (one below 0 wraps there).
+struct qnOctreeCell
+{
+    std::uint64_t x;
+    std::uint64_t y;
+    std::uint64_t z;
+    bool operator==(const qnOctreeCell& o) const { return x == o.x && y == o.y && z == o.z; }
+    bool operator!=(const qnOctreeCell& o) const { return !(*this == o); }
+};
+
 template <typename E> class qnSimpleOctree
 {
 public:
@@ -54,6 +65,20 @@ public:
     void AppendElementsAtLevel(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t level,
                                std::vector<E>& out) const;
 
+    // The elements kept for the cell, in the node of level depth - 1 where all
+    // callers store them; appended to out, nothing for a cell outside the grid.
+    void GetElementsOfCell(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::vector<E>& out) const
+    {
+        AppendElementsAtLevel(x, y, z, m_depth - 1, out);
+    }
+    // The elements of every listed cell in list order, then repeated values
+    // removed from out, keeping the first occurrence.
+    void GetElementsOfCells(const std::vector<qnOctreeCell>& cells, std::vector<E>& out) const;
+    // The free ExpandCells below over this tree's grid.
+    void ExpandCells(std::vector<qnOctreeCell>& cells, std::uint64_t plusX, std::uint64_t minusX,
+                     std::uint64_t plusY, std::uint64_t minusY, std::uint64_t plusZ,
+                     std::uint64_t minusZ) const;
+
     qnOctreeNode* GetRoot() const { return m_root; }
     std::uint64_t GetDepth() const { return m_depth; }
     std::uint64_t GetSize() const { return m_size; }
@@ -79,17 +104,6 @@ private:
     qnTPoint3d<T> m_max;
     qnTPoint3d<T> m_min;
     qnTPoint3d<T> m_cellSize;
-};
-
-// An index cell of an octree's grid. An index of the grid size or more lies
-// outside the grid (one below 0 wraps there).
-struct qnOctreeCell
-{
-    std::uint64_t x;
-    std::uint64_t y;
-    std::uint64_t z;
-    bool operator==(const qnOctreeCell& o) const { return x == o.x && y == o.y && z == o.z; }
-    bool operator!=(const qnOctreeCell& o) const { return !(*this == o); }
 };
 
 template <typename T, typename E> class qnLine3dOctree : public qnPoint3dOctree<T, E>

@@ -51,6 +51,7 @@ class qnArdevalGlobalData;
 class qnvBinRecorder;
 class StockRefine;
 class qnvEngineCallFrame;
+struct qnvDeferredRenderOperations;
 class qnvSimulationList;
 class qnvSimulationPlayer;
 class qnvTool;
@@ -256,6 +257,12 @@ public:
     void ResetGlobalDataValue() override;
     void SetGeometryOption(bool on) override;
     bool GetGeometryOption() override;
+    // Kept in the parameters for the three-direction stock's render data.
+    void SetExtractionOption(bool on);
+    bool GetExtractionOption() const;
+    // Adds the geometry's material to the current stock at the engine's
+    // precision and reports its box as changed.
+    void AddNewGeo(const qnvInitStockGeometry& geometry);
     void SetMeshOption(bool on) override;
     bool GetMeshOption() override;
     void SetCollisionTolerance(float tolerance) override;
@@ -356,6 +363,8 @@ public:
     bool BackupMatchesConstraints(const WorkpieceHolder& backup) const;
     // Replaces the mesh collision checker (a test's double).
     void ReplaceMeshCollisionChecker(std::unique_ptr<qnvMeshCollisionChecker> checker);
+    // The GL names and render-group changes kept for the drawing context.
+    qnvDeferredRenderOperations& GetDeferredRenderOperations() { return *m_deferredRenderOperations; }
 
     // Internal operations.
     qnDravikArdeval* GetPublicInterface() override { return this; }
@@ -573,7 +582,9 @@ private:
 
     misc::qnAutoPointer<qnvTargetComparisonHandler> m_targetComparisonHandler;
     // Render-group and GL object releases queued until a render target or
-    // context is at hand; the stock's rotational field queues into it.
+    // context is at hand; the stock's rotational field queues into it, and
+    // the mesh collision checker's records (declared later, so destroyed
+    // first) queue their display lists here.
     misc::qnAutoPointer<qnvDeferredRenderOperations> m_deferredRenderOperations;
     misc::qnAutoPointer<qnvOpenGLOutput> m_sceneOutput;
     std::unique_ptr<qnvSimulationList> m_simulationList;

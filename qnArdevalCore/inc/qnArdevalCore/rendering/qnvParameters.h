@@ -102,6 +102,7 @@ public:
     qnvExperimentalSettings experimentalSettings;
     std::uint8_t geometryOption = 0;
     std::uint8_t meshOption = 0;
+    std::uint8_t extractionOption = 0;
 
     // Effective values for a stock (may be null).
     float GetEffectiveCollisionTolerance(const qnvWorkpiece* stock) const;

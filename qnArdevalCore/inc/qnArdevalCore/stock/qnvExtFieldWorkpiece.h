@@ -290,9 +290,9 @@ public:
                            std::vector<qnvNailPoint>& points, std::atomic<std::uint64_t>& counter);
     // The id under which the element's mesh is registered with the
     // collision checker kept beside the single-core structure (created on
-    // first use); the first call registers it with max(safety distance, 0),
-    // later ones return that id. A missing single-core structure throws as Get does.
-    std::uint32_t GetCollisionMeshId(const qnvToolElement& element, double safetyDistance);
+    // first use); the first call registers it with the one safety level
+    // max(safety distance, 0), later ones return that id. A missing single-core structure throws as Get does.
+    std::int32_t GetCollisionMeshId(const qnvToolElement& element, double safetyDistance);
     // The whole-stock structures, one per interleaving (the intersectors and
     // caches of elements not cut through the list surfaces). Driven with the
     // surfaces' containers by the interleaving, reset, clear and flush
@@ -357,7 +357,7 @@ private:
     bool m_smoothing = false;
     bool m_isBoxStock = false;
     std::unique_ptr<qnvMeshCollisionChecker> m_collisionChecker;
-    std::map<std::uint64_t, std::uint32_t> m_collisionIds;
+    std::map<std::uint64_t, std::int32_t> m_collisionIds;
     std::atomic<std::uint64_t> m_enhancedNormalCount{0};
     std::atomic<std::uint64_t> m_examinedNormalCount{0};
     std::atomic<std::uint64_t> m_materialGeneration{0};

@@ -1,0 +1,265 @@
+// Collision meshes checked against a three-direction stock: the level
+// search, the cache, the query's records, the filters that spare triangle
+// tests, and the offset-mesh dumps of mode 2.
+#include "../ScopedSettingSupport.h"
+#include "../StockLogTestSupport.h"
+#include "../TargetMeshTestSupport.h"
+#include "TriangleCheckTestSupport.h"
+
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace collision_mesh_check_test
+{
+using Ardeval::MeshCollisionRecord;
+using Ardeval::qnvEngineDebug;
+using Ardeval::qnvMeshCollisionChecker;
+using settingstest::ScopedSetting;
+using targetmeshtest::MeshF;
+using targetmeshtest::P3d;
+using targetmeshtest::P3f;
+using Frame = MATH::Frame<float>;
+using Q = MATH::Quaternion<float>;
+
+namespace
+{
+std::string Message(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const misc::qnException& e)
+    {
+        const std::wstring w = e.GetMessage();
+        return std::string(w.begin(), w.end());
+    }
+    return "no exception";
+}
+
+// A cube of side 2 about the origin.
+qnvMeshCollisionChecker::Mesh Cube()
+{
+    return qnvMeshCollisionChecker::Mesh(new MeshF(targetmeshtest::MakeBox(P3d(-1, -1, -1), P3d(1, 1, 1), 2)));
+}
+
+// The cube's underside `gap` above the stock's top (z = 2) over its middle.
+Frame Above(float gap)
+{
+    return Frame(P3f(5.0f, 5.0f, 3.0f + gap), Q(1, 0, 0, 0));
+}
+
+Ardeval::qnvCollisionQuery Query(bool point)
+{
+    Ardeval::qnvCollisionQuery::Request request;
+    request.wantsCollisionPoint = point;
+    return Ardeval::qnvCollisionQuery(request, nullptr, nullptr);
+}
+
+struct Summary
+{
+    std::int32_t id;
+    float distance;
+    std::int32_t level;
+    bool operator==(const Summary& o) const { return id == o.id && distance == o.distance && level == o.level; }
+};
+
+std::vector<Summary> Summaries(const std::vector<MeshCollisionRecord>& records)
+{
+    std::vector<Summary> out;
+    for (const MeshCollisionRecord& r : records)
+        out.push_back({r.meshId, r.safetyDistance, r.levelIndex});
+    return out;
+}
+
+void PrintTo(const Summary& s, std::ostream* os)
+{
+    *os << "{" << s.id << ", " << s.distance << ", " << s.level << "}";
+}
+} // namespace
+
+class CollisionMeshCheck : public stocktest::StockLogTest
+{
+protected:
+    triangle_check_test_support::Stock s;
+    qnvMeshCollisionChecker checker;
+    std::vector<MeshCollisionRecord> records;
+
+    std::vector<Summary> Check(bool point = false)
+    {
+        checker.CheckMeshes(s.stock, records, Query(point));
+        return Summaries(records);
+    }
+};
+
+TEST_F(CollisionMeshCheck, TheSmallestViolatedLevelIsReported)
+{
+    using S = std::vector<Summary>;
+    for (const int mode : {0, 1})
+    {
+        SCOPED_TRACE(mode);
+        ScopedSetting<int> setting(&qnvEngineDebug::m_CollisionMeshMode, mode);
+        qnvMeshCollisionChecker local;
+        const std::int32_t id = local.AddMesh(Cube(), {10.0f, 5.0f, 0.0f});
+        const std::int32_t bare = local.AddMesh(Cube(), {});
+        local.MoveMesh(bare, Above(-1.0f));
+        const auto run = [&](float gap)
+        {
+            local.MoveMesh(id, Above(gap));
+            local.CheckMeshes(s.stock, records, Query(false));
+            return Summaries(records);
+        };
+        EXPECT_EQ(run(3.0f), (S{{id, 5.0f, 1}})) << "the mesh without levels never reports";
+        EXPECT_EQ(run(12.0f), S{});
+        EXPECT_EQ(run(-0.5f), (S{{id, 0.0f, 2}}));
+        // From the cached level the search walks to larger distances, then on.
+        EXPECT_EQ(run(7.0f), (S{{id, 10.0f, 0}}));
+        EXPECT_EQ(run(3.0f), (S{{id, 5.0f, 1}}));
+        // Levels replaced while a collision is cached: a fresh search.
+        local.SetSafetyDistances(id, {2.5f, 1.0f});
+        EXPECT_EQ(run(3.0f), S{});
+        local.SetSafetyDistances(id, {8.0f, 3.5f, 1.0f});
+        EXPECT_EQ(run(3.0f), (S{{id, 3.5f, 1}}));
+    }
+}
+
+TEST_F(CollisionMeshCheck, TheOverrideChecksEveryLevelAtItsDistance)
+{
+    ShowDebugMessages(false, "CollisionMeshSafetyDist = 2\n");
+    ASSERT_EQ(qnvEngineDebug::GetInstance()->m_CollisionMeshSafetyDist.value, 2.0f);
+    const std::int32_t id = checker.AddMesh(Cube(), {10.0f, 5.0f, 0.0f});
+    checker.MoveMesh(id, Above(1.0f));
+    EXPECT_EQ(Check(), (std::vector<Summary>{{id, 2.0f, 2}}));
+    checker.MoveMesh(id, Above(3.0f));
+    EXPECT_TRUE(Check().empty());
+}
+
+TEST_F(CollisionMeshCheck, FiltersAndTheCacheSpareTriangleTests)
+{
+    const std::int32_t id = checker.AddMesh(Cube(), {0.5f});
+    // Far beside the stock: the grown box misses the stock's box.
+    checker.MoveMesh(id, Frame(P3f(20, 5, 1), Q(1, 0, 0, 0)));
+    EXPECT_TRUE(Check().empty());
+    EXPECT_EQ(checker.GetTriangleTestCount(), 0u);
+    // Above the stock's box but inside the sorted-list stop: no test either.
+    checker.MoveMesh(id, Above(0.7f));
+    EXPECT_TRUE(Check().empty());
+    EXPECT_EQ(checker.GetTriangleTestCount(), 0u);
+
+    checker.MoveMesh(id, Above(0.2f));
+    EXPECT_EQ(Check(), (std::vector<Summary>{{id, 0.5f, 0}}));
+    const std::uint64_t tests = checker.GetTriangleTestCount();
+    EXPECT_GT(tests, 0u);
+    EXPECT_EQ(Check(), (std::vector<Summary>{{id, 0.5f, 0}})) << "reported again from the cache";
+    EXPECT_EQ(checker.GetTriangleTestCount(), tests);
+    checker.MoveMesh(id, Above(0.2f));
+    EXPECT_EQ(Check().size(), 1u) << "the same frame keeps the cache";
+    EXPECT_EQ(checker.GetTriangleTestCount(), tests);
+
+    checker.EnableMesh(id, false);
+    EXPECT_TRUE(Check().empty());
+    EXPECT_TRUE(checker.FindMesh(id)->resultValid) << "a disabled mesh keeps its cache";
+    checker.EnableMesh(id, true);
+    checker.MarkMeshesDirty(false);
+    EXPECT_EQ(Check().size(), 1u);
+    EXPECT_GT(checker.GetTriangleTestCount(), tests) << "marked dirty: checked again";
+    // Another request makes the record stale too.
+    const std::uint64_t before = checker.GetTriangleTestCount();
+    EXPECT_EQ(Check(true).size(), 1u);
+    EXPECT_GT(checker.GetTriangleTestCount(), before);
+}
+
+TEST_F(CollisionMeshCheck, PointsOfTheRecords)
+{
+    const std::int32_t id = checker.AddMesh(Cube(), {0.5f});
+    checker.MoveMesh(id, Above(-0.5f));
+    ASSERT_EQ(Check(true).size(), 1u);
+    const MeshCollisionRecord& withPoint = records.front();
+    EXPECT_EQ(withPoint.chunkId, -1);
+    // The contact lies in the stock's material within the level of the cube.
+    EXPECT_GE(withPoint.point[0], 4.0f - 0.6f);
+    EXPECT_LE(withPoint.point[0], 6.0f + 0.6f);
+    EXPECT_LE(withPoint.point[2], 2.0f + 0.1f);
+    EXPECT_GE(withPoint.point[2], 1.5f - 0.6f);
+    ASSERT_EQ(Check(false).size(), 1u);
+    EXPECT_EQ(records.front().point[0], 0.0f);
+    EXPECT_EQ(records.front().point[1], 0.0f);
+    EXPECT_EQ(records.front().point[2], 0.0f);
+    EXPECT_EQ(records.front().chunkId, -1);
+}
+
+TEST_F(CollisionMeshCheck, TimersAndTheAxisLine)
+{
+    ShowDebugMessages(false, "LogDurations=1\n");
+    const std::int32_t near = checker.AddMesh(Cube(), {0.5f});
+    checker.MoveMesh(near, Above(0.2f));
+    // A cube around the whole stock: the overlap reaches no face of its box.
+    const std::int32_t around = checker.AddMesh(
+        qnvMeshCollisionChecker::Mesh(new MeshF(targetmeshtest::MakeBox(P3d(-15, -15, -15), P3d(15, 15, 15), 1))),
+        {0.5f});
+    checker.MoveMesh(around, Frame(P3f(5, 5, 1), Q(1, 0, 0, 0)));
+    EXPECT_EQ(Check().size(), 1u);
+    const std::vector<std::string> lines = LogLines();
+    const auto has = [&](const std::string& text)
+    { return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }); };
+    for (const char* timer : {"Ardeval::qnvMeshCollisionChecker::CheckMeshes",
+                              "Ardeval::qnvMeshCollisionChecker::AllTrianglesProjectionExcluded",
+                              "Ardeval::qnvMeshCollisionChecker::PrepareSortedTriangles",
+                              "Ardeval::qnvMeshCollisionChecker::NoMaterialInBox",
+                              "Ardeval::qnvMeshCollisionChecker::CheckTriangles"})
+        EXPECT_TRUE(has(std::string("in ") + timer)) << timer;
+    EXPECT_TRUE(has("NON meshAxis"));
+}
+
+TEST_F(CollisionMeshCheck, OnlyTheThreeDirectionStockIsChecked)
+{
+    Ardeval::qnvFieldWorkpiece threeAxis;
+    records.push_back(MeshCollisionRecord{1, 0.0f, 0, {0, 0, 0}, -1});
+    checker.AddMesh(Cube(), {1.0f});
+    EXPECT_EQ(Message([&] { checker.CheckMeshes(threeAxis, records, Query(false)); }),
+              "Cannot check collisions of meshes against 3x-model yet!");
+    EXPECT_TRUE(records.empty());
+    EXPECT_FALSE(checker.FindMesh(1)->resultValid);
+}
+
+TEST_F(CollisionMeshCheck, ModeTwoDumpsTheOffsetMeshes)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "CollisionMeshCheckDumps";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::wstring location = (folder / "").wstring();
+    ShowDebugMessages(false, "CollisionMeshMode=2\nLogFilesLocation=" + std::string(location.begin(), location.end()) + "\n");
+    ASSERT_EQ(qnvEngineDebug::GetInstance()->m_CollisionMeshMode.value, 2);
+    const std::int32_t a = checker.AddMesh(Cube(), {0.5f});
+    const std::int32_t b = checker.AddMesh(Cube(), {0.5f});
+    checker.MoveMesh(a, Above(-0.5f));
+    checker.MoveMesh(b, Above(0.1f));
+    EXPECT_TRUE(Check().empty());
+    EXPECT_TRUE(std::filesystem::exists(folder / "offset.stl0"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "offset.stl1"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "offset.stl2"));
+    EXPECT_FALSE(checker.FindMesh(a)->offsetMesh.IsNull());
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("offsetMesh->GetTriangles().size()=") != std::string::npos; }),
+              2);
+    std::filesystem::remove_all(folder);
+
+    // A folder that cannot be written is logged, and the check goes on.
+    qnvMeshCollisionChecker other;
+    ShowDebugMessages(false, "CollisionMeshMode=2\nLogFilesLocation=/nonexistent/folder/\n");
+    other.MoveMesh(other.AddMesh(Cube(), {0.5f}), Above(-0.5f));
+    EXPECT_NO_THROW(other.CheckMeshes(s.stock, records, Query(false)));
+    EXPECT_TRUE(records.empty());
+}
+} // namespace collision_mesh_check_test
