@@ -1,9 +1,12 @@
 #pragma once
 // The 3-axis stocks of the cutting benches: boxes `top` high of nails x
 // nails at a spacing, one per (spacing, nails), kept between runs, and the
-// refill that restores their tops before every run.
+// refill that restores their tops before every run, and the checksum of
+// every nail that tells two builds' cuts apart.
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -34,5 +37,31 @@ inline void Refill(Ardeval::qnvFieldWorkpiece& stock, float top)
         e.vertexData = Ardeval::qnvVertexData();
     }
     stock.MarkAllNailsChanged();
+}
+
+// FNV-1a over every nail's height and vertex data, field by field (no
+// padding bytes), folded to 32 bits so that a counter holds it exactly.
+inline std::uint32_t NailChecksum(Ardeval::qnvFieldWorkpiece& stock)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](const void* data, std::size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t k = 0; k < size; ++k)
+            hash = (hash ^ bytes[k]) * 1099511628211ull;
+    };
+    for (const Ardeval::qnvSurfaceElement& e : stock.GetHeightField().GetElements())
+    {
+        const Ardeval::qnvVertexData& v = e.vertexData;
+        add(&e.height, sizeof e.height);
+        add(v.normal, sizeof v.normal);
+        add(&v.deviation, sizeof v.deviation);
+        add(&v.stamp, sizeof v.stamp);
+        add(&v.chunkId, sizeof v.chunkId);
+        add(&v.auxId, sizeof v.auxId);
+        const std::uint8_t flags[3] = {v.flag0, v.flag1, v.flag2};
+        add(flags, sizeof flags);
+    }
+    return std::uint32_t(hash ^ (hash >> 32));
 }
 } // namespace benchstock
