@@ -39,29 +39,36 @@ inline void Refill(Ardeval::qnvFieldWorkpiece& stock, float top)
     stock.MarkAllNailsChanged();
 }
 
-// FNV-1a over every nail's height and vertex data, field by field (no
-// padding bytes), folded to 32 bits so that a counter holds it exactly.
-inline std::uint32_t NailChecksum(Ardeval::qnvFieldWorkpiece& stock)
+// FNV-1a, folded to 32 bits so that a benchmark counter holds it exactly.
+struct Fnv1a
 {
     std::uint64_t hash = 14695981039346656037ull;
-    const auto add = [&hash](const void* data, std::size_t size)
+
+    void Add(const void* data, std::size_t size)
     {
         const auto* bytes = static_cast<const unsigned char*>(data);
         for (std::size_t k = 0; k < size; ++k)
             hash = (hash ^ bytes[k]) * 1099511628211ull;
-    };
+    }
+    std::uint32_t Folded() const { return std::uint32_t(hash ^ (hash >> 32)); }
+};
+
+// Every nail's height and vertex data, field by field (no padding bytes).
+inline std::uint32_t NailChecksum(Ardeval::qnvFieldWorkpiece& stock)
+{
+    Fnv1a fnv;
     for (const Ardeval::qnvSurfaceElement& e : stock.GetHeightField().GetElements())
     {
         const Ardeval::qnvVertexData& v = e.vertexData;
-        add(&e.height, sizeof e.height);
-        add(v.normal, sizeof v.normal);
-        add(&v.deviation, sizeof v.deviation);
-        add(&v.stamp, sizeof v.stamp);
-        add(&v.chunkId, sizeof v.chunkId);
-        add(&v.auxId, sizeof v.auxId);
+        fnv.Add(&e.height, sizeof e.height);
+        fnv.Add(v.normal, sizeof v.normal);
+        fnv.Add(&v.deviation, sizeof v.deviation);
+        fnv.Add(&v.stamp, sizeof v.stamp);
+        fnv.Add(&v.chunkId, sizeof v.chunkId);
+        fnv.Add(&v.auxId, sizeof v.auxId);
         const std::uint8_t flags[3] = {v.flag0, v.flag1, v.flag2};
-        add(flags, sizeof flags);
+        fnv.Add(flags, sizeof flags);
     }
-    return std::uint32_t(hash ^ (hash >> 32));
+    return fnv.Folded();
 }
 } // namespace benchstock
