@@ -8,6 +8,9 @@
 // per second and stamping steps per move, on 1, 2, 4 and 8 threads, one
 // interleaved intersector per thread. The interpolator alone: frames per
 // second of a 30 degree turn over moves of 10 at three step angles.
+// Every cut case reports the checksum of all nails after its last run
+// (counter "nail_checksum" and a line "<case>/<threads> nails <hex>" on
+// stderr), to tell two builds' cuts apart.
 #include "ThreeAxisBenchStock.h"
 
 #include <SolidIntersection/Intersectors/qnvIntersectionRequest.h>
@@ -25,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -192,6 +196,13 @@ void Cut(benchmark::State& state, Road road, bool tilted)
     state.counters["nails_lowered_per_s"] =
         benchmark::Counter(lowered * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["steps_per_move"] = steps / double(moves.size());
+    const std::uint32_t checksum = benchstock::NailChecksum(stock);
+    state.counters["nail_checksum"] = double(checksum);
+    std::fprintf(stderr, "%s/%d nails %08x\n",
+                 road == Road::Analytic ? "RasterBallAnalytic"
+                 : tilted               ? "TiltedPocketStamped"
+                                        : "RasterBallSweepers",
+                 threads, static_cast<unsigned>(checksum));
 }
 
 void RasterBallAnalytic(benchmark::State& state)

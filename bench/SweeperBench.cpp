@@ -2,16 +2,20 @@
 // 1000 x 1000 grid: moves per second along a chain of 1000 short moves
 // (level or sloped) with the tool axis vertical or tilted by 30 degrees.
 // Every run counts the allocations made after its warm-up; there must be
-// none.
+// none. Every case reports the checksum of the field's nails after its
+// runs (counter "nail_checksum" and a line "<case> nails <hex>" on stderr),
+// to tell two builds' sweeps apart.
 #include "SolidIntersection/Sweepers/qnvTwoViewSolidSweepers.h"
 
 #include "SweeperBenchField.h"
+#include "ThreeAxisBenchStock.h"
 
 #include <benchmark/benchmark.h>
 
 #include <testsupport/AllocationCounting.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -72,6 +76,26 @@ std::vector<Point> Chain(bool sloped)
     return points;
 }
 
+// Both ends of every nail: whether set, their heights and normals.
+std::uint32_t FieldChecksum(Field& field)
+{
+    benchstock::Fnv1a fnv;
+    for (int j = 0; j < kCount; ++j)
+        for (int i = 0; i < kCount; ++i)
+        {
+            const Field::BufferedNail& n = field.GetNode(i, j);
+            const bool set[2] = {n.lowSet, n.highSet};
+            fnv.Add(set, sizeof set);
+            fnv.Add(&n.low, sizeof n.low);
+            fnv.Add(n.lowNormal, sizeof n.lowNormal);
+            fnv.Add(&n.high, sizeof n.high);
+            fnv.Add(n.highNormal, sizeof n.highNormal);
+        }
+    return fnv.Folded();
+}
+
+const char* const kSolidNames[] = {"cone", "cylinder", "halfSphere"};
+
 void Sweep(benchmark::State& state, Solid solid, bool tilted, bool sloped)
 {
     Bench bench(kCount, kSpacing);
@@ -102,6 +126,11 @@ void Sweep(benchmark::State& state, Solid solid, bool tilted, bool sloped)
     state.SetItemsProcessed(state.iterations() * kMoves);
     state.counters["allocsAfterWarmUp"] = static_cast<double>(allocations);
     state.counters["nodes"] = static_cast<double>(bench.field->GetNodesInUse());
+    // After the node count: reading every nail takes a node for it.
+    const std::uint32_t checksum = FieldChecksum(*bench.field);
+    state.counters["nail_checksum"] = static_cast<double>(checksum);
+    std::fprintf(stderr, "%s/%s/%s nails %08x\n", kSolidNames[static_cast<int>(solid)],
+                 tilted ? "tilted" : "vertical", sloped ? "sloped" : "level", static_cast<unsigned>(checksum));
 }
 
 #define QN_SWEEP_BENCH(solid, tilted, sloped, name)                                                          \

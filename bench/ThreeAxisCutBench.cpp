@@ -11,6 +11,11 @@
 // profile table and connection curve are rebuilt for every move (their
 // points grow as the spacing shrinks); moves and nails lowered per second
 // and the silhouette points of a move.
+//
+// Every case reports the checksum of all nails after its last run (counter
+// "nail_checksum" and a line "<case>/<args> nails <hex>" on stderr): two
+// builds cut the same nails exactly when their lines agree, and every thread
+// count of a case must give its single-threaded line.
 #include "ThreeAxisBenchStock.h"
 
 #include <SolidIntersection/Intersectors/qnvIntersectionRequest.h>
@@ -25,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <thread>
@@ -116,7 +122,7 @@ MakeIntersector(Shape shape, qnvFieldWorkpiece& stock,
 }
 
 // The moves on `threads` interleaved intersectors of the shape.
-void CutMoves(benchmark::State& state, Shape shape, qnvFieldWorkpiece& stock, const std::vector<Move>& moves,
+void CutMoves(benchmark::State& state, const char* label, Shape shape, qnvFieldWorkpiece& stock, const std::vector<Move>& moves,
               int threads, bool groups)
 {
     if (threads > 1)
@@ -169,18 +175,24 @@ void CutMoves(benchmark::State& state, Shape shape, qnvFieldWorkpiece& stock, co
         benchmark::Counter(double(moves.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["nails_lowered_per_s"] =
         benchmark::Counter(lowered * double(state.iterations()), benchmark::Counter::kIsRate);
+    const std::uint32_t checksum = benchstock::NailChecksum(stock);
+    state.counters["nail_checksum"] = double(checksum);
+    std::fprintf(stderr, "%s/%lld/%lld nails %08x\n", label, static_cast<long long>(state.range(0)),
+                 static_cast<long long>(state.range(1)), static_cast<unsigned>(checksum));
 }
+
+constexpr const char* kShapeNames[] = {"BallRasterPocket", "FlatEndRasterPocket", "BullNoseR5r1RasterPocket"};
 
 template <Shape shape> void RasterCut(benchmark::State& state)
 {
-    CutMoves(state, shape, Stock(), RasterPocket(), int(state.range(0)), state.range(1) != 0);
+    CutMoves(state, kShapeNames[int(shape)], shape, Stock(), RasterPocket(), int(state.range(0)), state.range(1) != 0);
 }
 
 void SlopedTorusMoves(benchmark::State& state)
 {
     const float spacing = float(state.range(1)) / 100.0f;
     const int nails = int(50.0f / spacing) + 1;
-    CutMoves(state, Shape::Torus, Stock(spacing, nails), SlopedRamps(), int(state.range(0)), true);
+    CutMoves(state, "BullNoseR5r1SlopedMoves", Shape::Torus, Stock(spacing, nails), SlopedRamps(), int(state.range(0)), true);
     // The silhouette of one ramp at this spacing.
     qnvFieldWorkpiece& stock = Stock(spacing, nails);
     stock.SetSingleThreaded(true);

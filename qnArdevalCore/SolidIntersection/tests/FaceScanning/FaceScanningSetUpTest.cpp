@@ -1,20 +1,29 @@
 // The set-up records of the face scanning: the field scanner of one
 // interleaving, the four-sided face and its gathered edges, and the cone's
 // bottom cap with its two half circles, the last against the cap-frame
-// steps computed in double here.
+// steps computed in double here. Random four-sided faces scanned into a
+// field against a brute-force raster of the same faces.
 #include "FaceScanning/OutlineCases.h"
 
 #include "SolidIntersection/FaceScanning/qnvConeSweepProjection.h"
+#include "SolidIntersection/FaceScanning/qnvFaceScanner.h"
+#include "SolidIntersection/FaceScanning/qnvFieldCoordinateScanner.h"
 #include "SolidIntersection/FaceScanning/qnvParallelogramSegments.h"
 #include "SolidIntersection/FaceScanning/qnvSIFieldScanner.h"
+#include "SolidIntersection/Intersectors/qnvSIIntermediateDexelField.h"
 
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -293,5 +302,140 @@ TEST(FaceScanningSetUp, ConeBottomCap)
             EXPECT_NEAR(end.y, built.end.y, 1e-5);
         }
     EXPECT_GE(compared, 20);
+}
+namespace
+{
+using Field = Ardeval::SI::qnvIntermediateDexelField;
+using RasterScanner = qnvTFieldCoordinateScanner_RangeAndBounding<Field::NailSetter<1, 0>>;
+
+constexpr int kNails = 48;
+
+// One field of kNails x kNails nails 0.25 apart from -6, in one division.
+struct RasterField
+{
+    explicit RasterField(const qnvSweepGrid& grid) : surface(qnvCoordinateSelector(2u))
+    {
+        surface.Initialize(grid.firstAxis, grid.rowAxis.scaling, -100.0f, 100.0f);
+        Field::Geometry geometry;
+        geometry.xScaling = grid.firstAxis;
+        geometry.yScaling = grid.rowAxis;
+        field = std::make_unique<Field>(surface, nullptr, geometry);
+        setter.field = field.get();
+        scanner = RasterScanner(&setter, &grid);
+        scanner.xRange = RangeI(0, kNails);
+        scanner.yRange = RangeI(0, kNails);
+    }
+    // (set, height bits) of every nail, row by row.
+    std::vector<std::pair<bool, std::uint32_t>> Nails()
+    {
+        std::vector<std::pair<bool, std::uint32_t>> nails;
+        for (int j = 0; j < kNails; ++j)
+            for (int i = 0; i < kNails; ++i)
+            {
+                const Field::BufferedNail& n = field->GetNode(i, j);
+                std::uint32_t bits = 0;
+                if (n.lowSet)
+                    std::memcpy(&bits, &n.low, sizeof bits);
+                nails.emplace_back(n.lowSet, bits);
+            }
+        return nails;
+    }
+
+    qnvListSurface surface;
+    std::unique_ptr<Field> field;
+    Field::NailSetter<1, 0> setter;
+    RasterScanner scanner;
+};
+
+// Signed distance of p from the line a-b, positive on the left.
+double SideOf(const D2& a, const D2& b, const D2& p)
+{
+    const double ux = b.x - a.x, uy = b.y - a.y;
+    return (ux * (p.y - a.y) - uy * (p.x - a.x)) / std::hypot(ux, uy);
+}
+} // namespace
+
+// Parallelograms of random size, slant and corner order under planes facing
+// down: a nail is set exactly when its centre lies inside (those within 1e-3
+// of an edge are not judged), at the plane's height there; and the four
+// gathered edges scanned in any of their 24 orders set the same nails to the
+// same bits, so the order the face gathers them in cannot change a cut.
+TEST(FaceScanningSetUp, RandomFourSidedFacesMatchABruteForceRaster)
+{
+    const qnvSweepGrid grid = sitest::MakeGrid(kNails, kNails, 0.25f, -6.0f, 1, 0, 1e-5f, 1e-5f);
+    std::mt19937 random(116);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int faces = 0, judged = 0, inside = 0;
+    for (int face = 0; face < 60; ++face)
+    {
+        SCOPED_TRACE("face " + std::to_string(face));
+        const V a(3.0f * unit(random), 3.0f * unit(random));
+        const V u(3.5f * unit(random), 3.5f * unit(random)), w(3.5f * unit(random), 3.5f * unit(random));
+        if (std::fabs(u.x * w.y - u.y * w.x) < 0.5f)
+            continue;
+        ++faces;
+        V corners[4] = {a, V(a.x + u.x, a.y + u.y), V(a.x + u.x + w.x, a.y + u.y + w.y), V(a.x + w.x, a.y + w.y)};
+        if (face % 2 == 1)
+            std::swap(corners[1], corners[3]);
+        const float tilt = 0.6f;
+        P normal(tilt * unit(random), tilt * unit(random), -(0.4f + 0.6f * (unit(random) + 1.0f) / 2.0f));
+        const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+        normal = P(normal.x / length, normal.y / length, normal.z / length);
+        const P point(a.x, a.y, 2.0f * unit(random));
+
+        qnvParallelogramSegments quad(&grid);
+        quad.SetIfFacingDown(corners[0], corners[1], corners[2], corners[3], point, normal);
+        ASSERT_FALSE(quad.isEmpty);
+        qnvSegmentCollection collection;
+        quad.GetCollection(collection);
+        ASSERT_EQ(4u, collection.segments.size());
+
+        std::vector<qnvSegment*> order = collection.segments;
+        std::sort(order.begin(), order.end());
+        std::vector<std::pair<bool, std::uint32_t>> first;
+        int permutation = 0;
+        do
+        {
+            collection.segments = order;
+            RasterField raster(grid);
+            qnvFaceScanner<RasterScanner> scanner(&raster.scanner);
+            scanner.ScanPlaneThroughPoint(collection, quad.planePoint, quad.planeNormal);
+            const std::vector<std::pair<bool, std::uint32_t>> nails = raster.Nails();
+            if (permutation++ == 0)
+                first = nails;
+            else
+                ASSERT_TRUE(nails == first) << "edge order " << permutation;
+        } while (std::next_permutation(order.begin(), order.end()));
+        EXPECT_EQ(24, permutation);
+
+        const D2 c[4] = {{corners[0].x, corners[0].y}, {corners[1].x, corners[1].y},
+                         {corners[2].x, corners[2].y}, {corners[3].x, corners[3].y}};
+        const double turn = SideOf(c[0], c[1], c[2]) > 0.0 ? 1.0 : -1.0;
+        for (int j = 0; j < kNails; ++j)
+            for (int i = 0; i < kNails; ++i)
+            {
+                const D2 p{sitest::NailX(grid, i), sitest::NailY(grid, j)};
+                double nearest = std::numeric_limits<double>::max();
+                for (int k = 0; k < 4; ++k)
+                    nearest = std::min(nearest, turn * SideOf(c[k], c[(k + 1) % 4], p));
+                if (std::fabs(nearest) < 1e-3)
+                    continue;
+                ++judged;
+                const std::pair<bool, std::uint32_t>& nail = first[std::size_t(j * kNails + i)];
+                ASSERT_EQ(nearest > 0.0, nail.first) << "nail " << i << ", " << j;
+                if (!nail.first)
+                    continue;
+                ++inside;
+                float height;
+                std::memcpy(&height, &nail.second, sizeof height);
+                const double z = double(point.z) - (double(normal.x) * (p.x - double(point.x)) +
+                                                    double(normal.y) * (p.y - double(point.y))) /
+                                                       double(normal.z);
+                EXPECT_NEAR(z, height, 1e-4) << "nail " << i << ", " << j;
+            }
+    }
+    EXPECT_GE(faces, 40);
+    EXPECT_GT(judged, 100000);
+    EXPECT_GT(inside, 3000);
 }
 } // namespace face_scanning_setup_test
