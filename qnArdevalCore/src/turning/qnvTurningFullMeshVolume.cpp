@@ -42,16 +42,20 @@ float AxisValue(const Point& p, int k)
     return k == 0 ? p.x : k == 1 ? p.y : p.z;
 }
 
-void FlipNormal(float (&n)[3])
+// The stock's new surface faces away from the tool's material.
+qnvVertexData Facing(const qnvVertexData& base, const qnvSurfaceElement& toolEnd)
 {
-    for (float& c : n)
-        c = -c;
+    qnvVertexData data = base;
+    for (int k = 0; k < 3; ++k)
+        data.normal[k] = -toolEnd.vertexData.normal[k];
+    return data;
 }
 
 // The scratch field's nails out of the stock field's, matched by grid line;
 // true when a stock nail changed (check-only: when one is touched).
 bool SubtractRevolvedTool(qnvTDexelField1d& stockField, const qnvTDexelField1d& toolField, bool cut,
-                   const qnvVertexData& base, const qnvIntervalContext& cutState, std::vector<bool>& changed)
+                          const qnvVertexData& base, const qnvIntervalContext& cutState,
+                          std::vector<bool>& changed)
 {
     const Scaling& gS = stockField.scaling;
     const Scaling& gT = toolField.scaling;
@@ -62,7 +66,6 @@ bool SubtractRevolvedTool(qnvTDexelField1d& stockField, const qnvTDexelField1d& 
     const float shift = toolField.baseOffset - stockField.baseOffset;
     if (changed.size() < static_cast<std::size_t>(gS.count))
         changed.resize(static_cast<std::size_t>(gS.count), false);
-    GroupTable& groups = *stockField.groupTable;
     qnvIntervalContext context = cutState;
     bool result = false;
     for (std::int64_t i = first; i <= last; ++i)
@@ -70,30 +73,21 @@ bool SubtractRevolvedTool(qnvTDexelField1d& stockField, const qnvTDexelField1d& 
         const qnvSurfaceElementList& toolNail = *toolField.nails[static_cast<std::size_t>(i - k0)];
         qnvSurfaceElementList& nail = *stockField.nails[static_cast<std::size_t>(i)];
         context.nailCallback.nailA = static_cast<std::int32_t>(i);
-        bool nailChanged = false;
         for (std::size_t j = 0; j + 1 < toolNail.size(); j += 2)
         {
             const float from = shift + toolNail[j].height, to = shift + toolNail[j + 1].height;
-            qnvVertexData lower = base, upper = base;
-            std::copy(std::begin(toolNail[j].vertexData.normal), std::end(toolNail[j].vertexData.normal),
-                      lower.normal);
-            std::copy(std::begin(toolNail[j + 1].vertexData.normal), std::end(toolNail[j + 1].vertexData.normal),
-                      upper.normal);
-            FlipNormal(lower.normal);
-            FlipNormal(upper.normal);
+            const qnvVertexData lower = Facing(base, toolNail[j]), upper = Facing(base, toolNail[j + 1]);
             if (!cut)
             {
                 if (nail.ProbeInterval(from, to, lower.normal, upper.normal, context))
                     return true;
             }
             else if (nail.SubtractInterval(from, to, lower, upper, context))
-                nailChanged = true;
-        }
-        if (nailChanged)
-        {
-            groups.groups[static_cast<std::size_t>(i / groups.groupSize)].changed = 1;
-            changed[static_cast<std::size_t>(i)] = true;
-            result = true;
+            {
+                stockField.groupTable->MarkNailChanged(i);
+                changed[static_cast<std::size_t>(i)] = true;
+                result = true;
+            }
         }
     }
     return result;
@@ -112,7 +106,8 @@ void qnvTurningIntersector::RemoveThinNails(qnvListSurface& surface, float minLe
         }
 }
 
-bool qnvTurningIntersector::RasterizeFullMeshVolume(const Frame& S, bool cut, const MoveStampInfo& cuttingContext,
+bool qnvTurningIntersector::RasterizeFullMeshVolume(const Frame& S, bool cut,
+                                                    const MoveStampInfo& cuttingContext,
                                                     qnvExtFieldWorkpiece& stock)
 {
     const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
@@ -132,9 +127,9 @@ bool qnvTurningIntersector::RasterizeFullMeshVolume(const Frame& S, bool cut, co
         for (std::size_t k = 0; k < 3; ++k)
         {
             const cadcam::qnTPoint3d<double>& p = toolMesh.GetTriangleVertex(t, k);
-            v[k] = S.position + Quaternion::Rotate(S.orientation, Point(static_cast<float>(p.x),
-                                                                        static_cast<float>(p.y),
-                                                                        static_cast<float>(p.z)));
+            v[k] = S.position +
+                   Quaternion::Rotate(S.orientation, Point(static_cast<float>(p.x), static_cast<float>(p.y),
+                                                           static_cast<float>(p.z)));
         }
         collector.AddTriangle(v[0], v[1], v[2], (v[2] - v[1]).Cross(v[0] - v[1]));
     }
@@ -185,11 +180,11 @@ bool qnvTurningIntersector::RasterizeFullMeshVolume(const Frame& S, bool cut, co
 
     qnvRotationalField& FT = T.GetRotationalFieldInstance().GetUpdatedField(true);
     const bool radial = SubtractRevolvedTool(*FS.radialNails, *FT.radialNails, cut, base, m_cutState,
-                                      stockInstance.GetChangedOrthoNails());
+                                             stockInstance.GetChangedOrthoNails());
     if (radial && !cut)
         return true;
     const bool axial = SubtractRevolvedTool(*FS.axialNails, *FT.axialNails, cut, base, m_cutState,
-                                     stockInstance.GetChangedParallelNails());
+                                            stockInstance.GetChangedParallelNails());
     return radial || axial;
 }
 } // namespace Ardeval

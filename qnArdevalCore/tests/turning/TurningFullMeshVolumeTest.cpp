@@ -25,19 +25,11 @@ using settingstest::ScopedSetting;
 using turningtest::At;
 using turningtest::Intervals;
 using turningtest::NailIntervals;
+using turningtest::Tri;
 using Point = qnvTurningIntersector::Point;
 using Triangles = std::vector<qnvTurningTriangle>;
 
 constexpr double kPi = 3.14159265358979323846;
-
-qnvTurningTriangle Tri(const Point& a, const Point& b, const Point& c)
-{
-    qnvTurningTriangle t;
-    t.p[0] = a;
-    t.p[1] = b;
-    t.p[2] = c;
-    return t;
-}
 
 // A 16-sided prism about the line y = y0, z = 0 over [a, b], outward.
 void AddDrill(Triangles& out, float a, float b, float radius, float y0 = 0.0f)
@@ -46,7 +38,8 @@ void AddDrill(Triangles& out, float a, float b, float radius, float y0 = 0.0f)
     auto at = [&](int k, float x)
     {
         const double t = 2.0 * kPi * (k % n) / n;
-        return Point(x, y0 + static_cast<float>(radius * std::cos(t)), static_cast<float>(radius * std::sin(t)));
+        return Point(x, y0 + static_cast<float>(radius * std::cos(t)),
+                     static_cast<float>(radius * std::sin(t)));
     };
     const Point ca(a, y0, 0.0f), cb(b, y0, 0.0f);
     for (int k = 0; k < n; ++k)
@@ -278,10 +271,11 @@ TEST(TurningFullMeshVolume, GuardsAndErrors)
     EXPECT_EQ(L"Mesh-stock overlap problem!", MessageOf([&] { Rasterize(beyond, *s, true); }));
     // A move beyond the stamp's range.
     qnvTurningIntersector drill(MeshKey(&instance, Drill(2.0f, 5.0f, 1.0f)));
-    EXPECT_NE(std::wstring::npos, MessageOf([&] {
-                                      drill.RasterizeFullMeshVolume(At(0, 0, 0), true,
-                                                                    turningtest::Stamp(1073741823), *s);
-                                  }).find(L"Cannot handle more than 1073741822 moves!"));
+    EXPECT_NE(
+        std::wstring::npos,
+        MessageOf([&]
+                  { drill.RasterizeFullMeshVolume(At(0, 0, 0), true, turningtest::Stamp(1073741823), *s); })
+            .find(L"Cannot handle more than 1073741822 moves!"));
     EXPECT_EQ(before, turningtest::AllNails(instance.GetField()));
 }
 
