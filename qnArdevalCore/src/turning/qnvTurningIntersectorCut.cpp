@@ -13,6 +13,7 @@
 #include <qnArdevalCore/turning/qnvRotationalFieldContourCuts.h>
 #include <qnArdevalCore/turning/qnvTurningTransformations.h>
 #include <qnArdevalCore/turning/qnvUpdatebleTurningField.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <cadcam/qnContourTransformation.h>
 
@@ -84,10 +85,10 @@ TurningCutResult& qnvTurningIntersector::IntersectTrace(TurningCutResult& result
         return result;
     }
     result = TurningCutResult();
-    // The volume pre-pass that rasterises the whole mesh serves only fields
-    // kept in step with a three-direction stock, which never come here; the
-    // already-cut answer only suppresses that pass.
-    static_cast<void>(alreadyCut);
+    // A start the previous move already cut holds no material for the pass.
+    if (!m_boxTriangles.empty() && !alreadyCut && !qnvEngineDebug::GetInstance()->m_DisableTurningFullMeshes.value)
+        if (auto* instance = dynamic_cast<qnvUpdatedRenderable_RotationalFieldInstance*>(m_key.rotationalField))
+            FullMeshPrePass(result, *instance, trace.GetStartFrame(), S, cut, cuttingContext);
 
     if (S.orientation == E.orientation)
     {
@@ -116,6 +117,27 @@ TurningCutResult& qnvTurningIntersector::IntersectTrace(TurningCutResult& result
         previous = F;
     }
     return result;
+}
+
+void qnvTurningIntersector::FullMeshPrePass(TurningCutResult& result,
+                                            qnvUpdatedRenderable_RotationalFieldInstance& instance,
+                                            const Frame& worldStart, const Frame& S, bool cut,
+                                            const MoveStampInfo& cuttingContext)
+{
+    const Box2 box = GetSweptTrianglesBox(m_boxTriangles, S, S);
+    if (!box.IsInitialized() || IsBoxFree(box, instance.GetOrCreateField()))
+        return;
+    // Only a tool within one radial spacing of the axis removes material
+    // the faces' sweep misses.
+    if (!(box.min.y < instance.GetOrCreateField().GetScalings().second.spacing))
+        return;
+    if (IsBoxFree(box, instance.GetUpdatedField()))
+        return;
+    if (RasterizeFullMeshVolume(worldStart, cut, cuttingContext, instance.GetStock()))
+    {
+        result.changed = true;
+        result.box.Merge(box);
+    }
 }
 
 TurningCutResult qnvTurningIntersector::IntersectStep(const Frame& from, const Frame& to, bool cut,

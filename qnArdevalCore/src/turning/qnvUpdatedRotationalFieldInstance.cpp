@@ -216,7 +216,7 @@ void qnvUpdatedRenderable_RotationalFieldInstance::CreateField(std::int32_t axis
     InitializeFieldAdapters(axis);
     field.reset();
     // The stock holds no refinement query: the setting alone refines.
-    refineFactor = 1;
+    refineFactor = fixedRefineFactor > 0 ? fixedRefineFactor : 1;
     CreateRotationalField();
     QueueRendererGroups();
     renderer.reset();
@@ -235,8 +235,14 @@ void qnvUpdatedRenderable_RotationalFieldInstance::CreateField(std::int32_t axis
 void qnvUpdatedRenderable_RotationalFieldInstance::CreateRotationalField()
 {
     const Scaling axial = views->orthoFirstView.first;
-    const Scaling radial =
-        MakeRadialScaling({views->parallelView.first, views->parallelView.second}, refineFactor);
+    Scaling radial;
+    if (fixedRefineFactor > 0)
+    {
+        const qnvRadialRange range = GetRadialRange({views->parallelView.first, views->parallelView.second});
+        radial = MakeRefinedScaling(range.rMin, range.rMax - range.rMin, range.base, refineFactor);
+    }
+    else
+        radial = MakeRadialScaling({views->parallelView.first, views->parallelView.second}, refineFactor);
     // Stored only when complete.
     field = std::make_unique<qnvRotationalField>(axial, 0.0f, radial, 0.0f);
 }

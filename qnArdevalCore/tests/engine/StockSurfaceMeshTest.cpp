@@ -2,8 +2,9 @@
 // model cut by real moves, as a mesh and as a binary STL file read back by
 // the library's reader, against the nails' volume; the export's switched
 // state, its debug texts and its errors.
-// OpenMesh's property arrays grow by a copy of a default vector whose
-// components are unset, which g++ reports once inlined here.
+// OpenMesh's property arrays grow by a copy of a default vector, whose
+// constructor leaves its components unset: a copy inside the library, which
+// g++ reports once it is inlined here (clang does not).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif

@@ -63,15 +63,6 @@ qnvTurningIntersectorParams MeshToolKey(qnvUpdatebleTurningField* field, const T
     return key;
 }
 
-qnvTurningTriangle Tri(const Point& a, const Point& b, const Point& c)
-{
-    qnvTurningTriangle t;
-    t.p[0] = a;
-    t.p[1] = b;
-    t.p[2] = c;
-    return t;
-}
-
 Frame Placed(float x, float y, float z, const Quaternion& q = Quaternion())
 {
     return Frame(Point(x, y, z), q);

@@ -177,6 +177,15 @@ inline Ardeval::qnvEngineToolMeshPointer MeshOf(const std::vector<Ardeval::qnvTu
     return engineMesh;
 }
 
+inline Ardeval::qnvTurningTriangle Tri(const Point& a, const Point& b, const Point& c)
+{
+    Ardeval::qnvTurningTriangle t;
+    t.p[0] = a;
+    t.p[1] = b;
+    t.p[2] = c;
+    return t;
+}
+
 // The twelve triangles of the box [lo, hi], outward.
 inline std::vector<Ardeval::qnvTurningTriangle> BoxTriangles(const Point& lo, const Point& hi)
 {

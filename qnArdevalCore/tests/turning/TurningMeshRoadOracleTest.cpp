@@ -25,15 +25,6 @@ namespace turningmeshroadoracletest
 {
 using Triangles = std::vector<qnvTurningTriangle>;
 
-qnvTurningTriangle Tri(const Point& a, const Point& b, const Point& c)
-{
-    qnvTurningTriangle t;
-    t.p[0] = a;
-    t.p[1] = b;
-    t.p[2] = c;
-    return t;
-}
-
 // Every convex part as a prism from the profile plane (tool y = 0) to
 // y = depth: both caps as fans and the sides as two triangles each.
 Triangles ExtrudedParts(const qnvTurningIntersector& in, float depth)

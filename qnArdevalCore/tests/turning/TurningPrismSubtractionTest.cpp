@@ -28,15 +28,6 @@ namespace turningprismsubtractiontest
 using oracle::SpacePoint;
 using oracle::Stretch;
 
-qnvTurningTriangle Tri(const Point& a, const Point& b, const Point& c)
-{
-    qnvTurningTriangle t;
-    t.p[0] = a;
-    t.p[1] = b;
-    t.p[2] = c;
-    return t;
-}
-
 std::vector<SpacePoint> BodyOf(const std::vector<Point>& points)
 {
     std::vector<SpacePoint> body;

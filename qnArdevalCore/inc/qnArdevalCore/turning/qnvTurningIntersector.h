@@ -52,6 +52,9 @@ namespace Ardeval
 class qnvCollisionQuery;
 class qnvGeneralLinearToolTrace;
 class qnvUpdatebleTurningField;
+class qnvExtFieldWorkpiece;
+class qnvListSurface;
+class qnvUpdatedRenderable_RotationalFieldInstance;
 
 // The outcome of a turning cut: whether a nail changed (check-only: whether
 // the tool touched material) and the turning-plane box {minAxial, minRadius,
@@ -263,6 +266,22 @@ public:
     bool SubtractTrianglePrism(qnvRotationalField& field, const TriangleProfile& profile, bool checkOnly,
                                float widening, const qnvMaterialExtents& extents, const MoveStampInfo& stampRecord,
                                const qnvCollisionQuery& query);
+
+    // The whole-mesh pass for a tool that reaches the axis: the tool placed
+    // at the start frame (world coordinates) rasterised into the stock's
+    // scratch stock on the stock's grid lines, revolved by its conversion
+    // and subtracted from the stock's field. True when a nail changed
+    // (check-only: when the revolved tool touches material). Fewer than 4
+    // usable triangles do nothing; a tool beside the stock along the axis
+    // throws "Mesh-stock overlap problem!".
+    // Runs the pass when the tool's box at the start holds material and
+    // comes within one radial spacing of the axis; merges its result.
+    void FullMeshPrePass(TurningCutResult& result, qnvUpdatedRenderable_RotationalFieldInstance& instance,
+                         const Frame& worldStart, const Frame& S, bool cut, const MoveStampInfo& cuttingContext);
+    bool RasterizeFullMeshVolume(const Frame& startFrame, bool cut, const MoveStampInfo& cuttingContext,
+                                 qnvExtFieldWorkpiece& stock);
+    // Empties every nail holding a single interval shorter than minLength.
+    static void RemoveThinNails(qnvListSurface& surface, float minLength);
 
     // Construction, run once by the constructor.
     void Initialize(const ToolElementUniqueId& toolElementKey, const qnvAdditionalToolData* additionalToolData,

@@ -111,6 +111,11 @@ public:
     bool NeedsUpdate() const { return needsUpdate; }
     bool AreRotationalChangesPending() const { return rotationalChangesPending; }
     std::int32_t GetRefineFactor() const { return refineFactor; }
+    // A factor > 0 divides the radial grid of every field created from now
+    // on, whatever the setting asks: a scratch stock's field then lies on
+    // the radial lines of the field it is mapped onto. 0 chooses anew.
+    void SetFixedRefineFactor(std::int32_t factor) { fixedRefineFactor = factor; }
+    qnvExtFieldWorkpiece& GetStock() const { return *stock; }
 
     // The views of the current axis; null before InitializeFieldAdapters and after ReleaseField.
     const qnvRotationalConversionViews* GetViews() const { return views.get(); }
@@ -185,6 +190,7 @@ private:
     misc::qnAutoPointer<qnvDeferredRenderOperations> renderGroupList;
     qnvCollectedPointMap reconstructionStore;
     std::int32_t refineFactor = 1;
+    std::int32_t fixedRefineFactor = 0;
     bool renderFlag = false;
     void* renderContext = nullptr;
     std::unique_ptr<qnvSubVolumeMarks> subVolumeMarks;
