@@ -217,6 +217,9 @@ public:
     bool HasChangedRegion() const;
     std::int32_t GetRenderCount() const { return m_renderCount; }
     void SetDisableParallelTriangulation(bool on) { m_disableParallelTriangulation = on; }
+    // Every sub-volume triangulated cell by cell, untouched ones too, so that
+    // every nail end point is a vertex (the surface checks).
+    void SetFullResolution(bool on) { m_fullResolution = on; }
 
     void SetLastMove(const Frame& start, const Frame& end);
     bool IsLastMoveKnown() const { return m_lastMoveKnown; }
@@ -342,6 +345,7 @@ private:
     bool m_suppressCreationLog = false;
     std::int32_t m_renderCount = 0;
     bool m_disableParallelTriangulation = false;
+    bool m_fullResolution = false;
     misc::qnAutoPointer<qnvDeferredRenderOperations> m_commandList;
     std::unique_ptr<RefinedTriangleGrid> m_refined;
     misc::qnAutoPointer<RenderInstance> m_instance;
