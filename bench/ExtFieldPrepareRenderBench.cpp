@@ -14,7 +14,7 @@
 // goals.
 #include "ExtFieldSurfaceBenchStock.h"
 
-#include "triangulation/CollectTriangleHarness.h"
+#include "ExtFieldPassYardstick.h"
 
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
@@ -181,14 +181,14 @@ void BM_YardstickPass(benchmark::State& state)
 {
     qnvExtFieldWorkpiece& stock = Stock();
     const int threads = int(state.range(0));
-    const auto grid = collecttriangletest::MakeRenderGrid(stock, 32);
+    const auto grid = extfieldpassyardstick::MakeRenderGrid(stock, 32);
     qnvCollectTrianglePool pool(*grid);
-    collecttriangletest::PassOptions options;
+    extfieldpassyardstick::PassOptions options;
     options.repairMode = 2;
     options.threads = threads;
     {
         CountingConsumer warm;
-        collecttriangletest::RunPass(pool, *grid, stock, warm, options);
+        extfieldpassyardstick::RunPass(pool, *grid, stock, warm, options);
     }
     double ms = 0.0;
     std::uint64_t triangles = 0;
@@ -196,7 +196,7 @@ void BM_YardstickPass(benchmark::State& state)
     {
         CountingConsumer consumer;
         const double start = omp_get_wtime();
-        collecttriangletest::RunPass(pool, *grid, stock, consumer, options);
+        extfieldpassyardstick::RunPass(pool, *grid, stock, consumer, options);
         ms += 1e3 * (omp_get_wtime() - start);
         triangles = consumer.triangles;
     }

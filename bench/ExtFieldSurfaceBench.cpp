@@ -3,8 +3,9 @@
 // and y, a 10 mm ball end mill, the zig-zag of 1,000 level moves 2 mm deep)
 // cut through the facade into a three-direction stock (data model 3) before
 // the timing; timed: one full pass over all render sub-volumes (edge 32)
-// through the tests' pass harness into a counting primitives handler, T-vertex
-// repair mode 2, with 1, 2, 4 and 8 threads. Counters: triangles per pass,
+// through the stock's render manager (PrepareRender with the all selector)
+// into a counting consumer, T-vertex repair mode 2, with 1, 2, 4 and 8
+// threads. Counters: triangles per pass,
 // field cells (of all three directions' nails) per second, the phases of the
 // last pass and the first pass after the cut (timed apart).
 //
@@ -15,9 +16,7 @@
 #include "triangulation/CollectTriangleHarness.h"
 
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
-#include <qnArdevalCore/rendering/qnvFieldRenderSubVolumes3d.h>
 #include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
-#include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
 
 #include <benchmark/benchmark.h>
 
@@ -57,10 +56,7 @@ public:
 void BM_ExtFieldSurfacePass(benchmark::State& state)
 {
     qnvExtFieldWorkpiece& stock = PocketStock();
-    const auto grid = collecttriangletest::MakeRenderGrid(stock, 32);
-    qnvCollectTrianglePool pool(*grid);
-    collecttriangletest::PassOptions options;
-    options.repairMode = 2;
+    collecttriangletest::PrepareOptions options;
     options.threads = int(state.range(0));
     std::uint64_t triangles = 0, failed = 0;
     collecttriangletest::PassReport phases;
@@ -70,7 +66,7 @@ void BM_ExtFieldSurfacePass(benchmark::State& state)
     {
         CountingHandler handler;
         const double start = omp_get_wtime();
-        collecttriangletest::RunPass(pool, *grid, stock, handler, options);
+        collecttriangletest::Prepare(stock, handler, options);
         state.counters["first pass ms"] = 1e3 * (omp_get_wtime() - start);
     }
     double cpu = 0.0, wall = 0.0;
@@ -78,7 +74,7 @@ void BM_ExtFieldSurfacePass(benchmark::State& state)
     {
         const double cpuStart = ProcessSeconds(), wallStart = omp_get_wtime();
         CountingHandler handler;
-        const collecttriangletest::PassReport report = collecttriangletest::RunPass(pool, *grid, stock, handler, options);
+        const collecttriangletest::PassReport report = collecttriangletest::Prepare(stock, handler, options);
         triangles = handler.triangles;
         failed = report.failed;
         phases = report;
@@ -94,12 +90,9 @@ void BM_ExtFieldSurfacePass(benchmark::State& state)
     state.counters["failed"] = double(failed);
     state.counters["sub-volumes"] = double(phases.subVolumes);
     // The last pass's phases in milliseconds.
-    state.counters["setup ms"] = 1e3 * phases.setupSeconds;
     state.counters["triangulate ms"] = 1e3 * phases.triangulateSeconds;
     state.counters["repair ms"] = 1e3 * phases.repairSeconds;
     state.counters["hand-over ms"] = 1e3 * phases.handOverSeconds;
-    state.counters["entries ms"] = 1e3 * phases.entrySeconds;
-    state.counters["longest entries ms"] = 1e3 * phases.longestEntrySeconds;
     state.counters["cells/s"] = benchmark::Counter(double(FieldCells(stock)), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ExtFieldSurfacePass)

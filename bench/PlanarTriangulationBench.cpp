@@ -343,11 +343,9 @@ qnvOpenMesh& PocketMesh()
     {
         auto m = std::make_unique<qnvOpenMesh>();
         qnvExtFieldWorkpiece& stock = extfieldsurfacebench::PocketStock();
-        const auto grid = collecttriangletest::MakeRenderGrid(stock, kEdge);
-        qnvCollectTrianglePool pool(*grid);
-        collecttriangletest::PassOptions options;
+        stock.GetRenderManager().SetSubVolumeSize(kEdge);
         qnvRenderTrianglesToOpenMeshConverter<qnvOpenMesh> converter(*m);
-        collecttriangletest::RunPass(pool, *grid, stock, converter, options);
+        collecttriangletest::Prepare(stock, converter);
         return m;
     }();
     return *mesh;

@@ -59,10 +59,8 @@ inline openvdb::FloatGrid::Ptr& PocketLevelSet()
     {
         openvdb::initialize();
         Ardeval::qnvExtFieldWorkpiece& stock = extfieldsurfacebench::PocketStock();
-        const auto renderGrid = collecttriangletest::MakeRenderGrid(stock, 32);
-        Ardeval::qnvCollectTrianglePool pool(*renderGrid);
         MeshCollector mesh;
-        collecttriangletest::RunPass(pool, *renderGrid, stock, mesh, collecttriangletest::PassOptions());
+        collecttriangletest::Prepare(stock, mesh);
         // The mesh in index space.
         const openvdb::math::Transform::Ptr transform =
             openvdb::math::Transform::createLinearTransform(double(extfieldsurfacebench::kSpacing));

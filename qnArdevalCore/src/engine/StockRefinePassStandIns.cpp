@@ -55,15 +55,6 @@ StockRefineResimulator::PassSteps& StockRefineResimulator::GetPassSteps()
     return m_steps != nullptr ? *m_steps : library;
 }
 
-SubVolumeLayout GetRenderSubVolumeLayout(qnvEngineInterface& engine, qnvExtFieldWorkpiece& stock)
-{
-    ArdevalUtil::qnFieldCoordinateScaling x, y, z;
-    stock.GetFieldScaling(x, y, z);
-    const qnvParameters* parameters = engine.GetParameters();
-    const std::int32_t edge = parameters != nullptr ? parameters->experimentalSettings.subVolumeSize : 32;
-    return qnvFieldSubVolumes<int>(x, y, z, edge, edge, edge).axes;
-}
-
 bool UpdateChunksForRefinement(StockRefineResimulator& resimulator)
 {
     qnvExtFieldWorkpiece* stock = resimulator.GetStock();

@@ -11,6 +11,7 @@
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/StockRefineSelection.h>
 #include <qnArdevalCore/simulation/qnMoveCache.h>
@@ -273,7 +274,7 @@ void StockRefineResimulator::RunPass(const std::vector<StockRefinedBox>& boxes)
         const qnvWorkpiece::Box& box = m_stock->GetFieldBox();
         const float field[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
         std::copy(field, field + 6, m_fieldBox);
-        m_layout = GetRenderSubVolumeLayout(*m_engine, *m_stock);
+        m_layout = m_stock->GetRenderManager().GetRenderSubVolumes().subVolumes.axes;
         auto* engine = dynamic_cast<qnvEngine*>(m_engine);
         m_allStructuresReady =
             engine == nullptr || qnvMoveSimulation::HasNoDelayedCuts(engine->GetCutState().records);

@@ -66,6 +66,7 @@ struct Attempt
     std::int32_t meshQuality;
     float weight;
     bool decimation;
+    bool fullResolution;
 };
 
 double Now()
@@ -83,20 +84,20 @@ bool TriangulateOnce(qnvCollectTriangle& ct, const Attempt& a, int attempt)
     const std::uint64_t edge = static_cast<std::uint64_t>(grid.GetEdgeLength());
     const std::uint64_t x0 = std::uint64_t(c[0]) * edge, y0 = std::uint64_t(c[1]) * edge,
                         z0 = std::uint64_t(c[2]) * edge;
-    const bool sentinelOnly = grid[index].sentinelOnly && attempt < 2;
+    const bool sentinelOnly = grid[index].sentinelOnly && attempt < 2 && !a.fullResolution;
     ct.SetSubVolumeIndex(c[0], c[1], c[2]);
     ct.ReadSubdivisionSettings();
     if (ct.strategy == 0)
         ct.strategy = a.strategy;
     ct.ResetBuilder();
-    ct.SetFullResolution(false);
+    ct.SetFullResolution(a.fullResolution);
     ct.SetFeatureMode(1);
     qnvCollectTriangle::NailBounds bounds;
     const std::uint64_t b[6] = {x0, y0, z0, x0 + edge, y0 + edge, z0 + edge};
     for (int q = 0; q < 6; ++q)
         bounds.values[q] = static_cast<std::int32_t>(b[q]);
     ct.SetNailBounds(bounds);
-    ct.minCubeSize = MinCubeSizeForMeshQuality(a.meshQuality, edge);
+    ct.minCubeSize = a.fullResolution ? 1 : MinCubeSizeForMeshQuality(a.meshQuality, edge);
     ct.Prepare(x0, y0, z0, edge, *a.stock, nullptr, sentinelOnly, 1, a.weight);
     ct.LoadCachedElements(x0, y0, z0, edge, *a.stock, sentinelOnly);
     ct.size = edge * static_cast<std::uint64_t>(std::max(grid[index].refineFactor, 1));
@@ -283,7 +284,8 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
                           m_subdivisionStrategy,
                           visualizer->GetMeshQuality(),
                           1.0f - (threshold < 0.0f ? settings.m_EdgesThreshold.value : threshold),
-                          settings.m_EnableDecimation5x.value};
+                          settings.m_EnableDecimation5x.value,
+                          m_fullResolution};
     const int threads = TriangulationThreads(*visualizer);
     const bool parallel = omp_in_parallel() == 0 && threads > 1 && !m_disableParallelTriangulation &&
                           settings.m_ParallelTriangulation.value;

@@ -1,32 +1,60 @@
 #pragma once
 // The render road's pass over the render sub-volumes of a three-direction
-// stock as the tests and the benchmarks drive it: the render manager's own
-// grid and pass (qnvExtFieldRenderManager::MakeRenderGrid and RunPass), on
-// a pool and grid the caller keeps.
+// stock as the tests and the benchmarks drive it: the stock's render manager
+// over every sub-volume (PrepareRender with the all selector, no filter, the
+// records kept).
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
+#include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
-#include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
 
 #include <cstdint>
-#include <memory>
-#include <utility>
-#include <vector>
 
 namespace collecttriangletest
 {
-using PassOptions = Ardeval::qnvExtFieldRenderManager::PassOptions;
 using PassReport = Ardeval::qnvExtFieldRenderManager::PassReport;
 
-inline std::unique_ptr<Ardeval::qnvFieldRenderSubVolumes3d<>> MakeRenderGrid(Ardeval::qnvExtFieldWorkpiece& stock,
-                                                                          std::int32_t edge, bool classify = true)
+struct PrepareOptions
 {
-    return Ardeval::qnvExtFieldRenderManager::MakeRenderGrid(stock, edge, classify);
-}
+    bool fullResolution = false;
+    // 0: the manager's own thread count.
+    int threads = 0;
+};
 
-inline PassReport RunPass(Ardeval::qnvCollectTrianglePool& pool, const Ardeval::qnvFieldRenderSubVolumes3d<>& grid,
-                          Ardeval::qnvExtFieldWorkpiece& stock, Ardeval::qnPrimitivesHandler& handler,
-                          const PassOptions& options, std::vector<std::size_t> indices = {})
+// One preparation of every sub-volume into the handler. The stock gets a
+// visualiser when it has none; its edge threshold is left to
+// "EdgesThreshold", as the static pass reads it.
+inline PassReport Prepare(Ardeval::qnvExtFieldWorkpiece& stock, Ardeval::qnPrimitivesHandler& handler,
+                          const PrepareOptions& options = PrepareOptions())
 {
-    return Ardeval::qnvExtFieldRenderManager::RunPass(pool, grid, stock, handler, options, std::move(indices));
+    using namespace Ardeval;
+    if (stock.GetEngineSharedData().Get() == nullptr)
+        stock.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+    stock.GetEngineSharedData()->SetEdgesThreshold(-1.0f);
+    qnvSetting<std::int32_t>& threads = qnvEngineDebug::GetInstance()->m_TriangulateOpenMPThreads;
+    const std::int32_t oldThreads = threads.value;
+    if (options.threads > 0)
+        threads.value = options.threads;
+    qnvExtFieldRenderManager& manager = stock.GetRenderManager();
+    manager.SetFullResolution(options.fullResolution);
+    qnAllSubvolumeSelector all(stock);
+    const qnTriangulationFilter none;
+    PassReport report;
+    try
+    {
+        report = manager.PrepareRender(handler, all, none, false);
+    }
+    catch (...)
+    {
+        manager.SetFullResolution(false);
+        threads.value = oldThreads;
+        throw;
+    }
+    manager.SetFullResolution(false);
+    threads.value = oldThreads;
+    return report;
 }
 } // namespace collecttriangletest

@@ -453,14 +453,12 @@ public:
         stock = engine->GetExtFieldWorkpiece();
     }
 
-    collecttriangletest::PassReport Pass(const collecttriangletest::PassOptions& options,
+    collecttriangletest::PassReport Pass(const collecttriangletest::PrepareOptions& options,
                                          qnPrimitivesHandler& handler)
     {
         // At full resolution the untouched stock is drawn cell by cell too,
         // so that every nail end point is a vertex.
-        const auto grid = collecttriangletest::MakeRenderGrid(*stock, 32, !options.fullResolution);
-        qnvCollectTrianglePool pool(*grid);
-        return collecttriangletest::RunPass(pool, *grid, *stock, handler, options);
+        return collecttriangletest::Prepare(*stock, handler, options);
     }
 
     std::unique_ptr<qnvEngine> engine;
@@ -489,9 +487,8 @@ TEST_F(CollectTriangleOracle, FullResolutionIsClosedEnclosesTheNailsAndHoldsEver
         SCOPED_TRACE(c.name);
         Scene scene(c.cut);
         ASSERT_NE(nullptr, scene.stock);
-        collecttriangletest::PassOptions options;
+        collecttriangletest::PrepareOptions options;
         options.fullResolution = true;
-        options.repairMode = 2;
         RecordingHandler handler;
         const collecttriangletest::PassReport report = scene.Pass(options, handler);
         EXPECT_EQ(0u, report.failed);
@@ -545,12 +542,12 @@ TEST_F(CollectTriangleOracle, DefaultSettingsStayCloseToTheFullResolution)
     {
         SCOPED_TRACE(c.name);
         Scene scene(c.cut);
-        collecttriangletest::PassOptions full;
+        collecttriangletest::PrepareOptions full;
         full.fullResolution = true;
         RecordingHandler fine;
         scene.Pass(full, fine);
         RecordingHandler coarse;
-        const collecttriangletest::PassReport report = scene.Pass(collecttriangletest::PassOptions(), coarse);
+        const collecttriangletest::PassReport report = scene.Pass(collecttriangletest::PrepareOptions(), coarse);
         EXPECT_EQ(0u, report.failed);
         const MeshReport a = CheckMesh(fine.all), b = CheckMesh(coarse.all);
         EXPECT_LT(b.triangles, a.triangles);
@@ -588,7 +585,7 @@ TEST_F(CollectTriangleOracle, OneAndEightThreadsGiveTheSameTrianglesPerSubVolume
     {
         SCOPED_TRACE(c.name);
         Scene scene(c.cut);
-        collecttriangletest::PassOptions options;
+        collecttriangletest::PrepareOptions options;
         options.threads = 1;
         RecordingHandler one;
         scene.Pass(options, one);
@@ -611,7 +608,7 @@ TEST_F(CollectTriangleOracle, OneAndEightThreadsGiveTheSameTrianglesPerSubVolume
 TEST_F(CollectTriangleOracle, FacadeHandlersReadTheRealCollectTriangles)
 {
     Scene scene(Cut::Ball);
-    collecttriangletest::PassOptions options;
+    collecttriangletest::PrepareOptions options;
     options.fullResolution = true;
     RecordingHandler oracle;
     scene.Pass(options, oracle);

@@ -225,12 +225,10 @@ TEST(PlaneSections, CutStocksAgreeWithTheirZNails)
         qnvExtFieldWorkpiece& stock = c.scene->Ext();
         qnvOpenMesh mesh;
         {
-            const auto grid = collecttriangletest::MakeRenderGrid(stock, 32, false);
-            qnvCollectTrianglePool pool(*grid);
-            collecttriangletest::PassOptions options;
+            collecttriangletest::PrepareOptions options;
             options.fullResolution = true;
             qnvRenderTrianglesToOpenMeshConverter<qnvOpenMesh> converter(mesh);
-            collecttriangletest::RunPass(pool, *grid, stock, converter, options);
+            collecttriangletest::Prepare(stock, converter, options);
         }
         ASSERT_GT(mesh.n_faces(), 1000u);
         std::vector<float> offsets;

@@ -11,9 +11,7 @@
 //
 // The box invalidations also still accumulate the union of their boxes
 // (GetInvalidatedBox, with an optional box log) for the checks of the cutting
-// roads. The static MakeRenderGrid and RunPass lay a grid of their own over
-// the field and run one pass through a given pool (the surface extraction's
-// checks and benches).
+// roads.
 //
 // For chunk detection it answers whether a render cube is untouched (in each
 // nail direction every nail through it is still the empty or the default
@@ -69,23 +67,6 @@ class qnvExtFieldRenderManager
 {
 public:
     using Box = cadcam::qn3dBoundingBox<float>;
-
-    struct PassOptions
-    {
-        // 0 none, 1 each alone, 2 through the pending map.
-        int repairMode = 2;
-        bool fullResolution = false;
-        std::uint8_t featureMode = 1;
-        std::int32_t meshQuality = 0;
-        // 0: the runtime's default.
-        int threads = 0;
-        // Used when the setting "SubdivisionStrategy5x" is 0.
-        std::int32_t strategy = 0;
-        // 1 - this is the builder's cosine limit; below 0: "EdgesThreshold".
-        float edgesThreshold = -1.0f;
-        // Installed into every entry's builder when given.
-        const qnTriangulationFilter* filters = nullptr;
-    };
 
     struct PassReport
     {
@@ -217,6 +198,9 @@ public:
     bool HasChangedRegion() const;
     std::int32_t GetRenderCount() const { return m_renderCount; }
     void SetDisableParallelTriangulation(bool on) { m_disableParallelTriangulation = on; }
+    // Every sub-volume triangulated cell by cell, untouched ones too, so that
+    // every nail end point is a vertex (the surface checks).
+    void SetFullResolution(bool on) { m_fullResolution = on; }
 
     void SetLastMove(const Frame& start, const Frame& end);
     bool IsLastMoveKnown() const { return m_lastMoveKnown; }
@@ -280,18 +264,6 @@ public:
     using TriangulationProbe = std::function<bool(std::int32_t linearIndex, int attempt)>;
     void SetTriangulationProbe(TriangulationProbe probe) { m_probe = std::move(probe); }
 
-    // The render grid over the stock's field with edge-cell cubes: a cube is
-    // without surface when no nail end point of its three rectangles (far
-    // sides included) falls into its cells; it is untouched when every nail
-    // of its three rectangles is still shared (and `classify` holds; else
-    // every cube counts as cut).
-    static std::unique_ptr<qnvFieldRenderSubVolumes3d<>> MakeRenderGrid(qnvExtFieldWorkpiece& stock,
-                                                                      std::int32_t edge, bool classify = true);
-    // One pass over the grid's cubes (linear indices; every cube with surface
-    // when empty).
-    static PassReport RunPass(qnvCollectTrianglePool& pool, const qnvFieldRenderSubVolumes3d<>& grid,
-                              qnvExtFieldWorkpiece& stock, qnPrimitivesHandler& handler, const PassOptions& options,
-                              std::vector<std::size_t> indices = {});
 
     using IndexBox = std::array<RangeI, 3>;
     bool IsRenderSubVolumeUntouched(std::int32_t x, std::int32_t y, std::int32_t z);
@@ -342,6 +314,7 @@ private:
     bool m_suppressCreationLog = false;
     std::int32_t m_renderCount = 0;
     bool m_disableParallelTriangulation = false;
+    bool m_fullResolution = false;
     misc::qnAutoPointer<qnvDeferredRenderOperations> m_commandList;
     std::unique_ptr<RefinedTriangleGrid> m_refined;
     misc::qnAutoPointer<RenderInstance> m_instance;
