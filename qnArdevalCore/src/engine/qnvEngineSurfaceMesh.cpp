@@ -22,6 +22,7 @@
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/engine/qnvRenderedTriangleDump.h>
+#include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
 #include <qnArdevalCore/engine/qnvStockSurfaceMesh.h>
 #include <qnArdevalCore/meshproc/qnvMeshDecimator.h>
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
@@ -36,6 +37,7 @@
 #include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMarchingSegments.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMeshBuilder.h>
+#include <qnArdevalCore/triangulation/qnCubeFilterBase.h>
 #include <qnArdevalCore/triangulation/qnvPlaneSections.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
@@ -525,6 +527,48 @@ void AppendRegions(const SectionContour& outer, std::vector<qnvEngine::PlaneRegi
 }
 } // namespace
 
+bool qnvEngine::TriangulatePlaneSections(qnPrimitivesHandler& handler, const Point3& direction,
+                                         const std::vector<float>& offsets)
+{
+    // The refinement thread rewrites the nails under the engine lock, so the
+    // triangulation of the planes' sub-volumes holds it too.
+    StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
+    if (!m_apWorkpiece)
+        misc::ThrowNullPointerAccess();
+    const misc::qnAutoPointer<qnvWorkpiece> holder = m_apWorkpiece;
+    qnvExtFieldWorkpiece* three = AsThreeDirectionStock(*holder);
+    if (three == nullptr || !three->IsAllDirections() || three->GetTurningSpindleState().IsOn())
+        return false;
+    qnFloatExceptionGuard guard(m_floatingPointExceptions);
+    m_stockCallbacks->progressHandler = m_progressHandler;
+    BindWorkpiece(*three, *m_stockCallbacks);
+    three->SetOwner(this);
+    three->FlushPendingCuts();
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
+    if (visualizer.IsNull())
+        misc::ThrowNullPointerAccess();
+    if (three->GetEngineSharedData().IsNull())
+        three->SetEngineSharedData(visualizer);
+    // The geometry option goes back to its value on every way out.
+    struct GeometryOptionScope
+    {
+        std::uint8_t& option;
+        const std::uint8_t saved;
+        explicit GeometryOptionScope(std::uint8_t& o) : option(o), saved(o) { option = 1; }
+        ~GeometryOptionScope() { option = saved; }
+        GeometryOptionScope(const GeometryOptionScope&) = delete;
+        GeometryOptionScope& operator=(const GeometryOptionScope&) = delete;
+    } option(m_parameters->geometryOption);
+    const float normal[3] = {direction.x, direction.y, direction.z};
+    qnvWorkpiece::Scaling scalings[3];
+    three->GetFieldScaling(scalings[0], scalings[1], scalings[2]);
+    qnTriangulationFilter filters;
+    filters.cubeFilter = misc::qnAutoPointer<qnCubeFilterBase>(new mesh::qnCubeFilterPlane(normal, offsets, scalings));
+    qnPlanesSubvolumeSelector selector(*three, normal, offsets);
+    three->GetRenderManager().PrepareRender(handler, selector, filters, false);
+    return true;
+}
+
 misc::qnAutoPointer<qnvEngine::PlaneRegions> qnvEngine::GetIntersectionPlanesStock(const Point3& direction,
                                                                                   const std::vector<float>& offsets)
 {
@@ -544,12 +588,20 @@ misc::qnAutoPointer<qnvEngine::PlaneRegions> qnvEngine::GetIntersectionPlanesSto
     if (!HasWorkpiece())
         misc::ThrowNullPointerAccess();
     const float precision = m_apWorkpiece->GetPrecision();
-    // The stock mesh road holds the engine lock while it reads the nails.
-    const MeshHolder mesh = GetMeshImpl(misc::qnstring(), misc::qnAutoPointer<StockMeshList>(),
-                                        misc::qnAutoPointer<StockTagList>(), 0.0f);
     qnvOpenMesh open;
-    if (mesh)
-        qnTriangleCollector::ImportToOpenMesh(open, *mesh);
+    bool rendered = false;
+    {
+        qnvRenderTrianglesToOpenMeshConverter<qnvOpenMesh> converter(open);
+        rendered = TriangulatePlaneSections(converter, direction, offsets);
+    }
+    if (!rendered)
+    {
+        // The stock mesh road holds the engine lock while it reads the nails.
+        const MeshHolder mesh = GetMeshImpl(misc::qnstring(), misc::qnAutoPointer<StockMeshList>(),
+                                            misc::qnAutoPointer<StockTagList>(), 0.0f);
+        if (mesh)
+            qnTriangleCollector::ImportToOpenMesh(open, *mesh);
+    }
     const misc::qnAutoPointer<qnvPlaneSections> sections = SliceMeshByPlanes(open, direction, offsets, 0.05f * precision);
     misc::qnAutoPointer<PlaneRegions> result(new PlaneRegions());
     for (const std::vector<SectionContour>& plane : *sections)

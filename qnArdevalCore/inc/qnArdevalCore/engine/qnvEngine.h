@@ -61,6 +61,7 @@ class qnvToolTrace;
 class qnvAdditionalMoveParameters;
 struct qnvEngineCutState;
 class qnvTurningSpindleState;
+class qnPrimitivesHandler;
 // Experimental methods.
 namespace qnExperimental
 {
@@ -417,6 +418,11 @@ public:
     MeshHolder ExportStockTriangles(qnvExtFieldWorkpiece& stock, const misc::qnstring& fileName,
                                     const misc::qnAutoPointer<StockMeshList>& perTagMeshes,
                                     const misc::qnAutoPointer<StockTagList>& tags, float tolerance);
+    // The render-manager road of the plane sections: the sub-volumes the
+    // planes pass through, triangulated into the handler under the engine
+    // lock. False (nothing done) for a stock that takes the stock-mesh road.
+    bool TriangulatePlaneSections(qnPrimitivesHandler& handler, const Point3& direction,
+                                  const std::vector<float>& offsets);
     void ReservedOperation33() override {}
     bool HasWorkpiece() const override { return m_apWorkpiece.Get() != nullptr; }
     qnvWorkpiece* GetWorkpiece() override;
