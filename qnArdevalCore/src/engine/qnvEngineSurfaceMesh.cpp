@@ -31,6 +31,7 @@
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/turning/qnvRotationalFieldSTLConverter.h>
@@ -377,6 +378,12 @@ qnvEngine::MeshHolder qnvEngine::GetMeshImpl(const misc::qnstring& fileName,
     }
     if (DumpRenderedTrianglesIfOptimized(stock, fileName))
         return MeshHolder();
+    return ExportTriangulatorMesh(stock, fileName, tolerance, fastMode);
+}
+
+qnvEngine::MeshHolder qnvEngine::ExportTriangulatorMesh(qnvWorkpiece& stock, const misc::qnstring& fileName,
+                                                        float tolerance, bool fastMode)
+{
     if (const misc::qnAutoPointer<qnvTriangulator> triangulator = stock.GetTriangulator())
         triangulator->Invalidate();
     ::qnPerformanceTimer timer;
@@ -407,16 +414,35 @@ qnvEngine::MeshHolder qnvEngine::GetChunkMesh(std::int32_t chunkId, const misc::
         return MeshHolder();
     qnvWorkpiece& stock = *m_apWorkpiece;
     qnvExtFieldWorkpiece* three = AsThreeDirectionStock(stock);
-    if (three == nullptr)
+    auto* field = dynamic_cast<qnvFieldWorkpiece*>(&stock);
+    if (three == nullptr && field == nullptr)
         ThrowNotBuilt("qnvEngine::GetChunkMesh");
-    three->FlushPendingCuts();
+    stock.FlushPendingCuts();
     qnvChunkDetection& detection = stock.GetChunkDetection();
     detection.UpdateChunks(GetSimulationList(), false, false);
     const WorkpieceHolder chunkHolder = CreateEmptyStockLike(stock);
-    auto& chunk = dynamic_cast<qnvExtFieldWorkpiece&>(*chunkHolder);
     m_stockCallbacks->progressHandler = m_progressHandler;
-    BindWorkpiece(chunk, *m_stockCallbacks);
+    BindWorkpiece(*chunkHolder, *m_stockCallbacks);
     const GlobalChunkIdLookup lookup = detection.GetGlobalChunkIdLookup();
+    if (field != nullptr)
+    {
+        // One element per nail: the chunk's nails keep theirs, the others
+        // stay empty, and the chunk stock is triangulated as a 3-axis stock.
+        auto& chunk = dynamic_cast<qnvFieldWorkpiece&>(*chunkHolder);
+        const int nx = field->GetXYScalings()[0].count, ny = field->GetXYScalings()[1].count;
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+            {
+                const qnvSurfaceElement& e = field->GetNail(i, j);
+                if (e.height > 0.0f && TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId,
+                                                                     e.vertexData.chunkId) == chunkId)
+                    chunk.GetNail(i, j) = e;
+            }
+        chunk.MarkAllNailsChanged();
+        chunk.InvalidateAll();
+        return ExportTriangulatorMesh(chunk, fileName, tolerance, m_parameters->IsFastMeshDecimation());
+    }
+    auto& chunk = dynamic_cast<qnvExtFieldWorkpiece&>(*chunkHolder);
     for (int d = 0; d < 3; ++d)
     {
         const qnvListSurface& from = three->GetSurface(d);

@@ -19,6 +19,7 @@
 #include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
 #include <misc/qnException.h>
@@ -128,6 +129,55 @@ TEST(EngineChunkMesh, HalvesOfACutStock)
     EXPECT_LT(oracle::BoxOfPoints(back).max[0], 6.0);
     std::remove(empty.c_str());
     std::remove(reduced.c_str());
+}
+
+// The 3-axis stock: a slot to the bottom parts it into two halves; each
+// chunk mesh lies in its half and encloses its half's nail heights.
+TEST(EngineChunkMesh, HalvesOfACutThreeAxisStock)
+{
+    CutScene scene(1, Point(0, 0, 0), Point(12, 6, 4), 0.25f);
+    scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, 8.0f, -1.0f)}});
+    qnvEngine& engine = *scene.engine;
+    std::vector<std::int32_t> ids;
+    ASSERT_EQ(2, engine.GetChunks(ids));
+    auto& field = dynamic_cast<qnvFieldWorkpiece&>(*engine.GetWorkpiece());
+    const GlobalChunkIdLookup lookup = field.GetChunkDetection().GetGlobalChunkIdLookup();
+    const auto& xy = field.GetXYScalings();
+    for (const std::int32_t id : ids)
+    {
+        SCOPED_TRACE(id);
+        // The chunk's nails as columns from the base, by the trapezoid rule.
+        const auto height = [&](int i, int j) {
+            const qnvSurfaceElement& e = field.GetNail(i, j);
+            return TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId,
+                                                 e.vertexData.chunkId) == id
+                       ? std::max(0.0, double(e.height))
+                       : 0.0;
+        };
+        stocksurfacetest::NailVolume nails;
+        bool left = false;
+        const double area = double(xy[0].spacing) * double(xy[1].spacing);
+        for (int j = 0; j + 1 < xy[1].count; ++j)
+            for (int i = 0; i + 1 < xy[0].count; ++i)
+            {
+                const double h[4] = {height(i, j), height(i + 1, j), height(i + 1, j + 1), height(i, j + 1)};
+                nails.volume += area * (h[0] + h[1] + h[2] + h[3]) / 4.0;
+                nails.bound += area * (*std::max_element(h, h + 4) - *std::min_element(h, h + 4));
+                left = left || (h[0] > 0.0 && i < xy[0].count / 4);
+            }
+        const auto mesh = engine.GetChunkMesh(id, misc::qnstring(), 0.0f);
+        ASSERT_TRUE(mesh);
+        ASSERT_GT(mesh->GetNumberOfTriangles(), 0u);
+        const oracle::PointBox box = oracle::BoxOfPoints(*mesh);
+        if (left)
+            EXPECT_LT(box.max[0], 6.0);
+        else
+            EXPECT_GT(box.min[0], 6.0);
+        EXPECT_NEAR(nails.volume, oracle::SignedVolume(*mesh), nails.bound + 1e-3 * nails.volume);
+    }
+    const auto nothing = engine.GetChunkMesh(99, misc::qnstring(), 0.0f);
+    ASSERT_TRUE(nothing);
+    EXPECT_EQ(0u, nothing->GetNumberOfTriangles());
 }
 
 double PolygonArea(const cadcam::qn3dPolyLine<float>& line, double& length)
