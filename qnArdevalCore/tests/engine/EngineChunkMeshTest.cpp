@@ -337,6 +337,13 @@ TEST(EngineIntersectionPlanes, RoadsByStockKind)
         double length = 0.0;
         const double area = PolygonArea((*result)[0][0].boundary, length);
         EXPECT_NEAR(64.0, area, model == 3 ? 1e-3 : length * 0.25);
+        // A zero direction gives no plane to cut with: one empty entry per
+        // offset on every road, neither a failure nor stray outlines.
+        const auto flat = engine.GetIntersectionPlanesStock(P3(0, 0, 0), {0.0f, 1.0f});
+        ASSERT_TRUE(flat);
+        ASSERT_EQ(2u, flat->size());
+        EXPECT_TRUE((*flat)[0].empty());
+        EXPECT_TRUE((*flat)[1].empty());
     }
 }
 } // namespace EngineChunkMeshTest
