@@ -22,6 +22,7 @@
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/engine/qnvRenderedTriangleDump.h>
+#include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
 #include <qnArdevalCore/engine/qnvStockSurfaceMesh.h>
 #include <qnArdevalCore/meshproc/qnvMeshDecimator.h>
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
@@ -30,12 +31,14 @@
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/turning/qnvRotationalFieldSTLConverter.h>
 #include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMarchingSegments.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMeshBuilder.h>
+#include <qnArdevalCore/triangulation/qnCubeFilterBase.h>
 #include <qnArdevalCore/triangulation/qnvPlaneSections.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
@@ -375,6 +378,12 @@ qnvEngine::MeshHolder qnvEngine::GetMeshImpl(const misc::qnstring& fileName,
     }
     if (DumpRenderedTrianglesIfOptimized(stock, fileName))
         return MeshHolder();
+    return ExportTriangulatorMesh(stock, fileName, tolerance, fastMode);
+}
+
+qnvEngine::MeshHolder qnvEngine::ExportTriangulatorMesh(qnvWorkpiece& stock, const misc::qnstring& fileName,
+                                                        float tolerance, bool fastMode)
+{
     if (const misc::qnAutoPointer<qnvTriangulator> triangulator = stock.GetTriangulator())
         triangulator->Invalidate();
     ::qnPerformanceTimer timer;
@@ -405,16 +414,35 @@ qnvEngine::MeshHolder qnvEngine::GetChunkMesh(std::int32_t chunkId, const misc::
         return MeshHolder();
     qnvWorkpiece& stock = *m_apWorkpiece;
     qnvExtFieldWorkpiece* three = AsThreeDirectionStock(stock);
-    if (three == nullptr)
+    auto* field = dynamic_cast<qnvFieldWorkpiece*>(&stock);
+    if (three == nullptr && field == nullptr)
         ThrowNotBuilt("qnvEngine::GetChunkMesh");
-    three->FlushPendingCuts();
+    stock.FlushPendingCuts();
     qnvChunkDetection& detection = stock.GetChunkDetection();
     detection.UpdateChunks(GetSimulationList(), false, false);
     const WorkpieceHolder chunkHolder = CreateEmptyStockLike(stock);
-    auto& chunk = dynamic_cast<qnvExtFieldWorkpiece&>(*chunkHolder);
     m_stockCallbacks->progressHandler = m_progressHandler;
-    BindWorkpiece(chunk, *m_stockCallbacks);
+    BindWorkpiece(*chunkHolder, *m_stockCallbacks);
     const GlobalChunkIdLookup lookup = detection.GetGlobalChunkIdLookup();
+    if (field != nullptr)
+    {
+        // One element per nail: the chunk's nails keep theirs, the others
+        // stay empty, and the chunk stock is triangulated as a 3-axis stock.
+        auto& chunk = dynamic_cast<qnvFieldWorkpiece&>(*chunkHolder);
+        const int nx = field->GetXYScalings()[0].count, ny = field->GetXYScalings()[1].count;
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+            {
+                const qnvSurfaceElement& e = field->GetNail(i, j);
+                if (e.height > 0.0f && TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId,
+                                                                     e.vertexData.chunkId) == chunkId)
+                    chunk.GetNail(i, j) = e;
+            }
+        chunk.MarkAllNailsChanged();
+        chunk.InvalidateAll();
+        return ExportTriangulatorMesh(chunk, fileName, tolerance, m_parameters->IsFastMeshDecimation());
+    }
+    auto& chunk = dynamic_cast<qnvExtFieldWorkpiece&>(*chunkHolder);
     for (int d = 0; d < 3; ++d)
     {
         const qnvListSurface& from = three->GetSurface(d);
@@ -525,6 +553,48 @@ void AppendRegions(const SectionContour& outer, std::vector<qnvEngine::PlaneRegi
 }
 } // namespace
 
+bool qnvEngine::TriangulatePlaneSections(qnPrimitivesHandler& handler, const Point3& direction,
+                                         const std::vector<float>& offsets)
+{
+    // The refinement thread rewrites the nails under the engine lock, so the
+    // triangulation of the planes' sub-volumes holds it too.
+    StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
+    if (!m_apWorkpiece)
+        misc::ThrowNullPointerAccess();
+    const misc::qnAutoPointer<qnvWorkpiece> holder = m_apWorkpiece;
+    qnvExtFieldWorkpiece* three = AsThreeDirectionStock(*holder);
+    if (three == nullptr || !three->IsAllDirections() || three->GetTurningSpindleState().IsOn())
+        return false;
+    qnFloatExceptionGuard guard(m_floatingPointExceptions);
+    m_stockCallbacks->progressHandler = m_progressHandler;
+    BindWorkpiece(*three, *m_stockCallbacks);
+    three->SetOwner(this);
+    three->FlushPendingCuts();
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
+    if (visualizer.IsNull())
+        misc::ThrowNullPointerAccess();
+    if (three->GetEngineSharedData().IsNull())
+        three->SetEngineSharedData(visualizer);
+    // The geometry option goes back to its value on every way out.
+    struct GeometryOptionScope
+    {
+        std::uint8_t& option;
+        const std::uint8_t saved;
+        explicit GeometryOptionScope(std::uint8_t& o) : option(o), saved(o) { option = 1; }
+        ~GeometryOptionScope() { option = saved; }
+        GeometryOptionScope(const GeometryOptionScope&) = delete;
+        GeometryOptionScope& operator=(const GeometryOptionScope&) = delete;
+    } option(m_parameters->geometryOption);
+    const float normal[3] = {direction.x, direction.y, direction.z};
+    qnvWorkpiece::Scaling scalings[3];
+    three->GetFieldScaling(scalings[0], scalings[1], scalings[2]);
+    qnTriangulationFilter filters;
+    filters.cubeFilter = misc::qnAutoPointer<qnCubeFilterBase>(new mesh::qnCubeFilterPlane(normal, offsets, scalings));
+    qnPlanesSubvolumeSelector selector(*three, normal, offsets);
+    three->GetRenderManager().PrepareRender(handler, selector, filters, false);
+    return true;
+}
+
 misc::qnAutoPointer<qnvEngine::PlaneRegions> qnvEngine::GetIntersectionPlanesStock(const Point3& direction,
                                                                                   const std::vector<float>& offsets)
 {
@@ -544,12 +614,20 @@ misc::qnAutoPointer<qnvEngine::PlaneRegions> qnvEngine::GetIntersectionPlanesSto
     if (!HasWorkpiece())
         misc::ThrowNullPointerAccess();
     const float precision = m_apWorkpiece->GetPrecision();
-    // The stock mesh road holds the engine lock while it reads the nails.
-    const MeshHolder mesh = GetMeshImpl(misc::qnstring(), misc::qnAutoPointer<StockMeshList>(),
-                                        misc::qnAutoPointer<StockTagList>(), 0.0f);
     qnvOpenMesh open;
-    if (mesh)
-        qnTriangleCollector::ImportToOpenMesh(open, *mesh);
+    bool rendered = false;
+    {
+        qnvRenderTrianglesToOpenMeshConverter<qnvOpenMesh> converter(open);
+        rendered = TriangulatePlaneSections(converter, direction, offsets);
+    }
+    if (!rendered)
+    {
+        // The stock mesh road holds the engine lock while it reads the nails.
+        const MeshHolder mesh = GetMeshImpl(misc::qnstring(), misc::qnAutoPointer<StockMeshList>(),
+                                            misc::qnAutoPointer<StockTagList>(), 0.0f);
+        if (mesh)
+            qnTriangleCollector::ImportToOpenMesh(open, *mesh);
+    }
     const misc::qnAutoPointer<qnvPlaneSections> sections = SliceMeshByPlanes(open, direction, offsets, 0.05f * precision);
     misc::qnAutoPointer<PlaneRegions> result(new PlaneRegions());
     for (const std::vector<SectionContour>& plane : *sections)

@@ -1,24 +1,38 @@
 // The surface of one chunk of a cut stock: its box, its enclosed volume
 // against the chunk's nail material and against the whole stock's mesh, the
 // reduced file, an id no element carries, and no stock.
+// OpenMesh's property arrays grow by a copy of a default vector whose
+// components are unset, which g++ reports once inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "engine/StockSurfaceTestSupport.h"
 #include "Oracles/MeshSolidOracle.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvOpenMeshTypes.h>
+#include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace EngineChunkMeshTest
@@ -117,6 +131,55 @@ TEST(EngineChunkMesh, HalvesOfACutStock)
     std::remove(reduced.c_str());
 }
 
+// The 3-axis stock: a slot to the bottom parts it into two halves; each
+// chunk mesh lies in its half and encloses its half's nail heights.
+TEST(EngineChunkMesh, HalvesOfACutThreeAxisStock)
+{
+    CutScene scene(1, Point(0, 0, 0), Point(12, 6, 4), 0.25f);
+    scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, 8.0f, -1.0f)}});
+    qnvEngine& engine = *scene.engine;
+    std::vector<std::int32_t> ids;
+    ASSERT_EQ(2, engine.GetChunks(ids));
+    auto& field = dynamic_cast<qnvFieldWorkpiece&>(*engine.GetWorkpiece());
+    const GlobalChunkIdLookup lookup = field.GetChunkDetection().GetGlobalChunkIdLookup();
+    const auto& xy = field.GetXYScalings();
+    for (const std::int32_t id : ids)
+    {
+        SCOPED_TRACE(id);
+        // The chunk's nails as columns from the base, by the trapezoid rule.
+        const auto height = [&](int i, int j) {
+            const qnvSurfaceElement& e = field.GetNail(i, j);
+            return TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId,
+                                                 e.vertexData.chunkId) == id
+                       ? std::max(0.0, double(e.height))
+                       : 0.0;
+        };
+        stocksurfacetest::NailVolume nails;
+        bool left = false;
+        const double area = double(xy[0].spacing) * double(xy[1].spacing);
+        for (int j = 0; j + 1 < xy[1].count; ++j)
+            for (int i = 0; i + 1 < xy[0].count; ++i)
+            {
+                const double h[4] = {height(i, j), height(i + 1, j), height(i + 1, j + 1), height(i, j + 1)};
+                nails.volume += area * (h[0] + h[1] + h[2] + h[3]) / 4.0;
+                nails.bound += area * (*std::max_element(h, h + 4) - *std::min_element(h, h + 4));
+                left = left || (h[0] > 0.0 && i < xy[0].count / 4);
+            }
+        const auto mesh = engine.GetChunkMesh(id, misc::qnstring(), 0.0f);
+        ASSERT_TRUE(mesh);
+        ASSERT_GT(mesh->GetNumberOfTriangles(), 0u);
+        const oracle::PointBox box = oracle::BoxOfPoints(*mesh);
+        if (left)
+            EXPECT_LT(box.max[0], 6.0);
+        else
+            EXPECT_GT(box.min[0], 6.0);
+        EXPECT_NEAR(nails.volume, oracle::SignedVolume(*mesh), nails.bound + 1e-3 * nails.volume);
+    }
+    const auto nothing = engine.GetChunkMesh(99, misc::qnstring(), 0.0f);
+    ASSERT_TRUE(nothing);
+    EXPECT_EQ(0u, nothing->GetNumberOfTriangles());
+}
+
 double PolygonArea(const cadcam::qn3dPolyLine<float>& line, double& length)
 {
     const auto& p = line.GetPoints();
@@ -183,8 +246,21 @@ TEST(EngineIntersectionPlanes, RegionsAndHoles)
         }
         qnvEngine& engine = *scene.engine;
         engine.StartRecord();
+        // The render manager's road: one preparation pass, the geometry
+        // option back at either value, the owner set, the engine lock taken.
+        const qnvExtFieldRenderManager& manager = scene.Ext().GetRenderManager();
+        const std::uint64_t passes = manager.GetPassCount();
+        const bool option = c.cuts == 1;
+        engine.SetGeometryOption(option);
+        scene.Ext().SetOwner(nullptr);
+        const std::int64_t called = engine.GetStockRefine()->GetLastEngineCallTime();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const auto result = engine.GetIntersectionPlanesStock(P3(0, 0, 2), {-1.0f, 4.1f, 4.0f, 20.0f});
         ASSERT_TRUE(result);
+        EXPECT_EQ(passes + 1, manager.GetPassCount());
+        EXPECT_EQ(option, engine.GetGeometryOption());
+        EXPECT_EQ(static_cast<qnvEngineInterface*>(&engine), scene.Ext().GetOwner());
+        EXPECT_GT(engine.GetStockRefine()->GetLastEngineCallTime(), called);
         ASSERT_EQ(4u, result->size()) << "one entry per offset";
         EXPECT_TRUE((*result)[0].empty()) << "z = -0.5 misses the stock";
         EXPECT_TRUE((*result)[3].empty());
@@ -207,6 +283,67 @@ TEST(EngineIntersectionPlanes, RegionsAndHoles)
         const auto& records = engine.GetRecorderHolder()->GetRecords();
         ASSERT_FALSE(records.empty());
         EXPECT_EQ("qnvBinRecorder::GetIntersectionPlanesStock", records.front().operation);
+    }
+}
+} // namespace EngineChunkMeshTest
+
+namespace EngineChunkMeshTest
+{
+// Only a stock of all three nail directions without a turning spindle takes
+// the render manager's road, and that road triangulates the cells near the
+// planes only; both roads give the same section of a box.
+TEST(EngineIntersectionPlanes, RoadsByStockKind)
+{
+    const std::int32_t models[] = {1, 2, 3};
+    for (const std::int32_t model : models)
+    {
+        SCOPED_TRACE(model);
+        CutScene scene(model, Point(0, 0, 0), Point(8, 8, 4), 0.25f);
+        qnvEngine& engine = *scene.engine;
+        const std::vector<float> offsets = {4.1f};
+        qnvOpenMesh mesh;
+        bool rendered = false;
+        {
+            qnvRenderTrianglesToOpenMeshConverter<qnvOpenMesh> converter(mesh);
+            rendered = engine.TriangulatePlaneSections(converter, P3(0, 0, 2), offsets);
+        }
+        EXPECT_EQ(model == 3, rendered);
+        if (rendered)
+        {
+            ASSERT_GT(mesh.n_faces(), 0u);
+            float low = 3e38f, high = -3e38f;
+            for (const auto v : mesh.vertices())
+            {
+                low = std::min(low, mesh.point(v)[2]);
+                high = std::max(high, mesh.point(v)[2]);
+            }
+            // The cells the plane z = 2.05 misses stay out: the bottom at 0
+            // is not triangulated, and the mesh is smaller than the stock's.
+            EXPECT_GT(low, 1.0f);
+            EXPECT_GE(high, 2.05f);
+            const auto whole = engine.GetMesh(misc::qnstring(), 0.0f);
+            ASSERT_TRUE(whole);
+            EXPECT_LT(mesh.n_faces(), whole->GetTriangles().size());
+        }
+        else
+            EXPECT_EQ(0u, mesh.n_faces());
+        const auto result = engine.GetIntersectionPlanesStock(P3(0, 0, 2), offsets);
+        ASSERT_TRUE(result);
+        ASSERT_EQ(1u, result->size());
+        ASSERT_EQ(1u, (*result)[0].size());
+        EXPECT_TRUE((*result)[0][0].holes.empty());
+        // The stock-mesh roads' triangulations cut the box's edges within a
+        // cell; the render manager's keeps them.
+        double length = 0.0;
+        const double area = PolygonArea((*result)[0][0].boundary, length);
+        EXPECT_NEAR(64.0, area, model == 3 ? 1e-3 : length * 0.25);
+        // A zero direction gives no plane to cut with: one empty entry per
+        // offset on every road, neither a failure nor stray outlines.
+        const auto flat = engine.GetIntersectionPlanesStock(P3(0, 0, 0), {0.0f, 1.0f});
+        ASSERT_TRUE(flat);
+        ASSERT_EQ(2u, flat->size());
+        EXPECT_TRUE((*flat)[0].empty());
+        EXPECT_TRUE((*flat)[1].empty());
     }
 }
 } // namespace EngineChunkMeshTest

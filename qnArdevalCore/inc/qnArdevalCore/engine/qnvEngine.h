@@ -61,6 +61,7 @@ class qnvToolTrace;
 class qnvAdditionalMoveParameters;
 struct qnvEngineCutState;
 class qnvTurningSpindleState;
+class qnPrimitivesHandler;
 // Experimental methods.
 namespace qnExperimental
 {
@@ -324,8 +325,9 @@ public:
     // the model's tolerance, world box, precision, callbacks, rotary axis and
     // stock switches, the engine's additive box and shared visualiser.
     WorkpieceHolder CreateEmptyStockLike(const qnvWorkpiece& model);
-    // The surface of one chunk of a three-direction stock, exported like a
-    // stock (tolerance 0) or reduced; with a file name the mesh is written as
+    // The surface of one chunk of a three-direction or 3-axis stock (the
+    // chunk's elements copied into an empty stock of the same grid),
+    // exported like a stock (tolerance 0) or reduced; with a file name the mesh is written as
     // binary STL and the result is empty, as it is without stock. Under the
     // engine lock, not recorded.
     MeshHolder GetChunkMesh(std::int32_t chunkId, const misc::qnstring& fileName, float tolerance);
@@ -417,6 +419,15 @@ public:
     MeshHolder ExportStockTriangles(qnvExtFieldWorkpiece& stock, const misc::qnstring& fileName,
                                     const misc::qnAutoPointer<StockMeshList>& perTagMeshes,
                                     const misc::qnAutoPointer<StockTagList>& tags, float tolerance);
+    // The stock's own triangulation in the world, into the file or a mesh,
+    // reduced when the tolerance is not 0.
+    MeshHolder ExportTriangulatorMesh(qnvWorkpiece& stock, const misc::qnstring& fileName, float tolerance,
+                                      bool fastMode);
+    // The render-manager road of the plane sections: the sub-volumes the
+    // planes pass through, triangulated into the handler under the engine
+    // lock. False (nothing done) for a stock that takes the stock-mesh road.
+    bool TriangulatePlaneSections(qnPrimitivesHandler& handler, const Point3& direction,
+                                  const std::vector<float>& offsets);
     void ReservedOperation33() override {}
     bool HasWorkpiece() const override { return m_apWorkpiece.Get() != nullptr; }
     qnvWorkpiece* GetWorkpiece() override;
