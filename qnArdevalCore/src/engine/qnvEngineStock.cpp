@@ -410,11 +410,11 @@ void qnvEngine::OnStockModified(const qnvStockChangeRegion& region, bool notify)
                                                      << L", c.GetChunksRemoved()=" << c.removed);
         }
     }
+    if (m_targetComparisonHandler)
+        m_targetComparisonHandler->Reset();
     // Colliding meshes are checked again against the changed stock.
     if (m_meshCollisionChecker)
         m_meshCollisionChecker->MarkMeshesDirty(false);
-    if (m_targetComparisonHandler)
-        m_targetComparisonHandler->Reset();
 }
 
 void qnvEngine::GetCurrentStockBoundingBox(Point3& minCorner, Point3& maxCorner)

@@ -2,10 +2,12 @@
 // by the engine: listing, finding and deleting pieces, the refusals without
 // a stock or without the new detection, and the raised search distance.
 #include "ScopedSettingSupport.h"
+#include "TargetMeshTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
@@ -129,6 +131,43 @@ TEST(EngineChunks, DeletionByIds)
     EXPECT_EQ(1, engine.DeleteChunk(after[0]));
     EXPECT_EQ(0, engine.GetNumberOfChunks());
 }
+
+// A change of the stock sends the colliding meshes, and only those, back to
+// be checked; a change that leaves the stock alone sends none.
+TEST(EngineChunks, StockChangesMarkCollidingMeshesForRecheck)
+{
+    Slotted s(3);
+    qnvEngine& engine = s.Engine();
+    qnvMeshCollisionChecker& checker = *engine.GetMeshCollisionChecker();
+    const auto box = [] {
+        return qnvMeshCollisionChecker::Mesh(new targetmeshtest::MeshF(
+            targetmeshtest::MakeBox(targetmeshtest::P3d(0, 0, 0), targetmeshtest::P3d(1, 1, 1), 2)));
+    };
+    const std::int32_t hit = checker.AddMesh(box(), {1.0f});
+    const std::int32_t clear = checker.AddMesh(box(), {1.0f});
+    qnvMeshCollisionChecker::MovingMesh& hitRecord = *checker.GetMeshes().at(hit);
+    qnvMeshCollisionChecker::MovingMesh& clearRecord = *checker.GetMeshes().at(clear);
+    const auto checked = [&] {
+        hitRecord.dirty = clearRecord.dirty = false;
+        hitRecord.resultValid = clearRecord.resultValid = true;
+        hitRecord.colliding = true;
+    };
+    checked();
+    EXPECT_EQ(0, engine.DeleteChunk(999));
+    EXPECT_FALSE(hitRecord.dirty) << "nothing deleted, nothing reported";
+    std::vector<std::int32_t> right;
+    ASSERT_EQ(1, engine.FindChunksAtPositions({P3(9, 6, 6)}, 0.3f, right));
+    EXPECT_EQ(1, engine.DeleteChunk(right[0]));
+    EXPECT_TRUE(hitRecord.dirty);
+    EXPECT_FALSE(clearRecord.dirty) << "a mesh clear of the stock stays clear";
+    EXPECT_TRUE(hitRecord.resultValid) << "the old answer stands until the new check";
+
+    checked();
+    s.scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(3.0f, -2.0f, 5.0f), FrameAt(3.0f, 14.0f, 5.0f)}});
+    EXPECT_TRUE(hitRecord.dirty) << "a cut";
+    EXPECT_FALSE(clearRecord.dirty);
+}
+
 } // namespace EngineChunksTest
 
 namespace EngineChunksHandlerTest
