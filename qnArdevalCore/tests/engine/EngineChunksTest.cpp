@@ -10,6 +10,8 @@
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
@@ -168,6 +170,65 @@ TEST(EngineChunks, StockChangesMarkCollidingMeshesForRecheck)
     EXPECT_FALSE(clearRecord.dirty);
 }
 
+// Split-off and merge through the public interface refuse another kind of
+// object before anything is recorded; with an engine they go ahead.
+TEST(EngineChunks, SplitOffAndMergeCheckTheOtherEngine)
+{
+    Slotted s(3);
+    qnvEngine& engine = s.Engine();
+    qnDravikArdeval& facade = engine;
+    std::vector<std::int32_t> right;
+    ASSERT_EQ(1, engine.FindChunksAtPositions({P3(9, 6, 6)}, 0.3f, right));
+    engine.StartRecord();
+    EXPECT_EQ("Invalid Ardeval Object passed as splitOffTarget in SplitOffChunksWithIds!",
+              Message([&] { facade.SplitOffChunksWithIds(right, nullptr); }));
+    EXPECT_EQ("Invalid Ardeval Object passed as splitOffTarget in SplitOffClampedChunks!",
+              Message([&] { facade.SplitOffClampedChunks({P3(9, 6, 6)}, 0.3f, nullptr); }));
+    EXPECT_EQ("Invalid Ardeval Object passed as ardevalToBeMerged in MergeChunksAfterSplit!",
+              Message([&] { facade.MergeChunksAfterSplit(nullptr); }));
+    for (const auto& r : engine.GetRecorderHolder()->GetRecords())
+        EXPECT_EQ(std::string::npos, r.operation.find("Split")) << r.operation;
+    EXPECT_EQ(2, engine.GetNumberOfChunks()) << "nothing moved";
+
+    qnvEngine target;
+    facade.SplitOffClampedChunks({P3(9, 6, 6)}, 0.3f, &target);
+    EXPECT_EQ(1, engine.GetNumberOfChunks());
+    EXPECT_EQ(1, target.GetNumberOfChunks());
+    facade.MergeChunksAfterSplit(&target);
+    EXPECT_EQ(2, engine.GetNumberOfChunks());
+    bool recorded = false;
+    for (const auto& r : engine.GetRecorderHolder()->GetRecords())
+        recorded = recorded || r.operation == "qnvEngine::SplitOffClampedChunks";
+    EXPECT_TRUE(recorded);
+}
+
+// The colliding-chunk collection: the flag and the two refusals, in order.
+TEST(EngineChunks, CollidingChunksNeedTheDetectionAndTheFlag)
+{
+    Slotted s(3);
+    qnvEngine& engine = s.Engine();
+    std::vector<MoveCollidingChunks> moves;
+    EXPECT_FALSE(engine.GetCollidingChunksEnabled());
+    engine.SetCollidingChunksEnabled(true);
+    EXPECT_TRUE(engine.GetCollidingChunksEnabled());
+    EXPECT_TRUE(engine.GetCutState().collidingChunks) << "what the cut road reads";
+    const std::string noDetection = "GetCollidingChunks() cannot work without incremental chunk detection! "
+                                    "Please call EnableIncrementalChunkDetection() before!";
+    EXPECT_EQ(noDetection, Message([&] { engine.GetCollidingChunks(moves); }));
+    engine.SetCollidingChunksEnabled(false);
+    EXPECT_EQ(noDetection, Message([&] { engine.GetCollidingChunks(moves); })) << "the detection is asked first";
+
+    struct Quiet : ArdevalUtil::qnvChunkDetectionHandler
+    {
+        void OnChunkCountChanged(qnDravikArdeval*, std::int64_t, std::int64_t) override {}
+    };
+    engine.EnableIncrementalChunkDetection(misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new Quiet()));
+    EXPECT_EQ("GetCollidingChunks() cannot work without calling SetCollidingChunksEnabled(true) before!",
+              Message([&] { engine.GetCollidingChunks(moves); }));
+    engine.SetCollidingChunksEnabled(true);
+    EXPECT_EQ("Not available in this engine: qnvChunkCollisionCollector::GetCollidingChunkIds",
+              Message([&] { engine.GetCollidingChunks(moves); }));
+}
 } // namespace EngineChunksTest
 
 namespace EngineChunksHandlerTest

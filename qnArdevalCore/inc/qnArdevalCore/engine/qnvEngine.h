@@ -163,6 +163,13 @@ public:
     void EnableIncrementalChunkDetection(
         const misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>& handler) override;
     void DisableIncrementalChunkDetection() override;
+    void SetCollidingChunksEnabled(bool enabled) override;
+    bool GetCollidingChunksEnabled() override;
+    void GetCollidingChunks(std::vector<MoveCollidingChunks>& moves) override;
+    void SplitOffChunksWithIds(const std::vector<std::int32_t>& ids, qnDravikArdeval* target) override;
+    void SplitOffClampedChunks(const std::vector<Point3>& positions, float tolerance,
+                               qnDravikArdeval* target) override;
+    void MergeChunksAfterSplit(qnDravikArdeval* toBeMerged) override;
     void OnStockModified(const qnvStockChangeRegion& region, bool notify) override;
     void SetStock(const qnvInitStockGeometry& geometry, float tolerance, const Point3& additiveFirst,
                   const Point3& additiveSecond) override;
