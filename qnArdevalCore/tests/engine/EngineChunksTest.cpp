@@ -10,15 +10,20 @@
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/chunks/qnvChunkDetectionImplementation.h>
 
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -229,6 +234,60 @@ TEST(EngineChunks, CollidingChunksNeedTheDetectionAndTheFlag)
     EXPECT_EQ("Not available in this engine: qnvChunkCollisionCollector::GetCollidingChunkIds",
               Message([&] { engine.GetCollidingChunks(moves); }));
 }
+
+// The experimental chunk record of each piece, its volume, and the mark with
+// the redraw of its box.
+TEST(EngineChunks, ExperimentalChunkInfoAndFlag)
+{
+    for (int model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        Slotted s(model);
+        qnvEngine& engine = s.Engine();
+        qnExperimental::Methods& methods = *engine.GetExperimentalMethods();
+        std::vector<std::int32_t> left, right;
+        ASSERT_EQ(1, engine.FindChunksAtPositions({P3(3, 6, 6)}, 0.3f, left));
+        ASSERT_EQ(1, engine.FindChunksAtPositions({P3(9, 6, 6)}, 0.3f, right));
+        ChunkInfo a, b;
+        methods.GetChunkInfo(a, left[0]);
+        methods.GetChunkInfo(b, right[0]);
+        EXPECT_GT(a.pointCount, 0u);
+        EXPECT_LT(a.box.max.x, 6.0f);
+        EXPECT_GT(b.box.min.x, 6.0f);
+        const P3 extent = a.box.max - a.box.min;
+        EXPECT_NEAR(extent.x * extent.y * extent.z, a.boxVolume, 1e-3f * a.boxVolume + 1e-3f);
+        const float volume = methods.CallChunkQuery(left[0]);
+        EXPECT_TRUE(volume == a.volume || (std::isnan(volume) && std::isnan(a.volume))) << "the record's volume";
+        if (model == 3)
+        {
+            EXPECT_NEAR(5.5f * 12.0f * 6.0f, volume, 0.05f * 396.0f);
+        }
+
+        qnvChunkDetection& detection = engine.GetWorkpiece()->GetChunkDetection();
+        const auto mark = [&](std::int32_t id) {
+            const qnvChunkDetection& facade = detection;
+            return const_cast<qnvChunkDetectionImplementation&>(facade.GetImplementation()).GetChunkMark(id);
+        };
+        auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(engine.GetWorkpiece());
+        const auto invalidations = [&] { return three ? three->GetRenderManager().GetInvalidationCount() : 0u; };
+        const std::uint64_t before = invalidations();
+        methods.SetChunkFlag(0, false);
+        EXPECT_EQ(before, invalidations()) << "id 0 does nothing";
+        methods.SetChunkFlag(right[0], false);
+        EXPECT_TRUE(mark(right[0])) << "the mark is the negated flag";
+        EXPECT_FALSE(mark(left[0]));
+        EXPECT_EQ(2, engine.GetDrawModeRequest());
+        if (three != nullptr)
+        {
+            EXPECT_EQ(before + 1, invalidations());
+            const auto& shown = three->GetRenderManager().GetInvalidatedBox();
+            EXPECT_LE(shown.min.x, b.box.min.x);
+            EXPECT_GE(shown.max.x, b.box.max.x);
+        }
+        methods.SetChunkFlag(right[0], true);
+        EXPECT_FALSE(mark(right[0]));
+    }
+}
 } // namespace EngineChunksTest
 
 namespace EngineChunksHandlerTest
@@ -347,32 +406,60 @@ TEST(EngineChunksHandler, HandlersMayCallBack)
 
 // Incremental detection off: a splinter at the stock's extreme is cached
 // in the box; enabling removes it, and the box no longer holds it.
+// A 4 x 4 x 2 stock with material left of x = 2 and a splinter of 2 x 2
+// nails near the far corner; the cached box still holds the splinter.
+struct SplinterScene
+{
+    SplinterScene() : scene(1, nailneighbourtest::Point(0, 0, 0), nailneighbourtest::Point(4, 4, 2), 0.2f)
+    {
+        auto& stock = scene.ThreeAxis();
+        const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+                if (i > nx / 2 && !(i >= 16 && i <= 17 && j >= 16 && j <= 17))
+                    stock.GetNail(i, j).height = 0.0f;
+        stock.InvalidateAll();
+        qnvStockChangeRegion all;
+        for (int a = 0; a < 3; ++a)
+        {
+            all.minCorner[a] = -10.0f;
+            all.maxCorner[a] = 10.0f;
+        }
+        scene.engine->OnStockModified(all, false);
+        EXPECT_GT(MaxX(), 3.3f) << "the 2 x 2 nails of the splinter";
+    }
+    float MaxX()
+    {
+        P3 lo, hi;
+        scene.engine->GetCurrentStockBoundingBox(lo, hi);
+        return hi.x;
+    }
+    nailneighbourtest::CutScene scene;
+};
+
+// Both updates that may remove splinters report them as a change of the
+// stock, so the cached box no longer holds them.
 TEST(EngineChunksHandler, EnablingRemovesSplintersFromTheCachedBox)
 {
-    nailneighbourtest::CutScene scene(1, nailneighbourtest::Point(0, 0, 0), nailneighbourtest::Point(4, 4, 2), 0.2f);
-    qnvEngine& engine = *scene.engine;
-    auto& stock = scene.ThreeAxis();
-    const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
-    // Material only left of x = 2 and a splinter of 2 x 2 nails near the far corner.
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j)
-            if (i > nx / 2 && !(i >= 16 && i <= 17 && j >= 16 && j <= 17))
-                stock.GetNail(i, j).height = 0.0f;
-    stock.InvalidateAll();
-    qnvStockChangeRegion all;
-    for (int a = 0; a < 3; ++a)
+    for (const bool throughInfo : {false, true})
     {
-        all.minCorner[a] = -10.0f;
-        all.maxCorner[a] = 10.0f;
+        SCOPED_TRACE(throughInfo);
+        SplinterScene s;
+        qnvEngine& engine = *s.scene.engine;
+        if (throughInfo)
+        {
+            // The update comes first and stands although the id names no chunk;
+            // the query itself still sees the detection current.
+            ChunkInfo info;
+            qnExperimental::Methods& methods = *engine.GetExperimentalMethods();
+            EXPECT_EQ("Uninitialized bounding box used",
+                      EngineChunksTest::Message([&] { methods.GetChunkInfo(info, 999); }));
+        }
+        else
+            engine.EnableIncrementalChunkDetection(Handler(new RecordingHandler()));
+        EXPECT_EQ(0.0f, s.scene.ThreeAxis().GetNail(17, 17).height) << "removed from the nails";
+        EXPECT_EQ(1, engine.GetNumberOfChunks());
+        EXPECT_LT(s.MaxX(), 2.5f) << "the splinter is gone from the box";
     }
-    engine.OnStockModified(all, false);
-    P3 lo, hi;
-    engine.GetCurrentStockBoundingBox(lo, hi);
-    EXPECT_GT(hi.x, 3.3f) << "the 2 x 2 nails of the splinter";
-    engine.EnableIncrementalChunkDetection(Handler(new RecordingHandler()));
-    EXPECT_EQ(0.0f, stock.GetNail(17, 17).height) << "removed from the nails";
-    EXPECT_EQ(1, engine.GetNumberOfChunks());
-    engine.GetCurrentStockBoundingBox(lo, hi);
-    EXPECT_LT(hi.x, 2.5f) << "the splinter is gone from the box";
 }
 } // namespace EngineChunksHandlerTest

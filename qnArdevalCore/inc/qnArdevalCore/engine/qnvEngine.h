@@ -454,6 +454,9 @@ public:
                                                             std::vector<qnvCuttingResult>* yResults,
                                                             std::vector<qnvCuttingResult>* xResults) override;
     StockRefine* GetStockRefine() override { return m_refine.get(); }
+    // The next frame draws again; 2 until the drawing takes it.
+    void RequestRedraw() { m_drawModeRequest = 2; }
+    std::int32_t GetDrawModeRequest() const { return m_drawModeRequest; }
     void PrepareSimulation() override;
     void FinishSimulation() override;
     void SimulateMoveSimulationList(qnvSimulationData& data) override;
