@@ -287,7 +287,7 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
     }
 
     m_apWorkpiece = stock;
-    m_drawModeRequest = 2;
+    RequestRedraw();
     ++m_stockChangeCounter;
     FinishStockSetUp(m_apWorkpiece);
 
@@ -316,7 +316,7 @@ void qnvEngine::AddNewGeo(const qnvInitStockGeometry& geometry)
     if (!m_apWorkpiece)
         misc::ThrowNullPointerAccess();
     m_apWorkpiece->AddVolume(geometry, m_precision);
-    m_drawModeRequest = 2;
+    RequestRedraw();
     ++m_stockChangeCounter;
     qnvStockChangeRegion region;
     const Box& box = geometry.GetBoundingBox();
