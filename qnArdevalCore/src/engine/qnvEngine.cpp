@@ -275,7 +275,7 @@ void qnvEngine::ResetEngineState()
         m_apWorkpiece.Reset();
         m_refine->StopAndLock().Unlock();
     }
-    m_drawModeRequest = 2;
+    RequestRedraw();
     ++m_stockChangeCounter;
     const std::set<qnDravikArdevalObserver*> observers = m_observers;
     for (qnDravikArdevalObserver* observer : observers)
@@ -376,7 +376,7 @@ bool qnvEngine::HasStock()
 void qnvEngine::ForceRedraw()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceRedraw);
-    m_drawModeRequest = 2;
+    RequestRedraw();
 }
 
 void qnvEngine::RegisterListener(qnDravikArdevalListener* listener)

@@ -13,6 +13,7 @@
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
@@ -142,6 +143,64 @@ void qnvEngine::MergeChunksAfterSplit(qnvEngine& splitOff)
     const auto arguments = [&](std::wostream& out) { out << L" splitOff=" << splitOff.GetEngineNumber(); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::MergeChunksAfterSplit, MakeCallArguments(arguments));
     qnvChunkSplitOff::MergeChunksAfterSplit(*this, splitOff);
+}
+
+namespace
+{
+// The other engine of a split-off or merge is one of ours; checked before
+// the frame, so a refusal is not recorded.
+qnvEngine& OtherEngine(qnDravikArdeval* other, const wchar_t* message)
+{
+    qnvEngine* engine = dynamic_cast<qnvEngine*>(other);
+    if (engine == nullptr)
+        throw misc::qnException(0, message);
+    return *engine;
+}
+} // namespace
+
+void qnvEngine::SplitOffChunksWithIds(const std::vector<std::int32_t>& ids, qnDravikArdeval* target)
+{
+    SplitOffChunksWithIds(
+        OtherEngine(target, L"Invalid Ardeval Object passed as splitOffTarget in SplitOffChunksWithIds!"), ids);
+}
+
+void qnvEngine::SplitOffClampedChunks(const std::vector<Point3>& positions, float tolerance, qnDravikArdeval* target)
+{
+    SplitOffClampedChunks(
+        positions, tolerance,
+        OtherEngine(target, L"Invalid Ardeval Object passed as splitOffTarget in SplitOffClampedChunks!"));
+}
+
+void qnvEngine::MergeChunksAfterSplit(qnDravikArdeval* toBeMerged)
+{
+    MergeChunksAfterSplit(
+        OtherEngine(toBeMerged, L"Invalid Ardeval Object passed as ardevalToBeMerged in MergeChunksAfterSplit!"));
+}
+
+void qnvEngine::SetCollidingChunksEnabled(bool enabled)
+{
+    const auto arguments = [&](std::wostream& out) { out << L" enabled=" << enabled; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCollidingChunksEnabled, MakeCallArguments(arguments));
+    // The cut road's callback set reads it when it builds the next run.
+    m_cut->collidingChunks = enabled;
+}
+
+bool qnvEngine::GetCollidingChunksEnabled()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCollidingChunksEnabled);
+    return m_cut->collidingChunks;
+}
+
+void qnvEngine::GetCollidingChunks(std::vector<MoveCollidingChunks>& moves)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCollidingChunks);
+    if (!IsIncrementalChunkDetectionEnabled())
+        throw misc::qnException(0, L"GetCollidingChunks() cannot work without incremental chunk detection! "
+                                   L"Please call EnableIncrementalChunkDetection() before!");
+    if (!m_cut->collidingChunks)
+        throw misc::qnException(
+            0, L"GetCollidingChunks() cannot work without calling SetCollidingChunksEnabled(true) before!");
+    qnvChunkCollisionCollector::GetCollidingChunkIds(*GetWorkpiece(), moves);
 }
 
 std::int64_t qnvEngine::DeleteChunksById(const std::vector<std::int32_t>& ids)

@@ -12,10 +12,13 @@
 #include <qnArdevalCore/stock/qnRawNailAccess.h>
 #include <qnArdevalCore/stock/qnvExtFieldConsistency.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <misc/qnException.h>
 #include <misc/qnNullPointer.h>
 
+#include <exception>
 #include <sstream>
 #include <string>
 
@@ -86,31 +89,70 @@ void Methods::GetAllNails()
     qnRawNailAccess::PutAllNailsToBuffer(*stock, *m_buffer);
 }
 
-ArdevalUtil::qnChunkInfo& Methods::GetChunkInfo(ArdevalUtil::qnChunkInfo& info, std::int32_t)
+ChunkInfo& Methods::GetChunkInfo(ChunkInfo& info, std::int32_t chunkId)
 {
-    if (m_engine.GetStockHolder().Get() == nullptr)
+    qnvWorkpiece* stock = m_engine.GetStockHolder().Get();
+    if (stock == nullptr)
         misc::ThrowNullPointerAccess();
-    // The chunk detection keeps no chunk data yet.
-    throw misc::qnException(0,
-                            L"Ardeval::qnvChunkDetection::GetChunkInfo: Please make sure UpdateChunks() is "
-                            L"called before GetChunkInfo()");
+    // The refinement's thread updates the same detection and reads the same nails.
+    const StockRefine::ScopedLock lock = LockEngine(m_engine.GetStockRefine());
+    qnvChunkDetection& detection = stock->GetChunkDetection();
+    auto options = std::make_shared<qnvChunkDetection::ChunkDetectionUpdateOptions>();
+    options->removeSplinters = true;
+    options->renumber = false;
+    options->computeVolumes = true;
+    auto results = std::make_shared<qnvChunkDetection::ChunkDetectionUpdateResults>();
+    detection.UpdateChunksWithOptions(m_engine.GetSimulationList(), options, results);
+    // Asked before the splinters' report, which leaves the detection stale
+    // there; the report is made also when the query fails.
+    std::exception_ptr failure;
+    try
+    {
+        info = detection.GetChunkInfo(chunkId);
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    // Splinters removed: the counter, the boxes and the modified region learn of it.
+    if (!results->changedSpace->IsEmpty())
+        m_engine.OnStockModified(*results->changedSpace, false);
+    if (failure)
+        std::rethrow_exception(failure);
     return info;
 }
 
 float Methods::CallChunkQuery(std::int32_t chunkId)
 {
-    ArdevalUtil::qnChunkInfo scratch;
-    return GetChunkInfo(scratch, chunkId).value;
+    ChunkInfo scratch;
+    return GetChunkInfo(scratch, chunkId).volume;
 }
 
-void Methods::SetChunkFlag(std::int32_t chunkId, bool)
+void Methods::SetChunkFlag(std::int32_t chunkId, bool flag)
 {
     const StockRefine::ScopedLock lock = LockEngine(m_engine.GetStockRefine());
     if (chunkId <= 0)
         return;
-    if (m_engine.GetStockHolder().Get() == nullptr)
+    qnvWorkpiece* stock = m_engine.GetStockHolder().Get();
+    if (stock == nullptr)
         misc::ThrowNullPointerAccess();
-    // Without chunk data there is no chunk to flag and nothing to redraw.
+    qnvChunkDetection& detection = stock->GetChunkDetection();
+    detection.SetChunkMark(chunkId, !flag);
+    if (!detection.IsUpToDate())
+        detection.UpdateChunks(m_engine.GetSimulationList(), false, false);
+    const AdditionalChunkDataInternal internal = detection.GetChunkInfoInternal(chunkId);
+    if (!internal.box.IsInitialized())
+        return;
+    if (qnvExtFieldWorkpiece* three = m_engine.GetExtFieldWorkpiece())
+    {
+        // A chunk of the rotational field: its axial (x) and radial (z) range.
+        if (internal.isTurningChunk)
+            three->GetRotationalFieldInstance().NotifyRendererOfChange(cadcam::qn2dBoundingBox<float>(
+                {internal.box.min.x, internal.box.min.z}, {internal.box.max.x, internal.box.max.z}));
+        else
+            three->GetRenderManager().InvalidateSubVolumesInBox(internal.box, true);
+    }
+    m_engine.RequestRedraw();
 }
 
 void Methods::RequireStockAndMoves(const char* where, const wchar_t* what) const

@@ -287,7 +287,7 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
     }
 
     m_apWorkpiece = stock;
-    m_drawModeRequest = 2;
+    RequestRedraw();
     ++m_stockChangeCounter;
     FinishStockSetUp(m_apWorkpiece);
 
@@ -316,7 +316,7 @@ void qnvEngine::AddNewGeo(const qnvInitStockGeometry& geometry)
     if (!m_apWorkpiece)
         misc::ThrowNullPointerAccess();
     m_apWorkpiece->AddVolume(geometry, m_precision);
-    m_drawModeRequest = 2;
+    RequestRedraw();
     ++m_stockChangeCounter;
     qnvStockChangeRegion region;
     const Box& box = geometry.GetBoundingBox();
@@ -410,11 +410,11 @@ void qnvEngine::OnStockModified(const qnvStockChangeRegion& region, bool notify)
                                                      << L", c.GetChunksRemoved()=" << c.removed);
         }
     }
+    if (m_targetComparisonHandler)
+        m_targetComparisonHandler->Reset();
     // Colliding meshes are checked again against the changed stock.
     if (m_meshCollisionChecker)
         m_meshCollisionChecker->MarkMeshesDirty(false);
-    if (m_targetComparisonHandler)
-        m_targetComparisonHandler->Reset();
 }
 
 void qnvEngine::GetCurrentStockBoundingBox(Point3& minCorner, Point3& maxCorner)

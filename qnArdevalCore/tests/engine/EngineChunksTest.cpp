@@ -2,19 +2,28 @@
 // by the engine: listing, finding and deleting pieces, the refusals without
 // a stock or without the new detection, and the raised search distance.
 #include "ScopedSettingSupport.h"
+#include "TargetMeshTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/chunks/qnvChunkDetectionImplementation.h>
 
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -128,6 +137,156 @@ TEST(EngineChunks, DeletionByIds)
     EXPECT_LT(hi.x, 6.0f);
     EXPECT_EQ(1, engine.DeleteChunk(after[0]));
     EXPECT_EQ(0, engine.GetNumberOfChunks());
+}
+
+// A change of the stock sends the colliding meshes, and only those, back to
+// be checked; a change that leaves the stock alone sends none.
+TEST(EngineChunks, StockChangesMarkCollidingMeshesForRecheck)
+{
+    Slotted s(3);
+    qnvEngine& engine = s.Engine();
+    qnvMeshCollisionChecker& checker = *engine.GetMeshCollisionChecker();
+    const auto box = [] {
+        return qnvMeshCollisionChecker::Mesh(new targetmeshtest::MeshF(
+            targetmeshtest::MakeBox(targetmeshtest::P3d(0, 0, 0), targetmeshtest::P3d(1, 1, 1), 2)));
+    };
+    const std::int32_t hit = checker.AddMesh(box(), {1.0f});
+    const std::int32_t clear = checker.AddMesh(box(), {1.0f});
+    qnvMeshCollisionChecker::MovingMesh& hitRecord = *checker.GetMeshes().at(hit);
+    qnvMeshCollisionChecker::MovingMesh& clearRecord = *checker.GetMeshes().at(clear);
+    const auto checked = [&] {
+        hitRecord.dirty = clearRecord.dirty = false;
+        hitRecord.resultValid = clearRecord.resultValid = true;
+        hitRecord.colliding = true;
+    };
+    checked();
+    EXPECT_EQ(0, engine.DeleteChunk(999));
+    EXPECT_FALSE(hitRecord.dirty) << "nothing deleted, nothing reported";
+    std::vector<std::int32_t> right;
+    ASSERT_EQ(1, engine.FindChunksAtPositions({P3(9, 6, 6)}, 0.3f, right));
+    EXPECT_EQ(1, engine.DeleteChunk(right[0]));
+    EXPECT_TRUE(hitRecord.dirty);
+    EXPECT_FALSE(clearRecord.dirty) << "a mesh clear of the stock stays clear";
+    EXPECT_TRUE(hitRecord.resultValid) << "the old answer stands until the new check";
+
+    checked();
+    s.scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(3.0f, -2.0f, 5.0f), FrameAt(3.0f, 14.0f, 5.0f)}});
+    EXPECT_TRUE(hitRecord.dirty) << "a cut";
+    EXPECT_FALSE(clearRecord.dirty);
+}
+
+// Split-off and merge through the public interface refuse another kind of
+// object before anything is recorded; with an engine they go ahead.
+TEST(EngineChunks, SplitOffAndMergeCheckTheOtherEngine)
+{
+    Slotted s(3);
+    qnvEngine& engine = s.Engine();
+    qnDravikArdeval& facade = engine;
+    std::vector<std::int32_t> right;
+    ASSERT_EQ(1, engine.FindChunksAtPositions({P3(9, 6, 6)}, 0.3f, right));
+    engine.StartRecord();
+    EXPECT_EQ("Invalid Ardeval Object passed as splitOffTarget in SplitOffChunksWithIds!",
+              Message([&] { facade.SplitOffChunksWithIds(right, nullptr); }));
+    EXPECT_EQ("Invalid Ardeval Object passed as splitOffTarget in SplitOffClampedChunks!",
+              Message([&] { facade.SplitOffClampedChunks({P3(9, 6, 6)}, 0.3f, nullptr); }));
+    EXPECT_EQ("Invalid Ardeval Object passed as ardevalToBeMerged in MergeChunksAfterSplit!",
+              Message([&] { facade.MergeChunksAfterSplit(nullptr); }));
+    for (const auto& r : engine.GetRecorderHolder()->GetRecords())
+        EXPECT_EQ(std::string::npos, r.operation.find("Split")) << r.operation;
+    EXPECT_EQ(2, engine.GetNumberOfChunks()) << "nothing moved";
+
+    qnvEngine target;
+    facade.SplitOffClampedChunks({P3(9, 6, 6)}, 0.3f, &target);
+    EXPECT_EQ(1, engine.GetNumberOfChunks());
+    EXPECT_EQ(1, target.GetNumberOfChunks());
+    facade.MergeChunksAfterSplit(&target);
+    EXPECT_EQ(2, engine.GetNumberOfChunks());
+    bool recorded = false;
+    for (const auto& r : engine.GetRecorderHolder()->GetRecords())
+        recorded = recorded || r.operation == "qnvEngine::SplitOffClampedChunks";
+    EXPECT_TRUE(recorded);
+}
+
+// The colliding-chunk collection: the flag and the two refusals, in order.
+TEST(EngineChunks, CollidingChunksNeedTheDetectionAndTheFlag)
+{
+    Slotted s(3);
+    qnvEngine& engine = s.Engine();
+    std::vector<MoveCollidingChunks> moves;
+    EXPECT_FALSE(engine.GetCollidingChunksEnabled());
+    engine.SetCollidingChunksEnabled(true);
+    EXPECT_TRUE(engine.GetCollidingChunksEnabled());
+    EXPECT_TRUE(engine.GetCutState().collidingChunks) << "what the cut road reads";
+    const std::string noDetection = "GetCollidingChunks() cannot work without incremental chunk detection! "
+                                    "Please call EnableIncrementalChunkDetection() before!";
+    EXPECT_EQ(noDetection, Message([&] { engine.GetCollidingChunks(moves); }));
+    engine.SetCollidingChunksEnabled(false);
+    EXPECT_EQ(noDetection, Message([&] { engine.GetCollidingChunks(moves); })) << "the detection is asked first";
+
+    struct Quiet : ArdevalUtil::qnvChunkDetectionHandler
+    {
+        void OnChunkCountChanged(qnDravikArdeval*, std::int64_t, std::int64_t) override {}
+    };
+    engine.EnableIncrementalChunkDetection(misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new Quiet()));
+    EXPECT_EQ("GetCollidingChunks() cannot work without calling SetCollidingChunksEnabled(true) before!",
+              Message([&] { engine.GetCollidingChunks(moves); }));
+    engine.SetCollidingChunksEnabled(true);
+    EXPECT_EQ("Not available in this engine: qnvChunkCollisionCollector::GetCollidingChunkIds",
+              Message([&] { engine.GetCollidingChunks(moves); }));
+}
+
+// The experimental chunk record of each piece, its volume, and the mark with
+// the redraw of its box.
+TEST(EngineChunks, ExperimentalChunkInfoAndFlag)
+{
+    for (int model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        Slotted s(model);
+        qnvEngine& engine = s.Engine();
+        qnExperimental::Methods& methods = *engine.GetExperimentalMethods();
+        std::vector<std::int32_t> left, right;
+        ASSERT_EQ(1, engine.FindChunksAtPositions({P3(3, 6, 6)}, 0.3f, left));
+        ASSERT_EQ(1, engine.FindChunksAtPositions({P3(9, 6, 6)}, 0.3f, right));
+        ChunkInfo a, b;
+        methods.GetChunkInfo(a, left[0]);
+        methods.GetChunkInfo(b, right[0]);
+        EXPECT_GT(a.pointCount, 0u);
+        EXPECT_LT(a.box.max.x, 6.0f);
+        EXPECT_GT(b.box.min.x, 6.0f);
+        const P3 extent = a.box.max - a.box.min;
+        EXPECT_NEAR(extent.x * extent.y * extent.z, a.boxVolume, 1e-3f * a.boxVolume + 1e-3f);
+        const float volume = methods.CallChunkQuery(left[0]);
+        EXPECT_TRUE(volume == a.volume || (std::isnan(volume) && std::isnan(a.volume))) << "the record's volume";
+        if (model == 3)
+        {
+            EXPECT_NEAR(5.5f * 12.0f * 6.0f, volume, 0.05f * 396.0f);
+        }
+
+        qnvChunkDetection& detection = engine.GetWorkpiece()->GetChunkDetection();
+        const auto mark = [&](std::int32_t id) {
+            const qnvChunkDetection& facade = detection;
+            return const_cast<qnvChunkDetectionImplementation&>(facade.GetImplementation()).GetChunkMark(id);
+        };
+        auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(engine.GetWorkpiece());
+        const auto invalidations = [&] { return three ? three->GetRenderManager().GetInvalidationCount() : 0u; };
+        const std::uint64_t before = invalidations();
+        methods.SetChunkFlag(0, false);
+        EXPECT_EQ(before, invalidations()) << "id 0 does nothing";
+        methods.SetChunkFlag(right[0], false);
+        EXPECT_TRUE(mark(right[0])) << "the mark is the negated flag";
+        EXPECT_FALSE(mark(left[0]));
+        EXPECT_EQ(2, engine.GetDrawModeRequest());
+        if (three != nullptr)
+        {
+            EXPECT_EQ(before + 1, invalidations());
+            const auto& shown = three->GetRenderManager().GetInvalidatedBox();
+            EXPECT_LE(shown.min.x, b.box.min.x);
+            EXPECT_GE(shown.max.x, b.box.max.x);
+        }
+        methods.SetChunkFlag(right[0], true);
+        EXPECT_FALSE(mark(right[0]));
+    }
 }
 } // namespace EngineChunksTest
 
@@ -247,32 +406,60 @@ TEST(EngineChunksHandler, HandlersMayCallBack)
 
 // Incremental detection off: a splinter at the stock's extreme is cached
 // in the box; enabling removes it, and the box no longer holds it.
+// A 4 x 4 x 2 stock with material left of x = 2 and a splinter of 2 x 2
+// nails near the far corner; the cached box still holds the splinter.
+struct SplinterScene
+{
+    SplinterScene() : scene(1, nailneighbourtest::Point(0, 0, 0), nailneighbourtest::Point(4, 4, 2), 0.2f)
+    {
+        auto& stock = scene.ThreeAxis();
+        const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+                if (i > nx / 2 && !(i >= 16 && i <= 17 && j >= 16 && j <= 17))
+                    stock.GetNail(i, j).height = 0.0f;
+        stock.InvalidateAll();
+        qnvStockChangeRegion all;
+        for (int a = 0; a < 3; ++a)
+        {
+            all.minCorner[a] = -10.0f;
+            all.maxCorner[a] = 10.0f;
+        }
+        scene.engine->OnStockModified(all, false);
+        EXPECT_GT(MaxX(), 3.3f) << "the 2 x 2 nails of the splinter";
+    }
+    float MaxX()
+    {
+        P3 lo, hi;
+        scene.engine->GetCurrentStockBoundingBox(lo, hi);
+        return hi.x;
+    }
+    nailneighbourtest::CutScene scene;
+};
+
+// Both updates that may remove splinters report them as a change of the
+// stock, so the cached box no longer holds them.
 TEST(EngineChunksHandler, EnablingRemovesSplintersFromTheCachedBox)
 {
-    nailneighbourtest::CutScene scene(1, nailneighbourtest::Point(0, 0, 0), nailneighbourtest::Point(4, 4, 2), 0.2f);
-    qnvEngine& engine = *scene.engine;
-    auto& stock = scene.ThreeAxis();
-    const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
-    // Material only left of x = 2 and a splinter of 2 x 2 nails near the far corner.
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j)
-            if (i > nx / 2 && !(i >= 16 && i <= 17 && j >= 16 && j <= 17))
-                stock.GetNail(i, j).height = 0.0f;
-    stock.InvalidateAll();
-    qnvStockChangeRegion all;
-    for (int a = 0; a < 3; ++a)
+    for (const bool throughInfo : {false, true})
     {
-        all.minCorner[a] = -10.0f;
-        all.maxCorner[a] = 10.0f;
+        SCOPED_TRACE(throughInfo);
+        SplinterScene s;
+        qnvEngine& engine = *s.scene.engine;
+        if (throughInfo)
+        {
+            // The update comes first and stands although the id names no chunk;
+            // the query itself still sees the detection current.
+            ChunkInfo info;
+            qnExperimental::Methods& methods = *engine.GetExperimentalMethods();
+            EXPECT_EQ("Uninitialized bounding box used",
+                      EngineChunksTest::Message([&] { methods.GetChunkInfo(info, 999); }));
+        }
+        else
+            engine.EnableIncrementalChunkDetection(Handler(new RecordingHandler()));
+        EXPECT_EQ(0.0f, s.scene.ThreeAxis().GetNail(17, 17).height) << "removed from the nails";
+        EXPECT_EQ(1, engine.GetNumberOfChunks());
+        EXPECT_LT(s.MaxX(), 2.5f) << "the splinter is gone from the box";
     }
-    engine.OnStockModified(all, false);
-    P3 lo, hi;
-    engine.GetCurrentStockBoundingBox(lo, hi);
-    EXPECT_GT(hi.x, 3.3f) << "the 2 x 2 nails of the splinter";
-    engine.EnableIncrementalChunkDetection(Handler(new RecordingHandler()));
-    EXPECT_EQ(0.0f, stock.GetNail(17, 17).height) << "removed from the nails";
-    EXPECT_EQ(1, engine.GetNumberOfChunks());
-    engine.GetCurrentStockBoundingBox(lo, hi);
-    EXPECT_LT(hi.x, 2.5f) << "the splinter is gone from the box";
 }
 } // namespace EngineChunksHandlerTest

@@ -88,7 +88,7 @@ TEST_F(Experimental, CallsWithoutAStock)
     Methods().GetAllNails();
     Methods().SetChunkFlag(0, true);
     EXPECT_EQ("Accessing QN_NULL pointer", ErrorText([&] { Methods().SetChunkFlag(3, true); }));
-    ArdevalUtil::qnChunkInfo info;
+    Ardeval::ChunkInfo info;
     EXPECT_EQ("Accessing QN_NULL pointer", ErrorText([&] { Methods().GetChunkInfo(info, 1); }));
     std::vector<ArdevalUtil::qnChunkMovability> list;
     EXPECT_EQ("Ardeval::qnExperimental::Methods::GetChunkMovabilityAlongAllMainAxes: "
@@ -136,9 +136,15 @@ TEST_F(Experimental, ChunkQueriesOnAStockWithoutChunkData)
         EXPECT_EQ(3e38f, e.distance);
         EXPECT_EQ(-1, e.blockingChunk);
     }
-    EXPECT_EQ("Ardeval::qnvChunkDetection::GetChunkInfo: Please make sure UpdateChunks() is called before "
-              "GetChunkInfo()",
-              ErrorText([&] { Methods().CallChunkQuery(1); }));
+    // The query brings the detection up to date itself: the whole stock.
+    std::vector<std::int32_t> ids;
+    ASSERT_EQ(1, engine->GetChunks(ids));
+    // The volume counts the nails' cells: about one spacing short per side here.
+    const float volume = Methods().CallChunkQuery(ids[0]);
+    EXPECT_GT(volume, 0.8f * 500.0f);
+    EXPECT_LE(volume, 500.0f);
+    EXPECT_EQ("GetChunkInfo: Requested ChunkId does not exist or is invalid: 7",
+              ErrorText([&] { Methods().CallChunkQuery(7); }));
     void* mesh = &entry;
     EXPECT_EQ(nullptr, Methods().GetRawMesh(mesh, L"", 1.0f, false));
 }

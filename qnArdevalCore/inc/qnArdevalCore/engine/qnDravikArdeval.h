@@ -66,6 +66,12 @@ public:
     virtual void OnEngineDestroyed() = 0;
 };
 
+// The chunks one simulated move touched, by the tool element that touched them.
+struct MoveCollidingChunks
+{
+    std::vector<std::int32_t> flute, shaft, arbor, holder;
+};
+
 class qnDravikArdeval
 {
 public:
@@ -180,6 +186,17 @@ public:
     virtual void EnableIncrementalChunkDetection(
         const misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>& handler) = 0;
     virtual void DisableIncrementalChunkDetection() = 0;
+    // Which chunks each simulated move touched; the collection needs the
+    // incremental detection and the flag set before the moves run.
+    virtual void SetCollidingChunksEnabled(bool enabled) = 0;
+    virtual bool GetCollidingChunksEnabled() = 0;
+    virtual void GetCollidingChunks(std::vector<MoveCollidingChunks>& moves) = 0;
+    // The other engine must be an engine of this library; anything else is
+    // refused before the call is recorded.
+    virtual void SplitOffChunksWithIds(const std::vector<std::int32_t>& ids, qnDravikArdeval* target) = 0;
+    virtual void SplitOffClampedChunks(const std::vector<Point3>& positions, float tolerance,
+                                       qnDravikArdeval* target) = 0;
+    virtual void MergeChunksAfterSplit(qnDravikArdeval* toBeMerged) = 0;
     // Move attributes, cut operations and the simulation runs around them.
     // A single cut returns whether it removed material; a buffered one waits
     // for SimulateBufferedCuts, which reports every buffered move in order.

@@ -8,11 +8,13 @@
 // point or writes the public frame's log line. SetNailCallback, GetAllNails
 // and the two movability queries record themselves when they are the
 // outermost recorded call, before they act (so a failing call is recorded);
-// SetChunkFlag takes the engine lock.
+// GetChunkInfo, CallChunkQuery and SetChunkFlag take the engine lock.
 //
 // The nail callback record keeps four values: 1 for each consumer set and 0
 // for none (X, Y, Z grid order XY, YZ, ZX), then the batch size; addresses
 // never go into a record.
+#include <qnArdevalCore/chunks/qnvChunkRecords.h>
+
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -24,13 +26,6 @@ namespace qnRawNailAccess
 {
 class Callback;
 }
-
-// What the chunk detection tells of one chunk.
-struct qnChunkInfo
-{
-    std::int32_t chunkId = -1;
-    float value = std::numeric_limits<float>::quiet_NaN();
-};
 
 // Two words: how far the chunk can move in a direction, and the chunk it meets there.
 struct qnChunkMovabilityEntry
@@ -52,8 +47,12 @@ public:
     virtual void SetNailCallback(qnRawNailAccess::Callback* xy, qnRawNailAccess::Callback* yz,
                                  qnRawNailAccess::Callback* zx, std::uint64_t batchSize) = 0;
     virtual void GetAllNails() = 0;
-    virtual qnChunkInfo& GetChunkInfo(qnChunkInfo& info, std::int32_t chunkId) = 0;
+    // After an update with splinter removal and volumes; the detection's
+    // record of the chunk.
+    virtual Ardeval::ChunkInfo& GetChunkInfo(Ardeval::ChunkInfo& info, std::int32_t chunkId) = 0;
+    // Sets the chunk's mark to the negation of the flag and redraws its box.
     virtual void SetChunkFlag(std::int32_t chunkId, bool flag) = 0;
+    // The chunk's volume; NaN when not computed.
     virtual float CallChunkQuery(std::int32_t chunkId) = 0;
     virtual std::vector<qnChunkMovability>&
     GetChunkMovabilityAlongAllMainAxes(std::vector<qnChunkMovability>& list) = 0;
@@ -95,7 +94,7 @@ public:
                          ArdevalUtil::qnRawNailAccess::Callback* zx, std::uint64_t batchSize) override;
     // Nothing without a callback; without a stock "Accessing QN_NULL pointer".
     void GetAllNails() override;
-    ArdevalUtil::qnChunkInfo& GetChunkInfo(ArdevalUtil::qnChunkInfo& info, std::int32_t chunkId) override;
+    ChunkInfo& GetChunkInfo(ChunkInfo& info, std::int32_t chunkId) override;
     void SetChunkFlag(std::int32_t chunkId, bool flag) override;
     float CallChunkQuery(std::int32_t chunkId) override;
     std::vector<ArdevalUtil::qnChunkMovability>&

@@ -164,6 +164,13 @@ public:
     void EnableIncrementalChunkDetection(
         const misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>& handler) override;
     void DisableIncrementalChunkDetection() override;
+    void SetCollidingChunksEnabled(bool enabled) override;
+    bool GetCollidingChunksEnabled() override;
+    void GetCollidingChunks(std::vector<MoveCollidingChunks>& moves) override;
+    void SplitOffChunksWithIds(const std::vector<std::int32_t>& ids, qnDravikArdeval* target) override;
+    void SplitOffClampedChunks(const std::vector<Point3>& positions, float tolerance,
+                               qnDravikArdeval* target) override;
+    void MergeChunksAfterSplit(qnDravikArdeval* toBeMerged) override;
     void OnStockModified(const qnvStockChangeRegion& region, bool notify) override;
     void SetStock(const qnvInitStockGeometry& geometry, float tolerance, const Point3& additiveFirst,
                   const Point3& additiveSecond) override;
@@ -458,6 +465,9 @@ public:
                                                             std::vector<qnvCuttingResult>* yResults,
                                                             std::vector<qnvCuttingResult>* xResults) override;
     StockRefine* GetStockRefine() override { return m_refine.get(); }
+    // The next frame draws again; 2 until the drawing takes it.
+    void RequestRedraw() { m_drawModeRequest = 2; }
+    std::int32_t GetDrawModeRequest() const { return m_drawModeRequest; }
     void PrepareSimulation() override;
     void FinishSimulation() override;
     void SimulateMoveSimulationList(qnvSimulationData& data) override;

@@ -87,6 +87,9 @@ enum Scope : std::uint16_t
     X(MergeChunksAfterSplit, frame::G | frame::D | frame::F | frame::R)                                      \
     X(EnableIncrementalChunkDetection, frame::G | frame::F | frame::R)                                       \
     X(DisableIncrementalChunkDetection, frame::G | frame::F | frame::R)                                      \
+    X(SetCollidingChunksEnabled, frame::G | frame::R)                                                        \
+    X(GetCollidingChunksEnabled, frame::G)                                                                   \
+    X(GetCollidingChunks, frame::G | frame::R)                                                               \
     X(IncreaseZoom, frame::G | frame::D | frame::F | frame::Z | frame::R)                                    \
     X(SimulateBufferedCuts, frame::G | frame::D | frame::P | frame::F | frame::L | frame::R)                 \
     X(CalculateGougeExcess, frame::G | frame::F | frame::A)                                                  \

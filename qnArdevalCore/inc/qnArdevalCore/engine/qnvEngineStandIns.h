@@ -2,8 +2,10 @@
 // Members of the engine whose subsystems are not part of the library yet:
 // the engine holds them, hands them out and releases them, nothing more.
 #include <cstdint>
+#include <vector>
 
 class qnIProgressHandlerBase;
+struct MoveCollidingChunks;
 
 namespace Ardeval
 {
@@ -22,6 +24,14 @@ void HealStock(qnvExtFieldWorkpiece& stock, std::int32_t mode, qnIProgressHandle
 // The heal of a stock's nails (mode 0: the default heal); the stock is left
 // as it is until the diagnostics' heal is part of the library.
 void HealStock(qnvExtFieldWorkpiece& stock, std::int32_t mode, qnIProgressHandlerBase* progress);
+
+// Collects, while moves run, which chunks each move touched.
+class qnvChunkCollisionCollector
+{
+public:
+    // One record per collected move.
+    [[noreturn]] static void GetCollidingChunkIds(qnvWorkpiece& stock, std::vector<::MoveCollidingChunks>& moves);
+};
 
 // Compares the stock with the targets; cleared with the engine's targets.
 class qnvTargetComparisonHandler
