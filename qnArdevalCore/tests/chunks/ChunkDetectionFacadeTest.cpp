@@ -17,6 +17,7 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <misc/qnException.h>
+#include <testsupport/ThrownText.h>
 
 #include <gtest/gtest.h>
 
@@ -35,18 +36,7 @@ using settingstest::ScopedSetting;
 using Box = cadcam::qn3dBoundingBox<float>;
 using P3 = cadcam::qnTPoint3d<float>;
 
-std::string Message(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return misc::qnstring(e.GetMessage()).ToStdString();
-    }
-    return "no exception";
-}
+using testsupport::ThrownText;
 
 qnvStockChangeRegion Everything()
 {
@@ -85,12 +75,12 @@ TEST_F(ChunkFacade, ThreeAxisImplementation)
     Stock s(1);
     qnvChunkDetection3axisModel model(s.scene.ThreeAxis());
     EXPECT_EQ("Ardeval::qnvChunkDetection3axisModel::GetCurrentDetection: No current detection available",
-              Message([&] { model.IsUpToDate(); }));
+              ThrownText([&] { model.IsUpToDate(); }));
     EXPECT_EQ("Ardeval::qnvChunkDetection3axisModel::GetCurrentDetection: No current detection available",
-              Message([&] { model.GetChunkInfo(1); }));
+              ThrownText([&] { model.GetChunkInfo(1); }));
     std::set<std::int32_t> ids;
     EXPECT_EQ("Ardeval::qnvChunkDetection3axisModel::GetChunksInSpace: Not implemented for 3axis model yet!",
-              Message([&] { model.GetChunksInSpace(Box(P3(0, 0, 0), P3(1, 1, 1)), GlobalChunkIdLookup(), ids); }));
+              ThrownText([&] { model.GetChunksInSpace(Box(P3(0, 0, 0), P3(1, 1, 1)), GlobalChunkIdLookup(), ids); }));
     EXPECT_EQ(-1, model.GetDefaultChunkId());
     EXPECT_EQ(-1, model.GetIsolatedPointCounters().first);
 
@@ -104,7 +94,7 @@ TEST_F(ChunkFacade, ThreeAxisImplementation)
     const P3 lo = info.box.GetMin(), hi = info.box.GetMax();
     EXPECT_FLOAT_EQ((hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z), info.boxVolume);
     EXPECT_GT(hi.x - lo.x, 11.0f);
-    EXPECT_EQ("Uninitialized bounding box used", Message([&] { model.GetChunkInfo(id + 5); }));
+    EXPECT_EQ("Uninitialized bounding box used", ThrownText([&] { model.GetChunkInfo(id + 5); }));
     EXPECT_FALSE(model.GetChunkMark(id));
     model.SetChunkMark(id, true);
     EXPECT_TRUE(model.GetChunkMark(id));
@@ -134,7 +124,7 @@ TEST_F(ChunkFacade, MillingAndTurningImplementation)
     {
         qnvChunkDetectionMillingAndTurning model(stock);
         EXPECT_FALSE(model.IsUpToDate());
-        EXPECT_EQ("Accessing QN_NULL pointer", Message([&] { model.AddPendingChunkCountChanges(1, 0); }));
+        EXPECT_EQ("Accessing QN_NULL pointer", ThrownText([&] { model.AddPendingChunkCountChanges(1, 0); }));
         EXPECT_EQ(-1, model.GetDefaultChunkId());
         EXPECT_FALSE(model.GetChunkMark(3));
         {
@@ -153,7 +143,7 @@ TEST_F(ChunkFacade, MillingAndTurningImplementation)
         EXPECT_TRUE(model.IsUpToDate());
         EXPECT_EQ(1, result.current);
         EXPECT_EQ("GetChunkInfo: Requested ChunkId does not exist or is invalid: 7",
-                  Message([&] { model.GetChunkInfo(7); }));
+                  ThrownText([&] { model.GetChunkInfo(7); }));
         EXPECT_FALSE(model.GetChunkMark(7));
 
         std::set<std::int32_t> ids;
@@ -191,13 +181,13 @@ TEST_F(ChunkFacade, RefusalsWithoutImplementation)
     const qnvChunkDetection& constant = facade;
     EXPECT_EQ("Ardeval::qnvChunkDetection::GetImplementation: No current implementation exists and can not create "
               "one from const method",
-              Message([&] { constant.GetImplementation(); }));
+              ThrownText([&] { constant.GetImplementation(); }));
     EXPECT_EQ("Ardeval::qnvChunkDetection::GetChunkInfo: Please make sure UpdateChunks() is called before "
               "GetChunkInfo()",
-              Message([&] { facade.GetChunkInfo(1); }));
+              ThrownText([&] { facade.GetChunkInfo(1); }));
     EXPECT_EQ("Ardeval::qnvChunkDetection::GetChunkInfoInternal: Please make sure UpdateChunks() is called before "
               "GetChunkInfoInternal()",
-              Message([&] { facade.GetChunkInfoInternal(1); }));
+              ThrownText([&] { facade.GetChunkInfoInternal(1); }));
     EXPECT_EQ((std::pair<std::int32_t, std::int32_t>(-1, -1)), facade.GetIsolatedPointCounters());
     EXPECT_FALSE(facade.IsUpToDate());
     const GlobalChunkIdLookup empty = facade.GetGlobalChunkIdLookup();
@@ -208,7 +198,7 @@ TEST_F(ChunkFacade, RefusalsWithoutImplementation)
     // Neither model: no implementation can be made.
     stocktest::RecordingWorkpiece other;
     qnvChunkDetection otherFacade(&other);
-    EXPECT_EQ("Accessing QN_NULL pointer", Message([&] { otherFacade.UpdateChunks(nullptr, false, false); }));
+    EXPECT_EQ("Accessing QN_NULL pointer", ThrownText([&] { otherFacade.UpdateChunks(nullptr, false, false); }));
     EXPECT_TRUE(otherFacade.GetGlobalChunkIdLookup().localToGlobal->empty());
 
     // "NewChunk" off: local 0 is 0, every other id -1.

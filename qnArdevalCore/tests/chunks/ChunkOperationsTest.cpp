@@ -19,6 +19,7 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <misc/qnException.h>
+#include <testsupport/ThrownText.h>
 
 #include <gtest/gtest.h>
 
@@ -37,18 +38,7 @@ using nailneighbourtest::Point;
 using settingstest::ScopedSetting;
 using Box = cadcam::qn3dBoundingBox<float>;
 
-std::string Message(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return misc::qnstring(e.GetMessage()).ToStdString();
-    }
-    return "no exception";
-}
+using testsupport::ThrownText;
 
 // Elements of (height, local id) pairs.
 qnvSurfaceElementList Nail(const std::vector<std::pair<float, std::int32_t>>& elements)
@@ -165,7 +155,7 @@ TEST(ChunkOperations, DispatchAndRefusals)
     stocktest::RecordingWorkpiece other;
     qnvStockChangeRegion changed;
     EXPECT_EQ("Unknown field-model in qnvChunkOperations::DeleteOrKeepChunkByIds!",
-              Message([&] { qnvChunkOperations::DeleteOrKeepChunkByIds(other, {1}, false, changed); }));
+              ThrownText([&] { qnvChunkOperations::DeleteOrKeepChunkByIds(other, {1}, false, changed); }));
     EXPECT_TRUE(changed.IsEmpty());
     EXPECT_FALSE(other.GetChunksModified());
 
@@ -213,7 +203,7 @@ TEST(ChunkOperations, DispatchAndRefusals)
     tracker.counter = &counter;
     const std::vector<float> at = {2, 2, 2};
     EXPECT_EQ("Ardeval::qnvChunkOperations::MarkChunks: Deprecated",
-              Message([&] {
+              ThrownText([&] {
                   qnvChunkOperations::DeleteOrKeepChunksTouchingPositions(stock, at, 1.0f, true, false, nullptr,
                                                                           &tracker, changed);
               }));

@@ -16,6 +16,7 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <misc/qnException.h>
+#include <testsupport/ThrownText.h>
 
 #include <gtest/gtest.h>
 
@@ -32,18 +33,7 @@ using nailneighbourtest::Point;
 using settingstest::ScopedSetting;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
-std::string Message(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return misc::qnstring(e.GetMessage()).ToStdString();
-    }
-    return "no exception";
-}
+using testsupport::ThrownText;
 
 cadcam::qn3dBoundingBox<float> Box(float x0, float y0, float z0, float x1, float y1, float z1)
 {
@@ -185,7 +175,7 @@ TEST_F(ChunkUpdate, AnInconsistentStartThrowsWithTheChecksOn)
     {
         const ScopedSetting<bool> strict(&qnvEngineDebug::m_ThrowOnError, true);
         EXPECT_EQ("RecomputeChunksInInvalidSubVolumes: initial chunk detection internal data already inconsistent",
-                  Message([&] { m.Update(); }));
+                  ThrownText([&] { m.Update(); }));
     }
     EXPECT_FALSE(m.detection.IsUpToDate());
     m.Update();
@@ -209,13 +199,13 @@ TEST_F(ChunkUpdate, PendingCountsOfSplitOffs)
     EXPECT_EQ(1, m.detection.pendingRemoved);
     {
         const ScopedSetting<bool> strict(&qnvEngineDebug::m_ThrowOnError, true);
-        EXPECT_EQ(text, Message([&] { m.detection.AddPendingChunkCountChanges(1, 1); }));
+        EXPECT_EQ(text, ThrownText([&] { m.detection.AddPendingChunkCountChanges(1, 1); }));
     }
     EXPECT_EQ(2, m.detection.pendingAdded) << "counted all the same";
     EXPECT_EQ("Ardeval::qnvChunkDetectionDexelModels<class Ardeval::qnvExtFieldWorkpiece,class "
               "Ardeval::qnvExtFieldWorkpiece>::ComputeCurrentChunkResult: Calculated chunk result differs from "
               "result extracted from lookup-table",
-              Message(
+              ThrownText(
                   [&]
                   {
                       const ScopedSetting<bool> strict(&qnvEngineDebug::m_ThrowOnError, true);
@@ -290,7 +280,7 @@ TEST_F(ChunkUpdate, RequestedChunkIds)
 {
     EXPECT_TRUE(CheckRequestedChunkId(true, L"GetChunkInfo", 7));
     EXPECT_EQ("GetChunkInfo: Requested ChunkId does not exist or is invalid: 7",
-              Message([] { CheckRequestedChunkId(false, L"GetChunkInfo", 7); }));
+              ThrownText([] { CheckRequestedChunkId(false, L"GetChunkInfo", 7); }));
 }
 
 // An isolated entry point on a nail of two intervals whose other ends carry ids.
@@ -376,7 +366,7 @@ TEST_F(ChunkUpdate, IsolatedPointsTakeTheirPartnersChunk)
 
     qnvNailNeighbours::NailPointReference virtualPoint;
     EXPECT_EQ("Cannot create unique nail point for virtual point for 3axis model in UniqueNailCreator!",
-              Message([&] { UniqueNailCreator<qnvFieldWorkpiece>()(virtualPoint); }));
+              ThrownText([&] { UniqueNailCreator<qnvFieldWorkpiece>()(virtualPoint); }));
 }
 
 TEST_F(ChunkUpdate, ConsistencyChecks)
@@ -438,9 +428,11 @@ TEST_F(ChunkUpdate, ConsistencyChecks)
     EXPECT_FALSE(CheckLocalIdDataConditionally(twice, m.detection.localChunks, m.detection.idAllocator));
     const ScopedSetting<bool> strict(&qnvEngineDebug::m_ThrowOnError, true);
     EXPECT_EQ("DEBUG_CheckChunkDetectionDataConditionally: Internal Chunk Detection Datastructures inconsistent",
-              Message([&] { DEBUG_CheckChunkDetectionDataConditionally(provider); }));
+              ThrownText([&] { DEBUG_CheckChunkDetectionDataConditionally(provider); }));
     EXPECT_EQ("Chunk Detection: Local Id Data inconsistent",
-              Message([&] { CheckLocalIdDataConditionally(twice, m.detection.localChunks, m.detection.idAllocator); }));
+              ThrownText([&] {
+                  CheckLocalIdDataConditionally(twice, m.detection.localChunks, m.detection.idAllocator);
+              }));
 }
 
 TEST_F(ChunkUpdate, DebugDrawingOfTheRecomputedSubVolumes)

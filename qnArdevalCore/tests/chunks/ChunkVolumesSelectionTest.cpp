@@ -12,6 +12,7 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <misc/qnException.h>
+#include <testsupport/ThrownText.h>
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,7 @@ using nailneighbourtest::CutScene;
 using nailneighbourtest::Point;
 using settingstest::ScopedSetting;
 
-std::string Message(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage().ToStdString();
-    }
-    return "no exception";
-}
+using testsupport::ThrownText;
 
 class ChunkVolumes : public stocktest::StockLogTest
 {
@@ -136,7 +126,7 @@ TEST_F(ChunkVolumes, DefaultMaterialGoesToTheColumnsSingleIdOrIsDropped)
     }
     LocalChunkVolumeContainer small(2);
     EXPECT_EQ("Ardeval::LocalChunkVolumeContainer::AddIfValidId: Implementation error",
-              Message([&] { small.AddIfValidId(0, 2, 1.0f); }));
+              ThrownText([&] { small.AddIfValidId(0, 2, 1.0f); }));
 }
 
 TEST_F(ChunkVolumes, SectorHelpers)
@@ -159,11 +149,11 @@ TEST_F(ChunkVolumes, SectorHelpers)
         EXPECT_EQ(RangeI(c.second, c.second + 1), r.second);
     }
     EXPECT_EQ("Ardeval::GetSectorFromSubvolumeIndex: Invalid container id",
-              Message([&] { GetSectorFromSubvolumeIndex(3, index); }));
+              ThrownText([&] { GetSectorFromSubvolumeIndex(3, index); }));
     EXPECT_EQ("Ardeval::GetSectorRangeForContainer: Invalid containerId",
-              Message([&] { GetSectorRangeForContainer(-1, {}); }));
+              ThrownText([&] { GetSectorRangeForContainer(-1, {}); }));
     EXPECT_EQ("Ardeval::ToSvIndexInWorldCoordinates: Invalid containerId",
-              Message([&] { ToSvIndexInWorldCoordinates({5, 0, 0}, 0); }));
+              ThrownText([&] { ToSvIndexInWorldCoordinates({5, 0, 0}, 0); }));
     const SubVolumeAxis x = SubVolumeAxis::Divide(ArdevalUtil::qnFieldCoordinateScaling(40, 0.5f, 19.5f, 1.0f), 8);
     const cadcam::qn2dBoundingBox<float> box = GetSectorBox({0, 1, 2}, x, x, x);
     EXPECT_FLOAT_EQ(5.0f, box.min.x);
@@ -270,7 +260,7 @@ TEST_F(VolumeSelection, PointsNearAPosition)
     stock.GetTurningSpindleState().turningDetected = true;
     EXPECT_EQ("Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::GetFieldUnsafe: Cannot return non-existing "
               "turning-field!",
-              Message([&] { near(x, y, z, d0); }));
+              ThrownText([&] { near(x, y, z, d0); }));
     stock.GetTurningSpindleState().turningDetected = false;
 }
 

@@ -20,6 +20,7 @@
 #include <qnArdevalCore/chunks/qnvChunkDetectionImplementation.h>
 
 #include <misc/qnException.h>
+#include <testsupport/ThrownText.h>
 
 #include <gtest/gtest.h>
 
@@ -38,18 +39,7 @@ using nailneighbourtest::Point;
 using settingstest::ScopedSetting;
 using P3 = qnvEngine::Point3;
 
-std::string Message(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return misc::qnstring(e.GetMessage()).ToStdString();
-    }
-    return "no exception";
-}
+using testsupport::ThrownText;
 
 TEST(EngineChunks, WithoutAStock)
 {
@@ -63,12 +53,12 @@ TEST(EngineChunks, WithoutAStock)
     EXPECT_EQ(0, engine.DeleteChunk(1));
     EXPECT_EQ(0, engine.DeleteChunks({1, 2}));
     EXPECT_EQ("Velmor: Active workpiece is not initialized!",
-              Message([&] { engine.DeleteChunksTouching({P3(1, 1, 1)}, 1.0f); }));
+              ThrownText([&] { engine.DeleteChunksTouching({P3(1, 1, 1)}, 1.0f); }));
     EXPECT_EQ("Velmor: Active workpiece is not initialized!",
-              Message([&] { engine.DeleteChunksNotTouching({}, 1.0f); }));
+              ThrownText([&] { engine.DeleteChunksNotTouching({}, 1.0f); }));
     const ScopedSetting<bool> off(&qnvEngineDebug::m_NewChunk, false);
     EXPECT_EQ("Ardeval::qnvEngine::GetChunks: GetChunks requires new chunk detection",
-              Message([&] { engine.GetChunks(ids); }));
+              ThrownText([&] { engine.GetChunks(ids); }));
 }
 
 // A 12 x 12 x 6 stock of 0.2 mm cut through its whole height at x = 6.
@@ -186,11 +176,11 @@ TEST(EngineChunks, SplitOffAndMergeCheckTheOtherEngine)
     ASSERT_EQ(1, engine.FindChunksAtPositions({P3(9, 6, 6)}, 0.3f, right));
     engine.StartRecord();
     EXPECT_EQ("Invalid Ardeval Object passed as splitOffTarget in SplitOffChunksWithIds!",
-              Message([&] { facade.SplitOffChunksWithIds(right, nullptr); }));
+              ThrownText([&] { facade.SplitOffChunksWithIds(right, nullptr); }));
     EXPECT_EQ("Invalid Ardeval Object passed as splitOffTarget in SplitOffClampedChunks!",
-              Message([&] { facade.SplitOffClampedChunks({P3(9, 6, 6)}, 0.3f, nullptr); }));
+              ThrownText([&] { facade.SplitOffClampedChunks({P3(9, 6, 6)}, 0.3f, nullptr); }));
     EXPECT_EQ("Invalid Ardeval Object passed as ardevalToBeMerged in MergeChunksAfterSplit!",
-              Message([&] { facade.MergeChunksAfterSplit(nullptr); }));
+              ThrownText([&] { facade.MergeChunksAfterSplit(nullptr); }));
     for (const auto& r : engine.GetRecorderHolder()->GetRecords())
         EXPECT_EQ(std::string::npos, r.operation.find("Split")) << r.operation;
     EXPECT_EQ(2, engine.GetNumberOfChunks()) << "nothing moved";
@@ -219,9 +209,9 @@ TEST(EngineChunks, CollidingChunksNeedTheDetectionAndTheFlag)
     EXPECT_TRUE(engine.GetCutState().collidingChunks) << "what the cut road reads";
     const std::string noDetection = "GetCollidingChunks() cannot work without incremental chunk detection! "
                                     "Please call EnableIncrementalChunkDetection() before!";
-    EXPECT_EQ(noDetection, Message([&] { engine.GetCollidingChunks(moves); }));
+    EXPECT_EQ(noDetection, ThrownText([&] { engine.GetCollidingChunks(moves); }));
     engine.SetCollidingChunksEnabled(false);
-    EXPECT_EQ(noDetection, Message([&] { engine.GetCollidingChunks(moves); })) << "the detection is asked first";
+    EXPECT_EQ(noDetection, ThrownText([&] { engine.GetCollidingChunks(moves); })) << "the detection is asked first";
 
     struct Quiet : ArdevalUtil::qnvChunkDetectionHandler
     {
@@ -229,10 +219,10 @@ TEST(EngineChunks, CollidingChunksNeedTheDetectionAndTheFlag)
     };
     engine.EnableIncrementalChunkDetection(misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new Quiet()));
     EXPECT_EQ("GetCollidingChunks() cannot work without calling SetCollidingChunksEnabled(true) before!",
-              Message([&] { engine.GetCollidingChunks(moves); }));
+              ThrownText([&] { engine.GetCollidingChunks(moves); }));
     engine.SetCollidingChunksEnabled(true);
     EXPECT_EQ("Not available in this engine: qnvChunkCollisionCollector::GetCollidingChunkIds",
-              Message([&] { engine.GetCollidingChunks(moves); }));
+              ThrownText([&] { engine.GetCollidingChunks(moves); }));
 }
 
 // The experimental chunk record of each piece, its volume, and the mark with
@@ -453,7 +443,7 @@ TEST(EngineChunksHandler, EnablingRemovesSplintersFromTheCachedBox)
             ChunkInfo info;
             qnExperimental::Methods& methods = *engine.GetExperimentalMethods();
             EXPECT_EQ("Uninitialized bounding box used",
-                      EngineChunksTest::Message([&] { methods.GetChunkInfo(info, 999); }));
+                      testsupport::ThrownText([&] { methods.GetChunkInfo(info, 999); }));
         }
         else
             engine.EnableIncrementalChunkDetection(Handler(new RecordingHandler()));
