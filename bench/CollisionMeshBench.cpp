@@ -4,7 +4,9 @@
 // made the stock at 0.1. The cold check moves the holder to a fresh frame
 // before every check; FCL measures distance (clear, near) or collides
 // (into) at the same frames. Also the build costs, the offsetter and the
-// duplicate removal against a hash set of sorted corner triples.
+// duplicate removal against a hash set of sorted corner triples. FCL runs in
+// double, the precision its library is built for (float would instantiate
+// its whole narrow phase in this file).
 #include "TargetMeshTestSupport.h"
 
 #include <qnArdevalCore/collision/qnMeshOffseter.h>
@@ -34,7 +36,7 @@ using targetmeshtest::MeshF;
 using targetmeshtest::P3f;
 using Checker = Ardeval::qnvMeshCollisionChecker;
 using Frame = MATH::Frame<float>;
-using Model = fcl::BVHModel<fcl::OBBRSS<float>>;
+using Model = fcl::BVHModel<fcl::OBBRSS<double>>;
 
 double Top(double x, double y)
 {
@@ -76,7 +78,7 @@ MeshF Holder(int segments, int rings)
 
 std::shared_ptr<Model> BuildModel(const MeshF& mesh)
 {
-    std::vector<fcl::Vector3<float>> points;
+    std::vector<fcl::Vector3<double>> points;
     for (const P3f& p : mesh.GetPoints())
         points.emplace_back(p.x, p.y, p.z);
     std::vector<fcl::Triangle> triangles;
@@ -89,12 +91,12 @@ std::shared_ptr<Model> BuildModel(const MeshF& mesh)
     return model;
 }
 
-fcl::Transform3<float> ToFcl(const Frame& f)
+fcl::Transform3<double> ToFcl(const Frame& f)
 {
-    fcl::Transform3<float> t = fcl::Transform3<float>::Identity();
-    t.linear() = fcl::Quaternion<float>(f.orientation.w, f.orientation.x, f.orientation.y, f.orientation.z)
+    fcl::Transform3<double> t = fcl::Transform3<double>::Identity();
+    t.linear() = fcl::Quaternion<double>(f.orientation.w, f.orientation.x, f.orientation.y, f.orientation.z)
                      .toRotationMatrix();
-    t.translation() = fcl::Vector3<float>(f.position.x, f.position.y, f.position.z);
+    t.translation() = fcl::Vector3<double>(f.position.x, f.position.y, f.position.z);
     return t;
 }
 
@@ -175,21 +177,21 @@ void BM_FclQuery(benchmark::State& state)
 {
     Scene& scene = GetScene();
     const float gap = kGaps[state.range(0)];
-    fcl::CollisionObject<float> block(scene.blockModel, fcl::Transform3<float>::Identity());
+    fcl::CollisionObject<double> block(scene.blockModel, fcl::Transform3<double>::Identity());
     int variant = 0;
     for (auto _ : state)
     {
-        fcl::CollisionObject<float> holder(scene.holderModel, ToFcl(Placement(gap, ++variant)));
+        fcl::CollisionObject<double> holder(scene.holderModel, ToFcl(Placement(gap, ++variant)));
         if (gap > 0.0f)
         {
-            fcl::DistanceRequest<float> request;
-            fcl::DistanceResult<float> result;
+            fcl::DistanceRequest<double> request;
+            fcl::DistanceResult<double> result;
             benchmark::DoNotOptimize(fcl::distance(&holder, &block, request, result));
         }
         else
         {
-            fcl::CollisionRequest<float> request;
-            fcl::CollisionResult<float> result;
+            fcl::CollisionRequest<double> request;
+            fcl::CollisionResult<double> result;
             benchmark::DoNotOptimize(fcl::collide(&holder, &block, request, result));
         }
     }
