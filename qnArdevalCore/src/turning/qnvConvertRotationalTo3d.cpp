@@ -365,6 +365,67 @@ ProfileSegment MakeSegment(const CellEdgePoint& from, const CellEdgePoint& to, c
     return s;
 }
 
+float GridPosition(const qnvTDexelField1d& field, int k)
+{
+    return static_cast<float>(k) * field.scaling.spacing + field.scaling.origin;
+}
+
+// A radial nail's exit exactly at the cell's upper radius belongs to the
+// cell above. Where the surface runs along that grid line (its axial nail
+// empty), the cell below then holds the lower end of the stock's face but
+// not the point closing it, and no row would cross the parallel nails just
+// below the surface. An odd cell takes that exit back when exactly one of
+// its two radial nails has one, where the counter-clockwise walk passes it.
+void AddUpperCornerExit(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int i, int j,
+                        qnvCellPointQueue& queue)
+{
+    const float height = GridPosition(axialNails, j + 1) - radialNails.baseOffset;
+    int side = -1;
+    std::size_t index = 0;
+    for (const int n : {i + 1, i})
+    {
+        if (n < 0 || n >= radialNails.GetCount())
+            continue;
+        const qnvSurfaceElementList& nail = radialNails.GetNail(n);
+        const auto at = std::lower_bound(nail.begin(), nail.end(), height,
+                                         [](const qnvSurfaceElement& e, float h) { return e.height < h; });
+        if (at == nail.end() || at->height != height || (at - nail.begin()) % 2 == 0)
+            continue;
+        if (side >= 0)
+            return;
+        side = n;
+        index = static_cast<std::size_t>(at - nail.begin());
+    }
+    if (side < 0)
+        return;
+    const qnvSurfaceElementList& nail = radialNails.GetNail(side);
+    const bool right = side == i + 1;
+    const std::size_t walked = right ? index : nail.size() - 1 - index;
+    if (!AppendNailEdgePoint(queue, radialNails.baseOffset, nail[index], walked, GridPosition(radialNails, side),
+                             right ? 1 : 3, false))
+        return;
+    // On the right after the right edge's points, on the left before the left edge's.
+    const int lastBefore = right ? 1 : 2;
+    const auto added = queue.end() - 1;
+    std::rotate(std::find_if(queue.begin(), added, [&](const CellEdgePoint& p) { return p.edge > lastBefore; }),
+                added, queue.end());
+}
+
+// The cell's points paired as GetPairedCellPoints pairs them, with the
+// closing exit above.
+void PairRowCellPoints(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int i, int j,
+                       qnvCellPointQueue& queue)
+{
+    queue.clear();
+    radialNails.CollectCellEdgePoints(axialNails, i, j, queue);
+    if (queue.size() % 2 != 0)
+        AddUpperCornerExit(radialNails, axialNails, i, j, queue);
+    if (queue.size() % 2 != 0)
+        queue.pop_back();
+    if (queue.size() > 2)
+        PairCellPoints(queue.begin(), queue.end(), GetCellBox(radialNails, axialNails, i, j));
+}
+
 // The profile of the cells of radial row j as segments, material on the left.
 void BuildRow(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int j, float maxDistance,
               std::vector<ProfileSegment>& row)
@@ -372,7 +433,7 @@ void BuildRow(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axial
     qnvCellPointQueue queue;
     for (int i = -1; i <= radialNails.GetCount(); ++i)
     {
-        GetPairedCellPoints(radialNails, axialNails, i, j, queue);
+        PairRowCellPoints(radialNails, axialNails, i, j, queue);
         for (std::size_t k = 0; k + 1 < queue.size(); k += 2)
         {
             CellEdgePoint a = queue[k], b = queue[k + 1];

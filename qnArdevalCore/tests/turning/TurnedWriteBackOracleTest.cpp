@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -29,15 +30,16 @@ struct Cut
 
 struct Case
 {
-    const char* name;
+    std::string name;
     std::vector<Cut> cuts;
     RevolvedBody turned;
+    double radius = 0.0;
 };
 
-std::vector<Case> Cases()
+// Each case on a stock of radius R.
+void AddCases(double R, std::vector<Case>& cases)
 {
-    const double R = 4.3, a = 0.3, b = 9.7;
-    std::vector<Case> cases;
+    const double a = 0.3, b = 9.7;
     // Two steps and a groove.
     cases.push_back({"stepped shaft",
                      {{{{7.1, 3.1}, {11.0, 3.1}, {11.0, 6.0}, {7.1, 6.0}}, 3},
@@ -54,6 +56,26 @@ std::vector<Case> Cases()
                      {{{{3.2, 2.2}, {6.8, 2.2}, {6.8, 3.3}, {3.2, 3.3}}, 8},
                       {{{4.4, 3.0}, {5.6, 3.0}, {5.6, 6.0}, {4.4, 6.0}}, 9}},
                      {{a, b, 0, 2.2}, {a, 3.2, 2.2, R}, {6.8, b, 2.2, R}, {3.2, 4.4, 3.3, R}, {5.6, 6.8, 3.3, R}}});
+}
+
+// The stock's radius off the 0.25 grid and on one of its lines, where the
+// surface runs along an axial nail and the radial nails end on the line;
+// the first onGrid cases on the line.
+std::vector<Case> Cases(std::size_t onGrid = 4)
+{
+    std::vector<Case> cases;
+    for (const double R : {4.3, 4.0})
+    {
+        const std::size_t first = cases.size();
+        AddCases(R, cases);
+        if (R == 4.0)
+            cases.resize(std::min(cases.size(), first + onGrid));
+        for (std::size_t k = first; k < cases.size(); ++k)
+        {
+            cases[k].name += ", radius " + std::to_string(R);
+            cases[k].radius = R;
+        }
+    }
     return cases;
 }
 
@@ -63,7 +85,7 @@ TEST(TurnedWriteBackOracle, EveryNailMatchesTheTurnedSolid)
     for (const Case& c : Cases())
     {
         SCOPED_TRACE(c.name);
-        auto setup = MakeTurnedSetup(spacing, 4.3, 0.3, 9.7);
+        auto setup = MakeTurnedSetup(spacing, c.radius, 0.3, 9.7);
         for (const Cut& cut : c.cuts)
             ASSERT_TRUE(Turn(setup, cut.polygon, cut.move));
         EXPECT_TRUE(WriteBack(setup));
@@ -114,10 +136,11 @@ std::vector<End> Ends(const Ardeval::qnvSurfaceElementList& nail)
 TEST(TurnedWriteBackOracle, RoundTripThroughTheStockClosesOnTheTurnedField)
 {
     const float spacing = 0.25f;
-    for (const Case& c : Cases())
+    // Two conversions of the whole stock per case: the on-grid radius once.
+    for (const Case& c : Cases(1))
     {
         SCOPED_TRACE(c.name);
-        auto setup = MakeTurnedSetup(spacing, 4.3, 0.3, 9.7);
+        auto setup = MakeTurnedSetup(spacing, c.radius, 0.3, 9.7);
         const auto convert = [&](Ardeval::qnvRotationalField& field)
         {
             field.ClearNails();
