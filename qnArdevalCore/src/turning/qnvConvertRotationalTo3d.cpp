@@ -370,56 +370,84 @@ float GridPosition(const qnvTDexelField1d& field, int k)
     return static_cast<float>(k) * field.scaling.spacing + field.scaling.origin;
 }
 
-// A radial nail's exit exactly at the cell's upper radius belongs to the
-// cell above. Where the surface runs along that grid line (its axial nail
-// empty), the cell below then holds the lower end of the stock's face but
-// not the point closing it, and no row would cross the parallel nails just
-// below the surface. An odd cell takes that exit back when exactly one of
-// its two radial nails has one, where the counter-clockwise walk passes it.
-void AddUpperCornerExit(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int i, int j,
-                        qnvCellPointQueue& queue)
+// A cell's edge: the nail along it, the edge number, whether the walk goes
+// up the nail, and whether the nail is an axial one.
+struct CellEdge
 {
-    const float height = GridPosition(axialNails, j + 1) - radialNails.baseOffset;
-    int side = -1;
-    std::size_t index = 0;
-    for (const int n : {i + 1, i})
+    const qnvTDexelField1d* field;
+    int nail;
+    std::int16_t edge;
+    bool forward, axial;
+};
+
+// The element of a nail exactly at the upper end of a cell's edge belongs
+// to the next cell. Where the stock's surface or face runs along the grid
+// line there, the cell below or before it holds the lower end of that face
+// but not the point closing it, and no row would cross the parallel nails
+// along it. An odd cell takes such an exit back when exactly one of its
+// four edges has one. A cell at the corner of a surface and a face that
+// both lie on grid lines has no point at all, but exits at the upper ends
+// of its bottom and left edges: it takes both. Each goes where the
+// counter-clockwise walk passes it.
+void AddUpperEndExits(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int i, int j,
+                      qnvCellPointQueue& queue)
+{
+    if (!queue.empty() && queue.size() % 2 == 0)
+        return;
+    const CellEdge edges[4] = {{&axialNails, j, 0, true, true},
+                               {&radialNails, i + 1, 1, true, false},
+                               {&axialNails, j + 1, 2, false, true},
+                               {&radialNails, i, 3, false, false}};
+    std::size_t index[4] = {0, 0, 0, 0};
+    bool has[4] = {false, false, false, false};
+    int count = 0;
+    for (int k = 0; k < 4; ++k)
     {
-        if (n < 0 || n >= radialNails.GetCount())
+        const CellEdge& e = edges[k];
+        if (e.nail < 0 || e.nail >= e.field->GetCount())
             continue;
-        const qnvSurfaceElementList& nail = radialNails.GetNail(n);
+        const float end = e.axial ? GridPosition(radialNails, i + 1) : GridPosition(axialNails, j + 1);
+        const float height = end - e.field->baseOffset;
+        const qnvSurfaceElementList& nail = e.field->GetNail(e.nail);
         const auto at = std::lower_bound(nail.begin(), nail.end(), height,
-                                         [](const qnvSurfaceElement& e, float h) { return e.height < h; });
+                                         [](const qnvSurfaceElement& x, float h) { return x.height < h; });
         if (at == nail.end() || at->height != height || (at - nail.begin()) % 2 == 0)
             continue;
-        if (side >= 0)
-            return;
-        side = n;
-        index = static_cast<std::size_t>(at - nail.begin());
+        has[k] = true;
+        index[k] = static_cast<std::size_t>(at - nail.begin());
+        ++count;
     }
-    if (side < 0)
+    const bool odd = queue.size() % 2 != 0 && count == 1;
+    const bool corner = queue.empty() && count == 2 && has[0] && has[3];
+    if (!odd && !corner)
         return;
-    const qnvSurfaceElementList& nail = radialNails.GetNail(side);
-    const bool right = side == i + 1;
-    const std::size_t walked = right ? index : nail.size() - 1 - index;
-    if (!AppendNailEdgePoint(queue, radialNails.baseOffset, nail[index], walked, GridPosition(radialNails, side),
-                             right ? 1 : 3, false))
-        return;
-    // On the right after the right edge's points, on the left before the left edge's.
-    const int lastBefore = right ? 1 : 2;
-    const auto added = queue.end() - 1;
-    std::rotate(std::find_if(queue.begin(), added, [&](const CellEdgePoint& p) { return p.edge > lastBefore; }),
-                added, queue.end());
+    for (int k = 0; k < 4; ++k)
+    {
+        if (!has[k])
+            continue;
+        const CellEdge& e = edges[k];
+        const qnvSurfaceElementList& nail = e.field->GetNail(e.nail);
+        const std::size_t walked = e.forward ? index[k] : nail.size() - 1 - index[k];
+        if (!AppendNailEdgePoint(queue, e.field->baseOffset, nail[index[k]], walked, GridPosition(*e.field, e.nail),
+                                 e.edge, e.axial))
+            continue;
+        // Walking up its edge the exit comes after the edge's points, walking
+        // down before them.
+        const int lastBefore = e.forward ? e.edge : e.edge - 1;
+        const auto added = queue.end() - 1;
+        std::rotate(std::find_if(queue.begin(), added, [&](const CellEdgePoint& p) { return p.edge > lastBefore; }),
+                    added, queue.end());
+    }
 }
 
 // The cell's points paired as GetPairedCellPoints pairs them, with the
-// closing exit above.
+// closing exit at an edge's upper end.
 void PairRowCellPoints(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int i, int j,
                        qnvCellPointQueue& queue)
 {
     queue.clear();
     radialNails.CollectCellEdgePoints(axialNails, i, j, queue);
-    if (queue.size() % 2 != 0)
-        AddUpperCornerExit(radialNails, axialNails, i, j, queue);
+    AddUpperEndExits(radialNails, axialNails, i, j, queue);
     if (queue.size() % 2 != 0)
         queue.pop_back();
     if (queue.size() > 2)
