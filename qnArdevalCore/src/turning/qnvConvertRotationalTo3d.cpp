@@ -365,19 +365,17 @@ ProfileSegment MakeSegment(const CellEdgePoint& from, const CellEdgePoint& to, c
     return s;
 }
 
-float GridPosition(const qnvTDexelField1d& field, int k)
-{
-    return static_cast<float>(k) * field.scaling.spacing + field.scaling.origin;
-}
-
-// A cell's edge: the nail along it, the edge number, whether the walk goes
-// up the nail, and whether the nail is an axial one.
+// A cell's edge: the nail along it and its grid coordinate, the edge
+// number, whether the walk goes up the nail, whether the nail is an axial
+// one, and the coordinate of the edge's upper end along the nail.
 struct CellEdge
 {
     const qnvTDexelField1d* field;
     int nail;
+    float coordinate;
     std::int16_t edge;
     bool forward, axial;
+    float upperEnd;
 };
 
 // The element of a nail exactly at the upper end of a cell's edge belongs
@@ -387,39 +385,40 @@ struct CellEdge
 // along it. An odd cell takes such an exit back when exactly one of its
 // four edges has one. A cell at the corner of a surface and a face that
 // both lie on grid lines has no point at all, but exits at the upper ends
-// of its bottom and left edges: it takes both. Each goes where the
+// of its bottom and left edges only: it takes both. Each goes where the
 // counter-clockwise walk passes it.
 void AddUpperEndExits(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int i, int j,
-                      qnvCellPointQueue& queue)
+                      const cadcam::qn2dBoundingBox<float>& cell, qnvCellPointQueue& queue)
 {
-    if (!queue.empty() && queue.size() % 2 == 0)
+    const bool odd = queue.size() % 2 != 0;
+    if (!odd && !queue.empty())
         return;
-    const CellEdge edges[4] = {{&axialNails, j, 0, true, true},
-                               {&radialNails, i + 1, 1, true, false},
-                               {&axialNails, j + 1, 2, false, true},
-                               {&radialNails, i, 3, false, false}};
+    const float x0 = cell.min.x, y0 = cell.min.y, x1 = cell.max.x, y1 = cell.max.y;
+    // Bottom and left first: an empty cell needs both, so most stop at one search.
+    const CellEdge edges[4] = {{&axialNails, j, y0, 0, true, true, x1},
+                               {&radialNails, i, x0, 3, false, false, y1},
+                               {&radialNails, i + 1, x1, 1, true, false, y1},
+                               {&axialNails, j + 1, y1, 2, false, true, x1}};
     std::size_t index[4] = {0, 0, 0, 0};
     bool has[4] = {false, false, false, false};
     int count = 0;
     for (int k = 0; k < 4; ++k)
     {
         const CellEdge& e = edges[k];
-        if (e.nail < 0 || e.nail >= e.field->GetCount())
-            continue;
-        const float end = e.axial ? GridPosition(radialNails, i + 1) : GridPosition(axialNails, j + 1);
-        const float height = end - e.field->baseOffset;
-        const qnvSurfaceElementList& nail = e.field->GetNail(e.nail);
-        const auto at = std::lower_bound(nail.begin(), nail.end(), height,
-                                         [](const qnvSurfaceElement& x, float h) { return x.height < h; });
-        if (at == nail.end() || at->height != height || (at - nail.begin()) % 2 == 0)
-            continue;
-        has[k] = true;
-        index[k] = static_cast<std::size_t>(at - nail.begin());
-        ++count;
+        if (e.nail >= 0 && e.nail < e.field->GetCount())
+        {
+            const float height = e.upperEnd - e.field->baseOffset;
+            const qnvSurfaceElementList& nail = e.field->GetNail(e.nail);
+            const auto at = std::lower_bound(nail.begin(), nail.end(), height,
+                                             [](const qnvSurfaceElement& x, float h) { return x.height < h; });
+            has[k] = at != nail.end() && at->height == height && (at - nail.begin()) % 2 != 0;
+            index[k] = static_cast<std::size_t>(at - nail.begin());
+            count += has[k] ? 1 : 0;
+        }
+        if (!odd && k < 2 && !has[k])
+            return;
     }
-    const bool odd = queue.size() % 2 != 0 && count == 1;
-    const bool corner = queue.empty() && count == 2 && has[0] && has[3];
-    if (!odd && !corner)
+    if (odd ? count != 1 : count != 2)
         return;
     for (int k = 0; k < 4; ++k)
     {
@@ -428,8 +427,7 @@ void AddUpperEndExits(const qnvTDexelField1d& radialNails, const qnvTDexelField1
         const CellEdge& e = edges[k];
         const qnvSurfaceElementList& nail = e.field->GetNail(e.nail);
         const std::size_t walked = e.forward ? index[k] : nail.size() - 1 - index[k];
-        if (!AppendNailEdgePoint(queue, e.field->baseOffset, nail[index[k]], walked, GridPosition(*e.field, e.nail),
-                                 e.edge, e.axial))
+        if (!AppendNailEdgePoint(queue, e.field->baseOffset, nail[index[k]], walked, e.coordinate, e.edge, e.axial))
             continue;
         // Walking up its edge the exit comes after the edge's points, walking
         // down before them.
@@ -441,17 +439,18 @@ void AddUpperEndExits(const qnvTDexelField1d& radialNails, const qnvTDexelField1
 }
 
 // The cell's points paired as GetPairedCellPoints pairs them, with the
-// closing exit at an edge's upper end.
+// closing exits at the edges' upper ends.
 void PairRowCellPoints(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int i, int j,
                        qnvCellPointQueue& queue)
 {
+    const cadcam::qn2dBoundingBox<float> cell = GetCellBox(radialNails, axialNails, i, j);
     queue.clear();
     radialNails.CollectCellEdgePoints(axialNails, i, j, queue);
-    AddUpperEndExits(radialNails, axialNails, i, j, queue);
+    AddUpperEndExits(radialNails, axialNails, i, j, cell, queue);
     if (queue.size() % 2 != 0)
         queue.pop_back();
     if (queue.size() > 2)
-        PairCellPoints(queue.begin(), queue.end(), GetCellBox(radialNails, axialNails, i, j));
+        PairCellPoints(queue.begin(), queue.end(), cell);
 }
 
 // The profile of the cells of radial row j as segments, material on the left.

@@ -437,7 +437,7 @@ TEST_F(ChunkFacade, SplintersOfFourPointsAreRemoved)
     EXPECT_TRUE(stock.GetChunksModified());
 }
 
-// A nail standing alone on a 3-axis field is a piece of its own: a splinter
+// A lone nail on a 3-axis field is a piece of its own: a splinter
 // of one surface point, removed with the square of 2 x 2 nails. Each piece's
 // box reaches down to the field's floor, where its nails' material starts.
 TEST_F(ChunkFacade, LoneNailIsAPieceOfItsOwn)

@@ -259,7 +259,7 @@ TEST(EngineChunks, ExperimentalChunkInfoAndFlag)
         else
         {
             EXPECT_TRUE(std::isnan(volume)) << "no volumes on the 3-axis field";
-            EXPECT_FLOAT_EQ(0.0f, a.box.min.z) << "the box stands on the floor";
+            EXPECT_FLOAT_EQ(0.0f, a.box.min.z) << "the box reaches the floor";
             EXPECT_GT(a.boxVolume, 5.0f * 12.0f * 6.0f);
         }
 

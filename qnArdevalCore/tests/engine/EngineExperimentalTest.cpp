@@ -141,7 +141,7 @@ TEST_F(Experimental, ChunkQueriesOnAStockWithoutChunkData)
     std::vector<std::int32_t> ids;
     ASSERT_EQ(1, engine->GetChunks(ids));
     // The volume is the nails' own measure: the 11 nails of 1.0287 mm per
-    // axis begin and end outside the 10 mm, so 9 stand for it (404 of 500).
+    // axis begin and end outside the 10 mm, so 9 measure it (404 of 500).
     const float volume = Methods().CallChunkQuery(ids[0]);
     EXPECT_NEAR(stocktest::NailVolume(*Three()), volume, 1e-4 * volume);
     EXPECT_LE(volume, 500.0f);
