@@ -49,4 +49,45 @@ inline void CutBox(Ardeval::qnvExtFieldWorkpiece& stock, const Ardeval::qnvExtFi
     if (mark)
         stock.MarkAllNailsChanged();
 }
+
+// The nails' own measure of the material with x in [xLo, xHi], found
+// without chunk ids: per direction the interval lengths times a nail's
+// cross-section (its two grid spacings), the mean of the three directions.
+// It falls short of the solid's volume where the outermost nails inside lie
+// more than half a spacing in from the faces.
+inline double NailVolume(const Ardeval::qnvExtFieldWorkpiece& stock, double xLo = -1e30, double xHi = 1e30)
+{
+    double sum = 0.0;
+    for (int d = 0; d < 3; ++d)
+    {
+        const Ardeval::qnvListSurface& s = stock.GetSurface(d);
+        const auto& su = s.GetScalingU();
+        const auto& sv = s.GetScalingV();
+        double length = 0.0;
+        for (int j = 0; j < sv.count; ++j)
+            for (int i = 0; i < su.count; ++i)
+            {
+                const Ardeval::qnvSurfaceElementList* nail = s.GetNail(i, j);
+                if (nail == nullptr)
+                    continue;
+                // Y nails have x as their second grid axis, Z nails as their first.
+                const double x = d == 1 ? sv.origin + j * double(sv.spacing) : su.origin + i * double(su.spacing);
+                if (d != 0 && (x < xLo || x > xHi))
+                    continue;
+                for (std::size_t k = 0; k + 1 < nail->size(); k += 2)
+                {
+                    double a = double((*nail)[k].height) + s.GetBaseOffset();
+                    double b = double((*nail)[k + 1].height) + s.GetBaseOffset();
+                    if (d == 0)
+                    {
+                        a = std::max(a, xLo);
+                        b = std::min(b, xHi);
+                    }
+                    length += std::max(b - a, 0.0);
+                }
+            }
+        sum += length * su.spacing * sv.spacing / 3.0;
+    }
+    return sum;
+}
 } // namespace stocktest

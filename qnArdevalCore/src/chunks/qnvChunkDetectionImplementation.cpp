@@ -8,6 +8,7 @@
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvUniformNailModelAdapter.h>
 #include <qnArdevalCore/turning/qnvTurningTransformations.h>
 
 #include <misc/qnException.h>
@@ -138,7 +139,16 @@ ChunkDetectionDataView qnvChunkDetection3axisModel::GetDetectionData()
 
 ChunkInfo qnvChunkDetection3axisModel::GetChunkInfo(std::int32_t globalId)
 {
-    return MillingChunkInfo(GetChunkInfoInternal(globalId));
+    AdditionalChunkDataInternal record = GetChunkInfoInternal(globalId);
+    // The points of a 3-axis field are its nails' tops, but their material
+    // starts at the field's floor: without it the box would be flat and
+    // bound no volume.
+    if (record.box.IsInitialized())
+    {
+        const float floor = qnvUniformNailModelAdapter<qnvFieldWorkpiece>(*m_stock).GetOffsets().Get(2);
+        record.box.min.z = std::min(record.box.min.z, floor);
+    }
+    return MillingChunkInfo(record);
 }
 
 AdditionalChunkDataInternal qnvChunkDetection3axisModel::GetChunkInfoInternal(std::int32_t globalId)

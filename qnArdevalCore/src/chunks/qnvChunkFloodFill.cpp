@@ -277,7 +277,12 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
         {
             if (!HasLinks(p))
             {
-                if (p.cell[0] < box[0].end - 1 && p.cell[1] < box[1].end - 1 && p.cell[2] < box[2].end - 1)
+                if (!(p.cell[0] < box[0].end - 1 && p.cell[1] < box[1].end - 1 && p.cell[2] < box[2].end - 1))
+                    continue;
+                // The top of a lone 3-axis nail has no nail of its own on
+                // which to find the other end of its material: it is a piece
+                // of one point, not an isolated point of another piece.
+                if (p.nail != nullptr)
                 {
                     ++isolatedCount;
                     IsolatedNailPoint record;
@@ -285,8 +290,8 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
                     record.point.chainLink = nullptr;
                     record.subVolume = subVolume;
                     isolated.push_back(record);
+                    continue;
                 }
-                continue;
             }
             const std::uint32_t count = FloodPoints(p, candidate, work.stack, work.visited, work.ids, none);
             subVolumeIds.push_back(candidate);

@@ -365,6 +365,94 @@ ProfileSegment MakeSegment(const CellEdgePoint& from, const CellEdgePoint& to, c
     return s;
 }
 
+// A cell's edge: the nail along it and its grid coordinate, the edge
+// number, whether the walk goes up the nail, whether the nail is an axial
+// one, and the coordinate of the edge's upper end along the nail.
+struct CellEdge
+{
+    const qnvTDexelField1d* field;
+    int nail;
+    float coordinate;
+    std::int16_t edge;
+    bool forward, axial;
+    float upperEnd;
+};
+
+// The element of a nail exactly at the upper end of a cell's edge belongs
+// to the next cell. Where the stock's surface or face runs along the grid
+// line there, the cell below or before it holds the lower end of that face
+// but not the point closing it, and no row would cross the parallel nails
+// along it. An odd cell takes such an exit back when exactly one of its
+// four edges has one. A cell at the corner of a surface and a face that
+// both lie on grid lines has no point at all, but exits at the upper ends
+// of its bottom and left edges only: it takes both. Each goes where the
+// counter-clockwise walk passes it.
+void AddUpperEndExits(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int i, int j,
+                      const cadcam::qn2dBoundingBox<float>& cell, qnvCellPointQueue& queue)
+{
+    const bool odd = queue.size() % 2 != 0;
+    if (!odd && !queue.empty())
+        return;
+    const float x0 = cell.min.x, y0 = cell.min.y, x1 = cell.max.x, y1 = cell.max.y;
+    // Bottom and left first: an empty cell needs both, so most stop at one search.
+    const CellEdge edges[4] = {{&axialNails, j, y0, 0, true, true, x1},
+                               {&radialNails, i, x0, 3, false, false, y1},
+                               {&radialNails, i + 1, x1, 1, true, false, y1},
+                               {&axialNails, j + 1, y1, 2, false, true, x1}};
+    std::size_t index[4] = {0, 0, 0, 0};
+    bool has[4] = {false, false, false, false};
+    int count = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const CellEdge& e = edges[k];
+        if (e.nail >= 0 && e.nail < e.field->GetCount())
+        {
+            const float height = e.upperEnd - e.field->baseOffset;
+            const qnvSurfaceElementList& nail = e.field->GetNail(e.nail);
+            const auto at = std::lower_bound(nail.begin(), nail.end(), height,
+                                             [](const qnvSurfaceElement& x, float h) { return x.height < h; });
+            has[k] = at != nail.end() && at->height == height && (at - nail.begin()) % 2 != 0;
+            index[k] = static_cast<std::size_t>(at - nail.begin());
+            count += has[k] ? 1 : 0;
+        }
+        if (!odd && k < 2 && !has[k])
+            return;
+    }
+    if (odd ? count != 1 : count != 2)
+        return;
+    for (int k = 0; k < 4; ++k)
+    {
+        if (!has[k])
+            continue;
+        const CellEdge& e = edges[k];
+        const qnvSurfaceElementList& nail = e.field->GetNail(e.nail);
+        const std::size_t walked = e.forward ? index[k] : nail.size() - 1 - index[k];
+        if (!AppendNailEdgePoint(queue, e.field->baseOffset, nail[index[k]], walked, e.coordinate, e.edge, e.axial))
+            continue;
+        // Walking up its edge the exit comes after the edge's points, walking
+        // down before them.
+        const int lastBefore = e.forward ? e.edge : e.edge - 1;
+        const auto added = queue.end() - 1;
+        std::rotate(std::find_if(queue.begin(), added, [&](const CellEdgePoint& p) { return p.edge > lastBefore; }),
+                    added, queue.end());
+    }
+}
+
+// The cell's points paired as GetPairedCellPoints pairs them, with the
+// closing exits at the edges' upper ends.
+void PairRowCellPoints(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int i, int j,
+                       qnvCellPointQueue& queue)
+{
+    const cadcam::qn2dBoundingBox<float> cell = GetCellBox(radialNails, axialNails, i, j);
+    queue.clear();
+    radialNails.CollectCellEdgePoints(axialNails, i, j, queue);
+    AddUpperEndExits(radialNails, axialNails, i, j, cell, queue);
+    if (queue.size() % 2 != 0)
+        queue.pop_back();
+    if (queue.size() > 2)
+        PairCellPoints(queue.begin(), queue.end(), cell);
+}
+
 // The profile of the cells of radial row j as segments, material on the left.
 void BuildRow(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int j, float maxDistance,
               std::vector<ProfileSegment>& row)
@@ -372,7 +460,7 @@ void BuildRow(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axial
     qnvCellPointQueue queue;
     for (int i = -1; i <= radialNails.GetCount(); ++i)
     {
-        GetPairedCellPoints(radialNails, axialNails, i, j, queue);
+        PairRowCellPoints(radialNails, axialNails, i, j, queue);
         for (std::size_t k = 0; k + 1 < queue.size(); k += 2)
         {
             CellEdgePoint a = queue[k], b = queue[k + 1];

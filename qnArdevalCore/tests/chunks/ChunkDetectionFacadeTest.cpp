@@ -437,6 +437,58 @@ TEST_F(ChunkFacade, SplintersOfFourPointsAreRemoved)
     EXPECT_TRUE(stock.GetChunksModified());
 }
 
+// A lone nail on a 3-axis field is a piece of its own: a splinter
+// of one surface point, removed with the square of 2 x 2 nails. Each piece's
+// box reaches down to the field's floor, where its nails' material starts.
+TEST_F(ChunkFacade, LoneNailIsAPieceOfItsOwn)
+{
+    Stock s(1);
+    qnvFieldWorkpiece& stock = s.scene.ThreeAxis();
+    const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+    const auto island = [](int i, int j) {
+        const bool lone = i == 25 && j == 30;
+        const bool square = i >= 10 && i <= 11 && j >= 10 && j <= 11;
+        const bool plus = (i == 40 && j >= 39 && j <= 41) || (j == 40 && i >= 39 && i <= 41);
+        return lone || square || plus;
+    };
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            if (!island(i, j))
+                stock.GetNail(i, j).height = 0.0f;
+    const float top = stock.GetNail(25, 30).height;
+    ASSERT_GT(top, 0.0f);
+    qnvChunkDetection& facade = s.Facade();
+    facade.UpdateChunks(nullptr, false, false);
+    std::vector<std::int32_t> ids = facade.GetGlobalChunkIds();
+    ASSERT_EQ(3u, ids.size());
+    std::vector<std::uint64_t> points;
+    for (std::int32_t id : ids)
+    {
+        const ChunkInfo info = facade.GetChunkInfo(id);
+        points.push_back(info.pointCount);
+        EXPECT_TRUE(qnvChunkOperations::IsSplinterChunk(facade, id) == (info.pointCount <= 4));
+        EXPECT_FLOAT_EQ(0.0f, info.box.GetMin().z) << "the floor of the stock [0, 6]";
+        EXPECT_FLOAT_EQ(top, info.box.GetMax().z);
+        const P3 extent = info.box.GetMax() - info.box.GetMin();
+        EXPECT_FLOAT_EQ(extent.x * extent.y * extent.z, info.boxVolume);
+        if (info.pointCount > 1)
+        {
+            EXPECT_GT(info.boxVolume, 0.0f);
+        }
+        EXPECT_TRUE(std::isnan(info.volume)) << "no volumes on the 3-axis field";
+    }
+    std::sort(points.begin(), points.end());
+    ASSERT_EQ((std::vector<std::uint64_t>{1, 4, 5}), points);
+
+    qnvStockChangeRegion changed;
+    facade.InvalidateSpace(Everything());
+    EXPECT_EQ(1, facade.GetChunks(nullptr, changed, ids));
+    EXPECT_EQ(5u, facade.GetChunkInfo(ids.front()).pointCount);
+    EXPECT_EQ(0.0f, stock.GetNail(25, 30).height);
+    EXPECT_EQ(0.0f, stock.GetNail(10, 10).height);
+    EXPECT_GT(stock.GetNail(40, 40).height, 0.0f);
+}
+
 TEST_F(ChunkFacade, NoSplintersWhileTurning)
 {
     Stock s(3);

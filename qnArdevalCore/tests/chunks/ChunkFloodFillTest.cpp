@@ -45,6 +45,8 @@ public:
         r.cell[1] = y;
         r.cell[2] = z;
         r.direction = direction;
+        // On a nail, as the points of every model but the 3-axis tops.
+        r.nail = &m_nail;
         r.element = &m_elements.back();
         r.vectorIndex = std::int32_t(linker.references.size());
         linker.references.push_back(r);
@@ -89,6 +91,7 @@ public:
 
 private:
     std::vector<qnvSurfaceElement> m_elements;
+    qnvSurfaceElementList m_nail;
 };
 
 // Ids 1 to n handed out, as a model's allocator would hold them.
@@ -173,6 +176,24 @@ TEST(ChunkFloodFill, IsolatedPointsBelowTheSharedLayerAreReportedOnce)
     EXPECT_EQ(-1, g.IdOf(inside)) << "an unlinked point keeps no id";
     EXPECT_EQ(1, g.IdOf(chain[0]));
     EXPECT_EQ(std::vector<std::int32_t>{1}, g.ids);
+}
+
+// A 3-axis top (no nail) without links is a piece of one point below the
+// shared layer, and nothing in it.
+TEST(ChunkFloodFill, LoneTopWithoutANailIsAPieceOfOnePoint)
+{
+    Graph g;
+    const std::size_t lone = g.Add(4, 4, 4, -1), shared = g.Add(9, 4, 4, -1);
+    g.linker.references[lone].nail = nullptr;
+    g.linker.references[shared].nail = nullptr;
+    g.Fill({});
+    EXPECT_EQ(0, g.isolatedCount);
+    EXPECT_TRUE(g.isolated.empty());
+    EXPECT_EQ(1, g.IdOf(lone));
+    EXPECT_EQ(-1, g.IdOf(shared));
+    EXPECT_EQ(std::vector<std::int32_t>{1}, g.ids);
+    ASSERT_TRUE(g.records.HasData(0));
+    EXPECT_EQ(1u, g.records.GetData(0).pointCount);
 }
 
 TEST(ChunkFloodFill, LinksAreFollowedOneWayAndTheWorkAreaIsReused)

@@ -1,6 +1,7 @@
 // The engine's chunk operations through its public interface, on stocks cut
 // by the engine: listing, finding and deleting pieces, the refusals without
 // a stock or without the new detection, and the raised search distance.
+#include "ExtFieldTestSupport.h"
 #include "ScopedSettingSupport.h"
 #include "TargetMeshTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
@@ -251,6 +252,15 @@ TEST(EngineChunks, ExperimentalChunkInfoAndFlag)
         if (model == 3)
         {
             EXPECT_NEAR(5.5f * 12.0f * 6.0f, volume, 0.05f * 396.0f);
+            // Exactly the nails' own measure of the piece left of the slot.
+            const auto& stock = dynamic_cast<const qnvExtFieldWorkpiece&>(*engine.GetWorkpiece());
+            EXPECT_NEAR(stocktest::NailVolume(stock, -1.0, 6.0), volume, 1e-4 * volume);
+        }
+        else
+        {
+            EXPECT_TRUE(std::isnan(volume)) << "no volumes on the 3-axis field";
+            EXPECT_FLOAT_EQ(0.0f, a.box.min.z) << "the box reaches the floor";
+            EXPECT_GT(a.boxVolume, 5.0f * 12.0f * 6.0f);
         }
 
         qnvChunkDetection& detection = engine.GetWorkpiece()->GetChunkDetection();

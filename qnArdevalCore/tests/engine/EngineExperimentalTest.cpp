@@ -1,5 +1,6 @@
 // The experimental methods on a real engine: the defect count, raw nails
 // after cuts and on request, and the calls that need a stock.
+#include "ExtFieldTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 
 #include <qnArdevalCore/engine/qnExperimentalMethods.h>
@@ -139,9 +140,10 @@ TEST_F(Experimental, ChunkQueriesOnAStockWithoutChunkData)
     // The query brings the detection up to date itself: the whole stock.
     std::vector<std::int32_t> ids;
     ASSERT_EQ(1, engine->GetChunks(ids));
-    // The volume counts the nails' cells: about one spacing short per side here.
+    // The volume is the nails' own measure: the 11 nails of 1.0287 mm per
+    // axis begin and end outside the 10 mm, so 9 measure it (404 of 500).
     const float volume = Methods().CallChunkQuery(ids[0]);
-    EXPECT_GT(volume, 0.8f * 500.0f);
+    EXPECT_NEAR(stocktest::NailVolume(*Three()), volume, 1e-4 * volume);
     EXPECT_LE(volume, 500.0f);
     EXPECT_EQ("GetChunkInfo: Requested ChunkId does not exist or is invalid: 7",
               ErrorText([&] { Methods().CallChunkQuery(7); }));

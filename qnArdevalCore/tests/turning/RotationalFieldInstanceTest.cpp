@@ -29,10 +29,11 @@ using Instance = qnvUpdatedRenderable_RotationalFieldInstance;
 constexpr float kSpacing = 0.25f;
 
 // A cylinder of radius 4.3 about X over [1.1, 8.9] in the stock [0, 10] x [-5, 5]^2
-// (no face on a grid line).
-std::unique_ptr<qnvExtFieldWorkpiece> CylinderStock()
+// (no face on a grid line), or of the given radius.
+std::unique_ptr<qnvExtFieldWorkpiece> CylinderStock(double radius = 4.3)
 {
-    return millturn::MakeStock({0.0, -5.0, -5.0}, {10.0, 5.0, 5.0}, kSpacing, millturn::AxisCylinder(0, 4.3, 1.1, 8.9));
+    return millturn::MakeStock({0.0, -5.0, -5.0}, {10.0, 5.0, 5.0}, kSpacing,
+                               millturn::AxisCylinder(0, radius, 1.1, 8.9));
 }
 
 // Cuts the rectangle [x0, x1] x [r, 20] of the turning plane from the field.
@@ -493,47 +494,52 @@ TEST(RotationalFieldInstance, FewAxialNailsGetSubVolumesOfOneNailAtLeast)
 
 // Turning, milling, turning again on one stock, each phase checked against
 // the exact solid nail by nail; the field at the end against a full
-// conversion of the final stock.
+// conversion of the final stock. The stock's radius off the grid and on a
+// grid line (its surface along an axial nail).
 TEST(RotationalFieldInstance, MillTurnRoundTripAgainstTheExactSolid)
 {
-    auto stock = CylinderStock();
-    Instance& instance = stock->GetRotationalFieldInstance();
-    const double slack = stock->GetTolerance() + kSpacing * std::sqrt(2.0) + 1e-3;
+    for (const double R : {4.3, 4.0})
+    {
+        SCOPED_TRACE(R);
+        auto stock = CylinderStock(R);
+        Instance& instance = stock->GetRotationalFieldInstance();
+        const double slack = stock->GetTolerance() + kSpacing * std::sqrt(2.0) + 1e-3;
 
-    // Turning: a groove.
-    ASSERT_TRUE(TurnGroove(instance, 4.1, 6.1, 3.1, 1));
-    EXPECT_TRUE(stock->FlushPendingCuts());
-    EXPECT_FALSE(instance.AreRotationalChangesPending());
-    Solid turned = Cylinders({{1.1, 4.1, 4.3}, {4.1, 6.1, 3.1}, {6.1, 8.9, 4.3}});
-    EXPECT_EQ(0, CountNailsOffTheSolid(*stock, turned, slack));
+        // Turning: a groove.
+        ASSERT_TRUE(TurnGroove(instance, 4.1, 6.1, 3.1, 1));
+        EXPECT_TRUE(stock->FlushPendingCuts());
+        EXPECT_FALSE(instance.AreRotationalChangesPending());
+        Solid turned = Cylinders({{1.1, 4.1, R}, {4.1, 6.1, 3.1}, {6.1, 8.9, R}});
+        EXPECT_EQ(0, CountNailsOffTheSolid(*stock, turned, slack));
 
-    // Milling: a flat on top, written as milling writes and invalidated.
-    Solid milled = turned;
-    milled.holes.push_back(Primitive::MakeBox({1.9, -6.0, 3.6}, {8.1, 6.0, 6.0}));
-    millturn::FillStock(*stock, milled);
-    stock->InvalidateRegion(qnvExtFieldWorkpiece::Box(cadcam::qnTPoint3d<float>(1.9f, -6, 3.6f),
-                                                      cadcam::qnTPoint3d<float>(8.1f, 6, 6)));
-    EXPECT_TRUE(instance.NeedsUpdate());
-    EXPECT_FALSE(instance.IsUpToDate(0));
+        // Milling: a flat on top, written as milling writes and invalidated.
+        Solid milled = turned;
+        milled.holes.push_back(Primitive::MakeBox({1.9, -6.0, 3.6}, {8.1, 6.0, 6.0}));
+        millturn::FillStock(*stock, milled);
+        stock->InvalidateRegion(qnvExtFieldWorkpiece::Box(cadcam::qnTPoint3d<float>(1.9f, -6, 3.6f),
+                                                          cadcam::qnTPoint3d<float>(8.1f, 6, 6)));
+        EXPECT_TRUE(instance.NeedsUpdate());
+        EXPECT_FALSE(instance.IsUpToDate(0));
 
-    // Turning again starts from the milled shape: the flat turns away with the rest.
-    qnvRotationalField& field = instance.GetUpdatedField();
-    EXPECT_TRUE(instance.IsUpToDate(0));
-    ASSERT_TRUE(TurnGroove(instance, 2.1, 3.1, 3.3, 2));
-    EXPECT_TRUE(instance.SyncRotationalChangesTo3d());
-    Solid final_ = Cylinders({{1.1, 2.1, 4.3}, {2.1, 3.1, 3.3}, {3.1, 4.1, 4.3}, {4.1, 6.1, 3.1}, {6.1, 8.9, 4.3}});
-    final_.holes = milled.holes;
-    EXPECT_EQ(0, CountNailsOffTheSolid(*stock, final_, slack));
+        // Turning again starts from the milled shape: the flat turns away with the rest.
+        qnvRotationalField& field = instance.GetUpdatedField();
+        EXPECT_TRUE(instance.IsUpToDate(0));
+        ASSERT_TRUE(TurnGroove(instance, 2.1, 3.1, 3.3, 2));
+        EXPECT_TRUE(instance.SyncRotationalChangesTo3d());
+        Solid final_ = Cylinders({{1.1, 2.1, R}, {2.1, 3.1, 3.3}, {3.1, 4.1, R}, {4.1, 6.1, 3.1}, {6.1, 8.9, R}});
+        final_.holes = milled.holes;
+        EXPECT_EQ(0, CountNailsOffTheSolid(*stock, final_, slack));
 
-    // The field equals the full conversion of the final stock.
-    const qnvRotationalConversionViews views = qnvRotationalConversionViews::Create(*stock, 0);
-    qnvRotationalConversionState state = qnvRotationalConversionState::WholeStock(views);
-    const auto scalings = field.GetScalings();
-    qnvRotationalField fresh(scalings.first, 0.0f, scalings.second, 0.0f);
-    fresh.ClearNails();
-    qnvConvert3dToRotational::ConvertFully(views, state, fresh);
-    fresh.ClipToPositiveRadius();
-    EXPECT_EQ(0, CountDifferentRadialNails(field, fresh, kSpacing * std::sqrt(2.0)));
+        // The field equals the full conversion of the final stock.
+        const qnvRotationalConversionViews views = qnvRotationalConversionViews::Create(*stock, 0);
+        qnvRotationalConversionState state = qnvRotationalConversionState::WholeStock(views);
+        const auto scalings = field.GetScalings();
+        qnvRotationalField fresh(scalings.first, 0.0f, scalings.second, 0.0f);
+        fresh.ClearNails();
+        qnvConvert3dToRotational::ConvertFully(views, state, fresh);
+        fresh.ClipToPositiveRadius();
+        EXPECT_EQ(0, CountDifferentRadialNails(field, fresh, kSpacing * std::sqrt(2.0)));
+    }
 }
 
 TEST(RotationalFieldInstance, AxisChangeKeepsTheTurningChanges)

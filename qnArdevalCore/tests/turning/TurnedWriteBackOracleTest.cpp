@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -29,15 +30,15 @@ struct Cut
 
 struct Case
 {
-    const char* name;
+    std::string name;
     std::vector<Cut> cuts;
     RevolvedBody turned;
+    double radius = 0.0, a = 0.0, b = 0.0;
 };
 
-std::vector<Case> Cases()
+// Each case on a stock of radius R over [a, b].
+void AddCases(double R, double a, double b, std::vector<Case>& cases)
 {
-    const double R = 4.3, a = 0.3, b = 9.7;
-    std::vector<Case> cases;
     // Two steps and a groove.
     cases.push_back({"stepped shaft",
                      {{{{7.1, 3.1}, {11.0, 3.1}, {11.0, 6.0}, {7.1, 6.0}}, 3},
@@ -54,16 +55,47 @@ std::vector<Case> Cases()
                      {{{{3.2, 2.2}, {6.8, 2.2}, {6.8, 3.3}, {3.2, 3.3}}, 8},
                       {{{4.4, 3.0}, {5.6, 3.0}, {5.6, 6.0}, {4.4, 6.0}}, 9}},
                      {{a, b, 0, 2.2}, {a, 3.2, 2.2, R}, {6.8, b, 2.2, R}, {3.2, 4.4, 3.3, R}, {5.6, 6.8, 3.3, R}}});
+}
+
+// The stock's radius and ends off the 0.25 grid, and on its lines: the
+// surface along an axial nail with the radial nails ending on it, the end
+// faces on radial nails, and both. All cases of the first stock, the first
+// `first` of the others (only of the last with `onlyBoth`).
+std::vector<Case> Cases(std::size_t first, bool onlyBoth = false)
+{
+    struct Stock
+    {
+        double radius, a, b;
+    };
+    const Stock stocks[] = {{4.3, 0.3, 9.7}, {4.0, 0.3, 9.7}, {4.3, 0.5, 9.5}, {4.0, 0.5, 9.5}};
+    std::vector<Case> cases;
+    for (const Stock& stock : stocks)
+    {
+        const std::size_t begin = cases.size();
+        if (begin > 0 && onlyBoth && &stock != &stocks[3])
+            continue;
+        AddCases(stock.radius, stock.a, stock.b, cases);
+        if (begin > 0)
+            cases.resize(std::min(cases.size(), begin + first));
+        for (std::size_t k = begin; k < cases.size(); ++k)
+        {
+            cases[k].name += ", radius " + std::to_string(stock.radius) + " over [" + std::to_string(stock.a) +
+                             ", " + std::to_string(stock.b) + "]";
+            cases[k].radius = stock.radius;
+            cases[k].a = stock.a;
+            cases[k].b = stock.b;
+        }
+    }
     return cases;
 }
 
 TEST(TurnedWriteBackOracle, EveryNailMatchesTheTurnedSolid)
 {
     const float spacing = 0.25f;
-    for (const Case& c : Cases())
+    for (const Case& c : Cases(2))
     {
         SCOPED_TRACE(c.name);
-        auto setup = MakeTurnedSetup(spacing, 4.3, 0.3, 9.7);
+        auto setup = MakeTurnedSetup(spacing, c.radius, c.a, c.b);
         for (const Cut& cut : c.cuts)
             ASSERT_TRUE(Turn(setup, cut.polygon, cut.move));
         EXPECT_TRUE(WriteBack(setup));
@@ -114,10 +146,11 @@ std::vector<End> Ends(const Ardeval::qnvSurfaceElementList& nail)
 TEST(TurnedWriteBackOracle, RoundTripThroughTheStockClosesOnTheTurnedField)
 {
     const float spacing = 0.25f;
-    for (const Case& c : Cases())
+    // Two conversions of the whole stock per case: on the grid once.
+    for (const Case& c : Cases(1, true))
     {
         SCOPED_TRACE(c.name);
-        auto setup = MakeTurnedSetup(spacing, 4.3, 0.3, 9.7);
+        auto setup = MakeTurnedSetup(spacing, c.radius, c.a, c.b);
         const auto convert = [&](Ardeval::qnvRotationalField& field)
         {
             field.ClearNails();
