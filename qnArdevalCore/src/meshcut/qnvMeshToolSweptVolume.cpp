@@ -498,6 +498,10 @@ bool MayProfileBoxTouchRotationalField(const cadcam::qn2dBoundingBox<float>& box
                                        const qnvRotationalField& field)
 {
     box.CheckInitialized();
+    // The field samples the turned profile on its own grid, the milling nails on theirs: a box
+    // free of the field's nails may still hold milling material within one field spacing.
+    const auto scalings = field.GetScalings();
+    grow += std::max(scalings.first.spacing, scalings.second.spacing);
     cadcam::qn2dBoundingBox<float> grown = box;
     grown.min.Set(box.min.x - grow, box.min.y - grow);
     grown.max.Set(box.max.x + grow, box.max.y + grow);
