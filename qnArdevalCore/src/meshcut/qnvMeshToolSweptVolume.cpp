@@ -185,19 +185,12 @@ struct Emitter
     }
     void Quad(const Point& a0, const Point& b0, const Point& a1, const Point& b1)
     {
-        Triangle g(a0, b0, b1), l(a0, b1, a1);
-        if (g.normal.Dot(a1 - b0) > 0.0f)
-        {
-            g = Triangle(a1, b0, b1);
-            l = Triangle(a0, b0, a1);
-        }
-        out.push_back(g);
-        out.push_back(l);
+        AddBorderQuad(a0, b0, a1, b1, out);
         if (draw)
         {
             DebugGroup().SetColor(0, 0, 1).SetAlpha(1).AddLine(a0, b0).AddLine(b0, b1).AddLine(b1, a1).AddLine(a1, a0);
-            DrawFilled(g, 0, 1, 1, 0.2f);
-            DrawFilled(l, 0, 1, 1, 0.2f);
+            DrawFilled(out[out.size() - 2], 0, 1, 1, 0.2f);
+            DrawFilled(out.back(), 0, 1, 1, 0.2f);
         }
     }
     void Hull(const std::vector<Triangle>& hull)
@@ -245,6 +238,18 @@ void GrowPrismRegion(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh, 
     }
 }
 } // namespace
+
+void AddBorderQuad(const Point& a0, const Point& b0, const Point& a1, const Point& b1, std::vector<Triangle>& out)
+{
+    Triangle g(a0, b0, b1), l(a0, b1, a1);
+    if (g.normal.Dot(a1 - b0) > 0.0f)
+    {
+        g = Triangle(a1, b0, b1);
+        l = Triangle(a0, b0, a1);
+    }
+    out.push_back(g);
+    out.push_back(l);
+}
 
 void InterpolateStepFrames(const Frame& start, const Frame& end, std::int32_t subSteps, std::vector<Frame>& frames)
 {

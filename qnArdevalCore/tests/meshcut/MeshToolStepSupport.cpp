@@ -16,6 +16,7 @@
 #include <qnArdevalCore/stock/qnvListSurfaceSegment.h>
 #include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
 
+#include <SolidIntersection/Intersectors/qnvMillingMap.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
 
 #include <qnArdevalUtil/qnvCutInterpolator.h>
@@ -23,7 +24,9 @@
 #include <mesh/qnTMesh.h>
 
 #include <algorithm>
+#include <omp.h>
 #include <cmath>
+#include <exception>
 
 namespace meshtoolstep
 {
@@ -197,9 +200,14 @@ Triangles TSlotCutter(float radius, float height, float neck, float length, int 
 
 Triangles Cube(float half)
 {
+    return BoxTool(Point(-half, -half, -half), Point(half, half, half));
+}
+
+Triangles BoxTool(const Point& lo, const Point& hi)
+{
     Triangles t;
     for (int k = 0; k < 8; ++k)
-        t.points.emplace_back(k & 1 ? half : -half, k & 2 ? half : -half, k & 4 ? half : -half);
+        t.points.emplace_back(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z);
     const std::uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (const auto& q : quads)
     {
@@ -260,6 +268,46 @@ void SubtractToolAt(qnvExtFieldWorkpiece& stock, const qnvMeshToolElementMesh& t
     SubtractSegmentNailDir1(stock, segment.GetSegment(1), 1e-5f, all, proxies[1], true, nothing);
     SubtractSegmentNailDir0(stock, segment.GetSegment(0), 1e-5f, all, proxies[0], true, nothing);
     qnvVolumeComputation::Invalidate(stock, box);
+}
+
+qnvMoveIntersection::Result AddMoveOnTeam(qnvExtFieldWorkpiece& stock, MillingMapEntry& entry, const Frame& start,
+                                          const Frame& end, int threads, bool track, std::int32_t moveIndex,
+                                          bool noBuffering, float applyTolerance)
+{
+    qnvMoveIntersection::Result merged;
+    MeshVolumeSubtraction::MoveInfo info;
+    info.moveIndex = moveIndex;
+    if (threads > 1)
+        stock.SetInterleaving(static_cast<std::uint64_t>(threads), true);
+    std::exception_ptr error;
+#pragma omp parallel num_threads(threads)
+    {
+        try
+        {
+            const qnvMoveIntersection::Result result = entry.stepBuffer.AddMove(
+                stock, entry, start, end, track, FieldInterleaving(threads, omp_get_thread_num()), info, noBuffering,
+                applyTolerance);
+#pragma omp critical(meshToolStepSupportMerge)
+            merged.Merge(result);
+        }
+        catch (...)
+        {
+#pragma omp critical(meshToolStepSupportMerge)
+            error = std::current_exception();
+        }
+    }
+    if (threads > 1)
+        stock.SetSingleThreaded(true);
+    if (error)
+        std::rethrow_exception(error);
+    if (merged.changedBox.IsInitialized())
+        qnvVolumeComputation::Invalidate(stock, merged.changedBox);
+    return merged;
+}
+
+bool FlushEntry(qnvExtFieldWorkpiece& stock, MillingMapEntry& entry)
+{
+    return entry.stepBuffer.Flush(stock);
 }
 
 SweptNails CastSweep(const qnvExtFieldWorkpiece& stock, const qnvMeshToolElementMesh& tool,

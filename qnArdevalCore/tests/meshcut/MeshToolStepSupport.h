@@ -17,9 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include <qnArdevalCore/simulation/qnvMoveIntersection.h>
+
 namespace Ardeval
 {
 struct qnvMeshToolElementMesh;
+struct MillingMapEntry;
 class qnvExtFieldWorkpiece;
 } // namespace Ardeval
 
@@ -47,6 +50,8 @@ Triangles TorusEnd(float radius, float corner, float length, int segments, int a
 Triangles TSlotCutter(float radius, float height, float neck, float length, int segments);
 // A cube of half side h centred at the origin.
 Triangles Cube(float half);
+// An axis-parallel box.
+Triangles BoxTool(const Point& lo, const Point& hi);
 
 ToolMesh MakeToolMesh(const Triangles& triangles, bool createdWithTolerance = true, float tolerance = 0.01f);
 
@@ -57,6 +62,15 @@ std::unique_ptr<Ardeval::qnvExtFieldWorkpiece> MakeBlockStock(const Point& lo, c
 // the segment appliers), as the chain's first position.
 void SubtractToolAt(Ardeval::qnvExtFieldWorkpiece& stock, const Ardeval::qnvMeshToolElementMesh& tool,
                     const Frame& frame);
+
+// AddMove on every thread of a team of `threads` with its own interleaving
+// division; the merged result. The region it reports is marked for the
+// stock's volume, as the engine does.
+Ardeval::qnvMoveIntersection::Result AddMoveOnTeam(Ardeval::qnvExtFieldWorkpiece& stock, Ardeval::MillingMapEntry& entry,
+                                                  const Frame& start, const Frame& end, int threads, bool track,
+                                                  std::int32_t moveIndex, bool noBuffering, float applyTolerance = 1e-5f);
+// Flush by a team of one, the stock then reading the region the steps reported.
+bool FlushEntry(Ardeval::qnvExtFieldWorkpiece& stock, Ardeval::MillingMapEntry& entry);
 
 struct Interval
 {

@@ -72,6 +72,12 @@ void AddConvexHullTriangles(const std::vector<Point>& points, std::vector<qnvMes
 // faceA, faceB: the face's three points at both ends of the sub-step.
 bool IsPrismHull(const std::vector<qnvMeshToolTriangle>& hull, const Point (&faceA)[3], const Point (&faceB)[3]);
 
+// The side quad of border edge A -> B between two frames as two triangles:
+// (A0, B0, B1) and (A0, B1, A1), or the other diagonal when the first
+// triangle's normal points towards A1.
+void AddBorderQuad(const Point& a0, const Point& b0, const Point& a1, const Point& b1,
+                   std::vector<qnvMeshToolTriangle>& out);
+
 // Canonical point order, sorted, coincident opposite pairs removed.
 void RemoveDuplicates(std::vector<qnvMeshToolTriangle>& triangles);
 // Both sorted and canonical: coincident opposite pairs across them removed.
