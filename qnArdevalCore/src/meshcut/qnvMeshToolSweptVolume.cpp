@@ -265,7 +265,8 @@ void InterpolateStepFrames(const Frame& start, const Frame& end, std::int32_t su
 
 void AddConvexHullTriangles(const std::vector<Point>& points, std::vector<Triangle>& hull)
 {
-    std::vector<Point> corners;
+    // Kept per thread: the hull runs once per face and sub-step.
+    thread_local std::vector<Point> corners;
     cadcam::ComputeConvexHullTriangles(points, corners, 1e-5f);
     if (corners.empty())
         return;
@@ -290,14 +291,36 @@ bool IsPrismHull(const std::vector<Triangle>& hull, const Point (&faceA)[3], con
            ContainsEdge(hull, faceA[1], faceB[1]);
 }
 
-void BuildFaceRecords(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh, const std::vector<bool>& faceMask,
-                      const Frame& a, const Frame& b, std::vector<bool>& prismBefore, qnvWorkpiece& stock,
-                      const RotationalStock& turned, std::int32_t divisionCount, float tolerance)
+namespace
 {
-    const std::size_t faces = mesh.n_faces();
-    records.assign(faces, FaceRecord());
+// Every record back to a fresh one, its hull's storage kept.
+void ResetRecords(std::vector<FaceRecord>& records, std::size_t faces)
+{
+    records.resize(faces);
+    for (FaceRecord& r : records)
+    {
+        r.hull.clear();
+        r.skipped = r.prism = r.prismBefore = false;
+        r.region = -1;
+    }
+}
+
+std::vector<ToolFace> GetFaceTriangles(const qnvOpenMesh& mesh)
+{
+    std::vector<ToolFace> faces(mesh.n_faces());
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        faces[i] = GetFaceTriangle(mesh, static_cast<int>(i));
+    return faces;
+}
+
+void BuildRecords(std::vector<FaceRecord>& records, const std::vector<ToolFace>& tool, const std::vector<bool>& faceMask,
+                  const Frame& a, const Frame& b, std::vector<bool>& prismBefore, qnvWorkpiece& stock,
+                  const RotationalStock& turned, std::int32_t divisionCount, float tolerance)
+{
+    const std::size_t faces = tool.size();
+    ResetRecords(records, faces);
     const float grow = tolerance + 1e-5f;
-    std::vector<Point> six(6);
+    thread_local std::vector<Point> six(6);
     for (std::size_t i = 0; i < faces; ++i)
     {
         FaceRecord& r = records[i];
@@ -308,7 +331,7 @@ void BuildFaceRecords(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh,
             prismBefore[i] = false;
             continue;
         }
-        const ToolFace face = GetFaceTriangle(mesh, static_cast<int>(i));
+        const ToolFace& face = tool[i];
         const PlacedFace fa = PlaceFace(face, a), fb = PlaceFace(face, b);
         bool forward = false;
         for (int j = 0; j < 3 && !forward; ++j)
@@ -349,6 +372,15 @@ void BuildFaceRecords(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh,
     }
 }
 
+} // namespace
+
+void BuildFaceRecords(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh, const std::vector<bool>& faceMask,
+                      const Frame& a, const Frame& b, std::vector<bool>& prismBefore, qnvWorkpiece& stock,
+                      const RotationalStock& turned, std::int32_t divisionCount, float tolerance)
+{
+    BuildRecords(records, GetFaceTriangles(mesh), faceMask, a, b, prismBefore, stock, turned, divisionCount, tolerance);
+}
+
 std::vector<Region> FindPrismRegions(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh)
 {
     std::vector<Region> regions;
@@ -374,24 +406,24 @@ void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceM
     Emitter emit{triangles, qnvEngineDebug::GetInstance()->m_DebugMeshTools.value >= 2};
     const std::size_t faces = mesh.n_faces();
     std::vector<bool> prismBefore(faces, false);
+    const std::vector<ToolFace> tool = GetFaceTriangles(mesh);
     std::vector<FaceRecord> current, next;
-    BuildFaceRecords(current, mesh, faceMask, frames[0], frames[1], prismBefore, stock, turned, divisionCount,
-                     tolerance);
+    BuildRecords(current, tool, faceMask, frames[0], frames[1], prismBefore, stock, turned, divisionCount, tolerance);
     for (std::size_t k = 0; k + 1 < frames.size(); ++k)
     {
         const bool last = k + 2 == frames.size();
         if (last)
-            next.assign(faces, FaceRecord());
+            ResetRecords(next, faces);
         else
-            BuildFaceRecords(next, mesh, faceMask, frames[k + 1], frames[k + 2], prismBefore, stock, turned,
-                             divisionCount, tolerance);
+            BuildRecords(next, tool, faceMask, frames[k + 1], frames[k + 2], prismBefore, stock, turned,
+                         divisionCount, tolerance);
         const std::vector<Region> regions = FindPrismRegions(current, mesh);
         for (const Region& region : regions)
         {
             for (const std::int32_t f : region.faces)
             {
                 const FaceRecord& r = current[static_cast<std::size_t>(f)];
-                const ToolFace face = GetFaceTriangle(mesh, f);
+                const ToolFace& face = tool[static_cast<std::size_t>(f)];
                 if (r.prism != r.prismBefore)
                     emit.Cap(PlaceFace(face, frames[k]), true);
                 if (last || next[static_cast<std::size_t>(f)].prism != r.prism)
