@@ -11,6 +11,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
+#include <qnArdevalCore/meshcut/qnvMeshMoveStepEstimator.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolElementMesh.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolStepBuffer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -372,6 +373,37 @@ TEST(MeshToolStep, StepCount)
     stock->SetSingleThreaded(true);
     EXPECT_EQ(ComputeMeshToolStepCount(start, end, tool, marked, *stock, one, -1.0f), kMaxMeshToolSubSteps);
     EXPECT_EQ(ComputeMeshToolStepCount(start, end, tool, marked, *stock, one, std::nanf("")), kMaxMeshToolSubSteps);
+    // The built estimator takes such tolerances the same way.
+    qnvMeshEdges edges;
+    edges.vertices = {Point(10, 0, 0), Point(10, 0, 1)};
+    edges.edges = {{0, 1}};
+    for (const float bad : {0.0f, -1.0f, std::nanf("")})
+        EXPECT_EQ(qnvMeshMoveStepEstimator(start, end, edges, {true, true}, *stock, one, bad).GetSteps(),
+                  kMaxMeshToolSubSteps);
+}
+
+TEST(MeshToolStep, OneAxisTiltsKeepEveryCountedEdgeWithinTheTolerance)
+{
+    // Tilting in one plane (about Y, the identity counting as any axis): the
+    // chord deviation of every vertex, rho (1 - cos(phi / 2n)), stays within
+    // sqrt(2) times the tolerance for the count chosen.
+    const ToolMesh tool = MakeToolMesh(TorusEnd(3.0f, 1.0f, 12.0f, 16, 5));
+    auto stock = MakeBlockStock(Point(-20, -20, -20), Point(20, 20, 20), 1.0f);
+    const std::vector<bool> all(tool->mesh.n_faces(), true);
+    for (const float tolerance : {0.01f, 0.05f})
+        for (const auto& ends : {std::make_pair(0.0f, 45.0f), std::make_pair(-30.0f, 30.0f), std::make_pair(10.0f, 25.0f)})
+        {
+            SCOPED_TRACE(std::to_string(tolerance) + " " + std::to_string(ends.first) + " " + std::to_string(ends.second));
+            const Frame a = At(0, 0, 0, AboutY(ends.first)), b = At(1, 0, 0, AboutY(ends.second));
+            const std::int32_t n = ComputeMeshToolStepCount(a, b, *tool, all, *stock, FieldInterleaving(1, 0), tolerance);
+            const float phi = qnvMeshMoveStepEstimator::RotationAngle(a.orientation, b.orientation);
+            for (const auto v : tool->mesh.vertices())
+            {
+                const auto& p = tool->mesh.point(v);
+                const float rho = std::sqrt(p[0] * p[0] + p[2] * p[2]);
+                EXPECT_LE(rho * (1.0f - std::cos(phi / (2.0f * static_cast<float>(n)))), std::sqrt(2.0f) * tolerance * 1.001f);
+            }
+        }
 }
 
 TEST(MeshToolStep, MaterialBoundsInOrientedBoxes)
