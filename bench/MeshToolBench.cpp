@@ -88,10 +88,11 @@ struct Figures
     double removed = 0.0;
     double subSteps = 0.0;
 };
+// Defined before the report below, so that it outlives the report's run at exit.
+std::map<std::string, Figures> g_table;
 std::map<std::string, Figures>& Table()
 {
-    static std::map<std::string, Figures> table;
-    return table;
+    return g_table;
 }
 // For the report at exit, after the tool and the moves are gone.
 std::size_t g_moves = 0, g_triangles = 0;
