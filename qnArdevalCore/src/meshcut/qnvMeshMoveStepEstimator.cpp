@@ -1,9 +1,12 @@
 #include <qnArdevalCore/meshcut/qnvMeshMoveStepEstimator.h>
 
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/meshcut/qnvMeshToolStepBuffer.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Ardeval
 {
@@ -62,7 +65,15 @@ void qnvMeshMoveStepEstimator::Estimate()
 {
     m_steps = 1;
     m_deviation = 0.0f;
-    const double reciprocal = 1.0 / (8.0 * static_cast<double>(m_tolerance));
+    // A tolerance at or below zero (or NaN) would divide by zero: the finest one, the count at its maximum.
+    float tolerance = m_tolerance;
+    if (!(tolerance > 0.0f))
+    {
+        QNV_DEBUG_LINE(L"qnvMeshMoveStepEstimator: a mesh-tool tolerance at or below zero is taken as the smallest "
+                       L"the step count allows");
+        tolerance = std::numeric_limits<float>::min();
+    }
+    const double reciprocal = 1.0 / (8.0 * static_cast<double>(tolerance));
     for (const std::array<std::int32_t, 2>& edge : m_mesh.edges)
     {
         if (!IsValidVertex(edge[0], m_mesh) || !IsValidVertex(edge[1], m_mesh))
@@ -92,9 +103,9 @@ void qnvMeshMoveStepEstimator::Estimate()
             const float A =
                 std::max(std::max(std::fabs(a.x), std::fabs(a.y)), std::max(std::fabs(b.x), std::fabs(b.y)));
             const float root =
-                std::sqrt(static_cast<float>(8.0 * static_cast<double>(m_tolerance) * A) + o * o) + o;
+                std::sqrt(static_cast<float>(8.0 * static_cast<double>(tolerance) * A) + o * o) + o;
             const double n = std::ceil(static_cast<double>(root) * reciprocal * static_cast<double>(m_angle));
-            m_steps = std::max(m_steps, static_cast<std::int32_t>(n));
+            m_steps = std::max(m_steps, static_cast<std::int32_t>(std::min(n, static_cast<double>(kMaxMeshToolSubSteps))));
             m_deviation = std::max(m_deviation, static_cast<float>((2.0 * o + A) * 0.125));
         }
     }

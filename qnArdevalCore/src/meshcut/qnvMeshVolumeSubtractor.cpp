@@ -44,19 +44,12 @@ Scanners MakeScanners(qnvExtFieldSegment& segment, const FieldInterleaving& inte
 
 qnvVertexData MakeElementTemplate(const MoveInfo& move)
 {
-    if (move.moveIndex > qnvVertexData::kMaxMoveIndex)
-        detail::ThrowTooManyMoves();
     qnvVertexData data;
     data.deviation = -1;
     data.normal[0] = data.normal[1] = 0.0f;
     data.normal[2] = 1.0f;
-    const std::int32_t code = move.stampCode - 1;
-    data.stamp = move.moveIndex < 0
-                     ? code
-                     : static_cast<std::int32_t>((static_cast<std::uint32_t>(move.moveIndex + 1) << 2) +
-                                                 static_cast<std::uint32_t>(code));
+    data.SetMoveStamp(move.moveIndex, move.stampCode, move.flag);
     data.chunkId = -1;
-    data.flag0 = move.flag;
     data.flag1 = 0;
     data.flag2 = 0;
     data.auxId = -1;

@@ -632,9 +632,7 @@ void IntermediateNailBuffer::PairConflictPoints(BufferedNail& record)
 void IntermediateNailBuffer::Stamp(qnvSurfaceElement& element) const
 {
     qnvVertexData& data = element.vertexData;
-    data.stamp = m_stamp.toolElementKind - 1;
-    data.SetMoveIndex(m_stamp.moveIndex);
-    data.flag0 = m_stamp.flag0;
+    data.SetMoveStamp(m_stamp.moveIndex, m_stamp.toolElementKind, m_stamp.flag0);
     data.flag1 = m_stamp.flag1;
     data.flag2 = m_stamp.flag2;
 }

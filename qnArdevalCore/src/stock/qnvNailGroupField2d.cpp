@@ -266,11 +266,18 @@ qnvNailGroupLayout qnvNailGroupLayout::Make(const Scaling& first, const Scaling&
 qnvNailGroupLayout qnvNailGroupLayout::ForInterleaving(const Scaling& first, const Scaling& second,
                                                        const FieldInterleaving& interleaving)
 {
-    const int size = qnvEngineDebug::GetInstance()->m_GroupSize.value;
-    const int stride = interleaving.divisionCount;
-    const int width = size > 0 ? size : 1;
-    const int height = size / stride > 0 ? size / stride : 1;
-    return Make(first, second, stride, interleaving.divisionNumber, width, height);
+    return Make(first, second, interleaving.divisionCount, interleaving.divisionNumber, GetGroupSize(),
+                GetGroupSizeForInterleaving(interleaving));
+}
+
+std::int32_t qnvNailGroupLayout::GetGroupSize()
+{
+    return std::max(qnvEngineDebug::GetInstance()->m_GroupSize.value, 1);
+}
+
+std::int32_t qnvNailGroupLayout::GetGroupSizeForInterleaving(const FieldInterleaving& interleaving)
+{
+    return std::max(qnvEngineDebug::GetInstance()->m_GroupSize.value / interleaving.divisionCount, 1);
 }
 
 // ---------------------------------------------------------------- prepared oriented box

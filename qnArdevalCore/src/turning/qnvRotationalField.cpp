@@ -3,6 +3,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/rendering/SubtractIntervalFromNail.h>
 #include <qnArdevalCore/stock/qnvGridIndex.h>
+#include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 #include <qnArdevalCore/turning/qnvProfileBoxMaterialTests.h>
 #include <qnArdevalCore/chunks/qnvChunkGroupFields.h>
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
@@ -46,11 +47,6 @@ void SubtractMaterial(qnvIntervalList& list, const qnvSurfaceElementList& nail, 
     for (std::size_t k = 0; k + 1 < n; k += 2)
         SubtractIntervalFromNail(list, baseOffset + nail[k].height, baseOffset + nail[k + 1].height);
 }
-
-std::int32_t GroupSizeSetting()
-{
-    return qnvEngineDebug::GetInstance()->m_GroupSize.value;
-}
 } // namespace
 
 // ---------------------------------------------------------------- full nails
@@ -93,7 +89,7 @@ void qnvDexelfield_BoundedInitPolicy::ApplyToNails(qnvTDexelField1d& field) cons
 // ---------------------------------------------------------------- group table
 
 GroupTable::GroupTable(const ArdevalUtil::qnFieldCoordinateScaling& s, float offset, const Nails* fieldNails)
-    : GroupTable(s, offset, fieldNails, GroupSizeSetting())
+    : GroupTable(s, offset, fieldNails, qnvNailGroupLayout::GetGroupSize())
 {
 }
 

@@ -234,6 +234,63 @@ TEST_F(SettingsTest, WrittenFileIsReadBackForEveryKind)
     EXPECT_EQ(65280, s->m_turning.m_DebugPolyColor.value);
 }
 
+TEST_F(SettingsTest, TurningSectionLeadsTheObjectAndReadsApartFromDebugEngine)
+{
+    struct Case
+    {
+        const char* what;
+        std::string ini;
+        bool nailsOn;
+        int polyColor;
+        bool turningTrace;
+        bool engineTrace;
+    };
+    const Case cases[] = {
+        {"no file", "", false, 0xFF0000, false, false},
+        {"no section Turning", "[DebugEngine]\nLogMesh=1\n", false, 0xFF0000, false, false},
+        {"1", "[Turning]\nTurnDebugNailsOn=1\n", true, 0xFF0000, false, false},
+        {"true", "[Turning]\nTurnDebugNailsOn=true\n", true, 0xFF0000, false, false},
+        {"TRUE", "[Turning]\nTurnDebugNailsOn=TRUE\n", true, 0xFF0000, false, false},
+        {"yes", "[Turning]\nTurnDebugNailsOn=yes\n", false, 0xFF0000, false, false},
+        {"FF", "[Turning]\nDebugPolyColor=FF\n", false, 255, false, false},
+        {"trace of Turning only", "[Turning]\nDrawTracePolygon=1\n", false, 0xFF0000, true, false},
+        {"trace of DebugEngine only", "[DebugEngine]\nDrawTracePolygon=1\n", false, 0xFF0000, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (!c.ini.empty())
+            WriteIni(c.ini);
+        CountingHandler handler;
+        Register(&handler);
+        const qnvEngineDebug* s = Settings();
+        const qnvEngineDebug::TurningSettings& t = s->m_turning;
+        EXPECT_EQ(c.nailsOn, t.m_TurnDebugNailsOn.value);
+        EXPECT_EQ(c.polyColor, t.m_DebugPolyColor.value);
+        EXPECT_EQ(c.turningTrace, t.m_DrawTracePolygon.value);
+        EXPECT_EQ(c.engineTrace, s->m_DrawTracePolygon.value);
+        if (c.ini.find("[Turning]") == std::string::npos)
+        {
+            EXPECT_FALSE(t.m_LogMesh.value || t.m_LogPoly.value || t.m_FailFast.value || t.m_TurnDebugPolyOn.value);
+            EXPECT_EQ(0.0, t.m_MeshTransparency.value);
+            EXPECT_EQ(255, t.m_DebugNailsColor.value);
+        }
+        Release(&handler);
+        std::filesystem::remove(m_iniPath);
+    }
+
+    // The nine members lead the object in this order, "DrawTracePolygon" last.
+    const qnvEngineDebug* s = Settings();
+    const qnvEngineDebug::TurningSettings& t = s->m_turning;
+    const void* order[] = {&t.m_LogMesh,          &t.m_LogPoly,         &t.m_FailFast,
+                           &t.m_TurnDebugNailsOn, &t.m_TurnDebugPolyOn, &t.m_MeshTransparency,
+                           &t.m_DebugNailsColor,  &t.m_DebugPolyColor,  &t.m_DrawTracePolygon,
+                           &s->m_ShowDebugMessages};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        EXPECT_TRUE(std::less<const void*>()(order[i], order[i + 1])) << i;
+    EXPECT_TRUE(std::less<const void*>()(&t, &s->m_DrawTracePolygon));
+}
+
 TEST_F(SettingsTest, FloatDefaultsSurviveSixDecimalsOnly)
 {
     // Each value goes through "%f" and back when its key is missing.
@@ -282,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SyntaxErrorCase{"MaxRefineFactor=abc", "Error parsing ini file, incorrect syntax for 'int'"},
                       SyntaxErrorCase{"MaxRefineFactor=", "Error parsing ini file, incorrect syntax for 'int'"},
                       SyntaxErrorCase{"EdgesThreshold=x1", "Error parsing ini file, incorrect syntax for 'double'"},
-                      SyntaxErrorCase{"PolygonOffsetUnits=", "Error parsing ini file, incorrect syntax for 'double'"}));
+                      SyntaxErrorCase{"PolygonOffsetUnits=", "Error parsing ini file, incorrect syntax for 'double'"},
+                      SyntaxErrorCase{"[Turning]\nDebugPolyColor=red", "Error parsing ini file, incorrect syntax for 'int'"}));
 
 TEST_F(SettingsTest, SecondRegistrationDoesNotReadAndLastReleaseDestroys)
 {

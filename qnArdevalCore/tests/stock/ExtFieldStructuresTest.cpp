@@ -7,6 +7,8 @@
 
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 
+#include "Intersectors/BufferedCubeStep.h"
+
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -18,20 +20,6 @@ using P = qnvExtFieldWorkpiece::Point;
 
 namespace
 {
-class CountingCut : public qnvPendingMeshToolCut
-{
-public:
-    explicit CountingCut(int& completed) : m_completed(completed) {}
-    bool Complete(qnvExtFieldWorkpiece&) override
-    {
-        ++m_completed;
-        return true;
-    }
-
-private:
-    int& m_completed;
-};
-
 struct Stock
 {
     Stock()
@@ -39,21 +27,34 @@ struct Stock
         stock.SetDirectionMode(true);
         stock.InitializeFromGeometry(qnvInitStockCube(P(0, 0, 0), P(4, 4, 6)), 0.0f,
                                      qnvExtFieldWorkpiece::Box(), 0.5f, qnvExtFieldWorkpiece::Box());
+        initial = stock.GetVolume();
     }
-    // A pending mesh-tool cut in the interleaving's structure.
+    // A buffered mesh-tool step in the interleaving's structure, on the top
+    // face at a place of its own, so that each cut removes material.
     void AddPendingCut(const FieldInterleaving& interleaving)
     {
-        stock.GetExtFieldStructures()
-            .Get(interleaving)
-            .GetMillingMap()[MillingMapKey{{1, 0}, 0.0f}]
-            .cutState.pending.emplace_back(new CountingCut(completed));
+        MillingMapEntry& entry =
+            stock.GetExtFieldStructures().Get(interleaving).GetMillingMap()[MillingMapKey{{1, 0}, 0.0f}];
+        const float x = 1.0f + 0.6f * static_cast<float>(placed++);
+        EXPECT_EQ(buffered_cube_step::BufferCubeStep(stock, entry, x, 2.0f, 6.0f) & 2u, 2u);
+        entries.push_back(&entry);
+    }
+    // The steps still buffered; the volume the flushes removed says what was cut.
+    std::size_t Buffered() const
+    {
+        std::size_t n = 0;
+        for (const MillingMapEntry* e : entries)
+            n += e->stepBuffer.GetSteps().size();
+        return n;
     }
     std::size_t MillingEntries(const FieldInterleaving& interleaving)
     {
         return stock.GetExtFieldStructures().Get(interleaving).GetMillingMap().size();
     }
     qnvExtFieldWorkpiece stock;
-    int completed = 0;
+    float initial = 0.0f;
+    int placed = 0;
+    std::vector<MillingMapEntry*> entries;
 };
 } // namespace
 
@@ -72,8 +73,10 @@ TEST(ExtFieldStructures, StockOperationsDriveTheContainer)
     {
         Stock s;
         s.AddPendingCut(FieldInterleaving());
+        EXPECT_EQ(s.Buffered(), 1u);
         EXPECT_TRUE(s.stock.FlushPendingCuts());
-        EXPECT_EQ(s.completed, 1);
+        EXPECT_EQ(s.Buffered(), 0u);
+        EXPECT_LT(s.stock.GetVolume(), s.initial);
         EXPECT_FALSE(s.stock.FlushPendingCuts()) << "nothing left pending";
     }
     {
@@ -85,8 +88,10 @@ TEST(ExtFieldStructures, StockOperationsDriveTheContainer)
             s.AddPendingCut(FieldInterleaving(4, k));
         qnvExtFieldIntersectionStructure* second =
             &s.stock.GetExtFieldStructures().Get(FieldInterleaving(4, 1));
+        EXPECT_EQ(s.Buffered(), 4u);
         s.stock.SetSingleThreaded(true);
-        EXPECT_EQ(s.completed, 4);
+        EXPECT_EQ(s.Buffered(), 0u);
+        EXPECT_LT(s.stock.GetVolume(), s.initial);
         EXPECT_EQ(s.stock.GetExtFieldStructures().GetDivisionCount(), 4u);
         EXPECT_EQ(&s.stock.GetExtFieldStructures().Get(FieldInterleaving(4, 1)), second);
         // The same count again keeps them; another count rebuilds them.
@@ -103,7 +108,7 @@ TEST(ExtFieldStructures, StockOperationsDriveTheContainer)
         s.AddPendingCut(FieldInterleaving(2, 0));
         s.AddPendingCut(FieldInterleaving(2, 1));
         s.stock.ResetIntersectionStructure(nullptr, FieldInterleaving(2, 1));
-        EXPECT_EQ(s.completed, 1);
+        EXPECT_EQ(s.entries[0]->stepBuffer.GetSteps().size(), 1u) << "the other structure's step waits";
         EXPECT_EQ(s.MillingEntries(FieldInterleaving(2, 1)), 0u);
         EXPECT_EQ(s.MillingEntries(FieldInterleaving(2, 0)), 1u);
     }
@@ -116,7 +121,7 @@ TEST(ExtFieldStructures, StockOperationsDriveTheContainer)
             .GetLastCutTracker()
             .SetLastCut(7, 0.0f, MATH::Frame<float>());
         s.stock.ClearIntersectionStructures();
-        EXPECT_EQ(s.completed, 0);
+        EXPECT_EQ(s.stock.GetVolume(), s.initial) << "nothing was cut";
         EXPECT_EQ(s.MillingEntries(FieldInterleaving()), 0u);
         EXPECT_EQ(
             s.stock.GetExtFieldStructures().Get(FieldInterleaving()).GetLastCutTracker().GetRecordCount(),
@@ -127,7 +132,7 @@ TEST(ExtFieldStructures, StockOperationsDriveTheContainer)
         Stock s;
         s.AddPendingCut(FieldInterleaving());
         s.stock.ReleaseIntersectionBuffers();
-        EXPECT_EQ(s.completed, 1);
+        EXPECT_LT(s.stock.GetVolume(), s.initial);
         EXPECT_EQ(s.MillingEntries(FieldInterleaving()), 0u);
     }
 }

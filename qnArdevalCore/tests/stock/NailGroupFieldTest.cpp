@@ -1,4 +1,5 @@
 #include "Oracles/NailMaterialOracle.h"
+#include "ScopedSettingSupport.h"
 #include "StockLogTestSupport.h"
 #include "StockTestSupport.h"
 
@@ -201,6 +202,37 @@ TEST(NailGroupLayout, PerThreadGroupsKeepTheirAreaAcrossThreadCounts)
         EXPECT_EQ(c.count, l.rowStride);
         EXPECT_EQ(c.number, l.rowOffset);
     }
+}
+
+TEST(NailGroupLayout, GroupSizesFollowTheSettingAndTheDivisionCount)
+{
+    struct SizeCase
+    {
+        int setting, divisions, size, interleaved;
+    };
+    const SizeCase cases[] = {{10, 3, 10, 3}, {10, 1, 10, 10}, {10, 20, 10, 1}, {0, 1, 1, 1}, {-4, 2, 1, 1}};
+    for (const SizeCase& c : cases)
+    {
+        SCOPED_TRACE("GroupSize " + std::to_string(c.setting) + " over " + std::to_string(c.divisions));
+        const settingstest::ScopedSetting<int> size(&Ardeval::qnvEngineDebug::m_GroupSize, c.setting);
+        const FieldInterleaving interleaving(c.divisions, 0);
+        EXPECT_EQ(c.size, qnvNailGroupLayout::GetGroupSize());
+        EXPECT_EQ(c.interleaved, qnvNailGroupLayout::GetGroupSizeForInterleaving(interleaving));
+        const qnvNailGroupLayout l = qnvNailGroupLayout::ForInterleaving(Axis(10), Axis(10), interleaving);
+        EXPECT_EQ(c.size, l.groupWidth);
+        EXPECT_EQ(c.interleaved, l.groupHeight);
+        // The 1-D group tables take the same size.
+        std::vector<std::unique_ptr<Ardeval::qnvSurfaceElementList>> nails;
+        const Ardeval::GroupTable table(Axis(25, 0.5f), 0.0f, &nails);
+        EXPECT_EQ(c.size, table.groupSize);
+        EXPECT_EQ((25 + c.size - 1) / c.size, table.groupCount);
+    }
+    // countJ 10 over {4, 3}: rows 3 and 7, from originJ + 3 spacingJ.
+    const qnvNailGroupLayout l = qnvNailGroupLayout::Make(Axis(0, 0.5f), Axis(10, 0.25f, -1.0f), 4, 3, 10, 1);
+    EXPECT_EQ(2, l.rows);
+    EXPECT_EQ(-1.0f + 3 * 0.25f, l.rowsOrigin);
+    EXPECT_EQ(0, l.groupsPerRow);
+    EXPECT_EQ(0.0f, l.rowOfGroupsExtent);
 }
 
 TEST(NailGroupLayout, SurfaceStructuresOwnGroupsOverTheirRows)

@@ -38,11 +38,7 @@ bool qnvExtFieldIntersectionStructure::FinishAllIntersectors()
         m_rotationalSync();
     bool changed = false;
     for (auto& entry : m_millingMap)
-    {
-        for (auto& cut : entry.second.cutState.pending)
-            changed = cut->Complete(*m_stock) || changed;
-        entry.second.cutState.pending.clear();
-    }
+        changed = entry.second.stepBuffer.Flush(*m_stock) || changed;
     return changed;
 }
 

@@ -1,3 +1,4 @@
+#include "Intersectors/BufferedCubeStep.h"
 #include "FakeIntersectors.h"
 
 #include "SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h"
@@ -28,19 +29,6 @@ struct StockFixture
     qnvExtFieldWorkpiece stock;
 };
 
-class CountingCut : public qnvPendingMeshToolCut
-{
-public:
-    CountingCut(int& completed, bool changes) : completed(completed), changes(changes) {}
-    bool Complete(qnvExtFieldWorkpiece&) override
-    {
-        ++completed;
-        return changes;
-    }
-    int& completed;
-    bool changes;
-};
-
 class DestroyedChecker : public qnvMeshCollisionChecker
 {
 public:
@@ -66,11 +54,15 @@ TEST(ExtFieldIntersectionStructure, FinishCompletesMillingCutsAndClearsEmptyTheC
 {
     StockFixture f;
     qnvExtFieldIntersectionStructure s(f.stock, FieldInterleaving());
-    int completed = 0;
+    f.stock.AddVolume(qnvInitStockCube(qnvExtFieldWorkpiece::Point(0, 0, 0), qnvExtFieldWorkpiece::Point(10, 10, 6)),
+                      0.0f);
+    const float volume = f.stock.GetVolume();
+    // Nothing buffered in the first entry, a cube turned over the top in the second.
     MillingMapEntry& a = s.GetMillingMap()[MillingMapKey{{1, 0}, 0.0f}];
-    a.cutState.pending.emplace_back(new CountingCut(completed, false));
+    buffered_cube_step::SetCubeTool(a, 0.5f);
     MillingMapEntry& b = s.GetMillingMap()[MillingMapKey{{2, 0}, 0.0f}];
-    b.cutState.pending.emplace_back(new CountingCut(completed, true));
+    EXPECT_EQ(buffered_cube_step::BufferCubeStep(f.stock, b, 5.0f, 5.0f, 6.0f) & 3u, 2u) << "buffered, not cut yet";
+    ASSERT_EQ(b.stepBuffer.GetSteps().size(), 1u);
     qnvTurningIntersectorParams p;
     s.GetTurningIntersectorMap().GetIntersector(
         qnvTurningIntersectorMap::Key{1, 0, p},
@@ -80,8 +72,11 @@ TEST(ExtFieldIntersectionStructure, FinishCompletesMillingCutsAndClearsEmptyTheC
     int synced = 0;
     s.SetRotationalSync([&] { ++synced; });
     EXPECT_TRUE(s.FinishAllIntersectors());
-    EXPECT_EQ(completed, 2);
+    EXPECT_TRUE(b.stepBuffer.GetSteps().empty());
+    EXPECT_LT(f.stock.GetVolume(), volume) << "the flush cut the step";
     EXPECT_EQ(synced, 1);
+    EXPECT_FALSE(s.FinishAllIntersectors()) << "nothing left buffered";
+    EXPECT_EQ(buffered_cube_step::BufferCubeStep(f.stock, b, 3.0f, 5.0f, 6.0f) & 2u, 2u);
 
     int destroyed = 0;
     s.GetMeshCollisionChecker().reset(new DestroyedChecker(destroyed));

@@ -159,10 +159,10 @@
     X(Bool, FailFast, "FailFast", false) \
     X(Bool, TurnDebugNailsOn, "TurnDebugNailsOn", false) \
     X(Bool, TurnDebugPolyOn, "TurnDebugPolyOn", false) \
-    X(Bool, DrawTracePolygon, "DrawTracePolygon", false) \
     X(Double, MeshTransparency, "MeshTransparency", 0.0) \
     X(Hex, DebugNailsColor, "DebugNailsColor", 0xFF) \
-    X(Hex, DebugPolyColor, "DebugPolyColor", 0xFF0000)
+    X(Hex, DebugPolyColor, "DebugPolyColor", 0xFF0000) \
+    X(Bool, DrawTracePolygon, "DrawTracePolygon", false)
 
 // Section "DebugEngine", after the "Turning" block.
 #define QNV_SETTINGS_DEBUGENGINE_TAIL(X) \

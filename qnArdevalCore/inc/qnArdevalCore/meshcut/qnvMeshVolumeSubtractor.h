@@ -12,6 +12,7 @@
 // filled, rebuilt and clipped by different threads at once.
 #include <qnArdevalCore/engine/qnvOpenMeshTypes.h>
 #include <qnArdevalCore/meshcut/qnTriangleToHeightFieldSmoothedRasterizer.h>
+#include <qnArdevalCore/meshcut/qnvMeshToolMoveInfo.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolTriangle.h>
 #include <qnArdevalCore/stock/qnvVertexData.h>
 
@@ -28,15 +29,6 @@ class qnvSurfaceElementList;
 
 namespace MeshVolumeSubtraction
 {
-struct MoveInfo
-{
-    // Negative for none.
-    std::int32_t moveIndex = -1;
-    // 1-based tool element kind.
-    std::int32_t stampCode = 1;
-    std::uint8_t flag = 0;
-};
-
 // The data every new element gets apart from height and normal; throws
 // misc::qnException "Cannot handle more than 1073741822 moves!".
 qnvVertexData MakeElementTemplate(const MoveInfo& move);

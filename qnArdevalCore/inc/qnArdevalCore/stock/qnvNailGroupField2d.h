@@ -69,6 +69,10 @@ struct qnvNailGroupLayout
     // least 1), so a group covers about the same area for any thread count.
     static qnvNailGroupLayout ForInterleaving(const Scaling& first, const Scaling& second,
                                               const FieldInterleaving& interleaving);
+    // "GroupSize", at least 1.
+    static std::int32_t GetGroupSize();
+    // "GroupSize" over the interleaving's division count (integer division), at least 1.
+    static std::int32_t GetGroupSizeForInterleaving(const FieldInterleaving& interleaving);
 };
 
 // Sorted, disjoint {low, high} pairs.

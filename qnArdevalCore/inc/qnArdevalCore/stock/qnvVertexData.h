@@ -46,6 +46,14 @@ struct qnvVertexData
         const std::uint32_t move = static_cast<std::uint32_t>(moveIndex) + 1u;
         stamp = static_cast<std::int32_t>((move << 2) | (static_cast<std::uint32_t>(stamp) & 3u));
     }
+    // The stamp of a new element: the kind (code - 1), the move (none when
+    // negative; above kMaxMoveIndex throws), then the first flag byte.
+    void SetMoveStamp(std::int32_t moveIndex, std::int32_t code, std::uint8_t flag)
+    {
+        stamp = code - 1;
+        SetMoveIndex(moveIndex);
+        flag0 = flag;
+    }
     // -1 when no move made the point.
     std::int32_t GetMoveIndex() const
     {

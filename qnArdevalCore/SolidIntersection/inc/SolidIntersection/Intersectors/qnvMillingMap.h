@@ -1,10 +1,12 @@
 #pragma once
 // The per-element mesh data of mesh-tool cutting, keyed by the tool element
-// and the offset. The cut state's contents belong to the mesh-tool
-// simulation; here only its life and the completion of a pending cut.
+// and the offset: the tool mesh, the five-axis step buffer, and the tool
+// parts with their face list that the step culling keeps across moves.
 #include "SolidIntersection/Intersectors/ToolElementUniqueId.h"
 
-#include <qnArdevalCore/tooltrace/qnvEngineToolMesh.h>
+#include <qnArdevalCore/meshcut/qnvMeshToolStepBuffer.h>
+
+#include <misc/qnAutoPointer.h>
 
 #include <cstdint>
 #include <map>
@@ -13,40 +15,21 @@
 
 namespace Ardeval
 {
-class qnvExtFieldWorkpiece;
-
-// A mesh-tool cut the simulation has not applied yet.
-class qnvPendingMeshToolCut
-{
-public:
-    virtual ~qnvPendingMeshToolCut() = default;
-    // Applies it; whether the stock changed.
-    virtual bool Complete(qnvExtFieldWorkpiece& stock) = 0;
-};
-
-struct MeshToolCutState
-{
-    std::uint64_t word0 = 0;
-    std::vector<std::unique_ptr<qnvPendingMeshToolCut>> pending;
-    std::uint64_t word1 = 0;
-    std::vector<std::uint64_t> items;
-    std::uint64_t itemCount = 0;
-    float boxMin[3] = {3e38f, 3e38f, 3e38f};
-    float boxMax[3] = {-3e38f, -3e38f, -3e38f};
-    std::uint64_t word2 = 0;
-};
-
 struct MillingMapEntry
 {
-    qnvEngineToolMeshPointer mesh;
+    // Where the tool mesh's type is known.
+    MillingMapEntry();
+    ~MillingMapEntry();
+
+    misc::qnAutoPointer<qnvMeshToolElementMesh> mesh;
     float boxMin[3] = {3e38f, 3e38f, 3e38f};
     float boxMax[3] = {-3e38f, -3e38f, -3e38f};
     float scale = 1.0f;
     std::uint64_t word = 0;
     std::vector<std::shared_ptr<void>> shared;
-    MeshToolCutState cutState;
-    std::vector<std::uint64_t> trailingA;
-    std::vector<std::uint64_t> trailingB;
+    qnvMeshToolStepBuffer stepBuffer;
+    std::vector<qnvMeshToolPart> parts;
+    std::vector<std::int32_t> partFaces;
 };
 
 struct MillingMapKey

@@ -1,0 +1,568 @@
+#include <qnArdevalCore/meshcut/qnvMeshToolSweptVolume.h>
+
+#include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/meshcut/qnvCornerNormals.h>
+#include <qnArdevalCore/stock/qnvWorkpiece.h>
+#include <qnArdevalCore/turning/qnvProfileBoxMaterialTests.h>
+#include <qnArdevalCore/turning/qnvTurningTransformations.h>
+
+#include <qnArdevalUtil/qnvCutInterpolator.h>
+
+#include <cadcam/qnWildMagicAdapters.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <utility>
+
+namespace Ardeval
+{
+namespace MeshToolSweep
+{
+namespace
+{
+using Q = MATH::Quaternion<float>;
+using Triangle = qnvMeshToolTriangle;
+using Point2 = cadcam::qnTPoint2d<float>;
+
+Point Place(const Frame& frame, const Point& p)
+{
+    return Q::Rotate(frame.orientation, p) + frame.position;
+}
+
+struct PlacedFace
+{
+    Point p[3];
+    Point normal;
+};
+
+struct ToolFace
+{
+    Point p[3];
+    Point normal;
+};
+
+ToolFace GetFaceTriangle(const qnvOpenMesh& mesh, int face)
+{
+    const TriangleWithNormals t = GetTriangleWithNormals(mesh, face);
+    ToolFace f;
+    for (int k = 0; k < 3; ++k)
+        f.p[k] = Point(t.corners[k][0], t.corners[k][1], t.corners[k][2]);
+    f.normal = Point(t.faceNormal[0], t.faceNormal[1], t.faceNormal[2]);
+    return f;
+}
+
+PlacedFace PlaceFace(const ToolFace& face, const Frame& frame)
+{
+    PlacedFace r;
+    for (int k = 0; k < 3; ++k)
+        r.p[k] = Place(frame, face.p[k]);
+    r.normal = Q::Rotate(frame.orientation, face.normal);
+    return r;
+}
+
+bool SamePoint(const Point& a, const Point& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+bool PointLess(const Point& a, const Point& b)
+{
+    if (a.x != b.x)
+        return a.x < b.x;
+    if (a.y != b.y)
+        return a.y < b.y;
+    return a.z < b.z;
+}
+
+bool SameTriangle(const Triangle& a, const Triangle& b)
+{
+    return SamePoint(a.m_p[0], b.m_p[0]) && SamePoint(a.m_p[1], b.m_p[1]) && SamePoint(a.m_p[2], b.m_p[2]);
+}
+
+bool Opposite(const Triangle& a, const Triangle& b)
+{
+    return a.normal.Dot(b.normal) < 0.0f;
+}
+
+// The triangle equals one of the hull's up to a cyclic rotation, same orientation.
+bool ContainsTriangle(const std::vector<Triangle>& hull, const Point& a, const Point& b, const Point& c)
+{
+    for (const Triangle& t : hull)
+        for (int r = 0; r < 3; ++r)
+            if (SamePoint(t.m_p[r], a) && SamePoint(t.m_p[(r + 1) % 3], b) && SamePoint(t.m_p[(r + 2) % 3], c))
+                return true;
+    return false;
+}
+
+bool ContainsEdge(const std::vector<Triangle>& hull, const Point& a, const Point& b)
+{
+    for (const Triangle& t : hull)
+        for (int r = 0; r < 3; ++r)
+        {
+            const Point& u = t.m_p[r];
+            const Point& v = t.m_p[(r + 1) % 3];
+            if ((SamePoint(u, a) && SamePoint(v, b)) || (SamePoint(u, b) && SamePoint(v, a)))
+                return true;
+        }
+    return false;
+}
+
+float Cross2(const Point2& o, const Point2& a, const Point2& b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+float SegmentDistanceToOrigin(const Point2& a, const Point2& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float len2 = dx * dx + dy * dy;
+    float t = len2 > 0.0f ? -(a.x * dx + a.y * dy) / len2 : 0.0f;
+    t = std::min(1.0f, std::max(0.0f, t));
+    const float x = a.x + t * dx, y = a.y + t * dy;
+    return std::sqrt(x * x + y * y);
+}
+
+// The distance of the origin from the convex hull of the points, whatever their order.
+float DistanceOfOriginFromHull(std::vector<Point2> p)
+{
+    std::sort(p.begin(), p.end(), [](const Point2& a, const Point2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const std::size_t n = p.size();
+    if (n == 1)
+        return std::sqrt(p[0].x * p[0].x + p[0].y * p[0].y);
+    // Monotone chain, counter-clockwise.
+    std::vector<Point2> h(2 * n);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        while (k >= 2 && Cross2(h[k - 2], h[k - 1], p[i]) <= 0.0f)
+            --k;
+        h[k++] = p[i];
+    }
+    for (std::size_t i = n - 1, t = k + 1; i > 0; --i)
+    {
+        while (k >= t && Cross2(h[k - 2], h[k - 1], p[i - 1]) <= 0.0f)
+            --k;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k > 1 ? k - 1 : k);
+    const Point2 origin(0.0f, 0.0f);
+    bool inside = h.size() >= 3;
+    float best = 3e38f;
+    for (std::size_t i = 0; i < h.size(); ++i)
+    {
+        const Point2& a = h[i];
+        const Point2& b = h[(i + 1) % h.size()];
+        if (Cross2(a, b, origin) < 0.0f)
+            inside = false;
+        best = std::min(best, SegmentDistanceToOrigin(a, b));
+    }
+    return inside ? 0.0f : best;
+}
+
+qnvDebugDrawGroup& DebugGroup()
+{
+    return GetDebugDrawGroup(L"meshTools", 0).SetLayer(1);
+}
+
+void DrawFilled(const Triangle& t, float r, float g, float b, float alpha)
+{
+    DebugGroup().SetColor(r, g, b).SetAlpha(alpha).AddFilledTriangle(t.m_p[0], t.m_p[1], t.m_p[2]);
+}
+
+struct Emitter
+{
+    std::vector<Triangle>& out;
+    bool draw;
+
+    void Cap(const PlacedFace& f, bool start)
+    {
+        out.emplace_back(f.p[0], f.p[1], f.p[2], start ? f.normal * -1.0f : f.normal);
+        if (draw)
+            DrawFilled(out.back(), 0, 1, 1, start ? 1.0f : 0.2f);
+    }
+    void Quad(const Point& a0, const Point& b0, const Point& a1, const Point& b1)
+    {
+        AddBorderQuad(a0, b0, a1, b1, out);
+        if (draw)
+        {
+            DebugGroup().SetColor(0, 0, 1).SetAlpha(1).AddLine(a0, b0).AddLine(b0, b1).AddLine(b1, a1).AddLine(a1, a0);
+            DrawFilled(out[out.size() - 2], 0, 1, 1, 0.2f);
+            DrawFilled(out.back(), 0, 1, 1, 0.2f);
+        }
+    }
+    void Hull(const std::vector<Triangle>& hull)
+    {
+        for (const Triangle& t : hull)
+        {
+            out.push_back(t);
+            if (draw)
+            {
+                DebugGroup().SetColor(1, 0, 0).SetAlpha(1).SetLineWidth(2).AddTriangle(t.m_p[0], t.m_p[1], t.m_p[2]);
+                DrawFilled(t, 1, 1, 0, 0.2f);
+            }
+        }
+    }
+};
+
+void GrowPrismRegion(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh, std::int32_t seed, std::int32_t number,
+                     Region& region)
+{
+    std::deque<std::pair<std::int32_t, std::int32_t>> queue;
+    const auto push = [&](std::int32_t face)
+    {
+        region.faces.push_back(face);
+        for (const auto h : mesh.fh_range(qnvOpenMesh::FaceHandle(face)))
+        {
+            const auto opposite = mesh.opposite_face_handle(h);
+            if (opposite.is_valid())
+                queue.emplace_back(opposite.idx(), h.idx());
+        }
+    };
+    records[static_cast<std::size_t>(seed)].region = number;
+    push(seed);
+    while (!queue.empty())
+    {
+        const auto [e, h] = queue.front();
+        queue.pop_front();
+        FaceRecord& r = records[static_cast<std::size_t>(e)];
+        if (!r.skipped && r.region < 0 && r.prism)
+        {
+            r.region = number;
+            push(e);
+        }
+        else if (r.region != number)
+            region.border.push_back(h);
+    }
+}
+} // namespace
+
+void AddBorderQuad(const Point& a0, const Point& b0, const Point& a1, const Point& b1, std::vector<Triangle>& out)
+{
+    Triangle g(a0, b0, b1), l(a0, b1, a1);
+    if (g.normal.Dot(a1 - b0) > 0.0f)
+    {
+        g = Triangle(a1, b0, b1);
+        l = Triangle(a0, b0, a1);
+    }
+    out.push_back(g);
+    out.push_back(l);
+}
+
+void InterpolateStepFrames(const Frame& start, const Frame& end, std::int32_t subSteps, std::vector<Frame>& frames)
+{
+    frames.push_back(start);
+    for (std::int32_t i = 1; i < subSteps; ++i)
+    {
+        const float t = static_cast<float>(i) / static_cast<float>(subSteps);
+        frames.emplace_back(start.position + (end.position - start.position) * t,
+                            Q::Slerp(start.orientation, end.orientation, t, ArdevalUtil::kMoveSlerpThreshold));
+    }
+    frames.push_back(end);
+}
+
+void AddConvexHullTriangles(const std::vector<Point>& points, std::vector<Triangle>& hull)
+{
+    // Kept per thread: the hull runs once per face and sub-step.
+    thread_local std::vector<Point> corners;
+    cadcam::ComputeConvexHullTriangles(points, corners, 1e-5f);
+    if (corners.empty())
+        return;
+    // The hull's winding is checked once against its centroid: inward hulls are turned.
+    Point centre(0, 0, 0);
+    for (const Point& p : points)
+        centre += p;
+    centre = centre * (1.0f / static_cast<float>(points.size()));
+    const Triangle first(corners[0], corners[1], corners[2]);
+    const bool inward = first.normal.Dot(corners[0] - centre) < 0.0f;
+    for (std::size_t k = 0; k + 2 < corners.size(); k += 3)
+        if (inward)
+            hull.emplace_back(corners[k], corners[k + 2], corners[k + 1]);
+        else
+            hull.emplace_back(corners[k], corners[k + 1], corners[k + 2]);
+}
+
+bool IsPrismHull(const std::vector<Triangle>& hull, const Point (&faceA)[3], const Point (&faceB)[3])
+{
+    return hull.size() == 8 && ContainsTriangle(hull, faceA[0], faceA[2], faceA[1]) &&
+           ContainsTriangle(hull, faceB[0], faceB[1], faceB[2]) && ContainsEdge(hull, faceA[0], faceB[0]) &&
+           ContainsEdge(hull, faceA[1], faceB[1]);
+}
+
+namespace
+{
+// Every record back to a fresh one, its hull's storage kept.
+void ResetRecords(std::vector<FaceRecord>& records, std::size_t faces)
+{
+    records.resize(faces);
+    for (FaceRecord& r : records)
+    {
+        r.hull.clear();
+        r.skipped = r.prism = r.prismBefore = false;
+        r.region = -1;
+    }
+}
+
+std::vector<ToolFace> GetFaceTriangles(const qnvOpenMesh& mesh)
+{
+    std::vector<ToolFace> faces(mesh.n_faces());
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        faces[i] = GetFaceTriangle(mesh, static_cast<int>(i));
+    return faces;
+}
+
+void BuildRecords(std::vector<FaceRecord>& records, const std::vector<ToolFace>& tool, const std::vector<bool>& faceMask,
+                  const Frame& a, const Frame& b, std::vector<bool>& prismBefore, qnvWorkpiece& stock,
+                  const RotationalStock& turned, std::int32_t divisionCount, float tolerance)
+{
+    const std::size_t faces = tool.size();
+    ResetRecords(records, faces);
+    const float grow = tolerance + 1e-5f;
+    thread_local std::vector<Point> six(6);
+    for (std::size_t i = 0; i < faces; ++i)
+    {
+        FaceRecord& r = records[i];
+        r.prismBefore = prismBefore[i];
+        if (i >= faceMask.size() || !faceMask[i])
+        {
+            r.skipped = true;
+            prismBefore[i] = false;
+            continue;
+        }
+        const ToolFace& face = tool[i];
+        const PlacedFace fa = PlaceFace(face, a), fb = PlaceFace(face, b);
+        bool forward = false;
+        for (int j = 0; j < 3 && !forward; ++j)
+        {
+            const Point d = fb.p[j] - fa.p[j];
+            forward = d.Dot(fa.normal) > 0.0f || d.Dot(fb.normal) > 0.0f;
+        }
+        r.skipped = true;
+        if (forward)
+        {
+            qnvAlignedBox3 box = qnvAlignedBox3::Empty();
+            for (int j = 0; j < 3; ++j)
+            {
+                box.AddPoint(math::TVector3<float>(fa.p[j].x, fa.p[j].y, fa.p[j].z));
+                box.AddPoint(math::TVector3<float>(fb.p[j].x, fb.p[j].y, fb.p[j].z));
+            }
+            box.Inflate(math::TVector3<float>(grow, grow, grow));
+            bool material = false;
+            if (!box.IsEmpty())
+            {
+#pragma omp critical(qnvMeshToolSweptVolumeBoxQuery)
+                for (std::int32_t k = 0; k < divisionCount && !material; ++k)
+                    material = !stock.IsBoxEmpty(box, FieldInterleaving(divisionCount, k));
+            }
+            if (material && MayTriangleSweepTouchRotationalStock(turned, a, b, face.p, grow))
+            {
+                for (int j = 0; j < 3; ++j)
+                {
+                    six[static_cast<std::size_t>(2 * j)] = fa.p[j];
+                    six[static_cast<std::size_t>(2 * j + 1)] = fb.p[j];
+                }
+                AddConvexHullTriangles(six, r.hull);
+                r.prism = IsPrismHull(r.hull, fa.p, fb.p);
+                r.skipped = false;
+            }
+        }
+        prismBefore[i] = r.prism;
+    }
+}
+
+} // namespace
+
+void BuildFaceRecords(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh, const std::vector<bool>& faceMask,
+                      const Frame& a, const Frame& b, std::vector<bool>& prismBefore, qnvWorkpiece& stock,
+                      const RotationalStock& turned, std::int32_t divisionCount, float tolerance)
+{
+    BuildRecords(records, GetFaceTriangles(mesh), faceMask, a, b, prismBefore, stock, turned, divisionCount, tolerance);
+}
+
+std::vector<Region> FindPrismRegions(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh)
+{
+    std::vector<Region> regions;
+    for (std::size_t i = 0; i < records.size(); ++i)
+    {
+        const FaceRecord& r = records[i];
+        if (r.skipped || r.region >= 0 || !r.prism)
+            continue;
+        regions.emplace_back();
+        GrowPrismRegion(records, mesh, static_cast<std::int32_t>(i), static_cast<std::int32_t>(regions.size() - 1),
+                        regions.back());
+    }
+    return regions;
+}
+
+void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceMask, const std::vector<Frame>& frames,
+                         qnvWorkpiece& stock, const RotationalStock& turned, std::int32_t divisionCount,
+                         float tolerance, std::vector<Triangle>& triangles)
+{
+    qnvProfileTimer timer("5xMT create triangles");
+    if (frames.size() < 2)
+        return;
+    Emitter emit{triangles, qnvEngineDebug::GetInstance()->m_DebugMeshTools.value >= 2};
+    const std::size_t faces = mesh.n_faces();
+    std::vector<bool> prismBefore(faces, false);
+    const std::vector<ToolFace> tool = GetFaceTriangles(mesh);
+    std::vector<FaceRecord> current, next;
+    BuildRecords(current, tool, faceMask, frames[0], frames[1], prismBefore, stock, turned, divisionCount, tolerance);
+    for (std::size_t k = 0; k + 1 < frames.size(); ++k)
+    {
+        const bool last = k + 2 == frames.size();
+        if (last)
+            ResetRecords(next, faces);
+        else
+            BuildRecords(next, tool, faceMask, frames[k + 1], frames[k + 2], prismBefore, stock, turned,
+                         divisionCount, tolerance);
+        const std::vector<Region> regions = FindPrismRegions(current, mesh);
+        for (const Region& region : regions)
+        {
+            for (const std::int32_t f : region.faces)
+            {
+                const FaceRecord& r = current[static_cast<std::size_t>(f)];
+                const ToolFace& face = tool[static_cast<std::size_t>(f)];
+                if (r.prism != r.prismBefore)
+                    emit.Cap(PlaceFace(face, frames[k]), true);
+                if (last || next[static_cast<std::size_t>(f)].prism != r.prism)
+                    emit.Cap(PlaceFace(face, frames[k + 1]), false);
+            }
+            for (const std::int32_t h : region.border)
+            {
+                const auto handle = qnvOpenMesh::HalfedgeHandle(h);
+                const auto& pa = mesh.point(mesh.from_vertex_handle(handle));
+                const auto& pb = mesh.point(mesh.to_vertex_handle(handle));
+                const Point A(pa[0], pa[1], pa[2]), B(pb[0], pb[1], pb[2]);
+                emit.Quad(Place(frames[k], A), Place(frames[k], B), Place(frames[k + 1], A), Place(frames[k + 1], B));
+            }
+        }
+        for (const FaceRecord& r : current)
+            if (!r.skipped && !r.prism)
+                emit.Hull(r.hull);
+        current.swap(next);
+    }
+}
+
+bool TriangleLess(const Triangle& a, const Triangle& b)
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        if (PointLess(a.m_p[k], b.m_p[k]))
+            return true;
+        if (PointLess(b.m_p[k], a.m_p[k]))
+            return false;
+    }
+    return false;
+}
+
+void RemoveDuplicates(std::vector<Triangle>& triangles)
+{
+    for (Triangle& t : triangles)
+    {
+        if (PointLess(t.m_p[1], t.m_p[0]))
+            std::swap(t.m_p[0], t.m_p[1]);
+        if (PointLess(t.m_p[2], t.m_p[1]))
+            std::swap(t.m_p[1], t.m_p[2]);
+        if (PointLess(t.m_p[1], t.m_p[0]))
+            std::swap(t.m_p[0], t.m_p[1]);
+    }
+    if (triangles.size() < 2)
+        return;
+    std::sort(triangles.begin(), triangles.end(), TriangleLess);
+    std::size_t w = 0;
+    std::size_t r = 0;
+    while (r < triangles.size())
+    {
+        if (r + 1 < triangles.size() && SameTriangle(triangles[r], triangles[r + 1]) &&
+            Opposite(triangles[r], triangles[r + 1]))
+        {
+            r += 2;
+            continue;
+        }
+        triangles[w++] = triangles[r++];
+    }
+    triangles.resize(w);
+}
+
+void CancelSharedTriangles(std::vector<Triangle>& a, std::vector<Triangle>& b)
+{
+    std::size_t i = 0, j = 0, wa = 0, wb = 0;
+    while (i < a.size() && j < b.size())
+    {
+        if (SameTriangle(a[i], b[j]) && Opposite(a[i], b[j]))
+        {
+            ++i;
+            ++j;
+        }
+        else if (!TriangleLess(b[j], a[i]))
+            a[wa++] = a[i++];
+        else
+            b[wb++] = b[j++];
+    }
+    while (i < a.size())
+        a[wa++] = a[i++];
+    while (j < b.size())
+        b[wb++] = b[j++];
+    a.resize(wa);
+    b.resize(wb);
+}
+
+cadcam::qn2dBoundingBox<float> ProfileBoxOfPoints(const Point* points, int count)
+{
+    cadcam::qn2dBoundingBox<float> box;
+    if (count <= 0)
+        return box;
+    std::vector<Point2> projected;
+    projected.reserve(static_cast<std::size_t>(count));
+    float minAxial = 3e38f, maxAxial = -3e38f, maxRadius = 0.0f;
+    for (int k = 0; k < count; ++k)
+    {
+        const Point2 ar = ToAxialRadial(points[k]);
+        minAxial = std::min(minAxial, ar.x);
+        maxAxial = std::max(maxAxial, ar.x);
+        maxRadius = std::max(maxRadius, ar.y);
+        projected.emplace_back(points[k].y, points[k].z);
+    }
+    const float minRadius = std::min(maxRadius, DistanceOfOriginFromHull(std::move(projected)));
+    box.min.Set(minAxial, minRadius);
+    box.max.Set(maxAxial, maxRadius);
+    return box;
+}
+
+bool MayProfileBoxTouchRotationalField(const cadcam::qn2dBoundingBox<float>& box, float grow,
+                                       const qnvRotationalField& field)
+{
+    box.CheckInitialized();
+    // The field samples the turned profile on its own grid, the milling nails on theirs: a box
+    // free of the field's nails may still hold milling material within one field spacing.
+    const auto scalings = field.GetScalings();
+    grow += std::max(scalings.first.spacing, scalings.second.spacing);
+    cadcam::qn2dBoundingBox<float> grown = box;
+    grown.min.Set(box.min.x - grow, box.min.y - grow);
+    grown.max.Set(box.max.x + grow, box.max.y + grow);
+    if (grown.max.x < grown.min.x || grown.max.y < grown.min.y)
+        grown.SetEmpty();
+    if (grown.min.y < 0.0f && grown.IsInitialized())
+        grown.min.y = 0.0f;
+    return !CheckProfileBoxAgainstRotationalField(grown, field);
+}
+
+bool MayTriangleSweepTouchRotationalStock(const RotationalStock& turned, const Frame& a, const Frame& b,
+                                          const Point (&triangle)[3], float grow)
+{
+    if (turned.field == nullptr)
+        return true;
+    const Frame ta = qnvTurningTransformations::TransformFrameToTurningSystem(a, turned.axis);
+    const Frame tb = qnvTurningTransformations::TransformFrameToTurningSystem(b, turned.axis);
+    Point six[6];
+    for (int k = 0; k < 3; ++k)
+    {
+        six[2 * k] = Place(ta, triangle[k]);
+        six[2 * k + 1] = Place(tb, triangle[k]);
+    }
+    return MayProfileBoxTouchRotationalField(ProfileBoxOfPoints(six, 6), grow, *turned.field);
+}
+} // namespace MeshToolSweep
+} // namespace Ardeval
