@@ -132,6 +132,8 @@ void qnRendererPrimitivesHandler::HandlePrimitives(qnvCollectTriangle& ct)
         ct.builder.TriangulateCycleCollection();
         RenderEdges(ct.builder.GetEdgeList(), *m_target, e);
     }
+    qnvExtFieldRenderManager::ReadRenderSettings(instance);
+    instance.RedrawSubVolumeDebug(i, j, k);
 }
 
 void qnRendererPrimitivesHandler::RenderTriangles(const Brenvik::BuildCubeTrianglesTriangleList& list,
