@@ -169,3 +169,24 @@ TEST_F(ExtFieldDrawGL, DebugGroupsFollowTheSwitchesAndTheClipping)
     EXPECT_LT(instance.GetMaterialValue(0, 0, 0), 1.0f) << "at the corner";
 }
 } // namespace ext_field_draw_test
+
+namespace ext_field_draw_test
+{
+TEST_F(ExtFieldDrawGL, DebugGroupTextsAreDrawn)
+{
+    qnvDebugDrawGroup& group = GetDebugDrawGroup(L"textDrawn", 0);
+    group.Clear();
+    group.SetColor(1.0f, 1.0f, 1.0f);
+    group.AddText("1, 2, 3", Point(3, 3, 1.5f));
+    View(0, 0, 10);
+    GL::glClearColor(0, 0, 0, 1);
+    GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT);
+    DrawDebugDrawGroup(group);
+    const std::vector<std::uint8_t> image = context.ReadColor();
+    std::size_t lit = 0;
+    for (std::size_t p = 0; p < image.size(); p += 4)
+        lit += image[p] > 128 ? 1 : 0;
+    EXPECT_GT(lit, 20u) << "the glyphs of the label";
+    RemoveDebugDrawGroup(L"textDrawn", 0);
+}
+} // namespace ext_field_draw_test
