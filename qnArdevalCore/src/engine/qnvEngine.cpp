@@ -1,4 +1,5 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalUtil/qnGLResourceManager.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
@@ -23,6 +24,8 @@
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
+
+#include <qnArdevalUtil/qnGLResourceManager.h>
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
@@ -117,6 +120,7 @@ qnvEngine::qnvEngine()
     m_parameters.reset(new qnvParameters());
     m_deferredRenderOperations =
         misc::qnAutoPointer<qnvDeferredRenderOperations>(new qnvDeferredRenderOperations());
+    m_glResources.reset(new ArdevalUtil::qnGLResourceManager());
     m_meshCollisionChecker.reset(new qnvMeshCollisionChecker(&m_deferredRenderOperations->displayListNames));
     m_targetComparisonHandler =
         misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
@@ -373,11 +377,6 @@ bool qnvEngine::HasStock()
     return HasWorkpiece();
 }
 
-void qnvEngine::ForceRedraw()
-{
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceRedraw);
-    RequestRedraw();
-}
 
 void qnvEngine::RegisterListener(qnDravikArdevalListener* listener)
 {
@@ -461,10 +460,6 @@ qnvTargetSettings& qnvEngine::GetTargetSettings()
 {
     misc::ThrowNullPointerAccess();
 }
-void qnvEngine::GetRenderOptions(RenderOptions::RenderOptions&)
-{
-    ThrowNotBuilt("GetRenderOptions");
-}
 void qnvEngine::SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>, bool)
 {
     ThrowNotBuilt("SetTarget");
@@ -481,18 +476,6 @@ qnvCuttingNailCallback* qnvEngine::GetCuttingNailCallback()
 {
     ThrowNotBuilt("GetCuttingNailCallback");
 }
-void qnvEngine::RefreshWorkpieceLocked(qnvWorkpiece&, const qnvStockCallbacks&)
-{
-    ThrowNotBuilt("RefreshWorkpieceLocked");
-}
-void qnvEngine::RefreshWorkpiece(qnvWorkpiece&, const qnvStockCallbacks&)
-{
-    ThrowNotBuilt("RefreshWorkpiece");
-}
-void qnvEngine::UpdateAfterStockSet(qnvWorkpiece&, const qnvStockCallbacks&)
-{
-    ThrowNotBuilt("UpdateAfterStockSet");
-}
 qnvZooming* qnvEngine::GetZooming()
 {
     ThrowNotBuilt("GetZooming");
@@ -500,10 +483,6 @@ qnvZooming* qnvEngine::GetZooming()
 qnvSimulationBookkeeping* qnvEngine::GetSimulationBookkeeping()
 {
     ThrowNotBuilt("GetSimulationBookkeeping");
-}
-void qnvEngine::ReinitializeStock()
-{
-    ThrowNotBuilt("ReinitializeStock");
 }
 void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::qnFieldCoordinateScaling*,
                                                                    std::int32_t,

@@ -163,6 +163,15 @@ qnvSafetyDistances qnvParameters::GetEffectiveSafetyDistances() const
 std::int32_t qnvParameters::GetDrawModeState(std::int32_t request)
 {
     m_lastDrawModeRequest = request;
-    return ++m_drawModeState;
+    ++m_drawModeRequestCount;
+    if (m_drawModeStateFixed)
+        return m_drawModeState;
+    if (request == 0)
+        m_drawModeState = 1;
+    else if (request == 1)
+        m_drawModeState = m_drawModeState == 3 ? 3 : 2;
+    else if (request == 2)
+        m_drawModeState = 3;
+    return m_drawModeState;
 }
 } // namespace Ardeval

@@ -224,13 +224,14 @@ TEST_F(EngineTest, CollisionColourModeAdvancesTheDrawModeOnlyWhenChanged)
     EXPECT_TRUE(mode.collisionColoring);
     EXPECT_FALSE(mode.projectedCollisionColor);
     EXPECT_FALSE(mode.markCollidingElementsOnly);
-    const std::int32_t start = engine.GetParameters()->GetDrawModeStateValue();
+    const std::uint64_t start = engine.GetParameters()->GetDrawModeRequestCount();
     engine.SetCollisionColorMode(mode);
-    EXPECT_EQ(start, engine.GetParameters()->GetDrawModeStateValue());
+    EXPECT_EQ(start, engine.GetParameters()->GetDrawModeRequestCount());
     mode.markCollidingElementsOnly = true;
     engine.SetCollisionColorMode(mode);
-    EXPECT_EQ(start + 1, engine.GetParameters()->GetDrawModeStateValue());
+    EXPECT_EQ(start + 1, engine.GetParameters()->GetDrawModeRequestCount());
     EXPECT_EQ(2, engine.GetParameters()->GetLastDrawModeRequest());
+    EXPECT_EQ(3, engine.GetParameters()->GetDrawModeStateValue()) << "a full redraw is due";
     bool on = false;
     engine.GetMarkCollidingElementsOnly(on);
     EXPECT_TRUE(on);
@@ -238,7 +239,7 @@ TEST_F(EngineTest, CollisionColourModeAdvancesTheDrawModeOnlyWhenChanged)
     // The single-byte setters store without advancing the draw mode.
     engine.SetProjectedCollisionColor(true);
     engine.SetMarkCollidingElementsOnly(false);
-    EXPECT_EQ(start + 1, engine.GetParameters()->GetDrawModeStateValue());
+    EXPECT_EQ(start + 1, engine.GetParameters()->GetDrawModeRequestCount());
     engine.GetProjectedCollisionColor(on);
     EXPECT_TRUE(on);
     engine.GetCollisionColorMode(mode);

@@ -13,6 +13,8 @@
 // it and keep the same operations.
 #include <misc/qnAutoPointer.h>
 
+#include <qnArdevalUtil/qnRenderOptions.h>
+
 #include <cstdint>
 
 namespace ArdevalUtil
@@ -115,10 +117,21 @@ public:
     qnvCollisionTolerances GetEffectiveTolerances(const qnvWorkpiece* stock) const;
     qnvSafetyDistances GetEffectiveSafetyDistances() const;
 
-    // Raises the draw-mode state with the request and returns the new state.
+    // The draw-mode state: 0 nothing drawn yet, 1 drawn, 2 changed, 3 full
+    // redraw due. Request 0 (drawn) gives 1, request 1 (changed) gives 2 and
+    // keeps 3, request 2 (full redraw) gives 3; a fixed state stays. Returns
+    // the state.
     std::int32_t GetDrawModeState(std::int32_t request);
     std::int32_t GetDrawModeStateValue() const { return m_drawModeState; }
     std::int32_t GetLastDrawModeRequest() const { return m_lastDrawModeRequest; }
+    // How many requests the state has received.
+    std::uint64_t GetDrawModeRequestCount() const { return m_drawModeRequestCount; }
+    void SetDrawModeStateFixed(bool fixed) { m_drawModeStateFixed = fixed; }
+
+    // The stored render options, returned to callers and persisted.
+    RenderOptions::RenderOptions renderOptions;
+    // Above 0 the rendered stock is decimated to this error bound.
+    float decimationQuality = 0.0f;
 
     // The visualiser shared with the stock; empty when the parameters hold none.
     const misc::qnAutoPointer<qnvVertexDataVisualizer>& GetVertexDataVisualizer() const
@@ -138,6 +151,8 @@ public:
 private:
     std::int32_t m_drawModeState = 0;
     std::int32_t m_lastDrawModeRequest = 0;
+    std::uint64_t m_drawModeRequestCount = 0;
+    bool m_drawModeStateFixed = false;
     misc::qnAutoPointer<qnvVertexDataVisualizer> m_visualizer;
     bool m_fastMeshDecimation = false;
 };
