@@ -199,11 +199,17 @@ void qnvGrindingSimulation::LoadStockBox()
 
 void qnvGrindingSimulation::ExtractProfiles(std::vector<Polyline>& out) const
 {
-    const cadcam::ToolElementProfileData& data = m_additionalToolData->GetToolElementProfileData(m_toolElementId);
+    grinding::ExtractProfilePolylines(
+        m_additionalToolData->GetToolElementProfileData(m_toolElementId).GetProfile(), out);
+}
+
+void grinding::ExtractProfilePolylines(const cadcam::qn2dGeometry<double>& profile,
+                                       std::vector<qnvGrindingIntersector::Polyline>& out)
+{
     std::vector<ProfilePiece> pieces;
     pieces.reserve(1024);
     ToolProfileContourVisitor visitor(pieces);
-    data.GetProfile().AcceptVisitor(visitor);
+    profile.AcceptVisitor(visitor);
     if (pieces.empty())
         return;
 

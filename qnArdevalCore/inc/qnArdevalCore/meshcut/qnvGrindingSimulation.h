@@ -20,6 +20,7 @@
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/stock/IntermediateNailBuffer.h>
 
+#include <cadcam/qn2dGeometry.h>
 #include <cadcam/qnTPoint.h>
 
 #include <cstdint>
@@ -33,6 +34,17 @@ class qnvGrindingThreadToolTrace;
 class qnvToolElement;
 class qnvAdditionalToolData;
 class qnvAbstractNailCallback;
+
+namespace grinding
+{
+// The profile (x the distance from the tool axis, y the height along it) as
+// plain polylines: arcs in pieces of at most 2 degrees, other curves
+// polygonised, collinear pieces of one element joined, split where not
+// continuous within 0.001, every run of at least 3 points counter-clockwise.
+// Appended to out. A null member of a contour throws misc::qnException.
+void ExtractProfilePolylines(const cadcam::qn2dGeometry<double>& profile,
+                             std::vector<qnvGrindingIntersector::Polyline>& out);
+} // namespace grinding
 
 class qnvGrindingSimulation
 {
