@@ -342,13 +342,19 @@ void qnvGrindingSimulation::Simulate(qnvMoveIntersection::Result& result, const 
     m_debugGrinding = qnvEngineDebug::GetInstance()->m_DebugGrinding.value;
     m_debugInterpolation = qnvEngineDebug::GetInstance()->m_DebugGrindingInterpolation.value;
 
+    std::vector<Polyline> profiles;
+    ExtractProfiles(profiles);
+    SimulateProfiles(result, trace, context, profiles);
+}
+
+void qnvGrindingSimulation::SimulateProfiles(qnvMoveIntersection::Result& result,
+                                             const qnvGrindingThreadToolTrace& trace, const Context& context,
+                                             const std::vector<Polyline>& profiles)
+{
     result = qnvMoveIntersection::Result();
     result.flags = 0;
     result.changedBox = cadcam::qn3dBoundingBox<float>();
     result.profileBox = cadcam::qn2dBoundingBox<float>();
-
-    std::vector<Polyline> profiles;
-    ExtractProfiles(profiles);
     if (profiles.empty())
         return;
     BuildPath(trace);

@@ -84,6 +84,10 @@ public:
     void Simulate(qnvMoveIntersection::Result& result, const qnvGrindingThreadToolTrace& trace,
                   const Context& context);
 
+    // Simulate past the tool check, the element's data and the profile
+    // extraction: the move with these profiles (none: nothing is cut, flags 0).
+    void SimulateProfiles(qnvMoveIntersection::Result& result, const qnvGrindingThreadToolTrace& trace,
+                          const Context& context, const std::vector<Polyline>& profiles);
     // The revolved cutting profile of the current tool element, appended.
     void ExtractProfiles(std::vector<Polyline>& out) const;
     void BuildPath(const qnvGrindingThreadToolTrace& trace);
