@@ -149,6 +149,8 @@ void Unite(double (&box)[6], const double (&other)[6])
     }
 }
 
+std::atomic<std::uint64_t> g_moves(0), g_pairs(0), g_triangles(0), g_points(0);
+
 using BufferVectors = std::vector<std::shared_ptr<IntermediateNailBuffer>> (&)[3];
 
 // Drops the buffers when the move fails: what they hold belongs to the failed move.
@@ -158,6 +160,24 @@ void DropBuffers(BufferVectors buffers)
         list.clear();
 }
 } // namespace
+
+qnvGrindingSimulation::Totals qnvGrindingSimulation::GetTotals()
+{
+    Totals t;
+    t.moves = g_moves.load();
+    t.pairs = g_pairs.load();
+    t.triangles = g_triangles.load();
+    t.points = g_points.load();
+    return t;
+}
+
+void qnvGrindingSimulation::ResetTotals()
+{
+    g_moves = 0;
+    g_pairs = 0;
+    g_triangles = 0;
+    g_points = 0;
+}
 
 qnvGrindingSimulation::Form qnvGrindingSimulation::ChooseForm(bool parallelSetting, bool insideParallelRegion,
                                                               std::int32_t configuredThreads,
@@ -286,6 +306,7 @@ void qnvGrindingSimulation::RasterizeTriangles(IntermediateNailBuffer& buffer) c
     const std::vector<qnvSweepTriangle>& triangles = m_intersector.GetTriangles();
     const std::size_t body = static_cast<std::size_t>(m_intersector.GetBodyTriangleCount());
     const auto f = [](const Vector& v) { return FPoint(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)); };
+    std::uint64_t points = 0;
     for (std::size_t i = 0; i < triangles.size(); ++i)
     {
         const qnvSweepTriangle& t = triangles[i];
@@ -293,12 +314,14 @@ void qnvGrindingSimulation::RasterizeTriangles(IntermediateNailBuffer& buffer) c
         if (std::max({h0, h1, h2}) >= lo && std::min({h0, h1, h2}) <= hi)
         {
             IntermediateNailBufferTriangleSmoothedRasterizer& r = i < body ? smoothed : sweep;
-            r.RasterizeTriangle(f(t.position[0]), f(t.position[1]), f(t.position[2]), f(t.normal[0]),
-                                f(t.normal[1]), f(t.normal[2]));
+            if (r.RasterizeTriangle(f(t.position[0]), f(t.position[1]), f(t.position[2]), f(t.normal[0]),
+                                    f(t.normal[1]), f(t.normal[2])))
+                points += static_cast<std::uint64_t>(r.GetTarget().count);
         }
-        else
-            flat.RasterizeTriangle(f(t.position[0]), f(t.position[1]), f(t.position[2]));
+        else if (flat.RasterizeTriangle(f(t.position[0]), f(t.position[1]), f(t.position[2])))
+            points += static_cast<std::uint64_t>(flat.GetTarget().count);
     }
+    g_points += points;
 }
 
 bool qnvGrindingSimulation::Apply(IntermediateNailBuffer& buffer, const qnvExtFieldRenderUpdateProxy& proxy,
@@ -368,6 +391,7 @@ void qnvGrindingSimulation::SimulateProfiles(qnvMoveIntersection::Result& result
     bool changed = false;
     double box[6] = {3e38, 3e38, 3e38, -3e38, -3e38, -3e38};
     BufferVectors buffers = m_workpiece->GetExtFieldStructures().Get(FieldInterleaving()).GetIntermediateNailBuffers();
+    m_pairs = m_triangles = 0;
     try
     {
         if (m_form.parallel)
@@ -380,6 +404,9 @@ void qnvGrindingSimulation::SimulateProfiles(qnvMoveIntersection::Result& result
         DropBuffers(buffers);
         throw;
     }
+    ++g_moves;
+    g_pairs += m_pairs;
+    g_triangles += m_triangles;
     if (!changed)
         return;
     result.flags = 0x11u;
@@ -410,6 +437,8 @@ void qnvGrindingSimulation::RunSerial(const std::vector<Polyline>& profiles, con
         {
             if (!m_intersector.Intersect(segment, polyline, kAngularSteps, m_stockBox))
                 continue;
+            ++m_pairs;
+            m_triangles += m_intersector.GetTriangles().size();
             bool pending = false;
             for (int d = 0; d < 3; ++d)
             {
@@ -485,6 +514,8 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
         {
             if (!m_intersector.Intersect(m_segments[s], profiles[p], kAngularSteps, m_stockBox))
                 continue;
+            ++m_pairs;
+            m_triangles += m_intersector.GetTriangles().size();
             const bool last = p == lastPolyline && s + 1 == m_segments.size();
             std::atomic<bool> pending(false), failed(false);
 #pragma omp parallel num_threads(W)

@@ -72,6 +72,19 @@ public:
     static Form ChooseForm(bool parallelSetting, bool insideParallelRegion, std::int32_t configuredThreads,
                            std::int32_t processors);
 
+    // What the moves of the process did, for benchmarks: moves simulated,
+    // (polyline, segment) pairs that reached the stock, their triangles and
+    // the points the rasterisers put into buffers.
+    struct Totals
+    {
+        std::uint64_t moves = 0;
+        std::uint64_t pairs = 0;
+        std::uint64_t triangles = 0;
+        std::uint64_t points = 0;
+    };
+    static Totals GetTotals();
+    static void ResetTotals();
+
     static constexpr int kAngularSteps = 361;
     static constexpr std::int32_t kMaxBuffersPerDirection = 6;
 
@@ -125,6 +138,8 @@ private:
     std::vector<qnvGrindingPathSegment> m_segments;
     qnvGrindingIntersector m_intersector;
     Form m_form;
+    std::uint64_t m_pairs = 0;
+    std::uint64_t m_triangles = 0;
     std::int32_t m_debugGrinding = 0;
     std::int32_t m_debugInterpolation = 0;
 };
