@@ -60,8 +60,6 @@ namespace
     throw misc::qnException(0, misc::MakeErrorMessage(operation, text));
 }
 
-using pieces::ThrowMissingRoad;
-
 Result ToolSpindleRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters)
 {
     return IntersectMoveWithToolSpindle(move, pieces, parameters);
@@ -780,13 +778,6 @@ Result IntersectMove_Revolved(const LinearizedToolTraceSegment& piece, const qnv
     RevolvedStockDispatcher dispatcher(piece, move, parameters);
     parameters.workpiece->Accept(dispatcher);
     return dispatcher.result;
-}
-
-void pieces::ThrowMissingRoad(const wchar_t* road)
-{
-    throw misc::qnException(
-        0, misc::MakeErrorMessage("Ardeval::qnvMoveIntersection::IntersectMove",
-                                  (misc::qnstring(L"the ") + road + L" road is not available").c_str()));
 }
 
 bool pieces::PrepareRevolvedPiece(const LinearizedToolTraceSegment& piece, qnvWorkpiece& stock,
