@@ -38,10 +38,6 @@ inline bool MissesFieldBox(const qnvWorkpiece& stock, const cadcam::qn3dBounding
            box.min.z > hi.z;
 }
 
-// Throws "Ardeval::qnvMoveIntersection::IntersectMove: the <road> road is not
-// available" for the roads whose cutting code comes later.
-[[noreturn]] void ThrowMissingRoad(const wchar_t* road);
-
 // The revolved trace of the piece and the box the element sweeps along it;
 // false when the piece may be skipped: an empty box, or one without
 // material (an additive element: one that misses the stock's box).

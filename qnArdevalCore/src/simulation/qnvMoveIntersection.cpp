@@ -6,6 +6,7 @@
 #include "MoveIntersectionPieces.h"
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/meshcut/qnvGrindingSimulation.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/simulation/qnvDivisionRendezvous.h>
@@ -58,8 +59,6 @@ namespace
 {
     throw misc::qnException(0, misc::MakeErrorMessage(operation, text));
 }
-
-using pieces::ThrowMissingRoad;
 
 Result ToolSpindleRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters)
 {
@@ -115,9 +114,22 @@ Result TurningRoad(const qnvToolTrace&, const LinearizedMove& pieces, const Para
 {
     return IntersectTurningMove(MakeTurningParameters(pieces, parameters));
 }
-Result GrindingRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
+// The decision has made sure of the three-direction stock.
+Result GrindingRoad(const qnvToolTrace& move, const LinearizedMove&, const Parameters& parameters)
 {
-    ThrowMissingRoad(L"grinding");
+    qnvGrindingSimulation::Context context;
+    context.toolElement = parameters.toolElement;
+    context.additionalToolData = parameters.additionalToolData;
+    context.stamp.moveIndex = parameters.stamp.moveIndex;
+    context.stamp.toolElementKind = parameters.stamp.elementKind;
+    context.stamp.flag0 = parameters.stamp.stamp ? 1 : 0;
+    context.stamp.flag1 = parameters.stamp.reserved ? 1 : 0;
+    context.nailCallback = parameters.nailCallback;
+    context.trackRenderChanges = parameters.trackRenderChanges;
+    Result result;
+    qnvGrindingSimulation simulation(dynamic_cast<qnvExtFieldWorkpiece&>(*parameters.workpiece));
+    simulation.Simulate(result, dynamic_cast<const qnvGrindingThreadToolTrace&>(move), context);
+    return result;
 }
 Result MeshAlgorithmRoad(const LinearizedToolTraceSegment& piece, const qnvToolTrace&,
                          const Parameters& parameters)
@@ -766,13 +778,6 @@ Result IntersectMove_Revolved(const LinearizedToolTraceSegment& piece, const qnv
     RevolvedStockDispatcher dispatcher(piece, move, parameters);
     parameters.workpiece->Accept(dispatcher);
     return dispatcher.result;
-}
-
-void pieces::ThrowMissingRoad(const wchar_t* road)
-{
-    throw misc::qnException(
-        0, misc::MakeErrorMessage("Ardeval::qnvMoveIntersection::IntersectMove",
-                                  (misc::qnstring(L"the ") + road + L" road is not available").c_str()));
 }
 
 bool pieces::PrepareRevolvedPiece(const LinearizedToolTraceSegment& piece, qnvWorkpiece& stock,

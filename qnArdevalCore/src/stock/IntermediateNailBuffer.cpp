@@ -706,7 +706,7 @@ void IntermediateNailBuffer::FinishStep()
 }
 
 IntermediateNailBuffer::FlushResult
-IntermediateNailBuffer::Flush(const qnvExtFieldRenderUpdateProxy& renderProxy)
+IntermediateNailBuffer::Flush(const qnvExtFieldRenderUpdateProxy& renderProxy, ChangedNailSink* changedNails)
 {
     // A step left unfinished keeps only its settled intervals.
     for (Nail* head : {m_active, m_conflict})
@@ -762,6 +762,8 @@ IntermediateNailBuffer::Flush(const qnvExtFieldRenderUpdateProxy& renderProxy)
         }
         if (changed)
         {
+            if (changedNails != nullptr)
+                changedNails->NailChanged(i, j);
             iMin = std::min(iMin, i);
             iMax = std::max(iMax, i + 1);
             rowMin = std::min(rowMin, row);

@@ -4,6 +4,7 @@
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/stock/IntermediateNailBuffer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
 #include <misc/qnNullPointer.h>

@@ -14,8 +14,7 @@
 // caller; nails already written stay written.
 //
 // The roads sit behind a table of function pointers (Roads) so that the
-// decision can be checked on its own; the roads whose intersectors are not
-// built here throw a library exception naming the road.
+// decision can be checked on its own.
 #include <qnArdevalCore/simulation/MoveIntersectionFlushTracker.h>
 #include <qnArdevalCore/stock/FieldInterleaving.h>
 #include <qnArdevalCore/tooltrace/qnvCollisionHandling.h>

@@ -125,13 +125,24 @@ public:
                               const std::vector<IntermediateNailBuffer*>& afterNext);
     // Throws "Cannot handle more than 1073741822 moves!" before changing anything.
     void FinishStep();
-    FlushResult Flush(const qnvExtFieldRenderUpdateProxy& renderProxy);
+    // Told every nail (column, row of the whole grid) that Flush changed.
+    class ChangedNailSink
+    {
+    public:
+        virtual void NailChanged(std::int32_t i, std::int32_t j) = 0;
+
+    protected:
+        ~ChangedNailSink() = default;
+    };
+    FlushResult Flush(const qnvExtFieldRenderUpdateProxy& renderProxy, ChangedNailSink* changed = nullptr);
 
     void SetStampRecord(const StampRecord& stamp) { m_stamp = stamp; }
     const StampRecord& GetStampRecord() const { return m_stamp; }
     void SetNailCallback(qnvAbstractNailCallback* callback) { m_nailCallback = callback; }
 
     int GetNailDirection() const { return m_nailDirection; }
+    qnvExtFieldWorkpiece& GetWorkpiece() const { return m_workpiece; }
+    const qnvListSurface& GetSurface() const { return *m_surface; }
     const FieldInterleaving& GetInterleaving() const { return m_interleaving; }
     std::int32_t GetWidth() const { return m_width; }
     std::int32_t GetRows() const { return m_rows; }

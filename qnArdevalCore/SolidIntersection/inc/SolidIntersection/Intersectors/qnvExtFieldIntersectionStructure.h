@@ -3,8 +3,9 @@
 // stock: what the move intersection caches across moves for elements that
 // are not cut through the list-surface intersectors (turning intersectors,
 // the iterative 5-axis factory, mesh-tool cut states, the mesh collision
-// checker, the tool-with-hole tracker, a segment set, a scratch stock) and
-// the stock's material box. The box is computed on first use and dropped
+// checker, the tool-with-hole tracker, a segment set, a scratch stock, the
+// grinding's intermediate nail buffers per nail direction) and the stock's
+// material box. The box is computed on first use and dropped
 // when material may have grown (InvalidateMaterialBox, or the stock's
 // material generation moved on) or the structure is reset. One thread uses a
 // structure at a time; only the scratch stock's creation locks.
@@ -22,10 +23,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace Ardeval
 {
 class qnvExtFieldWorkpiece;
+class IntermediateNailBuffer;
 
 // The iterative 5-axis factory (qnvIterative5xIntersector.h).
 namespace Iterative5x
@@ -92,6 +95,9 @@ public:
     qnvToolWithHoleTracker& GetToolWithHoleTracker() { return m_holeTracker; }
     qnvSegmentSet2d& GetSegmentSet() { return m_segmentRecord.segments; }
     qnvPunchMemory& GetPunchMemory() { return m_punchMemory; }
+    // Empty until the first grinding move; kept across moves and resets (a
+    // buffer holds its surface's grid, so a new grid brings a new structure).
+    std::vector<std::shared_ptr<IntermediateNailBuffer>> (&GetIntermediateNailBuffers())[3] { return m_nailBuffers; }
 
     // The rotational field brings its changes into the 3-D field before the
     // turning intersectors' cuts are read; set by the turning path.
@@ -121,7 +127,7 @@ private:
     qnvToolWithHoleTracker m_holeTracker;
     SegmentRecord m_segmentRecord;
     qnvPunchMemory m_punchMemory;
-    std::vector<std::uint64_t> m_vectors[3];
+    std::vector<std::shared_ptr<IntermediateNailBuffer>> m_nailBuffers[3];
     misc::qnAutoPointer<qnvExtFieldWorkpiece> m_scratch;
     qnvExtFieldWorkpiece* m_stock;
     float m_materialBox[6] = {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f};

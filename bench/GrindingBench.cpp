@@ -1,0 +1,254 @@
+// Grinding moves through the facade on the wheel scene: a three-direction
+// cylinder stock (diameter 40, 100 long along X at 0.1 mm), the turning axis
+// X, a revolved wheel (diameter 60, 6 wide, 1 mm edge radii) cutting one full
+// turn of a helical groove, 2 mm advance at 1 mm depth. A grinding move spans
+// at most half a turn (its turn angle is an atan2), so the turn is four
+// quarter-turn moves. Serial ("ParallelGrinding" off) and parallel with 2, 4,
+// 6 and 8 configured threads. Counters: pairs and triangles per move, buffered
+// points per second, moves per second.
+//
+// Yardstick in the same process: the same spiral as 360 one-degree five-axis
+// moves of the same wheel (the wheel turned with the spiral, "Discrete5x" on).
+// At exit: the speed-ups against the goals (4 threads at least 2.5 times the
+// serial; the grinding road at least twice the chain) and the nails of the
+// two results compared within the one-degree chord error of the wheel plus
+// one nail spacing. GRINDING_RUNS sets the runs per case (3 by default).
+#include "comparison/ThreadCountScope.h"
+#include "meshcut/GrindingTestSupport.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/meshcut/qnvGrindingSimulation.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace grindingtest;
+using Ardeval::qnvGrindingSimulation;
+
+constexpr float kLength = 100.0f;
+constexpr float kSpacing = 0.1f;
+constexpr double kX0 = 47.0;
+
+int Runs()
+{
+    const char* text = std::getenv("GRINDING_RUNS");
+    const int n = text != nullptr ? std::atoi(text) : 3;
+    return n > 0 ? n : 3;
+}
+
+struct Summary
+{
+    std::map<std::string, double> seconds;
+    std::string nailCheck;
+    ~Summary()
+    {
+        std::printf("\nGrinding, one full turn (median seconds):\n");
+        for (const auto& entry : seconds)
+            std::printf("  %-12s %8.3f\n", entry.first.c_str(), entry.second);
+        const auto at = [this](const char* key) { return seconds.count(key) != 0 ? seconds.at(key) : 0.0; };
+        if (at("parallel/4") > 0.0)
+            std::printf("  4 threads against serial: %.2f x (goal 2.5)\n", at("serial") / at("parallel/4"));
+        if (at("serial") > 0.0 && at("chain") > 0.0)
+            std::printf("  grinding road against the 360-move chain: serial %.2f x, 4 threads %.2f x (goal 2)\n",
+                        at("chain") / at("serial"), at("parallel/4") > 0.0 ? at("chain") / at("parallel/4") : 0.0);
+        if (!nailCheck.empty())
+            std::printf("  %s\n", nailCheck.c_str());
+    }
+};
+Summary g_summary;
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The five-axis chain: one-degree moves along the spiral, the wheel turned with it.
+Frame TurnedWheel(double theta)
+{
+    Frame f = WheelFrame(kX0, theta);
+    const MATH::Quaternion<float> turn(static_cast<float>(std::cos(theta / 2)), static_cast<float>(std::sin(theta / 2)),
+                                       0.0f, 0.0f);
+    f.orientation = MATH::Quaternion<float>::MultiplyNormalized(turn, f.orientation);
+    return f;
+}
+
+int CutChain(Ardeval::qnvEngine& engine)
+{
+    int cut = 0;
+    for (int k = 0; k < 360; ++k)
+        cut += engine.Cut(TurnedWheel(2.0 * kPi * k / 360.0), TurnedWheel(2.0 * kPi * (k + 1) / 360.0)) ? 1 : 0;
+    return cut;
+}
+
+struct SettingScope
+{
+    explicit SettingScope(bool parallel)
+        : oldParallel(Ardeval::qnvEngineDebug::GetInstance()->m_ParallelGrinding.value),
+          oldDiscrete(Ardeval::qnvEngineDebug::GetInstance()->m_Discrete5x.value)
+    {
+        Ardeval::qnvEngineDebug::GetInstance()->m_ParallelGrinding.value = parallel;
+        Ardeval::qnvEngineDebug::GetInstance()->m_Discrete5x.value = 1;
+    }
+    ~SettingScope()
+    {
+        Ardeval::qnvEngineDebug::GetInstance()->m_ParallelGrinding.value = oldParallel;
+        Ardeval::qnvEngineDebug::GetInstance()->m_Discrete5x.value = oldDiscrete;
+    }
+    bool oldParallel;
+    std::int32_t oldDiscrete;
+};
+
+void BM_GrindingTurn(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    comparertest::ThreadCountScope scope(std::max(threads, 1));
+    SettingScope settings(threads > 0);
+    std::vector<double> times;
+    qnvGrindingSimulation::ResetTotals();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<Ardeval::qnvEngine> engine = MakeScene(kLength, kSpacing);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        CutGroove(*engine, kX0, 4);
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    const qnvGrindingSimulation::Totals t = qnvGrindingSimulation::GetTotals();
+    double total = 0.0;
+    for (double s : times)
+        total += s;
+    const double moves = static_cast<double>(std::max<std::uint64_t>(t.moves, 1));
+    state.counters["pairs"] = static_cast<double>(t.pairs) / moves;
+    state.counters["triangles_per_move"] = static_cast<double>(t.triangles) / moves;
+    state.counters["points_per_s"] = static_cast<double>(t.points) / total;
+    state.counters["moves_per_s"] = static_cast<double>(t.moves) / total;
+    g_summary.seconds[threads > 0 ? "parallel/" + std::to_string(threads) : std::string("serial")] = Median(times);
+}
+
+void BM_FiveAxisChain(benchmark::State& state)
+{
+    SettingScope settings(false);
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<Ardeval::qnvEngine> engine = MakeScene(kLength, kSpacing);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        CutChain(*engine);
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    double total = 0.0;
+    for (double s : times)
+        total += s;
+    state.counters["moves_per_s"] = 360.0 * static_cast<double>(times.size()) / total;
+    g_summary.seconds["chain"] = Median(times);
+}
+
+// The swept surface of one quarter-turn pair alone, the part of a move no thread shares.
+void BM_QuarterTurnSurface(benchmark::State& state)
+{
+    std::vector<qnvGrindingSimulation::Polyline> profiles;
+    Ardeval::grinding::ExtractProfilePolylines(WheelProfile(), profiles);
+    std::vector<Ardeval::qnvGrindingPathSegment> path;
+    Ardeval::grinding::PathLimits limits;
+    limits.stockTolerance = 1e-3;
+    limits.toleranceSquared = 0.1 * 0.1;
+    const Ardeval::qnvGrindingThreadToolTrace trace(WheelFrame(kX0, 0), WheelFrame(kX0, kPi / 2), 0);
+    Ardeval::grinding::BuildPath(trace, limits, path);
+    const double stock[6] = {0, -20, -20, kLength, 20, 20};
+    Ardeval::qnvGrindingIntersector intersector;
+    std::size_t triangles = 0;
+    for (auto _ : state)
+        for (const auto& segment : path)
+        {
+            intersector.Intersect(segment, profiles.front(), qnvGrindingSimulation::kAngularSteps, stock);
+            triangles += intersector.GetTriangles().size();
+        }
+    state.counters["triangles_per_s"] = benchmark::Counter(double(triangles), benchmark::Counter::kIsRate);
+}
+
+// Nail by nail: every piece of the two results' difference is shorter than
+// the chord error plus a spacing.
+void BM_CompareNails(benchmark::State& state)
+{
+    SettingScope settings(false);
+    for (auto _ : state)
+    {
+        std::unique_ptr<Ardeval::qnvEngine> grinding = MakeScene(kLength, kSpacing);
+        CutGroove(*grinding, kX0, 4);
+        std::unique_ptr<Ardeval::qnvEngine> chain = MakeScene(kLength, kSpacing);
+        const int reported = CutChain(*chain);
+        const double tolerance = kWheelRadius * (1.0 - std::cos(0.5 * kPi / 180.0)) + kSpacing;
+        std::size_t nails = 0, outside = 0;
+        double worst = 0.0;
+        for (int d = 0; d < 3; ++d)
+        {
+            const Ardeval::qnvListSurface& a = grinding->GetExtFieldWorkpiece()->GetSurface(d);
+            const Ardeval::qnvListSurface& b = chain->GetExtFieldWorkpiece()->GetSurface(d);
+            for (int j = 0; j < a.GetScalingV().count; ++j)
+                for (int i = 0; i < a.GetScalingU().count; ++i)
+                {
+                    const Ardeval::qnvSurfaceElementList* x = a.GetNail(i, j);
+                    const Ardeval::qnvSurfaceElementList* y = b.GetNail(i, j);
+                    // The boundaries of the two, merged: the difference's pieces lie between them.
+                    std::vector<std::pair<float, int>> ends;
+                    if (x != nullptr)
+                        for (std::size_t k = 0; k < x->size(); ++k)
+                            ends.emplace_back((*x)[k].height, k % 2 == 0 ? 1 : -1);
+                    if (y != nullptr)
+                        for (std::size_t k = 0; k < y->size(); ++k)
+                            ends.emplace_back((*y)[k].height, k % 2 == 0 ? 2 : -2);
+                    if (ends.empty())
+                        continue;
+                    ++nails;
+                    std::sort(ends.begin(), ends.end());
+                    int inA = 0, inB = 0;
+                    double longest = 0.0;
+                    for (std::size_t k = 0; k + 1 < ends.size(); ++k)
+                    {
+                        const int c = ends[k].second;
+                        (std::abs(c) == 1 ? inA : inB) += c > 0 ? 1 : -1;
+                        if ((inA > 0) != (inB > 0))
+                            longest = std::max(longest, double(ends[k + 1].first - ends[k].first));
+                    }
+                    worst = std::max(worst, longest);
+                    outside += longest > tolerance ? 1 : 0;
+                }
+        }
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "nails compared %zu, beyond %.4f mm: %zu (%.4f %%), longest difference %.3f mm; chain moves "
+                      "reported as cutting: %d of 360",
+                      nails, tolerance, outside, 100.0 * double(outside) / double(std::max<std::size_t>(nails, 1)), worst,
+                      reported);
+        g_summary.nailCheck = text;
+        state.counters["nails_beyond"] = static_cast<double>(outside);
+    }
+}
+} // namespace
+
+BENCHMARK(BM_GrindingTurn)->Arg(0)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Iterations(Runs())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuarterTurnSurface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiveAxisChain)->Iterations(Runs())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompareNails)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

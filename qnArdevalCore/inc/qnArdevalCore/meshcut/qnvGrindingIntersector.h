@@ -1,0 +1,99 @@
+#pragma once
+// The closed surface of the volume a revolved profile polyline sweeps over
+// one screw-motion segment: the tool at the start pose where it faces
+// backwards, at the end pose where it faces forwards, and the envelope the
+// characteristic curve (where the surface moves tangentially) sweeps
+// between them, one step per degree. Only the angular sector of the tool
+// that can reach the stock is meshed, and the profile nearer the tool axis
+// than the stock is cut off by an inner wall.
+//
+// The polyline lies in the tool's XZ half plane: (x, y) is the tool-frame
+// point (x, 0, y). The triangles are in world coordinates, in the order of
+// creation: the first bodyTriangleCount are the start- and end-pose ones.
+// Intersect reuses its vectors; the triangles are valid until the next call
+// and may be read by several threads at once.
+#include <qnArdevalCore/meshcut/qnvGrindingPath.h>
+
+#include <cadcam/qnTPoint.h>
+
+#include <utility>
+#include <vector>
+
+namespace Ardeval
+{
+struct qnvSweepVertex
+{
+    grinding::Vector position;
+    grinding::Vector normal;
+    // normal . (tool velocity at position); never exactly 0.
+    double normalVelocity = 0.0;
+};
+
+struct qnvSweepTriangle
+{
+    grinding::Vector position[3];
+    grinding::Vector normal[3];
+};
+
+class qnvGrindingIntersector
+{
+public:
+    using ProfilePoint = cadcam::qnTPoint2d<double>;
+    using Polyline = std::vector<ProfilePoint>;
+
+    struct AngularRange
+    {
+        double start = 1.797e308;
+        double end = -1.797e308;
+        double innerDistance = 0.0;
+    };
+
+    // stockBox: min x, y, z, max x, y, z in world coordinates. False when
+    // the pair cannot reach the stock; the triangles are then left as they were.
+    bool Intersect(const qnvGrindingPathSegment& segment, const Polyline& polyline, int angularSteps,
+                   const double (&stockBox)[6]);
+
+    bool BuildVertexGrid(const Polyline& polyline, int angularSteps, const double (&stockBox)[6]);
+    // toolBox and stockBox as min x, y, z, max x, y, z; toolBox in the tool frame.
+    AngularRange ComputeAngularRange(const double (&toolBox)[6], const double (&stockBox)[6]) const;
+    qnvSweepVertex FindCharacteristicPoint(const qnvSweepVertex& p, const qnvSweepVertex& q) const;
+    void BuildTriangles();
+
+    const qnvGrindingPathSegment& GetSegment() const { return m_segment; }
+    int GetRingCount() const { return m_ringCount; }
+    int GetRingSize() const { return m_ringSize; }
+    const std::vector<qnvSweepVertex>& GetGrid() const { return m_grid; }
+    const std::vector<std::pair<qnvSweepVertex, qnvSweepVertex>>& GetCharacteristicSegments() const
+    {
+        return m_characteristic;
+    }
+    const std::vector<qnvSweepTriangle>& GetTriangles() const { return m_triangles; }
+    int GetBodyTriangleCount() const { return m_bodyTriangleCount; }
+
+    // Tool-frame velocity of the current segment at p.
+    grinding::Vector ToolVelocity(const grinding::Vector& p) const
+    {
+        return m_segment.toolLinearVelocity + m_segment.toolAngularVelocity.Cross(p);
+    }
+    // The segment's world velocity at p.
+    grinding::Vector WorldVelocity(const grinding::Vector& p) const
+    {
+        return m_segment.linearVelocity + m_segment.angularVelocity.Cross(p);
+    }
+
+private:
+    void AddTriangle(const qnvSweepVertex& a, const qnvSweepVertex& b, const qnvSweepVertex& c,
+                     const grinding::Pose& pose);
+    void AddCell(const qnvSweepVertex* const (&corners)[4], int code);
+    double NormalVelocity(const qnvSweepVertex& v) const;
+
+    qnvGrindingPathSegment m_segment;
+    int m_ringCount = 0;
+    int m_ringSize = 0;
+    std::vector<qnvSweepVertex> m_grid;
+    std::vector<qnvSweepVertex> m_profile;
+    std::vector<std::pair<qnvSweepVertex, qnvSweepVertex>> m_characteristic;
+    std::vector<qnvSweepTriangle> m_triangles;
+    int m_bodyTriangleCount = 0;
+};
+} // namespace Ardeval

@@ -1,0 +1,377 @@
+// The grinding simulation of one move on the wheel scene: the refusal of
+// other tools, the serial and parallel forms and their buffers, the result
+// record and its box, the debug drawing, and a failing buffer in either form.
+#include "ScopedSettingSupport.h"
+#include "comparison/ThreadCountScope.h"
+#include "engine/EngineTestSupport.h"
+#include "meshcut/GrindingTestSupport.h"
+
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
+#include <qnArdevalCore/meshcut/qnvGrindingSimulation.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/simulation/qnvThreadCounts.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace GrindingSimulationTest
+{
+using namespace grindingtest;
+using Ardeval::FieldInterleaving;
+using Ardeval::IntermediateNailBuffer;
+using Ardeval::qnvGrindingSimulation;
+using Ardeval::qnvGrindingThreadToolTrace;
+using Buffers = std::vector<std::shared_ptr<IntermediateNailBuffer>>;
+using Setting = settingstest::ScopedSetting<bool>;
+
+constexpr double kX0 = 4.0;
+
+TEST(GrindingForm, ChoiceOfTheForm)
+{
+    struct Case
+    {
+        const char* name;
+        bool setting, inside;
+        int configured, processors;
+        bool parallel;
+        int threads, buffers;
+    };
+    const Case cases[] = {
+        {"setting off", false, false, 8, 8, false, 1, 1},   {"one configured thread", true, false, 1, 8, false, 1, 1},
+        {"one processor", true, false, 8, 1, false, 1, 1},  {"inside a parallel region", true, true, 8, 8, false, 1, 1},
+        {"eight on eight", true, false, 8, 8, true, 8, 6},  {"four on two", true, false, 4, 2, true, 2, 2},
+        {"three on sixteen", true, false, 3, 16, true, 3, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const qnvGrindingSimulation::Form f = qnvGrindingSimulation::ChooseForm(c.setting, c.inside, c.configured, c.processors);
+        EXPECT_EQ(c.parallel, f.parallel);
+        EXPECT_EQ(c.threads, f.threads);
+        EXPECT_EQ(c.buffers, f.buffersPerDirection);
+    }
+}
+
+class GrindingSimulation : public enginetest::EngineTest
+{
+protected:
+    void TearDown() override
+    {
+        engine.reset();
+        enginetest::EngineTest::TearDown();
+    }
+    void Make(float length = 16.0f, float spacing = 0.25f) { engine = MakeScene(length, spacing); }
+    Ardeval::qnvExtFieldWorkpiece& Stock() { return *engine->GetExtFieldWorkpiece(); }
+    Buffers (&BufferLists())[3]
+    {
+        return Stock().GetExtFieldStructures().Get(FieldInterleaving()).GetIntermediateNailBuffers();
+    }
+    qnvGrindingSimulation::Context Context()
+    {
+        Ardeval::qnvSimulationList& list = *engine->GetSimulationList();
+        const Ardeval::qnvTool& tool = list.tools.GetToolEntry(list.tools.GetCount() - 1);
+        qnvGrindingSimulation::Context c;
+        c.toolElement = &tool.GetFluteElements()[0];
+        c.additionalToolData = &list.additionalToolData;
+        c.stamp.moveIndex = 7;
+        return c;
+    }
+    // One quarter of the groove's turn, straight through the simulation.
+    Ardeval::qnvMoveIntersection::Result Quarter(int k, const qnvGrindingSimulation::Context& context,
+                                                 qnvGrindingSimulation::Form* form = nullptr)
+    {
+        qnvGrindingSimulation simulation(Stock());
+        const qnvGrindingThreadToolTrace trace(WheelFrame(kX0, kPi / 2 * k), WheelFrame(kX0, kPi / 2 * (k + 1)), 0);
+        Ardeval::qnvMoveIntersection::Result result;
+        simulation.Simulate(result, trace, context);
+        if (form != nullptr)
+            *form = simulation.GetLastForm();
+        return result;
+    }
+    // Nail material of every direction, heights in world units.
+    std::vector<std::vector<float>> Nails()
+    {
+        std::vector<std::vector<float>> out;
+        for (int d = 0; d < 3; ++d)
+        {
+            const Ardeval::qnvListSurface& s = Stock().GetSurface(d);
+            for (int j = 0; j < s.GetScalingV().count; ++j)
+                for (int i = 0; i < s.GetScalingU().count; ++i)
+                {
+                    std::vector<float> h;
+                    if (const Ardeval::qnvSurfaceElementList* nail = s.GetNail(i, j))
+                        for (const Ardeval::qnvSurfaceElement& e : *nail)
+                            h.push_back(e.height + s.GetBaseOffset());
+                    out.push_back(std::move(h));
+                }
+        }
+        return out;
+    }
+
+    std::unique_ptr<Ardeval::qnvEngine> engine;
+};
+
+void ExpectEmpty(const Ardeval::qnvMoveIntersection::Result& r)
+{
+    EXPECT_EQ(0u, r.flags);
+    EXPECT_EQ(3e38f, r.changedBox.min.x);
+    EXPECT_EQ(-3e38f, r.changedBox.max.z);
+}
+
+void ExpectNoProfileBox(const Ardeval::qnvMoveIntersection::Result& r)
+{
+    EXPECT_EQ(3e38f, r.profileBox.min.x);
+    EXPECT_EQ(3e38f, r.profileBox.min.y);
+    EXPECT_EQ(-3e38f, r.profileBox.max.x);
+    EXPECT_EQ(-3e38f, r.profileBox.max.y);
+}
+
+TEST_F(GrindingSimulation, OtherToolsAreRefusedBeforeAnyBuffer)
+{
+    Make();
+    engine->SetTool(enginetooltest::GenericExtruded(), 2);
+    const std::string text = enginetooltest::ErrorText([&] { Quarter(0, Context()); });
+    EXPECT_NE(std::string::npos, text.find("Grinding is only supported for revolved tools")) << text;
+    for (const Buffers& b : BufferLists())
+        EXPECT_TRUE(b.empty());
+}
+
+TEST_F(GrindingSimulation, NoProfileNoCut)
+{
+    Make();
+    const auto before = Nails();
+    qnvGrindingSimulation simulation(Stock());
+    Ardeval::qnvMoveIntersection::Result result;
+    simulation.SimulateProfiles(result, qnvGrindingThreadToolTrace(WheelFrame(kX0, 0), WheelFrame(kX0, 1), 0),
+                                Context(), {});
+    ExpectEmpty(result);
+    ExpectNoProfileBox(result);
+    EXPECT_EQ(before, Nails());
+}
+
+TEST_F(GrindingSimulation, SerialFormKeepsOneBufferPerDirection)
+{
+    Make();
+    Setting off(&Ardeval::qnvEngineDebug::m_ParallelGrinding, false);
+    qnvGrindingSimulation::Form form;
+    const auto result = Quarter(0, Context(), &form);
+    EXPECT_FALSE(form.parallel);
+    EXPECT_EQ(0x11u, result.flags);
+    ExpectNoProfileBox(result);
+    for (const Buffers& b : BufferLists())
+    {
+        ASSERT_EQ(1u, b.size());
+        EXPECT_EQ(1, b[0]->GetInterleaving().divisionCount);
+    }
+    // A move in the air leaves everything as it was and reports nothing.
+    qnvGrindingSimulation simulation(Stock());
+    Ardeval::qnvMoveIntersection::Result air;
+    Frame far = WheelFrame(kX0, 0);
+    far.position.x = 200.0f;
+    Frame farther = far;
+    farther.position.x = 210.0f;
+    simulation.Simulate(air, qnvGrindingThreadToolTrace(far, farther, 0), Context());
+    ExpectEmpty(air);
+}
+
+TEST_F(GrindingSimulation, ParallelFormKeepsItsBuffersWhileTheirNumberStays)
+{
+    Make();
+    comparertest::ThreadCountScope threads(8);
+    Setting on(&Ardeval::qnvEngineDebug::m_ParallelGrinding, true);
+    const qnvGrindingSimulation::Form expected =
+        qnvGrindingSimulation::ChooseForm(true, false, 8, Ardeval::GetNumberOfProcessors());
+    qnvGrindingSimulation::Form form;
+    EXPECT_EQ(0x11u, Quarter(0, Context(), &form).flags);
+    EXPECT_EQ(expected.parallel, form.parallel);
+    EXPECT_EQ(expected.threads, form.threads);
+    std::vector<IntermediateNailBuffer*> first;
+    for (int d = 0; d < 3; ++d)
+    {
+        ASSERT_EQ(static_cast<std::size_t>(expected.buffersPerDirection), BufferLists()[d].size());
+        for (std::size_t j = 0; j < BufferLists()[d].size(); ++j)
+        {
+            const FieldInterleaving& slot = BufferLists()[d][j]->GetInterleaving();
+            EXPECT_EQ(expected.buffersPerDirection, slot.divisionCount);
+            EXPECT_EQ(static_cast<int>(j), slot.divisionNumber);
+            first.push_back(BufferLists()[d][j].get());
+        }
+    }
+    EXPECT_EQ(0x11u, Quarter(1, Context()).flags);
+    std::vector<IntermediateNailBuffer*> second;
+    for (const Buffers& b : BufferLists())
+        for (const auto& p : b)
+            second.push_back(p.get());
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(GrindingSimulation, BoxCoversEveryChangedNailInWorldAxes)
+{
+    for (bool parallel : {false, true})
+    {
+        SCOPED_TRACE(parallel ? "parallel" : "serial");
+        Make();
+        comparertest::ThreadCountScope threads(4);
+        Setting form(&Ardeval::qnvEngineDebug::m_ParallelGrinding, parallel);
+        const auto before = Nails();
+        const auto result = Quarter(0, Context());
+        const auto after = Nails();
+        ASSERT_EQ(0x11u, result.flags);
+        // The changed stretches of every nail lie in the box, and reach it within a spacing.
+        float lo[3] = {3e38f, 3e38f, 3e38f}, hi[3] = {-3e38f, -3e38f, -3e38f};
+        std::size_t n = 0;
+        for (int d = 0; d < 3; ++d)
+        {
+            const Ardeval::qnvListSurface& s = Stock().GetSurface(d);
+            const int u = (d + 1) % 3, v = (d + 2) % 3;
+            for (int j = 0; j < s.GetScalingV().count; ++j)
+                for (int i = 0; i < s.GetScalingU().count; ++i, ++n)
+                {
+                    if (before[n] == after[n])
+                        continue;
+                    const float a = s.GetScalingU().origin + i * s.GetScalingU().spacing;
+                    const float b = s.GetScalingV().origin + j * s.GetScalingV().spacing;
+                    lo[u] = std::min(lo[u], a), hi[u] = std::max(hi[u], a);
+                    lo[v] = std::min(lo[v], b), hi[v] = std::max(hi[v], b);
+                    // The new surface elements along the nail.
+                    for (float h : after[n])
+                        if (std::find(before[n].begin(), before[n].end(), h) == before[n].end())
+                            lo[d] = std::min(lo[d], h), hi[d] = std::max(hi[d], h);
+                }
+        }
+        const float box[6] = {result.changedBox.min.x, result.changedBox.min.y, result.changedBox.min.z,
+                              result.changedBox.max.x, result.changedBox.max.y, result.changedBox.max.z};
+        for (int k = 0; k < 3; ++k)
+        {
+            SCOPED_TRACE(k);
+            EXPECT_LE(box[k], lo[k] + 1e-4f);
+            EXPECT_GE(box[k + 3], hi[k] - 1e-4f);
+            EXPECT_GE(box[k], lo[k] - 0.25f);
+            EXPECT_LE(box[k + 3], hi[k] + 0.25f);
+        }
+    }
+}
+
+TEST_F(GrindingSimulation, CutSeenOnlyByXNailsReportsItsXExtent)
+{
+    // The stock ends at x = 15.95, between the Y and Z nails' nodes at 15.9
+    // and 16.0: a face cut 0.03 deep reaches only the X nails.
+    Make(15.95f, 0.1f);
+    Setting off(&Ardeval::qnvEngineDebug::m_ParallelGrinding, false);
+    const auto before = Nails();
+    Frame start = WheelFrame(15.91, 0), end = WheelFrame(15.91, 0);
+    start.position.z = end.position.z = 45.0f;
+    end.position.x = 15.92f;
+    qnvGrindingSimulation simulation(Stock());
+    Ardeval::qnvMoveIntersection::Result result;
+    simulation.Simulate(result, qnvGrindingThreadToolTrace(start, end, 0), Context());
+    const auto after = Nails();
+    ASSERT_EQ(0x11u, result.flags);
+    const std::size_t xNails =
+        static_cast<std::size_t>(Stock().GetSurface(0).GetScalingU().count) * Stock().GetSurface(0).GetScalingV().count;
+    std::size_t changedX = 0, changedOther = 0;
+    for (std::size_t n = 0; n < before.size(); ++n)
+        (n < xNails ? changedX : changedOther) += before[n] == after[n] ? 0 : 1;
+    EXPECT_GT(changedX, 0u);
+    EXPECT_EQ(0u, changedOther);
+    EXPECT_NEAR(15.91f, result.changedBox.min.x, 2e-3f);
+    EXPECT_NEAR(15.95f, result.changedBox.max.x, 2e-3f);
+}
+
+TEST_F(GrindingSimulation, LastPairMissingStillAppliesTheEarlierPairs)
+{
+    for (bool parallel : {false, true})
+    {
+        SCOPED_TRACE(parallel ? "parallel" : "serial");
+        Make();
+        comparertest::ThreadCountScope threads(4);
+        Setting form(&Ardeval::qnvEngineDebug::m_ParallelGrinding, parallel);
+        // Out of the groove along a spiral that ends far from the stock.
+        Frame end = WheelFrame(kX0, kPi / 2);
+        end.position.y *= 8.0f;
+        qnvGrindingSimulation simulation(Stock());
+        Ardeval::qnvMoveIntersection::Result result;
+        const qnvGrindingThreadToolTrace trace(WheelFrame(kX0, 0), end, 0);
+        simulation.Simulate(result, trace, Context());
+        ASSERT_GT(simulation.GetSegments().size(), 1u);
+        Ardeval::qnvGrindingIntersector probe;
+        EXPECT_FALSE(probe.Intersect(simulation.GetSegments().back(), {{0, 0}, {30, 0}, {30, 6}, {0, 6}}, 361,
+                                     simulation.GetStockBox()));
+        EXPECT_EQ(0x11u, result.flags);
+        EXPECT_LT(result.changedBox.min.z, result.changedBox.max.z);
+        EXPECT_GE(result.changedBox.min.x, -3e38f);
+        EXPECT_LE(result.changedBox.max.x, 3e38f);
+    }
+}
+
+TEST_F(GrindingSimulation, DebugDrawingOfPathAndSurfaces)
+{
+    Make();
+    settingstest::ScopedSetting<std::int32_t> path(&Ardeval::qnvEngineDebug::m_DebugGrindingInterpolation, 1);
+    settingstest::ScopedSetting<std::int32_t> surfaces(&Ardeval::qnvEngineDebug::m_DebugGrinding, 3);
+    Setting off(&Ardeval::qnvEngineDebug::m_ParallelGrinding, false);
+    for (const wchar_t* name : {L"grindingPath", L"grindingPath-currentPos", L"grindingIntersector"})
+        Ardeval::RemoveDebugDrawGroup(misc::qnstring(name), 0);
+    ASSERT_EQ(0x11u, Quarter(0, Context()).flags);
+
+    const Ardeval::qnvDebugDrawGroup& drawnPath = Ardeval::GetDebugDrawGroup(misc::qnstring(L"grindingPath"), 0);
+    ASSERT_FALSE(drawnPath.Lines().empty());
+    for (const Ardeval::DebugDrawLine& l : drawnPath.Lines())
+        EXPECT_EQ(3, l.layer);
+    const Ardeval::qnvDebugDrawGroup& current = Ardeval::GetDebugDrawGroup(misc::qnstring(L"grindingPath-currentPos"), 0);
+    ASSERT_EQ(2u, current.Points().size());
+    EXPECT_EQ(9.0f, current.Points()[0].size);
+    EXPECT_EQ(13.0f, current.Points()[1].size);
+    EXPECT_EQ(1, current.Points()[0].layer);
+    const Frame end = WheelFrame(kX0, kPi / 2);
+    EXPECT_NEAR(end.position.y, current.Points()[0].position.y, 1e-3f);
+
+    const Ardeval::qnvDebugDrawGroup& drawn = Ardeval::GetDebugDrawGroup(misc::qnstring(L"grindingIntersector"), 0);
+    ASSERT_FALSE(drawn.Triangles().empty());
+    for (const Ardeval::DebugDrawTriangle& t : drawn.Triangles())
+    {
+        EXPECT_EQ(3, t.layer);
+        const float g = t.color[1] / t.color[0];
+        EXPECT_TRUE(std::fabs(g - 242.0f / 255.0f) < 1e-5f || std::fabs(g - 150.0f / 255.0f) < 1e-5f);
+        EXPECT_TRUE(t.color[0] == 1.0f || t.color[0] == 0.5f);
+    }
+    // Velocities in red, normals in blue, both on layer 1.
+    bool red = false, blue = false;
+    for (const Ardeval::DebugDrawLine& l : drawn.Lines())
+    {
+        EXPECT_EQ(1, l.layer);
+        red = red || (l.color[0] == 1.0f && l.width == 3.0f);
+        blue = blue || (l.color[2] == 1.0f && l.width == 1.0f);
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(blue);
+}
+
+TEST_F(GrindingSimulation, FailingBufferPassesItsExceptionAndLeavesFreshBuffers)
+{
+    for (bool parallel : {false, true})
+    {
+        SCOPED_TRACE(parallel ? "parallel" : "serial");
+        Make();
+        comparertest::ThreadCountScope threads(4);
+        Setting form(&Ardeval::qnvEngineDebug::m_ParallelGrinding, parallel);
+        qnvGrindingSimulation::Context context = Context();
+        context.stamp.moveIndex = 1073741823;
+        const std::string text = enginetooltest::ErrorText([&] { Quarter(0, context); });
+        EXPECT_EQ("Cannot handle more than 1073741822 moves!", text);
+        for (const Buffers& b : BufferLists())
+            EXPECT_TRUE(b.empty());
+        // The next move starts with new buffers and cuts.
+        EXPECT_EQ(0x11u, Quarter(1, Context()).flags);
+        for (const Buffers& b : BufferLists())
+            EXPECT_FALSE(b.empty());
+    }
+}
+} // namespace GrindingSimulationTest
