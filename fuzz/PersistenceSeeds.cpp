@@ -4,6 +4,7 @@
 // each target reads first.
 #include "PersistenceSeeds.h"
 
+#include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
 #include <qnArdevalCore/persistence/qnSimulationListRecords.h>
@@ -171,6 +172,43 @@ std::string SimulationList()
     }
     return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<std::size_t>(stream.GetSize()));
 }
+// Whole snapshots, stock sections and move lists of engines of both stock
+// models after a few cuts, as the engine writes them.
+void EngineSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
+{
+    using namespace Ardeval;
+    constexpr auto kMm = measures::qnUnitsFactory::Millimeters;
+    const auto text = [](misc::qnMemoryIOStream& s)
+    { return std::string(reinterpret_cast<const char*>(s.GetBuffer()), static_cast<std::size_t>(s.GetSize())); };
+    for (const std::int32_t model : {1, 3})
+    {
+        qnvEngine engine;
+        engine.ForceDataModel(model);
+        engine.SetPrecision(1.0f);
+        engine.SetStockCube(P3(0, 0, 0), P3(6, 6, 3), P3(3e38f, 3e38f, 3e38f), P3(-3e38f, -3e38f, -3e38f));
+        engine.SetTool(misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(
+                           2.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0,
+                           cadcam::qnArborDefinition<double>(kMm), kMm)),
+                       1);
+        MATH::Frame<float> a, b;
+        a.position = P3(1, 1, 2.5f);
+        b.position = P3(5, 4, 2.0f);
+        engine.Cut(a, b);
+        engine.BufferedCut(b, a);
+        misc::qnMemoryIOStream snapshot, stock, moves;
+        engine.SaveSimulation(snapshot);
+        engine.SerializeCurrentStock(stock);
+        engine.SerializeSimulatedMoveList(moves);
+        seeds.push_back({"engine_snapshot", 0, text(snapshot)});
+        seeds.push_back({"engine_snapshot", 1, text(stock)});
+        seeds.push_back({"engine_snapshot", 2, text(moves)});
+        const fs::path file = work / "snapshot.bin";
+        const std::string native = file.string();
+        engine.SaveSimulation(misc::qnstring(native));
+        std::ifstream in(file, std::ios::binary);
+        seeds.push_back({"engine_snapshot", 3, std::string((std::istreambuf_iterator<char>(in)), {})});
+    }
+}
 } // namespace
 
 std::vector<PersistenceSeed> PersistenceSeeds(const fs::path& work)
@@ -182,6 +220,7 @@ std::vector<PersistenceSeed> PersistenceSeeds(const fs::path& work)
         seeds.push_back({"stock_archive", 1, CompressedStock(work, stock)});
     }
     seeds.push_back({"simulation_list_archive", 0, SimulationList()});
+    EngineSeeds(work, seeds);
     for (PersistenceSeed& seed : std::vector<PersistenceSeed>{
         {"zlib_block_file", 0, BlockFile(work, {})},
         {"zlib_block_file", 0, BlockFile(work, {37, 0, 74, 0, 37})},

@@ -16,6 +16,7 @@
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnAutoPointerRecord.h>
 #include <qnArdevalCore/persistence/qnCollisionMeshRecords.h>
+#include <qnArdevalCore/persistence/qnEnginePersistence.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
 #include <qnArdevalCore/persistence/qnNailRecords.h>
 #include <qnArdevalCore/persistence/qnOlderStockStream.h>
@@ -164,43 +165,6 @@ template <class Archive, class Settings> void SerializeSettings(Archive& archive
     archive & s.geometry;
 }
 
-void WriteNails(misc::qnBOBoostArchive& archive, const qnvWorkpiece& stock)
-{
-    if (const auto* ext = dynamic_cast<const qnvExtFieldWorkpiece*>(&stock))
-    {
-        for (int d = 0; d < 3; ++d)
-            ext->GetSurface(d).Save(archive, kSurfaceVersion);
-        return;
-    }
-    const auto& field = dynamic_cast<const qnvFieldWorkpiece&>(stock);
-    const std::vector<qnvSurfaceElement>& elements = field.GetHeightField().GetElements();
-    const std::uint64_t count = elements.size();
-    archive << count;
-    for (const qnvSurfaceElement& element : elements)
-        archive << element;
-}
-
-void ReadNails(misc::qnBIBoostArchive& archive, qnvWorkpiece& stock)
-{
-    if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
-    {
-        for (int d = 0; d < 3; ++d)
-            ext->GetSurface(d).Load(archive, kSurfaceVersion);
-        ext->MarkAllNailsChanged();
-        return;
-    }
-    auto& field = dynamic_cast<qnvFieldWorkpiece&>(stock);
-    std::vector<qnvSurfaceElement>& elements = field.GetHeightField().GetElements();
-    std::uint64_t count = 0;
-    archive >> count;
-    if (count != elements.size())
-        throw misc::qnException(0, L"Ardeval::qnvFieldWorkpiece: nail count does not match its grid");
-    for (qnvSurfaceElement& element : elements)
-        archive >> element;
-    field.MarkAllNailsChanged();
-    field.MarkAllSubVolumesChanged();
-}
-
 void WriteStockSection(misc::qnBinOutputStream& stream, const qnvEngine::WorkpieceHolder& holder)
 {
     misc::qnBOBoostArchive archive(&stream);
@@ -214,7 +178,7 @@ void WriteStockSection(misc::qnBinOutputStream& stream, const qnvEngine::Workpie
     StockModel model = StockModel::Of(stock);
     model.Serialize(archive);
     archive << stock.GetInitialGeometry();
-    WriteNails(archive, stock);
+    WriteStockNails(archive, stock);
 }
 
 void WriteTargets(misc::qnBinOutputStream& stream)
@@ -235,6 +199,46 @@ void WriteListSection(misc::qnBinOutputStream& stream, const qnvSimulationPlayer
     archive << list;
 }
 } // namespace
+
+void WriteStockNails(misc::qnBOBoostArchive& archive, const qnvWorkpiece& stock)
+{
+    if (const auto* ext = dynamic_cast<const qnvExtFieldWorkpiece*>(&stock))
+    {
+        for (int d = 0; d < 3; ++d)
+            ext->GetSurface(d).Save(archive, kSurfaceVersion);
+        return;
+    }
+    const auto& field = dynamic_cast<const qnvFieldWorkpiece&>(stock);
+    const std::vector<qnvSurfaceElement>& elements = field.GetHeightField().GetElements();
+    const std::uint64_t count = elements.size();
+    archive << count;
+    for (const qnvSurfaceElement& element : elements)
+        archive << element;
+}
+
+void ReadStockNails(misc::qnBIBoostArchive& archive, qnvWorkpiece& stock)
+{
+    // The intersection structures hold copies of the nails they were made from.
+    if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
+    {
+        for (int d = 0; d < 3; ++d)
+            ext->GetSurface(d).Load(archive, kSurfaceVersion);
+        ext->MarkAllNailsChanged();
+        ext->ClearIntersectionStructures();
+        return;
+    }
+    auto& field = dynamic_cast<qnvFieldWorkpiece&>(stock);
+    std::vector<qnvSurfaceElement>& elements = field.GetHeightField().GetElements();
+    std::uint64_t count = 0;
+    archive >> count;
+    if (count != elements.size())
+        throw misc::qnException(0, L"Ardeval::qnvFieldWorkpiece: nail count does not match its grid");
+    for (qnvSurfaceElement& element : elements)
+        archive >> element;
+    field.MarkAllNailsChanged();
+    field.MarkAllSubVolumesChanged();
+    field.ClearIntersectionStructures();
+}
 
 void CopyPersistedParameters(const qnvParameters& from, qnvParameters& to)
 {
@@ -318,9 +322,7 @@ void qnvEngine::ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stag
         const float* additive = stage.settings ? stage.settings->additive : m_additiveWorkspace;
         WorkpieceHolder stock = MakeStock(model, copy ? box : *geometry, m_parameters->GetVertexDataVisualizer(),
                                           m_stockCallbacks.get(), this, additive);
-        ReadNails(archive, *stock);
-        // The intersection structures hold copies of the nails they were made from.
-        stock->ClearIntersectionStructures();
+        ReadStockNails(archive, *stock);
         stage.stock = stock;
     }
     if (!stage.stock)

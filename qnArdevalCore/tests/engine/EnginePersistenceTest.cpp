@@ -6,9 +6,11 @@
 #include "engine/EngineCutTestSupport.h"
 #include "engine/EngineTestSupport.h"
 #include "persistence/PersistenceTestSupport.h"
+#include "ScopedSettingSupport.h"
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/persistence/qnParametersRecords.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/NailIteration.h>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -93,6 +96,20 @@ misc::qnException Caught(const std::function<void()>& call)
 }
 
 std::wstring W(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+class Progress final : public qnDravikArdevalProgressHandler
+{
+public:
+    void SetJobType(std::int32_t type) override { jobType = type; }
+    bool IsAborted() override { return false; }
+    void SetAborted(bool) override {}
+    void SetStepCount(std::uint32_t count) override { steps = count; }
+    std::uint32_t SetPos(std::uint32_t p) override { return p; }
+    std::uint32_t Step(std::uint32_t c) override { return c; }
+    void Reset() override { jobType = -1; }
+    std::int32_t jobType = -1;
+    std::uint32_t steps = 0;
+};
 
 class EnginePersistence : public enginecuttest::CutEngineTest
 {
@@ -216,6 +233,11 @@ TEST_F(EnginePersistence, StocksRoundTripThroughFilesAndStreams)
         misc::qnMemoryIOStream second;
         fromStream->SerializeCurrentStock(second);
         EXPECT_EQ(ToBytes(first), ToBytes(second));
+        // A file without the "ZLIB" tag is read plain.
+        persistencetest::WriteFile(folder.File("plain.wp"), ToBytes(first));
+        auto fromPlain = std::make_unique<qnvEngine>();
+        fromPlain->DeserializeCurrentStock(folder.WFile("plain.wp"));
+        EXPECT_EQ(Elements(*fromPlain), expected);
     }
 }
 
@@ -400,5 +422,114 @@ TEST_F(EnginePersistence, ASaveThatFailsHalfWayLeavesTheOldFileWhole)
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"old.bin"}) << "no half-written file stays";
     }
     std::signal(SIGXFSZ, SIG_DFL);
+}
+TEST_F(EnginePersistence, RecordsAndProgressOfEachOperation)
+{
+    std::unique_ptr<qnvEngine> e = CutEngine(1, 0);
+    Progress progress;
+    e->SetProgressHandler(&progress);
+    e->StartRecord();
+    const std::shared_ptr<Ardeval::qnvBinRecorder> recorder = e->GetRecorderHolder();
+    const auto last = [&] { return recorder->GetRecords().back(); };
+    const std::wstring file = folder.WFile("recorded.bin");
+    misc::qnMemoryIOStream stream;
+
+    e->SaveSimulation(stream);
+    EXPECT_EQ(last().operation, "qnvEngine::SaveSimulation");
+    EXPECT_EQ(last().arguments, L"(stream)");
+    EXPECT_EQ(progress.jobType, 11);
+    EXPECT_EQ(progress.steps, 900u) << "a 3-axis stock with nails";
+    e->SaveSimulation(file);
+    EXPECT_EQ(last().arguments, file);
+    stream.SetPosition(0);
+    e->LoadSimulation(stream);
+    EXPECT_EQ(last().operation, "qnvEngine::LoadSimulation");
+    EXPECT_EQ(last().arguments, L"(loaded simulation from stream)");
+    e->LoadSimulation(file);
+    EXPECT_EQ(last().arguments, file);
+    EXPECT_EQ(progress.jobType, 12);
+    EXPECT_EQ(progress.steps, 1000u);
+    misc::qnMemoryIOStream stock;
+    e->SerializeCurrentStock(stock);
+    EXPECT_EQ(last().operation, "qnvEngine::SerializeCurrentStock");
+    EXPECT_EQ(last().arguments, L"(stream)");
+    stock.SetPosition(0);
+    e->DeserializeCurrentStock(stock);
+    EXPECT_EQ(last().operation, "qnvEngine::DeserializeCurrentStock");
+    EXPECT_EQ(last().arguments, L"(stream)");
+    const std::size_t records = recorder->GetRecords().size();
+    e->SaveParameters(folder.WFile("p.bin"));
+    e->SerializeSimulatedMoveList(stream);
+    EXPECT_EQ(recorder->GetRecords().size(), records) << "neither is recorded";
+    e->SetProgressHandler(nullptr);
+
+    std::unique_ptr<qnvEngine> three = CutEngine(3, 0);
+    three->SetProgressHandler(&progress);
+    three->SaveSimulation(stream);
+    EXPECT_EQ(progress.steps, 900u) << "300 for each of three nail directions";
+    three->SetProgressHandler(nullptr);
+}
+
+TEST_F(EnginePersistence, ResettingTheVertexDataOnLoad)
+{
+    std::unique_ptr<qnvEngine> saved = CutEngine(1, 0);
+    const std::vector<Element> cut = Elements(*saved);
+    const Bytes snapshot = Snapshot(*saved);
+    misc::qnMemoryIOStream stockBytes;
+    saved->SerializeCurrentStock(stockBytes);
+    const Bytes stock = ToBytes(stockBytes);
+    const auto stamped = [](const std::vector<Element>& elements)
+    {
+        return std::count_if(elements.begin(), elements.end(), [](const Element& x) { return std::get<5>(x) != 0; });
+    };
+    ASSERT_GT(stamped(cut), 0);
+    // setting -> (the stock load resets, the simulation load resets)
+    const std::vector<std::tuple<int, bool, bool>> cases = {{-1, true, false}, {0, false, false}, {1, true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::get<0>(c));
+        settingstest::ScopedSetting<int> setting(&Ardeval::qnvEngineDebug::m_WhenLoadingStockResetVertexData, std::get<0>(c));
+        misc::qnMemoryIOStream a, b;
+        Feed(a, stock);
+        Feed(b, snapshot);
+        auto viaStock = std::make_unique<qnvEngine>();
+        viaStock->DeserializeCurrentStock(a);
+        auto viaSimulation = std::make_unique<qnvEngine>();
+        viaSimulation->LoadSimulation(b);
+        EXPECT_EQ(stamped(Elements(*viaStock)) == 0, std::get<1>(c));
+        EXPECT_EQ(stamped(Elements(*viaSimulation)) == 0, std::get<2>(c));
+    }
+}
+
+TEST_F(EnginePersistence, OlderSnapshotVersionsLackTheirLaterSections)
+{
+    std::unique_ptr<qnvEngine> saved = CutEngine(1, 0);
+    Ardeval::StockRefine::SavedState layout = saved->GetStockRefine()->GetSavedState();
+    Ardeval::StockRefinedBox box;
+    const float corners[6] = {1, 1, 1, 4, 4, 4};
+    std::copy(corners, corners + 6, box.box);
+    box.factor = 2;
+    layout.autoLayout = {box};
+    saved->GetStockRefine()->RestoreSavedState(layout);
+    const Bytes snapshot = Snapshot(*saved);
+    ASSERT_EQ(std::string(snapshot.begin(), snapshot.begin() + 4), "QNVL");
+    // archive version -> (refinement layout boxes, collision meshes)
+    const std::vector<std::tuple<std::int32_t, std::size_t, std::size_t>> cases = {
+        {701, 0, 0}, {702, 1, 0}, {717, 1, 0}, {718, 1, 2}, {882, 1, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::get<0>(c));
+        Bytes older = snapshot;
+        const std::int32_t version = std::get<0>(c);
+        std::memcpy(older.data() + 4, &version, 4);
+        misc::qnMemoryIOStream stream;
+        Feed(stream, older);
+        auto loaded = std::make_unique<qnvEngine>();
+        loaded->LoadSimulation(stream);
+        EXPECT_EQ(loaded->GetStockRefine()->GetSavedState().autoLayout.size(), std::get<1>(c));
+        EXPECT_EQ(loaded->GetMeshCollisionChecker()->GetMeshCount(), std::get<2>(c));
+        EXPECT_EQ(Elements(*loaded), Elements(*saved));
+    }
+    saved->GetStockRefine()->StopRefine();
 }
 } // namespace engine_persistence_test
