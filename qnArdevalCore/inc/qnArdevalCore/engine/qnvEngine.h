@@ -62,6 +62,7 @@ class qnvAdditionalMoveParameters;
 struct qnvEngineCutState;
 class qnvTurningSpindleState;
 class qnPrimitivesHandler;
+class qnArdevalToolState;
 // Experimental methods.
 namespace qnExperimental
 {
@@ -386,6 +387,10 @@ public:
     void LoadEngineSnapshot(misc::qnBinInputStream& stream);
     // The staging state of a load; CommitLoad hands over what it holds.
     struct LoadStage;
+    // The tool state file a recording with the tool log keeps (empty: none);
+    // SetTools and SetTool merge their tools into it from the outermost call.
+    void SetToolState(const std::shared_ptr<qnArdevalToolState>& state) { m_toolState = state; }
+    const std::shared_ptr<qnArdevalToolState>& GetToolState() const { return m_toolState; }
     // Split-off and merge of chunks between two engines of the
     // three-direction model (qnvChunkSplitOff.h). Both engines' locks are
     // held, the lower engine number's first.
@@ -652,6 +657,7 @@ private:
 
     std::unique_ptr<StockRefine> m_refine;
     std::shared_ptr<qnvBinRecorder> m_recorder;
+    std::shared_ptr<qnArdevalToolState> m_toolState;
     misc::qnstring m_appliedLogFolder;
     misc::qnTxtOutputStreamPtr m_log;
     ParamsHandler m_paramsHandler;
