@@ -4,7 +4,9 @@
 // each target reads first.
 #include "PersistenceSeeds.h"
 
+#include <qnArdevalCore/engine/qnArdevalToolState.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/persistence/qnvBinLogStreams.h>
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
 #include <qnArdevalCore/persistence/qnSimulationListRecords.h>
@@ -12,6 +14,7 @@
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 
 #include <misc/qnMemoryIOStream.h>
+#include <moves/qnBinBasicTypes.h>
 #include <tools/qnTypedRevolvedTools.h>
 
 #include <cstdint>
@@ -207,6 +210,38 @@ void EngineSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
         engine.SaveSimulation(misc::qnstring(native));
         std::ifstream in(file, std::ios::binary);
         seeds.push_back({"engine_snapshot", 3, std::string((std::istreambuf_iterator<char>(in)), {})});
+    }
+    // Tool state files, compressed and plain, and the same bytes as logs.
+    const fs::path tools = work / "tools.tl";
+    const std::string native = tools.string();
+    qnArdevalToolState state{misc::qnstring(native)};
+    state.SetTools({{misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(
+                         2.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0,
+                         cadcam::qnArborDefinition<double>(kMm), kMm)),
+                     1},
+                    {misc::qnAutoPointer<cadcam::qnTool>(), 4}});
+    const auto read = [](const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    seeds.push_back({"tool_state_file", 0, read(tools)});
+    {
+        const fs::path plainPath = work / "plain.tl";
+        const std::string plainName = plainPath.string();
+        ArdevalUtil::qnvBinOutputStream out(misc::qnstring(plainName), false);
+        out.Basic().WriteInt(241);
+        out.Basic().WriteWString(L"system");
+        out.Basic().WriteUInt64(2);
+        out.Basic().WriteInt(3);
+        out.WriteTool(misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(
+            2.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0, cadcam::qnArborDefinition<double>(kMm), kMm)));
+        out.Basic().WriteInt(4);
+        out.WriteTool(misc::qnAutoPointer<cadcam::qnTool>());
+        out.Close();
+        seeds.push_back({"tool_state_file", 0, read(plainPath)});
+        seeds.push_back({"log_container", 0x9E, read(plainPath)});
+        seeds.push_back({"log_container", 0x9E, read(tools)});
     }
 }
 } // namespace
