@@ -35,7 +35,7 @@ struct qnvEngine::LoadStage
     std::optional<Settings> settings;
     bool stockRead = false;
     WorkpieceHolder stock;
-    bool targetsRead = false;
+    // The target comparison flag; no target surfaces exist to hand it to yet.
     bool comparisonFlag = true;
     std::unique_ptr<qnvSimulationList> list;
     std::unique_ptr<qnvSimulationPlayer> player;

@@ -83,6 +83,29 @@ std::uint32_t SerializationSteps(const qnvWorkpiece& stock)
     }
     return steps;
 }
+// The step count, its debug line and the handler's job; without a stock
+// "Velmor: Active workpiece is not initialized!".
+void PrepareSaveProgress(const qnvWorkpiece* stock, qnDravikArdevalProgressHandler* handler)
+{
+    if (stock == nullptr)
+        throw misc::qnException(0, L"Velmor: Active workpiece is not initialized!");
+    const std::uint32_t steps = SerializationSteps(*stock);
+    if (qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
+        QNV_LOG_LINE(L"Step Count for Serialization: " << steps);
+    if (handler == nullptr)
+        return;
+    handler->Reset();
+    handler->SetJobType(kJobSave);
+    handler->SetStepCount(steps);
+}
+
+// A block file committed over the old one only when it was written whole.
+template <class F> void WriteBlockFile(const misc::qnstring& fileName, const F& write)
+{
+    qnvCompressedOutputFileStream file(fileName);
+    write(file);
+    file.Close();
+}
 } // namespace
 
 std::unique_ptr<misc::qnBinInputStream> CreateBinInputStreamForFile(const misc::qnstring& fileName)
@@ -126,17 +149,7 @@ void qnvEngine::SaveSimulation(misc::qnBinOutputStream& stream)
     WithLibraryErrors("Ardeval::qnvEngine::SaveSimulation",
                       [&]
                       {
-                          if (!m_apWorkpiece)
-                              throw misc::qnException(0, L"Velmor: Active workpiece is not initialized!");
-                          const std::uint32_t steps = SerializationSteps(*m_apWorkpiece);
-                          if (qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
-                              QNV_LOG_LINE(L"Step Count for Serialization: " << steps);
-                          if (m_progressHandler != nullptr)
-                          {
-                              m_progressHandler->Reset();
-                              m_progressHandler->SetJobType(kJobSave);
-                              m_progressHandler->SetStepCount(steps);
-                          }
+                          PrepareSaveProgress(m_apWorkpiece.Get(), m_progressHandler);
                           SaveEngineState(*this, stream);
                       });
 }
@@ -149,20 +162,8 @@ void qnvEngine::SaveSimulation(const misc::qnstring& fileName)
                       [&]
                       {
                           // Refused before the file is touched: an existing file keeps its bytes.
-                          if (!m_apWorkpiece)
-                              throw misc::qnException(0, L"Velmor: Active workpiece is not initialized!");
-                          qnvCompressedOutputFileStream file(fileName);
-                          const std::uint32_t steps = SerializationSteps(*m_apWorkpiece);
-                          if (qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
-                              QNV_LOG_LINE(L"Step Count for Serialization: " << steps);
-                          if (m_progressHandler != nullptr)
-                          {
-                              m_progressHandler->Reset();
-                              m_progressHandler->SetJobType(kJobSave);
-                              m_progressHandler->SetStepCount(steps);
-                          }
-                          SaveEngineState(*this, file);
-                          file.Close();
+                          PrepareSaveProgress(m_apWorkpiece.Get(), m_progressHandler);
+                          WriteBlockFile(fileName, [&](misc::qnBinOutputStream& file) { SaveEngineState(*this, file); });
                       });
 }
 
@@ -225,12 +226,12 @@ void qnvEngine::SaveParameters(const misc::qnstring& fileName)
     WithLibraryErrors("Ardeval::qnvEngine::SaveParameters",
                       [&]
                       {
-                          qnvCompressedOutputFileStream file(fileName);
-                          {
-                              misc::qnBOBoostArchive archive(&file);
-                              archive << static_cast<const qnvParameters&>(*m_parameters);
-                          }
-                          file.Close();
+                          WriteBlockFile(fileName,
+                                         [&](misc::qnBinOutputStream& file)
+                                         {
+                                             misc::qnBOBoostArchive archive(&file);
+                                             archive << static_cast<const qnvParameters&>(*m_parameters);
+                                         });
                       });
 }
 
@@ -265,12 +266,7 @@ void qnvEngine::SerializeCurrentStock(const misc::qnstring& fileName)
     auto arguments = [&](std::wostream& out) { out << fileName; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SerializeCurrentStock, MakeCallArguments(arguments));
     WithLibraryErrors("Ardeval::qnvEngine::SerializeCurrentStock",
-                      [&]
-                      {
-                          qnvCompressedOutputFileStream file(fileName);
-                          WriteStock(file);
-                          file.Close();
-                      });
+                      [&] { WriteBlockFile(fileName, [&](misc::qnBinOutputStream& file) { WriteStock(file); }); });
 }
 
 void qnvEngine::DeserializeCurrentStock(misc::qnBinInputStream& stream)
@@ -306,12 +302,7 @@ void qnvEngine::SerializeSimulatedMoveList(const misc::qnstring& fileName)
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SerializeSimulatedMoveList);
     WithLibraryErrors("Ardeval::qnvEngine::SerializeSimulatedMoveList",
-                      [&]
-                      {
-                          qnvCompressedOutputFileStream file(fileName);
-                          WriteMoveList(file);
-                          file.Close();
-                      });
+                      [&] { WriteBlockFile(fileName, [&](misc::qnBinOutputStream& file) { WriteMoveList(file); }); });
 }
 
 void qnvEngine::DeserializeSimulatedMoveList(misc::qnBinInputStream& stream)

@@ -366,7 +366,6 @@ void qnvEngine::ReadSnapshot(misc::qnBinInputStream& stream, LoadStage& stage)
         if (count != 0)
             ThrowNotBuilt("qnvEngine::LoadEngineSnapshot (target surfaces)");
         targets >> stage.comparisonFlag;
-        stage.targetsRead = true;
     }
     ReadListSection(stream, stage);
     if (version >= kRefinementFromVersion)

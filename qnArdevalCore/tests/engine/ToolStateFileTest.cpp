@@ -23,19 +23,7 @@ namespace tool_state_file_test
 {
 using persistencetest::Bytes;
 using Ardeval::qnArdevalToolState;
-
-std::wstring MessageOf(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const misc::qnException& error)
-    {
-        return error.GetMessage();
-    }
-    return L"<no exception>";
-}
+using persistencetest::MessageOf;
 
 std::vector<std::string> Kinds(const qnArdevalToolState::Entries& entries)
 {
