@@ -31,8 +31,9 @@ struct Scene
 
 Scene& SceneOf(std::int32_t model)
 {
-    static std::map<std::int32_t, Scene> scenes;
-    Scene& scene = scenes[model];
+    // Kept to the end of the process: the engines outlive the report at exit.
+    static auto* scenes = new std::map<std::int32_t, Scene>();
+    Scene& scene = (*scenes)[model];
     if (!scene.engine)
     {
         scene.engine = pocketengine::CutPocket("EnginePersistenceBench", model);
@@ -48,17 +49,18 @@ Scene& SceneOf(std::int32_t model)
     return scene;
 }
 
-std::wstring File(const char* name)
+// One file per case and stock model.
+std::wstring File(const char* name, std::int32_t model)
 {
-    const std::string path = std::string("/tmp/qnv-engine-persistence-") + name;
+    const std::string path = std::string("/tmp/qnv-engine-persistence-") + std::to_string(model) + "-" + name;
     return std::wstring(path.begin(), path.end());
 }
 
-// The fastest run of each case.
+// The fastest run of each case; it outlives the report at exit.
 std::map<std::string, double>& Best()
 {
-    static std::map<std::string, double> best;
-    return best;
+    static auto* best = new std::map<std::string, double>();
+    return *best;
 }
 
 struct Ratios
@@ -102,7 +104,7 @@ void StreamSave(benchmark::State& state)
     Timed(state, std::string(ModelName(model)) + " stream save",
           [&]
           {
-              Ardeval::qnvCompressedOutputFileStream file(File("stream.wp"));
+              Ardeval::qnvCompressedOutputFileStream file(File("stream.wp", model));
               {
                   misc::qnBOBoostArchive archive(&file);
                   Ardeval::WriteStockNails(archive, stock);
@@ -118,7 +120,7 @@ void StreamLoad(benchmark::State& state)
     Timed(state, std::string(ModelName(model)) + " stream load",
           [&]
           {
-              Ardeval::qnvCompressedInputFileStream file(File("stream.wp"));
+              Ardeval::qnvCompressedInputFileStream file(File("stream.wp", model));
               misc::qnBIBoostArchive archive(&file);
               Ardeval::ReadStockNails(archive, stock);
           });
@@ -134,13 +136,13 @@ void Facade(benchmark::State& state, const char* op)
           [&]
           {
               if (which == "SerializeCurrentStock")
-                  scene.engine->SerializeCurrentStock(File("facade.wp"));
+                  scene.engine->SerializeCurrentStock(File("facade.wp", model));
               else if (which == "DeserializeCurrentStock")
-                  scene.other->DeserializeCurrentStock(File("facade.wp"));
+                  scene.other->DeserializeCurrentStock(File("facade.wp", model));
               else if (which == "SaveSimulation")
-                  scene.engine->SaveSimulation(File("facade.bin"));
+                  scene.engine->SaveSimulation(File("facade.bin", model));
               else
-                  scene.other->LoadSimulation(File("facade.bin"));
+                  scene.other->LoadSimulation(File("facade.bin", model));
           });
 }
 } // namespace
