@@ -107,6 +107,17 @@ qnvBinOutputStream::qnvBinOutputStream(const misc::qnstring& fileName, bool comp
 
 qnvBinOutputStream::~qnvBinOutputStream() = default;
 
+void qnvBinOutputStream::WriteToolPosition(const MATH::Frame<float>& frame)
+{
+    m_basic->WriteDouble(double(frame.position.x));
+    m_basic->WriteDouble(double(frame.position.y));
+    m_basic->WriteDouble(double(frame.position.z));
+    m_basic->WriteFloat(frame.orientation.w);
+    m_basic->WriteFloat(frame.orientation.x);
+    m_basic->WriteFloat(frame.orientation.y);
+    m_basic->WriteFloat(frame.orientation.z);
+}
+
 void qnvBinOutputStream::WriteTool(const misc::qnAutoPointer<cadcam::qnTool>& tool)
 {
     const std::uint8_t present = tool.IsNull() ? 0 : 1;
@@ -158,6 +169,18 @@ qnvBinInputStream::qnvBinInputStream(const misc::qnstring& fileName)
 }
 
 qnvBinInputStream::~qnvBinInputStream() = default;
+
+MATH::Frame<float> qnvBinInputStream::ReadToolPosition()
+{
+    double p[3] = {};
+    for (double& v : p)
+        m_basic->ReadDouble(v);
+    float q[4] = {};
+    for (float& v : q)
+        m_basic->ReadFloat(v);
+    return MATH::Frame<float>(cadcam::qnTPoint3d<float>(float(p[0]), float(p[1]), float(p[2])),
+                              MATH::Quaternion<float>(q[0], q[1], q[2], q[3]));
+}
 
 misc::qnAutoPointer<cadcam::qnTool> qnvBinInputStream::ReadTool()
 {

@@ -47,6 +47,10 @@ TEST_F(ToolStateFile, LogContainerHeadersAndToolArguments)
         plain.WriteTool(misc::qnAutoPointer<cadcam::qnTool>());
         plain.WriteTool(enginetooltest::EndMill());
         plain.Close();
+        ArdevalUtil::qnvBinOutputStream position(folder.WFile("position.vlb"), false);
+        position.WriteToolPosition(MATH::Frame<float>(cadcam::qnTPoint3d<float>(1.5f, -2.0f, 0.1f),
+                                                      MATH::Quaternion<float>(0.5f, 0.5f, -0.5f, 0.5f)));
+        position.Close();
         ArdevalUtil::qnvBinOutputStream packed(folder.WFile("packed.vlb"), true);
         packed.WriteTool(misc::qnAutoPointer<cadcam::qnTool>());
         packed.WriteTool(enginetooltest::EndMill());
@@ -67,6 +71,17 @@ TEST_F(ToolStateFile, LogContainerHeadersAndToolArguments)
     std::uint64_t read = content.size();
     unpacked.Read(content.data(), read);
     EXPECT_EQ(content, plain);
+
+    // A tool position: three doubles, four floats.
+    const Bytes position = persistencetest::ReadFile(folder.File("position.vlb"));
+    ASSERT_EQ(position.size(), 10u + 40u);
+    double x = 0.0;
+    std::memcpy(&x, position.data() + 10, 8);
+    EXPECT_EQ(x, double(1.5f));
+    ArdevalUtil::qnvBinInputStream frames(folder.WFile("position.vlb"));
+    const MATH::Frame<float> frame = frames.ReadToolPosition();
+    EXPECT_EQ(frame.position, cadcam::qnTPoint3d<float>(1.5f, -2.0f, 0.1f));
+    EXPECT_TRUE(frame.orientation == MATH::Quaternion<float>(0.5f, 0.5f, -0.5f, 0.5f));
 
     // Both read back: no tool, then the end mill.
     for (const char* name : {"plain.vlb", "packed.vlb"})

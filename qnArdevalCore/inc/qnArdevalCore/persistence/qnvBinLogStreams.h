@@ -8,8 +8,11 @@
 // Values go through the basic-type writer and reader without compact mode;
 // a tool argument is the byte 0 for none, else the byte 1, the tool's units
 // and the binary tool record (in logs of version 600 or less the int32 0 for
-// none). Counts read from a log are checked against the remaining input by
+// none). A tool position is 40 bytes: the position as three doubles, then
+// the orientation's w, x, y, z as floats. Counts read from a log are checked against the remaining input by
 // the reader before anything is allocated.
+#include <qnArdevalMath/Quaternion.h>
+
 #include <misc/qnAutoPointer.h>
 #include <misc/qnBinStream.h>
 #include <misc/qnstring.h>
@@ -50,6 +53,7 @@ public:
     qnvBinOutputStream& operator=(const qnvBinOutputStream&) = delete;
 
     misc::qnBOBasicTypes& Basic() { return *m_basic; }
+    void WriteToolPosition(const MATH::Frame<float>& frame);
     void WriteTool(const misc::qnAutoPointer<cadcam::qnTool>& tool);
     // Finishes the file; throws when it could not be written whole.
     void Close();
@@ -79,6 +83,7 @@ public:
     // misc::qnBinInputStream::kUnknownRemaining for a compressed file.
     std::uint64_t GetRemainingBytes() { return m_stream->GetRemainingBytes(); }
     misc::qnAutoPointer<cadcam::qnTool> ReadTool();
+    MATH::Frame<float> ReadToolPosition();
 
 private:
     std::unique_ptr<misc::qnBinInputStream> m_stream;
