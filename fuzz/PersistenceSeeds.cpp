@@ -4,6 +4,9 @@
 // each target reads first.
 #include "PersistenceSeeds.h"
 
+#include <qnArdevalCore/engine/qnArdevalToolState.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/persistence/qnvBinLogStreams.h>
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
 #include <qnArdevalCore/persistence/qnSimulationListRecords.h>
@@ -11,6 +14,7 @@
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 
 #include <misc/qnMemoryIOStream.h>
+#include <moves/qnBinBasicTypes.h>
 #include <tools/qnTypedRevolvedTools.h>
 
 #include <cstdint>
@@ -171,6 +175,75 @@ std::string SimulationList()
     }
     return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<std::size_t>(stream.GetSize()));
 }
+// Whole snapshots, stock sections and move lists of engines of both stock
+// models after a few cuts, as the engine writes them.
+void EngineSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
+{
+    using namespace Ardeval;
+    constexpr auto kMm = measures::qnUnitsFactory::Millimeters;
+    const auto text = [](misc::qnMemoryIOStream& s)
+    { return std::string(reinterpret_cast<const char*>(s.GetBuffer()), static_cast<std::size_t>(s.GetSize())); };
+    for (const std::int32_t model : {1, 3})
+    {
+        qnvEngine engine;
+        engine.ForceDataModel(model);
+        engine.SetPrecision(1.0f);
+        engine.SetStockCube(P3(0, 0, 0), P3(6, 6, 3), P3(3e38f, 3e38f, 3e38f), P3(-3e38f, -3e38f, -3e38f));
+        engine.SetTool(misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(
+                           2.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0,
+                           cadcam::qnArborDefinition<double>(kMm), kMm)),
+                       1);
+        MATH::Frame<float> a, b;
+        a.position = P3(1, 1, 2.5f);
+        b.position = P3(5, 4, 2.0f);
+        engine.Cut(a, b);
+        engine.BufferedCut(b, a);
+        misc::qnMemoryIOStream snapshot, stock, moves;
+        engine.SaveSimulation(snapshot);
+        engine.SerializeCurrentStock(stock);
+        engine.SerializeSimulatedMoveList(moves);
+        seeds.push_back({"engine_snapshot", 0, text(snapshot)});
+        seeds.push_back({"engine_snapshot", 1, text(stock)});
+        seeds.push_back({"engine_snapshot", 2, text(moves)});
+        const fs::path file = work / "snapshot.bin";
+        const std::string native = file.string();
+        engine.SaveSimulation(misc::qnstring(native));
+        std::ifstream in(file, std::ios::binary);
+        seeds.push_back({"engine_snapshot", 3, std::string((std::istreambuf_iterator<char>(in)), {})});
+    }
+    // Tool state files, compressed and plain, and the same bytes as logs.
+    const fs::path tools = work / "tools.tl";
+    const std::string native = tools.string();
+    qnArdevalToolState state{misc::qnstring(native)};
+    state.SetTools({{misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(
+                         2.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0,
+                         cadcam::qnArborDefinition<double>(kMm), kMm)),
+                     1},
+                    {misc::qnAutoPointer<cadcam::qnTool>(), 4}});
+    const auto read = [](const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    seeds.push_back({"tool_state_file", 0, read(tools)});
+    {
+        const fs::path plainPath = work / "plain.tl";
+        const std::string plainName = plainPath.string();
+        ArdevalUtil::qnvBinOutputStream out(misc::qnstring(plainName), false);
+        out.Basic().WriteInt(241);
+        out.Basic().WriteWString(L"system");
+        out.Basic().WriteUInt64(2);
+        out.Basic().WriteInt(3);
+        out.WriteTool(misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(
+            2.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0, cadcam::qnArborDefinition<double>(kMm), kMm)));
+        out.Basic().WriteInt(4);
+        out.WriteTool(misc::qnAutoPointer<cadcam::qnTool>());
+        out.Close();
+        seeds.push_back({"tool_state_file", 0, read(plainPath)});
+        seeds.push_back({"log_container", 0x9E, read(plainPath)});
+        seeds.push_back({"log_container", 0x9E, read(tools)});
+    }
+}
 } // namespace
 
 std::vector<PersistenceSeed> PersistenceSeeds(const fs::path& work)
@@ -182,6 +255,7 @@ std::vector<PersistenceSeed> PersistenceSeeds(const fs::path& work)
         seeds.push_back({"stock_archive", 1, CompressedStock(work, stock)});
     }
     seeds.push_back({"simulation_list_archive", 0, SimulationList()});
+    EngineSeeds(work, seeds);
     for (PersistenceSeed& seed : std::vector<PersistenceSeed>{
         {"zlib_block_file", 0, BlockFile(work, {})},
         {"zlib_block_file", 0, BlockFile(work, {37, 0, 74, 0, 37})},

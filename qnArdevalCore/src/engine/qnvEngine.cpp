@@ -1,4 +1,5 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnArdevalToolState.h>
 #include <qnArdevalUtil/qnGLResourceManager.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 
@@ -563,6 +564,7 @@ void qnvEngine::SetTools(const ToolList& tools)
             out << L" (" << cadcam::NameToolKind(pair.first.Get()) << L", " << pair.second << L")";
     };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTools, MakeCallArguments(arguments));
+    const qnArdevalToolStateCallGuard toolState(m_toolState);
     QNV_DEBUG_LINE(L"SetTools(" << tools.size() << L")");
     for (const auto& pair : tools)
         LogTool(pair.first, pair.second);
@@ -583,6 +585,8 @@ void qnvEngine::SetTools(const ToolList& tools)
     // The old tool's debug drawing goes with it.
     if (qnvEngineDebug::GetInstance()->m_DebugTool.value)
         RemoveDebugDrawGroups(L"DebugTool");
+    if (toolState.ShouldWrite())
+        toolState.Get()->SetTools(tools);
 }
 
 void qnvEngine::SetTool(ToolPointer tool, std::int32_t number)
@@ -590,9 +594,12 @@ void qnvEngine::SetTool(ToolPointer tool, std::int32_t number)
     auto arguments = [&](std::wostream& out)
     { out << L" tool=" << cadcam::NameToolKind(tool.Get()) << L" number=" << number; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTool, MakeCallArguments(arguments));
+    const qnArdevalToolStateCallGuard toolState(m_toolState);
     LogTool(tool, number);
     const ToolList list(1, std::make_pair(tool, number));
     static_cast<qnDravikArdeval*>(this)->SetTools(list);
+    if (toolState.ShouldWrite())
+        toolState.Get()->SetTool(tool, number);
 }
 
 void qnvEngine::SetCurrentCutTool(std::uint64_t index)

@@ -1,35 +1,58 @@
-// The engine copy of a chunk split-off: the source's state through a
-// structure-only simulation copy stream into the target, whose stock is an
-// empty stock of the source's grid.
+// The engine-state snapshot and its sections: the stock section (archive B),
+// the targets (T), the player with the simulation list (S), the refinement
+// through archive A and the collision meshes (C). Loads go into a LoadStage
+// and reach the engine through CommitLoad only when everything was read.
 #include <qnArdevalCore/engine/qnvEngine.h>
 
+#include "engine/qnvEngineLoadStage.h"
+
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnAutoPointerRecord.h>
+#include <qnArdevalCore/persistence/qnCollisionMeshRecords.h>
+#include <qnArdevalCore/persistence/qnEnginePersistence.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
+#include <qnArdevalCore/persistence/qnNailRecords.h>
+#include <qnArdevalCore/persistence/qnOlderStockStream.h>
+#include <qnArdevalCore/persistence/qnParametersRecords.h>
+#include <qnArdevalCore/persistence/qnRefinementRecords.h>
 #include <qnArdevalCore/persistence/qnSimulationListRecords.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
+#include <qnArdevalCore/stock/NailIteration.h>
 #include <qnArdevalCore/stock/qnSimulationCopyStream.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvDataModelFactories.h>
 
 #include <misc/qnException.h>
+#include <misc/qnMemoryIOStream.h>
+#include <misc/qnNullPointer.h>
+#include <moves/qnBinBasicTypes.h>
+
+#include <optional>
 
 namespace Ardeval
 {
 namespace
 {
-// The surfaces' class version in the copy.
+// The surfaces' class version in the stock section.
 constexpr unsigned int kSurfaceVersion = 5;
+// Archive versions from which the refinement and the collision meshes are in a snapshot.
+constexpr std::int32_t kRefinementFromVersion = 702;
+constexpr std::int32_t kCollisionAfterVersion = 717;
+// Stock sections up to this archive version are in the older stock stream.
+constexpr std::int32_t kOlderStockUpToVersion = 438;
 
 qnvWorkpiece::Box ToBox(const float box[6])
 {
@@ -44,22 +67,25 @@ bool IsStructureOnly(const qnSimulationCopyStream* copy)
     return copy != nullptr && copy->GetCopyFlag() != 0;
 }
 
-// What an empty stock like another one needs of it.
-struct EmptyStockModel
+// What a stock of the same grid needs of its model.
+struct StockModel
 {
+    std::int32_t dataModel = 1;
     float geometryBox[6] = {};
     float tolerance = 0.0f;
     float worldBox[6] = {};
     float precision = 0.0f;
     std::int32_t rotaryAxis = 0;
+    std::int32_t spindleMode = 2;
     bool checkStock = false;
     bool secondSwitch = false;
     bool smoothing = false;
-    bool extended = false;
+    // Not stored: an empty stock for the engine's own use keeps the new stock's mode.
+    bool setSpindleMode = true;
 
-    static EmptyStockModel Of(const qnvWorkpiece& stock)
+    static StockModel Of(const qnvWorkpiece& stock)
     {
-        EmptyStockModel m;
+        StockModel m;
         const qnvWorkpiece::Box& g = stock.GetInitialGeometry()->GetBoundingBox();
         const float box[6] = {g.min.x, g.min.y, g.min.z, g.max.x, g.max.y, g.max.z};
         std::copy(box, box + 6, m.geometryBox);
@@ -70,8 +96,9 @@ struct EmptyStockModel
         m.precision = stock.GetRequestedPrecision();
         if (const auto* ext = dynamic_cast<const qnvExtFieldWorkpiece*>(&stock))
         {
-            m.extended = true;
+            m.dataModel = ext->IsAllDirections() ? 3 : 2;
             m.rotaryAxis = ext->GetTurningSpindleState().rotaryAxis;
+            m.spindleMode = ext->GetTurningSpindleState().mode;
             m.checkStock = ext->GetCheckStock();
             m.secondSwitch = ext->GetSecondSwitch();
             m.smoothing = ext->GetSmoothing();
@@ -81,6 +108,7 @@ struct EmptyStockModel
 
     template <class Archive> void Serialize(Archive& archive)
     {
+        archive & dataModel;
         for (float& v : geometryBox)
             archive & v;
         archive & tolerance;
@@ -88,19 +116,19 @@ struct EmptyStockModel
             archive & v;
         archive & precision;
         archive & rotaryAxis;
+        archive & spindleMode;
         archive & checkStock;
         archive & secondSwitch;
         archive & smoothing;
-        archive & extended;
     }
 };
 
-qnvEngine::WorkpieceHolder MakeEmptyStock(std::int32_t dataModel, const EmptyStockModel& model,
-                               const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer,
-                               const qnvStockCallbacks* callbacks, qnvEngineInterface* owner,
-                               const float additive[6])
+qnvEngine::WorkpieceHolder MakeStock(const StockModel& model, const qnvInitStockGeometry& geometry,
+                                     const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer,
+                                     const qnvStockCallbacks* callbacks, qnvEngineInterface* owner,
+                                     const float additive[6])
 {
-    qnvEngine::WorkpieceHolder holder = CreateWorkpieceForDataModel(dataModel);
+    qnvEngine::WorkpieceHolder holder = CreateWorkpieceForDataModel(model.dataModel);
     qnvWorkpiece& stock = *holder;
     stock.SetEngineSharedData(visualizer);
     stock.SetCallbacks(callbacks);
@@ -112,122 +140,308 @@ qnvEngine::WorkpieceHolder MakeEmptyStock(std::int32_t dataModel, const EmptySto
         ext->SetSmoothing(model.smoothing);
     }
     stock.SetOwner(owner);
-    const qnvInitStockGeometry box(ToBox(model.geometryBox));
-    stock.InitializeFromGeometry(box, model.tolerance, ToBox(model.worldBox), model.precision, ToBox(additive));
+    stock.InitializeFromGeometry(geometry, model.tolerance, ToBox(model.worldBox), model.precision,
+                                 ToBox(additive));
+    auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock);
+    if (ext != nullptr && model.setSpindleMode)
+        ext->GetTurningSpindleState().mode = model.spindleMode;
     return holder;
+}
+
+// The engine's stock settings, beside the parameters in archive A.
+template <class Archive, class Settings> void SerializeSettings(Archive& archive, Settings& s)
+{
+    archive & s.dataModel;
+    archive & s.precision;
+    archive & s.initialStockTolerance;
+    archive & s.checkStock;
+    archive & s.geometryTolerance;
+    for (auto& v : s.constrain)
+        archive & v;
+    for (auto& v : s.additive)
+        archive & v;
+    archive & s.rotaryAxis;
+    archive & s.spindleMode;
+    archive & s.geometry;
+}
+
+void WriteStockSection(misc::qnBinOutputStream& stream, const qnvEngine::WorkpieceHolder& holder)
+{
+    misc::qnBOBoostArchive archive(&stream);
+    const bool present = holder.Get() != nullptr;
+    archive << present;
+    if (!present)
+        return;
+    qnvWorkpiece& stock = *holder;
+    // Cuts still held by the intersection structures reach the nails first.
+    stock.FlushPendingCuts();
+    StockModel model = StockModel::Of(stock);
+    model.Serialize(archive);
+    archive << stock.GetInitialGeometry();
+    WriteStockNails(archive, stock);
+}
+
+void WriteTargets(misc::qnBinOutputStream& stream)
+{
+    // No target surfaces exist in this engine yet: the empty map and the flag.
+    misc::qnBOBoostArchive archive(&stream);
+    const std::uint64_t count = 0;
+    archive << count;
+    const bool flag = true;
+    archive << flag;
+}
+
+void WriteListSection(misc::qnBinOutputStream& stream, const qnvSimulationPlayer& player,
+                      const qnvSimulationList& list)
+{
+    qnArdevalBOBoostArchive archive(&stream);
+    archive << player;
+    archive << list;
 }
 } // namespace
 
+void WriteStockNails(misc::qnBOBoostArchive& archive, const qnvWorkpiece& stock)
+{
+    if (const auto* ext = dynamic_cast<const qnvExtFieldWorkpiece*>(&stock))
+    {
+        for (int d = 0; d < 3; ++d)
+            ext->GetSurface(d).Save(archive, kSurfaceVersion);
+        return;
+    }
+    const auto& field = dynamic_cast<const qnvFieldWorkpiece&>(stock);
+    const std::vector<qnvSurfaceElement>& elements = field.GetHeightField().GetElements();
+    const std::uint64_t count = elements.size();
+    archive << count;
+    for (const qnvSurfaceElement& element : elements)
+        archive << element;
+}
+
+void ReadStockNails(misc::qnBIBoostArchive& archive, qnvWorkpiece& stock)
+{
+    // The intersection structures hold copies of the nails they were made from.
+    if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
+    {
+        for (int d = 0; d < 3; ++d)
+            ext->GetSurface(d).Load(archive, kSurfaceVersion);
+        ext->MarkAllNailsChanged();
+        ext->ClearIntersectionStructures();
+        return;
+    }
+    auto& field = dynamic_cast<qnvFieldWorkpiece&>(stock);
+    std::vector<qnvSurfaceElement>& elements = field.GetHeightField().GetElements();
+    std::uint64_t count = 0;
+    archive >> count;
+    if (count != elements.size())
+        throw misc::qnException(0, L"Ardeval::qnvFieldWorkpiece: nail count does not match its grid");
+    for (qnvSurfaceElement& element : elements)
+        archive >> element;
+    field.MarkAllNailsChanged();
+    field.MarkAllSubVolumesChanged();
+    field.ClearIntersectionStructures();
+}
+
+void CopyPersistedParameters(const qnvParameters& from, qnvParameters& to)
+{
+    misc::qnMemoryIOStream bytes;
+    {
+        misc::qnBOBoostArchive out(&bytes);
+        SaveParameterMembers(out, from);
+    }
+    bytes.SetPosition(0);
+    misc::qnBIBoostArchive in(&bytes);
+    LoadParameterMembers(in, to);
+}
+
 qnvEngine::WorkpieceHolder qnvEngine::CreateEmptyStockLike(const qnvWorkpiece& model)
 {
-    return MakeEmptyStock(m_dataModel, EmptyStockModel::Of(model), m_parameters->GetVertexDataVisualizer(),
-                          model.GetCallbacks(), model.GetOwner(), m_additiveWorkspace);
+    StockModel m = StockModel::Of(model);
+    m.dataModel = m_dataModel;
+    m.setSpindleMode = false;
+    const qnvInitStockGeometry box(ToBox(m.geometryBox));
+    return MakeStock(m, box, m_parameters->GetVertexDataVisualizer(), model.GetCallbacks(), model.GetOwner(),
+                     m_additiveWorkspace);
 }
 
 void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream)
 {
-    if (!IsStructureOnly(dynamic_cast<qnSimulationCopyStream*>(&stream)))
-        ThrowNotBuilt("SaveEngineState");
-    qnvWorkpiece* stock = engine.m_apWorkpiece.Get();
-    auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(stock);
-    if (stock != nullptr && ext == nullptr)
-        ThrowNotBuilt("SaveEngineState");
     qnArdevalBOBoostArchive archive(&stream);
-    std::int32_t hasStock = stock != nullptr ? 1 : 0;
-    archive << hasStock;
-    archive << engine.m_dataModel;
-    archive << engine.m_precision;
-    archive << engine.m_initialStockTolerance;
-    archive << engine.m_checkStockParameter;
-    archive << engine.m_parameters->meshOption;
-    archive << engine.m_initialGeometryTolerance;
-    for (const float v : engine.m_constrainArea)
-        archive << v;
-    for (const float v : engine.m_additiveWorkspace)
-        archive << v;
-    archive << engine.m_cut->turningRotaryAxis;
-    archive << engine.m_cut->turningSpindleMode;
-    archive << engine.m_initialGeometry;
-    archive << static_cast<const qnvSimulationList&>(*engine.m_simulationList);
-    if (ext == nullptr)
+    archive << static_cast<const qnvParameters&>(*engine.m_parameters);
+    qnvEngine::LoadStage::Settings settings;
+    settings.dataModel = engine.m_dataModel;
+    settings.precision = engine.m_precision;
+    settings.initialStockTolerance = engine.m_initialStockTolerance;
+    settings.checkStock = engine.m_checkStockParameter;
+    settings.geometryTolerance = engine.m_initialGeometryTolerance;
+    std::copy(engine.m_constrainArea, engine.m_constrainArea + 6, settings.constrain);
+    std::copy(engine.m_additiveWorkspace, engine.m_additiveWorkspace + 6, settings.additive);
+    settings.rotaryAxis = engine.m_cut->turningRotaryAxis;
+    settings.spindleMode = engine.m_cut->turningSpindleMode;
+    settings.geometry = engine.m_initialGeometry;
+    SerializeSettings(archive, settings);
+    WriteStockSection(stream, engine.m_apWorkpiece);
+    WriteTargets(stream);
+    WriteListSection(stream, *engine.m_player, *engine.m_simulationList);
+    archive << static_cast<const StockRefine&>(*engine.m_refine);
+    misc::qnBOBoostArchive collision(&stream);
+    collision << static_cast<const qnvMeshCollisionChecker&>(*engine.m_meshCollisionChecker);
+}
+
+void qnvEngine::WriteStock(misc::qnBinOutputStream& stream) { WriteStockSection(stream, m_apWorkpiece); }
+
+void qnvEngine::WriteMoveList(misc::qnBinOutputStream& stream)
+{
+    WriteListSection(stream, *m_player, *m_simulationList);
+}
+
+void qnvEngine::ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stage, bool resetVertexData)
+{
+    misc::qnBIBoostArchive archive(&stream);
+    stage.stockRead = true;
+    if (archive.GetFileVersion() <= kOlderStockUpToVersion)
+    {
+        misc::qnAutoPointer<qnvWorkpiece> older;
+        misc::qnBIBasicTypes in(&stream, false, archive.GetWideChars(), archive.GetSizes64());
+        ReadOlderStockStream(in, older);
+        stage.stock = older;
+    }
+    else
+    {
+        bool present = false;
+        archive >> present;
+        if (!present)
+            return;
+        StockModel model;
+        model.Serialize(archive);
+        misc::qnAutoPointer<qnvInitStockGeometry> geometry;
+        archive >> geometry;
+        if (!geometry)
+            misc::ThrowNullPointerAccess();
+        // The structure-only copy keeps its cost: the box, not the geometry, lays out the grid.
+        const qnvInitStockGeometry box(ToBox(model.geometryBox));
+        const bool copy = IsStructureOnly(dynamic_cast<qnSimulationCopyStream*>(&stream));
+        const float* additive = stage.settings ? stage.settings->additive : m_additiveWorkspace;
+        WorkpieceHolder stock = MakeStock(model, copy ? box : *geometry, m_parameters->GetVertexDataVisualizer(),
+                                          m_stockCallbacks.get(), this, additive);
+        ReadStockNails(archive, *stock);
+        stage.stock = stock;
+    }
+    if (!stage.stock)
         return;
-    EmptyStockModel model = EmptyStockModel::Of(*ext);
-    model.Serialize(archive);
-    std::int32_t spindleMode = ext->GetTurningSpindleState().mode;
-    archive << spindleMode;
-    for (int d = 0; d < 3; ++d)
-        ext->GetSurface(d).Save(archive, kSurfaceVersion);
+    const std::int32_t setting = qnvEngineDebug::GetInstance()->m_WhenLoadingStockResetVertexData.value;
+    if (setting >= 0 ? setting != 0 : resetVertexData)
+    {
+        serialization::SurfaceElementDataReset reset;
+        NailIteration::Iterate(*stage.stock, reset);
+    }
+}
+
+void qnvEngine::ReadListSection(misc::qnBinInputStream& stream, LoadStage& stage)
+{
+    qnArdevalBIBoostArchive archive(&stream);
+    stage.list = std::make_unique<qnvSimulationList>();
+    stage.player = std::make_unique<qnvSimulationPlayer>(*stage.list);
+    archive >> *stage.player;
+    archive >> *stage.list;
+    // The tools rebuild their elements from their stored definitions; their
+    // additional data is computed again, in list order.
+    qnvSimulationList& list = *stage.list;
+    for (std::uint64_t i = 0; i < list.tools.GetCount(); ++i)
+        list.additionalToolData.PrecomputeNewTool(list.tools.GetToolEntry(i));
+}
+
+void qnvEngine::ReadSnapshot(misc::qnBinInputStream& stream, LoadStage& stage)
+{
+    qnArdevalBIBoostArchive archive(&stream);
+    const std::int32_t version = archive.GetFileVersion();
+    stage.parameters = std::make_unique<qnvParameters>();
+    archive >> *stage.parameters;
+    LoadStage::Settings settings;
+    SerializeSettings(archive, settings);
+    stage.settings = settings;
+    ReadStockSection(stream, stage, false);
+    {
+        misc::qnBIBoostArchive targets(&stream);
+        std::uint64_t count = 0;
+        targets >> count;
+        if (count != 0)
+            ThrowNotBuilt("qnvEngine::LoadEngineSnapshot (target surfaces)");
+        targets >> stage.comparisonFlag;
+    }
+    ReadListSection(stream, stage);
+    if (version >= kRefinementFromVersion)
+    {
+        RefinementStage refinement;
+        archive >> refinement;
+        stage.refinement = refinement.state;
+    }
+    else
+    {
+        StockRefine::SavedState empty = m_refine->GetSavedState();
+        empty.autoLayout.clear();
+        stage.refinement = empty;
+    }
+    if (version > kCollisionAfterVersion)
+    {
+        misc::qnBIBoostArchive collision(&stream);
+        stage.collision = std::make_unique<qnvMeshCollisionChecker>(&m_deferredRenderOperations->displayListNames);
+        collision >> *stage.collision;
+    }
+}
+
+void qnvEngine::CommitLoad(LoadStage& stage)
+{
+    // Nothing below reads input: the hand-over runs under the engine lock in one step.
+    const StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
+    if (stage.parameters)
+        CopyPersistedParameters(*stage.parameters, *m_parameters);
+    if (stage.settings)
+    {
+        const LoadStage::Settings& s = *stage.settings;
+        m_dataModel = s.dataModel;
+        m_precision = s.precision;
+        m_initialStockTolerance = s.initialStockTolerance;
+        m_checkStockParameter = s.checkStock;
+        m_initialGeometryTolerance = s.geometryTolerance;
+        std::copy(s.constrain, s.constrain + 6, m_constrainArea);
+        std::copy(s.additive, s.additive + 6, m_additiveWorkspace);
+        m_cut->turningRotaryAxis = s.rotaryAxis;
+        m_cut->turningSpindleMode = s.spindleMode;
+        m_initialGeometry = s.geometry;
+    }
+    if (stage.stock)
+    {
+        ReleaseStock();
+        AttachWorkpiece(stage.stock);
+        m_apWorkpiece = stage.stock;
+        m_apWorkpiece->GetChunkDetection().Reset();
+        FinishStockSetUp(m_apWorkpiece);
+        if (m_targetComparisonHandler)
+            m_targetComparisonHandler->Reset();
+    }
+    if (stage.list)
+    {
+        ResetCutState();
+        m_simulationList = std::move(stage.list);
+        m_player = std::move(stage.player);
+        // The moves after the player's position are the buffer the next
+        // SimulateBufferedCuts reports on; a buffered move outside the stock
+        // was never listed, so none of them is a skipped one.
+        const std::uint64_t next = m_player->nextMoveToSimulate;
+        const std::uint64_t count = m_simulationList->GetMoveCount();
+        m_cut->skipFlags.assign(count > next ? count - next : 0, 0);
+    }
+    if (stage.refinement)
+        m_refine->RestoreSavedState(*stage.refinement);
+    if (stage.collision)
+        m_meshCollisionChecker = std::move(stage.collision);
+    if (stage.stockRead)
+        ++m_stockChangeCounter;
 }
 
 void qnvEngine::LoadEngineSnapshot(misc::qnBinInputStream& stream)
 {
-    if (!IsStructureOnly(dynamic_cast<qnSimulationCopyStream*>(&stream)))
-        ThrowNotBuilt("qnvEngine::LoadEngineSnapshot");
-    qnArdevalBIBoostArchive archive(&stream);
-    std::int32_t hasStock = 0;
-    archive >> hasStock;
-    std::int32_t dataModel = 1;
-    float precision = 1.0f, initialStockTolerance = 3e38f, geometryTolerance = 0.0f;
-    bool checkStock = false;
-    std::uint8_t meshOption = 0;
-    float constrain[6], additive[6];
-    std::int32_t rotaryAxis = 0, spindleMode = 2;
-    misc::qnAutoPointer<qnvInitStockGeometry> geometry;
-    archive >> dataModel;
-    archive >> precision;
-    archive >> initialStockTolerance;
-    archive >> checkStock;
-    archive >> meshOption;
-    archive >> geometryTolerance;
-    for (float& v : constrain)
-        archive >> v;
-    for (float& v : additive)
-        archive >> v;
-    archive >> rotaryAxis;
-    archive >> spindleMode;
-    archive >> geometry;
-    auto list = std::make_unique<qnvSimulationList>();
-    archive >> *list;
-    WorkpieceHolder stock;
-    if (hasStock != 0)
-    {
-        EmptyStockModel model;
-        model.Serialize(archive);
-        std::int32_t stockSpindleMode = 2;
-        archive >> stockSpindleMode;
-        stock = MakeEmptyStock(dataModel, model, m_parameters->GetVertexDataVisualizer(), m_stockCallbacks.get(),
-                               this, additive);
-        auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get());
-        if (ext == nullptr)
-            ThrowNotBuilt("qnvEngine::LoadEngineSnapshot");
-        ext->GetTurningSpindleState().mode = stockSpindleMode;
-        for (int d = 0; d < 3; ++d)
-            ext->GetSurface(d).Load(archive, kSurfaceVersion);
-    }
-    // Everything is read: the engine takes it over.
-    ReleaseStock();
-    const StockRefine::ScopedLock lock =
-        m_refine != nullptr ? m_refine->LockForEngineCall() : StockRefine::ScopedLock();
-    m_dataModel = dataModel;
-    m_precision = precision;
-    m_initialStockTolerance = initialStockTolerance;
-    m_checkStockParameter = checkStock;
-    m_parameters->meshOption = meshOption;
-    m_initialGeometryTolerance = geometryTolerance;
-    std::copy(constrain, constrain + 6, m_constrainArea);
-    std::copy(additive, additive + 6, m_additiveWorkspace);
-    m_cut->turningRotaryAxis = rotaryAxis;
-    m_cut->turningSpindleMode = spindleMode;
-    m_initialGeometry = geometry;
-    m_simulationList = std::move(list);
-    m_player.reset(new qnvSimulationPlayer(*m_simulationList));
-    if (stock)
-    {
-        AttachWorkpiece(stock);
-        m_apWorkpiece = stock;
-        m_apWorkpiece->GetChunkDetection().Reset();
-        FinishStockSetUp(m_apWorkpiece);
-    }
-    ++m_stockChangeCounter;
+    LoadStage stage;
+    ReadSnapshot(stream, stage);
+    CommitLoad(stage);
 }
 } // namespace Ardeval

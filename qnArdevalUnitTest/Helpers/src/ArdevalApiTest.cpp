@@ -34,9 +34,15 @@ void Ardeval_API_Test::SetupStockFromFile(const std::string& path)
     if (!FileExists(path))
         GTEST_FAIL() << "Required File does not exist: " << path;
     if (EndsWith(path, ".wp"))
-        ThrowNotBuilt("DeserializeCurrentStock");
+    {
+        engine.DeserializeCurrentStock(misc::qnstring(path));
+        return;
+    }
     if (EndsWith(path, ".bin"))
-        ThrowNotBuilt("LoadSimulation");
+    {
+        engine.LoadSimulation(misc::qnstring(path));
+        return;
+    }
     if (EndsWith(path, ".vlb"))
     {
         OpenVlbFile(path);

@@ -70,6 +70,7 @@ struct qnvEngineCutState;
 class qnvTurningSpindleState;
 class qnvFieldWorkpiece;
 class qnPrimitivesHandler;
+class qnArdevalToolState;
 // Experimental methods.
 namespace qnExperimental
 {
@@ -383,16 +384,45 @@ public:
     using PlaneRegions = std::vector<std::vector<PlaneRegion>>;
     misc::qnAutoPointer<PlaneRegions> GetIntersectionPlanesStock(const Point3& direction,
                                                                  const std::vector<float>& offsets);
-    // The engine copy of a split-off, through a simulation copy stream with
-    // the structure-only flag (any other stream is refused as not built):
-    // model, precision, initial geometry and tolerances, constrain area,
-    // additive box, turning state, the set-up's parameters and the
-    // simulation list go through the stream, and the stock as an empty stock
-    // of the source's grid whose three surfaces pass their cell counts. The
-    // loaded engine's chunk detection starts fresh and its change counter
-    // advances once.
+    // Persistence (qnvEngineSnapshot.cpp, qnvEnginePersistence.cpp). Every
+    // load reads into staging state of its own and hands it to the engine
+    // under the engine lock only when the whole input was read, so a failed
+    // load leaves the engine as it was. Saves take the engine lock too (the
+    // refinement would otherwise replace nails under the writer). The file
+    // overloads write compressed block files, committed over the old file
+    // only when complete, and read any file by its first bytes.
+    void SaveSimulation(misc::qnBinOutputStream& stream);
+    void SaveSimulation(const misc::qnstring& fileName);
+    // A missing file: code 3601 "Unknown error."; any failure of the file's
+    // load: code 10008 "Unknown error." with the cause as its earlier error.
+    void LoadSimulation(misc::qnBinInputStream& stream);
+    void LoadSimulation(const misc::qnstring& fileName);
+    void SaveParameters(const misc::qnstring& fileName);
+    void LoadParameters(const misc::qnstring& fileName);
+    void SerializeCurrentStock(misc::qnBinOutputStream& stream);
+    void SerializeCurrentStock(const misc::qnstring& fileName);
+    void DeserializeCurrentStock(misc::qnBinInputStream& stream);
+    void DeserializeCurrentStock(const misc::qnstring& fileName);
+    void SerializeSimulatedMoveList(misc::qnBinOutputStream& stream);
+    void SerializeSimulatedMoveList(const misc::qnstring& fileName);
+    void DeserializeSimulatedMoveList(misc::qnBinInputStream& stream);
+    // A missing file is refused with "...: file not found: " and the name.
+    void DeserializeSimulatedMoveList(const misc::qnstring& fileName);
+    // The engine-state snapshot: archive A's header and the parameters with
+    // the engine's stock settings, the stock section, the targets, the
+    // player and simulation list, the refinement through A, the collision
+    // meshes; each of B, T, S and C an archive with its own header on the
+    // same stream. Through a simulation copy stream with the structure-only
+    // flag the list surfaces pass only their cell counts, and the loaded
+    // stock is an empty stock of the source's grid (the split-off's copy).
     friend void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream);
     void LoadEngineSnapshot(misc::qnBinInputStream& stream);
+    // The staging state of a load; CommitLoad hands over what it holds.
+    struct LoadStage;
+    // The tool state file a recording with the tool log keeps (empty: none);
+    // SetTools and SetTool merge their tools into it from the outermost call.
+    void SetToolState(const std::shared_ptr<qnArdevalToolState>& state) { m_toolState = state; }
+    const std::shared_ptr<qnArdevalToolState>& GetToolState() const { return m_toolState; }
     // Split-off and merge of chunks between two engines of the
     // three-direction model (qnvChunkSplitOff.h). Both engines' locks are
     // held, the lower engine number's first.
@@ -548,6 +578,14 @@ private:
     };
 
     void ApplyFloatingPointSetting();
+    // Reading a snapshot into staging and handing staging state over.
+    void ReadSnapshot(misc::qnBinInputStream& stream, LoadStage& stage);
+    void ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stage, bool resetVertexData);
+    void ReadListSection(misc::qnBinInputStream& stream, LoadStage& stage);
+    void CommitLoad(LoadStage& stage);
+    void WriteStock(misc::qnBinOutputStream& stream);
+    void WriteMoveList(misc::qnBinOutputStream& stream);
+    void LoadStock(misc::qnBinInputStream& stream);
     // The tool at active tool base + current index, when there is one.
     bool HasActiveTool() const;
     std::uint64_t GetCurrentToolIndex() const;
@@ -661,6 +699,7 @@ private:
 
     std::unique_ptr<StockRefine> m_refine;
     std::shared_ptr<qnvBinRecorder> m_recorder;
+    std::shared_ptr<qnArdevalToolState> m_toolState;
     misc::qnstring m_appliedLogFolder;
     misc::qnTxtOutputStreamPtr m_log;
     ParamsHandler m_paramsHandler;

@@ -186,7 +186,16 @@ enum Scope : std::uint16_t
     X(SetMarkCollidingElementsOnly, frame::G | frame::R)                                                     \
     X(GetMarkCollidingElementsOnly, frame::G)                                                                \
     X(SetCollisionColorMode, frame::G | frame::R)                                                            \
-    X(GetCollisionColorMode, frame::G)
+    X(GetCollisionColorMode, frame::G)                                                                       \
+    /* Persistence: every one under the engine lock, saves included. */                                      \
+    X(SaveSimulation, frame::G | frame::D | frame::F | frame::L | frame::R)                                  \
+    X(LoadSimulation, frame::G | frame::D | frame::F | frame::L)                                             \
+    X(SaveParameters, frame::G | frame::D | frame::F | frame::L)                                             \
+    X(LoadParameters, frame::G | frame::D | frame::F | frame::L)                                             \
+    X(SerializeCurrentStock, frame::G | frame::D | frame::L | frame::R)                                      \
+    X(DeserializeCurrentStock, frame::G | frame::D | frame::L)                                               \
+    X(SerializeSimulatedMoveList, frame::G | frame::D | frame::F | frame::L)                                 \
+    X(DeserializeSimulatedMoveList, frame::G | frame::D | frame::F | frame::L)
 
 enum class qnvEngineOperation : std::uint16_t
 {

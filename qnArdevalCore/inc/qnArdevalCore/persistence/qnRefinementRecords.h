@@ -8,7 +8,9 @@
 //
 // Saving holds the engine lock for the whole record; loading restores the
 // state under that lock (the request emptied and refilled, the automatic
-// pass due at once) and starts the worker.
+// pass due at once) and starts the worker. A staged load reads the same
+// record into a RefinementStage (same class version, same bytes) whose state
+// the engine restores later.
 #include "qnArdevalCore/persistence/qnGeometryRecords.h"
 // Every unit that builds these serializers sees the registered class versions.
 #include "qnArdevalCore/persistence/qnvTypeRegistry.h"
@@ -19,11 +21,22 @@
 #include <boost/serialization/utility.hpp>
 #include <boost/serialization/vector.hpp>
 
+#include <misc/qnException.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
+
+namespace Ardeval
+{
+struct RefinementStage
+{
+    StockRefine::SavedState state;
+};
+} // namespace Ardeval
+BOOST_CLASS_VERSION(Ardeval::RefinementStage, 2)
 
 namespace boost
 {
@@ -71,9 +84,9 @@ template <class Archive> void save(Archive& archive, const Ardeval::StockRefine&
     archive << saved.autoLayout;
 }
 
-template <class Archive> void load(Archive& archive, Ardeval::StockRefine& refine, const unsigned int version)
+template <class Archive>
+void LoadRefinementState(Archive& archive, Ardeval::StockRefine::SavedState& saved, const unsigned int version)
 {
-    Ardeval::StockRefine::SavedState saved = refine.GetSavedState();
     if (version >= 2)
     {
         archive >> saved.requestedActive;
@@ -108,7 +121,29 @@ template <class Archive> void load(Archive& archive, Ardeval::StockRefine& refin
             saved.autoLayout.push_back(refined);
         }
     }
+}
+
+template <class Archive> void load(Archive& archive, Ardeval::StockRefine& refine, const unsigned int version)
+{
+    Ardeval::StockRefine::SavedState saved = refine.GetSavedState();
+    LoadRefinementState(archive, saved, version);
     refine.RestoreSavedState(saved);
+}
+
+template <class Archive> void save(Archive&, const Ardeval::RefinementStage&, const unsigned int)
+{
+    throw misc::qnException(0, L"Ardeval::RefinementStage: a staged refinement state is only read");
+}
+
+template <class Archive> void load(Archive& archive, Ardeval::RefinementStage& stage, const unsigned int version)
+{
+    LoadRefinementState(archive, stage.state, version);
+}
+
+template <class Archive>
+void serialize(Archive& archive, Ardeval::RefinementStage& stage, const unsigned int version)
+{
+    split_free(archive, stage, version);
 }
 
 template <class Archive> void serialize(Archive& archive, Ardeval::StockRefine& refine, const unsigned int version)

@@ -1,0 +1,159 @@
+// The engine's save and load operations through their file overloads on the
+// pocket stock of bench/PocketJob.h (the 1001 x 1001 3-axis stock and the
+// three-direction stock), each beside the stream path of the same stock: the
+// nails through the archive over a block file opened by the bench itself,
+// without the facade's framing, lock, staging and hand-over. Goal: every facade operation
+// within 1.2 times its stream path; the ratios of the fastest runs are
+// printed at exit.
+#include "PocketEngine.h"
+
+#include <qnArdevalCore/persistence/qnEnginePersistence.h>
+#include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
+
+#include <moves/qnBoostArchives.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace
+{
+using Ardeval::qnvEngine;
+
+struct Scene
+{
+    std::unique_ptr<qnvEngine> engine;
+    std::unique_ptr<qnvEngine> other;
+};
+
+Scene& SceneOf(std::int32_t model)
+{
+    // Kept to the end of the process: the engines outlive the report at exit.
+    static auto* scenes = new std::map<std::int32_t, Scene>();
+    Scene& scene = (*scenes)[model];
+    if (!scene.engine)
+    {
+        scene.engine = pocketengine::CutPocket("EnginePersistenceBench", model);
+        scene.engine->GetWorkpiece()->FlushPendingCuts();
+        // The reader's engine holds an uncut stock of the same grid for the stream path.
+        using Point = cadcam::qnTPoint3d<float>;
+        scene.other = std::make_unique<qnvEngine>();
+        scene.other->ForceDataModel(model);
+        scene.other->SetPrecision(pocketjob::kSpacing);
+        scene.other->SetStockCube(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop),
+                                  Point(3e38f, 3e38f, 3e38f), Point(-3e38f, -3e38f, -3e38f));
+    }
+    return scene;
+}
+
+// One file per case and stock model.
+std::wstring File(const char* name, std::int32_t model)
+{
+    const std::string path = std::string("/tmp/qnv-engine-persistence-") + std::to_string(model) + "-" + name;
+    return std::wstring(path.begin(), path.end());
+}
+
+// The fastest run of each case; it outlives the report at exit.
+std::map<std::string, double>& Best()
+{
+    static auto* best = new std::map<std::string, double>();
+    return *best;
+}
+
+struct Ratios
+{
+    ~Ratios()
+    {
+        for (const char* model : {"3-axis", "three-direction"})
+            for (const char* op : {"SerializeCurrentStock", "DeserializeCurrentStock", "SaveSimulation",
+                                   "LoadSimulation"})
+            {
+                const std::string facade = std::string(model) + " " + op;
+                const bool save = op[0] == 'S';
+                const std::string stream = std::string(model) + (save ? " stream save" : " stream load");
+                if (Best().count(facade) != 0 && Best().count(stream) != 0)
+                    std::printf("%-40s %8.3f s, stream path %8.3f s, ratio %.2f (goal 1.2)\n", facade.c_str(),
+                                Best()[facade], Best()[stream], Best()[facade] / Best()[stream]);
+            }
+    }
+} g_ratios;
+
+template <class F> void Timed(benchmark::State& state, const std::string& name, const F& work)
+{
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        auto found = Best().find(name);
+        if (found == Best().end() || seconds < found->second)
+            Best()[name] = seconds;
+    }
+}
+
+const char* ModelName(std::int32_t model) { return model == 1 ? "3-axis" : "three-direction"; }
+
+void StreamSave(benchmark::State& state)
+{
+    const std::int32_t model = std::int32_t(state.range(0));
+    Ardeval::qnvWorkpiece& stock = *SceneOf(model).engine->GetWorkpiece();
+    Timed(state, std::string(ModelName(model)) + " stream save",
+          [&]
+          {
+              Ardeval::qnvCompressedOutputFileStream file(File("stream.wp", model));
+              {
+                  misc::qnBOBoostArchive archive(&file);
+                  Ardeval::WriteStockNails(archive, stock);
+              }
+              file.Close();
+          });
+}
+
+void StreamLoad(benchmark::State& state)
+{
+    const std::int32_t model = std::int32_t(state.range(0));
+    Ardeval::qnvWorkpiece& stock = *SceneOf(model).other->GetWorkpiece();
+    Timed(state, std::string(ModelName(model)) + " stream load",
+          [&]
+          {
+              Ardeval::qnvCompressedInputFileStream file(File("stream.wp", model));
+              misc::qnBIBoostArchive archive(&file);
+              Ardeval::ReadStockNails(archive, stock);
+          });
+}
+
+void Facade(benchmark::State& state, const char* op)
+{
+    const std::int32_t model = std::int32_t(state.range(0));
+    Scene& scene = SceneOf(model);
+    const std::string name = std::string(ModelName(model)) + " " + op;
+    const std::string which(op);
+    Timed(state, name,
+          [&]
+          {
+              if (which == "SerializeCurrentStock")
+                  scene.engine->SerializeCurrentStock(File("facade.wp", model));
+              else if (which == "DeserializeCurrentStock")
+                  scene.other->DeserializeCurrentStock(File("facade.wp", model));
+              else if (which == "SaveSimulation")
+                  scene.engine->SaveSimulation(File("facade.bin", model));
+              else
+                  scene.other->LoadSimulation(File("facade.bin", model));
+          });
+}
+} // namespace
+
+BENCHMARK(StreamSave)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Facade, SerializeCurrentStock, "SerializeCurrentStock")
+    ->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamLoad)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Facade, DeserializeCurrentStock, "DeserializeCurrentStock")
+    ->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Facade, SaveSimulation, "SaveSimulation")
+    ->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Facade, LoadSimulation, "LoadSimulation")
+    ->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,35 @@
+#pragma once
+// The engine's file probes: the input stream for a file chosen by its first
+// bytes (a compressed block file begins with "ZLIB"; any other file is read
+// plain) and the test for a text parameter file; and the nails of a stock
+// section: the three list surfaces of a three-direction stock, or the
+// element count and the elements of a 3-axis height field.
+#include <misc/qnBinStream.h>
+#include <misc/qnstring.h>
+
+#include <memory>
+
+namespace misc
+{
+class qnBOBoostArchive;
+class qnBIBoostArchive;
+} // namespace misc
+
+namespace Ardeval
+{
+class qnvWorkpiece;
+
+void WriteStockNails(misc::qnBOBoostArchive& archive, const qnvWorkpiece& stock);
+// Into a stock of the stored grid; a height field of another size is refused
+// with "Ardeval::qnvFieldWorkpiece: nail count does not match its grid".
+// Every nail and sub-volume is marked changed.
+void ReadStockNails(misc::qnBIBoostArchive& archive, qnvWorkpiece& stock);
+// The block reader for a "ZLIB" file, else the plain file stream (which
+// throws when the file cannot be opened).
+std::unique_ptr<misc::qnBinInputStream> CreateBinInputStreamForFile(const misc::qnstring& fileName);
+// The file's first four bytes are "ZLIB"; false when it cannot be read.
+bool IsZlibFile(const misc::qnstring& fileName);
+// The first line is exactly "[ArdevalParameter]" (one trailing carriage
+// return dropped); reads at most that line and its line end.
+bool IsParameterFile(const misc::qnstring& fileName);
+} // namespace Ardeval

@@ -1,0 +1,46 @@
+#pragma once
+// The staging state of the engine's loads, shared by the section readers
+// and the operations that hand it over.
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+
+#include <memory>
+#include <optional>
+
+namespace Ardeval
+{
+// Staging state of a load: what a section read, not yet the engine's.
+struct qnvEngine::LoadStage
+{
+    struct Settings
+    {
+        std::int32_t dataModel = 1;
+        float precision = 1.0f;
+        float initialStockTolerance = 3e38f;
+        bool checkStock = false;
+        float geometryTolerance = 0.0f;
+        float constrain[6] = {};
+        float additive[6] = {};
+        std::int32_t rotaryAxis = 0;
+        std::int32_t spindleMode = 2;
+        misc::qnAutoPointer<qnvInitStockGeometry> geometry;
+    };
+
+    std::unique_ptr<qnvParameters> parameters;
+    std::optional<Settings> settings;
+    bool stockRead = false;
+    WorkpieceHolder stock;
+    // The target comparison flag; no target surfaces exist to hand it to yet.
+    bool comparisonFlag = true;
+    std::unique_ptr<qnvSimulationList> list;
+    std::unique_ptr<qnvSimulationPlayer> player;
+    std::optional<StockRefine::SavedState> refinement;
+    std::unique_ptr<qnvMeshCollisionChecker> collision;
+};
+
+} // namespace Ardeval

@@ -1,0 +1,212 @@
+#include <qnArdevalCore/persistence/qnvBinLogStreams.h>
+
+#include <misc/qnCompressedFileStream.h>
+#include <misc/qnException.h>
+#include <misc/qnStdStreams.h>
+#include <moves/qnBinBasicTypes.h>
+#include <moves/qnBinCadcamTypes.h>
+#include <moves/qnBinTools.h>
+#include <tools/qnTool.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ArdevalUtil
+{
+namespace
+{
+constexpr char kMarker[4] = {'Q', 'N', 'V', 'L'};
+
+// The plain log file: every failed write is reported.
+class PlainFile final : public misc::qnBinOutputStream
+{
+public:
+    explicit PlainFile(const misc::qnstring& fileName) : m_file(misc::OpenFileForName(fileName, "wb"))
+    {
+        if (m_file == nullptr)
+            throw misc::qnException(0, L"File open failed!");
+    }
+    ~PlainFile() override
+    {
+        if (m_file != nullptr)
+            std::fclose(m_file);
+    }
+    void Write(const std::uint8_t* buffer, const std::uint64_t& length) override
+    {
+        if (m_file == nullptr || std::fwrite(buffer, 1, static_cast<std::size_t>(length), m_file) != length)
+            Fail();
+    }
+    void Close()
+    {
+        std::FILE* file = m_file;
+        m_file = nullptr;
+        if (file == nullptr || std::fclose(file) != 0)
+            Fail();
+    }
+
+private:
+    [[noreturn]] static void Fail()
+    {
+        throw misc::qnException(0, L"ArdevalUtil::qnvBinOutputStream::qnvStdBinOfstream::Write: File write failed");
+    }
+    std::FILE* m_file;
+};
+
+std::string FirstBytes(const misc::qnstring& fileName, std::size_t count)
+{
+    std::FILE* file = misc::OpenFileForName(fileName, "rb");
+    if (file == nullptr)
+        return std::string();
+    std::string head(count, '\0');
+    head.resize(std::fread(&head[0], 1, count, file));
+    std::fclose(file);
+    return head;
+}
+
+void ReadExactly(misc::qnBinInputStream& stream, std::uint8_t* buffer, std::uint64_t length)
+{
+    std::uint64_t done = 0;
+    while (done < length)
+    {
+        std::uint64_t part = length - done;
+        stream.Read(buffer + done, part);
+        if (part == 0)
+            throw misc::qnException(0, L"Binary marker not found while deserializing ardeval binary file");
+        done += part;
+    }
+}
+} // namespace
+
+bool IsBzip2File(const misc::qnstring& fileName) { return FirstBytes(fileName, 5) == "BZIP2"; }
+
+qnvBinOutputStream::qnvBinOutputStream(const misc::qnstring& fileName, bool compressed)
+{
+    if (compressed)
+    {
+        std::FILE* file = misc::OpenFileForName(fileName, "wb");
+        if (file == nullptr)
+            throw misc::qnException(0, L"File open failed!");
+        if (std::fwrite("BZIP2", 1, 5, file) != 5)
+        {
+            std::fclose(file);
+            throw misc::qnException(0, L"File open failed!");
+        }
+        m_stream = std::make_unique<pack::qnCompressedOutputFileStream>(file, pack::qnCompressedOutputFileStream::PackBzip2);
+    }
+    else
+        m_stream = std::make_unique<PlainFile>(fileName);
+    m_basic = std::make_unique<misc::qnBOBasicTypes>(m_stream.get(), 0);
+    m_cadcam = std::make_unique<cadcam::qnBOCadcamTypes>(m_stream.get(), 0);
+    m_stream->Write(reinterpret_cast<const std::uint8_t*>(kMarker), 4);
+    m_basic->WriteInt(kLogVersion);
+    m_basic->WriteBool(true);
+    m_basic->WriteBool(true);
+}
+
+qnvBinOutputStream::~qnvBinOutputStream() = default;
+
+void qnvBinOutputStream::WriteToolPosition(const MATH::Frame<float>& frame)
+{
+    m_basic->WriteDouble(double(frame.position.x));
+    m_basic->WriteDouble(double(frame.position.y));
+    m_basic->WriteDouble(double(frame.position.z));
+    m_basic->WriteFloat(frame.orientation.w);
+    m_basic->WriteFloat(frame.orientation.x);
+    m_basic->WriteFloat(frame.orientation.y);
+    m_basic->WriteFloat(frame.orientation.z);
+}
+
+void qnvBinOutputStream::WriteTool(const misc::qnAutoPointer<cadcam::qnTool>& tool)
+{
+    const std::uint8_t present = tool.IsNull() ? 0 : 1;
+    m_basic->WriteUChar(present);
+    if (present == 0)
+        return;
+    m_cadcam->WriteInt(static_cast<std::int32_t>(tool->GetUnits()));
+    m_cadcam->WriteTool(*tool);
+}
+
+void qnvBinOutputStream::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (auto* packed = dynamic_cast<pack::qnCompressedOutputFileStream*>(m_stream.get()))
+        packed->Close();
+    else
+        static_cast<PlainFile&>(*m_stream).Close();
+}
+
+qnvBinInputStream::qnvBinInputStream(const misc::qnstring& fileName)
+{
+    const std::string head = FirstBytes(fileName, 5);
+    if (head == "BZIP2" || head.compare(0, 4, "ZLIB") == 0)
+        m_stream = std::make_unique<pack::qnCompressedInputFileStream>(fileName);
+    else
+        m_stream = std::make_unique<misc::qnStdInputStream>(fileName);
+    std::uint8_t marker[4];
+    ReadExactly(*m_stream, marker, 4);
+    if (std::memcmp(marker, kMarker, 4) != 0)
+        throw misc::qnException(0, L"Binary marker not found while deserializing ardeval binary file");
+    std::uint8_t version[4];
+    ReadExactly(*m_stream, version, 4);
+    std::memcpy(&m_version, version, 4);
+    if (m_version < kOldestLogVersion || m_version > kLogVersion)
+        throw misc::qnException(
+            0, L"QNVELMOR binary log file version doesn't match logger supported versions.\nVersion read: " +
+                   std::to_wstring(m_version) + L", version known: " + std::to_wstring(kOldestLogVersion) +
+                   L" to " + std::to_wstring(kLogVersion) + L". Cannot process this file.");
+    std::uint8_t flags[2] = {1, 1};
+    if (m_version >= 429 && m_version <= 436)
+        ReadExactly(*m_stream, flags + 1, 1);
+    else
+        ReadExactly(*m_stream, flags, 2);
+    m_wideChars = flags[0] != 0;
+    m_sizes64 = flags[1] != 0;
+    m_basic = std::make_unique<misc::qnBIBasicTypes>(m_stream.get(), false, m_wideChars, m_sizes64);
+}
+
+qnvBinInputStream::~qnvBinInputStream() = default;
+
+MATH::Frame<float> qnvBinInputStream::ReadToolPosition()
+{
+    double p[3] = {};
+    for (double& v : p)
+        m_basic->ReadDouble(v);
+    float q[4] = {};
+    for (float& v : q)
+        m_basic->ReadFloat(v);
+    return MATH::Frame<float>(cadcam::qnTPoint3d<float>(float(p[0]), float(p[1]), float(p[2])),
+                              MATH::Quaternion<float>(q[0], q[1], q[2], q[3]));
+}
+
+misc::qnAutoPointer<cadcam::qnTool> qnvBinInputStream::ReadTool()
+{
+    if (!m_cadcam)
+    {
+        m_lostData = std::make_unique<std::vector<cadcam::qnLostDataNote>>();
+        m_cadcam = std::make_unique<cadcam::qnBICadcamTypes2>(m_stream.get(), static_cast<std::uint32_t>(m_version),
+                                                              false, m_lostData.get(), m_wideChars, m_sizes64);
+    }
+    std::int32_t units = 0;
+    if (m_version <= 600)
+    {
+        m_basic->ReadInt(units);
+        if (units == 0)
+            return misc::qnAutoPointer<cadcam::qnTool>();
+    }
+    else
+    {
+        std::uint8_t present = 0;
+        m_basic->ReadUChar(present);
+        if (present == 0)
+            return misc::qnAutoPointer<cadcam::qnTool>();
+        m_basic->ReadInt(units);
+    }
+    cadcam::qnTool* read = nullptr;
+    m_cadcam->ReadTool(read, units);
+    return misc::qnAutoPointer<cadcam::qnTool>(read);
+}
+} // namespace ArdevalUtil

@@ -1,0 +1,535 @@
+// The engine's save and load operations as a user meets them: cut stocks and
+// whole simulations saved, loaded into a fresh engine and compared nail by
+// nail, the loaded engine simulating on like the saved one, and damaged or
+// missing files leaving the engine exactly as it was.
+#include "TargetMeshTestSupport.h"
+#include "engine/EngineCutTestSupport.h"
+#include "engine/EngineTestSupport.h"
+#include "persistence/PersistenceTestSupport.h"
+#include "ScopedSettingSupport.h"
+
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/persistence/qnParametersRecords.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/stock/NailIteration.h>
+#include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+
+#include <misc/qnMemoryIOStream.h>
+#include <moves/qnBoostArchives.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <tuple>
+
+namespace engine_persistence_test
+{
+using Ardeval::qnvEngine;
+using enginecuttest::At;
+using persistencetest::Bytes;
+using P3 = cadcam::qnTPoint3d<float>;
+
+// Every element of a stock in the stock's own order, field by field.
+using Element = std::tuple<float, std::int32_t, float, float, float, std::int32_t, std::int32_t, int, int, int,
+                           std::int32_t, std::uint32_t, std::uint32_t>;
+
+class Collector final : public Ardeval::SurfaceElementFunctor
+{
+public:
+    bool operator()(Ardeval::qnvSurfaceElement& e) override
+    {
+        const Ardeval::qnvVertexData& d = e.vertexData;
+        elements.emplace_back(e.height, d.deviation, d.normal[0], d.normal[1], d.normal[2], d.stamp, d.chunkId,
+                              d.flag0, d.flag1, d.flag2, d.auxId, e.userValue[0], e.userValue[1]);
+        return true;
+    }
+    std::vector<Element> elements;
+};
+
+std::vector<Element> Elements(qnvEngine& engine)
+{
+    Collector collector;
+    if (engine.GetWorkpiece() != nullptr)
+    {
+        // Cuts the intersection structures still hold reach the nails first.
+        engine.GetWorkpiece()->FlushPendingCuts();
+        Ardeval::NailIteration::Iterate(*engine.GetWorkpiece(), collector);
+    }
+    return collector.elements;
+}
+
+Bytes ToBytes(misc::qnMemoryIOStream& stream)
+{
+    return Bytes(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
+}
+
+// The engine's whole state as its snapshot bytes.
+Bytes Snapshot(qnvEngine& engine)
+{
+    misc::qnMemoryIOStream stream;
+    engine.SaveSimulation(stream);
+    return ToBytes(stream);
+}
+
+void Feed(misc::qnMemoryIOStream& stream, const Bytes& bytes)
+{
+    stream.Write(bytes.data(), bytes.size());
+    stream.SetPosition(0);
+}
+
+misc::qnException Caught(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const misc::qnException& error)
+    {
+        return error;
+    }
+    return misc::qnException(-1, L"<no exception>");
+}
+
+std::wstring W(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+class Progress final : public qnDravikArdevalProgressHandler
+{
+public:
+    void SetJobType(std::int32_t type) override { jobType = type; }
+    bool IsAborted() override { return false; }
+    void SetAborted(bool) override {}
+    void SetStepCount(std::uint32_t count) override { steps = count; }
+    std::uint32_t SetPos(std::uint32_t p) override { return p; }
+    std::uint32_t Step(std::uint32_t c) override { return c; }
+    void Reset() override { jobType = -1; }
+    std::int32_t jobType = -1;
+    std::uint32_t steps = 0;
+};
+
+class EnginePersistence : public enginecuttest::CutEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        enginecuttest::CutEngineTest::SetUp();
+        MakeEngine();
+    }
+
+    // A stock of the model, a pocket cut into it, `buffered` moves left in
+    // the buffer, parameters and two collision meshes that differ from a
+    // fresh engine's.
+    std::unique_ptr<qnvEngine> CutEngine(std::int32_t dataModel, int buffered, float spacing = 0.5f)
+    {
+        auto e = std::make_unique<qnvEngine>();
+        e->ForceDataModel(dataModel);
+        e->SetPrecision(spacing);
+        e->SetStockCube(P3(0, 0, 0), P3(kSize, kSize, kTop), enginetest::kNone, enginetest::kNoneMax);
+        e->SetTool(enginetooltest::EndMill(), 7);
+        e->SetCollisionTolerance(0.125f);
+        e->Cut(At(5, 5, 12), At(5, 5, 8));
+        e->Cut(At(5, 5, 8), At(15, 5, 8));
+        e->Cut(At(15, 5, 8), At(15, 15, 7));
+        for (int i = 0; i < buffered; ++i)
+        {
+            const float y = 6.0f + float(i % 9);
+            e->BufferedCut(At(5, y, 6.5f), At(15, y, 6.5f - 0.1f * float(i % 3)));
+        }
+        Ardeval::qnvMeshCollisionChecker& checker = *e->GetMeshCollisionChecker();
+        checker.AddMesh(Box(30, 0, 0), {1.0f, 0.5f});
+        checker.AddMesh(Box(0, 30, 5), {2.0f});
+        return e;
+    }
+    static Ardeval::qnvMeshCollisionChecker::Mesh Box(float x, float y, float z)
+    {
+        using P3d = cadcam::qnTPoint3d<double>;
+        return Ardeval::qnvMeshCollisionChecker::Mesh(new cadcam::qnTMesh<float>(
+            targetmeshtest::MakeBox(P3d(x, y, z), P3d(x + 2.0, y + 3.0, z + 1.0), 1)));
+    }
+    void ExpectSameEngines(qnvEngine& a, qnvEngine& b)
+    {
+        EXPECT_EQ(Elements(a), Elements(b));
+        EXPECT_EQ(a.GetSimulationList()->GetMoveCount(), b.GetSimulationList()->GetMoveCount());
+        EXPECT_EQ(a.GetSimulationList()->tools.GetCount(), b.GetSimulationList()->tools.GetCount());
+        EXPECT_EQ(a.GetSimulationPlayer()->nextMoveToSimulate, b.GetSimulationPlayer()->nextMoveToSimulate);
+        EXPECT_EQ(a.GetSimulationPlayer()->activeToolBase, b.GetSimulationPlayer()->activeToolBase);
+        EXPECT_EQ(a.GetParameters()->collisionTolerance, b.GetParameters()->collisionTolerance);
+        const auto& ma = a.GetMeshCollisionChecker()->GetMeshes();
+        const auto& mb = b.GetMeshCollisionChecker()->GetMeshes();
+        ASSERT_EQ(ma.size(), mb.size());
+        for (auto i = ma.begin(), j = mb.begin(); i != ma.end(); ++i, ++j)
+        {
+            EXPECT_EQ(i->first, j->first);
+            EXPECT_EQ(i->second->safetyDistances, j->second->safetyDistances);
+        }
+        EXPECT_EQ(Snapshot(a), Snapshot(b));
+    }
+
+    persistencetest::Folder folder;
+};
+
+TEST_F(EnginePersistence, ASavedSimulationSimulatesOnLikeTheSavedEngine)
+{
+    for (const std::int32_t model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        std::unique_ptr<qnvEngine> saved = CutEngine(model, 6, model == 1 ? 0.25f : 0.5f);
+        ASSERT_LT(saved->GetSimulationPlayer()->nextMoveToSimulate, saved->GetSimulationList()->GetMoveCount());
+        // A refinement request is pending while the save runs.
+        enginetest::RequestIdleRefine(*saved->GetStockRefine());
+        const std::wstring file = folder.WFile("pocket" + std::to_string(model) + ".bin");
+        saved->SaveSimulation(file);
+        EXPECT_EQ(persistencetest::ReadFile(folder.File("pocket" + std::to_string(model) + ".bin"))[0], 'Z');
+
+        auto loaded = std::make_unique<qnvEngine>();
+        loaded->LoadSimulation(file);
+        ASSERT_NE(loaded->GetWorkpiece(), nullptr);
+        ExpectSameEngines(*saved, *loaded);
+
+        // The buffered moves and the next ones run alike in both.
+        for (qnvEngine* e : {saved.get(), loaded.get()})
+        {
+            std::vector<Ardeval::qnvMoveReport> reports;
+            e->SimulateBufferedCuts(reports);
+            EXPECT_EQ(reports.size(), 6u);
+        }
+        ExpectSameEngines(*saved, *loaded);
+        for (qnvEngine* e : {saved.get(), loaded.get()})
+        {
+            e->Cut(At(15, 15, 7), At(10, 12, 5));
+        }
+        ExpectSameEngines(*saved, *loaded);
+    }
+}
+
+TEST_F(EnginePersistence, StocksRoundTripThroughFilesAndStreams)
+{
+    for (const std::int32_t model : {1, 2, 3})
+    {
+        SCOPED_TRACE(model);
+        std::unique_ptr<qnvEngine> saved = CutEngine(model, 0);
+        const std::vector<Element> expected = Elements(*saved);
+        ASSERT_FALSE(expected.empty());
+
+        const std::wstring file = folder.WFile("stock.wp");
+        saved->SerializeCurrentStock(file);
+        auto fromFile = std::make_unique<qnvEngine>();
+        fromFile->DeserializeCurrentStock(file);
+        EXPECT_EQ(Elements(*fromFile), expected);
+
+        misc::qnMemoryIOStream first;
+        saved->SerializeCurrentStock(first);
+        first.SetPosition(0);
+        auto fromStream = std::make_unique<qnvEngine>();
+        const std::uint64_t counter = *fromStream->GetStockChangeCounter();
+        fromStream->DeserializeCurrentStock(first);
+        EXPECT_EQ(Elements(*fromStream), expected);
+        EXPECT_EQ(*fromStream->GetStockChangeCounter(), counter + 1);
+        // save, load, save: the same bytes.
+        misc::qnMemoryIOStream second;
+        fromStream->SerializeCurrentStock(second);
+        EXPECT_EQ(ToBytes(first), ToBytes(second));
+        // A file without the "ZLIB" tag is read plain.
+        persistencetest::WriteFile(folder.File("plain.wp"), ToBytes(first));
+        auto fromPlain = std::make_unique<qnvEngine>();
+        fromPlain->DeserializeCurrentStock(folder.WFile("plain.wp"));
+        EXPECT_EQ(Elements(*fromPlain), expected);
+    }
+}
+
+TEST_F(EnginePersistence, AStockSectionWithoutStockKeepsTheEnginesStock)
+{
+    auto empty = std::make_unique<qnvEngine>();
+    misc::qnMemoryIOStream stream;
+    empty->SerializeCurrentStock(stream);
+    // The archive's 9-byte header and the false flag.
+    ASSERT_EQ(stream.GetSize(), 10u);
+    EXPECT_EQ(stream.GetBuffer()[9], 0);
+    stream.SetPosition(0);
+    Ardeval::qnvWorkpiece* before = engine->GetWorkpiece();
+    const std::uint64_t counter = *engine->GetStockChangeCounter();
+    engine->DeserializeCurrentStock(stream);
+    EXPECT_EQ(engine->GetWorkpiece(), before);
+    EXPECT_EQ(*engine->GetStockChangeCounter(), counter + 1);
+    // Saving a simulation needs a stock; an existing file keeps its bytes.
+    persistencetest::WriteFile(folder.File("old.bin"), {1, 2, 3});
+    EXPECT_EQ(Caught([&] { empty->SaveSimulation(folder.WFile("old.bin")); }).GetMessage(),
+              L"Velmor: Active workpiece is not initialized!");
+    EXPECT_EQ(persistencetest::ReadFile(folder.File("old.bin")), (Bytes{1, 2, 3}));
+}
+
+TEST_F(EnginePersistence, MoveListsAndParametersRoundTrip)
+{
+    std::unique_ptr<qnvEngine> saved = CutEngine(1, 5);
+    const std::wstring moves = folder.WFile("moves.mov");
+    saved->SerializeSimulatedMoveList(moves);
+    engine->DeserializeSimulatedMoveList(moves);
+    EXPECT_EQ(engine->GetSimulationList()->GetMoveCount(), saved->GetSimulationList()->GetMoveCount());
+    EXPECT_EQ(engine->GetSimulationPlayer()->nextMoveToSimulate, saved->GetSimulationPlayer()->nextMoveToSimulate);
+    misc::qnMemoryIOStream a, b;
+    saved->SerializeSimulatedMoveList(a);
+    engine->SerializeSimulatedMoveList(b);
+    EXPECT_EQ(ToBytes(a), ToBytes(b));
+
+    const std::wstring parameters = folder.WFile("parameters.bin");
+    saved->GetParameters()->experimentalSettings.subVolumeSize = 16;
+    saved->SaveParameters(parameters);
+    engine->LoadParameters(parameters);
+    EXPECT_EQ(engine->GetParameters()->collisionTolerance, 0.125f);
+    EXPECT_EQ(engine->GetParameters()->experimentalSettings.subVolumeSize, 16);
+}
+
+TEST_F(EnginePersistence, ASnapshotReadsExactlyItsOwnBytes)
+{
+    std::unique_ptr<qnvEngine> saved = CutEngine(3, 4);
+    misc::qnMemoryIOStream stream;
+    saved->SaveSimulation(stream);
+    const std::uint64_t end = stream.GetSize();
+    {
+        misc::qnBOBoostArchive next(&stream);
+        next << std::int32_t(77);
+    }
+    const std::uint8_t record[3] = {9, 8, 7};
+    stream.Write(record, 3);
+    stream.SetPosition(0);
+    engine->LoadSimulation(stream);
+    EXPECT_EQ(stream.GetPosition(), end);
+    misc::qnBIBoostArchive next(&stream);
+    std::int32_t value = 0;
+    next >> value;
+    EXPECT_EQ(value, 77);
+    std::uint8_t read[3] = {};
+    std::uint64_t length = 3;
+    stream.Read(read, length);
+    EXPECT_EQ(std::memcmp(read, record, 3), 0);
+    EXPECT_EQ(stream.GetRemainingBytes(), 0u);
+}
+
+TEST_F(EnginePersistence, DamagedFilesLeaveTheEngineAsItWas)
+{
+    std::unique_ptr<qnvEngine> source = CutEngine(3, 6);
+    const Bytes snapshot = Snapshot(*source);
+    std::unique_ptr<qnvEngine> target = CutEngine(1, 3);
+    target->SetCollisionTolerance(0.5f);
+    const Bytes before = Snapshot(*target);
+    const std::vector<Element> stockBefore = Elements(*target);
+
+    for (const double at : {0.0005, 0.05, 0.3, 0.6, 0.9, 0.999})
+    {
+        SCOPED_TRACE(at);
+        const Bytes cut(snapshot.begin(), snapshot.begin() + std::ptrdiff_t(double(snapshot.size()) * at));
+        persistencetest::WriteFile(folder.File("cut.bin"), cut);
+        const misc::qnException error = Caught([&] { target->LoadSimulation(folder.WFile("cut.bin")); });
+        EXPECT_EQ(error.GetCode(), 10008);
+        EXPECT_EQ(error.GetMessage(), L"Unknown error.");
+        EXPECT_FALSE(error.GetChain().empty()) << "the cause travels with it";
+        misc::qnMemoryIOStream stream;
+        Feed(stream, cut);
+        EXPECT_NE(Caught([&] { target->LoadSimulation(stream); }).GetCode(), -1);
+        EXPECT_EQ(Snapshot(*target), before);
+    }
+    // A damaged compressed file.
+    source->SaveSimulation(folder.WFile("whole.bin"));
+    Bytes zlib = persistencetest::ReadFile(folder.File("whole.bin"));
+    zlib.resize(zlib.size() / 2);
+    persistencetest::WriteFile(folder.File("half.bin"), zlib);
+    EXPECT_EQ(Caught([&] { target->LoadSimulation(folder.WFile("half.bin")); }).GetCode(), 10008);
+    EXPECT_EQ(Snapshot(*target), before);
+
+    // A damaged stock and a damaged move list pass their own errors; nothing changes.
+    misc::qnMemoryIOStream stock, moves;
+    source->SerializeCurrentStock(stock);
+    source->SerializeSimulatedMoveList(moves);
+    for (misc::qnMemoryIOStream* whole : {&stock, &moves})
+    {
+        const Bytes all = ToBytes(*whole);
+        for (const double at : {0.1, 0.5, 0.95})
+        {
+            SCOPED_TRACE(at);
+            misc::qnMemoryIOStream damaged;
+            Feed(damaged, Bytes(all.begin(), all.begin() + std::ptrdiff_t(double(all.size()) * at)));
+            const misc::qnException error = Caught(
+                [&]
+                {
+                    if (whole == &stock)
+                        target->DeserializeCurrentStock(damaged);
+                    else
+                        target->DeserializeSimulatedMoveList(damaged);
+                });
+            EXPECT_NE(error.GetCode(), -1);
+            EXPECT_NE(error.GetCode(), 10008);
+            EXPECT_EQ(Elements(*target), stockBefore);
+            EXPECT_EQ(Snapshot(*target), before);
+        }
+    }
+}
+
+TEST_F(EnginePersistence, MissingFilesAndForeignErrors)
+{
+    const Bytes before = Snapshot(*engine);
+    const misc::qnException missing = Caught([&] { engine->LoadSimulation(folder.WFile("none.bin")); });
+    EXPECT_EQ(missing.GetCode(), 3601);
+    EXPECT_EQ(missing.GetMessage(), L"Unknown error.");
+    EXPECT_EQ(Caught([&] { engine->DeserializeSimulatedMoveList(folder.WFile("none.mov")); }).GetMessage(),
+              L"Ardeval::qnvEngine::DeserializeSimulatedMoveList: file not found: " + folder.WFile("none.mov"));
+    EXPECT_NE(Caught([&] { engine->DeserializeCurrentStock(folder.WFile("none.wp")); }).GetCode(), -1);
+    EXPECT_EQ(Snapshot(*engine), before);
+
+    // A parameters record of a class version above the engine's: boost's own
+    // error, reaching the caller as the library's with the operation's name.
+    misc::qnMemoryIOStream plain;
+    {
+        misc::qnBOBoostArchive archive(&plain);
+        archive << static_cast<const Ardeval::qnvParameters&>(*engine->GetParameters());
+    }
+    Bytes bytes = ToBytes(plain);
+    ASSERT_EQ(bytes[10], 4) << "the tracking byte, then the class version";
+    bytes[10] = 9;
+    persistencetest::WriteFile(folder.File("future.par"), bytes);
+    const misc::qnException foreign = Caught([&] { engine->LoadParameters(folder.WFile("future.par")); });
+    EXPECT_EQ(foreign.GetCode(), 0);
+    EXPECT_EQ(foreign.GetMessage().find(L"Ardeval::qnvEngine::LoadParameters: "), 0u) << foreign.GetMessage();
+    EXPECT_EQ(Snapshot(*engine), before);
+}
+
+TEST_F(EnginePersistence, ASaveThatFailsHalfWayLeavesTheOldFileWhole)
+{
+    std::unique_ptr<qnvEngine> saved = CutEngine(3, 2);
+    const Bytes old = persistencetest::Pattern(100, 7);
+    const std::vector<std::pair<const char*, std::function<void(const std::wstring&)>>> saves = {
+        {"SaveSimulation", [&](const std::wstring& f) { saved->SaveSimulation(f); }},
+        {"SerializeCurrentStock", [&](const std::wstring& f) { saved->SerializeCurrentStock(f); }},
+        {"SerializeSimulatedMoveList", [&](const std::wstring& f) { saved->SerializeSimulatedMoveList(f); }},
+    };
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const auto& save : saves)
+    {
+        SCOPED_TRACE(save.first);
+        persistencetest::WriteFile(folder.File("old.bin"), old);
+        rlimit saved_limit;
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
+        rlimit small = saved_limit;
+        small.rlim_cur = 300;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const misc::qnException error = Caught([&] { save.second(folder.WFile("old.bin")); });
+        ::setrlimit(RLIMIT_FSIZE, &saved_limit);
+        EXPECT_NE(error.GetCode(), -1) << "the write beyond the limit fails";
+        EXPECT_EQ(persistencetest::ReadFile(folder.File("old.bin")), old);
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"old.bin"}) << "no half-written file stays";
+    }
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+TEST_F(EnginePersistence, RecordsAndProgressOfEachOperation)
+{
+    std::unique_ptr<qnvEngine> e = CutEngine(1, 0);
+    Progress progress;
+    e->SetProgressHandler(&progress);
+    e->StartRecord();
+    const std::shared_ptr<Ardeval::qnvBinRecorder> recorder = e->GetRecorderHolder();
+    const auto last = [&] { return recorder->GetRecords().back(); };
+    const std::wstring file = folder.WFile("recorded.bin");
+    misc::qnMemoryIOStream stream;
+
+    e->SaveSimulation(stream);
+    EXPECT_EQ(last().operation, "qnvEngine::SaveSimulation");
+    EXPECT_EQ(last().arguments, L"(stream)");
+    EXPECT_EQ(progress.jobType, 11);
+    EXPECT_EQ(progress.steps, 900u) << "a 3-axis stock with nails";
+    e->SaveSimulation(file);
+    EXPECT_EQ(last().arguments, file);
+    stream.SetPosition(0);
+    e->LoadSimulation(stream);
+    EXPECT_EQ(last().operation, "qnvEngine::LoadSimulation");
+    EXPECT_EQ(last().arguments, L"(loaded simulation from stream)");
+    e->LoadSimulation(file);
+    EXPECT_EQ(last().arguments, file);
+    EXPECT_EQ(progress.jobType, 12);
+    EXPECT_EQ(progress.steps, 1000u);
+    misc::qnMemoryIOStream stock;
+    e->SerializeCurrentStock(stock);
+    EXPECT_EQ(last().operation, "qnvEngine::SerializeCurrentStock");
+    EXPECT_EQ(last().arguments, L"(stream)");
+    stock.SetPosition(0);
+    e->DeserializeCurrentStock(stock);
+    EXPECT_EQ(last().operation, "qnvEngine::DeserializeCurrentStock");
+    EXPECT_EQ(last().arguments, L"(stream)");
+    const std::size_t records = recorder->GetRecords().size();
+    e->SaveParameters(folder.WFile("p.bin"));
+    e->SerializeSimulatedMoveList(stream);
+    EXPECT_EQ(recorder->GetRecords().size(), records) << "neither is recorded";
+    e->SetProgressHandler(nullptr);
+
+    std::unique_ptr<qnvEngine> three = CutEngine(3, 0);
+    three->SetProgressHandler(&progress);
+    three->SaveSimulation(stream);
+    EXPECT_EQ(progress.steps, 900u) << "300 for each of three nail directions";
+    three->SetProgressHandler(nullptr);
+}
+
+TEST_F(EnginePersistence, ResettingTheVertexDataOnLoad)
+{
+    std::unique_ptr<qnvEngine> saved = CutEngine(1, 0);
+    const std::vector<Element> cut = Elements(*saved);
+    const Bytes snapshot = Snapshot(*saved);
+    misc::qnMemoryIOStream stockBytes;
+    saved->SerializeCurrentStock(stockBytes);
+    const Bytes stock = ToBytes(stockBytes);
+    const auto stamped = [](const std::vector<Element>& elements)
+    {
+        return std::count_if(elements.begin(), elements.end(), [](const Element& x) { return std::get<5>(x) != 0; });
+    };
+    ASSERT_GT(stamped(cut), 0);
+    // setting -> (the stock load resets, the simulation load resets)
+    const std::vector<std::tuple<int, bool, bool>> cases = {{-1, true, false}, {0, false, false}, {1, true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::get<0>(c));
+        settingstest::ScopedSetting<int> setting(&Ardeval::qnvEngineDebug::m_WhenLoadingStockResetVertexData, std::get<0>(c));
+        misc::qnMemoryIOStream a, b;
+        Feed(a, stock);
+        Feed(b, snapshot);
+        auto viaStock = std::make_unique<qnvEngine>();
+        viaStock->DeserializeCurrentStock(a);
+        auto viaSimulation = std::make_unique<qnvEngine>();
+        viaSimulation->LoadSimulation(b);
+        EXPECT_EQ(stamped(Elements(*viaStock)) == 0, std::get<1>(c));
+        EXPECT_EQ(stamped(Elements(*viaSimulation)) == 0, std::get<2>(c));
+    }
+}
+
+TEST_F(EnginePersistence, OlderSnapshotVersionsLackTheirLaterSections)
+{
+    std::unique_ptr<qnvEngine> saved = CutEngine(1, 0);
+    Ardeval::StockRefine::SavedState layout = saved->GetStockRefine()->GetSavedState();
+    Ardeval::StockRefinedBox box;
+    const float corners[6] = {1, 1, 1, 4, 4, 4};
+    std::copy(corners, corners + 6, box.box);
+    box.factor = 2;
+    layout.autoLayout = {box};
+    saved->GetStockRefine()->RestoreSavedState(layout);
+    const Bytes snapshot = Snapshot(*saved);
+    ASSERT_EQ(std::string(snapshot.begin(), snapshot.begin() + 4), "QNVL");
+    // archive version -> (refinement layout boxes, collision meshes)
+    const std::vector<std::tuple<std::int32_t, std::size_t, std::size_t>> cases = {
+        {701, 0, 0}, {702, 1, 0}, {717, 1, 0}, {718, 1, 2}, {882, 1, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::get<0>(c));
+        Bytes older = snapshot;
+        const std::int32_t version = std::get<0>(c);
+        std::memcpy(older.data() + 4, &version, 4);
+        misc::qnMemoryIOStream stream;
+        Feed(stream, older);
+        auto loaded = std::make_unique<qnvEngine>();
+        loaded->LoadSimulation(stream);
+        EXPECT_EQ(loaded->GetStockRefine()->GetSavedState().autoLayout.size(), std::get<1>(c));
+        EXPECT_EQ(loaded->GetMeshCollisionChecker()->GetMeshCount(), std::get<2>(c));
+        EXPECT_EQ(Elements(*loaded), Elements(*saved));
+    }
+    saved->GetStockRefine()->StopRefine();
+}
+} // namespace engine_persistence_test

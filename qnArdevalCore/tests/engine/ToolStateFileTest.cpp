@@ -1,0 +1,165 @@
+// The log container's header and tool arguments as bytes on disk, and the
+// tool state file kept by an engine's SetTools and SetTool.
+#include "EngineToolTestSupport.h"
+#include "engine/EngineTestSupport.h"
+#include "persistence/PersistenceTestSupport.h"
+
+#include <qnArdevalCore/engine/qnArdevalToolState.h>
+#include <qnArdevalCore/engine/qnToolLoggerVisitor.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/persistence/qnvBinLogStreams.h>
+
+#include <misc/qnCompressedFileStream.h>
+#include <misc/qnException.h>
+#include <moves/qnBinBasicTypes.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tool_state_file_test
+{
+using persistencetest::Bytes;
+using Ardeval::qnArdevalToolState;
+using persistencetest::MessageOf;
+
+std::vector<std::string> Kinds(const qnArdevalToolState::Entries& entries)
+{
+    std::vector<std::string> kinds;
+    for (const auto& entry : entries)
+        kinds.push_back(std::to_string(entry.second) + ":" +
+                        (entry.first.IsNull() ? "none" : cadcam::NameToolKind(entry.first.Get())));
+    return kinds;
+}
+
+class ToolStateFile : public enginetest::EngineTest
+{
+protected:
+    persistencetest::Folder folder;
+};
+
+TEST_F(ToolStateFile, LogContainerHeadersAndToolArguments)
+{
+    {
+        ArdevalUtil::qnvBinOutputStream plain(folder.WFile("plain.vlb"), false);
+        plain.WriteTool(misc::qnAutoPointer<cadcam::qnTool>());
+        plain.WriteTool(enginetooltest::EndMill());
+        plain.Close();
+        ArdevalUtil::qnvBinOutputStream position(folder.WFile("position.vlb"), false);
+        position.WriteToolPosition(MATH::Frame<float>(cadcam::qnTPoint3d<float>(1.5f, -2.0f, 0.1f),
+                                                      MATH::Quaternion<float>(0.5f, 0.5f, -0.5f, 0.5f)));
+        position.Close();
+        ArdevalUtil::qnvBinOutputStream packed(folder.WFile("packed.vlb"), true);
+        packed.WriteTool(misc::qnAutoPointer<cadcam::qnTool>());
+        packed.WriteTool(enginetooltest::EndMill());
+        packed.Close();
+    }
+    const Bytes plain = persistencetest::ReadFile(folder.File("plain.vlb"));
+    const Bytes header = {'Q', 'N', 'V', 'L', 0x72, 0x03, 0, 0, 1, 1, 0, 1};
+    ASSERT_GT(plain.size(), header.size());
+    EXPECT_EQ(Bytes(plain.begin(), plain.begin() + 12), header) << "header, no tool as the byte 0, then a tool";
+    const Bytes packed = persistencetest::ReadFile(folder.File("packed.vlb"));
+    ASSERT_GT(packed.size(), 13u);
+    EXPECT_EQ(std::string(packed.begin(), packed.begin() + 5), "BZIP2");
+    std::uint64_t length = 0;
+    std::memcpy(&length, packed.data() + 5, 8);
+    EXPECT_EQ(length, plain.size()) << "the content length after closing";
+    pack::qnCompressedInputFileStream unpacked(folder.WFile("packed.vlb"));
+    Bytes content(plain.size());
+    std::uint64_t read = content.size();
+    unpacked.Read(content.data(), read);
+    EXPECT_EQ(content, plain);
+
+    // A tool position: three doubles, four floats.
+    const Bytes position = persistencetest::ReadFile(folder.File("position.vlb"));
+    ASSERT_EQ(position.size(), 10u + 40u);
+    double x = 0.0;
+    std::memcpy(&x, position.data() + 10, 8);
+    EXPECT_EQ(x, double(1.5f));
+    ArdevalUtil::qnvBinInputStream frames(folder.WFile("position.vlb"));
+    const MATH::Frame<float> frame = frames.ReadToolPosition();
+    EXPECT_EQ(frame.position, cadcam::qnTPoint3d<float>(1.5f, -2.0f, 0.1f));
+    EXPECT_TRUE(frame.orientation == MATH::Quaternion<float>(0.5f, 0.5f, -0.5f, 0.5f));
+
+    // Both read back: no tool, then the end mill.
+    for (const char* name : {"plain.vlb", "packed.vlb"})
+    {
+        ArdevalUtil::qnvBinInputStream in(folder.WFile(name));
+        EXPECT_EQ(in.GetVersion(), 882);
+        EXPECT_TRUE(in.ReadTool().IsNull());
+        const misc::qnAutoPointer<cadcam::qnTool> tool = in.ReadTool();
+        ASSERT_FALSE(tool.IsNull());
+        EXPECT_STREQ(cadcam::NameToolKind(tool.Get()), cadcam::NameToolKind(enginetooltest::EndMill().Get()));
+    }
+
+    // Damaged headers.
+    const auto refusal = [&](const Bytes& bytes)
+    {
+        persistencetest::WriteFile(folder.File("bad.vlb"), bytes);
+        return MessageOf([&] { ArdevalUtil::qnvBinInputStream in(folder.WFile("bad.vlb")); });
+    };
+    EXPECT_EQ(refusal({'Q', 'N', 'V', 'X', 0x72, 0x03, 0, 0, 1, 1}),
+              L"Binary marker not found while deserializing ardeval binary file");
+    for (const std::int32_t version : {221, 883})
+    {
+        Bytes bytes = header;
+        std::memcpy(bytes.data() + 4, &version, 4);
+        EXPECT_EQ(refusal(bytes), L"QNVELMOR binary log file version doesn't match logger supported versions.\n"
+                                  L"Version read: " + std::to_wstring(version) +
+                                      L", version known: 222 to 882. Cannot process this file.");
+    }
+    // Version 430: the 64-bit-size flag right after the version, wide characters implied.
+    persistencetest::WriteFile(folder.File("old.vlb"), {'Q', 'N', 'V', 'L', 0xAE, 0x01, 0, 0, 0, 7, 0, 0, 0});
+    ArdevalUtil::qnvBinInputStream old(folder.WFile("old.vlb"));
+    EXPECT_TRUE(old.GetWideChars());
+    EXPECT_FALSE(old.GetSizes64());
+    std::int32_t value = 0;
+    old.Basic().ReadInt(value);
+    EXPECT_EQ(value, 7);
+}
+
+TEST_F(ToolStateFile, EntriesAreReplacedByIndexAndKeptInOrder)
+{
+    qnArdevalToolState state(folder.WFile("tools.tl"));
+    EXPECT_TRUE(state.DeserializeTools().empty());
+    EXPECT_TRUE(folder.Names().empty()) << "only the existence check";
+    state.SetTool(enginetooltest::EndMill(), 3);
+    state.SetTools({{enginetooltest::BullMill(), 1}, {misc::qnAutoPointer<cadcam::qnTool>(), 4}});
+    state.SetTool(enginetooltest::BullMill(), 3);
+    const std::string bull = cadcam::NameToolKind(enginetooltest::BullMill().Get());
+    EXPECT_EQ(Kinds(state.DeserializeTools()), (std::vector<std::string>{"1:" + bull, "4:none", "3:" + bull}));
+    const Bytes file = persistencetest::ReadFile(folder.File("tools.tl"));
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 5), "BZIP2");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"tools.tl"}) << "no new file left beside it";
+
+    // A leading code other than 241 is read on.
+    {
+        ArdevalUtil::qnvBinOutputStream out(folder.WFile("odd.tl"), false);
+        out.Basic().WriteInt(5);
+        out.Basic().WriteWString(L"system");
+        out.Basic().WriteUInt64(1);
+        out.Basic().WriteInt(9);
+        out.WriteTool(misc::qnAutoPointer<cadcam::qnTool>());
+        out.Close();
+    }
+    EXPECT_EQ(Kinds(qnArdevalToolState(folder.WFile("odd.tl")).DeserializeTools()),
+              std::vector<std::string>{"9:none"});
+}
+
+TEST_F(ToolStateFile, TheEngineMergesItsToolsIntoTheAttachedState)
+{
+    auto engine = std::make_unique<Ardeval::qnvEngine>();
+    const auto state = std::make_shared<qnArdevalToolState>(folder.WFile("engine.tl"));
+    engine->SetToolState(state);
+    engine->SetTool(enginetooltest::EndMill(), 5);
+    const std::string end = cadcam::NameToolKind(enginetooltest::EndMill().Get());
+    const std::string bull = cadcam::NameToolKind(enginetooltest::BullMill().Get());
+    EXPECT_EQ(Kinds(state->DeserializeTools()), std::vector<std::string>{"5:" + end});
+    engine->SetTools({{enginetooltest::BullMill(), 1}, {enginetooltest::EndMill(), 4}});
+    engine->SetTool(enginetooltest::BullMill(), 5);
+    EXPECT_EQ(Kinds(state->DeserializeTools()), (std::vector<std::string>{"1:" + bull, "4:" + end, "5:" + bull}));
+    EXPECT_EQ(state->GetCallDepth(), 0);
+}
+} // namespace tool_state_file_test
