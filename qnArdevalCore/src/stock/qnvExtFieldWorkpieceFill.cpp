@@ -5,7 +5,7 @@
 #include <qnArdevalCore/collision/qnTFractedMesh.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
-#include <qnArdevalCore/meshcut/qnvCylinderNailIntersector.h>
+#include <qnArdevalCore/meshcut/qnvCylinderRasterizer.h>
 #include <qnArdevalCore/meshcut/qnvNailLineFill.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
@@ -51,27 +51,26 @@ void AddToNail(qnvListSurface& surface, int i, int j, float entry, float exit, c
     nail->AddInterval(entry - base, exit - base, entryData, exitData, quiet);
 }
 
-// The nail-by-nail fill of a cylinder (axis and base point in world coordinates).
+// The nail-by-nail fill of a cylinder (axis and base point in world
+// coordinates; a negative length runs against the axis).
 void FillCylinder(qnvListSurface& surface, const P3& axis, const P3& basePoint, float radius, float length)
 {
     const int d = static_cast<int>(surface.GetDirection().GetIndex());
+    const qnvCylinderRasterizer cylinder(ToLocal(axis, d), ToLocal(basePoint, d), radius, length);
     surface.ResetAllToEmpty();
-    // A negative length runs from the base point against the axis.
-    const P3 along = length < 0.0f ? P3(-axis.x, -axis.y, -axis.z) : axis;
-    const qnvCylinderNailIntersector cylinder(ToLocal(along, d), ToLocal(basePoint, d), radius,
-                                              std::fabs(length));
     const qnvDexelFieldView view = qnvDexelFieldView::Create(surface);
     const qnvIntervalContext quiet;
+    qnvVertexData entryData, exitData;
     for (int i = 0; i < view.first.count; ++i)
     {
         for (int j = 0; j < view.second.count; ++j)
         {
-            const qnvCylinderNailIntersector::LineHit hit =
-                cylinder.IntersectLine(view.first.GetCoordinate(i), view.second.GetCoordinate(j));
-            if (!hit.hit || hit.entry == -3e38f || hit.entry == 3e38f || hit.exit == -3e38f ||
-                hit.exit == 3e38f)
+            const float position[2] = {view.first.GetCoordinate(i), view.second.GetCoordinate(j)};
+            float entry = 0.0f, exit = 0.0f;
+            if (!cylinder.GetNailInterval(position, entry, exit, entryData, exitData) || std::fabs(entry) == 3e38f ||
+                std::fabs(exit) == 3e38f)
                 continue;
-            AddToNail(surface, i, j, hit.entry, hit.exit, hit.entryData, hit.exitData, quiet);
+            AddToNail(surface, i, j, entry, exit, entryData, exitData, quiet);
         }
     }
 }
