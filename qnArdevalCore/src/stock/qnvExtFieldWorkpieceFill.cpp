@@ -6,6 +6,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/meshcut/qnvCylinderRasterizer.h>
+#include <qnArdevalCore/meshcut/qnvMeshImport.h>
 #include <qnArdevalCore/meshcut/qnvNailLineFill.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
@@ -240,24 +241,7 @@ void qnvExtFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockMesh& geometry
         Visit(qnvInitStockCube(box.min, box.max));
         return;
     }
-    m_workpiece.ForEachActiveSurface(
-        [&](qnvListSurface& surface)
-        {
-            const int d = static_cast<int>(surface.GetDirection().GetIndex());
-            const qnvMeshLineFill fill(mesh, d, m_closeOpenZBottom && d == 2);
-            std::vector<qnvLineInterval> intervals;
-            const qnvIntervalContext quiet;
-            for (int i = 0; i < surface.GetCountU(); ++i)
-            {
-                for (int j = 0; j < surface.GetCountV(); ++j)
-                {
-                    fill.Intersect(surface.GetScalingU().GetCoordinate(i),
-                                   surface.GetScalingV().GetCoordinate(j), intervals);
-                    for (const qnvLineInterval& v : intervals)
-                        AddToNail(surface, i, j, v.entry, v.exit, v.entryData, v.exitData, quiet);
-                }
-            }
-        });
+    qnvMeshImport::AddMeshToWorkpiece(mesh, m_workpiece, m_closeOpenZBottom, m_workpiece.GetProgressHandler());
     m_isBoxStock = false;
 }
 
