@@ -12,6 +12,7 @@
 #include <qnArdevalCore/diagnostics/qnvRuntime.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/meshcut/qnvCornerNormals.h>
+#include <qnArdevalCore/meshcut/qnvFieldWorkpieceRasterizer.h>
 #include <qnArdevalCore/meshcut/qnvListSurfaceRasterizer.h>
 #include <qnArdevalCore/meshproc/qnvOpenMeshHelpers.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
@@ -373,6 +374,53 @@ void RasterizeThreeSurfaces(const cadcam::qnTMesh<float>& mesh, std::int64_t tri
     progress.Finish();
 }
 
+// Max: the rasteriser stores the negated normal, so it gets the downward one;
+// Min keeps an upward one.
+template <int Variant>
+bool RasterizeMeshToField(const cadcam::qnTMesh<float>& mesh, qnvFieldWorkpiece& stock, qnIProgressHandlerBase* handler)
+{
+    stock.FlushPendingCuts();
+    qnvFieldWorkpiece::Rasterizer<Variant> rasterizer(stock);
+    stock.SetChanged(false);
+    const P3 offset = -stock.GetFieldOrigin();
+    const auto& triangles = mesh.GetTriangles();
+    const std::int64_t count = static_cast<std::int64_t>(triangles.size());
+    std::unique_ptr<qnvLoopProgress> progress;
+    if (handler != nullptr)
+    {
+        if (auto* engineHandler = dynamic_cast<qnDravikArdevalProgressHandler*>(handler))
+            engineHandler->SetJobType(2);
+        progress = std::make_unique<qnvLoopProgress>(handler, Clamp32(std::max<std::int64_t>(10, count / 100)),
+                                                     Clamp32(count), 0);
+    }
+    for (std::int64_t t = 0; t < count; ++t)
+    {
+        P3 p[3];
+        Corners(mesh, t, p);
+        // Upright in an axis plane: edge-on to every nail.
+        if ((EqualAxes(p) & 3) != 0)
+            continue;
+        P3 n = triangles[static_cast<std::size_t>(t)].normal;
+        const bool down = n.z < 0.0f;
+        if (Variant == 1 ? down : !down)
+            n = -n;
+        const float length = std::sqrt(n.Dot(n));
+        if (length > 0.0f)
+            n = n * (1.0f / length);
+        rasterizer.SetTriangleNormal(n.x, n.y, n.z);
+        GridPoint g[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const P3 q = p[k] + offset;
+            g[k] = rasterizer.ToGrid(GridPoint(q.x, q.y, q.z));
+        }
+        rasterizer.Rasterize(g[0], g[1], g[2]);
+    }
+    if (stock.IsChanged())
+        stock.InvalidateRegion(mesh.GetBoundingBox());
+    return stock.IsChanged();
+}
+
 using FlatRasterizers = std::vector<std::unique_ptr<qnvListSurface::Rasterizer>>;
 using SmoothRasterizers = std::vector<std::unique_ptr<qnvListSurface::SmoothRasterizer>>;
 } // namespace
@@ -492,6 +540,24 @@ void RasterizeMeshToListSurface(const cadcam::qnTMesh<float>& mesh, qnvListSurfa
                  });
     MergeListSurfaceCopies(z, copies, progress, count * steps, cancel);
     z.MaterializeHalfNails();
+}
+
+bool RasterizeMeshToFieldMax(const cadcam::qnTMesh<float>& mesh, qnvFieldWorkpiece& stock,
+                             qnIProgressHandlerBase* handler)
+{
+    return RasterizeMeshToField<2>(mesh, stock, handler);
+}
+
+bool RasterizeMeshToFieldMin(const cadcam::qnTMesh<float>& mesh, qnvFieldWorkpiece& stock,
+                             qnIProgressHandlerBase* handler)
+{
+    return RasterizeMeshToField<1>(mesh, stock, handler);
+}
+
+bool qnvMeshImport::AddMeshToFieldWorkpiece(const cadcam::qnTMesh<float>& mesh, qnvFieldWorkpiece& workpiece, bool add,
+                                            qnIProgressHandlerBase* handler)
+{
+    return add ? RasterizeMeshToFieldMax(mesh, workpiece, handler) : RasterizeMeshToFieldMin(mesh, workpiece, handler);
 }
 
 void qnvMeshImport::RasterizeMeshIntoExtWorkpiece(const cadcam::qnTMesh<float>& mesh, qnvExtFieldWorkpiece& workpiece,

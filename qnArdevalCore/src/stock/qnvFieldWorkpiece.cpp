@@ -3,6 +3,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/meshcut/qnvCylinderRasterizer.h>
 #include <qnArdevalCore/meshcut/qnvFieldWorkpieceRasterizer.h>
+#include <qnArdevalCore/meshcut/qnvMeshImport.h>
 #include <qnArdevalCore/meshcut/qnvRasterGridState.h>
 #include <qnArdevalCore/rendering/qnvHeightFieldRenderer.h>
 #include <qnArdevalCore/simulation/qnvCompactFloat.h>
@@ -368,7 +369,10 @@ void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockMesh& geometry)
         Visit(qnvInitStockCube(box.min, box.max));
         return;
     }
-    RasterizeMeshTopSurface(mesh, m_workpiece, m_workpiece.GetProgressHandler());
+    // The mesh's top over an emptied field.
+    m_workpiece.FlushPendingCuts();
+    m_workpiece.ClearForRasterisation();
+    qnvMeshImport::AddMeshToFieldWorkpiece(mesh, m_workpiece, true, m_workpiece.GetProgressHandler());
     m_workpiece.MarkAllNailsChanged();
 }
 

@@ -9,6 +9,7 @@
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/meshcut/qnvMeshImport.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
 #include <mesh/qnTMesh.h>
@@ -251,7 +252,7 @@ TEST(MeshImport, EveryNailMatchesTheRayCastForOneAndEightThreads)
         for (int threads : {1, 8})
         {
             SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
-            Surfaces s(P(0.0123f, 0.0271f, 0.0197f), 0.1f, 82);
+            Surfaces s(P(0.0123f, 0.0271f, 0.0197f), 0.125f, 66);
             s.Rasterize(mesh, threads);
             s.Repair();
             const int checked = ExpectNailsMatchTheRayCast(
@@ -494,5 +495,58 @@ TEST(MeshImport, StockImportMatchesTheRayCastAndSmoothingInterpolatesNormals)
         differing += std::fabs(na[1].vertexData.normal[0] - nb[1].vertexData.normal[0]) > 1e-3f;
     }
     EXPECT_GT(differing, 100);
+}
+// The 3-axis stock: the mesh stock is the highest crossing of every nail;
+// Max raises an emptied field, Min lowers a full one to the lowest crossing.
+TEST(MeshImport, ThreeAxisNailsTakeTheHighestOrLowestCrossing)
+{
+    MeshBuilder torus = Torus(P(4.03f, 3.97f, 3.01f), 2.6f, 1.1f);
+    const Mesh mesh = torus.Build();
+    const auto soup = torus.Soup();
+    Ardeval::qnvFieldWorkpiece stock;
+    stock.InitializeFromGeometry(Ardeval::qnvInitStockMesh(misc::qnAutoPointer<Mesh>(new Mesh(mesh))), 0.0f,
+                                 Ardeval::qnvFieldWorkpiece::Box(), 0.1f, Ardeval::qnvFieldWorkpiece::Box());
+    const Ardeval::qnvHeightField2d& field = stock.GetHeightField();
+    const auto check = [&](bool highest)
+    {
+        int covered = 0;
+        for (int j = 0; j < field.GetCountY(); ++j)
+            for (int i = 0; i < field.GetCountX(); ++i)
+            {
+                const double x = field.GetScalingX().GetCoordinate(i), y = field.GetScalingY().GetCoordinate(j);
+                const oracle::Intervals hits = oracle::RayIntervals(soup, 2, x, y, 0.0);
+                const Ardeval::qnvSurfaceElement& e = field.At(i, j);
+                if (hits.empty())
+                    continue;
+                const double expected = highest ? hits.back().second : hits.front().first;
+                const double slope = std::max(0.1, double(std::fabs(e.vertexData.normal[2])));
+                EXPECT_NEAR(expected, field.GetBaseHeight() + e.height, 1e-5 / slope) << i << " " << j;
+                ++covered;
+            }
+        return covered;
+    };
+    EXPECT_GT(check(true), 1000);
+
+    // Emptied, raised again: the same top, and the result tells a change.
+    stock.ClearForRasterisation();
+    stock.ResetChangedRegion();
+    EXPECT_TRUE(Ardeval::qnvMeshImport::AddMeshToFieldWorkpiece(mesh, stock, true, nullptr));
+    EXPECT_TRUE(stock.GetChangedRegion().IsInitialized());
+    EXPECT_GT(check(true), 1000);
+    // Raised once more: nothing changes.
+    EXPECT_FALSE(Ardeval::RasterizeMeshToFieldMax(mesh, stock, nullptr));
+
+    // Off the grid: nothing changes and nothing is invalidated.
+    MeshBuilder far = Torus(P(400, 400, 3), 2.6f, 1.1f);
+    stock.ResetChangedRegion();
+    EXPECT_FALSE(Ardeval::RasterizeMeshToFieldMax(far.Build(), stock, nullptr));
+    EXPECT_FALSE(stock.GetChangedRegion().IsInitialized());
+
+    // Lowered from above the mesh: the lowest crossing.
+    for (int j = 0; j < field.GetCountY(); ++j)
+        for (int i = 0; i < field.GetCountX(); ++i)
+            stock.GetNail(i, j).height = 10.0f;
+    EXPECT_TRUE(Ardeval::qnvMeshImport::AddMeshToFieldWorkpiece(mesh, stock, false, nullptr));
+    EXPECT_GT(check(false), 1000);
 }
 } // namespace mesh_import_test

@@ -17,6 +17,7 @@ class qnIProgressHandlerBase;
 namespace Ardeval
 {
 class qnvExtFieldWorkpiece;
+class qnvFieldWorkpiece;
 class qnvListSurface;
 
 // The three surfaces get the mesh box as their boundary nails; every cell
@@ -32,6 +33,14 @@ void RasterizeMeshToListSurfacesSmoothed(const cadcam::qnTMesh<float>& mesh, qnv
 void RasterizeMeshToListSurface(const cadcam::qnTMesh<float>& mesh, qnvListSurface& z,
                                 qnIProgressHandlerBase* handler, int threads = 0);
 
+// The 3-axis stock, one thread: every covered nail raised to the mesh's
+// highest crossing (Max, at most the field's height) or lowered to its lowest
+// (Min); the mesh box invalidated when a nail changed, which is the result.
+bool RasterizeMeshToFieldMax(const cadcam::qnTMesh<float>& mesh, qnvFieldWorkpiece& stock,
+                             qnIProgressHandlerBase* handler);
+bool RasterizeMeshToFieldMin(const cadcam::qnTMesh<float>& mesh, qnvFieldWorkpiece& stock,
+                             qnIProgressHandlerBase* handler);
+
 class qnvMeshImport
 {
 public:
@@ -42,5 +51,8 @@ public:
                                    bool closeOpenBottom, qnIProgressHandlerBase* handler);
     static void RasterizeMeshIntoExtWorkpiece(const cadcam::qnTMesh<float>& mesh, qnvExtFieldWorkpiece& workpiece,
                                               qnIProgressHandlerBase* handler);
+    // add: RasterizeMeshToFieldMax, else RasterizeMeshToFieldMin.
+    static bool AddMeshToFieldWorkpiece(const cadcam::qnTMesh<float>& mesh, qnvFieldWorkpiece& workpiece, bool add,
+                                        qnIProgressHandlerBase* handler);
 };
 } // namespace Ardeval
