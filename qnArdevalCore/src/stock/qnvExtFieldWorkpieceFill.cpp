@@ -7,7 +7,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/meshcut/qnvCylinderRasterizer.h>
 #include <qnArdevalCore/meshcut/qnvMeshImport.h>
-#include <qnArdevalCore/meshcut/qnvNailLineFill.h>
+#include <qnArdevalCore/meshcut/qnvSolidRasterizationOffsettedMesh.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/turning/qnvTurningTransformations.h>
@@ -104,9 +104,10 @@ void FillOffsetted(qnvListSurface& surface, const cadcam::qnTFractedMesh<float>&
                    qnIProgressHandlerBase* handler, CancelState& state)
 {
     const int d = static_cast<int>(surface.GetDirection().GetIndex());
-    const qnvOffsetMeshLineFill fill(mesh, d);
+    // Planes 0, 1, 2 are the grids of the Z, X and Y nails.
+    const qnvSolidRasterizationOffsettedMesh<float> body(mesh, (d + 1) % 3);
     const qnvDexelFieldView view = qnvDexelFieldView::Create(surface);
-    const cadcam::qn3dBoundingBox<float>& box = fill.GetLocalBox();
+    const auto& box = body.GetBox();
     const auto range =
         [](float lo, float hi, const ArdevalUtil::qnFieldCoordinateScaling& s, int& first, int& end)
     {
@@ -114,8 +115,8 @@ void FillOffsetted(qnvListSurface& surface, const cadcam::qnTFractedMesh<float>&
         end = static_cast<int>(std::min(double(s.count), std::ceil((double(hi) - s.origin) / s.spacing)));
     };
     int i0, i1, j0, j1;
-    range(box.min.x, box.max.x, view.first, i0, i1);
-    range(box.min.y, box.max.y, view.second, j0, j1);
+    range(box.minU, box.maxU, view.first, i0, i1);
+    range(box.minV, box.maxV, view.second, j0, j1);
     if (i1 <= i0 || j1 <= j0)
         return;
     const std::uint64_t rows = std::uint64_t(i1 - i0), total = rows * std::uint64_t(j1 - j0);
@@ -125,7 +126,7 @@ void FillOffsetted(qnvListSurface& surface, const cadcam::qnTFractedMesh<float>&
     bool reporterAborted = false;
     if (owner && handler != nullptr)
         handler->SetStepCount(static_cast<std::uint32_t>(rows));
-    std::vector<qnvLineInterval> intervals;
+    qnvVertexData entryData, exitData;
     const qnvIntervalContext quiet;
     std::uint64_t m = 0;
     for (int i = i0; i < i1; ++i)
@@ -135,9 +136,16 @@ void FillOffsetted(qnvListSurface& surface, const cadcam::qnTFractedMesh<float>&
             break;
         for (int j = j0; j < j1 && !state.cancel; ++j, ++m)
         {
-            fill.Intersect(view.first.GetCoordinate(i), view.second.GetCoordinate(j), intervals);
-            for (const qnvLineInterval& v : intervals)
-                AddToNail(surface, i, j, v.entry, v.exit, v.entryData, v.exitData, quiet);
+            const auto intervals = body.GetNailIntervals(view.first.GetCoordinate(i), view.second.GetCoordinate(j));
+            for (const auto& v : intervals->nails)
+            {
+                for (int k = 0; k < 3; ++k)
+                {
+                    entryData.normal[k] = v.lower.normal[k];
+                    exitData.normal[k] = v.upper.normal[k];
+                }
+                AddToNail(surface, i, j, v.lower.height, v.upper.height, entryData, exitData, quiet);
+            }
             if (owner && m % interval == 0 &&
                 (reporterAborted || (handler != nullptr && handler->IsAborted())))
             {
