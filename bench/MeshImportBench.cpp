@@ -2,7 +2,8 @@
 // 100 x 100 x 50 mm with a wavy top) in a three-direction stock at 0.1 mm
 // (1001 x 1001 Z nails, 1001 x 501 X and Y nails), flat and smoothed, with
 // 1, 4 and 8 threads, repair included; beside it the per-nail ray fill as
-// the plain method, timed on a sample of nails and scaled to the field.
+// the plain method, timed on a sample of nails and scaled to the field; and
+// the offset body of a 20,000-triangle mesh with offset 1 mm at 0.2 mm.
 // OpenMesh's property arrays grow by a copy of a default vector, whose
 // constructor leaves its components unset: g++ reports it once inlined here.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -11,6 +12,7 @@
 
 #include <qnArdevalCore/meshcut/qnvMeshImport.h>
 #include <qnArdevalCore/meshcut/qnvNailLineFill.h>
+#include <qnArdevalCore/meshcut/qnvSolidRasterizationOffsettedMesh.h>
 #include <qnArdevalCore/stock/qnvCoordinateSelector.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
@@ -177,8 +179,55 @@ void BM_PerNailRayFillScaled(benchmark::State& state)
     }
     state.counters["field_seconds"] = seconds;
 }
+// The offset body of a 20,000-triangle mesh (a wavy sheet 60 x 60 mm) with
+// offset 1 mm, queried on every Z nail of its box at 0.2 mm on 1 to 8
+// threads: the offset-mesh stock's per-direction work.
+void BM_OffsetBodyZNails(benchmark::State& state)
+{
+    static const cadcam::qnTFractedMesh<float> fracted = []
+    {
+        constexpr int n = 101; // 100 x 100 quads: 20,000 triangles
+        Mesh::PointVector points;
+        Mesh::TriangleVector triangles;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = 0.6f * float(i), y = 0.6f * float(j);
+                points.emplace_back(x, y, 10.0f + 3.0f * std::sin(x / 5.0f) * std::cos(y / 4.0f));
+            }
+        for (int j = 0; j + 1 < n; ++j)
+            for (int i = 0; i + 1 < n; ++i)
+            {
+                const std::uint32_t a = std::uint32_t(j * n + i), b = a + 1, c = a + n + 1, d = a + n;
+                triangles.emplace_back(a, b, c, P(0, 0, 1));
+                triangles.emplace_back(a, c, d, P(0, 0, 1));
+            }
+        cadcam::qnTFractedMesh<float> f;
+        f.SetPrecision(0.2f);
+        f.AddMesh(misc::qnAutoPointer<Mesh>(new Mesh(points, triangles, measures::qnUnitsFactory::Millimeters)), 1.0f,
+                  0);
+        return f;
+    }();
+    const int threads = int(state.range(0));
+    std::size_t intervals = 0;
+    for (auto _ : state)
+    {
+        const qnvSolidRasterizationOffsettedMesh<float> body(fracted, 0);
+        const auto& box = body.GetBox();
+        const int nu = int((box.maxU - box.minU) / 0.2f), nv = int((box.maxV - box.minV) / 0.2f);
+        std::size_t count = 0;
+#pragma omp parallel for num_threads(threads) reduction(+ : count) schedule(dynamic, 8)
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i)
+                count += body.GetNailIntervals(box.minU + 0.2f * float(i) + 0.01f, box.minV + 0.2f * float(j) + 0.01f)
+                             ->nails.size();
+        intervals = count;
+    }
+    state.counters["intervals"] = double(intervals);
+}
 } // namespace
 
+BENCHMARK(BM_OffsetBodyZNails)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_MeshImportFlat)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_MeshImportFlatWithoutRepair)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_MeshImportSmoothed)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
