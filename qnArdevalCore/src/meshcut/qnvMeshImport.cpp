@@ -19,6 +19,7 @@
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvThreadCounts.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/turning/qnvConversionRegion.h>
 
 #include <misc/qnException.h>
 #include <misc/qnIProgressHandlerBase.h>
@@ -30,7 +31,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <vector>
 
@@ -116,26 +116,6 @@ int ThreadCount(int requested)
     if (omp_in_parallel())
         return 1;
     return std::max(1, requested > 0 ? requested : GetNumberOfProcessors());
-}
-
-void Collect(misc::qnOpenMPExceptionCollector& collector, const std::exception_ptr& failure)
-{
-    try
-    {
-        std::rethrow_exception(failure);
-    }
-    catch (const misc::qnException& e)
-    {
-        collector.CollectException(e);
-    }
-    catch (const std::exception& e)
-    {
-        collector.CollectStdException(e);
-    }
-    catch (...)
-    {
-        collector.CollectUnknown();
-    }
 }
 
 void SetBoundaryNails(qnvListSurface& surface, float lo, float hi)
@@ -239,7 +219,7 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
         }
         catch (...)
         {
-            Collect(collector, std::current_exception());
+            CollectCurrentException(collector);
         }
         const std::int64_t done = ++counter;
         if (omp_get_thread_num() == 0)
@@ -274,7 +254,7 @@ void RunTriangles(std::int64_t triangles, int n, std::int64_t steps, qnvLoopProg
         }
         catch (...)
         {
-            Collect(collector, std::current_exception());
+            CollectCurrentException(collector);
             continue;
         }
         const std::int64_t done = ++counter;
