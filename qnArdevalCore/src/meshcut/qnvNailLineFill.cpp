@@ -1,6 +1,5 @@
 #include <qnArdevalCore/meshcut/qnvNailLineFill.h>
 
-#include <qnArdevalCore/collision/qnTFractedMesh.h>
 
 #include <mesh/qnTMesh.h>
 
@@ -100,99 +99,6 @@ void WindingIntervals(std::vector<Hit>& hits, std::vector<Hit>& unique,
     }
 }
 
-double Dot(const double* a, const double* b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-// The squared distance of q to the triangle (closest-point regions).
-double Distance2(const qnvLocalTriangle& t, const double* q)
-{
-    const double* a = t.p[0];
-    const double* b = t.p[1];
-    const double* c = t.p[2];
-    const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const double ac[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const double ap[3] = {q[0] - a[0], q[1] - a[1], q[2] - a[2]};
-    double r[3];
-    const auto at = [&](double v, double w)
-    {
-        for (int k = 0; k < 3; ++k)
-            r[k] = a[k] + ab[k] * v + ac[k] * w;
-    };
-    const double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
-    const double bp[3] = {q[0] - b[0], q[1] - b[1], q[2] - b[2]};
-    const double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
-    const double cp[3] = {q[0] - c[0], q[1] - c[1], q[2] - c[2]};
-    const double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
-    const double vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
-    if (d1 <= 0.0 && d2 <= 0.0)
-        at(0.0, 0.0);
-    else if (d3 >= 0.0 && d4 <= d3)
-        at(1.0, 0.0);
-    else if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0)
-        at(d1 / (d1 - d3), 0.0);
-    else if (d6 >= 0.0 && d5 <= d6)
-        at(0.0, 1.0);
-    else if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0)
-        at(0.0, d2 / (d2 - d6));
-    else if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0)
-    {
-        const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
-        at(1.0 - w, w);
-    }
-    else
-    {
-        const double denominator = 1.0 / (va + vb + vc);
-        at(vb * denominator, vc * denominator);
-    }
-    const double e[3] = {q[0] - r[0], q[1] - r[1], q[2] - r[2]};
-    return Dot(e, e);
-}
-
-// Where the line runs within the triangle's offset: a convex set, so one span.
-bool ShellSpan(const qnvLocalTriangle& t, double x, double y, double& lo, double& hi)
-{
-    if (t.offset <= 0.0 || x < t.lo[0] || x > t.hi[0] || y < t.lo[1] || y > t.hi[1])
-        return false;
-    const double r2 = t.offset * t.offset;
-    double a = std::min({t.p[0][2], t.p[1][2], t.p[2][2]}) - t.offset;
-    double b = std::max({t.p[0][2], t.p[1][2], t.p[2][2]}) + t.offset;
-    const auto f = [&](double w)
-    {
-        const double q[3] = {x, y, w};
-        return Distance2(t, q);
-    };
-    double l = a, h = b;
-    for (int k = 0; k < 80; ++k)
-    {
-        const double m1 = l + (h - l) / 3.0, m2 = h - (h - l) / 3.0;
-        if (f(m1) < f(m2))
-            h = m2;
-        else
-            l = m1;
-    }
-    const double best = 0.5 * (l + h);
-    if (f(best) > r2)
-        return false;
-    double inside = best, outside = a;
-    for (int k = 0; k < 60; ++k)
-    {
-        const double m = 0.5 * (inside + outside);
-        (f(m) <= r2 ? inside : outside) = m;
-    }
-    lo = inside;
-    inside = best;
-    outside = b;
-    for (int k = 0; k < 60; ++k)
-    {
-        const double m = 0.5 * (inside + outside);
-        (f(m) <= r2 ? inside : outside) = m;
-    }
-    hi = inside;
-    return hi > lo;
-}
-
 void Emit(std::vector<std::pair<double, double>>& spans, std::vector<qnvLineInterval>& out)
 {
     std::sort(spans.begin(), spans.end());
@@ -250,39 +156,4 @@ void qnvMeshLineFill::Intersect(float x, float y, std::vector<qnvLineInterval>& 
     }
 }
 
-qnvOffsetMeshLineFill::qnvOffsetMeshLineFill(const cadcam::qnTFractedMesh<float>& mesh, int direction)
-{
-    for (const auto& triangle : mesh.GetTriangles())
-    {
-        m_triangles.push_back(MakeTriangle(triangle.corners, direction, triangle.offset));
-        const qnvLocalTriangle& t = m_triangles.back();
-        for (int k = 0; k < 3; ++k)
-        {
-            const float o = static_cast<float>(t.offset);
-            m_box.AddPoint(
-                cadcam::qnTPoint3d<float>(float(t.p[k][0]) - o, float(t.p[k][1]) - o, float(t.p[k][2]) - o));
-            m_box.AddPoint(
-                cadcam::qnTPoint3d<float>(float(t.p[k][0]) + o, float(t.p[k][1]) + o, float(t.p[k][2]) + o));
-        }
-    }
-}
-
-void qnvOffsetMeshLineFill::Intersect(float x, float y, std::vector<qnvLineInterval>& out) const
-{
-    out.clear();
-    std::vector<Hit>& hits = m_scratch.hits;
-    std::vector<std::pair<double, double>>& spans = m_scratch.spans;
-    hits.clear();
-    spans.clear();
-    for (const qnvLocalTriangle& t : m_triangles)
-    {
-        double w, lo, hi;
-        if (LineHit(t, x, y, w))
-            hits.push_back({w, t.normal[2] < 0.0 ? -1 : 1, &t});
-        if (ShellSpan(t, x, y, lo, hi))
-            spans.emplace_back(lo, hi);
-    }
-    WindingIntervals(hits, m_scratch.unique, spans);
-    Emit(spans, out);
-}
 } // namespace Ardeval

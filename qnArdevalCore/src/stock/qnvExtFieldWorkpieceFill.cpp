@@ -5,8 +5,9 @@
 #include <qnArdevalCore/collision/qnTFractedMesh.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
-#include <qnArdevalCore/meshcut/qnvCylinderNailIntersector.h>
-#include <qnArdevalCore/meshcut/qnvNailLineFill.h>
+#include <qnArdevalCore/meshcut/qnvCylinderRasterizer.h>
+#include <qnArdevalCore/meshcut/qnvMeshImport.h>
+#include <qnArdevalCore/meshcut/qnvSolidRasterizationOffsettedMesh.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/turning/qnvTurningTransformations.h>
@@ -51,27 +52,26 @@ void AddToNail(qnvListSurface& surface, int i, int j, float entry, float exit, c
     nail->AddInterval(entry - base, exit - base, entryData, exitData, quiet);
 }
 
-// The nail-by-nail fill of a cylinder (axis and base point in world coordinates).
+// The nail-by-nail fill of a cylinder (axis and base point in world
+// coordinates; a negative length runs against the axis).
 void FillCylinder(qnvListSurface& surface, const P3& axis, const P3& basePoint, float radius, float length)
 {
     const int d = static_cast<int>(surface.GetDirection().GetIndex());
+    const qnvCylinderRasterizer cylinder(ToLocal(axis, d), ToLocal(basePoint, d), radius, length);
     surface.ResetAllToEmpty();
-    // A negative length runs from the base point against the axis.
-    const P3 along = length < 0.0f ? P3(-axis.x, -axis.y, -axis.z) : axis;
-    const qnvCylinderNailIntersector cylinder(ToLocal(along, d), ToLocal(basePoint, d), radius,
-                                              std::fabs(length));
     const qnvDexelFieldView view = qnvDexelFieldView::Create(surface);
     const qnvIntervalContext quiet;
+    qnvVertexData entryData, exitData;
     for (int i = 0; i < view.first.count; ++i)
     {
         for (int j = 0; j < view.second.count; ++j)
         {
-            const qnvCylinderNailIntersector::LineHit hit =
-                cylinder.IntersectLine(view.first.GetCoordinate(i), view.second.GetCoordinate(j));
-            if (!hit.hit || hit.entry == -3e38f || hit.entry == 3e38f || hit.exit == -3e38f ||
-                hit.exit == 3e38f)
+            const float position[2] = {view.first.GetCoordinate(i), view.second.GetCoordinate(j)};
+            float entry = 0.0f, exit = 0.0f;
+            if (!cylinder.GetNailInterval(position, entry, exit, entryData, exitData) || std::fabs(entry) == 3e38f ||
+                std::fabs(exit) == 3e38f)
                 continue;
-            AddToNail(surface, i, j, hit.entry, hit.exit, hit.entryData, hit.exitData, quiet);
+            AddToNail(surface, i, j, entry, exit, entryData, exitData, quiet);
         }
     }
 }
@@ -104,9 +104,10 @@ void FillOffsetted(qnvListSurface& surface, const cadcam::qnTFractedMesh<float>&
                    qnIProgressHandlerBase* handler, CancelState& state)
 {
     const int d = static_cast<int>(surface.GetDirection().GetIndex());
-    const qnvOffsetMeshLineFill fill(mesh, d);
+    // Planes 0, 1, 2 are the grids of the Z, X and Y nails.
+    const qnvSolidRasterizationOffsettedMesh<float> body(mesh, (d + 1) % 3);
     const qnvDexelFieldView view = qnvDexelFieldView::Create(surface);
-    const cadcam::qn3dBoundingBox<float>& box = fill.GetLocalBox();
+    const auto& box = body.GetBox();
     const auto range =
         [](float lo, float hi, const ArdevalUtil::qnFieldCoordinateScaling& s, int& first, int& end)
     {
@@ -114,8 +115,8 @@ void FillOffsetted(qnvListSurface& surface, const cadcam::qnTFractedMesh<float>&
         end = static_cast<int>(std::min(double(s.count), std::ceil((double(hi) - s.origin) / s.spacing)));
     };
     int i0, i1, j0, j1;
-    range(box.min.x, box.max.x, view.first, i0, i1);
-    range(box.min.y, box.max.y, view.second, j0, j1);
+    range(box.minU, box.maxU, view.first, i0, i1);
+    range(box.minV, box.maxV, view.second, j0, j1);
     if (i1 <= i0 || j1 <= j0)
         return;
     const std::uint64_t rows = std::uint64_t(i1 - i0), total = rows * std::uint64_t(j1 - j0);
@@ -125,7 +126,7 @@ void FillOffsetted(qnvListSurface& surface, const cadcam::qnTFractedMesh<float>&
     bool reporterAborted = false;
     if (owner && handler != nullptr)
         handler->SetStepCount(static_cast<std::uint32_t>(rows));
-    std::vector<qnvLineInterval> intervals;
+    qnvVertexData entryData, exitData;
     const qnvIntervalContext quiet;
     std::uint64_t m = 0;
     for (int i = i0; i < i1; ++i)
@@ -135,9 +136,16 @@ void FillOffsetted(qnvListSurface& surface, const cadcam::qnTFractedMesh<float>&
             break;
         for (int j = j0; j < j1 && !state.cancel; ++j, ++m)
         {
-            fill.Intersect(view.first.GetCoordinate(i), view.second.GetCoordinate(j), intervals);
-            for (const qnvLineInterval& v : intervals)
-                AddToNail(surface, i, j, v.entry, v.exit, v.entryData, v.exitData, quiet);
+            const auto intervals = body.GetNailIntervals(view.first.GetCoordinate(i), view.second.GetCoordinate(j));
+            for (const auto& v : intervals->nails)
+            {
+                for (int k = 0; k < 3; ++k)
+                {
+                    entryData.normal[k] = v.lower.normal[k];
+                    exitData.normal[k] = v.upper.normal[k];
+                }
+                AddToNail(surface, i, j, v.lower.height, v.upper.height, entryData, exitData, quiet);
+            }
             if (owner && m % interval == 0 &&
                 (reporterAborted || (handler != nullptr && handler->IsAborted())))
             {
@@ -241,24 +249,7 @@ void qnvExtFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockMesh& geometry
         Visit(qnvInitStockCube(box.min, box.max));
         return;
     }
-    m_workpiece.ForEachActiveSurface(
-        [&](qnvListSurface& surface)
-        {
-            const int d = static_cast<int>(surface.GetDirection().GetIndex());
-            const qnvMeshLineFill fill(mesh, d, m_closeOpenZBottom && d == 2);
-            std::vector<qnvLineInterval> intervals;
-            const qnvIntervalContext quiet;
-            for (int i = 0; i < surface.GetCountU(); ++i)
-            {
-                for (int j = 0; j < surface.GetCountV(); ++j)
-                {
-                    fill.Intersect(surface.GetScalingU().GetCoordinate(i),
-                                   surface.GetScalingV().GetCoordinate(j), intervals);
-                    for (const qnvLineInterval& v : intervals)
-                        AddToNail(surface, i, j, v.entry, v.exit, v.entryData, v.exitData, quiet);
-                }
-            }
-        });
+    qnvMeshImport::AddMeshToWorkpiece(mesh, m_workpiece, m_closeOpenZBottom, m_workpiece.GetProgressHandler());
     m_isBoxStock = false;
 }
 

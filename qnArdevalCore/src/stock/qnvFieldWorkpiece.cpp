@@ -1,8 +1,9 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
-#include <qnArdevalCore/meshcut/qnvCylinderNailIntersector.h>
+#include <qnArdevalCore/meshcut/qnvCylinderRasterizer.h>
 #include <qnArdevalCore/meshcut/qnvFieldWorkpieceRasterizer.h>
+#include <qnArdevalCore/meshcut/qnvMeshImport.h>
 #include <qnArdevalCore/meshcut/qnvRasterGridState.h>
 #include <qnArdevalCore/rendering/qnvHeightFieldRenderer.h>
 #include <qnArdevalCore/simulation/qnvCompactFloat.h>
@@ -368,7 +369,10 @@ void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockMesh& geometry)
         Visit(qnvInitStockCube(box.min, box.max));
         return;
     }
-    RasterizeMeshTopSurface(mesh, m_workpiece, m_workpiece.GetProgressHandler());
+    // The mesh's top over an emptied field.
+    m_workpiece.FlushPendingCuts();
+    m_workpiece.ClearForRasterisation();
+    qnvMeshImport::AddMeshToFieldWorkpiece(mesh, m_workpiece, true, m_workpiece.GetProgressHandler());
     m_workpiece.MarkAllNailsChanged();
 }
 
@@ -376,25 +380,33 @@ void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockCylinder& geometr
 {
     qnvFieldWorkpiece& w = m_workpiece;
     w.ClearForRasterisation();
-    const qnvCylinderNailIntersector cylinder(geometry.GetAxis(), geometry.GetBasePoint(),
-                                              geometry.GetRadius(), geometry.GetHeight());
+    const qnvCylinderRasterizer cylinder(geometry.GetAxis(), geometry.GetBasePoint(), geometry.GetRadius(),
+                                         geometry.GetHeight());
     const Scaling& sx = w.m_heightField.GetScalingX();
     const Scaling& sy = w.m_heightField.GetScalingY();
     const float base = w.m_heightField.GetBaseHeight();
+    qnvVertexData entryData, exitData;
     for (std::int32_t j = 0; j < sy.count; ++j)
     {
         for (std::int32_t i = 0; i < sx.count; ++i)
         {
-            const qnvCylinderNailIntersector::LineHit hit =
-                cylinder.IntersectLine(sx.GetCoordinate(i), sy.GetCoordinate(j));
-            if (hit.exit == -kEmpty || hit.exit == kEmpty)
+            const float position[2] = {sx.GetCoordinate(i), sy.GetCoordinate(j)};
+            float entry = 0.0f, exit = 0.0f;
+            // Past an end face the answer is far away or inverted: no material.
+            if (!cylinder.GetNailInterval(position, entry, exit, entryData, exitData) ||
+                std::fabs(entry) == kEmpty || std::fabs(exit) == kEmpty || entry > exit)
                 continue;
-            const float h = hit.exit - base;
+            const float h = exit - base;
             qnvSurfaceElement& nail = w.GetNail(i, j);
             if (h > nail.height)
             {
                 nail.height = h;
-                nail.vertexData = hit.exitData;
+                nail.vertexData = exitData;
+                // The height field keeps unit normals; the mantle's have the radius' length.
+                float* n = nail.vertexData.normal;
+                const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                for (int k = 0; k < 3; ++k)
+                    n[k] /= length;
             }
         }
     }

@@ -9,13 +9,6 @@
 #include <qnArdevalCore/meshcut/qnTriangleToHeightFieldRasterizer.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
-class qnIProgressHandlerBase;
-
-namespace cadcam
-{
-template <typename T> class qnTMesh;
-} // namespace cadcam
-
 namespace Ardeval
 {
 namespace detail
@@ -77,10 +70,4 @@ public:
     void AddMaxNailAt(std::int32_t, std::int32_t) override {}
 };
 
-// The 3-axis mesh fill: flushes the stock, empties every nail and raises
-// each covered nail to the mesh's highest crossing (Rasterizer<2>), whose
-// unit face normal it takes: the mesh's top surface over the grid. Progress
-// goes to the handler when one is given, one step per triangle.
-void RasterizeMeshTopSurface(const cadcam::qnTMesh<float>& mesh, qnvFieldWorkpiece& stock,
-                             qnIProgressHandlerBase* progress);
 } // namespace Ardeval

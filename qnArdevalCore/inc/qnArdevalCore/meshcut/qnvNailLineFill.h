@@ -1,14 +1,10 @@
 #pragma once
-// The material of a mesh along the nail lines of one nail direction, for the
-// stock fills: qnvMeshLineFill reads a closed triangle mesh (material where
-// the winding along the line is positive), qnvOffsetMeshLineFill an offsetted
-// mesh (the closed soup of its triangles, united with every triangle grown by
-// its own offset). Lines run along local z through (x, y) in the direction's
-// local frame (grid axes first, nail axis last); heights are world
-// coordinates along the nail, normals local.
-//
-// These forms test every triangle per line, in double; the scan-converting
-// rasterisers of the mesh import and of the mesh offsetter replace them.
+// The material of a closed triangle mesh along one nail line (material where
+// the winding along the line is positive), every triangle tested per line in
+// double: the plain method the mesh import's bench measures itself against.
+// Lines run along local z through (x, y) in the direction's local frame
+// (grid axes first, nail axis last); heights are world coordinates along the
+// nail, normals local.
 #include <qnArdevalCore/stock/qnvVertexData.h>
 
 #include <cadcam/qnBoundingBox.h>
@@ -19,7 +15,6 @@
 namespace cadcam
 {
 template <typename T> class qnTMesh;
-template <typename T> class qnTFractedMesh;
 } // namespace cadcam
 
 namespace Ardeval
@@ -73,17 +68,4 @@ private:
     mutable detail::qnvLineScratch m_scratch;
 };
 
-class qnvOffsetMeshLineFill
-{
-public:
-    qnvOffsetMeshLineFill(const cadcam::qnTFractedMesh<float>& mesh, int direction);
-    void Intersect(float x, float y, std::vector<qnvLineInterval>& out) const;
-    // The mesh's box (offsets included) in the local frame.
-    const cadcam::qn3dBoundingBox<float>& GetLocalBox() const { return m_box; }
-
-private:
-    std::vector<detail::qnvLocalTriangle> m_triangles;
-    cadcam::qn3dBoundingBox<float> m_box;
-    mutable detail::qnvLineScratch m_scratch;
-};
 } // namespace Ardeval

@@ -131,6 +131,15 @@ public:
     void ResetOutside(float minU, float minV, float maxU, float maxV);
     // World heights: every nail and the sentinels clipped to [lo, hi].
     void ClipAllNails(float lo, float hi);
+    // Repairs the nail of every cell in cell order (qnvSurfaceElementList::
+    // Repair with the range along the nail); a shared nail is repaired once.
+    void RepairNails(int mode);
+    // Some 2 x 2 block of nails holds one element in each nail.
+    bool HasOpenBottom() const;
+    // Every nail of one element becomes the exit of material from the world
+    // height z (emptied when z is at or above it); qncadcamException 2189
+    // for a zero normal.
+    void CloseOpenBottom(float z);
     // Throws std::out_of_range beyond the changed-column or changed-row flags.
     void MarkCellChanged(int i, int j);
     void SetAllChanged(bool changed);

@@ -164,6 +164,15 @@ public:
     // removal and (0, 0, -1) above it unless they joined an element, whose
     // normal they take. False when no material was removed.
     bool SubtractRange(float low, float high);
+
+    // Makes a nail of unordered raster crossings well formed: sorted (entry
+    // first at equal heights), near-duplicates of one kind dropped, then by
+    // mode: 0 closes an odd nail at 0 and fixes normal signs; 1 also clips
+    // to [0, maximumHeight] and closes open ends there; 2 pairs the elements
+    // by position with normalised normals and closes an odd nail just past
+    // its last (or before its first) element. Mode 2 throws
+    // qncadcamException 2189 for a zero normal.
+    void Repair(float maximumHeight, int mode);
 };
 
 // The element's normal along the nail points against the nail: material

@@ -1,0 +1,235 @@
+// The mesh stock of a closed part mesh of about 200,000 triangles (a block
+// 100 x 100 x 50 mm with a wavy top) in a three-direction stock at 0.1 mm
+// (1001 x 1001 Z nails, 1001 x 501 X and Y nails), flat and smoothed, with
+// 1, 4 and 8 threads, repair included; beside it the per-nail ray fill as
+// the plain method, timed on a sample of nails and scaled to the field; and
+// the offset body of a 20,000-triangle mesh with offset 1 mm at 0.2 mm.
+// OpenMesh's property arrays grow by a copy of a default vector, whose
+// constructor leaves its components unset: g++ reports it once inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <qnArdevalCore/meshcut/qnvMeshImport.h>
+#include <qnArdevalCore/meshcut/qnvNailLineFill.h>
+#include <qnArdevalCore/meshcut/qnvSolidRasterizationOffsettedMesh.h>
+#include <qnArdevalCore/stock/qnvCoordinateSelector.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <mesh/qnTMesh.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace meshimportbench
+{
+namespace
+{
+using namespace Ardeval;
+using P = cadcam::qnTPoint3d<float>;
+using Mesh = cadcam::qnTMesh<float>;
+
+constexpr int kGrid = 221;        // vertices per side of the top and of the bottom
+constexpr float kSpacing = 0.1f;  // nail spacing
+constexpr int kNodes[3] = {1001, 1001, 501};
+
+float Top(float x, float y)
+{
+    return 40.0f + 6.0f * std::sin(x / 7.0f) * std::cos(y / 9.0f);
+}
+
+// The wavy block: a top grid, a flat bottom grid and the walls between
+// their borders, all on shared points (closed and manifold).
+const Mesh& PartMesh()
+{
+    static const Mesh mesh = []
+    {
+        Mesh::PointVector points;
+        Mesh::TriangleVector triangles;
+        const auto index = [](int layer, int i, int j) { return std::uint32_t((layer * kGrid + j) * kGrid + i); };
+        for (int layer = 0; layer < 2; ++layer)
+            for (int j = 0; j < kGrid; ++j)
+                for (int i = 0; i < kGrid; ++i)
+                {
+                    const float x = 100.0f * float(i) / (kGrid - 1) + 0.013f, y = 100.0f * float(j) / (kGrid - 1) + 0.017f;
+                    points.emplace_back(x, y, layer == 0 ? 0.011f : Top(x, y));
+                }
+        const auto add = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c)
+        {
+            const P n = (points[b] - points[a]).Cross(points[c] - points[a]);
+            triangles.emplace_back(a, b, c, n * (1.0f / std::sqrt(n.Dot(n))));
+        };
+        for (int j = 0; j + 1 < kGrid; ++j)
+            for (int i = 0; i + 1 < kGrid; ++i)
+            {
+                add(index(1, i, j), index(1, i + 1, j), index(1, i + 1, j + 1));
+                add(index(1, i, j), index(1, i + 1, j + 1), index(1, i, j + 1));
+                add(index(0, i, j), index(0, i + 1, j + 1), index(0, i + 1, j));
+                add(index(0, i, j), index(0, i, j + 1), index(0, i + 1, j + 1));
+            }
+        for (int k = 0; k + 1 < kGrid; ++k)
+        {
+            const int last = kGrid - 1;
+            const std::uint32_t walls[4][2] = {{index(0, k, 0), index(0, k + 1, 0)},
+                                               {index(0, last, k), index(0, last, k + 1)},
+                                               {index(0, k + 1, last), index(0, k, last)},
+                                               {index(0, 0, k + 1), index(0, 0, k)}};
+            const std::uint32_t up = std::uint32_t(kGrid * kGrid);
+            for (const auto& w : walls)
+            {
+                add(w[0], w[1], w[1] + up);
+                add(w[0], w[1] + up, w[0] + up);
+            }
+        }
+        return Mesh(points, triangles, measures::qnUnitsFactory::Millimeters);
+    }();
+    return mesh;
+}
+
+struct Field
+{
+    Field()
+    {
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        for (int d = 0; d < 3; ++d)
+        {
+            const int u = (d + 1) % 3, v = (d + 2) % 3;
+            s[d] = std::make_unique<qnvListSurface>(qnvCoordinateSelector(std::uint32_t(d)));
+            ArdevalUtil::qnFieldCoordinateScaling su, sv;
+            su.count = kNodes[u];
+            su.spacing = kSpacing;
+            su.origin = origin[u];
+            su.length = kSpacing * float(kNodes[u] - 1);
+            sv.count = kNodes[v];
+            sv.spacing = kSpacing;
+            sv.origin = origin[v];
+            sv.length = kSpacing * float(kNodes[v] - 1);
+            s[d]->Initialize(su, sv, origin[d], kSpacing * float(kNodes[d] - 1));
+        }
+    }
+    std::unique_ptr<qnvListSurface> s[3];
+};
+
+void Import(benchmark::State& state, bool smoothed, bool repair = true)
+{
+    const Mesh& mesh = PartMesh();
+    const int threads = int(state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto field = std::make_unique<Field>();
+        state.ResumeTiming();
+        if (smoothed)
+            RasterizeMeshToListSurfacesSmoothed(mesh, *field->s[0], *field->s[1], *field->s[2], nullptr, threads);
+        else
+            RasterizeMeshToListSurfaces(mesh, *field->s[0], *field->s[1], *field->s[2], nullptr, threads);
+        if (repair)
+            for (auto& s : field->s)
+                s->RepairNails(2);
+        state.PauseTiming();
+        field.reset();
+        state.ResumeTiming();
+    }
+    state.counters["triangles"] = double(mesh.GetNumberOfTriangles());
+    state.counters["nails"] = double(kNodes[0]) * kNodes[1] + 2.0 * kNodes[0] * kNodes[2];
+}
+
+void BM_MeshImportFlat(benchmark::State& state)
+{
+    Import(state, false);
+}
+// The rasterisation and merge alone: what the repair costs on top.
+void BM_MeshImportFlatWithoutRepair(benchmark::State& state)
+{
+    Import(state, false, false);
+}
+void BM_MeshImportSmoothed(benchmark::State& state)
+{
+    Import(state, true);
+}
+
+// The plain method: every nail's line cast through the mesh, timed on a
+// diagonal sample of each direction and scaled to the whole field.
+void BM_PerNailRayFillScaled(benchmark::State& state)
+{
+    const Mesh& mesh = PartMesh();
+    constexpr int kSample = 200;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        seconds = 0.0;
+        for (int d = 0; d < 3; ++d)
+        {
+            const qnvMeshLineFill fill(mesh, d, false);
+            std::vector<qnvLineInterval> intervals;
+            const int nu = kNodes[(d + 1) % 3], nv = kNodes[(d + 2) % 3];
+            const auto start = std::chrono::steady_clock::now();
+            for (int k = 0; k < kSample; ++k)
+            {
+                fill.Intersect(kSpacing * float(k * nu / kSample), kSpacing * float(k * nv / kSample), intervals);
+                benchmark::DoNotOptimize(intervals.data());
+            }
+            const double sample = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds += sample / kSample * double(nu) * nv;
+        }
+    }
+    state.counters["field_seconds"] = seconds;
+}
+// The offset body of a 20,000-triangle mesh (a wavy sheet 60 x 60 mm) with
+// offset 1 mm, queried on every Z nail of its box at 0.2 mm on 1 to 8
+// threads: the offset-mesh stock's per-direction work.
+void BM_OffsetBodyZNails(benchmark::State& state)
+{
+    static const cadcam::qnTFractedMesh<float> fracted = []
+    {
+        constexpr int n = 101; // 100 x 100 quads: 20,000 triangles
+        Mesh::PointVector points;
+        Mesh::TriangleVector triangles;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = 0.6f * float(i), y = 0.6f * float(j);
+                points.emplace_back(x, y, 10.0f + 3.0f * std::sin(x / 5.0f) * std::cos(y / 4.0f));
+            }
+        for (int j = 0; j + 1 < n; ++j)
+            for (int i = 0; i + 1 < n; ++i)
+            {
+                const std::uint32_t a = std::uint32_t(j * n + i), b = a + 1, c = a + n + 1, d = a + n;
+                triangles.emplace_back(a, b, c, P(0, 0, 1));
+                triangles.emplace_back(a, c, d, P(0, 0, 1));
+            }
+        cadcam::qnTFractedMesh<float> f;
+        f.SetPrecision(0.2f);
+        f.AddMesh(misc::qnAutoPointer<Mesh>(new Mesh(points, triangles, measures::qnUnitsFactory::Millimeters)), 1.0f,
+                  0);
+        return f;
+    }();
+    const int threads = int(state.range(0));
+    std::size_t intervals = 0;
+    for (auto _ : state)
+    {
+        const qnvSolidRasterizationOffsettedMesh<float> body(fracted, 0);
+        const auto& box = body.GetBox();
+        const int nu = int((box.maxU - box.minU) / 0.2f), nv = int((box.maxV - box.minV) / 0.2f);
+        std::size_t count = 0;
+#pragma omp parallel for num_threads(threads) reduction(+ : count) schedule(dynamic, 8)
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i)
+                count += body.GetNailIntervals(box.minU + 0.2f * float(i) + 0.01f, box.minV + 0.2f * float(j) + 0.01f)
+                             ->nails.size();
+        intervals = count;
+    }
+    state.counters["intervals"] = double(intervals);
+}
+} // namespace
+
+BENCHMARK(BM_OffsetBodyZNails)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_MeshImportFlat)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_MeshImportFlatWithoutRepair)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_MeshImportSmoothed)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PerNailRayFillScaled)->Unit(benchmark::kMillisecond)->Iterations(1);
+} // namespace meshimportbench

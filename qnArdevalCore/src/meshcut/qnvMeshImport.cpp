@@ -1,0 +1,582 @@
+// OpenMesh's property arrays grow by a copy of a default vector, whose
+// constructor leaves its components unset: a copy inside the library, which
+// g++ reports once it is inlined here (clang does not).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <qnArdevalCore/meshcut/qnvMeshImport.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/diagnostics/qnvRuntime.h>
+#include <qnArdevalCore/engine/qnDravikArdeval.h>
+#include <qnArdevalCore/meshcut/qnvCornerNormals.h>
+#include <qnArdevalCore/meshcut/qnvFieldWorkpieceRasterizer.h>
+#include <qnArdevalCore/meshcut/qnvListSurfaceRasterizer.h>
+#include <qnArdevalCore/meshproc/qnvOpenMeshHelpers.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
+#include <qnArdevalCore/simulation/qnvThreadCounts.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/turning/qnvConversionRegion.h>
+
+#include <misc/qnException.h>
+#include <misc/qnIProgressHandlerBase.h>
+#include <misc/qnOmpExceptionCollector.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Ardeval
+{
+namespace
+{
+using P3 = cadcam::qnTPoint3d<float>;
+using GridPoint = cadcam::qnTPoint3d<double>;
+using Cell = qnvListSurface::Cell;
+
+// 23830 elements of 44 bytes are just under 1 MiB.
+constexpr std::int32_t kMemoryCheckGrowth = 23830;
+
+// A world point in the frame of nail direction d: grid axes first, nail last.
+P3 ToFrame(const P3& p, int d)
+{
+    const float c[3] = {p.x, p.y, p.z};
+    return P3(c[(d + 1) % 3], c[(d + 2) % 3], c[d]);
+}
+
+float Coordinate(const P3& p, int axis)
+{
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
+// A thread's working copy: the source's cells (all at the empty nail), grid
+// and shared boundary nails; what it still owns goes with it.
+class ListSurfaceCopy final : public qnvListSurface
+{
+public:
+    explicit ListSurfaceCopy(const qnvListSurface& source) : qnvListSurface(source, RasterCopy()) {}
+    ~ListSurfaceCopy() override { ReleaseCells(); }
+    ListSurfaceCopy(const ListSurfaceCopy&) = delete;
+    ListSurfaceCopy& operator=(const ListSurfaceCopy&) = delete;
+
+    void AppendElement(qnvSurfaceElementList& nail, const qnvSurfaceElement& element) override
+    {
+        const std::size_t before = nail.capacity();
+        qnvListSurface::AppendElement(nail, element);
+        m_growth += static_cast<std::int32_t>(nail.capacity() - before);
+        if (m_growth > kMemoryCheckGrowth)
+        {
+            m_growth = 0;
+            CheckMemoryLoad(L"`anonymous-namespace'::ListSurfaceCopy::addElement");
+        }
+    }
+
+private:
+    std::int32_t m_growth = 0;
+};
+
+using Copies = std::vector<std::unique_ptr<ListSurfaceCopy>>;
+
+Copies MakeCopies(const qnvListSurface& surface, int n)
+{
+    Copies copies;
+    for (int t = 0; t < n; ++t)
+        copies.push_back(std::make_unique<ListSurfaceCopy>(surface));
+    return copies;
+}
+
+std::int64_t CellCount(const qnvListSurface& s)
+{
+    return static_cast<std::int64_t>(s.GetCountU()) * s.GetCountV();
+}
+
+std::int32_t Clamp32(std::int64_t v)
+{
+    return static_cast<std::int32_t>(std::min<std::int64_t>(v, 2147483647));
+}
+
+// Steps per triangle of the progress: about 3 cells per triangle.
+std::int64_t StepsPerTriangle(std::int64_t cells, std::int64_t triangles)
+{
+    if (triangles <= 0)
+        return 1;
+    return std::max<std::int64_t>(1, 3 * cells / triangles);
+}
+
+int ThreadCount(int requested)
+{
+    if (omp_in_parallel())
+        return 1;
+    return std::max(1, requested > 0 ? requested : GetNumberOfProcessors());
+}
+
+void SetBoundaryNails(qnvListSurface& surface, float lo, float hi)
+{
+    surface.InitDefaultNail(lo, hi);
+    surface.InitMinNail(lo);
+    surface.InitMaxNail(hi);
+}
+
+// The shared boundary nails of every direction from the mesh box, heights
+// from the Z surface's origin.
+void SetBoundaryNailsFromBox(const cadcam::qn3dBoundingBox<float>& box, qnvListSurface& z, qnvListSurface& x,
+                             qnvListSurface& y)
+{
+    const float ox = z.GetScalingU().origin, oy = z.GetScalingV().origin, oz = z.GetBaseOffset();
+    SetBoundaryNails(x, box.min.x - ox, box.max.x - ox);
+    SetBoundaryNails(y, box.min.y - oy, box.max.y - oy);
+    SetBoundaryNails(z, box.min.z - oz, box.max.z - oz);
+}
+
+// One copy's cell C into the surface's cell S; the copy's cell is null after.
+void CombineCell(const qnvListSurface& surface, Cell& s, Cell& c)
+{
+    // The cells point at the sentinels through non-const pointers already.
+    Cell const empty = const_cast<Cell>(surface.GetEmptyNail());
+    Cell const lower = const_cast<Cell>(surface.GetMinNail());
+    Cell const upper = const_cast<Cell>(surface.GetMaxNail());
+    Cell const full = const_cast<Cell>(surface.GetDefaultNail());
+    const bool own = surface.IsSentinel(c) == false && c != nullptr;
+    if (c == empty || c == nullptr)
+    {
+    }
+    else if (s == empty)
+        s = c;
+    else if (s == lower || s == upper)
+    {
+        const Cell same = s, other = s == lower ? upper : lower;
+        if (c == other || c == full)
+            s = full;
+        else if (c != same)
+        {
+            if (same == lower)
+                c->insert(c->begin(), lower->begin(), lower->end());
+            else
+                c->insert(c->end(), upper->begin(), upper->end());
+            s = c;
+        }
+    }
+    else if (s == full)
+    {
+        if (own)
+        {
+            c->insert(c->begin(), lower->begin(), lower->end());
+            c->insert(c->end(), upper->begin(), upper->end());
+            s = c;
+        }
+    }
+    else
+    {
+        if (c == lower || c == full)
+            s->insert(s->begin(), lower->begin(), lower->end());
+        if (c == upper || c == full)
+            s->insert(s->end(), upper->begin(), upper->end());
+        if (own)
+        {
+            s->insert(s->end(), c->begin(), c->end());
+            delete c;
+        }
+    }
+    c = nullptr;
+}
+
+void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProgress& progress,
+                            std::int64_t offset, std::atomic<bool>& cancel)
+{
+    const int n = static_cast<int>(copies.size());
+    const int countU = surface.GetCountU();
+    const std::int64_t cells = CellCount(surface);
+    if (n == 1)
+    {
+        for (std::int64_t k = 0; k < cells; ++k)
+        {
+            const int i = static_cast<int>(k % countU), j = static_cast<int>(k / countU);
+            std::swap(*surface.GetNailSlot(i, j), *copies[0]->GetNailSlot(i, j));
+        }
+        return;
+    }
+    misc::qnOpenMPExceptionCollector collector;
+    std::atomic<std::int64_t> counter{0};
+#pragma omp parallel for schedule(static) num_threads(n)
+    for (std::int64_t k = 0; k < cells; ++k)
+    {
+        if (cancel.load(std::memory_order_relaxed))
+            continue;
+        try
+        {
+            const int i = static_cast<int>(k % countU), j = static_cast<int>(k / countU);
+            Cell& s = *surface.GetNailSlot(i, j);
+            for (int t = 0; t < n; ++t)
+                CombineCell(surface, s, *copies[static_cast<std::size_t>(t)]->GetNailSlot(i, j));
+        }
+        catch (...)
+        {
+            CollectCurrentException(collector);
+        }
+        const std::int64_t done = ++counter;
+        if (omp_get_thread_num() == 0)
+        {
+            progress.Update(Clamp32(done + offset));
+            if (progress.IsAborted())
+                cancel.store(true);
+        }
+    }
+    collector.RethrowCollected();
+    if (cancel.load())
+        throw misc::qnException(0, L"User canceled.");
+}
+
+// The parallel triangle loop: `raster` handles one triangle with thread t's
+// rasterisers; thread 0 reports and raises the cancel flag.
+template <typename Raster>
+void RunTriangles(std::int64_t triangles, int n, std::int64_t steps, qnvLoopProgress& progress,
+                  std::atomic<bool>& cancel, Raster&& raster)
+{
+    misc::qnOpenMPExceptionCollector collector;
+    std::atomic<std::int64_t> counter{0};
+#pragma omp parallel for schedule(static) num_threads(n) if (n > 1)
+    for (std::int64_t k = 0; k < triangles; ++k)
+    {
+        if (cancel.load(std::memory_order_relaxed))
+            continue;
+        const int t = n > 1 ? omp_get_thread_num() : 0;
+        try
+        {
+            raster(k, t);
+        }
+        catch (...)
+        {
+            CollectCurrentException(collector);
+            continue;
+        }
+        const std::int64_t done = ++counter;
+        if (t == 0)
+        {
+            progress.Update(Clamp32(done * steps));
+            if (progress.IsAborted())
+                cancel.store(true);
+        }
+    }
+    collector.RethrowCollected();
+    if (progress.IsAborted() || cancel.load())
+        throw misc::qnException(0, L"User canceled.");
+}
+
+// A flat triangle into the rasteriser of one direction: the normal in the
+// direction's frame, normalised unless zero (a zero normal is kept).
+void RasterizeFlat(qnvListSurface::Rasterizer& r, int d, const P3 (&p)[3], const P3& offset, const P3& normal)
+{
+    const P3 n = ToFrame(normal, d);
+    const float length = std::sqrt(n.Dot(n));
+    if (length > 0.0f)
+        r.SetTriangleNormal(n.x / length, n.y / length, n.z / length);
+    else
+        r.SetTriangleNormal(0.0f, 0.0f, 0.0f);
+    GridPoint g[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const P3 q = ToFrame(p[k] + offset, d);
+        g[k] = r.ToGrid(GridPoint(q.x, q.y, q.z));
+    }
+    r.Rasterize(g[0], g[1], g[2]);
+}
+
+void RasterizeCap(qnvListSurface::Rasterizer& r, int d, const P3 (&p)[3], const P3& offset, bool lower)
+{
+    GridPoint g[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const P3 q = ToFrame(p[k] + offset, d);
+        g[k] = r.ToGrid(GridPoint(q.x, q.y, q.z));
+    }
+    if (lower)
+        r.RasterizeMinNails(g[0], g[1], g[2]);
+    else
+        r.RasterizeMaxNails(g[0], g[1], g[2]);
+}
+
+int EqualAxes(const P3 (&p)[3])
+{
+    int mask = 0;
+    for (int a = 0; a < 3; ++a)
+    {
+        const float c = Coordinate(p[0], a);
+        if (Coordinate(p[1], a) == c && Coordinate(p[2], a) == c)
+            mask |= 1 << a;
+    }
+    return mask;
+}
+
+void Corners(const cadcam::qnTMesh<float>& mesh, std::int64_t t, P3 (&p)[3])
+{
+    for (int k = 0; k < 3; ++k)
+        p[k] = mesh.GetTriangleCorner(static_cast<std::uint64_t>(t), k);
+}
+
+// Shared by the flat and smoothed roads: boundary nails, copies, the loop,
+// the merges and the detaching of the boundary nails.
+template <typename Rasterizers, typename MakeRasterizers, typename Raster>
+void RasterizeThreeSurfaces(const cadcam::qnTMesh<float>& mesh, std::int64_t triangles, qnvListSurface* (&s)[3],
+                            qnIProgressHandlerBase* handler, int requested, MakeRasterizers&& make, Raster&& raster)
+{
+    const std::int64_t cells = CellCount(*s[0]) + CellCount(*s[1]) + CellCount(*s[2]);
+    const std::int64_t steps = StepsPerTriangle(cells, triangles);
+    const std::int64_t total = cells + triangles * steps;
+    qnvLoopProgress progress(handler, Clamp32(std::max<std::int64_t>(10, total / 1000)), Clamp32(total), 0);
+    const int n = ThreadCount(requested);
+    SetBoundaryNailsFromBox(mesh.GetBoundingBox(), *s[2], *s[0], *s[1]);
+    Copies copies[3];
+    for (int d = 0; d < 3; ++d)
+        copies[d] = MakeCopies(*s[d], n);
+    std::vector<Rasterizers> rasterizers;
+    for (int t = 0; t < n; ++t)
+        rasterizers.push_back(make(*copies[0][static_cast<std::size_t>(t)], *copies[1][static_cast<std::size_t>(t)],
+                                   *copies[2][static_cast<std::size_t>(t)]));
+    std::atomic<bool> cancel{false};
+    RunTriangles(triangles, n, steps, progress, cancel,
+                 [&](std::int64_t k, int t) { raster(k, rasterizers[static_cast<std::size_t>(t)]); });
+    std::int64_t offset = triangles * steps;
+    for (int d = 0; d < 3; ++d)
+    {
+        MergeListSurfaceCopies(*s[d], copies[d], progress, offset, cancel);
+        offset += CellCount(*s[d]);
+    }
+    for (qnvListSurface* surface : s)
+        surface->MaterializeHalfNails();
+    progress.Finish();
+}
+
+// Max: the rasteriser stores the negated normal, so it gets the downward one;
+// Min keeps an upward one.
+template <int Variant>
+bool RasterizeMeshToField(const cadcam::qnTMesh<float>& mesh, qnvFieldWorkpiece& stock, qnIProgressHandlerBase* handler)
+{
+    stock.FlushPendingCuts();
+    qnvFieldWorkpiece::Rasterizer<Variant> rasterizer(stock);
+    stock.SetChanged(false);
+    const P3 offset = -stock.GetFieldOrigin();
+    const auto& triangles = mesh.GetTriangles();
+    const std::int64_t count = static_cast<std::int64_t>(triangles.size());
+    std::unique_ptr<qnvLoopProgress> progress;
+    if (handler != nullptr)
+    {
+        if (auto* engineHandler = dynamic_cast<qnDravikArdevalProgressHandler*>(handler))
+            engineHandler->SetJobType(2);
+        progress = std::make_unique<qnvLoopProgress>(handler, Clamp32(std::max<std::int64_t>(10, count / 100)),
+                                                     Clamp32(count), 0);
+    }
+    for (std::int64_t t = 0; t < count; ++t)
+    {
+        P3 p[3];
+        Corners(mesh, t, p);
+        // Upright in an axis plane: edge-on to every nail.
+        if ((EqualAxes(p) & 3) != 0)
+            continue;
+        P3 n = triangles[static_cast<std::size_t>(t)].normal;
+        const bool down = n.z < 0.0f;
+        if (Variant == 1 ? down : !down)
+            n = -n;
+        const float length = std::sqrt(n.Dot(n));
+        if (length > 0.0f)
+            n = n * (1.0f / length);
+        rasterizer.SetTriangleNormal(n.x, n.y, n.z);
+        GridPoint g[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const P3 q = p[k] + offset;
+            g[k] = rasterizer.ToGrid(GridPoint(q.x, q.y, q.z));
+        }
+        rasterizer.Rasterize(g[0], g[1], g[2]);
+    }
+    if (stock.IsChanged())
+        stock.InvalidateRegion(mesh.GetBoundingBox());
+    return stock.IsChanged();
+}
+
+using FlatRasterizers = std::vector<std::unique_ptr<qnvListSurface::Rasterizer>>;
+using SmoothRasterizers = std::vector<std::unique_ptr<qnvListSurface::SmoothRasterizer>>;
+} // namespace
+
+void RasterizeMeshToListSurfaces(const cadcam::qnTMesh<float>& mesh, qnvListSurface& x, qnvListSurface& y,
+                                 qnvListSurface& z, qnIProgressHandlerBase* handler, int threads)
+{
+    qnvListSurface* s[3] = {&x, &y, &z};
+    const cadcam::qn3dBoundingBox<float> box = mesh.GetBoundingBox();
+    const P3 offset(-z.GetScalingU().origin, -z.GetScalingV().origin, -z.GetBaseOffset());
+    const auto& triangles = mesh.GetTriangles();
+    RasterizeThreeSurfaces<FlatRasterizers>(
+        mesh, static_cast<std::int64_t>(triangles.size()), s, handler, threads,
+        [](qnvListSurface& cx, qnvListSurface& cy, qnvListSurface& cz)
+        {
+            FlatRasterizers r;
+            for (qnvListSurface* c : {&cx, &cy, &cz})
+                r.push_back(std::make_unique<qnvListSurface::Rasterizer>(*c, false, 0.0));
+            return r;
+        },
+        [&](std::int64_t k, FlatRasterizers& r)
+        {
+            P3 p[3];
+            Corners(mesh, k, p);
+            const P3& normal = triangles[static_cast<std::size_t>(k)].normal;
+            const int mask = EqualAxes(p);
+            if (mask == 0)
+            {
+                for (int d = 0; d < 3; ++d)
+                    RasterizeFlat(*r[static_cast<std::size_t>(d)], d, p, offset, normal);
+                return;
+            }
+            // In a plane a = const: only the nails across it see the triangle.
+            const int a = (mask & 1) != 0 ? 0 : (mask & 2) != 0 ? 1 : 2;
+            qnvListSurface::Rasterizer& ra = *r[static_cast<std::size_t>(a)];
+            const float c = Coordinate(p[0], a);
+            if (c == Coordinate(box.min, a))
+                RasterizeCap(ra, a, p, offset, true);
+            else if (c == Coordinate(box.max, a))
+                RasterizeCap(ra, a, p, offset, false);
+            else
+                RasterizeFlat(ra, a, p, offset, normal);
+        });
+}
+
+void RasterizeMeshToListSurfacesSmoothed(const cadcam::qnTMesh<float>& mesh, qnvListSurface& x, qnvListSurface& y,
+                                         qnvListSurface& z, qnIProgressHandlerBase* handler, int threads)
+{
+    qnvListSurface* s[3] = {&x, &y, &z};
+    qnvOpenMesh om;
+    ConvertToOpenMesh(mesh, om);
+    UpdateCornerNormals(om, 0.5f);
+    RasterizeThreeSurfaces<SmoothRasterizers>(
+        mesh, static_cast<std::int64_t>(om.n_faces()), s, handler, threads,
+        [](qnvListSurface& cx, qnvListSurface& cy, qnvListSurface& cz)
+        {
+            SmoothRasterizers r;
+            for (qnvListSurface* c : {&cx, &cy, &cz})
+                r.push_back(std::make_unique<qnvListSurface::SmoothRasterizer>(*c, FieldInterleaving()));
+            return r;
+        },
+        [&](std::int64_t k, SmoothRasterizers& r)
+        {
+            const TriangleWithNormals f = GetTriangleWithNormals(om, static_cast<int>(k));
+            const P3 face(f.faceNormal[0], f.faceNormal[1], f.faceNormal[2]);
+            // The smoothed rasteriser takes world positions: it subtracts the grid origins itself.
+            for (int d = 0; d < 3; ++d)
+            {
+                P3 p[3], n[3];
+                for (int c = 0; c < 3; ++c)
+                {
+                    p[c] = ToFrame(P3(f.corners[c][0], f.corners[c][1], f.corners[c][2]), d);
+                    n[c] = ToFrame(P3(f.normals[c][0], f.normals[c][1], f.normals[c][2]), d);
+                }
+                qnvListSurface::SmoothRasterizer& rd = *r[static_cast<std::size_t>(d)];
+                rd.SetFaceHeightComponent(Coordinate(face, d));
+                rd.RasterizeTriangle(p, n);
+            }
+        });
+}
+
+void RasterizeMeshToListSurface(const cadcam::qnTMesh<float>& mesh, qnvListSurface& z,
+                                qnIProgressHandlerBase* handler, int threads)
+{
+    const auto& triangles = mesh.GetTriangles();
+    const std::int64_t count = static_cast<std::int64_t>(triangles.size());
+    const std::int64_t cells = CellCount(z);
+    const std::int64_t steps = StepsPerTriangle(cells, count);
+    const std::int64_t total = cells + count * steps;
+    qnvLoopProgress progress(handler, Clamp32(std::max<std::int64_t>(10, total / 1000)), Clamp32(total), 0);
+    const int n = ThreadCount(threads);
+    const cadcam::qn3dBoundingBox<float> box = mesh.GetBoundingBox();
+    const P3 offset(-z.GetScalingU().origin, -z.GetScalingV().origin, -z.GetBaseOffset());
+    SetBoundaryNails(z, box.min.z + offset.z, box.max.z + offset.z);
+    Copies copies = MakeCopies(z, n);
+    std::atomic<bool> cancel{false};
+    RunTriangles(count, n, steps, progress, cancel,
+                 [&](std::int64_t k, int t)
+                 {
+                     P3 p[3];
+                     Corners(mesh, k, p);
+                     const P3& normal = triangles[static_cast<std::size_t>(k)].normal;
+                     qnvListSurface& c = *copies[static_cast<std::size_t>(t)];
+                     const int mask = EqualAxes(p);
+                     const P3 a = p[0] + offset, b = p[1] + offset, d = p[2] + offset;
+                     if (mask == 0)
+                         c.RasterizeTriangle(a, b, d, normal);
+                     else if ((mask & 4) != 0)
+                     {
+                         if (p[0].z == box.min.z)
+                             c.RasterizeMinNailTriangle(a, b, d, normal);
+                         else if (p[0].z == box.max.z)
+                             c.RasterizeMaxNailTriangle(a, b, d, normal);
+                         else
+                             c.RasterizeTriangle(a, b, d, normal);
+                     }
+                 });
+    MergeListSurfaceCopies(z, copies, progress, count * steps, cancel);
+    z.MaterializeHalfNails();
+}
+
+bool RasterizeMeshToFieldMax(const cadcam::qnTMesh<float>& mesh, qnvFieldWorkpiece& stock,
+                             qnIProgressHandlerBase* handler)
+{
+    return RasterizeMeshToField<2>(mesh, stock, handler);
+}
+
+bool RasterizeMeshToFieldMin(const cadcam::qnTMesh<float>& mesh, qnvFieldWorkpiece& stock,
+                             qnIProgressHandlerBase* handler)
+{
+    return RasterizeMeshToField<1>(mesh, stock, handler);
+}
+
+bool qnvMeshImport::AddMeshToFieldWorkpiece(const cadcam::qnTMesh<float>& mesh, qnvFieldWorkpiece& workpiece, bool add,
+                                            qnIProgressHandlerBase* handler)
+{
+    return add ? RasterizeMeshToFieldMax(mesh, workpiece, handler) : RasterizeMeshToFieldMin(mesh, workpiece, handler);
+}
+
+void qnvMeshImport::RasterizeMeshIntoExtWorkpiece(const cadcam::qnTMesh<float>& mesh, qnvExtFieldWorkpiece& workpiece,
+                                                  qnIProgressHandlerBase* handler)
+{
+    if (auto* engineHandler = dynamic_cast<qnDravikArdevalProgressHandler*>(handler))
+        engineHandler->SetJobType(2);
+    if (!workpiece.IsAllDirections())
+        RasterizeMeshToListSurface(mesh, workpiece.GetSurface(2), handler);
+    else if (workpiece.GetSmoothing())
+        RasterizeMeshToListSurfacesSmoothed(mesh, workpiece.GetSurface(0), workpiece.GetSurface(1),
+                                            workpiece.GetSurface(2), handler);
+    else
+        RasterizeMeshToListSurfaces(mesh, workpiece.GetSurface(0), workpiece.GetSurface(1), workpiece.GetSurface(2),
+                                    handler);
+    if (handler != nullptr && handler->IsAborted())
+        throw misc::qnException(0, L"User canceled.");
+}
+
+void qnvMeshImport::AddMeshToWorkpiece(const cadcam::qnTMesh<float>& mesh, qnvExtFieldWorkpiece& workpiece,
+                                       bool closeOpenBottom, qnIProgressHandlerBase* handler)
+{
+    RasterizeMeshIntoExtWorkpiece(mesh, workpiece, handler);
+    const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    qnvListSurface& z = workpiece.GetSurface(2);
+    if (closeOpenBottom && z.HasOpenBottom())
+    {
+        if (settings->m_ShowDebugMessages.value)
+            QNV_LOG_LINE(L"Detected open Z-bottom => closing.");
+        z.CloseOpenBottom(mesh.GetBoundingBox().min.z);
+    }
+    const int mode = settings->m_ElementListRepairMode.value;
+    z.RepairNails(mode);
+    if (workpiece.IsAllDirections())
+    {
+        workpiece.GetSurface(0).RepairNails(mode);
+        workpiece.GetSurface(1).RepairNails(mode);
+    }
+    workpiece.InvalidateRegion(mesh.GetBoundingBox());
+    workpiece.GetRenderManager().UpdateAfterCut();
+}
+} // namespace Ardeval
