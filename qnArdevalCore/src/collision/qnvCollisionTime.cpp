@@ -222,7 +222,7 @@ void FirstCollisionFinder::DrawCollisionTimes(const qnvTool& tool, const Ardeval
                 corners[c] = MATH::Quaternion<float>::Rotate(at.orientation, Point(float(p.x), float(p.y), float(p.z))) +
                              at.position;
             }
-            group.AddTriangle(corners[0], corners[1], corners[2]);
+            group.AddFilledTriangle(corners[0], corners[1], corners[2]);
         }
     }
 }
