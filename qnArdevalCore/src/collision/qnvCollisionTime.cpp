@@ -138,9 +138,7 @@ bool FirstCollisionFinder::NarrowCollisionInterval(Interval& interval, float g,
     {
         const float t0 = lo + (float(i) / float(n)) * w;
         const float t1 = lo + (float(i + 1) / float(n)) * w;
-        if (SimulateMove(tool,
-                         qnvGeneralLinearToolTrace(interpolator.GetPositionAt(t0), interpolator.GetPositionAt(t1)),
-                         options))
+        if (PartTouches(tool, interpolator, t0, t1, options, 0))
         {
             interval.lo = t0;
             interval.hi = t1;
@@ -148,6 +146,27 @@ bool FirstCollisionFinder::NarrowCollisionInterval(Interval& interval, float g,
         }
     }
     return false;
+}
+
+bool FirstCollisionFinder::PartTouches(const qnvTool& tool, const ArdevalUtil::qnvCutInterpolator& interpolator,
+                                       float t0, float t1, const FirstCollisionOptions& options, int depth)
+{
+    const Frame a = interpolator.GetPositionAt(t0);
+    const Frame b = interpolator.GetPositionAt(t1);
+    // A chord that leaves the curved path by more than a fraction of the
+    // tolerance could pass by material the path itself touches: its halves
+    // are probed instead. A straight path is one probe per part.
+    const float tm = 0.5f * (t0 + t1);
+    const Point mid = interpolator.GetPositionAt(tm).position;
+    const Point chordMid = (a.position + b.position) * 0.5f;
+    const Point off = mid - chordMid;
+    const float deviation = std::sqrt(off.x * off.x + off.y * off.y + off.z * off.z);
+    const float allowed = std::isfinite(options.tolerance) && options.tolerance > 0.0f ? 0.125f * options.tolerance
+                                                                                       : 0.0f;
+    if (depth < kMaxChordSplits && deviation > allowed && tm > t0 && tm < t1)
+        return PartTouches(tool, interpolator, t0, tm, options, depth + 1) ||
+               PartTouches(tool, interpolator, tm, t1, options, depth + 1);
+    return SimulateMove(tool, qnvGeneralLinearToolTrace(a, b), options);
 }
 
 bool FirstCollisionFinder::SimulateMove(const qnvTool& tool, const qnvGeneralLinearToolTrace& trace,

@@ -69,6 +69,11 @@ public:
     // Whether any element of the tool touches material along the piece.
     virtual bool SimulateMove(const qnvTool& tool, const qnvGeneralLinearToolTrace& trace,
                               const FirstCollisionOptions& options);
+    // Whether the path from t0 to t1 touches: its chord, or for a curved
+    // path whose chord strays from it, the chords of its halves in turn.
+    bool PartTouches(const qnvTool& tool, const ArdevalUtil::qnvCutInterpolator& interpolator, float t0, float t1,
+                     const FirstCollisionOptions& options, int depth);
+    static constexpr int kMaxChordSplits = 8;
     // The path in red (found) or green and, when found, the element meshes
     // at the time, into the group "CollisionTimes" layer 3.
     void DrawCollisionTimes(const qnvTool& tool, const ArdevalUtil::qnvCutInterpolator& interpolator, float time);
