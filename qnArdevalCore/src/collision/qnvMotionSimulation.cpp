@@ -203,6 +203,9 @@ std::int32_t qnvMotionSimulation::CheckMeshes(std::int32_t from)
         const std::int32_t start = std::max(from, state.lastFree + 1);
         if (start > m_lastFrame)
             continue;
+        // Only the latest check counts: a violation found before the tools
+        // cut up to it is checked again against the cut stock.
+        state.records.clear();
         if (checker.CheckMeshMotion(*m_stock, state.meshId, *state.motion, state.lastFree, state.records, start,
                                     m_lastFrame, query) &&
             state.lastFree < m)
