@@ -2,6 +2,13 @@
 // classification, the edge cases of the nesting, input orders that take a
 // root twice, and random laminar families of axis-aligned and rotated
 // squares against the parents they were built with.
+// The plane sections' header brings OpenMesh, whose property arrays grow by
+// a copy of a default vector whose components are unset, which g++ reports
+// once inlined into a batch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <qnArdevalCore/triangulation/qnvPlaneSections.h>
 
 #include <gtest/gtest.h>
