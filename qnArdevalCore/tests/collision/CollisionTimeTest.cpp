@@ -24,6 +24,7 @@
 namespace collision_time_test
 {
 namespace ct = Ardeval::qnvCollisionTime;
+using motiontest::At;
 using motiontest::Frame;
 using motiontest::Point;
 using settingstest::ScopedSetting;
@@ -31,11 +32,6 @@ using Q = MATH::Quaternion<float>;
 
 namespace
 {
-Frame At(float x, float y, float z)
-{
-    return Frame(Point(x, y, z), Q(1, 0, 0, 0));
-}
-
 // Probes touch once a piece reaches x = contact; the intervals of every
 // narrowing pass are kept.
 class RecordingFinder final : public ct::FirstCollisionFinder

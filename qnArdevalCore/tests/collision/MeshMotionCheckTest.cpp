@@ -5,6 +5,7 @@
 #include "../ScopedSettingSupport.h"
 #include "../StockLogTestSupport.h"
 #include "../TargetMeshTestSupport.h"
+#include "MotionTestSupport.h"
 #include "TriangleCheckTestSupport.h"
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
@@ -14,6 +15,7 @@
 #include <qnArdevalUtil/qnMotion.h>
 
 #include <misc/qnException.h>
+#include <testsupport/ThrownText.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,7 @@ using Ardeval::MeshCollisionRecord;
 using Ardeval::qnvEngineDebug;
 using Ardeval::qnvMeshCollisionChecker;
 using ArdevalUtil::qnMotion;
+using motiontest::Cube;
 using settingstest::ScopedSetting;
 using targetmeshtest::MeshF;
 using targetmeshtest::P3d;
@@ -37,27 +40,6 @@ using Q = MATH::Quaternion<float>;
 
 namespace
 {
-std::string Message(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const misc::qnException& e)
-    {
-        const std::wstring w = e.GetMessage();
-        return std::string(w.begin(), w.end());
-    }
-    return "no exception";
-}
-
-// A cube of side 2 about `centre` in mesh coordinates.
-qnvMeshCollisionChecker::Mesh Cube(const P3d& centre = P3d(0, 0, 0), int k = 2)
-{
-    return qnvMeshCollisionChecker::Mesh(
-        new MeshF(targetmeshtest::MakeBox(centre - P3d(1, 1, 1), centre + P3d(1, 1, 1), k)));
-}
-
 Q AboutX(float degrees)
 {
     const float h = degrees * 3.14159265f / 360.0f;
@@ -168,11 +150,11 @@ TEST_F(MeshMotionCheck, FramesAtTheCachedFreeFrameAreSkipped)
 TEST_F(MeshMotionCheck, RefusalsLeaveTheRecordAlone)
 {
     const qnMotion motion = AlongX({-20, -19});
-    EXPECT_EQ(Message([&] { Run(7, motion, 0, 1); }),
+    EXPECT_EQ(testsupport::ThrownText([&] { Run(7, motion, 0, 1); }),
               "Cannot check motion of mesh with id 7, because there was no mesh added with this id!");
     const std::int32_t removed = checker.AddMesh(Cube(), {1.0f});
     checker.RemoveMesh(removed);
-    EXPECT_EQ(Message([&] { Run(removed, motion, 0, 1); }),
+    EXPECT_EQ(testsupport::ThrownText([&] { Run(removed, motion, 0, 1); }),
               "Cannot check motion of mesh with id " + std::to_string(removed) +
                   ", because there was no mesh added with this id!");
     // Checking off as a loaded record may have it, while the switch is on.
@@ -181,12 +163,12 @@ TEST_F(MeshMotionCheck, RefusalsLeaveTheRecordAlone)
         id = checker.AddMesh(Cube(), {1.0f});
     checker.GetMeshes().at(4)->checkingEnabled = false;
     ASSERT_TRUE(checker.FindMesh(4)->enabled);
-    EXPECT_EQ(Message([&] { Run(4, motion, 0, 1); }), "Collision checking for mesh with id 4 is disabled!");
+    EXPECT_EQ(testsupport::ThrownText([&] { Run(4, motion, 0, 1); }), "Collision checking for mesh with id 4 is disabled!");
     Ardeval::qnvFieldWorkpiece threeAxis;
     std::int32_t lastFree = -100;
     Ardeval::qnvCollisionQuery query = Query();
     checker.GetMeshes().at(4)->checkingEnabled = true;
-    EXPECT_EQ(Message([&] { checker.CheckMeshMotion(threeAxis, 4, motion, lastFree, records, 0, 1, query); }),
+    EXPECT_EQ(testsupport::ThrownText([&] { checker.CheckMeshMotion(threeAxis, 4, motion, lastFree, records, 0, 1, query); }),
               "Cannot check collisions of meshes against 3x-model yet!");
     EXPECT_EQ(lastFree, -100);
 }

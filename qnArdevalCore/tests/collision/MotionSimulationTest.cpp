@@ -27,6 +27,8 @@ using Ardeval::qnSimulateMotionResult;
 using ArdevalUtil::qnMotion;
 using ArdevalUtil::qnMotions;
 using ArdevalUtil::qnSimulateMotionOptions;
+using motiontest::At;
+using motiontest::Cube;
 using motiontest::Frame;
 using motiontest::Point;
 using Q = MATH::Quaternion<float>;
@@ -34,11 +36,6 @@ using Behavior = ArdevalUtil::qnvToolBehavior;
 
 namespace
 {
-Frame At(float x, float y, float z)
-{
-    return Frame(Point(x, y, z), Q(1, 0, 0, 0));
-}
-
 struct ProbeRecord
 {
     std::uint64_t tool;
@@ -119,11 +116,6 @@ std::vector<Frame> Path(int count, float x0, float dx, float y, float z, int low
     return frames;
 }
 
-Ardeval::qnvMeshCollisionChecker::Mesh Cube()
-{
-    return Ardeval::qnvMeshCollisionChecker::Mesh(
-        new targetmeshtest::MeshF(targetmeshtest::MakeBox(targetmeshtest::P3d(-1, -1, -1), targetmeshtest::P3d(1, 1, 1), 2)));
-}
 } // namespace
 
 class MotionSimulation : public motiontest::MotionEngineTest

@@ -2,7 +2,10 @@
 // An engine with a three-direction box stock and a ball end mill with shaft,
 // arbor and holder, for the tests of the collision time and the motion
 // simulation; the stock's nails as plain heights for nail-by-nail checks.
+#include "TargetMeshTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
+
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
@@ -16,6 +19,20 @@ namespace motiontest
 {
 using Frame = MATH::Frame<float>;
 using Point = cadcam::qnTPoint3d<float>;
+
+inline Frame At(float x, float y, float z)
+{
+    return Frame(Point(x, y, z), MATH::Quaternion<float>(1, 0, 0, 0));
+}
+
+// A cube of side 2 about `centre`, each face split k x k.
+inline Ardeval::qnvMeshCollisionChecker::Mesh Cube(const targetmeshtest::P3d& centre = targetmeshtest::P3d(0, 0, 0),
+                                                   int k = 2)
+{
+    const targetmeshtest::P3d half(1, 1, 1);
+    return Ardeval::qnvMeshCollisionChecker::Mesh(
+        new targetmeshtest::MeshF(targetmeshtest::MakeBox(centre - half, centre + half, k)));
+}
 
 // Tip at the frame's position, axis up: a 10 mm ball, 30 mm flutes, the
 // shaft up to 40 mm, the arbor (10 x 50) and the holder (40 x 40) above.

@@ -23,24 +23,12 @@
 namespace engine_collision_meshes_test
 {
 using Ardeval::MeshCollisionRecord;
+using motiontest::At;
+using motiontest::Cube;
 using motiontest::Frame;
 using motiontest::Point;
 using settingstest::ScopedSetting;
 using Q = MATH::Quaternion<float>;
-
-namespace
-{
-Frame At(float x, float y, float z)
-{
-    return Frame(Point(x, y, z), Q(1, 0, 0, 0));
-}
-
-Ardeval::qnvMeshCollisionChecker::Mesh Cube()
-{
-    return Ardeval::qnvMeshCollisionChecker::Mesh(new targetmeshtest::MeshF(
-        targetmeshtest::MakeBox(targetmeshtest::P3d(-1, -1, -1), targetmeshtest::P3d(1, 1, 1), 2)));
-}
-} // namespace
 
 class EngineCollisionMeshes : public motiontest::MotionEngineTest
 {

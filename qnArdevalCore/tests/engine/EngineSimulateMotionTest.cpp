@@ -16,17 +16,10 @@
 
 namespace engine_simulate_motion_test
 {
+using motiontest::At;
 using motiontest::Frame;
 using motiontest::Point;
 using Q = MATH::Quaternion<float>;
-
-namespace
-{
-Frame At(float x, float y, float z)
-{
-    return Frame(Point(x, y, z), Q(1, 0, 0, 0));
-}
-} // namespace
 
 class EngineSimulateMotion : public motiontest::MotionEngineTest
 {
