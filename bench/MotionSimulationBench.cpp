@@ -29,6 +29,7 @@
 #include <qnArdevalUtil/qnMotion.h>
 
 #include <mesh/qnTMesh.h>
+#include <misc/qnException.h>
 #include <tools/qnTypedRevolvedTools.h>
 
 #include <fcl/geometry/bvh/BVH_model.h>
@@ -144,10 +145,22 @@ struct Scene
     }
 };
 
-// Kept to the end of the process: the report at exit still reads it.
+// Kept to the end of the process: the report at exit still reads it. A
+// failed set-up is printed with its message.
 Scene& GetScene()
 {
-    static Scene* scene = new Scene();
+    static Scene* scene = []
+    {
+        try
+        {
+            return new Scene();
+        }
+        catch (const misc::qnException& e)
+        {
+            std::fprintf(stderr, "scene: %s\n", misc::qnstring(e.GetMessage()).ToStdString().c_str());
+            throw;
+        }
+    }();
     return *scene;
 }
 

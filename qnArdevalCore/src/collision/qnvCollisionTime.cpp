@@ -189,6 +189,8 @@ bool FirstCollisionFinder::SimulateMove(const qnvTool& tool, const qnvGeneralLin
         p.toolTolerance = options.toolTolerance;
         p.elementTolerance = 0.0f;
         p.toleranceBlock = m_parameterBlock;
+        p.stamp.moveIndex = std::max(0, options.move.sequenceNumber);
+        p.stamp.elementKind = element.GetElementType();
         p.removesMaterial = false;
         p.additive = false;
         p.collisionCheck = true;

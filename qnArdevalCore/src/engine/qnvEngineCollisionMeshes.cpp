@@ -20,6 +20,7 @@
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
 
 #include <qnArdevalUtil/qnMotion.h>
 #include <qnArdevalUtil/qnMove.h>
@@ -274,7 +275,13 @@ float qnvEngine::FindToolCollisionTime(const ArdevalUtil::qnMove& move, float to
     options.tolerance = std::min(tolerance, setting);
     options.toolTolerance = stock.ScaleByFieldMagnitude(1e-6f);
     options.cuttingTolerance = m_cuttingTolerance;
+    // The record the next move would get, without taking its number: the
+    // tool data answer for the tool from that move on.
     options.move = m_cut->moveAttributes;
+    options.move.toolIdx = static_cast<std::int64_t>(m_player->activeToolBase + m_currentCutTool);
+    const std::int32_t count = m_simulationList->moveList.GetMoveCount();
+    options.move.sequenceNumber =
+        count == 0 ? 0 : m_simulationList->moveList.GetMoveUnsafe(count - 1).GetParameters().sequenceNumber + 1;
     options.move.SetSpindleModeFlags(m_cut->turningSpindleMode);
     qnvCollisionTime::FirstCollisionFinder finder(stock, m_simulationList->additionalToolData,
                                                   &m_parameters->experimentalSettings);

@@ -175,6 +175,13 @@ TEST_F(EngineCollisionMeshes, CollisionTimeThroughTheEngine)
     for (const std::string& name : names)
         EXPECT_EQ(name, "qnvEngine::FindToolCollisionTime");
 
+    // A tool set after earlier moves is asked from the next move on.
+    engine->Cut(At(2, 2, 8), At(18, 2, 8));
+    engine->SetTool(motiontest::BallMill(), 9);
+    const float later = engine->FindToolCollisionTime(from, to, 0.1f);
+    EXPECT_LE(later, exact);
+    EXPECT_LT(exact - later, 0.006f);
+
     // Without a current tool.
     MakeEngine("", false, false);
     PlaceStock(3);

@@ -30,7 +30,8 @@ struct FirstCollisionOptions
     float tolerance = 0.0f;
     float toolTolerance = 0.0f;
     float cuttingTolerance = 0.0f;
-    // A fresh move record of the engine: its spindle bytes tell turning.
+    // A fresh move record of the engine: its spindle bytes tell turning, its
+    // number is the move from which the tool data are asked.
     qnvAdditionalMoveParameters move;
 };
 
