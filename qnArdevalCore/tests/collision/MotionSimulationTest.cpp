@@ -335,7 +335,7 @@ TEST_F(MotionSimulation, NoFramesRefusalsAndFailures)
 
     // A failure halfway, after the first cut: tools restored, the cut
     // reported (the change counter moves, colliding meshes are dirty).
-    const std::int32_t inside = engine->AddCollisionMesh(Cube(), {1.0f}, At(10, 18.5f, 5));
+    const std::int32_t inside = engine->AddCollisionMesh(Cube(), std::vector<float>{1.0f}, At(10, 18.5f, 5));
     ASSERT_TRUE(engine->CheckCollisionMeshes());
     ASSERT_FALSE(engine->GetMeshCollisionChecker()->FindMesh(inside)->dirty);
     motions.toolMotions.SetMotion(1, Motion(Path(10, 2, 1.5f, 12, 8)));
