@@ -181,6 +181,7 @@ void BM_FindToolCollisionTime(benchmark::State& state)
         for (const auto& move : scene.moves)
             scene.ours.push_back(scene.engine->FindToolCollisionTime(move, kTolerance));
         figures.ours = Seconds(start) / kMoves;
+        std::fprintf(stderr, "collision time: %.3f ms per move\n", figures.ours * 1e3);
 
         scene.fcl.clear();
         fcl::CollisionObject<double> stockObject(scene.stock, fcl::Transform3<double>::Identity());
@@ -197,6 +198,7 @@ void BM_FindToolCollisionTime(benchmark::State& state)
             scene.fcl.push_back(result.is_collide ? float(result.time_of_contact) : ct::kNoCollision);
         }
         figures.fcl = Seconds(start) / kMoves;
+        std::fprintf(stderr, "FCL continuous collision: %.3f ms per move\n", figures.fcl * 1e3);
 
         // Standing probes every tolerance until the first contact.
         scene.dense.clear();
@@ -225,6 +227,7 @@ void BM_FindToolCollisionTime(benchmark::State& state)
                     first = t;
             }
             scene.dense.push_back(first);
+            std::fprintf(stderr, "dense sampling move %d: %.1f s so far\n", k, Seconds(start));
         }
         figures.dense = Seconds(start) / kDenseMoves;
         figures.denseMoves = kDenseMoves;

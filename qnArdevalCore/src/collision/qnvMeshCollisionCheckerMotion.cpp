@@ -72,20 +72,32 @@ bool qnvMeshCollisionChecker::ComputeSweptBox(const MovingMesh& record, const Ar
     PlaceBox(MidFrame(motion, first, last), centre, box.centre, box.axes);
     // Every frame's box in the mid frame's orientation about its centre: the
     // frames may be spaced unevenly, overshoot the end or turn the mesh.
+    // A run of frames with one orientation shares the rotated centre and
+    // the box's reach along B's axes; only the positions differ.
     float extent[3] = {0.0f, 0.0f, 0.0f};
+    const Quat* orientation = nullptr;
+    Point rotatedCentre;
+    float reach[3] = {0.0f, 0.0f, 0.0f};
     for (std::int32_t f = first; f <= last; ++f)
     {
-        Point c;
-        Point axes[3];
-        PlaceBox(motion.GetFrame(f), centre, c, axes);
-        const Point offset = c - box.centre;
-        for (int i = 0; i < 3; ++i)
+        const Frame& frame = motion.GetFrame(f);
+        const Quat& q = frame.orientation;
+        if (orientation == nullptr || q.w != orientation->w || q.x != orientation->x || q.y != orientation->y ||
+            q.z != orientation->z)
         {
-            float e = std::fabs(Dot(offset, box.axes[i]));
-            for (int j = 0; j < 3; ++j)
-                e += std::fabs(Dot(box.axes[i], axes[j])) * Component(half, j);
-            extent[i] = std::max(extent[i], e);
+            orientation = &q;
+            Point axes[3];
+            PlaceBox(Frame(Point(0, 0, 0), q), centre, rotatedCentre, axes);
+            for (int i = 0; i < 3; ++i)
+            {
+                reach[i] = 0.0f;
+                for (int j = 0; j < 3; ++j)
+                    reach[i] += std::fabs(Dot(box.axes[i], axes[j])) * Component(half, j);
+            }
         }
+        const Point offset = rotatedCentre + frame.position - box.centre;
+        for (int i = 0; i < 3; ++i)
+            extent[i] = std::max(extent[i], std::fabs(Dot(offset, box.axes[i])) + reach[i]);
     }
     box.halfExtents = Point(extent[0], extent[1], extent[2]);
     return true;
