@@ -5,6 +5,7 @@
 
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/collision/qnvMotionSimulation.h>
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -127,6 +128,7 @@ qnvEngine::qnvEngine()
         misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
     // Experimental methods.
     m_experimental.reset(new qnExperimental::Methods(*this));
+    m_motionSimulation.reset(new qnvMotionSimulation(*this));
 
     qnvEngineDebug::CreateInstance(&m_paramsHandler);
     m_settingsRegistered = true;
@@ -492,10 +494,6 @@ void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::
                                                                    std::vector<qnvCuttingResult>*)
 {
     ThrowNotBuilt("SetCuttingResultCallback_And_GetTransformationInfo");
-}
-void qnvEngine::SimulateMoveSimulationList(qnvSimulationData&)
-{
-    ThrowNotBuilt("SimulateMoveSimulationList");
 }
 qnDravikArdevalColorScheme* qnvEngine::GetPrimaryColorScheme()
 {

@@ -166,6 +166,12 @@ std::wstring OrientationText(const Frame& f)
 
 // Public cut operations.
 
+void qnvEngine::DebugCollisionTimeIfAsked(const ArdevalUtil::qnMove& move)
+{
+    if (qnvEngineDebug::GetInstance()->m_CollisionTimes.value && HasWorkpiece())
+        DebugCollisionTime(move);
+}
+
 bool qnvEngine::Cut(const Frame& start, const Frame& end)
 {
     auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
@@ -175,6 +181,7 @@ bool qnvEngine::Cut(const Frame& start, const Frame& end)
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::Cut);
     const ArdevalUtil::qnLinearMove move(from, to);
+    DebugCollisionTimeIfAsked(move);
     return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
 }
 
@@ -187,6 +194,7 @@ void qnvEngine::BufferedCut(const Frame& start, const Frame& end)
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::BufferedCut);
     const ArdevalUtil::qnLinearMove move(from, to);
+    DebugCollisionTimeIfAsked(move);
     AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
 }
 
@@ -201,6 +209,7 @@ bool qnvEngine::CircularCut(const Frame& start, const Frame& end, const Point3f&
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::CircularCut);
     const ArdevalUtil::qnCircularMove move(from, to, center, normal);
+    DebugCollisionTimeIfAsked(move);
     return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
 }
 
@@ -215,6 +224,7 @@ void qnvEngine::BufferedCircularCut(const Frame& start, const Frame& end, const 
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::BufferedCircularCut);
     const ArdevalUtil::qnCircularMove move(from, to, center, normal);
+    DebugCollisionTimeIfAsked(move);
     AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
 }
 
@@ -257,6 +267,7 @@ bool qnvEngine::CircularSweepCut(const Frame& start, float sweepAngle, const Poi
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::CircularSweepCut);
     const ArdevalUtil::qnCircularSweepMove move(from, sweepAngle, center, normal, heightChange, radiusChange);
+    DebugCollisionTimeIfAsked(move);
     return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
 }
 
@@ -273,6 +284,7 @@ void qnvEngine::BufferedCircularSweepCut(const Frame& start, float sweepAngle, c
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::BufferedCircularSweepCut);
     const ArdevalUtil::qnCircularSweepMove move(from, sweepAngle, center, normal, heightChange, radiusChange);
+    DebugCollisionTimeIfAsked(move);
     AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
 }
 

@@ -445,6 +445,8 @@ void qnvEngine::OnSimulationEnded()
         QNV_DEBUG_LINE(L"Velmor-simulation ended after " << seconds << L"s.");
         cut.timerRunning = false;
     }
+    LogCollisionBenchmark();
+    m_collisionBenchmark = CollisionBenchmark();
     LogCutMethodStats(cut.stats);
     cut.stats.Reset();
     if (qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece())
@@ -472,6 +474,7 @@ void qnvEngine::OnSimulationStopped()
 
 void qnvEngine::EndSimulationRun()
 {
+    LogCollisionBenchmark();
     qnvEngineCutState& cut = *m_cut;
     if (HasWorkpiece() && !qnvEngineDebug::GetInstance()->m_DrawTracePolygon.value)
     {

@@ -20,9 +20,9 @@ void WriteTolerance(std::wostream& out, float value)
 {
     out << L" tol=" << value;
 }
+} // namespace
 
-// A component of 0..1 as a byte: rounded to nearest (ties to even), clamped.
-std::uint8_t ColorByte(float component)
+std::uint8_t qnvEngine::ColorByte(float component)
 {
     const float scaled = std::nearbyint(component * 255.0f);
     if (!(scaled > 0.0f))
@@ -31,7 +31,6 @@ std::uint8_t ColorByte(float component)
         return 255;
     return static_cast<std::uint8_t>(scaled);
 }
-} // namespace
 
 // Records the call, then writes "<text><value>" as a line of the engine log.
 #define QNV_TOLERANCE_SETTER_FRAME(operation, logText, value)                                                \

@@ -534,9 +534,10 @@ Box ComputeForToolMove(const qnvToolTrace& trace, const MoveOfTool& move, const 
         if (!toolData.HasElementData(element.GetElementId()))
             continue;
         const std::int32_t type = element.GetElementType();
+        // The distance first: an unknown element type is refused by its text.
+        const float distance = safety.GetForToolElement(type);
         const ArdevalUtil::qnvToolElementBehavior& elementBehavior =
             *ArdevalUtil::qnvToolBehavior::GetToolElementBehavior(behavior, type);
-        const float distance = qnvCollisionHandling::GetToolElementSafetyDistance(type, safety);
         if (!elementBehavior.RemovesMaterial && !includeAll)
             continue;
         sweeps.emplace_back(element, elementBehavior, toolData, context, distance, stock);

@@ -75,6 +75,12 @@ float GetToolElementSafetyDistance(std::int32_t elementType, const SafetyDistanc
                          L"Unknown tool element in qnvCollisionHandling::GetToolElementSafetyDistance.");
 }
 
+float SafetyDistances::GetForToolElement(std::int32_t elementType) const
+{
+    return ByElementType(elementType, *this,
+                         L"Ardeval::qnvCollisionHandling::SafetyDistances::GetForToolElement: Unknown tool element!");
+}
+
 float ComputeToolElementOffsetForCollision(std::int32_t elementType, const cadcam::qnTool& tool, bool rapid,
                                            const LinearizedMove& move, const CollisionTolerances& tolerances)
 {

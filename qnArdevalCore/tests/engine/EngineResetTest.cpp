@@ -62,7 +62,7 @@ TEST_F(EngineTest, ResetWithoutStockEmptiesTheCollisionMeshes)
     auto* checker = new CountingChecker();
     engine.ReplaceMeshCollisionChecker(std::unique_ptr<Ardeval::qnvMeshCollisionChecker>(checker));
     checker->AddMesh(mesh_test::BoxMeshOf<float>({0, 0, 0}, {1, 1, 1}), {});
-    engine.GetLastCollisionRecords().push_back(7);
+    engine.GetLastCollisionRecords().push_back({7, 1.0f, 0, {0.0f, 0.0f, 0.0f}, -1});
     engine.Reset();
     EXPECT_EQ(1, checker->resets);
     EXPECT_EQ(0u, checker->GetMeshCount());

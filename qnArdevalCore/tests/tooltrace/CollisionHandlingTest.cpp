@@ -104,6 +104,12 @@ TEST(CollisionHandling, TolerancesAndDistancesByElementType)
     }
     EXPECT_EQ(ErrorText([&] { ch::GetToolElementSafetyDistance(0, d); }),
               "Unknown tool element in qnvCollisionHandling::GetToolElementSafetyDistance.");
+    // The member look-up of the sweep boxes, with its own text.
+    for (int type = 1; type <= 4; ++type)
+        EXPECT_EQ(d.GetForToolElement(type), static_cast<float>(type));
+    for (const int type : {0, 5})
+        EXPECT_EQ(ErrorText([&] { d.GetForToolElement(type); }),
+                  "Ardeval::qnvCollisionHandling::SafetyDistances::GetForToolElement: Unknown tool element!");
 }
 
 TEST(CollisionHandling, RetractAlongToolAxis)

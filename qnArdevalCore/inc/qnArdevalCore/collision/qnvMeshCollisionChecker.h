@@ -8,6 +8,8 @@
 //
 // A record's display list, once compiled by Render, is handed on its
 // destruction to the owner's list of names to delete in the right context.
+#include <qnArdevalCore/collision/MeshCollisionRecord.h>
+#include <qnArdevalCore/collision/OrientedBoxAxesFirst.h>
 #include <qnArdevalCore/collision/qnvCollisionQuery.h>
 #include <qnArdevalCore/collision/qnvTriangleCollisionChecker.h>
 
@@ -27,23 +29,15 @@ namespace cadcam
 template <typename T> class qnTMesh;
 } // namespace cadcam
 
+namespace ArdevalUtil
+{
+class qnMotion;
+} // namespace ArdevalUtil
+
 namespace Ardeval
 {
 class qnvWorkpiece;
 class qnvExtFieldWorkpiece;
-
-// One violated safety level of a collision mesh.
-struct MeshCollisionRecord
-{
-    std::int32_t meshId;
-    float safetyDistance;
-    // The level's index in the list the caller gave.
-    std::int32_t levelIndex;
-    // Stock coordinates; 0 when the query asked for no point.
-    float point[3];
-    // -1 when the query asked for no chunks.
-    std::int32_t chunkId;
-};
 
 class qnvMeshCollisionChecker
 {
@@ -185,6 +179,25 @@ public:
     // A stock other than the three-direction field throws "Cannot check
     // collisions of meshes against 3x-model yet!" after emptying the output.
     void CheckMeshes(qnvWorkpiece& stock, std::vector<MeshCollisionRecord>& records, const qnvCollisionQuery& query);
+    // The mesh moving through frames first .. last of the motion: true when
+    // it violates a level at one of them, with that frame's records appended
+    // and its results in the query; lastFree is the frame before the
+    // violating one, or last. A motion whose swept box misses the stock box
+    // is not searched and leaves the mesh at the motion's final frame. Only
+    // checkingEnabled counts, not the enabled switch.
+    bool CheckMeshMotion(qnvWorkpiece& stock, std::int32_t id, const ArdevalUtil::qnMotion& motion,
+                         std::int32_t& lastFree, std::vector<MeshCollisionRecord>& records, std::int32_t first,
+                         std::int32_t last, qnvCollisionQuery& query);
+    // May the record, grown by d, reach the stock box anywhere on frames
+    // first .. last? Only a straight motion gets a swept box; the others,
+    // and at most two frames, may always reach it.
+    bool MotionMayReachStock(const MovingMesh& record, const ArdevalUtil::qnMotion& motion, std::int32_t first,
+                             std::int32_t last) const;
+    // The box of the record's mesh box grown by d over frames first .. last
+    // of a straight motion, in the orientation of the mid frame; false when
+    // the positions leave the line.
+    static bool ComputeSweptBox(const MovingMesh& record, const ArdevalUtil::qnMotion& motion, std::int32_t first,
+                                std::int32_t last, float d, OrientedBoxAxesFirst& box);
     // The smallest violated level of the record; the query ends with its results.
     bool CheckMeshLevels(qnvExtFieldWorkpiece& stock, MovingMesh& record, float& distance,
                          std::int32_t& levelIndex, qnvCollisionQuery& query);

@@ -33,6 +33,9 @@ struct RenderOptions;
 namespace ArdevalUtil
 {
 class qnvAbstractRendererBase;
+class qnMove;
+struct qnMotions;
+struct qnSimulateMotionOptions;
 struct qnvToolBehavior;
 struct qnvCollisionColorMode;
 class RefineNotifier;
@@ -41,6 +44,8 @@ class qnvChunkDetectionHandler;
 
 namespace Ardeval
 {
+class qnSimulateMotionResult;
+struct MeshCollisionRecord;
 class qnvExperimentalSettings;
 struct StockRefinedBox;
 }
@@ -204,6 +209,38 @@ public:
     virtual void DisableIncrementalChunkDetection() = 0;
     // Which chunks each simulated move touched; the collection needs the
     // incremental detection and the flag set before the moves run.
+    // Fixtures, clamps or machine parts as collision meshes, each with its
+    // safety distances (none negative), checked against the stock.
+    virtual std::int32_t AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh,
+                                          const std::vector<float>& safetyDistances,
+                                          const MATH::Frame<float>& placement) = 0;
+    virtual std::int32_t AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh,
+                                          float safetyDistance, const MATH::Frame<float>& placement) = 0;
+    virtual void RemoveCollisionMesh(std::int32_t id) = 0;
+    virtual void ClearCollisionMeshes() = 0;
+    virtual void EnableCollisionMesh(std::int32_t id, bool on) = 0;
+    virtual void EnableAllCollisionMeshes(bool on) = 0;
+    virtual void MoveCollisionMesh(std::int32_t id, const MATH::Frame<float>& placement) = 0;
+    // Components 0..1.
+    virtual void SetCollisionMeshColor(std::int32_t id, float r, float g, float b, float a) = 0;
+    virtual void SetSafetyDistances(std::int32_t id, const std::vector<float>& safetyDistances) = 0;
+    virtual bool CheckCollisionMeshes() = 0;
+    // The last check's records: one mesh id per record, or the records.
+    virtual void GetCollidingMeshes(std::vector<std::int32_t>& ids) = 0;
+    virtual void GetCollidingMeshes(std::vector<Ardeval::MeshCollisionRecord>& records) = 0;
+    virtual void SetDrawCollisionMeshes(bool on) = 0;
+    virtual bool GetDrawCollisionMeshes() = 0;
+    // The earliest relative time along the move at which the current tool
+    // touches material: 0 at the start, 3e38 when never.
+    virtual float FindToolCollisionTime(const MATH::Frame<float>& start, const MATH::Frame<float>& end,
+                                        float tolerance) = 0;
+    virtual float FindToolCollisionTime(const ArdevalUtil::qnMove& move, float tolerance) = 0;
+    // Tools and collision meshes moved together through common frames,
+    // cutting; true when the last step found a collision.
+    virtual bool SimulateMotion(const ArdevalUtil::qnMotions& motions,
+                                const ArdevalUtil::qnSimulateMotionOptions& options,
+                                Ardeval::qnSimulateMotionResult& result) = 0;
+
     virtual void SetCollidingChunksEnabled(bool enabled) = 0;
     virtual bool GetCollidingChunksEnabled() = 0;
     virtual void GetCollidingChunks(std::vector<MoveCollidingChunks>& moves) = 0;

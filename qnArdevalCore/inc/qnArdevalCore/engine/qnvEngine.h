@@ -34,7 +34,10 @@ class qnBinOutputStream;
 namespace ArdevalUtil
 {
 class qnGLResourceManager;
-}
+class qnMove;
+struct qnMotions;
+struct qnSimulateMotionOptions;
+} // namespace ArdevalUtil
 
 namespace cadcam
 {
@@ -61,6 +64,9 @@ class qnvEngineCallFrame;
 struct qnvDeferredRenderOperations;
 class qnvSimulationList;
 class qnvSimulationPlayer;
+class qnvMotionSimulation;
+class qnSimulateMotionResult;
+struct MeshCollisionRecord;
 class qnvTool;
 class qnvIncrementalChunkIntegration;
 class qnvToolMove;
@@ -260,6 +266,47 @@ public:
     void OnSimulationEnded() override;
     void OnSimulationStopped() override;
     void ForceCorrectMaterialRemovalFlag(bool force) override;
+    bool SimulateMotion(const ArdevalUtil::qnMotions& motions, const ArdevalUtil::qnSimulateMotionOptions& options,
+                        qnSimulateMotionResult& result) override;
+    // Collision meshes and the first collision time of the current tool
+    // (qnvEngineCollisionMeshes.cpp).
+    std::int32_t AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh,
+                                  const std::vector<float>& safetyDistances, const Frame& placement) override;
+    std::int32_t AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh, float safetyDistance,
+                                  const Frame& placement) override;
+    void RemoveCollisionMesh(std::int32_t id) override;
+    void ClearCollisionMeshes() override;
+    void EnableCollisionMesh(std::int32_t id, bool on) override;
+    void EnableAllCollisionMeshes(bool on) override;
+    void MoveCollisionMesh(std::int32_t id, const Frame& placement) override;
+    void SetCollisionMeshColor(std::int32_t id, float r, float g, float b, float a) override;
+    void SetSafetyDistances(std::int32_t id, const std::vector<float>& safetyDistances) override;
+    bool CheckCollisionMeshes() override;
+    void GetCollidingMeshes(std::vector<std::int32_t>& ids) override;
+    void GetCollidingMeshes(std::vector<MeshCollisionRecord>& records) override;
+    void SetDrawCollisionMeshes(bool on) override;
+    bool GetDrawCollisionMeshes() override;
+    float FindToolCollisionTime(const Frame& start, const Frame& end, float tolerance) override;
+    float FindToolCollisionTime(const ArdevalUtil::qnMove& move, float tolerance) override;
+    // The collision time of the move when "CollisionTimes " is on, with
+    // collision checks switched on for every element of the current tool.
+    void DebugCollisionTime(const ArdevalUtil::qnMove& move);
+    // The cut operations' step: only with the setting and a stock.
+    void DebugCollisionTimeIfAsked(const ArdevalUtil::qnMove& move);
+    // The collision checks' statistics: largest and total time (s), count.
+    struct CollisionBenchmark
+    {
+        double maxTime = 0.0;
+        double totalTime = 0.0;
+        std::uint64_t count = 0;
+    };
+    const CollisionBenchmark& GetCollisionBenchmark() const { return m_collisionBenchmark; }
+    void LogCollisionBenchmark() const;
+    std::uint64_t GetCurrentCutToolIndex() const { return m_currentCutTool; }
+    // A colour component of 0..1 as a byte: rounded to nearest (ties to
+    // even), clamped.
+    static std::uint8_t ColorByte(float component);
+    bool GetRapidMode() const;
     // The cut road's members (buffer, last collision flags, move attributes).
     // The view is zoomed in: more than one zoom box is stacked.
     bool IsZoomedIn() const;
@@ -356,7 +403,7 @@ public:
     void ApplyPendingSettingsChange();
     bool IsSettingsChangePending() const { return m_settingsChangePending.load(); }
     // The collision records of the last check, which the collision checking fills.
-    std::vector<std::int32_t>& GetLastCollisionRecords() { return m_lastCollisionRecords; }
+    std::vector<MeshCollisionRecord>& GetLastCollisionRecords() { return m_lastCollisionRecords; }
     // Makes a fresh, uncut stock like the model the engine's stock, on the
     // engine's constrain area, precision and additive workspace.
     void CreateFreshStockLike(WorkpieceHolder& stockHolder, const WorkpieceHolder& model);
@@ -712,7 +759,9 @@ private:
     // Engine-wide settings, collision tolerances, reset and backup.
     std::unique_ptr<qnvParameters> m_parameters;
     std::unique_ptr<qnvMeshCollisionChecker> m_meshCollisionChecker;
-    std::vector<std::int32_t> m_lastCollisionRecords;
+    std::vector<MeshCollisionRecord> m_lastCollisionRecords;
+    CollisionBenchmark m_collisionBenchmark;
+    std::unique_ptr<qnvMotionSimulation> m_motionSimulation;
     std::atomic<bool> m_settingsChangePending{false};
     // Experimental methods.
     std::unique_ptr<qnExperimental::Methods> m_experimental;

@@ -154,6 +154,23 @@ enum Scope : std::uint16_t
     X(OnSimulationEnded, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                    \
     X(OnSimulationStopped, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                  \
     X(ForceCorrectMaterialRemovalFlag, frame::R)                                                             \
+    X(SimulateMotion, frame::G | frame::D | frame::P | frame::F | frame::L)                                  \
+    /* Collision meshes and the collision time of the current tool. */                                      \
+    X(AddCollisionMeshWithRange, frame::G | frame::D | frame::R)                                             \
+    X(AddCollisionMesh, frame::G | frame::D | frame::R)                                                      \
+    X(RemoveCollisionMesh, frame::G | frame::R)                                                              \
+    X(ClearCollisionMeshes, frame::G | frame::R)                                                             \
+    X(EnableCollisionMesh, frame::G | frame::R)                                                              \
+    X(EnableAllCollisionMeshes, frame::G | frame::R)                                                         \
+    X(MoveCollisionMesh, frame::G | frame::R)                                                                \
+    X(SetCollisionMeshColor, frame::G | frame::R)                                                            \
+    X(SetSafetyDistances, frame::G | frame::R)                                                               \
+    X(CheckCollisionMeshes, frame::G | frame::D | frame::L | frame::R)                                       \
+    X(GetCollidingMeshes, frame::G | frame::D | frame::R)                                                    \
+    X(GetCollidingMeshesCollisionReport, frame::G | frame::D | frame::R)                                     \
+    X(SetDrawCollisionMeshes, frame::G | frame::R)                                                           \
+    X(GetDrawCollisionMeshes, frame::G)                                                                      \
+    X(FindToolCollisionTime, frame::G | frame::D | frame::P | frame::F | frame::L | frame::R)                \
     X(GetCuttingTolerance, frame::G)                                                                         \
     X(GetRemainingStockHeight, frame::G | frame::R)                                                          \
     /* Engine-wide settings and collision tolerances. */                                                     \

@@ -45,6 +45,26 @@ public:
         ++cutCount;
     }
 
+    // The collision mesh whose calls the log keeps ("LogCollisionMeshId").
+    bool IsEnabled() const { return enabled; }
+    void AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>&) { ++collisionMeshAdds; }
+    void SetCollisionMeshSafety(float distance)
+    {
+        lastCollisionMeshSafety = distance;
+        ++collisionMeshSafetyCalls;
+    }
+    void MoveCollisionMesh(const MATH::Frame<float>& frame)
+    {
+        lastCollisionMeshFrame = frame;
+        ++collisionMeshMoves;
+    }
+
+    bool enabled = false;
+    std::uint64_t collisionMeshAdds = 0;
+    std::uint64_t collisionMeshSafetyCalls = 0;
+    std::uint64_t collisionMeshMoves = 0;
+    float lastCollisionMeshSafety = 0.0f;
+    MATH::Frame<float> lastCollisionMeshFrame;
     std::int32_t turningSpindleMode = 2;
     std::uint64_t spindleModeCalls = 0;
     std::uint64_t cutCount = 0;

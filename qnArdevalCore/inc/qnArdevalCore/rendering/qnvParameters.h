@@ -145,10 +145,15 @@ public:
     bool IsFastMeshDecimation() const;
     void SetFastMeshDecimation(bool on) { m_fastMeshDecimation = on; }
 
+    // Whether the scene draws the collision meshes.
+    bool GetDrawCollisionMeshes() const { return m_drawCollisionMeshes; }
+    void SetDrawCollisionMeshes(bool on) { m_drawCollisionMeshes = on; }
+
     // The stock size S of the derived defaults.
     static float GetStockSize(const qnvWorkpiece* stock);
 
 private:
+    bool m_drawCollisionMeshes = false;
     std::int32_t m_drawModeState = 0;
     std::int32_t m_lastDrawModeRequest = 0;
     std::uint64_t m_drawModeRequestCount = 0;

@@ -30,6 +30,11 @@ struct SafetyDistances
     float shaft = 0.0f;
     float arbor = 0.0f;
     float holder = 0.0f;
+
+    // Type 1 flute, 2 shaft, 3 arbor, 4 holder; any other throws
+    // "Ardeval::qnvCollisionHandling::SafetyDistances::GetForToolElement:
+    // Unknown tool element!".
+    float GetForToolElement(std::int32_t elementType) const;
 };
 
 // Filled by the move simulation once per move from the engine parameters.

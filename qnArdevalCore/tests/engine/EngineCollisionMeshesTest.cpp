@@ -1,0 +1,267 @@
+// Collision meshes and the first collision time through the engine's public
+// interface: ids, refusals, colours, the draw switch, the check and its
+// records, the NC log of one chosen mesh, the collision benchmark lines,
+// the collision time with its tolerance setting, and the collision time of
+// the cut operations. Every call is recorded once.
+#include "../ScopedSettingSupport.h"
+#include "../TargetMeshTestSupport.h"
+#include "DiagnosticsTestSupport.h"
+#include "SettingsTestSupport.h"
+#include "collision/MotionTestSupport.h"
+
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
+
+#include <qnArdevalUtil/qnMove.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace engine_collision_meshes_test
+{
+using Ardeval::MeshCollisionRecord;
+using motiontest::At;
+using motiontest::Cube;
+using motiontest::Frame;
+using motiontest::Point;
+using settingstest::ScopedSetting;
+using Q = MATH::Quaternion<float>;
+
+class EngineCollisionMeshes : public motiontest::MotionEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        motiontest::MotionEngineTest::SetUp();
+        MakeMotionEngine();
+        engine->StartRecord();
+    }
+    // Log lines of the debug output while ShowDebugMessages is on.
+    std::vector<std::string> LogLines() const { return diagtest::DebugLineTexts(m_capture.Text()); }
+    std::vector<std::string> Recorded() const
+    {
+        std::vector<std::string> names;
+        for (const auto& r : engine->GetRecorder()->GetRecords())
+            names.push_back(r.operation);
+        return names;
+    }
+    const Ardeval::qnvMeshCollisionChecker& Checker() { return *engine->GetMeshCollisionChecker(); }
+
+    settingstest::DebugCapture m_capture;
+};
+
+TEST_F(EngineCollisionMeshes, IdsRefusalsColoursAndTheDrawSwitch)
+{
+    EXPECT_EQ(engine->AddCollisionMesh(Cube(), 1.0f, At(-10, 0, 0)), 1);
+    EXPECT_EQ(engine->AddCollisionMesh(Cube(), std::vector<float>{2.0f, 1.0f}, At(-10, 0, 0)), 2);
+    engine->RemoveCollisionMesh(1);
+    EXPECT_EQ(engine->AddCollisionMesh(Cube(), 1.0f, At(-10, 0, 0)), 3);
+    engine->ClearCollisionMeshes();
+    EXPECT_EQ(Checker().GetMeshCount(), 0u);
+    EXPECT_EQ(engine->AddCollisionMesh(Cube(), 1.0f, At(-10, 0, 0)), 4);
+    EXPECT_EQ(Checker().FindMesh(4)->frame.position.x, -10.0f);
+
+    const std::string negative = "Negative safety distances are not allowed!";
+    EXPECT_EQ(enginetooltest::ErrorText([&] { engine->AddCollisionMesh(Cube(), -1.0f, At(0, 0, 0)); }), negative);
+    EXPECT_EQ(enginetooltest::ErrorText(
+                  [&] { engine->AddCollisionMesh(Cube(), std::vector<float>{1.0f, -0.5f}, At(0, 0, 0)); }),
+              negative);
+    EXPECT_EQ(enginetooltest::ErrorText([&] { engine->SetSafetyDistances(4, {-2.0f}); }), negative);
+    EXPECT_EQ(Checker().GetMeshCount(), 1u);
+    const std::string tail = std::string("9, because there was no mesh added with this id!");
+    EXPECT_EQ(enginetooltest::ErrorText([&] { engine->MoveCollisionMesh(9, At(0, 0, 0)); }),
+              "Cannot move mesh with id " + tail);
+    EXPECT_EQ(enginetooltest::ErrorText([&] { engine->SetCollisionMeshColor(9, 1, 1, 1, 1); }),
+              "Cannot set color of mesh with id " + tail);
+    EXPECT_EQ(enginetooltest::ErrorText([&] { engine->SetSafetyDistances(9, {1.0f}); }),
+              "Cannot set safety distances of mesh with id " + tail);
+    engine->RemoveCollisionMesh(9);
+    engine->EnableCollisionMesh(9, false);
+    EXPECT_EQ(Checker().GetMeshCount(), 1u);
+
+    engine->SetCollisionMeshColor(4, 1.0f, 0.5f, -0.2f, 2.0f);
+    const auto colour = Checker().FindMesh(4)->colour;
+    EXPECT_EQ(colour.r, 255);
+    EXPECT_EQ(colour.g, 128);
+    EXPECT_EQ(colour.b, 0);
+    EXPECT_EQ(colour.a, 255);
+    engine->SetSafetyDistances(4, {3.0f});
+    EXPECT_TRUE(Checker().FindMesh(4)->dirty);
+
+    EXPECT_FALSE(engine->GetDrawCollisionMeshes());
+    engine->SetDrawCollisionMeshes(true);
+    EXPECT_TRUE(engine->GetDrawCollisionMeshes());
+
+    // One record per call, the getter of the switch not recorded.
+    const std::vector<std::string> names = Recorded();
+    const std::vector<std::string> expected = {
+        "qnvEngine::AddCollisionMesh", "qnvEngine::AddCollisionMeshWithRange", "qnvEngine::RemoveCollisionMesh",
+        "qnvEngine::AddCollisionMesh", "qnvEngine::ClearCollisionMeshes", "qnvEngine::AddCollisionMesh",
+        "qnvEngine::AddCollisionMesh", "qnvEngine::AddCollisionMeshWithRange", "qnvEngine::SetSafetyDistances",
+        "qnvEngine::MoveCollisionMesh", "qnvEngine::SetCollisionMeshColor", "qnvEngine::SetSafetyDistances",
+        "qnvEngine::RemoveCollisionMesh", "qnvEngine::EnableCollisionMesh", "qnvEngine::SetCollisionMeshColor",
+        "qnvEngine::SetSafetyDistances", "qnvEngine::SetDrawCollisionMeshes"};
+    EXPECT_EQ(names, expected);
+
+    engine->Reset();
+    EXPECT_EQ(engine->AddCollisionMesh(Cube(), 1.0f, At(-10, 0, 0)), 1);
+}
+
+TEST_F(EngineCollisionMeshes, TheCheckAndItsRecords)
+{
+    std::vector<std::int32_t> ids = {5};
+    std::vector<MeshCollisionRecord> records(3);
+    EXPECT_FALSE(engine->CheckCollisionMeshes());
+    engine->GetCollidingMeshes(ids);
+    EXPECT_TRUE(ids.empty());
+
+    const std::int32_t inside = engine->AddCollisionMesh(Cube(), std::vector<float>{1.0f, 0.0f}, At(10, 10, 5));
+    const std::int32_t off = engine->AddCollisionMesh(Cube(), 1.0f, At(10, 10, 5));
+    engine->EnableCollisionMesh(off, false);
+    const std::int32_t far = engine->AddCollisionMesh(Cube(), 1.0f, At(-10, 10, 5));
+    EXPECT_TRUE(engine->CheckCollisionMeshes());
+    engine->GetCollidingMeshes(ids);
+    EXPECT_EQ(ids, std::vector<std::int32_t>{inside});
+    engine->GetCollidingMeshes(records);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].meshId, inside);
+    EXPECT_EQ(records[0].safetyDistance, 0.0f);
+    EXPECT_EQ(records[0].levelIndex, 1);
+    EXPECT_EQ(records[0].chunkId, -1);
+    EXPECT_EQ(records[0].point[0], 0.0f);
+    (void)far;
+    EXPECT_EQ(engine->GetCollisionBenchmark().count, 2u);
+
+    // The 3-axis stock and no stock: refused after the call was recorded.
+    PlaceStock(1);
+    const std::size_t before = Recorded().size();
+    EXPECT_EQ(enginetooltest::ErrorText([&] { engine->CheckCollisionMeshes(); }),
+              "Cannot check collisions of meshes against 3x-model yet!");
+    engine->Reset();
+    engine->StartRecord();
+    EXPECT_EQ(enginetooltest::ErrorText([&] { engine->CheckCollisionMeshes(); }),
+              "Velmor: Active workpiece is not initialized!");
+    EXPECT_EQ(enginetooltest::ErrorText([&] { engine->FindToolCollisionTime(At(0, 0, 0), At(1, 0, 0), 0.1f); }),
+              "Velmor: Active workpiece is not initialized!");
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"qnvEngine::CheckCollisionMeshes",
+                                                    "qnvEngine::FindToolCollisionTime"}));
+    EXPECT_GT(before, 0u);
+}
+
+TEST_F(EngineCollisionMeshes, CollisionTimeThroughTheEngine)
+{
+    // Down onto the top from 20.3 to 0.3: the tip meets it at t = 0.515.
+    const Frame from = At(10, 10, 20.3f), to = At(10, 10, 0.3f);
+    const float exact = 0.515f;
+    // The caller's 0.1 over 20 mm: the last part may start 0.005 early.
+    const float coarse = engine->FindToolCollisionTime(from, to, 0.1f);
+    EXPECT_LE(coarse, exact);
+    EXPECT_GT(exact - coarse, 1e-3f);
+    {
+        ScopedSetting<float> setting(&Ardeval::qnvEngineDebug::m_CollisionTimesTolerance, 0.001f);
+        const float fine = engine->FindToolCollisionTime(from, to, 0.1f);
+        EXPECT_LE(fine, exact);
+        EXPECT_LT(exact - fine, 1e-4f);
+    }
+    EXPECT_EQ(engine->FindToolCollisionTime(At(10, 10, 5), At(10, 10, 30), 0.1f), 0.0f);
+    EXPECT_EQ(engine->FindToolCollisionTime(At(10, 10, 30), At(10, 10, 30), 0.1f), 3e38f);
+    EXPECT_EQ(engine->FindToolCollisionTime(At(-20, 10, 30), At(-20, 40, 30), 0.1f), 3e38f);
+    // The position form records as the move form, once.
+    const std::vector<std::string> names = Recorded();
+    ASSERT_EQ(names.size(), 5u);
+    for (const std::string& name : names)
+        EXPECT_EQ(name, "qnvEngine::FindToolCollisionTime");
+
+    // A tool set after earlier moves is asked from the next move on.
+    engine->Cut(At(2, 2, 8), At(18, 2, 8));
+    engine->SetTool(motiontest::BallMill(), 9);
+    const float later = engine->FindToolCollisionTime(from, to, 0.1f);
+    EXPECT_LE(later, exact);
+    EXPECT_LT(exact - later, 0.006f);
+
+    // Without a current tool.
+    MakeEngine("", false, false);
+    PlaceStock(3);
+    EXPECT_EQ(enginetooltest::ErrorText([&] { engine->FindToolCollisionTime(from, to, 0.1f); }),
+              "Could not get tool-entry from tool-list! Index is not valid!");
+}
+
+TEST_F(EngineCollisionMeshes, TheNcLogKeepsTheChosenMesh)
+{
+    ScopedSetting<int> chosen(&Ardeval::qnvEngineDebug::m_LogCollisionMeshId, 2);
+    Ardeval::qnvNcLogger& logger = engine->GetCutState().ncLogger;
+    EXPECT_FALSE(logger.IsEnabled());
+    logger.enabled = true;
+    engine->AddCollisionMesh(Cube(), 1.0f, At(-10, 0, 0));
+    engine->AddCollisionMesh(Cube(), 0.75f, At(-12, 0, 0));
+    engine->AddCollisionMesh(Cube(), std::vector<float>{1.0f}, At(-10, 0, 0));
+    EXPECT_EQ(logger.collisionMeshAdds, 1u);
+    EXPECT_EQ(logger.collisionMeshSafetyCalls, 1u);
+    EXPECT_EQ(logger.lastCollisionMeshSafety, 0.75f);
+    EXPECT_EQ(logger.collisionMeshMoves, 1u);
+    engine->MoveCollisionMesh(1, At(-20, 0, 0));
+    engine->MoveCollisionMesh(2, At(-21, 0, 0));
+    EXPECT_EQ(logger.collisionMeshMoves, 2u);
+    EXPECT_EQ(logger.lastCollisionMeshFrame.position.x, -21.0f);
+}
+
+TEST_F(EngineCollisionMeshes, BenchmarkLinesAndTheCollisionTimeOfCuts)
+{
+    ScopedSetting<bool> show(&Ardeval::qnvEngineDebug::m_ShowDebugMessages, true);
+    m_capture.Clear();
+    engine->OnSimulationStopped();
+    // No mesh: no line.
+    const auto count = [&](const std::string& start)
+    {
+        int n = 0;
+        for (const std::string& line : LogLines())
+            n += line.rfind(start, 0) == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(count("COLLISION-BENCH: "), 0);
+    engine->AddCollisionMesh(Cube(), 1.0f, At(10, 10, 5));
+    engine->OnSimulationStopped();
+    EXPECT_EQ(count("COLLISION-BENCH: 0 checks"), 1);
+    engine->CheckCollisionMeshes();
+    engine->CheckCollisionMeshes();
+    m_capture.Clear();
+    engine->OnSimulationEnded();
+    int lines = 0;
+    for (const std::string& line : LogLines())
+        if (line.rfind("COLLISION-BENCH: ", 0) == 0)
+        {
+            ++lines;
+            EXPECT_NE(line.find(" max-time, "), std::string::npos) << line;
+            EXPECT_NE(line.find(" total, "), std::string::npos) << line;
+            EXPECT_NE(line.find(" average"), std::string::npos) << line;
+        }
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(engine->GetCollisionBenchmark().count, 0u);
+    EXPECT_EQ(engine->GetCollisionBenchmark().totalTime, 0.0);
+    EXPECT_EQ(engine->GetCollisionBenchmark().maxTime, 0.0);
+
+    // The collision time of every linear cut, with collision checks on.
+    ScopedSetting<bool> times(&Ardeval::qnvEngineDebug::m_CollisionTimes, true);
+    ScopedSetting<bool> debug(&Ardeval::qnvEngineDebug::m_DebugCollisionTimes, true);
+    engine->Cut(At(-20, 10, 15), At(-10, 10, 15));
+    m_capture.Clear();
+    engine->Cut(At(10, 10, 20), At(10, 10, 0));
+    bool found = false;
+    for (const std::string& line : LogLines())
+        if (line.rfind("Collision time ", 0) == 0)
+        {
+            found = true;
+            const std::size_t colon = line.find(": ");
+            ASSERT_NE(colon, std::string::npos) << line;
+            EXPECT_NEAR(std::stod(line.substr(colon + 2)), 0.5, 0.01) << line;
+        }
+    EXPECT_TRUE(found);
+    ArdevalUtil::qnvToolBehavior behavior;
+    engine->GetToolbehavior(behavior, true);
+    EXPECT_TRUE(behavior.Flute.IsCollisionChecked && behavior.Shaft.IsCollisionChecked &&
+                behavior.Arbor.IsCollisionChecked && behavior.Holder.IsCollisionChecked);
+}
+} // namespace engine_collision_meshes_test
