@@ -20,17 +20,6 @@ void WriteTolerance(std::wostream& out, float value)
 {
     out << L" tol=" << value;
 }
-
-// A component of 0..1 as a byte: rounded to nearest (ties to even), clamped.
-std::uint8_t ColorByte(float component)
-{
-    const float scaled = std::nearbyint(component * 255.0f);
-    if (!(scaled > 0.0f))
-        return 0;
-    if (scaled > 255.0f)
-        return 255;
-    return static_cast<std::uint8_t>(scaled);
-}
 } // namespace
 
 // Records the call, then writes "<text><value>" as a line of the engine log.
@@ -219,8 +208,7 @@ void qnvEngine::SetCollisionColor(float r, float g, float b, float a)
     const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
     if (!visualizer)
         misc::ThrowNullPointerAccess();
-    const std::uint8_t bytes[4] = {ColorByte(r), ColorByte(g), ColorByte(b), ColorByte(a)};
-    visualizer->SetCollisionColor(bytes);
+    visualizer->SetCollisionColor(qnvColorData::FromFloats(r, g, b, a));
 }
 
 void qnvEngine::SetProjectedCollisionColor(bool on)

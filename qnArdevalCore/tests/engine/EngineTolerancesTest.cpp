@@ -192,7 +192,8 @@ TEST_F(EngineTest, CollisionColourBytesAreRoundedAndClamped)
         SCOPED_TRACE(testing::Message()
                      << c.rgba[0] << ' ' << c.rgba[1] << ' ' << c.rgba[2] << ' ' << c.rgba[3]);
         engine.SetCollisionColor(c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]);
-        const std::uint8_t* stored = engine.GetParameters()->GetVertexDataVisualizer()->GetCollisionColor();
+        const Ardeval::qnvColorData color = engine.GetParameters()->GetVertexDataVisualizer()->GetCollisionColor();
+        const std::uint8_t stored[4] = {color.red, color.green, color.blue, color.alpha};
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(c.bytes[k], stored[k]) << k;
     }
