@@ -94,7 +94,7 @@ void qnvEngine::CreateWorkpieceBackup()
 void qnvEngine::CreateFreshStockLike(WorkpieceHolder& stockHolder, const WorkpieceHolder& model)
 {
     qnvWorkpiece& m = *model;
-    stockHolder = Ardeval::CreateWorkpieceForDataModel(m_dataModel);
+    stockHolder = Ardeval::CreateWorkpieceForDataModel(m_parameters->dataModel);
     qnvWorkpiece& fresh = *stockHolder;
     fresh.SetEngineSharedData(m_parameters->GetVertexDataVisualizer());
     fresh.SetProgressHandler(m.GetProgressHandler());
@@ -110,7 +110,7 @@ void qnvEngine::CreateFreshStockLike(WorkpieceHolder& stockHolder, const Workpie
         freshExt->SetSmoothing(modelExt->GetSmoothing());
     }
     fresh.InitializeFromGeometry(*m.GetInitialGeometry(), m.GetTolerance(), ToBox(m_constrainArea),
-                                 m_precision, ToBox(m_additiveWorkspace));
+                                 m_parameters->precision, ToBox(m_additiveWorkspace));
     ++m_stockChangeCounter;
 }
 
@@ -119,7 +119,7 @@ bool qnvEngine::BackupMatchesConstraints(const WorkpieceHolder& backup) const
     if (!IsEmptyBox(m_constrainArea) && (!Contains(m_constrainArea, backup->GetWorldBoxMin()) ||
                                          !Contains(m_constrainArea, backup->GetWorldBoxMax())))
         return false;
-    return backup->GetRequestedPrecision() == m_precision;
+    return backup->GetRequestedPrecision() == m_parameters->precision;
 }
 
 void qnvEngine::RestoreWorkpieceBackup()

@@ -120,7 +120,7 @@ qnvEngine::WorkpieceHolder MakeEmptyStock(std::int32_t dataModel, const EmptySto
 
 qnvEngine::WorkpieceHolder qnvEngine::CreateEmptyStockLike(const qnvWorkpiece& model)
 {
-    return MakeEmptyStock(m_dataModel, EmptyStockModel::Of(model), m_parameters->GetVertexDataVisualizer(),
+    return MakeEmptyStock(m_parameters->dataModel, EmptyStockModel::Of(model), m_parameters->GetVertexDataVisualizer(),
                           model.GetCallbacks(), model.GetOwner(), m_additiveWorkspace);
 }
 
@@ -135,10 +135,11 @@ void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream)
     qnArdevalBOBoostArchive archive(&stream);
     std::int32_t hasStock = stock != nullptr ? 1 : 0;
     archive << hasStock;
-    archive << engine.m_dataModel;
-    archive << engine.m_precision;
-    archive << engine.m_initialStockTolerance;
-    archive << engine.m_checkStockParameter;
+    archive << engine.m_parameters->dataModel;
+    archive << engine.m_parameters->precision;
+    const float initialStockTolerance = engine.m_parameters->initialStockTolerance;
+    archive << initialStockTolerance;
+    archive << engine.m_parameters->checkStock;
     archive << engine.m_parameters->meshOption;
     archive << engine.m_initialGeometryTolerance;
     for (const float v : engine.m_constrainArea)
@@ -208,10 +209,10 @@ void qnvEngine::LoadEngineSnapshot(misc::qnBinInputStream& stream)
     ReleaseStock();
     const StockRefine::ScopedLock lock =
         m_refine != nullptr ? m_refine->LockForEngineCall() : StockRefine::ScopedLock();
-    m_dataModel = dataModel;
-    m_precision = precision;
-    m_initialStockTolerance = initialStockTolerance;
-    m_checkStockParameter = checkStock;
+    m_parameters->dataModel = dataModel;
+    m_parameters->precision = precision;
+    m_parameters->initialStockTolerance = initialStockTolerance;
+    m_parameters->checkStock = checkStock;
     m_parameters->meshOption = meshOption;
     m_initialGeometryTolerance = geometryTolerance;
     std::copy(constrain, constrain + 6, m_constrainArea);

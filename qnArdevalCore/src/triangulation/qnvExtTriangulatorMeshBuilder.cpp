@@ -103,7 +103,7 @@ void qnvExtTriangulatorLightMeshBuilder::AddTriangle(const qnvVertexPoint& p0, c
     if (k2 < k1)
         q2.data = p1.data;
     qnvLightVertex v[3] = {MakeLightVertex(q0), MakeLightVertex(q1), MakeLightVertex(q2)};
-    if (k0 < 0)
+    if (p0.data.GetMoveIndex() < 0)
     {
         float n[3];
         FaceNormal(v[0], v[1], v[2], n);

@@ -143,9 +143,9 @@ TEST_F(EngineTest, ElementSafetyFallsBackOnlyWhenUnsetIsStored)
     EXPECT_FLOAT_EQ(1.5f, engine.GetArborSafetyDistance());
     engine.SetHolderSafetyDistance(0.25f);
     EXPECT_FLOAT_EQ(0.25f, engine.GetHolderSafetyDistance());
-    const Ardeval::qnvSafetyDistances distances = engine.GetParameters()->GetEffectiveSafetyDistances();
-    EXPECT_FLOAT_EQ(1.5f, distances.element[0]);
-    EXPECT_FLOAT_EQ(0.25f, distances.element[3]);
+    const Ardeval::SafetyDistances distances = engine.GetParameters()->GetSafetyDistances();
+    EXPECT_FLOAT_EQ(1.5f, distances.flute);
+    EXPECT_FLOAT_EQ(0.25f, distances.holder);
 }
 
 TEST_F(EngineTest, ToleranceSettersLogAndRecordGettersDoNot)
@@ -225,21 +225,22 @@ TEST_F(EngineTest, CollisionColourModeAdvancesTheDrawModeOnlyWhenChanged)
     EXPECT_TRUE(mode.collisionColoring);
     EXPECT_FALSE(mode.projectedCollisionColor);
     EXPECT_FALSE(mode.markCollidingElementsOnly);
-    const std::int32_t start = engine.GetParameters()->GetDrawModeStateValue();
+    // As after a drawing.
+    EXPECT_EQ(1u, engine.GetParameters()->GetDrawModeState(0));
     engine.SetCollisionColorMode(mode);
-    EXPECT_EQ(start, engine.GetParameters()->GetDrawModeStateValue());
+    EXPECT_EQ(1u, engine.GetParameters()->drawModeState.Get());
     mode.markCollidingElementsOnly = true;
     engine.SetCollisionColorMode(mode);
-    EXPECT_EQ(start + 1, engine.GetParameters()->GetDrawModeStateValue());
-    EXPECT_EQ(2, engine.GetParameters()->GetLastDrawModeRequest());
+    EXPECT_EQ(3u, engine.GetParameters()->drawModeState.Get()) << "a full redraw is due";
     bool on = false;
     engine.GetMarkCollidingElementsOnly(on);
     EXPECT_TRUE(on);
 
     // The single-byte setters store without advancing the draw mode.
+    engine.GetParameters()->GetDrawModeState(0);
     engine.SetProjectedCollisionColor(true);
     engine.SetMarkCollidingElementsOnly(false);
-    EXPECT_EQ(start + 1, engine.GetParameters()->GetDrawModeStateValue());
+    EXPECT_EQ(1u, engine.GetParameters()->drawModeState.Get());
     engine.GetProjectedCollisionColor(on);
     EXPECT_TRUE(on);
     engine.GetCollisionColorMode(mode);

@@ -29,13 +29,13 @@ namespace ArdevalUtil
 {
 struct qnvToolBehavior;
 struct qnvCollisionColorMode;
+class qnvExperimentalSettings;
 class RefineNotifier;
 class qnvChunkDetectionHandler;
 } // namespace ArdevalUtil
 
 namespace Ardeval
 {
-class qnvExperimentalSettings;
 struct StockRefinedBox;
 }
 
@@ -256,8 +256,8 @@ public:
     virtual bool GetFloatingPointExceptionsEnabled() = 0;
     virtual void SetMemoryLimit(float limit) = 0;
     virtual float GetMemoryLimit() = 0;
-    virtual void GetExperimentalSettings(Ardeval::qnvExperimentalSettings& settings) = 0;
-    virtual void SetExperimentalSettings(const Ardeval::qnvExperimentalSettings& settings) = 0;
+    virtual void GetExperimentalSettings(ArdevalUtil::qnvExperimentalSettings& settings) = 0;
+    virtual void SetExperimentalSettings(const ArdevalUtil::qnvExperimentalSettings& settings) = 0;
     // The debug stream of this engine's context, and of the process-wide
     // default context; the stream must outlive its use (null: the default).
     virtual void SetThreadDataValue(std::wostream* stream) = 0;

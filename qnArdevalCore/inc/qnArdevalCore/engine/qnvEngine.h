@@ -408,8 +408,8 @@ public:
     void SetMeshColor(float r, float g, float b, float a) override;
     bool IsRecording() const override { return m_recorder != nullptr; }
     qnvBinRecorder* GetRecorder() override;
-    void GetExperimentalSettings(qnvExperimentalSettings& settings) override;
-    void SetExperimentalSettings(const qnvExperimentalSettings& settings) override;
+    void GetExperimentalSettings(ArdevalUtil::qnvExperimentalSettings& settings) override;
+    void SetExperimentalSettings(const ArdevalUtil::qnvExperimentalSettings& settings) override;
     void SetRenderOptionFlag(bool on) override;
     MeshHolder& GetMesh(MeshHolder& out, const misc::qnstring& fileName, float tolerance) override;
     // The stock surface without the public call frame: the road by stock
@@ -499,7 +499,7 @@ public:
     // move count on (an event and the additional tool data).
     void ApplyToolBehavior(qnvTool& tool, const ArdevalUtil::qnvToolBehavior& behavior);
     static void LogToolBehavior(const ArdevalUtil::qnvToolBehavior& behavior, std::int32_t toolId);
-    const ArdevalUtil::qnvToolBehavior& GetDefaultToolBehavior() const { return m_defaultBehavior; }
+    const ArdevalUtil::qnvToolBehavior& GetDefaultToolBehavior() const;
     // Writes the tool's kind and, with ToolLog, its definition to the debug
     // log; a tool that cannot be described gives a "Tool not logable: " line.
     static void LogTool(misc::qnAutoPointer<cadcam::qnTool> tool, std::int32_t number);
@@ -524,7 +524,6 @@ private:
     void NotifyDestroyed();
     // The cut road's private steps.
     void StartSimulationTimer();
-    bool IsCutHistoryDisabled() const;
     // Refinement: the cut-history check and leaving a zoomed view.
     void CheckRefinementAllowed(const char* operation) const;
     void LeaveZoomedView();
@@ -582,20 +581,12 @@ private:
     std::int32_t m_drawMode = 15;
     std::int32_t m_drawModeRequest = 0;
     std::int32_t m_meshExportQuality = 1;
+    std::uint8_t m_extractionOption = 0;
     std::int32_t m_selectionMode = 1;
-    bool m_cutHistoryDisabled = false;
-    float m_cuttingTolerance = 0.0f;
     std::map<std::int32_t, std::uint32_t> m_targetDisplayLists;
-    ArdevalUtil::qnvToolBehavior m_defaultBehavior;
-    bool m_moveModes[4] = {true, false, false, false};
-    bool m_cuttingPart[4] = {true, false, false, false};
 
     // Stock set-up: the parameters it reads (stand-ins of the visual
     // parameters), the kept initial geometry and the stock box cache.
-    std::int32_t m_dataModel = 1;
-    float m_precision = 1.0f;
-    float m_initialStockTolerance = 3e38f;
-    bool m_checkStockParameter = false;
     misc::qnAutoPointer<qnvInitStockGeometry> m_initialGeometry;
     float m_initialGeometryTolerance = 0.0f;
     float m_stockBoxCache[6] = {};

@@ -29,6 +29,11 @@ namespace ArdevalUtil
 struct qnFieldCoordinateScaling;
 }
 
+namespace ArdevalUtil
+{
+class qnvExperimentalSettings;
+}
+
 namespace Ardeval
 {
 class qnvWorkpiece;
@@ -42,7 +47,6 @@ class qnvMeshCollisionChecker;
 class qnvTargetComparisonHandler;
 class qnvTargetSettings;
 class qnvParameters;
-class qnvExperimentalSettings;
 class qnvCuttingNailCallback;
 class qnvStockCallbacks;
 class qnvZooming;
@@ -102,8 +106,8 @@ public:
     virtual bool IsRecording() const = 0;
     // Throws "Accessing QN_NULL pointer" when no recorder is attached.
     virtual qnvBinRecorder* GetRecorder() = 0;
-    virtual void GetExperimentalSettings(qnvExperimentalSettings& settings) = 0;
-    virtual void SetExperimentalSettings(const qnvExperimentalSettings& settings) = 0;
+    virtual void GetExperimentalSettings(ArdevalUtil::qnvExperimentalSettings& settings) = 0;
+    virtual void SetExperimentalSettings(const ArdevalUtil::qnvExperimentalSettings& settings) = 0;
     virtual void SetProgressHandler(qnDravikArdevalProgressHandler* handler) = 0;
     virtual void SetRenderOptionFlag(bool on) = 0;
     // The geometry is cloned; the corners span the additive workspace (an
