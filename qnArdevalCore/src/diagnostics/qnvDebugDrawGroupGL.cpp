@@ -5,6 +5,10 @@
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnGLResourceManager.h>
+#include <qnArdevalUtil/qnGLText.h>
+
+#include <misc/qnstring.h>
 
 namespace Ardeval
 {
@@ -75,7 +79,17 @@ void DrawDebugDrawGroup(const qnvDebugDrawGroup& group)
     }
     GL::glEnd();
 
-    // Texts wait for the GL text object; the labels stay in the group.
+    if (!group.Texts().empty())
+    {
+        // Glyph lists of this context only, released with the manager.
+        ArdevalUtil::qnGLResourceManager resources;
+        {
+            ArdevalUtil::qnGLText text(&resources, 12);
+            for (const DebugDrawText& t : group.Texts())
+                text.Draw(t.position, t.color[0], t.color[1], t.color[2], t.color[3], misc::AnsiToWide(t.text.c_str()));
+        }
+        resources.DeletePendingObjects();
+    }
 
     float size = -1.0f;
     for (const DebugDrawPoint& p : group.Points())

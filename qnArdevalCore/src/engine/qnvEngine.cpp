@@ -1,4 +1,5 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalUtil/qnGLResourceManager.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
@@ -24,6 +25,8 @@
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
+
+#include <qnArdevalUtil/qnGLResourceManager.h>
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
@@ -118,6 +121,7 @@ qnvEngine::qnvEngine()
     m_parameters->SetColorSchemeLock(m_refine.get());
     m_deferredRenderOperations =
         misc::qnAutoPointer<qnvDeferredRenderOperations>(new qnvDeferredRenderOperations());
+    m_glResources.reset(new ArdevalUtil::qnGLResourceManager());
     m_meshCollisionChecker.reset(new qnvMeshCollisionChecker(&m_deferredRenderOperations->displayListNames));
     m_targetComparisonHandler =
         misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
@@ -377,11 +381,6 @@ bool qnvEngine::HasStock()
     return HasWorkpiece();
 }
 
-void qnvEngine::ForceRedraw()
-{
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceRedraw);
-    RequestRedraw();
-}
 
 void qnvEngine::RegisterListener(qnDravikArdevalListener* listener)
 {
@@ -474,10 +473,6 @@ qnvTargetSettings& qnvEngine::GetTargetSettings()
 {
     misc::ThrowNullPointerAccess();
 }
-void qnvEngine::GetRenderOptions(RenderOptions::RenderOptions&)
-{
-    ThrowNotBuilt("GetRenderOptions");
-}
 void qnvEngine::SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>, bool)
 {
     ThrowNotBuilt("SetTarget");
@@ -494,18 +489,6 @@ qnvCuttingNailCallback* qnvEngine::GetCuttingNailCallback()
 {
     ThrowNotBuilt("GetCuttingNailCallback");
 }
-void qnvEngine::RefreshWorkpieceLocked(qnvWorkpiece&, const qnvStockCallbacks&)
-{
-    ThrowNotBuilt("RefreshWorkpieceLocked");
-}
-void qnvEngine::RefreshWorkpiece(qnvWorkpiece&, const qnvStockCallbacks&)
-{
-    ThrowNotBuilt("RefreshWorkpiece");
-}
-void qnvEngine::UpdateAfterStockSet(qnvWorkpiece&, const qnvStockCallbacks&)
-{
-    ThrowNotBuilt("UpdateAfterStockSet");
-}
 qnvZooming* qnvEngine::GetZooming()
 {
     ThrowNotBuilt("GetZooming");
@@ -513,10 +496,6 @@ qnvZooming* qnvEngine::GetZooming()
 qnvSimulationBookkeeping* qnvEngine::GetSimulationBookkeeping()
 {
     ThrowNotBuilt("GetSimulationBookkeeping");
-}
-void qnvEngine::ReinitializeStock()
-{
-    ThrowNotBuilt("ReinitializeStock");
 }
 void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::qnFieldCoordinateScaling*,
                                                                    std::int32_t,

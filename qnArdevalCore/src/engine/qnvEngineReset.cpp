@@ -5,6 +5,7 @@
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -147,5 +148,19 @@ qnvMeshCollisionChecker* qnvEngine::GetMeshCollisionChecker()
 void qnvEngine::ReplaceMeshCollisionChecker(std::unique_ptr<qnvMeshCollisionChecker> checker)
 {
     m_meshCollisionChecker = std::move(checker);
+}
+
+void qnvEngine::ReinitializeStock()
+{
+    if (!m_apWorkpiece)
+        return;
+    const WorkpieceHolder stock = m_apWorkpiece;
+    stock->SetProgressHandler(m_progressHandler);
+    stock->InitializeFromGeometry(*stock->GetInitialGeometry(), stock->GetTolerance(), ToBox(m_constrainArea),
+                                  m_parameters->precision, ToBox(m_additiveWorkspace));
+    // The render instance was laid over the old field.
+    if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
+        three->GetRenderManager().RebuildSubVolumes();
+    ++m_stockChangeCounter;
 }
 } // namespace Ardeval

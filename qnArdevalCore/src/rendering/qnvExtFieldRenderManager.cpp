@@ -23,7 +23,10 @@
 
 namespace Ardeval
 {
-qnvExtFieldRenderManager::qnvExtFieldRenderManager(qnvWorkpiece* workpiece) : m_workpiece(workpiece) {}
+qnvExtFieldRenderManager::qnvExtFieldRenderManager(qnvWorkpiece* workpiece)
+    : m_workpiece(workpiece), m_glCallsEnabled(qnvEngineDebug::GetInstance()->m_OpenGLCalls.value)
+{
+}
 
 qnvExtFieldRenderManager::~qnvExtFieldRenderManager()
 {

@@ -12,7 +12,7 @@
 // The lock is recursive per thread; the threads of one pass may hold it
 // together as a group (Shared), the first taking it and the last releasing
 // it. Nobody waits for the engine lock while holding the state mutex.
-#include <qnArdevalCore/simulation/StockRefinedBox.h>
+#include <qnArdevalUtil/StockRefinedBox.h>
 
 #include <misc/qnAutoPointer.h>
 #include <misc/qnException.h>

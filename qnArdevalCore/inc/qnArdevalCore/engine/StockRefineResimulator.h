@@ -7,7 +7,7 @@
 // refinement opens itself carry a thread-local mark (RefinementThreadMark).
 // A caller's own OpenMP threads do not, so their lock requests are never
 // treated as refinement work.
-#include <qnArdevalCore/simulation/StockRefinedBox.h>
+#include <qnArdevalUtil/StockRefinedBox.h>
 #include <qnArdevalCore/simulation/qnvFieldSubVolumes3d.h>
 
 #include <array>

@@ -25,8 +25,14 @@ template <typename T> class qn3dPolyLine;
 class qnTool;
 } // namespace cadcam
 
+namespace RenderOptions
+{
+struct RenderOptions;
+}
+
 namespace ArdevalUtil
 {
+class qnvAbstractRendererBase;
 struct qnvToolBehavior;
 struct qnvCollisionColorMode;
 class qnvExperimentalSettings;
@@ -107,6 +113,16 @@ public:
     virtual void GetCuttingPart(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder) = 0;
 
     virtual void ForceRedraw() = 0;
+    // Brings the changed render groups of the stock up to date in the
+    // renderer (deletions and visibility changes first); null draws through
+    // OpenGL as Draw does.
+    virtual void Render(ArdevalUtil::qnvAbstractRendererBase* renderer) = 0;
+    virtual void Draw() = 0;
+    virtual void SetRenderOptions(const RenderOptions::RenderOptions& options) = 0;
+    virtual void GetRenderOptions(RenderOptions::RenderOptions& options) = 0;
+    // Whether the smallest extent of the box over the two corners is at
+    // least 1e-4 of its largest (a point counts as plausible).
+    virtual bool CheckBoundingBox(const cadcam::qnTPoint3d<float>& first, const cadcam::qnTPoint3d<float>& second) = 0;
     virtual void RegisterListener(qnDravikArdevalListener* listener) = 0;
     virtual void UnregisterListener(qnDravikArdevalListener* listener) = 0;
     virtual void ClearTargets() = 0;

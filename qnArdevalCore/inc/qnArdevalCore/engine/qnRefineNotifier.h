@@ -2,16 +2,10 @@
 // The caller's listeners of redraw needs and of the stock refinement. The
 // engine holds them by auto pointer and calls them on its refinement thread,
 // never under an engine-internal mutex; they must not throw.
+#include <qnArdevalUtil/qnRedrawNotifier.h>
+
 namespace ArdevalUtil
 {
-class RedrawNotifier
-{
-public:
-    virtual ~RedrawNotifier() = default;
-    // The display has changed data to show.
-    virtual void OnRedrawNeeded() = 0;
-};
-
 class RefineNotifier : public RedrawNotifier
 {
 public:

@@ -10,6 +10,8 @@
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 
+#include <qnArdevalUtil/qnRenderOptions.h>
+
 #include <cadcam/qn3dPolyLine.h>
 #include <cadcam/qnBoundingBox.h>
 
@@ -28,6 +30,11 @@ namespace misc
 class qnBinInputStream;
 class qnBinOutputStream;
 } // namespace misc
+
+namespace ArdevalUtil
+{
+class qnGLResourceManager;
+}
 
 namespace cadcam
 {
@@ -61,6 +68,7 @@ class qnvToolTrace;
 class qnvAdditionalMoveParameters;
 struct qnvEngineCutState;
 class qnvTurningSpindleState;
+class qnvFieldWorkpiece;
 class qnPrimitivesHandler;
 // Experimental methods.
 namespace qnExperimental
@@ -108,6 +116,30 @@ public:
     void SetCuttingPartOfTool(bool edge, bool nonCuttingEdge, bool arbor, bool holder) override;
     void GetCuttingPart(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder) override;
     void ForceRedraw() override;
+    void Render(ArdevalUtil::qnvAbstractRendererBase* renderer) override;
+    // The scene drawing is not part of the library yet: throws.
+    void Draw() override;
+    void SetRenderOptions(const RenderOptions::RenderOptions& options) override;
+    bool CheckBoundingBox(const Point3& first, const Point3& second) override;
+    // The engine's own copy, which the primitives handlers receive.
+    const RenderOptions::RenderOptions& GetEngineRenderOptions() const { return m_renderOptions; }
+    // GL objects of the drawing context; the stock's render managers make
+    // theirs through it.
+    ArdevalUtil::qnGLResourceManager& GetGLResourceManager() { return *m_glResources; }
+    // The error policies of "GLFunctionsErrorPolicy" and
+    // "GLResourceManagerErrorPolicy", set at the start of every drawing.
+    void ApplyGLErrorPolicies();
+    // The stock's render data from scratch (the next render sends every group).
+    void ResetRendering();
+    // With a stock: its chunks brought up to date with splinter removal.
+    void UpdateChunkDisplay();
+    // The visits of Render per stock model, under the engine lock.
+    void RenderThreeDirectionStock(qnvExtFieldWorkpiece& stock, ArdevalUtil::qnvAbstractRendererBase& renderer,
+                                   bool fullRedraw);
+    void RenderHeightFieldStock(qnvFieldWorkpiece& stock, ArdevalUtil::qnvAbstractRendererBase& renderer,
+                                bool fullRedraw);
+    // Whether the mesh render mode is 1.
+    bool GetMeshRenderMode() const { return m_meshRenderMode; }
     void RegisterListener(qnDravikArdevalListener* listener) override;
     void UnregisterListener(qnDravikArdevalListener* listener) override;
     void ClearTargets() override;
@@ -465,9 +497,10 @@ public:
                                                             std::vector<qnvCuttingResult>* yResults,
                                                             std::vector<qnvCuttingResult>* xResults) override;
     StockRefine* GetStockRefine() override { return m_refine.get(); }
-    // The next frame draws again; 2 until the drawing takes it.
-    void RequestRedraw() { m_drawModeRequest = 2; }
-    std::int32_t GetDrawModeRequest() const { return m_drawModeRequest; }
+    // A full redraw request to the parameters' draw-mode state.
+    void RequestRedraw();
+    // The visual parameters' draw-mode state.
+    std::uint32_t GetDrawModeStateValue() const;
     void PrepareSimulation() override;
     void FinishSimulation() override;
     void SimulateMoveSimulationList(qnvSimulationData& data) override;
@@ -549,6 +582,8 @@ private:
     std::int32_t m_number = -1;
     std::uint64_t m_stockChangeCounter = 1;
     qnvChangeTracker m_trackers[3];
+    // Declared before the stocks: their renderers release GL objects into it.
+    std::unique_ptr<ArdevalUtil::qnGLResourceManager> m_glResources;
     misc::qnAutoPointer<qnvWorkpiece> m_apWorkpiece;
     misc::qnAutoPointer<qnvWorkpiece> m_backup;
     float m_constrainArea[6];
@@ -579,7 +614,6 @@ private:
     ChunkCountCache m_chunkCountCache;
     std::int64_t DeleteChunksAtPositions(const std::vector<Point3>& positions, float distance, bool keep);
     std::int32_t m_drawMode = 15;
-    std::int32_t m_drawModeRequest = 0;
     std::int32_t m_meshExportQuality = 1;
     std::uint8_t m_extractionOption = 0;
     std::int32_t m_selectionMode = 1;
@@ -599,6 +633,18 @@ private:
     // first) queue their display lists here.
     misc::qnAutoPointer<qnvDeferredRenderOperations> m_deferredRenderOperations;
     misc::qnAutoPointer<qnvOpenGLOutput> m_sceneOutput;
+    // The drawing: the render options the handlers get, the flag that the
+    // last drawing was a Render, the spindle state the visibility of the
+    // stock's groups follows, the mesh render mode and the edges threshold
+    // last copied from the settings.
+    RenderOptions::RenderOptions m_renderOptions;
+    bool m_renderFlag = false;
+    bool m_turningView = false;
+    bool m_meshRenderMode = true;
+    float m_edgesThresholdCache = -1.0f;
+    // The visualiser refreshed from the engine for one render, its distance
+    // proxy and chunk lookup put back when the render ends.
+    class VisualizerRenderScope;
     std::unique_ptr<qnvSimulationList> m_simulationList;
     std::unique_ptr<qnvSimulationPlayer> m_player;
     std::uint64_t m_currentCutTool = 0;

@@ -46,6 +46,10 @@ enum Scope : std::uint16_t
     X(SetMeshQuality, frame::R)                                                                              \
     X(SetMeshExportQuality, frame::R)                                                                        \
     X(ForceRedraw, frame::G | frame::R)                                                                      \
+    X(Render, frame::G | frame::D | frame::P | frame::F | frame::R)                                          \
+    X(Draw, frame::G)                                                                                        \
+    X(SetRenderOptions, frame::G | frame::R)                                                                 \
+    X(GetRenderOptions, frame::G)                                                                            \
     X(RegisterListener, frame::G)                                                                            \
     X(UnregisterListener, frame::G)                                                                          \
     X(ClearTargets, frame::G)                                                                                \

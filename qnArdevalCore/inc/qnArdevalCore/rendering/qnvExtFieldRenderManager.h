@@ -65,6 +65,7 @@ class qnvCollectTrianglePool;
 class qnPrimitivesHandler;
 class qnvGLRenderTarget;
 class qnSubvolumeSelectorBase;
+class qnvDebugDrawGroup;
 struct qnTriangulationFilter;
 
 class qnvExtFieldRenderManager
@@ -133,6 +134,28 @@ public:
         qnvGLRenderTarget& GetGLRenderers();
         ArdevalUtil::qnvAbstractRendererBase& GetRenderer();
         qnvCollectTrianglePool& GetTrianglePool() { return *trianglePool; }
+
+        // The debug display of one sub-volume: the "NailData" group of index
+        // triangle group base + m, created when missing.
+        qnvDebugDrawGroup& GetDebugGroup(std::int32_t i, std::int32_t j, std::int32_t k);
+        void ClearDebugGroup(std::int32_t index);
+        // Without any debug switch, or clipped away by "ClipDisplay", the
+        // group is removed; otherwise it is drawn anew.
+        void UpdateSubVolumeDebugGroup(std::int32_t index, std::int32_t i, std::int32_t j, std::int32_t k);
+        void DrawSubVolumeDebug(qnvDebugDrawGroup& group, std::int32_t i, std::int32_t j, std::int32_t k);
+        // After the sub-volume's triangles were replaced.
+        void RedrawSubVolumeDebug(std::int32_t i, std::int32_t j, std::int32_t k);
+        // The share of the sub-volume's box that the Z nails fill.
+        float GetMaterialValue(std::int32_t i, std::int32_t j, std::int32_t k) const;
+
+        // Copied from the settings of the same names by ReadRenderSettings.
+        struct DebugSwitches
+        {
+            bool segments = false, points = false, crossSections = false, normals = false, cubes = false;
+            bool subVolumes = false, subVolumesForTurning = false, indices = false, material = false;
+            bool materialValue = false, defects = false, undercuts = false;
+            bool any = false;
+        } debug;
 
         qnvExtFieldWorkpiece* stock;
         Grid subVolumes;
@@ -255,6 +278,18 @@ public:
     // select-all flag, with "EliminateTVertices" and "TVertexRepairType5x".
     static int GetTVertexRepairMode(bool eliminate, bool wholeGridSelected);
 
+    // Draws the instance's groups through its GL renderer pair ("OpenGLCalls"
+    // of the manager's construction, "ShowTriangles" narrowing triangles,
+    // nothing with "ShowFilledTriangles" off). With blending on, the
+    // triangle groups go back to front along the view direction; the order
+    // is sorted again when the view, the grid or the instance's group base
+    // changes.
+    void Render(bool triangles, bool polygonOffset);
+    static void ReadRenderSettings(RenderInstance& instance);
+    // The triangles of the last drawing that counted them.
+    std::int64_t GetDrawnTriangleCount() const { return m_drawnTriangles; }
+    const std::vector<std::int32_t>& GetDrawGroupIds() const { return m_drawOrder.groupIds; }
+
     // Triangulates the sub-volumes the selector picks, in batches of at most
     // 20, heals those that fail, repairs T-vertices and hands each finished
     // sub-volume to the consumer in batch order. Without commit the render
@@ -325,6 +360,19 @@ private:
     std::vector<std::int32_t> m_deferred;
     ArdevalUtil::qnGLResourceManager* m_resources = nullptr;
     TriangulationProbe m_probe;
+    bool m_glCallsEnabled = true;
+    std::int64_t m_drawnTriangles = 0;
+    struct DrawOrder
+    {
+        std::int32_t dimensions[3] = {-1, -1, -1};
+        std::int32_t groupBase = -1;
+        std::vector<std::array<std::int32_t, 3>> triples;
+        std::vector<std::int32_t> groupIds;
+        float view[3] = {0.0f, 0.0f, 0.0f};
+    } m_drawOrder;
 };
+
+// The debug colour ramp from blue (0) over cyan, green and yellow to red (1).
+void MaterialValueToColor(float x, unsigned char (&rgb)[3]);
 
 } // namespace Ardeval

@@ -17,6 +17,8 @@
 
 #include <qnArdevalMath/Quaternion.h>
 
+#include <qnArdevalUtil/qnRenderOptions.h>
+
 #include <misc/qnAutoPointer.h>
 
 #include <atomic>
@@ -145,6 +147,8 @@ public:
     std::int32_t turningRotaryAxis = 0;
     std::int32_t turningSpindleMode = 2;
     ArdevalUtil::qnvExperimentalSettings experimentalSettings;
+    // 15: the stored render options, returned to callers.
+    RenderOptions::RenderOptions renderOptions;
     // 16
     float precision = 1.0f;
     // 17 to 30

@@ -3,7 +3,7 @@
 // that share a flat stock face are joined into groups that are refined at one
 // factor, so the face is drawn from both sides alike.
 #include <qnArdevalCore/simulation/StockRefineMemory.h>
-#include <qnArdevalCore/simulation/StockRefinedBox.h>
+#include <qnArdevalUtil/StockRefinedBox.h>
 
 #include <cstdint>
 #include <utility>

@@ -1,0 +1,467 @@
+// Rendering through the facade: Render into a caller's target, the render
+// options, the forced redraw, the box test, the abort, and the cut stock of
+// both field models drawn off-screen from the groups Render delivered.
+#include "engine/EngineCutTestSupport.h"
+#include "../ScopedSettingSupport.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexAttributes.h>
+#include <qnArdevalCore/stock/qnvVertexData.h>
+
+#include <qnArdevalUtil/qnGLBufferRenderer.h>
+#include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
+
+#include <Brenvik/BuildCubeTrianglesTriangleList.h>
+
+#include <testsupport/ThrownText.h>
+
+#include <SOIL/SOIL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <thread>
+
+namespace engine_render_test
+{
+using namespace enginecuttest;
+using ArdevalUtil::qnOffscreenGLContext;
+using settingstest::ScopedSetting;
+using GL = ArdevalUtil::qnGLFunctions;
+using Ardeval::qnvEngineDebug;
+using RenderOptions::RenderOptions;
+
+// Records every call with the thread it came on.
+class RecordingRenderer final : public ArdevalUtil::qnvIndexedAbstractRenderer
+{
+public:
+    void SetGroupVisibility(std::int32_t id, bool visible) override
+    {
+        Note();
+        visibility.push_back({id, visible});
+    }
+    void DeleteGroup(std::int32_t id) override
+    {
+        Note();
+        deleted.push_back(id);
+    }
+    void SetTriangles(std::int32_t id, const ArdevalUtil::qnvTriangleVertex*, std::size_t vertices, bool,
+                      const std::uint32_t*, std::size_t, const ArdevalUtil::qnvTriangleAttributes*) override
+    {
+        Note();
+        triangleGroups.insert(id);
+        vertexCount += vertices;
+    }
+    void SetLines(std::int32_t id, const ArdevalUtil::qnvLineVertex*, std::size_t, bool, const std::uint32_t*,
+                  std::size_t) override
+    {
+        Note();
+        lineGroups.insert(id);
+    }
+    void Clear()
+    {
+        visibility.clear();
+        deleted.clear();
+        triangleGroups.clear();
+        lineGroups.clear();
+        vertexCount = 0;
+    }
+    std::size_t Calls() const { return visibility.size() + deleted.size() + triangleGroups.size() + lineGroups.size(); }
+
+    std::vector<std::pair<std::int32_t, bool>> visibility;
+    std::vector<std::int32_t> deleted;
+    std::set<std::int32_t> triangleGroups, lineGroups;
+    std::size_t vertexCount = 0;
+    std::set<std::thread::id> threads;
+
+private:
+    void Note() { threads.insert(std::this_thread::get_id()); }
+};
+
+class AbortingHandler final : public qnDravikArdevalProgressHandler
+{
+public:
+    bool IsAborted() override { return aborted; }
+    void SetAborted(bool on) override { aborted = on; }
+    void SetStepCount(std::uint32_t) override {}
+    std::uint32_t SetPos(std::uint32_t p) override { return p; }
+    std::uint32_t Step(std::uint32_t c) override { return c; }
+    void Reset() override {}
+    bool aborted = false;
+};
+
+class EngineRender : public CutEngineTest, public ::testing::WithParamInterface<std::int32_t>
+{
+protected:
+    void MakeBoxEngine(std::int32_t model, float precision = 0.5f)
+    {
+        MakeEngine("", false, true);
+        PlaceStock(model, 100.0f, 20.0f, precision);
+    }
+    void CutSlot(Ardeval::qnvEngine& e)
+    {
+        e.Cut(At(-10, 45, 15), At(110, 45, 15));
+        e.Cut(At(-10, 55, 15), At(110, 55, 15));
+        e.OnSimulationEnded();
+    }
+};
+
+TEST_F(EngineRender, NullRendererGoesToDrawAndOnlyRenderIsRecorded)
+{
+    MakeEngine("", false, false);
+    engine->StartRecord();
+    const std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
+    EXPECT_EQ("Not available in this engine: Draw", testsupport::ThrownText([&] { engine->Render(nullptr); }));
+    ASSERT_EQ(1u, recorder->GetRecords().size());
+    EXPECT_EQ("qnvEngine::Render", recorder->GetRecords()[0].operation);
+    EXPECT_EQ(L" renderer=0", recorder->GetRecords()[0].arguments);
+}
+
+TEST_F(EngineRender, WithoutStockOnlyThePendingChangesAreDelivered)
+{
+    MakeEngine("", false, false);
+    Ardeval::qnvDeferredRenderOperations& pending = engine->GetDeferredRenderOperations();
+    pending.groupDeletions = {5, 6};
+    pending.visibilityChanges = {{7, false}};
+    AbortingHandler handler;
+    handler.aborted = true;
+    engine->SetProgressHandler(&handler);
+    ScopedSetting<bool> throws(&qnvEngineDebug::m_AbortOperationThrowsException, true);
+    RecordingRenderer renderer;
+    EXPECT_NO_THROW(engine->Render(&renderer)) << "no abort check without a stock";
+    EXPECT_EQ((std::vector<std::int32_t>{5, 6}), renderer.deleted);
+    ASSERT_EQ(1u, renderer.visibility.size());
+    EXPECT_EQ(7, renderer.visibility[0].first);
+    EXPECT_TRUE(pending.groupDeletions.empty());
+    engine->SetProgressHandler(nullptr);
+}
+
+TEST_F(EngineRender, RenderOptionsForceRedrawAndTheBoxTest)
+{
+    MakeEngine("", false, false);
+    engine->StartRecord();
+    const std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
+    Ardeval::qnvParameters& parameters = *engine->GetParameters();
+    RenderOptions options;
+    engine->GetRenderOptions(options);
+    EXPECT_EQ(0.0f, options.value);
+    EXPECT_TRUE(options.meshRenderMode && options.showColorEdges && !options.eliminateTVertices);
+    EXPECT_EQ(0, options.renderFlags);
+    engine->SetRenderOptions(options);
+
+    struct Case
+    {
+        const char* name;
+        void (*change)(RenderOptions&);
+        bool redraw;
+    };
+    const Case cases[] = {
+        {"same values", [](RenderOptions&) {}, false},
+        {"only the float", [](RenderOptions& o) { o.value = 3.5f; }, false},
+        {"show colour edges", [](RenderOptions& o) { o.showColorEdges = false; }, true},
+        {"mesh render mode", [](RenderOptions& o) { o.meshRenderMode = false; }, true},
+        {"render flags", [](RenderOptions& o) { o.renderFlags = 2; }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // As after a drawing: a redraw request raises the state to 3.
+        parameters.GetDrawModeState(0);
+        c.change(options);
+        engine->SetRenderOptions(options);
+        RenderOptions back;
+        engine->GetRenderOptions(back);
+        EXPECT_EQ(options.value, back.value);
+        EXPECT_TRUE(options.SameSwitches(back));
+        EXPECT_EQ(c.redraw ? 3u : 1u, parameters.drawModeState.Get());
+        if (c.redraw)
+        {
+            EXPECT_TRUE(options.SameSwitches(engine->GetEngineRenderOptions()));
+        }
+    }
+    ASSERT_FALSE(recorder->GetRecords().empty());
+    EXPECT_EQ("qnvEngine::SetRenderOptions", recorder->GetRecords().back().operation);
+    EXPECT_EQ(L" version=2 meshRenderMode=0 showColorEdges=0 eliminateTVertices=0 renderFlags=2",
+              recorder->GetRecords().back().arguments);
+
+    const std::uint64_t counter = *engine->GetStockChangeCounter();
+    parameters.GetDrawModeState(0);
+    engine->ForceRedraw();
+    EXPECT_EQ(counter + 1, *engine->GetStockChangeCounter());
+    EXPECT_EQ(3u, engine->GetDrawModeStateValue());
+
+    EXPECT_FALSE(engine->CheckBoundingBox(Point(0, 0, 0), Point(1, 1, 0)));
+    EXPECT_TRUE(engine->CheckBoundingBox(Point(0, 0, 0), Point(1, 1, 1e-3f)));
+    EXPECT_TRUE(engine->CheckBoundingBox(Point(1, 1, 1), Point(1, 1, 1)));
+    EXPECT_TRUE(engine->CheckBoundingBox(Point(1, 1, 0), Point(0, 0, 1)));
+}
+
+TEST_F(EngineRender, TheDrawModeStateMachine)
+{
+    Ardeval::qnvParameters p;
+    struct Step
+    {
+        std::int32_t request, state;
+    };
+    const Step steps[] = {{1, 2}, {0, 1}, {2, 3}, {1, 3}, {0, 1}, {2, 3}, {2, 3}};
+    for (const Step& s : steps)
+        EXPECT_EQ(std::uint32_t(s.state), p.GetDrawModeState(s.request)) << s.request;
+    p.experimentalSettings.m_suppressRedrawOnWorkpieceDrawModeChange = true;
+    EXPECT_EQ(3u, p.GetDrawModeState(0));
+}
+
+TEST_F(EngineRender, PaletteAttributesAndVertexRecords)
+{
+    using H = Ardeval::qnRendererPrimitivesHandler;
+    float a0[1] = {0.037f};
+    std::int32_t a1[1] = {-7};
+    ArdevalUtil::qnvTriangleAttributes attributes{1, a0, a1, nullptr, nullptr, nullptr, nullptr};
+    float rgba[4];
+    H::GetDataChannelColor(1, attributes, 0, rgba);
+    EXPECT_FLOAT_EQ(0.953f, rgba[0]);
+    H::GetDataChannelColor(2, attributes, 0, rgba);
+    EXPECT_FLOAT_EQ(0.467f, rgba[1]);
+    const float palette[5][3] = {{0.82f, 0.067f, 0.255f}, {0.0f, 0.695f, 0.349f}, {0.0f, 0.682f, 0.859f},
+                                 {0.953f, 0.467f, 0.201f}, {1.0f, 0.769f, 0.145f}};
+    for (std::int32_t v = 0; v < 5; ++v)
+    {
+        a1[0] = v + 5;
+        H::GetDataChannelColor(2, attributes, 0, rgba);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_FLOAT_EQ(palette[v][c], rgba[c]) << v;
+        EXPECT_EQ(1.0f, rgba[3]);
+    }
+    Brenvik::CubeTriangle triangle;
+    EXPECT_EQ(&triangle.vertices[2], &H::GetVertex(triangle, 2));
+    EXPECT_EQ("Index out of range!", testsupport::ThrownText([&] { H::GetVertex(triangle, 3); }));
+
+    RenderOptions options;
+    options.value = 4.0f;
+    EXPECT_EQ(4, H::MakeOptions(options).colorChannel);
+    options.value = 3.0f;
+    EXPECT_EQ(0, H::MakeOptions(options).colorChannel);
+
+    // The attributes of one vertex: request 0 changes nothing, the stored
+    // deviation is decoded, a stamp below 4 has no move, chunk ids through
+    // the lookup.
+    Ardeval::qnvVertexData data;
+    const float p[3] = {0, 0, 0}, n[3] = {0, 0, 1};
+    Ardeval::qnvVertexAttributes out;
+    out.operationId = 9;
+    Ardeval::FillVertexAttributes(false, p, n, data, 0, nullptr, nullptr, nullptr, out);
+    EXPECT_EQ(9, out.operationId);
+    data.stamp = 3;
+    Ardeval::FillVertexAttributes(false, p, n, data, 0x3F, nullptr, nullptr, nullptr, out);
+    EXPECT_EQ(-1, out.operationId);
+    EXPECT_FALSE(out.moveFlag);
+    EXPECT_EQ(-1, out.chunkId);
+    const std::vector<std::int32_t> ids = {11, 12};
+    Ardeval::GlobalChunkIdLookup lookup;
+    lookup.localToGlobal = &ids;
+    lookup.defaultGlobalId = 4;
+    struct ChunkCase
+    {
+        std::int32_t local, global;
+    };
+    for (const ChunkCase c : {ChunkCase{0, 4}, ChunkCase{2, 12}, ChunkCase{3, -1}})
+    {
+        data.chunkId = c.local;
+        Ardeval::FillVertexAttributes(false, p, n, data, 0x08, nullptr, nullptr, &lookup, out);
+        EXPECT_EQ(c.global, out.chunkId) << c.local;
+    }
+}
+
+// The box stock with a slot, rendered through the facade into the buffer
+// renderer and drawn in a top view; the outline, the slot's depth, the PNG,
+// and the incremental render against a fresh engine's full one.
+constexpr int kPixels = 512;
+const std::uint8_t kClear[4] = {26, 51, 77, 255};
+
+void TopView()
+{
+    GL::glViewport(0, 0, kPixels, kPixels);
+    GL::glMatrixMode(GL::GL_PROJECTION);
+    GL::glLoadIdentity();
+    GL::glOrtho(-10.0, 110.0, -10.0, 110.0, -100.0, 100.0);
+    GL::glMatrixMode(GL::GL_MODELVIEW);
+    GL::glLoadIdentity();
+    GL::glEnable(GL::GL_DEPTH_TEST);
+    GL::glClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, 1.0f);
+    GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT);
+}
+
+void DrawGroups(ArdevalUtil::qnGLBufferRenderer& renderer)
+{
+    renderer.EnableTriangleArrays();
+    for (const auto& group : renderer.GetTriangleGroups())
+        if (group.second.visible)
+            group.second.DrawTriangles(40, 16, 0, 28);
+    renderer.DisableTriangleArrays();
+}
+
+double ProjectedDepth(double z)
+{
+    // glOrtho near -100, far 100: window depth (z_eye = z) = (100 - z) / 200.
+    return (100.0 - z) / 200.0;
+}
+
+TEST_P(EngineRender, TheCutStockRendersIntoTheBufferRenderer)
+{
+    const std::int32_t model = GetParam();
+    MakeBoxEngine(model);
+    CutSlot(*engine);
+    qnOffscreenGLContext context(kPixels, kPixels);
+    ASSERT_TRUE(context.MakeCurrent());
+    GL::ScopedLock lock;
+    ArdevalUtil::qnGLBufferRenderer target;
+    target.SetResourceManager(&engine->GetGLResourceManager());
+    engine->Render(&target);
+    ASSERT_FALSE(target.GetTriangleGroups().empty());
+    TopView();
+    DrawGroups(target);
+    const std::vector<std::uint8_t> image = context.ReadColor();
+    const std::vector<float> depth = context.ReadDepth();
+    const double pixel = kPixels / 120.0;
+    auto isClear = [&](int px, int py) {
+        const std::size_t at = (std::size_t(kPixels - 1 - py) * kPixels + std::size_t(px)) * 4;
+        return image[at] == kClear[0] && image[at + 1] == kClear[1] && image[at + 2] == kClear[2];
+    };
+    auto depthAt = [&](int px, int py) { return depth[std::size_t(kPixels - 1 - py) * kPixels + std::size_t(px)]; };
+    const double x0 = 10 * pixel, x1 = 110 * pixel;
+    int inSlot = 0, onTop = 0, outside = 0;
+    for (int py = 0; py < kPixels; ++py)
+        for (int px = 0; px < kPixels; ++px)
+        {
+            const double cx = px + 0.5, cy = py + 0.5;
+            if (cx < x0 - 1 || cx > x1 + 1 || cy < x0 - 1 || cy > x1 + 1)
+            {
+                ++outside;
+                ASSERT_TRUE(isClear(px, py)) << px << ", " << py;
+                continue;
+            }
+            if (cx < x0 + 1 || cx > x1 - 1 || cy < x0 + 1 || cy > x1 - 1)
+                continue;
+            ASSERT_FALSE(isClear(px, py)) << px << ", " << py;
+            if (cx < x0 + 2 || cx > x1 - 2 || cy < x0 + 2 || cy > x1 - 2)
+                continue;
+            const double y = cy / pixel - 10.0;
+            if (y > 40.0 + 2 / pixel && y < 60.0 - 2 / pixel)
+            {
+                ++inSlot;
+                ASSERT_NEAR(ProjectedDepth(15.0), depthAt(px, py), 1e-5) << px << ", " << py;
+            }
+            else if (y < 40.0 - 2 / pixel || y > 60.0 + 2 / pixel)
+            {
+                ++onTop;
+                ASSERT_NEAR(ProjectedDepth(20.0), depthAt(px, py), 1e-5) << px << ", " << py;
+            }
+        }
+    EXPECT_GT(inSlot, 30000);
+    EXPECT_GT(onTop, 100000);
+    EXPECT_GT(outside, 40000);
+
+    const std::string png = model == 1 ? "cut-stock-3axis.png" : "cut-stock-3dir.png";
+    context.WritePng(png);
+    int w = 0, h = 0, channels = 0;
+    unsigned char* read = SOIL_load_image(png.c_str(), &w, &h, &channels, SOIL_LOAD_RGBA);
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(kPixels, w);
+    EXPECT_EQ(kPixels, h);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), read));
+    SOIL_free_image_data(read);
+
+    // One more move: only the groups it reached are sent again, and the
+    // picture equals a fresh engine's full render of the same cuts.
+    engine->Cut(At(30, 20, 18), At(30, 80, 18));
+    engine->OnSimulationEnded();
+    engine->Render(&target);
+    TopView();
+    DrawGroups(target);
+    const std::vector<std::uint8_t> incremental = context.ReadColor();
+    const std::size_t groups = target.GetTriangleGroups().size();
+
+    std::unique_ptr<Ardeval::qnvEngine> fresh(new Ardeval::qnvEngine());
+    fresh->ForceDataModel(model);
+    fresh->SetPrecision(0.5f);
+    fresh->SetStockCube(Point(0, 0, 0), Point(100, 100, 20), enginetest::kNone, enginetest::kNoneMax);
+    fresh->SetTool(enginetooltest::EndMill(), 7);
+    CutSlot(*fresh);
+    fresh->Cut(At(30, 20, 18), At(30, 80, 18));
+    fresh->OnSimulationEnded();
+    ArdevalUtil::qnGLBufferRenderer full;
+    full.SetResourceManager(&fresh->GetGLResourceManager());
+    fresh->Render(&full);
+    TopView();
+    DrawGroups(full);
+    const std::vector<std::uint8_t> reference = context.ReadColor();
+    std::size_t differing = 0;
+    for (std::size_t p = 0; p < reference.size(); p += 4)
+        differing += std::equal(reference.begin() + std::ptrdiff_t(p), reference.begin() + std::ptrdiff_t(p + 3),
+                                incremental.begin() + std::ptrdiff_t(p))
+                         ? 0
+                         : 1;
+    EXPECT_EQ(0u, differing) << "of " << reference.size() / 4 << " pixels; groups " << groups;
+    full.Clear();
+    target.Clear();
+}
+
+TEST_P(EngineRender, OnlyTheReachedGroupsComeAgainAndAnAbortResetsTheRenderData)
+{
+    MakeBoxEngine(GetParam(), 1.0f);
+    RecordingRenderer renderer;
+    engine->Render(&renderer);
+    const std::set<std::int32_t> all = renderer.triangleGroups;
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(1u, renderer.threads.size());
+    EXPECT_EQ(1u, renderer.threads.count(std::this_thread::get_id())) << "every call on the calling thread";
+
+    renderer.Clear();
+    engine->Render(&renderer);
+    EXPECT_TRUE(renderer.triangleGroups.empty()) << "nothing changed";
+
+    engine->Cut(At(20, -10, 18), At(20, 10, 18));
+    engine->OnSimulationEnded();
+    renderer.Clear();
+    engine->Render(&renderer);
+    EXPECT_FALSE(renderer.triangleGroups.empty());
+    EXPECT_LT(renderer.triangleGroups.size(), all.size());
+
+    renderer.Clear();
+    engine->ForceRedraw();
+    engine->Render(&renderer);
+    EXPECT_EQ(all.size(), renderer.triangleGroups.size()) << "a forced redraw sends every group";
+
+    AbortingHandler handler;
+    handler.aborted = true;
+    engine->SetProgressHandler(&handler);
+    {
+        ScopedSetting<bool> debug(&qnvEngineDebug::m_ShowDebugMessages, true);
+        renderer.Clear();
+        EXPECT_NO_THROW(engine->Render(&renderer));
+    }
+    {
+        ScopedSetting<bool> throws(&qnvEngineDebug::m_AbortOperationThrowsException, true);
+        EXPECT_THROW(engine->Render(&renderer), misc::qnException);
+    }
+    handler.aborted = false;
+    renderer.Clear();
+    engine->Render(&renderer);
+    EXPECT_EQ(all.size(), renderer.triangleGroups.size()) << "after an abort every group comes again";
+    engine->SetProgressHandler(nullptr);
+
+    engine->GetParameters()->experimentalSettings.m_decimationQuality = 0.5f;
+    const std::string text = testsupport::ThrownText([&] { engine->Render(&renderer); });
+    if (GetParam() == 3)
+    {
+        EXPECT_EQ("Not available in this engine: qnvRenderTrianglesToOpenMeshConverter::RenderTriangles", text);
+    }
+    engine->GetParameters()->experimentalSettings.m_decimationQuality = 0.0f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, EngineRender, ::testing::Values(1, 3));
+} // namespace engine_render_test

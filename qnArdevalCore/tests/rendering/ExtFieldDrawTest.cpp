@@ -1,0 +1,192 @@
+// The three-direction stock drawn through its render instance's own GL
+// target: back-to-front order under blending, the same picture with and
+// without blending for an opaque stock, the switches that draw nothing,
+// and the per sub-volume debug groups.
+#include "../ScopedSettingSupport.h"
+#include "triangulation/NailNeighbourTestSupport.h"
+
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
+#include <qnArdevalCore/rendering/qnTriangulationFilter.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvGLRenderTarget.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+
+#include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnGLResourceManager.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
+
+#include <gtest/gtest.h>
+
+namespace ext_field_draw_test
+{
+using namespace Ardeval;
+using GL = ArdevalUtil::qnGLFunctions;
+using settingstest::ScopedSetting;
+using Point = cadcam::qnTPoint3d<float>;
+
+TEST(ExtFieldDraw, MaterialValueColours)
+{
+    struct Case
+    {
+        float x;
+        unsigned char rgb[3];
+    };
+    const Case cases[] = {{0.0f, {0, 0, 255}}, {0.5f, {0, 255, 0}}, {1.0f, {255, 0, 0}}, {0.125f, {0, 127, 255}}};
+    for (const Case& c : cases)
+    {
+        unsigned char rgb[3];
+        MaterialValueToColor(c.x, rgb);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(c.rgb[k], rgb[k]) << c.x << " channel " << k;
+    }
+}
+
+class ExtFieldDrawGL : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(context.MakeCurrent());
+        lock.reset(new GL::ScopedLock());
+        stock = nailneighbourtest::BoxStock(Point(0, 0, 0), Point(6, 6, 3), 0.25f);
+        stock->SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+        manager().SetGLResourceManager(&resources);
+        manager().SetSubVolumeSize(4);
+    }
+    void TearDown() override
+    {
+        stock.reset();
+        lock.reset();
+        context.Release();
+    }
+    qnvExtFieldRenderManager& manager() { return stock->GetRenderManager(); }
+    // Every sub-volume into the instance's own renderer.
+    void Prepare()
+    {
+        manager().CreateInstance();
+        ArdevalUtil::qnvAbstractRendererBase& own = manager().GetRenderSubVolumes().GetRenderer();
+        qnRendererPrimitivesHandler handler(*stock, &own, RenderOptions::RenderOptions(), nullptr);
+        qnRendererSubvolumeSelector selector(*stock, &own, true, false, qnRendererSubvolumeSelector::Everything());
+        manager().PrepareRender(handler, selector, qnTriangulationFilter(), true);
+    }
+    static void View(double eyeX, double eyeY, double eyeZ)
+    {
+        GL::glViewport(0, 0, 96, 96);
+        GL::glMatrixMode(GL::GL_PROJECTION);
+        GL::glLoadIdentity();
+        GL::glOrtho(-5.0, 5.0, -5.0, 5.0, 0.1, 100.0);
+        GL::glMatrixMode(GL::GL_MODELVIEW);
+        GL::glLoadIdentity();
+        GL::CallGluLookAt(3 + eyeX, 3 + eyeY, 1.5 + eyeZ, 3, 3, 1.5, 0, eyeZ != 0 ? 1 : 0, eyeZ != 0 ? 0 : 1);
+        GL::glEnable(GL::GL_DEPTH_TEST);
+        GL::glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+        GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT);
+    }
+
+    ArdevalUtil::qnOffscreenGLContext context{96, 96};
+    std::unique_ptr<GL::ScopedLock> lock;
+    ArdevalUtil::qnGLResourceManager resources;
+    std::unique_ptr<qnvExtFieldWorkpiece> stock;
+};
+
+TEST_F(ExtFieldDrawGL, BlendingDrawsBackToFrontAndAnOpaqueStockLooksTheSame)
+{
+    {
+        ScopedSetting<bool> off(&qnvEngineDebug::m_ShowFilledTriangles, false);
+        Prepare();
+        manager().Render(true, false);
+        EXPECT_EQ(0, manager().GetDrawnTriangleCount()) << "nothing drawn, nothing counted";
+    }
+    View(0, 0, 10);
+    manager().Render(true, false);
+    EXPECT_GT(manager().GetDrawnTriangleCount(), 0);
+    const std::vector<std::uint8_t> plain = context.ReadColor();
+    View(0, 0, 10);
+    GL::glEnable(GL::GL_BLEND);
+    GL::glBlendFunc(1, 0); // opaque: source only
+    manager().Render(true, false);
+    const std::vector<std::uint8_t> blended = context.ReadColor();
+    EXPECT_TRUE(plain == blended);
+
+    // Looking along +X the sub-volumes of the largest i come first.
+    View(-20, 0, 0);
+    manager().Render(true, false);
+    const qnvExtFieldRenderManager::RenderInstance& instance = manager().GetRenderSubVolumes();
+    const std::int32_t nx = instance.subVolumes.GetCountX();
+    const std::int32_t base = instance.triangleGroupBase;
+    ASSERT_EQ(instance.subVolumes.ElementCount(), manager().GetDrawGroupIds().size());
+    EXPECT_EQ(nx - 1, (manager().GetDrawGroupIds().front() - base) % nx);
+    EXPECT_EQ(0, (manager().GetDrawGroupIds().back() - base) % nx);
+
+    // A new instance of the same grid takes new ids; the order follows it.
+    manager().RebuildSubVolumes();
+    Prepare();
+    manager().Render(true, false);
+    const std::int32_t newBase = manager().GetRenderSubVolumes().triangleGroupBase;
+    ASSERT_NE(base, newBase);
+    EXPECT_EQ(newBase + nx - 1, manager().GetDrawGroupIds().front());
+    // Another grid: the order is rebuilt for its sub-volumes.
+    manager().SetSubVolumeSize(8);
+    Prepare();
+    manager().Render(true, false);
+    EXPECT_EQ(manager().GetRenderSubVolumes().subVolumes.ElementCount(), manager().GetDrawGroupIds().size());
+    GL::glDisable(GL::GL_BLEND);
+}
+
+TEST_F(ExtFieldDrawGL, DebugGroupsFollowTheSwitchesAndTheClipping)
+{
+    Prepare();
+    qnvExtFieldRenderManager::RenderInstance& instance = manager().GetRenderSubVolumes();
+    const std::int32_t index = instance.GetTriangleGroupId(1, 2, 3);
+    auto lines = [&] {
+        const std::size_t n = GetDebugDrawGroup(L"NailData", index).GetLines().size();
+        RemoveDebugDrawGroup(L"NailData", index);
+        return n;
+    };
+    {
+        ScopedSetting<bool> boxes(&qnvEngineDebug::m_ShowSubVolumes, true);
+        qnvExtFieldRenderManager::ReadRenderSettings(instance);
+        instance.RedrawSubVolumeDebug(1, 2, 3);
+        EXPECT_EQ(12u, lines()) << "the box edges of sub-volume (1, 2, 3)";
+        ScopedSetting<bool> clip(&qnvEngineDebug::m_ClipDisplay, true);
+        // Nails 4 to 7 in x lie at 1.0 to 1.75.
+        ScopedSetting<float> minX(&qnvEngineDebug::m_DisplayMinX, 1.8f);
+        instance.RedrawSubVolumeDebug(1, 2, 3);
+        EXPECT_EQ(0u, lines()) << "clipped away";
+        ScopedSetting<float> minX2(&qnvEngineDebug::m_DisplayMinX, 1.6f);
+        instance.RedrawSubVolumeDebug(1, 2, 3);
+        EXPECT_EQ(12u, lines());
+    }
+    qnvExtFieldRenderManager::ReadRenderSettings(instance);
+    GetDebugDrawGroup(L"NailData", index).AddBoxEdges(cadcam::qn3dBoundingBox<float>(Point(0, 0, 0), Point(1, 1, 1)));
+    instance.RedrawSubVolumeDebug(1, 2, 3);
+    EXPECT_EQ(0u, lines()) << "every switch off removes the group";
+    EXPECT_NEAR(1.0f, instance.GetMaterialValue(2, 2, 1), 1e-6) << "inside the box";
+    EXPECT_LT(instance.GetMaterialValue(0, 0, 0), 1.0f) << "at the corner";
+}
+} // namespace ext_field_draw_test
+
+namespace ext_field_draw_test
+{
+TEST_F(ExtFieldDrawGL, DebugGroupTextsAreDrawn)
+{
+    qnvDebugDrawGroup& group = GetDebugDrawGroup(L"textDrawn", 0);
+    group.Clear();
+    group.SetColor(1.0f, 1.0f, 1.0f);
+    group.AddText("1, 2, 3", Point(3, 3, 1.5f));
+    View(0, 0, 10);
+    GL::glClearColor(0, 0, 0, 1);
+    GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT);
+    DrawDebugDrawGroup(group);
+    const std::vector<std::uint8_t> image = context.ReadColor();
+    std::size_t lit = 0;
+    for (std::size_t p = 0; p < image.size(); p += 4)
+        lit += image[p] > 128 ? 1 : 0;
+    EXPECT_GT(lit, 20u) << "the glyphs of the label";
+    RemoveDebugDrawGroup(L"textDrawn", 0);
+}
+} // namespace ext_field_draw_test
