@@ -17,6 +17,7 @@
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
+#include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>

@@ -17,6 +17,7 @@
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvHeightFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
@@ -73,6 +74,13 @@ private:
     qnvVertexDataVisualizer& m_visualizer;
     qnvVertexDataVisualizer::ChunkLookup m_savedLookup;
 };
+
+qnv3DOutput& qnvEngine::GetOrCreateSceneOutput()
+{
+    if (m_sceneOutput.IsNull())
+        m_sceneOutput = misc::qnAutoPointer<qnv3DOutput>(new qnvOpenGLOutput(nullptr, m_deferredRenderOperations));
+    return *m_sceneOutput;
+}
 
 void qnvEngine::RequestRedraw()
 {

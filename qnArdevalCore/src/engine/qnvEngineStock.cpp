@@ -9,6 +9,7 @@
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/diagnostics/qnMemoryStatus.h>

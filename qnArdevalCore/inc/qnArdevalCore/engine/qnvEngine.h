@@ -69,6 +69,7 @@ class qnvAdditionalMoveParameters;
 struct qnvEngineCutState;
 class qnvTurningSpindleState;
 class qnvFieldWorkpiece;
+class qnv3DOutput;
 class qnPrimitivesHandler;
 // Experimental methods.
 namespace qnExperimental
@@ -484,7 +485,10 @@ public:
     const float* SetConstrainBox(bool on, const float minCorner[3], const float maxCorner[3]) override;
     std::uint64_t* GetStockChangeCounter() override { return &m_stockChangeCounter; }
     WorkpieceHolder& GetWorkpieceBackupHolder() override { return m_backup; }
-    misc::qnAutoPointer<qnvOpenGLOutput>& GetSceneOutputHolder() override { return m_sceneOutput; }
+    misc::qnAutoPointer<qnv3DOutput>& GetSceneOutputHolder() override { return m_sceneOutput; }
+    // The scene output, made on first use with the engine's texture (none
+    // yet) and the release queue, and kept.
+    qnv3DOutput& GetOrCreateSceneOutput();
     void CreateWorkpieceBackup() override;
     void RestoreWorkpieceBackup() override;
     void DropWorkpieceBackup() override;
@@ -632,7 +636,7 @@ private:
     // the mesh collision checker's records (declared later, so destroyed
     // first) queue their display lists here.
     misc::qnAutoPointer<qnvDeferredRenderOperations> m_deferredRenderOperations;
-    misc::qnAutoPointer<qnvOpenGLOutput> m_sceneOutput;
+    misc::qnAutoPointer<qnv3DOutput> m_sceneOutput;
     // The drawing: the render options the handlers get, the flag that the
     // last drawing was a Render, the spindle state the visibility of the
     // stock's groups follows, the mesh render mode and the edges threshold

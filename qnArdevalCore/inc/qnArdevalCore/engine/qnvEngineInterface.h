@@ -51,7 +51,7 @@ class qnvCuttingNailCallback;
 class qnvStockCallbacks;
 class qnvZooming;
 class qnvSimulationBookkeeping;
-class qnvOpenGLOutput;
+class qnv3DOutput;
 struct qnvCuttingResult;
 class qnvSimulationData;
 struct qnvStockChangeRegion;
@@ -141,7 +141,7 @@ public:
     virtual const float* SetConstrainBox(bool on, const float minCorner[3], const float maxCorner[3]) = 0;
     virtual std::uint64_t* GetStockChangeCounter() = 0;
     virtual WorkpieceHolder& GetWorkpieceBackupHolder() = 0;
-    virtual misc::qnAutoPointer<qnvOpenGLOutput>& GetSceneOutputHolder() = 0;
+    virtual misc::qnAutoPointer<qnv3DOutput>& GetSceneOutputHolder() = 0;
     virtual void CreateWorkpieceBackup() = 0;
     virtual void RestoreWorkpieceBackup() = 0;
     virtual void DropWorkpieceBackup() = 0;
