@@ -21,6 +21,7 @@
 #include <qnArdevalUtil/qnGLBufferRenderer.h>
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnOffscreenGLContext.h>
+#include <qnArdevalUtil/qnvLogStream.h>
 
 #include <benchmark/benchmark.h>
 
@@ -95,12 +96,21 @@ struct Scene
     explicit Scene(std::int32_t model) : context(1024, 768)
     {
         context.MakeCurrent();
-        lock = std::make_unique<GL::ScopedLock>();
+        GL::ScopedLock lock;
         engine = pocketengine::CutPocket("EngineRenderBench", model);
         engine->OnSimulationEnded();
         target.SetResourceManager(&engine->GetGLResourceManager());
         copy = std::make_unique<CountingCopy>(target);
         engine->Render(copy.get());
+    }
+    // The GL objects go in their own context, selected.
+    ~Scene()
+    {
+        context.MakeCurrent();
+        GL::ScopedLock lock;
+        copy.reset();
+        target.Clear();
+        engine.reset();
     }
     void View() const
     {
@@ -136,17 +146,24 @@ struct Scene
     }
 
     ArdevalUtil::qnOffscreenGLContext context;
-    std::unique_ptr<GL::ScopedLock> lock;
     std::unique_ptr<Ardeval::qnvEngine> engine;
     ArdevalUtil::qnGLBufferRenderer target;
     std::unique_ptr<CountingCopy> copy;
     int moves = 0;
 };
 
+std::map<std::int32_t, std::unique_ptr<Scene>>& Scenes()
+{
+    // The engines log while they go: their log stream must outlive them.
+    static const ArdevalUtil::LogStreamHandle stream = ArdevalUtil::GetDefaultOutputStream();
+    static std::map<std::int32_t, std::unique_ptr<Scene>> scenes;
+    (void)stream;
+    return scenes;
+}
+
 Scene& SceneOf(std::int32_t model)
 {
-    static std::map<std::int32_t, std::unique_ptr<Scene>> scenes;
-    std::unique_ptr<Scene>& s = scenes[model];
+    std::unique_ptr<Scene>& s = Scenes()[model];
     if (!s)
         s = std::make_unique<Scene>(model);
     s->context.MakeCurrent();
@@ -157,7 +174,7 @@ struct Figures
 {
     std::map<std::pair<int, int>, double> full, incremental;
     std::map<int, double> draw, yardstick;
-    ~Figures()
+    void Print()
     {
         for (const int model : {1, 3})
         {
@@ -182,6 +199,7 @@ void BM_FullRender(benchmark::State& state)
 {
     const int model = static_cast<int>(state.range(0)), draw = static_cast<int>(state.range(1));
     Scene& s = SceneOf(model);
+    GL::ScopedLock lock;
     double seconds = 0.0;
     std::size_t sentBefore = s.copy->sent;
     for (auto _ : state)
@@ -205,6 +223,7 @@ void BM_IncrementalRender(benchmark::State& state)
 {
     const int model = static_cast<int>(state.range(0)), draw = static_cast<int>(state.range(1));
     Scene& s = SceneOf(model);
+    GL::ScopedLock lock;
     double seconds = 0.0;
     std::size_t groups = 0;
     for (auto _ : state)
@@ -231,6 +250,7 @@ void BM_DrawGroups(benchmark::State& state)
 {
     const int model = static_cast<int>(state.range(0));
     Scene& s = SceneOf(model);
+    GL::ScopedLock lock;
     double seconds = 0.0;
     for (auto _ : state)
     {
@@ -248,6 +268,7 @@ void BM_Yardstick(benchmark::State& state)
 {
     const int model = static_cast<int>(state.range(0));
     Scene& s = SceneOf(model);
+    GL::ScopedLock lock;
     double seconds = 0.0;
     for (auto _ : state)
     {
@@ -261,4 +282,18 @@ void BM_Yardstick(benchmark::State& state)
     g_figures.yardstick[model] = MeanMs(state, seconds);
 }
 BENCHMARK(BM_Yardstick)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+namespace
+{
+// Last: the scenes go before the exit, and the figures are printed.
+void BM_Summary(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+    }
+    Scenes().clear();
+    g_figures.Print();
+}
+BENCHMARK(BM_Summary)->Iterations(1);
 } // namespace

@@ -184,6 +184,12 @@ TEST_F(EngineRender, RenderOptionsForceRedrawAndTheBoxTest)
             EXPECT_TRUE(options.SameSwitches(engine->GetEngineRenderOptions()));
         }
     }
+    {
+        ScopedSetting<bool> debug(&qnvEngineDebug::m_ShowDebugMessages, true);
+        settingstest::DebugCapture capture;
+        engine->SetRenderOptions(options);
+        EXPECT_NE(std::string::npos, capture.Text().find("qnvEngine::SetRenderOptions()"));
+    }
     ASSERT_FALSE(recorder->GetRecords().empty());
     EXPECT_EQ("qnvEngine::SetRenderOptions", recorder->GetRecords().back().operation);
     EXPECT_EQ(L" version=2 meshRenderMode=0 showColorEdges=0 eliminateTVertices=0 renderFlags=2",
@@ -441,8 +447,10 @@ TEST_P(EngineRender, OnlyTheReachedGroupsComeAgainAndAnAbortResetsTheRenderData)
     engine->SetProgressHandler(&handler);
     {
         ScopedSetting<bool> debug(&qnvEngineDebug::m_ShowDebugMessages, true);
+        settingstest::DebugCapture capture;
         renderer.Clear();
         EXPECT_NO_THROW(engine->Render(&renderer));
+        EXPECT_NE(std::string::npos, capture.Text().find("qnvEngine::Render() - User requested abort"));
     }
     {
         ScopedSetting<bool> throws(&qnvEngineDebug::m_AbortOperationThrowsException, true);
