@@ -415,3 +415,63 @@ TEST(DistanceProxy, CreatedForTheStockAndComparer)
     }
 }
 } // namespace vertex_data_visualizer_test
+
+namespace vertex_data_visualizer_test
+{
+// What an archive walks, slot by slot: a double that records the values it
+// is handed in the order of the scheme's and the visualiser's interfaces.
+struct CountingArchive
+{
+    std::vector<float> floats;
+    std::vector<int> ints;
+    int bools = 0;
+    int colours = 0;
+    std::size_t entries = 0;
+
+    void Scheme(Ardeval::qnvColorSchemeSerializationInterface& s)
+    {
+        entries += s.GetEntries().size();
+        bools += s.GetPersistentFlagRef() ? 1 : 0;
+        floats.push_back(s.GetLowValueRef());
+        floats.push_back(s.GetHighValueRef());
+        floats.push_back(s.GetOffsetValueRef());
+    }
+};
+
+TEST_F(VertexDataVisualizer, SerialisationInterfacesReachThePersistentMembers)
+{
+    Ardeval::qnvVertexDataVisualizerSerializationInterface& io = v;
+    io.GetDrawModeRef() = 9;
+    EXPECT_EQ(9, v.GetColoringMode());
+    io.GetEdgesThresholdRef() = 0.25f;
+    io.GetMeshQualityRef() = 3;
+    io.GetRenderSwitchRef() = true;
+    io.GetShowColorEdgesRef() = false;
+    io.GetSharpEdgeColor() = qnvColorData(1, 2, 3, 4);
+    EXPECT_EQ(0.25f, v.GetEdgesThreshold());
+    EXPECT_EQ(3, v.GetMeshQuality());
+    EXPECT_TRUE(v.GetRenderSwitch());
+    EXPECT_FALSE(v.GetShowColorEdges());
+    Expect(qnvColorData(1, 2, 3, 4), v.GetSharpEdgeColor());
+
+    CountingArchive archive;
+    qnDravikArdevalColorScheme* schemes[] = {io.GetToolColorScheme(),       io.GetOperationColorScheme(),
+                                              io.GetDeviationColorScheme(),  io.GetToolPathColorScheme(),
+                                              io.GetHeightChangeColorScheme(), io.GetOrientationChangeColorScheme(),
+                                              io.GetChunksColorScheme()};
+    const int modes[] = {2, 3, 1, 4, 5, 6, 7};
+    for (int k = 0; k < 7; ++k)
+    {
+        SCOPED_TRACE(modes[k]);
+        auto* scheme = dynamic_cast<Ardeval::qnvColorScheme*>(schemes[k]);
+        ASSERT_EQ(&v.GetSchemeForDrawMode(modes[k]), scheme);
+        archive.Scheme(*scheme);
+    }
+    EXPECT_EQ(48u + 37 + 9 + 12 + 12 + 12 + 20, archive.entries);
+    EXPECT_EQ(7, archive.bools);
+    ASSERT_EQ(21u, archive.floats.size());
+    EXPECT_FLOAT_EQ(-0.1f, archive.floats[0]);
+    EXPECT_FLOAT_EQ(0.1f, archive.floats[1]);
+    EXPECT_EQ(0.0f, archive.floats[2]);
+}
+} // namespace vertex_data_visualizer_test
