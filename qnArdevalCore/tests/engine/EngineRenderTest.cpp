@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <thread>
@@ -337,7 +339,10 @@ TEST_P(EngineRender, TheCutStockRendersIntoTheBufferRenderer)
         const std::size_t at = (std::size_t(kPixels - 1 - py) * kPixels + std::size_t(px)) * 4;
         return image[at] == kClear[0] && image[at + 1] == kClear[1] && image[at + 2] == kClear[2];
     };
-    auto depthAt = [&](int px, int py) { return depth[std::size_t(kPixels - 1 - py) * kPixels + std::size_t(px)]; };
+    auto depthIn = [&](const std::vector<float>& d, int px, int py) {
+        return d[std::size_t(kPixels - 1 - py) * kPixels + std::size_t(px)];
+    };
+    auto depthAt = [&](int px, int py) { return depthIn(depth, px, py); };
     const double x0 = 10 * pixel, x1 = 110 * pixel;
     int inSlot = 0, onTop = 0, outside = 0;
     for (int py = 0; py < kPixels; ++py)
@@ -381,6 +386,34 @@ TEST_P(EngineRender, TheCutStockRendersIntoTheBufferRenderer)
     EXPECT_TRUE(std::equal(image.begin(), image.end(), read));
     SOIL_free_image_data(read);
 
+    // A tilted perspective view along the slot from above its open end:
+    // the slot's floor and the top beside it lie where they project.
+    GL::glMatrixMode(GL::GL_PROJECTION);
+    GL::glLoadIdentity();
+    GL::gluPerspective(40.0, 1.0, 10.0, 500.0);
+    GL::glMatrixMode(GL::GL_MODELVIEW);
+    GL::glLoadIdentity();
+    GL::CallGluLookAt(200.0, 50.0, 80.0, 50.0, 50.0, 10.0, 0.0, 0.0, 1.0);
+    GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT);
+    DrawGroups(target);
+    const std::vector<float> tilted = context.ReadDepth();
+    {
+        double model[16], projection[16];
+        GL::GLint view[4];
+        GL::glGetDoublev(0x0BA6, model);
+        GL::glGetDoublev(0x0BA7, projection);
+        GL::glGetIntegerv(0x0BA2, view);
+        for (const auto& p : {std::array<double, 3>{50, 50, 15}, std::array<double, 3>{30, 50, 15},
+                              std::array<double, 3>{50, 20, 20}, std::array<double, 3>{50, 80, 20}})
+        {
+            double wx, wy, wz;
+            GL::CallGluProject(p[0], p[1], p[2], model, projection, view, &wx, &wy, &wz);
+            const int px = int(wx), py = int(wy);
+            ASSERT_TRUE(px >= 0 && py >= 0 && px < kPixels && py < kPixels);
+            EXPECT_NEAR(wz, depthIn(tilted, px, py), 2e-4) << p[0] << ", " << p[1] << ", " << p[2];
+        }
+    }
+
     // One more move: only the groups it reached are sent again, and the
     // picture equals a fresh engine's full render of the same cuts.
     engine->Cut(At(30, 20, 18), At(30, 80, 18));
@@ -414,6 +447,53 @@ TEST_P(EngineRender, TheCutStockRendersIntoTheBufferRenderer)
     EXPECT_EQ(0u, differing) << "of " << reference.size() / 4 << " pixels; groups " << groups;
     full.Clear();
     target.Clear();
+}
+
+// The top views of the slotted box in both field models: coverage and depth
+// agree everywhere but within two pixels of the slot's edges and of the
+// outline, where the two triangulations differ.
+TEST_F(EngineRender, BothModelsShowTheSameSlot)
+{
+    qnOffscreenGLContext context(kPixels, kPixels);
+    ASSERT_TRUE(context.MakeCurrent());
+    GL::ScopedLock lock;
+    std::vector<float> depth[2];
+    for (int m = 0; m < 2; ++m)
+    {
+        MakeBoxEngine(m == 0 ? 1 : 3);
+        CutSlot(*engine);
+        ArdevalUtil::qnGLBufferRenderer target;
+        target.SetResourceManager(&engine->GetGLResourceManager());
+        engine->Render(&target);
+        TopView();
+        DrawGroups(target);
+        depth[m] = context.ReadDepth();
+        target.Clear();
+    }
+    const double pixel = kPixels / 120.0;
+    auto nearEdge = [&](double c) {
+        const double at = c / pixel - 10.0;
+        for (const double edge : {0.0, 100.0})
+            if (std::abs(at - edge) * pixel <= 2.0)
+                return true;
+        return false;
+    };
+    auto nearSlot = [&](double c) {
+        const double at = c / pixel - 10.0;
+        return std::abs(at - 40.0) * pixel <= 2.0 || std::abs(at - 60.0) * pixel <= 2.0;
+    };
+    std::size_t compared = 0;
+    for (int py = 0; py < kPixels; ++py)
+        for (int px = 0; px < kPixels; ++px)
+        {
+            const double cx = px + 0.5, cy = py + 0.5;
+            if (nearEdge(cx) || nearEdge(cy) || nearSlot(cy))
+                continue;
+            const std::size_t at = std::size_t(kPixels - 1 - py) * kPixels + std::size_t(px);
+            ++compared;
+            ASSERT_NEAR(depth[0][at], depth[1][at], 1e-5) << px << ", " << py;
+        }
+    EXPECT_GT(compared, 200000u);
 }
 
 TEST_P(EngineRender, OnlyTheReachedGroupsComeAgainAndAnAbortResetsTheRenderData)
