@@ -73,6 +73,17 @@ void qnvColorScheme::CheckIndex(const qnvColorSchemeEntries& entries, int index)
         ThrowSubscript();
 }
 
+void qnvColorScheme::ReadEntry(const qnvColorSchemeEntries& entries, int index, float& value, float& red,
+                               float& green, float& blue)
+{
+    CheckIndex(entries, index);
+    const qnvColorSchemeEntry& e = entries[static_cast<std::size_t>(index)];
+    value = e.first;
+    red = e.second.red / 255.0f;
+    green = e.second.green / 255.0f;
+    blue = e.second.blue / 255.0f;
+}
+
 void qnvColorScheme::ScaleEntries(qnvColorSchemeEntries& entries, float factor)
 {
     for (qnvColorSchemeEntry& e : entries)
@@ -98,12 +109,7 @@ int qnvColorScheme::GetItemData(int index, float& value, float& red, float& gree
 {
     QNV_DEBUG_LINE(std::setprecision(8) << L"virtual int QNDV_API GetItemData(" << index << L"," << value << L","
                                         << red << L"," << green << L"," << blue << L")");
-    CheckIndex(*this, index);
-    const qnvColorSchemeEntry& e = (*this)[static_cast<std::size_t>(index)];
-    value = e.first;
-    red = e.second.red / 255.0f;
-    green = e.second.green / 255.0f;
-    blue = e.second.blue / 255.0f;
+    ReadEntry(*this, index, value, red, green, blue);
     return 0;
 }
 
@@ -158,13 +164,7 @@ void qnvColorSchemeIface::Notify()
 
 int qnvColorSchemeIface::GetItemData(int index, float& value, float& red, float& green, float& blue)
 {
-    const qnvColorSchemeEntries& entries = m_scheme->GetEntries();
-    qnvColorScheme::CheckIndex(entries, index);
-    const qnvColorSchemeEntry& e = entries[static_cast<std::size_t>(index)];
-    value = e.first;
-    red = e.second.red / 255.0f;
-    green = e.second.green / 255.0f;
-    blue = e.second.blue / 255.0f;
+    qnvColorScheme::ReadEntry(m_scheme->GetEntries(), index, value, red, green, blue);
     return 0;
 }
 

@@ -138,6 +138,9 @@ public:
     // Lock-free forms shared with the view (no trace line).
     static int AddEntry(qnvColorSchemeEntries& entries, float value, float red, float green, float blue);
     static void CheckIndex(const qnvColorSchemeEntries& entries, int index);
+    // Range-checked: the value and the colour as byte / 255.
+    static void ReadEntry(const qnvColorSchemeEntries& entries, int index, float& value, float& red, float& green,
+                          float& blue);
     static void ScaleEntries(qnvColorSchemeEntries& entries, float factor);
     static void ShiftEntries(qnvColorSchemeEntries& entries, float offset);
     // Components clamped to [0, 1], then 255 times each truncated.
