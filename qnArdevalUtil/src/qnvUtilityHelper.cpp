@@ -28,6 +28,19 @@ template <typename T> std::uint32_t Checksum(const cadcam::qnTMesh<T>& mesh)
 }
 } // namespace
 
+std::wstring FormatGLErrorMessage(const char* sourceFile, int sourceLine, unsigned error)
+{
+    using GL = qnGLFunctions;
+    const GL::GLubyte* text = GL::CallGluErrorString(static_cast<GL::GLenum>(error));
+    const std::wstring wideText =
+        text != nullptr ? misc::AnsiToWide(reinterpret_cast<const char*>(text)) : std::wstring();
+    wchar_t head[512];
+    std::swprintf(head, sizeof(head) / sizeof(head[0]), L"glError at %ls %d: %d ",
+                  misc::AnsiToWide(GetSourceFileName(sourceFile).c_str()).c_str(), sourceLine,
+                  static_cast<int>(error));
+    return std::wstring(head) + wideText;
+}
+
 void CheckGLError(const char* sourceFile, int sourceLine)
 {
     using GL = qnGLFunctions;
@@ -38,14 +51,7 @@ void CheckGLError(const char* sourceFile, int sourceLine)
     }
     if (error == 0)
         return;
-    const GL::GLubyte* text = GL::CallGluErrorString(error);
-    const std::wstring wideText =
-        text != nullptr ? misc::AnsiToWide(reinterpret_cast<const char*>(text)) : std::wstring();
-    wchar_t head[512];
-    std::swprintf(head, sizeof(head) / sizeof(head[0]), L"glError at %ls %d: %d ",
-                  misc::AnsiToWide(GetSourceFileName(sourceFile).c_str()).c_str(), sourceLine,
-                  static_cast<int>(error));
-    const std::wstring message = std::wstring(head) + wideText;
+    const std::wstring message = FormatGLErrorMessage(sourceFile, sourceLine, error);
     WriteUtilDebugLine(__FILE__, __LINE__, message, L"");
     throw misc::qnException(0, misc::qnstring(message));
 }

@@ -251,7 +251,7 @@ void StockRefineResimulator::CreateMoveMap(double& seconds)
     qnvCollisionHandling::SafetyDistances safety;
     if (const qnvParameters* parameters = m_engine->GetParameters())
     {
-        safety = qnvCollisionHandling::ToSafetyDistances(parameters->GetEffectiveSafetyDistances());
+        safety = qnvCollisionHandling::ToSafetyDistances(parameters->GetSafetyDistances());
     }
     auto* engine = dynamic_cast<qnvEngine*>(m_engine);
     const std::int32_t turningAxis = engine != nullptr ? engine->GetCutState().turningRotaryAxis : 2;

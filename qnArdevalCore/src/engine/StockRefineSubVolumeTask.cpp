@@ -883,7 +883,7 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
         recut.tolerances =
             qnvCollisionHandling::ToCollisionTolerances(parameters.GetEffectiveTolerances(m_stock));
         recut.safetyDistances =
-            qnvCollisionHandling::ToSafetyDistances(parameters.GetEffectiveSafetyDistances());
+            qnvCollisionHandling::ToSafetyDistances(parameters.GetSafetyDistances());
         recut.approximationTolerance = m_engine->GetCuttingTolerance();
         recut.toleranceBlock = parameters.experimentalSettings;
     }

@@ -19,7 +19,9 @@
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
+#include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -112,7 +114,6 @@ qnvEngine::qnvEngine()
     }
     EmptyBox(m_constrainArea);
     EmptyBox(m_additiveWorkspace);
-    m_defaultBehavior.Flute.RemovesMaterial = true;
     m_simulationList.reset(new qnvSimulationList());
     m_player.reset(new qnvSimulationPlayer(*m_simulationList));
     m_cut.reset(new qnvEngineCutState());
@@ -120,6 +121,7 @@ qnvEngine::qnvEngine()
     m_refine.reset(new StockRefine(this));
     // Parameters and collision meshes of the engine-wide settings.
     m_parameters.reset(new qnvParameters());
+    m_parameters->SetColorSchemeLock(m_refine.get());
     m_deferredRenderOperations =
         misc::qnAutoPointer<qnvDeferredRenderOperations>(new qnvDeferredRenderOperations());
     m_glResources.reset(new ArdevalUtil::qnGLResourceManager());
@@ -165,6 +167,9 @@ qnvEngine::qnvEngine()
 
 qnvEngine::~qnvEngine()
 {
+    // Public views that outlive the engine must neither lock nor record.
+    m_parameters->SetColorSchemeLock(nullptr);
+    m_parameters->SetColorSchemeRecorder(nullptr);
     try
     {
         StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
@@ -340,7 +345,7 @@ const float* qnvEngine::SetConstrainBox(bool on, const float minCorner[3], const
 float qnvEngine::GetCuttingTolerance()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCuttingTolerance);
-    return m_cuttingTolerance;
+    return m_parameters->cuttingTolerance;
 }
 
 void qnvEngine::LogTool(misc::qnAutoPointer<cadcam::qnTool> tool, std::int32_t number)
@@ -399,16 +404,23 @@ void qnvEngine::ClearTargets()
     m_targetDisplayLists.clear();
 }
 
+const ArdevalUtil::qnvToolBehavior& qnvEngine::GetDefaultToolBehavior() const
+{
+    return m_parameters->toolBehavior;
+}
+
 void qnvEngine::SetDrawMode(std::int32_t mode)
 {
     auto arguments = [&](std::wostream& out) { out << L" mode=" << mode; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDrawMode, MakeCallArguments(arguments));
-    if (IsCutHistoryMode(mode) && m_cutHistoryDisabled)
+    if (IsCutHistoryMode(mode) && m_parameters->cutHistoryDisabled)
         throw misc::qnException(
             0, misc::qnstring(L"This feature is not enabled without cut history. \t\t\t\t   "
                               L"Please call SetNoCutHistory(false) or try to avoid this feature! \t\t\t\t   "
                               L"Problem occured while calling: Ardeval::qnvEngine::SetDrawMode"));
     m_drawMode = mode;
+    m_parameters->GetVertexDataVisualizer()->SetColoringMode(qnvVertexDataVisualizer::ColoringModeOfDrawMode(mode));
+    m_parameters->GetDrawModeState(2);
 }
 
 std::int32_t qnvEngine::GetDrawMode()
@@ -439,12 +451,14 @@ void qnvEngine::StartRecord()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::StartRecord);
     m_recorder = std::make_shared<qnvBinRecorder>();
+    m_parameters->SetColorSchemeRecorder(m_recorder);
 }
 
 void qnvEngine::StopRecord()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::StopRecord);
     m_recorder.reset();
+    m_parameters->SetColorSchemeRecorder(nullptr);
 }
 
 bool qnvEngine::IsRecording()
@@ -541,12 +555,12 @@ void qnvEngine::AppendToolToList(ToolPointer tool, std::int32_t number)
     const cadcam::qnToolTypeInfo typeInfo(*tool);
     const std::int32_t family = typeInfo.GetToolFamily();
     const misc::qnAutoPointer<cadcam::qnGenericTool> converted =
-        qnGenericToolHelper::ConvertToGenericTool(*tool, m_cuttingTolerance);
+        qnGenericToolHelper::ConvertToGenericTool(*tool, m_parameters->cuttingTolerance);
     qnvToolPointer entry(new qnvTool(ToolPointer(converted), static_cast<std::int32_t>(index), family));
     entry->id = number;
-    entry->behavior = m_defaultBehavior;
-    std::copy(m_cuttingPart, m_cuttingPart + 4, entry->cuttingParts);
-    std::copy(m_moveModes, m_moveModes + 4, entry->moveModes);
+    entry->behavior = m_parameters->toolBehavior;
+    std::copy(m_parameters->cuttingPart, m_parameters->cuttingPart + 4, entry->cuttingParts);
+    std::copy(m_parameters->moveModes, m_parameters->moveModes + 4, entry->moveModes);
     m_simulationList->AppendTool(entry);
     QNV_DEBUG_LINE(L"Added tool, uniqueId=" << entry->uniqueId << L", activeIndex="
                                             << static_cast<std::int64_t>(index - m_player->activeToolBase)
@@ -640,21 +654,6 @@ namespace
 // Material removal follows either set; collision checks only the moving
 // parts that do not cut; rapid reports are suppressed for cutting parts
 // that are not moving.
-void DeriveToolBehavior(ArdevalUtil::qnvToolBehavior& behavior, const bool moveModes[4],
-                        const bool cuttingPart[4])
-{
-    for (std::int32_t k = 0; k < 4; ++k)
-    {
-        ArdevalUtil::qnvToolElementBehavior& element =
-            *ArdevalUtil::qnvToolBehavior::GetToolElementBehavior(behavior, k + 1);
-        const bool m = moveModes[k];
-        const bool c = cuttingPart[k];
-        element.RemovesMaterial = c || m;
-        element.IsCollisionChecked = m && !c;
-        element.RapidCollisionReportSuppressed = c && !m;
-    }
-}
-
 bool SameBehavior(const ArdevalUtil::qnvToolBehavior& a, const ArdevalUtil::qnvToolBehavior& b)
 {
     // The record has no padding (its layout is asserted), so bytes compare fields.
@@ -728,7 +727,7 @@ void qnvEngine::SetToolbehavior(const ArdevalUtil::qnvToolBehavior& behavior, bo
         ApplyToolBehavior(m_simulationList->tools.GetToolEntry(absolute), behavior);
         return;
     }
-    m_defaultBehavior = behavior;
+    m_parameters->toolBehavior = behavior;
     for (const qnvToolPointer& tool : m_player->GetActiveTools())
         ApplyToolBehavior(*tool, behavior);
     LogToolBehavior(behavior, -1);
@@ -740,21 +739,21 @@ void qnvEngine::GetToolbehavior(ArdevalUtil::qnvToolBehavior& behavior, bool ofC
     if (ofCurrentTool && HasActiveTool())
         behavior = m_simulationList->tools.GetToolEntry(GetCurrentToolIndex()).behavior;
     else
-        behavior = m_defaultBehavior;
+        behavior = m_parameters->toolBehavior;
 }
 
 void qnvEngine::ApplyFlagsToActiveTools(bool moveModes)
 {
-    DeriveToolBehavior(m_defaultBehavior, m_moveModes, m_cuttingPart);
-    LogToolBehavior(m_defaultBehavior, -1);
+    m_parameters->ComposeToolElementBehaviors();
+    LogToolBehavior(m_parameters->toolBehavior, -1);
     for (const qnvToolPointer& tool : m_player->GetActiveTools())
     {
         if (moveModes)
-            std::copy(m_moveModes, m_moveModes + 4, tool->moveModes);
+            std::copy(m_parameters->moveModes, m_parameters->moveModes + 4, tool->moveModes);
         else
-            std::copy(m_cuttingPart, m_cuttingPart + 4, tool->cuttingParts);
+            std::copy(m_parameters->cuttingPart, m_parameters->cuttingPart + 4, tool->cuttingParts);
         ArdevalUtil::qnvToolBehavior derived = tool->behavior;
-        DeriveToolBehavior(derived, tool->moveModes, tool->cuttingParts);
+        qnvParameters::ComposeToolElementBehaviors(tool->moveModes, tool->cuttingParts, derived);
         ApplyToolBehavior(*tool, derived);
     }
 }
@@ -764,7 +763,7 @@ void qnvEngine::ApplyFlagsToCurrentTool(const bool flags[4], bool moveModes)
     qnvTool& tool = m_simulationList->tools.GetToolEntry(GetCurrentToolIndex());
     std::copy(flags, flags + 4, moveModes ? tool.moveModes : tool.cuttingParts);
     ArdevalUtil::qnvToolBehavior derived = tool.behavior;
-    DeriveToolBehavior(derived, tool.moveModes, tool.cuttingParts);
+    qnvParameters::ComposeToolElementBehaviors(tool.moveModes, tool.cuttingParts, derived);
     ApplyToolBehavior(tool, derived);
 }
 
@@ -782,7 +781,7 @@ void qnvEngine::SetMoveModes(bool edge, bool nonCuttingEdge, bool arbor, bool ho
     auto arguments = [&](std::wostream& out) { WriteFlags(out, {edge, nonCuttingEdge, arbor, holder}); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveModes, MakeCallArguments(arguments));
     const bool flags[4] = {edge, nonCuttingEdge, arbor, holder};
-    std::copy(flags, flags + 4, m_moveModes);
+    std::copy(flags, flags + 4, m_parameters->moveModes);
     ApplyFlagsToActiveTools(true);
 }
 
@@ -790,9 +789,9 @@ void qnvEngine::SetMoveModes(bool edge, bool arbor, bool holder)
 {
     auto arguments = [&](std::wostream& out) { WriteFlags(out, {edge, arbor, holder}); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveModesNoNcEdge, MakeCallArguments(arguments));
-    m_moveModes[0] = edge;
-    m_moveModes[2] = arbor;
-    m_moveModes[3] = holder;
+    m_parameters->moveModes[0] = edge;
+    m_parameters->moveModes[2] = arbor;
+    m_parameters->moveModes[3] = holder;
     ApplyFlagsToActiveTools(true);
 }
 
@@ -805,10 +804,10 @@ void qnvEngine::SetMoveModesOfTool(bool edge, bool nonCuttingEdge, bool arbor, b
 
 void qnvEngine::GetMoveModes(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder)
 {
-    edge = m_moveModes[0];
-    nonCuttingEdge = m_moveModes[1];
-    arbor = m_moveModes[2];
-    holder = m_moveModes[3];
+    edge = m_parameters->moveModes[0];
+    nonCuttingEdge = m_parameters->moveModes[1];
+    arbor = m_parameters->moveModes[2];
+    holder = m_parameters->moveModes[3];
 }
 
 void qnvEngine::SetCuttingPart(bool edge, bool nonCuttingEdge, bool arbor, bool holder)
@@ -816,7 +815,7 @@ void qnvEngine::SetCuttingPart(bool edge, bool nonCuttingEdge, bool arbor, bool 
     auto arguments = [&](std::wostream& out) { WriteFlags(out, {edge, nonCuttingEdge, arbor, holder}); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCuttingPart, MakeCallArguments(arguments));
     const bool flags[4] = {edge, nonCuttingEdge, arbor, holder};
-    std::copy(flags, flags + 4, m_cuttingPart);
+    std::copy(flags, flags + 4, m_parameters->cuttingPart);
     ApplyFlagsToActiveTools(false);
 }
 
@@ -829,9 +828,9 @@ void qnvEngine::SetCuttingPartOfTool(bool edge, bool nonCuttingEdge, bool arbor,
 
 void qnvEngine::GetCuttingPart(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder)
 {
-    edge = m_cuttingPart[0];
-    nonCuttingEdge = m_cuttingPart[1];
-    arbor = m_cuttingPart[2];
-    holder = m_cuttingPart[3];
+    edge = m_parameters->cuttingPart[0];
+    nonCuttingEdge = m_parameters->cuttingPart[1];
+    arbor = m_parameters->cuttingPart[2];
+    holder = m_parameters->cuttingPart[3];
 }
 } // namespace Ardeval

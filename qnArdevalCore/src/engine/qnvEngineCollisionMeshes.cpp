@@ -15,6 +15,7 @@
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvSimulationData.h>
+#include <qnArdevalCore/rendering/qnvColorScheme.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
@@ -188,11 +189,12 @@ void qnvEngine::SetCollisionMeshColor(std::int32_t id, float r, float g, float b
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCollisionMeshColor, MakeCallArguments(arguments));
     if (m_meshCollisionChecker->FindMesh(id) == nullptr)
         ThrowUnknownMesh(L"Cannot set color of mesh with id ", id);
+    const qnvColorData bytes = qnvColorData::FromFloats(r, g, b, a);
     qnvMeshCollisionChecker::Colour colour;
-    colour.r = ColorByte(r);
-    colour.g = ColorByte(g);
-    colour.b = ColorByte(b);
-    colour.a = ColorByte(a);
+    colour.r = bytes.red;
+    colour.g = bytes.green;
+    colour.b = bytes.blue;
+    colour.a = bytes.alpha;
     m_meshCollisionChecker->SetMeshColor(id, colour);
 }
 
@@ -274,7 +276,7 @@ float qnvEngine::FindToolCollisionTime(const ArdevalUtil::qnMove& move, float to
     qnvCollisionTime::FirstCollisionOptions options;
     options.tolerance = std::min(tolerance, setting);
     options.toolTolerance = stock.ScaleByFieldMagnitude(1e-6f);
-    options.cuttingTolerance = m_cuttingTolerance;
+    options.cuttingTolerance = m_parameters->cuttingTolerance;
     // The record the next move would get, without taking its number: the
     // tool data answer for the tool from that move on.
     options.move = m_cut->moveAttributes;

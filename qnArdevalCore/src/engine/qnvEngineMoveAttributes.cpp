@@ -3,6 +3,7 @@
 // simulation list where a re-simulation has to apply the change at the same
 // move index.
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -219,18 +220,12 @@ void qnvEngine::SetNoCutHistory(bool disabled)
     m_refine->StopAutoRefine();
     if (m_selectionMode == 3 || m_selectionMode == 6)
         m_selectionMode = 0;
-    m_cutHistoryDisabled = disabled;
+    m_parameters->cutHistoryDisabled = disabled;
 }
 
 bool qnvEngine::GetNoCutHistory()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetNoCutHistory);
-    return IsCutHistoryDisabled();
-}
-
-bool qnvEngine::IsCutHistoryDisabled() const
-{
-    const std::int32_t setting = qnvEngineDebug::GetInstance()->m_NoCutHistory.value;
-    return setting >= 0 ? setting != 0 : m_cutHistoryDisabled;
+    return m_parameters->IsCutHistoryDisabled();
 }
 } // namespace Ardeval

@@ -27,7 +27,7 @@ qnvToolMove& qnvEngine::AppendMoveToLists(const qnvToolTrace& trace,
         qnvEngineDebug::GetInstance()->m_MoveCache.value)
     {
         std::shared_ptr<MoveCache> cache =
-            MoveCache::ForWorkpiece(*stock, m_parameters->experimentalSettings.subVolumeSize);
+            MoveCache::ForWorkpiece(*stock, m_parameters->experimentalSettings.m_subVolumeSize);
         const qnvCollisionHandling::SafetyDistances safety = GetSafetyDistances();
         const float distances[4] = {safety.flute, safety.shaft, safety.arbor, safety.holder};
         cache->SetSweptBoxSettings(distances, m_cut->turningRotaryAxis);

@@ -2,6 +2,7 @@
 // forward to the stock refinement, which synchronises itself: none of them
 // takes the global data or the engine lock.
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnRefineNotifier.h>
@@ -60,7 +61,7 @@ bool LeaveOneZoomLevel()
 // The refined display is built from the cut history.
 void qnvEngine::CheckRefinementAllowed(const char* operation) const
 {
-    if (!IsCutHistoryDisabled())
+    if (!m_parameters->IsCutHistoryDisabled())
         return;
     std::wstring text = L"This feature is not enabled without cut history. \t\t\t\t   "
                         L"Please call SetNoCutHistory(false) or try to avoid this feature! \t\t\t\t   "

@@ -17,6 +17,7 @@
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvHeightFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
@@ -45,14 +46,50 @@ bool IsStockResetKind(std::int32_t kind)
 }
 } // namespace
 
+class qnvEngine::VisualizerRenderScope
+{
+public:
+    VisualizerRenderScope(qnvEngine& engine, qnvWorkpiece& stock, qnvVertexDataVisualizer& visualizer)
+        : m_visualizer(visualizer), m_savedLookup(visualizer.GetChunkLookup())
+    {
+        const qnvParameters& parameters = *engine.m_parameters;
+        visualizer.SetEdgesThreshold(qnvEngineDebug::GetInstance()->m_EdgesThreshold.value);
+        visualizer.SetShowCollisions(parameters.collisionColorMode.collisionColoring);
+        visualizer.SetSimulationList(engine.m_simulationList.get());
+        visualizer.UpdateToolColorMap(engine.m_simulationList->tools);
+        const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+        visualizer.SetChunkLookup({lookup.localToGlobal, lookup.marks, lookup.defaultGlobalId});
+        // The comparison handler offers no comparer yet: the not-implemented proxy.
+        visualizer.SetDistanceProxy(stock, *engine.m_simulationList, nullptr);
+    }
+    ~VisualizerRenderScope()
+    {
+        m_visualizer.ResetDistanceProxy();
+        m_visualizer.SetChunkLookup(m_savedLookup);
+    }
+    VisualizerRenderScope(const VisualizerRenderScope&) = delete;
+    VisualizerRenderScope& operator=(const VisualizerRenderScope&) = delete;
+
+private:
+    qnvVertexDataVisualizer& m_visualizer;
+    qnvVertexDataVisualizer::ChunkLookup m_savedLookup;
+};
+
+qnv3DOutput& qnvEngine::GetOrCreateSceneOutput()
+{
+    if (m_sceneOutput.IsNull())
+        m_sceneOutput = misc::qnAutoPointer<qnv3DOutput>(new qnvOpenGLOutput(nullptr, m_deferredRenderOperations));
+    return *m_sceneOutput;
+}
+
 void qnvEngine::RequestRedraw()
 {
     m_parameters->GetDrawModeState(2);
 }
 
-std::int32_t qnvEngine::GetDrawModeRequest() const
+std::uint32_t qnvEngine::GetDrawModeStateValue() const
 {
-    return m_parameters->GetLastDrawModeRequest();
+    return m_parameters->drawModeState.Get();
 }
 
 void qnvEngine::ApplyGLErrorPolicies()
@@ -98,22 +135,11 @@ void qnvEngine::Render(ArdevalUtil::qnvAbstractRendererBase* renderer)
         {
             RefreshWorkpiece(*stock, *m_stockCallbacks);
             UpdateAfterStockSet(*stock, *m_stockCallbacks);
-            // The vertex colours read the moves and the chunk numbers of
-            // this call; the visualiser's own lookup comes back afterwards.
             qnvVertexDataVisualizer* visualizer = stock->GetEngineSharedData().Get();
             if (visualizer == nullptr)
                 misc::ThrowNullPointerAccess();
-            struct ChunkLookupScope
-            {
-                qnvVertexDataVisualizer& visualizer;
-                std::vector<std::int32_t> saved;
-                ~ChunkLookupScope() { visualizer.SetChunkIdLookup(std::move(saved)); }
-            } scope{*visualizer, visualizer->GetChunkIdLookup()};
-            const GlobalChunkIdLookup lookup = stock->GetChunkDetection().GetGlobalChunkIdLookup();
-            if (lookup.localToGlobal != nullptr)
-                visualizer->SetChunkIdLookup(*lookup.localToGlobal);
-
-            const bool fullRedraw = m_parameters->GetDrawModeStateValue() == 3;
+            const VisualizerRenderScope colours(*this, *stock, *visualizer);
+            const bool fullRedraw = m_parameters->drawModeState.Get() == 3;
             if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
                 RenderThreeDirectionStock(*three, *renderer, fullRedraw);
             else if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(stock.Get()))
@@ -158,7 +184,7 @@ void qnvEngine::RenderThreeDirectionStock(qnvExtFieldWorkpiece& stock, ArdevalUt
                           1.0f - qnvEngineDebug::GetInstance()->m_EdgesThreshold.value, &renderer, &m_renderOptions);
         return;
     }
-    const float quality = m_parameters->decimationQuality;
+    const float quality = m_parameters->experimentalSettings.m_decimationQuality;
     if (quality > 0.0f)
     {
         QNV_DEBUG_LINE(L"Render - decimation quality " << quality);
@@ -320,9 +346,6 @@ void qnvEngine::UpdateAfterStockSet(qnvWorkpiece& stock, const qnvStockCallbacks
     {
         qnvStockChangeRegion region;
         stock.GetChunkDetection().UpdateChunksWithPostProcessing(m_simulationList.get(), region, true, false, false);
-        const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
-        if (lookup.localToGlobal != nullptr)
-            visualizer->SetChunkIdLookup(*lookup.localToGlobal);
     }
     // The target comparison's rerun waits for a ready comparison handler.
     if (IsStockResetKind(kind))

@@ -95,7 +95,7 @@ void qnvEngine::CreateWorkpieceBackup()
 void qnvEngine::CreateFreshStockLike(WorkpieceHolder& stockHolder, const WorkpieceHolder& model)
 {
     qnvWorkpiece& m = *model;
-    stockHolder = Ardeval::CreateWorkpieceForDataModel(m_dataModel);
+    stockHolder = Ardeval::CreateWorkpieceForDataModel(m_parameters->dataModel);
     qnvWorkpiece& fresh = *stockHolder;
     fresh.SetEngineSharedData(m_parameters->GetVertexDataVisualizer());
     fresh.SetProgressHandler(m.GetProgressHandler());
@@ -111,7 +111,7 @@ void qnvEngine::CreateFreshStockLike(WorkpieceHolder& stockHolder, const Workpie
         freshExt->SetSmoothing(modelExt->GetSmoothing());
     }
     fresh.InitializeFromGeometry(*m.GetInitialGeometry(), m.GetTolerance(), ToBox(m_constrainArea),
-                                 m_precision, ToBox(m_additiveWorkspace));
+                                 m_parameters->precision, ToBox(m_additiveWorkspace));
     ++m_stockChangeCounter;
 }
 
@@ -120,7 +120,7 @@ bool qnvEngine::BackupMatchesConstraints(const WorkpieceHolder& backup) const
     if (!IsEmptyBox(m_constrainArea) && (!Contains(m_constrainArea, backup->GetWorldBoxMin()) ||
                                          !Contains(m_constrainArea, backup->GetWorldBoxMax())))
         return false;
-    return backup->GetRequestedPrecision() == m_precision;
+    return backup->GetRequestedPrecision() == m_parameters->precision;
 }
 
 void qnvEngine::RestoreWorkpieceBackup()
@@ -157,7 +157,7 @@ void qnvEngine::ReinitializeStock()
     const WorkpieceHolder stock = m_apWorkpiece;
     stock->SetProgressHandler(m_progressHandler);
     stock->InitializeFromGeometry(*stock->GetInitialGeometry(), stock->GetTolerance(), ToBox(m_constrainArea),
-                                  m_precision, ToBox(m_additiveWorkspace));
+                                  m_parameters->precision, ToBox(m_additiveWorkspace));
     // The render instance was laid over the old field.
     if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
         three->GetRenderManager().RebuildSubVolumes();

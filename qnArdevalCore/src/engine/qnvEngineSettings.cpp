@@ -97,18 +97,19 @@ float qnvEngine::GetMemoryLimit()
     return GetMemoryLoadLimit();
 }
 
-void qnvEngine::GetExperimentalSettings(qnvExperimentalSettings& settings)
+void qnvEngine::GetExperimentalSettings(ArdevalUtil::qnvExperimentalSettings& settings)
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetExperimentalSettings);
     settings = m_parameters->experimentalSettings;
 }
 
-void qnvEngine::SetExperimentalSettings(const qnvExperimentalSettings& settings)
+void qnvEngine::SetExperimentalSettings(const ArdevalUtil::qnvExperimentalSettings& settings)
 {
     auto arguments = [&](std::wostream& out)
     {
-        out << L" subVolumeSize=" << settings.subVolumeSize << L" switches=" << settings.renderManagerSwitch1
-            << settings.renderManagerSwitch2 << settings.renderManagerSwitch3;
+        out << L" subVolumeSize=" << settings.m_subVolumeSize << L" eliminateTVertices=" << settings.m_eliminateTVertices
+            << L" disableParallelTriangulation=" << settings.m_disableParallelTriangulation
+            << L" enableSharpEdges=" << settings.m_enableSharpEdges;
     };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetExperimentalSettings,
                              MakeCallArguments(arguments));
@@ -117,7 +118,7 @@ void qnvEngine::SetExperimentalSettings(const qnvExperimentalSettings& settings)
 
 void qnvEngine::SetRenderOptionFlag(bool on)
 {
-    m_parameters->experimentalSettings.renderManagerSwitch3 = on;
+    m_parameters->experimentalSettings.m_enableSharpEdges = on;
 }
 
 void qnvEngine::SetThreadDataValue(std::wostream* stream)
@@ -149,12 +150,12 @@ bool qnvEngine::GetGeometryOption()
 
 void qnvEngine::SetExtractionOption(bool on)
 {
-    m_parameters->extractionOption = on ? 1 : 0;
+    m_extractionOption = on ? 1 : 0;
 }
 
 bool qnvEngine::GetExtractionOption() const
 {
-    return m_parameters->extractionOption != 0;
+    return m_extractionOption != 0;
 }
 
 void qnvEngine::SetMeshOption(bool on)

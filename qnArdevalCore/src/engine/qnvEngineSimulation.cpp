@@ -89,7 +89,7 @@ void qnvEngine::ResetCutState()
 
 qnvCollisionHandling::SafetyDistances qnvEngine::GetSafetyDistances() const
 {
-    return qnvCollisionHandling::ToSafetyDistances(m_parameters->GetEffectiveSafetyDistances());
+    return qnvCollisionHandling::ToSafetyDistances(m_parameters->GetSafetyDistances());
 }
 
 void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
@@ -134,7 +134,7 @@ void qnvEngine::FillSimulationSettings(qnvWorkpiece& stock, ms::Context& context
     context.turningRotaryAxis = cut.turningRotaryAxis;
     context.tolerances =
         qnvCollisionHandling::ToCollisionTolerances(m_parameters->GetEffectiveTolerances(&stock));
-    context.approximationTolerance = m_cuttingTolerance;
+    context.approximationTolerance = m_parameters->cuttingTolerance;
     // 1e-6 times the largest absolute coordinate of the field.
     context.toolMinimalTolerance = stock.ScaleByFieldMagnitude(1e-6f);
     context.projectedCollisionColor = false;
@@ -151,7 +151,7 @@ void qnvEngine::FillSimulationSettings(qnvWorkpiece& stock, ms::Context& context
     context.wireClipLow = cut.wirePlane.low;
     context.wireClipHigh = cut.wirePlane.high;
     context.toleranceBlock = &m_parameters->experimentalSettings;
-    context.cutHistoryDisabled = IsCutHistoryDisabled();
+    context.cutHistoryDisabled = m_parameters->IsCutHistoryDisabled();
     context.settings = ms::SimulationSettings::FromEngine();
     context.intersectionSettings = qnvMoveIntersection::Settings::FromEngine();
     context.roads = cut.roads;
@@ -422,7 +422,7 @@ void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<flo
     m_experimental->DeliverTouchedNails();
     for (qnDravikArdevalListener* listener : std::set<qnDravikArdevalListener*>(m_listeners))
         listener->OnSimulationFinished();
-    if (IsCutHistoryDisabled())
+    if (m_parameters->IsCutHistoryDisabled())
     {
         m_simulationList->moveList.Clear();
         m_simulationList->events.Clear();

@@ -255,7 +255,7 @@ void CopyPersistedParameters(const qnvParameters& from, qnvParameters& to)
 qnvEngine::WorkpieceHolder qnvEngine::CreateEmptyStockLike(const qnvWorkpiece& model)
 {
     StockModel m = StockModel::Of(model);
-    m.dataModel = m_dataModel;
+    m.dataModel = m_parameters->dataModel;
     m.setSpindleMode = false;
     const qnvInitStockGeometry box(ToBox(m.geometryBox));
     return MakeStock(m, box, m_parameters->GetVertexDataVisualizer(), model.GetCallbacks(), model.GetOwner(),
@@ -267,10 +267,10 @@ void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream)
     qnArdevalBOBoostArchive archive(&stream);
     archive << static_cast<const qnvParameters&>(*engine.m_parameters);
     qnvEngine::LoadStage::Settings settings;
-    settings.dataModel = engine.m_dataModel;
-    settings.precision = engine.m_precision;
-    settings.initialStockTolerance = engine.m_initialStockTolerance;
-    settings.checkStock = engine.m_checkStockParameter;
+    settings.dataModel = engine.m_parameters->dataModel;
+    settings.precision = engine.m_parameters->precision;
+    settings.initialStockTolerance = engine.m_parameters->initialStockTolerance;
+    settings.checkStock = engine.m_parameters->checkStock;
     settings.geometryTolerance = engine.m_initialGeometryTolerance;
     std::copy(engine.m_constrainArea, engine.m_constrainArea + 6, settings.constrain);
     std::copy(engine.m_additiveWorkspace, engine.m_additiveWorkspace + 6, settings.additive);
@@ -397,10 +397,10 @@ void qnvEngine::CommitLoad(LoadStage& stage)
     if (stage.settings)
     {
         const LoadStage::Settings& s = *stage.settings;
-        m_dataModel = s.dataModel;
-        m_precision = s.precision;
-        m_initialStockTolerance = s.initialStockTolerance;
-        m_checkStockParameter = s.checkStock;
+        m_parameters->dataModel = s.dataModel;
+        m_parameters->precision = s.precision;
+        m_parameters->initialStockTolerance = s.initialStockTolerance;
+        m_parameters->checkStock = s.checkStock;
         m_initialGeometryTolerance = s.geometryTolerance;
         std::copy(s.constrain, s.constrain + 6, m_constrainArea);
         std::copy(s.additive, s.additive + 6, m_additiveWorkspace);

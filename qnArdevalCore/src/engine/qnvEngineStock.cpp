@@ -9,6 +9,7 @@
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/diagnostics/qnMemoryStatus.h>
@@ -196,7 +197,7 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
     }
 
     // Refused before anything of the engine changed: the old stock stays.
-    CheckStockGeometry(geometry, m_precision);
+    CheckStockGeometry(geometry, m_parameters->precision);
 
     m_initialGeometry = geometry.Clone();
     m_initialGeometryTolerance = tolerance;
@@ -222,7 +223,7 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
     m_simulationList->RememberActiveToolBase(0);
 
     ReleaseStock();
-    WorkpieceHolder stock = Ardeval::CreateWorkpieceForDataModel(m_dataModel);
+    WorkpieceHolder stock = Ardeval::CreateWorkpieceForDataModel(m_parameters->dataModel);
     AttachWorkpiece(stock);
 
     auto* extStock = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get());
@@ -230,7 +231,7 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
     {
         extStock->SetOwner(this);
         extStock->GetTurningSpindleState().mode = m_cut->turningSpindleMode;
-        extStock->SetCheckStock(m_checkStockParameter || settings->m_CheckStock.value);
+        extStock->SetCheckStock(m_parameters->checkStock || settings->m_CheckStock.value);
         extStock->SetSecondSwitch(true);
         extStock->SetSmoothing(m_parameters->meshOption != 0 || settings->m_MeshStockSmoothing.value);
     }
@@ -246,21 +247,21 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
 
     const Box constrainBox = BoxOf(m_constrainArea);
     const Box& geometryBox = m_initialGeometry->GetBoundingBox();
-    const int status = stock->CheckMemory(m_precision, geometryBox, constrainBox);
+    const int status = stock->CheckMemory(m_parameters->precision, geometryBox, constrainBox);
     if (status == 3)
         ThrowOutOfMemory(L"Velmor: Not enough main memory for stock model! Initialization canceled");
     if (status == 0 && IsAdditiveBoxUsable(additiveBox))
     {
         Box united = geometryBox;
         united += additiveBox;
-        if (stock->CheckMemory(m_precision, united, constrainBox) == 3)
+        if (stock->CheckMemory(m_parameters->precision, united, constrainBox) == 3)
             ThrowOutOfMemory(L"Velmor: Not enough main memory for stock model in additive simulation mode! "
                              L"Initialization canceled! Please, check additive space box!");
     }
 
     try
     {
-        stock->InitializeFromGeometry(*m_initialGeometry, tolerance, constrainBox, m_precision, additiveBox);
+        stock->InitializeFromGeometry(*m_initialGeometry, tolerance, constrainBox, m_parameters->precision, additiveBox);
     }
     catch (const misc::qnException& error)
     {
@@ -315,7 +316,7 @@ void qnvEngine::AddNewGeo(const qnvInitStockGeometry& geometry)
     }
     if (!m_apWorkpiece)
         misc::ThrowNullPointerAccess();
-    m_apWorkpiece->AddVolume(geometry, m_precision);
+    m_apWorkpiece->AddVolume(geometry, m_parameters->precision);
     RequestRedraw();
     ++m_stockChangeCounter;
     qnvStockChangeRegion region;

@@ -2,6 +2,7 @@
 // tolerance, constrain area, check-stock flag) and what the current one
 // answers (rotation, volumes, auxiliary data).
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -92,14 +93,14 @@ std::int32_t qnvEngine::ForceDataModel(std::int32_t model)
 {
     auto arguments = [&](std::wostream& out) { out << L" WorkpieceRepresentation=" << model; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceDataModel, MakeCallArguments(arguments));
-    m_dataModel = model;
+    m_parameters->dataModel = model;
     return 0;
 }
 
 std::int32_t qnvEngine::GetDataModel()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetDataModel);
-    return m_dataModel;
+    return m_parameters->dataModel;
 }
 
 void qnvEngine::SetPrecision(float precision)
@@ -110,13 +111,13 @@ void qnvEngine::SetPrecision(float precision)
     if (!(precision > 0.0f) || !std::isfinite(precision))
         throw misc::qnException(0, misc::MakeErrorMessage("Ardeval::qnvEngine::SetPrecision",
                                                           L"Precision must be finite and greater than 0!"));
-    m_precision = precision;
+    m_parameters->precision = precision;
 }
 
 float qnvEngine::GetPrecision()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetPrecision);
-    return m_precision;
+    return m_parameters->precision;
 }
 
 void qnvEngine::SetConstrainArea(bool enabled, float firstX, float firstY, float secondX, float secondY)
@@ -161,7 +162,7 @@ void qnvEngine::SetCheckStock(bool check)
 {
     auto arguments = [&](std::wostream& out) { out << L" check=" << check; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCheckStock, MakeCallArguments(arguments));
-    m_checkStockParameter = check;
+    m_parameters->checkStock = check;
     if (qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece())
         stock->SetCheckStock(check || qnvEngineDebug::GetInstance()->m_CheckStock.value);
 }
@@ -169,7 +170,7 @@ void qnvEngine::SetCheckStock(bool check)
 bool qnvEngine::GetCheckStock()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCheckStock);
-    return m_checkStockParameter;
+    return m_parameters->checkStock;
 }
 
 void qnvEngine::RepairStock()
@@ -184,7 +185,7 @@ void qnvEngine::SetInitialStockTolerance(float tolerance)
     auto arguments = [&](std::wostream& out) { out << L" tolerance=" << tolerance; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetInitialStockTolerance,
                              MakeCallArguments(arguments));
-    m_initialStockTolerance = tolerance;
+    m_parameters->initialStockTolerance = tolerance;
     if (m_apWorkpiece)
         m_apWorkpiece->ResetTolerance(tolerance);
     if (m_backup)
@@ -194,7 +195,7 @@ void qnvEngine::SetInitialStockTolerance(float tolerance)
 float qnvEngine::GetInitialStockTolerance()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetInitialStockTolerance);
-    return m_initialStockTolerance;
+    return m_parameters->initialStockTolerance;
 }
 
 bool qnvEngine::IsStockRotational()

@@ -1,6 +1,7 @@
 // The public stock setters: each builds its initial geometry on the stack
 // and hands it to SetStock, then raises the stock change counter once more.
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -66,7 +67,7 @@ void qnvEngine::SetStockRevolved(const cadcam::qn2dContour<float>& contour, std:
                                  const Point3& additiveFirst, const Point3& additiveSecond)
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetStockRevolved);
-    const double arcTolerance = static_cast<double>(m_precision) *
+    const double arcTolerance = static_cast<double>(m_parameters->precision) *
                                 qnvEngineDebug::GetInstance()->m_RevolvedStockArcToleranceMultiplier.value;
     if (contour.empty())
         throw qnArdevalException(kRevolvedEmptyContour);
@@ -90,7 +91,7 @@ void qnvEngine::SetMesh(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh, float 
     // The caller's triangles index the points unchecked everywhere after this.
     mesh->CheckVertexIndices();
     if (tolerance == 3e38f)
-        tolerance = m_initialStockTolerance;
+        tolerance = m_parameters->initialStockTolerance;
     if (qnvEngineDebug::GetInstance()->m_TryMeshRepair.value)
     {
         qnvMeshRepair repair;

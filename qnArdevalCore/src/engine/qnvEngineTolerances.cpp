@@ -22,16 +22,6 @@ void WriteTolerance(std::wostream& out, float value)
 }
 } // namespace
 
-std::uint8_t qnvEngine::ColorByte(float component)
-{
-    const float scaled = std::nearbyint(component * 255.0f);
-    if (!(scaled > 0.0f))
-        return 0;
-    if (scaled > 255.0f)
-        return 255;
-    return static_cast<std::uint8_t>(scaled);
-}
-
 // Records the call, then writes "<text><value>" as a line of the engine log.
 #define QNV_TOLERANCE_SETTER_FRAME(operation, logText, value)                                                \
     auto arguments = [&](std::wostream& out) { WriteTolerance(out, value); };                                \
@@ -48,37 +38,40 @@ std::uint8_t qnvEngine::ColorByte(float component)
 void qnvEngine::SetCollisionTolerance(float tolerance)
 {
     QNV_TOLERANCE_SETTER_FRAME(SetCollisionTolerance, L"qnvEngine::SetCollisionTolerance tol=", tolerance);
-    m_parameters->collisionTolerance = tolerance;
-    for (float& element : m_parameters->elementCollisionTolerance)
-        element = tolerance;
+    qnvParameters& p = *m_parameters;
+    p.collisionTolerance = tolerance;
+    p.fluteCollisionTolerance = tolerance;
+    p.shaftCollisionTolerance = tolerance;
+    p.arborCollisionTolerance = tolerance;
+    p.holderCollisionTolerance = tolerance;
 }
 
 void qnvEngine::SetFluteCollisionTolerance(float tolerance)
 {
     QNV_TOLERANCE_SETTER_FRAME(SetFluteCollisionTolerance, L"qnvEngine::SetFluteCollisionTolerance tol=",
                                tolerance);
-    m_parameters->elementCollisionTolerance[static_cast<int>(qnvCollisionElement::Flute)] = tolerance;
+    m_parameters->fluteCollisionTolerance = tolerance;
 }
 
 void qnvEngine::SetShaftCollisionTolerance(float tolerance)
 {
     QNV_TOLERANCE_SETTER_FRAME(SetShaftCollisionTolerance, L"qnvEngine::SetShaftCollisionTolerance tol=",
                                tolerance);
-    m_parameters->elementCollisionTolerance[static_cast<int>(qnvCollisionElement::Shaft)] = tolerance;
+    m_parameters->shaftCollisionTolerance = tolerance;
 }
 
 void qnvEngine::SetArborCollisionTolerance(float tolerance)
 {
     QNV_TOLERANCE_SETTER_FRAME(SetArborCollisionTolerance, L"qnvEngine::SetArborCollisionTolerance tol=",
                                tolerance);
-    m_parameters->elementCollisionTolerance[static_cast<int>(qnvCollisionElement::Arbor)] = tolerance;
+    m_parameters->arborCollisionTolerance = tolerance;
 }
 
 void qnvEngine::SetHolderCollisionTolerance(float tolerance)
 {
     QNV_TOLERANCE_SETTER_FRAME(SetHolderCollisionTolerance, L"qnvEngine::SetHolderCollisionTolerance tol=",
                                tolerance);
-    m_parameters->elementCollisionTolerance[static_cast<int>(qnvCollisionElement::Holder)] = tolerance;
+    m_parameters->holderCollisionTolerance = tolerance;
 }
 
 void qnvEngine::SetRapidCollisionTolerance(float tolerance)
@@ -103,33 +96,36 @@ void qnvEngine::SetRapidAccelerationTolerance(float tolerance)
 void qnvEngine::SetSafetyDistance(float distance)
 {
     QNV_SAFETY_SETTER_FRAME(SetSafetyDistance, distance);
-    m_parameters->safetyDistance = distance;
-    for (float& element : m_parameters->elementSafetyDistance)
-        element = distance;
+    qnvParameters& p = *m_parameters;
+    p.safetyDistance = distance;
+    p.fluteSafetyDistance = distance;
+    p.shaftSafetyDistance = distance;
+    p.arborSafetyDistance = distance;
+    p.holderSafetyDistance = distance;
 }
 
 void qnvEngine::SetFluteSafetyDistance(float distance)
 {
     QNV_SAFETY_SETTER_FRAME(SetFluteSafetyDistance, distance);
-    m_parameters->elementSafetyDistance[static_cast<int>(qnvCollisionElement::Flute)] = distance;
+    m_parameters->fluteSafetyDistance = distance;
 }
 
 void qnvEngine::SetShaftSafetyDistance(float distance)
 {
     QNV_SAFETY_SETTER_FRAME(SetShaftSafetyDistance, distance);
-    m_parameters->elementSafetyDistance[static_cast<int>(qnvCollisionElement::Shaft)] = distance;
+    m_parameters->shaftSafetyDistance = distance;
 }
 
 void qnvEngine::SetArborSafetyDistance(float distance)
 {
     QNV_SAFETY_SETTER_FRAME(SetArborSafetyDistance, distance);
-    m_parameters->elementSafetyDistance[static_cast<int>(qnvCollisionElement::Arbor)] = distance;
+    m_parameters->arborSafetyDistance = distance;
 }
 
 void qnvEngine::SetHolderSafetyDistance(float distance)
 {
     QNV_SAFETY_SETTER_FRAME(SetHolderSafetyDistance, distance);
-    m_parameters->elementSafetyDistance[static_cast<int>(qnvCollisionElement::Holder)] = distance;
+    m_parameters->holderSafetyDistance = distance;
 }
 
 #undef QNV_SAFETY_SETTER_FRAME
@@ -139,73 +135,73 @@ void qnvEngine::SetHolderSafetyDistance(float distance)
 float qnvEngine::GetCollisionTolerance()
 {
     QNV_GETTER_FRAME;
-    return m_parameters->GetEffectiveCollisionTolerance(m_apWorkpiece.Get());
+    return m_parameters->GetCollisionTolerance(m_apWorkpiece.Get());
 }
 
 float qnvEngine::GetFluteCollisionTolerance()
 {
     QNV_GETTER_FRAME;
-    return m_parameters->GetEffectiveCollisionTolerance(qnvCollisionElement::Flute, m_apWorkpiece.Get());
+    return m_parameters->GetFluteCollisionTolerance(m_apWorkpiece.Get());
 }
 
 float qnvEngine::GetShaftCollisionTolerance()
 {
     QNV_GETTER_FRAME;
-    return m_parameters->GetEffectiveCollisionTolerance(qnvCollisionElement::Shaft, m_apWorkpiece.Get());
+    return m_parameters->GetShaftCollisionTolerance(m_apWorkpiece.Get());
 }
 
 float qnvEngine::GetArborCollisionTolerance()
 {
     QNV_GETTER_FRAME;
-    return m_parameters->GetEffectiveCollisionTolerance(qnvCollisionElement::Arbor, m_apWorkpiece.Get());
+    return m_parameters->GetArborCollisionTolerance(m_apWorkpiece.Get());
 }
 
 float qnvEngine::GetHolderCollisionTolerance()
 {
     QNV_GETTER_FRAME;
-    return m_parameters->GetEffectiveCollisionTolerance(qnvCollisionElement::Holder, m_apWorkpiece.Get());
+    return m_parameters->GetHolderCollisionTolerance(m_apWorkpiece.Get());
 }
 
 float qnvEngine::GetRapidCollisionTolerance()
 {
     QNV_GETTER_FRAME;
-    return m_parameters->GetEffectiveRapidCollisionTolerance(m_apWorkpiece.Get());
+    return m_parameters->GetRapidCollisionTolerance(m_apWorkpiece.Get());
 }
 
 float qnvEngine::GetRapidAccelerationTolerance()
 {
     QNV_GETTER_FRAME;
-    return m_parameters->GetEffectiveRapidAccelerationTolerance(m_apWorkpiece.Get());
+    return m_parameters->GetRapidAccelerationTolerance(m_apWorkpiece.Get());
 }
 
 float qnvEngine::GetSafetyDistance()
 {
     QNV_GETTER_FRAME;
-    return m_parameters->GetEffectiveSafetyDistance();
+    return m_parameters->GetSafetyDistance();
 }
 
 float qnvEngine::GetFluteSafetyDistance()
 {
     QNV_GETTER_FRAME;
-    return m_parameters->GetEffectiveSafetyDistance(qnvCollisionElement::Flute);
+    return m_parameters->GetFluteSafetyDistance();
 }
 
 float qnvEngine::GetShaftSafetyDistance()
 {
     QNV_GETTER_FRAME;
-    return m_parameters->GetEffectiveSafetyDistance(qnvCollisionElement::Shaft);
+    return m_parameters->GetShaftSafetyDistance();
 }
 
 float qnvEngine::GetArborSafetyDistance()
 {
     QNV_GETTER_FRAME;
-    return m_parameters->GetEffectiveSafetyDistance(qnvCollisionElement::Arbor);
+    return m_parameters->GetArborSafetyDistance();
 }
 
 float qnvEngine::GetHolderSafetyDistance()
 {
     QNV_GETTER_FRAME;
-    return m_parameters->GetEffectiveSafetyDistance(qnvCollisionElement::Holder);
+    return m_parameters->GetHolderSafetyDistance();
 }
 
 #undef QNV_GETTER_FRAME
@@ -218,8 +214,7 @@ void qnvEngine::SetCollisionColor(float r, float g, float b, float a)
     const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
     if (!visualizer)
         misc::ThrowNullPointerAccess();
-    const std::uint8_t bytes[4] = {ColorByte(r), ColorByte(g), ColorByte(b), ColorByte(a)};
-    visualizer->SetCollisionColor(bytes);
+    visualizer->SetCollisionColor(qnvColorData::FromFloats(r, g, b, a));
 }
 
 void qnvEngine::SetProjectedCollisionColor(bool on)

@@ -269,7 +269,7 @@ void qnRendererPrimitivesHandler::RenderEdges(const Brenvik::BuildCubeTrianglesE
         const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_stock->GetEngineSharedData();
         if (visualizer.IsNull())
             misc::ThrowNullPointerAccess();
-        Unpack(visualizer->GetSharpEdgeColor(), colour);
+        Unpack(visualizer->GetSharpEdgeColorWord(), colour);
     }
     if (dispatcher.records != nullptr)
     {

@@ -174,7 +174,9 @@ qnTriangulationFilter CreateStandardTriangulationFilter(const qnvExtFieldWorkpie
     const qnvVertexDataVisualizer* visualizer = stock.GetEngineSharedData().Get();
     if (visualizer == nullptr)
         misc::ThrowNullPointerAccess();
-    filter.edgeVertexDataFilter = CreateChunkVisibilityFilter(visualizer->GetChunkIdLookup());
+    const std::vector<std::int32_t>* marks = visualizer->GetChunkLookup().marks;
+    if (marks != nullptr)
+        filter.edgeVertexDataFilter = CreateChunkVisibilityFilter(*marks);
     if (qnvEngineDebug::GetInstance()->m_HideInitialSurface.value)
         filter.edgeVertexDataFilter = misc::qnAutoPointer<qnBasicEdgeVertexDataFilter>(new InitialSurfaceFilter);
     return filter;

@@ -188,9 +188,9 @@ void qnvExtFieldRenderManager::RenderInstance::LogHealStatistics() const
 
 // ---------------------------------------------------------------- manager
 
-void qnvExtFieldRenderManager::ApplyExperimentalSettings(const qnvExperimentalSettings& settings)
+void qnvExtFieldRenderManager::ApplyExperimentalSettings(const ArdevalUtil::qnvExperimentalSettings& settings)
 {
-    std::int32_t size = settings.subVolumeSize;
+    std::int32_t size = settings.m_subVolumeSize;
     const std::int32_t setting = qnvEngineDebug::GetInstance()->m_SubVolumeSize.value;
     if (setting != INT_MAX)
         size = setting;

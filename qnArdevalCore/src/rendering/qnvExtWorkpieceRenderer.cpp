@@ -36,7 +36,7 @@ void UnifyTriangleMoves(const qnvVertexDataVisualizer& visualizer, qnvVertexData
     for (int i = 0; i < 3; ++i)
     {
         move[i] = data[i]->GetMoveIndex();
-        key[i] = visualizer.GetMoveToolKey(move[i]);
+        key[i] = visualizer.GetToolIdOfMove(move[i]);
         if (move[i] < move[first])
             first = i;
     }
@@ -102,10 +102,12 @@ qnvExtWorkpieceRenderer::DrawnTriangle qnvExtWorkpieceRenderer::PrepareTriangle(
     UnifyTriangleMoves(*m_visualizer, data);
     for (int i = 0; i < 3; ++i)
     {
-        std::uint8_t rgba[4] = {0, 0, 0, 255};
-        m_visualizer->GetVertexColor(*data[i], rgba);
-        for (int c = 0; c < 4; ++c)
-            t.color[i][c] = static_cast<float>(rgba[c]) / 255.0f;
+        qnvColorData color;
+        m_visualizer->GetVertexColor(*data[i], color);
+        t.color[i][0] = color.red / 255.0f;
+        t.color[i][1] = color.green / 255.0f;
+        t.color[i][2] = color.blue / 255.0f;
+        t.color[i][3] = color.alpha / 255.0f;
     }
     return t;
 }

@@ -1,74 +1,487 @@
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 
-#include <cstdint>
-#include <cstring>
+#include <qnArdevalCore/chunks/qnvChunkRecords.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/EncodeGougeExcessValue.h>
+#include <qnArdevalCore/simulation/qnvCompactFloat.h>
+#include <qnArdevalCore/simulation/qnvMoveListView.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace Ardeval
 {
-void qnvVertexDataVisualizer::GetVertexColor(const qnvVertexData& data, std::uint8_t rgba[4]) const
+namespace
 {
-    if (m_coloringKind == kChunkColoring && data.chunkId >= 0)
-    {
-        // Spread neighbouring ids over the hue circle so that touching chunks differ.
-        const std::uint32_t h = static_cast<std::uint32_t>(data.chunkId) * 2654435761u;
-        rgba[0] = static_cast<std::uint8_t>(64 + (h >> 24) % 192);
-        rgba[1] = static_cast<std::uint8_t>(64 + (h >> 16) % 192);
-        rgba[2] = static_cast<std::uint8_t>(64 + (h >> 8) % 192);
-        return;
-    }
-    rgba[0] = kGrey;
-    rgba[1] = kGrey;
-    rgba[2] = kGrey;
+using Point = cadcam::qnTPoint3d<float>;
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+float Dot(const Point& a, const Point& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-void qnvVertexDataVisualizer::ComputeVertexColor(const float* /*position*/, const float* /*normal*/,
+float Length(const Point& a)
+{
+    return std::sqrt(Dot(a, a));
+}
+
+float ClampUnit(float v)
+{
+    return std::min(1.0f, std::max(-1.0f, v));
+}
+
+Point ToolAxis(const MATH::Frame<float>& frame)
+{
+    return MATH::Quaternion<float>::Rotate(frame.orientation, Point(0.0f, 0.0f, 1.0f));
+}
+
+float Decode(std::int32_t word)
+{
+    return UnpackCompactFloat(word >> 7);
+}
+
+bool ItemAt(const qnvColorSchemeEntries& scheme, std::size_t index, qnvColorData& color)
+{
+    if (index >= scheme.size())
+        return false;
+    color = scheme[index].second;
+    return true;
+}
+
+std::uint8_t Step(std::uint8_t byte, int by)
+{
+    return static_cast<std::uint8_t>((byte + by) & 0xFF);
+}
+
+qnvColorData Raised(const qnvColorData& c, int by)
+{
+    return qnvColorData(Step(c.red, by), Step(c.green, by), Step(c.blue, by), c.alpha);
+}
+} // namespace
+
+qnvVertexDataVisualizer::qnvVertexDataVisualizer()
+    : m_defaultProxy(new qnvGEDistanceProxy_NotImplemented()), m_activeProxy(m_defaultProxy)
+{
+    m_activeProxyObject = m_activeProxy.Get();
+    UpdateTextureColors();
+}
+
+std::int32_t qnvVertexDataVisualizer::ColoringModeOfDrawMode(std::int32_t drawMode)
+{
+    using namespace WorkpieceDrawModes;
+    switch (drawMode)
+    {
+    case WDM_TOOL:
+        return kTool;
+    case WDM_DEVIATION:
+        return kDeviation;
+    case WDM_TOOL_PATH_SEGMENT_LENGTH:
+        return kToolPathLength;
+    case WDM_ORIENTATION_CHANGE:
+        return kOrientationChange;
+    case WDM_HEIGHT_CHANGE:
+        return kHeightChange;
+    case WDM_OPERATION:
+        return kOperation;
+    case WDM_CHUNKS:
+        return kChunks;
+    case WDM_TEXTURE:
+        return kTexture;
+    case WDM_WDM_TEXTURE_PLUS_COLLISIONS:
+        return kTextureCollisions;
+    case WDM_TARGET_COLOR:
+        return kTargetColor;
+    case WDM_TOLERANCE:
+        return kTolerance;
+    case WDM_CUT_MARKER:
+        return kCutMarker;
+    case WDM_DEVIATION_OFFSETED:
+        return kDeviationOffset;
+    case WDM_MOVE_FLAGS:
+        return kMoveFlags;
+    case kRawOperation:
+        return kRawOperation;
+    default:
+        return kSolid;
+    }
+}
+
+bool qnvVertexDataVisualizer::LookupStep(const qnvColorSchemeEntries& scheme, float value, qnvColorData& color)
+{
+    const std::size_t n = scheme.size();
+    if (n == 0)
+        return false;
+    if (n == 1 || value <= scheme[0].first)
+    {
+        color = scheme[0].second;
+        return true;
+    }
+    for (std::size_t i = 1; i < n; ++i)
+        if (scheme[i - 1].first < value && value <= scheme[i].first)
+        {
+            color = scheme[i].second;
+            return true;
+        }
+    color = scheme[n - 1].second;
+    return true;
+}
+
+qnvColorScheme& qnvVertexDataVisualizer::GetSchemeForDrawMode(std::int32_t drawMode)
+{
+    return const_cast<qnvColorScheme&>(static_cast<const qnvVertexDataVisualizer&>(*this).GetSchemeForDrawMode(drawMode));
+}
+
+const qnvColorScheme& qnvVertexDataVisualizer::GetSchemeForDrawMode(std::int32_t drawMode) const
+{
+    using namespace WorkpieceDrawModes;
+    switch (drawMode)
+    {
+    case WDM_DEVIATION:
+        return m_deviationScheme;
+    case WDM_OPERATION:
+        return m_operationScheme;
+    case WDM_TOOL_PATH_SEGMENT_LENGTH:
+        return m_toolPathScheme;
+    case WDM_HEIGHT_CHANGE:
+        return m_heightChangeScheme;
+    case WDM_ORIENTATION_CHANGE:
+        return m_orientationChangeScheme;
+    case WDM_CHUNKS:
+        return m_chunksScheme;
+    case WDM_TOLERANCE:
+        return m_toleranceScheme;
+    case WDM_CUT_MARKER:
+        return m_cutMarkerScheme;
+    case WDM_DEVIATION_OFFSETED:
+        return m_offsetDeviationScheme;
+    case WDM_MOVE_FLAGS:
+        return m_moveFlagScheme;
+    default:
+        return m_toolScheme;
+    }
+}
+
+float qnvVertexDataVisualizer::ApplyUntouchedRule(float d, bool movePresent, const qnvColorScheme& scheme) const
+{
+    if (movePresent || !qnvEngineDebug::GetInstance()->m_GEUntouchedAreasAllwaysExcess.value)
+        return d;
+    const float o = scheme.GetOffsetValue();
+    return o > d ? 2.0f * o - d : d;
+}
+
+template <typename MoveOf, typename ToolIndexOf>
+void qnvVertexDataVisualizer::Colour(const qnvVertexData& data, std::int32_t moveCount, const MoveOf& moveOf,
+                                     const ToolIndexOf& toolIndexOf, qnvColorData& color) const
+{
+    qnvColorData result = m_defaultColor;
+    const std::int32_t index = data.GetMoveIndex();
+    const bool present = index >= 0 && index < moveCount;
+    const qnvToolMove* move = present ? &moveOf(index) : nullptr;
+    bool collisionOverride = false;
+    // Renderers of neighbouring sub-volumes fill one nail's word at once.
+    const std::int32_t word = __atomic_load_n(&data.deviation, __ATOMIC_RELAXED);
+    switch (m_coloringMode)
+    {
+    case kSolid:
+        collisionOverride = true;
+        break;
+    case kTool:
+        collisionOverride = true;
+        if (move != nullptr)
+        {
+            if (!m_toolScheme.empty())
+            {
+                const std::int32_t i = toolIndexOf(*move);
+                const std::int32_t last = static_cast<std::int32_t>(m_toolScheme.size()) - 1;
+                result = m_toolScheme[static_cast<std::size_t>(std::min(std::max(i, 0), last))].second;
+            }
+        }
+        else if (index >= 0)
+            LookupStep(m_toolScheme, static_cast<float>(index), result);
+        break;
+    case kDeviation:
+    case kDeviationOffset:
+    {
+        if (word == -1)
+        {
+            QNV_DEBUG_LINE(L"!vData.IsSetAdditionalValue()");
+            break;
+        }
+        if (word == INT_MAX)
+            break;
+        const qnvColorScheme& scheme = m_coloringMode == kDeviation ? m_deviationScheme : m_offsetDeviationScheme;
+        float d = ApplyUntouchedRule(Decode(word), present, scheme);
+        if (m_coloringMode == kDeviationOffset)
+            d -= scheme.GetOffsetValue();
+        LookupStep(scheme, d, result);
+        break;
+    }
+    case kToolPathLength:
+        if (move != nullptr && move->GetTrace() != nullptr)
+        {
+            const Point t = move->GetTrace()->GetEndFrame().position - move->GetTrace()->GetStartFrame().position;
+            LookupStep(m_toolPathScheme, Length(t), result);
+        }
+        break;
+    case kOrientationChange:
+        if (move != nullptr && move->GetTrace() != nullptr)
+        {
+            const MATH::Frame<float> start = move->GetTrace()->GetStartFrame();
+            const MATH::Frame<float> end = move->GetTrace()->GetEndFrame();
+            float distance = Length(end.position - start.position);
+            if (distance == 0.0f)
+                distance = 1e-4f;
+            const double angle = std::acos(ClampUnit(Dot(ToolAxis(start), ToolAxis(end)))) * kDegreesPerRadian;
+            LookupStep(m_orientationChangeScheme, static_cast<float>(angle / distance), result);
+        }
+        break;
+    case kHeightChange:
+        if (move != nullptr && move->GetTrace() != nullptr)
+        {
+            const MATH::Frame<float> start = move->GetTrace()->GetStartFrame();
+            const MATH::Frame<float> end = move->GetTrace()->GetEndFrame();
+            const Point t = end.position - start.position;
+            const float tLength = Length(t);
+            if (tLength == 0.0f)
+            {
+                ItemAt(m_heightChangeScheme, 0, result);
+                break;
+            }
+            const Point s = ToolAxis(start) + ToolAxis(end);
+            const float sLength = Length(s);
+            // Opposite axes leave no direction to measure the climb against.
+            if (sLength == 0.0f)
+                break;
+            const float sine = ClampUnit(Dot(t, s) / (tLength * sLength));
+            LookupStep(m_heightChangeScheme, static_cast<float>(std::asin(sine) * kDegreesPerRadian), result);
+        }
+        break;
+    case kOperation:
+        collisionOverride = true;
+        if (move != nullptr)
+            LookupStep(m_operationScheme, static_cast<float>(move->GetParameters().operationId), result);
+        break;
+    case kChunks:
+        if (data.chunkId != -1)
+        {
+            const std::int32_t g = TranslateLocalChunkIdToGlobal(m_chunkLookup.localToGlobal,
+                                                                 m_chunkLookup.defaultGlobalId, data.chunkId);
+            if (g >= 0 && !m_chunksScheme.empty())
+                result = m_chunksScheme[static_cast<std::size_t>(g) % m_chunksScheme.size()].second;
+        }
+        break;
+    case kTextureCollisions:
+        collisionOverride = true;
+        result = present ? m_cutTextureColor : m_uncutTextureColor;
+        break;
+    case kTexture:
+        result = present ? m_cutTextureColor : m_uncutTextureColor;
+        break;
+    case kTargetColor:
+        if (word != -1 && word != INT_MAX)
+        {
+            const auto target = m_targets.find(word & 0x7F);
+            if (target != m_targets.end())
+                result = target->second.color;
+        }
+        break;
+    case kTolerance:
+        if (word != -1 && word != INT_MAX)
+        {
+            const auto target = m_targets.find(word & 0x7F);
+            if (target == m_targets.end())
+                break;
+            const float d = ApplyUntouchedRule(Decode(word), present, m_deviationScheme);
+            const float value = d < target->second.gougeThreshold ? -1.0f
+                                : d < target->second.excessThreshold ? 0.0f
+                                                                      : 1.0f;
+            LookupStep(m_toleranceScheme, value, result);
+        }
+        break;
+    case kCutMarker:
+        collisionOverride = true;
+        if (index != -1)
+            ItemAt(m_cutMarkerScheme, 0, result);
+        break;
+    case kMoveFlags:
+        if (move != nullptr)
+        {
+            const std::uint32_t flags = move->GetFlags();
+            const std::size_t item = (flags & 0x40000u) ? 5
+                                     : (flags & 0x200u)  ? 4
+                                     : (flags & 0x100u)  ? 3
+                                     : (flags & 0x20000u) ? 2
+                                     : (flags & 0x10000u) ? 1
+                                                          : 0;
+            ItemAt(m_moveFlagScheme, item, result);
+        }
+        break;
+    case kRawOperation:
+        color = qnvColorData::FromWord(move != nullptr ? static_cast<std::uint32_t>(move->GetParameters().operationId)
+                                                       : 0xFFFFFFFFu);
+        return;
+    default:
+        QNV_DEBUG_LINE(L"WARNING: Unknown color-scheme! Using default-color!");
+        break;
+    }
+    if (collisionOverride && move != nullptr && (move->GetFlags() & 0x2u) != 0 && data.flag0 != 0 &&
+        m_showCollisions)
+        result = m_collisionColor;
+    const std::int32_t drawMove = qnvEngineDebug::GetInstance()->m_DrawMove.value;
+    if (drawMove >= -1 && drawMove == index)
+        result = kHighlightColor;
+    result.alpha = m_defaultColor.alpha;
+    color = result;
+}
+
+void qnvVertexDataVisualizer::GetVertexColor(const qnvVertexData& data, qnvColorData& color) const
+{
+    const std::int32_t count = m_simulationList != nullptr ? m_simulationList->moveList.GetMoveCount() : 0;
+    Colour(
+        data, count, [this](std::int32_t i) -> const qnvToolMove& { return m_simulationList->moveList.GetMoveUnsafe(i); },
+        [this](const qnvToolMove& move) { return GetToolColorIndex(move); }, color);
+}
+
+void qnvVertexDataVisualizer::GetVertexColorCached(const qnvVertexData& data, qnvMoveListView& context,
+                                                   qnvColorData& color) const
+{
+    const std::int32_t count = context.GetLocal().GetMoveList().GetMoveCount();
+    Colour(
+        data, count, [&context](std::int32_t i) -> const qnvToolMove& { return context.GetMoveCached(i); },
+        [this, &context](const qnvToolMove& move) { return GetToolColorIndex(move, context); }, color);
+}
+
+void qnvVertexDataVisualizer::FillDeviation(const float position[3], const float normal[3],
+                                            qnvVertexData& data) const
+{
+    if (data.deviation != -1)
+        return;
+    if (m_coloringMode != kDeviation && m_coloringMode != kTargetColor && m_coloringMode != kTolerance &&
+        m_coloringMode != kDeviationOffset)
+        return;
+    std::int32_t targetId = 0;
+    const float v = m_activeProxyObject->GetDeviation(Point(position[0], position[1], position[2]),
+                                                      Point(normal[0], normal[1], normal[2]), data.GetMoveIndex(),
+                                                      targetId);
+    EncodeGougeExcessValue(data.deviation, v, targetId);
+}
+
+void qnvVertexDataVisualizer::ComputeVertexColor(const float position[3], const float normal[3],
+                                                 qnvVertexData& data, qnvColorData& color) const
+{
+    FillDeviation(position, normal, data);
+    GetVertexColor(data, color);
+}
+
+void qnvVertexDataVisualizer::ComputeVertexColor(const float position[3], const float normal[3],
                                                  qnvVertexData& data, std::uint32_t& color) const
 {
-    const std::uint32_t alpha = m_defaultColor & 0xFF000000u;
-    std::uint32_t rgb = m_defaultColor & 0x00FFFFFFu;
-    switch (m_coloringKind)
-    {
-    case 1:
-    {
-        const std::int32_t key = GetMoveToolKey(data.GetMoveIndex());
-        if (key >= 0)
-            rgb = kMoveColors[key % 8] & 0x00FFFFFFu;
-        break;
-    }
-    case 2:
-    case 16:
-    {
-        // Renderers of neighbouring sub-volumes read one nail's word at once.
-        const std::int32_t word = __atomic_load_n(&data.deviation, __ATOMIC_RELAXED);
-        if (word != -1 && word != INT32_MAX)
-        {
-            float value;
-            std::memcpy(&value, &word, sizeof value);
-            rgb = (value < 0.0f ? kGougeColor : value > 0.0f ? kExcessColor : kExactColor) & 0x00FFFFFFu;
-        }
-        break;
-    }
-    case kChunkColoring:
-        if (data.chunkId >= 0)
-        {
-            std::uint8_t rgba[4] = {0, 0, 0, 0};
-            GetVertexColor(data, rgba);
-            rgb = std::uint32_t(rgba[0]) | std::uint32_t(rgba[1]) << 8 | std::uint32_t(rgba[2]) << 16;
-        }
-        break;
-    default:
-        break;
-    }
-    if ((m_coloringKind == -1 || m_coloringKind == 1) && m_collisionColoring && data.flag0 != 0)
-        rgb = std::uint32_t(m_collisionColor[0]) | std::uint32_t(m_collisionColor[1]) << 8 |
-              std::uint32_t(m_collisionColor[2]) << 16;
-    color = alpha | rgb;
+    qnvColorData c;
+    ComputeVertexColor(position, normal, data, c);
+    color = c.ToWord();
 }
 
-std::int32_t qnvVertexDataVisualizer::GetMoveToolKey(std::int32_t moveIndex) const
+void qnvVertexDataVisualizer::ComputeVertexColorCached(const float position[3], const float normal[3],
+                                                       qnvMoveListView& context, qnvVertexData& data,
+                                                       qnvColorData& color) const
 {
-    if (moveIndex < 0)
+    FillDeviation(position, normal, data);
+    GetVertexColorCached(data, context, color);
+}
+
+void qnvVertexDataVisualizer::SetDefaultColor(const qnvColorData& color)
+{
+    m_defaultColor = color;
+    UpdateTextureColors();
+}
+
+void qnvVertexDataVisualizer::SetCollisionColor(const qnvColorData& color)
+{
+    m_collisionColor = color;
+    UpdateTextureColors();
+}
+
+void qnvVertexDataVisualizer::UpdateTextureColors()
+{
+    m_uncutTextureColor = m_defaultColor;
+    if (m_uncutTextureColor.SameRgb(m_collisionColor))
+        m_uncutTextureColor = Raised(m_uncutTextureColor, 1);
+    m_cutTextureColor = Raised(m_uncutTextureColor, 1);
+    if (m_cutTextureColor.SameRgb(m_collisionColor))
+        m_cutTextureColor = Raised(m_uncutTextureColor, 2);
+}
+
+void qnvVertexDataVisualizer::GetTextureColors(qnvColorData& uncut, qnvColorData& cut,
+                                               qnvColorData& collision) const
+{
+    uncut = m_uncutTextureColor;
+    cut = m_cutTextureColor;
+    collision = m_collisionColor;
+}
+
+void qnvVertexDataVisualizer::UpdateToolColorMap(const qnvToolList& tools)
+{
+    m_toolMap.clear();
+    for (const qnvToolPointer& tool : tools.GetEntries())
+    {
+        const std::int32_t id = tool->id;
+        if (m_toolMap.count(id) != 0)
+            continue;
+        std::int32_t index = 0;
+        for (std::size_t k = 0; k < m_toolScheme.size(); ++k)
+            if (static_cast<std::int32_t>(m_toolScheme[k].first) == id)
+            {
+                index = static_cast<std::int32_t>(k);
+                break;
+            }
+        m_toolMap.emplace(id, index);
+    }
+}
+
+std::int32_t qnvVertexDataVisualizer::GetToolColorIndex(const qnvToolMove& move) const
+{
+    if (m_simulationList == nullptr)
+        return 0;
+    const auto found = m_toolMap.find(m_simulationList->tools.GetToolEntryOfMove(move.GetParameters()).id);
+    return found != m_toolMap.end() ? found->second : 0;
+}
+
+std::int32_t qnvVertexDataVisualizer::GetToolColorIndex(const qnvToolMove& move, const qnvMoveListView& context) const
+{
+    const auto found = m_toolMap.find(context.GetSimulationList().tools.GetToolEntryOfMove(move.GetParameters()).id);
+    return found != m_toolMap.end() ? found->second : 0;
+}
+
+std::int32_t qnvVertexDataVisualizer::GetToolIdOfMove(std::int32_t moveIndex) const
+{
+    if (m_simulationList == nullptr || moveIndex < 0 || moveIndex >= m_simulationList->moveList.GetMoveCount())
         return -1;
-    return m_moveTool ? m_moveTool(moveIndex) : 0;
+    const qnvToolMove& move = m_simulationList->moveList.GetMoveUnsafe(moveIndex);
+    return m_simulationList->tools.GetToolEntryOfMove(move.GetParameters()).id;
+}
+
+void qnvVertexDataVisualizer::SetDistanceProxy(qnvWorkpiece& stock, const qnvSimulationList& list,
+                                               qnvWorkpieceComparer* comparer)
+{
+    SetActiveDistanceProxy(qnvGEDistanceProxyCreator::CreateFromComparer(stock, list, comparer));
+}
+
+void qnvVertexDataVisualizer::ResetDistanceProxy()
+{
+    SetActiveDistanceProxy(m_defaultProxy);
+}
+
+void qnvVertexDataVisualizer::SetActiveDistanceProxy(const misc::qnAutoPointer<qnvGEDistanceProxy>& proxy)
+{
+    m_activeProxy = proxy;
+    m_activeProxyObject = m_activeProxy.Get();
 }
 } // namespace Ardeval

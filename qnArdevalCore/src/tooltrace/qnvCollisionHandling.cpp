@@ -40,26 +40,26 @@ template <typename Record> float ByElementType(std::int32_t type, const Record& 
 }
 } // namespace
 
-CollisionTolerances ToCollisionTolerances(const qnvCollisionTolerances& effective)
+CollisionTolerances ToCollisionTolerances(const ::Ardeval::EffectiveTolerances& effective)
 {
     CollisionTolerances tolerances;
-    tolerances.flute = effective.element[0];
-    tolerances.shaft = effective.element[1];
-    tolerances.arbor = effective.element[2];
-    tolerances.holder = effective.element[3];
+    tolerances.flute = effective.flute;
+    tolerances.shaft = effective.shaft;
+    tolerances.arbor = effective.arbor;
+    tolerances.holder = effective.holder;
     tolerances.rapid = effective.rapid;
     tolerances.rapidAcceleration = effective.rapidAcceleration;
-    tolerances.fieldMagnitudeFloor = effective.scale;
+    tolerances.fieldMagnitudeFloor = effective.stock;
     return tolerances;
 }
 
-SafetyDistances ToSafetyDistances(const qnvSafetyDistances& effective)
+SafetyDistances ToSafetyDistances(const ::Ardeval::SafetyDistances& effective)
 {
     SafetyDistances distances;
-    distances.flute = effective.element[0];
-    distances.shaft = effective.element[1];
-    distances.arbor = effective.element[2];
-    distances.holder = effective.element[3];
+    distances.flute = effective.flute;
+    distances.shaft = effective.shaft;
+    distances.arbor = effective.arbor;
+    distances.holder = effective.holder;
     return distances;
 }
 

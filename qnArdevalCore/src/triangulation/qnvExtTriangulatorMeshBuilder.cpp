@@ -60,12 +60,12 @@ qnvLightVertex qnvExtTriangulatorLightMeshBuilder::MakeLightVertex(const qnvVert
     v.x = point.point.x;
     v.y = point.point.y;
     v.z = point.point.z;
-    std::uint8_t rgba[4] = {0, 0, 0, 255};
-    m_visualizer->GetVertexColor(point.data, rgba);
-    v.red = rgba[0];
-    v.green = rgba[1];
-    v.blue = rgba[2];
-    v.alpha = rgba[3];
+    qnvColorData color;
+    m_visualizer->GetVertexColor(point.data, color);
+    v.red = color.red;
+    v.green = color.green;
+    v.blue = color.blue;
+    v.alpha = color.alpha;
     v.nx = point.data.normal[0];
     v.ny = point.data.normal[1];
     v.nz = point.data.normal[2];
@@ -86,9 +86,9 @@ void qnvExtTriangulatorLightMeshBuilder::AddTriangle(const qnvVertexPoint& p0, c
     qnvVertexPoint q0 = p0;
     qnvVertexPoint q1 = p1;
     qnvVertexPoint q2 = p2;
-    const std::int32_t k0 = visualizer.GetMoveToolKey(p0.data.GetMoveIndex());
-    const std::int32_t k1 = visualizer.GetMoveToolKey(p1.data.GetMoveIndex());
-    const std::int32_t k2 = visualizer.GetMoveToolKey(p2.data.GetMoveIndex());
+    const std::int32_t k0 = visualizer.GetToolIdOfMove(p0.data.GetMoveIndex());
+    const std::int32_t k1 = visualizer.GetToolIdOfMove(p1.data.GetMoveIndex());
+    const std::int32_t k2 = visualizer.GetToolIdOfMove(p2.data.GetMoveIndex());
     // In this order, a later copy replacing an earlier one.
     if (k0 < k1)
         q0.data = p1.data;
@@ -103,7 +103,7 @@ void qnvExtTriangulatorLightMeshBuilder::AddTriangle(const qnvVertexPoint& p0, c
     if (k2 < k1)
         q2.data = p1.data;
     qnvLightVertex v[3] = {MakeLightVertex(q0), MakeLightVertex(q1), MakeLightVertex(q2)};
-    if (k0 < 0)
+    if (p0.data.GetMoveIndex() < 0)
     {
         float n[3];
         FaceNormal(v[0], v[1], v[2], n);

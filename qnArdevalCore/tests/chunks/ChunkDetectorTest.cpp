@@ -644,10 +644,11 @@ TEST(ChunkDetector, EngineMarkingWithTheOlderDetection)
     EXPECT_EQ(runs + 1, manager.GetUpdateAfterCutCount()) << "the cached count";
 
     engine.GetParameters()->GetVertexDataVisualizer()->SetColoringKind(qnvVertexDataVisualizer::kChunkColoring);
+    engine.GetParameters()->GetDrawModeState(0);
     scene.Cut(Cutter::Ball, 0.5f, {{FrameAt(4.0f, 2.0f, 1.5f), FrameAt(5.0f, 2.0f, 1.5f)}});
     EXPECT_EQ(2, engine.MarkChunks());
     EXPECT_EQ(runs + 2, manager.GetUpdateAfterCutCount()) << "a cut in between";
-    EXPECT_EQ(2, engine.GetParameters()->GetLastDrawModeRequest());
+    EXPECT_EQ(3u, engine.GetParameters()->drawModeState.Get()) << "the chunk colours are redrawn";
 
     // A plunge into the larger piece, then the smaller piece goes.
     scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(4.0f, 1.0f, 1.5f), FrameAt(4.0f, 1.0f, 1.5f)}});

@@ -11,6 +11,7 @@
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
@@ -271,12 +272,13 @@ TEST(EngineChunks, ExperimentalChunkInfoAndFlag)
         auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(engine.GetWorkpiece());
         const auto invalidations = [&] { return three ? three->GetRenderManager().GetInvalidationCount() : 0u; };
         const std::uint64_t before = invalidations();
+        engine.GetParameters()->GetDrawModeState(0);
         methods.SetChunkFlag(0, false);
         EXPECT_EQ(before, invalidations()) << "id 0 does nothing";
         methods.SetChunkFlag(right[0], false);
         EXPECT_TRUE(mark(right[0])) << "the mark is the negated flag";
         EXPECT_FALSE(mark(left[0]));
-        EXPECT_EQ(2, engine.GetDrawModeRequest());
+        EXPECT_EQ(3u, engine.GetDrawModeStateValue()) << "a full redraw is due";
         if (three != nullptr)
         {
             EXPECT_EQ(before + 1, invalidations());

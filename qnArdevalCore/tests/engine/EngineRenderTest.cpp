@@ -172,17 +172,17 @@ TEST_F(EngineRender, RenderOptionsForceRedrawAndTheBoxTest)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::uint64_t requests = parameters.GetDrawModeRequestCount();
+        // As after a drawing: a redraw request raises the state to 3.
+        parameters.GetDrawModeState(0);
         c.change(options);
         engine->SetRenderOptions(options);
         RenderOptions back;
         engine->GetRenderOptions(back);
         EXPECT_EQ(options.value, back.value);
         EXPECT_TRUE(options.SameSwitches(back));
-        EXPECT_EQ(c.redraw, parameters.GetDrawModeRequestCount() > requests);
+        EXPECT_EQ(c.redraw ? 3u : 1u, parameters.drawModeState.Get());
         if (c.redraw)
         {
-            EXPECT_EQ(2, parameters.GetLastDrawModeRequest());
             EXPECT_TRUE(options.SameSwitches(engine->GetEngineRenderOptions()));
         }
     }
@@ -198,10 +198,10 @@ TEST_F(EngineRender, RenderOptionsForceRedrawAndTheBoxTest)
               recorder->GetRecords().back().arguments);
 
     const std::uint64_t counter = *engine->GetStockChangeCounter();
+    parameters.GetDrawModeState(0);
     engine->ForceRedraw();
     EXPECT_EQ(counter + 1, *engine->GetStockChangeCounter());
-    EXPECT_EQ(2, engine->GetDrawModeRequest());
-    EXPECT_EQ(3, parameters.GetDrawModeStateValue());
+    EXPECT_EQ(3u, engine->GetDrawModeStateValue());
 
     EXPECT_FALSE(engine->CheckBoundingBox(Point(0, 0, 0), Point(1, 1, 0)));
     EXPECT_TRUE(engine->CheckBoundingBox(Point(0, 0, 0), Point(1, 1, 1e-3f)));
@@ -218,9 +218,9 @@ TEST_F(EngineRender, TheDrawModeStateMachine)
     };
     const Step steps[] = {{1, 2}, {0, 1}, {2, 3}, {1, 3}, {0, 1}, {2, 3}, {2, 3}};
     for (const Step& s : steps)
-        EXPECT_EQ(s.state, p.GetDrawModeState(s.request)) << s.request;
-    p.SetDrawModeStateFixed(true);
-    EXPECT_EQ(3, p.GetDrawModeState(0));
+        EXPECT_EQ(std::uint32_t(s.state), p.GetDrawModeState(s.request)) << s.request;
+    p.experimentalSettings.m_suppressRedrawOnWorkpieceDrawModeChange = true;
+    EXPECT_EQ(3u, p.GetDrawModeState(0));
 }
 
 TEST_F(EngineRender, PaletteAttributesAndVertexRecords)
@@ -542,13 +542,13 @@ TEST_P(EngineRender, OnlyTheReachedGroupsComeAgainAndAnAbortResetsTheRenderData)
     EXPECT_EQ(all.size(), renderer.triangleGroups.size()) << "after an abort every group comes again";
     engine->SetProgressHandler(nullptr);
 
-    engine->GetParameters()->decimationQuality = 0.5f;
+    engine->GetParameters()->experimentalSettings.m_decimationQuality = 0.5f;
     const std::string text = testsupport::ThrownText([&] { engine->Render(&renderer); });
     if (GetParam() == 3)
     {
         EXPECT_EQ("Not available in this engine: qnvRenderTrianglesToOpenMeshConverter::RenderTriangles", text);
     }
-    engine->GetParameters()->decimationQuality = 0.0f;
+    engine->GetParameters()->experimentalSettings.m_decimationQuality = 0.0f;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, EngineRender, ::testing::Values(1, 3));

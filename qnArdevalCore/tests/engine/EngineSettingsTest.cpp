@@ -163,26 +163,26 @@ TEST_F(EngineTest, ProgressHandlerSetBeforeAnyStockReachesTheNextStock)
 TEST_F(EngineTest, ExperimentalSettingsAreCopiedWhole)
 {
     qnvEngine engine;
-    Ardeval::qnvExperimentalSettings settings;
+    ArdevalUtil::qnvExperimentalSettings settings;
     engine.GetExperimentalSettings(settings);
-    EXPECT_EQ(32, settings.subVolumeSize);
-    EXPECT_TRUE(settings.renderManagerSwitch3);
+    EXPECT_EQ(32, settings.m_subVolumeSize);
+    EXPECT_TRUE(settings.m_enableSharpEdges);
     EXPECT_EQ(3e38f, settings.m_solidStampingMaxError);
-    settings.subVolumeSize = 16;
-    settings.flag7 = true;
+    settings.m_subVolumeSize = 16;
+    settings.m_useTurningToolOctree = true;
     settings.m_solidStampingMaxAngle5x = 2.5f;
     engine.SetExperimentalSettings(settings);
-    Ardeval::qnvExperimentalSettings back;
+    ArdevalUtil::qnvExperimentalSettings back;
     engine.GetExperimentalSettings(back);
-    EXPECT_EQ(16, back.subVolumeSize);
-    EXPECT_TRUE(back.flag7);
+    EXPECT_EQ(16, back.m_subVolumeSize);
+    EXPECT_TRUE(back.m_useTurningToolOctree);
     EXPECT_EQ(2.5f, back.m_solidStampingMaxAngle5x);
 
     // The internal render-option flag is the third render-manager switch.
     engine.SetRenderOptionFlag(false);
     engine.GetExperimentalSettings(back);
-    EXPECT_FALSE(back.renderManagerSwitch3);
-    EXPECT_EQ(16, back.subVolumeSize);
+    EXPECT_FALSE(back.m_enableSharpEdges);
+    EXPECT_EQ(16, back.m_subVolumeSize);
 }
 
 TEST_F(EngineTest, GeometryAndMeshOptionsAreStoredInTheParameters)

@@ -108,7 +108,7 @@ protected:
                         1);
         if (facadeAngle != kDefaultAngle)
         {
-            Ardeval::qnvExperimentalSettings experimental;
+            ArdevalUtil::qnvExperimentalSettings experimental;
             engine->GetExperimentalSettings(experimental);
             experimental.m_solidStampingMaxAngle5x = facadeAngle;
             engine->SetExperimentalSettings(experimental);

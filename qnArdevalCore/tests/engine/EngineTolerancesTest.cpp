@@ -143,9 +143,9 @@ TEST_F(EngineTest, ElementSafetyFallsBackOnlyWhenUnsetIsStored)
     EXPECT_FLOAT_EQ(1.5f, engine.GetArborSafetyDistance());
     engine.SetHolderSafetyDistance(0.25f);
     EXPECT_FLOAT_EQ(0.25f, engine.GetHolderSafetyDistance());
-    const Ardeval::qnvSafetyDistances distances = engine.GetParameters()->GetEffectiveSafetyDistances();
-    EXPECT_FLOAT_EQ(1.5f, distances.element[0]);
-    EXPECT_FLOAT_EQ(0.25f, distances.element[3]);
+    const Ardeval::SafetyDistances distances = engine.GetParameters()->GetSafetyDistances();
+    EXPECT_FLOAT_EQ(1.5f, distances.flute);
+    EXPECT_FLOAT_EQ(0.25f, distances.holder);
 }
 
 TEST_F(EngineTest, ToleranceSettersLogAndRecordGettersDoNot)
@@ -192,7 +192,8 @@ TEST_F(EngineTest, CollisionColourBytesAreRoundedAndClamped)
         SCOPED_TRACE(testing::Message()
                      << c.rgba[0] << ' ' << c.rgba[1] << ' ' << c.rgba[2] << ' ' << c.rgba[3]);
         engine.SetCollisionColor(c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]);
-        const std::uint8_t* stored = engine.GetParameters()->GetVertexDataVisualizer()->GetCollisionColor();
+        const Ardeval::qnvColorData color = engine.GetParameters()->GetVertexDataVisualizer()->GetCollisionColor();
+        const std::uint8_t stored[4] = {color.red, color.green, color.blue, color.alpha};
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(c.bytes[k], stored[k]) << k;
     }
@@ -224,22 +225,22 @@ TEST_F(EngineTest, CollisionColourModeAdvancesTheDrawModeOnlyWhenChanged)
     EXPECT_TRUE(mode.collisionColoring);
     EXPECT_FALSE(mode.projectedCollisionColor);
     EXPECT_FALSE(mode.markCollidingElementsOnly);
-    const std::uint64_t start = engine.GetParameters()->GetDrawModeRequestCount();
+    // As after a drawing.
+    EXPECT_EQ(1u, engine.GetParameters()->GetDrawModeState(0));
     engine.SetCollisionColorMode(mode);
-    EXPECT_EQ(start, engine.GetParameters()->GetDrawModeRequestCount());
+    EXPECT_EQ(1u, engine.GetParameters()->drawModeState.Get());
     mode.markCollidingElementsOnly = true;
     engine.SetCollisionColorMode(mode);
-    EXPECT_EQ(start + 1, engine.GetParameters()->GetDrawModeRequestCount());
-    EXPECT_EQ(2, engine.GetParameters()->GetLastDrawModeRequest());
-    EXPECT_EQ(3, engine.GetParameters()->GetDrawModeStateValue()) << "a full redraw is due";
+    EXPECT_EQ(3u, engine.GetParameters()->drawModeState.Get()) << "a full redraw is due";
     bool on = false;
     engine.GetMarkCollidingElementsOnly(on);
     EXPECT_TRUE(on);
 
     // The single-byte setters store without advancing the draw mode.
+    engine.GetParameters()->GetDrawModeState(0);
     engine.SetProjectedCollisionColor(true);
     engine.SetMarkCollidingElementsOnly(false);
-    EXPECT_EQ(start + 1, engine.GetParameters()->GetDrawModeRequestCount());
+    EXPECT_EQ(1u, engine.GetParameters()->drawModeState.Get());
     engine.GetProjectedCollisionColor(on);
     EXPECT_TRUE(on);
     engine.GetCollisionColorMode(mode);

@@ -59,9 +59,9 @@ TEST(DeferredRenderOperations, GroupOperationsAreDeliveredInQueueOrder)
     EXPECT_TRUE(target.calls.empty());
 }
 
-TEST(DeferredRenderOperations, GLNamesWaitForAContext)
+TEST(DeferredRenderOperations, GLNamesAreReleasedInTheContextOrForgotten)
 {
-    // Destroyed with entries and without a context: nothing is called.
+    // Without a context the names are forgotten without a GL call.
     {
         qnvDeferredRenderOperations lists;
         lists.QueueGroupDeletion(1);
@@ -69,8 +69,8 @@ TEST(DeferredRenderOperations, GLNamesWaitForAContext)
         lists.bufferNames.push_back(1);
         lists.DeleteDisplayLists();
         lists.DeleteBuffers();
-        EXPECT_EQ(1u, lists.displayListNames.size());
-        EXPECT_EQ(1u, lists.bufferNames.size());
+        EXPECT_TRUE(lists.displayListNames.empty());
+        EXPECT_TRUE(lists.bufferNames.empty());
     }
 
     ArdevalUtil::qnOffscreenGLContext context(16, 16);
@@ -103,7 +103,7 @@ TEST(DeferredRenderOperations, GLNamesWaitForAContext)
         const bool vbo = extensions != nullptr && std::strstr(extensions, "GL_ARB_vertex_buffer_object") != nullptr;
         ASSERT_TRUE(GL::glIsBuffer(buffers[0]));
         lists.DeleteBuffers();
-        EXPECT_EQ(vbo, lists.bufferNames.empty());
+        EXPECT_TRUE(lists.bufferNames.empty());
         if (vbo)
         {
             EXPECT_FALSE(GL::glIsBuffer(buffers[0]));

@@ -73,8 +73,8 @@ TEST(ExtFieldRenderManager, SubVolumeSize)
     EXPECT_EQ(nullptr, manager.GetRenderInstance());
     EXPECT_EQ(nullptr, manager.GetRefinedTriangleGrid());
 
-    qnvExperimentalSettings settings;
-    settings.subVolumeSize = 32;
+    ArdevalUtil::qnvExperimentalSettings settings;
+    settings.m_subVolumeSize = 32;
     manager.ApplyExperimentalSettings(settings);
     EXPECT_EQ(32, manager.GetSubVolumeSize());
     {

@@ -1,6 +1,8 @@
 // The extended workpiece renderer: what one triangle is drawn with (normals,
 // colours, the move of mixed-tool triangles), and a pocketed stock drawn
 // from above into a real off-screen context, judged by its pixels.
+#include "rendering/VisualizerTestSupport.h"
+
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/rendering/qnvExtWorkpieceRenderer.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
@@ -49,7 +51,13 @@ class ExtWorkpieceRendererPrepared : public ::testing::Test
 protected:
     ExtWorkpieceRendererPrepared() : visualizer(new qnvVertexDataVisualizer()), stock(Stock(visualizer)), context(4, 4)
     {
-        visualizer->SetMoveToolLookup([](std::int32_t move) { return move / 10; });
+        // Move m is made by the tool of id m / 10.
+        for (std::int32_t t = 0; t < 4; ++t)
+            visualizertest::AddTool(moves, t);
+        for (std::int32_t m = 0; m < 40; ++m)
+            visualizertest::AddMove(moves, m / 10, 1, 0, visualizertest::FrameAt(P3(0, 0, 0)),
+                                    visualizertest::FrameAt(P3(1, 0, 0)));
+        visualizer->SetSimulationList(&moves);
         // An empty range binds the stock, the visualiser and the transform.
         EXPECT_TRUE(context.MakeCurrent());
         ArdevalUtil::qnGLFunctions::ScopedLock lock;
@@ -58,6 +66,7 @@ protected:
     }
     ~ExtWorkpieceRendererPrepared() override { qnvEngineDebug::GetInstance()->m_UseFlatShading.value = false; }
 
+    qnvSimulationList moves;
     misc::qnAutoPointer<qnvVertexDataVisualizer> visualizer;
     misc::qnAutoPointer<qnvWorkpiece> stock;
     ArdevalUtil::qnOffscreenGLContext context;

@@ -132,7 +132,12 @@ TEST(HeightFieldRenderer, TheFlatnessLimitIsOneHundredThousandthAndAnyColourDiff
     {
         SCOPED_TRACE(c.name);
         auto stock = BoxStock(6, 6, 1.0f, 0.5f);
-        Visualizer(*stock).SetColoringKind(Ardeval::qnvVertexDataVisualizer::kChunkColoring);
+        Ardeval::qnvVertexDataVisualizer& visualizer = Visualizer(*stock);
+        visualizer.SetColoringKind(Ardeval::qnvVertexDataVisualizer::kChunkColoring);
+        // Local chunk 3 is global chunk 5, coloured by the chunks scheme.
+        const std::vector<std::int32_t> globalIds = {1, 2, 5};
+        visualizer.GetSchemeForDrawMode(7).Add(5, 1, 0, 0);
+        visualizer.SetChunkLookup({&globalIds, nullptr, -1});
         stock->GetNail(3, 2).height = 0.5f + c.delta;
         stock->GetNail(3, 2).vertexData.chunkId = c.chunk;
         qnvHeightFieldRendererOptimized r;

@@ -89,7 +89,8 @@ TEST(TriangulationFilters, StandardFilterHidesChunksOrTheInitialSurface)
     EXPECT_TRUE(none.edgeVertexDataFilter.IsNull()) << "no chunk hidden";
     EXPECT_TRUE(none.cycleFilter.IsNull());
 
-    visualizer.SetChunkIdLookup({0, 2, 1});
+    const std::vector<std::int32_t> marks = {0, 2, 1};
+    visualizer.SetChunkLookup({nullptr, &marks, -1});
     qnvVertexData initial, hiddenChunk, shown;
     initial.stamp = 3;
     initial.chunkId = 0;

@@ -1,7 +1,8 @@
 // The two mesh builders of the marching-segments triangulator: the container
 // builder's dropped slivers and stretched quads, the light builder's colour
-// choice by move-tool key, its normals and its STL stream.
+// choice by the tool id of the moves, its normals and its STL stream.
 #include "SettingsTestSupport.h"
+#include "rendering/VisualizerTestSupport.h"
 
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
@@ -30,30 +31,6 @@ qnvVertexPoint At(float x, float y, float z, std::int32_t move = -1, std::int32_
 misc::qnAutoPointer<qnvVertexDataVisualizer> Visualizer()
 {
     return misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer());
-}
-
-TEST(MeshBuilders, VisualizerStandInKeysAndColours)
-{
-    qnvVertexDataVisualizer v;
-    EXPECT_FLOAT_EQ(0.8f, v.GetEdgesThreshold());
-    EXPECT_EQ(-1, v.GetMoveToolKey(-1));
-    EXPECT_EQ(0, v.GetMoveToolKey(7));
-    v.SetMoveToolLookup([](std::int32_t move) { return move / 10; });
-    EXPECT_EQ(3, v.GetMoveToolKey(35));
-    EXPECT_EQ(-1, v.GetMoveToolKey(-5));
-
-    qnvVertexData a, b;
-    a.chunkId = 1;
-    b.chunkId = 2;
-    std::uint8_t ca[4] = {0, 0, 0, 77}, cb[4] = {0, 0, 0, 77};
-    v.GetVertexColor(a, ca);
-    v.GetVertexColor(b, cb);
-    EXPECT_EQ(0, std::memcmp(ca, cb, 4));
-    EXPECT_EQ(77, ca[3]);
-    v.SetColoringKind(qnvVertexDataVisualizer::kChunkColoring);
-    v.GetVertexColor(a, ca);
-    v.GetVertexColor(b, cb);
-    EXPECT_NE(0, std::memcmp(ca, cb, 3));
 }
 
 TEST(MeshBuilders, ContainerBuilderCases)
@@ -163,7 +140,14 @@ TEST(MeshBuilders, LightBuilderTakesTheDataOfTheSmallestKey)
 {
     misc::qnAutoPointer<qnvVertexDataVisualizer> visualizer = Visualizer();
     visualizer->SetColoringKind(qnvVertexDataVisualizer::kChunkColoring);
-    visualizer->SetMoveToolLookup([](std::int32_t move) { return move; });
+    // Move m is made by the tool of id m.
+    qnvSimulationList moves;
+    for (std::int32_t m = 0; m < 6; ++m)
+    {
+        visualizertest::AddTool(moves, m);
+        visualizertest::AddMove(moves, m, 1, 0, visualizertest::FrameAt(P3(0, 0, 0)), visualizertest::FrameAt(P3(1, 0, 0)));
+    }
+    visualizer->SetSimulationList(&moves);
     qnvExtTriangulatorLightMeshBuilder builder;
     builder.SetVisualizer(visualizer);
     builder.Begin();

@@ -4,6 +4,7 @@
 #include <mesh/qnTMesh.h>
 
 #include <cstdint>
+#include <string>
 
 namespace ArdevalUtil
 {
@@ -11,6 +12,9 @@ namespace ArdevalUtil
 // pending, writes the debug line and throws misc::qnException (code 0)
 // "glError at <file> <line>: <code> <GLU text>", whatever the error policy.
 void CheckGLError(const char* sourceFile, int sourceLine);
+// "glError at <file> <line>: <code> <GLU text>" (the text empty without one),
+// the message of every GL error check.
+std::wstring FormatGLErrorMessage(const char* sourceFile, int sourceLine, unsigned error);
 
 // Points + triangles + the low 32 bits of the coordinate sum (x, y, z of
 // every point in order, in the mesh's precision) truncated toward zero;

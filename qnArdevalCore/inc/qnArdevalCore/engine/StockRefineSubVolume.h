@@ -70,7 +70,7 @@ struct RecutSettings
     float toolMinimalTolerance = 0.0f;
     float approximationTolerance = 0.0f;
     // The engine parameters' stamping limits, as the engine's own cuts take them.
-    qnvExperimentalSettings toleranceBlock;
+    ArdevalUtil::qnvExperimentalSettings toleranceBlock;
     qnvMoveSimulation::SimulationSettings simulation;
     qnvMoveIntersection::Settings intersection;
     // Asked before every move; true stops the re-cut (empty: never).

@@ -38,6 +38,7 @@ struct qnMotions;
 struct qnSimulateMotionOptions;
 struct qnvToolBehavior;
 struct qnvCollisionColorMode;
+class qnvExperimentalSettings;
 class RefineNotifier;
 class qnvChunkDetectionHandler;
 } // namespace ArdevalUtil
@@ -46,7 +47,6 @@ namespace Ardeval
 {
 class qnSimulateMotionResult;
 struct MeshCollisionRecord;
-class qnvExperimentalSettings;
 struct StockRefinedBox;
 }
 
@@ -309,8 +309,8 @@ public:
     virtual bool GetFloatingPointExceptionsEnabled() = 0;
     virtual void SetMemoryLimit(float limit) = 0;
     virtual float GetMemoryLimit() = 0;
-    virtual void GetExperimentalSettings(Ardeval::qnvExperimentalSettings& settings) = 0;
-    virtual void SetExperimentalSettings(const Ardeval::qnvExperimentalSettings& settings) = 0;
+    virtual void GetExperimentalSettings(ArdevalUtil::qnvExperimentalSettings& settings) = 0;
+    virtual void SetExperimentalSettings(const ArdevalUtil::qnvExperimentalSettings& settings) = 0;
     // The debug stream of this engine's context, and of the process-wide
     // default context; the stream must outlive its use (null: the default).
     virtual void SetThreadDataValue(std::wostream* stream) = 0;

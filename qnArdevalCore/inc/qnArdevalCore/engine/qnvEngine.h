@@ -75,6 +75,7 @@ class qnvAdditionalMoveParameters;
 struct qnvEngineCutState;
 class qnvTurningSpindleState;
 class qnvFieldWorkpiece;
+class qnv3DOutput;
 class qnPrimitivesHandler;
 class qnArdevalToolState;
 // Experimental methods.
@@ -303,9 +304,6 @@ public:
     const CollisionBenchmark& GetCollisionBenchmark() const { return m_collisionBenchmark; }
     void LogCollisionBenchmark() const;
     std::uint64_t GetCurrentCutToolIndex() const { return m_currentCutTool; }
-    // A colour component of 0..1 as a byte: rounded to nearest (ties to
-    // even), clamped.
-    static std::uint8_t ColorByte(float component);
     bool GetRapidMode() const;
     // The cut road's members (buffer, last collision flags, move attributes).
     // The view is zoomed in: more than one zoom box is stacked.
@@ -517,8 +515,8 @@ public:
     void SetMeshColor(float r, float g, float b, float a) override;
     bool IsRecording() const override { return m_recorder != nullptr; }
     qnvBinRecorder* GetRecorder() override;
-    void GetExperimentalSettings(qnvExperimentalSettings& settings) override;
-    void SetExperimentalSettings(const qnvExperimentalSettings& settings) override;
+    void GetExperimentalSettings(ArdevalUtil::qnvExperimentalSettings& settings) override;
+    void SetExperimentalSettings(const ArdevalUtil::qnvExperimentalSettings& settings) override;
     void SetRenderOptionFlag(bool on) override;
     MeshHolder& GetMesh(MeshHolder& out, const misc::qnstring& fileName, float tolerance) override;
     // The stock surface without the public call frame: the road by stock
@@ -561,7 +559,10 @@ public:
     const float* SetConstrainBox(bool on, const float minCorner[3], const float maxCorner[3]) override;
     std::uint64_t* GetStockChangeCounter() override { return &m_stockChangeCounter; }
     WorkpieceHolder& GetWorkpieceBackupHolder() override { return m_backup; }
-    misc::qnAutoPointer<qnvOpenGLOutput>& GetSceneOutputHolder() override { return m_sceneOutput; }
+    misc::qnAutoPointer<qnv3DOutput>& GetSceneOutputHolder() override { return m_sceneOutput; }
+    // The scene output, made on first use with the engine's texture (none
+    // yet) and the release queue, and kept.
+    qnv3DOutput& GetOrCreateSceneOutput();
     void CreateWorkpieceBackup() override;
     void RestoreWorkpieceBackup() override;
     void DropWorkpieceBackup() override;
@@ -576,7 +577,8 @@ public:
     StockRefine* GetStockRefine() override { return m_refine.get(); }
     // A full redraw request to the parameters' draw-mode state.
     void RequestRedraw();
-    std::int32_t GetDrawModeRequest() const;
+    // The visual parameters' draw-mode state.
+    std::uint32_t GetDrawModeStateValue() const;
     void PrepareSimulation() override;
     void FinishSimulation() override;
     void SimulateMoveSimulationList(qnvSimulationData& data) override;
@@ -608,7 +610,7 @@ public:
     // move count on (an event and the additional tool data).
     void ApplyToolBehavior(qnvTool& tool, const ArdevalUtil::qnvToolBehavior& behavior);
     static void LogToolBehavior(const ArdevalUtil::qnvToolBehavior& behavior, std::int32_t toolId);
-    const ArdevalUtil::qnvToolBehavior& GetDefaultToolBehavior() const { return m_defaultBehavior; }
+    const ArdevalUtil::qnvToolBehavior& GetDefaultToolBehavior() const;
     // Writes the tool's kind and, with ToolLog, its definition to the debug
     // log; a tool that cannot be described gives a "Tool not logable: " line.
     static void LogTool(misc::qnAutoPointer<cadcam::qnTool> tool, std::int32_t number);
@@ -641,7 +643,6 @@ private:
     void NotifyDestroyed();
     // The cut road's private steps.
     void StartSimulationTimer();
-    bool IsCutHistoryDisabled() const;
     // Refinement: the cut-history check and leaving a zoomed view.
     void CheckRefinementAllowed(const char* operation) const;
     void LeaveZoomedView();
@@ -700,20 +701,12 @@ private:
     std::int64_t DeleteChunksAtPositions(const std::vector<Point3>& positions, float distance, bool keep);
     std::int32_t m_drawMode = 15;
     std::int32_t m_meshExportQuality = 1;
+    std::uint8_t m_extractionOption = 0;
     std::int32_t m_selectionMode = 1;
-    bool m_cutHistoryDisabled = false;
-    float m_cuttingTolerance = 0.0f;
     std::map<std::int32_t, std::uint32_t> m_targetDisplayLists;
-    ArdevalUtil::qnvToolBehavior m_defaultBehavior;
-    bool m_moveModes[4] = {true, false, false, false};
-    bool m_cuttingPart[4] = {true, false, false, false};
 
     // Stock set-up: the parameters it reads (stand-ins of the visual
     // parameters), the kept initial geometry and the stock box cache.
-    std::int32_t m_dataModel = 1;
-    float m_precision = 1.0f;
-    float m_initialStockTolerance = 3e38f;
-    bool m_checkStockParameter = false;
     misc::qnAutoPointer<qnvInitStockGeometry> m_initialGeometry;
     float m_initialGeometryTolerance = 0.0f;
     float m_stockBoxCache[6] = {};
@@ -725,7 +718,7 @@ private:
     // the mesh collision checker's records (declared later, so destroyed
     // first) queue their display lists here.
     misc::qnAutoPointer<qnvDeferredRenderOperations> m_deferredRenderOperations;
-    misc::qnAutoPointer<qnvOpenGLOutput> m_sceneOutput;
+    misc::qnAutoPointer<qnv3DOutput> m_sceneOutput;
     // The drawing: the render options the handlers get, the flag that the
     // last drawing was a Render, the spindle state the visibility of the
     // stock's groups follows, the mesh render mode and the edges threshold
@@ -735,6 +728,9 @@ private:
     bool m_turningView = false;
     bool m_meshRenderMode = true;
     float m_edgesThresholdCache = -1.0f;
+    // The visualiser refreshed from the engine for one render, its distance
+    // proxy and chunk lookup put back when the render ends.
+    class VisualizerRenderScope;
     std::unique_ptr<qnvSimulationList> m_simulationList;
     std::unique_ptr<qnvSimulationPlayer> m_player;
     std::uint64_t m_currentCutTool = 0;

@@ -29,6 +29,11 @@ namespace ArdevalUtil
 struct qnFieldCoordinateScaling;
 }
 
+namespace ArdevalUtil
+{
+class qnvExperimentalSettings;
+}
+
 namespace Ardeval
 {
 class qnvWorkpiece;
@@ -42,12 +47,11 @@ class qnvMeshCollisionChecker;
 class qnvTargetComparisonHandler;
 class qnvTargetSettings;
 class qnvParameters;
-class qnvExperimentalSettings;
 class qnvCuttingNailCallback;
 class qnvStockCallbacks;
 class qnvZooming;
 class qnvSimulationBookkeeping;
-class qnvOpenGLOutput;
+class qnv3DOutput;
 struct qnvCuttingResult;
 class qnvSimulationData;
 struct qnvStockChangeRegion;
@@ -102,8 +106,8 @@ public:
     virtual bool IsRecording() const = 0;
     // Throws "Accessing QN_NULL pointer" when no recorder is attached.
     virtual qnvBinRecorder* GetRecorder() = 0;
-    virtual void GetExperimentalSettings(qnvExperimentalSettings& settings) = 0;
-    virtual void SetExperimentalSettings(const qnvExperimentalSettings& settings) = 0;
+    virtual void GetExperimentalSettings(ArdevalUtil::qnvExperimentalSettings& settings) = 0;
+    virtual void SetExperimentalSettings(const ArdevalUtil::qnvExperimentalSettings& settings) = 0;
     virtual void SetProgressHandler(qnDravikArdevalProgressHandler* handler) = 0;
     virtual void SetRenderOptionFlag(bool on) = 0;
     // The geometry is cloned; the corners span the additive workspace (an
@@ -137,7 +141,7 @@ public:
     virtual const float* SetConstrainBox(bool on, const float minCorner[3], const float maxCorner[3]) = 0;
     virtual std::uint64_t* GetStockChangeCounter() = 0;
     virtual WorkpieceHolder& GetWorkpieceBackupHolder() = 0;
-    virtual misc::qnAutoPointer<qnvOpenGLOutput>& GetSceneOutputHolder() = 0;
+    virtual misc::qnAutoPointer<qnv3DOutput>& GetSceneOutputHolder() = 0;
     virtual void CreateWorkpieceBackup() = 0;
     virtual void RestoreWorkpieceBackup() = 0;
     virtual void DropWorkpieceBackup() = 0;

@@ -43,11 +43,4 @@ public:
     virtual void ClearResults() {}
 };
 
-// The scene output of the drawing.
-class qnvOpenGLOutput
-{
-public:
-    virtual ~qnvOpenGLOutput() = default;
-};
-
 } // namespace Ardeval

@@ -9,9 +9,8 @@
 // Persisted, in this order: the collision tolerance, the four element
 // tolerances, the rapid and rapid-acceleration tolerances, the safety
 // distance and the four element distances, the collision colour mode, the
-// experimental settings, the geometry, mesh and extraction options. The
-// draw-mode state, the visualiser and the fast mesh decimation switch (read
-// only through its setting) stay out.
+// experimental settings, the geometry and mesh options. The draw-mode state
+// and the visualiser stay out.
 #include "qnArdevalCore/persistence/qnvTypeRegistry.h"
 #include "qnArdevalCore/rendering/qnvParameters.h"
 
@@ -21,40 +20,51 @@ namespace Ardeval
 {
 namespace parametersrecord
 {
+// The tolerances and distances are relaxed atomics: saved and loaded through a plain float.
+template <class Archive> void Relaxed(Archive& archive, qnvRelaxedFloat& value)
+{
+    float plain = value.Get();
+    archive & plain;
+    value.Set(plain);
+}
+
 template <class Archive, class Parameters> void Members(Archive& archive, Parameters& p)
 {
-    archive & p.collisionTolerance;
-    for (auto& v : p.elementCollisionTolerance)
-        archive & v;
-    archive & p.rapidCollisionTolerance;
-    archive & p.rapidAccelerationTolerance;
-    archive & p.safetyDistance;
-    for (auto& v : p.elementSafetyDistance)
-        archive & v;
+    Relaxed(archive, p.collisionTolerance);
+    Relaxed(archive, p.fluteCollisionTolerance);
+    Relaxed(archive, p.shaftCollisionTolerance);
+    Relaxed(archive, p.arborCollisionTolerance);
+    Relaxed(archive, p.holderCollisionTolerance);
+    Relaxed(archive, p.rapidCollisionTolerance);
+    Relaxed(archive, p.rapidAccelerationTolerance);
+    Relaxed(archive, p.safetyDistance);
+    Relaxed(archive, p.fluteSafetyDistance);
+    Relaxed(archive, p.shaftSafetyDistance);
+    Relaxed(archive, p.arborSafetyDistance);
+    Relaxed(archive, p.holderSafetyDistance);
     archive & p.collisionColorMode.collisionColoring;
     archive & p.collisionColorMode.projectedCollisionColor;
     archive & p.collisionColorMode.markCollidingElementsOnly;
     auto& e = p.experimentalSettings;
-    archive & e.subVolumeSize;
-    archive & e.renderManagerSwitch1;
+    archive & e.m_subVolumeSize;
+    archive & e.m_eliminateTVertices;
     archive & e.m_solidStampingMaxAngle5x;
     archive & e.m_solidStampingMaxError;
-    archive & e.flag0;
-    archive & e.int0;
-    archive & e.flag1;
-    archive & e.flag2;
-    archive & e.int1;
-    archive & e.flag3;
-    archive & e.flag4;
-    archive & e.int2;
-    archive & e.flag5;
-    archive & e.flag6;
-    archive & e.renderManagerSwitch2;
-    archive & e.renderManagerSwitch3;
-    archive & e.flag7;
+    archive & e.m_disable2dHoleOptimization;
+    archive & e.m_decimationQuality;
+    archive & e.m_targetsFinal;
+    archive & e.m_fastMeshDecimation;
+    archive & e.m_refineFactorParallelNails;
+    archive & e.m_suppressRedrawOnWorkpieceDrawModeChange;
+    archive & e.m_useSweepDist;
+    archive & e.m_sweepDistMoveRange;
+    archive & e.m_correctStampingRotation;
+    archive & e.m_contourPointsMustLieOnWorkpieceGrid;
+    archive & e.m_disableParallelTriangulation;
+    archive & e.m_enableSharpEdges;
+    archive & e.m_useTurningToolOctree;
     archive & p.geometryOption;
     archive & p.meshOption;
-    archive & p.extractionOption;
 }
 } // namespace parametersrecord
 

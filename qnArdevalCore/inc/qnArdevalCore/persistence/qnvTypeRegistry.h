@@ -27,6 +27,11 @@ class qnCircularSweepMove;
 struct qnvToolElementBehavior;
 } // namespace ArdevalUtil
 
+namespace ArdevalUtil
+{
+class qnvExperimentalSettings;
+}
+
 namespace Ardeval
 {
 class qnvToolTrace;
@@ -68,7 +73,6 @@ class StockRefine;
 class qnvMoveList;
 class qnvSharedTarget;
 class qnvTurningSpindleState;
-class qnvExperimentalSettings;
 } // namespace Ardeval
 
 BOOST_CLASS_EXPORT_KEY2(Ardeval::qnvToolTrace, "qnvToolTrace")
@@ -121,7 +125,7 @@ BOOST_CLASS_VERSION(Ardeval::qnvExtFieldWorkpiece, 1)
 BOOST_CLASS_VERSION(Ardeval::qnvInitStockMesh, 1)
 BOOST_CLASS_VERSION(Ardeval::qnvSharedTarget, 1)
 BOOST_CLASS_VERSION(Ardeval::qnvTurningSpindleState, 1)
-BOOST_CLASS_VERSION(Ardeval::qnvExperimentalSettings, 1)
+BOOST_CLASS_VERSION(ArdevalUtil::qnvExperimentalSettings, 1)
 
 BOOST_CLASS_IMPLEMENTATION(std::vector<int>, boost::serialization::object_serializable)
 BOOST_CLASS_IMPLEMENTATION(std::vector<float>, boost::serialization::object_serializable)

@@ -38,13 +38,12 @@ struct qnvDeferredRenderOperations
                 target->SetGroupVisibility(change.first, change.second != 0);
         visibilityChanges.clear();
     }
-    // In the current GL context: every display list glIsList confirms is
-    // deleted, then the list is emptied. Without a context, or with nothing
-    // queued, nothing happens.
+    // In the current GL context every display list glIsList confirms is
+    // deleted; the list is emptied with or without a context.
     void DeleteDisplayLists();
-    // In the current GL context offering "GL_ARB_vertex_buffer_object": all
-    // names in one glDeleteBuffers, then the list is emptied. Without such a
-    // context nothing happens and the names stay queued.
+    // In a current context with a version string and the whole word
+    // "GL_ARB_vertex_buffer_object": all names in one glDeleteBuffers (the
+    // ARB entry where the core one is missing). The list is emptied in every case.
     void DeleteBuffers();
 };
 } // namespace Ardeval

@@ -52,13 +52,17 @@ class qnvAbstractRendererBase;
 class qnGLResourceManager;
 } // namespace ArdevalUtil
 
+namespace ArdevalUtil
+{
+class qnvExperimentalSettings;
+}
+
 namespace Ardeval
 {
 class qnvWorkpiece;
 class qnvExtFieldWorkpiece;
 class qnvCollectTrianglePool;
 class qnPrimitivesHandler;
-class qnvExperimentalSettings;
 class qnvGLRenderTarget;
 class qnSubvolumeSelectorBase;
 class qnvDebugDrawGroup;
@@ -184,7 +188,7 @@ public:
     ~qnvExtFieldRenderManager();
 
     // Sub-volume size: m_subVolumeSize, or "SubVolumeSize" when set.
-    void ApplyExperimentalSettings(const qnvExperimentalSettings& settings);
+    void ApplyExperimentalSettings(const ArdevalUtil::qnvExperimentalSettings& settings);
     // A power of two; another size throws and changes nothing.
     void SetSubVolumeSize(std::int32_t size);
     std::int32_t GetSubVolumeSize() const { return m_subVolumeSize; }

@@ -1,106 +1,271 @@
 #pragma once
-// The engine's vertex-data visualiser, which the engine shares with its
-// current stock. It keeps the collision colour (R, G, B, A bytes) and the
-// collision-colouring switch the engine hands it before drawing, the
-// drawing switches of the mesh export (show colour edges, mesh quality,
-// edges threshold), and answers the colour of a vertex and the tool key of a
-// move. The colouring by deviation, move and tool comes with the scene
-// output; until then GetVertexColor gives one grey, chunks apart when chunk
-// colouring is on, and ComputeVertexColor a packed colour by a small fixed
-// rule (below). Packed colours hold red in the lowest byte, alpha in the
-// highest.
+// Turns the data a stock vertex carries (deviation word, move stamp, chunk
+// id, collided flag) into one RGBA colour by the active colouring mode. It
+// owns one colour scheme per value kind, the default and collision colours,
+// a few edge-display settings, the tool and target maps it is refreshed with
+// before each render, and the distance proxy through which a vertex's
+// deviation is computed on demand.
+//
+// The colouring operations only read the visualiser (several threads at
+// once); refreshing, setters and proxy installation run on the engine's
+// thread under the engine lock, never during a render.
+#include <qnArdevalCore/rendering/qnvColorScheme.h>
+#include <qnArdevalCore/rendering/qnvGEDistanceProxy.h>
 #include <qnArdevalCore/stock/qnvVertexData.h>
 
+#include <misc/qnAutoPointer.h>
+
 #include <cstdint>
-#include <cstring>
-#include <functional>
+#include <map>
 #include <vector>
+
+// The public workpiece draw modes.
+namespace WorkpieceDrawModes
+{
+enum WorkpieceDrawMode : std::int32_t
+{
+    WDM_SOLID = 0,
+    WDM_DEVIATION = 1,
+    WDM_TOOL = 2,
+    WDM_OPERATION = 3,
+    WDM_TOOL_PATH_SEGMENT_LENGTH = 4,
+    WDM_HEIGHT_CHANGE = 5,
+    WDM_ORIENTATION_CHANGE = 6,
+    WDM_CHUNKS = 7,
+    WDM_TEXTURE = 8,
+    WDM_WDM_TEXTURE_PLUS_COLLISIONS = 9,
+    WDM_TARGET_COLOR = 10,
+    WDM_TOLERANCE = 11,
+    WDM_CUT_MARKER = 12,
+    WDM_DEVIATION_OFFSETED = 13,
+    WDM_MOVE_FLAGS = 14,
+};
+} // namespace WorkpieceDrawModes
 
 namespace Ardeval
 {
-class qnvVertexDataVisualizer
+class qnvSimulationList;
+class qnvToolList;
+class qnvToolMove;
+class qnvMoveListView;
+class qnvWorkpiece;
+class qnvWorkpieceComparer;
+
+// What the persistence of the visual parameters reads and writes; slot order fixed.
+class qnvVertexDataVisualizerSerializationInterface
 {
 public:
-    // The colouring kind that gives every chunk its own colour.
-    static constexpr std::int32_t kChunkColoring = 10;
+    virtual std::int32_t& GetDrawModeRef() = 0;
+    virtual std::int32_t GetDrawMode() const = 0;
+    virtual qnDravikArdevalColorScheme* GetToolColorScheme() = 0;
+    virtual const qnDravikArdevalColorScheme* GetToolColorScheme() const = 0;
+    virtual qnDravikArdevalColorScheme* GetOperationColorScheme() = 0;
+    virtual const qnDravikArdevalColorScheme* GetOperationColorScheme() const = 0;
+    virtual qnDravikArdevalColorScheme* GetDeviationColorScheme() = 0;
+    virtual const qnDravikArdevalColorScheme* GetDeviationColorScheme() const = 0;
+    virtual qnDravikArdevalColorScheme* GetToolPathColorScheme() = 0;
+    virtual const qnDravikArdevalColorScheme* GetToolPathColorScheme() const = 0;
+    virtual qnDravikArdevalColorScheme* GetHeightChangeColorScheme() = 0;
+    virtual const qnDravikArdevalColorScheme* GetHeightChangeColorScheme() const = 0;
+    virtual qnDravikArdevalColorScheme* GetOrientationChangeColorScheme() = 0;
+    virtual const qnDravikArdevalColorScheme* GetOrientationChangeColorScheme() const = 0;
+    virtual qnDravikArdevalColorScheme* GetChunksColorScheme() = 0;
+    virtual const qnDravikArdevalColorScheme* GetChunksColorScheme() const = 0;
+    virtual qnvColorData& GetDefaultColor() = 0;
+    virtual const qnvColorData& GetDefaultColor() const = 0;
+    virtual bool& GetRenderSwitchRef() = 0;
+    virtual bool GetRenderSwitch() const = 0;
+    virtual float& GetEdgesThresholdRef() = 0;
+    virtual float GetEdgesThreshold() const = 0;
+    virtual qnvColorData& GetSharpEdgeColor() = 0;
+    virtual const qnvColorData& GetSharpEdgeColor() const = 0;
+    virtual bool& GetShowColorEdgesRef() = 0;
+    virtual bool GetShowColorEdges() const = 0;
+    virtual std::int32_t& GetMeshQualityRef() = 0;
+    virtual std::int32_t GetMeshQuality() const = 0;
+
+protected:
+    ~qnvVertexDataVisualizerSerializationInterface() = default;
+};
+
+class qnvVertexDataVisualizer : public qnvVertexDataVisualizerSerializationInterface
+{
+public:
+    // Colouring modes (set from the public draw mode, ColoringModeOfDrawMode).
+    enum ColoringMode : std::int32_t
+    {
+        kSolid = -1,
+        kTool = 1,
+        kDeviation = 2,
+        kToolPathLength = 3,
+        kOrientationChange = 4,
+        kHeightChange = 7,
+        kOperation = 9,
+        kChunks = 10,
+        kTexture = 11,
+        kTextureCollisions = 12,
+        kTargetColor = 13,
+        kTolerance = 14,
+        kCutMarker = 15,
+        kDeviationOffset = 16,
+        kMoveFlags = 17,
+        kRawOperation = 9999,
+    };
+    // Kept for the renderers that test for chunk colouring.
+    static constexpr std::int32_t kChunkColoring = kChunks;
     static constexpr float kDefaultEdgesThreshold = 0.8f;
-    static constexpr std::uint8_t kGrey = 180;
+    static constexpr qnvColorData kHighlightColor{128, 128, 0, 255};
 
-    // The tool index of a move in the engine's simulation list.
-    using MoveToolLookup = std::function<std::int32_t(std::int32_t moveIndex)>;
+    struct TargetEntry
+    {
+        float gougeThreshold = 0.0f;
+        float excessThreshold = 0.0f;
+        qnvColorData color;
+    };
+    struct ChunkLookup
+    {
+        const std::vector<std::int32_t>* localToGlobal = nullptr;
+        const std::vector<std::int32_t>* marks = nullptr;
+        std::int32_t defaultGlobalId = -1;
+    };
 
+    qnvVertexDataVisualizer();
+    qnvVertexDataVisualizer(const qnvVertexDataVisualizer&) = default;
+    qnvVertexDataVisualizer& operator=(const qnvVertexDataVisualizer&) = default;
     virtual ~qnvVertexDataVisualizer() = default;
 
-    void SetCollisionColor(const std::uint8_t rgba[4])
+    static std::int32_t ColoringModeOfDrawMode(std::int32_t drawMode);
+
+    // Serialisation interface.
+    std::int32_t& GetDrawModeRef() override { return m_coloringMode; }
+    std::int32_t GetDrawMode() const override { return m_coloringMode; }
+    qnDravikArdevalColorScheme* GetToolColorScheme() override { return &m_toolScheme; }
+    const qnDravikArdevalColorScheme* GetToolColorScheme() const override { return &m_toolScheme; }
+    qnDravikArdevalColorScheme* GetOperationColorScheme() override { return &m_operationScheme; }
+    const qnDravikArdevalColorScheme* GetOperationColorScheme() const override { return &m_operationScheme; }
+    qnDravikArdevalColorScheme* GetDeviationColorScheme() override { return &m_deviationScheme; }
+    const qnDravikArdevalColorScheme* GetDeviationColorScheme() const override { return &m_deviationScheme; }
+    qnDravikArdevalColorScheme* GetToolPathColorScheme() override { return &m_toolPathScheme; }
+    const qnDravikArdevalColorScheme* GetToolPathColorScheme() const override { return &m_toolPathScheme; }
+    qnDravikArdevalColorScheme* GetHeightChangeColorScheme() override { return &m_heightChangeScheme; }
+    const qnDravikArdevalColorScheme* GetHeightChangeColorScheme() const override { return &m_heightChangeScheme; }
+    qnDravikArdevalColorScheme* GetOrientationChangeColorScheme() override { return &m_orientationChangeScheme; }
+    const qnDravikArdevalColorScheme* GetOrientationChangeColorScheme() const override
     {
-        for (int k = 0; k < 4; ++k)
-            m_collisionColor[k] = rgba[k];
+        return &m_orientationChangeScheme;
     }
-    const std::uint8_t* GetCollisionColor() const { return m_collisionColor; }
-    void SetCollisionColoring(bool on) { m_collisionColoring = on; }
-    bool GetCollisionColoring() const { return m_collisionColoring; }
+    qnDravikArdevalColorScheme* GetChunksColorScheme() override { return &m_chunksScheme; }
+    const qnDravikArdevalColorScheme* GetChunksColorScheme() const override { return &m_chunksScheme; }
+    qnvColorData& GetDefaultColor() override { return m_defaultColor; }
+    const qnvColorData& GetDefaultColor() const override { return m_defaultColor; }
+    bool& GetRenderSwitchRef() override { return m_renderSwitch; }
+    bool GetRenderSwitch() const override { return m_renderSwitch; }
+    float& GetEdgesThresholdRef() override { return m_edgesThreshold; }
+    float GetEdgesThreshold() const override { return m_edgesThreshold; }
+    qnvColorData& GetSharpEdgeColor() override { return m_sharpEdgeColor; }
+    const qnvColorData& GetSharpEdgeColor() const override { return m_sharpEdgeColor; }
+    bool& GetShowColorEdgesRef() override { return m_showColorEdges; }
+    bool GetShowColorEdges() const override { return m_showColorEdges; }
+    std::int32_t& GetMeshQualityRef() override { return m_meshQuality; }
+    std::int32_t GetMeshQuality() const override { return m_meshQuality; }
 
-    void SetColoringKind(std::int32_t kind) { m_coloringKind = kind; }
-    std::int32_t GetColoringKind() const { return m_coloringKind; }
-
-    // The colour where no colour scheme applies (the 3-axis stock's
-    // surfaces): bytes red, green, blue, alpha in memory order.
-    std::uint32_t GetDefaultColorWord() const { return m_defaultColor; }
-    void SetDefaultColor(std::uint32_t color) { m_defaultColor = color; }
-
-    // The edge display switch of the renderers (off when new).
-    void SetRenderSwitch(bool on) { m_renderSwitch = on; }
-    bool GetRenderSwitch() const { return m_renderSwitch; }
-    void SetSharpEdgeColor(std::uint32_t color) { m_sharpEdgeColor = color; }
-    std::uint32_t GetSharpEdgeColor() const { return m_sharpEdgeColor; }
-
-    // The packed colour of a vertex: colouring -1 the default colour; 1 one
-    // of eight colours by GetMoveToolKey of the vertex's move (the default
-    // colour for an uncut vertex); 2 and 16 one of three colours by the sign
-    // of the stored deviation (the default colour while it is unset or
-    // INT_MAX; no deviation is computed here); 10 the chunk colours; any
-    // other the default colour. Under -1 and 1 a vertex whose collision flag
-    // is set takes the collision colour while collision colouring is on.
-    // Every result carries the default colour's alpha.
+    // Colouring. The word forms give red in the lowest byte.
+    void GetVertexColor(const qnvVertexData& data, qnvColorData& color) const;
+    void GetVertexColorCached(const qnvVertexData& data, qnvMoveListView& context, qnvColorData& color) const;
+    void ComputeVertexColor(const float position[3], const float normal[3], qnvVertexData& data,
+                            qnvColorData& color) const;
     void ComputeVertexColor(const float position[3], const float normal[3], qnvVertexData& data,
                             std::uint32_t& color) const;
-    static constexpr std::uint32_t kMoveColors[8] = {0xFF3366E6u, 0xFF33B24Du, 0xFFE68033u, 0xFFB233B2u,
-                                                     0xFF33CCCCu, 0xFFE6E633u, 0xFF8080FFu, 0xFF4D994Du};
-    static constexpr std::uint32_t kGougeColor = 0xFF3333E6u;
-    static constexpr std::uint32_t kExactColor = 0xFF33CC33u;
-    static constexpr std::uint32_t kExcessColor = 0xFFE66633u;
+    void ComputeVertexColorCached(const float position[3], const float normal[3], qnvMoveListView& context,
+                                  qnvVertexData& data, qnvColorData& color) const;
+    // The step lookup; false (colour untouched) for an empty scheme.
+    static bool LookupStep(const qnvColorSchemeEntries& scheme, float value, qnvColorData& color);
 
-    // Writes red, green and blue of the vertex into rgba; alpha stays the caller's.
-    void GetVertexColor(const qnvVertexData& data, std::uint8_t rgba[4]) const;
+    // Public draw mode to scheme; unlisted numbers give the tool scheme.
+    qnvColorScheme& GetSchemeForDrawMode(std::int32_t drawMode);
+    const qnvColorScheme& GetSchemeForDrawMode(std::int32_t drawMode) const;
+    qnvColorScheme& GetOffsetDeviationColorScheme() { return m_offsetDeviationScheme; }
+    qnvColorScheme& GetCutMarkerColorScheme() { return m_cutMarkerScheme; }
+    qnvColorScheme& GetToleranceColorScheme() { return m_toleranceScheme; }
+    qnvColorScheme& GetMoveFlagColorScheme() { return m_moveFlagScheme; }
 
-    // -1 for a move below 0; the tool index of the move when a lookup is
-    // set, else 0. Triangles of vertices with differing keys take the
-    // colour of the smaller key.
-    std::int32_t GetMoveToolKey(std::int32_t moveIndex) const;
-    void SetMoveToolLookup(MoveToolLookup lookup) { m_moveTool = std::move(lookup); }
+    void SetColoringMode(std::int32_t mode) { m_coloringMode = mode; }
+    std::int32_t GetColoringMode() const { return m_coloringMode; }
+    // The renderers' name of it.
+    std::int32_t GetColoringKind() const { return m_coloringMode; }
+    void SetColoringKind(std::int32_t mode) { m_coloringMode = mode; }
 
-    void SetShowColorEdges(bool on) { m_showColorEdges = on; }
-    bool GetShowColorEdges() const { return m_showColorEdges; }
-    void SetMeshQuality(std::int32_t quality) { m_meshQuality = quality; }
-    std::int32_t GetMeshQuality() const { return m_meshQuality; }
+    void SetDefaultColor(const qnvColorData& color);
+    void SetDefaultColor(std::uint32_t word) { SetDefaultColor(qnvColorData::FromWord(word)); }
+    void SetCollisionColor(const qnvColorData& color);
+    const qnvColorData& GetCollisionColor() const { return m_collisionColor; }
+    std::uint32_t GetDefaultColorWord() const { return m_defaultColor.ToWord(); }
+    void GetTextureColors(qnvColorData& uncut, qnvColorData& cut, qnvColorData& collision) const;
+    void SetShowCollisions(bool on) { m_showCollisions = on; }
+    bool GetShowCollisions() const { return m_showCollisions; }
+
+    void SetRenderSwitch(bool on) { m_renderSwitch = on; }
     void SetEdgesThreshold(float threshold) { m_edgesThreshold = threshold; }
-    float GetEdgesThreshold() const { return m_edgesThreshold; }
-    // The global id of each local chunk as the last preparation stored it
-    // (1: hidden); empty while no chunk detection ran.
-    void SetChunkIdLookup(std::vector<std::int32_t> ids) { m_chunkIds = std::move(ids); }
-    const std::vector<std::int32_t>& GetChunkIdLookup() const { return m_chunkIds; }
+    void SetSharpEdgeColor(const qnvColorData& color) { m_sharpEdgeColor = color; }
+    std::uint32_t GetSharpEdgeColorWord() const { return m_sharpEdgeColor.ToWord(); }
+    void SetShowColorEdges(bool on) { m_showColorEdges = on; }
+    void SetMeshQuality(std::int32_t quality) { m_meshQuality = quality; }
+
+    void SetSimulationList(const qnvSimulationList* list) { m_simulationList = list; }
+    const qnvSimulationList* GetSimulationList() const { return m_simulationList; }
+    void SetChunkLookup(const ChunkLookup& lookup) { m_chunkLookup = lookup; }
+    const ChunkLookup& GetChunkLookup() const { return m_chunkLookup; }
+    void SetTargetMap(std::map<std::int32_t, TargetEntry> targets) { m_targets = std::move(targets); }
+    const std::map<std::int32_t, TargetEntry>& GetTargetMap() const { return m_targets; }
+
+    void UpdateToolColorMap(const qnvToolList& tools);
+    const std::map<std::int32_t, std::int32_t>& GetToolColorMap() const { return m_toolMap; }
+    std::int32_t GetToolColorIndex(const qnvToolMove& move) const;
+    std::int32_t GetToolColorIndex(const qnvToolMove& move, const qnvMoveListView& context) const;
+    std::int32_t GetToolIdOfMove(std::int32_t moveIndex) const;
+
+    void SetDistanceProxy(qnvWorkpiece& stock, const qnvSimulationList& list, qnvWorkpieceComparer* comparer);
+    void ResetDistanceProxy();
+    // For tests and the refinement's copy: the proxy in force.
+    void SetActiveDistanceProxy(const misc::qnAutoPointer<qnvGEDistanceProxy>& proxy);
+    const misc::qnAutoPointer<qnvGEDistanceProxy>& GetActiveDistanceProxy() const { return m_activeProxy; }
 
 private:
-    std::uint8_t m_collisionColor[4] = {255, 0, 0, 255};
-    bool m_collisionColoring = true;
-    std::int32_t m_coloringKind = -1;
-    std::uint32_t m_defaultColor = 0xFFu << 24 | std::uint32_t(kGrey) << 16 | std::uint32_t(kGrey) << 8 | kGrey;
+    template <typename MoveOf, typename ToolIndexOf>
+    void Colour(const qnvVertexData& data, std::int32_t moveCount, const MoveOf& moveOf,
+                const ToolIndexOf& toolIndexOf, qnvColorData& color) const;
+    float ApplyUntouchedRule(float d, bool movePresent, const qnvColorScheme& scheme) const;
+    void UpdateTextureColors();
+    void FillDeviation(const float position[3], const float normal[3], qnvVertexData& data) const;
+
+    std::int32_t m_coloringMode = -1;
+    qnvColorScheme m_toolScheme;
+    qnvColorScheme m_operationScheme;
+    qnvColorScheme m_deviationScheme;
+    qnvColorScheme m_offsetDeviationScheme;
+    qnvColorScheme m_toolPathScheme;
+    qnvColorScheme m_heightChangeScheme;
+    qnvColorScheme m_orientationChangeScheme;
+    qnvColorScheme m_chunksScheme;
+    qnvColorScheme m_cutMarkerScheme;
+    qnvColorScheme m_toleranceScheme;
+    qnvColorScheme m_moveFlagScheme;
+    qnvColorData m_defaultColor{227, 200, 127, 255};
+    qnvColorData m_collisionColor{255, 51, 51, 255};
+    qnvColorData m_uncutTextureColor;
+    qnvColorData m_cutTextureColor;
+    bool m_showCollisions = true;
+    const qnvSimulationList* m_simulationList = nullptr;
+    ChunkLookup m_chunkLookup;
+    std::map<std::int32_t, TargetEntry> m_targets;
     bool m_renderSwitch = false;
-    std::uint32_t m_sharpEdgeColor = 0xCCu << 24;
-    bool m_showColorEdges = false;
-    std::int32_t m_meshQuality = 1;
     float m_edgesThreshold = kDefaultEdgesThreshold;
-    MoveToolLookup m_moveTool;
-    std::vector<std::int32_t> m_chunkIds;
+    qnvColorData m_sharpEdgeColor{0, 0, 0, 204};
+    bool m_showColorEdges = true;
+    std::int32_t m_meshQuality = 1;
+    misc::qnAutoPointer<qnvGEDistanceProxy> m_defaultProxy;
+    misc::qnAutoPointer<qnvGEDistanceProxy> m_activeProxy;
+    qnvGEDistanceProxy* m_activeProxyObject = nullptr;
+    std::map<std::int32_t, std::int32_t> m_toolMap;
 };
 } // namespace Ardeval

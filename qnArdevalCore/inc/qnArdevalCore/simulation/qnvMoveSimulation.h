@@ -27,6 +27,11 @@
 #include <unordered_map>
 #include <vector>
 
+namespace ArdevalUtil
+{
+class qnvExperimentalSettings;
+}
+
 namespace Ardeval
 {
 class qnvWorkpiece;
@@ -38,7 +43,6 @@ class qnvAdditionalToolData;
 class qnvAbstractNailCallback;
 class qnvAdditionalMoveParameters;
 class qnvToolTrace;
-class qnvExperimentalSettings;
 
 namespace qnvMoveSimulation
 {
@@ -145,7 +149,7 @@ struct Context
     // The engine parameters' tolerance block: its stamping angle and error
     // limit the step of a turning tool axis. Null: no limit of its own (the
     // stamping takes its default angle).
-    const qnvExperimentalSettings* toleranceBlock = nullptr;
+    const ArdevalUtil::qnvExperimentalSettings* toleranceBlock = nullptr;
     bool cutHistoryDisabled = false;
 
     MoveSimulationRecords* records = nullptr;

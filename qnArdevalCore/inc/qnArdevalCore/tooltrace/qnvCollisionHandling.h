@@ -18,8 +18,8 @@ class qnTool;
 
 namespace Ardeval
 {
-struct qnvCollisionTolerances;
-struct qnvSafetyDistances;
+struct EffectiveTolerances;
+struct SafetyDistances;
 
 namespace qnvCollisionHandling
 {
@@ -59,8 +59,8 @@ struct LinearizedMove
 };
 
 // The records from the parameters' effective values.
-CollisionTolerances ToCollisionTolerances(const qnvCollisionTolerances& effective);
-SafetyDistances ToSafetyDistances(const qnvSafetyDistances& effective);
+CollisionTolerances ToCollisionTolerances(const ::Ardeval::EffectiveTolerances& effective);
+SafetyDistances ToSafetyDistances(const ::Ardeval::SafetyDistances& effective);
 
 // Types outside 1..4 throw "Unknown tool element in
 // qnvCollisionHandling::GetToolElementCollisionTolerance." (or

@@ -1,0 +1,162 @@
+#pragma once
+// The scene output: the interface through which the engine draws its whole
+// scene, and its fixed-function OpenGL implementation. The output owns no GL
+// object; lists, buffers and textures belong to their owners and the shared
+// release queue. The drawing slots not built yet throw "Not available in
+// this engine: " and their name.
+#include <qnArdevalCore/rendering/qnvSectionPlane.h>
+
+#include <qnArdevalUtil/qnGLFunctions.h>
+
+#include <cadcam/qnBoundingBox.h>
+#include <cadcam/qnTPoint.h>
+
+#include <misc/qnAutoPointer.h>
+
+#include <string>
+
+class qnIProgressHandlerBase;
+
+namespace cadcam
+{
+template <typename T> class qnTMesh;
+} // namespace cadcam
+
+namespace ArdevalUtil
+{
+class qnGLList;
+class qnGLResourceManager;
+} // namespace ArdevalUtil
+
+namespace RenderOptions
+{
+struct RenderOptions;
+}
+
+namespace Ardeval
+{
+class qnvVertexDataVisualizer;
+struct qnvDeferredRenderOperations;
+class qnvWorkpiece;
+class qnvWorkpieceTexture;
+class qnvUpdatedRenderable_RotationalFieldInstance;
+struct WorpieceRenderData;
+struct qnvLabelStyle;
+struct qnvDepthImage;
+
+class qnv3DOutput
+{
+public:
+    using Point = cadcam::qnTPoint3d<float>;
+
+    qnv3DOutput() = default;
+    qnv3DOutput(const qnv3DOutput&) = delete;
+    qnv3DOutput& operator=(const qnv3DOutput&) = delete;
+    virtual ~qnv3DOutput();
+
+    virtual void CompileMeshList(const cadcam::qnTMesh<float>& mesh, ArdevalUtil::qnGLList& list) = 0;
+    virtual void DrawMeshList(const ArdevalUtil::qnGLList& list, const qnvColorData& color) = 0;
+    virtual bool DrawWorkpiece(qnvWorkpiece& stock, WorpieceRenderData& data, qnIProgressHandlerBase* progress,
+                               const RenderOptions::RenderOptions& options) = 0;
+    virtual void DrawTurningWorkpiece(qnvWorkpiece& stock, qnvUpdatedRenderable_RotationalFieldInstance& field,
+                                      float edgeThreshold, qnIProgressHandlerBase* progress) = 0;
+    virtual void DrawLabel(const Point& anchor, const Point& offset, const qnvLabelStyle& style,
+                           const std::wstring& text) = 0;
+    virtual void DrawMeasurementDistance(const Point& first, const Point& second, const Point& offset,
+                                         const qnvLabelStyle& style, const std::wstring& text) = 0;
+    virtual void DrawMeasurementBox(const Point& first, const Point& second, const Point& offset,
+                                    float offsetPixels, const std::wstring& text) = 0;
+    virtual bool GetPointAtPixel(int x, int y, Point& point, float& pixelSize) = 0;
+    // No visible use; false.
+    virtual bool QueryFlag();
+    // The base does nothing.
+    virtual void GetViewport(int viewport[4]);
+    // The base answers false.
+    virtual bool IsBlendingEnabled();
+    virtual void GetDepthImage(qnvDepthImage& image, WorpieceRenderData& data, bool on) = 0;
+    virtual cadcam::qn3dBoundingBox<float> GetVisibleStockBox(qnvWorkpiece& stock, bool on) = 0;
+
+    void AttachVertexDataVisualizer(misc::qnAutoPointer<qnvVertexDataVisualizer> visualizer);
+    void AttachSectionPlane(const misc::qnAutoPointer<qnvSectionPlanePair>& planes);
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& GetVertexDataVisualizer() const
+    {
+        return m_vertexDataVisualizer;
+    }
+    const misc::qnAutoPointer<qnvSectionPlanePair>& GetSectionPlane() const { return m_sectionPlane; }
+
+protected:
+    misc::qnAutoPointer<qnvVertexDataVisualizer> m_vertexDataVisualizer;
+    misc::qnAutoPointer<qnvSectionPlanePair> m_sectionPlane;
+};
+
+// Pushes every GL attribute group and pops them again, also when an
+// exception leaves the scope.
+class ScopedGLAttributes
+{
+public:
+    ScopedGLAttributes();
+    ~ScopedGLAttributes();
+    ScopedGLAttributes(const ScopedGLAttributes&) = delete;
+    ScopedGLAttributes& operator=(const ScopedGLAttributes&) = delete;
+};
+
+class qnvOpenGLOutput : public qnv3DOutput
+{
+public:
+    // The GL context current at a capture: the OSMesa context and its colour buffer.
+    struct Binding
+    {
+        const void* context = nullptr;
+        const void* colorBuffer = nullptr;
+    };
+
+    qnvOpenGLOutput(qnvWorkpieceTexture* texture, misc::qnAutoPointer<qnvDeferredRenderOperations> releaseQueue);
+    ~qnvOpenGLOutput() override;
+
+    void CompileMeshList(const cadcam::qnTMesh<float>& mesh, ArdevalUtil::qnGLList& list) override;
+    void DrawMeshList(const ArdevalUtil::qnGLList& list, const qnvColorData& color) override;
+    bool DrawWorkpiece(qnvWorkpiece& stock, WorpieceRenderData& data, qnIProgressHandlerBase* progress,
+                       const RenderOptions::RenderOptions& options) override;
+    void DrawTurningWorkpiece(qnvWorkpiece& stock, qnvUpdatedRenderable_RotationalFieldInstance& field,
+                              float edgeThreshold, qnIProgressHandlerBase* progress) override;
+    void DrawLabel(const Point& anchor, const Point& offset, const qnvLabelStyle& style,
+                   const std::wstring& text) override;
+    void DrawMeasurementDistance(const Point& first, const Point& second, const Point& offset,
+                                 const qnvLabelStyle& style, const std::wstring& text) override;
+    void DrawMeasurementBox(const Point& first, const Point& second, const Point& offset, float offsetPixels,
+                            const std::wstring& text) override;
+    bool GetPointAtPixel(int x, int y, Point& point, float& pixelSize) override;
+    void GetViewport(int viewport[4]) override;
+    bool IsBlendingEnabled() override;
+    void GetDepthImage(qnvDepthImage& image, WorpieceRenderData& data, bool on) override;
+    cadcam::qn3dBoundingBox<float> GetVisibleStockBox(qnvWorkpiece& stock, bool on) override;
+
+    // Drains every pending GL error; the first is logged under
+    // "ShowDebugMessages" and thrown only under "ThrowGlError".
+    static void CheckGLError(const char* sourceFile, int sourceLine);
+    // As CheckGLError, but acts only on GL_OUT_OF_MEMORY, which always throws.
+    static void CheckGLOutOfMemory(const char* sourceFile, int sourceLine);
+    // The matrices and the context under which the stock was last drawn.
+    void CaptureViewState();
+    void SetTexture(qnvWorkpieceTexture* texture);
+
+    const misc::qnAutoPointer<qnvDeferredRenderOperations>& GetReleaseQueue() const { return m_releaseQueue; }
+    bool IsViewCaptured() const { return m_viewCaptured; }
+    const double* GetModelViewMatrix() const { return m_modelViewMatrix; }
+    const double* GetProjectionMatrix() const { return m_projectionMatrix; }
+    const Binding& GetCapturedBinding() const { return m_binding; }
+    qnvWorkpieceTexture* GetTexture() const { return m_texture; }
+    bool IsTextureChanged() const { return m_textureChanged; }
+    void SetResourceManager(ArdevalUtil::qnGLResourceManager* manager) { m_resourceManager = manager; }
+
+private:
+    misc::qnAutoPointer<qnvDeferredRenderOperations> m_releaseQueue;
+    bool m_viewCaptured = false;
+    double m_modelViewMatrix[16] = {};
+    double m_projectionMatrix[16] = {};
+    Binding m_binding;
+    qnvWorkpieceTexture* m_texture;
+    bool m_textureChanged = true;
+    ArdevalUtil::qnGLResourceManager* m_resourceManager = nullptr;
+};
+} // namespace Ardeval

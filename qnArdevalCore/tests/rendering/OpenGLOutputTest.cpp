@@ -1,0 +1,285 @@
+// The OpenGL scene output in real OSMesa contexts: its defaults, the GL
+// error checks, compiling a mesh into a display list (replayed and compared
+// pixel by pixel with the same mesh drawn at once), the list of another
+// context left alone, the attribute guard, and the engine's one output.
+#include "ScopedSettingSupport.h"
+#include "SettingsTestSupport.h"
+
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
+#include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
+
+#include <qnArdevalUtil/qnGLListsRenderer.h>
+#include <qnArdevalUtil/qnGLResourceManager.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
+
+#include <mesh/qnTMesh.h>
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace opengl_output_test
+{
+using Ardeval::qnvEngineDebug;
+using Ardeval::qnvOpenGLOutput;
+using GL = ArdevalUtil::qnGLFunctions;
+using settingstest::ScopedSetting;
+using P = cadcam::qnTPoint3d<float>;
+
+constexpr int kSize = 32;
+
+misc::qnAutoPointer<Ardeval::qnvDeferredRenderOperations> Queue()
+{
+    return misc::qnAutoPointer<Ardeval::qnvDeferredRenderOperations>(new Ardeval::qnvDeferredRenderOperations());
+}
+
+// Two triangles covering the left half of the view.
+cadcam::qnTMesh<float> Quad()
+{
+    cadcam::qnTMesh<float> mesh(measures::qnUnitsFactory::Millimeters);
+    auto& points = mesh.GetPoints();
+    points = {P(-1, -1, 0), P(0, -1, 0), P(0, 1, 0), P(-1, 1, 0)};
+    auto& triangles = mesh.GetTriangles();
+    triangles.resize(2);
+    triangles[0].indices[0] = 0;
+    triangles[0].indices[1] = 1;
+    triangles[0].indices[2] = 2;
+    triangles[1].indices[0] = 0;
+    triangles[1].indices[1] = 2;
+    triangles[1].indices[2] = 3;
+    return mesh;
+}
+
+void Clear()
+{
+    GL::glViewport(0, 0, kSize, kSize);
+    GL::glMatrixMode(GL::GL_PROJECTION);
+    GL::glLoadIdentity();
+    GL::glMatrixMode(GL::GL_MODELVIEW);
+    GL::glLoadIdentity();
+    GL::glClearColor(0, 0, 0, 1);
+    GL::glClear(GL::GL_COLOR_BUFFER_BIT);
+    GL::glColor3f(1, 1, 1);
+}
+
+TEST(OpenGLOutput, FreshOutputAndTheSharedQueue)
+{
+    const auto queue = Queue();
+    const std::int32_t count = queue.GetRefCount();
+    {
+        qnvOpenGLOutput output(nullptr, queue);
+        EXPECT_EQ(count + 1, queue.GetRefCount());
+        EXPECT_EQ(queue.Get(), output.GetReleaseQueue().Get());
+        const Ardeval::qnvSectionPlanePair& planes = *output.GetSectionPlane();
+        EXPECT_FALSE(planes.primary.enabled || planes.secondary.enabled);
+        EXPECT_EQ(P(0, -1, 0), planes.primary.normal);
+        EXPECT_EQ(P(0, 0, -1), planes.secondary.normal);
+        EXPECT_EQ(Ardeval::qnvColorData(230, 51, 51, 128).ToWord(), planes.capColor.ToWord());
+        EXPECT_TRUE(planes.caps && planes.unite);
+        EXPECT_TRUE(output.IsTextureChanged());
+        EXPECT_FALSE(output.IsViewCaptured());
+        EXPECT_FALSE(output.QueryFlag());
+        int viewport[4] = {1, 2, 3, 4};
+        output.qnv3DOutput::GetViewport(viewport);
+        EXPECT_EQ(1, viewport[0]);
+        EXPECT_EQ(4, viewport[3]);
+        EXPECT_FALSE(output.qnv3DOutput::IsBlendingEnabled());
+        output.SetTexture(nullptr);
+        EXPECT_TRUE(output.IsTextureChanged());
+    }
+    EXPECT_EQ(count, queue.GetRefCount());
+}
+
+TEST(OpenGLOutput, ErrorChecksDrainLogAndThrowByTheirPolicy)
+{
+    ArdevalUtil::qnOffscreenGLContext context(kSize, kSize);
+    ASSERT_TRUE(context.MakeCurrent());
+    {
+        GL::ScopedLock lock;
+        const ScopedSetting<bool> quiet(&qnvEngineDebug::m_ShowDebugMessages, false);
+        {
+            const ScopedSetting<bool> off(&qnvEngineDebug::m_ThrowGlError, false);
+            GL::glEnable(0xFFFF);
+            GL::glEnable(0xFFFF);
+            qnvOpenGLOutput::CheckGLError("x", 1);
+            EXPECT_EQ(0u, GL::glGetError()) << "drained";
+            // Out-of-memory checks ignore every other error.
+            GL::glEnable(0xFFFF);
+            qnvOpenGLOutput::CheckGLOutOfMemory("x", 1);
+            EXPECT_EQ(0u, GL::glGetError());
+        }
+        const ScopedSetting<bool> on(&qnvEngineDebug::m_ThrowGlError, true);
+        GL::glEnable(0xFFFF);
+        const std::string glu = reinterpret_cast<const char*>(GL::CallGluErrorString(0x0500));
+        try
+        {
+            qnvOpenGLOutput::CheckGLError("a\\b\\F", 7);
+            ADD_FAILURE() << "nothing thrown";
+        }
+        catch (const misc::qnException& e)
+        {
+            EXPECT_EQ(0, e.GetCode());
+            EXPECT_EQ("glError at F 7: 1280 " + glu, misc::WideToAnsi(e.GetMessage()));
+        }
+        EXPECT_EQ(0u, GL::glGetError());
+        // Nothing pending: no throw.
+        qnvOpenGLOutput::CheckGLError("a\\b\\F", 8);
+        {
+            const ScopedSetting<bool> show(&qnvEngineDebug::m_ShowDebugMessages, true);
+            const ScopedSetting<bool> off(&qnvEngineDebug::m_ThrowGlError, false);
+            settingstest::DebugCapture capture;
+            GL::glEnable(0xFFFF);
+            qnvOpenGLOutput::CheckGLError("dir/G", 3);
+            EXPECT_NE(std::string::npos, capture.Text().find("glError at G 3: 1280")) << capture.Text();
+        }
+    }
+    context.Release();
+}
+
+TEST(OpenGLOutput, CompiledListDrawsAsTheMeshDrawnAtOnce)
+{
+    ArdevalUtil::qnOffscreenGLContext context(kSize, kSize);
+    ASSERT_TRUE(context.MakeCurrent());
+    const cadcam::qnTMesh<float> mesh = Quad();
+    {
+        GL::ScopedLock lock;
+        ArdevalUtil::qnGLResourceManager manager;
+        manager.Initialise();
+        qnvOpenGLOutput output(nullptr, Queue());
+
+        Clear();
+        ArdevalUtil::qnGLList immediate;
+        output.CompileMeshList(mesh, immediate);
+        GL::glFinish();
+        const std::vector<std::uint8_t> direct = context.ReadColor();
+        EXPECT_NE(0, direct[0]) << "the first pixel is in the left half";
+        EXPECT_EQ(0, direct[(kSize * kSize - 1) * 4]) << "the last is not";
+
+        ArdevalUtil::qnGLList list;
+        list.Initialise(&manager);
+        list.SetName(manager.CreateList());
+        ASSERT_TRUE(list.IsValid());
+        Clear();
+        output.CompileMeshList(mesh, list);
+        GL::glFinish();
+        EXPECT_EQ(std::vector<std::uint8_t>(kSize * kSize * 4, 0)[1], context.ReadColor()[1]) << "compiled, not drawn";
+        list.Call();
+        GL::glFinish();
+        EXPECT_EQ(direct, context.ReadColor());
+        {
+            qnvOpenGLOutput gone(nullptr, Queue());
+        }
+        EXPECT_TRUE(GL::glIsList(list.GetName())) << "the output deletes no list";
+        list.Release();
+    }
+    context.Release();
+}
+
+TEST(OpenGLOutput, InvalidListsAreReportedAndTheMeshDrawnToTheFrame)
+{
+    ArdevalUtil::qnOffscreenGLContext first(kSize, kSize), second(kSize, kSize);
+    const cadcam::qnTMesh<float> mesh = Quad();
+    ArdevalUtil::qnGLResourceManager manager;
+    ArdevalUtil::qnGLList list;
+    ASSERT_TRUE(first.MakeCurrent());
+    {
+        GL::ScopedLock lock;
+        manager.Initialise();
+        list.Initialise(&manager);
+        list.SetName(manager.CreateList());
+    }
+    first.Release();
+    ASSERT_TRUE(second.MakeCurrent());
+    {
+        GL::ScopedLock lock;
+        // The second context's own list of the same id draws nothing.
+        const GL::GLuint own = GL::glGenLists(1);
+        ASSERT_EQ(list.GetName(), own);
+        GL::glNewList(own, GL::GL_COMPILE);
+        GL::glEndList();
+        manager.SetErrorPolicy(1);
+        qnvOpenGLOutput output(nullptr, Queue());
+        Clear();
+        settingstest::DebugCapture capture;
+        output.CompileMeshList(mesh, list);
+        GL::glFinish();
+        const std::string text = capture.Text();
+        const std::string line = "Error! Cannot compile invalid qnGLList";
+        const std::size_t at = text.find(line);
+        ASSERT_NE(std::string::npos, at) << text;
+        EXPECT_NE(std::string::npos, text.find(line, at + 1)) << "before and after drawing";
+        EXPECT_NE(0, second.ReadColor()[0]) << "drawn to the frame";
+        Clear();
+        GL::glCallList(own);
+        GL::glFinish();
+        EXPECT_EQ(0, second.ReadColor()[0]) << "the second context's list is left as it was";
+
+        // A list without a name: reported twice, drawn at once.
+        ArdevalUtil::qnGLList unnamed;
+        unnamed.Initialise(&manager);
+        capture.Clear();
+        Clear();
+        output.CompileMeshList(mesh, unnamed);
+        GL::glFinish();
+        EXPECT_NE(0, second.ReadColor()[0]);
+        manager.SetErrorPolicy(0);
+        unnamed.Drop();
+        list.Drop();
+    }
+    second.Release();
+}
+
+TEST(OpenGLOutput, AttributeGuardRestoresTheStackWhenAThrowPasses)
+{
+    ArdevalUtil::qnOffscreenGLContext context(kSize, kSize);
+    ASSERT_TRUE(context.MakeCurrent());
+    {
+        GL::ScopedLock lock;
+        GL::GLint depth = -1, after = -1;
+        GL::glGetIntegerv(0x0BB0, &depth);
+        const bool blend = GL::glIsEnabled(GL::GL_BLEND);
+        try
+        {
+            Ardeval::ScopedGLAttributes guard;
+            GL::glEnable(GL::GL_BLEND);
+            throw std::runtime_error("passes");
+        }
+        catch (const std::runtime_error&)
+        {
+        }
+        GL::glGetIntegerv(0x0BB0, &after);
+        EXPECT_EQ(depth, after);
+        EXPECT_EQ(blend, bool(GL::glIsEnabled(GL::GL_BLEND)));
+
+        qnvOpenGLOutput output(nullptr, Queue());
+        GL::glMatrixMode(GL::GL_MODELVIEW);
+        GL::glLoadIdentity();
+        GL::glTranslated(1, 2, 3);
+        output.CaptureViewState();
+        EXPECT_TRUE(output.IsViewCaptured());
+        EXPECT_EQ(1.0, output.GetModelViewMatrix()[12]);
+        EXPECT_EQ(3.0, output.GetModelViewMatrix()[14]);
+        EXPECT_EQ(1.0, output.GetProjectionMatrix()[0]);
+        EXPECT_NE(nullptr, output.GetCapturedBinding().context);
+        GL::glLoadIdentity();
+    }
+    context.Release();
+}
+
+TEST(OpenGLOutput, TheEngineMakesOneOutputAndKeepsIt)
+{
+    Ardeval::qnvEngine engine;
+    EXPECT_TRUE(engine.GetSceneOutputHolder().IsNull());
+    Ardeval::qnv3DOutput& output = engine.GetOrCreateSceneOutput();
+    EXPECT_EQ(&output, &engine.GetOrCreateSceneOutput());
+    auto* gl = dynamic_cast<qnvOpenGLOutput*>(&output);
+    ASSERT_NE(nullptr, gl);
+    EXPECT_EQ(nullptr, gl->GetTexture());
+    EXPECT_FALSE(gl->GetReleaseQueue().IsNull());
+    EXPECT_EQ(2, gl->GetReleaseQueue().GetRefCount()) << "the engine's and the output's";
+}
+} // namespace opengl_output_test
