@@ -276,11 +276,11 @@ TEST_F(EnginePersistence, MoveListsAndParametersRoundTrip)
     EXPECT_EQ(ToBytes(a), ToBytes(b));
 
     const std::wstring parameters = folder.WFile("parameters.bin");
-    saved->GetParameters()->experimentalSettings.subVolumeSize = 16;
+    saved->GetParameters()->experimentalSettings.m_subVolumeSize = 16;
     saved->SaveParameters(parameters);
     engine->LoadParameters(parameters);
     EXPECT_EQ(engine->GetParameters()->collisionTolerance, 0.125f);
-    EXPECT_EQ(engine->GetParameters()->experimentalSettings.subVolumeSize, 16);
+    EXPECT_EQ(engine->GetParameters()->experimentalSettings.m_subVolumeSize, 16);
 }
 
 TEST_F(EnginePersistence, ASnapshotReadsExactlyItsOwnBytes)
