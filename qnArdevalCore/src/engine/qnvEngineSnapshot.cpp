@@ -23,6 +23,7 @@
 #include <qnArdevalCore/persistence/qnParametersRecords.h>
 #include <qnArdevalCore/persistence/qnRefinementRecords.h>
 #include <qnArdevalCore/persistence/qnSimulationListRecords.h>
+#include <qnArdevalCore/persistence/qnTurningRecords.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
@@ -34,6 +35,8 @@
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvDataModelFactories.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <misc/qnException.h>
 #include <misc/qnMemoryIOStream.h>
@@ -165,6 +168,90 @@ template <class Archive, class Settings> void SerializeSettings(Archive& archive
     archive & s.geometry;
 }
 
+// A count of one-byte items, checked against what the stream still holds.
+std::uint64_t ReadByteCount(misc::qnBIBoostArchive& archive)
+{
+    std::uint64_t count = 0;
+    archive >> count;
+    if (count > archive.GetStream()->GetRemainingBytes())
+        throw ::qnmiscException(misc::kUnexpectedEndOfBinaryLogStream);
+    return count;
+}
+
+void WriteBoolMask(misc::qnBOBoostArchive& archive, const std::vector<bool>& mask)
+{
+    const std::uint64_t count = mask.size();
+    archive << count;
+    for (const bool bit : mask)
+        archive << bit;
+}
+
+std::vector<bool> ReadBoolMask(misc::qnBIBoostArchive& archive)
+{
+    std::vector<bool> mask(static_cast<std::size_t>(ReadByteCount(archive)));
+    for (std::size_t k = 0; k < mask.size(); ++k)
+    {
+        bool bit = false;
+        archive >> bit;
+        mask[k] = bit;
+    }
+    return mask;
+}
+
+// The turning model of a three-direction stock: the field through its auto
+// pointer, the two update flags, the field's axis, the two change masks and
+// the spindle state, then the sub-volume marks the next conversion reads.
+void WriteTurningInstance(misc::qnBOBoostArchive& archive, qnvExtFieldWorkpiece& stock)
+{
+    qnvUpdatedRenderable_RotationalFieldInstance& instance = stock.GetRotationalFieldInstance();
+    misc::qnAutoPointer<qnvRotationalField> field;
+    if (instance.HasField())
+    {
+        // A view of the instance's own field: the auto pointer never deletes it.
+        field = misc::qnAutoPointer<qnvRotationalField>(&instance.GetFieldUnsafe());
+        field.Detach();
+    }
+    const qnvUpdatedRenderable_RotationalFieldInstance::SavedState state = instance.GetSavedState();
+    archive << field;
+    archive << state.needsUpdate;
+    archive << state.rotationalChangesPending;
+    archive << state.turningAxis;
+    WriteBoolMask(archive, instance.GetChangedOrthoNails());
+    WriteBoolMask(archive, instance.GetChangedParallelNails());
+    archive << instance.spindleState;
+    const std::uint64_t marks = state.subVolumeMarks.size();
+    archive << marks;
+    for (const std::uint8_t mark : state.subVolumeMarks)
+        archive << mark;
+}
+
+void ReadTurningInstance(misc::qnBIBoostArchive& archive, qnvExtFieldWorkpiece& stock)
+{
+    misc::qnAutoPointer<qnvRotationalField> field;
+    archive >> field;
+    qnvUpdatedRenderable_RotationalFieldInstance::SavedState state;
+    archive >> state.needsUpdate;
+    archive >> state.rotationalChangesPending;
+    archive >> state.turningAxis;
+    std::vector<bool> ortho = ReadBoolMask(archive);
+    std::vector<bool> parallel = ReadBoolMask(archive);
+    qnvTurningSpindleState spindle;
+    archive >> spindle;
+    state.subVolumeMarks.resize(static_cast<std::size_t>(ReadByteCount(archive)));
+    for (std::uint8_t& mark : state.subVolumeMarks)
+        archive >> mark;
+    std::unique_ptr<qnvRotationalField> owned;
+    if (field)
+    {
+        if (field.GetRefCount() != 1)
+            throw misc::qnException(0, L"Ardeval::qnvRotationalField: a turning-field shared by another object");
+        owned.reset(field.Detach());
+    }
+    qnvUpdatedRenderable_RotationalFieldInstance& instance = stock.GetRotationalFieldInstance();
+    instance.RestoreSavedState(std::move(owned), state, std::move(ortho), std::move(parallel));
+    instance.spindleState = spindle;
+}
+
 void WriteStockSection(misc::qnBinOutputStream& stream, const qnvEngine::WorkpieceHolder& holder)
 {
     misc::qnBOBoostArchive archive(&stream);
@@ -179,6 +266,8 @@ void WriteStockSection(misc::qnBinOutputStream& stream, const qnvEngine::Workpie
     model.Serialize(archive);
     archive << stock.GetInitialGeometry();
     WriteStockNails(archive, stock);
+    if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
+        WriteTurningInstance(archive, *ext);
 }
 
 void WriteTargets(misc::qnBinOutputStream& stream)
@@ -323,6 +412,8 @@ void qnvEngine::ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stag
         WorkpieceHolder stock = MakeStock(model, copy ? box : *geometry, m_parameters->GetVertexDataVisualizer(),
                                           m_stockCallbacks.get(), this, additive);
         ReadStockNails(archive, *stock);
+        if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
+            ReadTurningInstance(archive, *ext);
         stage.stock = stock;
     }
     if (!stage.stock)

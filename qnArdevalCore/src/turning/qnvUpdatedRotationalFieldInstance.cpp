@@ -286,6 +286,69 @@ void qnvUpdatedRenderable_RotationalFieldInstance::ReleaseField()
     orthoSecondSliceFlags = SliceFlagSource();
 }
 
+qnvUpdatedRenderable_RotationalFieldInstance::SavedState
+qnvUpdatedRenderable_RotationalFieldInstance::GetSavedState()
+{
+    SavedState state;
+    state.needsUpdate = needsUpdate;
+    state.rotationalChangesPending = rotationalChangesPending;
+    state.turningAxis = turningAxis;
+    if (stock->IsInitialized())
+    {
+        GetSubVolumeMarks();
+        const std::lock_guard<std::mutex> hold(marksLock);
+        state.subVolumeMarks = subVolumeMarks->elements;
+    }
+    return state;
+}
+
+void qnvUpdatedRenderable_RotationalFieldInstance::RestoreSavedState(std::unique_ptr<qnvRotationalField> loaded,
+                                                                     const SavedState& state,
+                                                                     std::vector<bool> orthoMask,
+                                                                     std::vector<bool> parallelMask)
+{
+    const auto refuse = [](const wchar_t* what)
+    {
+        throw misc::qnException(0, misc::MakeErrorMessage(
+                                       "Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::RestoreSavedState", what));
+    };
+    if (loaded != nullptr &&
+        (orthoMask.size() != static_cast<std::size_t>(loaded->radialNails->GetCount()) ||
+         parallelMask.size() != static_cast<std::size_t>(loaded->axialNails->GetCount())))
+        refuse(L"change masks do not match the turning-field");
+    if (stock->IsInitialized())
+    {
+        GetSubVolumeMarks();
+        if (state.subVolumeMarks.size() != subVolumeMarks->elements.size())
+            refuse(L"sub-volume marks do not match the stock's grid");
+    }
+    if (loaded != nullptr)
+    {
+        // Checks the axis before anything is replaced.
+        InitializeFieldAdapters(state.turningAxis);
+    }
+    else
+    {
+        views.reset();
+        orthoFirstSliceFlags = SliceFlagSource();
+        orthoSecondSliceFlags = SliceFlagSource();
+    }
+    QueueRendererGroups();
+    renderer.reset();
+    field = std::move(loaded);
+    refineFactor = fixedRefineFactor > 0 ? fixedRefineFactor : 1;
+    turningAxis = state.turningAxis;
+    needsUpdate = state.needsUpdate;
+    rotationalChangesPending = state.rotationalChangesPending;
+    changedOrthoNails = std::move(orthoMask);
+    changedParallelNails = std::move(parallelMask);
+    if (stock->IsInitialized())
+    {
+        const std::lock_guard<std::mutex> hold(marksLock);
+        subVolumeMarks->elements = state.subVolumeMarks;
+    }
+}
+
 void qnvUpdatedRenderable_RotationalFieldInstance::MarkAllChanged()
 {
     SetAllNailsChanged(true);

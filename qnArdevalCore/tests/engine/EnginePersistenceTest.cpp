@@ -14,7 +14,10 @@
 #include <qnArdevalCore/persistence/qnParametersRecords.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/NailIteration.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <misc/qnMemoryIOStream.h>
 #include <moves/qnBoostArchives.h>
@@ -51,7 +54,7 @@ public:
     std::vector<Element> elements;
 };
 
-std::vector<Element> Elements(qnvEngine& engine)
+std::vector<Element> Elements(qnvEngine& engine, bool stamps = true)
 {
     Collector collector;
     if (engine.GetWorkpiece() != nullptr)
@@ -60,6 +63,9 @@ std::vector<Element> Elements(qnvEngine& engine)
         engine.GetWorkpiece()->FlushPendingCuts();
         Ardeval::NailIteration::Iterate(*engine.GetWorkpiece(), collector);
     }
+    if (!stamps)
+        for (Element& e : collector.elements)
+            std::get<5>(e) = 0;
     return collector.elements;
 }
 
@@ -203,6 +209,106 @@ TEST_F(EnginePersistence, ASavedSimulationSimulatesOnLikeTheSavedEngine)
             e->Cut(At(15, 15, 7), At(10, 12, 5));
         }
         ExpectSameEngines(*saved, *loaded);
+    }
+}
+
+// The turning model of a three-direction stock, element by element: both
+// 1-D fields' nails, the instance's flags, axis and masks, the spindle state.
+using TurningElement = std::tuple<int, std::size_t, float, float, float, float, std::int32_t>;
+struct TurningState
+{
+    std::vector<TurningElement> elements;
+    std::vector<bool> ortho, parallel;
+    Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::SavedState state;
+    std::tuple<bool, std::int32_t, std::int32_t, bool> spindle;
+};
+
+// Without a move list a loaded stock's next move stamps its own index:
+// `stamps` false compares the geometry alone.
+TurningState Turning(qnvEngine& engine, bool update, bool stamps)
+{
+    auto& instance = dynamic_cast<Ardeval::qnvExtFieldWorkpiece&>(*engine.GetWorkpiece()).GetRotationalFieldInstance();
+    TurningState t;
+    Ardeval::qnvRotationalField& field = update ? instance.GetUpdatedField() : instance.GetField();
+    int which = 0;
+    for (const Ardeval::qnvTDexelField1d* f : {field.radialNails.get(), field.axialNails.get()})
+    {
+        for (std::size_t k = 0; k < f->nails.size(); ++k)
+            for (const Ardeval::qnvSurfaceElement& e : *f->nails[k])
+                t.elements.emplace_back(which, k, e.height, e.vertexData.normal[0], e.vertexData.normal[1],
+                                        e.vertexData.normal[2], stamps ? e.vertexData.stamp : 0);
+        ++which;
+    }
+    t.ortho = instance.GetChangedOrthoNails();
+    t.parallel = instance.GetChangedParallelNails();
+    t.state = instance.GetSavedState();
+    const Ardeval::qnvTurningSpindleState& s = instance.spindleState;
+    t.spindle = std::make_tuple(s.turningDetected, s.mode, s.rotaryAxis, s.stockIsRotational);
+    return t;
+}
+
+void ExpectSameTurning(const TurningState& a, const TurningState& b)
+{
+    ASSERT_FALSE(a.elements.empty());
+    EXPECT_EQ(a.elements, b.elements);
+    EXPECT_EQ(a.ortho, b.ortho);
+    EXPECT_EQ(a.parallel, b.parallel);
+    EXPECT_EQ(a.state.needsUpdate, b.state.needsUpdate);
+    EXPECT_EQ(a.state.rotationalChangesPending, b.state.rotationalChangesPending);
+    EXPECT_EQ(a.state.turningAxis, b.state.turningAxis);
+    EXPECT_EQ(a.state.subVolumeMarks, b.state.subVolumeMarks);
+    EXPECT_EQ(a.spindle, b.spindle);
+}
+
+// A stock turned about X keeps its turning field through the stock section
+// and the whole snapshot, and the next turning move cuts both alike.
+TEST_F(EnginePersistence, ATurnedStockKeepsItsTurningField)
+{
+    const auto frame = [](float x, float z)
+    {
+        MATH::Frame<float> f;
+        f.position = P3(x, 0, z);
+        return f;
+    };
+    for (const bool wholeSimulation : {false, true})
+    {
+        SCOPED_TRACE(wholeSimulation);
+        auto saved = std::make_unique<qnvEngine>();
+        saved->ForceDataModel(3);
+        saved->SetPrecision(0.5f);
+        saved->SetStockCylinder(20, 5, P3(0, 0, 0), P3(1, 0, 0), enginetest::kNone, enginetest::kNoneMax);
+        saved->SetTurningSpindleMode(1);
+        saved->SetTool(enginetooltest::ToolPointer(new cadcam::qnRoundTurningTool()), 1);
+        saved->Cut(frame(10, 9), frame(10, 6));
+        saved->Cut(frame(10, 6), frame(12, 6));
+
+        misc::qnMemoryIOStream bytes;
+        auto loaded = std::make_unique<qnvEngine>();
+        if (wholeSimulation)
+        {
+            saved->SaveSimulation(bytes);
+            bytes.SetPosition(0);
+            loaded->LoadSimulation(bytes);
+        }
+        else
+        {
+            saved->SerializeCurrentStock(bytes);
+            bytes.SetPosition(0);
+            loaded->DeserializeCurrentStock(bytes);
+            loaded->SetTurningSpindleMode(1);
+            loaded->SetTool(enginetooltest::ToolPointer(new cadcam::qnRoundTurningTool()), 1);
+        }
+        ASSERT_NE(loaded->GetWorkpiece(), nullptr);
+        ExpectSameTurning(Turning(*saved, false, true), Turning(*loaded, false, true));
+        EXPECT_EQ(Elements(*saved), Elements(*loaded));
+
+        for (qnvEngine* e : {saved.get(), loaded.get()})
+        {
+            e->Cut(frame(12, 6), frame(12, 5));
+            e->Cut(frame(12, 5), frame(15, 5));
+        }
+        ExpectSameTurning(Turning(*saved, true, wholeSimulation), Turning(*loaded, true, wholeSimulation));
+        EXPECT_EQ(Elements(*saved, wholeSimulation), Elements(*loaded, wholeSimulation));
     }
 }
 

@@ -152,6 +152,26 @@ public:
     void DrawConversionPoints() const;
     const std::vector<qnvCollectedPoint>& GetConversionPoints() const { return conversionPoints; }
 
+    // What a saved stock keeps of the instance beside its field, its two
+    // change masks and the spindle state.
+    struct SavedState
+    {
+        bool needsUpdate = false;
+        bool rotationalChangesPending = false;
+        // The axis the field was built for.
+        std::int32_t turningAxis = 0;
+        // The sub-volume marks, x fastest; empty when the stock has no grid.
+        std::vector<std::uint8_t> subVolumeMarks;
+    };
+    SavedState GetSavedState();
+    // Takes a loaded field (may be null) over with the adapters of the
+    // state's axis, no renderer and the refine factor a new field would get.
+    // Masks whose sizes differ from the field's nail counts, or marks whose
+    // count differs from the stock's grid, throw misc::qnException before
+    // anything changes (marks of another count are refused, not guessed).
+    void RestoreSavedState(std::unique_ptr<qnvRotationalField> loaded, const SavedState& state,
+                           std::vector<bool> orthoMask, std::vector<bool> parallelMask);
+
     qnvTurningSpindleState spindleState;
 
     // The changed axial ranges of the full conversion: per slab of sub-volumes
