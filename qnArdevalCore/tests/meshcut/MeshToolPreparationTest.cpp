@@ -147,8 +147,15 @@ TEST_F(MeshToolPreparation, EveryDivisionGetsARecordAndASweepMeshOfItsOwn)
             // The sweep mesh carries the record's normals, not fresh ones.
             for (const auto f : record.mesh.faces())
                 EXPECT_EQ(entry.sweepMesh->mesh.normal(f), record.mesh.normal(f));
+            // Corner normals live on the halfedges inside faces; border
+            // halfedges of the open holder mesh carry none.
             for (const auto h : record.mesh.halfedges())
-                EXPECT_EQ(entry.sweepMesh->mesh.normal(h), record.mesh.normal(h));
+            {
+                if (!record.mesh.is_boundary(h))
+                {
+                    EXPECT_EQ(entry.sweepMesh->mesh.normal(h), record.mesh.normal(h));
+                }
+            }
         }
     }
 }
