@@ -107,6 +107,18 @@ qnvGeneralLinearToolTrace qnvGeneralLinearToolTrace::CreateShiftedZ(float offset
     return shifted;
 }
 
+bool qnvGeneralLinearToolTrace::ExceedsTolerance(float tolerance) const
+{
+    using Q = MATH::Quaternion<float>;
+    const Point a = Q::Rotate(m_startFrame.orientation, Point(0, 0, 1));
+    const Point b = Q::Rotate(m_endFrame.orientation, Point(0, 0, 1));
+    const Point d = b - a;
+    if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > tolerance)
+        return true;
+    return std::fabs(Q::GetAngleAroundZ(m_startFrame.orientation) - Q::GetAngleAroundZ(m_endFrame.orientation)) >
+           tolerance;
+}
+
 Frame qnvGrindingThreadToolTrace::GetInterpolatedFrame(float) const
 {
     ThrowNotImplemented(L"qnvGrindingThreadToolTrace::GetInterpolatedFrame not implemented yet.");

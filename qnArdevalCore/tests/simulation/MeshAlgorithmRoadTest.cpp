@@ -1,11 +1,13 @@
 // The mesh-algorithm road's own steps, with the stock's mesh preparation and
-// the mesh-tool simulation replaced by recording doubles.
+// the mesh-tool simulation replaced by recording doubles, and the default
+// steps: the real preparation, then the simulation's stand-in.
 #include "DiagnosticsTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolSimulation.h>
+#include <qnArdevalCore/tooltrace/qnvMeshCreation.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
@@ -199,11 +201,15 @@ TEST(MeshAlgorithmRoad, DebugLineOnlyWhenAskedAndTheStandInSaysWhatIsMissing)
     }
     settings.m_ShowDebugMessages.value = old;
 
+    // The real preparation needs the division's structure.
+    f.stock.SetInterleaving(2, true);
     EXPECT_EQ(enginetooltest::ErrorText(
                   [&] {
                       mi::IntersectMove_MeshAlgorithm({&f.trace, 0.0f}, f.parameters);
                   }),
               "Ardeval::qnvMeshToolSimulation::SimulateMove: the mesh-tool simulation is not available");
+    for (int k = 0; k < 2; ++k)
+        Ardeval::ReleaseMillingMap(&f.stock.GetIntersectionStructures().Get(FieldInterleaving{2, k}));
 }
 } // namespace
 } // namespace mesh_algorithm_road_test

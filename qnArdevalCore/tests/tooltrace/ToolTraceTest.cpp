@@ -158,6 +158,40 @@ TEST(ToolTrace, LinearInterpolation)
     ExpectSameRotation(Q::FromAxisAngle(35.0f, 0, 1, 0), general.GetInterpolatedFrame(0.5f).orientation);
 }
 
+TEST(ToolTrace, ToleranceOfTheOrientationChange)
+{
+    // A 10 degree tilt moves the tool axis by 2 sin 5 = 0.1743; a turn about
+    // Z keeps the axis and changes only the angle about Z.
+    const Q none = Q::FromAxisAngle(0.0f, 0, 0, 1);
+    const Q tilt = Q::FromAxisAngle(10.0f, 0, 1, 0);
+    const Q spin = Q::FromAxisAngle(30.0f, 0, 0, 1);
+    struct Case
+    {
+        const char* name;
+        Q start, end;
+        float tolerance;
+        bool exceeds;
+    };
+    const Case cases[] = {
+        {"same orientation, tolerance 0", none, none, 0.0f, false},
+        {"same tilt, tolerance 0", tilt, tilt, 0.0f, false},
+        {"tilt above", none, tilt, 0.17f, true},
+        {"tilt within", none, tilt, 0.18f, false},
+        {"spin above", none, spin, 29.5f, true},
+        {"spin within", none, spin, 30.5f, false},
+        {"spin at tolerance 0", none, spin, 0.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Far apart positions: only the orientations count.
+        EXPECT_EQ(c.exceeds, qnvGeneralLinearToolTrace(At(0, 0, 0, c.start), At(50, -20, 9, c.end))
+                                 .ExceedsTolerance(c.tolerance));
+        EXPECT_EQ(c.exceeds, qnvGeneralLinearToolTrace(At(1, 2, 3, c.end), At(1, 2, 3, c.start))
+                                 .ExceedsTolerance(c.tolerance));
+    }
+}
+
 TEST(ToolTrace, OrientationBlends)
 {
     struct Case

@@ -122,6 +122,10 @@ public:
     qnvGeneralLinearToolTrace CreatePermutedZXY() const;
     // Both positions raised by offset along z.
     qnvGeneralLinearToolTrace CreateShiftedZ(float offset) const;
+    // The tool axes (+Z turned by each orientation) lie more than tolerance
+    // apart, or the angles about Z (degrees) differ by more than tolerance.
+    // The positions do not count.
+    bool ExceedsTolerance(float tolerance) const;
 
 private:
     Frame m_startFrame;

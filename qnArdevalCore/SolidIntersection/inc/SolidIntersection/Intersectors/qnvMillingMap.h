@@ -1,7 +1,8 @@
 #pragma once
 // The per-element mesh data of mesh-tool cutting, keyed by the tool element
-// and the offset: the tool mesh, the five-axis step buffer, and the tool
-// parts with their face list that the step culling keeps across moves.
+// and the offset: the tool mesh, the entry's own sweep mesh, the five-axis
+// step buffer, and the tool parts with their face list that the step culling
+// keeps across moves.
 #include "SolidIntersection/Intersectors/ToolElementUniqueId.h"
 
 #include <qnArdevalCore/meshcut/qnvMeshToolStepBuffer.h>
@@ -22,6 +23,11 @@ struct MillingMapEntry
     ~MillingMapEntry();
 
     misc::qnAutoPointer<qnvMeshToolElementMesh> mesh;
+    // A copy of the tool mesh that the three-axis sweep marks and decomposes:
+    // the five-axis threads all read division 0's mesh at once, so properties
+    // are only ever added to this one. Same vertices and faces in the same
+    // order. Held as a record of its own to keep OpenMesh out of this header.
+    misc::qnAutoPointer<qnvMeshToolElementMesh> sweepMesh;
     float boxMin[3] = {3e38f, 3e38f, 3e38f};
     float boxMax[3] = {-3e38f, -3e38f, -3e38f};
     float scale = 1.0f;
