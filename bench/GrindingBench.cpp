@@ -90,6 +90,8 @@ int CutChain(Ardeval::qnvEngine& engine)
     int cut = 0;
     for (int k = 0; k < 360; ++k)
         cut += engine.Cut(TurnedWheel(2.0 * kPi * k / 360.0), TurnedWheel(2.0 * kPi * (k + 1) / 360.0)) ? 1 : 0;
+    // Single cuts may stay buffered (and unreported) until the run ends.
+    engine.OnSimulationEnded();
     return cut;
 }
 
@@ -125,6 +127,7 @@ void BM_GrindingTurn(benchmark::State& state)
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         CutGroove(*engine, kX0, 4);
+        engine->OnSimulationEnded();
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         state.PauseTiming();
         engine.reset();
@@ -197,6 +200,7 @@ void BM_CompareNails(benchmark::State& state)
     {
         std::unique_ptr<Ardeval::qnvEngine> grinding = MakeScene(kLength, kSpacing);
         CutGroove(*grinding, kX0, 4);
+        grinding->OnSimulationEnded();
         std::unique_ptr<Ardeval::qnvEngine> chain = MakeScene(kLength, kSpacing);
         const int reported = CutChain(*chain);
         const double tolerance = kWheelRadius * (1.0 - std::cos(0.5 * kPi / 180.0)) + kSpacing;
@@ -239,7 +243,7 @@ void BM_CompareNails(benchmark::State& state)
         char text[256];
         std::snprintf(text, sizeof text,
                       "nails compared %zu, beyond %.4f mm: %zu (%.4f %%), longest difference %.3f mm; chain moves "
-                      "reported as cutting: %d of 360",
+                      "reported as cutting at once: %d of 360",
                       nails, tolerance, outside, 100.0 * double(outside) / double(std::max<std::size_t>(nails, 1)), worst,
                       reported);
         g_summary.nailCheck = text;

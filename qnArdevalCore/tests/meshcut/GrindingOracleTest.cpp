@@ -196,6 +196,78 @@ std::string Text(const Set& s)
     return t;
 }
 
+struct Verdict
+{
+    std::size_t changed = 0;
+    std::size_t wrong = 0;
+    std::size_t differing = 0;
+};
+
+// Each nail of `after` against its material in `before` minus the union of
+// the wheel at the tips; `twin`, when given, must equal `after` nail for nail.
+Verdict Judge(const std::vector<NailRecord>& before, const std::vector<NailRecord>& after,
+              const std::vector<std::array<double, 3>>& tips, const std::vector<NailRecord>* twin)
+{
+    // Within one nail spacing: at least the shrunk wheel's union is cut, at
+    // most the grown wheel's (a float's rounding of the heights aside).
+    constexpr double kSlack = 1e-3;
+    // The nails are independent: the model runs on a few threads of its own.
+    std::vector<char> changedNail(before.size(), 0), wrongNail(before.size(), 0), differingNail(before.size(), 0);
+    const auto check = [&](std::size_t n)
+    {
+        const NailRecord& nail = before[n];
+        Set exact, shrunk, grown;
+        for (const auto& t : tips)
+        {
+            Interval v;
+            const double tip[3] = {t[0], t[1], t[2]};
+            if (!Reaches(nail.direction, nail.a, nail.b, tip, kSpacing))
+                continue;
+            if (WheelInterval(nail.direction, nail.a, nail.b, tip, 0.0, v))
+                exact.push_back(v);
+            if (WheelInterval(nail.direction, nail.a, nail.b, tip, -kSpacing, v))
+                shrunk.push_back(v);
+            if (WheelInterval(nail.direction, nail.a, nail.b, tip, kSpacing, v))
+                grown.push_back(v);
+        }
+        const Set expected = Subtract(nail.material, Union(exact));
+        const Set most = Subtract(nail.material, Union(shrunk));
+        const Set least = Subtract(nail.material, Union(grown));
+        changedNail[n] = !Negligible(Subtract(nail.material, expected), kSlack);
+        const Set& actual = after[n].material;
+        wrongNail[n] = !Negligible(Subtract(actual, most), kSlack) || !Negligible(Subtract(least, actual), kSlack);
+        if (twin == nullptr)
+            return;
+        const Set& p = (*twin)[n].material;
+        bool same = actual.size() == p.size();
+        for (std::size_t k = 0; same && k < actual.size(); ++k)
+            same = actual[k].lo == p[k].lo && actual[k].hi == p[k].hi;
+        differingNail[n] = !same;
+    };
+    const unsigned workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < workers; ++w)
+        pool.emplace_back(
+            [&, w]
+            {
+                for (std::size_t n = w; n < before.size(); n += workers)
+                    check(n);
+            });
+    for (std::thread& t : pool)
+        t.join();
+    Verdict v;
+    for (std::size_t n = 0; n < before.size(); ++n)
+    {
+        v.changed += changedNail[n] ? 1 : 0;
+        v.differing += differingNail[n] ? 1 : 0;
+        if (wrongNail[n] && ++v.wrong <= 5)
+            ADD_FAILURE() << "direction " << before[n].direction << " nail (" << before[n].i << ", " << before[n].j
+                          << ") at (" << before[n].a << ", " << before[n].b << "): " << Text(after[n].material)
+                          << " before " << Text(before[n].material);
+    }
+    return v;
+}
+
 class GrindingOracle : public enginetest::EngineTest
 {
 };
@@ -227,63 +299,52 @@ TEST_F(GrindingOracle, GrooveNailsMatchTheUnionOfWheelPosesSerialAndParallel)
         tips[static_cast<std::size_t>(k)] = {kX0 + kAdvancePerTurn * theta / (2.0 * kPi),
                                              -kCentreDistance * std::sin(theta), kCentreDistance * std::cos(theta)};
     }
-    // Within one nail spacing: at least the shrunk wheel's union is cut, at
-    // most the grown wheel's (a float's rounding of the heights aside).
-    constexpr double kSlack = 1e-3;
-    // The nails are independent: the model runs on a few threads of its own.
-    std::vector<char> changedNail(before.size(), 0), wrongNail(before.size(), 0), differingNail(before.size(), 0);
-    const auto check = [&](std::size_t n)
+    const Verdict v = Judge(before, cutSerial, tips, &cutParallel);
+    EXPECT_EQ(0u, v.wrong);
+    EXPECT_EQ(0u, v.differing);
+    EXPECT_GT(v.changed, 1000u);
+}
+
+// The same wheel through the five-axis road: a chain of one-degree moves
+// along the spiral, the wheel turned about its own axis with it, then a move
+// along its axis. Single cuts may stay buffered until the run ends; after it
+// every nail must hold the union of the wheel along the moves' chords.
+TEST_F(GrindingOracle, FiveAxisChainOfTheWheelCutsTheUnionOfItsPoses)
+{
+    settingstest::ScopedSetting<std::int32_t> discrete(&Ardeval::qnvEngineDebug::m_Discrete5x, 1);
+    std::unique_ptr<Ardeval::qnvEngine> engine = MakeScene(kLength, kSpacing);
+    const std::vector<NailRecord> before = Snapshot(*engine->GetExtFieldWorkpiece());
+    constexpr int kFirst = -8, kLast = 8;
+    constexpr double kDegree = kPi / 180.0, kAxial = 2.0;
+    const auto turned = [](double theta, double axial)
     {
-        const NailRecord& nail = before[n];
-        Set exact, shrunk, grown;
-        for (const auto& t : tips)
-        {
-            Interval v;
-            const double tip[3] = {t[0], t[1], t[2]};
-            if (!Reaches(nail.direction, nail.a, nail.b, tip, kSpacing))
-                continue;
-            if (WheelInterval(nail.direction, nail.a, nail.b, tip, 0.0, v))
-                exact.push_back(v);
-            if (WheelInterval(nail.direction, nail.a, nail.b, tip, -kSpacing, v))
-                shrunk.push_back(v);
-            if (WheelInterval(nail.direction, nail.a, nail.b, tip, kSpacing, v))
-                grown.push_back(v);
-        }
-        const Set expected = Subtract(nail.material, Union(exact));
-        const Set most = Subtract(nail.material, Union(shrunk));
-        const Set least = Subtract(nail.material, Union(grown));
-        changedNail[n] = !Negligible(Subtract(nail.material, expected), kSlack);
-        const Set& actual = cutSerial[n].material;
-        wrongNail[n] = !Negligible(Subtract(actual, most), kSlack) || !Negligible(Subtract(least, actual), kSlack);
-        const Set& p = cutParallel[n].material;
-        bool same = actual.size() == p.size();
-        for (std::size_t k = 0; same && k < actual.size(); ++k)
-            same = actual[k].lo == p[k].lo && actual[k].hi == p[k].hi;
-        differingNail[n] = !same;
+        Frame f = WheelFrame(kX0 + axial, theta);
+        const MATH::Quaternion<float> turn(static_cast<float>(std::cos(theta / 2)),
+                                           static_cast<float>(std::sin(theta / 2)), 0.0f, 0.0f);
+        f.orientation = MATH::Quaternion<float>::MultiplyNormalized(turn, f.orientation);
+        return f;
     };
-    const unsigned workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (unsigned w = 0; w < workers; ++w)
-        pool.emplace_back(
-            [&, w]
-            {
-                for (std::size_t n = w; n < before.size(); n += workers)
-                    check(n);
-            });
-    for (std::thread& t : pool)
-        t.join();
-    std::size_t changed = 0, wrong = 0, differing = 0;
-    for (std::size_t n = 0; n < before.size(); ++n)
-    {
-        changed += changedNail[n] ? 1 : 0;
-        differing += differingNail[n] ? 1 : 0;
-        if (wrongNail[n] && ++wrong <= 5)
-            ADD_FAILURE() << "direction " << before[n].direction << " nail (" << before[n].i << ", " << before[n].j
-                          << ") at (" << before[n].a << ", " << before[n].b << "): " << Text(cutSerial[n].material)
-                          << " before " << Text(before[n].material);
-    }
-    EXPECT_EQ(0u, wrong);
-    EXPECT_EQ(0u, differing);
-    EXPECT_GT(changed, 1000u);
+    std::vector<std::pair<Frame, Frame>> moves;
+    for (int k = kFirst; k < kLast; ++k)
+        moves.emplace_back(turned(k * kDegree, 0.0), turned((k + 1) * kDegree, 0.0));
+    moves.emplace_back(turned(kLast * kDegree, 0.0), turned(kLast * kDegree, kAxial));
+    for (const auto& m : moves)
+        engine->Cut(m.first, m.second);
+    engine->OnSimulationEnded();
+
+    constexpr int kPosesPerMove = 40;
+    std::vector<std::array<double, 3>> tips;
+    for (const auto& m : moves)
+        for (int k = 0; k <= kPosesPerMove; ++k)
+        {
+            const double t = double(k) / kPosesPerMove;
+            const P3 a = m.first.position, b = m.second.position;
+            tips.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)});
+        }
+    const std::vector<NailRecord> after = Snapshot(*engine->GetExtFieldWorkpiece());
+    ASSERT_EQ(before.size(), after.size());
+    const Verdict v = Judge(before, after, tips, nullptr);
+    EXPECT_EQ(0u, v.wrong);
+    EXPECT_GT(v.changed, 1000u);
 }
 } // namespace GrindingOracleTest
