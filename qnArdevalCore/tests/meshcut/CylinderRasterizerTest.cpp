@@ -60,6 +60,14 @@ struct Chord
     double loSlope = 1.0, hiSlope = 1.0;
 };
 
+// The float answer's error along the nail: a few units in the last place of
+// the coordinates (about 2e-6 here) over the slope, so it grows without bound
+// as the nail runs along a face, as a cap nearly parallel to the nail does.
+double Slack(double slope)
+{
+    return std::max(1e-5 / std::max(slope, 0.1), 2e-6 / std::max(slope, 1e-9));
+}
+
 Chord AnalyticChord(const P& axis, const P& base, double r, double h, double u, double v)
 {
     double a[3] = {axis.x, axis.y, axis.z};
@@ -279,14 +287,19 @@ TEST(CylinderRasterizer, CylinderStocksMatchTheAnalyticChordNailByNail)
     };
     std::vector<Shape> shapes = {{"vertical", P(0, 0, 1)}, {"horizontal", P(0, 1, 0)}, {"down", P(0, 0, -1)}};
     for (int k = 0; k < 4; ++k)
-        shapes.push_back({"tilted", P(unit(random), unit(random), unit(random) + 1.5f)});
+    {
+        // Drawn one by one: the order of a call's arguments differs between compilers.
+        const float x = unit(random), y = unit(random), z = unit(random);
+        shapes.push_back({"tilted", P(x, y, z + 1.5f)});
+    }
     int checked = 0, caps = 0, mantles = 0;
     for (const Shape& shape : shapes)
     {
         SCOPED_TRACE(shape.what);
         const float r = 1.0f + 0.5f * (unit(random) + 1.0f);
         const float height = 2.0f + 2.0f * (unit(random) + 1.0f);
-        const P base(unit(random), unit(random), unit(random));
+        const float bx = unit(random), by = unit(random), bz = unit(random);
+        const P base(bx, by, bz);
         const P axis = shape.axis * (1.0f / std::sqrt(shape.axis.Dot(shape.axis)));
         auto stock = std::make_unique<qnvExtFieldWorkpiece>();
         stock->SetDirectionMode(true);
@@ -323,9 +336,9 @@ TEST(CylinderRasterizer, CylinderStocksMatchTheAnalyticChordNailByNail)
                     }
                     ASSERT_EQ(2u, nail.size()) << d << " " << i << " " << j;
                     ++checked;
-                    EXPECT_NEAR(c.lo, base0 + nail[0].height, 1e-5 / std::max(c.loSlope, 0.1))
+                    EXPECT_NEAR(c.lo, base0 + nail[0].height, Slack(c.loSlope))
                         << d << " " << i << " " << j;
-                    EXPECT_NEAR(c.hi, base0 + nail[1].height, 1e-5 / std::max(c.hiSlope, 0.1))
+                    EXPECT_NEAR(c.hi, base0 + nail[1].height, Slack(c.hiSlope))
                         << d << " " << i << " " << j;
                     for (int e = 0; e < 2; ++e)
                     {
