@@ -27,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <chrono>
 #include <thread>
 
 namespace distance_tests
@@ -911,6 +912,10 @@ TEST(DistToolMeshPoint, TwoOpenMPTeamsSharingOneCalculatorGetTheSingleThreadAnsw
 
 TEST(DistToolMeshPoint, ThreadsThatFollowEachOtherReuseOneSlot)
 {
+    // The worker threads of earlier tests' OpenMP teams end on their own after
+    // their team's thread was joined, and hand their indices on when they do:
+    // one ending between two rounds would give the next round a fresh index.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const cadcam::qnTMeshF mesh = MakeRandomMesh(43, 12);
     qnDistToolMeshPoint calc = MakeCalculator(mesh, 10, 30);
     const std::vector<P3f> queries = RandomQueries(14, 50);
