@@ -102,10 +102,10 @@ set(QN_UNITY_TEST_BATCH 16 CACHE STRING "Test sources per batch")
 # keep their flags: most of a test batch's compile time is the optimiser's,
 # spent on test bodies that run once, and -O1 takes a third less of it while
 # the tests run about as fast (their time is spent in the libraries). Empty:
-# the tests are optimised as the libraries. -Og takes 5 to 20 % less than -O1
-# (cadcam, moves and engine batches) but its lighter analysis reports
-# maybe-uninitialized inside libstdc++'s deque on a test's brace-initialised
-# queue, and -O0 would turn that analysis off.
+# the tests are optimised as the libraries. -Og compiles 5 to 20 % faster than
+# -O1 (cadcam, moves and engine batches), but the engine's tests then run 15 %
+# longer and g++ reports maybe-uninitialized inside libstdc++'s deque on a
+# test's brace-initialised queue; -O0 would turn that analysis off.
 set(QN_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation flag of the unit-test sources")
 
 # qn_test_build_rules(<target>)
