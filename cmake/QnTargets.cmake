@@ -39,6 +39,10 @@ if(QN_PCH)
   target_precompile_headers(qn_std_pch PRIVATE ${QN_STD_PCH})
 endif()
 
+# Library sources compile one by one: in batches of eight, eight of the
+# engine's stock files took a sixth less processor time, but 23 of 107
+# batches clash on the helpers of the files' anonymous namespaces.
+
 # qn_library(<name> [DEPENDS <targets>...] [PARTS <folders>...] [PCH <headers>...])
 # PARTS are further folders of the same library, each with its own inc/ and
 # src/ (the engine's solid intersection). PCH: the library's own headers that
@@ -88,6 +92,8 @@ option(QN_UNITY_TESTS "Compile the unit-test sources in batches" ON)
 # Sixteen files a batch take a fifth less processor time than eight (the
 # engine's tests: 422 s against 533 s); a machine with few cores gains that
 # whole, a machine with many loses a little to the longer last batches.
+# Thirty-two gain little more: two engine batches of sixteen took 48.5 s of
+# processor time, the same files in one batch 46.9 s.
 set(QN_UNITY_TEST_BATCH 16 CACHE STRING "Test sources per batch")
 # Test binaries have no precompiled header: in a batch the parsing is a small
 # part of the work, and loading a header set as large as googletest's costs
@@ -96,7 +102,10 @@ set(QN_UNITY_TEST_BATCH 16 CACHE STRING "Test sources per batch")
 # keep their flags: most of a test batch's compile time is the optimiser's,
 # spent on test bodies that run once, and -O1 takes a third less of it while
 # the tests run about as fast (their time is spent in the libraries). Empty:
-# the tests are optimised as the libraries.
+# the tests are optimised as the libraries. -Og compiles 5 to 20 % faster than
+# -O1 (cadcam, moves and engine batches), but the engine's tests then run 15 %
+# longer and g++ reports maybe-uninitialized inside libstdc++'s deque on a
+# test's brace-initialised queue; -O0 would turn that analysis off.
 set(QN_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation flag of the unit-test sources")
 
 # qn_test_build_rules(<target>)
