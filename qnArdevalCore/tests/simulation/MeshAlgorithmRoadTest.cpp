@@ -184,7 +184,7 @@ TEST(MeshAlgorithmRoad, EveryNailAtOnceForAToolWhoseElementsOverlapInZ)
     EXPECT_EQ(tool.GetElements()[0].GetElementId(), g_simulated[0].elementId);
 }
 
-TEST(MeshAlgorithmRoad, DebugLineOnlyWhenAskedAndTheStandInSaysWhatIsMissing)
+TEST(MeshAlgorithmRoad, DebugLineOnlyWhenAskedAndTheRealSimulationRuns)
 {
     MeshRoad f;
     qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
@@ -207,7 +207,7 @@ TEST(MeshAlgorithmRoad, DebugLineOnlyWhenAskedAndTheStandInSaysWhatIsMissing)
                   [&] {
                       mi::IntersectMove_MeshAlgorithm({&f.trace, 0.0f}, f.parameters);
                   }),
-              "Ardeval::qnvMeshToolSimulation::SimulateMove: the mesh-tool simulation is not available");
+              "");
     for (int k = 0; k < 2; ++k)
         Ardeval::ReleaseMillingMap(&f.stock.GetIntersectionStructures().Get(FieldInterleaving{2, k}));
 }
