@@ -291,7 +291,12 @@ bool SubtractFullVolumeExt(qnvExtFieldWorkpiece& stock, const qnvOpenMesh& mesh,
 bool SubtractFullVolumeField(qnvFieldWorkpiece& stock, const qnvOpenMesh& mesh, const Frame& at, const Box& startBox,
                              const Parameters& p)
 {
-    const qnFieldCoordinateScaling3d s = CreateFieldScaling3d(stock);
+    qnFieldCoordinateScaling3d s = CreateFieldScaling3d(stock);
+    // The applier compares segment heights with the nail tops as they are:
+    // the segment's heights start where the height field's do.
+    const float base = stock.GetHeightField().GetBaseHeight();
+    s.z.length = s.z.origin + s.z.length - base;
+    s.z.origin = base;
     qnvExtFieldSegment segment(s.x, s.y, s.z, startBox);
     MeshVolumeSubtraction::RasterizeMeshToExtFieldSegment(mesh, at, segment, p.interleaving, MoveInfoOf(p));
     qnvExtFieldRenderUpdateProxy empty;

@@ -5,6 +5,11 @@
 // directions: the regions and the left-out faces partition the faces, no two
 // faces of a region overlap in their projection along the nail, and every
 // loop is closed and runs along border edges.
+// OpenMesh's property arrays grow by a copy of a default vector, which g++
+// reports once it is inlined here (clang does not); this unit compiles alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "MeshToolStepSupport.h"
 
 #include <qnArdevalCore/meshcut/qnvConvexMeshDecomposer.h>

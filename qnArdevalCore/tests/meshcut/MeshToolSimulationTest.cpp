@@ -5,6 +5,11 @@
 // intervals with what the stock lost, in all three directions of the
 // three-direction stock and on the 3-axis stock; 1 and 4 divisions on as
 // many threads give the same nails.
+// OpenMesh's property arrays grow by a copy of a default vector, which g++
+// reports once it is inlined here (clang does not); this unit compiles alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "EngineToolTestSupport.h"
 #include "MeshToolStepSupport.h"
 
