@@ -232,14 +232,16 @@ void PlainHundredPositions(benchmark::State& state)
     qnvEngineDebug::SetDefaultSettingsFilePath(misc::qnstring(SettingsPath()));
     UseSettings(1, 1);
     auto engine = NewEngine(3);
-    // One mesh-road move makes the tool's element mesh.
+    // The first move on the mesh road makes the tool's element mesh.
     const auto moves = Moves();
-    engine->Cut(At(Point(50, 50, 40)), At(Point(51, 50, 40)));
+    engine->Cut(At(moves[0].start), At(moves[0].end));
     auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
     const qnvMeshToolElementMesh* tool = nullptr;
     for (const auto& item : stock.GetExtFieldStructures().Get(FieldInterleaving(1, 0)).GetMillingMap())
         if (!item.second.mesh.IsNull())
             tool = item.second.mesh.operator->();
+    if (tool != nullptr)
+        state.counters["tool faces"] = double(tool->mesh.n_faces());
     if (tool == nullptr)
     {
         state.SkipWithError("no tool mesh");

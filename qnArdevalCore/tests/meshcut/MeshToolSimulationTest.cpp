@@ -357,3 +357,31 @@ TEST(MeshToolSimulation, NailBoundsKeepTheLowestAndHighestHit)
 }
 } // namespace
 } // namespace mesh_tool_simulation_test
+
+namespace mesh_tool_simulation_test
+{
+namespace
+{
+TEST(MeshToolSimulation, FiveAxisRoadFromMaterialReportsTheFullVolume)
+{
+    const auto tool = meshtoolstep::BallEnd(2.0f, 8.0f, 24, 6);
+    qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    const int old = settings.m_MeshTools.value;
+    settings.m_MeshTools.value = 2;
+    for (const int divisions : {1, 4})
+    {
+        SCOPED_TRACE(divisions);
+        ExtRun run(divisions, tool);
+        const auto before = meshtoolstep::ReadNails(*run.stock);
+        // A pure translation, starting inside the block: the five-axis steps all the same.
+        const Result r = RunMove(*run.stock, Frame(Point(5, 5, 8), Quat()), Frame(Point(9, 5, 8), Quat()), divisions);
+        EXPECT_NE(0u, r.flags & 2u) << "buffered: only the five-axis steps buffer";
+        EXPECT_NE(0u, r.flags & 1u) << "the full volume changed the stock";
+        ASSERT_TRUE(r.changedBox.IsInitialized());
+        EXPECT_LE(r.changedBox.GetMin().x, 3.5f) << "the start's full volume is in the box";
+        EXPECT_FALSE(before == meshtoolstep::ReadNails(*run.stock));
+    }
+    settings.m_MeshTools.value = old;
+}
+} // namespace
+} // namespace mesh_tool_simulation_test
