@@ -343,6 +343,22 @@ float SmoothingThreshold(const Parameters& p)
                                                                                                            : 0.5f;
 }
 
+// Steps 16 and 17 of both stocks: the decompositions kept or released, the flags and the box.
+Result FinishThreeAxis(MillingMapEntry& entry, const SweepResult& swept, bool keep, bool fullVolumeCut, Box running,
+                       std::uint32_t markerBit)
+{
+    if (swept.first)
+        Unite(running, swept.second);
+    if (!keep)
+        entry.decompositions.clear();
+    Result result;
+    const bool changed = swept.first || fullVolumeCut;
+    result.flags = markerBit | kThreeAxisSwept | (changed ? qnvMoveIntersection::Result::kIntersected : 0u);
+    if (changed)
+        result.changedBox = running;
+    return result;
+}
+
 Result SimulateExtField(qnvExtFieldWorkpiece& stock, const Parameters& p)
 {
     Result result;
@@ -447,15 +463,7 @@ Result SimulateExtField(qnvExtFieldWorkpiece& stock, const Parameters& p)
     }
     const auto swept = SweepConvexPiecesExt(entry, stock, start, end, p.interleaving, p.removesMaterial,
                                             p.trackRenderChanges, p.nailCallback, p.stamp, SmoothingThreshold(p));
-    if (swept.first)
-        Unite(running, swept.second);
-    if (!keep)
-        entry.decompositions.clear();
-    const bool changed = swept.first || fullVolumeCut;
-    result.flags = markerBit | kThreeAxisSwept | (changed ? qnvMoveIntersection::Result::kIntersected : 0u);
-    if (changed)
-        result.changedBox = running;
-    return result;
+    return FinishThreeAxis(entry, swept, keep, fullVolumeCut, running, markerBit);
 }
 
 Result SimulateField(qnvFieldWorkpiece& stock, const Parameters& p)
@@ -500,15 +508,7 @@ Result SimulateField(qnvFieldWorkpiece& stock, const Parameters& p)
     }
     const auto swept = SweepConvexPiecesField(entry, stock, start, end, p.interleaving, p.removesMaterial,
                                               p.nailCallback, p.stamp, SmoothingThreshold(p));
-    if (swept.first)
-        Unite(running, swept.second);
-    if (!keep)
-        entry.decompositions.clear();
-    const bool changed = swept.first || fullVolumeCut;
-    result.flags = markerBit | kThreeAxisSwept | (changed ? qnvMoveIntersection::Result::kIntersected : 0u);
-    if (changed)
-        result.changedBox = running;
-    return result;
+    return FinishThreeAxis(entry, swept, keep, fullVolumeCut, running, markerBit);
 }
 } // namespace
 
