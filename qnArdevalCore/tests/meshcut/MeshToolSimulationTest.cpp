@@ -13,6 +13,7 @@
 #include "EngineToolTestSupport.h"
 #include "MeshToolStepSupport.h"
 
+#include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/meshcut/qnvConvexMeshDecomposer.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolElementMesh.h>
@@ -23,6 +24,7 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
@@ -382,6 +384,48 @@ TEST(MeshToolSimulation, FiveAxisRoadFromMaterialReportsTheFullVolume)
         EXPECT_FALSE(before == meshtoolstep::ReadNails(*run.stock));
     }
     settings.m_MeshTools.value = old;
+}
+} // namespace
+} // namespace mesh_tool_simulation_test
+
+namespace mesh_tool_simulation_test
+{
+namespace
+{
+TEST(MeshToolSimulation, DecompositionsStayOnlyWhenManyFacesAreActiveAndTheStepsAreTimed)
+{
+    const auto tool = meshtoolstep::BallEnd(2.0f, 4.0f, 24, 6);
+    ExtRun run(1, tool);
+    MillingMapKey key;
+    key.id = ToolElementUniqueId::FromElementId(kElement);
+    MillingMapEntry& entry = MapOf(*run.stock, FieldInterleaving(1, 0))[key];
+    ClearProfileTable();
+    // Submerged: every face facing the move meets material, half the mesh.
+    RunMove(*run.stock, Frame(Point(4, 5, 3), Quat()), Frame(Point(8, 5, 3), Quat()), 1);
+    EXPECT_EQ(3u, entry.decompositions.size());
+    // Grazing the top: a few faces only, released after the sweep.
+    RunMove(*run.stock, Frame(Point(4, 12, 9.8f), Quat()), Frame(Point(8, 12, 9.8f), Quat()), 1);
+    EXPECT_TRUE(entry.decompositions.empty());
+    for (const char* name : {"3xMT", "3xMT Decompose", "3xMT subtract", "MT full volume subtraction"})
+        EXPECT_GT(GetProfileEntry(name).Calls, 0) << name;
+}
+} // namespace
+} // namespace mesh_tool_simulation_test
+
+namespace mesh_tool_simulation_test
+{
+namespace
+{
+TEST(MeshToolSimulation, TurningModeOnFourDivisionsReturnsWhenOneDivisionIsFree)
+{
+    // The rotational field is made on demand: every division meets at its
+    // barriers although only some rows lie under the tool.
+    const auto tool = meshtoolstep::BallEnd(0.1f, 2.0f, 12, 3);
+    ExtRun run(4, tool);
+    run.stock->GetTurningSpindleState().mode = 1;
+    const Result r = RunMove(*run.stock, Frame(Point(5, 5.0f, 9.95f), Quat()), Frame(Point(5.5f, 5.0f, 9.95f), Quat()), 4);
+    EXPECT_EQ(0u, r.flags & 2u);
+    EXPECT_TRUE(run.stock->GetRotationalFieldInstance().HasField());
 }
 } // namespace
 } // namespace mesh_tool_simulation_test
