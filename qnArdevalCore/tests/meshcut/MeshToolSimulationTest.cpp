@@ -10,7 +10,9 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#include "DiagnosticsTestSupport.h"
 #include "EngineToolTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "MeshToolStepSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
@@ -426,6 +428,32 @@ TEST(MeshToolSimulation, TurningModeOnFourDivisionsReturnsWhenOneDivisionIsFree)
     const Result r = RunMove(*run.stock, Frame(Point(5, 5.0f, 9.95f), Quat()), Frame(Point(5.5f, 5.0f, 9.95f), Quat()), 4);
     EXPECT_EQ(0u, r.flags & 2u);
     EXPECT_TRUE(run.stock->GetRotationalFieldInstance().HasField());
+}
+} // namespace
+} // namespace mesh_tool_simulation_test
+
+namespace mesh_tool_simulation_test
+{
+namespace
+{
+TEST(MeshToolSimulation, FiveAxisChoiceIsLoggedWhenAsked)
+{
+    const auto tool = meshtoolstep::BallEnd(2.0f, 6.0f, 12, 3);
+    qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    const bool show = settings.m_ShowDebugMessages.value, debug = settings.m_DebugMoveIntersection.value;
+    settings.m_ShowDebugMessages.value = true;
+    settings.m_DebugMoveIntersection.value = true;
+    {
+        ExtRun run(1, tool);
+        settingstest::DebugCapture capture;
+        RunMove(*run.stock, Frame(Point(5, 5, 12), Quat()), Frame(Point(9, 5, 12), Quat()), 1);
+        const Quat tilt = Quat::FromAxisAngle(10.0f, 1, 0, 0);
+        RunMove(*run.stock, Frame(Point(5, 5, 30), Quat()), Frame(Point(9, 5, 30), tilt), 1);
+        EXPECT_EQ((std::vector<std::string>{"performing5AxisMotion=0", "performing5AxisMotion=1"}),
+                  diagtest::DebugLineTexts(capture.Text()));
+    }
+    settings.m_ShowDebugMessages.value = show;
+    settings.m_DebugMoveIntersection.value = debug;
 }
 } // namespace
 } // namespace mesh_tool_simulation_test
