@@ -342,13 +342,14 @@ TEST(ListSurfaceRevolvedRoad, ToolWithAHoleTakesTheMeshRoadUntilItHasMovedAway)
     EXPECT_TRUE(f.NeedsMesh(Point(5, 5, 12), Point(5, 5, 6))) << "plunge";
     EXPECT_TRUE(f.NeedsMesh(Point(5, 5, 6), Point(6, 5, 6))) << "1 mm from the plunge";
     EXPECT_FALSE(f.NeedsMesh(Point(6, 5, 6), Point(8, 5, 6))) << "3 mm away";
-    // The mesh road hands the piece to the mesh-tool simulation, which is not built yet and says so.
+    // The mesh road hands the piece to the mesh-tool simulation, which asks
+    // the per-direction structures this bare stock was not given.
     const qnvGeneralLinearToolTrace plunge(At(Point(3, 3, 12)), At(Point(3, 3, 6)));
     EXPECT_EQ(enginetooltest::ErrorText(
                   [&] {
                       mi::IntersectMove_Revolved({&plunge, 0.0f}, plunge, f.parameters);
                   }),
-              "Ardeval::qnvMeshToolSimulation::SimulateMove: the mesh-tool simulation is not available");
+              "Single-core intersection-structures are null. Could not get intersection-structures!");
 
     // Without simulated holes, with "MeshTools" 0 or with the optimisation off.
     f.parameters.simulateHoles = false;

@@ -184,7 +184,7 @@ TEST(MeshAlgorithmRoad, EveryNailAtOnceForAToolWhoseElementsOverlapInZ)
     EXPECT_EQ(tool.GetElements()[0].GetElementId(), g_simulated[0].elementId);
 }
 
-TEST(MeshAlgorithmRoad, DebugLineOnlyWhenAskedAndTheStandInSaysWhatIsMissing)
+TEST(MeshAlgorithmRoad, DebugLineOnlyWhenAskedAndTheRealSimulationRuns)
 {
     MeshRoad f;
     qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
@@ -201,13 +201,15 @@ TEST(MeshAlgorithmRoad, DebugLineOnlyWhenAskedAndTheStandInSaysWhatIsMissing)
     }
     settings.m_ShowDebugMessages.value = old;
 
-    // The real preparation needs the division's structure.
+    // The real preparation needs the division's structure. The tilted move
+    // goes to the five-axis steps, which read division 0's record: alone on
+    // division 1, nothing prepared it.
     f.stock.SetInterleaving(2, true);
     EXPECT_EQ(enginetooltest::ErrorText(
                   [&] {
                       mi::IntersectMove_MeshAlgorithm({&f.trace, 0.0f}, f.parameters);
                   }),
-              "Ardeval::qnvMeshToolSimulation::SimulateMove: the mesh-tool simulation is not available");
+              "Accessing QN_NULL pointer");
     for (int k = 0; k < 2; ++k)
         Ardeval::ReleaseMillingMap(&f.stock.GetIntersectionStructures().Get(FieldInterleaving{2, k}));
 }

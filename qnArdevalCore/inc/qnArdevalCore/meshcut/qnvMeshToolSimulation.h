@@ -1,8 +1,12 @@
 #pragma once
-// The mesh-tool simulation of one linear piece on the three-direction stock:
-// what the mesh-algorithm road hands it, and the stock's preparation of the
-// element mesh it cuts with. The simulation itself is not available yet:
-// SimulateMove throws a library exception naming it.
+// The mesh-tool simulation of one linear piece on both dexel stocks: what
+// the mesh-algorithm road hands it, and the stock's preparation of the
+// element mesh it cuts with. A move that keeps the tool's orientation is
+// swept on the three-axis road (the tool mesh split into convex regions per
+// nail direction, each swept into one interval per nail); a move starting
+// in material first removes the tool there once; on the three-direction
+// stock a turning move (or every move with "MeshTools" 2) goes to the
+// five-axis steps. A collision or safety run changes no nail.
 //
 // Preparing is per interleaving: every division's entry gets a record and a
 // sweep mesh of its own, so the threads of one move never share OpenMesh
@@ -41,8 +45,13 @@ struct Parameters
     MoveIntersectionFlushTracker::Description flush;
 };
 
-// Throws "Ardeval::qnvMeshToolSimulation::SimulateMove: the mesh-tool
-// simulation is not available".
+// On the three-direction stock every division of the interleaving calls it
+// from its own thread of one team (a count of 1 runs in a team of its own);
+// the team meets at the same barriers whatever each thread finds, and an
+// exception reaches the caller unchanged. Flags: bit 0 material changed,
+// bit 1 buffered (five-axis only), bit 2 the mesh was not made with the
+// tolerance asked for, bit 6 the three-axis road ran. An entry without mesh
+// throws the null-pointer error.
 qnvMoveIntersection::Result SimulateMove(const Parameters& parameters);
 
 // Makes the interleaving's milling-map entry of (element, offset) ready for

@@ -16,6 +16,8 @@
 
 namespace Ardeval
 {
+class qnvConvexMeshDecomposer;
+
 struct MillingMapEntry
 {
     // Where the tool mesh's type is known.
@@ -30,10 +32,14 @@ struct MillingMapEntry
     misc::qnAutoPointer<qnvMeshToolElementMesh> sweepMesh;
     float boxMin[3] = {3e38f, 3e38f, 3e38f};
     float boxMax[3] = {-3e38f, -3e38f, -3e38f};
+    // The start orientation of the latest move, for which the box was made.
+    MATH::Quaternion<float> orientation;
     float scale = 1.0f;
     std::uint64_t word = 0;
     std::vector<std::shared_ptr<void>> shared;
     qnvMeshToolStepBuffer stepBuffer;
+    // The sweep mesh's decompositions along X, Y, Z of the latest move.
+    std::vector<std::shared_ptr<qnvConvexMeshDecomposer>> decompositions;
     std::vector<qnvMeshToolPart> parts;
     std::vector<std::int32_t> partFaces;
 };

@@ -1,0 +1,280 @@
+// Mesh-defined tools on the three-axis road through the public interface:
+// the pocket of bench/PocketJob.h (100 x 100 x 20 mm at 0.1 mm, a 10 mm ball
+// end mill, level moves 2 mm deep) cut with the ball end as a mesh tool
+// ("MeshTools" 1) on the 3-axis stock and on the three-direction stock, with
+// 1 and 4 threads: moves per second, nails changed per second and the shares
+// of the decomposition and the sweep ("3xMT Decompose", "3xMT subtract").
+// Yardsticks in the same process: the same pocket through the analytic
+// revolved road ("MeshTools" 0), and the plain method for a mesh tool, the
+// tool mesh rasterised as a full volume at 100 positions along each move
+// (the mesh volume rasteriser and the segment appliers). Every nail of the
+// mesh road is compared with the analytic road's. MESH_TOOL_CUT_MOVES sets
+// the number of the pocket's moves (1,000 by default).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "EngineToolTestSupport.h"
+#include "PocketJob.h"
+#include "simulation/ThreeAxisRoadSetup.h"
+
+#include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/meshcut/qnvMeshToolElementMesh.h>
+#include <qnArdevalCore/meshcut/qnvMeshVolumeSubtractor.h>
+#include <qnArdevalCore/meshcut/qnvSegmentSubtraction.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvListSurfaceSegment.h>
+#include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
+
+#include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
+#include <SolidIntersection/Intersectors/qnvMillingMap.h>
+#include <SolidIntersection/Intersectors/qnvNailCallback.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Ardeval;
+using Point = cadcam::qnTPoint3d<float>;
+using Frame = MATH::Frame<float>;
+
+Frame At(const Point& p)
+{
+    Frame f;
+    f.position = p;
+    return f;
+}
+
+std::vector<pocketjob::Move> Moves()
+{
+    std::vector<pocketjob::Move> moves = pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth);
+    if (const char* n = std::getenv("MESH_TOOL_CUT_MOVES"))
+        moves.resize(std::min(moves.size(), std::size_t(std::max(1, std::atoi(n)))));
+    return moves;
+}
+
+std::string SettingsPath()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/MeshToolCutBench.ini";
+}
+
+// The engine reads the file again at every simulation.
+void UseSettings(int meshTools, int threads)
+{
+    std::ofstream(SettingsPath()) << "[DebugEngine]\nMeshTools=" << meshTools
+                                  << "\nParallelSolidThreadCount=" << threads << "\n";
+    qnvEngineDebug::ReloadInstance();
+}
+
+struct Run
+{
+    double seconds = 0.0;
+    std::vector<float> tops;
+    double decompose = 0.0, subtract = 0.0;
+};
+
+std::vector<float> Tops(qnvWorkpiece& stock)
+{
+    std::vector<float> tops;
+    if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(&stock))
+    {
+        const qnvHeightField2d& h = field->GetHeightField();
+        for (int j = 0; j < h.GetCountY(); ++j)
+            for (int i = 0; i < h.GetCountX(); ++i)
+                tops.push_back(field->GetFieldOrigin().z + h.GetHeight(i, j));
+        return tops;
+    }
+    const qnvListSurface& s = dynamic_cast<qnvExtFieldWorkpiece&>(stock).GetSurface(2);
+    for (int j = 0; j < s.GetCountV(); ++j)
+        for (int i = 0; i < s.GetCountU(); ++i)
+        {
+            const qnvSurfaceElementList& nail = *s.GetNail(i, j);
+            tops.push_back(nail.empty() ? 0.0f : nail.back().height + s.GetBaseOffset());
+        }
+    return tops;
+}
+
+std::unique_ptr<qnvEngine> NewEngine(int dataModel)
+{
+    auto engine = std::make_unique<qnvEngine>();
+    engine->ForceDataModel(dataModel);
+    engine->SetPrecision(pocketjob::kSpacing);
+    engine->SetStockCube(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop),
+                         Point(3e38f, 3e38f, 3e38f), Point(-3e38f, -3e38f, -3e38f));
+    engine->SetTool(enginetooltest::ToolPointer(
+                        roadtest::OneFluteTool(enginetooltest::BallEnd(double(pocketjob::kRadius), 30.0))),
+                    1);
+    return engine;
+}
+
+Run CutPocket(int dataModel, int meshTools, int threads)
+{
+    Run run;
+    auto engine = NewEngine(dataModel);
+    UseSettings(meshTools, threads);
+    const auto moves = Moves();
+    ClearProfileTable();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const pocketjob::Move& m : moves)
+        engine->BufferedCut(At(m.start), At(m.end));
+    std::vector<qnvMoveReport> reports;
+    engine->SimulateBufferedCuts(reports);
+    // The analytic road's buffered cuts land at the simulation's end.
+    engine->OnSimulationEnded();
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    run.decompose = GetProfileEntry("3xMT Decompose").Seconds;
+    run.subtract = GetProfileEntry("3xMT subtract").Seconds;
+    run.tops = Tops(*engine->GetWorkpiece());
+    return run;
+}
+
+struct Figures
+{
+    std::map<std::string, double> values;
+    ~Figures()
+    {
+        std::printf("\nMesh-tool pocket, %zu moves:\n", Moves().size());
+        for (const auto& v : values)
+            std::printf("  %-40s %12.4f\n", v.first.c_str(), v.second);
+        const auto get = [&](const char* k) { return values.count(k) ? values.at(k) : 0.0; };
+        for (const char* stock : {"3-axis", "three-direction"})
+        {
+            const std::string s(stock);
+            if (get((s + " analytic 1 s").c_str()) > 0.0)
+                std::printf("  %s: mesh road / analytic road (1 thread) %.2f (goal <= 3)\n", stock,
+                            get((s + " mesh 1 s").c_str()) / get((s + " analytic 1 s").c_str()));
+        }
+        if (get("three-direction mesh 4 s") > 0.0)
+            std::printf("  three-direction: 4 threads speed-up %.2f (goal >= 2.5)\n",
+                        get("three-direction mesh 1 s") / get("three-direction mesh 4 s"));
+        if (get("plain 100 positions s per move") > 0.0)
+            std::printf("  plain 100-position method / mesh road per move %.1f (goal >= 10)\n",
+                        get("plain 100 positions s per move") /
+                            (get("three-direction mesh 1 s") / double(Moves().size())));
+    }
+};
+Figures& Table()
+{
+    static Figures figures;
+    return figures;
+}
+
+void PocketRoads(benchmark::State& state)
+{
+    qnvEngineDebug::SetDefaultSettingsFilePath(misc::qnstring(SettingsPath()));
+    const int dataModel = int(state.range(0)), threads = int(state.range(1));
+    const std::string stock = dataModel == 1 ? "3-axis" : "three-direction";
+    Run mesh, analytic;
+    for (auto _ : state)
+    {
+        analytic = CutPocket(dataModel, 0, threads);
+        mesh = CutPocket(dataModel, 1, threads);
+        state.SetIterationTime(mesh.seconds);
+    }
+    std::int64_t changed = 0;
+    float worst = 0.0f;
+    std::size_t worstAt = 0;
+    for (std::size_t n = 0; n < mesh.tops.size(); ++n)
+    {
+        changed += mesh.tops[n] < pocketjob::kTop;
+        const float d = std::fabs(mesh.tops[n] - analytic.tops[n]);
+        if (d > worst)
+            worst = d, worstAt = n;
+    }
+    Table().values[stock + " worst nail x"] = double(worstAt % pocketjob::kNails) * pocketjob::kSpacing;
+    Table().values[stock + " worst nail y"] = double(worstAt / pocketjob::kNails) * pocketjob::kSpacing;
+    Table().values[stock + " worst nail mesh z"] = mesh.tops[worstAt];
+    Table().values[stock + " worst nail analytic z"] = analytic.tops[worstAt];
+    const double moves = double(Moves().size());
+    state.counters["moves/s"] = moves / mesh.seconds;
+    state.counters["nails changed/s"] = double(changed) / mesh.seconds;
+    state.counters["analytic s"] = analytic.seconds;
+    state.counters["decompose share"] = mesh.decompose / mesh.seconds;
+    state.counters["sweep share"] = mesh.subtract / mesh.seconds;
+    state.counters["worst nail"] = worst;
+    const std::string t = std::to_string(threads);
+    Table().values[stock + " mesh " + t + " s"] = mesh.seconds;
+    Table().values[stock + " analytic " + t + " s"] = analytic.seconds;
+    Table().values[stock + " worst nail mm " + t] = worst;
+    Table().values[stock + " decompose share " + t] = mesh.decompose / mesh.seconds;
+    Table().values[stock + " sweep share " + t] = mesh.subtract / mesh.seconds;
+}
+BENCHMARK(PocketRoads)
+    ->Args({1, 1})
+    ->Args({1, 4})
+    ->Args({3, 1})
+    ->Args({3, 4})
+    ->ArgNames({"model", "threads"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The plain method on the first moves of the pocket: the tool mesh rasterised
+// as a full volume at 100 positions per move, each subtracted.
+void PlainHundredPositions(benchmark::State& state)
+{
+    qnvEngineDebug::SetDefaultSettingsFilePath(misc::qnstring(SettingsPath()));
+    UseSettings(1, 1);
+    auto engine = NewEngine(3);
+    // The first move on the mesh road makes the tool's element mesh.
+    const auto moves = Moves();
+    engine->Cut(At(moves[0].start), At(moves[0].end));
+    auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
+    const qnvMeshToolElementMesh* tool = nullptr;
+    for (const auto& item : stock.GetExtFieldStructures().Get(FieldInterleaving(1, 0)).GetMillingMap())
+        if (!item.second.mesh.IsNull())
+            tool = item.second.mesh.operator->();
+    if (tool != nullptr)
+        state.counters["tool faces"] = double(tool->mesh.n_faces());
+    if (tool == nullptr)
+    {
+        state.SkipWithError("no tool mesh");
+        return;
+    }
+    const std::size_t count = std::min<std::size_t>(moves.size(), 20);
+    qnvExtFieldWorkpiece::Scaling x, y, z;
+    stock.GetFieldScaling(x, y, z);
+    qnvNailCallbackDoNothing nothing;
+    qnvExtFieldRenderUpdateProxy proxies[3];
+    const FieldInterleaving all(1, 0);
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (std::size_t k = 0; k < count; ++k)
+            for (int p = 0; p < 100; ++p)
+            {
+                const float t = float(p) / 99.0f;
+                const Frame at = At(moves[k].start + (moves[k].end - moves[k].start) * t);
+                cadcam::qn3dBoundingBox<float> box(at.position - Point(6, 6, 1), at.position + Point(6, 6, 31));
+                qnvExtFieldSegment segment(x, y, z, box);
+                MeshVolumeSubtraction::MoveInfo move;
+                MeshVolumeSubtraction::RasterizeMeshToExtFieldSegment(tool->mesh, at, segment, all, move);
+                SubtractSegmentNailDir2(stock, segment.GetSegment(2), 1e-5f, all, proxies[2], true, nothing);
+                SubtractSegmentNailDir1(stock, segment.GetSegment(1), 1e-5f, all, proxies[1], true, nothing);
+                SubtractSegmentNailDir0(stock, segment.GetSegment(0), 1e-5f, all, proxies[0], true, nothing);
+            }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+    }
+    Table().values["plain 100 positions s per move"] = seconds / double(count);
+    state.counters["s per move"] = seconds / double(count);
+}
+BENCHMARK(PlainHundredPositions)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
