@@ -68,6 +68,8 @@ public:
     void SetDeviationOffset(float value);
     void SetTargetColor(std::uint32_t color, std::int32_t id);
     misc::qnAutoPointer<qnvWorkpieceComparer> GetComparer() const { return m_comparer; }
+    // Replaces the comparer as it is (a test's comparer over GetTargets()).
+    void SetComparer(const misc::qnAutoPointer<qnvWorkpieceComparer>& comparer) { m_comparer = comparer; }
 
     bool NeedsUpdate() const;
     void PrepareWorkpiece(qnvWorkpiece& stock);
