@@ -5,10 +5,15 @@
 // tolerance; then one more cut, which the lists must see.
 #include "TargetMeshTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
+#include "engine/RefineSceneSupport.h"
 
 #include <qnArdevalCore/comparison/qnvFieldWorkPieceComparerDistTool.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/EncodeGougeExcessValue.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/StockRefinePrimitives.h>
+#include <qnArdevalCore/engine/StockRefineResimulator.h>
+#include <qnArdevalCore/simulation/StockRefineSelection.h>
 #include <qnArdevalCore/rendering/qnvGEDistanceProxy.h>
 #include <qnArdevalCore/simulation/qnvCompactFloat.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -25,6 +30,7 @@
 namespace gouge_excess_end_to_end_test
 {
 using enginecuttest::At;
+using targetmeshtest::MakeHeightField;
 using targetmeshtest::MeshF;
 using targetmeshtest::P3d;
 using targetmeshtest::P3f;
@@ -208,5 +214,53 @@ TEST_F(GougeExcessEndToEnd, TheListsOfACutThreeAxisStockAgreeWithTheModel)
         deep = deep || r.deviation < -1.0f;
     EXPECT_TRUE(deep) << "the plunge 1.5 mm below the part";
     engine->SetProgressHandler(nullptr);
+}
+TEST_F(GougeExcessEndToEnd, ARefinedSubVolumeAsksTheComparisonOnlyWhenColouredByDeviation)
+{
+    using namespace Ardeval;
+    MakeEngine(std::string(), false, false);
+    auto refinedFrom = refinetest::MakeStock(20.0f, 0.5f);
+    const SubVolumeLayout layout = refinetest::MakeLayout(*refinedFrom, 16);
+    auto list = std::make_shared<qnvSimulationList>();
+    list->AppendTool(refinetest::BallTool(2.0));
+    refinetest::AppendZigzag(*list, 2.0f, 18.0f, 6.0f, 16.0f, 1.5f, 12.0f);
+    refinetest::CutPlainly(*refinedFrom, *list, refinetest::AllMoves(*list), 0.01f);
+    auto map = std::make_shared<qnvSubVolumeMoveMap>(layout, refinetest::SweptBallBoxes(*list, 2.0f), 0.0f);
+    StockRefineResimulator& resimulator = engine->GetStockRefine()->GetResimulator();
+    resimulator.SetTaskInputsForTesting(engine.get(), refinedFrom.get(), layout, list, map);
+    std::map<std::int32_t, qnvTargetSurface> targets;
+    const MeshF part = MakeHeightField(-1.0, -1.0, 22.0, 22.0, 11, 11, -2.0, [](double, double) { return 13.0; },
+                                       true);
+    targets[0].target = misc::qnAutoPointer<qnvSharedTarget>(new qnvSharedTarget);
+    {
+        auto slot = targets[0].target->GetResourceSlotPointer();
+        delete *slot;
+        *slot = new qnvSharedTarget::TargetPointer(new MeshF(part));
+    }
+    engine->GetTargetComparisonHandler()->InitPartComparer(targets, *refinedFrom, false);
+    // Engine draw mode 1 colours by deviation (visualiser kind 2), mode 2 by tool (kind 1).
+    for (const std::int32_t mode : {2, 1})
+    {
+        engine->SetDrawMode(mode);
+        RefineTask task;
+        task.x = task.y = task.z = 1;
+        task.factor = 5 - mode;
+        RefineStatistics statistics;
+        resimulator.RefineSubVolume(task, false, statistics);
+        const auto& cell = resimulator.GetRefinedResults()(1, 1, 1);
+        ASSERT_TRUE(cell);
+        std::size_t measured = 0, total = 0;
+        for (const auto& nail : cell->vertexData)
+            for (const qnvVertexData& d : nail)
+            {
+                ++total;
+                measured += d.deviation != -1 ? 1 : 0;
+            }
+        ASSERT_GT(total, 0u);
+        if (mode == 2)
+            EXPECT_EQ(0u, measured) << "no deviation colouring";
+        else
+            EXPECT_GT(measured, 0u) << "deviation words from the comparison";
+    }
 }
 } // namespace gouge_excess_end_to_end_test

@@ -2,6 +2,7 @@
 // and querying targets, tolerances, offset and report settings, the lists,
 // the on-demand comparison with its cancel, the lock and the records.
 #include "TargetMeshTestSupport.h"
+#include "comparison/ThreadCountScope.h"
 #include "engine/EngineCutTestSupport.h"
 
 #include <qnArdevalCore/comparison/qnvDistToolComparer.h>
@@ -254,6 +255,8 @@ TEST_F(EngineTargets, TheComparisonRunsOnDemandLogsAndTakesACancelAsNoError)
     EXPECT_TRUE(Logged("qnvEngine::CalculateGougeExcess() - Done"));
 
     engine->Cut(At(4, 4, 20), At(4, 4, 6));
+    // Only the team's main thread reports: on one thread the cancel comes after the first group.
+    const comparertest::ThreadCountScope one(1);
     Progress cancel(0);
     engine->SetProgressHandler(&cancel);
     m_capture.Clear();
