@@ -18,6 +18,8 @@
 
 #include <cadcam/qncadcamException.h>
 
+#include <misc/qnIProgressHandlerBase.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
