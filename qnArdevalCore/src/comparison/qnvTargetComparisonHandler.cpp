@@ -333,15 +333,7 @@ const qnvTargetComparisonHandler::ReportList&
 qnvTargetComparisonHandler::GetGougeList(qnvWorkpiece& stock, const qnvSimulationList& list,
                                          qnDravikArdevalProgressHandler* handler)
 {
-    QNV_DEBUG_LINE(L"Begin - GetGougeList Threshold : " << std::setprecision(8) << m_defaultGougeTolerance
-                                                         << L" Offset :" << m_deviationOffset << L" )");
-    QNV_DEBUG_LINE(L"Max gouge report size = " << maxGougeReportSize << L"   |   gouge report mode = "
-                                               << gougeReportMode);
-    qnPerformanceTimer timer;
-    timer.Start();
-    BuildReportList(m_gouge, maxGougeReportSize, gougeReportMode, stock, list, handler, true);
-    const double seconds = timer.Stop();
-    QNV_DEBUG_LINE(L"GetGougeList( ) - Done in " << std::setprecision(8) << seconds << L"sec.");
+    RunReportList(m_gouge, maxGougeReportSize, gougeReportMode, stock, list, handler, true);
     return m_gouge.list;
 }
 
@@ -349,16 +341,25 @@ const qnvTargetComparisonHandler::ReportList&
 qnvTargetComparisonHandler::GetExcessList(qnvWorkpiece& stock, const qnvSimulationList& list,
                                           qnDravikArdevalProgressHandler* handler)
 {
-    QNV_DEBUG_LINE(L"Begin - GetExcessList Threshold : " << std::setprecision(8) << m_defaultExcessTolerance
-                                                          << L" Offset :" << m_deviationOffset << L" )");
-    QNV_DEBUG_LINE(L"Max excess report size = " << maxExcessReportSize << L"   |   gouge excess mode = "
-                                                << excessReportMode);
+    RunReportList(m_excess, maxExcessReportSize, excessReportMode, stock, list, handler, false);
+    return m_excess.list;
+}
+
+void qnvTargetComparisonHandler::RunReportList(ListState& state, std::int32_t max, std::int32_t mode,
+                                               qnvWorkpiece& stock, const qnvSimulationList& list,
+                                               qnDravikArdevalProgressHandler* handler, bool isGouge)
+{
+    const wchar_t* const name = isGouge ? L"GetGougeList" : L"GetExcessList";
+    QNV_DEBUG_LINE(L"Begin - " << name << L" Threshold : " << std::setprecision(8)
+                               << (isGouge ? m_defaultGougeTolerance : m_defaultExcessTolerance) << L" Offset :"
+                               << m_deviationOffset << L" )");
+    QNV_DEBUG_LINE(L"Max " << (isGouge ? L"gouge" : L"excess") << L" report size = " << max
+                           << (isGouge ? L"   |   gouge report mode = " : L"   |   gouge excess mode = ") << mode);
     qnPerformanceTimer timer;
     timer.Start();
-    BuildReportList(m_excess, maxExcessReportSize, excessReportMode, stock, list, handler, false);
+    BuildReportList(state, max, mode, stock, list, handler, isGouge);
     const double seconds = timer.Stop();
-    QNV_DEBUG_LINE(L"GetExcessList( ) - Done in " << std::setprecision(8) << seconds << L"sec.");
-    return m_excess.list;
+    QNV_DEBUG_LINE(name << L"( ) - Done in " << std::setprecision(8) << seconds << L"sec.");
 }
 
 void qnvTargetComparisonHandler::BuildReportList(ListState& state, std::int32_t max, std::int32_t mode,

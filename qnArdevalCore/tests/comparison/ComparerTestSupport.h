@@ -14,6 +14,7 @@
 #include <mesh/qnDistCalc.h>
 
 #include <misc/qnAutoPointer.h>
+#include <misc/qnIProgressHandlerBase.h>
 
 #include <atomic>
 #include <cstdint>
@@ -80,6 +81,30 @@ public:
 
 private:
     misc::qnAutoPointer<distcalc::qn3dIDistCalcMesh<float>> m_inner;
+};
+
+// Keeps the step counts and counts the positions it is told; aborts from
+// the given position count on.
+class RecordingProgress : public qnIProgressHandlerBase
+{
+public:
+    explicit RecordingProgress(int abortAfter = -1) : m_abortAfter(abortAfter) {}
+    bool IsAborted() override { return m_abortAfter >= 0 && positions >= m_abortAfter; }
+    void SetAborted(bool) override {}
+    void SetStepCount(std::uint32_t count) override { stepCounts.push_back(count); }
+    std::uint32_t SetPos(std::uint32_t position) override
+    {
+        ++positions;
+        return position;
+    }
+    std::uint32_t Step(std::uint32_t count) override { return count; }
+    void Reset() override {}
+
+    std::vector<std::uint32_t> stepCounts;
+    int positions = 0;
+
+private:
+    int m_abortAfter;
 };
 
 // The comparer with a way to classify again without measuring, and with

@@ -137,28 +137,6 @@ public:
     void ForceOutdated() { m_outdated = true; }
 };
 
-class RecordingProgress : public qnIProgressHandlerBase
-{
-public:
-    explicit RecordingProgress(int abortAfter = -1) : m_abortAfter(abortAfter) {}
-    bool IsAborted() override { return m_abortAfter >= 0 && positions >= m_abortAfter; }
-    void SetAborted(bool) override {}
-    void SetStepCount(std::uint32_t count) override { stepCounts.push_back(count); }
-    std::uint32_t SetPos(std::uint32_t position) override
-    {
-        ++positions;
-        return position;
-    }
-    std::uint32_t Step(std::uint32_t count) override { return count; }
-    void Reset() override {}
-
-    std::vector<std::uint32_t> stepCounts;
-    int positions = 0;
-
-private:
-    int m_abortAfter;
-};
-
 // Moves 0, 1, 2 cut with tools of unique ids 11, 22 and 0.
 void AddMoves(Ardeval::qnvSimulationList& list)
 {

@@ -117,6 +117,9 @@ private:
         std::int32_t found = 0;
     };
 
+    // GetGougeList or GetExcessList with its log lines and timer.
+    void RunReportList(ListState& state, std::int32_t max, std::int32_t mode, qnvWorkpiece& stock,
+                       const qnvSimulationList& list, qnDravikArdevalProgressHandler* handler, bool isGouge);
     void BuildReportList(ListState& state, std::int32_t max, std::int32_t mode, qnvWorkpiece& stock,
                          const qnvSimulationList& list, qnDravikArdevalProgressHandler* handler, bool isGouge);
     void FinishReportList(ListState& state, std::int32_t max, std::int32_t mode, const qnvSimulationList& list,
