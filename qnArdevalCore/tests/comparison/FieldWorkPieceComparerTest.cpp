@@ -140,18 +140,8 @@ public:
 // Moves 0, 1, 2 cut with tools of unique ids 11, 22 and 0.
 void AddMoves(Ardeval::qnvSimulationList& list)
 {
-    using namespace Ardeval;
     const std::int32_t operations[3] = {11, 22, 0};
-    for (int m = 0; m < 3; ++m)
-    {
-        list.tools.AppendTool(qnvToolPointer(new qnvTool(enginetooltest::EndMill(), operations[m], 1)));
-        qnvAdditionalMoveParameters parameters;
-        parameters.toolIdx = m;
-        list.moveList.AppendMove(
-            qnvGeneralLinearToolTrace(MATH::Frame<float>(P3f(float(m), 0, 0), MATH::Quaternion<float>()),
-                                      MATH::Frame<float>(P3f(float(m) + 1.0f, 0, 0), MATH::Quaternion<float>())),
-            parameters);
-    }
+    AppendMoves(list, operations);
 }
 
 // A 3-axis stock under a box target whose top lies at z = 1.
