@@ -16,7 +16,10 @@
 // the distance calculator alone. The last case prints the figures and the
 // ratios: 8 threads against 1, the signed pass against the plain loop and
 // against the unsigned pass.
+#include "PocketEngine.h"
 #include "TargetComparisonJob.h"
+
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 
 #include <qnArdevalCore/comparison/qnvDistToolComparer.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -122,6 +125,77 @@ void BM_PlainDistanceLoop(benchmark::State& state)
                   });
 }
 
+// Through the facade: the pocket's engine of data model 1 (1001 x 1001
+// nails) or 3 (the job's own), the same target set on it once.
+qnvEngine& FacadeEngine(std::int32_t model)
+{
+    static std::unique_ptr<qnvEngine> fieldEngine;
+    qnvEngine* engine = nullptr;
+    if (model == 3)
+        engine = TheJob().engine.get();
+    else
+    {
+        if (!fieldEngine)
+            fieldEngine = pocketengine::CutPocket("TargetComparisonBench", 1);
+        engine = fieldEngine.get();
+    }
+    if (engine->GetTargets() == 0)
+    {
+        engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new MeshF(TheJob().target)), false);
+        engine->SetGougeTolerance(-0.05f, -1);
+        engine->SetExcessTolerance(0.05f, -1);
+    }
+    return *engine;
+}
+
+// Kinds: 0 the first list after the cuts (every nail measured), 1 the same
+// list again (cached), 2 the list after a tolerance change (re-reported from
+// the stored words), 3 the excess list after the gouge list, 4 the list
+// after one more plunge of the ball (measured again).
+void BM_FacadeGougeList(benchmark::State& state)
+{
+    const std::int32_t model = static_cast<std::int32_t>(state.range(0));
+    const std::int32_t kind = static_cast<std::int32_t>(state.range(1));
+    const std::int32_t threads = static_cast<std::int32_t>(state.range(2));
+    const ThreadCountScope scope(threads);
+    qnvEngine& engine = FacadeEngine(model);
+    std::vector<ArdevalUtil::GougeReport> list;
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        if (kind == 0)
+            engine.GetTargetComparisonHandler()->Reset();
+        else
+            engine.GetGougeList(list);
+        if (kind == 2)
+            engine.SetGougeTolerance(engine.GetGougeTolerance(-1) == -0.05f ? -0.06f : -0.05f, -1);
+        if (kind == 4)
+        {
+            const float x = 20.0f + 5.0f * static_cast<float>(state.iterations());
+            engine.Cut(pocketengine::At(cadcam::qnTPoint3d<float>(x, 50, 30)),
+                       pocketengine::At(cadcam::qnTPoint3d<float>(x, 50, pocketjob::kTop - 3.0f)));
+        }
+        const double s = Time([&] { kind == 3 ? engine.GetExcessList(list) : engine.GetGougeList(list); });
+        state.SetIterationTime(s);
+        total += s;
+    }
+    static const char* const names[] = {"first", "cached", "tolerance", "excess", "plunge"};
+    Seconds()["model" + std::to_string(model) + "-" + names[kind] + "/" + std::to_string(threads)] =
+        total / static_cast<double>(state.iterations());
+    state.counters["regions"] = static_cast<double>(list.size());
+}
+
+void FacadeCases(benchmark::internal::Benchmark* b)
+{
+    for (const int model : {1, 3})
+    {
+        b->Args({model, 0, 1})->Args({model, 0, 8});
+        for (const int kind : {1, 2, 3, 4})
+            b->Args({model, kind, 8});
+    }
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 void BM_Summary(benchmark::State& state)
 {
     for (auto _ : state)
@@ -144,6 +218,15 @@ void BM_Summary(benchmark::State& state)
     ratio("signed pass / plain distance loop, 8 threads", "signed/8", "plain/8");
     ratio("signed pass / unsigned pass, 1 thread", "signed/1", "unsigned/1");
     ratio("unsigned pass / plain distance loop, 1 thread", "unsigned/1", "plain/1");
+    for (const char* model : {"model1", "model3"})
+    {
+        const std::string m(model);
+        std::printf("  facade %s: first list 1 / 8 threads (goal >= 6) %.2f, cached list %.3f ms (goal < 1), "
+                    "after a tolerance change / first list (goal <= 0.1) %.3f\n",
+                    model, at(m + "-first/8") > 0 ? at(m + "-first/1") / at(m + "-first/8") : 0.0,
+                    1e3 * at(m + "-cached/8"),
+                    at(m + "-first/8") > 0 ? at(m + "-tolerance/8") / at(m + "-first/8") : 0.0);
+    }
     for (const auto& hook : SummaryHooks())
         hook();
 }
@@ -159,4 +242,5 @@ BENCHMARK(BM_CalculateDeviationsUnsigned)->Apply(Threads);
 BENCHMARK(BM_PlainDistanceLoop)->Apply(Threads);
 BENCHMARK(BM_GetGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ComparerConstruction)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FacadeGougeList)->Apply(FacadeCases);
 BENCHMARK(BM_Summary)->Iterations(1);

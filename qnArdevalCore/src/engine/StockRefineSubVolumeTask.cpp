@@ -21,6 +21,7 @@
 #include <qnArdevalCore/simulation/StockRefineSelection.h>
 #include <qnArdevalCore/simulation/qnvCompactFloat.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
@@ -582,7 +583,11 @@ bool ComputeRefinedDeviation(qnvExtFieldWorkpiece& refined, const Region& region
                     const float reach = 0.1f * std::fabs(c.deviation);
                     if (!c.valid || dx * dx + dy * dy + dz * dz > reach * reach)
                     {
-                        c.deviation = deviation(p, element.vertexData.GetMoveIndex(), c.target);
+                        float n[3];
+                        n[u] = element.vertexData.normal[0];
+                        n[v] = element.vertexData.normal[1];
+                        n[d] = element.vertexData.normal[2];
+                        c.deviation = deviation(p, n, element.vertexData.GetMoveIndex(), c.target);
                         std::copy(p, p + 3, c.point);
                         c.valid = true;
                     }
@@ -713,17 +718,6 @@ void DebugDrawRefinedSubVolume(const SubVolumeLayout& layout,
     group.AddText(text.str(), (refinedBox.min + refinedBox.max) * 0.5f);
 }
 
-// Stand-in for the target comparison's deviation query until the stock
-// comparison exists: no point has a value.
-float GetDeviationAtStandIn(const float*, std::int32_t, std::int32_t& target)
-{
-    target = 0;
-    const std::uint32_t none = 0xFFFFFFFFu;
-    float value;
-    std::memcpy(&value, &none, sizeof value);
-    return value;
-}
-
 std::string IndexName(const char* prefix, const RefineTask& task)
 {
     std::ostringstream name;
@@ -822,8 +816,6 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
     std::int32_t drawMode = 0;
     {
         StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
-        // The draw mode the refined stock's visual data would carry.
-        drawMode = m_engine != nullptr ? m_engine->GetDrawMode() : 0;
         std::exception_ptr failure;
 #pragma omp critical(qnStockRefineSetUp)
         failure = Caught(
@@ -839,6 +831,8 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
                     misc::ThrowNullPointerAccess();
                 refined->SetEngineSharedData(
                     misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer(*shared)));
+                // The colouring kind the refined stock's visual data carries.
+                drawMode = refined->GetEngineSharedData()->GetDrawModeRef();
             });
         RethrowIf(failure);
     }
@@ -929,7 +923,28 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
     {
         start = Clock::now();
         StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
-        if (!rs::ComputeRefinedDeviation(*refined, region, lo, hi, GetDeviationAtStandIn,
+        misc::qnAutoPointer<qnvTargetComparisonHandler>& handler = m_engine->GetTargetComparisonHandler();
+        if (handler.IsNull())
+            misc::ThrowNullPointerAccess();
+        // The comparer's worker is joined once, not by every task's thread at once.
+        std::exception_ptr joined;
+#pragma omp critical(qnStockRefineSetUp)
+        joined = Caught(
+            [&]
+            {
+                const misc::qnAutoPointer<qnvWorkpieceComparer> comparer = handler->GetComparer();
+                if (!comparer.IsNull())
+                    comparer->JoinWorker();
+            });
+        RethrowIf(joined);
+        const qnvSimulationList& list = *m_simulationList;
+        const rs::DeviationSource deviation = [&](const float p[3], const float n[3], std::int32_t move,
+                                                  std::int32_t& target)
+        {
+            return handler->GetPointDeviation(*refined, list, qnvWorkpieceComparer::Point(p[0], p[1], p[2]),
+                                              qnvWorkpieceComparer::Point(n[0], n[1], n[2]), move, target);
+        };
+        if (!rs::ComputeRefinedDeviation(*refined, region, lo, hi, deviation,
                                          [&] { return owner.IsAbortRequested(); }))
             throw StockRefine::AbortingException();
         statistics.deviationTime += SecondsSince(start);

@@ -17,6 +17,7 @@
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
@@ -128,6 +129,7 @@ qnvEngine::qnvEngine()
     m_meshCollisionChecker.reset(new qnvMeshCollisionChecker(&m_deferredRenderOperations->displayListNames));
     m_targetComparisonHandler =
         misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
+    m_pendingTargets.reset(new qnvPendingTargets(*this));
     // Experimental methods.
     m_experimental.reset(new qnExperimental::Methods(*this));
     m_motionSimulation.reset(new qnvMotionSimulation(*this));
@@ -401,7 +403,13 @@ void qnvEngine::UnregisterListener(qnDravikArdevalListener* listener)
 void qnvEngine::ClearTargets()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::ClearTargets);
+    for (const auto& entry : m_targetDisplayLists)
+        m_glResources->DeleteList(entry.second);
     m_targetDisplayLists.clear();
+    if (m_targetComparisonHandler)
+        m_targetComparisonHandler->ClearTargets();
+    if (m_pendingTargets)
+        m_pendingTargets->Clear();
 }
 
 const ArdevalUtil::qnvToolBehavior& qnvEngine::GetDefaultToolBehavior() const
@@ -469,18 +477,6 @@ bool qnvEngine::IsRecording()
 
 // Internal operations whose subsystems come later.
 
-const qnvTargetSettings& qnvEngine::GetTargetSettings() const
-{
-    misc::ThrowNullPointerAccess();
-}
-qnvTargetSettings& qnvEngine::GetTargetSettings()
-{
-    misc::ThrowNullPointerAccess();
-}
-void qnvEngine::SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>, bool)
-{
-    ThrowNotBuilt("SetTarget");
-}
 qnDravikArdevalColorScheme* qnvEngine::GetColorScheme(std::int32_t)
 {
     ThrowNotBuilt("GetColorScheme");

@@ -4,6 +4,7 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/StockRefine.h>
@@ -59,8 +60,11 @@ public:
         visualizer.UpdateToolColorMap(engine.m_simulationList->tools);
         const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
         visualizer.SetChunkLookup({lookup.localToGlobal, lookup.marks, lookup.defaultGlobalId});
-        // The comparison handler offers no comparer yet: the not-implemented proxy.
-        visualizer.SetDistanceProxy(stock, *engine.m_simulationList, nullptr);
+        // The current comparer answers the deviation colouring; without one
+        // every vertex stays not computed.
+        m_comparer = engine.m_targetComparisonHandler ? engine.m_targetComparisonHandler->GetComparer()
+                                                      : misc::qnAutoPointer<qnvWorkpieceComparer>();
+        visualizer.SetDistanceProxy(stock, *engine.m_simulationList, m_comparer.Get());
     }
     ~VisualizerRenderScope()
     {
@@ -73,6 +77,7 @@ public:
 private:
     qnvVertexDataVisualizer& m_visualizer;
     qnvVertexDataVisualizer::ChunkLookup m_savedLookup;
+    misc::qnAutoPointer<qnvWorkpieceComparer> m_comparer;
 };
 
 qnv3DOutput& qnvEngine::GetOrCreateSceneOutput()

@@ -19,6 +19,7 @@
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
@@ -63,13 +64,6 @@ void StoreBox(const Box& box, float out[6])
     const float values[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
     std::copy(values, values + 6, out);
 }
-
-// Stand-in of the target list: re-applying the stored targets to the
-// comparison comes with the targets.
-struct qnvTargetList
-{
-    static void ReattachTargets(qnvEngine&) {}
-};
 
 // An additive workspace counts only when it is a real box: not empty, not
 // flat on any axis, its corners apart.
@@ -184,6 +178,9 @@ void qnvEngine::AttachWorkpiece(const WorkpieceHolder& stock)
     if (!stock)
         misc::ThrowNullPointerAccess();
     stock->SetProgressHandler(m_progressHandler);
+    // Another stock model needs the other comparer.
+    if (m_targetComparisonHandler && m_targetComparisonHandler->NeedsNewComparer(*stock))
+        m_targetComparisonHandler->RebuildComparer(*stock);
 }
 
 void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, const Point3& additiveFirst,
@@ -339,7 +336,8 @@ void qnvEngine::FinishStockSetUp(const WorkpieceHolder& stock)
     // handler listens; none can be set yet.
     if (!settings->m_NewChunk.value)
         GetIncrementalChunkIntegration().Enable(incremental, *stock);
-    qnvTargetList::ReattachTargets(*this);
+    // Targets given before any stock take effect now.
+    m_pendingTargets->Apply();
     if (auto* extStock = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
     {
         extStock->GetRotationalFieldInstance().SetRenderGroupList(m_deferredRenderOperations);

@@ -7,6 +7,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnArdevalException.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/meshproc/qnvMeshRepair.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
@@ -98,7 +99,7 @@ void qnvEngine::SetMesh(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh, float 
         repair.CloseOpenMesh(mesh);
     }
     if (m_targetComparisonHandler)
-        m_targetComparisonHandler->ClearResults();
+        m_targetComparisonHandler->ClearLists();
     const qnvInitStockMesh geometry(mesh);
     SetStock(geometry, tolerance, additiveFirst, additiveSecond);
     if (m_apWorkpiece && ShowDebugMessages())

@@ -46,12 +46,6 @@ private:
 };
 } // namespace
 
-float qnvFieldWorkPieceComparerDistTool::GetPointDeviation(qnvWorkpiece&, const Point&, Point&, Point&,
-                                                           std::int32_t&)
-{
-    return FloatOfBits(0x7FFFFFFFu);
-}
-
 float qnvGEDistanceProxy_3ortho::GetDeviation(const Point& position, const Point& normal, std::int32_t moveIndex,
                                               std::int32_t& targetId)
 {

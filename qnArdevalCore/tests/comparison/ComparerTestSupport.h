@@ -3,6 +3,7 @@
 // calculator that counts its queries, a three-direction comparer with a
 // worker body of the test's own, box stocks, and a fixture that puts the
 // comparison settings back to their defaults.
+#include "EngineToolTestSupport.h"
 #include "StockLogTestSupport.h"
 #include "TargetMeshTestSupport.h"
 
@@ -10,10 +11,15 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <mesh/qnDistCalc.h>
 
 #include <misc/qnAutoPointer.h>
+#include <misc/qnIProgressHandlerBase.h>
 
 #include <atomic>
 #include <cstdint>
@@ -80,6 +86,46 @@ public:
 
 private:
     misc::qnAutoPointer<distcalc::qn3dIDistCalcMesh<float>> m_inner;
+};
+
+// Moves 0, 1, 2 along x from x = m, cut with tools of the unique ids given.
+inline void AppendMoves(Ardeval::qnvSimulationList& list, const std::int32_t (&operations)[3])
+{
+    using namespace Ardeval;
+    for (int m = 0; m < 3; ++m)
+    {
+        list.tools.AppendTool(qnvToolPointer(new qnvTool(enginetooltest::EndMill(), operations[m], 1)));
+        qnvAdditionalMoveParameters parameters;
+        parameters.toolIdx = m;
+        list.moveList.AppendMove(
+            qnvGeneralLinearToolTrace(MATH::Frame<float>(P3f(float(m), 0, 0), MATH::Quaternion<float>()),
+                                      MATH::Frame<float>(P3f(float(m) + 1.0f, 0, 0), MATH::Quaternion<float>())),
+            parameters);
+    }
+}
+
+// Keeps the step counts and counts the positions it is told; aborts from
+// the given position count on.
+class RecordingProgress : public qnIProgressHandlerBase
+{
+public:
+    explicit RecordingProgress(int abortAfter = -1) : m_abortAfter(abortAfter) {}
+    bool IsAborted() override { return m_abortAfter >= 0 && positions >= m_abortAfter; }
+    void SetAborted(bool) override {}
+    void SetStepCount(std::uint32_t count) override { stepCounts.push_back(count); }
+    std::uint32_t SetPos(std::uint32_t position) override
+    {
+        ++positions;
+        return position;
+    }
+    std::uint32_t Step(std::uint32_t count) override { return count; }
+    void Reset() override {}
+
+    std::vector<std::uint32_t> stepCounts;
+    int positions = 0;
+
+private:
+    int m_abortAfter;
 };
 
 // The comparer with a way to classify again without measuring, and with

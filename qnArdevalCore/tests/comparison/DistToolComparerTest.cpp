@@ -53,28 +53,6 @@ struct PocketJob
     Ardeval::qnvSimulationList list;
 };
 
-class RecordingProgress : public qnIProgressHandlerBase
-{
-public:
-    explicit RecordingProgress(int abortAfter = -1) : m_abortAfter(abortAfter) {}
-    bool IsAborted() override { return m_abortAfter >= 0 && positions >= m_abortAfter; }
-    void SetAborted(bool) override {}
-    void SetStepCount(std::uint32_t count) override { stepCounts.push_back(count); }
-    std::uint32_t SetPos(std::uint32_t position) override
-    {
-        ++positions;
-        return position;
-    }
-    std::uint32_t Step(std::uint32_t count) override { return count; }
-    void Reset() override {}
-
-    std::vector<std::uint32_t> stepCounts;
-    int positions = 0;
-
-private:
-    int m_abortAfter;
-};
-
 // Counts which vote the inside test along one axis asks for.
 struct RecordingTester
 {

@@ -39,16 +39,7 @@ struct ReportJob
         using namespace Ardeval;
         for (int t = 0; t < targetCount; ++t)
             targets[t] = Target(box, -0.1f, 0.1f);
-        for (int m = 0; m < 3; ++m)
-        {
-            list.tools.AppendTool(qnvToolPointer(new qnvTool(enginetooltest::EndMill(), kOperations[m], 1)));
-            qnvAdditionalMoveParameters parameters;
-            parameters.toolIdx = m;
-            list.moveList.AppendMove(
-                qnvGeneralLinearToolTrace(MATH::Frame<float>(P3f(float(m), 0, 0), MATH::Quaternion<float>()),
-                                          MATH::Frame<float>(P3f(float(m) + 1.0f, 0, 0), MATH::Quaternion<float>())),
-                parameters);
-        }
+        AppendMoves(list, kOperations);
         comparer.reset(new TestComparer(&targets));
         comparer->CalculateDeviations(*stock, list, nullptr);
         qnvDistToolComparer::GetCellEdges(*stock, edges);

@@ -1,6 +1,7 @@
 #include "RecordingWorkpiece.h"
 #include "engine/EngineTestSupport.h"
 
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
@@ -214,6 +215,8 @@ TEST_F(EngineTest, InternalOperationsReachTheMembersOrNameWhatIsMissing)
     internal.DropWorkpieceBackup();
     EXPECT_FALSE(internal.HasWorkpieceBackup());
     EXPECT_EQ(internal.GetSimulationList(), &engine.GetSimulationPlayer()->GetSimulationList());
+    EXPECT_TRUE(internal.GetTargetSettings().empty()) << "the handler's target map";
+    internal.GetTargetComparisonHandler() = misc::qnAutoPointer<Ardeval::qnvTargetComparisonHandler>();
     try
     {
         internal.GetTargetSettings();
@@ -223,6 +226,8 @@ TEST_F(EngineTest, InternalOperationsReachTheMembersOrNameWhatIsMissing)
     {
         EXPECT_EQ(error.GetMessage(), L"Accessing QN_NULL pointer");
     }
+    internal.GetTargetComparisonHandler() =
+        misc::qnAutoPointer<Ardeval::qnvTargetComparisonHandler>(new Ardeval::qnvTargetComparisonHandler());
     EXPECT_TRUE(internal.ResimulateAllMoves()) << "no moves: the re-simulation reaches its end at once";
     Ardeval::qnvEngineInterface::MeshHolder mesh;
     EXPECT_FALSE(internal.GetMesh(mesh, misc::qnstring(), 0.0f).IsNull());

@@ -7,6 +7,7 @@
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/engine/qnArdevalException.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
@@ -393,7 +394,7 @@ class CountingComparison : public Ardeval::qnvTargetComparisonHandler
 {
 public:
     void Reset() override { ++resets; }
-    void ClearResults() override { ++clears; }
+    void ClearLists() override { ++clears; }
     int resets = 0;
     int clears = 0;
 };

@@ -323,7 +323,7 @@ TEST(RefinedSubVolume, PacksTheDeviationOfEveryCorePoint)
     const std::int32_t lo[3] = {1, 1, 1}, hi[3] = {3, 3, 3};
     int calls = 0;
     // Distance above the plane z = 11, target 5.
-    const rs::DeviationSource plane = [&](const float p[3], std::int32_t, std::int32_t& target)
+    const rs::DeviationSource plane = [&](const float p[3], const float*, std::int32_t, std::int32_t& target)
     {
         ++calls;
         target = 5;
@@ -358,7 +358,7 @@ TEST(RefinedSubVolume, PacksTheDeviationOfEveryCorePoint)
     calls = 0;
     ASSERT_TRUE(rs::ComputeRefinedDeviation(
         *refined, region, lo, hi,
-        [&](const float p[3], std::int32_t, std::int32_t&) { return ++calls, p[2] + 100.0f; }, {}));
+        [&](const float p[3], const float*, std::int32_t, std::int32_t&) { return ++calls, p[2] + 100.0f; }, {}));
     EXPECT_LT(calls, written / 20);
 
     // The two markers and the overflow.
@@ -367,7 +367,7 @@ TEST(RefinedSubVolume, PacksTheDeviationOfEveryCorePoint)
         float marker;
         std::memcpy(&marker, &bits, sizeof marker);
         ASSERT_TRUE(rs::ComputeRefinedDeviation(
-            *refined, region, lo, hi, [&](const float*, std::int32_t, std::int32_t&) { return marker; }, {}));
+            *refined, region, lo, hi, [&](const float*, const float*, std::int32_t, std::int32_t&) { return marker; }, {}));
         const qnvSurfaceElementList& nail = *z.GetNail(2 * kEdge, 2 * kEdge);
         ASSERT_FALSE(nail.empty());
         EXPECT_EQ(bits == 0xFFFFFFFFu ? -1 : std::numeric_limits<std::int32_t>::max(),
@@ -376,7 +376,7 @@ TEST(RefinedSubVolume, PacksTheDeviationOfEveryCorePoint)
     try
     {
         rs::ComputeRefinedDeviation(*refined, region, lo, hi,
-                                    [](const float*, std::int32_t, std::int32_t&) { return -9000.0f; }, {});
+                                    [](const float*, const float*, std::int32_t, std::int32_t&) { return -9000.0f; }, {});
         FAIL() << "no error";
     }
     catch (const misc::qnException& e)

@@ -394,9 +394,11 @@ TEST(DistanceProxy, CreatedForTheStockAndComparer)
     EXPECT_EQ(0xFFFFFFFFu, Bits(none->GetDeviation(p, n, 0, target)));
     EXPECT_EQ(77, target);
 
-    Ardeval::qnvFieldWorkPieceComparerDistTool standIn;
-    auto sentinel = Ardeval::qnvGEDistanceProxyCreator::CreateFromComparer(*field, list, &standIn);
-    EXPECT_EQ(0x7FFFFFFFu, Bits(sentinel->GetDeviation(p, n, 0, target)));
+    // A vertex at the stock's base height has no material to measure.
+    Ardeval::qnvFieldWorkPieceComparerDistTool real;
+    auto sentinel = Ardeval::qnvGEDistanceProxyCreator::CreateFromComparer(*field, list, &real);
+    const Point base(1, 1, field->GetFieldOrigin().z);
+    EXPECT_EQ(0x7FFFFFFFu, Bits(sentinel->GetDeviation(base, n, 0, target)));
 
     FixedFieldComparer fixed(1.25f);
     auto proxy = Ardeval::qnvGEDistanceProxyCreator::CreateFromComparer(*field, list, &fixed);

@@ -96,10 +96,12 @@ std::vector<std::uint64_t> PrepareMoves(const qnvExtFieldWorkpiece& stock, const
                                         const qnvSimulationList& snapshot,
                                         const std::vector<std::uint64_t>& moves, float tolerance);
 
-// The target comparison's answer for a world point cut by a move (-1: no
-// move): the deviation, with its target index; the float whose bits are all
-// set means no value, the one with the bits of the largest int keeps the word.
-using DeviationSource = std::function<float(const float point[3], std::int32_t move, std::int32_t& target)>;
+// The target comparison's answer for a world point with its world normal,
+// cut by a move (-1: no move): the deviation, with its target index; the
+// float whose bits are all set means no value, the one with the bits of the
+// largest int keeps the word.
+using DeviationSource =
+    std::function<float(const float point[3], const float normal[3], std::int32_t move, std::int32_t& target)>;
 
 // Writes the deviation word of every element in the core ([lo, hi) refined
 // render sub-volumes along its nail, nails of the core widened by one):

@@ -41,10 +41,12 @@ struct qnvCollisionColorMode;
 class qnvExperimentalSettings;
 class RefineNotifier;
 class qnvChunkDetectionHandler;
+struct GougeReport;
 } // namespace ArdevalUtil
 
 namespace Ardeval
 {
+struct qnvTargetDescription;
 class qnSimulateMotionResult;
 struct MeshCollisionRecord;
 struct StockRefinedBox;
@@ -131,6 +133,58 @@ public:
     virtual void RegisterListener(qnDravikArdevalListener* listener) = 0;
     virtual void UnregisterListener(qnDravikArdevalListener* listener) = 0;
     virtual void ClearTargets() = 0;
+
+    // Targets: the finished part as triangle meshes, and the gouges (stock
+    // inside a target beyond its gouge tolerance) and excess (material
+    // outside beyond the excess tolerance) of the stock against them. While
+    // the parameters' target lock is set, the target and tolerance setters
+    // do nothing. At most 64 targets with a mesh.
+    using GougeReportList = std::vector<ArdevalUtil::GougeReport>;
+    using TargetList = std::vector<Ardeval::qnvTargetDescription>;
+    // An empty mesh clears the targets; otherwise one target of the default
+    // tolerances and the colour (1, 0.5, 0.5, 1). Returns 0.
+    virtual std::int32_t SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh, bool tryToCloseBorders) = 0;
+    virtual std::int32_t SetTargets(const TargetList& targets, bool tryToCloseBorders) = 0;
+    // Index -1: the first target; the output is empty without that target.
+    virtual void GetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh, std::int32_t index) = 0;
+    virtual std::int64_t GetTargets() = 0;
+    // Index -1: all targets; 0 to 63 one target.
+    virtual std::int32_t SetTargetVisibility(bool visible, std::int32_t index) = 0;
+    virtual void SetTargetColor(float red, float green, float blue, float alpha, std::int32_t index) = 0;
+    // Measures the stock against the targets now; a cancel is no error.
+    virtual void CalculateGougeExcess() = 0;
+    virtual float GetDeviationOffset() = 0;
+    virtual void SetDeviationOffset(float offset) = 0;
+    virtual float GetGougeTolerance(std::int32_t index) = 0;
+    virtual void SetGougeTolerance(float tolerance, std::int32_t index) = 0;
+    virtual float GetExcessTolerance(std::int32_t index) = 0;
+    virtual void SetExcessTolerance(float tolerance, std::int32_t index) = 0;
+    virtual void SetShowGougeLabels(bool show) = 0;
+    virtual void SetShowExcessLabels(bool show) = 0;
+    virtual void EnableZGouge(bool enable) = 0;
+    virtual bool IsZGougeEnabled() = 0;
+    // A negative size keeps the stored one.
+    virtual void SetMaxGougeExcessReportSize(std::int32_t size) = 0;
+    virtual std::int32_t GetMaxGougeExcessReportSize() = 0;
+    // 0 by move, 1 deviation ascending, 2 descending (all cut to the
+    // maximum), 3 unsorted and complete.
+    virtual void SetGougeReportMode(std::int32_t mode) = 0;
+    virtual std::int32_t GetGougeReportMode() = 0;
+    virtual void SetExcessReportMode(std::int32_t mode) = 0;
+    virtual std::int32_t GetExcessReportMode() = 0;
+    // The regions of the current stock; empty without targets or with the
+    // setting "DisableGougeReport".
+    virtual GougeReportList& GetGougeList(GougeReportList& list) = 0;
+    // The threshold less the deviation offset becomes the default gouge
+    // tolerance for good. Returns 0.
+    virtual std::int32_t GetGougeList(float threshold, GougeReportList& list) = 0;
+    virtual GougeReportList& GetExcessList(GougeReportList& list) = 0;
+    virtual std::int32_t GetExcessList(float threshold, GougeReportList& list) = 0;
+    // The cutting tolerance under its two names.
+    virtual float GetTolerance() = 0;
+    virtual void SetTolerance(float tolerance) = 0;
+    virtual float GetCuttingTolerance() = 0;
+    virtual void SetCuttingTolerance(float tolerance) = 0;
 
     virtual void SetDrawMode(std::int32_t mode) = 0;
     virtual std::int32_t GetDrawMode() = 0;

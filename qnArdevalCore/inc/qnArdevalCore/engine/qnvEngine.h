@@ -78,6 +78,7 @@ class qnvFieldWorkpiece;
 class qnv3DOutput;
 class qnPrimitivesHandler;
 class qnArdevalToolState;
+class qnvPendingTargets;
 // Experimental methods.
 namespace qnExperimental
 {
@@ -151,6 +152,40 @@ public:
     void RegisterListener(qnDravikArdevalListener* listener) override;
     void UnregisterListener(qnDravikArdevalListener* listener) override;
     void ClearTargets() override;
+    // Targets and gouge/excess (qnvEngineTargets.cpp).
+    std::int32_t SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh, bool tryToCloseBorders) override;
+    std::int32_t SetTargets(const TargetList& targets, bool tryToCloseBorders) override;
+    void GetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh, std::int32_t index) override;
+    std::int64_t GetTargets() override;
+    std::int32_t SetTargetVisibility(bool visible, std::int32_t index) override;
+    void SetTargetColor(float red, float green, float blue, float alpha, std::int32_t index) override;
+    void CalculateGougeExcess() override;
+    float GetDeviationOffset() override;
+    void SetDeviationOffset(float offset) override;
+    float GetGougeTolerance(std::int32_t index) override;
+    void SetGougeTolerance(float tolerance, std::int32_t index) override;
+    float GetExcessTolerance(std::int32_t index) override;
+    void SetExcessTolerance(float tolerance, std::int32_t index) override;
+    void SetShowGougeLabels(bool show) override;
+    void SetShowExcessLabels(bool show) override;
+    bool GetShowGougeLabels() const { return m_showGougeLabels; }
+    bool GetShowExcessLabels() const { return m_showExcessLabels; }
+    void EnableZGouge(bool enable) override;
+    bool IsZGougeEnabled() override;
+    void SetMaxGougeExcessReportSize(std::int32_t size) override;
+    std::int32_t GetMaxGougeExcessReportSize() override;
+    void SetGougeReportMode(std::int32_t mode) override;
+    std::int32_t GetGougeReportMode() override;
+    void SetExcessReportMode(std::int32_t mode) override;
+    std::int32_t GetExcessReportMode() override;
+    GougeReportList& GetGougeList(GougeReportList& list) override;
+    std::int32_t GetGougeList(float threshold, GougeReportList& list) override;
+    GougeReportList& GetExcessList(GougeReportList& list) override;
+    std::int32_t GetExcessList(float threshold, GougeReportList& list) override;
+    float GetTolerance() override;
+    void SetTolerance(float tolerance) override;
+    void SetCuttingTolerance(float tolerance) override;
+    qnvPendingTargets& GetPendingTargets() { return *m_pendingTargets; }
     void SetDrawMode(std::int32_t mode) override;
     std::int32_t GetDrawMode() override;
     void RegisterObserver(qnDravikArdevalObserver* observer) override;
@@ -486,8 +521,8 @@ public:
     qnDravikArdeval* GetPublicInterface() override { return this; }
     const WorkpieceHolder& GetStockHolder() const override { return m_apWorkpiece; }
     WorkpieceHolder& GetStockHolder() override { return m_apWorkpiece; }
-    const qnvTargetSettings& GetTargetSettings() const override;
-    qnvTargetSettings& GetTargetSettings() override;
+    const std::map<std::int32_t, qnvTargetSurface>& GetTargetSettings() const override;
+    std::map<std::int32_t, qnvTargetSurface>& GetTargetSettings() override;
     const qnvSimulationList* GetSimulationList() const override { return m_simulationList.get(); }
     qnvSimulationList* GetSimulationList() override { return m_simulationList.get(); }
     const qnvSimulationPlayer* GetSimulationPlayer() const override { return m_player.get(); }
@@ -509,7 +544,6 @@ public:
         return m_deferredRenderOperations;
     }
     void GetRenderOptions(RenderOptions::RenderOptions& options) override;
-    void SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>> target, bool keep) override;
     qnDravikArdevalColorScheme* GetColorScheme(std::int32_t drawMode) override;
     void SetMoveID(double moveId) override;
     void SetMeshColor(float r, float g, float b, float a) override;
@@ -704,6 +738,9 @@ private:
     std::uint8_t m_extractionOption = 0;
     std::int32_t m_selectionMode = 1;
     std::map<std::int32_t, std::uint32_t> m_targetDisplayLists;
+    std::unique_ptr<qnvPendingTargets> m_pendingTargets;
+    bool m_showGougeLabels = false;
+    bool m_showExcessLabels = false;
 
     // Stock set-up: the parameters it reads (stand-ins of the visual
     // parameters), the kept initial geometry and the stock box cache.

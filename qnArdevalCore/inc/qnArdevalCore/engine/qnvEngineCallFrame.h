@@ -97,6 +97,29 @@ enum Scope : std::uint16_t
     X(IncreaseZoom, frame::G | frame::D | frame::F | frame::Z | frame::R)                                    \
     X(SimulateBufferedCuts, frame::G | frame::D | frame::P | frame::F | frame::L | frame::R)                 \
     X(CalculateGougeExcess, frame::G | frame::F | frame::A)                                                  \
+    /* Targets and gouge/excess; the list forms of the lists take only the float guard, outside the table. */ \
+    X(SetTarget, frame::G | frame::D)                                                                        \
+    X(SetTargets, frame::G | frame::D | frame::F | frame::L | frame::R)                                      \
+    X(SetTargetVisibility, frame::R)                                                                         \
+    X(SetTargetColor, frame::G)                                                                              \
+    X(GetDeviationOffset, frame::G)                                                                          \
+    X(SetDeviationOffset, frame::G | frame::R)                                                               \
+    X(GetGougeTolerance, frame::G)                                                                           \
+    X(SetGougeTolerance, frame::G)                                                                           \
+    X(GetExcessTolerance, frame::G)                                                                          \
+    X(SetExcessTolerance, frame::G)                                                                          \
+    X(SetShowGougeLabels, frame::G)                                                                          \
+    X(SetShowExcessLabels, frame::G)                                                                         \
+    X(EnableZGouge, frame::G | frame::R)                                                                     \
+    X(IsZGougeEnabled, frame::G)                                                                             \
+    X(SetMaxGougeExcessReportSize, frame::G | frame::R)                                                      \
+    X(GetMaxGougeExcessReportSize, frame::G)                                                                 \
+    X(SetGougeReportMode, frame::G | frame::R)                                                               \
+    X(GetGougeReportMode, frame::G)                                                                          \
+    X(SetExcessReportMode, frame::G | frame::R)                                                              \
+    X(GetExcessReportMode, frame::G)                                                                         \
+    X(GetGougeList, frame::R)                                                                                \
+    X(SetCuttingTolerance, frame::G | frame::R)                                                              \
     /* Stock set-up, stock shapes and stock model settings. */                                               \
     X(SetStockCube, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                         \
     X(SetStockCylinder, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                     \

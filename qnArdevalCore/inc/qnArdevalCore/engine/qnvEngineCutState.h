@@ -59,7 +59,11 @@ public:
         ++collisionMeshMoves;
     }
 
+    // One target record of SetTargets: mesh, tolerances and colour.
+    void SetTargets(const misc::qnAutoPointer<cadcam::qnTMesh<float>>&, float, float, const float*) { ++targetRecords; }
+
     bool enabled = false;
+    std::uint64_t targetRecords = 0;
     std::uint64_t collisionMeshAdds = 0;
     std::uint64_t collisionMeshSafetyCalls = 0;
     std::uint64_t collisionMeshMoves = 0;

@@ -6,6 +6,7 @@
 #include <misc/qnstring.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class qnDravikArdeval;
@@ -45,7 +46,7 @@ class qnvSimulationList;
 class qnvSimulationPlayer;
 class qnvMeshCollisionChecker;
 class qnvTargetComparisonHandler;
-class qnvTargetSettings;
+struct qnvTargetSurface;
 class qnvParameters;
 class qnvCuttingNailCallback;
 class qnvStockCallbacks;
@@ -82,8 +83,8 @@ public:
     virtual const WorkpieceHolder& GetStockHolder() const = 0;
     virtual WorkpieceHolder& GetStockHolder() = 0;
     // Throw "Accessing QN_NULL pointer" without a target comparison handler.
-    virtual const qnvTargetSettings& GetTargetSettings() const = 0;
-    virtual qnvTargetSettings& GetTargetSettings() = 0;
+    virtual const std::map<std::int32_t, qnvTargetSurface>& GetTargetSettings() const = 0;
+    virtual std::map<std::int32_t, qnvTargetSurface>& GetTargetSettings() = 0;
     virtual const qnvSimulationList* GetSimulationList() const = 0;
     virtual qnvSimulationList* GetSimulationList() = 0;
     virtual const qnvSimulationPlayer* GetSimulationPlayer() const = 0;
@@ -95,7 +96,8 @@ public:
     virtual const qnvParameters* GetParameters() const = 0;
     virtual qnvParameters* GetParameters() = 0;
     virtual void GetRenderOptions(RenderOptions::RenderOptions& options) = 0;
-    virtual void SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>> target, bool keep) = 0;
+    // The public SetTarget.
+    virtual std::int32_t SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>> target, bool tryToCloseBorders) = 0;
     virtual qnDravikArdevalColorScheme* GetColorScheme(std::int32_t drawMode) = 0;
     virtual void SetMoveID(double moveId) = 0;
     virtual void SetDrawMode(std::int32_t mode) = 0;

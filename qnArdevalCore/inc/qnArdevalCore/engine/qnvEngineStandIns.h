@@ -33,14 +33,4 @@ public:
     [[noreturn]] static void GetCollidingChunkIds(qnvWorkpiece& stock, std::vector<::MoveCollidingChunks>& moves);
 };
 
-// Compares the stock with the targets; cleared with the engine's targets.
-class qnvTargetComparisonHandler
-{
-public:
-    virtual ~qnvTargetComparisonHandler() = default;
-    // Comparison results are stale once the stock changed.
-    virtual void Reset() {}
-    virtual void ClearResults() {}
-};
-
 } // namespace Ardeval

@@ -1,0 +1,405 @@
+#include <qnArdevalCore/comparison/qnvFieldWorkPieceComparerDistTool.h>
+
+#include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/EncodeGougeExcessValue.h>
+#include <qnArdevalCore/engine/qnAbortedOperationException.h>
+#include <qnArdevalCore/engine/qnvPullDownMesh.h>
+#include <qnArdevalCore/simulation/qnvCompactFloat.h>
+#include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+
+#include <misc/qnException.h>
+#include <misc/qnNullPointer.h>
+#include <misc/qnOmpExceptionCollector.h>
+#include <misc/qnThreadParams.h>
+#include <misc/qnTimer.h>
+
+#include <omp.h>
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace Ardeval
+{
+namespace
+{
+using Point = qnvWorkpieceComparer::Point;
+
+float FloatOfBits(std::uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+float Decode(std::int32_t word)
+{
+    return UnpackCompactFloat(word >> 7);
+}
+
+constexpr std::uint8_t kUnvisited = 254;
+constexpr std::uint8_t kDone = 255;
+constexpr std::uint8_t kInRegion = 1;
+} // namespace
+
+constexpr int qnvFieldWorkPieceComparerDistTool::kHilbertOrder[16][2];
+
+qnvFieldWorkPieceComparerDistTool::qnvFieldWorkPieceComparerDistTool(const Targets* targets, bool tryToCloseBorders)
+    : qnvFieldWorkPieceComparerDistTool(targets, tryToCloseBorders, &PrepareTargets)
+{
+}
+
+qnvFieldWorkPieceComparerDistTool::qnvFieldWorkPieceComparerDistTool(const Targets* targets, bool tryToCloseBorders,
+                                                                     WorkerBody body)
+    : qnvWorkpieceComparer(targets), m_tryToCloseBorders(tryToCloseBorders)
+{
+    StartWorker(std::move(body));
+    Update();
+}
+
+qnvFieldWorkPieceComparerDistTool::~qnvFieldWorkPieceComparerDistTool()
+{
+    // The worker writes the members below: it ends before they go.
+    try
+    {
+        JoinWorker();
+    }
+    catch (...)
+    {
+    }
+    m_pulledDownMeshes.clear();
+    m_nearestHit = misc::qnAutoPointer<NearestHit>();
+}
+
+void qnvFieldWorkPieceComparerDistTool::PrepareTargets(qnvWorkpieceComparer& comparer, const Targets* targets)
+{
+    auto& self = static_cast<qnvFieldWorkPieceComparerDistTool&>(comparer);
+    MeshMap meshes = targets != nullptr ? ReadTargetMeshes(*targets, self.m_keptMeshes) : MeshMap();
+    if (self.m_tryToCloseBorders)
+        for (auto& entry : meshes)
+        {
+            QNV_DEBUG_LINE(L"Starting pulldown for target mesh " << entry.first);
+            const qnvDurationLogger duration("Pulldown");
+            auto parameters = qnvPullDownMeshCreator<cadcam::qnTMesh<float>>::ReadEngineSettings();
+            // Close parallel curtains of a target are always merged for the comparison.
+            parameters.eliminateMatchingCloseParallelCurtains = true;
+            qnvFloatMeshPointer pulled = CreatePullDownMesh(*entry.second, parameters);
+            if (pulled.IsNull())
+                misc::ThrowNullPointerAccess();
+            self.m_pulledDownMeshes.push_back(pulled);
+            entry.second = pulled.Get();
+        }
+    self.CreateDistCalcMesh(meshes);
+    self.m_nearestHit = misc::qnAutoPointer<NearestHit>(new NearestHit(meshes));
+}
+
+float qnvFieldWorkPieceComparerDistTool::VerticalTest(const Point& point, std::int32_t& targetId) const
+{
+    if (m_nearestHit.IsNull())
+        misc::ThrowNullPointerAccess();
+    float s = 3e38f;
+    Point normal;
+    m_nearestHit->GetNearestHit(point, s, normal, targetId);
+    return s;
+}
+
+float qnvFieldWorkPieceComparerDistTool::GetPointDeviation(qnvWorkpiece& stock, const Point& point, Point& closest,
+                                                           Point& closestNormal, std::int32_t& targetId)
+{
+    JoinWorker();
+    if (static_cast<double>(point.z) <= static_cast<double>(stock.GetFieldOrigin().z) + 1e-6)
+        return FloatOfBits(static_cast<std::uint32_t>(kNoMaterial));
+    return ComputeDeviation(point, stock.GetPrecision(), closest, closestNormal, targetId);
+}
+
+float qnvFieldWorkPieceComparerDistTool::ComputeDeviation(const Point& p, float h, Point& closest,
+                                                          Point& closestNormal, std::int32_t& targetId) const
+{
+    std::int32_t idDist = 0;
+    const float d = QueryDistance(p, closest, closestNormal, idDist);
+    std::int32_t idIn = 0;
+    const bool inside = VerticalTest(p, idIn) < 0.0f;
+    Point v;
+    if (d != 0.0f)
+        v = Point((closest.x - p.x) / d, (closest.y - p.y) / d, (closest.z - p.z) / d);
+    else
+    {
+        v = closestNormal;
+        v.Normalize();
+    }
+    float result;
+    if (v.z == 0.0f && h > d)
+    {
+        // A wall closer than one spacing: the columns one spacing either side decide.
+        std::int32_t idA = 0, idB = 0;
+        const float sA = VerticalTest(p + v * h, idA);
+        const float sB = VerticalTest(p - v * h, idB);
+        const bool aIn = sA < 0.0f, bIn = sB < 0.0f;
+        if (inside)
+        {
+            result = -d;
+            targetId = idIn;
+            if (aIn != bIn)
+            {
+                std::int32_t idC = 0;
+                const float k = aIn ? -2.0f : 2.0f;
+                if (!(VerticalTest(p + v * (k * h), idC) < 0.0f))
+                    targetId = idDist;
+            }
+        }
+        else if (aIn && bIn)
+        {
+            result = (sA + sB) * 0.5f;
+            targetId = sA < sB ? idA : idB;
+        }
+        else
+        {
+            result = d;
+            targetId = idDist;
+        }
+    }
+    else if (!inside)
+    {
+        result = d;
+        targetId = idDist;
+    }
+    else if (h <= d)
+    {
+        result = -d;
+        targetId = idIn;
+    }
+    else if (v.z > 0.0f)
+    {
+        result = -d;
+        targetId = idDist;
+    }
+    else if (static_cast<double>(v.z) > kSteepDown)
+    {
+        Point across(v.x, v.y, 0.0f);
+        across.Normalize();
+        std::int32_t idA = 0, idB = 0;
+        const bool aIn = VerticalTest(p + across * h, idA) < 0.0f;
+        const bool bIn = VerticalTest(p - across * h, idB) < 0.0f;
+        result = -d;
+        targetId = aIn != bIn ? idDist : idIn;
+    }
+    else
+    {
+        result = -d;
+        targetId = idIn;
+    }
+    return result;
+}
+
+void qnvFieldWorkPieceComparerDistTool::MeasureNail(qnvFieldWorkpiece& stock, int i, int j, bool again) const
+{
+    std::int32_t& word = *stock.GetNailDeviation(i, j);
+    const float height = stock.GetNailHeight(i, j);
+    if (height <= 0.0f)
+    {
+        word = kNoMaterial;
+        return;
+    }
+    if (word != kNotComputed && !again)
+        return;
+    const auto& xy = stock.GetXYScalings();
+    const float z0 = stock.GetFieldOrigin().z;
+    const Point p(static_cast<float>(i) * xy[0].spacing + xy[0].origin,
+                  static_cast<float>(j) * xy[1].spacing + xy[1].origin, z0 + height);
+    float deviation = FloatOfBits(static_cast<std::uint32_t>(kNoMaterial));
+    std::int32_t targetId = 0;
+    if (static_cast<double>(p.z) > static_cast<double>(z0) + 1e-6)
+    {
+        Point closest, closestNormal;
+        deviation = ComputeDeviation(p, stock.GetPrecision(), closest, closestNormal, targetId);
+    }
+    EncodeGougeExcessValue(word, deviation, targetId);
+}
+
+void qnvFieldWorkPieceComparerDistTool::CalculateDeviations(qnvFieldWorkpiece& stock, qnIProgressHandlerBase* handler)
+{
+    JoinWorker();
+    qnPerformanceTimer timer;
+    timer.Start();
+    QNV_LOG_LINE(L"CalculateDeviations...");
+    if (m_outdated)
+    {
+        PrepareWorkpiece(stock);
+        stock.FlushPendingCuts();
+        const int nx = stock.GetNailCountX();
+        const int ny = stock.GetNailCountY();
+        const int groups = (ny + 3) / 4;
+        qnvLoopProgress inactive;
+        std::unique_ptr<qnvLoopProgress> active;
+        if (handler != nullptr)
+            active.reset(new qnvLoopProgress(handler, 1, groups, 0));
+        qnvLoopProgress& progress = active ? *active : inactive;
+        std::atomic<bool> keepGoing(true);
+        misc::qnOpenMPExceptionCollector collector;
+        const bool again = qnvEngineDebug::GetInstance()->m_3xGEShowDebug.value;
+        const std::int32_t threads = ConfiguredThreadCount();
+        QNV_DEBUG_LINE(L"omp_set_num_threads(" << threads << L")");
+#pragma omp parallel num_threads(threads)
+        {
+            const qnThreadPriorityGuard priority(true);
+#pragma omp for schedule(dynamic, 16)
+            for (int g = 0; g < groups; ++g)
+            {
+                if (!keepGoing.load(std::memory_order_relaxed))
+                    continue;
+                try
+                {
+                    const int row = 4 * g;
+                    for (int bx = 0; bx < nx; bx += 4)
+                        for (const auto& offset : kHilbertOrder)
+                        {
+                            const int i = bx + offset[0], j = row + offset[1];
+                            if (i < nx && j < ny)
+                                MeasureNail(stock, i, j, again);
+                        }
+                }
+                catch (const misc::qnException& e)
+                {
+                    collector.CollectException(e);
+                }
+                catch (const std::exception& e)
+                {
+                    collector.CollectStdException(e);
+                }
+                catch (...)
+                {
+                    collector.CollectUnknown();
+                }
+                progress.Update(g);
+                if (progress.IsAborted() && keepGoing.load(std::memory_order_relaxed))
+                    keepGoing.store(false, std::memory_order_relaxed);
+            }
+        }
+        collector.RethrowCollected();
+        progress.Finish();
+        if (keepGoing.load())
+            m_outdated = false;
+    }
+    const double seconds = timer.Stop();
+    QNV_LOG_LINE(L"CalculateDeviations done in: " << seconds << L"sec.");
+}
+
+void qnvFieldWorkPieceComparerDistTool::GetGougeReport(qnvFieldWorkpiece& stock, const qnvSimulationList& list,
+                                                       float deviationOffset,
+                                                       std::vector<ArdevalUtil::GougeReport>& report,
+                                                       qnIProgressHandlerBase* handler, bool isGouge)
+{
+    JoinWorker();
+    QNV_DEBUG_LINE(L"void GetGougeReport(float deviationOffset=" << deviationOffset << L", isGouge "
+                                                                 << (isGouge ? L"true" : L"false"));
+    qnPerformanceTimer timer;
+    timer.Start();
+    CalculateDeviations(stock, handler);
+    // A cancelled pass leaves nails unmeasured: no list is built from them.
+    if (m_outdated)
+        throw qnAbortedOperationException();
+    report.clear();
+    const int nx = stock.GetNailCountX(), ny = stock.GetNailCountY();
+    const int w = nx + 2, hgt = ny + 2;
+    const auto& xy = stock.GetXYScalings();
+    const float px = nx > 1 ? xy[0].length / static_cast<float>(nx - 1) : xy[0].spacing;
+    const float py = ny > 1 ? xy[1].length / static_cast<float>(ny - 1) : xy[1].spacing;
+    const Point origin = stock.GetFieldOrigin();
+    const float precision = stock.GetPrecision();
+    const bool cluster = qnvEngineDebug::GetInstance()->m_ClusterOnlyEqualOperationsInGougeList.value;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(w) * static_cast<std::size_t>(hgt));
+    const auto at = [w](int c, int r) { return static_cast<std::size_t>(r) * static_cast<std::size_t>(w) + c; };
+    const Targets* targets = GetTargets();
+    if (targets != nullptr)
+        for (const auto& target : *targets)
+        {
+            const std::int32_t id = target.first;
+            const float tolerance = isGouge ? target.second.gougeTolerance : target.second.excessTolerance;
+            const float threshold = tolerance + deviationOffset + precision / 1000.0f;
+            for (int r = 0; r < hgt; ++r)
+                for (int c = 0; c < w; ++c)
+                    mask[at(c, r)] = (r == 0 || c == 0 || r == hgt - 1 || c == w - 1) ? kDone : kUnvisited;
+            const auto candidate = [&](int c, int r)
+            {
+                const qnvVertexData& data = stock.GetNail(c - 1, r - 1).vertexData;
+                const std::int32_t word = data.deviation;
+                if (word == kNotComputed || word == kNoMaterial || (word & 127) != id)
+                    return false;
+                if (isGouge)
+                    return static_cast<std::uint32_t>(data.stamp) >= 4 && Decode(word) <= threshold;
+                return Decode(word) > threshold;
+            };
+            std::deque<std::pair<int, int>> queue;
+            const auto queueNeighbours = [&queue](int c, int r)
+            {
+                queue.emplace_back(c, r - 1);
+                queue.emplace_back(c - 1, r);
+                queue.emplace_back(c, r + 1);
+                queue.emplace_back(c + 1, r);
+            };
+            const auto take = [&](ArdevalUtil::GougeReport& record, int c, int r, std::int32_t operation)
+            {
+                const qnvSurfaceElement& nail = stock.GetNail(c - 1, r - 1);
+                record.deviation = Decode(nail.vertexData.deviation);
+                record.moveIndex =
+                    static_cast<std::int32_t>(static_cast<std::uint32_t>(nail.vertexData.stamp) / 4) - 1;
+                record.position[0] = origin.x + static_cast<float>(c - 1) * px;
+                record.position[1] = origin.y + static_cast<float>(r - 1) * py;
+                record.position[2] = origin.z + nail.height;
+                record.operationId = operation;
+            };
+            for (int r = 0; r < hgt; ++r)
+                for (int c = 0; c < w; ++c)
+                {
+                    if (mask[at(c, r)] != kUnvisited)
+                        continue;
+                    if (!candidate(c, r))
+                    {
+                        mask[at(c, r)] = kDone;
+                        continue;
+                    }
+                    mask[at(c, r)] = kInRegion;
+                    ArdevalUtil::GougeReport record;
+                    record.targetId = id;
+                    take(record, c, r, GetOperationId(&stock.GetNail(c - 1, r - 1).vertexData, list));
+                    queue.clear();
+                    queueNeighbours(c, r);
+                    while (!queue.empty())
+                    {
+                        const auto cell = queue.front();
+                        queue.pop_front();
+                        const int qc = cell.first, qr = cell.second;
+                        if (mask[at(qc, qr)] != kUnvisited)
+                            continue;
+                        if (!candidate(qc, qr))
+                        {
+                            mask[at(qc, qr)] = kDone;
+                            continue;
+                        }
+                        const std::int32_t operation = GetOperationId(&stock.GetNail(qc - 1, qr - 1).vertexData, list);
+                        const bool mayJoin = isGouge ? operation == record.operationId
+                                                     : operation == 0 || record.operationId == 0 ||
+                                                           operation == record.operationId;
+                        // Another operation's nail waits for a region of its own.
+                        if (!mayJoin && cluster)
+                            continue;
+                        mask[at(qc, qr)] = kInRegion;
+                        const float deviation = Decode(stock.GetNail(qc - 1, qr - 1).vertexData.deviation);
+                        if (isGouge ? deviation < record.deviation : deviation > record.deviation)
+                            take(record, qc, qr, operation);
+                        queueNeighbours(qc, qr);
+                    }
+                    report.push_back(record);
+                }
+        }
+    const double seconds = timer.Stop();
+    QNV_DEBUG_LINE(L"void GetGougeReport() - done in " << seconds << L"sec.");
+}
+} // namespace Ardeval
