@@ -65,14 +65,14 @@ struct LinesDispatch final : qnvAbstractRendererVisitor
 
 void qnvRenderLinesToAbstractHandler::AddLine(const Point& start, const Point& end)
 {
-    m_points.push_back(start);
+    m_points.PushBack(start);
     try
     {
-        m_points.push_back(end);
+        m_points.PushBack(end);
     }
     catch (...)
     {
-        m_points.pop_back();
+        m_points.PopBack();
         throw;
     }
 }
@@ -104,7 +104,7 @@ void qnvRenderLinesToAbstractHandler::ToRecords(qnvAbstractRenderer& target, std
             }
         target.SetLines(group, lines.data(), m);
     }
-    m_points.clear();
+    m_points.Clear();
 }
 
 void qnvRenderLinesToAbstractHandler::ToIndexed(qnvIndexedAbstractRenderer& target, std::int32_t group)
@@ -126,7 +126,7 @@ void qnvRenderLinesToAbstractHandler::ToIndexed(qnvIndexedAbstractRenderer& targ
         }
         target.SetLines(group, vertices.data(), vertices.size(), false, nullptr, 0);
     }
-    m_points.clear();
+    m_points.Clear();
 }
 
 // ---- triangles ---------------------------------------------------------------
@@ -191,15 +191,15 @@ void qnvRenderTrianglesToAbstractHandler::AddTriangle(const Point& p0, const qnv
                 v.position[a] = (*points[c])[std::size_t(a)];
                 v.normal[a] = data[c]->normal[a];
             }
-            m_vertices.push_back(v);
+            m_vertices.PushBack(v);
         }
         for (int c = 0; c < 3; ++c)
-            m_data.push_back(*data[c]);
+            m_data.PushBack(*data[c]);
     }
     catch (...)
     {
-        m_vertices.resize(before);
-        m_data.resize(before);
+        m_vertices.Resize(before);
+        m_data.Resize(before);
         throw;
     }
 }
@@ -214,8 +214,8 @@ void qnvRenderTrianglesToAbstractHandler::ForwardToRendererAndClear(qnvAbstractR
 
 void qnvRenderTrianglesToAbstractHandler::Clear()
 {
-    m_vertices.clear();
-    m_data.clear();
+    m_vertices.Clear();
+    m_data.Clear();
 }
 
 // Colours every stored vertex and computes its attributes when the mask asks
@@ -256,8 +256,10 @@ void qnvRenderTrianglesToAbstractHandler::ToRecords(qnvAbstractRenderer& target,
         return;
     }
     const std::uint32_t mask = static_cast<std::uint32_t>(options.renderFlags) & 0x3Fu;
-    std::vector<qnvRenderTriangle> triangles(t);
-    std::vector<std::int32_t> codes(m_packedColors ? 3 * t : 0);
+    std::vector<qnvRenderTriangle>& triangles = m_recordOutput;
+    std::vector<std::int32_t>& codes = m_codes;
+    triangles.resize(t);
+    codes.resize(m_packedColors ? 3 * t : 0);
     m_records.clear();
     m_records.reserve(mask != 0 ? 3 * t : 0);
     Collect(options, [&](std::size_t i, std::uint32_t packed) {
@@ -304,7 +306,8 @@ void qnvRenderTrianglesToAbstractHandler::ToIndexed(qnvIndexedAbstractRenderer& 
         return;
     }
     const std::uint32_t mask = static_cast<std::uint32_t>(options.renderFlags) & 0x3Fu;
-    std::vector<qnvTriangleVertex> vertices(3 * t);
+    std::vector<qnvTriangleVertex>& vertices = m_vertexOutput;
+    vertices.resize(3 * t);
     m_records.clear();
     m_records.reserve(mask != 0 ? 3 * t : 0);
     Collect(options, [&](std::size_t i, std::uint32_t packed) {

@@ -27,7 +27,6 @@ using namespace Ardeval;
 using ArdevalUtil::qnvTriangleVertex;
 using GL = ArdevalUtil::qnGLFunctions;
 
-constexpr unsigned kTexture2d = 0x0DE1;
 
 qnvTextureParameters Parameters(const std::string& projected = "no-such-projected.png",
                                 const std::string& planar = "no-such-planar.png")

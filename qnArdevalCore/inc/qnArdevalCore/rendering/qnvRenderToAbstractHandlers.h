@@ -24,7 +24,6 @@
 #include <cadcam/qnTPoint.h>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -32,6 +31,32 @@ namespace Ardeval
 {
 class qnvVertexDataVisualizer;
 class qnBasicEdgeVertexDataFilter;
+
+// An append-only sequence in blocks of 4096 entries: stored entries never
+// move, and Clear keeps the blocks for the next round.
+template <typename T> class qnvBlockList
+{
+public:
+    static constexpr std::size_t kBlock = 4096;
+
+    void PushBack(const T& value)
+    {
+        if (m_size == m_blocks.size() * kBlock)
+            m_blocks.emplace_back(new T[kBlock]);
+        m_blocks[m_size / kBlock][m_size % kBlock] = value;
+        ++m_size;
+    }
+    void PopBack() { --m_size; }
+    void Resize(std::size_t size) { m_size = size < m_size ? size : m_size; }
+    T& operator[](std::size_t n) { return m_blocks[n / kBlock][n % kBlock]; }
+    const T& operator[](std::size_t n) const { return m_blocks[n / kBlock][n % kBlock]; }
+    std::size_t size() const { return m_size; }
+    void Clear() { m_size = 0; }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    std::size_t m_size = 0;
+};
 
 // The members both handlers share: the visualiser that colours (the owned
 // default one until SetVisualizer) and the vertex filter (none at first).
@@ -73,7 +98,7 @@ private:
     void ToIndexed(ArdevalUtil::qnvIndexedAbstractRenderer& target, std::int32_t group);
     void ToRecords(ArdevalUtil::qnvAbstractRenderer& target, std::int32_t group);
 
-    std::deque<Point> m_points;
+    qnvBlockList<Point> m_points;
 };
 
 class qnvRenderTrianglesToAbstractHandler : public qnvRenderToAbstractHandlerBase
@@ -111,10 +136,13 @@ private:
                    const RenderOptions::RenderOptions& options);
     void Clear();
 
-    std::deque<ArdevalUtil::qnvTriangleVertex> m_vertices;
-    std::deque<qnvVertexData> m_data;
+    qnvBlockList<ArdevalUtil::qnvTriangleVertex> m_vertices;
+    qnvBlockList<qnvVertexData> m_data;
     // Scratch of one hand-over, kept for the next.
     std::vector<qnvVertexAttributes> m_records;
     ArdevalUtil::qnvTriangleAttributeArrays m_arrays;
+    std::vector<ArdevalUtil::qnvRenderTriangle> m_recordOutput;
+    std::vector<std::int32_t> m_codes;
+    std::vector<ArdevalUtil::qnvTriangleVertex> m_vertexOutput;
 };
 } // namespace Ardeval
