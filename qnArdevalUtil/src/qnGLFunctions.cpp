@@ -23,7 +23,7 @@ const qnGLFallback kEntryFallbacks[] = {QN_GL_BULK_ENTRY_POINTS(QN_GL_ENTRY_FALL
 #undef QN_GL_ENTRY_FALLBACK
 
 static_assert(sizeof(kEntryNames) / sizeof(kEntryNames[0]) == qnGLEntry::Count, "one name per slot");
-static_assert(qnGLEntry::BulkCount == 69 && qnGLEntry::Count == 96, "69 bulk and 27 lazy entry points");
+static_assert(qnGLEntry::BulkCount == 69 && qnGLEntry::Count == 97, "69 bulk and 28 lazy entry points");
 
 const char* const kNotSelected =
     "GL context not selected. Create an instance of qnGLFunctions::ScopedLock before using qnGLFunctions";

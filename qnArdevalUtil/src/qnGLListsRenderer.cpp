@@ -104,15 +104,20 @@ bool qnGLList::IsValid() const
 
 void qnGLList::Begin(unsigned mode)
 {
+    Open();
+    GL::glBegin(mode);
+}
+
+void qnGLList::Open()
+{
     bool open = true;
     if (!IsValid())
     {
         ReportError(kCannotCompile);
-        open = GL::glIsList(m_name) != GL::GL_FALSE;
+        open = !BelongsToOtherContext() && GL::glIsList(m_name) != GL::GL_FALSE;
     }
     if (open)
         GL::glNewList(m_name, GL::GL_COMPILE);
-    GL::glBegin(mode);
 }
 
 void qnGLList::BeginLines()
@@ -128,10 +133,15 @@ void qnGLList::BeginTriangles()
 void qnGLList::End()
 {
     GL::glEnd();
+    Close();
+}
+
+void qnGLList::Close()
+{
     if (!IsValid())
     {
         ReportError(kCannotCompile);
-        if (GL::glIsList(m_name) == GL::GL_FALSE)
+        if (BelongsToOtherContext() || GL::glIsList(m_name) == GL::GL_FALSE)
             return;
     }
     GL::glEndList();
@@ -142,6 +152,9 @@ void qnGLList::Call() const
     if (!IsValid())
     {
         ReportError("Error! Cannot call invalid qnGLList");
+        // The name means another context's list here.
+        if (BelongsToOtherContext())
+            return;
         if (GL::glIsList(m_name) == GL::GL_FALSE)
         {
             ReportError("Error! GL List is CRITICALLY invalid");
@@ -291,6 +304,13 @@ void qnGLListsManager::PrepareList(qnGLList& list)
 }
 
 // --- render target ---
+
+void qnGLListsRenderer::CheckTriangleGroup(const char* operation, const qnvTriangleVertex* vertices,
+                                           std::size_t vertexCount, bool indexed, const std::uint32_t* indices,
+                                           std::size_t indexCount)
+{
+    CheckGroup(operation, vertices, vertexCount, indexed, indices, indexCount);
+}
 
 void qnGLListsRenderer::SetGroupVisibility(std::int32_t groupId, bool visible)
 {

@@ -287,6 +287,12 @@ void qnGLResource::ReportError(const char* text) const
         GlobalErrorHandler.Report(text, 0);
 }
 
+bool qnGLResource::BelongsToOtherContext() const
+{
+    return m_manager != nullptr && m_manager->IsInitialised() &&
+           !m_manager->GetOwnerIdentity().SameContext(qnGLContextIdentity::Current());
+}
+
 void qnGLResource::ThrowNoCopyException()
 {
     throw misc::qnException(

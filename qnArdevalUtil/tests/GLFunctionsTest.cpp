@@ -76,13 +76,13 @@ TEST(GLFunctions, EntryPointListsHoldTheDocumentedNames)
     const std::vector<std::string> bulk = gltest::BulkNames();
     ASSERT_EQ(69u, bulk.size());
     ASSERT_EQ(69, qnGLEntry::BulkCount);
-    ASSERT_EQ(96, qnGLEntry::Count);
+    ASSERT_EQ(97, qnGLEntry::Count);
     for (int k = 0; k < qnGLEntry::BulkCount; ++k)
         EXPECT_EQ(bulk[std::size_t(k)], qnGLEntry::Name(k));
     const std::vector<std::string> lazy = {
         "glBitmap",     "glBlendFunc",  "glCallList",   "glColor4fv",  "glColor4ub",  "glCullFace",
         "glDepthFunc",  "glDrawArrays", "glDrawBuffer", "glDrawPixels", "glEndList",  "glFinish",
-        "glIsBuffer",   "glIsList",     "glLineWidth",  "glMultiTexCoord2f", "glNewList", "glOrtho",
+        "glIsBuffer",   "glIsList",     "glIsTexture",  "glLineWidth",  "glMultiTexCoord2f", "glNewList", "glOrtho",
         "glPointSize",  "glReadPixels", "glRotated",    "glRotatef",   "glTranslated", "glVertex3d",
         "gluLookAt",    "gluProject",   "gluUnProject"};
     for (std::size_t k = 0; k < lazy.size(); ++k)

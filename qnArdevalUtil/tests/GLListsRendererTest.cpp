@@ -268,8 +268,11 @@ TEST(GLListsRenderer, InvalidListsReportToTheirManager)
     EXPECT_EQ((std::vector<std::string>{"Error! Cannot compile invalid qnGLList",
                                         "Error! Cannot compile invalid qnGLList"}),
               capture.Lines());
-    EXPECT_EQ(std::vector<std::string>{"glNewList 1 4864"}, gl.CallsOf("glNewList")) << "GL still knows the name";
-    EXPECT_EQ(std::vector<std::string>{"glEndList"}, gl.CallsOf("glEndList"));
+    // The names are the other context's: a list of the same name here is
+    // neither replaced nor called, and the triangles are drawn at once.
+    EXPECT_TRUE(gl.CallsOf("glNewList").empty());
+    EXPECT_TRUE(gl.CallsOf("glEndList").empty());
+    EXPECT_EQ(1u, gl.CallsOf("glBegin").size());
 
     capture.Clear();
     gl.ClearCalls();
@@ -278,7 +281,7 @@ TEST(GLListsRenderer, InvalidListsReportToTheirManager)
     EXPECT_EQ((std::vector<std::string>{"Error! Cannot call invalid qnGLList",
                                         "Error! Cannot call glListBase on a base of the invalid qnGLListArray"}),
               capture.Lines());
-    EXPECT_EQ((std::vector<std::string>{"glIsList 2", "glCallList 2", "glIsList 3", "glListBase 3"}), gl.Calls());
+    EXPECT_EQ((std::vector<std::string>{"glIsList 3", "glListBase 3"}), gl.Calls());
 
     // Names GL does not know: nothing is called.
     gl.lists.clear();
@@ -287,7 +290,7 @@ TEST(GLListsRenderer, InvalidListsReportToTheirManager)
     list.Call();
     range.SetListBase();
     renderer.SetTriangles(1, vertices.data(), 3, false, nullptr, 0, nullptr);
-    EXPECT_EQ((std::vector<std::string>{"Error! Cannot call invalid qnGLList", "Error! GL List is CRITICALLY invalid",
+    EXPECT_EQ((std::vector<std::string>{"Error! Cannot call invalid qnGLList",
                                         "Error! Cannot call glListBase on a base of the invalid qnGLListArray",
                                         "Error! Cannot compile invalid qnGLList",
                                         "Error! Cannot compile invalid qnGLList"}),

@@ -173,7 +173,59 @@ void RecGenTextures(GLsizei n, GLuint* names)
 {
     Rec(Text("glGenTextures", n));
     for (GLsizei k = 0; k < n; ++k)
+    {
         names[k] = g_activeRecorder != nullptr ? g_activeRecorder->nextName++ : 0;
+        if (g_activeRecorder != nullptr)
+            g_activeRecorder->textures.insert(names[k]);
+    }
+}
+unsigned char RecIsTexture(GLuint name)
+{
+    Rec(Text("glIsTexture", name));
+    return g_activeRecorder != nullptr && g_activeRecorder->textures.count(name) != 0 ? 1 : 0;
+}
+void RecColor4f(float r, float g, float b, float a)
+{
+    Rec(Text("glColor4f", r, g, b, a));
+}
+void RecNormal3f(float x, float y, float z)
+{
+    Rec(Text("glNormal3f", x, y, z));
+}
+void RecVertex3f(float x, float y, float z)
+{
+    Rec(Text("glVertex3f", x, y, z));
+}
+void RecGetIntegerv(GLenum name, GLint* value)
+{
+    Rec(Text("glGetIntegerv", name));
+    // GL_MAX_TEXTURE_UNITS.
+    if (name == 0x84E2 && g_activeRecorder != nullptr)
+        *value = g_activeRecorder->textureUnits;
+}
+void RecActiveTexture(GLenum unit)
+{
+    Rec(Text("glActiveTexture", unit));
+}
+void RecActiveTextureARB(GLenum unit)
+{
+    Rec(Text("glActiveTextureARB", unit));
+}
+void RecMultiTexCoord2f(GLenum unit, float s, float t)
+{
+    Rec(Text("glMultiTexCoord2f", unit, s, t));
+}
+void RecMultiTexCoord2fARB(GLenum unit, float s, float t)
+{
+    Rec(Text("glMultiTexCoord2fARB", unit, s, t));
+}
+void RecTexEnvi(GLenum target, GLenum name, GLint value)
+{
+    Rec(Text("glTexEnvi", target, name, value));
+}
+void RecDisable(GLenum cap)
+{
+    Rec(Text("glDisable", cap));
 }
 void RecBindTexture(GLenum target, GLuint name)
 {
@@ -183,7 +235,11 @@ void RecDeleteTextures(GLsizei n, const GLuint* names)
 {
     std::string call = Text("glDeleteTextures", n);
     for (GLsizei k = 0; k < n; ++k)
+    {
         call += " " + std::to_string(names[k]);
+        if (g_activeRecorder != nullptr)
+            g_activeRecorder->textures.erase(names[k]);
+    }
     Rec(call);
 }
 void RecEnable(GLenum cap)
@@ -360,6 +416,17 @@ RecordingGL::RecordingGL() : m_previousRecorder(g_activeRecorder)
         {"glDeleteTextures", AsProc(&RecDeleteTextures)},
         {"glEnable", AsProc(&RecEnable)},
         {"glClear", AsProc(&RecClear)},
+        {"glIsTexture", AsProc(&RecIsTexture)},
+        {"glColor4f", AsProc(&RecColor4f)},
+        {"glNormal3f", AsProc(&RecNormal3f)},
+        {"glVertex3f", AsProc(&RecVertex3f)},
+        {"glGetIntegerv", AsProc(&RecGetIntegerv)},
+        {"glActiveTexture", AsProc(&RecActiveTexture)},
+        {"glActiveTextureARB", AsProc(&RecActiveTextureARB)},
+        {"glMultiTexCoord2f", AsProc(&RecMultiTexCoord2f)},
+        {"glMultiTexCoord2fARB", AsProc(&RecMultiTexCoord2fARB)},
+        {"glTexEnvi", AsProc(&RecTexEnvi)},
+        {"glDisable", AsProc(&RecDisable)},
     };
 }
 

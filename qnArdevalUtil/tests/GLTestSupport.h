@@ -92,8 +92,9 @@ private:
 };
 
 // A test loader whose entry points record every call (name and arguments)
-// and keep fake GL names: glGenLists and glGenBuffers hand out 1, 2, ...,
-// glIsList and glIsBuffer answer for names handed out and not deleted.
+// and keep fake GL names: glGenLists, glGenBuffers and glGenTextures hand
+// out 1, 2, ..., glIsList, glIsBuffer and glIsTexture answer for names
+// handed out and not deleted.
 class RecordingGL : public TestPlatform
 {
 public:
@@ -109,6 +110,10 @@ public:
     std::uint32_t nextName = 1;
     std::set<std::uint32_t> lists;
     std::set<std::uint32_t> buffers;
+    // Handed out by glGenTextures and not deleted: what glIsTexture knows.
+    std::set<std::uint32_t> textures;
+    // What glGetIntegerv answers for GL_MAX_TEXTURE_UNITS.
+    int textureUnits = 4;
 
 private:
     mutable std::mutex m_callMutex;

@@ -127,7 +127,7 @@ double qnvVolumeComputation::TileVolume(const qnvHeightField2d& field, RangeI na
     for (int j = nailsY.begin; j < nailsY.end; ++j)
     {
         const bool borderRow = j == 0 || j == lastY;
-        const qnvSurfaceElement* row = elements + field.Index(0, j);
+        const qnvSurfaceElement* row = elements + field.GetLinearIndex2d(0, j);
         for (int i = nailsX.begin; i < nailsX.end; ++i)
         {
             // A nail without material contributes nothing, whatever its top says.

@@ -11,6 +11,7 @@
 #include <qnArdevalCore/engine/qnAbortedOperationException.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
@@ -193,7 +194,8 @@ void qnvEngine::RenderThreeDirectionStock(qnvExtFieldWorkpiece& stock, ArdevalUt
     if (quality > 0.0f)
     {
         QNV_DEBUG_LINE(L"Render - decimation quality " << quality);
-        ThrowNotBuilt("qnvRenderTrianglesToOpenMeshConverter::RenderTriangles");
+        RenderDecimatedThreeDirectionStock(stock, renderer, quality, m_parameters->IsFastMeshDecimation());
+        return;
     }
     qnRendererSubvolumeSelector selector(stock, &renderer, false, false, qnRendererSubvolumeSelector::Everything());
     const qnTriangulationFilter filter =

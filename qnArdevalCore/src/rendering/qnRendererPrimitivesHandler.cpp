@@ -3,6 +3,7 @@
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvGEDistanceProxy.h>
 #include <qnArdevalCore/rendering/qnvVertexAttributes.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -53,25 +54,7 @@ struct AttributeScratch
     static void Fill(qnvTriangleAttributeArrays& arrays, std::uint32_t mask,
                      const std::vector<qnvVertexAttributes>& records, qnvTriangleAttributes& out)
     {
-        const std::uint32_t count = mask != 0 ? static_cast<std::uint32_t>(records.size()) : 0u;
-        arrays.Reset(mask, count);
-        out = arrays.Get();
-        for (std::uint32_t n = 0; n < count; ++n)
-        {
-            const qnvVertexAttributes& r = records[n];
-            if (out.attribute0 != nullptr)
-                out.attribute0[n] = r.deviation;
-            if (out.attribute1 != nullptr)
-                out.attribute1[n] = r.operationId;
-            if (out.attribute2 != nullptr)
-                out.attribute2[n] = r.moveFlag ? 1 : 0;
-            if (out.attribute3 != nullptr)
-                out.attribute3[n] = r.chunkId;
-            if (out.attribute4 != nullptr)
-                out.attribute4[n] = r.second;
-            if (out.attribute5 != nullptr)
-                out.attribute5[n] = r.third;
-        }
+        FillTriangleAttributes(arrays, mask, records, out);
     }
 };
 
@@ -159,15 +142,20 @@ void qnRendererPrimitivesHandler::RenderTriangles(const Brenvik::BuildCubeTriang
     if (request != 0)
         lookup = m_stock->GetChunkDetection().GetGlobalChunkIdLookup();
 
+    qnvGEDistanceProxy* proxy = nullptr;
+    if ((request & 0x01u) != 0 && m_stock->GetEngineSharedData().Get() != nullptr)
+        proxy = m_stock->GetEngineSharedData()->GetActiveDistanceProxy().Get();
+
     AttributeScratch scratch;
     auto compute = [&](const Brenvik::CubeTriangleVertex& v) {
         qnvVertexAttributes record;
         if (request != 0 && v.vertexData != nullptr)
         {
-            // No deviation provider writes back, so a copy is enough.
+            // The stock's vertex data stays as the preparation left it: a
+            // deviation computed here serves this hand-over only.
             qnvVertexData data = *v.vertexData;
-            FillVertexAttributes(v.edge() == 99, v.position, v.normal, data, request, nullptr, m_moves,
-                                 &lookup, record);
+            FillVertexAttributes(v.edge() == 99, v.position, v.normal, data, request, proxy, m_moves, &lookup,
+                                 record);
         }
         else if (request != 0)
             record = qnvVertexAttributes{0.0f, 0, false, 0, 0, 0};

@@ -117,13 +117,10 @@ ArdevalUtil::qnvAbstractRendererBase& qnvGLRenderTarget::GetRenderer()
     return m_bufferRenderer;
 }
 
-void qnvGLRenderTarget::SetTexturing(const void* textures, std::uint32_t textureColor, std::uint32_t untexturedColor,
-                                     bool useUntexturedColor)
+void qnvGLRenderTarget::SetTexturing(qnvWorkpieceTexture* textures, std::uint32_t textureColor,
+                                     std::uint32_t untexturedColor, bool useUntexturedColor)
 {
-    m_textures = textures;
-    m_textureColor = textureColor;
-    m_untexturedColor = untexturedColor;
-    m_useUntexturedColor = useUntexturedColor;
+    m_listsRenderer.SetTexturing(textures, textureColor, untexturedColor, useUntexturedColor);
 }
 
 void qnvGLRenderTarget::SetResourceManager(ArdevalUtil::qnGLResourceManager* manager)

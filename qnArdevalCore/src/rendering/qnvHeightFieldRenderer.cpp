@@ -29,10 +29,10 @@ void qnvHeightFieldRenderer::RenderBottomFace(qnvWorkpiece& stock, const float (
     if (m_visualizer == nullptr)
         misc::ThrowNullPointerAccess();
     const int countX = stock.GetNailCountX(), countY = stock.GetNailCountY();
-    // The default colour counts as sent, so a corner of that colour sends none.
-    const std::uint32_t defaultColor = m_visualizer->GetDefaultColorWord();
-    SendColor(defaultColor);
-    m_lastColor = defaultColor;
+    // The default colour goes out without touching the cache: the first
+    // corner of a call sends its own colour unless the previous call's last
+    // corner had the same.
+    SendColor(m_visualizer->GetDefaultColorWord());
     GL::glNormal3f(0.0f, 0.0f, 1.0f);
     GL::glBegin(GL::GL_QUADS);
     const int corners[4][2] = {{0, 0}, {countX - 1, 0}, {countX - 1, countY - 1}, {0, countY - 1}};

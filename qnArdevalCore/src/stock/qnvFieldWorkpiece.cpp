@@ -280,7 +280,7 @@ void qnvFieldWorkpiece::Initialize(const Box& box, float precision, bool)
     const Scaling xy[2] = {Scaling(nailsX, size.x / static_cast<float>(nailsX - 1), size.x, box.min.x),
                            Scaling(nailsY, size.y / static_cast<float>(nailsY - 1), size.y, box.min.y)};
     const Box fieldBox(box.min, box.max);
-    m_heightField.Build(xy[0], xy[1], box.min.z);
+    m_heightField.Init(xy[0], xy[1], box.min.z);
     SetWorld(xy, std::max(xy[0].spacing, xy[1].spacing), box, fieldBox, size);
     InitRasterGrid(m_rasterGrid, nailsX, nailsY, size.z, Point(0.0f, 0.0f, 0.0f), size,
                    m_heightField.GetElements().data(), 0);

@@ -1,13 +1,15 @@
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
 
 #include <misc/qnException.h>
+#include <misc/qnstring.h>
 
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 
 namespace Ardeval
 {
-void qnvHeightField2d::Build(const Scaling& x, const Scaling& y, float baseHeight)
+void qnvHeightField2d::Init(const Scaling& x, const Scaling& y, float baseHeight)
 {
     // A failed build leaves an empty grid, never scalings without elements.
     *this = qnvHeightField2d();
@@ -24,6 +26,14 @@ void qnvHeightField2d::Build(const Scaling& x, const Scaling& y, float baseHeigh
     catch (const std::bad_alloc&)
     {
         throw misc::qnException(0, L"Not enough memory for the 2d height-field.");
+    }
+    catch (const std::length_error&)
+    {
+        throw misc::qnException(0, L"Not enough memory for the 2d height-field.");
+    }
+    catch (const std::exception& error)
+    {
+        throw misc::qnException(0, misc::AnsiToWide(error.what()));
     }
     m_x = x;
     m_y = y;

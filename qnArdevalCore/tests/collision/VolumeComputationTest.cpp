@@ -107,7 +107,7 @@ TEST(VolumeGrid, FlatHeightFieldCountsItsBorderHalf)
     {
         SCOPED_TRACE(std::to_string(c.nx) + "x" + std::to_string(c.ny));
         qnvHeightField2d field;
-        field.Build(Axis(c.nx, c.sx), Axis(c.ny, c.sy), 0.0f);
+        field.Init(Axis(c.nx, c.sx), Axis(c.ny, c.sy), 0.0f);
         for (Ardeval::qnvSurfaceElement& e : field.GetElements())
             e.height = c.h;
         VolumeGrid grid;
@@ -207,13 +207,13 @@ TEST(VolumeGrid, AFineFieldSumsToItsNailsWithoutDrift)
     const int n = 2001;
     const float spacing = 0.05f;
     qnvHeightField2d field;
-    field.Build(Axis(n, spacing), Axis(n, spacing), 0.0f);
+    field.Init(Axis(n, spacing), Axis(n, spacing), 0.0f);
     long double oracleSum = 0.0L;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
         {
             const float h = 20.0f - 2.0f * float((i * 7 + j * 13) % 97) / 97.0f;
-            field.GetElements()[std::size_t(field.Index(i, j))].height = h;
+            field.GetElements()[std::size_t(field.GetLinearIndex2d(i, j))].height = h;
             const bool border = i == 0 || j == 0 || i == n - 1 || j == n - 1;
             oracleSum += border ? 0.5L * h : (long double)h;
         }

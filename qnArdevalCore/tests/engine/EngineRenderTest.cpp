@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -542,13 +543,32 @@ TEST_P(EngineRender, OnlyTheReachedGroupsComeAgainAndAnAbortResetsTheRenderData)
     EXPECT_EQ(all.size(), renderer.triangleGroups.size()) << "after an abort every group comes again";
     engine->SetProgressHandler(nullptr);
 
+    renderer.Clear();
+    engine->ForceRedraw();
+    engine->Render(&renderer);
+    const std::size_t plainVertices = renderer.vertexCount;
+    const std::set<std::int32_t> plainGroups = renderer.triangleGroups;
     engine->GetParameters()->experimentalSettings.m_decimationQuality = 0.5f;
-    const std::string text = testsupport::ThrownText([&] { engine->Render(&renderer); });
+    renderer.Clear();
+    engine->ForceRedraw();
+    EXPECT_NO_THROW(engine->Render(&renderer));
     if (GetParam() == 3)
     {
-        EXPECT_EQ("Not available in this engine: qnvRenderTrianglesToOpenMeshConverter::RenderTriangles", text);
+        // One welded, decimated group instead of the sub-volumes' groups.
+        ASSERT_EQ(1u, renderer.triangleGroups.size());
+        EXPECT_EQ(0u, plainGroups.count(*renderer.triangleGroups.begin()));
+        EXPECT_GT(renderer.vertexCount, 0u);
+        EXPECT_LT(renderer.vertexCount, plainVertices);
+        for (std::int32_t id : plainGroups)
+            EXPECT_NE(renderer.deleted.end(), std::find(renderer.deleted.begin(), renderer.deleted.end(), id));
     }
     engine->GetParameters()->experimentalSettings.m_decimationQuality = 0.0f;
+    if (GetParam() == 3)
+    {
+        renderer.Clear();
+        engine->Render(&renderer);
+        EXPECT_EQ(plainGroups, renderer.triangleGroups) << "the plain drawing comes back whole";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, EngineRender, ::testing::Values(1, 3));

@@ -1,6 +1,7 @@
 // The primitives handlers of the mesh output: degenerate counting, the tag of
 // a triangle from its corners, per-tag meshes, the STL stream, vertex sharing
 // of the OpenMesh converter and the joining of curtain meshes.
+#include "ScopedSettingSupport.h"
 #include "SettingsTestSupport.h"
 
 // OpenMesh's property arrays grow by a copy of a default vector, whose
@@ -19,14 +20,18 @@
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
+#include <qnArdevalUtil/qnvAbstractRenderer.h>
+#include <testsupport/ThrownText.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace PrimitivesHandlerTest
@@ -408,5 +413,271 @@ TEST(JoinOpenMeshesToFloatMesh, EmptyListLeavesTheResult)
     const cadcam::qnTMesh<float>* before = result.Get();
     JoinOpenMeshesToFloatMesh(qnvCurtainList(), 1, result);
     EXPECT_EQ(before, result.Get());
+}
+// ---- drawing the welded mesh ------------------------------------------------
+
+// Every call, with copies of what it received.
+class MeshRecordTarget final : public ArdevalUtil::qnvAbstractRenderer
+{
+public:
+    void SetGroupVisibility(std::int32_t, bool) override { calls.push_back("visibility"); }
+    void DeleteGroup(std::int32_t id) override
+    {
+        calls.push_back("delete");
+        group = id;
+    }
+    void SetTriangles(std::int32_t id, const ArdevalUtil::qnvRenderTriangle* t, std::size_t n) override
+    {
+        calls.push_back("flush");
+        group = id;
+        flushed.assign(t, t + n);
+    }
+    void SetTriangles(std::int32_t id, const ArdevalUtil::qnvRenderTriangle* t, std::size_t n,
+                      const ArdevalUtil::qnvTriangleAttributes* a) override
+    {
+        calls.push_back("triangles");
+        group = id;
+        triangles.assign(t, t + n);
+        attributeCount = a != nullptr ? a->count : 99u;
+        attributesNull = a != nullptr && a->attribute0 == nullptr && a->attribute1 == nullptr &&
+                         a->attribute2 == nullptr && a->attribute3 == nullptr && a->attribute4 == nullptr &&
+                         a->attribute5 == nullptr;
+    }
+    void SetLines(std::int32_t, const ArdevalUtil::qnvRenderLine*, std::size_t) override { calls.push_back("lines"); }
+
+    std::vector<std::string> calls;
+    std::int32_t group = 0;
+    std::vector<ArdevalUtil::qnvRenderTriangle> flushed, triangles;
+    std::uint32_t attributeCount = 99u;
+    bool attributesNull = false;
+};
+
+class MeshIndexedTarget final : public ArdevalUtil::qnvIndexedAbstractRenderer
+{
+public:
+    void SetGroupVisibility(std::int32_t, bool) override {}
+    void DeleteGroup(std::int32_t) override { calls.push_back("delete"); }
+    void SetTriangles(std::int32_t, const ArdevalUtil::qnvTriangleVertex*, std::size_t, bool, const std::uint32_t*,
+                      std::size_t) override
+    {
+        calls.push_back("flush");
+    }
+    void SetTriangles(std::int32_t, const ArdevalUtil::qnvTriangleVertex* v, std::size_t n, bool isIndexed,
+                      const std::uint32_t* i, std::size_t indexCount,
+                      const ArdevalUtil::qnvTriangleAttributes* a) override
+    {
+        calls.push_back("triangles");
+        vertices.assign(v, v + n);
+        indexed = isIndexed;
+        indices.assign(i, i + indexCount);
+        attributeCount = a != nullptr ? a->count : 99u;
+    }
+    void SetLines(std::int32_t, const ArdevalUtil::qnvLineVertex*, std::size_t, bool, const std::uint32_t*,
+                  std::size_t) override
+    {
+        calls.push_back("lines");
+    }
+    std::vector<std::string> calls;
+    std::vector<ArdevalUtil::qnvTriangleVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    bool indexed = false;
+    std::uint32_t attributeCount = 99u;
+};
+
+class OtherKindTarget final : public ArdevalUtil::qnvAbstractRendererBase
+{
+public:
+    void SetGroupVisibility(std::int32_t, bool) override {}
+    void DeleteGroup(std::int32_t) override { ++calls; }
+    int calls = 0;
+};
+
+CubeTriangleVertex Coloured(float x, float y, float z, std::uint32_t colour, std::int32_t marker = 0)
+{
+    CubeTriangleVertex v = Corner(x, y, z, nullptr, marker);
+    v.colour = colour;
+    return v;
+}
+
+// Two faces folded at 90 degrees along the y axis: one in z = 0 (normal +z),
+// one in x = 0 (normal +x).
+void FoldedFaces(qnvRenderTrianglesToOpenMeshConverter<qnvDecimationOpenMesh>& converter,
+                 qnvDecimationOpenMesh& mesh)
+{
+    Primitives p;
+    p.triangles = {Triangle(Corner(0, 0, 0), Corner(1, 0, 0), Corner(0, 1, 0)),
+                   Triangle(Corner(0, 0, 0), Corner(0, 1, 0), Corner(0, 0, 1))};
+    converter.HandlePrimitives(p);
+    mesh.update_face_normals();
+}
+
+TEST(OpenMeshConverter, DrawFalseMakesNoCallAndEmptyMeshDeletesTheGroup)
+{
+    qnvDecimationOpenMesh mesh;
+    qnvRenderTrianglesToOpenMeshConverter<qnvDecimationOpenMesh> converter(mesh);
+    MeshRecordTarget records;
+    MeshIndexedTarget indexed;
+    OtherKindTarget other;
+    converter.RenderTriangles(records, 5, false);
+    converter.RenderTriangles(indexed, 5, false);
+    converter.RenderTriangles(other, 5, false);
+    EXPECT_TRUE(records.calls.empty());
+    EXPECT_TRUE(indexed.calls.empty());
+    EXPECT_EQ(other.calls, 0);
+    converter.RenderTriangles(records, 5, true);
+    converter.RenderTriangles(indexed, 5, true);
+    EXPECT_EQ(records.calls, std::vector<std::string>{"delete"});
+    EXPECT_EQ(records.group, 5);
+    EXPECT_EQ(indexed.calls, std::vector<std::string>{"delete"});
+    EXPECT_EQ(testsupport::ThrownText([&] { converter.RenderTriangles(other, 5, true); }),
+              "Unknown renderer in qnvExtFieldRenderManager::RenderEdges!");
+    EXPECT_EQ(other.calls, 0);
+}
+
+TEST(OpenMeshConverter, InsertedCornersTakeTheFaceColour)
+{
+    qnvDecimationOpenMesh mesh;
+    qnvRenderTrianglesToOpenMeshConverter<qnvDecimationOpenMesh> converter(mesh);
+    Primitives p;
+    // Face 0: corner 1 inserted, the last non-inserted corner is corner 2.
+    // Face 1: all corners inserted, each keeps its own colour.
+    p.triangles = {Triangle(Coloured(0, 0, 0, 0xFF0000FFu), Coloured(1, 0, 0, 0xFF00FF00u, 99),
+                            Coloured(0, 1, 0, 0xFFFF0000u)),
+                   Triangle(Coloured(5, 0, 0, 0xFF000033u, 99), Coloured(6, 0, 0, 0xFF003300u, 99),
+                            Coloured(5, 1, 0, 0xFF330000u, 99))};
+    converter.HandlePrimitives(p);
+    mesh.update_face_normals();
+    MeshRecordTarget t;
+    converter.RenderTriangles(t, 1, true);
+    ASSERT_EQ(t.calls, (std::vector<std::string>{"flush", "triangles"}));
+    ASSERT_EQ(t.triangles.size(), 2u);
+    const float expected[2][3][3] = {{{1, 0, 0}, {0, 0, 1}, {0, 0, 1}},
+                                     {{0.2f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.2f}}};
+    for (int f = 0; f < 2; ++f)
+        for (int c = 0; c < 3; ++c)
+        {
+            SCOPED_TRACE(3 * f + c);
+            // OpenMesh's face-vertex order starts at the face's halfedge; find the corner by position.
+            const ArdevalUtil::qnvRenderTriangle& r = t.triangles[std::size_t(f)];
+            int k = 0;
+            while (k < 3 && !(r.position[k][0] == p.triangles[std::size_t(f)].vertices[c].position[0] &&
+                              r.position[k][1] == p.triangles[std::size_t(f)].vertices[c].position[1]))
+                ++k;
+            ASSERT_LT(k, 3);
+            for (int a = 0; a < 3; ++a)
+                EXPECT_FLOAT_EQ(r.color[k][a], expected[f][c][a]);
+            EXPECT_EQ(r.color[k][3], 0.5f);
+        }
+    EXPECT_EQ(t.attributeCount, 0u);
+    EXPECT_TRUE(t.attributesNull);
+}
+
+TEST(OpenMeshConverter, MeshWithoutColoursDrawsBlackAtHalfAlpha)
+{
+    qnvOpenMesh mesh;
+    qnvRenderTrianglesToOpenMeshConverter<qnvOpenMesh> converter(mesh);
+    Primitives p;
+    p.triangles = {Triangle(Coloured(0, 0, 0, 0xFF0000FFu), Coloured(1, 0, 0, 0xFF0000FFu),
+                            Coloured(0, 1, 0, 0xFF0000FFu))};
+    converter.HandlePrimitives(p);
+    EXPECT_EQ(mesh.n_vertices(), 3u);
+    EXPECT_FLOAT_EQ(mesh.normal(qnvOpenMesh::VertexHandle(0))[2], 1.0f);
+    mesh.update_face_normals();
+    MeshRecordTarget t;
+    converter.RenderTriangles(t, 1, true);
+    ASSERT_EQ(t.triangles.size(), 1u);
+    for (const auto& colour : t.triangles[0].color)
+    {
+        EXPECT_EQ(colour[0], 0.0f);
+        EXPECT_EQ(colour[1], 0.0f);
+        EXPECT_EQ(colour[2], 0.0f);
+        EXPECT_EQ(colour[3], 0.5f);
+    }
+}
+
+TEST(OpenMeshConverter, CornerNormalsByEdgesThreshold)
+{
+    qnvDecimationOpenMesh mesh;
+    qnvRenderTrianglesToOpenMeshConverter<qnvDecimationOpenMesh> converter(mesh);
+    FoldedFaces(converter, mesh);
+    ASSERT_EQ(mesh.n_faces(), 2u);
+    const float r = 1.0f / std::sqrt(2.0f);
+    struct Case
+    {
+        float threshold;
+        float face0[3], face1[3];
+    };
+    for (const Case& k : {Case{0.0f, {0, 0, 1}, {1, 0, 0}}, Case{0.1f, {0, 0, 1}, {1, 0, 0}},
+                          Case{1.0f, {r, 0, r}, {r, 0, r}}, Case{2.0f, {r, 0, r}, {r, 0, r}}})
+    {
+        SCOPED_TRACE(k.threshold);
+        settingstest::ScopedSetting<float> edges(&qnvEngineDebug::m_EdgesThreshold, k.threshold);
+        // Vertex 0 at the origin and vertex 2 at (0, 1, 0) lie on the fold.
+        for (int v : {0, 2})
+        {
+            float n0[3], n1[3];
+            converter.ComputeCornerNormal(0, v, n0);
+            converter.ComputeCornerNormal(1, v, n1);
+            for (int a = 0; a < 3; ++a)
+            {
+                EXPECT_NEAR(n0[a], k.face0[a], 1e-6f);
+                EXPECT_NEAR(n1[a], k.face1[a], 1e-6f);
+            }
+        }
+        // A corner only one face touches keeps its face's normal.
+        float lone[3];
+        converter.ComputeCornerNormal(0, 1, lone);
+        EXPECT_NEAR(lone[2], 1.0f, 1e-6f);
+    }
+    // Stored normals are read as they are: opposite normals sum to zero.
+    mesh.set_normal(qnvDecimationOpenMesh::FaceHandle(1), qnvDecimationOpenMesh::Normal(0, 0, -1));
+    settingstest::ScopedSetting<float> edges(&qnvEngineDebug::m_EdgesThreshold, 2.0f);
+    float zero[3];
+    converter.ComputeCornerNormal(0, 0, zero);
+    EXPECT_EQ(zero[0], 0.0f);
+    EXPECT_EQ(zero[1], 0.0f);
+    EXPECT_EQ(zero[2], 0.0f);
+}
+
+TEST(OpenMeshConverter, SkipsDeletedAndHiddenFacesAndNumbersTheCorners)
+{
+    qnvDecimationOpenMesh mesh;
+    qnvRenderTrianglesToOpenMeshConverter<qnvDecimationOpenMesh> converter(mesh);
+    Primitives p;
+    for (int k = 0; k < 5; ++k)
+        p.triangles.push_back(Triangle(Corner(float(2 * k), 0, 0), Corner(float(2 * k + 1), 0, 0),
+                                       Corner(float(2 * k), 1, 0)));
+    converter.HandlePrimitives(p);
+    mesh.update_face_normals();
+    mesh.status(qnvDecimationOpenMesh::FaceHandle(1)).set_deleted(true);
+    mesh.status(qnvDecimationOpenMesh::FaceHandle(3)).set_hidden(true);
+    MeshRecordTarget records;
+    converter.RenderTriangles(records, 2, true);
+    ASSERT_EQ(records.triangles.size(), 3u);
+    ASSERT_EQ(records.flushed.size(), 3u);
+    const float firstX[3] = {0.0f, 4.0f, 8.0f};
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        float lowest = records.triangles[k].position[0][0];
+        for (int c = 0; c < 3; ++c)
+        {
+            lowest = std::min(lowest, records.triangles[k].position[c][0]);
+            EXPECT_EQ(records.triangles[k].vertexIndex[c], 3 * k + std::size_t(c));
+        }
+        EXPECT_EQ(lowest, firstX[k]);
+        EXPECT_EQ(records.triangles[k].context, nullptr);
+    }
+    MeshIndexedTarget indexed;
+    converter.RenderTriangles(indexed, 2, true);
+    ASSERT_EQ(indexed.calls, (std::vector<std::string>{"flush", "triangles"}));
+    EXPECT_TRUE(indexed.indexed);
+    ASSERT_EQ(indexed.vertices.size(), 9u);
+    ASSERT_EQ(indexed.indices.size(), 9u);
+    for (std::uint32_t n = 0; n < 9; ++n)
+        EXPECT_EQ(indexed.indices[n], n);
+    EXPECT_EQ(indexed.attributeCount, 0u);
+    for (const auto& v : indexed.vertices)
+        EXPECT_EQ(v.color[3], 0.5f);
 }
 } // namespace PrimitivesHandlerTest

@@ -203,7 +203,7 @@ TEST(GLRenderTarget, ListsOfAnotherContextAreReportedAndAListMadeWhileInvalidRec
         SetUpView();
         target.CallLists();
         EXPECT_EQ(2, capture.Count("Error! Cannot call invalid qnGLList"));
-        EXPECT_EQ(2, capture.Count("Error! GL List is CRITICALLY invalid")) << "both replayed, neither known here";
+        EXPECT_EQ(0, capture.Count("Error! GL List is CRITICALLY invalid")) << "another context's: not even asked";
         EXPECT_EQ(kBlack, Pixel(second, 5, 5));
 
         // Made while the manager is not this context's: the name 0.

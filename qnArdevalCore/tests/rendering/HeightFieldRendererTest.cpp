@@ -3,8 +3,11 @@
 // triangles enclose against the nails.
 #include "HeightFieldRenderStocks.h"
 #include "../ScopedSettingSupport.h"
+#include "GLTestSupport.h"
 
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnvExtWorkpieceRenderer.h>
+#include <qnArdevalCore/rendering/qnvHeightFieldRendererOptimized.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnOffscreenGLContext.h>
@@ -403,5 +406,61 @@ TEST(HeightFieldRenderer, ThePlainRendererDrawsTheBottomFaceAsOneQuadInTheDefaul
         EXPECT_TRUE(plain.IsHeightFieldRenderer());
     }
     context.Release();
+}
+
+TEST(HeightFieldRenderer, RendererKindsAndTheBottomFaceThroughTheRecordingLoader)
+{
+    struct Plain final : Ardeval::qnvWorkpieceRenderer
+    {
+    };
+    Plain base;
+    Ardeval::qnvHeightFieldRenderer plain;
+    Ardeval::qnvHeightFieldRendererOptimized optimized;
+    Ardeval::qnvExtWorkpieceRenderer three;
+    Ardeval::qnvWorkpieceRendererNotImplemented nothing;
+    EXPECT_FALSE(base.IsHeightFieldRenderer());
+    EXPECT_TRUE(plain.IsHeightFieldRenderer());
+    EXPECT_TRUE(optimized.IsHeightFieldRenderer());
+    EXPECT_FALSE(three.IsHeightFieldRenderer());
+    EXPECT_FALSE(nothing.IsHeightFieldRenderer());
+    for (int a = 0; a < 3; ++a)
+    {
+        EXPECT_EQ(0.0f, base.GetGridSpacing()[a]);
+        EXPECT_EQ(0.0f, base.GetGridOrigin()[a]);
+    }
+    EXPECT_EQ(nullptr, base.GetVisualizer());
+
+    gltest::RecordingGL gl;
+    ArdevalUtil::qnGLFunctions::ScopedLock lock;
+    auto stock = BoxStock(2, 2, 1.0f, 2.0f);
+    // Down to one nail: the drawing reads only the published counts.
+    const Ardeval::qnvWorkpiece::Scaling one[2] = {{1, 1.0f, 0.0f, 0.0f}, {1, 1.0f, 0.0f, 0.0f}};
+    stock->SetWorld(one, 1.0f, stock->GetFieldBox(), stock->GetFieldBox(), stock->GetSize());
+    ASSERT_EQ(1, stock->GetNailCountX());
+    const float origin[3] = {3.0f, 4.0f, 5.0f}, spacing[3] = {1.0f, 1.0f, 1.0f};
+    // Sub-ranges draw nothing on the plain renderer, quick or not.
+    plain.RenderSubRange(*stock, origin, spacing, 0, 0, 0, 0);
+    plain.FastRenderSub(*stock, origin, spacing, 0, 0, 0, 0);
+    EXPECT_TRUE(gl.Calls().empty());
+
+    // 1 x 1 nails: four corners at the origin.
+    plain.RenderBottomFace(*stock, origin, spacing);
+    EXPECT_EQ(&Visualizer(*stock), plain.GetVisualizer());
+    EXPECT_EQ(gl.CallsOf("glVertex3fv"), std::vector<std::string>(4, "glVertex3fv 3 4 5"));
+    EXPECT_EQ(gl.CallsOf("glNormal3fv"), std::vector<std::string>(4, "glNormal3fv 0 0 -1"));
+    EXPECT_EQ(gl.CallsOf("glBegin"), std::vector<std::string>{"glBegin 7"});
+    // The corners' colour is the default colour: it goes out once per call,
+    // twice in the first (the cache starts empty).
+    EXPECT_EQ(2u, gl.CallsOf("glColor4f").size());
+    for (int call = 0; call < 2; ++call)
+    {
+        gl.ClearCalls();
+        plain.RenderBottomFace(*stock, origin, spacing);
+        EXPECT_EQ(1u, gl.CallsOf("glColor4f").size());
+    }
+    gl.ClearCalls();
+    stock->SetEngineSharedData(misc::qnAutoPointer<Ardeval::qnvVertexDataVisualizer>());
+    EXPECT_THROW(plain.RenderBottomFace(*stock, origin, spacing), misc::qnException);
+    EXPECT_TRUE(gl.Calls().empty()) << "refused before any GL call";
 }
 } // namespace height_field_renderer_test

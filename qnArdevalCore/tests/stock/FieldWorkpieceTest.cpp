@@ -176,7 +176,7 @@ TEST(FieldWorkpiece, RefusesGridsItCannotHold)
     ExpectRootMessage([&] { stock.Initialize(Box(), 1.0f, false); }, L"Uninitialized bounding box used");
 
     Ardeval::qnvHeightField2d field;
-    ExpectRootMessage([&] { field.Build({-1, 1.0f, 0, 0}, {3, 1.0f, 2, 0}, 0.0f); },
+    ExpectRootMessage([&] { field.Init({-1, 1.0f, 0, 0}, {3, 1.0f, 2, 0}, 0.0f); },
                       L"Cannot initialize height-field with negative element-number!");
     EXPECT_TRUE(field.GetElements().empty());
     // A sanitizer ends the process on a request it cannot meet instead of
@@ -185,9 +185,45 @@ TEST(FieldWorkpiece, RefusesGridsItCannotHold)
     if (MemoryBelow(90e9) && !kSanitizedAllocator)
     {
         // 46341 x 46340 nails fit the element limit but not this machine.
-        ExpectRootMessage([&] { field.Build({46341, 1.0f, 46340, 0}, {46340, 1.0f, 46339, 0}, 0.0f); },
+        ExpectRootMessage([&] { field.Init({46341, 1.0f, 46340, 0}, {46340, 1.0f, 46339, 0}, 0.0f); },
                           L"Not enough memory for the 2d height-field.");
         EXPECT_EQ(0, field.GetCountX());
+    }
+}
+
+TEST(FieldWorkpiece, HeightFieldInitLeavesAnEmptyFieldOnEveryRefusal)
+{
+    Ardeval::qnvHeightField2d field;
+    EXPECT_EQ(0, field.GetCountX());
+    EXPECT_EQ(1.0f, field.GetScalingX().spacing);
+    field.Init({10, 1.0f, 9, 0}, {4, 1.0f, 3, 0}, 2.0f);
+    EXPECT_EQ(23u, field.GetLinearIndex2d(3, 2));
+    EXPECT_EQ(40u, field.GetElements().size());
+    struct Case
+    {
+        int countX, countY;
+        const wchar_t* text;
+    };
+    for (const Case& k : {Case{0, 0, nullptr},
+                          Case{-1, 5, L"Cannot initialize height-field with negative element-number!"},
+                          Case{70000, 70000, L"2D height-field is too big. Please try again with a lower precision."}})
+    {
+        SCOPED_TRACE(k.countX);
+        field.Init({10, 1.0f, 9, 0}, {4, 1.0f, 3, 0}, 2.0f);
+        const ArdevalUtil::qnFieldCoordinateScaling x{k.countX, 0.5f, 1.0f, 0}, y{k.countY, 0.5f, 1.0f, 0};
+        if (k.text != nullptr)
+            ExpectRootMessage([&] { field.Init(x, y, 0.0f); }, k.text);
+        else
+            field.Init(x, y, 0.0f);
+        EXPECT_TRUE(field.GetElements().empty());
+        EXPECT_EQ(0, field.GetCountX());
+        EXPECT_EQ(0, field.GetCountY());
+        if (k.text != nullptr)
+        {
+            // The scalings are the empty field's, not the refused ones.
+            EXPECT_EQ(1.0f, field.GetScalingX().spacing);
+            EXPECT_EQ(1.0f, field.GetScalingY().spacing);
+        }
     }
 }
 

@@ -55,7 +55,7 @@ qnvAlignedBox3 Box(float x0, float y0, float z0, float x1, float y1, float z1)
 qnvHeightField2d Flat(int nx, int ny, float height, float spacing = 1.0f)
 {
     qnvHeightField2d field;
-    field.Build(Axis(nx, spacing), Axis(ny, spacing), 0.0f);
+    field.Init(Axis(nx, spacing), Axis(ny, spacing), 0.0f);
     for (Ardeval::qnvSurfaceElement& e : field.GetElements())
         e.height = height;
     return field;
@@ -705,7 +705,7 @@ TEST(NailGroupQueries, HeightGroupsAgreeWithTheBruteForceScan)
         {
             SCOPED_TRACE("stride " + std::to_string(stride) + " offset " + std::to_string(offset));
             qnvHeightField2d field;
-            field.Build(Axis(37, 0.5f, -3.0f), Axis(31, 0.5f, 2.0f), 0.0f);
+            field.Init(Axis(37, 0.5f, -3.0f), Axis(31, 0.5f, 2.0f), 0.0f);
             std::uniform_real_distribution<float> height(-1.0f, 6.0f);
             for (Ardeval::qnvSurfaceElement& e : field.GetElements())
                 e.height = height(random) < 2.0f ? 0.0f : height(random);

@@ -323,7 +323,7 @@ TEST(NailPointLinkerStocks, AThreeAxisTopOutsideItsViewThrows)
     ArdevalUtil::qnFieldCoordinateScaling x = z.first, y = z.second;
     x.count += 3;
     y.count += 3;
-    stock.GetHeightField().Build(x, y, 0.0f);
+    stock.GetHeightField().Init(x, y, 0.0f);
     for (int i = 0; i < x.count; ++i)
         for (int j = 0; j < y.count; ++j)
             stock.GetNail(i, j).height = 1.0f;

@@ -169,6 +169,9 @@ struct qnGLDefines : qnGLTypes
     static constexpr GLenum GL_TEXTURE_ENV = 0x2300;
     static constexpr GLenum GL_TEXTURE_ENV_MODE = 0x2200;
     static constexpr GLenum GL_MODULATE = 0x2100;
+    static constexpr GLenum GL_COMBINE = 0x8570;
+    static constexpr GLenum GL_COMBINE_RGB = 0x8571;
+    static constexpr GLenum GL_MAX_TEXTURE_UNITS = 0x84E2;
     static constexpr GLenum GL_S = 0x2000;
     static constexpr GLenum GL_T = 0x2001;
     static constexpr GLenum GL_TEXTURE_GEN_MODE = 0x2500;

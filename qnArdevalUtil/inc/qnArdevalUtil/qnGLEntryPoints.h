@@ -120,6 +120,7 @@
     X(void, glFinish, (), (), qnGLNoFallback)                                                                  \
     X(GLboolean, glIsBuffer, (GLuint buffer), (buffer), qnGLCallFallback)                                      \
     X(GLboolean, glIsList, (GLuint list), (list), qnGLNoFallback)                                              \
+    X(GLboolean, glIsTexture, (GLuint texture), (texture), qnGLNoFallback)                                     \
     X(void, glLineWidth, (GLfloat width), (width), qnGLNoFallback)                                             \
     X(void, glMultiTexCoord2f, (GLenum target, GLfloat s, GLfloat t), (target, s, t), qnGLCallFallback)        \
     X(void, glNewList, (GLuint list, GLenum mode), (list, mode), qnGLNoFallback)                               \

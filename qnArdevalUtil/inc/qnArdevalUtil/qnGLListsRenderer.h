@@ -11,6 +11,8 @@
 // qnGLList") to its manager's handler; when GL does not know its name the
 // primitives that follow are drawn at once instead of compiled, and a call
 // reports "Error! GL List is CRITICALLY invalid" and does nothing. A list
+// whose manager belongs to another context is reported the same way but
+// neither opened, closed nor called: its name is another list here. A list
 // handle whose creation gave the name 0 (the resource manager was invalid)
 // counts as empty: the next compile of its group makes it anew, so the group
 // compiles into a real list once the manager is valid.
@@ -55,6 +57,10 @@ public:
     void BeginLines();
     void BeginTriangles();
     void End();
+    // The list alone, for callers that issue their own primitives: compile
+    // into it, or (an invalid list GL does not know) execute at once.
+    void Open();
+    void Close();
     void Call() const;
 
     static void AddColoredVertex(const float* color, const float* position);
@@ -150,5 +156,9 @@ public:
                       const qnvTriangleAttributes* attributes) override;
     void SetLines(std::int32_t groupId, const qnvLineVertex* vertices, std::size_t vertexCount, bool indexed,
                   const std::uint32_t* indices, std::size_t indexCount) override;
+
+    // The caller errors SetTriangles refuses, thrown before anything changes.
+    static void CheckTriangleGroup(const char* operation, const qnvTriangleVertex* vertices, std::size_t vertexCount,
+                                   bool indexed, const std::uint32_t* indices, std::size_t indexCount);
 };
 } // namespace ArdevalUtil

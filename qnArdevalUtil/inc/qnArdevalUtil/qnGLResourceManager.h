@@ -132,6 +132,10 @@ public:
 
     // To the manager's handler, or to the global one without a manager.
     void ReportError(const char* text) const;
+    // The manager was made for another context (or colour buffer) than the
+    // current one: the handle's name, if any, means another object here,
+    // so it must be neither opened, bound nor called.
+    bool BelongsToOtherContext() const;
     [[noreturn]] static void ThrowNoCopyException();
 
 protected:

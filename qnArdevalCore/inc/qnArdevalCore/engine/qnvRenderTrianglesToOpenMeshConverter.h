@@ -9,10 +9,22 @@
 // mesh refuses as non-manifold are added through OpenMesh's importer at the
 // end of each sub-volume, which gives them vertices of their own.
 //
+// RenderTriangles draws the mesh's faces (deleted and hidden ones skipped)
+// into a render target as one group, each corner a vertex of its own: its
+// normal the average of the face normals around it within "EdgesThreshold"
+// of its face's (the face normal at threshold 0), its colour the vertex's
+// (a marked corner takes the colour of its face's last unmarked vertex),
+// alpha 0.5; a mesh without vertex colours gives (0, 0, 0, 0.5). Face
+// normals are read as stored: the caller brings them up to date. A target of
+// neither kind throws "Unknown renderer in
+// qnvExtFieldRenderManager::RenderEdges!"; an empty mesh deletes the group.
+//
 // Instantiated for qnvOpenMesh and qnvDecimationOpenMesh
 // (qnvOpenMeshTypes.h). The converter does not own the mesh; the mesh keeps
 // its vertices and faces when the converter goes.
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+
+#include <qnArdevalUtil/qnvAbstractRenderer.h>
 
 #include <Brenvik/BuildCubeTrianglesTriangleList.h>
 
@@ -21,6 +33,16 @@
 
 namespace Ardeval
 {
+class qnvExtFieldWorkpiece;
+
+// The engine's decimated drawing of a three-direction stock: the surface of
+// every sub-volume welded, decimated within quality (fastMode as the
+// decimator's) and drawn into the renderer as the stock's whole-mesh group;
+// the per sub-volume groups are deleted there and the sub-volumes marked
+// changed for the next plain drawing.
+void RenderDecimatedThreeDirectionStock(qnvExtFieldWorkpiece& stock, ArdevalUtil::qnvAbstractRendererBase& renderer,
+                                        float quality, bool fastMode);
+
 template <typename Mesh> class qnvRenderTrianglesToOpenMeshConverter final : public qnPrimitivesHandler
 {
 public:
@@ -31,10 +53,19 @@ public:
 
     void HandlePrimitives(qnvCollectTriangle& collectTriangle) override;
 
+    // With draw false nothing at all happens.
+    void RenderTriangles(ArdevalUtil::qnvAbstractRendererBase& target, std::int32_t group, bool draw);
+    // The corner normal of vertex at face (OpenMesh indices), "EdgesThreshold"
+    // read once per call; (0, 0, 0) when no face normal counts.
+    void ComputeCornerNormal(int face, int vertex, float (&normal)[3]) const;
+
     // The index of the marker property (an OpenMesh vertex property of bool).
     int GetMarkerPropertyIndex() const { return m_marker; }
 
 private:
+    template <typename Emit> std::size_t EmitCorners(const Emit& emit) const;
+    void ComputeCornerNormal(int face, int vertex, float threshold, float (&normal)[3]) const;
+
     Mesh* m_mesh;
     int m_marker = -1;
     // Position -> vertex index.

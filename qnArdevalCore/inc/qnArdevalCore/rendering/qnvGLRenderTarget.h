@@ -4,8 +4,9 @@
 // go to and are drawn from), plus extra display lists the manager compiles
 // itself, by integer key and one unkeyed, replayed after the groups.
 //
-// The display-list renderer is a plain qnGLListsRenderer; SetTexturing keeps
-// its arguments and changes nothing drawn.
+// The display-list renderer is the textured one: SetTexturing installs the
+// texture set (not owned) and its two colours there, for the groups compiled
+// from then on; vertex buffers draw untextured.
 //
 // GetList and GetExtraList give a list a GL name when it has none; a list
 // made while the resource manager was invalid (the name 0) is made anew.
@@ -22,6 +23,8 @@
 // an exception passing on unchanged.
 //
 // All GL calls go through the checked entry points; one thread draws.
+#include <qnArdevalCore/rendering/qnGLListsTexturedRenderer.h>
+
 #include <qnArdevalUtil/qnGLBufferRenderer.h>
 #include <qnArdevalUtil/qnGLListsRenderer.h>
 
@@ -41,7 +44,7 @@ public:
 
     ArdevalUtil::qnvAbstractRendererBase& GetRenderer();
     bool UsesLists() const { return m_useLists; }
-    void SetTexturing(const void* textures, std::uint32_t textureColor, std::uint32_t untexturedColor,
+    void SetTexturing(qnvWorkpieceTexture* textures, std::uint32_t textureColor, std::uint32_t untexturedColor,
                       bool useUntexturedColor);
     void SetResourceManager(ArdevalUtil::qnGLResourceManager* manager);
     // The active renderer drops its groups; then ClearLists.
@@ -64,7 +67,7 @@ public:
     bool CanDraw() const;
 
     const std::map<std::int32_t, ArdevalUtil::qnGLList>& GetKeyedLists() const { return m_keyedLists; }
-    ArdevalUtil::qnGLListsRenderer& GetListsRenderer() { return m_listsRenderer; }
+    qnGLListsTexturedRenderer& GetListsRenderer() { return m_listsRenderer; }
     ArdevalUtil::qnGLBufferRenderer& GetBufferRenderer() { return m_bufferRenderer; }
 
 private:
@@ -72,11 +75,7 @@ private:
     ArdevalUtil::qnGLResourceManager* m_resourceManager;
     ArdevalUtil::qnGLList m_extraList;
     bool m_useLists;
-    ArdevalUtil::qnGLListsRenderer m_listsRenderer;
+    qnGLListsTexturedRenderer m_listsRenderer;
     ArdevalUtil::qnGLBufferRenderer m_bufferRenderer;
-    const void* m_textures = nullptr;
-    std::uint32_t m_textureColor = 0;
-    std::uint32_t m_untexturedColor = 0;
-    bool m_useUntexturedColor = false;
 };
 } // namespace Ardeval

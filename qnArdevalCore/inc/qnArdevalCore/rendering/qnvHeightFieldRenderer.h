@@ -27,7 +27,6 @@ public:
 
 protected:
     qnvWorkpiece* m_stock = nullptr;
-    qnvVertexDataVisualizer* m_visualizer = nullptr;
     // The colour last sent by the bottom face; the all-ones word is never a
     // visualiser colour here, so the first corner always sends its own.
     std::uint32_t m_lastColor = 0xFFFFFFFFu;

@@ -6,12 +6,16 @@
 // 0x20 the two further move attributes) and leaves the others untouched.
 #include <qnArdevalCore/chunks/qnvChunkRecords.h>
 
+#include <qnArdevalUtil/qnvAbstractRenderer.h>
+
 #include <cstdint>
+#include <vector>
 
 namespace Ardeval
 {
 struct qnvVertexData;
 class qnvMoveList;
+class qnvGEDistanceProxy;
 
 struct qnvVertexAttributes
 {
@@ -23,21 +27,16 @@ struct qnvVertexAttributes
     std::int32_t third = -1;
 };
 
-// The signed distance of a surface point from the targets.
-class qnvDeviationProvider
-{
-public:
-    virtual float GetDeviation(const float (&position)[3], const float (&normal)[3], std::int32_t moveIndex,
-                               std::int32_t& targetId) const = 0;
-
-protected:
-    ~qnvDeviationProvider() = default;
-};
-
 // The move index of a vertex is (stamp / 4) - 1, valid from 0 to below the
-// list's size. Bit 0x01 asks the provider (when there is one) only when
-// recompute is set or no deviation is stored, and always decodes the word.
+// list's size. Bit 0x01 asks the provider (the visualiser's distance proxy,
+// when there is one) only when recompute is set or no deviation is stored,
+// stores its answer into the vertex data and always decodes the word.
 void FillVertexAttributes(bool recompute, const float (&position)[3], const float (&normal)[3], qnvVertexData& data,
-                          std::uint32_t request, const qnvDeviationProvider* provider, const qnvMoveList* moves,
+                          std::uint32_t request, qnvGEDistanceProxy* provider, const qnvMoveList* moves,
                           const GlobalChunkIdLookup* lookup, qnvVertexAttributes& out);
+
+// The attribute arrays of mask over the records, in their order (count 0
+// and no arrays for mask 0); out points into arrays.
+void FillTriangleAttributes(ArdevalUtil::qnvTriangleAttributeArrays& arrays, std::uint32_t mask,
+                            const std::vector<qnvVertexAttributes>& records, ArdevalUtil::qnvTriangleAttributes& out);
 } // namespace Ardeval

@@ -8,11 +8,19 @@
 namespace Ardeval
 {
 class qnvWorkpiece;
+class qnvVertexDataVisualizer;
 
 class qnvWorkpieceRenderer
 {
 public:
     virtual ~qnvWorkpieceRenderer() = default;
+
+    // The stock's visualiser of the last drawing call (null before one); the
+    // grid spacing and origin the sub-volume renderers keep (zero at first).
+    qnvVertexDataVisualizer* GetVisualizer() const { return m_visualizer; }
+    const float (&GetGridSpacing() const)[3] { return m_gridSpacing; }
+    const float (&GetGridOrigin() const)[3] { return m_gridOrigin; }
+
     // True for the height-field renderers, which keep their own buffers.
     virtual bool IsHeightFieldRenderer() const { return false; }
     virtual void Render(qnvWorkpiece& /*stock*/, const float (&/*offset*/)[3], const float (&/*scale*/)[3]) {}
@@ -30,6 +38,11 @@ public:
     {
         RenderSubRange(stock, offset, scale, xFrom, xTo, yFrom, yTo);
     }
+
+protected:
+    qnvVertexDataVisualizer* m_visualizer = nullptr;
+    float m_gridSpacing[3] = {0.0f, 0.0f, 0.0f};
+    float m_gridOrigin[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // Stands where a stock model has no renderer of its own: answers false and

@@ -5,7 +5,7 @@
 // at most kBottom (0, the stock's bottom) means an empty nail. Cuts lower a
 // nail no further than kBottom. One contiguous array, no sentinels.
 //
-// Build checks the element count in 64 bits before it allocates: a negative
+// Init checks the element count in 64 bits before it allocates: a negative
 // count throws misc::qnException "Cannot initialize height-field with
 // negative element-number!", more than 2147483647 elements "2D height-field
 // is too big. Please try again with a lower precision.", a failed allocation
@@ -26,10 +26,11 @@ public:
     // The height of the stock's bottom, where a cut leaves an emptied nail.
     static constexpr float kBottom = 0.0f;
 
+    // An empty field: both scalings {0, 1, 0, 0}, no element.
     qnvHeightField2d() = default;
 
     // Lays the grid out; every element is a default surface element.
-    void Build(const Scaling& x, const Scaling& y, float baseHeight);
+    void Init(const Scaling& x, const Scaling& y, float baseHeight);
 
     const Scaling& GetScalingX() const { return m_x; }
     const Scaling& GetScalingY() const { return m_y; }
@@ -37,13 +38,14 @@ public:
     int GetCountY() const { return m_y.count; }
     float GetBaseHeight() const { return m_base; }
 
-    std::size_t Index(int i, int j) const
+    // No range check.
+    std::size_t GetLinearIndex2d(int i, int j) const
     {
         return static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(m_x.count);
     }
-    qnvSurfaceElement& At(int i, int j) { return m_elements[Index(i, j)]; }
-    const qnvSurfaceElement& At(int i, int j) const { return m_elements[Index(i, j)]; }
-    float GetHeight(int i, int j) const { return m_elements[Index(i, j)].height; }
+    qnvSurfaceElement& At(int i, int j) { return m_elements[GetLinearIndex2d(i, j)]; }
+    const qnvSurfaceElement& At(int i, int j) const { return m_elements[GetLinearIndex2d(i, j)]; }
+    float GetHeight(int i, int j) const { return m_elements[GetLinearIndex2d(i, j)].height; }
 
     std::vector<qnvSurfaceElement>& GetElements() { return m_elements; }
     const std::vector<qnvSurfaceElement>& GetElements() const { return m_elements; }

@@ -1,0 +1,413 @@
+// The render hand-over in one 1024 x 768 OSMesa context: the triangle
+// hand-over of 1,089 groups of 1,800 triangles (draw mode 2, attribute masks
+// 0 and 63) into the GL vertex-buffer renderer and a counting record target,
+// beside a plain fill of the same 40-byte vertices from an array of colours
+// with one glBufferData per group; the weld of the 0.5 mm pocket stock's
+// sub-volumes into one OpenMesh mesh beside a hash-map weld of the same
+// triangles; the textured display lists' compile and replay beside the plain
+// display lists'.
+#include "PocketEngine.h"
+
+// OpenMesh's property arrays: see the converter's source.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <qnArdevalCore/engine/EncodeGougeExcessValue.h>
+#include <qnArdevalCore/engine/qnvOpenMeshTypes.h>
+#include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
+#include <qnArdevalCore/rendering/qnGLListsTexturedRenderer.h>
+#include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
+#include <qnArdevalCore/rendering/qnTriangulationFilter.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvRenderToAbstractHandlers.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/rendering/qnvWorkpieceTexture.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
+
+#include <qnArdevalUtil/qnGLBufferRenderer.h>
+#include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
+
+#include <Brenvik/BuildCubeTrianglesTriangleList.h>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+using namespace Ardeval;
+using GL = ArdevalUtil::qnGLFunctions;
+using Point = cadcam::qnTPoint3d<float>;
+
+constexpr int kGroups = 1089;
+constexpr int kTriangles = 1800;
+
+// The GL context and the resource manager of the whole run.
+struct Context
+{
+    Context() : context(1024, 768)
+    {
+        context.MakeCurrent();
+        lock = std::make_unique<GL::ScopedLock>();
+    }
+    ArdevalUtil::qnOffscreenGLContext context;
+    std::unique_ptr<GL::ScopedLock> lock;
+    ArdevalUtil::qnGLResourceManager manager;
+};
+
+Context& GLContext()
+{
+    static Context context;
+    return context;
+}
+
+// One group's triangles: a 30 x 30 strip of cells, two triangles each, with
+// the vertex data of a cut stock (deviations set, stamps of moves 0 .. 999).
+struct Group
+{
+    std::vector<Point> points;
+    std::vector<qnvVertexData> data;
+};
+
+const std::vector<Group>& Groups()
+{
+    static const std::vector<Group> groups = [] {
+        std::vector<Group> all(kGroups);
+        for (int g = 0; g < kGroups; ++g)
+        {
+            Group& group = all[std::size_t(g)];
+            const float gx = float(g % 33) * 3.0f, gy = float(g / 33) * 3.0f;
+            for (int t = 0; t < kTriangles; ++t)
+            {
+                const int cell = t / 2;
+                const float x = gx + float(cell % 30) * 0.1f, y = gy + float(cell / 30) * 0.1f;
+                const Point corners[2][3] = {{Point(x, y, 20), Point(x + 0.1f, y, 20), Point(x, y + 0.1f, 20)},
+                                             {Point(x + 0.1f, y, 20), Point(x + 0.1f, y + 0.1f, 20),
+                                              Point(x, y + 0.1f, 20)}};
+                for (const Point& p : corners[t % 2])
+                {
+                    qnvVertexData d;
+                    EncodeGougeExcessValue(d.deviation, 0.01f * float((g + t) % 7) - 0.03f, 0);
+                    d.SetMoveStamp((g * 7 + t) % 1000, 1, 0);
+                    group.points.push_back(p);
+                    group.data.push_back(d);
+                }
+            }
+        }
+        return all;
+    }();
+    return groups;
+}
+
+class CountingTarget final : public ArdevalUtil::qnvAbstractRenderer
+{
+public:
+    void SetGroupVisibility(std::int32_t, bool) override {}
+    void DeleteGroup(std::int32_t) override {}
+    void SetTriangles(std::int32_t, const ArdevalUtil::qnvRenderTriangle* t, std::size_t n,
+                      const ArdevalUtil::qnvTriangleAttributes*) override
+    {
+        triangles += n;
+        benchmark::DoNotOptimize(t);
+    }
+    void SetLines(std::int32_t, const ArdevalUtil::qnvRenderLine*, std::size_t) override {}
+    std::size_t triangles = 0;
+};
+
+void HandOver(benchmark::State& state, ArdevalUtil::qnvAbstractRendererBase& target, std::int32_t mask)
+{
+    qnvVertexDataVisualizer visualizer;
+    visualizer.SetColoringMode(qnvVertexDataVisualizer::kDeviation);
+    qnvRenderTrianglesToAbstractHandler handler;
+    handler.SetVisualizer(&visualizer);
+    RenderOptions::RenderOptions options;
+    options.renderFlags = mask;
+    const std::vector<Group>& groups = Groups();
+    for (auto _ : state)
+    {
+        for (int g = 0; g < kGroups; ++g)
+        {
+            const Group& group = groups[std::size_t(g)];
+            for (std::size_t v = 0; v < group.points.size(); v += 3)
+                handler.AddTriangle(group.points[v], group.data[v], group.points[v + 1], group.data[v + 1],
+                                    group.points[v + 2], group.data[v + 2]);
+            handler.ForwardToRendererAndClear(target, g, options);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(kGroups) * kTriangles);
+}
+
+void BM_HandOverToBuffers(benchmark::State& state)
+{
+    Context& c = GLContext();
+    ArdevalUtil::qnGLBufferRenderer target;
+    target.SetResourceManager(&c.manager);
+    HandOver(state, target, std::int32_t(state.range(0)));
+    target.Clear();
+}
+BENCHMARK(BM_HandOverToBuffers)->Arg(0)->Arg(63)->Unit(benchmark::kMillisecond);
+
+void BM_HandOverToRecords(benchmark::State& state)
+{
+    CountingTarget target;
+    HandOver(state, target, std::int32_t(state.range(0)));
+}
+BENCHMARK(BM_HandOverToRecords)->Arg(0)->Arg(63)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the same vertices filled from a colour array, one
+// glBufferData per group.
+void BM_HandOverYardstick(benchmark::State& state)
+{
+    GLContext();
+    const std::vector<Group>& groups = Groups();
+    std::vector<std::uint32_t> palette(1000);
+    for (std::size_t k = 0; k < palette.size(); ++k)
+        palette[k] = 0xFF000000u | std::uint32_t(k * 2654435761u);
+    GL::GLuint buffer = 0;
+    GL::glGenBuffers(1, &buffer);
+    GL::glBindBuffer(GL::GL_ARRAY_BUFFER, buffer);
+    std::vector<ArdevalUtil::qnvTriangleVertex> vertices;
+    for (auto _ : state)
+    {
+        for (const Group& group : groups)
+        {
+            vertices.resize(group.points.size());
+            for (std::size_t v = 0; v < group.points.size(); ++v)
+            {
+                ArdevalUtil::qnvTriangleVertex& out = vertices[v];
+                const std::uint32_t c = palette[std::size_t(group.data[v].GetMoveIndex())];
+                for (int k = 0; k < 4; ++k)
+                    out.color[k] = float((c >> (8 * k)) & 0xFFu) / 255.0f;
+                for (int a = 0; a < 3; ++a)
+                {
+                    out.position[a] = group.points[v][std::size_t(a)];
+                    out.normal[a] = group.data[v].normal[a];
+                }
+            }
+            GL::glBufferData(GL::GL_ARRAY_BUFFER, GL::GLsizeiptr(vertices.size() * sizeof(vertices[0])),
+                             vertices.data(), GL::GL_STATIC_DRAW);
+        }
+    }
+    GL::glDeleteBuffers(1, &buffer);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(kGroups) * kTriangles);
+}
+BENCHMARK(BM_HandOverYardstick)->Unit(benchmark::kMillisecond);
+
+// ---- the weld of the 0.5 mm pocket stock ------------------------------------------
+
+// Copies of every sub-volume's finished triangles, taken once.
+class Capture final : public qnPrimitivesHandler
+{
+public:
+    void HandlePrimitives(qnvCollectTriangle& ct) override
+    {
+        ct.builder.TriangulateCycleCollection();
+        lists.emplace_back();
+        lists.back().AssignTriangles(ct.builder.GetTriangleList());
+    }
+    std::deque<Brenvik::BuildCubeTrianglesTriangleList> lists;
+};
+
+struct PocketStock
+{
+    PocketStock()
+    {
+        using P = cadcam::qnTPoint3d<float>;
+        engine = std::make_unique<qnvEngine>();
+        engine->ForceDataModel(3);
+        engine->SetPrecision(0.5f);
+        const P none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
+        engine->SetStockCube(P(0, 0, 0), P(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop), none, noneMax);
+        engine->SetTool(enginetooltest::ToolPointer(
+                            roadtest::OneFluteTool(enginetooltest::BallEnd(double(pocketjob::kRadius), 30.0))),
+                        1);
+        for (const pocketjob::Move& m : pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth))
+            engine->Cut(pocketengine::At(m.start), pocketengine::At(m.end));
+        engine->OnSimulationEnded();
+        // A first drawing sets the stock's render state up.
+        CountingTarget first;
+        engine->Render(&first);
+        stock = &dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
+        qnRendererSubvolumeSelector selector(*stock, nullptr, true, false,
+                                             qnRendererSubvolumeSelector::Everything());
+        const qnTriangulationFilter filter =
+            CreateStandardTriangulationFilter(*stock, qnRendererSubvolumeSelector::Everything());
+        stock->GetRenderManager().PrepareRender(capture, selector, filter, false);
+        for (const auto& list : capture.lists)
+            triangles += list.GetTriangleCount();
+    }
+    std::unique_ptr<qnvEngine> engine;
+    qnvExtFieldWorkpiece* stock = nullptr;
+    Capture capture;
+    std::size_t triangles = 0;
+};
+
+PocketStock& Pocket()
+{
+    try
+    {
+        static PocketStock pocket;
+        return pocket;
+    }
+    catch (const misc::qnException& error)
+    {
+        std::fprintf(stderr, "pocket stock: %s\n", misc::WideToAnsi(error.GetMessage()).c_str());
+        throw;
+    }
+}
+
+void BM_WeldIntoOpenMesh(benchmark::State& state)
+{
+    PocketStock& pocket = Pocket();
+    std::size_t vertices = 0, faces = 0;
+    for (auto _ : state)
+    {
+        qnvDecimationOpenMesh mesh;
+        {
+            qnvRenderTrianglesToOpenMeshConverter<qnvDecimationOpenMesh> converter(mesh);
+            for (auto& list : pocket.capture.lists)
+            {
+                qnvCollectTriangle ct;
+                ct.builder.GetTriangleList().AssignTriangles(list);
+                converter.HandlePrimitives(ct);
+            }
+        }
+        vertices = mesh.n_vertices();
+        faces = mesh.n_faces();
+    }
+    state.counters["vertices"] = double(vertices);
+    state.counters["faces"] = double(faces);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(pocket.triangles));
+}
+BENCHMARK(BM_WeldIntoOpenMesh)->Unit(benchmark::kMillisecond);
+
+// The yardstick: a hash map over the exact float triples.
+struct TripleHash
+{
+    std::size_t operator()(const std::array<float, 3>& p) const
+    {
+        std::uint32_t bits[3];
+        std::memcpy(bits, p.data(), sizeof bits);
+        return (std::size_t(bits[0]) * 73856093u) ^ (std::size_t(bits[1]) * 19349663u) ^
+               (std::size_t(bits[2]) * 83492791u);
+    }
+};
+
+void BM_WeldYardstick(benchmark::State& state)
+{
+    PocketStock& pocket = Pocket();
+    std::size_t vertices = 0, faces = 0;
+    for (auto _ : state)
+    {
+        std::unordered_map<std::array<float, 3>, int, TripleHash> index;
+        std::vector<std::array<int, 3>> out;
+        index.reserve(pocket.triangles);
+        out.reserve(pocket.triangles);
+        for (const auto& list : pocket.capture.lists)
+            for (const Brenvik::CubeTriangle& t : list.GetTriangles())
+            {
+                std::array<int, 3> f;
+                for (int c = 0; c < 3; ++c)
+                {
+                    const std::array<float, 3> key = {t.vertices[c].position[0], t.vertices[c].position[1],
+                                                      t.vertices[c].position[2]};
+                    f[std::size_t(c)] = index.emplace(key, int(index.size())).first->second;
+                }
+                if (f[0] != f[1] && f[1] != f[2] && f[0] != f[2])
+                    out.push_back(f);
+            }
+        vertices = index.size();
+        faces = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["vertices"] = double(vertices);
+    state.counters["faces"] = double(faces);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(pocket.triangles));
+}
+BENCHMARK(BM_WeldYardstick)->Unit(benchmark::kMillisecond);
+
+// ---- textured display lists ----------------------------------------------------------
+
+// The groups as indexed vertex arrays, coloured in the texture colour
+// (planar pass) or one step off (projected pass), every tenth in the
+// untextured colour.
+struct ListGroups
+{
+    ListGroups()
+    {
+        const std::vector<Group>& groups = Groups();
+        vertices.resize(groups.size());
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            for (std::size_t v = 0; v < groups[g].points.size(); ++v)
+            {
+                ArdevalUtil::qnvTriangleVertex out{};
+                const std::uint32_t c = (v / 3) % 10 == 0 ? kUntextured : ((v / 3) % 2 == 0 ? kTexture : kCut);
+                for (int k = 0; k < 4; ++k)
+                    out.color[k] = float((c >> (8 * k)) & 0xFFu) / 255.0f;
+                for (int a = 0; a < 3; ++a)
+                    out.position[a] = groups[g].points[v][std::size_t(a)];
+                out.normal[2] = 1.0f;
+                vertices[g].push_back(out);
+            }
+    }
+    static constexpr std::uint32_t kTexture = 0xFF7FC8E3u, kCut = 0xFF80C9E4u, kUntextured = 0xFF3333FFu;
+    std::vector<std::vector<ArdevalUtil::qnvTriangleVertex>> vertices;
+};
+
+void CompileAndReplay(benchmark::State& state, ArdevalUtil::qnGLListsRenderer& renderer, bool replay)
+{
+    static ListGroups groups;
+    if (replay)
+        for (std::size_t g = 0; g < groups.vertices.size(); ++g)
+            renderer.SetTriangles(std::int32_t(g), groups.vertices[g].data(), groups.vertices[g].size(), false,
+                                  nullptr, 0, nullptr);
+    for (auto _ : state)
+    {
+        if (replay)
+        {
+            for (const auto& entry : renderer.GetTriangleGroups())
+                entry.second.list.Call();
+            GL::glFinish();
+        }
+        else
+            for (std::size_t g = 0; g < groups.vertices.size(); ++g)
+                renderer.SetTriangles(std::int32_t(g), groups.vertices[g].data(), groups.vertices[g].size(), false,
+                                      nullptr, 0, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(kGroups) * kTriangles);
+}
+
+void BM_PlainLists(benchmark::State& state)
+{
+    Context& c = GLContext();
+    ArdevalUtil::qnGLListsRenderer renderer;
+    renderer.SetResourceManager(&c.manager);
+    CompileAndReplay(state, renderer, state.range(0) == 1);
+    renderer.Clear();
+}
+BENCHMARK(BM_PlainLists)->ArgName("replay")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_TexturedLists(benchmark::State& state)
+{
+    Context& c = GLContext();
+    qnvWorkpieceTexture textures(qnvTextureParameters(misc::qnstring("bench-no-such-image.png"), 10.0f, 0.0f,
+                                                      misc::qnstring("bench-no-such-image.png"), 10.0f, 10.0f),
+                                 &c.manager);
+    qnGLListsTexturedRenderer renderer;
+    renderer.SetResourceManager(&c.manager);
+    renderer.SetTexturing(&textures, ListGroups::kTexture, ListGroups::kUntextured, true);
+    CompileAndReplay(state, renderer, state.range(0) == 1);
+    renderer.Clear();
+    textures.Release();
+}
+BENCHMARK(BM_TexturedLists)->ArgName("replay")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+} // namespace
