@@ -86,6 +86,8 @@ struct qnGLDefines : qnGLTypes
     static constexpr GLenum GL_NORMALIZE = 0x0BA1;
     static constexpr GLenum GL_BLEND = 0x0BE2;
     static constexpr GLenum GL_TEXTURE_2D = 0x0DE1;
+    static constexpr GLenum GL_TEXTURE_GEN_S = 0x0C60;
+    static constexpr GLenum GL_TEXTURE_GEN_T = 0x0C61;
     static constexpr GLenum GL_POLYGON_OFFSET_FILL = 0x8037;
     static constexpr GLenum GL_CLIP_PLANE0 = 0x3000;
 

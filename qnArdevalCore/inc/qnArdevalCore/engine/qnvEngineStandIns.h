@@ -41,6 +41,8 @@ public:
     // Comparison results are stale once the stock changed.
     virtual void Reset() {}
     virtual void ClearResults() {}
+    // True while no comparer is attached.
+    virtual bool GetComparerState() const { return true; }
 };
 
 } // namespace Ardeval
