@@ -82,6 +82,8 @@ struct qnGLDefines : qnGLTypes
     static constexpr GLenum GL_LIGHT0 = 0x4000;
     static constexpr GLenum GL_COLOR_MATERIAL = 0x0B57;
     static constexpr GLenum GL_DEPTH_TEST = 0x0B71;
+    static constexpr GLenum GL_DEPTH_WRITEMASK = 0x0B72;
+    static constexpr GLenum GL_ATTRIB_STACK_DEPTH = 0x0BB0;
     static constexpr GLenum GL_STENCIL_TEST = 0x0B90;
     static constexpr GLenum GL_NORMALIZE = 0x0BA1;
     static constexpr GLenum GL_BLEND = 0x0BE2;
