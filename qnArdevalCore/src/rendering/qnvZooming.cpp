@@ -216,6 +216,9 @@ void qnvZooming::IncreaseZoom()
         QNV_DEBUG_LINE(L"qnvZooming::IncreaseZoom() - Caution: New box left bottom / right top is not set");
         return;
     }
+    bool finite = true;
+    for (int k = 0; k < 3; ++k)
+        finite = finite && std::isfinite(target.leftBottom[k]) && std::isfinite(target.rightTop[k]);
     qnvWorkpiece& stock = *m_engine.GetWorkpiece();
     Box current = m_zoomBoxes[m_levelCount - 1];
     if (stock.HasWorldBox())
@@ -228,7 +231,9 @@ void qnvZooming::IncreaseZoom()
         current.leftBottom = stock.GetFieldOrigin();
         current.rightTop = stock.GetFieldOrigin() + stock.GetSize();
     }
-    current.precision = stock.GetPrecision();
+    // The precision the stock was asked for: the way back restores the backup
+    // only at that one, and a three-direction stock's own spacing differs.
+    current.precision = stock.GetRequestedPrecision() > 0.0f ? stock.GetRequestedPrecision() : stock.GetPrecision();
     for (int k = 0; k < 3; ++k)
     {
         const float lo = std::min(target.leftBottom[k], target.rightTop[k]);
@@ -240,7 +245,7 @@ void qnvZooming::IncreaseZoom()
     target.precision = ratio * current.precision;
     // A box without extent (or a corner not finite) gives no precision a
     // stock could be built at: nothing changes then.
-    if (!std::isfinite(target.precision) || !(target.precision > 0.0f))
+    if (!finite || !std::isfinite(target.precision) || !(target.precision > 0.0f))
     {
         QNV_DEBUG_LINE(L"qnvZooming::IncreaseZoom() - Caution: New box has no extent");
         return;

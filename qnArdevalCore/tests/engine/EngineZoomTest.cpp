@@ -103,6 +103,9 @@ std::size_t CountVisibility(const Ardeval::qnvDeferredRenderOperations& pending,
 class CountingNotifier final : public ArdevalUtil::RefineNotifier
 {
 public:
+    void OnRefineStarted(bool) override {}
+    void OnRefineCompleted() override {}
+    void OnRefineAborted() override {}
     void OnRedrawNeeded() override { ++redraws; }
     int redraws = 0;
 };
@@ -254,7 +257,7 @@ TEST_F(EngineZoomFacade, RefineWhileZoomedZoomsOutAndAsksForARedraw)
     engine->IncreaseZoomToBB(Point(40, 40, 0), Point(60, 60, 20));
     ASSERT_TRUE(engine->IsZoomedIn());
     EXPECT_FALSE(engine->GetStockRefine()->IsEngineReadyForAutoPass()) << "no automatic pass while zoomed";
-    engine->Refine({});
+    EXPECT_EQ("no exception", testsupport::ThrownText([&] { engine->Refine({}); }));
     EXPECT_FALSE(engine->IsZoomedIn());
     EXPECT_EQ(1, notifier->redraws);
     EXPECT_TRUE(engine->GetStockRefine()->IsEngineReadyForAutoPass());

@@ -170,8 +170,11 @@ TEST_F(Zooming, AnAbortedResimulationEndsUnzoomed)
 {
     MakeZoomEngine(1, "UseParallelSolidIntersection=0\n");
     CutPocket();
+    // Progress is reported every ten moves.
+    for (int k = 0; k < 30; ++k)
+        engine->Cut(At(42.0f + 0.5f * float(k), 45, 17), At(42.0f + 0.5f * float(k), 55, 17));
     Ardeval::qnvWorkpiece* full = Stock();
-    AbortingProgress progress(1);
+    AbortingProgress progress(10);
     engine->SetProgressHandler(&progress);
     Zoom().SetZoomBox(Point(40, 40, 0), Point(60, 60, 20));
     Zoom().IncreaseZoom();
@@ -198,8 +201,10 @@ TEST_F(Zooming, BoxesWithoutExtentChangeNothing)
             engine->IncreaseZoomToBB(Point(20, 20, 10), second);
             const bool equalCorners = second.x == 20.0f;
             if (model == 1 || equalCorners)
+            {
                 EXPECT_EQ(1, CountOf(capture.Text(), "qnvZooming::IncreaseZoom() - Caution: New box has no extent"))
                     << capture.Text();
+            }
             EXPECT_EQ(1u, Zoom().GetLevelCount());
             EXPECT_FALSE(engine->HasWorkpieceBackup());
             EXPECT_EQ(full, Stock());
