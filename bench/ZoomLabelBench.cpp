@@ -12,6 +12,7 @@
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 #include <qnArdevalCore/rendering/qnvDrawLabelsHandler.h>
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/rendering/qnvZooming.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
@@ -35,8 +36,9 @@ using GL = ArdevalUtil::qnGLFunctions;
 
 std::map<std::string, double>& Figures()
 {
-    static std::map<std::string, double> figures;
-    return figures;
+    // Never destroyed: the report at exit reads it.
+    static auto* figures = new std::map<std::string, double>();
+    return *figures;
 }
 
 template <typename F> double Seconds(const F& f)

@@ -25,6 +25,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine_zoom_test
 {
@@ -92,6 +94,30 @@ std::string FirstDifference(const Ardeval::qnvExtFieldWorkpiece& a, const Ardeva
     return std::string();
 }
 
+// Every nail end of the stock: height and stamp, in grid order.
+std::vector<std::pair<float, std::int32_t>> Snapshot(Ardeval::qnvWorkpiece& stock)
+{
+    std::vector<std::pair<float, std::int32_t>> nails;
+    if (auto* field = dynamic_cast<Ardeval::qnvFieldWorkpiece*>(&stock))
+    {
+        for (int j = 0; j < field->GetNailCountY(); ++j)
+            for (int i = 0; i < field->GetNailCountX(); ++i)
+                nails.emplace_back(field->GetNail(i, j).height, field->GetNail(i, j).vertexData.stamp);
+        return nails;
+    }
+    auto& three = dynamic_cast<Ardeval::qnvExtFieldWorkpiece&>(stock);
+    for (int d = 0; d < 3; ++d)
+    {
+        const Ardeval::qnvListSurface& surface = three.GetSurface(d);
+        for (int j = 0; j < surface.GetScalingV().count; ++j)
+            for (int i = 0; i < surface.GetScalingU().count; ++i)
+                if (const Ardeval::qnvSurfaceElementList* nail = surface.GetNail(i, j))
+                    for (const auto& e : *nail)
+                        nails.emplace_back(e.height, e.vertexData.stamp);
+    }
+    return nails;
+}
+
 std::size_t CountVisibility(const Ardeval::qnvDeferredRenderOperations& pending, int visible)
 {
     std::size_t n = 0;
@@ -142,6 +168,7 @@ TEST_P(EngineZoom, TheZoomedStockEqualsAnEngineBuiltInTheBoxAndTheFullStockComes
     Ardeval::qnvDeferredRenderOperations& pending = engine->GetDeferredRenderOperations();
     pending.visibilityChanges.clear();
     Ardeval::qnvWorkpiece* full = Stock();
+    const std::vector<std::pair<float, std::int32_t>> nails = Snapshot(*full);
     engine->IncreaseZoomToBB(Point(40, 40, 0), Point(60, 60, 20));
     ASSERT_EQ(2u, Zoom().GetLevelCount());
     EXPECT_NEAR(0.1f, engine->GetPrecision(), 1e-6f);
@@ -158,18 +185,6 @@ TEST_P(EngineZoom, TheZoomedStockEqualsAnEngineBuiltInTheBoxAndTheFullStockComes
         EXPECT_EQ("", FirstDifference(*engine->GetExtFieldWorkpiece(), *oracle->GetExtFieldWorkpiece()));
 
     // The full stock of before, untouched, with its groups shown again.
-    const std::unique_ptr<Ardeval::qnvEngine> unzoomed = [&]
-    {
-        std::unique_ptr<Ardeval::qnvEngine> e(new Ardeval::qnvEngine());
-        e->ForceDataModel(model);
-        e->SetPrecision(0.5f);
-        e->SetStockCube(Point(0, 0, 0), Point(100, 100, 20), enginetest::kNone, enginetest::kNoneMax);
-        e->SetTool(enginetooltest::EndMill(), 7);
-        std::swap(engine, e);
-        CutPocket();
-        std::swap(engine, e);
-        return e;
-    }();
     engine->DecreaseZoom();
     EXPECT_EQ(1u, Zoom().GetLevelCount());
     EXPECT_EQ(full, Stock());
@@ -177,11 +192,7 @@ TEST_P(EngineZoom, TheZoomedStockEqualsAnEngineBuiltInTheBoxAndTheFullStockComes
     EXPECT_FLOAT_EQ(0.5f, engine->GetPrecision());
     EXPECT_EQ(hidden, CountVisibility(pending, 1));
     EXPECT_TRUE(Ardeval::GetDebugDrawGroup(misc::qnstring(L"ZoomBox"), 0).GetLines().empty());
-    if (model == 1)
-        EXPECT_EQ("", FirstDifference(dynamic_cast<Ardeval::qnvFieldWorkpiece&>(*Stock()),
-                                      dynamic_cast<Ardeval::qnvFieldWorkpiece&>(*unzoomed->GetWorkpiece())));
-    else
-        EXPECT_EQ("", FirstDifference(*engine->GetExtFieldWorkpiece(), *unzoomed->GetExtFieldWorkpiece()));
+    EXPECT_TRUE(nails == Snapshot(*Stock())) << "the full stock's nails unchanged";
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, EngineZoom, ::testing::Values(1, 3));

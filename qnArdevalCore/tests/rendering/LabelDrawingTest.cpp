@@ -9,6 +9,7 @@
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 #include <qnArdevalCore/rendering/qnvDrawLabelsHandler.h>
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnGLResourceManager.h>

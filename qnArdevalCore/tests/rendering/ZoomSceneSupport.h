@@ -7,6 +7,7 @@
 #include "engine/EngineCutTestSupport.h"
 
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/rendering/qnvZooming.h>
 
 #include <string>
