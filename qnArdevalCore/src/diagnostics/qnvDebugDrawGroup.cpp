@@ -553,6 +553,18 @@ void RemoveDebugDrawGroups(const misc::qnstring& name)
     NoteRegistrySize();
 }
 
+void ClearDebugDrawGroup(const misc::qnstring& name, std::int32_t index)
+{
+    std::lock_guard<std::mutex> hold(DrawLock());
+    Registry& registry = TheRegistry();
+    const auto it = registry.find(name.ToStdWString());
+    if (it == registry.end())
+        return;
+    const auto group = it->second.find(index);
+    if (group != it->second.end())
+        group->second.Clear();
+}
+
 void ClearAllDebugDrawGroups()
 {
     std::lock_guard<std::mutex> hold(DrawLock());

@@ -4,6 +4,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/StockRefineResimulator.h>
 #include <qnArdevalCore/engine/qnRefineNotifier.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
@@ -573,9 +574,12 @@ bool StockRefine::IsEngineReadyForAutoPass()
         return false;
     if (m_engine == nullptr)
         return true;
-    // The zoomed view and the render sub-volumes' changed flags are not kept
-    // by this engine: the view counts as not zoomed in and every render
-    // sub-volume as redrawn.
+    // No automatic pass while zoomed in. The render sub-volumes' changed
+    // flags are not kept by this engine: every render sub-volume counts as
+    // redrawn.
+    if (const auto* owner = dynamic_cast<qnvEngine*>(m_engine->GetPublicInterface()))
+        if (owner->IsZoomedIn())
+            return false;
     if (qnvExtFieldWorkpiece* stock = m_engine->GetExtFieldWorkpiece())
         stock->FlushPendingCuts();
     return true;

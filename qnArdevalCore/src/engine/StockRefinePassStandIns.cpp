@@ -1,10 +1,10 @@
-// The library's pass steps and the stand-ins among them: the view is never
-// zoomed; the selection, the sub-volume task, the face test and the chunk
-// update are the real ones.
+// The library's pass steps: the zoom test, the selection, the sub-volume
+// task, the face test and the chunk update.
 #include "StockRefinePassStandIns.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/rendering/qnvBorderNailStore.h>
@@ -45,7 +45,12 @@ public:
         --lower[std::size_t(direction)];
         return !resimulator.IsUnfinishedTaskOfRunningJob(lower, task.factor);
     }
-    bool IsZoomedIn(StockRefineResimulator&) override { return false; }
+    bool IsZoomedIn(StockRefineResimulator& resimulator) override
+    {
+        qnvEngineInterface* engine = resimulator.GetEngine();
+        const auto* owner = engine != nullptr ? dynamic_cast<qnvEngine*>(engine->GetPublicInterface()) : nullptr;
+        return owner != nullptr && owner->IsZoomedIn();
+    }
 };
 } // namespace
 

@@ -23,6 +23,8 @@
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/rendering/qnvDrawLabelsHandler.h>
+#include <qnArdevalCore/rendering/qnvZooming.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -98,6 +100,29 @@ std::string TypeName(const cadcam::qnTool& tool)
                                            L"Could not set active tools!"));
 }
 
+// The engine's own texts, installed over the handler's defaults.
+qnvLabelTexts DefaultLabelTexts()
+{
+    static const wchar_t* const texts[14] = {L"Gouge in Target",
+                                             L"Excess Material",
+                                             L"Surface point",
+                                             L"Position%|15t|: %0.2f/%0.2f/%0.2f",
+                                             L"Deviation %|15t|: %0.4f",
+                                             L"Deviation abs.%|15t|: %0.4f",
+                                             L"Deviation rel.%|15t|: %0.4f",
+                                             L"",
+                                             L"Part number%|15t|: %d",
+                                             L"Move number%|15t|: %d",
+                                             L"Tool number%|15t|: %d",
+                                             L"Operation number%|15t|: %d",
+                                             L"Tool collision",
+                                             L"Distance  : %0.4f"};
+    qnvLabelTexts record;
+    for (int k = 0; k < 14; ++k)
+        record.texts[k] = texts[k];
+    return record;
+}
+
 bool IsCutHistoryMode(std::int32_t mode)
 {
     return mode == 3 || mode == 4 || mode == 5 || mode == 6 || mode == 12;
@@ -130,6 +155,9 @@ qnvEngine::qnvEngine()
     m_targetComparisonHandler =
         misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
     m_pendingTargets.reset(new qnvPendingTargets(*this));
+    m_zooming.reset(new qnvZooming(*this));
+    m_labels.reset(new qnvDrawLabelsHandler());
+    m_labels->SetLabelTexts(DefaultLabelTexts());
     // Experimental methods.
     m_experimental.reset(new qnExperimental::Methods(*this));
     m_motionSimulation.reset(new qnvMotionSimulation(*this));
@@ -284,6 +312,8 @@ void qnvEngine::ResetEngineState()
     m_simulationList->Clear();
     // The buffer and the records of the cut road go with the moves and the stock.
     ResetCutState();
+    m_zooming->Reset();
+    ClearMarkersAndDistances();
     if (m_apWorkpiece)
     {
         m_apWorkpiece.Reset();
@@ -491,7 +521,12 @@ qnvCuttingNailCallback* qnvEngine::GetCuttingNailCallback()
 }
 qnvZooming* qnvEngine::GetZooming()
 {
-    ThrowNotBuilt("GetZooming");
+    return m_zooming.get();
+}
+
+std::unique_lock<std::mutex> qnvEngine::LockEngineRegistry()
+{
+    return std::unique_lock<std::mutex>(Registry().mutex);
 }
 qnvSimulationBookkeeping* qnvEngine::GetSimulationBookkeeping()
 {

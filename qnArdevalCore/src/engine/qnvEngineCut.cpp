@@ -7,6 +7,7 @@
 // before its pieces are made: nothing of the stock, the buffer or the lists
 // changes then, only the call is recorded.
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvZooming.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -357,6 +358,9 @@ bool qnvEngine::AddMoveAndSimulate(const qnvToolTrace& trace)
         throw misc::qnException(0,
                                 L"There are buffered moves, that were not simulated yet. Can't simulate the "
                                 L"current single move directly, call SimulateBufferedMoves() first!");
+    // A move outside the zoom box still cuts the full stock.
+    if (IsZoomedIn())
+        m_zooming->DecreaseZoom();
     const qnvAdditionalMoveParameters record = CreateNewMove();
     CheckThreadingSupported(trace, *m_apWorkpiece);
     const bool outside = IsMoveOutsideStock(trace, record, *m_apWorkpiece);

@@ -3,6 +3,7 @@
 // takes the global data or the engine lock.
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvZooming.h>
 
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnRefineNotifier.h>
@@ -49,13 +50,6 @@ void RecordRegions(qnvBinRecorderCallGuard& guard, const char* name,
     const auto write = [&](std::wostream& out) { WriteRegions(out, regions); };
     guard.RecordIfOutermost(name, MakeCallArguments(write));
 }
-
-// Stand-in for the zoom stack, which this engine does not keep: the view is
-// never zoomed in, so no refinement call has a level to leave.
-bool LeaveOneZoomLevel()
-{
-    return false;
-}
 } // namespace
 
 // The refined display is built from the cut history.
@@ -72,8 +66,13 @@ void qnvEngine::CheckRefinementAllowed(const char* operation) const
 
 void qnvEngine::LeaveZoomedView()
 {
-    if (!LeaveOneZoomLevel())
+    // The refinement works on the full stock.
+    if (!IsZoomedIn())
         return;
+    {
+        StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
+        m_zooming->DecreaseZoom();
+    }
     const misc::qnAutoPointer<ArdevalUtil::RefineNotifier> notifier = m_refine->GetRefineNotifier();
     if (notifier)
         notifier->OnRedrawNeeded();

@@ -8,6 +8,7 @@
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvZooming.h>
 
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
@@ -139,7 +140,7 @@ void qnvEngine::FillSimulationSettings(qnvWorkpiece& stock, ms::Context& context
     context.toolMinimalTolerance = stock.ScaleByFieldMagnitude(1e-6f);
     context.projectedCollisionColor = false;
     context.markCollidingElementsOnly = false;
-    context.zoomed = cut.zoomLevels > 1;
+    context.zoomed = IsZoomedIn();
     context.engagementTracking = cut.engagementTracking;
     context.safetyDistances = GetSafetyDistances();
     context.chunkState = &m_trackers[0];
@@ -361,8 +362,9 @@ void qnvEngine::PrepareSimulation()
     if (HasWorkpiece() && !qnvEngineDebug::GetInstance()->m_NewChunk.value)
         GetIncrementalChunkIntegration().ComputeBeforeCuts(IsIncrementalChunkDetectionEnabled(), *m_apWorkpiece,
                                                            m_simulationList.get(), 0, 0.0f);
-    if (m_cut->zoomLevels > 1)
-        --m_cut->zoomLevels;
+    // A single cut works on the full stock.
+    if (IsZoomedIn())
+        m_zooming->DecreaseZoom();
 }
 
 void qnvEngine::FinishSimulation()
@@ -500,6 +502,6 @@ void qnvEngine::ForceCorrectMaterialRemovalFlag(bool force)
 }
 bool qnvEngine::IsZoomedIn() const
 {
-    return m_cut->zoomLevels > 1;
+    return m_zooming != nullptr && m_zooming->GetLevelCount() > 1;
 }
 } // namespace Ardeval

@@ -345,6 +345,7 @@ void qnvEngine::FinishStockSetUp(const WorkpieceHolder& stock)
             QNV_LOG_LINE(L"5x-Model current memory: " << (extStock->GetMemoryUsage() >> 20) << L" MB");
     }
     stock->SetOwner(this);
+    ClearMarkersAndDistances();
 }
 
 qnvIncrementalChunkIntegration& qnvEngine::GetIncrementalChunkIntegration()

@@ -180,22 +180,6 @@ void qnvOpenGLOutput::DrawTurningWorkpiece(qnvWorkpiece&, qnvUpdatedRenderable_R
     ThrowNotBuilt("qnvOpenGLOutput::DrawTurningWorkpiece");
 }
 
-void qnvOpenGLOutput::DrawLabel(const Point&, const Point&, const qnvLabelStyle&, const std::wstring&)
-{
-    ThrowNotBuilt("qnvOpenGLOutput::DrawLabel");
-}
-
-void qnvOpenGLOutput::DrawMeasurementDistance(const Point&, const Point&, const Point&, const qnvLabelStyle&,
-                                              const std::wstring&)
-{
-    ThrowNotBuilt("qnvOpenGLOutput::DrawMeasurementDistance");
-}
-
-void qnvOpenGLOutput::DrawMeasurementBox(const Point&, const Point&, const Point&, float, const std::wstring&)
-{
-    ThrowNotBuilt("qnvOpenGLOutput::DrawMeasurementBox");
-}
-
 bool qnvOpenGLOutput::GetPointAtPixel(int, int, Point&, float&)
 {
     ThrowNotBuilt("qnvOpenGLOutput::GetPointAtPixel");

@@ -40,7 +40,8 @@ TEST_F(EngineTest, NewEngineHasItsDefaults)
     EXPECT_EQ(engine.GetDrawMode(), 2);
     EXPECT_EQ(engine.GetSelectionMode(), 1);
     EXPECT_EQ(engine.GetMeshExportQuality(), 1);
-    EXPECT_EQ(*engine.GetStockChangeCounter(), 1u);
+    // 1, and once more for the zoom's reset.
+    EXPECT_EQ(*engine.GetStockChangeCounter(), 2u);
     EXPECT_TRUE(engine.GetChunkChangeTracker()->IsStale());
     EXPECT_EQ(engine.GetConstrainArea()[0], 3e38f);
     misc::qnTxtOutputStreamPtr log = engine.GetTextLog();
@@ -92,7 +93,8 @@ TEST_F(EngineTest, StateResetRaisesTheChangeCounterAndNotifiesObservers)
         engine.Reset();
         engine.Reset();
         EXPECT_EQ(observer.resets, 2);
-        EXPECT_EQ(*engine.GetStockChangeCounter(), 3u);
+        // Each reset counts the redraw and the zoom's reset.
+        EXPECT_EQ(*engine.GetStockChangeCounter(), 6u);
         EXPECT_EQ(observer.destroyed, 0);
     }
     // The destructor resets once more, then sends the destruction notice once.

@@ -116,8 +116,8 @@ TEST_F(EngineTest, ResetToInitialStockWithoutStockOnlyResetsAndCounts)
     engine.ResetToInitialStock();
     EXPECT_EQ(1, observer.resets);
     EXPECT_FALSE(engine.HasStock());
-    // The state reset and the rebuild each count once.
-    EXPECT_EQ(before + 2, *engine.GetStockChangeCounter());
+    // The state reset's redraw and zoom reset, then the rebuild's own count.
+    EXPECT_EQ(before + 3, *engine.GetStockChangeCounter());
     engine.UnregisterObserver(&observer);
 }
 

@@ -82,10 +82,14 @@ struct qnGLDefines : qnGLTypes
     static constexpr GLenum GL_LIGHT0 = 0x4000;
     static constexpr GLenum GL_COLOR_MATERIAL = 0x0B57;
     static constexpr GLenum GL_DEPTH_TEST = 0x0B71;
+    static constexpr GLenum GL_DEPTH_WRITEMASK = 0x0B72;
+    static constexpr GLenum GL_ATTRIB_STACK_DEPTH = 0x0BB0;
     static constexpr GLenum GL_STENCIL_TEST = 0x0B90;
     static constexpr GLenum GL_NORMALIZE = 0x0BA1;
     static constexpr GLenum GL_BLEND = 0x0BE2;
     static constexpr GLenum GL_TEXTURE_2D = 0x0DE1;
+    static constexpr GLenum GL_TEXTURE_GEN_S = 0x0C60;
+    static constexpr GLenum GL_TEXTURE_GEN_T = 0x0C61;
     static constexpr GLenum GL_POLYGON_OFFSET_FILL = 0x8037;
     static constexpr GLenum GL_CLIP_PLANE0 = 0x3000;
 

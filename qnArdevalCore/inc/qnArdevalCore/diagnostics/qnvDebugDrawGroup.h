@@ -198,6 +198,9 @@ private:
 qnvDebugDrawGroup& GetDebugDrawGroup(const misc::qnstring& name, std::int32_t index = 0);
 void RemoveDebugDrawGroup(const misc::qnstring& name, std::int32_t index = 0);
 void RemoveDebugDrawGroups(const misc::qnstring& name);
+// Empties the group of (name, index) when it exists, under the lock the
+// drawing takes, so a clear on one thread and a drawing on another do not race.
+void ClearDebugDrawGroup(const misc::qnstring& name, std::int32_t index = 0);
 void ClearAllDebugDrawGroups();
 void RemoveLayerFromAllGroups(std::int32_t layer);
 // Nothing while the setting HideDebugDraw is on; else every group in

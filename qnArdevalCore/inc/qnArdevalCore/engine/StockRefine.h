@@ -166,6 +166,8 @@ public:
     // Extent above 1e-6 on every axis (NaN counts as above) and |factor| != 1.
     static bool IsRefinable(const StockRefinedBox& box);
     static StockRefinedBox WholeStockBox();
+    // An automatic pass may start: the engine idle, not zoomed in, its cuts flushed.
+    bool IsEngineReadyForAutoPass();
 
 private:
     using BoxSet = std::unordered_set<StockRefinedBox, StockRefinedBoxHash>;
@@ -173,7 +175,6 @@ private:
     void Run();
     // One iteration of the worker: the idle wait, then a pass; false ends it.
     bool RefineStep();
-    bool IsEngineReadyForAutoPass();
     bool RunPass(bool requested, const std::vector<StockRefinedBox>& boxes,
                  const misc::qnAutoPointer<ArdevalUtil::RefineNotifier>& notifier);
     void ClearAllRefinementLocked();

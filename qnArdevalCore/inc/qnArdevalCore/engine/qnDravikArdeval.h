@@ -7,6 +7,7 @@
 #include <misc/qnTxtOutputStream.h>
 #include <misc/qnstring.h>
 
+#include <qnArdevalCore/engine/qnvLabelRecords.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 
 #include <qnArdevalMath/Quaternion.h>
@@ -431,4 +432,31 @@ public:
     virtual void StartAutoRefine(std::uint32_t delay, const std::vector<Ardeval::StockRefinedBox>& regions) = 0;
     virtual void UpdateAutoRefineLayout(const std::vector<Ardeval::StockRefinedBox>& regions) = 0;
     virtual void StopAutoRefine() = 0;
+
+    // Dynamic zoom: the stock rebuilt finer inside a box, every move
+    // simulated into it again; zooming out gives the full stock back.
+    virtual void IncreaseZoom() = 0;
+    virtual void DecreaseZoom() = 0;
+    // Any two opposite corners.
+    virtual void IncreaseZoomToBB(const cadcam::qnTPoint3d<float>& first,
+                                  const cadcam::qnTPoint3d<float>& second) = 0;
+    // Measurement elements; index -1 removes all, an index out of range nothing.
+    virtual void AddMeasurementPoint(const cadcam::qnTPoint3d<float>& point) = 0;
+    virtual void ClearMeasurementMarker(std::int32_t index) = 0;
+    virtual void ClearMeasurementPoint(std::int32_t index) = 0;
+    virtual void ClearMeasurementDistance(std::int32_t index) = 0;
+    // Labels of the four kinds gouge, excess, surface point and distance.
+    // Colours in 0..1; the alpha of a label is its transparency.
+    virtual void SetLabelBackColor(const cadcam::qnTPoint3d<float>& color) = 0;
+    virtual void SetLabelTextColor(const cadcam::qnTPoint3d<float>& color) = 0;
+    virtual void SetLabelTransparency(float alpha) = 0;
+    // Text colour, then background colour, each R, G, B, A.
+    virtual void SetGougeLabelColors(const float text[4], const float background[4]) = 0;
+    virtual void SetExcessLabelColors(const float text[4], const float background[4]) = 0;
+    virtual void SetPositionLabelColors(const float text[4], const float background[4]) = 0;
+    virtual void SetDeviationLabelColors(const float text[4], const float background[4]) = 0;
+    // Throws, keeping every text, when one does not take its values.
+    virtual void SetLabelTexts(const Ardeval::qnvLabelTexts& texts) = 0;
+    virtual void SetLabel(const Ardeval::qnvLabelOptions& options) = 0;
+    virtual std::int32_t SetShowMeasurements(bool show) = 0;
 };

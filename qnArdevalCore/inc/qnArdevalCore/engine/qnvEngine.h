@@ -9,6 +9,7 @@
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
+#include <qnArdevalCore/rendering/qnvMeasurementElements.h>
 
 #include <qnArdevalUtil/qnRenderOptions.h>
 
@@ -79,6 +80,7 @@ class qnv3DOutput;
 class qnPrimitivesHandler;
 class qnArdevalToolState;
 class qnvPendingTargets;
+class qnvDrawLabelsHandler;
 // Experimental methods.
 namespace qnExperimental
 {
@@ -425,6 +427,34 @@ public:
     void StartAutoRefine(std::uint32_t delay, const std::vector<StockRefinedBox>& regions) override;
     void UpdateAutoRefineLayout(const std::vector<StockRefinedBox>& regions) override;
     void StopAutoRefine() override;
+    // Zoom, measurement elements and labels (qnvEngineZoom.cpp).
+    void IncreaseZoom() override;
+    void DecreaseZoom() override;
+    void IncreaseZoomToBB(const Point3& first, const Point3& second) override;
+    void AddMeasurementPoint(const Point3& point) override;
+    void ClearMeasurementMarker(std::int32_t index) override;
+    void ClearMeasurementPoint(std::int32_t index) override;
+    void ClearMeasurementDistance(std::int32_t index) override;
+    void SetLabelBackColor(const Point3& color) override;
+    void SetLabelTextColor(const Point3& color) override;
+    void SetLabelTransparency(float alpha) override;
+    void SetGougeLabelColors(const float text[4], const float background[4]) override;
+    void SetExcessLabelColors(const float text[4], const float background[4]) override;
+    void SetPositionLabelColors(const float text[4], const float background[4]) override;
+    void SetDeviationLabelColors(const float text[4], const float background[4]) override;
+    void SetLabelTexts(const qnvLabelTexts& texts) override;
+    void SetLabel(const qnvLabelOptions& options) override;
+    std::int32_t SetShowMeasurements(bool show) override;
+    qnvDrawLabelsHandler& GetLabelsHandler() { return *m_labels; }
+    std::vector<qnvMeasurementPoint>& GetMeasurementMarkers() { return m_markers; }
+    std::vector<qnvMeasurementPoint>& GetMeasurementPoints() { return m_points; }
+    std::vector<qnvMeasurementDistance>& GetMeasurementDistances() { return m_distances; }
+    // The markers and distances go with a new stock and a reset.
+    void ClearMarkersAndDistances();
+    // The registry of living engines, held while a caller reads engine numbers.
+    static std::unique_lock<std::mutex> LockEngineRegistry();
+    // The selection mode as the selection stores it.
+    void StoreSelectionMode(std::int32_t mode) { m_selectionMode = mode; }
     void GetCollisionColorMode(ArdevalUtil::qnvCollisionColorMode& mode) override;
     misc::qnAutoPointer<cadcam::qnTMesh<float>> GetOriginalStockMesh(const wchar_t* fileName) override;
     float GetRemainingStockHeight(const cadcam::qnTPoint3d<float>& direction, float& offset,
@@ -798,5 +828,11 @@ private:
     std::atomic<bool> m_settingsChangePending{false};
     // Experimental methods.
     std::unique_ptr<qnExperimental::Methods> m_experimental;
+    // Zoom, measurement elements and labels.
+    std::unique_ptr<qnvZooming> m_zooming;
+    std::vector<qnvMeasurementPoint> m_markers;
+    std::vector<qnvMeasurementPoint> m_points;
+    std::vector<qnvMeasurementDistance> m_distances;
+    std::unique_ptr<qnvDrawLabelsHandler> m_labels;
 };
 } // namespace Ardeval

@@ -94,7 +94,24 @@ enum Scope : std::uint16_t
     X(SetCollidingChunksEnabled, frame::G | frame::R)                                                        \
     X(GetCollidingChunksEnabled, frame::G)                                                                   \
     X(GetCollidingChunks, frame::G | frame::R)                                                               \
-    X(IncreaseZoom, frame::G | frame::D | frame::F | frame::Z | frame::R)                                    \
+    /* The zoom and the label setters record under the recorder's own names. */                              \
+    X(IncreaseZoom, frame::G | frame::D | frame::F | frame::Z)                                               \
+    X(DecreaseZoom, frame::G | frame::D | frame::F | frame::L)                                               \
+    X(IncreaseZoomToBB, frame::G | frame::D | frame::F | frame::Z)                                           \
+    X(AddMeasurementPoint, frame::G)                                                                         \
+    X(ClearMeasurementMarker, frame::G)                                                                      \
+    X(ClearMeasurementPoint, frame::G)                                                                       \
+    X(ClearMeasurementDistance, frame::G)                                                                    \
+    X(SetLabelBackColor, 0)                                                                                  \
+    X(SetLabelTextColor, 0)                                                                                  \
+    X(SetLabelTransparency, 0)                                                                               \
+    X(SetGougeLabelColors, frame::G)                                                                         \
+    X(SetExcessLabelColors, frame::G)                                                                        \
+    X(SetPositionLabelColors, frame::G)                                                                      \
+    X(SetDeviationLabelColors, frame::G)                                                                     \
+    X(SetLabelTexts, 0)                                                                                      \
+    X(SetLabel, frame::G)                                                                                    \
+    X(SetShowMeasurements, frame::G)                                                                         \
     X(SimulateBufferedCuts, frame::G | frame::D | frame::P | frame::F | frame::L | frame::R)                 \
     X(CalculateGougeExcess, frame::G | frame::F | frame::A)                                                  \
     /* Targets and gouge/excess; the list forms of the lists take only the float guard, outside the table. */ \

@@ -110,7 +110,6 @@ struct qnvEngineCutState
     CuttingResultTable cuttingResults;
     bool engagementTracking = false;
     qnvAbstractNailCallback* experimentalNailCallback = nullptr;
-    std::int32_t zoomLevels = 1;
 
     NailCallbackSet nailCallbacks;
     const qnvWorkpiece* recordsStock = nullptr;

@@ -149,7 +149,28 @@ public:
     bool IsTextureChanged() const { return m_textureChanged; }
     void SetResourceManager(ArdevalUtil::qnGLResourceManager* manager) { m_resourceManager = manager; }
 
+    // Window coordinates (pixels from the viewport's lower left, depth 0..1)
+    // under the captured matrices and the current viewport.
+    Point ProjectToWindow(const Point& world) const;
+    Point UnprojectFromWindow(const Point& window) const;
+    // B becomes the point `far` pixels from A on the screen towards B, A the
+    // one `near` pixels; straight up at A's depth when that leaves the depth
+    // range or B lies on A.
+    void OffsetAlongScreenDirection(Point& a, float farPixels, Point& b, float nearPixels) const;
+    // Corners lower left, upper right, upper left, lower right, moved into the viewport.
+    static void KeepBoxInViewport(Point& lowerLeft, Point& upperRight, Point& upperLeft, Point& lowerRight);
+
 private:
+    void DrawLeader(const qnvLabelStyle& style, const Point& start, const Point& windowEnd);
+    void DrawLabelBox(const Point& lowerLeft, float height, float width, const qnvLabelStyle& style,
+                      std::int32_t lines, const std::wstring& text);
+    void DrawLabelShadow(const Point& lowerLeft, const Point& lowerRight, const Point& upperRight,
+                         const qnvLabelStyle& style);
+    void DrawLabelBackground(const qnvLabelStyle& style, const Point& upperLeft, const Point& upperRight,
+                             const Point& lowerRight, const Point& lowerLeft);
+    void DrawLabelText(const Point& lowerLeft, std::int32_t lines, const std::wstring& text,
+                       const qnvLabelStyle& style);
+
     misc::qnAutoPointer<qnvDeferredRenderOperations> m_releaseQueue;
     bool m_viewCaptured = false;
     double m_modelViewMatrix[16] = {};

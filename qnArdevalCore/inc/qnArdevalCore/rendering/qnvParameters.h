@@ -153,6 +153,8 @@ public:
     RenderOptions::RenderOptions renderOptions;
     // 16
     float precision = 1.0f;
+    // The scene draws the measurement markers, points and distances.
+    bool showMeasurements = true;
     // 17 to 30
     qnvRelaxedFloat collisionTolerance{kUnset};
     qnvRelaxedFloat fluteCollisionTolerance{kUnset};
