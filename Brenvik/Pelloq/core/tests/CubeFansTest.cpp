@@ -128,6 +128,11 @@ TEST(CubeFansFeatureVertex, EachBranchGivesItsPointAndCode)
          {0.6f, -0.8f, 0}, 5, false, 3, {0.5f, 0, 0}},
         {"tangents meet outside, two colours", 4, {0.3f, 0, 0}, {-0.6f, -0.8f, 0}, 5, 4, {0.7f, 0, 0},
          {0.6f, -0.8f, 0}, 6, false, 2, {0.5f, 0, 0}},
+        // The tangents meet at (0.9, -0.2): clamped onto edge 4 past L.
+        {"tangents meet outside past L, one edge and colour", 4, {0.3f, 0, 0}, Unit({0.2f, 0.6f, 0}), 5, 4,
+         {0.7f, 0, 0}, Unit({-0.2f, -0.2f, 0}), 5, false, 3, {0.9f, 0, 0}},
+        {"tangents meet outside past L, two colours: no spike along the edge", 4, {0.3f, 0, 0},
+         Unit({0.2f, 0.6f, 0}), 5, 4, {0.7f, 0, 0}, Unit({-0.2f, -0.2f, 0}), 6, false, 0, {0, 0, 0}},
         {"tangents meet behind, other surfaces: blend towards S", 4, {0.2f, 0, 0}, Unit({-1, 0.5f, 0}), 5, 8,
          {0, 0.6f, 0}, Unit({-1, -0.2f, 0}), 6, false, 1, {0.9f * 0.2f, 0.1f * 0.6f, 0}},
         {"tangents meet behind near S, one surface: S itself", 4, {0.2f, 0, 0}, Unit({-1, 0.5f, 0}), 5, 8,
