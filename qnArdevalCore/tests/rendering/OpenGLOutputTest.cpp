@@ -1,6 +1,7 @@
 // The OpenGL scene output in real OSMesa contexts: its defaults, the GL
 // error checks, compiling a mesh into a display list (replayed and compared
-// pixel by pixel with the same mesh drawn at once), the list of another
+// pixel by pixel with the same mesh drawn at once), a real out-of-memory
+// error of a buffer too large to allocate, the list of another
 // context left alone, the attribute guard, and the engine's one output.
 #include "ScopedSettingSupport.h"
 #include "SettingsTestSupport.h"
@@ -136,6 +137,39 @@ TEST(OpenGLOutput, ErrorChecksDrainLogAndThrowByTheirPolicy)
             qnvOpenGLOutput::CheckGLError("dir/G", 3);
             EXPECT_NE(std::string::npos, capture.Text().find("glError at G 3: 1280")) << capture.Text();
         }
+    }
+    context.Release();
+}
+
+TEST(OpenGLOutput, ARealOutOfMemoryThrowsWhateverThePolicy)
+{
+    ArdevalUtil::qnOffscreenGLContext context(kSize, kSize);
+    ASSERT_TRUE(context.MakeCurrent());
+    {
+        GL::ScopedLock lock;
+        const ScopedSetting<bool> quiet(&qnvEngineDebug::m_ShowDebugMessages, false);
+        const ScopedSetting<bool> off(&qnvEngineDebug::m_ThrowGlError, false);
+        GL::GLuint buffer = 0;
+        GL::glGenBuffers(1, &buffer);
+        GL::glBindBuffer(GL::GL_ARRAY_BUFFER, buffer);
+        // Far beyond any address space: Mesa's storage allocation fails.
+        GL::glBufferData(GL::GL_ARRAY_BUFFER, GL::GLsizeiptr(1) << 60, nullptr, GL::GL_STATIC_DRAW);
+        const std::string glu = reinterpret_cast<const char*>(GL::CallGluErrorString(GL::GL_OUT_OF_MEMORY));
+        try
+        {
+            qnvOpenGLOutput::CheckGLOutOfMemory("a\\b\\F", 9);
+            ADD_FAILURE() << "nothing thrown";
+        }
+        catch (const misc::qnException& e)
+        {
+            EXPECT_EQ(0, e.GetCode());
+            EXPECT_EQ("glError at F 9: 1285 " + glu, misc::WideToAnsi(e.GetMessage()));
+        }
+        EXPECT_EQ(0u, GL::glGetError()) << "drained";
+        // The buffer lives on without storage and goes as any other.
+        GL::glBindBuffer(GL::GL_ARRAY_BUFFER, 0);
+        GL::glDeleteBuffers(1, &buffer);
+        EXPECT_FALSE(GL::glIsBuffer(buffer));
     }
     context.Release();
 }
