@@ -61,10 +61,10 @@ float Dot3(const float* a, const float* b)
 }
 
 // The point lies on the line of the cube edge that holds both vertices, past
-// one of them. Placed there, the feature vertex folds the face's boundary
-// back over the edge (in both cells of the face), a spike of no width that
-// leaves the segment covered twice from each side: no vertex at all is the
-// same surface, closed.
+// one of them. A feature vertex there would fold the face's boundary back
+// along the edge in both cells of the face, covering that segment twice from
+// each side; without it the boundary runs straight from one vertex to the
+// other.
 bool BeyondOnEdge(const CellBox& box, CubeEdge edge, const Ardeval::qnvNailPoint& s, const Ardeval::qnvNailPoint& l,
                   const float (&point)[3])
 {
