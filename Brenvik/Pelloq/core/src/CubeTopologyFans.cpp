@@ -286,8 +286,15 @@ bool CubeTopology::findFanCenter(const CellBox& box, const Cycle& cycle, float (
     for (int i = 0; i < 3; ++i)
         if (!(q[i] >= -1.0 && q[i] <= 1.0))
             return false;
+    float placed[3];
     for (int i = 0; i < 3; ++i)
-        centre[i] = static_cast<float>(double(c[i]) + double(h) * q[i]);
+        placed[i] = static_cast<float>(double(c[i]) + double(h) * q[i]);
+    // The unit is half the largest side: in a cell that is no cube the point
+    // may still lie beyond a shorter side, and a fan from there overlaps the
+    // neighbour's surface.
+    if (!box.contains(placed))
+        return false;
+    std::copy(placed, placed + 3, centre);
     return true;
 }
 

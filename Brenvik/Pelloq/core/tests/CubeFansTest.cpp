@@ -375,6 +375,24 @@ TEST(CubeFansFanCentre, PlacesTheFitInTheCellOrKeepsTheMeans)
     EXPECT_EQ(-7.0f, normal[2]);
 }
 
+TEST(CubeFansFanCentre, ACentreBeyondAShorterSideOfTheCellIsNotPlaced)
+{
+    // Planes x = 0.6, y = 0.6, z = 0.4: inside the unit cell, but beyond the
+    // side y = 0.5 of a flat cell, although within half its largest side of
+    // its middle.
+    CycleOf c;
+    c.Edge({0.6f, 0.1f, 0.2f}, {1, 0, 0}).Edge({0.3f, 0.6f, 0.9f}, {0, 1, 0}).Edge({0.2f, 0.45f, 0.4f}, {0, 0, 1});
+    CubeTopology topology;
+    float centre[3], normal[3];
+    ASSERT_TRUE(topology.findFanCenter(UnitBox(), c.cycle, centre, normal));
+    EXPECT_NEAR(0.6f, centre[1], 1e-5f);
+    EXPECT_FALSE(topology.findFanCenter(Box({0, 0, 0}, {1, 0.5f, 1}), c.cycle, centre, normal));
+    // The mean of the edge vertices stays, inside the cell.
+    EXPECT_NEAR(1.1f / 3.0f, centre[0], 1e-6f);
+    EXPECT_NEAR(1.15f / 3.0f, centre[1], 1e-6f);
+    EXPECT_NEAR(0.5f, centre[2], 1e-6f);
+}
+
 // A corner cycle: feature vertex, then the edge vertices of plane x = x0,
 // feature vertex, plane y = 0.5, feature vertex, plane z = 0.5.
 CycleOf CornerCycle(float x0, int features = 3, bool bentGroup = false)
