@@ -55,6 +55,21 @@ cadcam::qnTMesh<float> Quad()
     return mesh;
 }
 
+// The check throws the library's exception with code 0 and this message.
+template <typename Check> void ExpectThrown(Check check, const std::string& message)
+{
+    try
+    {
+        check();
+        ADD_FAILURE() << "nothing thrown";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(0, e.GetCode());
+        EXPECT_EQ(message, misc::WideToAnsi(e.GetMessage()));
+    }
+}
+
 void Clear()
 {
     GL::glViewport(0, 0, kSize, kSize);
@@ -116,16 +131,7 @@ TEST(OpenGLOutput, ErrorChecksDrainLogAndThrowByTheirPolicy)
         const ScopedSetting<bool> on(&qnvEngineDebug::m_ThrowGlError, true);
         GL::glEnable(0xFFFF);
         const std::string glu = reinterpret_cast<const char*>(GL::CallGluErrorString(0x0500));
-        try
-        {
-            qnvOpenGLOutput::CheckGLError("a\\b\\F", 7);
-            ADD_FAILURE() << "nothing thrown";
-        }
-        catch (const misc::qnException& e)
-        {
-            EXPECT_EQ(0, e.GetCode());
-            EXPECT_EQ("glError at F 7: 1280 " + glu, misc::WideToAnsi(e.GetMessage()));
-        }
+        ExpectThrown([] { qnvOpenGLOutput::CheckGLError("a\\b\\F", 7); }, "glError at F 7: 1280 " + glu);
         EXPECT_EQ(0u, GL::glGetError());
         // Nothing pending: no throw.
         qnvOpenGLOutput::CheckGLError("a\\b\\F", 8);
@@ -155,16 +161,7 @@ TEST(OpenGLOutput, ARealOutOfMemoryThrowsWhateverThePolicy)
         // Far beyond any address space: Mesa's storage allocation fails.
         GL::glBufferData(GL::GL_ARRAY_BUFFER, GL::GLsizeiptr(1) << 60, nullptr, GL::GL_STATIC_DRAW);
         const std::string glu = reinterpret_cast<const char*>(GL::CallGluErrorString(GL::GL_OUT_OF_MEMORY));
-        try
-        {
-            qnvOpenGLOutput::CheckGLOutOfMemory("a\\b\\F", 9);
-            ADD_FAILURE() << "nothing thrown";
-        }
-        catch (const misc::qnException& e)
-        {
-            EXPECT_EQ(0, e.GetCode());
-            EXPECT_EQ("glError at F 9: 1285 " + glu, misc::WideToAnsi(e.GetMessage()));
-        }
+        ExpectThrown([] { qnvOpenGLOutput::CheckGLOutOfMemory("a\\b\\F", 9); }, "glError at F 9: 1285 " + glu);
         EXPECT_EQ(0u, GL::glGetError()) << "drained";
         // The buffer lives on without storage and goes as any other.
         GL::glBindBuffer(GL::GL_ARRAY_BUFFER, 0);
