@@ -5,6 +5,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnCachedSubvolume.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvHealStatistics.h>
@@ -177,6 +178,7 @@ void qnvExtFieldWorkpiece::CollectNailPoints(int direction, std::int32_t a, std:
     const Scaling& along = s[direction];
     const int u = (direction + 1) % 3, v = (direction + 2) % 3;
     qnvVertexIdCreator& ids = surface.GetVertexIdCreator();
+    const qnvVertexDataVisualizer* visualizer = GetEngineSharedData().Get();
     // The floor index grows with the height: the first element at cell c or
     // above by bisection, so that a long nail crossing many sub-volumes is
     // not walked from its start for each of them.
@@ -206,6 +208,11 @@ void qnvExtFieldWorkpiece::CollectNailPoints(int direction, std::int32_t a, std:
             p.normal[world[q]] = l > 0.0f ? n[q] / l : 0.0f;
         p.vertexData = &e.vertexData;
         p.element = &e;
+        // The renderers take the point's colour as it stands; the deviation
+        // the visualiser may fill in belongs to the stock's own element.
+        if (visualizer != nullptr)
+            visualizer->ComputeVertexColor(p.position, p.normal, const_cast<qnvVertexData&>(e.vertexData),
+                                           p.colour);
         points.push_back(p);
     }
 }

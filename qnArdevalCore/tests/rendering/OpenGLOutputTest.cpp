@@ -1,6 +1,7 @@
 // The OpenGL scene output in real OSMesa contexts: its defaults, the GL
 // error checks, compiling a mesh into a display list (replayed and compared
-// pixel by pixel with the same mesh drawn at once), the list of another
+// pixel by pixel with the same mesh drawn at once), a real out-of-memory
+// error of a buffer too large to allocate, the list of another
 // context left alone, the attribute guard, and the engine's one output.
 #include "ScopedSettingSupport.h"
 #include "SettingsTestSupport.h"
@@ -52,6 +53,21 @@ cadcam::qnTMesh<float> Quad()
     triangles[1].indices[1] = 2;
     triangles[1].indices[2] = 3;
     return mesh;
+}
+
+// The check throws the library's exception with code 0 and this message.
+template <typename Check> void ExpectThrown(Check check, const std::string& message)
+{
+    try
+    {
+        check();
+        ADD_FAILURE() << "nothing thrown";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(0, e.GetCode());
+        EXPECT_EQ(message, misc::WideToAnsi(e.GetMessage()));
+    }
 }
 
 void Clear()
@@ -115,16 +131,7 @@ TEST(OpenGLOutput, ErrorChecksDrainLogAndThrowByTheirPolicy)
         const ScopedSetting<bool> on(&qnvEngineDebug::m_ThrowGlError, true);
         GL::glEnable(0xFFFF);
         const std::string glu = reinterpret_cast<const char*>(GL::CallGluErrorString(0x0500));
-        try
-        {
-            qnvOpenGLOutput::CheckGLError("a\\b\\F", 7);
-            ADD_FAILURE() << "nothing thrown";
-        }
-        catch (const misc::qnException& e)
-        {
-            EXPECT_EQ(0, e.GetCode());
-            EXPECT_EQ("glError at F 7: 1280 " + glu, misc::WideToAnsi(e.GetMessage()));
-        }
+        ExpectThrown([] { qnvOpenGLOutput::CheckGLError("a\\b\\F", 7); }, "glError at F 7: 1280 " + glu);
         EXPECT_EQ(0u, GL::glGetError());
         // Nothing pending: no throw.
         qnvOpenGLOutput::CheckGLError("a\\b\\F", 8);
@@ -136,6 +143,30 @@ TEST(OpenGLOutput, ErrorChecksDrainLogAndThrowByTheirPolicy)
             qnvOpenGLOutput::CheckGLError("dir/G", 3);
             EXPECT_NE(std::string::npos, capture.Text().find("glError at G 3: 1280")) << capture.Text();
         }
+    }
+    context.Release();
+}
+
+TEST(OpenGLOutput, ARealOutOfMemoryThrowsWhateverThePolicy)
+{
+    ArdevalUtil::qnOffscreenGLContext context(kSize, kSize);
+    ASSERT_TRUE(context.MakeCurrent());
+    {
+        GL::ScopedLock lock;
+        const ScopedSetting<bool> quiet(&qnvEngineDebug::m_ShowDebugMessages, false);
+        const ScopedSetting<bool> off(&qnvEngineDebug::m_ThrowGlError, false);
+        GL::GLuint buffer = 0;
+        GL::glGenBuffers(1, &buffer);
+        GL::glBindBuffer(GL::GL_ARRAY_BUFFER, buffer);
+        // Far beyond any address space: Mesa's storage allocation fails.
+        GL::glBufferData(GL::GL_ARRAY_BUFFER, GL::GLsizeiptr(1) << 60, nullptr, GL::GL_STATIC_DRAW);
+        const std::string glu = reinterpret_cast<const char*>(GL::CallGluErrorString(GL::GL_OUT_OF_MEMORY));
+        ExpectThrown([] { qnvOpenGLOutput::CheckGLOutOfMemory("a\\b\\F", 9); }, "glError at F 9: 1285 " + glu);
+        EXPECT_EQ(0u, GL::glGetError()) << "drained";
+        // The buffer lives on without storage and goes as any other.
+        GL::glBindBuffer(GL::GL_ARRAY_BUFFER, 0);
+        GL::glDeleteBuffers(1, &buffer);
+        EXPECT_FALSE(GL::glIsBuffer(buffer));
     }
     context.Release();
 }

@@ -37,6 +37,8 @@ constexpr float kCornerGroupCosine = 0.9f;
 // A corner point this far out (the box scaled about its middle) is pushed back.
 constexpr float kCornerBoxScale = 1.05f;
 constexpr std::uint64_t kNoLocalId = ~std::uint64_t(0);
+// Of the cell's largest side: a feature point this close to a cube edge's line is on it.
+constexpr float kOnEdgeFraction = 1e-4f;
 
 // Face-plane axes u, v and the normal axis w of faces 0, 1, 2.
 constexpr int kU[3] = {0, 1, 2};
@@ -56,6 +58,26 @@ CubeEdge MirrorEdge(int axis, CubeEdge edge)
 float Dot3(const float* a, const float* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The point lies on the line of the cube edge that holds both vertices, past
+// one of them. A feature vertex there would fold the face's boundary back
+// along the edge in both cells of the face, covering that segment twice from
+// each side; without it the boundary runs straight from one vertex to the
+// other.
+bool BeyondOnEdge(const CellBox& box, CubeEdge edge, const Ardeval::qnvNailPoint& s, const Ardeval::qnvNailPoint& l,
+                  const float (&point)[3])
+{
+    if (edge < 0 || edge >= 12)
+        return false;
+    const int along = edge < 4 ? 2 : edge < 8 ? 0 : 1;
+    const float near = kOnEdgeFraction * box.maxExtent();
+    for (int i = 0; i < 3; ++i)
+        if (i != along && !(std::fabs(point[i] - s.position[i]) <= near))
+            return false;
+    const float low = std::min(s.position[along], l.position[along]);
+    const float high = std::max(s.position[along], l.position[along]);
+    return point[along] < low || point[along] > high;
 }
 } // namespace
 
@@ -141,10 +163,14 @@ int CubeTopology::computeFeatureVertex(const CellBox& box, CubeFace face, const 
             point[u] = f[0];
             point[v] = f[1];
             point[w] = s.position[w];
-            if (box.contains(point))
+            const bool inside = box.contains(point);
+            if (!inside)
+                for (int i = 0; i < 3; ++i)
+                    point[i] = std::min(std::max(point[i], box.min[i]), box.max[i]);
+            if (sRef.edge == lRef.edge && s.colour != l.colour && BeyondOnEdge(box, sRef.edge, s, l, point))
+                return 0;
+            if (inside)
                 return 1;
-            for (int i = 0; i < 3; ++i)
-                point[i] = std::min(std::max(point[i], box.min[i]), box.max[i]);
         }
     }
     return sRef.edge == lRef.edge && s.colour == l.colour ? 3 : 2;
@@ -260,8 +286,15 @@ bool CubeTopology::findFanCenter(const CellBox& box, const Cycle& cycle, float (
     for (int i = 0; i < 3; ++i)
         if (!(q[i] >= -1.0 && q[i] <= 1.0))
             return false;
+    float placed[3];
     for (int i = 0; i < 3; ++i)
-        centre[i] = static_cast<float>(double(c[i]) + double(h) * q[i]);
+        placed[i] = static_cast<float>(double(c[i]) + double(h) * q[i]);
+    // The unit is half the largest side: in a cell that is no cube the point
+    // may still lie beyond a shorter side, and a fan from there overlaps the
+    // neighbour's surface.
+    if (!box.contains(placed))
+        return false;
+    std::copy(placed, placed + 3, centre);
     return true;
 }
 

@@ -128,6 +128,11 @@ TEST(CubeFansFeatureVertex, EachBranchGivesItsPointAndCode)
          {0.6f, -0.8f, 0}, 5, false, 3, {0.5f, 0, 0}},
         {"tangents meet outside, two colours", 4, {0.3f, 0, 0}, {-0.6f, -0.8f, 0}, 5, 4, {0.7f, 0, 0},
          {0.6f, -0.8f, 0}, 6, false, 2, {0.5f, 0, 0}},
+        // The tangents meet at (0.9, -0.2): clamped onto edge 4 past L.
+        {"tangents meet outside past L, one edge and colour", 4, {0.3f, 0, 0}, Unit({0.2f, 0.6f, 0}), 5, 4,
+         {0.7f, 0, 0}, Unit({-0.2f, -0.2f, 0}), 5, false, 3, {0.9f, 0, 0}},
+        {"tangents meet outside past L, two colours: no spike along the edge", 4, {0.3f, 0, 0},
+         Unit({0.2f, 0.6f, 0}), 5, 4, {0.7f, 0, 0}, Unit({-0.2f, -0.2f, 0}), 6, false, 0, {0, 0, 0}},
         {"tangents meet behind, other surfaces: blend towards S", 4, {0.2f, 0, 0}, Unit({-1, 0.5f, 0}), 5, 8,
          {0, 0.6f, 0}, Unit({-1, -0.2f, 0}), 6, false, 1, {0.9f * 0.2f, 0.1f * 0.6f, 0}},
         {"tangents meet behind near S, one surface: S itself", 4, {0.2f, 0, 0}, Unit({-1, 0.5f, 0}), 5, 8,
@@ -368,6 +373,24 @@ TEST(CubeFansFanCentre, PlacesTheFitInTheCellOrKeepsTheMeans)
     EXPECT_FALSE(topology.findFanCenter(UnitBox(), empty, centre, normal));
     EXPECT_EQ(-7.0f, centre[0]);
     EXPECT_EQ(-7.0f, normal[2]);
+}
+
+TEST(CubeFansFanCentre, ACentreBeyondAShorterSideOfTheCellIsNotPlaced)
+{
+    // Planes x = 0.6, y = 0.6, z = 0.4: inside the unit cell, but beyond the
+    // side y = 0.5 of a flat cell, although within half its largest side of
+    // its middle.
+    CycleOf c;
+    c.Edge({0.6f, 0.1f, 0.2f}, {1, 0, 0}).Edge({0.3f, 0.6f, 0.9f}, {0, 1, 0}).Edge({0.2f, 0.45f, 0.4f}, {0, 0, 1});
+    CubeTopology topology;
+    float centre[3], normal[3];
+    ASSERT_TRUE(topology.findFanCenter(UnitBox(), c.cycle, centre, normal));
+    EXPECT_NEAR(0.6f, centre[1], 1e-5f);
+    EXPECT_FALSE(topology.findFanCenter(Box({0, 0, 0}, {1, 0.5f, 1}), c.cycle, centre, normal));
+    // The mean of the edge vertices stays, inside the cell.
+    EXPECT_NEAR(1.1f / 3.0f, centre[0], 1e-6f);
+    EXPECT_NEAR(1.15f / 3.0f, centre[1], 1e-6f);
+    EXPECT_NEAR(0.5f, centre[2], 1e-6f);
 }
 
 // A corner cycle: feature vertex, then the edge vertices of plane x = x0,

@@ -10,13 +10,16 @@
 #include "collision/broadphase/SweepScene.h"
 #include "collision/objects/ObjectScene.h"
 #include "collision/objects/PlacedObject.h"
+#include "collision/shapes/Shape.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace object_scene_tests
@@ -271,32 +274,49 @@ TEST(ObjectScene, AComplexObjectComesFirst)
     World world;
     DT_SceneHandle scene = world.Scene();
     DT_ShapeHandle sphere = world.Keep(DT_NewSphere(0.5));
+    // The objects sit in one array, so that their addresses rise with the
+    // index whatever the heap does: the complex one in the middle has convex
+    // neighbours at lower and at higher addresses. They leave the scene when
+    // the array goes, before the world does.
+    constexpr int kCount = 21, kComplex = 10;
+    std::array<std::optional<DT_PlacedObject>, kCount> objects;
     std::vector<DT_ObjectHandle> convex;
-    for (int i = 0; i < 10; ++i)
-        convex.push_back(world.Object(sphere, {std::cos(i * 0.6), std::sin(i * 0.6), 0}));
-    DT_ObjectHandle complex = world.Object(ball->Shape());
-    for (int i = 10; i < 20; ++i)
-        convex.push_back(world.Object(sphere, {std::cos(i * 0.6), std::sin(i * 0.6), 0}));
-    bool lowerAddress = false;
-    bool higherAddress = false;
-    for (DT_ObjectHandle o : convex)
+    for (int i = 0; i < kCount; ++i)
     {
-        (std::less<const void*>()(o, complex) ? lowerAddress : higherAddress) = true;
-        DT_AddObject(scene, o);
+        const DT_ShapeHandle shape = i == kComplex ? ball->Shape() : sphere;
+        DT_PlacedObject& o = objects[std::size_t(i)].emplace(&objects, *reinterpret_cast<const DT_Shape*>(shape));
+        const double p[3] = {i == kComplex ? 0.0 : std::cos(i * 0.6), i == kComplex ? 0.0 : std::sin(i * 0.6), 0.0};
+        DT_SetPosition(&o, p);
+        if (i != kComplex)
+            convex.push_back(&o);
     }
+    DT_ObjectHandle complex = &*objects[kComplex];
+    ASSERT_TRUE(std::less<const void*>()(convex.front(), complex));
+    ASSERT_TRUE(std::less<const void*>()(complex, convex.back()));
+    // Added in an order that is neither the address order nor its reverse.
+    for (std::size_t k = 0; k < convex.size(); ++k)
+        DT_AddObject(scene, convex[(7 * k) % convex.size()]);
     DT_AddObject(scene, complex);
-    ASSERT_TRUE(lowerAddress && higherAddress);
 
-    int withComplex = 0;
+    int withComplex = 0, belowComplex = 0;
     for (const DT_PairEncounter& e : scene->GetEncounters())
     {
         EXPECT_NE(e.second, complex);
         if (e.first == complex)
+        {
             ++withComplex;
+            if (std::less<const void*>()(e.second, complex))
+                ++belowComplex;
+        }
         else
             EXPECT_TRUE(std::less<const void*>()(e.first, e.second));
     }
     EXPECT_EQ(withComplex, 20);
+    // The complex object came first over the ten at lower addresses too.
+    EXPECT_EQ(belowComplex, 10);
+    for (std::optional<DT_PlacedObject>& o : objects)
+        DT_RemoveObject(scene, &*o);
+    EXPECT_TRUE(scene->GetEncounters().empty());
 }
 
 TEST(ObjectScene, DestroyingAnObjectOrASceneLeavesNoDanglingLinks)
