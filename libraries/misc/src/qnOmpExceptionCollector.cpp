@@ -67,6 +67,26 @@ void qnOpenMPExceptionCollector::CollectUnknown()
     Store(qnstring(L"Unknown exception."));
 }
 
+void qnOpenMPExceptionCollector::CollectCurrent()
+{
+    try
+    {
+        throw;
+    }
+    catch (const qnException& e)
+    {
+        CollectException(e);
+    }
+    catch (const std::exception& e)
+    {
+        CollectStdException(e);
+    }
+    catch (...)
+    {
+        CollectUnknown();
+    }
+}
+
 void qnOpenMPExceptionCollector::SetIgnoreCollectedExceptions(bool ignore)
 {
     m_handled = ignore;

@@ -8,9 +8,11 @@
 #include <omp.h>
 #include <unistd.h>
 
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace omp_exception_collector_test
@@ -173,4 +175,27 @@ TEST(ProcessorCountTest, ProbeFillsBothCounts)
     EXPECT_GE(cores, 1u);
     EXPECT_LE(cores, logical);
 }
+
+TEST(OmpExceptionCollectorTest, TheExceptionBeingHandledIsCollectedByItsKind)
+{
+    const std::vector<std::pair<std::function<void()>, std::wstring>> cases = {
+        {[] { throw misc::qnException(7, misc::qnstring(L"library")); }, L"thread 0: qnException: library"},
+        {[] { throw std::runtime_error("standard"); }, L"thread 0: std::exceptionstandard"},
+        {[] { throw 42; }, L"thread 0: Unknown exception."},
+    };
+    for (const auto& c : cases)
+    {
+        misc::qnOpenMPExceptionCollector collector;
+        try
+        {
+            c.first();
+        }
+        catch (...)
+        {
+            collector.CollectCurrent();
+        }
+        EXPECT_EQ(RethrownMessage(collector), L"Exceptions in OpenMP section:\n" + c.second);
+    }
+}
+
 } // namespace omp_exception_collector_test

@@ -398,17 +398,9 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
                     if (rowFound && !found.load(std::memory_order_relaxed))
                         found.store(true, std::memory_order_relaxed);
                 }
-                catch (const misc::qnException& e)
-                {
-                    collector.CollectException(e);
-                }
-                catch (const std::exception& e)
-                {
-                    collector.CollectStdException(e);
-                }
                 catch (...)
                 {
-                    collector.CollectUnknown();
+                    collector.CollectCurrent();
                 }
             }
         }

@@ -265,17 +265,9 @@ void qnvFieldWorkPieceComparerDistTool::CalculateDeviations(qnvFieldWorkpiece& s
                                 MeasureNail(stock, i, j, again);
                         }
                 }
-                catch (const misc::qnException& e)
-                {
-                    collector.CollectException(e);
-                }
-                catch (const std::exception& e)
-                {
-                    collector.CollectStdException(e);
-                }
                 catch (...)
                 {
-                    collector.CollectUnknown();
+                    collector.CollectCurrent();
                 }
                 progress.Update(g);
                 if (progress.IsAborted() && keepGoing.load(std::memory_order_relaxed))

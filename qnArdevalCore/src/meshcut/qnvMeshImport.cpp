@@ -219,7 +219,7 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
         }
         catch (...)
         {
-            CollectCurrentException(collector);
+            collector.CollectCurrent();
         }
         const std::int64_t done = ++counter;
         if (omp_get_thread_num() == 0)
@@ -254,7 +254,7 @@ void RunTriangles(std::int64_t triangles, int n, std::int64_t steps, qnvLoopProg
         }
         catch (...)
         {
-            CollectCurrentException(collector);
+            collector.CollectCurrent();
             continue;
         }
         const std::int64_t done = ++counter;

@@ -92,17 +92,9 @@ public:
                     m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.min.x, box.min.y, 0.0f)),
                     m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.max.x, box.max.y, 0.0f))};
             }
-            catch (const misc::qnException& e)
-            {
-                collector.CollectException(e);
-            }
-            catch (const std::exception& e)
-            {
-                collector.CollectStdException(e);
-            }
             catch (...)
             {
-                collector.CollectUnknown();
+                collector.CollectCurrent();
             }
         }
         collector.RethrowCollected();
@@ -126,17 +118,9 @@ public:
                             m_grid.AddToElement(column + row * n, static_cast<std::uint32_t>(i));
                 }
             }
-            catch (const misc::qnException& e)
-            {
-                collector.CollectException(e);
-            }
-            catch (const std::exception& e)
-            {
-                collector.CollectStdException(e);
-            }
             catch (...)
             {
-                collector.CollectUnknown();
+                collector.CollectCurrent();
             }
         }
         collector.RethrowCollected();
@@ -240,27 +224,15 @@ private:
                             s.count = static_cast<std::uint32_t>(buffer.size() - s.begin);
                         }
                     }
-                    catch (const misc::qnException& e)
-                    {
-                        collector.CollectException(e);
-                    }
-                    catch (const std::exception& e)
-                    {
-                        collector.CollectStdException(e);
-                    }
                     catch (...)
                     {
-                        collector.CollectUnknown();
+                        collector.CollectCurrent();
                     }
                 }
             }
-            catch (const std::exception& e)
-            {
-                collector.CollectStdException(e);
-            }
             catch (...)
             {
-                collector.CollectUnknown();
+                collector.CollectCurrent();
             }
         }
         collector.RethrowCollected();

@@ -928,31 +928,15 @@ void qnvMeshDecimator<Mesh>::DecimateRegions(const std::vector<std::vector<Verte
                         const int region = batch[static_cast<std::size_t>(k)];
                         HeapPass(regions[static_cast<std::size_t>(region)], true, region, mine);
                     }
-                    catch (const misc::qnException& e)
-                    {
-                        collector.CollectException(e);
-                    }
-                    catch (const std::exception& e)
-                    {
-                        collector.CollectStdException(e);
-                    }
                     catch (...)
                     {
-                        collector.CollectUnknown();
+                        collector.CollectCurrent();
                     }
                 }
             }
-            catch (const misc::qnException& e)
-            {
-                collector.CollectException(e);
-            }
-            catch (const std::exception& e)
-            {
-                collector.CollectStdException(e);
-            }
             catch (...)
             {
-                collector.CollectUnknown();
+                collector.CollectCurrent();
             }
         }
         collector.RethrowCollected();

@@ -27,6 +27,8 @@ public:
     void CollectException(const qnException& e);
     void CollectStdException(const std::exception& e);
     void CollectUnknown();
+    // The exception being handled, by its kind; call only inside a catch block.
+    void CollectCurrent();
 
     // True: the destructor stays silent about collected errors.
     void SetIgnoreCollectedExceptions(bool ignore);

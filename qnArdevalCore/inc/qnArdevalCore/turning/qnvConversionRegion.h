@@ -15,27 +15,6 @@
 
 namespace Ardeval
 {
-// Hands the exception being handled to the collector; call in a catch (...).
-inline void CollectCurrentException(misc::qnOpenMPExceptionCollector& collector)
-{
-    try
-    {
-        throw;
-    }
-    catch (const misc::qnException& e)
-    {
-        collector.CollectException(e);
-    }
-    catch (const std::exception& e)
-    {
-        collector.CollectStdException(e);
-    }
-    catch (...)
-    {
-        collector.CollectUnknown();
-    }
-}
-
 template <class Body> void RunConversionRegion(int count, Body&& body)
 {
     const bool parallel = qnvEngineDebug::GetInstance()->m_ParallelTurning.value;
@@ -54,13 +33,13 @@ template <class Body> void RunConversionRegion(int count, Body&& body)
                 }
                 catch (...)
                 {
-                    CollectCurrentException(collector);
+                    collector.CollectCurrent();
                 }
             }
         }
         catch (...)
         {
-            CollectCurrentException(collector);
+            collector.CollectCurrent();
         }
     }
     collector.RethrowCollected();
