@@ -9,7 +9,7 @@
 #include <qnArdevalCore/chunks/qnvVolumeSelection.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
@@ -221,8 +221,7 @@ void CopyEngineAndMoveChunks(qnvEngine& source, qnvEngine& target, const std::ve
         target.LoadEngineSnapshot(stream);
     }
     MoveChunks(source, target, ids, false, kSplitOffMode);
-    if (qnvBinRecorder* recorder = target.GetRecorderHolder().get())
-        recorder->RecordCall("qnvBinRecorder::SerializeSplitOffTarget", L"");
+    qnvBinRecorder::SerializeSplitOffTarget(target);
 }
 } // namespace
 
@@ -294,8 +293,7 @@ void MergeChunksAfterSplit(qnvEngine& engine, qnvEngine& splitOff)
     UpdateChunksOfEngine(engine);
     UpdateChunksOfEngine(splitOff);
     MoveChunks(splitOff, engine, {}, true, kMergeMode);
-    if (qnvBinRecorder* recorder = splitOff.GetRecorderHolder().get())
-        recorder->RecordCall("qnvBinRecorder::SerializeMergeSource", L"");
+    qnvBinRecorder::SerializeMergeSource(splitOff);
 }
 
 namespace internal

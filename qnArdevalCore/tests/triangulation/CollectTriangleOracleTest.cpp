@@ -22,6 +22,7 @@
 #include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 
 #include <mesh/qnSTLReader.h>
 #include <mesh/qnTMesh.h>
