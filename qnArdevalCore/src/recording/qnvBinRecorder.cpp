@@ -111,7 +111,7 @@ private:
 };
 
 qnvBinRecorder::qnvBinRecorder(qnvEngine& engine, const misc::qnstring& fileName, bool flush)
-    : m_engine(engine), m_flush(flush), m_fileName(fileName)
+    : m_flush(flush), m_fileName(fileName)
 {
     m_stream = std::make_unique<ArdevalUtil::qnvBinOutputStream>(m_fileName, !m_flush);
     m_raw = &m_stream->Raw();

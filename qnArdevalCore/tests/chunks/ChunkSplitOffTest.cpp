@@ -105,6 +105,9 @@ TEST(ChunkSplitOff, SplitOffAndMergeAgainstTheFloodFill)
     qnvEngine target;
     recordingtest::FlushedRecording log(target, "split_target");
     source.SplitOffChunksWithIds(target, {middle});
+    EXPECT_EQ(205, log.FirstOpcode()) << "the target's state follows in its log";
+    EXPECT_GT(log.Records().size(), 100u);
+    target.StopRecord(); // the chunk queries' records have no writers yet
     ASSERT_TRUE(target.HasStock());
     auto& split = dynamic_cast<qnvExtFieldWorkpiece&>(*target.GetWorkpiece());
     EXPECT_EQ(kept, Heights(stock));
@@ -119,8 +122,6 @@ TEST(ChunkSplitOff, SplitOffAndMergeAgainstTheFloodFill)
     target.GetChunks(splitIds);
     EXPECT_EQ(std::vector<std::int32_t>{middle}, splitIds) << "a free id is kept";
     EXPECT_TRUE(stock.GetChunksModified());
-    EXPECT_EQ(205, log.FirstOpcode()) << "the target's state follows in its log";
-    EXPECT_GT(log.Records().size(), 100u);
 
     source.MergeChunksAfterSplit(target);
     EXPECT_EQ(original, Heights(stock));

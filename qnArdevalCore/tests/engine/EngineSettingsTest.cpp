@@ -13,6 +13,8 @@
 
 #include <qnArdevalUtil/qnvLogStream.h>
 
+#include <misc/qnMemoryIOStream.h>
+
 #include <cadcam/qnBoundingBox.h>
 
 #include <gtest/gtest.h>
@@ -248,10 +250,11 @@ TEST_F(EngineTest, ChangedSettingsFileSwitchesRecordingAtTheNextLockedCall)
     std::thread caller(
         [&]
         {
-            const ArdevalUtil::qnvToolBehavior behavior = engine.GetDefaultToolBehavior();
+            // A locked call that is not recorded: the recording it starts writes no record of it.
             while (!stop.load())
             {
-                engine.SetToolbehavior(behavior, false);
+                misc::qnMemoryIOStream moves;
+                engine.SerializeSimulatedMoveList(moves);
                 ++calls;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -283,7 +286,8 @@ TEST_F(EngineTest, MarkedChangeWaitsForALockedCall)
     engine.GetDrawMode();
     EXPECT_FALSE(engine.IsRecording());
     EXPECT_TRUE(engine.IsSettingsChangePending());
-    engine.SetToolbehavior(engine.GetDefaultToolBehavior(), false);
+    misc::qnMemoryIOStream moves;
+    engine.SerializeSimulatedMoveList(moves); // locked, not recorded
     EXPECT_FALSE(engine.IsSettingsChangePending());
     EXPECT_TRUE(engine.IsRecording());
 }

@@ -510,6 +510,7 @@ TEST_F(StockSurfaceMesh, LogLineRecordingAndErrors)
         }
         engine.SetTextLog(misc::qnTxtOutputStreamPtr(new misc::qnNullTxtOutputStream()));
     }
+    WriteIni("[DebugEngine]\n"); // the stock set-up's records have no writers yet
     // A file that cannot be opened, on the triangulator road.
     {
         const std::unique_ptr<qnvEngine> engine = PocketEngine(2);

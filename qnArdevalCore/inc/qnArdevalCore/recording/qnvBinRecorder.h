@@ -112,7 +112,6 @@ private:
     void WriteSnapshotRecord(std::int32_t code, qnvEngine& engine, bool wholeState, const wchar_t* errorText);
     void CloseAfterFailure();
 
-    qnvEngine& m_engine;
     std::int32_t m_stepCount = 0;
     std::unique_ptr<ArdevalUtil::qnvBinOutputStream> m_stream;
     std::mutex m_mutex;
