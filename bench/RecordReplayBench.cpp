@@ -30,24 +30,9 @@ std::string LogPath(const char* tag)
     return folder + "/RecordReplayBench-" + tag + "-" + std::to_string(::getpid()) + ".vlb";
 }
 
-// The stock and the ball of the pocket, not cut yet.
 std::unique_ptr<Ardeval::qnvEngine> FreshStock()
 {
-    using Point = cadcam::qnTPoint3d<float>;
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-    Ardeval::qnvEngineDebug::SetDefaultSettingsFilePath(
-        misc::qnstring(folder + "/RecordReplayBench-no-such-folder/ArdevalEngine.ini"));
-    auto engine = std::make_unique<Ardeval::qnvEngine>();
-    engine->ForceDataModel(1);
-    engine->SetPrecision(pocketjob::kSpacing);
-    const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
-    engine->SetStockCube(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop), none,
-                         noneMax);
-    engine->SetTool(enginetooltest::ToolPointer(
-                        roadtest::OneFluteTool(enginetooltest::BallEnd(double(pocketjob::kRadius), 30.0))),
-                    1);
-    return engine;
+    return pocketengine::PocketStock("RecordReplayBench", 1);
 }
 
 void CutLoop(Ardeval::qnvEngine& engine)
@@ -64,7 +49,6 @@ void BM_PocketUnrecorded(benchmark::State& state)
         auto engine = FreshStock();
         state.ResumeTiming();
         CutLoop(*engine);
-        engine->OnSimulationEnded();
     }
 }
 BENCHMARK(BM_PocketUnrecorded)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -81,7 +65,6 @@ void BM_PocketRecorded(benchmark::State& state)
         engine->StartRecord(misc::qnstring(path));
         state.ResumeTiming();
         CutLoop(*engine);
-        engine->OnSimulationEnded();
         engine->StopRecord();
     }
     std::remove(path.c_str());

@@ -194,8 +194,8 @@ TEST(EngineChunks, SplitOffAndMergeCheckTheOtherEngine)
     recordingtest::FlushedRecording log(engine, "split_source");
     EXPECT_EQ(recordingtest::NotBuilt("SplitOffClampedChunks"),
               recordingtest::ThrownText([&] { facade.SplitOffClampedChunks({P3(9, 6, 6)}, 0.3f, &target); }));
-    EXPECT_EQ(2, engine.GetNumberOfChunks()) << "refused before any work";
     engine.StopRecord();
+    EXPECT_EQ(2, engine.GetNumberOfChunks()) << "refused before any work";
 }
 
 // The colliding-chunk collection: the flag and the two refusals, in order.

@@ -4,6 +4,7 @@
 // missing files leaving the engine exactly as it was.
 #include "TargetMeshTestSupport.h"
 #include "RecordingTestSupport.h"
+#include "StockElementsTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 #include "engine/EngineTestSupport.h"
 #include "persistence/PersistenceTestSupport.h"
@@ -38,37 +39,8 @@ using enginecuttest::At;
 using persistencetest::Bytes;
 using P3 = cadcam::qnTPoint3d<float>;
 
-// Every element of a stock in the stock's own order, field by field.
-using Element = std::tuple<float, std::int32_t, float, float, float, std::int32_t, std::int32_t, int, int, int,
-                           std::int32_t, std::uint32_t, std::uint32_t>;
-
-class Collector final : public Ardeval::SurfaceElementFunctor
-{
-public:
-    bool operator()(Ardeval::qnvSurfaceElement& e) override
-    {
-        const Ardeval::qnvVertexData& d = e.vertexData;
-        elements.emplace_back(e.height, d.deviation, d.normal[0], d.normal[1], d.normal[2], d.stamp, d.chunkId,
-                              d.flag0, d.flag1, d.flag2, d.auxId, e.userValue[0], e.userValue[1]);
-        return true;
-    }
-    std::vector<Element> elements;
-};
-
-std::vector<Element> Elements(qnvEngine& engine, bool stamps = true)
-{
-    Collector collector;
-    if (engine.GetWorkpiece() != nullptr)
-    {
-        // Cuts the intersection structures still hold reach the nails first.
-        engine.GetWorkpiece()->FlushPendingCuts();
-        Ardeval::NailIteration::Iterate(*engine.GetWorkpiece(), collector);
-    }
-    if (!stamps)
-        for (Element& e : collector.elements)
-            std::get<5>(e) = 0;
-    return collector.elements;
-}
+using stockelements::Element;
+using stockelements::Elements;
 
 Bytes ToBytes(misc::qnMemoryIOStream& stream)
 {

@@ -5,6 +5,7 @@
 #include "RecordingTestSupport.h"
 #include "ScopedSettingSupport.h"
 #include "SettingsTestSupport.h"
+#include "StockElementsTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvSystemInformation.h>
@@ -63,33 +64,8 @@ void AppendDouble(Bytes& bytes, double value)
     bytes.insert(bytes.end(), p, p + 8);
 }
 
-// Every element of a stock in the stock's own order, field by field.
-using Element = std::tuple<float, std::int32_t, float, float, float, std::int32_t, std::int32_t, int, int, int,
-                           std::int32_t, std::uint32_t, std::uint32_t>;
-
-class Collector final : public Ardeval::SurfaceElementFunctor
-{
-public:
-    bool operator()(Ardeval::qnvSurfaceElement& e) override
-    {
-        const Ardeval::qnvVertexData& d = e.vertexData;
-        elements.emplace_back(e.height, d.deviation, d.normal[0], d.normal[1], d.normal[2], d.stamp, d.chunkId,
-                              d.flag0, d.flag1, d.flag2, d.auxId, e.userValue[0], e.userValue[1]);
-        return true;
-    }
-    std::vector<Element> elements;
-};
-
-std::vector<Element> Elements(qnvEngine& engine)
-{
-    Collector collector;
-    if (engine.GetWorkpiece() != nullptr)
-    {
-        engine.GetWorkpiece()->FlushPendingCuts();
-        Ardeval::NailIteration::Iterate(*engine.GetWorkpiece(), collector);
-    }
-    return collector.elements;
-}
+using stockelements::Element;
+using stockelements::Elements;
 
 class Recording : public enginecuttest::CutEngineTest
 {
