@@ -9,6 +9,7 @@
 #include "engine/EngineCutTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvSystemInformation.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
 #include <qnArdevalCore/recording/qnvBinPlayer.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
@@ -604,10 +605,19 @@ TEST_F(Recording, ConcurrentCallsWriteOneRecordEach)
     MakeEngine();
     FlushedRecording log(*engine, "threads");
     constexpr int kCalls = 40;
+    // The recorded operations without the engine lock have no writers yet:
+    // two threads go through the frame's guard and writer the way such a
+    // call does, while the third cuts through the engine.
+    const std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
     const auto buffered = [&]
     {
         for (int k = 0; k < kCalls; ++k)
-            engine->BufferedCut(At(2, 2, 12), At(4, 2, 12));
+        {
+            Ardeval::qnvBinRecorderCallGuard guard(recorder);
+            EXPECT_TRUE(guard.ShouldRecord()) << "no recorded call is open on this thread";
+            guard.RecordIfOutermost(Ardeval::MakeRecordWriter(
+                [](Ardeval::qnvBinRecorder& r) { r.BufferedCut(At(2, 2, 12), At(4, 2, 12)); }));
+        }
     };
     std::thread a(buffered), b(buffered);
     for (int k = 0; k < kCalls; ++k)
