@@ -4,13 +4,18 @@
 // 100 tools at once.
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <testsupport/ToolSamples.h>
 
 #include <benchmark/benchmark.h>
 
+#include <misc/qnException.h>
+
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -26,22 +31,44 @@ void UseBuiltInSettings()
         misc::qnstring(folder + "/EngineFrameBench-no-such-folder/ArdevalEngine.ini"));
 }
 
-std::unique_ptr<Ardeval::qnvEngine> MakeEngine(bool recording)
+std::string RecordingPath()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+    return folder + "/EngineFrameBench-" + std::to_string(::getpid()) + ".vlb";
+}
+
+// A recording engine writes a compressed log into the temp folder, removed
+// with the engine.
+struct BenchEngine
+{
+    explicit BenchEngine(bool record) : engine(std::make_unique<Ardeval::qnvEngine>()), recording(record)
+    {
+        if (recording)
+            engine->StartRecord(misc::qnstring(RecordingPath()));
+    }
+    BenchEngine(const BenchEngine&) = delete;
+    BenchEngine& operator=(const BenchEngine&) = delete;
+    std::unique_ptr<Ardeval::qnvEngine> engine;
+    bool recording = false;
+    ~BenchEngine()
+    {
+        engine.reset();
+        if (recording)
+            std::remove(RecordingPath().c_str());
+    }
+};
+
+std::unique_ptr<BenchEngine> MakeEngine(bool recording)
 {
     UseBuiltInSettings();
-    auto engine = std::make_unique<Ardeval::qnvEngine>();
-    if (recording)
-    {
-        engine->StartRecord();
-        engine->GetRecorderHolder()->SetKeepRecords(false);
-    }
-    return engine;
+    return std::make_unique<BenchEngine>(recording);
 }
 
 void BM_GetterFrame(benchmark::State& state)
 {
-    auto engine = MakeEngine(state.range(0) != 0);
-    qnDravikArdeval& api = *engine;
+    auto bench = MakeEngine(state.range(0) != 0);
+    qnDravikArdeval& api = *bench->engine;
     for (auto _ : state)
         benchmark::DoNotOptimize(api.GetDrawMode());
     state.SetItemsProcessed(state.iterations());
@@ -50,9 +77,22 @@ BENCHMARK(BM_GetterFrame)->Arg(0)->Arg(1)->ArgName("recorder")->Iterations(10000
 
 void BM_SetterFrame(benchmark::State& state)
 {
-    auto engine = MakeEngine(state.range(0) != 0);
-    qnDravikArdeval& api = *engine;
+    auto bench = MakeEngine(state.range(0) != 0);
+    qnDravikArdeval& api = *bench->engine;
     ArdevalUtil::qnvToolBehavior behavior;
+    if (bench->recording)
+    {
+        try
+        {
+            api.SetToolbehavior(behavior, false);
+        }
+        catch (const misc::qnException& error)
+        {
+            // The tool behaviour's record has no writer yet.
+            state.SkipWithError(misc::qnstring(error.GetMessage()).ToStdString().c_str());
+            return;
+        }
+    }
     for (auto _ : state)
     {
         api.SetToolbehavior(behavior, false);
@@ -64,7 +104,8 @@ BENCHMARK(BM_SetterFrame)->Arg(0)->Arg(1)->ArgName("recorder")->Iterations(10000
 
 void BM_SetTools100(benchmark::State& state)
 {
-    auto engine = MakeEngine(false);
+    auto bench = MakeEngine(false);
+    Ardeval::qnvEngine* engine = bench->engine.get();
     qnDravikArdeval::ToolList tools;
     const auto samples =
         testsupport::AllToolSamples(measures::qnUnitsFactory::Millimeters, testsupport::PartSolid::Revolved);

@@ -23,8 +23,8 @@ inline MATH::Frame<float> At(const cadcam::qnTPoint3d<float>& p)
     return f;
 }
 
-// The stock and the ball end mill's 1,000 moves; the simulation is left open.
-inline std::unique_ptr<Ardeval::qnvEngine> CutPocket(const std::string& benchName, std::int32_t dataModel = 3)
+// The stock and the ball end mill, not cut yet.
+inline std::unique_ptr<Ardeval::qnvEngine> PocketStock(const std::string& benchName, std::int32_t dataModel = 3)
 {
     using Point = cadcam::qnTPoint3d<float>;
     const char* tmp = std::getenv("TMPDIR");
@@ -40,6 +40,13 @@ inline std::unique_ptr<Ardeval::qnvEngine> CutPocket(const std::string& benchNam
     engine->SetTool(enginetooltest::ToolPointer(
                         roadtest::OneFluteTool(enginetooltest::BallEnd(double(pocketjob::kRadius), 30.0))),
                     1);
+    return engine;
+}
+
+// The stock and the ball end mill's 1,000 moves; the simulation is left open.
+inline std::unique_ptr<Ardeval::qnvEngine> CutPocket(const std::string& benchName, std::int32_t dataModel = 3)
+{
+    auto engine = PocketStock(benchName, dataModel);
     for (const pocketjob::Move& m : pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth))
         engine->Cut(At(m.start), At(m.end));
     return engine;

@@ -9,7 +9,8 @@
 #include <qnArdevalCore/chunks/qnvVolumeSelection.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
@@ -215,14 +216,15 @@ void CopyEngineAndMoveChunks(qnvEngine& source, qnvEngine& target, const std::ve
         throw misc::qnException(0, L"Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::GetFieldUnsafe: Cannot "
                                    L"return non-existing turning-field!");
     {
+        // The target's log gets the state it ends with, not the calls made on it here.
+        qnvBinRecorderCallGuard targetCalls(target.GetRecorderHolder());
         qnSimulationCopyStream stream(1, qnSimulationCopyStream::kEngineBlockSize,
                                       qnSimulationCopyStream::kEngineBlockSize);
         SaveEngineState(source, stream);
         target.LoadEngineSnapshot(stream);
+        MoveChunks(source, target, ids, false, kSplitOffMode);
     }
-    MoveChunks(source, target, ids, false, kSplitOffMode);
-    if (qnvBinRecorder* recorder = target.GetRecorderHolder().get())
-        recorder->RecordCall("qnvBinRecorder::SerializeSplitOffTarget", L"");
+    qnvBinRecorder::SerializeSplitOffTarget(target);
 }
 } // namespace
 
@@ -293,9 +295,11 @@ void MergeChunksAfterSplit(qnvEngine& engine, qnvEngine& splitOff)
     GetExtFieldWorkpiece(splitOff);
     UpdateChunksOfEngine(engine);
     UpdateChunksOfEngine(splitOff);
-    MoveChunks(splitOff, engine, {}, true, kMergeMode);
-    if (qnvBinRecorder* recorder = splitOff.GetRecorderHolder().get())
-        recorder->RecordCall("qnvBinRecorder::SerializeMergeSource", L"");
+    {
+        qnvBinRecorderCallGuard sourceCalls(splitOff.GetRecorderHolder());
+        MoveChunks(splitOff, engine, {}, true, kMergeMode);
+    }
+    qnvBinRecorder::SerializeMergeSource(splitOff);
 }
 
 namespace internal

@@ -14,7 +14,8 @@
 #include <qnArdevalCore/engine/qnArdevalGlobalData.h>
 #include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnToolLoggerVisitor.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinPlayer.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
@@ -129,10 +130,15 @@ bool IsCutHistoryMode(std::int32_t mode)
 }
 } // namespace
 
-qnvEngine::qnvEngine()
+qnvEngine::qnvEngine() : qnvEngine(false) {}
+
+qnvEngine::qnvEngine(ScratchEngine) : qnvEngine(true) {}
+
+qnvEngine::qnvEngine(bool scratch)
     : m_log(new misc::qnNullTxtOutputStream()), m_paramsHandler(*this),
       m_globalData(new qnArdevalGlobalData(this))
 {
+    m_scratch = scratch;
     for (qnvChangeTracker& tracker : m_trackers)
     {
         tracker.counter = &m_stockChangeCounter;
@@ -277,6 +283,8 @@ void qnvEngine::ApplyFloatingPointSetting()
 
 void qnvEngine::ApplyRecordingSettings()
 {
+    if (m_scratch)
+        return;
     qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
     const bool enabled = settings->m_VlbLogEnabled.value;
     const misc::qnstring folder = settings->GetLogDirectory();
@@ -483,26 +491,6 @@ std::int32_t qnvEngine::GetSelectionMode()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetSelectionMode);
     return m_selectionMode;
-}
-
-void qnvEngine::StartRecord()
-{
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::StartRecord);
-    m_recorder = std::make_shared<qnvBinRecorder>();
-    m_parameters->SetColorSchemeRecorder(m_recorder);
-}
-
-void qnvEngine::StopRecord()
-{
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::StopRecord);
-    m_recorder.reset();
-    m_parameters->SetColorSchemeRecorder(nullptr);
-}
-
-bool qnvEngine::IsRecording()
-{
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::IsRecording);
-    return m_recorder != nullptr;
 }
 
 // Internal operations whose subsystems come later.

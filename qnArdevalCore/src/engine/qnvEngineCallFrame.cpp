@@ -2,7 +2,7 @@
 
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnArdevalGlobalData.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <sstream>
@@ -55,10 +55,21 @@ bool qnvBinRecorderCallGuard::ShouldRecord() const
     return m_recorder && m_recorder->GetCallDepth() <= 1;
 }
 
-void qnvBinRecorderCallGuard::RecordIfOutermost(const char* name, const qnvCallArguments& arguments) const
+void qnvBinRecorderCallGuard::RecordIfOutermost(const qnvRecordWriter& writer) const
 {
     if (ShouldRecord())
-        m_recorder->RecordCall(name, arguments.Text());
+        writer.writer(writer.data, *m_recorder);
+}
+
+void qnvBinRecorderCallGuard::RecordIfOutermost(const char* name, const qnvCallArguments&) const
+{
+    if (!ShouldRecord())
+        return;
+    const std::string text(name);
+    const std::string engine = "qnvEngine::";
+    if (text.compare(0, engine.size(), engine) == 0)
+        qnvBinRecorder::ThrowWriterNotBuilt(("qnvBinRecorder::" + text.substr(engine.size())).c_str());
+    qnvBinRecorder::ThrowWriterNotBuilt(name);
 }
 
 qnvEngineCallFrame::ContextScope::~ContextScope()
@@ -68,7 +79,7 @@ qnvEngineCallFrame::ContextScope::~ContextScope()
 }
 
 qnvEngineCallFrame::qnvEngineCallFrame(qnvEngine& engine, qnvEngineOperation operation,
-                                       const qnvCallArguments& arguments)
+                                       const qnvCallArguments& arguments, const qnvRecordWriter& writer)
     : m_engine(engine)
 {
     const qnvEngineOperationInfo& info = GetEngineOperationInfo(operation);
@@ -113,8 +124,10 @@ qnvEngineCallFrame::qnvEngineCallFrame(qnvEngine& engine, qnvEngineOperation ope
     if (profile & frame::R)
     {
         m_recorderGuard.emplace(engine.GetRecorderHolder());
-        if (m_recorderGuard->ShouldRecord())
-            m_recorderGuard->GetRecorder()->RecordCall(info.logName, arguments.Text());
+        if (writer.writer != nullptr)
+            m_recorderGuard->RecordIfOutermost(writer);
+        else
+            m_recorderGuard->RecordIfOutermost(info.logName);
     }
 }
 

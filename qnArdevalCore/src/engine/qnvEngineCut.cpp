@@ -8,6 +8,7 @@
 // changes then, only the call is recorded.
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/rendering/qnvZooming.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -176,7 +177,9 @@ void qnvEngine::DebugCollisionTimeIfAsked(const ArdevalUtil::qnMove& move)
 bool qnvEngine::Cut(const Frame& start, const Frame& end)
 {
     auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::Cut, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.Cut(start, end); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::Cut, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::Cut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
@@ -189,7 +192,9 @@ bool qnvEngine::Cut(const Frame& start, const Frame& end)
 void qnvEngine::BufferedCut(const Frame& start, const Frame& end)
 {
     auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCut, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.BufferedCut(start, end); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCut, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
@@ -203,7 +208,9 @@ bool qnvEngine::CircularCut(const Frame& start, const Frame& end, const Point3f&
                             const Point3f& normal)
 {
     auto arguments = [&](std::wostream& out) { WriteCircle(out, start, end, center, normal); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::CircularCut, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.CircularCut(start, end, center, normal); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::CircularCut, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::CircularCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     CheckCircle(name, center, normal);
@@ -218,7 +225,9 @@ void qnvEngine::BufferedCircularCut(const Frame& start, const Frame& end, const 
                                     const Point3f& normal)
 {
     auto arguments = [&](std::wostream& out) { WriteCircle(out, start, end, center, normal); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCircularCut, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.BufferedCircularCut(start, end, center, normal); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCircularCut, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedCircularCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     CheckCircle(name, center, normal);
@@ -261,7 +270,9 @@ bool qnvEngine::CircularSweepCut(const Frame& start, float sweepAngle, const Poi
 {
     auto arguments = [&](std::wostream& out)
     { WriteSweep(out, start, sweepAngle, center, normal, heightChange, radiusChange); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::CircularSweepCut, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.CircularSweepCut(start, sweepAngle, center, normal, heightChange, radiusChange); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::CircularSweepCut, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::CircularSweepCut";
     const Frame from = CheckedFrame(name, start, true);
     CheckSweep(name, sweepAngle, center, normal, heightChange, radiusChange);
@@ -277,8 +288,10 @@ void qnvEngine::BufferedCircularSweepCut(const Frame& start, float sweepAngle, c
 {
     auto arguments = [&](std::wostream& out)
     { WriteSweep(out, start, sweepAngle, center, normal, heightChange, radiusChange); };
+    auto record = [&](qnvBinRecorder& r) { r.BufferedCircularSweepCut(start, sweepAngle, center, normal, heightChange, radiusChange); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCircularSweepCut,
-                             MakeCallArguments(arguments));
+                             MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedCircularSweepCut";
     const Frame from = CheckedFrame(name, start, true);
     CheckSweep(name, sweepAngle, center, normal, heightChange, radiusChange);
@@ -292,7 +305,9 @@ void qnvEngine::BufferedCircularSweepCut(const Frame& start, float sweepAngle, c
 bool qnvEngine::ThreadCut(const Frame& start, const Frame& end)
 {
     auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GrindingThreadCut, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.GrindingThreadCut(start, end); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GrindingThreadCut, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::ThreadCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
@@ -303,7 +318,9 @@ bool qnvEngine::ThreadCut(const Frame& start, const Frame& end)
 bool qnvEngine::ThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset, bool helix)
 {
     auto arguments = [&](std::wostream& out) { WriteThread(out, start, end, pitch, startOffset, helix); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::ThreadCut, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.ThreadCut(start, end, pitch, startOffset, helix); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ThreadCut, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::ThreadCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     CheckThread(name, pitch, startOffset);
@@ -316,8 +333,10 @@ bool qnvEngine::ThreadCut(const Frame& start, const Frame& end, float pitch, flo
 void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end)
 {
     auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
+    auto record = [&](qnvBinRecorder& r) { r.BufferedGrindingThreadCut(start, end); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedGrindingThreadCut,
-                             MakeCallArguments(arguments));
+                             MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedThreadCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
@@ -329,7 +348,9 @@ void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end, float pi
                                   bool helix)
 {
     auto arguments = [&](std::wostream& out) { WriteThread(out, start, end, pitch, startOffset, helix); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedThreadCut, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.BufferedThreadCut(start, end, pitch, startOffset, helix); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedThreadCut, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedThreadCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     CheckThread(name, pitch, startOffset);

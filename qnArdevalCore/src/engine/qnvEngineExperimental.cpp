@@ -4,7 +4,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/engine/StockRefine.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>

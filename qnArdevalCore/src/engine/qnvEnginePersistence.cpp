@@ -8,7 +8,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/StockRefine.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/persistence/qnEnginePersistence.h>

@@ -7,7 +7,7 @@
 
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnRefineNotifier.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 
 #include <misc/qnException.h>

@@ -16,7 +16,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/StockRefine.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
@@ -187,11 +187,7 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
                          const Point3& additiveSecond)
 {
     qnvBinRecorderCallGuard recorderGuard(m_recorder);
-    if (recorderGuard.ShouldRecord())
-    {
-        auto arguments = [&](std::wostream& out) { out << L" tolerance=" << tolerance; };
-        recorderGuard.GetRecorder()->RecordCall("qnvEngine::SetStock", MakeCallArguments(arguments).Text());
-    }
+    recorderGuard.RecordIfOutermost("qnvBinRecorder::SetStock");
 
     // Refused before anything of the engine changed: the old stock stays.
     CheckStockGeometry(geometry, m_parameters->precision);
@@ -301,16 +297,8 @@ void qnvEngine::AddNewGeo(const qnvInitStockGeometry& geometry)
 {
     StockRefine::ScopedLock lock = GetStockRefine()->LockForEngineCall();
     qnvBinRecorderCallGuard recorderGuard(m_recorder);
-    if (recorderGuard.ShouldRecord())
-    {
-        const Box& box = geometry.GetBoundingBox();
-        auto arguments = [&](std::wostream& out)
-        {
-            out << L" min=" << box.min.x << L',' << box.min.y << L',' << box.min.z << L" max=" << box.max.x
-                << L',' << box.max.y << L',' << box.max.z;
-        };
-        recorderGuard.GetRecorder()->RecordCall("AddNewGeo", MakeCallArguments(arguments).Text());
-    }
+    (void)geometry;
+    recorderGuard.RecordIfOutermost("qnvBinRecorder::AddNewGeo");
     if (!m_apWorkpiece)
         misc::ThrowNullPointerAccess();
     m_apWorkpiece->AddVolume(geometry, m_parameters->precision);

@@ -17,7 +17,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
@@ -307,11 +307,7 @@ misc::qnAutoPointer<cadcam::qnTMesh<float>> qnvEngine::GetMesh(const misc::qnstr
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetMesh, MakeCallArguments(blank));
     // Recorded even when nested: this operation keeps no recorder guard.
     if (m_recorder)
-    {
-        auto arguments = [&](std::wostream& out) { out << L" file=" << fileName << L" tol=" << tolerance; };
-        m_recorder->RecordCall(GetEngineOperationInfo(qnvEngineOperation::GetMesh).logName,
-                               MakeCallArguments(arguments).Text());
-    }
+        qnvBinRecorder::ThrowWriterNotBuilt("qnvBinRecorder::GetMesh");
     if (qnvEngineDebug::GetInstance()->m_UseNailNeighbourTriangulator.value)
     {
         // The stock refinement writes chunk data under the engine lock, which
@@ -600,17 +596,7 @@ misc::qnAutoPointer<qnvEngine::PlaneRegions> qnvEngine::GetIntersectionPlanesSto
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetIntersectionPlanesStock);
     qnvBinRecorderCallGuard recorderGuard(m_recorder);
-    if (recorderGuard.ShouldRecord())
-    {
-        const auto arguments = [&](std::wostream& out) {
-            out << L" direction=" << direction.x << L"," << direction.y << L"," << direction.z << L" offsets="
-                << offsets.size();
-            for (const float t : offsets)
-                out << L" " << t;
-        };
-        recorderGuard.GetRecorder()->RecordCall("qnvBinRecorder::GetIntersectionPlanesStock",
-                                                MakeCallArguments(arguments).Text());
-    }
+    recorderGuard.RecordIfOutermost("qnvBinRecorder::GetIntersectionPlanesStock");
     if (!HasWorkpiece())
         misc::ThrowNullPointerAccess();
     const float precision = m_apWorkpiece->GetPrecision();

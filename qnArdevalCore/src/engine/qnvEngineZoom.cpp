@@ -4,7 +4,7 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/rendering/qnvDrawLabelsHandler.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>

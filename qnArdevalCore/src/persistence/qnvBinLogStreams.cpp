@@ -38,6 +38,11 @@ public:
         if (m_file == nullptr || std::fwrite(buffer, 1, static_cast<std::size_t>(length), m_file) != length)
             Fail();
     }
+    void Flush() override
+    {
+        if (m_file == nullptr || std::fflush(m_file) != 0)
+            Fail();
+    }
     void Close()
     {
         std::FILE* file = m_file;
@@ -52,6 +57,35 @@ private:
         throw misc::qnException(0, L"ArdevalUtil::qnvBinOutputStream::qnvStdBinOfstream::Write: File write failed");
     }
     std::FILE* m_file;
+};
+
+// Counts the content bytes delivered, for the replay's positions.
+class CountedInput final : public misc::qnBinInputStream
+{
+public:
+    explicit CountedInput(misc::qnBinInputStream& source) : m_source(source) {}
+    void Read(std::uint8_t* buffer, std::uint64_t& length) override
+    {
+        const std::uint64_t wanted = length;
+        try
+        {
+            m_source.Read(buffer, length);
+        }
+        catch (...)
+        {
+            // A failed read may still have delivered a part.
+            if (length < wanted)
+                m_count += length;
+            throw;
+        }
+        m_count += length;
+    }
+    std::uint64_t GetRemainingBytes() override { return m_source.GetRemainingBytes(); }
+    std::uint64_t Count() const { return m_count; }
+
+private:
+    misc::qnBinInputStream& m_source;
+    std::uint64_t m_count = 0;
 };
 
 std::string FirstBytes(const misc::qnstring& fileName, std::size_t count)
@@ -88,7 +122,7 @@ qnvBinOutputStream::qnvBinOutputStream(const misc::qnstring& fileName, bool comp
         std::FILE* file = misc::OpenFileForName(fileName, "wb");
         if (file == nullptr)
             throw misc::qnException(0, L"File open failed!");
-        if (std::fwrite("BZIP2", 1, 5, file) != 5)
+        if (std::fwrite("BZIP2", 1, 5, file) != 5 || std::fflush(file) != 0)
         {
             std::fclose(file);
             throw misc::qnException(0, L"File open failed!");
@@ -146,12 +180,13 @@ qnvBinInputStream::qnvBinInputStream(const misc::qnstring& fileName)
         m_stream = std::make_unique<pack::qnCompressedInputFileStream>(fileName);
     else
         m_stream = std::make_unique<misc::qnStdInputStream>(fileName);
+    m_counted = std::make_unique<CountedInput>(*m_stream);
     std::uint8_t marker[4];
-    ReadExactly(*m_stream, marker, 4);
+    ReadExactly(*m_counted, marker, 4);
     if (std::memcmp(marker, kMarker, 4) != 0)
         throw misc::qnException(0, L"Binary marker not found while deserializing ardeval binary file");
     std::uint8_t version[4];
-    ReadExactly(*m_stream, version, 4);
+    ReadExactly(*m_counted, version, 4);
     std::memcpy(&m_version, version, 4);
     if (m_version < kOldestLogVersion || m_version > kLogVersion)
         throw misc::qnException(
@@ -160,15 +195,20 @@ qnvBinInputStream::qnvBinInputStream(const misc::qnstring& fileName)
                    L" to " + std::to_wstring(kLogVersion) + L". Cannot process this file.");
     std::uint8_t flags[2] = {1, 1};
     if (m_version >= 429 && m_version <= 436)
-        ReadExactly(*m_stream, flags + 1, 1);
+        ReadExactly(*m_counted, flags + 1, 1);
     else
-        ReadExactly(*m_stream, flags, 2);
+        ReadExactly(*m_counted, flags, 2);
     m_wideChars = flags[0] != 0;
     m_sizes64 = flags[1] != 0;
-    m_basic = std::make_unique<misc::qnBIBasicTypes>(m_stream.get(), false, m_wideChars, m_sizes64);
+    m_basic = std::make_unique<misc::qnBIBasicTypes>(m_counted.get(), false, m_wideChars, m_sizes64);
 }
 
 qnvBinInputStream::~qnvBinInputStream() = default;
+
+std::uint64_t qnvBinInputStream::GetContentPosition() const
+{
+    return static_cast<const CountedInput&>(*m_counted).Count();
+}
 
 MATH::Frame<float> qnvBinInputStream::ReadToolPosition()
 {
@@ -187,7 +227,7 @@ misc::qnAutoPointer<cadcam::qnTool> qnvBinInputStream::ReadTool()
     if (!m_cadcam)
     {
         m_lostData = std::make_unique<std::vector<cadcam::qnLostDataNote>>();
-        m_cadcam = std::make_unique<cadcam::qnBICadcamTypes2>(m_stream.get(), static_cast<std::uint32_t>(m_version),
+        m_cadcam = std::make_unique<cadcam::qnBICadcamTypes2>(m_counted.get(), static_cast<std::uint32_t>(m_version),
                                                               false, m_lostData.get(), m_wideChars, m_sizes64);
     }
     std::int32_t units = 0;

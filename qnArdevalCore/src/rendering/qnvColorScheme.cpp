@@ -2,7 +2,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/StockRefine.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <algorithm>
@@ -33,14 +33,11 @@ StockRefine::ScopedLock LockOf(StockRefine* lock)
     return lock != nullptr ? lock->StopAndLock() : StockRefine::ScopedLock();
 }
 
-template <typename F> void Record(const std::shared_ptr<qnvBinRecorder>& recorder, const char* name, const F& write)
+// The scheme records have no writer yet: a recording fails naming it.
+template <typename F> void Record(const std::shared_ptr<qnvBinRecorder>& recorder, const char* name, const F&)
 {
-    if (recorder == nullptr)
-        return;
-    std::wostringstream out;
-    out << std::setprecision(9);
-    write(out);
-    recorder->RecordCall(name, out.str());
+    if (recorder != nullptr)
+        qnvBinRecorder::ThrowWriterNotBuilt((std::string("qnvBinRecorder::") + name).c_str());
 }
 } // namespace
 

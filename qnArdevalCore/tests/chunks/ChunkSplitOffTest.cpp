@@ -2,13 +2,14 @@
 // merged back, against the plain interval flood fill of the stock before:
 // the moved nails, the ids on both sides, the refusals and the reports.
 #include "ChunkPiecesTestSupport.h"
+#include "RecordingTestSupport.h"
 #include "IntervalComponentsOracle.h"
 #include "ScopedSettingSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkSplitOff.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -102,8 +103,11 @@ TEST(ChunkSplitOff, SplitOffAndMergeAgainstTheFloodFill)
     const Nails kept = ComponentNails(stock, oracle, component, false);
 
     qnvEngine target;
-    target.StartRecord();
+    recordingtest::FlushedRecording log(target, "split_target");
     source.SplitOffChunksWithIds(target, {middle});
+    EXPECT_EQ(205, log.FirstOpcode()) << "the target's state follows in its log";
+    EXPECT_GT(log.Records().size(), 100u);
+    target.StopRecord(); // the chunk queries' records have no writers yet
     ASSERT_TRUE(target.HasStock());
     auto& split = dynamic_cast<qnvExtFieldWorkpiece&>(*target.GetWorkpiece());
     EXPECT_EQ(kept, Heights(stock));
@@ -118,10 +122,6 @@ TEST(ChunkSplitOff, SplitOffAndMergeAgainstTheFloodFill)
     target.GetChunks(splitIds);
     EXPECT_EQ(std::vector<std::int32_t>{middle}, splitIds) << "a free id is kept";
     EXPECT_TRUE(stock.GetChunksModified());
-    bool recorded = false;
-    for (const auto& r : target.GetRecorderHolder()->GetRecords())
-        recorded = recorded || r.operation == "qnvBinRecorder::SerializeSplitOffTarget";
-    EXPECT_TRUE(recorded);
 
     source.MergeChunksAfterSplit(target);
     EXPECT_EQ(original, Heights(stock));

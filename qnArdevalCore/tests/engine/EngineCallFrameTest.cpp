@@ -1,9 +1,10 @@
 #include "engine/EngineTestSupport.h"
+#include "RecordingTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnArdevalGlobalData.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 
 #include <misc/qnException.h>
@@ -199,38 +200,57 @@ TEST_F(FrameTest, TextLogGetsOneLinePerLoggedCall)
 
 TEST_F(FrameTest, NestedPublicCallIsNotRecorded)
 {
-    engine->StartRecord();
+    recordingtest::FlushedRecording log(*engine, "frame_nested");
     std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
-    engine->SetMeshQuality(4); // records itself, then calls ForceRedraw
-    ASSERT_EQ(recorder->GetRecords().size(), 1u);
-    EXPECT_EQ(recorder->GetRecords()[0].operation, "qnvEngine::SetMeshQuality");
-    EXPECT_EQ(recorder->GetRecords()[0].arguments, L" quality=4");
+    const Ardeval::qnvBinRecorder::Frame a(cadcam::qnTPoint3d<float>(0, 0, 0), MATH::Quaternion<float>(1, 0, 0, 0)),
+        b(cadcam::qnTPoint3d<float>(10, 0, 0), MATH::Quaternion<float>(1, 0, 0, 0));
+    try
+    {
+        engine->Cut(a, b); // recorded before the cut's own checks
+    }
+    catch (const misc::qnException&)
+    {
+    }
+    EXPECT_EQ(log.Records().size(), 84u);
+    EXPECT_EQ(log.FirstOpcode(), 44);
     EXPECT_EQ(recorder->GetCallDepth(), 0);
-
-    engine->ForceRedraw();
-    EXPECT_EQ(recorder->GetRecords().size(), 2u);
+    {
+        // Inside an open recorded call the cut is nested and writes nothing.
+        Ardeval::qnvBinRecorderCallGuard outer(engine->GetRecorderHolder());
+        try
+        {
+            engine->Cut(a, b);
+        }
+        catch (const misc::qnException&)
+        {
+        }
+        EXPECT_EQ(recorder->GetCallDepth(), 1);
+    }
+    EXPECT_EQ(log.Records().size(), 84u);
     engine->GetDrawMode(); // not recorded
-    EXPECT_EQ(recorder->GetRecords().size(), 2u);
+    EXPECT_EQ(log.Records().size(), 84u);
 
-    observer.onReset = [] { throw std::runtime_error("callback failed"); };
-    EXPECT_THROW(engine->Reset(), std::runtime_error);
+    // A record whose writer is missing fails before any work, depth restored.
+    EXPECT_EQ(recordingtest::ThrownText([&] { engine->SetMeshQuality(4); }),
+              recordingtest::NotBuilt("SetMeshQuality"));
+    EXPECT_EQ(recordingtest::ThrownText([&] { engine->Reset(); }), recordingtest::NotBuilt("Reset"));
     EXPECT_EQ(recorder->GetCallDepth(), 0);
-    observer.onReset = nullptr;
+    EXPECT_EQ(log.Records().size(), 84u);
+    engine->StopRecord();
 }
 
 TEST_F(FrameTest, RecorderDroppedByANestedCallStaysAliveForTheOuterGuard)
 {
-    engine->StartRecord();
+    recordingtest::FlushedRecording log(*engine, "frame_dropped");
     std::weak_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
     int depthInside = -1;
-    observer.onReset = [&]
     {
+        // An open recorded call that drops the engine's recorder inside.
+        Ardeval::qnvBinRecorderCallGuard outer(engine->GetRecorderHolder());
         depthInside = recorder.lock()->GetCallDepth();
         engine->StopRecord();
         EXPECT_FALSE(recorder.expired()); // the outer guard still shares it
-    };
-    // Its guard stays open across the state reset that notifies the observer.
-    engine->ResetToInitialStock();
+    }
     EXPECT_EQ(depthInside, 1);
     EXPECT_TRUE(recorder.expired());
     EXPECT_FALSE(engine->IsRecording());

@@ -8,11 +8,12 @@
 #endif
 
 #include "engine/StockSurfaceTestSupport.h"
+#include "RecordingTestSupport.h"
 #include "Oracles/MeshSolidOracle.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvOpenMeshTypes.h>
@@ -245,7 +246,6 @@ TEST(EngineIntersectionPlanes, RegionsAndHoles)
             scene.Cut(Cutter::Flat, 0.6f, ring);
         }
         qnvEngine& engine = *scene.engine;
-        engine.StartRecord();
         // The render manager's road: one preparation pass, the geometry
         // option back at either value, the owner set, the engine lock taken.
         const qnvExtFieldRenderManager& manager = scene.Ext().GetRenderManager();
@@ -280,9 +280,10 @@ TEST(EngineIntersectionPlanes, RegionsAndHoles)
             }
             EXPECT_NEAR(NailArea(scene.Ext(), k == 1 ? 2.05f : 2.0f), area, length * 0.25);
         }
-        const auto& records = engine.GetRecorderHolder()->GetRecords();
-        ASSERT_FALSE(records.empty());
-        EXPECT_EQ("qnvBinRecorder::GetIntersectionPlanesStock", records.front().operation);
+        recordingtest::FlushedRecording log(engine, "planes");
+        EXPECT_EQ(recordingtest::NotBuilt("GetIntersectionPlanesStock"),
+                  recordingtest::ThrownText([&] { engine.GetIntersectionPlanesStock(P3(0, 0, 2), {4.0f}); }));
+        engine.StopRecord();
     }
 }
 } // namespace EngineChunkMeshTest

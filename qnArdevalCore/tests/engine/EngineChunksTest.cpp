@@ -2,6 +2,7 @@
 // by the engine: listing, finding and deleting pieces, the refusals without
 // a stock or without the new detection, and the raised search distance.
 #include "ExtFieldTestSupport.h"
+#include "RecordingTestSupport.h"
 #include "ScopedSettingSupport.h"
 #include "TargetMeshTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
@@ -14,7 +15,7 @@
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -176,15 +177,12 @@ TEST(EngineChunks, SplitOffAndMergeCheckTheOtherEngine)
     qnDravikArdeval& facade = engine;
     std::vector<std::int32_t> right;
     ASSERT_EQ(1, engine.FindChunksAtPositions({P3(9, 6, 6)}, 0.3f, right));
-    engine.StartRecord();
     EXPECT_EQ("Invalid Ardeval Object passed as splitOffTarget in SplitOffChunksWithIds!",
               ThrownText([&] { facade.SplitOffChunksWithIds(right, nullptr); }));
     EXPECT_EQ("Invalid Ardeval Object passed as splitOffTarget in SplitOffClampedChunks!",
               ThrownText([&] { facade.SplitOffClampedChunks({P3(9, 6, 6)}, 0.3f, nullptr); }));
     EXPECT_EQ("Invalid Ardeval Object passed as ardevalToBeMerged in MergeChunksAfterSplit!",
               ThrownText([&] { facade.MergeChunksAfterSplit(nullptr); }));
-    for (const auto& r : engine.GetRecorderHolder()->GetRecords())
-        EXPECT_EQ(std::string::npos, r.operation.find("Split")) << r.operation;
     EXPECT_EQ(2, engine.GetNumberOfChunks()) << "nothing moved";
 
     qnvEngine target;
@@ -193,10 +191,11 @@ TEST(EngineChunks, SplitOffAndMergeCheckTheOtherEngine)
     EXPECT_EQ(1, target.GetNumberOfChunks());
     facade.MergeChunksAfterSplit(&target);
     EXPECT_EQ(2, engine.GetNumberOfChunks());
-    bool recorded = false;
-    for (const auto& r : engine.GetRecorderHolder()->GetRecords())
-        recorded = recorded || r.operation == "qnvEngine::SplitOffClampedChunks";
-    EXPECT_TRUE(recorded);
+    recordingtest::FlushedRecording log(engine, "split_source");
+    EXPECT_EQ(recordingtest::NotBuilt("SplitOffClampedChunks"),
+              recordingtest::ThrownText([&] { facade.SplitOffClampedChunks({P3(9, 6, 6)}, 0.3f, &target); }));
+    engine.StopRecord();
+    EXPECT_EQ(2, engine.GetNumberOfChunks()) << "refused before any work";
 }
 
 // The colliding-chunk collection: the flag and the two refusals, in order.

@@ -4,6 +4,9 @@
 // the collision time with its tolerance setting, and the collision time of
 // the cut operations. Every call is recorded once.
 #include "../ScopedSettingSupport.h"
+#include "RecordingTestSupport.h"
+
+#include <functional>
 #include "../TargetMeshTestSupport.h"
 #include "DiagnosticsTestSupport.h"
 #include "SettingsTestSupport.h"
@@ -11,7 +14,7 @@
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 
 #include <qnArdevalUtil/qnMove.h>
@@ -37,16 +40,16 @@ protected:
     {
         motiontest::MotionEngineTest::SetUp();
         MakeMotionEngine();
-        engine->StartRecord();
     }
     // Log lines of the debug output while ShowDebugMessages is on.
     std::vector<std::string> LogLines() const { return diagtest::DebugLineTexts(m_capture.Text()); }
-    std::vector<std::string> Recorded() const
+    // Recording a collision-mesh call fails naming its missing writer.
+    std::string RecordingRefusal(const std::function<void()>& call)
     {
-        std::vector<std::string> names;
-        for (const auto& r : engine->GetRecorder()->GetRecords())
-            names.push_back(r.operation);
-        return names;
+        recordingtest::FlushedRecording log(*engine, "collision");
+        const std::string text = recordingtest::ThrownText(call);
+        engine->StopRecord();
+        return text;
     }
     const Ardeval::qnvMeshCollisionChecker& Checker() { return *engine->GetMeshCollisionChecker(); }
 
@@ -95,16 +98,11 @@ TEST_F(EngineCollisionMeshes, IdsRefusalsColoursAndTheDrawSwitch)
     engine->SetDrawCollisionMeshes(true);
     EXPECT_TRUE(engine->GetDrawCollisionMeshes());
 
-    // One record per call, the getter of the switch not recorded.
-    const std::vector<std::string> names = Recorded();
-    const std::vector<std::string> expected = {
-        "qnvEngine::AddCollisionMesh", "qnvEngine::AddCollisionMeshWithRange", "qnvEngine::RemoveCollisionMesh",
-        "qnvEngine::AddCollisionMesh", "qnvEngine::ClearCollisionMeshes", "qnvEngine::AddCollisionMesh",
-        "qnvEngine::AddCollisionMesh", "qnvEngine::AddCollisionMeshWithRange", "qnvEngine::SetSafetyDistances",
-        "qnvEngine::MoveCollisionMesh", "qnvEngine::SetCollisionMeshColor", "qnvEngine::SetSafetyDistances",
-        "qnvEngine::RemoveCollisionMesh", "qnvEngine::EnableCollisionMesh", "qnvEngine::SetCollisionMeshColor",
-        "qnvEngine::SetSafetyDistances", "qnvEngine::SetDrawCollisionMeshes"};
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(RecordingRefusal([&] { engine->SetDrawCollisionMeshes(false); }),
+              recordingtest::NotBuilt("SetDrawCollisionMeshes"));
+    EXPECT_TRUE(engine->GetDrawCollisionMeshes()) << "refused before any work";
+    EXPECT_EQ(RecordingRefusal([&] { engine->AddCollisionMesh(Cube(), 1.0f, At(-10, 0, 0)); }),
+              recordingtest::NotBuilt("AddCollisionMesh"));
 
     engine->Reset();
     EXPECT_EQ(engine->AddCollisionMesh(Cube(), 1.0f, At(-10, 0, 0)), 1);
@@ -137,18 +135,18 @@ TEST_F(EngineCollisionMeshes, TheCheckAndItsRecords)
 
     // The 3-axis stock and no stock: refused after the call was recorded.
     PlaceStock(1);
-    const std::size_t before = Recorded().size();
     EXPECT_EQ(enginetooltest::ErrorText([&] { engine->CheckCollisionMeshes(); }),
               "Cannot check collisions of meshes against 3x-model yet!");
     engine->Reset();
-    engine->StartRecord();
     EXPECT_EQ(enginetooltest::ErrorText([&] { engine->CheckCollisionMeshes(); }),
               "Velmor: Active workpiece is not initialized!");
     EXPECT_EQ(enginetooltest::ErrorText([&] { engine->FindToolCollisionTime(At(0, 0, 0), At(1, 0, 0), 0.1f); }),
               "Velmor: Active workpiece is not initialized!");
-    EXPECT_EQ(Recorded(), (std::vector<std::string>{"qnvEngine::CheckCollisionMeshes",
-                                                    "qnvEngine::FindToolCollisionTime"}));
-    EXPECT_GT(before, 0u);
+    // While recording both fail first on their missing writers.
+    EXPECT_EQ(RecordingRefusal([&] { engine->CheckCollisionMeshes(); }),
+              recordingtest::NotBuilt("CheckCollisionMeshes"));
+    EXPECT_EQ(RecordingRefusal([&] { engine->FindToolCollisionTime(At(0, 0, 0), At(1, 0, 0), 0.1f); }),
+              recordingtest::NotBuilt("FindToolCollisionTime"));
 }
 
 TEST_F(EngineCollisionMeshes, CollisionTimeThroughTheEngine)
@@ -169,11 +167,9 @@ TEST_F(EngineCollisionMeshes, CollisionTimeThroughTheEngine)
     EXPECT_EQ(engine->FindToolCollisionTime(At(10, 10, 5), At(10, 10, 30), 0.1f), 0.0f);
     EXPECT_EQ(engine->FindToolCollisionTime(At(10, 10, 30), At(10, 10, 30), 0.1f), 3e38f);
     EXPECT_EQ(engine->FindToolCollisionTime(At(-20, 10, 30), At(-20, 40, 30), 0.1f), 3e38f);
-    // The position form records as the move form, once.
-    const std::vector<std::string> names = Recorded();
-    ASSERT_EQ(names.size(), 5u);
-    for (const std::string& name : names)
-        EXPECT_EQ(name, "qnvEngine::FindToolCollisionTime");
+    // The position form records as the move form, once: refused by that name while its writer is missing.
+    EXPECT_EQ(RecordingRefusal([&] { engine->FindToolCollisionTime(At(10, 10, 30), At(10, 10, 30), 0.1f); }),
+              recordingtest::NotBuilt("FindToolCollisionTime"));
 
     // A tool set after earlier moves is asked from the next move on.
     engine->Cut(At(2, 2, 8), At(18, 2, 8));

@@ -2,10 +2,11 @@
 // the single and buffered roads, the reports of a buffered run and the nails
 // a flat end mill leaves, against a per-nail model of the swept flute.
 #include "engine/EngineCutTestSupport.h"
+#include "RecordingTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
@@ -156,14 +157,15 @@ TEST_F(EngineCut, RefusalsChangeNothingButTheRecord)
     {
         SCOPED_TRACE(c.name);
         c.setUp();
-        engine->StartRecord();
+        recordingtest::FlushedRecording log(*engine, "refused_cut");
         const std::int32_t moves = MoveCount();
         const std::size_t flags = Cut().skipFlags.size();
         EXPECT_EQ(ErrorText([&] { engine->Cut(kInA, kInB); }), c.message);
         EXPECT_EQ(MoveCount(), moves);
         EXPECT_EQ(Cut().skipFlags.size(), flags);
-        ASSERT_EQ(engine->GetRecorderHolder()->GetRecords().size(), 1u);
-        EXPECT_EQ(engine->GetRecorderHolder()->GetRecords()[0].operation, "qnvEngine::Cut");
+        EXPECT_EQ(log.Records().size(), 84u) << "recorded before it was refused";
+        EXPECT_EQ(log.FirstOpcode(), 44);
+        engine->StopRecord();
     }
     // The buffered road refuses only a missing tool; without a stock it appends.
     MakeEngine("", true, false);
@@ -671,13 +673,15 @@ TEST_F(EngineCut, EndOfARunFlushesTheStockAndReleasesTheParallelSimulator)
             engine->SimulateBufferedCuts(reports);
             ASSERT_TRUE(Cut().parallelSimulator);
         }
-        engine->StartRecord();
         const std::uint64_t counter = *engine->GetStockChangeCounter();
         engine->OnSimulationStopped();
         EXPECT_EQ(*engine->GetStockChangeCounter(), counter + c.counterStep);
         EXPECT_FALSE(Cut().parallelSimulator);
-        ASSERT_EQ(engine->GetRecorderHolder()->GetRecords().size(), 1u);
-        EXPECT_EQ(engine->GetRecorderHolder()->GetRecords()[0].operation, "qnvEngine::OnSimulationStopped");
+        recordingtest::FlushedRecording log(*engine, "stopped");
+        EXPECT_EQ(recordingtest::ThrownText([&] { engine->OnSimulationStopped(); }),
+                  recordingtest::NotBuilt("OnSimulationStopped"));
+        EXPECT_EQ(*engine->GetStockChangeCounter(), counter + c.counterStep) << "refused before any work";
+        engine->StopRecord();
     }
 }
 

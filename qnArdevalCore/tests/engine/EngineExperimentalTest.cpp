@@ -1,10 +1,11 @@
 // The experimental methods on a real engine: the defect count, raw nails
 // after cuts and on request, and the calls that need a stock.
 #include "ExtFieldTestSupport.h"
+#include "RecordingTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 
 #include <qnArdevalCore/engine/qnExperimentalMethods.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/stock/qnRawNailAccess.h>
 #include <qnArdevalCore/stock/qnvExtFieldConsistency.h>
@@ -84,8 +85,6 @@ TEST_F(Experimental, DefectCountNeedsAThreeDirectionStock)
 TEST_F(Experimental, CallsWithoutAStock)
 {
     MakeEngine("", false);
-    engine->StartRecord();
-    const auto recorder = engine->GetRecorderHolder();
     Methods().GetAllNails();
     Methods().SetChunkFlag(0, true);
     EXPECT_EQ("Accessing QN_NULL pointer", ErrorText([&] { Methods().SetChunkFlag(3, true); }));
@@ -103,20 +102,23 @@ TEST_F(Experimental, CallsWithoutAStock)
     void* mesh = &entry;
     EXPECT_EQ("Accessing QN_NULL pointer", ErrorText([&] { Methods().GetRawMesh(mesh, L"", 1.0f, false); }));
 
-    // The failing queries were recorded before they failed; the lock-only call is never recorded.
-    std::vector<std::string> operations;
-    for (const auto& r : recorder->GetRecords())
-        operations.push_back(r.operation);
-    EXPECT_EQ((std::vector<std::string>{"qnvBinRecorder::GetAllNails",
-                                        "qnvBinRecorder::GetChunkMovabilityAlongAllMainAxes",
-                                        "qnvBinRecorder::GetChunkMovabilityInDirection"}),
-              operations);
-    EXPECT_EQ(L" 2 0 0 1", recorder->GetRecords()[2].arguments);
-
     Collector xy;
+    {
+        // While recording the recorded queries fail first on their missing
+        // writers; the lock-only call is never recorded.
+        recordingtest::FlushedRecording log(*engine, "experimental");
+        EXPECT_EQ(recordingtest::NotBuilt("GetAllNails"), ErrorText([&] { Methods().GetAllNails(); }));
+        EXPECT_EQ(recordingtest::NotBuilt("GetChunkMovabilityAlongAllMainAxes"),
+                  ErrorText([&] { Methods().GetChunkMovabilityAlongAllMainAxes(list); }));
+        EXPECT_EQ(recordingtest::NotBuilt("GetChunkMovabilityInDirection"),
+                  ErrorText([&] { Methods().GetChunkMovabilityInDirection(entry, 2, up); }));
+        EXPECT_EQ(recordingtest::NotBuilt("SetNailCallback"),
+                  ErrorText([&] { Methods().SetNailCallback(&xy, nullptr, &xy, 250); }));
+        Methods().SetChunkFlag(0, true);
+        EXPECT_TRUE(log.Records().empty());
+        engine->StopRecord();
+    }
     Methods().SetNailCallback(&xy, nullptr, &xy, 250);
-    EXPECT_EQ(L" 1 0 1 250", recorder->GetRecords().back().arguments);
-    EXPECT_EQ("qnvBinRecorder::SetNailCallback", recorder->GetRecords().back().operation);
     EXPECT_EQ("Accessing QN_NULL pointer", ErrorText([&] { Methods().GetAllNails(); }));
 }
 

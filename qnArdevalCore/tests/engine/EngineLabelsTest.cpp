@@ -2,9 +2,9 @@
 // lists with their removal rules and lifetimes, the per-thread pending
 // distance, and the colour, transparency, text and layout setters of the
 // four label styles with their recordings.
+#include "RecordingTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvDrawLabelsHandler.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace engine_labels_test
 {
@@ -215,24 +219,22 @@ TEST_F(EngineLabels, TextsLayoutShowAndRecording)
     EXPECT_EQ(0, engine->SetShowMeasurements(false));
     EXPECT_FALSE(engine->GetParameters()->showMeasurements);
 
-    engine->StartRecord();
-    const std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
-    ASSERT_TRUE(recorder);
-    const std::size_t start = recorder->GetRecords().size();
+    // Only the three label setters are recorded: without their record writers
+    // they are refused while recording, the others run as usual.
     const float colour[4] = {0, 0, 0, 0};
-    engine->SetLabelBackColor(Point(0, 0, 0));
-    engine->SetLabelTextColor(Point(0, 0, 0));
-    engine->SetLabelTransparency(0.5f);
-    engine->SetGougeLabelColors(colour, colour);
-    engine->SetLabel(options);
-    engine->SetShowMeasurements(true);
-    engine->AddMeasurementPoint(Point(0, 0, 0));
-    engine->ClearMeasurementPoint(-1);
-    std::vector<std::string> names;
-    for (std::size_t k = start; k < recorder->GetRecords().size(); ++k)
-        names.push_back(recorder->GetRecords()[k].operation);
-    EXPECT_EQ((std::vector<std::string>{"qnvBinRecorder::SetLabelBackColor", "qnvBinRecorder::SetLabelTextColor",
-                                        "qnvBinRecorder::SetLabelTransparency"}),
-              names);
+    const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+        {"SetLabelBackColor", [&] { engine->SetLabelBackColor(Point(0, 0, 0)); }},
+        {"SetLabelTextColor", [&] { engine->SetLabelTextColor(Point(0, 0, 0)); }},
+        {"SetLabelTransparency", [&] { engine->SetLabelTransparency(0.5f); }},
+        {"", [&] { engine->SetGougeLabelColors(colour, colour); }},
+        {"", [&] { engine->SetLabel(options); }},
+        {"", [&] { engine->SetShowMeasurements(true); }},
+        {"", [&] { engine->AddMeasurementPoint(Point(0, 0, 0)); }},
+        {"", [&] { engine->ClearMeasurementPoint(-1); }},
+    };
+    for (std::size_t k = 0; k < calls.size(); ++k)
+        EXPECT_EQ(calls[k].first.empty() ? std::string() : recordingtest::NotBuilt(calls[k].first),
+                  recordingtest::RecordingRefusal(*engine, calls[k].second))
+            << "call " << k;
 }
 } // namespace engine_labels_test

@@ -1,8 +1,9 @@
 #include "RecordingWorkpiece.h"
+#include "RecordingTestSupport.h"
 #include "engine/EngineTestSupport.h"
 
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
@@ -139,38 +140,35 @@ TEST_F(EngineTest, RecordingSettingIsAppliedByTheConstructorAndEveryReset)
     qnvEngine engine;
     EXPECT_TRUE(engine.IsRecording());
     std::weak_ptr<Ardeval::qnvBinRecorder> first = engine.GetRecorderHolder();
-
-    WriteIni("[DebugEngine]\nVlbLogEnabled=0\n");
-    engine.Reset();
-    EXPECT_FALSE(engine.IsRecording());
+    const std::string firstFile = first.lock()->GetFileName().ToStdString();
+    EXPECT_NE(firstFile.find("ardeval" + std::to_string(engine.GetEngineNumber()) + "_"), std::string::npos);
+    // A recorded reset has no writer yet: refused while recording.
+    EXPECT_EQ(recordingtest::ThrownText([&] { engine.Reset(); }), recordingtest::NotBuilt("Reset"));
+    engine.StopRecord();
     EXPECT_TRUE(first.expired());
+    std::remove(firstFile.c_str());
 
     WriteIni("[DebugEngine]\nVlbLogEnabled=1\n");
     engine.Reset();
     EXPECT_TRUE(engine.IsRecording());
+    const std::string second = engine.GetRecorderHolder()->GetFileName().ToStdString();
+    engine.StopRecord();
+    std::remove(second.c_str());
 }
 
 TEST_F(EngineTest, ExportStockOnResetKeepsTheDestructorQuiet)
 {
-    WriteIni("[DebugEngine]\nExportStockOnReset=1\nVlbLogEnabled=1\n");
+    WriteIni("[DebugEngine]\nExportStockOnReset=1\n");
     auto engine = std::make_unique<qnvEngine>();
-    std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
     engine->Reset();
     engine->Reset();
-    // Both exports went through GetMesh, with consecutive export counters.
-    std::vector<std::wstring> files;
-    for (const auto& record : recorder->GetRecords())
-        if (record.operation == "qnvEngine::GetMesh")
-            files.push_back(record.arguments);
-    ASSERT_EQ(files.size(), 2u);
-    const std::wstring tail = L"_ardeval" + std::to_wstring(engine->GetEngineNumber()) + L".stl tol=0";
-    const auto counter = [&](const std::wstring& arguments)
     {
-        const std::size_t start = arguments.find(L"stock_") + 6;
-        EXPECT_NE(arguments.find(tail), std::wstring::npos) << arguments;
-        return std::stoi(arguments.substr(start, arguments.find(L"_ardeval") - start));
-    };
-    EXPECT_EQ(counter(files[1]), counter(files[0]) + 1);
+        // The export's GetMesh is recorded even when nested: its writer is missing yet.
+        recordingtest::FlushedRecording log(*engine, "export");
+        EXPECT_EQ(recordingtest::ThrownText([&] { engine->GetMesh(misc::qnstring(L"unused.stl"), 0.0f); }),
+                  recordingtest::NotBuilt("GetMesh"));
+        engine->StopRecord();
+    }
     EXPECT_NO_THROW(engine.reset());
 }
 

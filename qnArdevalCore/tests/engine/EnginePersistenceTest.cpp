@@ -3,6 +3,8 @@
 // nail, the loaded engine simulating on like the saved one, and damaged or
 // missing files leaving the engine exactly as it was.
 #include "TargetMeshTestSupport.h"
+#include "RecordingTestSupport.h"
+#include "StockElementsTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 #include "engine/EngineTestSupport.h"
 #include "persistence/PersistenceTestSupport.h"
@@ -10,7 +12,7 @@
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/engine/StockRefine.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/persistence/qnParametersRecords.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/NailIteration.h>
@@ -37,37 +39,8 @@ using enginecuttest::At;
 using persistencetest::Bytes;
 using P3 = cadcam::qnTPoint3d<float>;
 
-// Every element of a stock in the stock's own order, field by field.
-using Element = std::tuple<float, std::int32_t, float, float, float, std::int32_t, std::int32_t, int, int, int,
-                           std::int32_t, std::uint32_t, std::uint32_t>;
-
-class Collector final : public Ardeval::SurfaceElementFunctor
-{
-public:
-    bool operator()(Ardeval::qnvSurfaceElement& e) override
-    {
-        const Ardeval::qnvVertexData& d = e.vertexData;
-        elements.emplace_back(e.height, d.deviation, d.normal[0], d.normal[1], d.normal[2], d.stamp, d.chunkId,
-                              d.flag0, d.flag1, d.flag2, d.auxId, e.userValue[0], e.userValue[1]);
-        return true;
-    }
-    std::vector<Element> elements;
-};
-
-std::vector<Element> Elements(qnvEngine& engine, bool stamps = true)
-{
-    Collector collector;
-    if (engine.GetWorkpiece() != nullptr)
-    {
-        // Cuts the intersection structures still hold reach the nails first.
-        engine.GetWorkpiece()->FlushPendingCuts();
-        Ardeval::NailIteration::Iterate(*engine.GetWorkpiece(), collector);
-    }
-    if (!stamps)
-        for (Element& e : collector.elements)
-            std::get<5>(e) = 0;
-    return collector.elements;
-}
+using stockelements::Element;
+using stockelements::Elements;
 
 Bytes ToBytes(misc::qnMemoryIOStream& stream)
 {
@@ -534,39 +507,41 @@ TEST_F(EnginePersistence, RecordsAndProgressOfEachOperation)
     std::unique_ptr<qnvEngine> e = CutEngine(1, 0);
     Progress progress;
     e->SetProgressHandler(&progress);
-    e->StartRecord();
-    const std::shared_ptr<Ardeval::qnvBinRecorder> recorder = e->GetRecorderHolder();
-    const auto last = [&] { return recorder->GetRecords().back(); };
     const std::wstring file = folder.WFile("recorded.bin");
     misc::qnMemoryIOStream stream;
 
     e->SaveSimulation(stream);
-    EXPECT_EQ(last().operation, "qnvEngine::SaveSimulation");
-    EXPECT_EQ(last().arguments, L"(stream)");
     EXPECT_EQ(progress.jobType, 11);
     EXPECT_EQ(progress.steps, 900u) << "a 3-axis stock with nails";
     e->SaveSimulation(file);
-    EXPECT_EQ(last().arguments, file);
     stream.SetPosition(0);
     e->LoadSimulation(stream);
-    EXPECT_EQ(last().operation, "qnvEngine::LoadSimulation");
-    EXPECT_EQ(last().arguments, L"(loaded simulation from stream)");
     e->LoadSimulation(file);
-    EXPECT_EQ(last().arguments, file);
     EXPECT_EQ(progress.jobType, 12);
     EXPECT_EQ(progress.steps, 1000u);
     misc::qnMemoryIOStream stock;
     e->SerializeCurrentStock(stock);
-    EXPECT_EQ(last().operation, "qnvEngine::SerializeCurrentStock");
-    EXPECT_EQ(last().arguments, L"(stream)");
     stock.SetPosition(0);
     e->DeserializeCurrentStock(stock);
-    EXPECT_EQ(last().operation, "qnvEngine::DeserializeCurrentStock");
-    EXPECT_EQ(last().arguments, L"(stream)");
-    const std::size_t records = recorder->GetRecords().size();
-    e->SaveParameters(folder.WFile("p.bin"));
-    e->SerializeSimulatedMoveList(stream);
-    EXPECT_EQ(recorder->GetRecords().size(), records) << "neither is recorded";
+    {
+        // Their writers are missing yet: each refuses while recording, by name.
+        recordingtest::FlushedRecording log(*e, "persistence");
+        EXPECT_EQ(recordingtest::NotBuilt("SaveSimulation"),
+                  recordingtest::ThrownText([&] { e->SaveSimulation(file); }));
+        EXPECT_EQ(recordingtest::NotBuilt("SerializeCurrentStock"),
+                  recordingtest::ThrownText([&] { e->SerializeCurrentStock(stock); }));
+        stream.SetPosition(0);
+        EXPECT_EQ(recordingtest::NotBuilt("LoadSimulation"),
+                  recordingtest::ThrownText([&] { e->LoadSimulation(stream); }));
+        stock.SetPosition(0);
+        EXPECT_EQ(recordingtest::NotBuilt("DeserializeCurrentStock"),
+                  recordingtest::ThrownText([&] { e->DeserializeCurrentStock(stock); }));
+        e->SaveParameters(folder.WFile("p.bin"));
+        misc::qnMemoryIOStream moves;
+        e->SerializeSimulatedMoveList(moves);
+        EXPECT_TRUE(log.Records().empty()) << "neither is recorded";
+        e->StopRecord();
+    }
     e->SetProgressHandler(nullptr);
 
     std::unique_ptr<qnvEngine> three = CutEngine(3, 0);

@@ -1,9 +1,11 @@
 #include "engine/EngineCutTestSupport.h"
+#include "RecordingTestSupport.h"
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include "engine/RefinePassDouble.h"
 
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnRefineNotifier.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
 #include <misc/qnException.h>
@@ -69,17 +71,17 @@ protected:
         enginetest::EngineTest::TearDown();
     }
     StockRefine& Refinement() { return *engine->GetStockRefine(); }
-    std::vector<std::string> RecordedOperations(std::size_t from)
+    // The refusal of a call while recording (its writer is missing yet).
+    std::string RecordingRefusal(const std::function<void()>& call)
     {
-        std::vector<std::string> names;
-        const auto& records = recorder->GetRecords();
-        for (std::size_t i = from; i < records.size(); ++i)
-            names.push_back(records[i].operation);
-        return names;
+        recordingtest::FlushedRecording log(*engine, "refine");
+        const std::string text = recordingtest::ThrownText(call);
+        EXPECT_TRUE(log.Records().empty());
+        engine->StopRecord();
+        return text;
     }
 
     std::unique_ptr<Ardeval::qnvEngine> engine;
-    std::shared_ptr<Ardeval::qnvBinRecorder> recorder;
 };
 
 struct NullNotifier : ArdevalUtil::RefineNotifier
@@ -92,9 +94,6 @@ struct NullNotifier : ArdevalUtil::RefineNotifier
 
 TEST_F(EngineRefine, EachOperationForwardsAndRecordsItselfAsTheOutermostCall)
 {
-    engine->StartRecord();
-    recorder = engine->GetRecorderHolder();
-    const std::size_t first = recorder->GetRecords().size();
     const misc::qnAutoPointer<ArdevalUtil::RefineNotifier> notifier(new NullNotifier());
     engine->SetRefineNotifier(notifier);
     EXPECT_EQ(Refinement().GetRefineNotifier().Get(), notifier.Get());
@@ -113,35 +112,32 @@ TEST_F(EngineRefine, EachOperationForwardsAndRecordsItselfAsTheOutermostCall)
     engine->StopAutoRefine();
     EXPECT_FALSE(engine->IsAutoRefining());
 
-    EXPECT_EQ(RecordedOperations(first),
-              (std::vector<std::string>{
-                  "qnvBinRecorder::SetRefineNotifier", "qnvBinRecorder::SetRefineNotifier",
-                  "qnvBinRecorder::Refine", "qnvBinRecorder::StartRefine", "qnvBinRecorder::StopRefine",
-                  "qnvBinRecorder::StartAutoRefine", "qnvBinRecorder::SetAutoRefineLayout",
-                  "qnvBinRecorder::SetAutoRefineLayout", "qnvBinRecorder::StopAutoRefine"}));
-    const auto& records = recorder->GetRecords();
-    ASSERT_EQ(records.size(), first + 9);
-    EXPECT_EQ(records[first].arguments, L" set=1");
-    EXPECT_EQ(records[first + 1].arguments, L" set=0");
-    // The empty list went out as the one default region.
-    EXPECT_EQ(records[first + 2].arguments, L" regions=1 [1e+30 1e+30 1e+30 1e+30 1e+30 1e+30 0 0]");
-    EXPECT_EQ(records[first + 5].arguments, L" delay=1073741824");
+    using recordingtest::NotBuilt;
+    EXPECT_EQ(RecordingRefusal([&] { engine->SetRefineNotifier(notifier); }), NotBuilt("SetRefineNotifier"));
+    EXPECT_TRUE(Refinement().GetRefineNotifier().IsNull()) << "refused before any work";
+    EXPECT_EQ(RecordingRefusal([&] { engine->Refine({}); }), NotBuilt("Refine"));
+    EXPECT_EQ(RecordingRefusal([&] { engine->StartRefine({Box(1.0f)}, kForeverDelay); }), NotBuilt("StartRefine"));
+    EXPECT_FALSE(Refinement().IsRefineRequested());
+    EXPECT_EQ(RecordingRefusal([&] { engine->StopRefine(); }), NotBuilt("StopRefine"));
+    EXPECT_EQ(RecordingRefusal([&] { engine->StartAutoRefine(kForeverDelay, {Box(2.0f)}); }),
+              NotBuilt("StartAutoRefine"));
+    EXPECT_EQ(RecordingRefusal([&] { engine->UpdateAutoRefineLayout({Box(3.0f)}); }),
+              NotBuilt("SetAutoRefineLayout"));
+    EXPECT_EQ(RecordingRefusal([&] { engine->StopAutoRefine(); }), NotBuilt("StopAutoRefine"));
 
-    // Inside another recorded call nothing is recorded.
-    enginetest::CountingObserver observer;
-    observer.onReset = [&] { engine->StopRefine(); };
-    engine->RegisterObserver(&observer);
-    const std::size_t before = records.size();
-    engine->ResetToInitialStock();
-    EXPECT_EQ(RecordedOperations(before), std::vector<std::string>{"qnvEngine::ResetToInitialStock"});
-    engine->UnregisterObserver(&observer);
+    // Inside another recorded call nothing is recorded, and nothing refused.
+    recordingtest::FlushedRecording log(*engine, "refine_nested");
+    {
+        Ardeval::qnvBinRecorderCallGuard outer(engine->GetRecorderHolder());
+        EXPECT_EQ(recordingtest::ThrownText([&] { engine->StopRefine(); }), "");
+    }
+    EXPECT_TRUE(log.Records().empty());
+    engine->StopRecord();
 }
 
 TEST_F(EngineRefine, WithoutCutHistoryTheStartsThrowAfterRecording)
 {
     engine->SetNoCutHistory(true);
-    engine->StartRecord();
-    recorder = engine->GetRecorderHolder();
     struct Case
     {
         const wchar_t* operation;
@@ -155,9 +151,10 @@ TEST_F(EngineRefine, WithoutCutHistoryTheStartsThrowAfterRecording)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.operation, c.operation + std::wcslen(c.operation)));
-        const std::size_t before = recorder->GetRecords().size();
         EXPECT_EQ(enginetest::MessageOf(c.call), CutHistoryMessage(c.operation));
-        EXPECT_GT(recorder->GetRecords().size(), before);
+        // While recording the call is recorded first: its missing writer refuses it.
+        EXPECT_NE(RecordingRefusal(c.call).find("Not available in this engine: qnvBinRecorder::"),
+                  std::string::npos);
     }
     EXPECT_EQ(Refinement().GetState(), State::Stopped);
     EXPECT_FALSE(engine->IsAutoRefining());

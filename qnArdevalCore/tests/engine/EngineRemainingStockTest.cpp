@@ -1,9 +1,10 @@
 // The remaining stock height over a region: measured on the 3-axis stock
 // against the nail tops the region holds, refused without a stock.
 #include "engine/EngineStockTestSupport.h"
+#include "RecordingTestSupport.h"
 
 #include <qnArdevalCore/engine/qnArdevalException.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
@@ -93,11 +94,10 @@ TEST_F(RemainingStockTest, IsRefusedWithoutAStockAndRecordedWithIt)
     EXPECT_EQ(MessageOf([&] { engine->GetRemainingStockHeight(P3(0, 0, 1), offset, Lines{}, position); }),
               L"Velmor: Active workpiece is not initialized!");
     SetSteppedBox();
-    engine->StartRecord();
-    engine->GetRemainingStockHeight(P3(0, 0, 1), offset, Lines{Square(2, 2, 8, 8)}, position);
-    const auto& records = engine->GetRecorderHolder()->GetRecords();
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records.back().operation, "qnvEngine::GetRemainingStockHeight");
+    recordingtest::FlushedRecording log(*engine, "remaining");
+    EXPECT_EQ(MessageOf([&] { engine->GetRemainingStockHeight(P3(0, 0, 1), offset, Lines{Square(2, 2, 8, 8)}, position); }),
+              misc::qnstring(recordingtest::NotBuilt("GetRemainingStockHeight")).ToStdWString());
+    engine->StopRecord();
 }
 
 TEST_F(RemainingStockTest, BindingMakesTheEngineTheStocksOwnerAndHandsOverTheProgressHandler)

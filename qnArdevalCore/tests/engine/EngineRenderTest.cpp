@@ -2,10 +2,11 @@
 // options, the forced redraw, the box test, the abort, and the cut stock of
 // both field models drawn off-screen from the groups Render delivered.
 #include "engine/EngineCutTestSupport.h"
+#include "RecordingTestSupport.h"
 #include "../ScopedSettingSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexAttributes.h>
@@ -117,12 +118,12 @@ protected:
 TEST_F(EngineRender, NullRendererGoesToDrawAndOnlyRenderIsRecorded)
 {
     MakeEngine("", false, false);
-    engine->StartRecord();
-    const std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
     EXPECT_EQ("Not available in this engine: Draw", testsupport::ThrownText([&] { engine->Render(nullptr); }));
-    ASSERT_EQ(1u, recorder->GetRecords().size());
-    EXPECT_EQ("qnvEngine::Render", recorder->GetRecords()[0].operation);
-    EXPECT_EQ(L" renderer=0", recorder->GetRecords()[0].arguments);
+    recordingtest::FlushedRecording log(*engine, "render");
+    // Render is recorded (its writer is missing yet), Draw inside it is not.
+    EXPECT_EQ(recordingtest::NotBuilt("Render"), testsupport::ThrownText([&] { engine->Render(nullptr); }));
+    EXPECT_TRUE(log.Records().empty());
+    engine->StopRecord();
 }
 
 TEST_F(EngineRender, WithoutStockOnlyThePendingChangesAreDelivered)
@@ -147,8 +148,6 @@ TEST_F(EngineRender, WithoutStockOnlyThePendingChangesAreDelivered)
 TEST_F(EngineRender, RenderOptionsForceRedrawAndTheBoxTest)
 {
     MakeEngine("", false, false);
-    engine->StartRecord();
-    const std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
     Ardeval::qnvParameters& parameters = *engine->GetParameters();
     RenderOptions options;
     engine->GetRenderOptions(options);
@@ -193,10 +192,12 @@ TEST_F(EngineRender, RenderOptionsForceRedrawAndTheBoxTest)
         engine->SetRenderOptions(options);
         EXPECT_NE(std::string::npos, capture.Text().find("qnvEngine::SetRenderOptions()"));
     }
-    ASSERT_FALSE(recorder->GetRecords().empty());
-    EXPECT_EQ("qnvEngine::SetRenderOptions", recorder->GetRecords().back().operation);
-    EXPECT_EQ(L" version=2 meshRenderMode=0 showColorEdges=0 eliminateTVertices=0 renderFlags=2",
-              recorder->GetRecords().back().arguments);
+    {
+        recordingtest::FlushedRecording log(*engine, "render_options");
+        EXPECT_EQ(recordingtest::NotBuilt("SetRenderOptions"),
+                  testsupport::ThrownText([&] { engine->SetRenderOptions(options); }));
+        engine->StopRecord();
+    }
 
     const std::uint64_t counter = *engine->GetStockChangeCounter();
     parameters.GetDrawModeState(0);

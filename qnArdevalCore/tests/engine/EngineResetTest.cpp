@@ -2,11 +2,12 @@
 // each leaves of stock, tools, collision meshes and backup, the refusals, and
 // that a failed fresh copy leaves the cut stock current.
 #include "AttachedStock.h"
+#include "RecordingTestSupport.h"
 #include "engine/EngineStockTestSupport.h"
 #include "engine/EngineTestSupport.h"
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <mesh/qnTMesh.h>
@@ -85,23 +86,25 @@ TEST_F(EngineTest, ResetReleasesStockAndToolsAndKeepsTheBackup)
     engine.DropWorkpieceBackup();
 }
 
-// Reset records itself, then works outside its recorder scope, so the calls
-// it makes are recorded as calls of their own.
+// Reset records itself first; while its writer is missing a recording
+// refuses it before any work.
 TEST_F(EngineTest, ResetClosesItsRecorderScopeBeforeTheWork)
 {
     qnvEngine engine;
     std::wostringstream text;
     engine.SetTextLog(misc::qnTxtOutputStreamPtr(&text));
-    engine.StartRecord();
+    recordingtest::FlushedRecording log(engine, "reset");
     auto recorder = engine.GetRecorderHolder();
     CountingObserver observer;
     int depthInside = -1;
     observer.onReset = [&] { depthInside = recorder->GetCallDepth(); };
     engine.RegisterObserver(&observer);
+    EXPECT_EQ(recordingtest::NotBuilt("Reset"), recordingtest::ThrownText([&] { engine.Reset(); }));
+    EXPECT_EQ(-1, depthInside) << "refused before the work";
+    EXPECT_EQ(0, recorder->GetCallDepth());
+    EXPECT_TRUE(log.Records().empty());
+    engine.StopRecord();
     engine.Reset();
-    EXPECT_EQ(0, depthInside);
-    ASSERT_FALSE(recorder->GetRecords().empty());
-    EXPECT_EQ("qnvEngine::Reset", recorder->GetRecords()[0].operation);
     EXPECT_EQ(L"qnvEngine::SetReset\n", text.str());
     engine.UnregisterObserver(&observer);
     engine.SetTextLog(misc::qnTxtOutputStreamPtr(new misc::qnNullTxtOutputStream()));

@@ -2,15 +2,18 @@
 // limit, experimental settings, debug streams of the contexts, thread
 // operations, and how a changed settings file reaches a working engine.
 #include "AttachedStock.h"
+#include "RecordingTestSupport.h"
 #include "engine/EngineStockTestSupport.h"
 #include "engine/EngineTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnArdevalGlobalData.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalUtil/qnvLogStream.h>
+
+#include <misc/qnMemoryIOStream.h>
 
 #include <cadcam/qnBoundingBox.h>
 
@@ -200,17 +203,17 @@ TEST_F(EngineTest, GeometryAndMeshOptionsAreStoredInTheParameters)
 TEST_F(EngineTest, ThreadOperationsOnlyReachTheCallLog)
 {
     qnvEngine engine;
-    engine.StartRecord();
-    auto recorder = engine.GetRecorderHolder();
     engine.ActivateThreads(7);
     engine.ActivateThreads();
     engine.SuspendThreads();
-    ASSERT_EQ(3u, recorder->GetRecords().size());
-    EXPECT_EQ("qnvEngine::ActivateThreadsWithHandler", recorder->GetRecords()[0].operation);
-    EXPECT_EQ(L" value=7", recorder->GetRecords()[0].arguments);
-    EXPECT_EQ("qnvEngine::ActivateThreads", recorder->GetRecords()[1].operation);
-    EXPECT_EQ("qnvEngine::SuspendThreads", recorder->GetRecords()[2].operation);
     EXPECT_EQ(0, engine.GetStatusValue());
+    recordingtest::FlushedRecording log(engine, "threads");
+    EXPECT_EQ(recordingtest::NotBuilt("ActivateThreadsWithHandler"),
+              recordingtest::ThrownText([&] { engine.ActivateThreads(7); }));
+    EXPECT_EQ(recordingtest::NotBuilt("ActivateThreads"), recordingtest::ThrownText([&] { engine.ActivateThreads(); }));
+    EXPECT_EQ(recordingtest::NotBuilt("SuspendThreads"), recordingtest::ThrownText([&] { engine.SuspendThreads(); }));
+    EXPECT_TRUE(log.Records().empty());
+    engine.StopRecord();
 }
 
 TEST_F(EngineTest, DebugStreamsOfTheEngineAndTheDefaultContext)
@@ -247,10 +250,11 @@ TEST_F(EngineTest, ChangedSettingsFileSwitchesRecordingAtTheNextLockedCall)
     std::thread caller(
         [&]
         {
-            const ArdevalUtil::qnvToolBehavior behavior = engine.GetDefaultToolBehavior();
+            // A locked call that is not recorded: the recording it starts writes no record of it.
             while (!stop.load())
             {
-                engine.SetToolbehavior(behavior, false);
+                misc::qnMemoryIOStream moves;
+                engine.SerializeSimulatedMoveList(moves);
                 ++calls;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -282,7 +286,8 @@ TEST_F(EngineTest, MarkedChangeWaitsForALockedCall)
     engine.GetDrawMode();
     EXPECT_FALSE(engine.IsRecording());
     EXPECT_TRUE(engine.IsSettingsChangePending());
-    engine.SetToolbehavior(engine.GetDefaultToolBehavior(), false);
+    misc::qnMemoryIOStream moves;
+    engine.SerializeSimulatedMoveList(moves); // locked, not recorded
     EXPECT_FALSE(engine.IsSettingsChangePending());
     EXPECT_TRUE(engine.IsRecording());
 }

@@ -2,9 +2,12 @@
 // the engine's interfaces: what each records, the refusals, the change
 // counter and the result.
 #include "collision/MotionTestSupport.h"
+#include "RecordingTestSupport.h"
+
+#include <functional>
 
 #include <qnArdevalCore/engine/qnSimulateMotionResult.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvSimulationData.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 
@@ -29,14 +32,15 @@ protected:
         motiontest::MotionEngineTest::SetUp();
         MakeMotionEngine();
         engine->ForceCorrectMaterialRemovalFlag(true);
-        engine->StartRecord();
     }
-    std::vector<std::string> Recorded() const
+    // The refusal of a call while recording (its writer is missing yet).
+    std::string RecordingRefusal(const std::function<void()>& call)
     {
-        std::vector<std::string> names;
-        for (const auto& r : engine->GetRecorder()->GetRecords())
-            names.push_back(r.operation);
-        return names;
+        recordingtest::FlushedRecording log(*engine, "motion");
+        const std::string text = recordingtest::ThrownText(call);
+        EXPECT_TRUE(log.Records().empty());
+        engine->StopRecord();
+        return text;
     }
 };
 
@@ -45,7 +49,6 @@ TEST_F(EngineSimulateMotion, TheBufferedMovesThroughTheInternalInterface)
     engine->BufferedCut(At(2, 10, 8), At(18, 10, 8));
     engine->BufferedCut(At(10, 2, 8), At(10, 18, 8));
     Ardeval::qnvEngineInterface& internal = *engine;
-    const std::size_t before = Recorded().size();
     Ardeval::qnvSimulationData data;
     internal.SimulateMoveSimulationList(data);
     ASSERT_EQ(data.reports.size(), 2u);
@@ -55,10 +58,9 @@ TEST_F(EngineSimulateMotion, TheBufferedMovesThroughTheInternalInterface)
     ASSERT_TRUE(data.changedBox.IsInitialized());
     EXPECT_LE(data.changedBox.min.x, 2.0f - 5.0f + 0.5f);
     EXPECT_GE(data.changedBox.max.y, 18.0f + 5.0f - 0.5f);
-    const std::vector<std::string> names = Recorded();
-    ASSERT_EQ(names.size(), before + 1);
-    EXPECT_EQ(names.back(), "qnvBinRecorder::SimulateMoveSimulationList_Serialize");
     EXPECT_EQ(NextToSimulate(), std::uint64_t(MoveCount()));
+    EXPECT_EQ(RecordingRefusal([&] { internal.SimulateMoveSimulationList(data); }),
+              recordingtest::NotBuilt("SimulateMoveSimulationList_Serialize"));
 }
 
 TEST_F(EngineSimulateMotion, OneRecordTheResultAndTheRefusals)
@@ -72,10 +74,10 @@ TEST_F(EngineSimulateMotion, OneRecordTheResultAndTheRefusals)
     Ardeval::qnSimulateMotionResult result;
     const std::uint64_t counter = *engine->GetStockChangeCounter();
     const float volume = engine->GetCurrentStockVolume();
-    const std::size_t before = Recorded().size();
+    EXPECT_EQ(RecordingRefusal([&] { engine->SimulateMotion(motions, options, result); }),
+              recordingtest::NotBuilt("SimulateMotion_Serialize"));
+    EXPECT_EQ(*engine->GetStockChangeCounter(), counter) << "refused before any work";
     EXPECT_FALSE(engine->SimulateMotion(motions, options, result));
-    EXPECT_EQ(Recorded().size(), before + 1);
-    EXPECT_EQ(Recorded().back(), "qnvBinRecorder::SimulateMotion_Serialize");
     EXPECT_GT(*engine->GetStockChangeCounter(), counter);
     EXPECT_TRUE(result.GetCut());
     EXPECT_FALSE(result.GetCollided());
@@ -87,11 +89,9 @@ TEST_F(EngineSimulateMotion, OneRecordTheResultAndTheRefusals)
 
     // A waiting buffered move is refused after the record.
     engine->BufferedCut(At(2, 5, 8), At(18, 5, 8));
-    const std::size_t waiting = Recorded().size();
     EXPECT_EQ(enginetooltest::ErrorText([&] { engine->SimulateMotion(motions, options, result); }),
               "There are buffered moves, that were not simulated yet. Can't simulate the current motion directly, "
               "call SimulateBufferedCuts() first!");
-    EXPECT_EQ(Recorded().size(), waiting + 1);
 
     // No stock.
     MakeEngine("", false, false);

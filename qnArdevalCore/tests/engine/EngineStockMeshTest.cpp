@@ -2,10 +2,11 @@
 // revolved cylinders in any placement, the mesh stock's own mesh, the STL
 // file output and the kinds without a mesh.
 #include "AttachedStock.h"
+#include "RecordingTestSupport.h"
 #include "Oracles/MeshSolidOracle.h"
 #include "engine/EngineTestSupport.h"
 
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 
 #include <mesh/qnTMesh.h>
@@ -181,10 +182,10 @@ TEST_F(EngineTest, OriginalStockMeshOpensNoFrameAndLogsOnlyWithDebugMessages)
     WriteIni("[DebugEngine]\nShowDebugMessages=1\n");
     qnvEngine engine;
     AttachFieldStock(engine, qnvInitStockCube(P(0, 0, 0), P(2, 2, 2)), 0.5f);
-    engine.StartRecord();
+    recordingtest::FlushedRecording log(engine, "original_mesh");
     settingstest::DebugCapture capture;
     EXPECT_TRUE(engine.GetOriginalStockMesh(nullptr));
-    EXPECT_TRUE(engine.GetRecorderHolder()->GetRecords().empty());
+    EXPECT_TRUE(log.Records().empty());
     const std::string text = capture.Text();
     EXPECT_NE(std::string::npos, text.find("Visit GetOriginalStockMesh qnInitStockCube")) << text;
     EXPECT_NE(std::string::npos, text.find("GetOriginalStockMesh() finished afer: ")) << text;

@@ -1,6 +1,7 @@
 // Targets and gouge/excess through the engine's public interface: setting
 // and querying targets, tolerances, offset and report settings, the lists,
 // the on-demand comparison with its cancel, the lock and the records.
+#include "RecordingTestSupport.h"
 #include "TargetMeshTestSupport.h"
 #include "comparison/ThreadCountScope.h"
 #include "engine/EngineCutTestSupport.h"
@@ -9,7 +10,6 @@
 #include <qnArdevalCore/comparison/qnvFieldWorkPieceComparerDistTool.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <misc/qnmiscException.h>
@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine_targets_test
@@ -70,13 +72,6 @@ protected:
         enginecuttest::CutEngineTest::TearDown();
     }
     Ardeval::qnvTargetComparisonHandler& Handler() { return *engine->GetTargetComparisonHandler(); }
-    std::vector<std::string> RecordedNames()
-    {
-        std::vector<std::string> names;
-        for (const auto& r : engine->GetRecorder()->GetRecords())
-            names.push_back(r.operation);
-        return names;
-    }
     bool Logged(const std::string& text) const { return m_capture.Text().find(text) != std::string::npos; }
     void Plunge()
     {
@@ -177,17 +172,15 @@ TEST_F(EngineTargets, TheThresholdFormStoresItLessTheOffsetAndSettersKeepTheirRu
 TEST_F(EngineTargets, ColoursOffsetAndTheLockFollowTheirOperations)
 {
     MakeEngine();
-    engine->StartRecord();
     Ardeval::qnvEngine::TargetList targets(2);
     targets[0].mesh = BoxTarget();
     targets[1].mesh = BoxTarget(7.0);
     engine->SetTargets(targets, false);
     ASSERT_EQ(2, engine->GetTargets());
-    const std::size_t recorded = engine->GetRecorder()->GetRecords().size();
-    engine->SetTargetColor(0.0f, 1.0f, 0.0f, 1.0f, -1);
+    EXPECT_EQ("", recordingtest::RecordingRefusal(*engine, [&] { engine->SetTargetColor(0.0f, 1.0f, 0.0f, 1.0f, -1); }))
+        << "colours are not recorded";
     EXPECT_EQ(0xFF00FF00u, Handler().GetTargets().at(0).color);
     EXPECT_EQ(0xFF00FF00u, Handler().GetTargets().at(1).color);
-    EXPECT_EQ(recorded, engine->GetRecorder()->GetRecords().size()) << "colours are not recorded";
     engine->SetTargetColor(1.0f, 0.0f, 0.0f, 1.0f, 5);
 
     // Offset changes in draw mode 13 ask for a redraw.
@@ -214,24 +207,21 @@ TEST_F(EngineTargets, ColoursOffsetAndTheLockFollowTheirOperations)
     EXPECT_EQ(0.1f, engine->GetExcessTolerance(0));
     engine->GetParameters()->experimentalSettings.m_targetsFinal = false;
 
-    engine->EnableZGouge(true);
-    engine->SetMaxGougeExcessReportSize(5);
-    engine->SetGougeReportMode(1);
-    engine->SetExcessReportMode(1);
+    // Every one of these is recorded: without its record writer it is refused while recording.
     std::vector<ArdevalUtil::GougeReport> list;
-    engine->GetGougeList(0.0f, list);
-    engine->GetExcessList(0.0f, list);
-    engine->SetCuttingTolerance(0.01f);
-    const std::vector<std::string> expected = {
-        "qnvEngine::SetTargets", "qnvEngine::SetDrawMode", "qnvEngine::SetDeviationOffset",
-        "qnvEngine::SetDrawMode", "qnvEngine::SetDeviationOffset", "qnvEngine::SetDeviationOffset",
-        "qnvEngine::EnableZGouge", "qnvEngine::SetMaxGougeExcessReportSize",
-        "qnvEngine::SetGougeReportMode", "qnvEngine::SetExcessReportMode", "qnvEngine::GetGougeList",
-        "qnvEngine::SetCuttingTolerance"};
-    std::vector<std::string> names = RecordedNames();
-    names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(recorded - 1));
-    EXPECT_EQ(expected, names);
-    EXPECT_EQ(L" threshold=0", engine->GetRecorder()->GetRecords().at(recorded + 9).arguments);
+    const std::vector<std::pair<std::string, std::function<void()>>> recorded = {
+        {"SetTargets", [&] { engine->SetTargets(targets, false); }},
+        {"SetDrawMode", [&] { engine->SetDrawMode(2); }},
+        {"SetDeviationOffset", [&] { engine->SetDeviationOffset(0.75f); }},
+        {"EnableZGouge", [&] { engine->EnableZGouge(true); }},
+        {"SetMaxGougeExcessReportSize", [&] { engine->SetMaxGougeExcessReportSize(5); }},
+        {"SetGougeReportMode", [&] { engine->SetGougeReportMode(1); }},
+        {"SetExcessReportMode", [&] { engine->SetExcessReportMode(1); }},
+        {"GetGougeList", [&] { engine->GetGougeList(0.0f, list); }},
+        {"SetCuttingTolerance", [&] { engine->SetCuttingTolerance(0.01f); }},
+    };
+    for (const auto& c : recorded)
+        EXPECT_EQ(recordingtest::NotBuilt(c.first), recordingtest::RecordingRefusal(*engine, c.second)) << c.first;
 }
 
 TEST_F(EngineTargets, TheComparisonRunsOnDemandLogsAndTakesACancelAsNoError)

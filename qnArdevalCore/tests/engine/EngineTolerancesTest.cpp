@@ -2,9 +2,10 @@
 // file over stored value over the stock-derived default), their log lines and
 // records, and the collision colouring options.
 #include "AttachedStock.h"
+#include "RecordingTestSupport.h"
 #include "engine/EngineTestSupport.h"
 
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 
@@ -153,8 +154,6 @@ TEST_F(EngineTest, ToleranceSettersLogAndRecordGettersDoNot)
     qnvEngine engine;
     std::wostringstream text;
     engine.SetTextLog(misc::qnTxtOutputStreamPtr(&text));
-    engine.StartRecord();
-    auto recorder = engine.GetRecorderHolder();
     engine.SetCollisionTolerance(0.5f);
     engine.SetRapidCollisionTolerance(0.25f);
     engine.SetHolderSafetyDistance(1.0f);
@@ -165,10 +164,19 @@ TEST_F(EngineTest, ToleranceSettersLogAndRecordGettersDoNot)
     // The rapid setter logs under the older name.
     EXPECT_NE(std::wstring::npos, log.find(L"qnvEngine::SetRapidTolerance tol=0.25"));
     EXPECT_EQ(std::wstring::npos, log.find(L"SafetyDistance"));
-    ASSERT_EQ(3u, recorder->GetRecords().size());
-    EXPECT_EQ("qnvEngine::SetCollisionTolerance", recorder->GetRecords()[0].operation);
-    EXPECT_EQ("qnvEngine::SetRapidCollisionTolerance", recorder->GetRecords()[1].operation);
-    EXPECT_EQ("qnvEngine::SetHolderSafetyDistance", recorder->GetRecords()[2].operation);
+    {
+        recordingtest::FlushedRecording recording(engine, "tolerances");
+        using recordingtest::NotBuilt;
+        using recordingtest::ThrownText;
+        EXPECT_EQ(NotBuilt("SetCollisionTolerance"), ThrownText([&] { engine.SetCollisionTolerance(0.5f); }));
+        EXPECT_EQ(NotBuilt("SetRapidCollisionTolerance"),
+                  ThrownText([&] { engine.SetRapidCollisionTolerance(0.25f); }));
+        EXPECT_EQ(NotBuilt("SetHolderSafetyDistance"), ThrownText([&] { engine.SetHolderSafetyDistance(1.0f); }));
+        engine.GetCollisionTolerance();
+        engine.GetHolderSafetyDistance();
+        EXPECT_TRUE(recording.Records().empty()) << "the getters are not recorded";
+        engine.StopRecord();
+    }
     engine.SetTextLog(misc::qnTxtOutputStreamPtr(new misc::qnNullTxtOutputStream()));
 }
 
@@ -202,7 +210,6 @@ TEST_F(EngineTest, CollisionColourBytesAreRoundedAndClamped)
 TEST_F(EngineTest, CollisionColourWithoutVisualiserFailsAfterRecording)
 {
     qnvEngine engine;
-    engine.StartRecord();
     engine.GetParameters()->SetVertexDataVisualizer(misc::qnAutoPointer<Ardeval::qnvVertexDataVisualizer>());
     try
     {
@@ -213,8 +220,10 @@ TEST_F(EngineTest, CollisionColourWithoutVisualiserFailsAfterRecording)
     {
         EXPECT_EQ(L"Accessing QN_NULL pointer", error.GetMessage());
     }
-    ASSERT_EQ(1u, engine.GetRecorderHolder()->GetRecords().size());
-    EXPECT_EQ("qnvEngine::SetCollisionColor", engine.GetRecorderHolder()->GetRecords()[0].operation);
+    recordingtest::FlushedRecording log(engine, "colour");
+    EXPECT_EQ(recordingtest::NotBuilt("SetCollisionColor"),
+              recordingtest::ThrownText([&] { engine.SetCollisionColor(1, 0, 0, 1); }));
+    engine.StopRecord();
 }
 
 TEST_F(EngineTest, CollisionColourModeAdvancesTheDrawModeOnlyWhenChanged)

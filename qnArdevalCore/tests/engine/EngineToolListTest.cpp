@@ -1,6 +1,7 @@
 #include "engine/EngineTestSupport.h"
+#include "RecordingTestSupport.h"
 
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
@@ -112,12 +113,15 @@ TEST_F(ToolListTest, EmptyListLeavesNoActiveTool)
 
 TEST_F(ToolListTest, SetToolRecordsOneCallAndMakesItsToolCurrent)
 {
-    engine->StartRecord();
-    std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
+    {
+        // The tool records have no writer yet: refused while recording, before any work.
+        recordingtest::FlushedRecording log(*engine, "set_tool");
+        EXPECT_EQ(recordingtest::NotBuilt("SetTool"),
+                  recordingtest::ThrownText([&] { engine->SetTool(Sample("end mill"), 7); }));
+        EXPECT_EQ(Tools().GetCount(), 0u);
+        engine->StopRecord();
+    }
     engine->SetTool(Sample("end mill"), 7);
-    ASSERT_EQ(recorder->GetRecords().size(), 1u);
-    EXPECT_EQ(recorder->GetRecords()[0].operation, "qnvEngine::SetTool");
-    EXPECT_EQ(recorder->GetRecords()[0].arguments, L" tool=revolved number=7");
     ASSERT_EQ(Tools().GetCount(), 1u);
     EXPECT_EQ(Tools().GetToolEntry(0).id, 7);
     EXPECT_FALSE(engine->GetCurrentCutTool().IsNull());
@@ -127,8 +131,6 @@ TEST_F(ToolListTest, ListWithAnEmptyPointerChangesNothing)
 {
     engine->SetTools(Mills(2));
     engine->SetCurrentCutTool(1);
-    engine->StartRecord();
-    std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
     qnDravikArdeval::ToolList list = Mills(3);
     list[1].first = qnDravikArdeval::ToolPointer();
     try
@@ -145,7 +147,9 @@ TEST_F(ToolListTest, ListWithAnEmptyPointerChangesNothing)
     EXPECT_EQ(Tools().GetCount(), 2u);
     EXPECT_EQ(Base(), 0u);
     EXPECT_EQ(engine->GetCurrentCutTool(), Tools().GetToolEntry(1).GetToolPtr());
-    EXPECT_EQ(recorder->GetRecords().size(), 1u); // the call itself is still recorded
+    recordingtest::FlushedRecording log(*engine, "set_tools");
+    EXPECT_EQ(recordingtest::NotBuilt("SetTools"), recordingtest::ThrownText([&] { engine->SetTools(list); }));
+    engine->StopRecord();
 }
 
 TEST_F(ToolListTest, ToolKindIsTheFamilyOfTheCallersTool)

@@ -4,13 +4,13 @@
 // same moves; the way back to the very stock of before; the facade's edge
 // cases (cut history, recording, flat boxes), a cut and a refinement while
 // zoomed, and the rebuild of the stock in place.
+#include "RecordingTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "rendering/ZoomSceneSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnRefineNotifier.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -229,20 +229,17 @@ TEST_F(EngineZoomFacade, WithoutCutHistoryTheZoomInsThrowAndAreRecorded)
 {
     MakeZoomEngine();
     engine->SetNoCutHistory(true);
-    engine->StartRecord();
-    const std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
-    ASSERT_TRUE(recorder);
-    const std::size_t start = recorder->GetRecords().size();
     const std::string text = "This feature is not enabled without cut history. \t\t\t\t   Please call "
                              "SetNoCutHistory(false) or try to avoid this feature! \t\t\t\t   Problem occured while "
                              "calling: Ardeval::qnvEngine::";
     EXPECT_EQ(text + "IncreaseZoom", testsupport::ThrownText([&] { engine->IncreaseZoom(); }));
     EXPECT_EQ(text + "IncreaseZoomToBB",
               testsupport::ThrownText([&] { engine->IncreaseZoomToBB(Point(1, 2, 3), Point(4, 5, 6)); }));
-    ASSERT_EQ(start + 2, recorder->GetRecords().size());
-    EXPECT_EQ("qnvBinRecorder::IncreaseZoom", recorder->GetRecords()[start].operation);
-    EXPECT_EQ("qnvBinRecorder::IncreaseZoomToBB", recorder->GetRecords()[start + 1].operation);
-    EXPECT_EQ(L" first=1 2 3 second=4 5 6", recorder->GetRecords()[start + 1].arguments);
+    // Recorded before the refusal: without their record writers they are refused as unrecordable.
+    EXPECT_EQ(recordingtest::NotBuilt("IncreaseZoom"),
+              recordingtest::RecordingRefusal(*engine, [&] { engine->IncreaseZoom(); }));
+    EXPECT_EQ(recordingtest::NotBuilt("IncreaseZoomToBB"),
+              recordingtest::RecordingRefusal(*engine, [&] { engine->IncreaseZoomToBB(Point(1, 2, 3), Point(4, 5, 6)); }));
     EXPECT_EQ(1u, Zoom().GetLevelCount());
 }
 

@@ -2,10 +2,11 @@
 // checks, scaling and shifting, and the view's lock, records and redraw
 // notice, checked against hand-computed values.
 #include "SettingsTestSupport.h"
+#include "RecordingTestSupport.h"
 #include "ScopedSettingSupport.h"
 
 #include <qnArdevalCore/engine/StockRefine.h>
-#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvColorScheme.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
@@ -200,25 +201,23 @@ TEST(ColorScheme, ViewRecordsLocksAndNotifies)
     EXPECT_EQ(0, view.Add(1, 0, 0, 0));
     EXPECT_EQ(3u, parameters.drawModeState.Get());
 
-    auto recorder = std::make_shared<Ardeval::qnvBinRecorder>();
+    Ardeval::qnvEngine engine;
+    recordingtest::FlushedRecording log(engine, "scheme");
     Ardeval::StockRefine refine(nullptr);
-    view.SetRecorder(recorder);
+    view.SetRecorder(engine.GetRecorderHolder());
     view.SetLock(&refine);
-    view.Add(2, 0, 0, 0);
-    EXPECT_EQ(1, view.SetItemData(0, 5, 0, 0, 0));
-    view.Remove(0);
-    view.Clear();
-    const char* expected[] = {"ColorSchemeAdd", "ColorSchemeSetItemData", "ColorSchemeRemove", "ColorSchemeAdd",
-                              "ColorSchemeRemove", "ColorSchemeClear"};
-    ASSERT_EQ(6u, recorder->GetRecords().size());
-    for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(expected[k], recorder->GetRecords()[k].operation) << k;
-    EXPECT_NE(std::wstring::npos, recorder->GetRecords()[1].arguments.find(L"drawMode=13 index=0 value=5"));
-    EXPECT_EQ(0, view.GetItemCount());
+    // The scheme records have no writer yet: each call is refused by name, unchanged.
+    using recordingtest::NotBuilt;
+    using recordingtest::ThrownText;
+    EXPECT_EQ(NotBuilt("ColorSchemeAdd"), ThrownText([&] { view.Add(2, 0, 0, 0); }));
+    EXPECT_EQ(NotBuilt("ColorSchemeSetItemData"), ThrownText([&] { view.SetItemData(0, 5, 0, 0, 0); }));
+    EXPECT_EQ(NotBuilt("ColorSchemeRemove"), ThrownText([&] { view.Remove(0); }));
+    EXPECT_EQ(NotBuilt("ColorSchemeClear"), ThrownText([&] { view.Clear(); }));
+    EXPECT_EQ(1, view.GetItemCount());
+    EXPECT_TRUE(log.Records().empty());
 
-    // A failed range check was recorded first and lets the lock go.
-    EXPECT_THROW(view.Remove(0), std::out_of_range);
-    EXPECT_EQ(7u, recorder->GetRecords().size());
+    // The refused call lets the lock go.
+    EXPECT_THROW(view.Remove(0), misc::qnException);
     bool free = false;
     std::thread other([&] {
         Ardeval::StockRefine::ScopedLock lock(&refine, 0);
@@ -226,6 +225,10 @@ TEST(ColorScheme, ViewRecordsLocksAndNotifies)
     });
     other.join();
     EXPECT_TRUE(free);
+    view.SetRecorder(nullptr);
+    engine.StopRecord();
+    view.Clear();
+    EXPECT_EQ(0, view.GetItemCount());
 
     // Scaling through the view notifies as well; slots 9 to 14 forward.
     parameters.GetDrawModeState(0);

@@ -58,11 +58,13 @@ void Ardeval_API_Test::OpenVlbFile(const std::string& path)
 {
     if (!FileExists(path))
         GTEST_FAIL() << "Required File does not exist: " << path;
-    ThrowNotBuilt("OpenRecord");
+    engine.OpenRecord(misc::qnstring(path));
 }
 
 void Ardeval_API_Test::PlayVlbFile()
 {
-    ThrowNotBuilt("NextStep");
+    while (engine.IsRecordOpen())
+        engine.NextStep();
+    engine.CloseRecord();
 }
 } // namespace Ardeval

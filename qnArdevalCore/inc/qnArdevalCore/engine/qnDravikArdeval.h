@@ -194,8 +194,21 @@ public:
     virtual std::int32_t GetSelectionMode() = 0;
 
     virtual void StartRecord() = 0;
+    // An empty name only writes a debug line.
+    virtual void StartRecord(misc::qnstring fileName) = 0;
+    virtual void SetRecordFlush(bool flush) = 0;
     virtual void StopRecord() = 0;
     virtual bool IsRecording() = 0;
+    // Replay of a call log: NextStep returns each step's trace and the empty
+    // text at the end, where the log is closed already.
+    virtual void OpenRecord(misc::qnstring fileName) = 0;
+    virtual bool IsRecordOpen() = 0;
+    virtual misc::qnstring NextStep() = 0;
+    virtual void CloseRecord() = 0;
+    // False when the file cannot be opened; a file that does not parse
+    // throws and keeps the settings as they were.
+    virtual bool SetSettingsFile(misc::qnstring path) = 0;
+    virtual void LogSystemInformationString(const misc::qnstring& text) = 0;
 
     virtual misc::qnTxtOutputStreamPtr GetTextLog() = 0;
     virtual void SetProgressHandler(qnDravikArdevalProgressHandler* handler) = 0;

@@ -60,6 +60,7 @@ struct SafetyDistances;
 } // namespace qnvCollisionHandling
 class qnArdevalGlobalData;
 class qnvBinRecorder;
+class qnvBinPlayer;
 class StockRefine;
 class qnvEngineCallFrame;
 struct qnvDeferredRenderOperations;
@@ -194,8 +195,16 @@ public:
     void UnregisterObserver(qnDravikArdevalObserver* observer) override;
     std::int32_t GetSelectionMode() override;
     void StartRecord() override;
+    void StartRecord(misc::qnstring fileName) override;
+    void SetRecordFlush(bool flush) override;
     void StopRecord() override;
     bool IsRecording() override;
+    void OpenRecord(misc::qnstring fileName) override;
+    bool IsRecordOpen() override;
+    misc::qnstring NextStep() override;
+    void CloseRecord() override;
+    bool SetSettingsFile(misc::qnstring path) override;
+    void LogSystemInformationString(const misc::qnstring& text) override;
     misc::qnTxtOutputStreamPtr GetTextLog() override { return m_log; }
     void SetProgressHandler(qnDravikArdevalProgressHandler* handler) override;
 
@@ -526,6 +535,8 @@ public:
     // flag the list surfaces pass only their cell counts, and the loaded
     // stock is an empty stock of the source's grid (the split-off's copy).
     friend void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream);
+    // The merge record writes the stock alone.
+    friend class qnvBinRecorder;
     void LoadEngineSnapshot(misc::qnBinInputStream& stream);
     // The staging state of a load; CommitLoad hands over what it holds.
     struct LoadStage;
@@ -659,6 +670,19 @@ public:
     misc::qnTxtOutputStreamPtr& GetLog();
     void SetTextLog(const misc::qnTxtOutputStreamPtr& log) { m_log = log; }
     const std::shared_ptr<qnvBinRecorder>& GetRecorderHolder() const { return m_recorder; }
+    // The recorder closed its log after a failed snapshot record.
+    void StopRecordingAfterFailure();
+    // An engine that never records by itself, whatever VlbLogEnabled says
+    // (the replay's throwaway engines).
+    struct ScratchEngine
+    {
+    };
+    explicit qnvEngine(ScratchEngine);
+
+private:
+    explicit qnvEngine(bool scratch);
+
+public:
     bool IsFloatingPointGuardOn() const { return m_floatingPointExceptions; }
     qnIProgressHandlerBase* GetProgressHandler() const { return m_progressHandler; }
     // The abort check: throws code 6000 when the progress handler reports an
@@ -809,6 +833,9 @@ private:
 
     std::unique_ptr<StockRefine> m_refine;
     std::shared_ptr<qnvBinRecorder> m_recorder;
+    std::unique_ptr<qnvBinPlayer> m_recordPlayer;
+    bool m_recordFlush = false;
+    bool m_scratch = false;
     std::shared_ptr<qnArdevalToolState> m_toolState;
     misc::qnstring m_appliedLogFolder;
     misc::qnTxtOutputStreamPtr m_log;

@@ -61,6 +61,12 @@ enum Scope : std::uint16_t
     X(StartRecord, frame::G)                                                                                 \
     X(StopRecord, frame::G)                                                                                  \
     X(IsRecording, frame::G)                                                                                 \
+    X(SetRecordFlush, frame::G)                                                                              \
+    X(OpenRecord, frame::G)                                                                                  \
+    X(IsRecordOpen, frame::G)                                                                                \
+    X(NextStep, frame::G)                                                                                    \
+    X(CloseRecord, frame::G)                                                                                 \
+    X(LogSystemInformationString, frame::G)                                                                  \
     X(SetProgressHandler, frame::G)                                                                          \
     /* Reset writes its text-log line under its older name itself. */                                        \
     X(Reset, frame::G | frame::D | frame::F | frame::L | frame::R)                                           \
@@ -289,6 +295,21 @@ template <typename F> qnvCallArguments MakeCallArguments(const F& write)
     return {&write, [](const void* data, std::wostream& out) { (*static_cast<const F*>(data))(out); }};
 }
 
+// The typed writer of a recorded operation, called only for the outermost
+// call while the engine records. An operation without one fails there with
+// the missing writer's name, so a log never lacks a call silently.
+struct qnvRecordWriter
+{
+    using Writer = void (*)(const void* data, qnvBinRecorder& recorder);
+    const void* data = nullptr;
+    Writer writer = nullptr;
+};
+
+template <typename F> qnvRecordWriter MakeRecordWriter(const F& write)
+{
+    return {&write, [](const void* data, qnvBinRecorder& recorder) { (*static_cast<const F*>(data))(recorder); }};
+}
+
 // Raises the recorder's call depth for its lifetime. It shares the recorder,
 // so a nested call that replaces or drops the engine's recorder leaves the
 // guard's recorder alive.
@@ -303,7 +324,10 @@ public:
     // True when the kept recorder is set and this is the outermost call.
     bool ShouldRecord() const;
     qnvBinRecorder* GetRecorder() const { return m_recorder.get(); }
-    // Records the call under the name when ShouldRecord holds.
+    // Calls the writer when ShouldRecord holds.
+    void RecordIfOutermost(const qnvRecordWriter& writer) const;
+    // A call whose writer is not built: fails naming it when ShouldRecord
+    // holds ("qnvEngine::" names become "qnvBinRecorder::" names).
     void RecordIfOutermost(const char* name, const qnvCallArguments& arguments = qnvCallArguments()) const;
 
 private:
@@ -314,7 +338,8 @@ class qnvEngineCallFrame
 {
 public:
     qnvEngineCallFrame(qnvEngine& engine, qnvEngineOperation operation,
-                       const qnvCallArguments& arguments = qnvCallArguments());
+                       const qnvCallArguments& arguments = qnvCallArguments(),
+                       const qnvRecordWriter& writer = qnvRecordWriter());
     ~qnvEngineCallFrame() = default;
     qnvEngineCallFrame(const qnvEngineCallFrame&) = delete;
     qnvEngineCallFrame& operator=(const qnvEngineCallFrame&) = delete;

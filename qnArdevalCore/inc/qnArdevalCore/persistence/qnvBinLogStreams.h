@@ -53,6 +53,9 @@ public:
     qnvBinOutputStream& operator=(const qnvBinOutputStream&) = delete;
 
     misc::qnBOBasicTypes& Basic() { return *m_basic; }
+    // The file stream itself: snapshots and whole staged records go here.
+    misc::qnBinOutputStream& Raw() { return *m_stream; }
+    void Flush() { m_stream->Flush(); }
     void WriteToolPosition(const MATH::Frame<float>& frame);
     void WriteTool(const misc::qnAutoPointer<cadcam::qnTool>& tool);
     // Finishes the file; throws when it could not be written whole.
@@ -80,6 +83,10 @@ public:
     bool GetWideChars() const { return m_wideChars; }
     bool GetSizes64() const { return m_sizes64; }
     misc::qnBIBasicTypes& Basic() { return *m_basic; }
+    // The content stream (after the compressed framing), counted.
+    misc::qnBinInputStream& Raw() { return *m_counted; }
+    // Content bytes read so far, the header included.
+    std::uint64_t GetContentPosition() const;
     // misc::qnBinInputStream::kUnknownRemaining for a compressed file.
     std::uint64_t GetRemainingBytes() { return m_stream->GetRemainingBytes(); }
     misc::qnAutoPointer<cadcam::qnTool> ReadTool();
@@ -87,6 +94,7 @@ public:
 
 private:
     std::unique_ptr<misc::qnBinInputStream> m_stream;
+    std::unique_ptr<misc::qnBinInputStream> m_counted;
     std::unique_ptr<misc::qnBIBasicTypes> m_basic;
     std::unique_ptr<std::vector<cadcam::qnLostDataNote>> m_lostData;
     std::unique_ptr<cadcam::qnBICadcamTypes2> m_cadcam;

@@ -1,0 +1,91 @@
+#pragma once
+// Replays a call log against an engine, one record per Deserialize, through
+// the engine's public interface. Opening loads the log's snapshot (logs of
+// version 677 on; with VlbDisableLoad it is read into a scratch engine and
+// dropped). The log ends where its content ends at an opcode boundary: then
+// Deserialize returns the empty text; one to three bytes of an opcode, or a
+// read error there, throw "Truncated VLB log: incomplete opcode at content
+// position " and the position. Anything but misc::qnException that reading a
+// record raises comes out as misc::qnException "Corrupt VLB log: ".
+#include <qnArdevalMath/Quaternion.h>
+
+#include <cadcam/qnTPoint.h>
+#include <misc/qnstring.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace misc
+{
+class qnBIBasicTypes;
+class qnBinInputStream;
+} // namespace misc
+
+namespace ArdevalUtil
+{
+class qnvBinInputStream;
+class qnMove;
+} // namespace ArdevalUtil
+
+namespace Ardeval
+{
+class qnvEngine;
+
+class qnvBinPlayer
+{
+public:
+    using Frame = MATH::Frame<float>;
+    using Point3f = cadcam::qnTPoint3d<float>;
+
+    qnvBinPlayer(const misc::qnstring& fileName, qnvEngine& engine);
+    ~qnvBinPlayer();
+    qnvBinPlayer(const qnvBinPlayer&) = delete;
+    qnvBinPlayer& operator=(const qnvBinPlayer&) = delete;
+
+    // The trace of the replayed record with its step number; empty at the end.
+    misc::qnstring Deserialize();
+
+    std::int32_t GetVersion() const;
+    std::int32_t GetStepCount() const { return m_stepCount; }
+    misc::qnstring GetReplaceToolFileName() const;
+
+    // Trace texts.
+    static misc::qnstring GetPointText(const Point3f& point);
+    static misc::qnstring GetToolPositionText(const Frame& position);
+    static misc::qnstring GetMoveText(const Frame& from, const Frame& to);
+    static misc::qnstring GetArcMoveText(const Frame& from, const Frame& to, const double center[3],
+                                         const double normal[3]);
+    static misc::qnstring GetMoveDebugText(const ArdevalUtil::qnMove& move);
+
+    // The accepted opcodes (the table's 196), and the handler name of one.
+    static bool IsAcceptedOpcode(std::uint32_t code);
+    static const char* GetHandlerName(std::uint32_t code);
+
+private:
+    void BindStreams();
+    // False at the end of the content.
+    bool ReadOpcode(std::uint32_t& code);
+    void Dispatch(std::uint32_t code);
+
+    Frame ReadPosition();
+    Point3f ReadPoint(double (&value)[3]);
+
+    void Cut_Deserialize(bool buffered);
+    void OldCut_Deserialize();
+    void WireCut_Deserialize();
+    void CircularCut_Deserialize(bool buffered);
+    void CircularSweepCut_Deserialize(bool buffered);
+    void ThreadCut_Deserialize(bool buffered);
+    void GrindingThreadCut_Deserialize(bool buffered);
+    void LogSystemInformationString_Deserialize();
+
+    std::vector<std::int32_t> m_collidingMeshIds;
+    std::unique_ptr<ArdevalUtil::qnvBinInputStream> m_input;
+    qnvEngine& m_engine;
+    misc::qnstring m_trace;
+    misc::qnBinInputStream* m_raw = nullptr;
+    misc::qnBIBasicTypes* m_basic = nullptr;
+    std::int32_t m_stepCount = 0;
+};
+} // namespace Ardeval

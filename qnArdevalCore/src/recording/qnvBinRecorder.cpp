@@ -1,0 +1,412 @@
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/diagnostics/qnvSystemInformation.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/persistence/qnvBinLogStreams.h>
+
+#include <misc/qnException.h>
+#include <misc/qnNullPointer.h>
+#include <moves/qnBinBasicTypes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+
+namespace Ardeval
+{
+namespace
+{
+// The record being composed: appends to the recorder's reused buffer.
+class StageStream final : public misc::qnBinOutputStream
+{
+public:
+    explicit StageStream(std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
+    void Write(const std::uint8_t* buffer, const std::uint64_t& length) override
+    {
+        m_bytes.insert(m_bytes.end(), buffer, buffer + length);
+    }
+
+private:
+    std::vector<std::uint8_t>& m_bytes;
+};
+
+struct DepthEntry
+{
+    const qnvBinRecorder* recorder;
+    std::int32_t depth;
+};
+// Only recorders with an open call on this thread have an entry, so a
+// recorder's address reused later starts from no entry.
+thread_local std::vector<DepthEntry> t_callDepths;
+
+DepthEntry* FindDepth(const qnvBinRecorder* recorder)
+{
+    for (DepthEntry& entry : t_callDepths)
+        if (entry.recorder == recorder)
+            return &entry;
+    return nullptr;
+}
+
+void CheckRecordable(float value)
+{
+    if (std::isnan(value))
+        throw misc::qnException(0, misc::qnstring(L"Attempted to record an invalid number to the VLB log: ") +
+                                       misc::FloatToString(value, 0));
+}
+} // namespace
+
+// The record protocol: lock, depth, step trace, opcode and fields into the
+// stage; Commit appends the whole record. Unwinding lowers the depth and
+// unlocks; nothing staged reaches the file.
+class qnvBinRecorder::Record
+{
+public:
+    Record(qnvBinRecorder& recorder, const wchar_t* stepText)
+        : m_recorder(recorder), m_lock(recorder.m_mutex), m_stage(recorder.m_stage), m_basic(&m_stage, 0)
+    {
+        ++m_recorder.m_recordDepth;
+        m_recorder.m_stage.clear();
+        m_recorder.TraceStep(stepText);
+    }
+    ~Record() { --m_recorder.m_recordDepth; }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+
+    misc::qnBOBasicTypes& Basic() { return m_basic; }
+    void Position(const Frame& frame)
+    {
+        m_basic.WriteDouble(double(frame.position.x));
+        m_basic.WriteDouble(double(frame.position.y));
+        m_basic.WriteDouble(double(frame.position.z));
+        m_basic.WriteFloat(frame.orientation.w);
+        m_basic.WriteFloat(frame.orientation.x);
+        m_basic.WriteFloat(frame.orientation.y);
+        m_basic.WriteFloat(frame.orientation.z);
+    }
+    void Point(const Point3f& point)
+    {
+        m_basic.WriteDouble(double(point.x));
+        m_basic.WriteDouble(double(point.y));
+        m_basic.WriteDouble(double(point.z));
+    }
+    void Commit()
+    {
+        if (m_recorder.m_stream == nullptr)
+            misc::ThrowNullPointerAccess();
+        const std::vector<std::uint8_t>& bytes = m_recorder.m_stage;
+        m_recorder.m_raw->Write(bytes.data(), bytes.size());
+        if (m_recorder.m_flush)
+            m_recorder.m_stream->Flush();
+    }
+
+private:
+    qnvBinRecorder& m_recorder;
+    std::lock_guard<std::mutex> m_lock;
+    StageStream m_stage;
+    misc::qnBOBasicTypes m_basic;
+};
+
+qnvBinRecorder::qnvBinRecorder(qnvEngine& engine, const misc::qnstring& fileName, bool flush)
+    : m_flush(flush), m_fileName(fileName)
+{
+    m_stream = std::make_unique<ArdevalUtil::qnvBinOutputStream>(m_fileName, !m_flush);
+    m_raw = &m_stream->Raw();
+    {
+        // The engine lock first, as every locked recorded call takes them, so
+        // a refinement pass cannot replace sub-volumes under the snapshot.
+        StockRefine::ScopedLock engineLock = engine.GetStockRefine()->LockForEngineCall();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_recordDepth;
+        try
+        {
+            SaveEngineState(engine, *m_raw);
+            if (m_flush)
+                m_stream->Flush();
+        }
+        catch (...)
+        {
+            --m_recordDepth;
+            throw;
+        }
+        --m_recordDepth;
+    }
+    LogSystemInformationString();
+}
+
+qnvBinRecorder::~qnvBinRecorder()
+{
+    if (m_stream == nullptr)
+        return;
+    try
+    {
+        m_stream->Close();
+    }
+    catch (const misc::qnException& error)
+    {
+        QNV_LOG_LINE(L"Closing the recording failed: " << error.GetFullMessage());
+    }
+    catch (...)
+    {
+        QNV_LOG_LINE(L"Closing the recording failed");
+    }
+}
+
+std::int32_t qnvBinRecorder::GetCallDepth() const
+{
+    const DepthEntry* entry = FindDepth(this);
+    return entry != nullptr ? entry->depth : 0;
+}
+
+void qnvBinRecorder::RaiseCallDepth()
+{
+    if (DepthEntry* entry = FindDepth(this))
+        ++entry->depth;
+    else
+        t_callDepths.push_back({this, 1});
+}
+
+void qnvBinRecorder::LowerCallDepth()
+{
+    DepthEntry* entry = FindDepth(this);
+    if (entry == nullptr)
+        return;
+    if (--entry->depth <= 0)
+    {
+        *entry = t_callDepths.back();
+        t_callDepths.pop_back();
+    }
+}
+
+void qnvBinRecorder::TraceStep(const wchar_t* operationText)
+{
+    if (m_recordDepth != 1)
+        return;
+    QNV_DEBUG_LINE(L"Step " << (m_stepCount + 1) << L": " << operationText);
+    ++m_stepCount;
+}
+
+void qnvBinRecorder::Cut(const Frame& start, const Frame& end)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::Cut");
+    record.Basic().WriteInt(opcode::Cut);
+    record.Position(start);
+    record.Position(end);
+    record.Commit();
+}
+
+void qnvBinRecorder::BufferedCut(const Frame& start, const Frame& end)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::BufferedCut");
+    record.Basic().WriteInt(opcode::BufferedCut);
+    record.Position(start);
+    record.Position(end);
+    record.Commit();
+}
+
+void qnvBinRecorder::CircularCut(const Frame& start, const Frame& end, const Point3f& center,
+                                 const Point3f& normal)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::CircularCut");
+    record.Basic().WriteInt(opcode::CircularCut);
+    record.Position(start);
+    record.Position(end);
+    record.Point(center);
+    record.Point(normal);
+    record.Commit();
+}
+
+void qnvBinRecorder::BufferedCircularCut(const Frame& start, const Frame& end, const Point3f& center,
+                                         const Point3f& normal)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::BufferedCircularCut");
+    record.Basic().WriteInt(opcode::BufferedCircularCut);
+    record.Position(start);
+    record.Position(end);
+    record.Point(center);
+    record.Point(normal);
+    record.Commit();
+}
+
+namespace
+{
+template <typename R>
+void WriteSweep(R& record, std::int32_t code, const MATH::Frame<float>& start, float sweepAngle,
+                const cadcam::qnTPoint3d<float>& center, const cadcam::qnTPoint3d<float>& normal,
+                float heightChange, float radiusChange)
+{
+    CheckRecordable(sweepAngle);
+    CheckRecordable(heightChange);
+    CheckRecordable(radiusChange);
+    record.Basic().WriteInt(code);
+    record.Position(start);
+    record.Basic().WriteFloat(sweepAngle);
+    record.Point(center);
+    record.Point(normal);
+    record.Basic().WriteFloat(heightChange);
+    record.Basic().WriteFloat(radiusChange);
+    record.Commit();
+}
+
+template <typename R>
+void WriteThread(R& record, std::int32_t code, const MATH::Frame<float>& start, const MATH::Frame<float>& end,
+                 float pitch, float startOffset, bool helix)
+{
+    record.Basic().WriteInt(code);
+    record.Position(start);
+    record.Position(end);
+    record.Basic().WriteFloat(pitch);
+    record.Basic().WriteFloat(startOffset);
+    record.Basic().WriteBool(helix);
+    record.Commit();
+}
+} // namespace
+
+void qnvBinRecorder::CircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
+                                      const Point3f& normal, float heightChange, float radiusChange)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::CircularSweepCut");
+    WriteSweep(record, opcode::CircularSweepCut, start, sweepAngle, center, normal, heightChange, radiusChange);
+}
+
+void qnvBinRecorder::BufferedCircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
+                                              const Point3f& normal, float heightChange, float radiusChange)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::BufferedCircularSweepCut");
+    WriteSweep(record, opcode::BufferedCircularSweepCut, start, sweepAngle, center, normal, heightChange,
+               radiusChange);
+}
+
+void qnvBinRecorder::ThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset, bool helix)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::ThreadCut");
+    WriteThread(record, opcode::ThreadCut, start, end, pitch, startOffset, helix);
+}
+
+void qnvBinRecorder::BufferedThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset,
+                                       bool helix)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::BufferedThreadCut");
+    WriteThread(record, opcode::BufferedThreadCut, start, end, pitch, startOffset, helix);
+}
+
+void qnvBinRecorder::GrindingThreadCut(const Frame& start, const Frame& end)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::ThreadCut");
+    record.Basic().WriteInt(opcode::GrindingThreadCut);
+    record.Position(start);
+    record.Position(end);
+    record.Commit();
+}
+
+void qnvBinRecorder::BufferedGrindingThreadCut(const Frame& start, const Frame& end)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::BufferedThreadCut");
+    record.Basic().WriteInt(opcode::BufferedGrindingThreadCut);
+    record.Position(start);
+    record.Position(end);
+    record.Commit();
+}
+
+void qnvBinRecorder::SimulationEnd_Success()
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::SimulationEnd_Success");
+    record.Basic().WriteInt(opcode::SimulationEnd_Success);
+    record.Commit();
+}
+
+void qnvBinRecorder::LogSystemInformationString()
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::LogSystemInformationString");
+    const misc::qnstring text = GetSystemInformationString();
+    record.Basic().WriteInt(opcode::LogSystemInformationString);
+    record.Basic().WriteWString(text);
+    QNV_DEBUG_LINE(L"sysInfoString" << L"=" << text);
+    record.Commit();
+}
+
+void qnvBinRecorder::FailingRecordForTest()
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::FailingRecordForTest");
+    record.Basic().WriteInt(opcode::Cut);
+    record.Position(Frame());
+    throw misc::qnException(0, L"Failing record");
+}
+
+void qnvBinRecorder::ThrowWriterNotBuilt(const char* writerName)
+{
+    ThrowNotBuilt(writerName);
+}
+
+void qnvBinRecorder::CloseAfterFailure()
+{
+    // The file keeps the partial record, which a replay reports as truncated.
+    std::unique_ptr<ArdevalUtil::qnvBinOutputStream> stream = std::move(m_stream);
+    m_raw = nullptr;
+    try
+    {
+        stream->Close();
+    }
+    catch (...)
+    {
+    }
+}
+
+void qnvBinRecorder::WriteSnapshotRecord(std::int32_t code, qnvEngine& engine, bool wholeState,
+                                         const wchar_t* errorText)
+{
+    std::exception_ptr failure;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_recordDepth;
+        try
+        {
+            if (m_raw != nullptr)
+            {
+                misc::qnBOBasicTypes basic(m_raw, 0);
+                basic.WriteInt(code);
+                if (wholeState)
+                    SaveEngineState(engine, *m_raw);
+                else
+                    engine.WriteStock(*m_raw);
+                if (m_flush)
+                    m_stream->Flush();
+            }
+            else
+                QNV_DEBUG_LINE(errorText);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+            if (m_raw != nullptr)
+                CloseAfterFailure();
+        }
+        --m_recordDepth;
+    }
+    if (failure)
+    {
+        // Recording ends with the log; the engine lets go of this recorder.
+        engine.StopRecordingAfterFailure();
+        std::rethrow_exception(failure);
+    }
+}
+
+void qnvBinRecorder::SerializeSplitOffTarget(qnvEngine& target)
+{
+    const std::shared_ptr<qnvBinRecorder> recorder = target.GetRecorderHolder();
+    if (recorder)
+        recorder->WriteSnapshotRecord(opcode::SplitOffTarget, target, true,
+                                      L"Error serializing in SerializeSplitOffTarget!");
+}
+
+void qnvBinRecorder::SerializeMergeSource(qnvEngine& source)
+{
+    const std::shared_ptr<qnvBinRecorder> recorder = source.GetRecorderHolder();
+    if (recorder)
+        recorder->WriteSnapshotRecord(opcode::MergeSource, source, false,
+                                      L"Error serializing in SerializeMergeSource!");
+}
+} // namespace Ardeval

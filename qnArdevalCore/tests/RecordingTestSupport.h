@@ -1,0 +1,124 @@
+#pragma once
+// Call logs in tests: a flushed recording in a temporary file whose records
+// are read back as bytes after the log's head (header, snapshot and the
+// system-information record), the replay of a log on a fresh engine, and
+// the text of a recorded call whose writer the library does not have yet.
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <misc/qnException.h>
+#include <misc/qnFileName.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace recordingtest
+{
+inline std::string TempLogPath(const std::string& tag)
+{
+    static std::atomic<int> counter{0};
+    return misc::qnFileSystem::GetTempFolder().ToStdString() + "qn_" + tag + "_" + std::to_string(::getpid()) +
+           "_" + std::to_string(counter++) + ".vlb";
+}
+
+inline std::vector<std::uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::int32_t Int32At(const std::vector<std::uint8_t>& bytes, std::size_t offset)
+{
+    if (offset + 4 > bytes.size())
+        return -1;
+    std::int32_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+// "Not available in this engine: qnvBinRecorder::" and the writer's name.
+inline std::string NotBuilt(const std::string& writer)
+{
+    return "Not available in this engine: qnvBinRecorder::" + writer;
+}
+
+// The message of the library exception the call throws; empty when none.
+template <typename F> std::string ThrownText(F&& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const misc::qnException& error)
+    {
+        return misc::qnstring(error.GetMessage()).ToStdString();
+    }
+    return std::string();
+}
+
+// A flushed recording of the engine into a temporary file, removed at the end.
+class FlushedRecording
+{
+public:
+    FlushedRecording(Ardeval::qnvEngine& engine, const std::string& tag) : m_path(TempLogPath(tag))
+    {
+        engine.SetRecordFlush(true);
+        engine.StartRecord(misc::qnstring(m_path));
+        m_head = FileBytes(m_path).size();
+    }
+    ~FlushedRecording()
+    {
+        std::remove(m_path.c_str());
+        std::remove((m_path + ".tl").c_str());
+    }
+    FlushedRecording(const FlushedRecording&) = delete;
+    FlushedRecording& operator=(const FlushedRecording&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // The bytes written after the head.
+    std::vector<std::uint8_t> Records() const
+    {
+        std::vector<std::uint8_t> all = FileBytes(m_path);
+        return std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(m_head), all.end());
+    }
+    // The opcode of the first record after the head, -1 for none.
+    std::int32_t FirstOpcode() const { return Int32At(Records(), 0); }
+
+private:
+    std::string m_path;
+    std::size_t m_head = 0;
+};
+
+// Every trace of the log's replay on a fresh engine, up to the empty text.
+inline std::vector<std::string> ReplayTraces(const std::string& path)
+{
+    Ardeval::qnvEngine engine;
+    engine.OpenRecord(misc::qnstring(path));
+    std::vector<std::string> traces;
+    for (;;)
+    {
+        const misc::qnstring trace = engine.NextStep();
+        if (trace.empty())
+            break;
+        traces.push_back(trace.ToStdString());
+    }
+    return traces;
+}
+// What a call throws while the engine records into a fresh log: the refusal
+// of a call whose writer is missing, or empty when the call is not recorded.
+inline std::string RecordingRefusal(Ardeval::qnvEngine& engine, const std::function<void()>& call)
+{
+    FlushedRecording log(engine, "refusal");
+    const std::string text = ThrownText(call);
+    engine.StopRecord();
+    return text;
+}
+} // namespace recordingtest
