@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace Ardeval
 {
@@ -103,6 +104,31 @@ NailRef MakeRef(const qnvDexelFieldView& view, int i, int j, float v)
     r.above = LowerBound(**slot, v);
     r.valid = true;
     return r;
+}
+
+// Stage 0 fetches the nail's cell, 1 its list, 2 its first points; a
+// position off the grid fetches nothing.
+void PrefetchNail(const qnvDexelFieldView& view, int i, int j, int stage)
+{
+    const qnvListSurface* s = view.surface;
+    if (s == nullptr || i < 0 || j < 0 || i >= s->GetCountU() || j >= s->GetCountV())
+        return;
+    const std::vector<qnvListSurface::Cell>& cells = s->GetCells();
+    const std::size_t index = std::size_t(i) + std::size_t(j) * std::size_t(s->GetCountU());
+    if (index >= cells.size())
+        return;
+    if (stage == 0)
+    {
+        __builtin_prefetch(&cells[index]);
+        return;
+    }
+    const qnvSurfaceElementList* nail = cells[index];
+    if (nail == nullptr)
+        return;
+    if (stage == 1)
+        __builtin_prefetch(nail);
+    else if (!nail->empty())
+        __builtin_prefetch(nail->data());
 }
 
 qnvHealStatistics& Statistics()
@@ -304,6 +330,14 @@ public:
         PlaneState s;
         s.z = HeightOn(k, sk, baseF);
         const float zBelow = HeightOn(k - 1, sk, baseF), zAbove = HeightOn(k + 1, sk, baseF);
+        // The crossing nails of successive planes lie far apart in memory:
+        // waiting on them dominates the walk, so they are fetched ahead.
+        static constexpr std::int32_t kAhead[3] = {32, 16, 6};
+        for (int stage = 0; stage < 3; ++stage)
+        {
+            PrefetchNail(m_roles.h, m_j, k + kAhead[stage], stage);
+            PrefetchNail(m_roles.g, k + kAhead[stage], m_i, stage);
+        }
         s.h = MakeRef(m_roles.h, m_j, k, m_x);
         s.g = MakeRef(m_roles.g, k, m_i, m_y);
         s.f = MakeRef(m_roles.f, m_i, m_j, s.z);
