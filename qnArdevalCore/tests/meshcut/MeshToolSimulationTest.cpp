@@ -175,14 +175,23 @@ TEST(MeshToolSimulation, SweptNailsMatchTheCastOracleInAllThreeDirections)
         const auto initial = meshtoolstep::ReadNails(*run.stock);
         const auto moves = RandomMoves(random, 3);
         float longest = 0.0f;
+        int cutting = 0;
         for (const auto& m : moves)
         {
+            const auto before = meshtoolstep::ReadNails(*run.stock);
             const Result r = RunMove(*run.stock, m.first, m.second, 1);
             EXPECT_EQ(0u, r.flags & Result::kBuffered);
-            EXPECT_NE(0u, r.flags & 64u);
+            // A random move may pass above what earlier moves left: only a
+            // move that removed material must report the three-axis sweep.
+            if (!(before == meshtoolstep::ReadNails(*run.stock)))
+            {
+                ++cutting;
+                EXPECT_NE(0u, r.flags & 64u);
+            }
             const Point d = m.second.position - m.first.position;
             longest = std::max(longest, std::sqrt(d.Dot(d)));
         }
+        EXPECT_GE(cutting, 2);
         const auto cut = meshtoolstep::ReadNails(*run.stock);
         auto tool = meshtoolstep::MakeToolMesh(shape.triangles);
         const auto swept = meshtoolstep::CastSweep(*run.stock, *tool, moves, 1000);
