@@ -3,7 +3,8 @@
 // closed height field and a closed box turned about a skew axis; every
 // measured point's deviation against the exhaustive nearest point and ray
 // parity in double, and the gouge and excess regions against a flood fill
-// over the cells of the model's own classification.
+// over the cells of the model's own classification; the same for the
+// engine's gouge and excess lists of a three-direction stock.
 #include "ComparerTestSupport.h"
 #include "EngineToolTestSupport.h"
 #include "Oracles/TargetComparisonOracle.h"
@@ -17,6 +18,7 @@
 
 #include <omp.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -37,14 +39,19 @@ namespace
 constexpr float kSpacing = 0.1f;
 
 // A 10 x 10 x 2 box stock at 0.1 mm (101 x 101 x 21 nails) after 30 seeded
-// moves of a 1.5 mm ball and a 1 mm flat end mill, 0 to 0.8 mm deep.
-std::unique_ptr<Ardeval::qnvEngine> CutStock(std::int32_t dataModel, unsigned seed)
+// moves of a 1.5 mm ball and a 1 mm flat end mill, 0 to 0.8 mm deep; the
+// target, when given, is the engine's before the first cut.
+std::unique_ptr<Ardeval::qnvEngine> CutStock(std::int32_t dataModel, unsigned seed, const MeshF* target = nullptr)
 {
     auto engine = std::make_unique<Ardeval::qnvEngine>();
     engine->ForceDataModel(dataModel);
     engine->SetPrecision(kSpacing);
     const P3f none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
     engine->SetStockCube(P3f(0, 0, 0), P3f(10, 10, 2), none, noneMax);
+    if (target != nullptr)
+    {
+        EXPECT_EQ(0, engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new MeshF(*target)), false));
+    }
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> plan(0.5f, 9.5f), depth(1.2f, 2.3f);
     const cadcam::qnRevolvedSolidDefinition<double> cutters[2] = {enginetooltest::BallEnd(1.5, 30),
@@ -123,6 +130,126 @@ Measure(const std::vector<Element>& elements, const std::map<std::int32_t, const
     return result;
 }
 
+// Every element's deviation word against the model: the distance to the
+// packing's precision, the sign and target away from the surface, zero on it.
+void ExpectDeviations(const std::vector<Element>& elements, const std::vector<targetoracle::SignedDistance>& truth)
+{
+    std::size_t inside = 0, outside = 0, signsChecked = 0;
+    for (std::size_t k = 0; k < elements.size(); ++k)
+    {
+        const std::int32_t word = elements[k].element->vertexData.deviation;
+        ASSERT_NE(word, -1) << k;
+        const double measured = qnvDistToolComparer::DecodeDeviation(word);
+        const double d = truth[k].distance;
+        const double allowed = d * std::ldexp(1.0, -19) + 1e-5 + (d < std::ldexp(1.0, -14) ? 6.2e-5 : 0.0);
+        ASSERT_NEAR(std::fabs(measured), d, allowed) << "element " << k;
+        if (d > 0.002)
+        {
+            ++signsChecked;
+            ASSERT_EQ(measured < 0.0, truth[k].inside) << "element " << k << " at " << d;
+            (truth[k].inside ? inside : outside) += 1;
+            ASSERT_EQ(qnvDistToolComparer::DecodeTargetId(word), truth[k].id) << "element " << k;
+        }
+        if (d < 1e-7)
+        {
+            ASSERT_EQ(measured, 0.0) << "element " << k;
+        }
+    }
+    EXPECT_GT(inside, 100u);
+    EXPECT_GT(outside, 100u);
+    EXPECT_GT(signsChecked, elements.size() * 9 / 10);
+}
+
+// A gouge and an excess tolerance that no deviation of the model comes near,
+// so that the packing cannot tip a point over.
+std::array<float, 2> ClearTolerances(const Ardeval::qnvExtFieldWorkpiece& stock,
+                                     const std::vector<targetoracle::SignedDistance>& truth)
+{
+    const double slack = stock.GetPrecision() / 1000.0;
+    const auto clear = [&](double tolerance)
+    {
+        for (const auto& t : truth)
+            if (std::fabs(t.Signed() - tolerance) < 2e-4 || std::fabs(t.Signed() - tolerance - slack) < 2e-4)
+                return false;
+        return true;
+    };
+    std::array<float, 2> tolerances{-0.05f, 0.05f};
+    for (int kind = 0; kind < 2; ++kind)
+        while (!clear(tolerances[kind]))
+            tolerances[kind] += kind == 0 ? -0.0007f : 0.0007f;
+    return tolerances;
+}
+
+// The gouge (or excess) records against the 26-connected regions of the
+// model's cells beyond the tolerance: one record per region, at its extreme.
+void ExpectRegions(Ardeval::qnvExtFieldWorkpiece& stock, const std::vector<Element>& elements,
+                   const std::vector<targetoracle::SignedDistance>& truth, const float (&edges)[3], double tolerance,
+                   bool gouge, const std::vector<ArdevalUtil::GougeReport>& report)
+{
+    std::unordered_map<const Ardeval::qnvSurfaceElement*, double> deviation;
+    for (std::size_t k = 0; k < elements.size(); ++k)
+        deviation[elements[k].element] = truth[k].Signed();
+    const double slack = stock.GetPrecision() / 1000.0;
+    // The elements of a cell by the cell rule: on the three nails through
+    // it, heights within the cell's range widened by 1e-5.
+    const auto worstOf = [&](const Cell& c)
+    {
+        double worst = 1e300;
+        const struct
+        {
+            int d, column, row, index;
+        } nails[3] = {{2, c[0], c[1], c[2]}, {1, c[2], c[0], c[1]}, {0, c[1], c[2], c[0]}};
+        for (const auto& n : nails)
+        {
+            if (n.d != 2 && !stock.IsAllDirections())
+                continue;
+            const Ardeval::qnvSurfaceElementList* nail = stock.GetSurface(n.d).GetNail(n.column, n.row);
+            if (nail == nullptr)
+                continue;
+            const float lo = float(n.index) * edges[n.d] - 1e-5f, hi = float(n.index + 1) * edges[n.d] + 1e-5f;
+            for (const auto& e : *nail)
+                if (e.height >= lo && e.height <= hi)
+                    worst = std::min(worst, deviation.at(&e));
+        }
+        return worst;
+    };
+    std::map<Cell, double> joined;
+    for (std::size_t k = 0; k < elements.size(); ++k)
+    {
+        const double d = truth[k].Signed();
+        if (!(gouge ? d < tolerance : d > tolerance))
+            continue;
+        const double worst = worstOf(elements[k].cell);
+        if (gouge ? worst <= tolerance + slack : worst > tolerance + slack)
+            joined[elements[k].cell] = worst;
+    }
+    const double tie = 1e-4;
+    const std::vector<targetoracle::Region> regions = targetoracle::Regions(joined, gouge, tie);
+    ASSERT_GT(regions.size(), 0u);
+    ASSERT_EQ(report.size(), regions.size());
+    std::vector<bool> matched(regions.size(), false);
+    const P3f origin = stock.GetFieldOrigin();
+    for (const ArdevalUtil::GougeReport& r : report)
+    {
+        const Cell at{static_cast<int>(std::lround((r.position[0] - origin.x) / edges[0])),
+                      static_cast<int>(std::lround((r.position[1] - origin.y) / edges[1])),
+                      static_cast<int>(std::lround((r.position[2] - origin.z) / edges[2]))};
+        std::size_t k = 0;
+        while (k < regions.size() && regions[k].cells.count(at) == 0)
+            ++k;
+        ASSERT_LT(k, regions.size()) << "a record outside every region of the model";
+        ASSERT_FALSE(matched[k]) << "two records of one region";
+        matched[k] = true;
+        const targetoracle::Region& region = regions[k];
+        EXPECT_NEAR(r.deviation, region.extreme, std::fabs(region.extreme) * std::ldexp(1.0, -19) + 1e-5);
+        if (region.unique)
+        {
+            EXPECT_EQ(at, region.at);
+        }
+        EXPECT_EQ(r.targetId, 0);
+    }
+}
+
 const std::int32_t kModels[] = {3, 2};
 } // namespace
 
@@ -151,30 +278,7 @@ TEST_F(TargetComparisonOracle, EveryMeasuredDeviationMatchesTheExhaustiveSignedD
         qnvDistToolComparer::GetCellEdges(stock, edges);
         const std::vector<Element> elements = Elements(stock, edges);
         const std::vector<targetoracle::SignedDistance> truth = Measure(elements, meshes);
-        std::size_t inside = 0, outside = 0, signsChecked = 0;
-        for (std::size_t k = 0; k < elements.size(); ++k)
-        {
-            const std::int32_t word = elements[k].element->vertexData.deviation;
-            ASSERT_NE(word, -1) << k;
-            const double measured = qnvDistToolComparer::DecodeDeviation(word);
-            const double d = truth[k].distance;
-            const double allowed = d * std::ldexp(1.0, -19) + 1e-5 + (d < std::ldexp(1.0, -14) ? 6.2e-5 : 0.0);
-            ASSERT_NEAR(std::fabs(measured), d, allowed) << "element " << k;
-            if (d > 0.002)
-            {
-                ++signsChecked;
-                ASSERT_EQ(measured < 0.0, truth[k].inside) << "element " << k << " at " << d;
-                (truth[k].inside ? inside : outside) += 1;
-                ASSERT_EQ(qnvDistToolComparer::DecodeTargetId(word), truth[k].id) << "element " << k;
-            }
-            if (d < 1e-7)
-            {
-                ASSERT_EQ(measured, 0.0) << "element " << k;
-            }
-        }
-        EXPECT_GT(inside, 100u);
-        EXPECT_GT(outside, 100u);
-        EXPECT_GT(signsChecked, elements.size() * 9 / 10);
+        ASSERT_NO_FATAL_FAILURE(ExpectDeviations(elements, truth));
     }
 }
 
@@ -198,92 +302,56 @@ TEST_F(TargetComparisonOracle, GougeAndExcessRegionsMatchAFloodFillOfTheModelsCe
         qnvDistToolComparer::GetCellEdges(stock, edges);
         const std::vector<Element> elements = Elements(stock, edges);
         const std::vector<targetoracle::SignedDistance> truth = Measure(elements, meshes);
-        std::unordered_map<const Ardeval::qnvSurfaceElement*, double> deviation;
-        for (std::size_t k = 0; k < elements.size(); ++k)
-            deviation[elements[k].element] = truth[k].Signed();
-        const double slack = stock.GetPrecision() / 1000.0;
-        // Tolerances that no deviation comes near, so that the packing cannot tip a point over.
-        const auto clear = [&](double tolerance)
-        {
-            for (const auto& t : truth)
-                if (std::fabs(t.Signed() - tolerance) < 2e-4 || std::fabs(t.Signed() - tolerance - slack) < 2e-4)
-                    return false;
-            return true;
-        };
-        float tolerances[2] = {-0.05f, 0.05f};
-        for (int kind = 0; kind < 2; ++kind)
-            while (!clear(tolerances[kind]))
-                tolerances[kind] += kind == 0 ? -0.0007f : 0.0007f;
+        const std::array<float, 2> tolerances = ClearTolerances(stock, truth);
         targets[0].gougeTolerance = tolerances[0];
         targets[0].excessTolerance = tolerances[1];
         comparer.Update();
         comparer.CalculateDeviations(stock, list, nullptr);
 
-        // The elements of a cell by the cell rule: on the three nails through
-        // it, heights within the cell's range widened by 1e-5.
-        const auto worstOf = [&](const Cell& c)
-        {
-            double worst = 1e300;
-            const struct
-            {
-                int d, column, row, index;
-            } nails[3] = {{2, c[0], c[1], c[2]}, {1, c[2], c[0], c[1]}, {0, c[1], c[2], c[0]}};
-            for (const auto& n : nails)
-            {
-                if (n.d != 2 && !stock.IsAllDirections())
-                    continue;
-                const Ardeval::qnvSurfaceElementList* nail = stock.GetSurface(n.d).GetNail(n.column, n.row);
-                if (nail == nullptr)
-                    continue;
-                const float lo = float(n.index) * edges[n.d] - 1e-5f, hi = float(n.index + 1) * edges[n.d] + 1e-5f;
-                for (const auto& e : *nail)
-                    if (e.height >= lo && e.height <= hi)
-                        worst = std::min(worst, deviation.at(&e));
-            }
-            return worst;
-        };
         for (const bool gouge : {true, false})
         {
             SCOPED_TRACE(gouge);
-            const double tolerance = tolerances[gouge ? 0 : 1];
-            std::map<Cell, double> joined;
-            for (std::size_t k = 0; k < elements.size(); ++k)
-            {
-                const double d = truth[k].Signed();
-                if (!(gouge ? d < tolerance : d > tolerance))
-                    continue;
-                const double worst = worstOf(elements[k].cell);
-                if (gouge ? worst <= tolerance + slack : worst > tolerance + slack)
-                    joined[elements[k].cell] = worst;
-            }
-            const double tie = 1e-4;
-            const std::vector<targetoracle::Region> regions = targetoracle::Regions(joined, gouge, tie);
-            ASSERT_GT(regions.size(), 0u);
             std::vector<ArdevalUtil::GougeReport> report;
             comparer.GetGougeReport(stock, list, 0.0f, report, nullptr, gouge);
-            ASSERT_EQ(report.size(), regions.size());
-            std::vector<bool> matched(regions.size(), false);
-            const P3f origin = stock.GetFieldOrigin();
-            for (const ArdevalUtil::GougeReport& r : report)
-            {
-                const Cell at{static_cast<int>(std::lround((r.position[0] - origin.x) / edges[0])),
-                              static_cast<int>(std::lround((r.position[1] - origin.y) / edges[1])),
-                              static_cast<int>(std::lround((r.position[2] - origin.z) / edges[2]))};
-                std::size_t k = 0;
-                while (k < regions.size() && regions[k].cells.count(at) == 0)
-                    ++k;
-                ASSERT_LT(k, regions.size()) << "a record outside every region of the model";
-                ASSERT_FALSE(matched[k]) << "two records of one region";
-                matched[k] = true;
-                const targetoracle::Region& region = regions[k];
-                EXPECT_NEAR(r.deviation, region.extreme, std::fabs(region.extreme) * std::ldexp(1.0, -19) + 1e-5);
-                if (region.unique)
-                {
-                    EXPECT_EQ(at, region.at);
-                }
-                EXPECT_EQ(r.targetId, 0);
-            }
+            ExpectRegions(stock, elements, truth, edges, tolerances[gouge ? 0 : 1], gouge, report);
         }
+    }
+}
+
+// The same model through the engine's own calls: the target set before the
+// cuts, the tolerances through the engine, the lists from its handler.
+TEST_F(TargetComparisonOracle, TheEnginesListsOfAThreeDirectionStockMatchTheModel)
+{
+    const MeshF field = HeightField();
+    const std::map<std::int32_t, const MeshF*> meshes{{0, &field}};
+    auto engine = CutStock(3, 41u, &field);
+    Ardeval::qnvExtFieldWorkpiece& stock = StockOf(*engine);
+    ASSERT_TRUE(stock.IsAllDirections());
+    // The engine reads the settings anew: the regions join across both tools only from here on.
+    Settings()->m_ClusterOnlyEqualOperationsInGougeList.value = false;
+    engine->SetMaxGougeExcessReportSize(1000);
+    engine->SetGougeReportMode(3);
+    engine->SetExcessReportMode(3);
+    std::vector<ArdevalUtil::GougeReport> gouges, excess;
+    // The first request gives shared nails their own copies: the elements stay where they are from now on.
+    engine->GetGougeList(gouges);
+    float edges[3];
+    qnvDistToolComparer::GetCellEdges(stock, edges);
+    const std::vector<Element> elements = Elements(stock, edges);
+    const std::vector<targetoracle::SignedDistance> truth = Measure(elements, meshes);
+    ASSERT_NO_FATAL_FAILURE(ExpectDeviations(elements, truth));
+    const std::array<float, 2> tolerances = ClearTolerances(stock, truth);
+    engine->SetGougeTolerance(tolerances[0], 0);
+    engine->SetExcessTolerance(tolerances[1], 0);
+    engine->GetGougeList(gouges);
+    engine->GetExcessList(excess);
+    {
+        SCOPED_TRACE("gouge");
+        ExpectRegions(stock, elements, truth, edges, tolerances[0], true, gouges);
+    }
+    {
+        SCOPED_TRACE("excess");
+        ExpectRegions(stock, elements, truth, edges, tolerances[1], false, excess);
     }
 }
 } // namespace target_comparison_oracle_test
