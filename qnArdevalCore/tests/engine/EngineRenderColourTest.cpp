@@ -80,22 +80,31 @@ Rgb PixelAt(const std::vector<std::uint8_t>& image, double x, double y)
     return {image[at], image[at + 1], image[at + 2]};
 }
 
+// x and y (side: x and z, looking along +y) in [-10, 110] over the picture,
+// depth tested, cleared.
+void SetUpView(bool side)
+{
+    GL::glViewport(0, 0, kPixels, kPixels);
+    GL::glMatrixMode(GL::GL_PROJECTION);
+    GL::glLoadIdentity();
+    GL::glOrtho(-10.0, 110.0, -10.0, 110.0, -200.0, 200.0);
+    GL::glMatrixMode(GL::GL_MODELVIEW);
+    GL::glLoadIdentity();
+    if (side)
+        GL::glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+    GL::glEnable(GL::GL_DEPTH_TEST);
+    GL::glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+    GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT);
+}
+
 std::vector<std::uint8_t> DrawFromAbove(Ardeval::qnvEngine& engine,
                                         ArdevalUtil::qnOffscreenGLContext& context)
 {
     ArdevalUtil::qnGLBufferRenderer target;
     target.SetResourceManager(&engine.GetGLResourceManager());
     engine.Render(&target);
-    GL::glViewport(0, 0, kPixels, kPixels);
-    GL::glMatrixMode(GL::GL_PROJECTION);
-    GL::glLoadIdentity();
-    GL::glOrtho(-10.0, 110.0, -10.0, 110.0, -100.0, 100.0);
-    GL::glMatrixMode(GL::GL_MODELVIEW);
-    GL::glLoadIdentity();
+    SetUpView(false);
     GL::glDisable(GL::GL_LIGHTING);
-    GL::glEnable(GL::GL_DEPTH_TEST);
-    GL::glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
-    GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT);
     target.EnableTriangleArrays();
     for (const auto& group : target.GetTriangleGroups())
         if (group.second.visible)
@@ -235,18 +244,8 @@ std::vector<std::uint8_t> DrawLists(Ardeval::qnvEngine& engine, ArdevalUtil::qnO
     target.SetTexturing(textures, textureColor, 0u, false);
     engine.ForceRedraw();
     engine.Render(&target.GetRenderer());
-    GL::glViewport(0, 0, kPixels, kPixels);
-    GL::glMatrixMode(GL::GL_PROJECTION);
-    GL::glLoadIdentity();
-    GL::glOrtho(-10.0, 110.0, -10.0, 110.0, -200.0, 200.0);
-    GL::glMatrixMode(GL::GL_MODELVIEW);
-    GL::glLoadIdentity();
-    if (side)
-        GL::glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+    SetUpView(side);
     GL::glEnable(GL::GL_LIGHT0);
-    GL::glEnable(GL::GL_DEPTH_TEST);
-    GL::glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
-    GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT);
     target.Draw(true, false, false, true, 0.0f, 0.0f, {});
     EXPECT_EQ(GL::GL_NO_ERROR, GL::glGetError());
     std::vector<std::uint8_t> image = context.ReadColor();
