@@ -175,6 +175,19 @@ std::string SimulationList()
     }
     return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<std::size_t>(stream.GetSize()));
 }
+// A small stock of the model and an end mill, ready to cut.
+void PrepareEngine(Ardeval::qnvEngine& engine, std::int32_t model)
+{
+    constexpr auto kMm = measures::qnUnitsFactory::Millimeters;
+    engine.ForceDataModel(model);
+    engine.SetPrecision(1.0f);
+    engine.SetStockCube(P3(0, 0, 0), P3(6, 6, 3), P3(3e38f, 3e38f, 3e38f), P3(-3e38f, -3e38f, -3e38f));
+    engine.SetTool(misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(
+                       2.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0,
+                       cadcam::qnArborDefinition<double>(kMm), kMm)),
+                   1);
+}
+
 // Whole snapshots, stock sections and move lists of engines of both stock
 // models after a few cuts, as the engine writes them.
 void EngineSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
@@ -186,13 +199,7 @@ void EngineSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
     for (const std::int32_t model : {1, 3})
     {
         qnvEngine engine;
-        engine.ForceDataModel(model);
-        engine.SetPrecision(1.0f);
-        engine.SetStockCube(P3(0, 0, 0), P3(6, 6, 3), P3(3e38f, 3e38f, 3e38f), P3(-3e38f, -3e38f, -3e38f));
-        engine.SetTool(misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(
-                           2.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0,
-                           cadcam::qnArborDefinition<double>(kMm), kMm)),
-                       1);
+        PrepareEngine(engine, model);
         MATH::Frame<float> a, b;
         a.position = P3(1, 1, 2.5f);
         b.position = P3(5, 4, 2.0f);
@@ -250,19 +257,12 @@ void EngineSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
 void LogSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
 {
     using namespace Ardeval;
-    constexpr auto kMm = measures::qnUnitsFactory::Millimeters;
     for (const std::int32_t model : {1, 3})
     {
         for (const bool flush : {true, false})
         {
             qnvEngine engine;
-            engine.ForceDataModel(model);
-            engine.SetPrecision(1.0f);
-            engine.SetStockCube(P3(0, 0, 0), P3(6, 6, 3), P3(3e38f, 3e38f, 3e38f), P3(-3e38f, -3e38f, -3e38f));
-            engine.SetTool(misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(
-                               2.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0,
-                               cadcam::qnArborDefinition<double>(kMm), kMm)),
-                           1);
+            PrepareEngine(engine, model);
             const fs::path file = work / "seed.vlb";
             engine.SetRecordFlush(flush);
             engine.StartRecord(misc::qnstring(file.string()));
