@@ -1,7 +1,7 @@
 // The seeds of the persistence readers: files of the library's own block
 // writer, and the initial stock kinds and a spindle state written by the
-// engine's output archive, plain and as block files, with the options byte
-// each target reads first.
+// engine's output archive, plain and as block files, and call logs of a few
+// cuts, with the options byte each target reads first.
 #include "PersistenceSeeds.h"
 
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
@@ -175,6 +175,19 @@ std::string SimulationList()
     }
     return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<std::size_t>(stream.GetSize()));
 }
+// A small stock of the model and an end mill, ready to cut.
+void PrepareEngine(Ardeval::qnvEngine& engine, std::int32_t model)
+{
+    constexpr auto kMm = measures::qnUnitsFactory::Millimeters;
+    engine.ForceDataModel(model);
+    engine.SetPrecision(1.0f);
+    engine.SetStockCube(P3(0, 0, 0), P3(6, 6, 3), P3(3e38f, 3e38f, 3e38f), P3(-3e38f, -3e38f, -3e38f));
+    engine.SetTool(misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(
+                       2.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0,
+                       cadcam::qnArborDefinition<double>(kMm), kMm)),
+                   1);
+}
+
 // Whole snapshots, stock sections and move lists of engines of both stock
 // models after a few cuts, as the engine writes them.
 void EngineSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
@@ -186,13 +199,7 @@ void EngineSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
     for (const std::int32_t model : {1, 3})
     {
         qnvEngine engine;
-        engine.ForceDataModel(model);
-        engine.SetPrecision(1.0f);
-        engine.SetStockCube(P3(0, 0, 0), P3(6, 6, 3), P3(3e38f, 3e38f, 3e38f), P3(-3e38f, -3e38f, -3e38f));
-        engine.SetTool(misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(
-                           2.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0,
-                           cadcam::qnArborDefinition<double>(kMm), kMm)),
-                       1);
+        PrepareEngine(engine, model);
         MATH::Frame<float> a, b;
         a.position = P3(1, 1, 2.5f);
         b.position = P3(5, 4, 2.0f);
@@ -244,6 +251,34 @@ void EngineSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
         seeds.push_back({"log_container", 0x9E, read(tools)});
     }
 }
+
+// Call logs of a few cuts on a small stock of each model, plain and flushed
+// and compressed, as the recorder writes them.
+void LogSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
+{
+    using namespace Ardeval;
+    for (const std::int32_t model : {1, 3})
+    {
+        for (const bool flush : {true, false})
+        {
+            qnvEngine engine;
+            PrepareEngine(engine, model);
+            const fs::path file = work / "seed.vlb";
+            engine.SetRecordFlush(flush);
+            engine.StartRecord(misc::qnstring(file.string()));
+            MATH::Frame<float> a, b, c;
+            a.position = P3(1, 1, 2.5f);
+            b.position = P3(5, 4, 2.0f);
+            c.position = P3(5, 1, 2.0f);
+            engine.Cut(a, b);
+            engine.CircularCut(b, c, P3(5, 2.5f, 2.0f), P3(0, 0, 1));
+            engine.BufferedCut(c, a);
+            engine.StopRecord();
+            std::ifstream in(file, std::ios::binary);
+            seeds.push_back({"vlb_player", 0, std::string((std::istreambuf_iterator<char>(in)), {})});
+        }
+    }
+}
 } // namespace
 
 std::vector<PersistenceSeed> PersistenceSeeds(const fs::path& work)
@@ -256,6 +291,7 @@ std::vector<PersistenceSeed> PersistenceSeeds(const fs::path& work)
     }
     seeds.push_back({"simulation_list_archive", 0, SimulationList()});
     EngineSeeds(work, seeds);
+    LogSeeds(work, seeds);
     for (PersistenceSeed& seed : std::vector<PersistenceSeed>{
         {"zlib_block_file", 0, BlockFile(work, {})},
         {"zlib_block_file", 0, BlockFile(work, {37, 0, 74, 0, 37})},

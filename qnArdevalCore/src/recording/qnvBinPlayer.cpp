@@ -35,6 +35,27 @@ constexpr std::int32_t kFirstSnapshotVersion = 677;
     const std::string name = std::string("qnvBinPlayer::") + qnvBinPlayer::GetHandlerName(code) + "_Deserialize";
     ThrowNotBuilt(name.c_str());
 }
+
+// A log is outside input: whatever its reading raises besides the library's
+// own errors (archive, length and allocation errors of false counts) leaves
+// as the library's error, saying where in the log it happened.
+template <class F> void WithLogErrors(const std::wstring& where, std::uint64_t position, const F& work)
+{
+    try
+    {
+        work();
+    }
+    catch (const misc::qnException&)
+    {
+        throw;
+    }
+    catch (const std::exception& error)
+    {
+        throw misc::qnException(0, misc::qnstring(L"Corrupt VLB log: ") + misc::qnstring(std::string(error.what())) +
+                                       misc::qnstring(L" (" + where + L", content position " +
+                                                      std::to_wstring(position) + L")"));
+    }
+}
 } // namespace
 
 bool qnvBinPlayer::IsAcceptedOpcode(std::uint32_t code)
@@ -59,15 +80,19 @@ qnvBinPlayer::qnvBinPlayer(const misc::qnstring& fileName, qnvEngine& engine) : 
     QNV_DEBUG_LINE(L"VLB has version " << version << L" (0x" << std::hex << version << std::dec << L")");
     if (version < kFirstSnapshotVersion)
         return;
-    if (!qnvEngineDebug::GetInstance()->m_VlbDisableLoad.value)
-    {
-        engine.LoadEngineSnapshot(*m_raw);
-        return;
-    }
-    // The snapshot has no length: it is read into a scratch engine that
-    // neither records nor keeps an NC log, then dropped.
-    qnvEngine scratch(qnvEngine::ScratchEngine{});
-    scratch.LoadEngineSnapshot(*m_raw);
+    WithLogErrors(L"snapshot", m_input->GetContentPosition(),
+                  [&]
+                  {
+                      if (!qnvEngineDebug::GetInstance()->m_VlbDisableLoad.value)
+                      {
+                          engine.LoadEngineSnapshot(*m_raw);
+                          return;
+                      }
+                      // The snapshot has no length: it is read into a scratch engine that
+                      // neither records nor keeps an NC log, then dropped.
+                      qnvEngine scratch(qnvEngine::ScratchEngine{});
+                      scratch.LoadEngineSnapshot(*m_raw);
+                  });
 }
 
 qnvBinPlayer::~qnvBinPlayer() = default;
@@ -144,20 +169,7 @@ misc::qnstring qnvBinPlayer::Deserialize()
         return misc::qnstring();
     }
     const std::uint64_t position = m_input->GetContentPosition();
-    try
-    {
-        Dispatch(code);
-    }
-    catch (const misc::qnException&)
-    {
-        throw;
-    }
-    catch (const std::exception& error)
-    {
-        throw misc::qnException(0, misc::qnstring(L"Corrupt VLB log: ") + misc::qnstring(std::string(error.what())) +
-                                       misc::qnstring(L" (opcode " + std::to_wstring(code) +
-                                                      L", content position " + std::to_wstring(position) + L")"));
-    }
+    WithLogErrors(L"opcode " + std::to_wstring(code), position, [&] { Dispatch(code); });
     ++m_stepCount;
     m_trace = misc::qnstring(std::to_wstring(static_cast<std::uint32_t>(m_stepCount)) + L": ") + m_trace;
     return m_trace;

@@ -25,6 +25,7 @@
 #include <bzlib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -420,6 +421,52 @@ TEST_F(Recording, ALogCutAtEveryByteEndsAtRecordsOrThrows)
     {
         FAIL() << misc::qnstring(error.GetFullMessage()).ToStdString();
     }
+}
+
+// A false class version or count inside the snapshot (the archive's own
+// errors, not the library's) is refused as a corrupt log when it is opened,
+// and the engine keeps its stock.
+TEST_F(Recording, ASnapshotWithFalseBytesIsRefusedAsCorrupt)
+{
+    MakeEngine("", false);
+    PlaceStock(3, 6.0f, 3.0f, 1.0f);
+    FlushedRecording log(*engine, "corrupt_snapshot");
+    engine->Cut(At(1, 1, 2.5f), At(5, 4, 2.0f));
+    engine->StopRecord();
+    const Bytes all = FileBytes(log.Path());
+    const std::size_t head = all.size() - log.Records().size();
+    const std::string path = recordingtest::TempLogPath("corrupt_at");
+    std::size_t corrupt = 0;
+    // The header's ten bytes stay: the rest of the head is the snapshot and
+    // the system-information record, every byte of it falsified once.
+    for (std::size_t at = 10; at + 4 <= head; at += 4)
+    {
+        SCOPED_TRACE(at);
+        Bytes bytes = all;
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                  std::uint8_t{0xFF});
+        WriteFile(path, bytes);
+        qnvEngine replay;
+        std::string error;
+        try
+        {
+            error = ThrownText([&] { replay.OpenRecord(misc::qnstring(path)); });
+        }
+        catch (const std::exception& other)
+        {
+            ADD_FAILURE() << "not the library's error: " << other.what();
+            continue;
+        }
+        if (error.rfind("Corrupt VLB log: ", 0) == 0)
+        {
+            ++corrupt;
+            EXPECT_NE(error.find("(snapshot, content position "), std::string::npos) << error;
+            EXPECT_FALSE(replay.IsRecordOpen());
+            EXPECT_FALSE(replay.HasWorkpiece());
+        }
+    }
+    EXPECT_GT(corrupt, 0u) << "no false byte reached an archive error";
+    std::remove(path.c_str());
 }
 
 TEST_F(Recording, ReplayGivesTheRecordedStockElementForElement)
