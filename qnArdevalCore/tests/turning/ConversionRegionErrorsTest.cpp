@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -114,8 +115,11 @@ TEST(ConversionRegionErrors, TheUnificationCarriesAnErrorRaisedInsideItsRegionTo
     const EightThreads threads;
     // 401 rows along the axis: the calling thread reports the rows it takes,
     // but on few cores the other threads may take every row past the first
-    // report, so the run is repeated until the report was made in the region.
-    for (int attempt = 0; attempt < 50; ++attempt)
+    // report, so the run is repeated until the report was made in the region
+    // (for up to 20 s: an oversubscribed machine may starve the calling thread
+    // for many runs).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline)
     {
         Conversion c(0.2);
         ASSERT_EQ(401, c.field->radialNails->GetCount());
