@@ -113,6 +113,9 @@ void ExpectCarried(const std::function<void()>& run, const std::wstring& text)
 TEST(ConversionRegionErrors, TheUnificationCarriesAnErrorRaisedInsideItsRegionToTheCallingThread)
 {
     const EightThreads threads;
+    // A team of two: with eight threads on an oversubscribed machine the
+    // calling thread lost every row after its first to the others, run after run.
+    omp_set_num_threads(2);
     // 401 rows along the axis: the calling thread reports the rows it takes,
     // but on few cores the other threads may take every row past the first
     // report, so the run is repeated until the report was made in the region
