@@ -209,7 +209,7 @@ void qnvZooming::IncreaseZoom()
         DecreaseZoom();
         return;
     }
-    if (m_levelCount == 1 && !ComparisonHandler(m_engine).GetComparerState())
+    if (m_levelCount == 1 && !ComparisonHandler(m_engine).NeedsUpdate())
         m_resetComparisonOnReturn = false;
     Box target = m_zoomBoxes[pendingIndex];
     if (IsUnset(target.leftBottom) || IsUnset(target.rightTop))

@@ -72,8 +72,6 @@ public:
     void SetComparer(const misc::qnAutoPointer<qnvWorkpieceComparer>& comparer) { m_comparer = comparer; }
 
     bool NeedsUpdate() const;
-    // True without a comparer, else the comparer's outdated flag.
-    bool GetComparerState() const { return NeedsUpdate(); }
     void PrepareWorkpiece(qnvWorkpiece& stock);
     // A cancel empties both lists and passes qnAbortedOperationException on.
     void CalculateDeviations(qnvWorkpiece& stock, const qnvSimulationList& list,
