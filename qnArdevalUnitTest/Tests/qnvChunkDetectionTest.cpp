@@ -493,7 +493,10 @@ TEST_F(API_ChunkDetection, IsolatedPointsInBrokenStockAreAssignedCorrectly)
     const float sizeX = grid.sizeX;
     const float sizeY = grid.sizeY;
     ArdevalTesting::CutBetweenAxes(engine, P3(sizeX / 3 - sizeX / 25, 0, 0), P3(sizeX / 25 + sizeX / 3, sizeY, 0), 2);
-    qnvListSurface& surface = dynamic_cast<qnvExtFieldWorkpiece&>(*engine.GetStockHolder()).GetSurface(0);
+    qnvExtFieldWorkpiece& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine.GetStockHolder());
+    // The cut reaches the X nails when the stock's pending cuts are written.
+    stock.FlushPendingCuts();
+    qnvListSurface& surface = stock.GetSurface(0);
     const int countY = grid.countY;
     const int countZ = grid.countZ;
     std::vector<float> heights;

@@ -42,6 +42,9 @@ bool SameNails(const qnvWorkpiece& a, const qnvWorkpiece& b)
     if (fa == nullptr || fb == nullptr)
         throw misc::qnException(0, misc::MakeErrorMessage("Ardeval::CheckWorkpiecesAreEqual",
                                                           L"Only three-direction stocks are compared"));
+    // Cuts still pending are part of either stock.
+    const_cast<qnvExtFieldWorkpiece*>(fa)->FlushPendingCuts();
+    const_cast<qnvExtFieldWorkpiece*>(fb)->FlushPendingCuts();
     for (int d = 0; d < 3; ++d)
     {
         const qnvListSurface& sa = fa->GetSurface(d);
