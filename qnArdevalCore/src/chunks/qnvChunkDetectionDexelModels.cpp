@@ -352,9 +352,8 @@ std::int32_t IsChunkSubVolumeFull(qnvExtFieldWorkpiece& stock, const ChunkSubVol
             for (std::int32_t z = lo[2]; z < hi[2]; ++z)
                 if (!manager.IsRenderSubVolumeUntouched(x, y, z))
                     return -1;
-    // Untouched cubes may still lie on the empty nail (outside the initial
-    // stock, or in a split-off target whose nails start empty): only cubes
-    // wholly on the default nail are filled.
+    // Untouched cubes lie on the shared nails; those wholly on the empty nail
+    // (a split-off target's cells start there) hold no material at all.
     for (int d = 0; d < 3; ++d)
     {
         const qnvListSurface& surface = stock.GetSurface(d);
@@ -364,10 +363,10 @@ std::int32_t IsChunkSubVolumeFull(qnvExtFieldWorkpiece& stock, const ChunkSubVol
         const std::int32_t v1 = std::min(surface.GetCountV(), hi[v] * r + 1);
         for (std::int32_t b = v0; b < v1; ++b)
             for (std::int32_t a = u0; a < u1; ++a)
-                if (surface.GetNail(a, b) != surface.GetDefaultNail())
-                    return -1;
+                if (surface.GetNail(a, b) == surface.GetDefaultNail())
+                    return 1;
     }
-    return 1;
+    return -1;
 }
 
 std::int32_t CountBoundaryPointsOfFullSubVolume(const ChunkSubVolumeGrid& grid, std::int32_t i,
