@@ -387,10 +387,9 @@ int Run(const fs::path& root)
     Check(folder / "sample-circle-with-five-chunks-starting-with-stock.vlb", circleLog);
 
     // The split and merge log needs records the call log does not have yet
-    // (mesh requests, marking and the split-off on a recording engine), and
-    // its live run needs a split-off that moves only the chunks asked for;
-    // until both hold it is reported as not written, with the reason, and its
-    // test finds no file.
+    // (mesh requests, marking and the split-off on a recording engine); until
+    // then, or while its live run does not mark the counts the test marks, it
+    // is reported as not written, with the reason, and its test finds no file.
     const fs::path splitMerge = folder / "ChunkSplitMergeRecording.vlb";
     try
     {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -160,6 +162,31 @@ TEST(ChunkSplitOff, UntouchedEmptyCellsOfTheTargetFormNoChunk)
     target.GetChunks(ids);
     EXPECT_EQ(std::vector<std::int32_t>{thin}, ids);
     EXPECT_EQ(2, source.GetNumberOfChunks());
+}
+
+// Marking numbers the chunks 1 to n on both sides, whatever ids the
+// split-off kept.
+TEST(ChunkSplitOff, MarkingAfterASplitOffNumbersFromOne)
+{
+    ThreePieces p;
+    qnvEngine& source = p.Engine();
+    const std::int32_t middle = IdAt(source, 6.0f);
+    const std::int32_t right = IdAt(source, 10.0f);
+    qnvEngine target;
+    source.SplitOffChunksWithIds(target, {middle, right});
+    std::vector<std::int32_t> ids;
+    target.GetChunks(ids);
+    ASSERT_EQ((std::vector<std::int32_t>{std::min(middle, right), std::max(middle, right)}), ids);
+    EXPECT_EQ(2, target.MarkChunks());
+    target.GetChunks(ids);
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2}), ids);
+    EXPECT_EQ(1, source.MarkChunks());
+    source.GetChunks(ids);
+    EXPECT_EQ(std::vector<std::int32_t>{1}, ids);
+    source.MergeChunksAfterSplit(target);
+    EXPECT_EQ(3, source.MarkChunks());
+    source.GetChunks(ids);
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2, 3}), ids);
 }
 
 TEST(ChunkSplitOff, CountsRefusalsAndPositions)
