@@ -374,20 +374,23 @@ std::int32_t CountBoundaryPointsOfFullSubVolume(const ChunkSubVolumeGrid& grid, 
 {
     const std::int32_t index[3] = {i, j, k};
     std::int32_t w[3];
-    bool atLow[3], atHigh[3];
+    bool atLow[3], atHigh[3], ownsHigh[3];
     for (int a = 0; a < 3; ++a)
     {
         const std::int32_t c = grid.axes.Get(a).scaling.count, e = grid.axes.Get(a).edge;
         const std::int32_t lo = index[a] * e, hi = std::min(c, (index[a] + 1) * e + 1);
         atLow[a] = lo < 1;
         atHigh[a] = hi == c;
+        // A sub-volume holding only the last layer shares it with the one
+        // below, which counts that face already.
+        ownsHigh[a] = atHigh[a] && lo < c - 1;
         w[a] = hi - std::max(lo, 0) - (atLow[a] ? 1 : 0) - (atHigh[a] ? 1 : 0);
     }
     std::int32_t points = 0;
     for (int a = 0; a < 3; ++a)
     {
         const std::int32_t face = w[(a + 1) % 3] * w[(a + 2) % 3];
-        points += (atLow[a] ? face : 0) + (atHigh[a] ? face : 0);
+        points += (atLow[a] ? face : 0) + (ownsHigh[a] ? face : 0);
     }
     return points;
 }
