@@ -4,6 +4,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$("$root/scripts/configure.sh" | tail -n 1)
-cmake --build "$build" --target qnArdevalUnitTest
+cmake --build "$build" --target qnArdevalUnitTest qnArdevalSampleGenerator
+# The samples come from the generator: made again when missing or older than it.
+generator="$build/qnArdevalUnitTest/SampleGenerator/qnArdevalSampleGenerator"
+stamp="$build/testrun/samples/ChunkDetectionTest/three_chunks_milling.wp"
+if [ ! -e "$stamp" ] || [ "$generator" -nt "$stamp" ]; then
+  (cd "$build/testrun/work" && QN_PARAM_STORE_DIR="$build/testrun/paramstore" "$generator" "$build/testrun/samples")
+fi
 cd "$build/testrun/work"
 exec "$build/qnArdevalUnitTest/qnArdevalUnitTest" "$@"

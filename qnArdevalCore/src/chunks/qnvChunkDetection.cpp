@@ -320,6 +320,15 @@ std::pair<std::int32_t, std::int32_t> qnvChunkDetection::GetIsolatedPointCounter
     return m_implementation->GetIsolatedPointCounters();
 }
 
+ChunkDetectionStatistics qnvChunkDetection::GetStatistics()
+{
+    const std::pair<std::int32_t, std::int32_t> counters = GetIsolatedPointCounters();
+    ChunkDetectionStatistics statistics;
+    statistics.numUnassignedIsolatedPoints = counters.first;
+    statistics.numAssignedIsolatedPoints = counters.second;
+    return statistics;
+}
+
 void qnvChunkDetection::SetRequestedChunkIdsAtPositions(const RequestedIds& ids, float radius)
 {
     if (&ids != &m_requestedIds)

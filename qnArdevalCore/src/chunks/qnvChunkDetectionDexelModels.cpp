@@ -352,7 +352,21 @@ std::int32_t IsChunkSubVolumeFull(qnvExtFieldWorkpiece& stock, const ChunkSubVol
             for (std::int32_t z = lo[2]; z < hi[2]; ++z)
                 if (!manager.IsRenderSubVolumeUntouched(x, y, z))
                     return -1;
-    return 1;
+    // Untouched cubes lie on the shared nails; those wholly on the empty nail
+    // (a split-off target's cells start there) hold no material at all.
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock.GetSurface(d);
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        const std::int32_t u0 = lo[u] * r, v0 = lo[v] * r;
+        const std::int32_t u1 = std::min(surface.GetCountU(), hi[u] * r + 1);
+        const std::int32_t v1 = std::min(surface.GetCountV(), hi[v] * r + 1);
+        for (std::int32_t b = v0; b < v1; ++b)
+            for (std::int32_t a = u0; a < u1; ++a)
+                if (surface.GetNail(a, b) == surface.GetDefaultNail())
+                    return 1;
+    }
+    return -1;
 }
 
 std::int32_t CountBoundaryPointsOfFullSubVolume(const ChunkSubVolumeGrid& grid, std::int32_t i,
@@ -360,20 +374,23 @@ std::int32_t CountBoundaryPointsOfFullSubVolume(const ChunkSubVolumeGrid& grid, 
 {
     const std::int32_t index[3] = {i, j, k};
     std::int32_t w[3];
-    bool atLow[3], atHigh[3];
+    bool atLow[3], atHigh[3], ownsHigh[3];
     for (int a = 0; a < 3; ++a)
     {
         const std::int32_t c = grid.axes.Get(a).scaling.count, e = grid.axes.Get(a).edge;
         const std::int32_t lo = index[a] * e, hi = std::min(c, (index[a] + 1) * e + 1);
         atLow[a] = lo < 1;
         atHigh[a] = hi == c;
+        // A sub-volume holding only the last layer shares it with the one
+        // below, which counts that face already.
+        ownsHigh[a] = atHigh[a] && lo < c - 1;
         w[a] = hi - std::max(lo, 0) - (atLow[a] ? 1 : 0) - (atHigh[a] ? 1 : 0);
     }
     std::int32_t points = 0;
     for (int a = 0; a < 3; ++a)
     {
         const std::int32_t face = w[(a + 1) % 3] * w[(a + 2) % 3];
-        points += (atLow[a] ? face : 0) + (atHigh[a] ? face : 0);
+        points += (atLow[a] ? face : 0) + (ownsHigh[a] ? face : 0);
     }
     return points;
 }

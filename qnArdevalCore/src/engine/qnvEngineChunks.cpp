@@ -70,6 +70,9 @@ std::int64_t qnvEngine::MarkChunks()
     {
         qnvStockChangeRegion region;
         qnvChunkDetection& detection = m_apWorkpiece->GetChunkDetection();
+        // Marking numbers the chunks 1 to n: ids kept from a split-off or
+        // merge would relabel that numbering again.
+        detection.SetRequestedChunkIdsAtPositions(qnvChunkDetection::RequestedIds(), detection.GetRequestRadius());
         detection.UpdateChunksWithPostProcessing(GetSimulationList(), region, true, true, false);
         const std::int64_t count = static_cast<std::int64_t>(detection.GetGlobalChunkIds().size());
         if (!region.IsEmpty())

@@ -122,6 +122,12 @@ ChunkInfo& Methods::GetChunkInfo(ChunkInfo& info, std::int32_t chunkId)
     return info;
 }
 
+ChunkInfo Methods::GetChunkInfo(std::int32_t chunkId)
+{
+    ChunkInfo info;
+    return GetChunkInfo(info, chunkId);
+}
+
 float Methods::CallChunkQuery(std::int32_t chunkId)
 {
     ChunkInfo scratch;

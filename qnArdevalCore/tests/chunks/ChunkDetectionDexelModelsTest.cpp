@@ -174,6 +174,11 @@ TEST_F(ChunkDetectionState, BoundaryPointsOfFullSubVolumes)
         SCOPED_TRACE(c.i * 100 + c.j * 10 + c.k);
         EXPECT_EQ(c.points, CountBoundaryPointsOfFullSubVolume(grid, c.i, c.j, c.k));
     }
+    // 97 nails in x: the last sub-volume holds only the layer the third one
+    // ends with, whose face the third one counts.
+    const ChunkSubVolumeGrid shared(Scaling(97, 0.1f, 9.6f, 0.0f), s, z, 32, 32, 32);
+    EXPECT_EQ(32 * 7 + 7 * 32 + 32 * 32, CountBoundaryPointsOfFullSubVolume(shared, 2, 0, 1));
+    EXPECT_EQ(0, CountBoundaryPointsOfFullSubVolume(shared, 3, 0, 1));
     const ChunkSubVolumeGrid deep(Scaling(100, 0.1f, 9.9f, 0.0f), s, Scaling(100, 0.1f, 9.9f, 0.0f), 32, 32,
                                   32);
     EXPECT_EQ(0, CountBoundaryPointsOfFullSubVolume(deep, 1, 2, 1)) << "a sub-volume inside the field";

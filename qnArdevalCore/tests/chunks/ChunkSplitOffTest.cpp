@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -134,6 +135,57 @@ TEST(ChunkSplitOff, SplitOffAndMergeAgainstTheFloodFill)
     EXPECT_EQ(middle, IdAt(source, 6.0f));
     target.GetChunks(splitIds);
     EXPECT_TRUE(splitIds.empty());
+}
+
+// Cells far from the cuts stay untouched; in the target they start on the
+// empty nail and must not be taken for filled material.
+TEST(ChunkSplitOff, UntouchedEmptyCellsOfTheTargetFormNoChunk)
+{
+    CutScene scene{3, Point(0, 0, 0), Point(12, 6, 4), 0.25f};
+    using nailneighbourtest::FrameAt;
+    scene.Cut(nailneighbourtest::Cutter::Flat, 0.5f,
+              {{FrameAt(1.0f, -2.0f, -1.0f), FrameAt(1.0f, 8.0f, -1.0f)},
+               {FrameAt(2.5f, -2.0f, -1.0f), FrameAt(2.5f, 8.0f, -1.0f)}});
+    qnvEngine& source = *scene.engine;
+    ASSERT_EQ(3, source.GetNumberOfChunks());
+    const std::int32_t thin = IdAt(source, 1.75f);
+    qnvExtFieldWorkpiece& stock = scene.Ext();
+    const IntervalComponents oracle(stock);
+    const Nails moved = ComponentNails(stock, oracle, ComponentAt(stock, oracle, 1.75f, 3.0f), true);
+
+    qnvEngine target;
+    source.SplitOffChunksWithIds(target, {thin});
+    ASSERT_TRUE(target.HasStock());
+    EXPECT_EQ(moved, Heights(dynamic_cast<qnvExtFieldWorkpiece&>(*target.GetWorkpiece())));
+    std::vector<std::int32_t> ids;
+    target.GetChunks(ids);
+    EXPECT_EQ(std::vector<std::int32_t>{thin}, ids);
+    EXPECT_EQ(2, source.GetNumberOfChunks());
+}
+
+// Marking numbers the chunks 1 to n on both sides, whatever ids the
+// split-off kept.
+TEST(ChunkSplitOff, MarkingAfterASplitOffNumbersFromOne)
+{
+    ThreePieces p;
+    qnvEngine& source = p.Engine();
+    const std::int32_t middle = IdAt(source, 6.0f);
+    const std::int32_t right = IdAt(source, 10.0f);
+    qnvEngine target;
+    source.SplitOffChunksWithIds(target, {middle, right});
+    std::vector<std::int32_t> ids;
+    target.GetChunks(ids);
+    ASSERT_EQ((std::vector<std::int32_t>{std::min(middle, right), std::max(middle, right)}), ids);
+    EXPECT_EQ(2, target.MarkChunks());
+    target.GetChunks(ids);
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2}), ids);
+    EXPECT_EQ(1, source.MarkChunks());
+    source.GetChunks(ids);
+    EXPECT_EQ(std::vector<std::int32_t>{1}, ids);
+    source.MergeChunksAfterSplit(target);
+    EXPECT_EQ(3, source.MarkChunks());
+    source.GetChunks(ids);
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2, 3}), ids);
 }
 
 TEST(ChunkSplitOff, CountsRefusalsAndPositions)

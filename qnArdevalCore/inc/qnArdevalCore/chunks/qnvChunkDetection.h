@@ -112,6 +112,8 @@ public:
     std::vector<std::int32_t> GetLocalToGlobalIds();
     ChunkDetectionDataView GetDetectionData();
     std::pair<std::int32_t, std::int32_t> GetIsolatedPointCounters();
+    // The isolated-point counters as a record; -1 each before any detection.
+    ChunkDetectionStatistics GetStatistics();
     void SetRequestedChunkIdsAtPositions(const RequestedIds& ids, float radius);
     void SetChunkMark(std::int32_t globalId, bool mark);
     void SetChunkMarks(const std::set<std::int32_t>& ids);

@@ -67,6 +67,20 @@ struct ChunkInfo
     cadcam::qn3dBoundingBox<float> box;
     float boxVolume = 0.0f;
     float volume = std::numeric_limits<float>::quiet_NaN();
+
+    std::uint64_t GetNumberOfSurfacePoints() const { return pointCount; }
+    // The two corners of the chunk's box.
+    const cadcam::qnTPoint3d<float>& GetFirstCorner() const { return box.GetMin(); }
+    const cadcam::qnTPoint3d<float>& GetSecondCorner() const { return box.GetMax(); }
+    float GetVolume() const { return volume; }
+};
+
+// How the last update placed the loose points of broken nails: those it
+// found no chunk for and those it gave a neighbour's chunk.
+struct ChunkDetectionStatistics
+{
+    std::int32_t numUnassignedIsolatedPoints = 0;
+    std::int32_t numAssignedIsolatedPoints = 0;
 };
 
 // The result of one update step of a model's detection, as the facade keeps

@@ -95,6 +95,8 @@ public:
     // Nothing without a callback; without a stock "Accessing QN_NULL pointer".
     void GetAllNails() override;
     ChunkInfo& GetChunkInfo(ChunkInfo& info, std::int32_t chunkId) override;
+    // The same, as a value.
+    ChunkInfo GetChunkInfo(std::int32_t chunkId);
     void SetChunkFlag(std::int32_t chunkId, bool flag) override;
     float CallChunkQuery(std::int32_t chunkId) override;
     std::vector<ArdevalUtil::qnChunkMovability>&
