@@ -13,6 +13,8 @@
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
 
+#include <cmath>
+
 namespace Ardeval
 {
 namespace
@@ -50,8 +52,12 @@ bool qnvEngine::RunMeshBoolean(const MeshPointer& mesh, bool unify)
                                            L"Call SetStock...() first."
                                          : L"Cannot subtract mesh to stock, because stock is not initialized yet! "
                                            L"Call SetStock...() first.");
-    // The caller's triangles index the points unchecked in the rasterisers.
+    // The caller's triangles index the points unchecked in the rasterisers,
+    // which turn coordinates into grid indices.
     mesh->CheckVertexIndices();
+    for (const cadcam::qnTPoint3d<float>& p : mesh->GetPoints())
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            throw misc::qnException(0, L"Mesh of the boolean operation has a point that is not finite!");
     qnvWorkpiece& stock = *GetWorkpiece();
     const bool changed = unify ? qnvMeshBoolean::Combine(*mesh, stock) : qnvMeshBoolean::Subtract(*mesh, stock);
     if (!changed)

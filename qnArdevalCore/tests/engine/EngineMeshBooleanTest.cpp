@@ -79,10 +79,20 @@ TEST_F(MeshBooleanFacade, AMeshIndexingBeyondItsPointsIsRefusedBeforeTheStockCha
     shapes::Mesh::TriangleVector triangles(good.GetTriangles().begin(), good.GetTriangles().end());
     triangles.back().indices[1] = static_cast<std::uint32_t>(points.size());
     const MeshPointer bad(new shapes::Mesh(points, triangles, measures::qnUnitsFactory::Millimeters));
+    shapes::Mesh::PointVector nanPoints = points;
+    nanPoints[3].y = std::nanf("");
+    const MeshPointer notFinite(new shapes::Mesh(nanPoints, shapes::Mesh::TriangleVector(
+                                                                 good.GetTriangles().begin(), good.GetTriangles().end()),
+                                                 measures::qnUnitsFactory::Millimeters));
     const std::uint64_t counter = *engine->GetStockChangeCounter();
+    const float volume = engine->GetWorkpiece()->GetVolume();
     for (const bool unify : {true, false})
+    {
         EXPECT_NE("no exception", Refusal(unify, bad));
+        EXPECT_EQ("Mesh of the boolean operation has a point that is not finite!", Refusal(unify, notFinite));
+    }
     EXPECT_EQ(counter, *engine->GetStockChangeCounter());
+    EXPECT_EQ(volume, engine->GetWorkpiece()->GetVolume());
 }
 
 TEST_F(MeshBooleanFacade, AChangeAdvancesTheCounterOnceAndReportsTheMeshBox)
