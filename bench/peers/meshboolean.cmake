@@ -6,11 +6,13 @@
 find_library(QN_PEER_OPENVDB openvdb REQUIRED)
 find_path(QN_PEER_OPENVDB_INCLUDE openvdb/openvdb.h REQUIRED)
 find_package(TBB REQUIRED)
+# The level-set conversion instantiates Imath's half conversions.
+find_library(QN_PEER_IMATH Imath REQUIRED)
 get_property(qn_peer_all_libraries GLOBAL PROPERTY QN_ALL_LIBRARIES)
 add_executable(MeshBooleanPeersBench ${CMAKE_CURRENT_SOURCE_DIR}/MeshBooleanPeersBench.cpp
                                      ${CMAKE_SOURCE_DIR}/bench/MeshBooleanBench.cpp)
 target_compile_options(MeshBooleanPeersBench PRIVATE ${QN_WARNINGS})
-target_link_libraries(MeshBooleanPeersBench PRIVATE ${qn_peer_all_libraries} ${QN_PEER_OPENVDB} TBB::tbb
+target_link_libraries(MeshBooleanPeersBench PRIVATE ${qn_peer_all_libraries} ${QN_PEER_OPENVDB} ${QN_PEER_IMATH} TBB::tbb
                       benchmark::benchmark benchmark::benchmark_main)
 target_include_directories(MeshBooleanPeersBench SYSTEM PRIVATE ${QN_PEER_OPENVDB_INCLUDE})
 target_include_directories(MeshBooleanPeersBench PRIVATE "${CMAKE_SOURCE_DIR}/bench"
