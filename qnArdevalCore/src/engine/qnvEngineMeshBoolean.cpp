@@ -63,14 +63,8 @@ bool qnvEngine::RunMeshBoolean(const MeshPointer& mesh, bool unify)
     if (!changed)
         return false;
     m_parameters->GetDrawModeState(1);
-    const cadcam::qn3dBoundingBox<float> box = mesh->GetBoundingBox();
     qnvStockChangeRegion region;
-    region.minCorner[0] = box.min.x;
-    region.minCorner[1] = box.min.y;
-    region.minCorner[2] = box.min.z;
-    region.maxCorner[0] = box.max.x;
-    region.maxCorner[1] = box.max.y;
-    region.maxCorner[2] = box.max.z;
+    region.AddBox(mesh->GetBoundingBox());
     // A region that is not empty advances the stock change counter once.
     OnStockModified(region, true);
     return true;
