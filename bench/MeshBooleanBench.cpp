@@ -7,6 +7,12 @@
 // The stock mesh repair closes the pocket's top surface as a mesh of
 // 2,000,000 triangles open at its border, timed as import, boundary and
 // merge on one thread (goal: under 2 seconds).
+// The mesh booleans: a closed geodesic sphere of radius 30 mm with 200,000
+// triangles centred on the top face of a 100 x 100 x 20 mm stock, united
+// with and subtracted from the three-direction stock at 0.2 mm and the 3-axis
+// stock at 0.1 mm through the facade on fresh engines, beside the
+// rasterisation alone into a fresh stock of the same grid (goals: the
+// three-direction boolean within 1.5 times that, the 3-axis within 1.1).
 
 // OpenMesh's property arrays grow by a copy of a default vector, whose
 // constructor leaves its components unset: a copy inside the library, which
@@ -17,7 +23,13 @@
 
 #include "PocketJob.h"
 
+#include "meshproc/MeshBooleanShapes.h"
+
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/meshcut/qnvMeshImport.h>
 #include <qnArdevalCore/meshproc/qnvMeshRepair.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalUtil/qnvCloseParallelEdgeFinder.h>
 
 #include <meshtools/qnTriangleCollector.h>
@@ -27,6 +39,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -190,8 +203,116 @@ void BM_MeshRepairPocket(benchmark::State& state)
     state.counters["merge_s"] = merge / runs;
     state.counters["curtain_triangles"] = double(added);
 }
+using MeshPointer = misc::qnAutoPointer<MeshF>;
+using P3f = cadcam::qnTPoint3d<float>;
+
+const MeshF& BooleanSphere()
+{
+    static const MeshF mesh = meshbooleanshapes::GeodesicSphere(100, 30.0, {50.0, 50.0, 20.0});
+    return mesh;
+}
+
+std::unique_ptr<Ardeval::qnvEngine> BooleanEngine(std::int32_t model, float precision)
+{
+    auto engine = std::make_unique<Ardeval::qnvEngine>();
+    engine->ForceDataModel(model);
+    engine->SetPrecision(precision);
+    engine->SetStockCube(P3f(0, 0, 0), P3f(100, 100, 20), P3f(3e38f, 3e38f, 3e38f), P3f(-3e38f, -3e38f, -3e38f));
+    return engine;
+}
+
+void RunBoolean(benchmark::State& state, std::int32_t model, float precision, bool unify)
+{
+    const MeshPointer mesh(new MeshF(BooleanSphere()));
+    bool changed = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<Ardeval::qnvEngine> engine = BooleanEngine(model, precision);
+        state.ResumeTiming();
+        changed = unify ? engine->BooleanUnify(mesh) : engine->BooleanSubtract(mesh);
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["triangles"] = double(mesh->GetNumberOfTriangles());
+    state.counters["changed"] = changed ? 1.0 : 0.0;
+}
+
+// The yardstick: the same mesh rasterised into a fresh stock of the engine's grid.
+void RunRasterisation(benchmark::State& state, std::int32_t model, float precision)
+{
+    const MeshF& mesh = BooleanSphere();
+    const std::unique_ptr<Ardeval::qnvEngine> engine = BooleanEngine(model, precision);
+    Ardeval::qnvWorkpiece& model_stock = *engine->GetWorkpiece();
+    const Ardeval::qnvWorkpiece::Scaling* s = model_stock.GetFieldScalings();
+    const Ardeval::qnvWorkpiece::Scaling scalings[3] = {s[0], s[1], s[2]};
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<Ardeval::qnvWorkpiece> fresh;
+        if (model == 1)
+        {
+            auto field = std::make_unique<Ardeval::qnvFieldWorkpiece>();
+            field->InitializeFromGeometry(*model_stock.GetInitialGeometry(), 0.0f, Ardeval::qnvWorkpiece::Box(),
+                                          precision, Ardeval::qnvWorkpiece::Box());
+            fresh = std::move(field);
+        }
+        else
+        {
+            auto ext = std::make_unique<Ardeval::qnvExtFieldWorkpiece>();
+            ext->SetTemporary(true);
+            ext->SetDirectionMode(true);
+            Ardeval::qnvWorkpiece::Box world(model_stock.GetWorldBoxMin(), model_stock.GetWorldBoxMax());
+            ext->InitializeWorldFromScaling(scalings[0], scalings[1], scalings[2], world,
+                                            model_stock.GetRequestedPrecision());
+            fresh = std::move(ext);
+        }
+        state.ResumeTiming();
+        if (model == 1)
+            benchmark::DoNotOptimize(Ardeval::qnvMeshImport::AddMeshToFieldWorkpiece(
+                mesh, static_cast<Ardeval::qnvFieldWorkpiece&>(*fresh), true, nullptr));
+        else
+            Ardeval::qnvMeshImport::AddMeshToWorkpiece(mesh, static_cast<Ardeval::qnvExtFieldWorkpiece&>(*fresh),
+                                                       false, nullptr);
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_BooleanUnifyThreeDirections(benchmark::State& state)
+{
+    RunBoolean(state, 3, 0.2f, true);
+}
+void BM_BooleanSubtractThreeDirections(benchmark::State& state)
+{
+    RunBoolean(state, 3, 0.2f, false);
+}
+void BM_RasterisationThreeDirections(benchmark::State& state)
+{
+    RunRasterisation(state, 3, 0.2f);
+}
+void BM_BooleanUnifyThreeAxis(benchmark::State& state)
+{
+    RunBoolean(state, 1, 0.1f, true);
+}
+void BM_BooleanSubtractThreeAxis(benchmark::State& state)
+{
+    RunBoolean(state, 1, 0.1f, false);
+}
+void BM_RasterisationThreeAxis(benchmark::State& state)
+{
+    RunRasterisation(state, 1, 0.1f);
+}
 } // namespace
 
+BENCHMARK(BM_RasterisationThreeDirections)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BooleanUnifyThreeDirections)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BooleanSubtractThreeDirections)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RasterisationThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BooleanUnifyThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BooleanSubtractThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MeshRepairPocket)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_EdgeFinderLookUpGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgeFinderOctree)->Unit(benchmark::kMillisecond);

@@ -30,6 +30,18 @@
 
 namespace Ardeval
 {
+void qnvStockChangeRegion::AddBox(const cadcam::qn3dBoundingBox<float>& box)
+{
+    if (!box.IsInitialized())
+        return;
+    const float lo[3] = {box.min.x, box.min.y, box.min.z}, hi[3] = {box.max.x, box.max.y, box.max.z};
+    for (int a = 0; a < 3; ++a)
+    {
+        minCorner[a] = std::min(minCorner[a], lo[a]);
+        maxCorner[a] = std::max(maxCorner[a], hi[a]);
+    }
+}
+
 void qnvStockChangeRegion::AddTurningChange(const float box[4], std::int32_t axis)
 {
     const bool empty = rotationalMin[0] == 3e38f && rotationalMin[1] == 3e38f && rotationalMax[0] == -3e38f &&

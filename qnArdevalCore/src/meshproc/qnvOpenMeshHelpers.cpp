@@ -23,10 +23,10 @@ namespace Ardeval
 {
 namespace
 {
-template <typename T> void Convert(const cadcam::qnTMesh<T>& source, qnvOpenMesh& target)
+template <typename T, typename Target> void Convert(const cadcam::qnTMesh<T>& source, Target& target)
 {
     std::map<OpenMesh::Vec3f, OpenMesh::VertexHandle, qnvPointTotalLess> weld;
-    OpenMesh::IO::ImporterT<qnvOpenMesh> importer(target);
+    OpenMesh::IO::ImporterT<Target> importer(target);
     importer.prepare();
     const bool vertexNormals = target.has_vertex_normals();
     std::vector<OpenMesh::VertexHandle> corners(3);
@@ -71,20 +71,9 @@ template <typename T> void Convert(const cadcam::qnTMesh<T>& source, qnvOpenMesh
         }
     }
 }
-} // namespace
 
-void ConvertToOpenMesh(const cadcam::qnTMesh<float>& source, qnvOpenMesh& target)
-{
-    Convert(source, target);
-}
-
-void ConvertToOpenMesh(const cadcam::qnTMesh<double>& source, qnvOpenMesh& target)
-{
-    Convert(source, target);
-}
-
-cadcam::qn3dBoundingBox<float> ComputeMeshBoundingBox(const qnvOpenMesh& mesh,
-                                                      const MATH::Quaternion<float>& rotation)
+template <typename Target>
+cadcam::qn3dBoundingBox<float> RotatedBox(const Target& mesh, const MATH::Quaternion<float>& rotation)
 {
     cadcam::qn3dBoundingBox<float> box;
     bool first = true;
@@ -104,5 +93,38 @@ cadcam::qn3dBoundingBox<float> ComputeMeshBoundingBox(const qnvOpenMesh& mesh,
         box.max.Set(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
     }
     return box;
+}
+} // namespace
+
+void ConvertToOpenMesh(const cadcam::qnTMesh<float>& source, qnvOpenMesh& target)
+{
+    Convert(source, target);
+}
+
+void ConvertToOpenMesh(const cadcam::qnTMesh<double>& source, qnvOpenMesh& target)
+{
+    Convert(source, target);
+}
+
+void ConvertToOpenMesh(const cadcam::qnTMesh<float>& source, qnvDefaultOpenMesh& target)
+{
+    Convert(source, target);
+}
+
+void ConvertToOpenMesh(const cadcam::qnTMesh<double>& source, qnvDefaultOpenMesh& target)
+{
+    Convert(source, target);
+}
+
+cadcam::qn3dBoundingBox<float> ComputeMeshBoundingBox(const qnvOpenMesh& mesh,
+                                                      const MATH::Quaternion<float>& rotation)
+{
+    return RotatedBox(mesh, rotation);
+}
+
+cadcam::qn3dBoundingBox<float> ComputeMeshBoundingBox(const qnvDefaultOpenMesh& mesh,
+                                                      const MATH::Quaternion<float>& rotation)
+{
+    return RotatedBox(mesh, rotation);
 }
 } // namespace Ardeval

@@ -297,6 +297,13 @@ qnvSurfaceElementList* qnvListSurface::GetNailForRasterWrite(int i, int j)
     return cell;
 }
 
+qnvSurfaceElementList* qnvListSurface::GetNailForWriteByIndex(std::size_t index)
+{
+    if (index >= m_cells.size())
+        throw std::out_of_range("invalid vector<T> subscript");
+    return EnsurePrivateNail(m_cells[index]);
+}
+
 qnvListSurface::Cell* qnvListSurface::GetNailSlot(int i, int j)
 {
     const std::int64_t index = static_cast<std::int64_t>(i) + static_cast<std::int64_t>(j) * m_scalingU.count;

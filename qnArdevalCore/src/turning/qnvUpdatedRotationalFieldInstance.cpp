@@ -500,15 +500,7 @@ void qnvUpdatedRenderable_RotationalFieldInstance::ReportChangedSpace(const cadc
                                                                       std::int32_t axis)
 {
     qnvStockChangeRegion region;
-    if (box.IsInitialized())
-    {
-        region.minCorner[0] = box.min.x;
-        region.minCorner[1] = box.min.y;
-        region.minCorner[2] = box.min.z;
-        region.maxCorner[0] = box.max.x;
-        region.maxCorner[1] = box.max.y;
-        region.maxCorner[2] = box.max.z;
-    }
+    region.AddBox(box);
     region.rotationalMin[0] = profile.min.x;
     region.rotationalMin[1] = profile.min.y;
     region.rotationalMax[0] = profile.max.x;

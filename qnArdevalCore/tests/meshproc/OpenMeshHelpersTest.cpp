@@ -134,6 +134,31 @@ TEST_F(OpenMeshHelpers, DoubleConversionWeldsPointsEqualAsFloats)
     EXPECT_EQ(OpenMesh::Vec3f(0, 1, 0), corners[2]);
 }
 
+TEST_F(OpenMeshHelpers, OpenMeshsDefaultMeshIsFilledTheSameWay)
+{
+    ShowDebugMessages();
+    Ardeval::qnvDefaultOpenMesh closed;
+    Ardeval::ConvertToOpenMesh(MakeMesh<float>(kTetraPoints, kTetra), closed);
+    EXPECT_EQ(4u, closed.n_vertices());
+    EXPECT_EQ(4u, closed.n_faces());
+    EXPECT_TRUE(LogLines().empty());
+
+    // A third face on an edge, from double points.
+    const std::vector<PD> pts = {PD(0, 0, 0), PD(1, 0, 0), PD(0, 1, 0), PD(0, -1, 0), PD(0, 0, 1)};
+    Ardeval::qnvDefaultOpenMesh fan;
+    Ardeval::ConvertToOpenMesh(MakeMesh<double>(pts, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}), fan);
+    EXPECT_EQ(5u + 3u, fan.n_vertices());
+    EXPECT_EQ(3u, fan.n_faces());
+    EXPECT_EQ((std::vector<std::string>{"WARNING: 1 faces handles invalid.",
+                                        "WARNING: unclosed mesh used for mesh tool simulation!"}),
+              LogLines());
+    const auto box = Ardeval::ComputeMeshBoundingBox(fan, MATH::Quaternion<float>(1, 0, 0, 0));
+    EXPECT_EQ(PF(0, -1, 0), box.min);
+    EXPECT_EQ(PF(1, 1, 1), box.max);
+    const auto none = Ardeval::ComputeMeshBoundingBox(Ardeval::qnvDefaultOpenMesh(), MATH::Quaternion<float>(1, 0, 0, 0));
+    EXPECT_FALSE(none.IsInitialized());
+}
+
 TEST_F(OpenMeshHelpers, BoundingBoxOfTheRotatedVertices)
 {
     qnvOpenMesh empty;

@@ -275,6 +275,11 @@ public:
     virtual void EnableIncrementalChunkDetection(
         const misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>& handler) = 0;
     virtual void DisableIncrementalChunkDetection() = 0;
+    // The closed mesh's volume added to the stock, or removed from it; true
+    // when the stock changed. An empty pointer answers false, also without a
+    // stock; otherwise a missing stock throws.
+    virtual bool BooleanUnify(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh) = 0;
+    virtual bool BooleanSubtract(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh) = 0;
     // Which chunks each simulated move touched; the collection needs the
     // incremental detection and the flag set before the moves run.
     // Fixtures, clamps or machine parts as collision meshes, each with its

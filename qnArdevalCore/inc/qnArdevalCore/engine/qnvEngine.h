@@ -315,6 +315,9 @@ public:
     void ForceCorrectMaterialRemovalFlag(bool force) override;
     bool SimulateMotion(const ArdevalUtil::qnMotions& motions, const ArdevalUtil::qnSimulateMotionOptions& options,
                         qnSimulateMotionResult& result) override;
+    // The mesh booleans (qnvEngineMeshBoolean.cpp).
+    bool BooleanUnify(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh) override;
+    bool BooleanSubtract(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh) override;
     // Collision meshes and the first collision time of the current tool
     // (qnvEngineCollisionMeshes.cpp).
     std::int32_t AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh,
@@ -715,6 +718,8 @@ private:
     };
 
     void ApplyFloatingPointSetting();
+    // The steps the two mesh booleans share after their frame.
+    bool RunMeshBoolean(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh, bool unify);
     // Reading a snapshot into staging and handing staging state over.
     void ReadSnapshot(misc::qnBinInputStream& stream, LoadStage& stage);
     void ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stage, bool resetVertexData);

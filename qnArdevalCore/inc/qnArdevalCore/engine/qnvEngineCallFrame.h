@@ -216,6 +216,8 @@ enum Scope : std::uint16_t
     X(GetCollidingMeshesCollisionReport, frame::G | frame::D | frame::R)                                     \
     X(SetDrawCollisionMeshes, frame::G | frame::R)                                                           \
     X(GetDrawCollisionMeshes, frame::G)                                                                      \
+    X(BooleanUnify, frame::G | frame::D | frame::F | frame::L | frame::R)                                   \
+    X(BooleanSubtract, frame::G | frame::D | frame::F | frame::L | frame::R)                                \
     X(FindToolCollisionTime, frame::G | frame::D | frame::P | frame::F | frame::L | frame::R)                \
     X(GetCuttingTolerance, frame::G)                                                                         \
     X(GetRemainingStockHeight, frame::G | frame::R)                                                          \

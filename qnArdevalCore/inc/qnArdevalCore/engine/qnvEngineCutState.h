@@ -62,8 +62,24 @@ public:
     // One target record of SetTargets: mesh, tolerances and colour.
     void SetTargets(const misc::qnAutoPointer<cadcam::qnTMesh<float>>&, float, float, const float*) { ++targetRecords; }
 
+    // The meshes of the boolean operations, an empty pointer included; the
+    // log keeps which mesh it was given, not the mesh.
+    void Combine(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh)
+    {
+        lastBooleanMesh = mesh.Get();
+        ++combineCalls;
+    }
+    void Subtract(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh)
+    {
+        lastBooleanMesh = mesh.Get();
+        ++subtractCalls;
+    }
+
     bool enabled = false;
     std::uint64_t targetRecords = 0;
+    std::uint64_t combineCalls = 0;
+    std::uint64_t subtractCalls = 0;
+    const cadcam::qnTMesh<float>* lastBooleanMesh = nullptr;
     std::uint64_t collisionMeshAdds = 0;
     std::uint64_t collisionMeshSafetyCalls = 0;
     std::uint64_t collisionMeshMoves = 0;

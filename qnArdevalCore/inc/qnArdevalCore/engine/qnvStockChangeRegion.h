@@ -6,6 +6,11 @@
 // -3e38) and is widened by whoever changes material.
 #include <cstdint>
 
+namespace cadcam
+{
+template <typename T> class qn3dBoundingBox;
+}
+
 namespace Ardeval
 {
 class qnvWorkpiece;
@@ -28,6 +33,8 @@ struct qnvStockChangeRegion
                 return false;
         return true;
     }
+    // Unites a world box with the 3D box; an empty box adds nothing.
+    void AddBox(const cadcam::qn3dBoundingBox<float>& box);
     // Unites the 2D box {min axial, min radial, max axial, max radial} into
     // the turning box; a non-empty turning box of another axis throws.
     void AddTurningChange(const float box[4], std::int32_t axis);

@@ -34,6 +34,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -106,6 +107,10 @@ public:
     const qnvSurfaceElementList* GetNail(int i, int j) const;
     qnvSurfaceElementList* GetNailForWrite(int i, int j);
     qnvSurfaceElementList* GetNailForRasterWrite(int i, int j);
+    // The cell at the linear index i + j countU, a sentinel cell given a
+    // private copy first; std::out_of_range ("invalid vector<T> subscript")
+    // at or beyond the cell count.
+    qnvSurfaceElementList* GetNailForWriteByIndex(std::size_t index);
     Cell* GetNailSlot(int i, int j);
     qnvSurfaceElementList* GetNailUnchecked(int i, int j) const;
     // A cell at the empty or default nail gets a private copy; the cell's nail.
