@@ -168,31 +168,51 @@ void qnvOpenGLOutput::DrawMeshList(const ArdevalUtil::qnGLList&, const qnvColorD
     ThrowNotBuilt("qnvOpenGLOutput::DrawMeshList");
 }
 
-bool qnvOpenGLOutput::DrawWorkpiece(qnvWorkpiece&, WorpieceRenderData&, qnIProgressHandlerBase*,
-                                    const RenderOptions::RenderOptions&)
+bool qnvOpenGLOutput::GetPointAtPixel(int x, int y, Point& point, float& pixelSize)
 {
-    ThrowNotBuilt("qnvOpenGLOutput::DrawWorkpiece");
+    // Before any capture there is no picture to ask.
+    if (!m_viewCaptured)
+        return false;
+    const ArdevalUtil::qnGLPlatform& platform = ArdevalUtil::qnGLPlatform::Current();
+    if (platform.CurrentContext() != m_binding.context || platform.CurrentColorBuffer() != m_binding.colorBuffer)
+        throw misc::qnException(0, misc::qnstring(L"OpenGL Output - GetPointAtPixel - the context the stock was "
+                                                  L"drawn in is not current"));
+    CheckGLError(__FILE__, __LINE__);
+    GL::GLint viewport[4] = {0, 0, 0, 0};
+    GL::glGetIntegerv(GL::GL_VIEWPORT, viewport);
+    CheckGLError(__FILE__, __LINE__);
+    const float wx = float(x);
+    const float wy = float(viewport[3] - y - 1);
+    float depth = 1.0f;
+    GL::glReadPixels(GL::GLint(wx), GL::GLint(wy), 1, 1, GL::GL_DEPTH_COMPONENT, GL::GL_FLOAT, &depth);
+    CheckGLError(__FILE__, __LINE__);
+    if (depth == 1.0f)
+        return false;
+    double p[3] = {0, 0, 0}, q[3] = {0, 0, 0};
+    GL::CallGluUnProject(wx, wy, depth, m_modelViewMatrix, m_projectionMatrix, viewport, &p[0], &p[1], &p[2]);
+    GL::CallGluUnProject(wx + 1.0f, wy + 1.0f, depth, m_modelViewMatrix, m_projectionMatrix, viewport, &q[0], &q[1],
+                         &q[2]);
+    CheckGLError(__FILE__, __LINE__);
+    point = Point(float(p[0]), float(p[1]), float(p[2]));
+    const Point d(float(q[0]) - point.x, float(q[1]) - point.y, float(q[2]) - point.z);
+    pixelSize = d.GetLength();
+    CheckGLError(__FILE__, __LINE__);
+    return true;
 }
 
-void qnvOpenGLOutput::DrawTurningWorkpiece(qnvWorkpiece&, qnvUpdatedRenderable_RotationalFieldInstance&, float,
-                                           qnIProgressHandlerBase*)
+void qnvOpenGLOutput::GetViewport(int viewport[4])
 {
-    ThrowNotBuilt("qnvOpenGLOutput::DrawTurningWorkpiece");
-}
-
-bool qnvOpenGLOutput::GetPointAtPixel(int, int, Point&, float&)
-{
-    ThrowNotBuilt("qnvOpenGLOutput::GetPointAtPixel");
-}
-
-void qnvOpenGLOutput::GetViewport(int*)
-{
-    ThrowNotBuilt("qnvOpenGLOutput::GetViewport");
+    GL::GLint read[4] = {0, 0, 0, 0};
+    GL::glGetIntegerv(GL::GL_VIEWPORT, read);
+    for (int k = 0; k < 4; ++k)
+        viewport[k] = read[k];
 }
 
 bool qnvOpenGLOutput::IsBlendingEnabled()
 {
-    ThrowNotBuilt("qnvOpenGLOutput::IsBlendingEnabled");
+    GL::GLboolean value[4] = {0, 0, 0, 0};
+    GL::glGetBooleanv(GL::GL_BLEND, value);
+    return value[0] == 1;
 }
 
 void qnvOpenGLOutput::GetDepthImage(qnvDepthImage&, WorpieceRenderData&, bool)

@@ -47,8 +47,8 @@ class RecordingOutput final : public Ardeval::qnv3DOutput
 public:
     void CompileMeshList(const cadcam::qnTMesh<float>&, ArdevalUtil::qnGLList&) override {}
     void DrawMeshList(const ArdevalUtil::qnGLList&, const Ardeval::qnvColorData&) override {}
-    bool DrawWorkpiece(Ardeval::qnvWorkpiece&, Ardeval::WorpieceRenderData&, qnIProgressHandlerBase*,
-                       const RenderOptions::RenderOptions&) override
+    bool DrawWorkpiece(misc::qnAutoPointer<Ardeval::qnvWorkpiece>&, RenderCells, qnIProgressHandlerBase*,
+                       const Ardeval::qnvStockDrawOptions&) override
     {
         return false;
     }

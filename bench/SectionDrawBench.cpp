@@ -1,0 +1,311 @@
+// Drawing the pocketed stock through the scene output, whole and cut open by
+// section planes with caps: the 1,000-move pocket of the cutting benchmark
+// in a 3-axis stock of 1001 x 1001 nails and in a three-direction stock of
+// the same job at 0.5 mm, one OSMesa context of 1024 x 768 with lighting.
+//
+// BM_Section/<model>/<mode>: slot 3 with mode 0 the whole stock, 1 the
+// primary plane x = 50 with caps, 2 both planes in union with caps; the
+// render data is built before the timed loop, so a frame replays the lists
+// or buffers the render managers keep. BM_Yardstick/<model>/<passes>: the
+// same triangles (read back from the render managers' groups) drawn from
+// client memory in a plain glDrawArrays loop, once per full pass of the
+// mode. BM_Pick times one picked pixel (reported only).
+//
+// Goals, printed at exit: the whole draw at least as fast as one yardstick
+// pass; a sectioned draw within 1.2 times the yardstick of the same passes.
+#include "PocketEngine.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
+#include <qnArdevalCore/rendering/qnTriangulationFilter.h>
+#include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvHeightFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+
+#include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnGLResourceManager.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using namespace Ardeval;
+using GL = ArdevalUtil::qnGLFunctions;
+using Point = cadcam::qnTPoint3d<float>;
+
+// Full passes of slot 3 per frame on the buffer path: the whole stock one;
+// one plane with caps the visible pass and two stencil passes; both planes
+// in union two visible passes and two stencil passes per plane.
+constexpr int kPasses[3] = {1, 3, 6};
+
+// A copy of every triangle group in client memory, de-indexed.
+class ClientCopy : public ArdevalUtil::qnvIndexedAbstractRenderer
+{
+public:
+    using ArdevalUtil::qnvIndexedAbstractRenderer::SetTriangles;
+    void SetGroupVisibility(std::int32_t, bool) override {}
+    void DeleteGroup(std::int32_t id) override { groups.erase(id); }
+    void SetTriangles(std::int32_t id, const ArdevalUtil::qnvTriangleVertex* v, std::size_t count, bool indexed,
+                      const std::uint32_t* indices, std::size_t indexCount,
+                      const ArdevalUtil::qnvTriangleAttributes*) override
+    {
+        std::vector<ArdevalUtil::qnvTriangleVertex>& out = groups[id];
+        if (!indexed)
+        {
+            out.assign(v, v + count);
+            return;
+        }
+        out.resize(indexCount);
+        for (std::size_t k = 0; k < indexCount; ++k)
+            out[k] = v[indices[k]];
+    }
+    void SetLines(std::int32_t, const ArdevalUtil::qnvLineVertex*, std::size_t, bool, const std::uint32_t*,
+                  std::size_t) override
+    {
+    }
+    void Draw() const
+    {
+        GL::glEnable(GL::GL_COLOR_MATERIAL);
+        GL::glColorMaterial(GL::GL_FRONT_AND_BACK, GL::GL_AMBIENT_AND_DIFFUSE);
+        GL::glEnableClientState(GL::GL_VERTEX_ARRAY);
+        GL::glEnableClientState(GL::GL_NORMAL_ARRAY);
+        GL::glEnableClientState(GL::GL_COLOR_ARRAY);
+        for (const auto& group : groups)
+        {
+            const ArdevalUtil::qnvTriangleVertex* v = group.second.data();
+            GL::glVertexPointer(3, GL::GL_FLOAT, 40, v->position);
+            GL::glNormalPointer(GL::GL_FLOAT, 40, v->normal);
+            GL::glColorPointer(4, GL::GL_FLOAT, 40, v->color);
+            GL::glDrawArrays(GL::GL_TRIANGLES, 0, static_cast<GL::GLsizei>(group.second.size()));
+        }
+        GL::glDisableClientState(GL::GL_VERTEX_ARRAY);
+        GL::glDisableClientState(GL::GL_NORMAL_ARRAY);
+        GL::glDisableClientState(GL::GL_COLOR_ARRAY);
+        GL::glDisable(GL::GL_COLOR_MATERIAL);
+    }
+    std::size_t Triangles() const
+    {
+        std::size_t vertices = 0;
+        for (const auto& group : groups)
+            vertices += group.second.size();
+        return vertices / 3;
+    }
+    std::map<std::int32_t, std::vector<ArdevalUtil::qnvTriangleVertex>> groups;
+};
+
+std::unique_ptr<qnvEngine> Pocket(std::int32_t model)
+{
+    std::unique_ptr<qnvEngine> engine = pocketengine::PocketStock("SectionDrawBench", model);
+    if (model == 3)
+    {
+        engine->SetPrecision(0.5f);
+        engine->SetStockCube(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop),
+                             Point(3e38f, 3e38f, 3e38f), Point(-3e38f, -3e38f, -3e38f));
+    }
+    for (const pocketjob::Move& m : pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth))
+        engine->Cut(pocketengine::At(m.start), pocketengine::At(m.end));
+    engine->OnSimulationEnded();
+    qnvWorkpiece& stock = *engine->GetWorkpiece();
+    if (stock.GetEngineSharedData().IsNull())
+        stock.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer()));
+    return engine;
+}
+
+struct Scene
+{
+    explicit Scene(std::int32_t model) : context(1024, 768), engine(Pocket(model))
+    {
+        context.MakeCurrent();
+        lock = std::make_unique<GL::ScopedLock>();
+        output = std::make_unique<qnvOpenGLOutput>(
+            nullptr, misc::qnAutoPointer<qnvDeferredRenderOperations>(new qnvDeferredRenderOperations()));
+        output->SetResourceManager(&engine->GetGLResourceManager());
+        View();
+        Draw(0);
+        ReadBackTriangles();
+    }
+    ~Scene()
+    {
+        output.reset();
+        engine.reset();
+        lock.reset();
+        context.Release();
+    }
+    void View()
+    {
+        GL::glViewport(0, 0, 1024, 768);
+        GL::glMatrixMode(GL::GL_PROJECTION);
+        GL::glLoadIdentity();
+        GL::gluPerspective(40.0, 1024.0 / 768.0, 20.0, 800.0);
+        GL::glMatrixMode(GL::GL_MODELVIEW);
+        GL::glLoadIdentity();
+        GL::CallGluLookAt(190.0, -80.0, 150.0, 50.0, 50.0, 5.0, 0.0, 0.0, 1.0);
+        const float light[4] = {0.3f, -0.5f, 1.0f, 0.0f};
+        GL::glLightfv(GL::GL_LIGHT0, GL::GL_POSITION, light);
+        GL::glEnable(GL::GL_LIGHTING);
+        GL::glEnable(GL::GL_LIGHT0);
+        GL::glEnable(GL::GL_DEPTH_TEST);
+    }
+    void Clear() { GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT | GL::GL_STENCIL_BUFFER_BIT); }
+    void Planes(int mode)
+    {
+        qnvSectionPlanePair& pair = *output->GetSectionPlane();
+        pair.primary.Set(Point(-1, 0, 0), 50.0f, mode >= 1);
+        pair.secondary.Set(Point(0, -1, 0), 40.0f, mode >= 2);
+        pair.unite = true;
+        pair.caps = true;
+    }
+    void Draw(int mode)
+    {
+        Planes(mode);
+        Clear();
+        output->DrawWorkpiece(engine->GetStockHolder(), qnvOpenGLOutput::RenderCells(), nullptr,
+                              qnvStockDrawOptions());
+        GL::glFinish();
+    }
+    void ReadBackTriangles()
+    {
+        qnvWorkpiece& stock = *engine->GetWorkpiece();
+        if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(&stock))
+        {
+            for (qnvStockSubVolume& record : *field->GetSubVolumes())
+                record.changed = true;
+            qnvHeightFieldRenderManager& manager = field->GetRenderManager();
+            manager.BeginRender(field->GetSubVolumes()->size(), true);
+            qnvRenderProgressThrottle throttle;
+            const auto& s = field->GetXYScalings();
+            const float origin[3] = {s[0].origin, s[1].origin, field->GetFieldBox().min.z};
+            const float scale[3] = {s[0].spacing, s[1].spacing, 1.0f};
+            manager.Render(field->GetSubVolumes(), *field, origin, scale, throttle, &client);
+            // The output's own drawing takes its own render cycle again.
+            manager.EndRender();
+            for (qnvStockSubVolume& record : *field->GetSubVolumes())
+                record.changed = true;
+            Draw(0);
+        }
+        else if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
+        {
+            qnRendererPrimitivesHandler handler(*three, &client, RenderOptions::RenderOptions(), nullptr);
+            qnRendererSubvolumeSelector selector(*three, nullptr, true, false,
+                                                 qnRendererSubvolumeSelector::Everything());
+            three->GetRenderManager().PrepareRender(
+                handler, selector, CreateStandardTriangulationFilter(*three, qnRendererSubvolumeSelector::Everything()),
+                false);
+        }
+    }
+
+    ArdevalUtil::qnOffscreenGLContext context;
+    std::unique_ptr<qnvEngine> engine;
+    std::unique_ptr<GL::ScopedLock> lock;
+    std::unique_ptr<qnvOpenGLOutput> output;
+    ClientCopy client;
+};
+
+Scene& TheScene(std::int32_t model)
+{
+    static std::map<std::int32_t, std::unique_ptr<Scene>> scenes;
+    std::unique_ptr<Scene>& scene = scenes[model];
+    if (!scene)
+    {
+        // One context current at a time: the other model's scene goes first.
+        scenes.clear();
+        scenes[model] = std::make_unique<Scene>(model);
+        return *scenes[model];
+    }
+    scene->context.MakeCurrent();
+    return *scene;
+}
+
+// Milliseconds per frame: [model][mode] for the output, [model][passes] for the yardstick.
+std::map<std::int32_t, std::map<int, double>> g_section, g_yardstick;
+
+double Milliseconds(std::chrono::steady_clock::time_point start, const benchmark::State& state)
+{
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return state.iterations() > 0 ? ms / double(state.iterations()) : 0.0;
+}
+
+// The goals against the yardstick of the same passes.
+struct Goals
+{
+    ~Goals()
+    {
+        for (const auto& model : g_section)
+            for (const auto& mode : model.second)
+            {
+                const int passes = kPasses[mode.first];
+                const auto y = g_yardstick[model.first].find(passes);
+                if (y == g_yardstick[model.first].end() || y->second <= 0.0)
+                    continue;
+                const double ratio = mode.second / y->second;
+                const double goal = mode.first == 0 ? 1.0 : 1.2;
+                std::printf("%s mode %d: %.2f ms (%.1f fps, %d passes), yardstick %.2f ms, ratio %.2f, goal <= %.1f: "
+                            "%s\n",
+                            model.first == 1 ? "3-axis" : "three-direction", mode.first, mode.second,
+                            1000.0 / mode.second, passes, y->second, ratio, goal, ratio <= goal ? "met" : "MISSED");
+            }
+    }
+} g_goals;
+
+void BM_Section(benchmark::State& state)
+{
+    const std::int32_t model = std::int32_t(state.range(0));
+    const int mode = int(state.range(1));
+    Scene& scene = TheScene(model);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        scene.Draw(mode);
+    g_section[model][mode] = Milliseconds(start, state);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["passes"] = kPasses[mode];
+    state.counters["triangles"] = double(scene.client.Triangles());
+    state.SetLabel(model == 1 ? "3-axis" : "three-direction");
+}
+BENCHMARK(BM_Section)->ArgsProduct({{1, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Yardstick(benchmark::State& state)
+{
+    const std::int32_t model = std::int32_t(state.range(0));
+    const int passes = int(state.range(1));
+    Scene& scene = TheScene(model);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        scene.Clear();
+        for (int k = 0; k < passes; ++k)
+            scene.client.Draw();
+        GL::glFinish();
+    }
+    g_yardstick[model][passes] = Milliseconds(start, state);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = double(scene.client.Triangles());
+}
+BENCHMARK(BM_Yardstick)->ArgsProduct({{1, 3}, {1, 3, 6}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Pick(benchmark::State& state)
+{
+    Scene& scene = TheScene(std::int32_t(state.range(0)));
+    scene.Draw(1);
+    Point point;
+    float pixel = 0.0f;
+    int hits = 0;
+    for (auto _ : state)
+        hits += scene.output->GetPointAtPixel(512, 384, point, pixel) ? 1 : 0;
+    state.counters["hit"] = hits > 0 ? 1 : 0;
+}
+BENCHMARK(BM_Pick)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond)->UseRealTime();
+} // namespace
