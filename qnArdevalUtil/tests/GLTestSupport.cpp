@@ -207,6 +207,9 @@ void RecGetIntegerv(GLenum name, GLint* value)
         *value = g_activeRecorder->clipPlanes;
     if (name == 0x0BB0 && g_activeRecorder != nullptr)
         *value = GLint(g_activeRecorder->attribStack.size());
+    // GL_STENCIL_BITS.
+    if (name == 0x0D57 && g_activeRecorder != nullptr)
+        *value = g_activeRecorder->stencilBits;
 }
 void RecActiveTexture(GLenum unit)
 {

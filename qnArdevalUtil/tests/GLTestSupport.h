@@ -105,7 +105,7 @@ public:
     // state from now on (tables loaded later): glEnable and glDisable then
     // keep `enabled`, which glIsEnabled answers and glPush/PopAttrib save
     // and restore; glGetIntegerv answers GL_MAX_CLIP_PLANES and
-    // GL_ATTRIB_STACK_DEPTH.
+    // GL_ATTRIB_STACK_DEPTH and GL_STENCIL_BITS.
     void AddStateCalls();
 
     std::vector<std::string> Calls() const;
@@ -122,6 +122,7 @@ public:
     // What glGetIntegerv answers for GL_MAX_TEXTURE_UNITS.
     int textureUnits = 4;
     int clipPlanes = 6;
+    int stencilBits = 8;
     std::set<unsigned> enabled;
     std::vector<std::set<unsigned>> attribStack;
 

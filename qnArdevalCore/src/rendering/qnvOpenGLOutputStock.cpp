@@ -33,6 +33,7 @@ using Point = cadcam::qnTPoint3d<float>;
 
 constexpr GL::GLenum kMaxClipPlanes = 0x0D32;
 constexpr GL::GLenum kInvert = 0x150A;
+constexpr GL::GLenum kStencilBits = 0x0D57;
 constexpr float kClipOffset = 1e-5f;
 const char* const kMemoryCaller = "void qnvOpenGLOutput::RenderFullVolumeWorkpiece(WorpieceRenderData & renderData)";
 
@@ -242,7 +243,6 @@ void qnvOpenGLOutput::DrawSectionedWorkpiece(WorpieceRenderData& request)
     const bool aOn = a.enabled;
     const bool both = aOn && b.enabled;
     const bool unite = both && pair.unite;
-    const bool caps = pair.caps;
     const bool buffers = UsesVertexBufferPath();
     if (!aOn && buffers)
     {
@@ -250,6 +250,12 @@ void qnvOpenGLOutput::DrawSectionedWorkpiece(WorpieceRenderData& request)
         return;
     }
     const ScopedGLAttributes guard;
+    // Without a stencil buffer every stencil test passes: the bottom fill
+    // and the caps would paint over the picture, so both are left out.
+    GL::GLint stencilBits = 0;
+    GL::glGetIntegerv(kStencilBits, &stencilBits);
+    const bool stencil = stencilBits > 0;
+    const bool caps = pair.caps && stencil;
     qnvWorkpiece& stock = *request.stock;
     float origin[3], cellSize[3];
     GridFrame(stock, origin, cellSize);
@@ -271,7 +277,7 @@ void qnvOpenGLOutput::DrawSectionedWorkpiece(WorpieceRenderData& request)
         SetPlane(p2r, twoRemoved);
     };
 
-    if (!buffers)
+    if (!buffers && stencil)
     {
         ClearStencil();
         planes(true, false, false, false, false);

@@ -257,6 +257,13 @@ TEST_F(SectionedDrawingCalls, ThePassesFollowTheSwitches)
         DrawSectioned();
         EXPECT_EQ(1u, gl->CallsOf(kCapColor).size());
         EXPECT_EQ(1u, gl->CallsOf("glNormal3fv 1 -0 -0").size()) << "the cap faces the removed side";
+        // No stencil buffer: no stencil pass and no cap, the cut stock still drawn.
+        gl->stencilBits = 0;
+        gl->ClearCalls();
+        DrawSectioned();
+        EXPECT_TRUE(gl->CallsOf("glStencilFunc").empty());
+        EXPECT_TRUE(gl->CallsOf(kCapColor).empty());
+        EXPECT_EQ(5u, gl->CallsOf("glClipPlane").size());
     }
 }
 

@@ -6,6 +6,8 @@
 #include "../ScopedSettingSupport.h"
 
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
+#include <qnArdevalCore/rendering/qnvGLRenderTarget.h>
+#include <qnArdevalCore/rendering/qnvHeightFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvClosestSurfacePoint.h>
@@ -244,6 +246,10 @@ protected:
     {
         CutEngineTest::SetUp();
         MakeEngine("", false, true);
+        MakeStock();
+    }
+    void MakeStock()
+    {
         PlaceStock(GetParam(), kBox, kHeight, kPrecision);
         ASSERT_TRUE(engine->HasWorkpiece());
         Ardeval::qnvWorkpiece& w = *engine->GetWorkpiece();
@@ -417,6 +423,69 @@ TEST_P(SectionedDrawing, PicturesAgreeWithTheRayCastOfTheNails)
         else
             EXPECT_EQ(0, result.caps);
     }
+}
+
+TEST_P(SectionedDrawing, WithoutAStencilBufferNoCapsAreDrawn)
+{
+    qnOffscreenGLContext context(kPixels, kPixels, 0);
+    ASSERT_TRUE(context.MakeCurrent());
+    GL::ScopedLock lock;
+    GL::GLint bits = -1;
+    GL::glGetIntegerv(0x0D57, &bits);
+    ASSERT_EQ(0, bits);
+    qnvOpenGLOutput output(nullptr, Queue());
+    output.SetResourceManager(&engine->GetGLResourceManager());
+    for (bool lists : {false, true})
+    {
+        ScopedSetting<bool> buffers(&qnvEngineDebug::m_UseVBOs3Axis, !lists);
+        SetPlanes(output, kCases[1]);
+        SetView();
+        ASSERT_NO_THROW(Draw(output));
+        const std::vector<std::uint8_t> image = context.ReadColor();
+        context.WritePng(Png(lists ? "no-stencil-lists" : "no-stencil"));
+        int caps = 0, stockPixels = 0;
+        for (int py = 0; py < kPixels; ++py)
+            for (int px = 0; px < kPixels; ++px)
+            {
+                const Class k = Classify(image, px, py);
+                caps += k == kCap ? 1 : 0;
+                stockPixels += k == kStock ? 1 : 0;
+            }
+        EXPECT_EQ(0, caps);
+        EXPECT_GT(stockPixels, 20000);
+    }
+}
+
+TEST_P(SectionedDrawing, BuffersAndListsDrawTheSamePicture)
+{
+    if (GetParam() != 1)
+        GTEST_SKIP() << "the choice is the 3-axis stock's";
+    qnOffscreenGLContext context(kPixels, kPixels);
+    ASSERT_TRUE(context.MakeCurrent());
+    GL::ScopedLock lock;
+    qnvOpenGLOutput output(nullptr, Queue());
+    output.SetResourceManager(&engine->GetGLResourceManager());
+    std::vector<std::uint8_t> pictures[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        ScopedSetting<bool> buffers(&qnvEngineDebug::m_UseVBOs3Axis, k == 0);
+        // A new stock: its render manager makes GL objects of the chosen kind.
+        MakeStock();
+        SetPlanes(output, kCases[1]);
+        SetView();
+        Draw(output);
+        EXPECT_EQ(k == 0, !stock->GetRenderManager().GetGLRenderers().UsesLists());
+        pictures[k] = context.ReadColor();
+    }
+    int differing = 0;
+    for (int py = 0; py < kPixels; ++py)
+        for (int px = 0; px < kPixels; ++px)
+            differing += Classify(pictures[0], px, py) != Classify(pictures[1], px, py) ? 1 : 0;
+    EXPECT_LE(differing, 50) << "pixels of another kind";
+    std::size_t same = 0;
+    for (std::size_t b = 0; b < pictures[0].size(); ++b)
+        same += std::abs(int(pictures[0][b]) - int(pictures[1][b])) <= 2 ? 1 : 0;
+    EXPECT_GE(double(same), 0.99 * double(pictures[0].size()));
 }
 
 TEST(Picking, SlotsAnswerForThePictureAndTheCurrentContext)
