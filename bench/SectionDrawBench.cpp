@@ -130,20 +130,13 @@ struct Scene
     explicit Scene(std::int32_t model) : context(1024, 768), engine(Pocket(model))
     {
         context.MakeCurrent();
-        lock = std::make_unique<GL::ScopedLock>();
+        const GL::ScopedLock lock;
         output = std::make_unique<qnvOpenGLOutput>(
             nullptr, misc::qnAutoPointer<qnvDeferredRenderOperations>(new qnvDeferredRenderOperations()));
         output->SetResourceManager(&engine->GetGLResourceManager());
         View();
         Draw(0);
         ReadBackTriangles();
-    }
-    ~Scene()
-    {
-        output.reset();
-        engine.reset();
-        lock.reset();
-        context.Release();
     }
     void View()
     {
@@ -210,23 +203,22 @@ struct Scene
 
     ArdevalUtil::qnOffscreenGLContext context;
     std::unique_ptr<qnvEngine> engine;
-    std::unique_ptr<GL::ScopedLock> lock;
     std::unique_ptr<qnvOpenGLOutput> output;
     ClientCopy client;
 };
 
+// One scene per model, each in its own context, kept to the end of the
+// process (made current again when asked for).
 Scene& TheScene(std::int32_t model)
 {
-    static std::map<std::int32_t, std::unique_ptr<Scene>> scenes;
-    std::unique_ptr<Scene>& scene = scenes[model];
-    if (!scene)
-    {
-        // One context current at a time: the other model's scene goes first.
-        scenes.clear();
-        scenes[model] = std::make_unique<Scene>(model);
-        return *scenes[model];
-    }
+    static std::map<std::int32_t, Scene*> scenes;
+    static std::unique_ptr<GL::ScopedLock> selection;
+    selection.reset();
+    Scene*& scene = scenes[model];
+    if (scene == nullptr)
+        scene = new Scene(model);
     scene->context.MakeCurrent();
+    selection = std::make_unique<GL::ScopedLock>();
     return *scene;
 }
 
@@ -275,7 +267,15 @@ void BM_Section(benchmark::State& state)
     state.counters["triangles"] = double(scene.client.Triangles());
     state.SetLabel(model == 1 ? "3-axis" : "three-direction");
 }
-BENCHMARK(BM_Section)->ArgsProduct({{1, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Section)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Args({3, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Yardstick(benchmark::State& state)
 {
@@ -294,7 +294,15 @@ void BM_Yardstick(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = double(scene.client.Triangles());
 }
-BENCHMARK(BM_Yardstick)->ArgsProduct({{1, 3}, {1, 3, 6}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Yardstick)
+    ->Args({1, 1})
+    ->Args({1, 3})
+    ->Args({1, 6})
+    ->Args({3, 1})
+    ->Args({3, 3})
+    ->Args({3, 6})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Pick(benchmark::State& state)
 {
