@@ -13,6 +13,7 @@
 //
 // Goals, printed at exit: the whole draw at least as fast as one yardstick
 // pass; a sectioned draw within 1.2 times the yardstick of the same passes.
+#include "ClientTriangleCopy.h"
 #include "PocketEngine.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -52,60 +53,7 @@ using Point = cadcam::qnTPoint3d<float>;
 // in union two visible passes and two stencil passes per plane.
 constexpr int kPasses[3] = {1, 3, 6};
 
-// A copy of every triangle group in client memory, de-indexed.
-class ClientCopy : public ArdevalUtil::qnvIndexedAbstractRenderer
-{
-public:
-    using ArdevalUtil::qnvIndexedAbstractRenderer::SetTriangles;
-    void SetGroupVisibility(std::int32_t, bool) override {}
-    void DeleteGroup(std::int32_t id) override { groups.erase(id); }
-    void SetTriangles(std::int32_t id, const ArdevalUtil::qnvTriangleVertex* v, std::size_t count, bool indexed,
-                      const std::uint32_t* indices, std::size_t indexCount,
-                      const ArdevalUtil::qnvTriangleAttributes*) override
-    {
-        std::vector<ArdevalUtil::qnvTriangleVertex>& out = groups[id];
-        if (!indexed)
-        {
-            out.assign(v, v + count);
-            return;
-        }
-        out.resize(indexCount);
-        for (std::size_t k = 0; k < indexCount; ++k)
-            out[k] = v[indices[k]];
-    }
-    void SetLines(std::int32_t, const ArdevalUtil::qnvLineVertex*, std::size_t, bool, const std::uint32_t*,
-                  std::size_t) override
-    {
-    }
-    void Draw() const
-    {
-        GL::glEnable(GL::GL_COLOR_MATERIAL);
-        GL::glColorMaterial(GL::GL_FRONT_AND_BACK, GL::GL_AMBIENT_AND_DIFFUSE);
-        GL::glEnableClientState(GL::GL_VERTEX_ARRAY);
-        GL::glEnableClientState(GL::GL_NORMAL_ARRAY);
-        GL::glEnableClientState(GL::GL_COLOR_ARRAY);
-        for (const auto& group : groups)
-        {
-            const ArdevalUtil::qnvTriangleVertex* v = group.second.data();
-            GL::glVertexPointer(3, GL::GL_FLOAT, 40, v->position);
-            GL::glNormalPointer(GL::GL_FLOAT, 40, v->normal);
-            GL::glColorPointer(4, GL::GL_FLOAT, 40, v->color);
-            GL::glDrawArrays(GL::GL_TRIANGLES, 0, static_cast<GL::GLsizei>(group.second.size()));
-        }
-        GL::glDisableClientState(GL::GL_VERTEX_ARRAY);
-        GL::glDisableClientState(GL::GL_NORMAL_ARRAY);
-        GL::glDisableClientState(GL::GL_COLOR_ARRAY);
-        GL::glDisable(GL::GL_COLOR_MATERIAL);
-    }
-    std::size_t Triangles() const
-    {
-        std::size_t vertices = 0;
-        for (const auto& group : groups)
-            vertices += group.second.size();
-        return vertices / 3;
-    }
-    std::map<std::int32_t, std::vector<ArdevalUtil::qnvTriangleVertex>> groups;
-};
+using ClientCopy = benchyardstick::ClientTriangleCopy;
 
 std::unique_ptr<qnvEngine> Pocket(std::int32_t model)
 {
