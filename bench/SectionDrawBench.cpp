@@ -9,7 +9,8 @@
 // or buffers the render managers keep. BM_Yardstick/<model>/<passes>: the
 // same triangles (read back from the render managers' groups) drawn from
 // client memory in a plain glDrawArrays loop, once per full pass of the
-// mode. BM_Pick times one picked pixel (reported only).
+// mode. BM_DepthImage and BM_Pick time the depth image of the whole stock
+// and one picked pixel (reported only).
 //
 // Goals, printed at exit: the whole draw at least as fast as one yardstick
 // pass; a sectioned draw within 1.2 times the yardstick of the same passes.
@@ -32,6 +33,7 @@
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnGLResourceManager.h>
 #include <qnArdevalUtil/qnOffscreenGLContext.h>
+#include <qnArdevalUtil/qnRefineHelpers.h>
 
 #include <benchmark/benchmark.h>
 
@@ -251,6 +253,17 @@ BENCHMARK(BM_Yardstick)
     ->Args({3, 6})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_DepthImage(benchmark::State& state)
+{
+    Scene& scene = TheScene(std::int32_t(state.range(0)));
+    scene.Draw(0);
+    qnvDepthImage image;
+    for (auto _ : state)
+        scene.output->GetDepthImage(image, *scene.engine->GetWorkpiece(), false);
+    state.counters["samples"] = double(image.depthBuffer.size());
+}
+BENCHMARK(BM_DepthImage)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Pick(benchmark::State& state)
 {

@@ -4,6 +4,7 @@
 // nails; the clip planes it takes, the GL state it leaves, and its refusals.
 #include "engine/EngineCutTestSupport.h"
 #include "../ScopedSettingSupport.h"
+#include "RecordingTestSupport.h"
 
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 #include <qnArdevalCore/rendering/qnvGLRenderTarget.h>
@@ -16,6 +17,7 @@
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnGLResourceManager.h>
 #include <qnArdevalUtil/qnOffscreenGLContext.h>
+#include <qnArdevalUtil/qnRefineHelpers.h>
 
 #include <misc/qnException.h>
 
@@ -369,6 +371,7 @@ TEST_P(SectionedDrawing, PicturesAgreeWithTheRayCastOfTheNails)
         const Oracle oracle = OracleFor(c, Material());
         std::vector<Class> expected(std::size_t(kPixels) * kPixels);
         int oracleCaps = 0;
+        cadcam::qn3dBoundingBox<float> hits;
         for (int py = 0; py < kPixels; ++py)
             for (int px = 0; px < kPixels; ++px)
             {
@@ -376,7 +379,42 @@ TEST_P(SectionedDrawing, PicturesAgreeWithTheRayCastOfTheNails)
                 const Class k = oracle.Cast(v, px + 0.5, py + 0.5, hit);
                 expected[std::size_t(py) * kPixels + std::size_t(px)] = k;
                 oracleCaps += k == kCap ? 1 : 0;
+                if (k != kBackground)
+                    hits.AddPoint(Point(float(hit[0]), float(hit[1]), float(hit[2])));
             }
+        if (!c.primary)
+        {
+            // The depth image and the visible box under the captured view,
+            // the caller's matrices and masks left as they were.
+            GL::glMatrixMode(GL::GL_PROJECTION);
+            Ardeval::qnvDepthImage depth;
+            output.GetDepthImage(depth, *engine->GetWorkpiece(), false);
+            EXPECT_EQ(kPixels, depth.width);
+            EXPECT_EQ(kPixels, depth.height);
+            EXPECT_EQ(24, depth.depthBits);
+            EXPECT_EQ(std::size_t(kPixels) * kPixels, depth.depthBuffer.size());
+            GL::GLint mode = 0;
+            GL::glGetIntegerv(GL::GL_MATRIX_MODE, &mode);
+            EXPECT_EQ(GL::GLint(GL::GL_PROJECTION), mode);
+            GL::glMatrixMode(GL::GL_MODELVIEW);
+            double model[16];
+            GL::glGetDoublev(GL::GL_MODELVIEW_MATRIX, model);
+            for (int k = 0; k < 16; ++k)
+                EXPECT_EQ(v.model[k], model[k]);
+            GL::GLboolean colorMask[4] = {0, 0, 0, 0};
+            GL::glGetBooleanv(0x0C23, colorMask);
+            EXPECT_TRUE(colorMask[0] && colorMask[3]);
+            EXPECT_TRUE(GL::glIsEnabled(GL::GL_DEPTH_TEST));
+            const cadcam::qn3dBoundingBox<float> box = output.GetVisibleStockBox(*engine->GetWorkpiece(), false);
+            constexpr float kTwoPixels = 1.0f;
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_LE((&box.min.x)[k], (&hits.min.x)[k] + 0.05f) << "axis " << k;
+                EXPECT_GE((&box.max.x)[k], (&hits.max.x)[k] - 0.05f) << "axis " << k;
+                EXPECT_GE((&box.min.x)[k], (&hits.min.x)[k] - kTwoPixels) << "axis " << k;
+                EXPECT_LE((&box.max.x)[k], (&hits.max.x)[k] + kTwoPixels) << "axis " << k;
+            }
+        }
         const Comparison result = Compare(expected, image, c.caps);
         EXPECT_EQ(0, result.wrong) << result.wrong << " of " << result.checked << " pixels; first " << result.first;
         EXPECT_GT(result.checked, kPixels * kPixels / 2);
@@ -497,6 +535,11 @@ TEST(Picking, SlotsAnswerForThePictureAndTheCurrentContext)
     Point point(7, 8, 9);
     float pixel = 5.0f;
     EXPECT_FALSE(output.GetPointAtPixel(10, 10, point, pixel)) << "nothing captured";
+    Ardeval::qnvFieldWorkpiece none;
+    Ardeval::qnvDepthImage image;
+    EXPECT_EQ("Cannot get viewport from OpenGL! Please make sure, that Draw() was called with the right "
+              "OpenGL-context before!",
+              recordingtest::ThrownText([&] { output.GetDepthImage(image, none, false); }));
     GL::glViewport(0, 0, 64, 48);
     GL::glClear(GL::GL_DEPTH_BUFFER_BIT);
     output.CaptureViewState();

@@ -67,7 +67,7 @@ public:
         boxes.push_back({a, b, offset, pixels, text});
     }
     bool GetPointAtPixel(int, int, Point&, float&) override { return false; }
-    void GetDepthImage(Ardeval::qnvDepthImage&, Ardeval::WorpieceRenderData&, bool) override {}
+    void GetDepthImage(Ardeval::qnvDepthImage&, Ardeval::qnvWorkpiece&, bool) override {}
     cadcam::qn3dBoundingBox<float> GetVisibleStockBox(Ardeval::qnvWorkpiece&, bool) override { return visible; }
 
     struct Box

@@ -27,19 +27,24 @@ template <typename T> class qnTMesh;
 
 namespace ArdevalUtil
 {
+namespace qnRefineHelpers
+{
+struct DepthBufferContent;
+}
 class qnGLList;
 class qnGLResourceManager;
 } // namespace ArdevalUtil
 
 namespace Ardeval
 {
+// The depth image of the stock under the captured view.
+using qnvDepthImage = ArdevalUtil::qnRefineHelpers::DepthBufferContent;
 class qnvVertexDataVisualizer;
 struct qnvDeferredRenderOperations;
 class qnvWorkpiece;
 class qnvWorkpieceTexture;
 class qnvUpdatedRenderable_RotationalFieldInstance;
 struct qnvLabelStyle;
-struct qnvDepthImage;
 struct qnvStockSubVolume;
 class qnvMoveList;
 
@@ -108,7 +113,7 @@ public:
     virtual void GetViewport(int viewport[4]);
     // The base answers false.
     virtual bool IsBlendingEnabled();
-    virtual void GetDepthImage(qnvDepthImage& image, WorpieceRenderData& data, bool on) = 0;
+    virtual void GetDepthImage(qnvDepthImage& image, qnvWorkpiece& stock, bool turning) = 0;
     virtual cadcam::qn3dBoundingBox<float> GetVisibleStockBox(qnvWorkpiece& stock, bool on) = 0;
 
     void AttachVertexDataVisualizer(misc::qnAutoPointer<qnvVertexDataVisualizer> visualizer);
@@ -163,7 +168,12 @@ public:
     bool GetPointAtPixel(int x, int y, Point& point, float& pixelSize) override;
     void GetViewport(int viewport[4]) override;
     bool IsBlendingEnabled() override;
-    void GetDepthImage(qnvDepthImage& image, WorpieceRenderData& data, bool on) override;
+    // The stock drawn into the depth buffer only, under the captured
+    // matrices; the caller's matrices and depth, cull and colour-mask state
+    // come back on every way out. Before any capture it throws "Cannot get
+    // viewport from OpenGL! ..." without a GL call.
+    void GetDepthImage(qnvDepthImage& image, qnvWorkpiece& stock, bool turning) override;
+    // The box of the world points of the depth image's samples.
     cadcam::qn3dBoundingBox<float> GetVisibleStockBox(qnvWorkpiece& stock, bool on) override;
 
     // Drains every pending GL error; the first is logged under
@@ -214,6 +224,9 @@ public:
     static void KeepBoxInViewport(Point& lowerLeft, Point& upperRight, Point& upperLeft, Point& lowerRight);
 
 private:
+    // Throws naming the operation when the captured context is not current:
+    // the layer cannot make another context current.
+    void RequireCapturedContext(const char* operation) const;
     void DrawLeader(const qnvLabelStyle& style, const Point& start, const Point& windowEnd);
     void DrawLabelBox(const Point& lowerLeft, float height, float width, const qnvLabelStyle& style,
                       std::int32_t lines, const std::wstring& text);
