@@ -294,6 +294,36 @@ TEST_F(SectionedDrawingCalls, SlotThreeRestoresTheCallersStateAndThreadCount)
     EXPECT_TRUE(gl->attribStack.empty());
 }
 
+TEST_F(SectionedDrawingCalls, TheFirstFullPassOverAThreeDirectionStockTakesTheTexture)
+{
+    Stock(3, Point(10, 10, 5), 0.5f);
+    Record();
+    ScopedSetting<bool> buffers(&qnvEngineDebug::m_UseVBOs5Axis, false);
+    struct Case
+    {
+        const char* name;
+        bool drawOnly;
+        bool decimate;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"draw only", true, false, false},
+        {"decimated", false, true, false},
+        {"full", false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        output->SetTexture(nullptr);
+        ASSERT_TRUE(output->IsTextureChanged());
+        Ardeval::qnvStockDrawOptions options;
+        options.drawOnly = c.drawOnly;
+        options.decimate = c.decimate;
+        output->DrawWorkpiece(engine->GetStockHolder(), qnvOpenGLOutput::RenderCells(), nullptr, options);
+        EXPECT_EQ(!c.cleared, output->IsTextureChanged());
+    }
+}
+
 TEST_F(SectionedDrawingCalls, TheThreeAxisEntryRefusesAThreeDirectionStock)
 {
     Stock(3, Point(10, 10, 5), 0.5f);
