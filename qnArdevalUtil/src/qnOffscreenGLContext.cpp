@@ -26,7 +26,7 @@ misc::qnstring SizeText(std::int32_t width, std::int32_t height)
 }
 } // namespace
 
-qnOffscreenGLContext::qnOffscreenGLContext(std::int32_t width, std::int32_t height)
+qnOffscreenGLContext::qnOffscreenGLContext(std::int32_t width, std::int32_t height, std::int32_t stencilBits)
     : m_width(width), m_height(height), m_context(nullptr)
 {
     GLint maxWidth = 0;
@@ -34,7 +34,7 @@ qnOffscreenGLContext::qnOffscreenGLContext(std::int32_t width, std::int32_t heig
     OSMesaGetIntegerv(OSMESA_MAX_WIDTH, &maxWidth);
     OSMesaGetIntegerv(OSMESA_MAX_HEIGHT, &maxHeight);
     if (width > 0 && height > 0 && width <= maxWidth && height <= maxHeight)
-        m_context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+        m_context = OSMesaCreateContextExt(OSMESA_RGBA, 24, stencilBits, 0, nullptr);
     if (m_context == nullptr)
         throw misc::qnException(0, misc::qnstring("Cannot create an OSMesa context of ") + SizeText(width, height) +
                                        L" pixels");

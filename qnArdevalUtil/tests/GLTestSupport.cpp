@@ -202,6 +202,14 @@ void RecGetIntegerv(GLenum name, GLint* value)
     // GL_MAX_TEXTURE_UNITS.
     if (name == 0x84E2 && g_activeRecorder != nullptr)
         *value = g_activeRecorder->textureUnits;
+    // GL_MAX_CLIP_PLANES and GL_ATTRIB_STACK_DEPTH.
+    if (name == 0x0D32 && g_activeRecorder != nullptr)
+        *value = g_activeRecorder->clipPlanes;
+    if (name == 0x0BB0 && g_activeRecorder != nullptr)
+        *value = GLint(g_activeRecorder->attribStack.size());
+    // GL_STENCIL_BITS.
+    if (name == 0x0D57 && g_activeRecorder != nullptr)
+        *value = g_activeRecorder->stencilBits;
 }
 void RecActiveTexture(GLenum unit)
 {
@@ -226,6 +234,8 @@ void RecTexEnvi(GLenum target, GLenum name, GLint value)
 void RecDisable(GLenum cap)
 {
     Rec(Text("glDisable", cap));
+    if (g_activeRecorder != nullptr)
+        g_activeRecorder->enabled.erase(cap);
 }
 void RecBindTexture(GLenum target, GLuint name)
 {
@@ -245,6 +255,60 @@ void RecDeleteTextures(GLsizei n, const GLuint* names)
 void RecEnable(GLenum cap)
 {
     Rec(Text("glEnable", cap));
+    if (g_activeRecorder != nullptr)
+        g_activeRecorder->enabled.insert(cap);
+}
+unsigned char RecIsEnabled(GLenum cap)
+{
+    Rec(Text("glIsEnabled", cap));
+    return g_activeRecorder != nullptr && g_activeRecorder->enabled.count(cap) != 0 ? 1 : 0;
+}
+void RecClipPlane(GLenum plane, const double* e)
+{
+    Rec(Text("glClipPlane", plane, e[0], e[1], e[2], e[3]));
+}
+void RecStencilFunc(GLenum func, GLint ref, GLuint mask)
+{
+    Rec(Text("glStencilFunc", func, ref, mask));
+}
+void RecStencilOp(GLenum fail, GLenum zfail, GLenum zpass)
+{
+    Rec(Text("glStencilOp", fail, zfail, zpass));
+}
+void RecClearStencil(GLint value)
+{
+    Rec(Text("glClearStencil", value));
+}
+void RecColorMask(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+{
+    Rec(Text("glColorMask", int(r), int(g), int(b), int(a)));
+}
+void RecDepthMask(unsigned char on)
+{
+    Rec(Text("glDepthMask", int(on)));
+}
+void RecColorMaterial(GLenum face, GLenum mode)
+{
+    Rec(Text("glColorMaterial", face, mode));
+}
+void RecPolygonMode(GLenum face, GLenum mode)
+{
+    Rec(Text("glPolygonMode", face, mode));
+}
+void RecPushAttrib(unsigned mask)
+{
+    Rec(Text("glPushAttrib", mask));
+    if (g_activeRecorder != nullptr)
+        g_activeRecorder->attribStack.push_back(g_activeRecorder->enabled);
+}
+void RecPopAttrib()
+{
+    Rec("glPopAttrib");
+    if (g_activeRecorder != nullptr && !g_activeRecorder->attribStack.empty())
+    {
+        g_activeRecorder->enabled = g_activeRecorder->attribStack.back();
+        g_activeRecorder->attribStack.pop_back();
+    }
 }
 void RecClear(unsigned mask)
 {
@@ -428,6 +492,21 @@ RecordingGL::RecordingGL() : m_previousRecorder(g_activeRecorder)
         {"glTexEnvi", AsProc(&RecTexEnvi)},
         {"glDisable", AsProc(&RecDisable)},
     };
+}
+
+void RecordingGL::AddStateCalls()
+{
+    entryPoints["glIsEnabled"] = AsProc(&RecIsEnabled);
+    entryPoints["glClipPlane"] = AsProc(&RecClipPlane);
+    entryPoints["glStencilFunc"] = AsProc(&RecStencilFunc);
+    entryPoints["glStencilOp"] = AsProc(&RecStencilOp);
+    entryPoints["glClearStencil"] = AsProc(&RecClearStencil);
+    entryPoints["glColorMask"] = AsProc(&RecColorMask);
+    entryPoints["glDepthMask"] = AsProc(&RecDepthMask);
+    entryPoints["glColorMaterial"] = AsProc(&RecColorMaterial);
+    entryPoints["glPolygonMode"] = AsProc(&RecPolygonMode);
+    entryPoints["glPushAttrib"] = AsProc(&RecPushAttrib);
+    entryPoints["glPopAttrib"] = AsProc(&RecPopAttrib);
 }
 
 RecordingGL::~RecordingGL()

@@ -101,6 +101,13 @@ public:
     RecordingGL();
     ~RecordingGL() override;
 
+    // Entry points of the enable, clip-plane, stencil, mask and attribute
+    // state from now on (tables loaded later): glEnable and glDisable then
+    // keep `enabled`, which glIsEnabled answers and glPush/PopAttrib save
+    // and restore; glGetIntegerv answers GL_MAX_CLIP_PLANES and
+    // GL_ATTRIB_STACK_DEPTH and GL_STENCIL_BITS.
+    void AddStateCalls();
+
     std::vector<std::string> Calls() const;
     // The calls whose text begins with the prefix.
     std::vector<std::string> CallsOf(const std::string& prefix) const;
@@ -114,6 +121,10 @@ public:
     std::set<std::uint32_t> textures;
     // What glGetIntegerv answers for GL_MAX_TEXTURE_UNITS.
     int textureUnits = 4;
+    int clipPlanes = 6;
+    int stencilBits = 8;
+    std::set<unsigned> enabled;
+    std::vector<std::set<unsigned>> attribStack;
 
 private:
     mutable std::mutex m_callMutex;

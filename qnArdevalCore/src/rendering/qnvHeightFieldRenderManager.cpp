@@ -343,6 +343,13 @@ void qnvHeightFieldRenderManager::Render(const SubVolumeList& list, qnvFieldWork
 
     for (std::size_t g = 0; g < n; g += kRendererCount)
     {
+        // A batch with nothing changed opens no parallel region: waking the
+        // team for it leaves its threads spinning through the draw that follows.
+        bool anyChanged = false;
+        for (std::size_t t = 0; t < kRendererCount && g + t < n && !anyChanged; ++t)
+            anyChanged = records[g + t].changed;
+        if (!anyChanged)
+            continue;
         if (parallel)
         {
             std::exception_ptr failures[kRendererCount];

@@ -47,8 +47,8 @@ class RecordingOutput final : public Ardeval::qnv3DOutput
 public:
     void CompileMeshList(const cadcam::qnTMesh<float>&, ArdevalUtil::qnGLList&) override {}
     void DrawMeshList(const ArdevalUtil::qnGLList&, const Ardeval::qnvColorData&) override {}
-    bool DrawWorkpiece(Ardeval::qnvWorkpiece&, Ardeval::WorpieceRenderData&, qnIProgressHandlerBase*,
-                       const RenderOptions::RenderOptions&) override
+    bool DrawWorkpiece(misc::qnAutoPointer<Ardeval::qnvWorkpiece>&, RenderCells, qnIProgressHandlerBase*,
+                       const Ardeval::qnvStockDrawOptions&) override
     {
         return false;
     }
@@ -67,7 +67,7 @@ public:
         boxes.push_back({a, b, offset, pixels, text});
     }
     bool GetPointAtPixel(int, int, Point&, float&) override { return false; }
-    void GetDepthImage(Ardeval::qnvDepthImage&, Ardeval::WorpieceRenderData&, bool) override {}
+    void GetDepthImage(Ardeval::qnvDepthImage&, Ardeval::qnvWorkpiece&, bool) override {}
     cadcam::qn3dBoundingBox<float> GetVisibleStockBox(Ardeval::qnvWorkpiece&, bool) override { return visible; }
 
     struct Box

@@ -24,7 +24,8 @@ namespace ArdevalUtil
 class qnOffscreenGLContext
 {
 public:
-    qnOffscreenGLContext(std::int32_t width, std::int32_t height);
+    // A stencil-less context (0 bits) serves the drawings that must degrade without one.
+    qnOffscreenGLContext(std::int32_t width, std::int32_t height, std::int32_t stencilBits = 8);
     ~qnOffscreenGLContext();
     qnOffscreenGLContext(const qnOffscreenGLContext&) = delete;
     qnOffscreenGLContext& operator=(const qnOffscreenGLContext&) = delete;

@@ -152,6 +152,19 @@ public:
     // Index -1: all targets; 0 to 63 one target.
     virtual std::int32_t SetTargetVisibility(bool visible, std::int32_t index) = 0;
     virtual void SetTargetColor(float red, float green, float blue, float alpha, std::int32_t index) = 0;
+    // Section planes: the stock drawn is kept where n.x + distance >= 0 for
+    // the unit normal n; they live in the scene output, made on first use.
+    // A zero normal throws and changes nothing.
+    virtual void SetSectionPlane(const cadcam::qnTPoint3d<float>& normal, float distance, bool enabled) = 0;
+    virtual void SetSecondarySectionPlane(const cadcam::qnTPoint3d<float>& normal, const float& distance,
+                                          const bool& enabled) = 0;
+    virtual void GetSectionPlane(cadcam::qnTPoint3d<float>& normal, float& distance, bool& enabled) = 0;
+    virtual void GetSecondarySectionPlane(cadcam::qnTPoint3d<float>& normal, float& distance, bool& enabled) = 0;
+    // Colour components 0..1; caps close the cut faces, union keeps what
+    // lies on the kept side of either plane when both are on.
+    virtual void SetSectionOutput(const cadcam::qnTPoint3d<float>& color, const float& alpha, const bool& caps,
+                                  const bool& unite) = 0;
+    virtual void GetSectionOutput(cadcam::qnTPoint3d<float>& color, float& alpha, bool& caps, bool& unite) = 0;
     // Measures the stock against the targets now; a cancel is no error.
     virtual void CalculateGougeExcess() = 0;
     virtual float GetDeviationOffset() = 0;

@@ -162,6 +162,14 @@ public:
     std::int64_t GetTargets() override;
     std::int32_t SetTargetVisibility(bool visible, std::int32_t index) override;
     void SetTargetColor(float red, float green, float blue, float alpha, std::int32_t index) override;
+    void SetSectionPlane(const cadcam::qnTPoint3d<float>& normal, float distance, bool enabled) override;
+    void SetSecondarySectionPlane(const cadcam::qnTPoint3d<float>& normal, const float& distance,
+                                  const bool& enabled) override;
+    void GetSectionPlane(cadcam::qnTPoint3d<float>& normal, float& distance, bool& enabled) override;
+    void GetSecondarySectionPlane(cadcam::qnTPoint3d<float>& normal, float& distance, bool& enabled) override;
+    void SetSectionOutput(const cadcam::qnTPoint3d<float>& color, const float& alpha, const bool& caps,
+                          const bool& unite) override;
+    void GetSectionOutput(cadcam::qnTPoint3d<float>& color, float& alpha, bool& caps, bool& unite) override;
     void CalculateGougeExcess() override;
     float GetDeviationOffset() override;
     void SetDeviationOffset(float offset) override;

@@ -124,6 +124,13 @@ enum Scope : std::uint16_t
     X(SetTarget, frame::G | frame::D)                                                                        \
     X(SetTargets, frame::G | frame::D | frame::F | frame::L | frame::R)                                      \
     X(SetTargetVisibility, frame::R)                                                                         \
+    /* Section planes: the secondary plane records under a name of its own. */                               \
+    X(SetSectionPlane, frame::F | frame::R)                                                                  \
+    X(SetSecondarySectionPlane, frame::F | frame::R)                                                         \
+    X(GetSectionPlane, frame::F)                                                                             \
+    X(GetSecondarySectionPlane, frame::F)                                                                    \
+    X(SetSectionOutput, frame::F)                                                                            \
+    X(GetSectionOutput, frame::F)                                                                            \
     X(SetTargetColor, frame::G)                                                                              \
     X(GetDeviationOffset, frame::G)                                                                          \
     X(SetDeviationOffset, frame::G | frame::R)                                                               \

@@ -7,13 +7,16 @@
 #include <qnArdevalCore/rendering/qnvSectionPlane.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnRenderOptions.h>
 
 #include <cadcam/qnBoundingBox.h>
 #include <cadcam/qnTPoint.h>
 
 #include <misc/qnAutoPointer.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class qnIProgressHandlerBase;
 
@@ -24,30 +27,66 @@ template <typename T> class qnTMesh;
 
 namespace ArdevalUtil
 {
+namespace qnRefineHelpers
+{
+struct DepthBufferContent;
+}
 class qnGLList;
 class qnGLResourceManager;
 } // namespace ArdevalUtil
 
-namespace RenderOptions
-{
-struct RenderOptions;
-}
-
 namespace Ardeval
 {
+// The depth image of the stock under the captured view.
+using qnvDepthImage = ArdevalUtil::qnRefineHelpers::DepthBufferContent;
 class qnvVertexDataVisualizer;
 struct qnvDeferredRenderOperations;
 class qnvWorkpiece;
 class qnvWorkpieceTexture;
 class qnvUpdatedRenderable_RotationalFieldInstance;
-struct WorpieceRenderData;
 struct qnvLabelStyle;
-struct qnvDepthImage;
+struct qnvStockSubVolume;
+class qnvMoveList;
+
+// How the stock is drawn; the engine fills it from its settings.
+struct qnvStockDrawOptions
+{
+    // Three-direction stock: draw its render data as it is.
+    bool drawOnly = false;
+    // Three-direction stock: a decimated mesh instead of the sub-volume groups.
+    bool decimate = false;
+    bool fastDecimation = true;
+    float decimationTolerance = 0.0f;
+    // Below 1 the decimator runs by tolerance.
+    std::int32_t decimationSize = 0;
+    bool ignoreColor = false;
+    RenderOptions::RenderOptions colouring;
+    const qnvMoveList* rendererList = nullptr;
+    // Off: only a three-direction stock is drawn, from its existing render data.
+    bool update = true;
+};
+
+// One stock draw request.
+struct WorpieceRenderData
+{
+    explicit WorpieceRenderData(qnvWorkpiece& stock) : stock(&stock) {}
+
+    qnvWorkpiece* stock;
+    qnIProgressHandlerBase* progress = nullptr;
+    bool turning = false;
+    qnvUpdatedRenderable_RotationalFieldInstance* rotationalField = nullptr;
+    qnvStockDrawOptions options;
+    // The turning drawing is given 1 - threshold.
+    float edgeThreshold = 0.0f;
+    bool drawTriangles = true;
+    bool drawEdges = true;
+};
 
 class qnv3DOutput
 {
 public:
     using Point = cadcam::qnTPoint3d<float>;
+    using RenderCells = misc::qnAutoPointer<std::vector<qnvStockSubVolume>>;
 
     qnv3DOutput() = default;
     qnv3DOutput(const qnv3DOutput&) = delete;
@@ -56,8 +95,9 @@ public:
 
     virtual void CompileMeshList(const cadcam::qnTMesh<float>& mesh, ArdevalUtil::qnGLList& list) = 0;
     virtual void DrawMeshList(const ArdevalUtil::qnGLList& list, const qnvColorData& color) = 0;
-    virtual bool DrawWorkpiece(qnvWorkpiece& stock, WorpieceRenderData& data, qnIProgressHandlerBase* progress,
-                               const RenderOptions::RenderOptions& options) = 0;
+    // The render data is only kept alive for the call.
+    virtual bool DrawWorkpiece(misc::qnAutoPointer<qnvWorkpiece>& stock, RenderCells renderData,
+                               qnIProgressHandlerBase* progress, const qnvStockDrawOptions& options) = 0;
     virtual void DrawTurningWorkpiece(qnvWorkpiece& stock, qnvUpdatedRenderable_RotationalFieldInstance& field,
                                       float edgeThreshold, qnIProgressHandlerBase* progress) = 0;
     virtual void DrawLabel(const Point& anchor, const Point& offset, const qnvLabelStyle& style,
@@ -73,7 +113,7 @@ public:
     virtual void GetViewport(int viewport[4]);
     // The base answers false.
     virtual bool IsBlendingEnabled();
-    virtual void GetDepthImage(qnvDepthImage& image, WorpieceRenderData& data, bool on) = 0;
+    virtual void GetDepthImage(qnvDepthImage& image, qnvWorkpiece& stock, bool turning) = 0;
     virtual cadcam::qn3dBoundingBox<float> GetVisibleStockBox(qnvWorkpiece& stock, bool on) = 0;
 
     void AttachVertexDataVisualizer(misc::qnAutoPointer<qnvVertexDataVisualizer> visualizer);
@@ -115,8 +155,8 @@ public:
 
     void CompileMeshList(const cadcam::qnTMesh<float>& mesh, ArdevalUtil::qnGLList& list) override;
     void DrawMeshList(const ArdevalUtil::qnGLList& list, const qnvColorData& color) override;
-    bool DrawWorkpiece(qnvWorkpiece& stock, WorpieceRenderData& data, qnIProgressHandlerBase* progress,
-                       const RenderOptions::RenderOptions& options) override;
+    bool DrawWorkpiece(misc::qnAutoPointer<qnvWorkpiece>& stock, RenderCells renderData,
+                       qnIProgressHandlerBase* progress, const qnvStockDrawOptions& options) override;
     void DrawTurningWorkpiece(qnvWorkpiece& stock, qnvUpdatedRenderable_RotationalFieldInstance& field,
                               float edgeThreshold, qnIProgressHandlerBase* progress) override;
     void DrawLabel(const Point& anchor, const Point& offset, const qnvLabelStyle& style,
@@ -128,7 +168,12 @@ public:
     bool GetPointAtPixel(int x, int y, Point& point, float& pixelSize) override;
     void GetViewport(int viewport[4]) override;
     bool IsBlendingEnabled() override;
-    void GetDepthImage(qnvDepthImage& image, WorpieceRenderData& data, bool on) override;
+    // The stock drawn into the depth buffer only, under the captured
+    // matrices; the caller's matrices and depth, cull and colour-mask state
+    // come back on every way out. Before any capture it throws "Cannot get
+    // viewport from OpenGL! ..." without a GL call.
+    void GetDepthImage(qnvDepthImage& image, qnvWorkpiece& stock, bool turning) override;
+    // The box of the world points of the depth image's samples.
     cadcam::qn3dBoundingBox<float> GetVisibleStockBox(qnvWorkpiece& stock, bool on) override;
 
     // Drains every pending GL error; the first is logged under
@@ -149,6 +194,24 @@ public:
     bool IsTextureChanged() const { return m_textureChanged; }
     void SetResourceManager(ArdevalUtil::qnGLResourceManager* manager) { m_resourceManager = manager; }
 
+    // The stock, cut open by the section planes and capped (see the source).
+    void DrawSectionedWorkpiece(WorpieceRenderData& request);
+    // The whole stock once, clipped by whatever clip planes are enabled.
+    void RenderFullVolumeWorkpiece(WorpieceRenderData& request);
+    // The 3-axis stock through its height-field render manager.
+    void CallListsforWorkpiece(const RenderCells& cells, qnvWorkpiece& stock, const float (&origin)[3],
+                               const float (&cellSize)[3], qnIProgressHandlerBase* progress);
+    // The square of one plane in the cap colour; a disabled plane draws nothing.
+    void DrawSectionCap(qnvWorkpiece& stock, const qnvSectionPlane& plane);
+    static constexpr unsigned kNoClipPlane = 0xFFFFFFFFu;
+    // The first clip plane not enabled; none without a context. All taken
+    // throws "OpenGL Output - Draw - No more free clip planes available!".
+    static unsigned FindFreeClipPlane();
+    static void EnableClipPlane(unsigned plane);
+    static void DisableClipPlane(unsigned plane);
+    // Whether the 3-axis stock draws from vertex buffers.
+    static bool UsesVertexBufferPath();
+
     // Window coordinates (pixels from the viewport's lower left, depth 0..1)
     // under the captured matrices and the current viewport.
     Point ProjectToWindow(const Point& world) const;
@@ -161,6 +224,9 @@ public:
     static void KeepBoxInViewport(Point& lowerLeft, Point& upperRight, Point& upperLeft, Point& lowerRight);
 
 private:
+    // Throws naming the operation when the captured context is not current:
+    // the layer cannot make another context current.
+    void RequireCapturedContext(const char* operation) const;
     void DrawLeader(const qnvLabelStyle& style, const Point& start, const Point& windowEnd);
     void DrawLabelBox(const Point& lowerLeft, float height, float width, const qnvLabelStyle& style,
                       std::int32_t lines, const std::wstring& text);

@@ -1,0 +1,47 @@
+#pragma once
+// The stock surface point nearest to a world point, with the vertex data
+// stored there, found by walking the nails near the point (no triangulation,
+// no GL): the 3-axis height field, the three nail directions of the
+// three-direction stock, or its rotational field while the turning spindle
+// is on.
+#include <qnArdevalCore/stock/qnvVertexData.h>
+
+#include <cadcam/qnTPoint.h>
+
+#include <cstdint>
+
+namespace Ardeval
+{
+class qnvWorkpiece;
+class qnvFieldWorkpiece;
+class qnvExtFieldWorkpiece;
+class qnvRotationalField;
+struct qnvDexelFieldView;
+
+struct qnvSurfacePointSearch
+{
+    using Point = cadcam::qnTPoint3d<float>;
+
+    qnvVertexData data;
+    Point position = Point(0, 0, 0);
+    std::int32_t i = 0;
+    std::int32_t j = 0;
+    // -1 when a nail was found.
+    std::int32_t k = 0;
+    // Squared distance of the best point so far.
+    float best = 3e38f;
+};
+
+// Found or not; the record keeps its initial values when nothing lies
+// within the radius. Other stock kinds find nothing.
+bool FindClosestSurfacePoint(qnvWorkpiece& stock, const cadcam::qnTPoint3d<float>& point, float radius,
+                             qnvSurfacePointSearch& result);
+
+// The searches per model; p is in the view's frame (grid axes, nail axis).
+bool FindClosestElement(const qnvDexelFieldView& view, const cadcam::qnTPoint3d<float>& p, float radius,
+                        qnvSurfacePointSearch& search);
+bool FindClosestSurfacePoint(qnvExtFieldWorkpiece& stock, const cadcam::qnTPoint3d<float>& point, float radius,
+                             qnvSurfacePointSearch& search);
+bool FindClosestSurfacePoint(qnvFieldWorkpiece& stock, const cadcam::qnTPoint3d<float>& point, float radius,
+                             qnvSurfacePointSearch& search);
+} // namespace Ardeval
