@@ -198,11 +198,11 @@ void BM_NcLogLines(benchmark::State& state)
 }
 BENCHMARK(BM_NcLogLines)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// About 200,000 triangles: a box of 6 faces split 183 x 183.
+// About 200,000 triangles: a box of 6 faces split 129 x 129.
 const targetmeshtest::MeshF& BigTarget()
 {
     static const targetmeshtest::MeshF mesh =
-        targetmeshtest::MakeBox(targetmeshtest::P3d(0, 0, 0), targetmeshtest::P3d(50, 40, 30), 183);
+        targetmeshtest::MakeBox(targetmeshtest::P3d(0, 0, 0), targetmeshtest::P3d(50, 40, 30), 129);
     return mesh;
 }
 

@@ -75,13 +75,19 @@ public:
         stream.clear();
         if (!stream.is_open())
             stream.Open(logger.m_fileName, std::ios_base::out | std::ios_base::app, 1);
-        stream.precision(8);
+        // The operation's text is composed first and reaches the file in one
+        // write: the file stream converts every character it is handed.
+        logger.m_text.str(std::wstring());
+        logger.m_text.clear();
     }
     ~Access()
     {
         if (!m_logger.m_stream)
             return;
         misc::qnOFStream& stream = *m_logger.m_stream;
+        const std::wstring text = m_logger.m_text.str();
+        if (stream.is_open() && !text.empty())
+            stream.write(text.data(), static_cast<std::streamsize>(text.size()));
         stream.flush();
         const bool failed = stream.fail() || !stream.is_open();
         if (stream.is_open())
@@ -94,7 +100,7 @@ public:
 
     // False once logging stopped on another thread while this one waited.
     bool Active() const { return m_logger.m_enabled.load() && m_logger.m_stream != nullptr; }
-    std::wostream& Out() { return *m_logger.m_stream; }
+    std::wostream& Out() { return m_logger.m_text; }
 
 private:
     qnvNcLogger& m_logger;
@@ -147,7 +153,11 @@ private:
     const bool m_rapid;
 };
 
-qnvNcLogger::qnvNcLogger() : m_fileNamer(new ArdevalUtil::qnvNcFileNamer(misc::qnstring())) {}
+qnvNcLogger::qnvNcLogger() : m_fileNamer(new ArdevalUtil::qnvNcFileNamer(misc::qnstring()))
+{
+    m_text.imbue(std::locale::classic());
+    m_text.precision(8);
+}
 
 qnvNcLogger::~qnvNcLogger() = default;
 

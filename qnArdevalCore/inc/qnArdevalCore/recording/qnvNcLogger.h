@@ -19,7 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <iosfwd>
+#include <sstream>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -98,6 +98,8 @@ private:
     misc::qnstring m_folder;
     misc::qnstring m_fileName;
     std::unique_ptr<misc::qnOFStream> m_stream;
+    // The text of the running operation.
+    std::wostringstream m_text;
     std::unique_ptr<ArdevalUtil::qnvNcFileNamer> m_fileNamer;
     Frame m_lastFrame;
     ToolList m_tools;
