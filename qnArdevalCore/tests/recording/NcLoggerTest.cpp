@@ -8,6 +8,7 @@
 #include "collision/MotionTestSupport.h"
 #include "recording/NcLogTestSupport.h"
 
+#include <qnArdevalCore/collision/qnMeshOffseter.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/recording/qnvNcLogger.h>
@@ -18,6 +19,7 @@
 
 #include <qnArdevalUtil/qnvNcMeshFileCache.h>
 
+#include <cadcam/qn2dLine.h>
 #include <cadcam/qncadcamException.h>
 #include <mesh/qnMeshEquality.h>
 #include <mesh/qnSTLReader.h>
@@ -391,6 +393,24 @@ TEST_F(NcLogger, StockKindsAndTargets)
     ExpectSameTriangles(Folder() + "/stock_stock_0.stl", *mesh);
     ExpectSameTriangles(Folder() + "/stock_target_0.stl", *target);
     EXPECT_FALSE(misc::qnFileSystem::FileExists(Wide(Folder() + "/stock_target_1.stl")));
+
+    // The revolved profile, the offset mesh and a cylinder.
+    const std::string more = Folder() + "/stock2.nc";
+    logger.Open(Wide(more));
+    cadcam::qn2dContour<float> profile;
+    profile.AddGeometry(misc::qnAutoPointer<cadcam::qn2dGeometry<float>>(
+        new cadcam::qn2dLine<float>(cadcam::qnTPoint2d<float>(0, 0), cadcam::qnTPoint2d<float>(10, 0))));
+    profile.AddGeometry(misc::qnAutoPointer<cadcam::qn2dGeometry<float>>(
+        new cadcam::qn2dLine<float>(cadcam::qnTPoint2d<float>(10, 0), cadcam::qnTPoint2d<float>(10, 5))));
+    logger.SetStock(Ardeval::qnvInitStockRevolved(profile, 0.01, 2));
+    const misc::qnAutoPointer<cadcam::qnTFractedMesh<float>> fracted(new cadcam::qnTFractedMesh<float>());
+    fracted->AddMesh(mesh, 0.5f, 7);
+    logger.SetStock(Ardeval::qnvInitStockOffsettedMesh(fracted));
+    logger.SetStock(Ardeval::qnvInitStockCylinder(5, 20, Point(0, 0, 1), Point(0, 0, 0)));
+    const std::vector<std::string> others = {"STOCKPROFILE Z", "line ps 0 0 pe 10 0", "line ps 10 0 pe 10 5 ;",
+                                             " # Warning offset mesh stock not logged yet!",
+                                             "STOCKCYLINDER 20 5 0 0 0 0 0 1  ;"};
+    EXPECT_EQ(ReadNcLog(more), others);
 }
 
 TEST_F(NcLogger, MeshesWithEqualKeysGetTheirOwnFiles)
@@ -467,6 +487,56 @@ TEST_F(NcLogger, StoppingOnAnotherThreadNeverFaults)
     done.store(true);
     switcher.join();
     SUCCEED();
+}
+
+TEST_F(NcLogger, SwitchingTheLogWhileCuttingKeepsEveryFileWhole)
+{
+    const std::string logs = Folder() + "/switching";
+    ASSERT_TRUE(misc::qnFileSystem::CreateDirectories(Wide(logs)));
+    const std::string on = Folder() + "/on.ini", off = Folder() + "/off.ini";
+    settingstest::WriteFile(on, "[DebugEngine]\nNCLogEnabled=1\nLogFilesLocation=" + logs + "\n");
+    settingstest::WriteFile(off, "[DebugEngine]\nNCLogEnabled=0\nLogFilesLocation=" + logs + "\n");
+    MakeEngine();
+    std::atomic<bool> done{false};
+    std::thread switcher(
+        [&]
+        {
+            for (int k = 0; !done.load(); ++k)
+            {
+                // What a public call does when it finds the settings changed,
+                // here on a thread that holds no engine lock.
+                engine->SetSettingsFile(Wide(k % 2 == 0 ? on : off));
+                engine->GetNcLogger().StartFromSettings();
+                std::this_thread::yield();
+            }
+        });
+    for (int i = 0; i < 10000; ++i)
+    {
+        const float x = 2.0f + 0.0015f * float(i);
+        engine->Cut(At(x, 2, 9), At(x + 0.001f, 2, 9));
+    }
+    done.store(true);
+    switcher.join();
+    engine->SetSettingsFile(Wide(off));
+    engine->GetNcLogger().StartFromSettings();
+    EXPECT_FALSE(engine->GetNcLogger().IsEnabled());
+    // Every file holds whole lines only, each move comment followed by its lines.
+    int comments = 0;
+    for (const std::string& name : FolderFiles(logs))
+    {
+        if (name.find(".nc") == std::string::npos)
+            continue;
+        const std::vector<std::string> lines = ReadNcLog(logs + "/" + name);
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (lines[k].find(", id: ") != std::string::npos)
+            {
+                ++comments;
+                ASSERT_LT(k + 1, lines.size()) << name;
+                EXPECT_TRUE(StartsWith(lines[k + 1], "MOVE  X ") || StartsWith(lines[k + 1], "CUT  X ")) << name;
+            }
+    }
+    EXPECT_LE(comments, 10000);
+    EXPECT_GT(comments, 0) << "the switch never turned the log on";
 }
 
 TEST_F(NcLogger, TwoProcessesNeverShareALog)
