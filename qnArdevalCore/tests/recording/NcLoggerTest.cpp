@@ -8,7 +8,7 @@
 #include "collision/MotionTestSupport.h"
 #include "recording/NcLogTestSupport.h"
 
-#include <qnArdevalCore/collision/qnMeshOffseter.h>
+#include <qnArdevalCore/collision/qnTFractedMesh.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/recording/qnvNcLogger.h>
