@@ -188,13 +188,7 @@ const qnvMeshCollisionChecker::MovingMesh* qnvMeshCollisionChecker::FindMesh(std
 
 bool qnvMeshCollisionChecker::IsSameFrame(const Frame& a, const Frame& b)
 {
-    const float dx = a.position.x - b.position.x;
-    const float dy = a.position.y - b.position.y;
-    const float dz = a.position.z - b.position.z;
-    if (!(dx * dx + dy * dy + dz * dz <= 1e-12f))
-        return false;
-    return a.orientation.w == b.orientation.w && a.orientation.x == b.orientation.x &&
-           a.orientation.y == b.orientation.y && a.orientation.z == b.orientation.z;
+    return MATH::IsSameFrame(a, b);
 }
 
 void qnvMeshCollisionChecker::MoveMesh(std::int32_t id, const Frame& frame)

@@ -18,6 +18,7 @@
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/recording/qnvNcLogger.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
@@ -149,6 +150,7 @@ qnvEngine::qnvEngine(bool scratch)
     m_simulationList.reset(new qnvSimulationList());
     m_player.reset(new qnvSimulationPlayer(*m_simulationList));
     m_cut.reset(new qnvEngineCutState());
+    m_ncLogger = misc::qnAutoPointer<qnvNcLogger>(new qnvNcLogger());
     m_stockCallbacks.reset(new qnvStockCallbacks());
     m_refine.reset(new StockRefine(this));
     // Parameters and collision meshes of the engine-wide settings.
@@ -185,6 +187,7 @@ qnvEngine::qnvEngine(bool scratch)
         m_selectionMode = qnvEngineDebug::GetInstance()->m_PointMatchingDebug.value ? 0 : 1;
         m_drawMode = 15;
         SetDrawMode(2);
+        StartNcLogFromSettings();
         ApplyRecordingSettings();
         EmptyBox(m_additiveWorkspace);
     }
@@ -302,6 +305,12 @@ void qnvEngine::ApplyRecordingSettings()
     }
 }
 
+void qnvEngine::StartNcLogFromSettings()
+{
+    if (!m_scratch)
+        m_ncLogger->StartFromSettings();
+}
+
 void qnvEngine::ResetEngineState()
 {
     QNV_DEBUG_LINE(L"Resetting Ardeval");
@@ -320,6 +329,10 @@ void qnvEngine::ResetEngineState()
     m_simulationList->Clear();
     // The buffer and the records of the cut road go with the moves and the stock.
     ResetCutState();
+    if (m_scratch)
+        m_ncLogger->Stop();
+    else
+        m_ncLogger->Restart();
     m_zooming->Reset();
     ClearMarkersAndDistances();
     if (m_apWorkpiece)
@@ -334,6 +347,7 @@ void qnvEngine::ResetEngineState()
         observer->OnEngineReset();
     qnvEngineDebug::ReloadInstance();
     ApplyFloatingPointSetting();
+    StartNcLogFromSettings();
     ApplyRecordingSettings();
     // Debug drawings belong to the state that was reset.
     ClearAllDebugDrawGroups();
@@ -616,6 +630,7 @@ void qnvEngine::SetTools(const ToolList& tools)
     // The old tool's debug drawing goes with it.
     if (qnvEngineDebug::GetInstance()->m_DebugTool.value)
         RemoveDebugDrawGroups(L"DebugTool");
+    m_ncLogger->SetTool(tools);
     if (toolState.ShouldWrite())
         toolState.Get()->SetTools(tools);
 }
@@ -646,6 +661,7 @@ void qnvEngine::SetCurrentCutTool(std::uint64_t index)
                                                    L"Not enough tools were defined by SetTools(...)."));
     }
     m_currentCutTool = index;
+    m_ncLogger->SetLoggedTool(index);
 }
 
 qnvEngine::ToolPointer qnvEngine::GetCurrentCutTool()

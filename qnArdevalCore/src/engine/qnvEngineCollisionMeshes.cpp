@@ -4,6 +4,7 @@
 // and the motion simulation of tools and meshes together, with the internal
 // simulation of the buffered moves it drives.
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/recording/qnvNcLogger.h>
 
 #include <qnArdevalCore/collision/qnvCollisionQuery.h>
 #include <qnArdevalCore/collision/qnvCollisionTime.h>
@@ -107,7 +108,7 @@ std::int32_t qnvEngine::AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMe
     RequireNonNegative(safetyDistances);
     const std::int32_t id = m_meshCollisionChecker->AddMesh(mesh, safetyDistances);
     m_meshCollisionChecker->MoveMesh(id, placement);
-    qnvNcLogger& logger = m_cut->ncLogger;
+    qnvNcLogger& logger = *m_ncLogger;
     if (logger.IsEnabled() && id == qnvEngineDebug::GetInstance()->m_LogCollisionMeshId.value)
     {
         logger.AddCollisionMesh(mesh);
@@ -129,7 +130,7 @@ std::int32_t qnvEngine::AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMe
     RequireNonNegative(distances);
     const std::int32_t id = m_meshCollisionChecker->AddMesh(mesh, distances);
     m_meshCollisionChecker->MoveMesh(id, placement);
-    qnvNcLogger& logger = m_cut->ncLogger;
+    qnvNcLogger& logger = *m_ncLogger;
     if (logger.IsEnabled() && id == qnvEngineDebug::GetInstance()->m_LogCollisionMeshId.value)
     {
         logger.AddCollisionMesh(mesh);
@@ -176,7 +177,7 @@ void qnvEngine::MoveCollisionMesh(std::int32_t id, const Frame& placement)
     qnvEngineCallFrame frame(*this, qnvEngineOperation::MoveCollisionMesh, MakeCallArguments(arguments));
     if (m_meshCollisionChecker->FindMesh(id) == nullptr)
         ThrowUnknownMesh(L"Cannot move mesh with id ", id);
-    qnvNcLogger& logger = m_cut->ncLogger;
+    qnvNcLogger& logger = *m_ncLogger;
     if (logger.IsEnabled() && id == qnvEngineDebug::GetInstance()->m_LogCollisionMeshId.value)
         logger.MoveCollisionMesh(placement);
     m_meshCollisionChecker->MoveMesh(id, placement);

@@ -7,6 +7,7 @@
 // before its pieces are made: nothing of the stock, the buffer or the lists
 // changes then, only the call is recorded.
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/recording/qnvNcLogger.h>
 #include <qnArdevalCore/rendering/qnvZooming.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 
@@ -464,7 +465,7 @@ void qnvEngine::UpdateAfterMove(const qnvToolTrace& trace, bool outside)
     m_player->UpdateLastPositionOfTools(toolIndex, trace.GetEndFrame());
     qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
     if (!outside || !settings->m_LogOnlyCuttingTools.value)
-        m_cut->ncLogger.Cut(trace, m_cut->moveAttributes);
+        m_ncLogger->Cut(trace, m_cut->moveAttributes);
     if (!settings->m_CutLog.value || !settings->m_ShowDebugMessages.value)
         return;
     const qnvTool& tool = m_simulationList->tools.GetToolEntry(toolIndex);

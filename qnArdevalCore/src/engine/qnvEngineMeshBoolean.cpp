@@ -5,6 +5,7 @@
 
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/recording/qnvNcLogger.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/meshproc/qnvMeshBoolean.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
@@ -31,7 +32,8 @@ bool qnvEngine::BooleanUnify(MeshPointer mesh)
 {
     const auto arguments = [&](std::wostream& out) { WriteTriangleCount(out, mesh); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::BooleanUnify, MakeCallArguments(arguments));
-    m_cut->ncLogger.Combine(mesh);
+    if (mesh)
+        m_ncLogger->Combine(*mesh);
     return RunMeshBoolean(mesh, true);
 }
 
@@ -39,7 +41,8 @@ bool qnvEngine::BooleanSubtract(MeshPointer mesh)
 {
     const auto arguments = [&](std::wostream& out) { WriteTriangleCount(out, mesh); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::BooleanSubtract, MakeCallArguments(arguments));
-    m_cut->ncLogger.Subtract(mesh);
+    if (mesh)
+        m_ncLogger->Subtract(*mesh);
     return RunMeshBoolean(mesh, false);
 }
 

@@ -3,6 +3,7 @@
 // simulation list where a re-simulation has to apply the change at the same
 // move index.
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/recording/qnvNcLogger.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -142,7 +143,7 @@ void qnvEngine::SetTurningSpindleMode(std::int32_t mode)
     if (stock != nullptr && !IsKnownTurningMode(mode) &&
         !IsKnownTurningMode(qnvEngineDebug::GetInstance()->m_TurningSpindle.value))
         throw misc::qnException(0, L"Unknown turning mode in qnvTurningSpindleState::IsOn!");
-    m_cut->ncLogger.SetTurningSpindleMode(mode);
+    m_ncLogger->SetTurningSpindleMode(mode);
     const std::int32_t previous = m_cut->turningSpindleMode;
     m_cut->turningSpindleMode = mode;
     if (stock != nullptr)

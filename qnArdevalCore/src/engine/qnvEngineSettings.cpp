@@ -30,6 +30,7 @@ void qnvEngine::ApplyPendingSettingsChange()
     if (!m_settingsChangePending.exchange(false))
         return;
     ApplyRecordingSettings();
+    StartNcLogFromSettings();
     qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
     if (!settings->m_PrintMemorySizes.value)
         return;

@@ -6,6 +6,7 @@
 // set-up holds it; the engine installs it once it is initialised, so a
 // failed set-up leaves the engine without a stock, never with a half-built one.
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/recording/qnvNcLogger.h>
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
@@ -191,6 +192,7 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
 
     // Refused before anything of the engine changed: the old stock stays.
     CheckStockGeometry(geometry, m_parameters->precision);
+    m_ncLogger->SetStock(geometry);
 
     m_initialGeometry = geometry.Clone();
     m_initialGeometryTolerance = tolerance;

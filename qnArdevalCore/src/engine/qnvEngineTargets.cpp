@@ -2,6 +2,7 @@
 // targets, hand tolerances, offset and report settings to the target
 // comparison handler and return its lists.
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
+#include <qnArdevalCore/recording/qnvNcLogger.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnAbortedOperationException.h>
@@ -84,7 +85,7 @@ std::int32_t qnvEngine::SetTargets(const TargetList& targets, bool tryToCloseBor
     // Target ids keep six bits: a 65th target would be judged as target 0.
     qnvPendingTargets::CheckTargetCount(targets, "Ardeval::qnvEngine::SetTargets");
     for (const qnvTargetDescription& target : targets)
-        m_cut->ncLogger.SetTargets(target.mesh, target.gougeTolerance, target.excessTolerance, target.color);
+        m_ncLogger->SetTargets(target.mesh, target.gougeTolerance, target.excessTolerance, target.color);
     GetPublicInterface()->ClearTargets();
     if (!targets.empty())
         m_pendingTargets->SetTargets(targets, tryToCloseBorders);

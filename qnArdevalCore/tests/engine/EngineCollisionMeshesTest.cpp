@@ -5,6 +5,7 @@
 // the cut operations. Every call is recorded once.
 #include "../ScopedSettingSupport.h"
 #include "RecordingTestSupport.h"
+#include "recording/NcLogTestSupport.h"
 
 #include <functional>
 #include "../TargetMeshTestSupport.h"
@@ -16,6 +17,11 @@
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/recording/qnvNcLogger.h>
+
+#include <mesh/qnSTLReader.h>
+#include <mesh/qnMeshEquality.h>
+#include <misc/qnFileName.h>
 
 #include <qnArdevalUtil/qnMove.h>
 
@@ -187,21 +193,30 @@ TEST_F(EngineCollisionMeshes, CollisionTimeThroughTheEngine)
 
 TEST_F(EngineCollisionMeshes, TheNcLogKeepsTheChosenMesh)
 {
-    ScopedSetting<int> chosen(&Ardeval::qnvEngineDebug::m_LogCollisionMeshId, 2);
-    Ardeval::qnvNcLogger& logger = engine->GetCutState().ncLogger;
-    EXPECT_FALSE(logger.IsEnabled());
-    logger.enabled = true;
+    EXPECT_FALSE(engine->GetNcLogger().IsEnabled());
+    MakeMotionEngine(ncloggertest::NcLogSettings(m_folder.Path(), "LogCollisionMeshId=2\n"));
+    ASSERT_TRUE(engine->GetNcLogger().IsEnabled());
     engine->AddCollisionMesh(Cube(), 1.0f, At(-10, 0, 0));
     engine->AddCollisionMesh(Cube(), 0.75f, At(-12, 0, 0));
     engine->AddCollisionMesh(Cube(), std::vector<float>{1.0f}, At(-10, 0, 0));
-    EXPECT_EQ(logger.collisionMeshAdds, 1u);
-    EXPECT_EQ(logger.collisionMeshSafetyCalls, 1u);
-    EXPECT_EQ(logger.lastCollisionMeshSafety, 0.75f);
-    EXPECT_EQ(logger.collisionMeshMoves, 1u);
     engine->MoveCollisionMesh(1, At(-20, 0, 0));
     engine->MoveCollisionMesh(2, At(-21, 0, 0));
-    EXPECT_EQ(logger.collisionMeshMoves, 2u);
-    EXPECT_EQ(logger.lastCollisionMeshFrame.position.x, -21.0f);
+    const std::string path = misc::WideToAnsi(engine->GetNcLogger().GetFileName());
+    std::vector<std::string> lines;
+    for (const std::string& line : ncloggertest::ReadNcLog(path))
+        if (line.find("COLLISIONMESH") != std::string::npos)
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    const std::string stl = path.substr(0, path.size() - 3) + "_colmesh_0.stl";
+    EXPECT_EQ(lines[0], "ADDCOLLISIONMESH " + stl + " ");
+    EXPECT_EQ(lines[1], "COLLISIONMESHSAFETY 0.750000 ;");
+    EXPECT_EQ(lines[2], "MOVECOLLISIONMESH  X -12 Y 0 Z 0 TX 0 TY 0 TZ 1 ROLL 0 ;");
+    EXPECT_EQ(lines[3], "MOVECOLLISIONMESH  X -21 Y 0 Z 0 TX 0 TY 0 TZ 1 ROLL 0 ;");
+    // The dump reads back as the mesh given.
+    cadcam::qnContainerMeshF read(measures::qnUnitsFactory::Millimeters, 1e-6f);
+    cadcam::STLHeaderColor colour;
+    cadcam::ReadMeshFromSTLFile(qnFileName(misc::qnstring(misc::AnsiToWide(stl.c_str()))), read, colour, true, false);
+    EXPECT_EQ(read.GetNumberOfTriangles(), Cube()->GetNumberOfTriangles());
 }
 
 TEST_F(EngineCollisionMeshes, BenchmarkLinesAndTheCollisionTimeOfCuts)

@@ -3,10 +3,12 @@
 // a flat end mill leaves, against a per-nail model of the swept flute.
 #include "engine/EngineCutTestSupport.h"
 #include "RecordingTestSupport.h"
+#include "recording/NcLogTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvNcLogger.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
@@ -197,7 +199,7 @@ TEST_F(EngineCut, MoveAboveTheStockIsSkippedButMovesTheTool)
     for (const bool logOnlyCutting : {false, true})
     {
         SCOPED_TRACE(logOnlyCutting ? "LogOnlyCuttingTools" : "all logged");
-        MakeEngine(logOnlyCutting ? "LogOnlyCuttingTools=1\n" : "");
+        MakeEngine(ncloggertest::NcLogSettings(m_folder.Path(), logOnlyCutting ? "LogOnlyCuttingTools=1\n" : ""));
         Cut().lastCollisionFlags = 0xff;
         EXPECT_FALSE(engine->Cut(kAboveA, kAboveB));
         EXPECT_EQ(MoveCount(), 0);
@@ -205,7 +207,8 @@ TEST_F(EngineCut, MoveAboveTheStockIsSkippedButMovesTheTool)
         EXPECT_EQ(Cut().lastCollisionFlags, 0u);
         EXPECT_EQ(engine->GetStatusValue(), 0);
         EXPECT_EQ(engine->GetCurrentPosition().position, kAboveB.position);
-        EXPECT_EQ(Cut().ncLogger.cutCount, logOnlyCutting ? 0u : 1u);
+        const std::string log = misc::WideToAnsi(engine->GetNcLogger().GetFileName());
+        EXPECT_EQ(ncloggertest::CountMoveComments(ncloggertest::ReadNcLog(log)), logOnlyCutting ? 0 : 1);
         // The skipped move took no number: the next one is move 0.
         engine->Cut(kInA, kInB);
         ASSERT_EQ(MoveCount(), 1);

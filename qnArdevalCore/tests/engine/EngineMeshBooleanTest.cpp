@@ -4,10 +4,12 @@
 // by nail against the mesh's inside intervals found by ray parity.
 #include "engine/EngineCutTestSupport.h"
 #include "meshproc/MeshBooleanShapes.h"
+#include "recording/NcLogTestSupport.h"
 #include "Oracles/MeshRayOracle.h"
 #include "Oracles/NailIntervalOracle.h"
 
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvNcLogger.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -53,22 +55,27 @@ protected:
 
 TEST_F(MeshBooleanFacade, WithoutAStockTheCallIsLoggedAndRefusedAndAnEmptyMeshAnswersFalse)
 {
-    MakeEngine(std::string(), false, false);
-    const auto& logger = Cut().ncLogger;
+    MakeEngine(ncloggertest::NcLogSettings(m_folder.Path()), false, false);
     const MeshPointer sphere = Share(shapes::GeodesicSphere(3, 3.0, {10.1, 9.9, 10.05}));
     EXPECT_EQ("Cannot combine mesh to stock, because stock is not initialized yet! Call SetStock...() first.",
               Refusal(true, sphere));
-    EXPECT_EQ(1u, logger.combineCalls);
-    EXPECT_EQ(sphere.Get(), logger.lastBooleanMesh);
     EXPECT_EQ("Cannot subtract mesh to stock, because stock is not initialized yet! Call SetStock...() first.",
               Refusal(false, sphere));
-    EXPECT_EQ(1u, logger.subtractCalls);
     EXPECT_FALSE(engine->BooleanUnify(MeshPointer()));
     EXPECT_FALSE(engine->BooleanSubtract(MeshPointer()));
-    EXPECT_EQ(2u, logger.combineCalls);
-    EXPECT_EQ(2u, logger.subtractCalls);
-    EXPECT_EQ(nullptr, logger.lastBooleanMesh);
     EXPECT_FALSE(engine->HasWorkpiece());
+    // Each refused call is in the log with its mesh dump; an empty mesh has
+    // nothing to dump and leaves no line.
+    const std::string log = misc::WideToAnsi(engine->GetNcLogger().GetFileName());
+    int combines = 0;
+    int subtracts = 0;
+    for (const std::string& line : ncloggertest::ReadNcLog(log))
+    {
+        combines += line.rfind("COMBINEFILE ", 0) == 0 ? 1 : 0;
+        subtracts += line.rfind("SUBTRACTFILE ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(1, combines);
+    EXPECT_EQ(1, subtracts);
 }
 
 TEST_F(MeshBooleanFacade, AMeshIndexingBeyondItsPointsIsRefusedBeforeTheStockChanges)

@@ -3,8 +3,10 @@
 // spindle mode refused before anything takes it.
 #include "engine/EngineCutTestSupport.h"
 #include "RecordingTestSupport.h"
+#include "recording/NcLogTestSupport.h"
 
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
+#include <qnArdevalCore/recording/qnvNcLogger.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
 
@@ -127,7 +129,7 @@ TEST_F(MoveAttributes, WirePlaneStoresTheBoundsSortedAndFilesAnEvent)
 
 TEST_F(MoveAttributes, RepeatedTurningModeWritesOneDebugLineAndNoEventOnAThreeAxisStock)
 {
-    MakeEngine("ShowDebugMessages=1\n");
+    MakeEngine(ncloggertest::NcLogSettings(m_folder.Path(), "ShowDebugMessages=1\n"));
     const std::uint64_t events = EventCount();
     settingstest::DebugCapture capture;
     engine->SetTurningSpindleMode(1);
@@ -142,7 +144,12 @@ TEST_F(MoveAttributes, RepeatedTurningModeWritesOneDebugLineAndNoEventOnAThreeAx
     EXPECT_EQ(EventCount(), events);
     EXPECT_EQ(engine->GetTurningSpindleMode(), 1);
     EXPECT_EQ(engine->GetSpindleAxis(), 1);
-    EXPECT_EQ(Cut().ncLogger.turningSpindleMode, 1);
+    const std::vector<std::string> log = ncloggertest::ReadNcLog(misc::WideToAnsi(engine->GetNcLogger().GetFileName()));
+    std::string lastMode;
+    for (const std::string& logLine : log)
+        if (ncloggertest::StartsWith(logLine, "SETTURNINGSPINDLEMODE "))
+            lastMode = logLine;
+    EXPECT_EQ(lastMode, "SETTURNINGSPINDLEMODE 1 ;");
 }
 
 TEST_F(MoveAttributes, TurningEventsGoToAThreeDirectionStock)
@@ -184,11 +191,17 @@ TEST_F(MoveAttributes, UnknownTurningModeIsRefusedBeforeAnythingTakesIt)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        MakeEngine(c.settings, !c.threeDirection);
+        MakeEngine(ncloggertest::NcLogSettings(m_folder.Path(), c.settings), !c.threeDirection);
         if (c.threeDirection)
             PlaceThreeDirectionStock();
         const std::uint64_t events = EventCount();
-        const std::uint64_t loggerCalls = Cut().ncLogger.spindleModeCalls;
+        const auto spindleLines = [&]
+        {
+            return ncloggertest::CountStarting(
+                ncloggertest::ReadNcLog(misc::WideToAnsi(engine->GetNcLogger().GetFileName())),
+                "SETTURNINGSPINDLEMODE ");
+        };
+        const int loggerCalls = spindleLines();
         {
             recordingtest::FlushedRecording log(*engine, "spindle");
             EXPECT_EQ(ErrorText([&] { engine->SetTurningSpindleMode(5); }),
@@ -202,7 +215,7 @@ TEST_F(MoveAttributes, UnknownTurningModeIsRefusedBeforeAnythingTakesIt)
             EXPECT_EQ(error, "Unknown turning mode in qnvTurningSpindleState::IsOn!");
             EXPECT_EQ(engine->GetTurningSpindleMode(), 2);
             EXPECT_EQ(engine->GetSpindleState().mode, 2);
-            EXPECT_EQ(Cut().ncLogger.spindleModeCalls, loggerCalls);
+            EXPECT_EQ(spindleLines(), loggerCalls);
             EXPECT_EQ(EventCount(), events);
             // Cuts still work afterwards.
             EXPECT_NO_THROW(engine->GetSpindleState().IsOn());

@@ -214,4 +214,17 @@ public:
         return Frame(-Quaternion<T>::Rotate(conjugate, position), conjugate);
     }
 };
+
+// Positions within a squared distance of 1e-12 and every quaternion
+// component equal: a placement or tool frame that has not moved.
+template <typename T> bool IsSameFrame(const Frame<T>& a, const Frame<T>& b)
+{
+    const T dx = a.position.x - b.position.x;
+    const T dy = a.position.y - b.position.y;
+    const T dz = a.position.z - b.position.z;
+    if (!(dx * dx + dy * dy + dz * dz <= T(1e-12)))
+        return false;
+    return a.orientation.w == b.orientation.w && a.orientation.x == b.orientation.x &&
+           a.orientation.y == b.orientation.y && a.orientation.z == b.orientation.z;
+}
 } // namespace MATH

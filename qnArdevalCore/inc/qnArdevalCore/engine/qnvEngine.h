@@ -75,6 +75,7 @@ class qnvToolMove;
 class qnvToolTrace;
 class qnvAdditionalMoveParameters;
 struct qnvEngineCutState;
+class qnvNcLogger;
 class qnvTurningSpindleState;
 class qnvFieldWorkpiece;
 class qnv3DOutput;
@@ -367,6 +368,8 @@ public:
     bool IsZoomedIn() const;
     qnvEngineCutState& GetCutState() { return *m_cut; }
     const qnvEngineCutState& GetCutState() const { return *m_cut; }
+    // The NC text log; always present.
+    qnvNcLogger& GetNcLogger() { return *m_ncLogger; }
     // Experimental methods: the engine's one object, not owned by the caller.
     qnExperimental::Methods* GetExperimentalMethods();
     qnvTurningSpindleState& GetSpindleState();
@@ -701,6 +704,8 @@ public:
     void CheckAbort();
     void ResetEngineState();
     void ApplyRecordingSettings();
+    // The NC log started again from the settings; a scratch engine keeps none.
+    void StartNcLogFromSettings();
     const float* GetConstrainArea() const { return m_constrainArea; }
     // Converts the tool and appends it behind every earlier tool, with the
     // parameters' default behaviour, move modes and cutting part.
@@ -841,6 +846,7 @@ private:
     std::uint64_t m_smoothAnimationToolCount = 1;
     // The cut road's members.
     std::unique_ptr<qnvEngineCutState> m_cut;
+    misc::qnAutoPointer<qnvNcLogger> m_ncLogger;
     // The record the engine binds its stocks to; it outlives them.
     std::unique_ptr<qnvStockCallbacks> m_stockCallbacks;
 

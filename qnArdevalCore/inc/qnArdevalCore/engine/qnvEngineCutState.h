@@ -29,68 +29,6 @@ namespace Ardeval
 {
 class qnvWorkpiece;
 
-// The NC log of the cuts. Writing the log file belongs to the recording
-// subsystem; this one counts what it was given.
-class qnvNcLogger
-{
-public:
-    void SetTurningSpindleMode(std::int32_t mode)
-    {
-        turningSpindleMode = mode;
-        ++spindleModeCalls;
-    }
-    void Cut(const qnvToolTrace&, const qnvAdditionalMoveParameters& attributes)
-    {
-        lastMoveId = attributes.moveId;
-        ++cutCount;
-    }
-
-    // The collision mesh whose calls the log keeps ("LogCollisionMeshId").
-    bool IsEnabled() const { return enabled; }
-    void AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>&) { ++collisionMeshAdds; }
-    void SetCollisionMeshSafety(float distance)
-    {
-        lastCollisionMeshSafety = distance;
-        ++collisionMeshSafetyCalls;
-    }
-    void MoveCollisionMesh(const MATH::Frame<float>& frame)
-    {
-        lastCollisionMeshFrame = frame;
-        ++collisionMeshMoves;
-    }
-
-    // One target record of SetTargets: mesh, tolerances and colour.
-    void SetTargets(const misc::qnAutoPointer<cadcam::qnTMesh<float>>&, float, float, const float*) { ++targetRecords; }
-
-    // The meshes of the boolean operations, an empty pointer included; the
-    // log keeps which mesh it was given, not the mesh.
-    void Combine(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh)
-    {
-        lastBooleanMesh = mesh.Get();
-        ++combineCalls;
-    }
-    void Subtract(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh)
-    {
-        lastBooleanMesh = mesh.Get();
-        ++subtractCalls;
-    }
-
-    bool enabled = false;
-    std::uint64_t targetRecords = 0;
-    std::uint64_t combineCalls = 0;
-    std::uint64_t subtractCalls = 0;
-    const cadcam::qnTMesh<float>* lastBooleanMesh = nullptr;
-    std::uint64_t collisionMeshAdds = 0;
-    std::uint64_t collisionMeshSafetyCalls = 0;
-    std::uint64_t collisionMeshMoves = 0;
-    float lastCollisionMeshSafety = 0.0f;
-    MATH::Frame<float> lastCollisionMeshFrame;
-    std::int32_t turningSpindleMode = 2;
-    std::uint64_t spindleModeCalls = 0;
-    std::uint64_t cutCount = 0;
-    float lastMoveId = 0.0f;
-};
-
 struct qnvEngineCutState
 {
     qnvAdditionalMoveParameters moveAttributes;
@@ -115,7 +53,6 @@ struct qnvEngineCutState
     std::chrono::steady_clock::time_point timerStart;
 
     qnvSmoothAnimationHandling smoothAnimation;
-    qnvNcLogger ncLogger;
     ToolTraceUtil::Creator traceCreator;
     qnvGrindingThreadToolTrace grindingThreadTrace;
     qnvThreadToolTrace threadTrace;
