@@ -6,6 +6,8 @@
 #include "StockLogTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkRecords.h>
 #include <qnArdevalCore/collision/qnvChunkCollisionCollector.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>

@@ -7,6 +7,7 @@
 
 #include <qnArdevalCore/comparison/qnvEngagementHandling.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvCoordinateSelector.h>
 
