@@ -2,6 +2,7 @@
 // lengths and the volume estimate, the precision at start, the feed
 // direction of an axial move, the log lines and the stock set-up that
 // starts tracking with "DebugEngagement".
+#include "EngineToolTestSupport.h"
 #include "StockLogTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
@@ -259,5 +260,43 @@ TEST_F(EngagementHandlingLog, StockSetUpStartsTracking)
     EXPECT_TRUE(scene.engine->GetCutState().engagementTracking) << "listed for the flute";
     scene.engine->OnSimulationEnded();
     EXPECT_FALSE(handling.IsTracking());
+}
+// Oracle: a flat end mill of radius 5 steps 0.4 mm along +x, its axis at
+// y = 24 beside a block ending at y = 20 (radial depth 1), its tip at z = 5
+// in a 10 mm high block. Every height level above the tip is engaged on the
+// right of the feed, from pi - arccos(1 - 1/5) to pi, within one half width
+// at each end; the volume is depth x width x length.
+TEST_F(EngagementHandlingLog, SideMillingArcAndVolume)
+{
+    ShowDebugMessages(false, "DebugEngagement=1\nEngagementPrecision=0.5\n");
+    nailneighbourtest::CutScene scene(3, nailneighbourtest::Point(0, 0, 0), nailneighbourtest::Point(20, 20, 10), 0.2f);
+    qnvEngine& engine = *scene.engine;
+    qnvEngagementHandling& handling = engine.GetEngagementHandling();
+    ASSERT_TRUE(handling.IsTracking());
+    engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(5.0, 0.0, 20.0))), 1);
+    engine.Cut(nailneighbourtest::FrameAt(-10.0f, 24.0f, 5.0f), nailneighbourtest::FrameAt(10.0f, 24.0f, 5.0f));
+    engine.Cut(nailneighbourtest::FrameAt(10.0f, 24.0f, 5.0f), nailneighbourtest::FrameAt(10.4f, 24.0f, 5.0f));
+    ASSERT_TRUE(handling.IsActive()) << "the flute has revolved profile data";
+    float volume = 0.0f;
+    Lists heights, radii;
+    handling.GetEngagementAngles(volume, heights, radii);
+    EXPECT_NEAR(5.0f * 1.0f * 0.4f, volume, 0.05f * 2.0f);
+    const float pi = kTwoPi / 2.0f;
+    const float width = std::acos(1.0f - 1.0f / 5.0f);
+    const float q = std::acos(1.0f - 0.04f / 25.0f) / 2.0f;
+    int engagedLevels = 0;
+    for (std::size_t level = 1; level < heights.size() && level < 10; ++level)
+    {
+        SCOPED_TRACE(level);
+        if (heights[level].empty())
+            continue;
+        ++engagedLevels;
+        const float low = heights[level].front().first, high = heights[level].back().second;
+        EXPECT_LE(low, pi - width + q + 1e-3f);
+        EXPECT_GE(low, pi - width - q - 1e-3f);
+        EXPECT_GE(high, pi - q - 1e-3f);
+        EXPECT_LE(high, pi + q + 1e-3f);
+    }
+    EXPECT_GE(engagedLevels, 8) << "the levels of the 5 mm cut";
 }
 } // namespace engagement_handling_test
