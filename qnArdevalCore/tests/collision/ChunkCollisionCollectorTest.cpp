@@ -17,6 +17,7 @@
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
 
+#include <misc/qnException.h>
 #include <testsupport/ThrownText.h>
 
 #include <gtest/gtest.h>
@@ -270,5 +271,40 @@ TEST(ChunkCollisionCollector, EngineCollectsPerMove)
     engine.GetCollidingChunks(again);
     ASSERT_EQ(3u, again.size());
     EXPECT_EQ(moves[2].flute, again[2].flute);
+}
+// Fails the run at its first progress report, after the ninth move.
+class FailingProgress : public qnDravikArdevalProgressHandler
+{
+public:
+    bool IsAborted() override { return false; }
+    void SetAborted(bool) override {}
+    void SetStepCount(std::uint32_t) override {}
+    std::uint32_t SetPos(std::uint32_t) override { throw misc::qnException(0, L"progress failed"); }
+    std::uint32_t Step(std::uint32_t) override { return 0; }
+    void Reset() override {}
+};
+
+// A batch that fails reports the moves it completed, nothing stale.
+TEST(ChunkCollisionCollector, FailedBatchReportsItsCompletedMoves)
+{
+    CutScene scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.2f);
+    qnvEngine& engine = *scene.engine;
+    engine.EnableIncrementalChunkDetection(misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new QuietHandler()));
+    engine.SetCollidingChunksEnabled(true);
+    engine.SetCuttingPart(false, false, false, false);
+    engine.SetMoveModes(true, false, false, false);
+    engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(0.3, 0.0, 20.0))), 9);
+    for (int k = 0; k < 12; ++k)
+        engine.BufferedCut(FrameAt(1.0f + 0.8f * float(k), 2.0f, 5.0f), FrameAt(1.0f + 0.8f * float(k), 10.0f, 5.0f));
+    FailingProgress progress;
+    engine.SetProgressHandler(&progress);
+    std::vector<qnvMoveReport> reports(12);
+    EXPECT_EQ("progress failed", ThrownText([&] { engine.SimulateBufferedCuts(reports); }));
+    engine.SetProgressHandler(nullptr);
+    std::vector<MoveCollidingChunks> moves;
+    engine.GetCollidingChunks(moves);
+    ASSERT_EQ(9u, moves.size()) << "the moves before the failing report";
+    for (const MoveCollidingChunks& m : moves)
+        EXPECT_EQ(1u, m.flute.size());
 }
 } // namespace chunk_collision_collector_test
