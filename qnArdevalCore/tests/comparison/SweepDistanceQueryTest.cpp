@@ -77,6 +77,25 @@ TEST_F(SweepDistanceQuery, MotionAndToolBuiltOnce)
     EXPECT_TRUE(query.GetCombinedTool(*view, 2).IsNull());
 }
 
+// A behaviour whose first flags differ from the cached tool's gets a tool
+// built for it, every time, and the cached one stays.
+TEST_F(SweepDistanceQuery, DifferingBehaviourIsBuiltAndNotCached)
+{
+    const Query::ToolPointer first = query.GetCombinedTool(*view, 0);
+    ASSERT_FALSE(first.IsNull());
+    const std::int32_t toolId = scene.engine->GetSimulationList()->tools.GetToolEntryOfMove(
+        list->moveList.GetMoveUnsafe(0).GetParameters()).uniqueId;
+    ArdevalUtil::qnvToolBehavior changed = list->additionalToolData.GetToolBehavior(0, toolId);
+    changed.Shaft.RemovesMaterial = !changed.Shaft.RemovesMaterial;
+    list->additionalToolData.SetToolBehavior(1, toolId, changed);
+    EXPECT_EQ(1u, query.GetToolBuildCount());
+    query.GetCombinedTool(*view, 1);
+    query.GetCombinedTool(*view, 1);
+    EXPECT_EQ(3u, query.GetToolBuildCount()) << "built anew each time";
+    EXPECT_EQ(first.Get(), query.GetCombinedTool(*view, 0).Get()) << "the first stays cached";
+    EXPECT_EQ(3u, query.GetToolBuildCount());
+}
+
 // Points on the groove's wall: the exact normal points from the point to
 // the ball centre's path (y = 5, z = 13), whatever normal came in.
 TEST_F(SweepDistanceQuery, ExactNormalsOnTheWall)
