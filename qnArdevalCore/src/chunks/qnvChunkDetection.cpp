@@ -9,7 +9,7 @@
 #include <qnArdevalCore/chunks/qnvVolumeSelection.h>
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
-#include <qnArdevalCore/engine/qnvDrawModeHandler.h>
+#include <qnArdevalCore/comparison/qnvDrawModeHandler.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 

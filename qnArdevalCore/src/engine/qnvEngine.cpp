@@ -19,6 +19,9 @@
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/recording/qnvNcLogger.h>
+#include <qnArdevalCore/collision/qnvChunkCollisionCollector.h>
+#include <qnArdevalCore/comparison/qnvDrawModeHandler.h>
+#include <qnArdevalCore/comparison/qnvEngagementHandling.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
@@ -125,10 +128,6 @@ qnvLabelTexts DefaultLabelTexts()
     return record;
 }
 
-bool IsCutHistoryMode(std::int32_t mode)
-{
-    return mode == 3 || mode == 4 || mode == 5 || mode == 6 || mode == 12;
-}
 } // namespace
 
 qnvEngine::qnvEngine() : qnvEngine(false) {}
@@ -151,6 +150,10 @@ qnvEngine::qnvEngine(bool scratch)
     m_player.reset(new qnvSimulationPlayer(*m_simulationList));
     m_cut.reset(new qnvEngineCutState());
     m_ncLogger = misc::qnAutoPointer<qnvNcLogger>(new qnvNcLogger());
+    m_chunkCollector.reset(new qnvChunkCollisionCollector());
+    m_cut->nailCallbacks.chunkCollisionCollector = m_chunkCollector.get();
+    m_engagement.reset(new qnvEngagementHandling(m_simulationList->tools, m_simulationList->additionalToolData));
+    m_cut->nailCallbacks.engagementHandling = m_engagement.get();
     m_stockCallbacks.reset(new qnvStockCallbacks());
     m_refine.reset(new StockRefine(this));
     // Parameters and collision meshes of the engine-wide settings.
@@ -185,7 +188,7 @@ qnvEngine::qnvEngine(bool scratch)
         qnFloatExceptionGuard guard(m_floatingPointExceptions);
         m_recorder.reset();
         m_selectionMode = qnvEngineDebug::GetInstance()->m_PointMatchingDebug.value ? 0 : 1;
-        m_drawMode = 15;
+        m_drawModeHandler = std::make_shared<qnvDrawModeHandler>(*this);
         SetDrawMode(2);
         StartNcLogFromSettings();
         ApplyRecordingSettings();
@@ -326,6 +329,7 @@ void qnvEngine::ResetEngineState()
         GetMesh(misc::qnstring(name), 0.0f);
     }
     m_player->Reset();
+    StopEngagementTrackingLocked();
     m_simulationList->Clear();
     // The buffer and the records of the cut road go with the moves and the stock.
     ResetCutState();
@@ -473,20 +477,18 @@ void qnvEngine::SetDrawMode(std::int32_t mode)
 {
     auto arguments = [&](std::wostream& out) { out << L" mode=" << mode; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDrawMode, MakeCallArguments(arguments));
-    if (IsCutHistoryMode(mode) && m_parameters->cutHistoryDisabled)
+    if (qnvDrawModeHandler::NeedsCutHistory(mode) && m_parameters->IsCutHistoryDisabled())
         throw misc::qnException(
             0, misc::qnstring(L"This feature is not enabled without cut history. \t\t\t\t   "
                               L"Please call SetNoCutHistory(false) or try to avoid this feature! \t\t\t\t   "
                               L"Problem occured while calling: Ardeval::qnvEngine::SetDrawMode"));
-    m_drawMode = mode;
-    m_parameters->GetVertexDataVisualizer()->SetColoringMode(qnvVertexDataVisualizer::ColoringModeOfDrawMode(mode));
-    m_parameters->GetDrawModeState(2);
+    m_drawModeHandler->SetDrawMode(mode);
 }
 
 std::int32_t qnvEngine::GetDrawMode()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetDrawMode);
-    return m_drawMode;
+    return m_drawModeHandler ? m_drawModeHandler->currentWorkpieceDrawMode : qnvDrawModeHandler::kUnsetMode;
 }
 
 void qnvEngine::RegisterObserver(qnDravikArdevalObserver* observer)

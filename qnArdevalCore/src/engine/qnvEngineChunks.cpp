@@ -9,6 +9,7 @@
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/chunks/qnvChunkSplitOff.h>
 #include <qnArdevalCore/chunks/qnvVolumeSelection.h>
+#include <qnArdevalCore/collision/qnvChunkCollisionCollector.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
@@ -68,16 +69,12 @@ std::int64_t qnvEngine::MarkChunks()
         return 0;
     if (qnvEngineDebug::GetInstance()->m_NewChunk.value)
     {
-        qnvStockChangeRegion region;
         qnvChunkDetection& detection = m_apWorkpiece->GetChunkDetection();
         // Marking numbers the chunks 1 to n: ids kept from a split-off or
         // merge would relabel that numbering again.
         detection.SetRequestedChunkIdsAtPositions(qnvChunkDetection::RequestedIds(), detection.GetRequestRadius());
-        detection.UpdateChunksWithPostProcessing(GetSimulationList(), region, true, true, false);
-        const std::int64_t count = static_cast<std::int64_t>(detection.GetGlobalChunkIds().size());
-        if (!region.IsEmpty())
-            OnStockModified(region, false);
-        return count;
+        UpdateAllChunksWithPostProcessing();
+        return static_cast<std::int64_t>(detection.GetGlobalChunkIds().size());
     }
     if (!m_chunkCountCache.valid || m_chunkCountCache.counter != m_stockChangeCounter)
     {
@@ -91,6 +88,16 @@ std::int64_t qnvEngine::MarkChunks()
     if (IsIncrementalChunkDetectionEnabled())
         GetIncrementalChunkIntegration().SetChunkCount(*m_apWorkpiece, m_chunkCountCache.count);
     return m_chunkCountCache.count;
+}
+
+void qnvEngine::UpdateAllChunksWithPostProcessing()
+{
+    if (!m_apWorkpiece)
+        return;
+    qnvStockChangeRegion region;
+    m_apWorkpiece->GetChunkDetection().UpdateChunksWithPostProcessing(GetSimulationList(), region, true, true, false);
+    if (!region.IsEmpty())
+        OnStockModified(region, false);
 }
 
 void qnvEngine::RefreshChunkColouring()
@@ -203,7 +210,7 @@ void qnvEngine::GetCollidingChunks(std::vector<MoveCollidingChunks>& moves)
     if (!m_cut->collidingChunks)
         throw misc::qnException(
             0, L"GetCollidingChunks() cannot work without calling SetCollidingChunksEnabled(true) before!");
-    qnvChunkCollisionCollector::GetCollidingChunkIds(*GetWorkpiece(), moves);
+    m_chunkCollector->GetCollidingChunkIds(*GetWorkpiece(), &m_simulationList->tools, moves);
 }
 
 std::int64_t qnvEngine::DeleteChunksById(const std::vector<std::int32_t>& ids)

@@ -4,6 +4,7 @@
 // move index.
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/recording/qnvNcLogger.h>
+#include <qnArdevalCore/comparison/qnvDrawModeHandler.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -214,10 +215,8 @@ void qnvEngine::SetNoCutHistory(bool disabled)
     auto arguments = [&](std::wostream& out) { out << L" disabled=" << disabled; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetNoCutHistory, MakeCallArguments(arguments));
     // The draw and selection modes that show the cut history are left, whatever the flag.
-    static const std::int32_t historyDrawModes[] = {3, 4, 5, 6, 12};
-    if (std::find(std::begin(historyDrawModes), std::end(historyDrawModes), m_drawMode) !=
-        std::end(historyDrawModes))
-        m_drawMode = 0;
+    if (qnvDrawModeHandler::NeedsCutHistory(m_drawModeHandler->currentWorkpieceDrawMode))
+        m_drawModeHandler->SetDrawMode(0);
     m_refine->StopAutoRefine();
     if (m_selectionMode == 3 || m_selectionMode == 6)
         m_selectionMode = 0;

@@ -8,6 +8,9 @@
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <qnArdevalCore/collision/qnvChunkCollisionCollector.h>
+#include <qnArdevalCore/comparison/qnvEngagementHandling.h>
 #include <qnArdevalCore/rendering/qnvZooming.h>
 
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
@@ -256,6 +259,8 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
             // The moves completed before the failure keep their flags and
             // leave the buffer, so that the next run reports the rest in order.
             const std::uint64_t done = m_player->nextMoveToSimulate - first;
+            // The chunks of the completed moves stay readable.
+            m_chunkCollector->SetEndMove(m_player->nextMoveToSimulate);
             cut.results.resize(static_cast<std::size_t>(done));
             ms::SetMoveFlagsFromResults(m_simulationList->moveList, static_cast<std::int32_t>(first),
                                         cut.results);
@@ -356,9 +361,11 @@ qnvMoveReport qnvEngine::CreateMoveReport(const ms::MoveResult& result,
 
 void qnvEngine::PrepareSimulation()
 {
-    // The label handler and the chunk collision collector come with their own operations.
+    // The label handler comes with its own operations.
     // Debug drawings of the last run (layer 2) do not outlive it.
     RemoveLayerFromAllGroups(2);
+    if (HasWorkpiece())
+        m_chunkCollector->StartCollecting(m_player->nextMoveToSimulate, *m_apWorkpiece);
     if (HasWorkpiece() && !qnvEngineDebug::GetInstance()->m_NewChunk.value)
         GetIncrementalChunkIntegration().ComputeBeforeCuts(IsIncrementalChunkDetectionEnabled(), *m_apWorkpiece,
                                                            m_simulationList.get(), 0, 0.0f);
@@ -399,6 +406,9 @@ void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<flo
                                  const cadcam::qn2dBoundingBox<float>& rotationalBox, bool flushRequested)
 {
     qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece();
+    m_chunkCollector->SetEndMove(m_player->nextMoveToSimulate);
+    if (qnvEngineDebug::GetInstance()->m_DebugEngagement.value)
+        m_engagement->LogResults();
     if (changed)
     {
         const std::int32_t axis =
@@ -459,7 +469,26 @@ void qnvEngine::OnSimulationEnded()
     }
     // Raw nail access: after the final flush.
     m_experimental->DeliverTouchedNails();
+    StopEngagementTrackingLocked();
     DebugLogMemory();
+}
+
+void qnvEngine::StopEngagementTrackingLocked()
+{
+    m_engagement->StopTracking();
+    m_cut->engagementTracking = false;
+}
+
+void qnvEngine::SetUpEngagementTracking(qnvWorkpiece& stock)
+{
+    StopEngagementTrackingLocked();
+    qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    if (!settings->m_DebugEngagement.value)
+        return;
+    ArdevalUtil::qnFieldCoordinateScaling x, y, z;
+    stock.GetFieldScaling(x, y, z);
+    m_engagement->StartTracking(x, y, z, settings->m_EngagementPrecision.value, 0.0f, 0.0f);
+    m_cut->engagementTracking = true;
 }
 
 void qnvEngine::DebugLogMemory()

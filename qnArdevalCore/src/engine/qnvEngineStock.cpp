@@ -286,6 +286,7 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
     RequestRedraw();
     ++m_stockChangeCounter;
     FinishStockSetUp(m_apWorkpiece);
+    SetUpEngagementTracking(*m_apWorkpiece);
 
     if (settings->m_ShowDebugMessages.value)
     {

@@ -1,6 +1,7 @@
 // The engine's targets and gouge/excess operations: they set and query the
 // targets, hand tolerances, offset and report settings to the target
 // comparison handler and return its lists.
+#include <qnArdevalCore/comparison/qnvDrawModeHandler.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/recording/qnvNcLogger.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -177,6 +178,13 @@ float qnvEngine::GetDeviationOffset()
     return m_targetComparisonHandler ? m_targetComparisonHandler->GetDeviationOffset() : 0.0f;
 }
 
+void qnvEngine::PrepareComparerForStock(qnvWorkpiece& stock)
+{
+    if (!m_targetComparisonHandler)
+        misc::ThrowNullPointerAccess();
+    m_targetComparisonHandler->PrepareWorkpiece(stock);
+}
+
 void qnvEngine::SetDeviationOffset(float offset)
 {
     auto arguments = [&](std::wostream& out) { out << L" offset=" << offset; };
@@ -184,7 +192,7 @@ void qnvEngine::SetDeviationOffset(float offset)
     if (!m_targetComparisonHandler)
         misc::ThrowNullPointerAccess();
     // A NaN differs from everything.
-    if (!(offset == m_targetComparisonHandler->GetDeviationOffset()) && m_drawMode == 13)
+    if (!(offset == m_targetComparisonHandler->GetDeviationOffset()) && m_drawModeHandler->currentWorkpieceDrawMode == 13)
         m_parameters->GetDrawModeState(2);
     m_targetComparisonHandler->SetDeviationOffset(offset);
 }

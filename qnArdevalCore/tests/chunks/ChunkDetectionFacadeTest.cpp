@@ -10,9 +10,10 @@
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvChunkDetectionImplementation.h>
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
+#include <qnArdevalCore/comparison/qnvDrawModeHandler.h>
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
-#include <qnArdevalCore/engine/qnvDrawModeHandler.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
@@ -339,7 +340,8 @@ TEST_F(ChunkFacade, MarksAndTheDisplaySnapshot)
     qnvChunkDetection& facade = s.Facade();
     facade.UpdateChunks(nullptr, false, false);
     EXPECT_FALSE(facade.LastUpdateSnapshot()) << "no draw mode handler";
-    auto mode = std::make_shared<qnvDrawModeHandler>();
+    qnvEngine engine;
+    auto mode = std::make_shared<qnvDrawModeHandler>(engine);
     facade.SetDrawModeState(mode);
     for (std::int32_t m : {15, 7, 3})
     {

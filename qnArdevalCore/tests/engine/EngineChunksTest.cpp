@@ -222,8 +222,10 @@ TEST(EngineChunks, CollidingChunksNeedTheDetectionAndTheFlag)
     EXPECT_EQ("GetCollidingChunks() cannot work without calling SetCollidingChunksEnabled(true) before!",
               ThrownText([&] { engine.GetCollidingChunks(moves); }));
     engine.SetCollidingChunksEnabled(true);
-    EXPECT_EQ("Not available in this engine: qnvChunkCollisionCollector::GetCollidingChunkIds",
-              ThrownText([&] { engine.GetCollidingChunks(moves); }));
+    moves.resize(3);
+    engine.GetCollidingChunks(moves);
+    ASSERT_EQ(1u, moves.size()) << "the slot's move, cut while the collection was off";
+    EXPECT_TRUE(moves[0].flute.empty() && moves[0].shaft.empty() && moves[0].arbor.empty() && moves[0].holder.empty());
 }
 
 // The experimental chunk record of each piece, its volume, and the mark with

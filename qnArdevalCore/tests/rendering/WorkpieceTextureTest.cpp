@@ -156,6 +156,58 @@ TEST(WorkpieceTexture, MissingImagesStillLoadAndAreReported)
     set.Release();
 }
 
+// The values of a fresh set: not loaded (state 0), no unit (all bits, -1),
+// no mapping chosen (0) and both handles empty.
+TEST(WorkpieceTextureState, ConstructionValues)
+{
+    Recorded r;
+    qnvWorkpieceTexture set(Parameters(), &r.manager);
+    EXPECT_FALSE(set.IsLoaded());
+    EXPECT_EQ(static_cast<std::int32_t>(set.GetTextureUnit()), -1);
+    EXPECT_FALSE(set.HasGenerator());
+    EXPECT_EQ(set.GetProjectedName(), 0u);
+    EXPECT_EQ(set.GetPlanarName(), 0u);
+    EXPECT_EQ(set.GetParameters().projectedScale, 2.0f);
+    EXPECT_EQ(set.GetParameters().secondValue, 7.0f);
+    EXPECT_EQ(set.GetParameters().planarFile.ToStdString(), "no-such-planar.png");
+}
+
+TEST(WorkpieceTextureState, NeverFilledReleasesNothing)
+{
+    Recorded r;
+    r.gl.ClearCalls();
+    {
+        qnvWorkpieceTexture set(Parameters(), &r.manager);
+        set.Release();
+    }
+    EXPECT_TRUE(r.gl.CallsOf("glDeleteTextures").empty());
+    EXPECT_EQ(r.manager.GetTextureCount(), 0);
+    EXPECT_TRUE(r.manager.GetPendingTextures().empty());
+}
+
+TEST(WorkpieceTextureState, EachNameIsReleasedOnce)
+{
+    Recorded r;
+    r.manager.SetErrorPolicy(1);
+    gltest::DebugCapture capture;
+    {
+        qnvWorkpieceTexture set(Parameters(), &r.manager);
+        ASSERT_TRUE(set.EnsureLoaded());
+        ASSERT_EQ(r.manager.GetTextureCount(), 2);
+        r.gl.ClearCalls();
+        set.Release();
+        EXPECT_EQ(r.gl.CallsOf("glDeleteTextures").size(), 2u);
+        EXPECT_EQ(r.manager.GetTextureCount(), 0);
+        set.Release();
+        EXPECT_EQ(r.gl.CallsOf("glDeleteTextures").size(), 2u) << "the emptied handles are left alone";
+        ASSERT_TRUE(set.EnsureLoaded());
+        r.gl.ClearCalls();
+    }
+    EXPECT_EQ(r.gl.CallsOf("glDeleteTextures").size(), 2u) << "the destructor's second release is a no-op";
+    EXPECT_EQ(r.manager.GetTextureCount(), 0);
+    r.manager.SetErrorPolicy(0);
+}
+
 TEST(WorkpieceTexture, ASetThatNeverLoadsBindsNothing)
 {
     Recorded r;

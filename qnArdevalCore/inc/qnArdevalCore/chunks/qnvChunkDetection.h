@@ -28,7 +28,7 @@ class ChunkMovabilityProcessorWithCaching;
 class qnvSimulationList;
 class qnvWorkpiece;
 struct ChunkDetectionDataView;
-struct qnvDrawModeHandler;
+class qnvDrawModeHandler;
 
 class qnvChunkDetection
 {

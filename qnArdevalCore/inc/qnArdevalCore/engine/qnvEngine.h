@@ -83,6 +83,9 @@ class qnPrimitivesHandler;
 class qnArdevalToolState;
 class qnvPendingTargets;
 class qnvDrawLabelsHandler;
+class qnvDrawModeHandler;
+class qnvChunkCollisionCollector;
+class qnvEngagementHandling;
 // Experimental methods.
 namespace qnExperimental
 {
@@ -574,6 +577,14 @@ public:
 
     // Internal operations.
     qnDravikArdeval* GetPublicInterface() override { return this; }
+    // The draw-mode handler's side effects: the comparer resets the stock's
+    // deviation values ("Accessing QN_NULL pointer" without a handler); the
+    // new chunk detection brings every chunk up to date.
+    void PrepareComparerForStock(qnvWorkpiece& stock);
+    void UpdateAllChunksWithPostProcessing();
+    qnvDrawModeHandler& GetDrawModeHandler() { return *m_drawModeHandler; }
+    qnvChunkCollisionCollector& GetChunkCollisionCollector() { return *m_chunkCollector; }
+    qnvEngagementHandling& GetEngagementHandling() { return *m_engagement; }
     const WorkpieceHolder& GetStockHolder() const override { return m_apWorkpiece; }
     WorkpieceHolder& GetStockHolder() override { return m_apWorkpiece; }
     const std::map<std::int32_t, qnvTargetSurface>& GetTargetSettings() const override;
@@ -805,7 +816,8 @@ private:
     };
     ChunkCountCache m_chunkCountCache;
     std::int64_t DeleteChunksAtPositions(const std::vector<Point3>& positions, float distance, bool keep);
-    std::int32_t m_drawMode = 15;
+    // Shared with the stock's chunk detection.
+    std::shared_ptr<qnvDrawModeHandler> m_drawModeHandler;
     std::int32_t m_meshExportQuality = 1;
     std::uint8_t m_extractionOption = 0;
     std::int32_t m_selectionMode = 1;
@@ -847,6 +859,12 @@ private:
     // The cut road's members.
     std::unique_ptr<qnvEngineCutState> m_cut;
     misc::qnAutoPointer<qnvNcLogger> m_ncLogger;
+    // Listed in the cut state's nail callbacks for the engine's lifetime.
+    std::unique_ptr<qnvChunkCollisionCollector> m_chunkCollector;
+    std::unique_ptr<qnvEngagementHandling> m_engagement;
+    // Stops tracking; with "DebugEngagement" starts it again on the stock's grid.
+    void SetUpEngagementTracking(qnvWorkpiece& stock);
+    void StopEngagementTrackingLocked();
     // The record the engine binds its stocks to; it outlives them.
     std::unique_ptr<qnvStockCallbacks> m_stockCallbacks;
 

@@ -24,13 +24,4 @@ void HealStock(qnvExtFieldWorkpiece& stock, std::int32_t mode, qnIProgressHandle
 // The heal of a stock's nails (mode 0: the default heal); the stock is left
 // as it is until the diagnostics' heal is part of the library.
 void HealStock(qnvExtFieldWorkpiece& stock, std::int32_t mode, qnIProgressHandlerBase* progress);
-
-// Collects, while moves run, which chunks each move touched.
-class qnvChunkCollisionCollector
-{
-public:
-    // One record per collected move.
-    [[noreturn]] static void GetCollidingChunkIds(qnvWorkpiece& stock, std::vector<::MoveCollidingChunks>& moves);
-};
-
 } // namespace Ardeval
