@@ -40,11 +40,11 @@ if(QN_PCH)
 endif()
 
 # Library sources compile in batches, one translation unit each (CMake's
-# unity build): in batches of eight, eight of the engine's stock files took a
-# sixth less processor time. A cache keys a batch on all its files, so one
-# edit misses it whole: on by default where no cache is used, as QN_PCH, and
-# in CI (CI set), whose build then finds a file-local name that clashes with
-# a batch neighbour's. Off, each file compiles alone.
+# unity build): in batches of eight, six libraries took 29 % less processor
+# time and a clean two-core build without a cache 14 %. A cache keys a batch
+# on all its files, so one edit misses it whole: on by default where no cache
+# is used, as QN_PCH, and in CI (CI set), whose build then finds a file-local
+# name that clashes with a batch neighbour's. Off, each file compiles alone.
 if(CCACHE_PROGRAM AND NOT "$ENV{CCACHE_DISABLE}" AND NOT "$ENV{CI}")
   set(qn_unity_libs_default OFF)
 else()
