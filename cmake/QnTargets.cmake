@@ -39,9 +39,55 @@ if(QN_PCH)
   target_precompile_headers(qn_std_pch PRIVATE ${QN_STD_PCH})
 endif()
 
-# Library sources compile one by one: in batches of eight, eight of the
-# engine's stock files took a sixth less processor time, but 23 of 107
-# batches clash on the helpers of the files' anonymous namespaces.
+# Library sources compile in batches, one translation unit each (CMake's
+# unity build): in batches of eight, six libraries took 29 % less processor
+# time and a clean two-core build without a cache 14 %. A cache keys a batch
+# on all its files, so one edit misses it whole: on by default where no cache
+# is used, as QN_PCH, and in CI (CI set), whose build then finds a file-local
+# name that clashes with a batch neighbour's. Off, each file compiles alone.
+if(CCACHE_PROGRAM AND NOT "$ENV{CCACHE_DISABLE}" AND NOT "$ENV{CI}")
+  set(qn_unity_libs_default OFF)
+else()
+  set(qn_unity_libs_default ON)
+endif()
+option(QN_UNITY_LIBS "Compile the library sources in batches" ${qn_unity_libs_default})
+set(QN_UNITY_LIB_BATCH 8 CACHE STRING "Library sources per batch")
+
+# qn_batch_library_sources(<target> <sources>...)
+# Batches a library's sources folder by folder, so a new file moves only its
+# own folder's batches. A file that turns a warning off keeps that up to its
+# unit's end, where the templates it was meant for report: it shares batches
+# only with files that turn the same warning off, ahead of their includes. A
+# file that includes the system's GL headers compiles alone: their macros
+# (GL_LINES, ...) would replace the names of our own GL layer in the others.
+function(qn_batch_library_sources target)
+  foreach(src IN LISTS ARGN)
+    file(STRINGS "${src}" gl_headers REGEX "^#include <GL/" LIMIT_COUNT 1)
+    if(gl_headers)
+      continue()
+    endif()
+    get_filename_component(dir "${src}" DIRECTORY)
+    file(RELATIVE_PATH key "${CMAKE_CURRENT_SOURCE_DIR}" "${dir}")
+    string(MAKE_C_IDENTIFIER "${target}_${key}" key)
+    file(STRINGS "${src}" pragmas REGEX "^#pragma GCC diagnostic ignored")
+    if(pragmas)
+      string(MD5 hash "${pragmas}")
+      string(SUBSTRING "${hash}" 0 6 hash)
+      string(APPEND key "_nowarn${hash}")
+    endif()
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR batch "${count_${key}} / ${QN_UNITY_LIB_BATCH}")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set_source_files_properties("${src}" PROPERTIES UNITY_GROUP "${key}_${batch}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # In a batch every source is an included file, for which g++ flags a class
+  # with a member of an anonymous namespace's type; that warning is meant for
+  # headers.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
 
 # qn_library(<name> [DEPENDS <targets>...] [PARTS <folders>...] [PCH <headers>...])
 # PARTS are further folders of the same library, each with its own inc/ and
@@ -70,6 +116,10 @@ function(qn_library name)
     target_include_directories(${name} PUBLIC ${incs} PRIVATE ${privs})
     target_compile_options(${name} PRIVATE ${QN_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} OpenMP::OpenMP_CXX Threads::Threads)
+    if(QN_UNITY_LIBS)
+      list(SORT sources)
+      qn_batch_library_sources(${name} ${sources})
+    endif()
     if(QN_PCH AND ARG_PCH)
       target_precompile_headers(${name} PRIVATE ${QN_STD_PCH} ${ARG_PCH})
     elseif(QN_PCH)

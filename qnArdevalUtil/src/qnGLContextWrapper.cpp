@@ -14,7 +14,7 @@ namespace
 {
 // A destructor may not throw: under the throwing policy the text goes to
 // the debugger output instead.
-void ReportFromDestructor(const char* text) noexcept
+void ReportFromWrapperDestructor(const char* text) noexcept
 {
     try
     {
@@ -66,7 +66,7 @@ qnGLContextWrapper::~qnGLContextWrapper()
 {
     if (!m_identity.IsValid())
     {
-        ReportFromDestructor("Cannot delete an instance of qnGLContextWrapper without a valid OpenGL context");
+        ReportFromWrapperDestructor("Cannot delete an instance of qnGLContextWrapper without a valid OpenGL context");
         return;
     }
     if (!m_selecting)

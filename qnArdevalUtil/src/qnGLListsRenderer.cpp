@@ -12,7 +12,7 @@ using GL = qnGLFunctions;
 
 const char* const kCannotCompile = "Error! Cannot compile invalid qnGLList";
 
-[[noreturn]] void ThrowFrom(const char* operation, const wchar_t* text)
+[[noreturn]] void ThrowFromLists(const char* operation, const wchar_t* text)
 {
     throw misc::qnException(0, misc::MakeErrorMessage(operation, text));
 }
@@ -42,14 +42,14 @@ void CheckGroup(const char* operation, const void* vertices, std::size_t vertexC
     if (vertexCount == 0)
         return;
     if (vertices == nullptr)
-        ThrowFrom(operation, L"No vertex data for a non-empty group");
+        ThrowFromLists(operation, L"No vertex data for a non-empty group");
     if (!indexed || indexCount == 0)
         return;
     if (indices == nullptr)
-        ThrowFrom(operation, L"No index data for a non-empty index count");
+        ThrowFromLists(operation, L"No index data for a non-empty index count");
     for (std::size_t k = 0; k < indexCount; ++k)
         if (indices[k] >= vertexCount)
-            ThrowFrom(operation, L"Vertex index beyond the vertices");
+            ThrowFromLists(operation, L"Vertex index beyond the vertices");
 }
 } // namespace
 
@@ -270,7 +270,7 @@ void qnGLListsManager::DeleteGroup(std::int32_t groupId)
     }
     else if (m_throwOnMissingGroup)
     {
-        ThrowFrom("ArdevalUtil::qnGLListsManager::DeleteGroup", L"Group not found in the container!");
+        ThrowFromLists("ArdevalUtil::qnGLListsManager::DeleteGroup", L"Group not found in the container!");
     }
 }
 
@@ -278,7 +278,7 @@ void qnGLListsManager::UpdateGroupVisibility(std::int32_t groupId, bool visible)
 {
     qnGLListGroup* group = FindGroup(groupId);
     if (group == nullptr)
-        ThrowFrom("ArdevalUtil::qnGLListsManager::UpdateGroupVisibility", L"Group not found in the container!");
+        ThrowFromLists("ArdevalUtil::qnGLListsManager::UpdateGroupVisibility", L"Group not found in the container!");
     group->visible = visible;
 }
 

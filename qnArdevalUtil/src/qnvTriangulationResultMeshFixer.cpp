@@ -30,7 +30,7 @@ using SimpleChangeableMesh::VertexHandle;
     throw misc::qnException(0, misc::qnstring(text));
 }
 
-Edge EdgeOf(VertexHandle a, VertexHandle b)
+Edge FixerEdgeOf(VertexHandle a, VertexHandle b)
 {
     return a < b ? Edge{a, b} : Edge{b, a};
 }
@@ -167,7 +167,7 @@ std::vector<HalfEdge> Fixer::FilterUnmatchedHalfEdges(const EditMesh& mesh, cons
     std::vector<HalfEdge> out;
     for (const HalfEdge& h : halfEdges)
     {
-        if (mesh.GetConstEdgeData(EdgeOf(h.from, h.to)).GetNumberOfTriangles() == 1)
+        if (mesh.GetConstEdgeData(FixerEdgeOf(h.from, h.to)).GetNumberOfTriangles() == 1)
             out.push_back(h);
     }
     return out;
@@ -285,7 +285,7 @@ std::uint64_t Fixer::FixTVertices(EditMesh& mesh, const std::vector<TVertexRecor
     std::uint64_t skipped = 0;
     for (const TVertexRecord& r : records)
     {
-        const Edge longEdge = EdgeOf(r.longEdgeFrom, r.longEdgeTo);
+        const Edge longEdge = FixerEdgeOf(r.longEdgeFrom, r.longEdgeTo);
         const SimpleChangeableMesh::EdgeData& data = mesh.GetConstEdgeData(longEdge);
         if (data.GetNumberOfTriangles() != 1)
         {

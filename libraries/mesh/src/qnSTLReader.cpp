@@ -17,7 +17,7 @@ namespace cadcam
 {
 namespace
 {
-constexpr std::uint32_t kBufferSize = 1048576;
+constexpr std::uint32_t kReaderBufferSize = 1048576;
 constexpr std::uint32_t kPageSize = 131072;
 // How far the format test looks for the line after "solid".
 constexpr std::size_t kAsciiProbe = 4096;
@@ -184,7 +184,7 @@ void ReadMeshFromSTLFile(const qnFileName& fileName, qnContainerMesh<T, qnTPoint
         throw qnSTLParserException(2255);
     if (misc::qnFileSystem::GetFileLength(path) == 0)
         return;
-    misc::qnBufferedBinaryIFStream stream(path, kBufferSize, kPageSize);
+    misc::qnBufferedBinaryIFStream stream(path, kReaderBufferSize, kPageSize);
     const bool binary = IsBinarySTLFile(fileName);
     ParseSTLFileStream(stream, mesh, color, useFileNormals, mergeVertices, binary);
     if (!binary)

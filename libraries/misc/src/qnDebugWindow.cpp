@@ -15,7 +15,7 @@ namespace
 {
 std::atomic<std::int64_t> g_timeoutMs{5000};
 
-[[noreturn]] void Fail(const wchar_t* text) { throw qnException(0, qnstring(text)); }
+[[noreturn]] void FailWindow(const wchar_t* text) { throw qnException(0, qnstring(text)); }
 
 void OpenStatus(platform::SharedMemory& shm, bool writable)
 {
@@ -25,9 +25,9 @@ void OpenStatus(platform::SharedMemory& shm, bool writable)
         return;
     case platform::SharedMemory::Result::NotFound:
     case platform::SharedMemory::Result::Exists:
-        Fail(L"Could not open status mapping object");
+        FailWindow(L"Could not open status mapping object");
     case platform::SharedMemory::Result::MapFailed:
-        Fail(L"Could not map view of status");
+        FailWindow(L"Could not map view of status");
     }
 }
 
@@ -67,9 +67,9 @@ void WriteDebugWindowPacket(const DebugWindowPacket& packet)
             break;
         case platform::SharedMemory::Result::NotFound:
         case platform::SharedMemory::Result::Exists:
-            Fail(L"Could not open file mapping object");
+            FailWindow(L"Could not open file mapping object");
         case platform::SharedMemory::Result::MapFailed:
-            Fail(L"Could not map view of file");
+            FailWindow(L"Could not map view of file");
         }
         std::memcpy(shm.Data(), &packet, sizeof(packet));
     }
@@ -88,7 +88,7 @@ void SendDebugWindowPacket(const DebugWindowPacket& packet)
             return;
         }
         if (std::chrono::steady_clock::now() >= deadline)
-            Fail(L"Debug window did not become ready");
+            FailWindow(L"Debug window did not become ready");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

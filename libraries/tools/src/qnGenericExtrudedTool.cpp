@@ -6,7 +6,7 @@ namespace cadcam
 {
 namespace
 {
-constexpr measures::qnUnitsFactory::Units kMm = measures::qnUnitsFactory::Millimeters;
+constexpr measures::qnUnitsFactory::Units kExtrudedMm = measures::qnUnitsFactory::Millimeters;
 
 qnCuttingPartDefinition<double> MakeCuttingPart(const qnToolPartDefinition<double>& source)
 {
@@ -17,8 +17,8 @@ qnCuttingPartDefinition<double> MakeCuttingPart(const qnToolPartDefinition<doubl
 
 qnArborDefinition<double> EmptyArbor()
 {
-    qnArborDefinition<double> arbor(kMm);
-    MakeCylinderArbor(arbor, 0.0, 0.0, kMm);
+    qnArborDefinition<double> arbor(kExtrudedMm);
+    MakeCylinderArbor(arbor, 0.0, 0.0, kExtrudedMm);
     return arbor;
 }
 
@@ -35,7 +35,7 @@ bool GetAxialExtent(const qnSolidDefinition<double>& solid, double& extent)
 }
 } // namespace
 
-qnGenericExtrudedTool::qnGenericExtrudedTool() : qnExtrudedTool(kMm), m_cuttingPart(kMm) {}
+qnGenericExtrudedTool::qnGenericExtrudedTool() : qnExtrudedTool(kExtrudedMm), m_cuttingPart(kExtrudedMm) {}
 
 qnGenericExtrudedTool::qnGenericExtrudedTool(const qnToolPartDefinition<double>& cuttingPart,
                                              const qnArborDefinition<double>& arbor,

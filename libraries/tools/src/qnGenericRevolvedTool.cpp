@@ -6,19 +6,19 @@ namespace cadcam
 {
 namespace
 {
-constexpr measures::qnUnitsFactory::Units kMm = measures::qnUnitsFactory::Millimeters;
+constexpr measures::qnUnitsFactory::Units kRevolvedMm = measures::qnUnitsFactory::Millimeters;
 
 qnArborDefinition<double> DefaultArbor()
 {
-    qnArborDefinition<double> arbor(kMm);
-    MakeCylinderArbor(arbor, 1.0, 0.5, kMm);
+    qnArborDefinition<double> arbor(kRevolvedMm);
+    MakeCylinderArbor(arbor, 1.0, 0.5, kRevolvedMm);
     return arbor;
 }
 
 qnHolderDefinition<double> DefaultHolder()
 {
-    qnHolderDefinition<double> holder(kMm);
-    MakeCylinderHolder(holder, 0.0, 0.0, kMm);
+    qnHolderDefinition<double> holder(kRevolvedMm);
+    MakeCylinderHolder(holder, 0.0, 0.0, kRevolvedMm);
     return holder;
 }
 
@@ -31,7 +31,7 @@ misc::qnAutoPointer<qnToolShaft> CopyShaft(const misc::qnAutoPointer<qnToolShaft
 }
 } // namespace
 
-qnGenericRevolvedTool::qnGenericRevolvedTool() : qnRevolvedTool(DefaultHolder(), DefaultArbor(), kMm) {}
+qnGenericRevolvedTool::qnGenericRevolvedTool() : qnRevolvedTool(DefaultHolder(), DefaultArbor(), kRevolvedMm) {}
 
 qnGenericRevolvedTool::qnGenericRevolvedTool(const qnHolderDefinition<double>& holder,
                                              const qnArborDefinition<double>& arbor,

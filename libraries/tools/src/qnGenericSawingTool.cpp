@@ -8,17 +8,17 @@ namespace cadcam
 {
 namespace
 {
-constexpr measures::qnUnitsFactory::Units kMm = measures::qnUnitsFactory::Millimeters;
+constexpr measures::qnUnitsFactory::Units kSawingMm = measures::qnUnitsFactory::Millimeters;
 
 qnHolderDefinition<double> EmptyHolder()
 {
-    qnHolderDefinition<double> holder(kMm);
-    MakeCylinderHolder(holder, 0.0, 0.0, kMm);
+    qnHolderDefinition<double> holder(kSawingMm);
+    MakeCylinderHolder(holder, 0.0, 0.0, kSawingMm);
     return holder;
 }
 } // namespace
 
-qnGenericSawingTool::qnGenericSawingTool() : qnSawingTool(EmptyHolder(), 5.0, kMm) {}
+qnGenericSawingTool::qnGenericSawingTool() : qnSawingTool(EmptyHolder(), 5.0, kSawingMm) {}
 
 qnGenericSawingTool::qnGenericSawingTool(const qnHolderDefinition<double>& holder,
                                          const double& bladeThickness, Units units)

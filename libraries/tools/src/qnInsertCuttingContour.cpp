@@ -28,7 +28,7 @@ using PolyLine = qn2dPolyLine<double>;
 using Contour = qn2dContour<double>;
 using Selection = Polyline2dCornerSmoother::Selection;
 
-constexpr double kEps = 1e-12;
+constexpr double kCuttingEps = 1e-12;
 
 double Sin(double degrees)
 {
@@ -344,7 +344,7 @@ TypeExtrudedToolCuttingPartDefinitionGetter::BuildGrooveInsertContour(const qnGr
             AddDistinct(polygon, Point(0, a));
             if (m_headOnly)
                 corners = {2, 3};
-            else if (std::fabs(d - b) <= kEps)
+            else if (std::fabs(d - b) <= kCuttingEps)
                 corners = {3, 4};
             else
                 corners = {4, 5};

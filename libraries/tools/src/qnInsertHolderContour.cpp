@@ -22,25 +22,25 @@ using Point = qnTPoint2d<double>;
 using PolyLine = qn2dPolyLine<double>;
 using Holder = qnTurningSolidDefinition<double>;
 
-double Sin(double degrees)
+double SinHolder(double degrees)
 {
     return misc::FastSin(degrees * misc::kDegToRad);
 }
-double Cos(double degrees)
+double CosHolder(double degrees)
 {
     return misc::FastCos(degrees * misc::kDegToRad);
 }
-double Tan(double degrees)
+double TanHolder(double degrees)
 {
     return misc::FastTan(degrees * misc::kDegToRad);
 }
 
-[[noreturn]] void Fail(const char* method, const char* text)
+[[noreturn]] void FailHolder(const char* method, const char* text)
 {
     throw misc::qnException(0, misc::MakeErrorMessage(method, misc::qnstring(text)));
 }
 
-Holder HolderSolid(const qnTypedExtrudedTool& tool)
+Holder HolderOf(const qnTypedExtrudedTool& tool)
 {
     qnTurningSolidDefinitionExtractor<double> extractor;
     tool.GetHolder().GetSolidDefinition().AcceptVisitor(extractor);
@@ -77,12 +77,12 @@ public:
     {
         const double w = (p + g) * misc::kDegToRad;
         if (w < misc::kHalfPi - 1e-12)
-            AppendDistinctPoint(outline, Point(Tan(90.0 - (p + g)) * b, -b));
+            AppendDistinctPoint(outline, Point(TanHolder(90.0 - (p + g)) * b, -b));
         else
         {
             const double f = 90.0 - (g + p);
-            AppendDistinctPoint(outline, Point(s * Sin(f), -s * Cos(f)));
-            AppendDistinctPoint(outline, Point(s * Sin(f), -b));
+            AppendDistinctPoint(outline, Point(s * SinHolder(f), -s * CosHolder(f)));
+            AppendDistinctPoint(outline, Point(s * SinHolder(f), -b));
         }
     }
 
@@ -97,49 +97,49 @@ public:
         switch (holder.GetType())
         {
         case 0:
-            Append(outline, {{0, -B}, {D - C, -B}, {D - C, -A}, {D, -A}, {D, -D / Tan(E)}});
+            Append(outline, {{0, -B}, {D - C, -B}, {D - C, -A}, {D, -A}, {D, -D / TanHolder(E)}});
             break;
         case 1:
             Append(outline, {{0, -B}, {D - C, -B}, {D - C, -A}, {D, -A}, {D, -E}, {D - F, 0}});
             break;
         case 2:
             AppendSeatPoints(outline, F, B, s1, g);
-            Append(outline, {{D - C, -B}, {D - C, -A}, {D, -A}, {D, -D / Tan(E)}});
+            Append(outline, {{D - C, -B}, {D - C, -A}, {D, -A}, {D, -D / TanHolder(E)}});
             break;
         case 3:
         {
-            const double m3 = Tan(G) * (D - F);
+            const double m3 = TanHolder(G) * (D - F);
             AppendSeatPoints(outline, G, B, s1, g);
             Append(outline, {{D - C, -B}, {D - C, -A}, {D, -A}, {D, -m3 - E}, {D - F, -m3}});
             break;
         }
         case 4:
         {
-            const double z4 = (C / 2.0) / Tan(g / 2.0);
+            const double z4 = (C / 2.0) / TanHolder(g / 2.0);
             Append(outline,
                    {{-C / 2, -z4}, {-C / 2, -B}, {-C / 2, -A}, {C / 2, -A}, {C / 2, -B}, {C / 2, -z4}});
             break;
         }
         case 5:
         {
-            const double z5 = (C / 2.0) * Cos(D) / Sin(D);
+            const double z5 = (C / 2.0) * CosHolder(D) / SinHolder(D);
             Append(outline,
                    {{-C / 2, -z5}, {-C / 2, -B}, {-C / 2, -A}, {C / 2, -A}, {C / 2, -B}, {C / 2, -z5}});
             break;
         }
         case 6:
         {
-            const double u = s1 * Sin(h);
-            const double v = s1 * Cos(h);
+            const double u = s1 * SinHolder(h);
+            const double v = s1 * CosHolder(h);
             const double X = D - u;
-            Append(outline, {{-u, -v}, {-u, -B}, {X - C, -B}, {X - C, -A}, {X, -A}, {X, -X / Tan(E)}});
+            Append(outline, {{-u, -v}, {-u, -B}, {X - C, -B}, {X - C, -A}, {X, -A}, {X, -X / TanHolder(E)}});
             break;
         }
         case 8:
         {
             AppendSeatPoints(outline, D, B, s1, g);
             const double Q = outline.GetPoints().back().x;
-            const double m8 = Tan(D) * (C + Q - F);
+            const double m8 = TanHolder(D) * (C + Q - F);
             Append(outline, {{Q, -A}, {C + Q, -A}, {C + Q, -m8 - E}, {C + Q - F, -m8}});
             break;
         }
@@ -148,7 +148,7 @@ public:
             break;
         case 10:
         {
-            const double ch = Cos(h), sh = Sin(h);
+            const double ch = CosHolder(h), sh = SinHolder(h);
             Append(outline, {{s1 * ch, -s1 * sh},
                              {D + s1 * ch - C, s1 * sh - B},
                              {D + s1 * ch - C, s1 * sh - A},
@@ -159,7 +159,7 @@ public:
             break;
         }
         default:
-            Fail("TypedExtrudedToolHolderSolidDefinitionConverter::ParallelogramHolderProfile",
+            FailHolder("TypedExtrudedToolHolderSolidDefinitionConverter::ParallelogramHolderProfile",
                  "Unexpected parallelogram insert solid definition type.");
         }
         AppendDistinctPoint(outline, Point(0, 0));
@@ -172,7 +172,7 @@ public:
         const double D = holder.GetParameterD(), E = holder.GetParameterE(), F = holder.GetParameterF();
         const double G = holder.GetParameterG(), H = holder.GetParameterH(), I = holder.GetParameterI();
         const double k0 = (C - D) / 2.0;
-        const double l0 = k0 / Tan(E);
+        const double l0 = k0 / TanHolder(E);
         switch (holder.GetType())
         {
         case 0:
@@ -182,8 +182,8 @@ public:
                 Point(-D / 2.0, 0));
         case 1:
         {
-            const double m1 = (C - D) / Tan(E);
-            const double j1 = (C - F) / Tan(E);
+            const double m1 = (C - D) / TanHolder(E);
+            const double j1 = (C - F) / TanHolder(E);
             return Moved(Outline({{0, -B},
                                   {0, -B - (m1 - j1)},
                                   {C - F, -B - m1},
@@ -195,7 +195,7 @@ public:
                          Point(-D / 2.0, 0));
         }
         case 8:
-            return Moved(Outline({{0, (D - C) / Tan(I) - (A - B)},
+            return Moved(Outline({{0, (D - C) / TanHolder(I) - (A - B)},
                                   {D - C, -(A - B)},
                                   {D - C, -A},
                                   {D, -A},
@@ -203,45 +203,45 @@ public:
                                   {D - F, 0}}),
                          Point(H - x0, y0 - G));
         default:
-            Fail("TypedExtrudedToolHolderSolidDefinitionConverter::RoundHolderProfile",
+            FailHolder("TypedExtrudedToolHolderSolidDefinitionConverter::RoundHolderProfile",
                  "Unexpected round insert solid definition type.");
         }
     }
 
     static PolyLine Convert(const qnTriangleTurningTool& tool)
     {
-        const Holder holder = HolderSolid(tool);
+        const Holder holder = HolderOf(tool);
         const double A = holder.GetParameterA(), B = holder.GetParameterB(), C = holder.GetParameterC();
         const double D = holder.GetParameterD(), E = holder.GetParameterE(), F = holder.GetParameterF();
         const double G = holder.GetParameterG();
-        const double s = 2.0 * (tool.GetInscribedCircleDiameter() / 2.0 - tool.GetCornerRadius()) * Tan(60.0);
-        const Point P(s * Cos(240.0), s * Sin(240.0));
+        const double s = 2.0 * (tool.GetInscribedCircleDiameter() / 2.0 - tool.GetCornerRadius()) * TanHolder(60.0);
+        const Point P(s * CosHolder(240.0), s * SinHolder(240.0));
         const double Y = D + P.x;
         switch (holder.GetType())
         {
         case 0:
             return Outline({{0, -B}, {D - C, -B}, {D - C, -A}, {D, -A}, {D, -E}, {D - F, 0}});
         case 1:
-            return Outline({P, {P.x, -B}, {Y - C, -B}, {Y - C, -A}, {Y, -A}, {Y, -Y / Tan(E)}});
+            return Outline({P, {P.x, -B}, {Y - C, -B}, {Y - C, -A}, {Y, -A}, {Y, -Y / TanHolder(E)}});
         case 2:
             return Outline({{-C / 2, -B}, {-C / 2, -A}, {C / 2, -A}, {C / 2, -B}});
         case 3:
-            return Outline({{0, -B}, {D - C, -B}, {D - C, -A}, {D, -A}, {D, -D / Tan(E)}});
+            return Outline({{0, -B}, {D - C, -B}, {D - C, -A}, {D, -A}, {D, -D / TanHolder(E)}});
         case 8:
             return Outline({{0, -G}, {D - C, -(A - B)}, {D - C, -A}, {D, -A}, {D, -E}, {D - F, 0}});
         default:
-            Fail("TypedExtrudedToolHolderSolidDefinitionConverter::Convert",
+            FailHolder("TypedExtrudedToolHolderSolidDefinitionConverter::Convert",
                  "Unexpected triangle insert solid definition type.");
         }
     }
 
     static PolyLine Convert(const qnGrooveTurningTool& tool)
     {
-        const Holder holder = HolderSolid(tool);
+        const Holder holder = HolderOf(tool);
         const double A = holder.GetParameterA(), B = holder.GetParameterB(), C = holder.GetParameterC();
         const double D = holder.GetParameterD(), E = holder.GetParameterE();
         const double k0 = (C - D) / 2.0;
-        const double l0 = k0 / Tan(E);
+        const double l0 = k0 / TanHolder(E);
         PolyLine outline;
         switch (holder.GetType())
         {
@@ -250,13 +250,13 @@ public:
                 {{0, -B}, {-k0, -B - l0}, {-k0, -A}, {C - k0, -A}, {C - k0, -B - l0}, {D, -B}, {D, 0}});
             break;
         case 1:
-            outline = Outline({{0, -A}, {C, -A}, {C, -B - (C - D) / Tan(E)}, {D, -B}, {D, 0}});
+            outline = Outline({{0, -A}, {C, -A}, {C, -B - (C - D) / TanHolder(E)}, {D, -B}, {D, 0}});
             break;
         case 2:
             outline = Outline({{B, 0}, {B, D - A}, {B + C, D - A}, {B + C, D}, {0, D}});
             break;
         default:
-            Fail("TypedExtrudedToolHolderSolidDefinitionConverter::Convert",
+            FailHolder("TypedExtrudedToolHolderSolidDefinitionConverter::Convert",
                  "Unexpected groove insert solid definition type.");
         }
         return Moved(outline, GetGrooveHolderTranslation(tool, holder));
@@ -276,7 +276,7 @@ private:
         p += Point(centred ? (tool.GetDSize() - holder.GetParameterD()) / 2.0 : 0.0,
                    centred ? tool.GetCSize() : tool.GetASize() - tool.GetCSize());
         if (holder.GetType() == 2)
-            p = Point(p.x * Cos(90.0) - p.y * Sin(90.0), p.y * Cos(90.0) + p.x * Sin(90.0));
+            p = Point(p.x * CosHolder(90.0) - p.y * SinHolder(90.0), p.y * CosHolder(90.0) + p.x * SinHolder(90.0));
         return p;
     }
 };
@@ -295,8 +295,8 @@ public:
     {
         const double a = tool.GetFormAngle();
         const double s = (tool.GetInscribedCircleDiameter() / 2.0 - tool.GetCornerRadius()) /
-                         (Cos(a / 2.0) * Sin(a / 2.0));
-        m_outline = Converter::ParallelogramHolderProfile(HolderSolid(tool), s, s, a);
+                         (CosHolder(a / 2.0) * SinHolder(a / 2.0));
+        m_outline = Converter::ParallelogramHolderProfile(HolderOf(tool), s, s, a);
     }
 
     void Visit(const qnGrooveTurningTool& tool) override { m_outline = Converter::Convert(tool); }
@@ -305,22 +305,22 @@ public:
     {
         const double r = tool.GetInscribedCircleDiameter() / 2.0;
         const double radius = tool.GetCornerRadius();
-        m_outline = Converter::RoundHolderProfile(HolderSolid(tool), r,
-                                                  r / Cos(30.0) - (radius / Sin(60.0) - radius));
+        m_outline = Converter::RoundHolderProfile(HolderOf(tool), r,
+                                                  r / CosHolder(30.0) - (radius / SinHolder(60.0) - radius));
     }
 
     void Visit(const qnOctagonalTurningTool& tool) override
     {
         const double r = tool.GetInscribedCircleDiameter() / 2.0;
         const double radius = tool.GetCornerRadius();
-        const double e = r / Cos(22.5) - (radius / Sin(67.5) - radius);
-        m_outline = Converter::RoundHolderProfile(HolderSolid(tool), e, e);
+        const double e = r / CosHolder(22.5) - (radius / SinHolder(67.5) - radius);
+        m_outline = Converter::RoundHolderProfile(HolderOf(tool), e, e);
     }
 
     void Visit(const qnRoundTurningTool& tool) override
     {
         const double r = tool.GetDiameter() / 2.0;
-        m_outline = Converter::RoundHolderProfile(HolderSolid(tool), r, r);
+        m_outline = Converter::RoundHolderProfile(HolderOf(tool), r, r);
     }
 
     void Visit(const qnPentagonalTurningTool& tool) override
@@ -328,23 +328,23 @@ public:
         const double r = tool.GetInscribedCircleDiameter() / 2.0;
         const double radius = tool.GetCornerRadius();
         m_outline =
-            Converter::RoundHolderProfile(HolderSolid(tool), radius + Cos(18.0) * (r - radius) / Cos(36.0),
-                                          r / Cos(36.0) - (radius / Sin(54.0) - radius));
+            Converter::RoundHolderProfile(HolderOf(tool), radius + CosHolder(18.0) * (r - radius) / CosHolder(36.0),
+                                          r / CosHolder(36.0) - (radius / SinHolder(54.0) - radius));
     }
 
     void Visit(const qnSquareTurningTool& tool) override
     {
         const double s = tool.GetInscribedCircleDiameter() - 2.0 * tool.GetCornerRadius();
-        m_outline = Converter::ParallelogramHolderProfile(HolderSolid(tool), s, s, 90.0);
+        m_outline = Converter::ParallelogramHolderProfile(HolderOf(tool), s, s, 90.0);
     }
 
     void Visit(const qnParallelogramTurningTool& tool) override
     {
         const double a = tool.GetFormAngle();
         const double radius = tool.GetCornerRadius();
-        const double j = radius / Tan(a / 2.0) + radius / Tan((180.0 - a) / 2.0);
+        const double j = radius / TanHolder(a / 2.0) + radius / TanHolder((180.0 - a) / 2.0);
         m_outline = Converter::ParallelogramHolderProfile(
-            HolderSolid(tool), tool.GetCuttingEdgeDistance() - j, tool.GetWidth() / Sin(a) - j, a);
+            HolderOf(tool), tool.GetCuttingEdgeDistance() - j, tool.GetWidth() / SinHolder(a) - j, a);
     }
 
     void Visit(const qnTriangleTurningTool& tool) override { m_outline = Converter::Convert(tool); }

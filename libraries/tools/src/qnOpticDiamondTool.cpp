@@ -4,11 +4,11 @@ namespace cadcam
 {
 namespace
 {
-constexpr measures::qnUnitsFactory::Units kMm = measures::qnUnitsFactory::Millimeters;
+constexpr measures::qnUnitsFactory::Units kDiamondMm = measures::qnUnitsFactory::Millimeters;
 } // namespace
 
 qnOpticDiamondTool::qnOpticDiamondTool()
-    : qnTool(kMm), m_holder(kMm), m_arbor(kMm), m_noseRadius(0.5), m_noseHalfAngle(60.0), m_frameMode(0),
+    : qnTool(kDiamondMm), m_holder(kDiamondMm), m_arbor(kDiamondMm), m_noseRadius(0.5), m_noseHalfAngle(60.0), m_frameMode(0),
       m_clearanceAngle(25.0), m_rakeAngle(-15.0), m_secondaryMode(0), m_height(4.0), m_width(2.0),
       m_depth(1.0)
 {

@@ -11,11 +11,11 @@ namespace cadcam
 {
 namespace
 {
-constexpr double kEps = 1e-12;
+constexpr double kSawingEps = 1e-12;
 
 void CheckPositive(double value, int code)
 {
-    if (value <= kEps)
+    if (value <= kSawingEps)
         throw qncadcamException(code);
 }
 
@@ -94,7 +94,7 @@ qnChainSawTool::qnChainSawTool(const qnHolderDefinition<double>& holder, const d
     CheckPositive(m_bladeWidth, kInvalidBladeWidthForSawingToolMustBeGreaterThan0);
     CheckPositive(m_bladeLength, kInvalidBladeLengthForSawingToolMustBeGreaterThan0);
     CheckPositive(m_straightBladeLength, kInvalidStraightBladeLengthForSawingToolMustBeGreaterThan0);
-    if (m_bladeLengthMode == 0 && m_bladeLength < m_straightBladeLength - kEps)
+    if (m_bladeLengthMode == 0 && m_bladeLength < m_straightBladeLength - kSawingEps)
         throw qncadcamException(kBladeLengthMustBeAtLeastStraightBladeLengthForSawingTool);
     CheckPositive(m_bladeUpperWidth, kInvalidBladeUpperWidthForSawingToolMustBeGreaterThan0);
 }

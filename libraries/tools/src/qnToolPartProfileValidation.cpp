@@ -15,8 +15,8 @@ namespace
 constexpr double kPolygonizeTolerance = static_cast<double>(0.01f);
 constexpr double kFlatSegment = static_cast<double>(1e-6f);
 
-constexpr double kEps = 1e-12;
-constexpr double kDuplicatePoint2 = 1e-24;
+constexpr double kValidationEps = 1e-12;
+constexpr double kValidationDuplicatePoint2 = 1e-24;
 constexpr double kProfileHeight = 1e-6;
 constexpr double kNegativeX = -1e-6;
 
@@ -50,14 +50,14 @@ bool IsMiddleSegmentDescending(const qn2dPolyLine<double>& polyLine)
         if (d0 * d1 > 0.0)
             continue;
         const double value = std::min(p[i].x, p[i + 1].x);
-        if (value > keptValue + kEps)
+        if (value > keptValue + kValidationEps)
         {
             keptValue = value;
             keptStart = &p[i];
             keptEnd = &p[i + 1];
         }
     }
-    return keptStart != nullptr && keptStart->y > keptEnd->y + kEps;
+    return keptStart != nullptr && keptStart->y > keptEnd->y + kValidationEps;
 }
 } // namespace
 
@@ -107,9 +107,9 @@ void qnToolPartProfileValidation::Validate(const qn2dContour<double>& profile) c
     kept.PushBackPoint(p.front());
     for (std::size_t i = 1; i < p.size(); ++i)
     {
-        if (std::fabs(p[i].x - p[i - 1].x) <= kEps && std::fabs(p[i].y - p[i - 1].y) <= kEps)
+        if (std::fabs(p[i].x - p[i - 1].x) <= kValidationEps && std::fabs(p[i].y - p[i - 1].y) <= kValidationEps)
             continue;
-        if ((p[i] - kept.GetPoints().back()).GetLength2() > kDuplicatePoint2)
+        if ((p[i] - kept.GetPoints().back()).GetLength2() > kValidationDuplicatePoint2)
             kept.PushBackPoint(p[i]);
     }
     if (kept.size() < 2)
@@ -154,7 +154,7 @@ void qnToolPartProfileValidation::CheckEnds(const qn2dPolyLine<double>& profile)
     const Point& first = p.front();
     const Point& last = p.back();
 
-    if (std::fabs(first.x) <= kEps && std::fabs(last.x) <= kEps)
+    if (std::fabs(first.x) <= kValidationEps && std::fabs(last.x) <= kValidationEps)
         return;
     if (SamePoint(first, last))
         return;
@@ -162,15 +162,15 @@ void qnToolPartProfileValidation::CheckEnds(const qn2dPolyLine<double>& profile)
     // An open end must not start by running back towards the axis (or end by
     // running away from it) along a horizontal.
     const Point& second = p[1];
-    if (std::fabs(first.y - second.y) <= kEps &&
-        ((first.x > kEps && first.x > second.x + kEps) || (first.x < -kEps && first.x < second.x - kEps)))
+    if (std::fabs(first.y - second.y) <= kValidationEps &&
+        ((first.x > kValidationEps && first.x > second.x + kValidationEps) || (first.x < -kValidationEps && first.x < second.x - kValidationEps)))
         throw qncadcamException(kFirstSegmentOfToolPartProfileShouldNotBeParallelWithOx);
     const Point& beforeLast = p[n - 1];
-    if (std::fabs(last.y - beforeLast.y) <= kEps &&
-        ((last.x > kEps && last.x > beforeLast.x + kEps) || (last.x < -kEps && last.x < beforeLast.x - kEps)))
+    if (std::fabs(last.y - beforeLast.y) <= kValidationEps &&
+        ((last.x > kValidationEps && last.x > beforeLast.x + kValidationEps) || (last.x < -kValidationEps && last.x < beforeLast.x - kValidationEps)))
         throw qncadcamException(kLastSegmentOfToolPartProfileShouldNotBeParallelWithOx);
 
-    if (p.size() < 3 || std::fabs(first.y - last.y) <= kEps)
+    if (p.size() < 3 || std::fabs(first.y - last.y) <= kValidationEps)
         return;
 
     // The caps closing the open ends towards the axis must not cross the profile.
@@ -253,14 +253,14 @@ bool SegmentsIntersect(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b,
     const double abx = a.x - b.x, aby = a.y - b.y;
     const double cdx = c.x - d.x, cdy = c.y - d.y;
     const double det = abx * cdy - aby * cdx;
-    if (std::fabs(det) <= kEps)
+    if (std::fabs(det) <= kValidationEps)
         return false;
     const double u = a.x * b.y - a.y * b.x;
     const double v = c.x * d.y - c.y * d.x;
     const double x = (u * cdx - abx * v) / det;
     const double y = (u * cdy - aby * v) / det;
     auto within = [](double value, double e0, double e1) {
-        return value >= std::min(e0, e1) - kEps && value <= std::max(e0, e1) + kEps;
+        return value >= std::min(e0, e1) - kValidationEps && value <= std::max(e0, e1) + kValidationEps;
     };
     return within(x, a.x, b.x) && within(y, a.y, b.y) && within(x, c.x, d.x) && within(y, c.y, d.y);
 }

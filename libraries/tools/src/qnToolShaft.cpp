@@ -14,7 +14,7 @@ namespace cadcam
 {
 namespace
 {
-constexpr double kEps = 1e-12;
+constexpr double kShaftEps = 1e-12;
 constexpr double kUnset = 1e308;
 
 [[noreturn]] void ThrowIllegalConversion(const char* from)
@@ -231,7 +231,7 @@ void qnToolShaft::qnBasicToolShaftAnalyser::Visit(const qnCuttingPartDefinition<
     Stack(part);
     m_cuttingLength = m_top - m_bottom - m_cuttingStart;
     const double diameter = 2.0 * CastToRevolvedSolidDefinition(part.GetSolidDefinition()).GetMaxRadius();
-    if (diameter > m_cuttingDiameter + kEps)
+    if (diameter > m_cuttingDiameter + kShaftEps)
         m_cuttingDiameter = diameter;
     m_totalLength = m_top - m_bottom;
 }
@@ -263,7 +263,7 @@ qnToolShaft::qnToolShaft(const qnToolPartDefinition<double>& cuttingPart,
 // axis. Such a tool cuts nothing, as a typed mill of that diameter would.
 void qnToolShaft::CheckCuttingDiameter() const
 {
-    if (!GetCuttingParts().empty() && !(GetCuttingDiameter() > kEps))
+    if (!GetCuttingParts().empty() && !(GetCuttingDiameter() > kShaftEps))
         qnCuttingPartValidation().OnInvalidRadius();
 }
 

@@ -18,8 +18,8 @@ namespace
 {
 using Units = measures::qnUnitsFactory::Units;
 
-constexpr double kEps = 1e-12;
-constexpr Units kMm = measures::qnUnitsFactory::Millimeters;
+constexpr double kExtrudedEps = 1e-12;
+constexpr Units kTypedMm = measures::qnUnitsFactory::Millimeters;
 
 // Holder insert types of the kinds.
 enum InsertType : int
@@ -37,7 +37,7 @@ enum InsertType : int
 
 // Runs a kind's checks; the first failure becomes the kind's own error with
 // the failure as its cause.
-template <typename Checks> void GuardChecks(std::int32_t code, Checks checks)
+template <typename Checks> void GuardExtrudedChecks(std::int32_t code, Checks checks)
 {
     try
     {
@@ -49,21 +49,21 @@ template <typename Checks> void GuardChecks(std::int32_t code, Checks checks)
     }
 }
 
-void CheckPositive(double value, std::int32_t code)
+void CheckExtrudedPositive(double value, std::int32_t code)
 {
-    if (value <= kEps)
+    if (value <= kExtrudedEps)
         throw qncadcamException(code);
 }
 
 void CheckClearanceAngle(double angle)
 {
-    if (!(angle + kEps >= 0.0 && angle < 90.0 - kEps))
+    if (!(angle + kExtrudedEps >= 0.0 && angle < 90.0 - kExtrudedEps))
         throw qncadcamException(kClearanceAngleMustBeBetween0And90Degrees);
 }
 
 void CheckFormAngle(double angle)
 {
-    if (!(angle - kEps > 0.0 && angle <= 90.0 + kEps))
+    if (!(angle - kExtrudedEps > 0.0 && angle <= 90.0 + kExtrudedEps))
         throw qncadcamException(kFormAngleMustBeBetween0And90Degrees);
 }
 
@@ -71,8 +71,8 @@ void CheckFormAngle(double angle)
 void CheckPolygonInsert(double clearanceAngle, double cornerRadius, double inscribedCircleDiameter)
 {
     CheckClearanceAngle(clearanceAngle);
-    CheckPositive(cornerRadius, kCornerRadiusMustBeGreaterThan0);
-    CheckPositive(inscribedCircleDiameter, kInscribedCircleDiameterMustBeGreaterThan0);
+    CheckExtrudedPositive(cornerRadius, kCornerRadiusMustBeGreaterThan0);
+    CheckExtrudedPositive(inscribedCircleDiameter, kInscribedCircleDiameterMustBeGreaterThan0);
 }
 
 void CheckPolygonCorner(double cornerRadius, double inscribedCircleDiameter)
@@ -86,55 +86,55 @@ void CheckPolygonCorner(double cornerRadius, double inscribedCircleDiameter)
     throw misc::qnException(0, misc::MakeErrorMessage("`anonymous-namespace'::Validate", text));
 }
 
-void Validate(double cornerRadius)
+void ValidateExtruded(double cornerRadius)
 {
-    if (cornerRadius < -kEps)
+    if (cornerRadius < -kExtrudedEps)
         ThrowValidate("Corner radius must be greater than zero.");
 }
 
-void Validate(double cornerRadius, double inscribedCircleDiameter)
+void ValidateExtruded(double cornerRadius, double inscribedCircleDiameter)
 {
-    Validate(cornerRadius);
-    if (inscribedCircleDiameter < -kEps)
+    ValidateExtruded(cornerRadius);
+    if (inscribedCircleDiameter < -kExtrudedEps)
         ThrowValidate("Inscribed circle diameter must be greater than zero.");
 }
 
-void Validate(double cornerRadius, double formAngle, double width, double cuttingEdgeDistance)
+void ValidateExtruded(double cornerRadius, double formAngle, double width, double cuttingEdgeDistance)
 {
-    Validate(cornerRadius);
+    ValidateExtruded(cornerRadius);
     const double angle = formAngle * misc::kDegToRad;
-    if (angle < -kEps || angle > misc::kHalfPi + kEps)
+    if (angle < -kExtrudedEps || angle > misc::kHalfPi + kExtrudedEps)
         ThrowValidate("Form angle must be within (0..90] range");
-    if (width < -kEps)
+    if (width < -kExtrudedEps)
         ThrowValidate("Width must be greater than zero.");
-    if (cuttingEdgeDistance < -kEps)
+    if (cuttingEdgeDistance < -kExtrudedEps)
         ThrowValidate("Length must be greater than zero.");
 }
 
-void Validate(double cornerRadius, int grooveType, double a, double b, double c, double d, double angleE)
+void ValidateExtruded(double cornerRadius, int grooveType, double a, double b, double c, double d, double angleE)
 {
-    Validate(cornerRadius);
-    if (a < -kEps || b < -kEps || c < -kEps || d < -kEps)
+    ValidateExtruded(cornerRadius);
+    if (a < -kExtrudedEps || b < -kExtrudedEps || c < -kExtrudedEps || d < -kExtrudedEps)
         ThrowValidate("Groove linear value must be greater than zero.");
     const double angle = angleE * misc::kDegToRad;
-    if (angle < -kEps || angle >= misc::kHalfPi - kEps)
+    if (angle < -kExtrudedEps || angle >= misc::kHalfPi - kExtrudedEps)
         ThrowValidate("Groove angle value must be within (0..90] range");
-    if (a <= c + kEps)
+    if (a <= c + kExtrudedEps)
         ThrowValidate("A size must be greater than C size");
     switch (grooveType)
     {
     case 0:
     case 2:
-        if (d < b - kEps)
+        if (d < b - kExtrudedEps)
             ThrowValidate("D size must be greater than B size");
         break;
     case 1:
-        if (d <= b + kEps)
+        if (d <= b + kExtrudedEps)
             ThrowValidate("D size must be greater than B size");
         break;
     case 3:
     case 4:
-        if (d >= b - kEps)
+        if (d >= b - kExtrudedEps)
             ThrowValidate("D size must be less than B size");
         break;
     default:
@@ -152,7 +152,7 @@ double Inradius(double p, double q, double r)
 
 bool FitsBound(double radius, double bound)
 {
-    return radius <= bound + kEps;
+    return radius <= bound + kExtrudedEps;
 }
 
 // Defaults of a groove type: corner radius, A, B, C, D, angle E.
@@ -186,34 +186,34 @@ GrooveDefaults GetGrooveDefaults(int grooveType, bool metric)
 void CheckGrooveGeometry(double cornerRadius, int grooveType, double a, double b, double c, double d,
                          double angleE)
 {
-    if (a <= c + kEps)
+    if (a <= c + kExtrudedEps)
         throw qncadcamException(kParameterAMustBeGreaterThanC);
     auto checkAngle = [&]
     {
-        if (!(std::tan(angleE * misc::kDegToRad) * b < a - kEps))
+        if (!(std::tan(angleE * misc::kDegToRad) * b < a - kExtrudedEps))
             throw qncadcamException(kInvalidAngleEWithGivenParameters);
     };
     switch (grooveType)
     {
     case 0:
-        if (d < b - kEps)
+        if (d < b - kExtrudedEps)
             throw qncadcamException(kParameterDMustBeGreaterOrEqualToB);
         break;
     case 1:
-        if (d <= b + kEps)
+        if (d <= b + kExtrudedEps)
             throw qncadcamException(kParameterDMustBeGreaterThanB);
         break;
     case 2:
-        if (d < b - kEps)
+        if (d < b - kExtrudedEps)
             throw qncadcamException(kParameterDMustBeGreaterOrEqualToB);
         checkAngle();
         break;
     case 3:
-        if (d >= b - kEps)
+        if (d >= b - kExtrudedEps)
             throw qncadcamException(kParameterBMustBeGreaterThanD);
         break;
     case 4:
-        if (d >= b - kEps)
+        if (d >= b - kExtrudedEps)
             throw qncadcamException(kParameterBMustBeGreaterThanD);
         checkAngle();
         break;
@@ -232,7 +232,7 @@ qnTypedExtrudedTool::qnTypedExtrudedTool(const qnHolderDefinition<double>& holde
 {
     try
     {
-        CheckPositive(m_thickness, kThicknessMustBeGreaterThan0);
+        CheckExtrudedPositive(m_thickness, kThicknessMustBeGreaterThan0);
     }
     catch (const misc::qnException& e)
     {
@@ -254,7 +254,7 @@ qnTypedExtrudedTool::~qnTypedExtrudedTool() = default;
 
 double qnTypedExtrudedTool::DefaultThickness(Units units)
 {
-    return units == kMm ? 3.0 : 0.11;
+    return units == kTypedMm ? 3.0 : 0.11;
 }
 
 void qnTypedExtrudedTool::Scale(const Units& newUnits, const double& factor)
@@ -282,14 +282,14 @@ void qnTypedExtrudedTool::CheckHolderInsertSize(double diameter) const
 // ---- corner radius checks ----
 bool qnTurningToolHelper::IsCornerRadiusValid(double cornerRadius, double inscribedCircleDiameter)
 {
-    Validate(cornerRadius, inscribedCircleDiameter);
+    ValidateExtruded(cornerRadius, inscribedCircleDiameter);
     return FitsBound(cornerRadius, inscribedCircleDiameter / 2.0);
 }
 
 bool qnTurningToolHelper::IsCornerRadiusValid(double cornerRadius, double formAngle, double width,
                                               double cuttingEdgeDistance)
 {
-    Validate(cornerRadius, formAngle, width, cuttingEdgeDistance);
+    ValidateExtruded(cornerRadius, formAngle, width, cuttingEdgeDistance);
     const double bound =
         std::min(std::sin(formAngle * misc::kDegToRad) * cuttingEdgeDistance / 2.0, width / 2.0);
     return FitsBound(cornerRadius, bound);
@@ -298,7 +298,7 @@ bool qnTurningToolHelper::IsCornerRadiusValid(double cornerRadius, double formAn
 bool qnTurningToolHelper::IsCornerRadiusValid(double cornerRadius, int grooveType, double a, double b,
                                               double c, double d, double angleE)
 {
-    Validate(cornerRadius, grooveType, a, b, c, d, angleE);
+    ValidateExtruded(cornerRadius, grooveType, a, b, c, d, angleE);
     const double e = angleE * misc::kDegToRad;
     double bound = 0.0;
     switch (grooveType)
@@ -336,7 +336,7 @@ bool qnTurningToolHelper::IsCornerRadiusValid(double cornerRadius, int grooveTyp
 
 // ---- triangle ----
 qnTriangleTurningTool::qnTriangleTurningTool()
-    : qnTypedExtrudedTool(MakeTurningHolder(TriangleInsert, kMm), kMm), m_clearanceAngle(5.0),
+    : qnTypedExtrudedTool(MakeTurningHolder(TriangleInsert, kTypedMm), kTypedMm), m_clearanceAngle(5.0),
       m_cornerRadius(1.0), m_inscribedCircleDiameter(10.0)
 {
 }
@@ -347,7 +347,7 @@ qnTriangleTurningTool::qnTriangleTurningTool(const qnHolderDefinition<double>& h
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter)
 {
-    GuardChecks(kCouldntConstructQnTriangleTurningToolObject,
+    GuardExtrudedChecks(kCouldntConstructQnTriangleTurningToolObject,
                 [&]
                 {
                     CheckHolderType(TriangleInsert);
@@ -370,7 +370,7 @@ void qnTriangleTurningTool::ScaleParameters(double factor)
 
 // ---- diamond ----
 qnDiamondTurningTool::qnDiamondTurningTool()
-    : qnTypedExtrudedTool(MakeTurningHolder(DiamondInsert, kMm), kMm), m_clearanceAngle(5.0),
+    : qnTypedExtrudedTool(MakeTurningHolder(DiamondInsert, kTypedMm), kTypedMm), m_clearanceAngle(5.0),
       m_cornerRadius(1.0), m_inscribedCircleDiameter(10.0), m_formAngle(55.0)
 {
 }
@@ -381,7 +381,7 @@ qnDiamondTurningTool::qnDiamondTurningTool(const qnHolderDefinition<double>& hol
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter), m_formAngle(formAngle)
 {
-    GuardChecks(kCouldntConstructQnDiamondTurningToolObject,
+    GuardExtrudedChecks(kCouldntConstructQnDiamondTurningToolObject,
                 [&]
                 {
                     CheckHolderType(DiamondInsert);
@@ -405,7 +405,7 @@ void qnDiamondTurningTool::ScaleParameters(double factor)
 
 // ---- parallelogram ----
 qnParallelogramTurningTool::qnParallelogramTurningTool()
-    : qnTypedExtrudedTool(MakeTurningHolder(ParallelogramInsert, kMm), kMm), m_clearanceAngle(5.0),
+    : qnTypedExtrudedTool(MakeTurningHolder(ParallelogramInsert, kTypedMm), kTypedMm), m_clearanceAngle(5.0),
       m_cornerRadius(1.0), m_formAngle(85.0), m_width(10.0), m_cuttingEdgeDistance(12.0)
 {
 }
@@ -418,15 +418,15 @@ qnParallelogramTurningTool::qnParallelogramTurningTool(const qnHolderDefinition<
       m_cornerRadius(cornerRadius), m_formAngle(formAngle), m_width(width),
       m_cuttingEdgeDistance(cuttingEdgeDistance)
 {
-    GuardChecks(kCouldntConstructQnParallelogramTurningToolObject,
+    GuardExtrudedChecks(kCouldntConstructQnParallelogramTurningToolObject,
                 [&]
                 {
                     CheckHolderType(ParallelogramInsert);
                     CheckClearanceAngle(m_clearanceAngle);
-                    CheckPositive(m_cornerRadius, kCornerRadiusMustBeGreaterThan0);
+                    CheckExtrudedPositive(m_cornerRadius, kCornerRadiusMustBeGreaterThan0);
                     CheckFormAngle(m_formAngle);
-                    CheckPositive(m_width, kWidthMustBeGreaterThan0);
-                    CheckPositive(m_cuttingEdgeDistance, kCuttingEdgeDistanceMustBeGreaterThan0);
+                    CheckExtrudedPositive(m_width, kWidthMustBeGreaterThan0);
+                    CheckExtrudedPositive(m_cuttingEdgeDistance, kCuttingEdgeDistanceMustBeGreaterThan0);
                     if (!qnTurningToolHelper::IsCornerRadiusValid(m_cornerRadius, m_formAngle, m_width,
                                                                   m_cuttingEdgeDistance))
                         throw qncadcamException(kInvalidToolCornerRadiusWithGivenParameters);
@@ -448,7 +448,7 @@ void qnParallelogramTurningTool::ScaleParameters(double factor)
 
 // ---- square ----
 qnSquareTurningTool::qnSquareTurningTool()
-    : qnTypedExtrudedTool(MakeTurningHolder(SquareInsert, kMm), kMm), m_clearanceAngle(5.0),
+    : qnTypedExtrudedTool(MakeTurningHolder(SquareInsert, kTypedMm), kTypedMm), m_clearanceAngle(5.0),
       m_inscribedCircleDiameter(10.0), m_cornerRadius(1.0)
 {
 }
@@ -459,7 +459,7 @@ qnSquareTurningTool::qnSquareTurningTool(const qnHolderDefinition<double>& holde
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_inscribedCircleDiameter(inscribedCircleDiameter), m_cornerRadius(cornerRadius)
 {
-    GuardChecks(kCouldntConstructQnSquareTurningToolObject,
+    GuardExtrudedChecks(kCouldntConstructQnSquareTurningToolObject,
                 [&]
                 {
                     CheckHolderType(SquareInsert);
@@ -482,7 +482,7 @@ void qnSquareTurningTool::ScaleParameters(double factor)
 
 // ---- octagonal, pentagonal, hexagonal ----
 qnOctagonalTurningTool::qnOctagonalTurningTool()
-    : qnTypedExtrudedTool(MakeTurningHolder(OctagonalInsert, kMm), kMm), m_clearanceAngle(5.0),
+    : qnTypedExtrudedTool(MakeTurningHolder(OctagonalInsert, kTypedMm), kTypedMm), m_clearanceAngle(5.0),
       m_cornerRadius(1.0), m_inscribedCircleDiameter(10.0)
 {
 }
@@ -493,7 +493,7 @@ qnOctagonalTurningTool::qnOctagonalTurningTool(const qnHolderDefinition<double>&
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter)
 {
-    GuardChecks(kCouldntConstructQnOctagonalTurningToolObject,
+    GuardExtrudedChecks(kCouldntConstructQnOctagonalTurningToolObject,
                 [&]
                 {
                     CheckHolderType(OctagonalInsert);
@@ -516,7 +516,7 @@ void qnOctagonalTurningTool::ScaleParameters(double factor)
 }
 
 qnPentagonalTurningTool::qnPentagonalTurningTool()
-    : qnTypedExtrudedTool(MakeTurningHolder(PentagonalInsert, kMm), kMm), m_clearanceAngle(5.0),
+    : qnTypedExtrudedTool(MakeTurningHolder(PentagonalInsert, kTypedMm), kTypedMm), m_clearanceAngle(5.0),
       m_cornerRadius(1.0), m_inscribedCircleDiameter(10.0)
 {
 }
@@ -527,7 +527,7 @@ qnPentagonalTurningTool::qnPentagonalTurningTool(const qnHolderDefinition<double
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter)
 {
-    GuardChecks(kCouldntConstructQnPentagonalTurningToolObject,
+    GuardExtrudedChecks(kCouldntConstructQnPentagonalTurningToolObject,
                 [&]
                 {
                     CheckHolderType(PentagonalInsert);
@@ -550,7 +550,7 @@ void qnPentagonalTurningTool::ScaleParameters(double factor)
 }
 
 qnHexagonalTurningTool::qnHexagonalTurningTool()
-    : qnTypedExtrudedTool(MakeTurningHolder(HexagonalInsert, kMm), kMm), m_clearanceAngle(5.0),
+    : qnTypedExtrudedTool(MakeTurningHolder(HexagonalInsert, kTypedMm), kTypedMm), m_clearanceAngle(5.0),
       m_cornerRadius(1.0), m_inscribedCircleDiameter(10.0)
 {
 }
@@ -561,7 +561,7 @@ qnHexagonalTurningTool::qnHexagonalTurningTool(const qnHolderDefinition<double>&
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter)
 {
-    GuardChecks(kCouldntConstructQnHexagonalTurningToolObject,
+    GuardExtrudedChecks(kCouldntConstructQnHexagonalTurningToolObject,
                 [&]
                 {
                     CheckHolderType(HexagonalInsert);
@@ -585,7 +585,7 @@ void qnHexagonalTurningTool::ScaleParameters(double factor)
 
 // ---- round ----
 qnRoundTurningTool::qnRoundTurningTool()
-    : qnTypedExtrudedTool(MakeTurningHolder(RoundInsert, kMm), kMm), m_clearanceAngle(5.0), m_diameter(10.0)
+    : qnTypedExtrudedTool(MakeTurningHolder(RoundInsert, kTypedMm), kTypedMm), m_clearanceAngle(5.0), m_diameter(10.0)
 {
 }
 
@@ -594,12 +594,12 @@ qnRoundTurningTool::qnRoundTurningTool(const qnHolderDefinition<double>& holder,
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_diameter(diameter)
 {
-    GuardChecks(kCouldntConstructQnRoundTurningToolObject,
+    GuardExtrudedChecks(kCouldntConstructQnRoundTurningToolObject,
                 [&]
                 {
                     CheckHolderType(RoundInsert);
                     CheckClearanceAngle(m_clearanceAngle);
-                    CheckPositive(m_diameter, kRoundTurningToolDiameterMustBeGreaterThan0);
+                    CheckExtrudedPositive(m_diameter, kRoundTurningToolDiameterMustBeGreaterThan0);
                     CheckHolderInsertSize(m_diameter);
                 });
 }
@@ -617,7 +617,7 @@ void qnRoundTurningTool::ScaleParameters(double factor)
 
 // ---- groove ----
 qnGrooveTurningTool::qnGrooveTurningTool()
-    : qnTypedExtrudedTool(MakeTurningHolder(GrooveInsert, kMm), kMm), m_grooveType(0), m_cornerRadius(0.0),
+    : qnTypedExtrudedTool(MakeTurningHolder(GrooveInsert, kTypedMm), kTypedMm), m_grooveType(0), m_cornerRadius(0.0),
       m_aSize(0.0), m_bSize(0.0), m_cSize(0.0), m_dSize(0.0), m_angleE(0.0)
 {
     SetDefaultsForGrooveType(0);
@@ -630,18 +630,18 @@ qnGrooveTurningTool::qnGrooveTurningTool(const qnHolderDefinition<double>& holde
       m_cornerRadius(cornerRadius), m_aSize(aSize), m_bSize(bSize), m_cSize(cSize), m_dSize(dSize),
       m_angleE(angleE)
 {
-    GuardChecks(kCouldntConstructQnGrooveTurningToolObject,
+    GuardExtrudedChecks(kCouldntConstructQnGrooveTurningToolObject,
                 [&]
                 {
                     CheckHolderType(GrooveInsert);
                     if (static_cast<std::uint32_t>(m_grooveType) > 4u)
                         throw qncadcamException(kInvalidGrooveTurningToolType);
-                    CheckPositive(m_cornerRadius, kCornerRadiusMustBeGreaterThan0);
-                    CheckPositive(m_aSize, kParameterMustBeGreaterThan0);
-                    CheckPositive(m_bSize, kParameterMustBeGreaterThan0);
-                    CheckPositive(m_cSize, kParameterMustBeGreaterThan0);
-                    CheckPositive(m_dSize, kParameterMustBeGreaterThan0);
-                    if (!(m_angleE + kEps >= 0.0 && m_angleE < 90.0 - kEps))
+                    CheckExtrudedPositive(m_cornerRadius, kCornerRadiusMustBeGreaterThan0);
+                    CheckExtrudedPositive(m_aSize, kParameterMustBeGreaterThan0);
+                    CheckExtrudedPositive(m_bSize, kParameterMustBeGreaterThan0);
+                    CheckExtrudedPositive(m_cSize, kParameterMustBeGreaterThan0);
+                    CheckExtrudedPositive(m_dSize, kParameterMustBeGreaterThan0);
+                    if (!(m_angleE + kExtrudedEps >= 0.0 && m_angleE < 90.0 - kExtrudedEps))
                         throw qncadcamException(kAngleEMustBeBetween0And90Degrees);
                     CheckGrooveGeometry(m_cornerRadius, m_grooveType, m_aSize, m_bSize, m_cSize, m_dSize,
                                         m_angleE);
@@ -665,7 +665,7 @@ void qnGrooveTurningTool::ScaleParameters(double factor)
 
 void qnGrooveTurningTool::SetDefaultsForGrooveType(int grooveType)
 {
-    const GrooveDefaults defaults = GetGrooveDefaults(grooveType, GetUnits() == kMm);
+    const GrooveDefaults defaults = GetGrooveDefaults(grooveType, GetUnits() == kTypedMm);
     m_grooveType = grooveType;
     m_cornerRadius = defaults.cornerRadius;
     m_aSize = defaults.a;

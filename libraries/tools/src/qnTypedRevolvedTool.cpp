@@ -8,7 +8,7 @@ namespace cadcam
 {
 namespace
 {
-constexpr double kEps = 1e-12;
+constexpr double kRevolvedToolEps = 1e-12;
 // Dimensions compared against other dimensions.
 constexpr double kDimensionTolerance = 1e-6;
 } // namespace
@@ -33,14 +33,14 @@ void Extender::Scale(const Units&, const double& factor)
 
 void Extender::SetShoulderDiameter(const double& diameter)
 {
-    if (diameter <= kEps)
+    if (diameter <= kRevolvedToolEps)
         throw qncadcamException(kInvalidShoulderDiameter);
     m_shoulderDiameter = diameter;
 }
 
 void Extender::SetShoulderBaseLength(const double& length)
 {
-    if (length <= kEps)
+    if (length <= kRevolvedToolEps)
         throw qncadcamException(kInvalidShoulderBaseLength);
     m_shoulderBaseLength = length;
 }
@@ -71,7 +71,7 @@ qnTypedRevolvedTool::~qnTypedRevolvedTool() = default;
 void qnTypedRevolvedTool::CheckShoulderBaseRange() const
 {
     const double base = m_shoulder.GetShoulderBaseLength();
-    if (base < m_fluteLength - kEps || base > m_shoulderLength + kEps)
+    if (base < m_fluteLength - kRevolvedToolEps || base > m_shoulderLength + kRevolvedToolEps)
         throw qncadcamException(kShoulderBaseLengthMustBeAtLeastFluteLengthAndAtMostShoulderLength);
 }
 
@@ -109,8 +109,8 @@ double qnTypedRevolvedTool::GetOverallLength() const
 
 bool qnTypedRevolvedTool::HasExtendedShoulder() const
 {
-    return std::fabs(m_shoulder.GetShoulderBaseLength() - m_fluteLength) > kEps &&
-           std::fabs(m_shoulder.GetShoulderDiameter() - m_diameter) > kEps;
+    return std::fabs(m_shoulder.GetShoulderBaseLength() - m_fluteLength) > kRevolvedToolEps &&
+           std::fabs(m_shoulder.GetShoulderDiameter() - m_diameter) > kRevolvedToolEps;
 }
 
 void qnTypedRevolvedTool::ValidateNonZeroDiameter(double diameter) const
@@ -146,7 +146,7 @@ int qnTypedRevolvedTool::NormalizeCornerRadiusType(const int& type, const double
 
 void qnTypedRevolvedTool::ValidateCornerRadius(const double& radius, const double& diameter)
 {
-    if (radius - kEps > diameter / 2.0)
+    if (radius - kRevolvedToolEps > diameter / 2.0)
         throw qncadcamException(kCornerRadiusAboveHalfToolDiameter);
 }
 } // namespace cadcam

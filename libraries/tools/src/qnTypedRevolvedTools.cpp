@@ -15,9 +15,9 @@ namespace
 using Units = measures::qnUnitsFactory::Units;
 using Extender = qnTypedRevolvedTool::qnShoulderDefinitionExtender;
 
-constexpr double kEps = 1e-12;
+constexpr double kRevolvedEps = 1e-12;
 // Dimensions compared against other dimensions and ranges.
-constexpr double kTol = 1e-6;
+constexpr double kRevolvedTol = 1e-6;
 
 double TanDeg(double angle)
 {
@@ -34,7 +34,7 @@ double CosDeg(double angle)
 
 // Runs a kind's checks; the first failure becomes the kind's own error with
 // the failure as its cause.
-template <typename Checks> void GuardChecks(std::int32_t code, Checks checks)
+template <typename Checks> void GuardRevolvedChecks(std::int32_t code, Checks checks)
 {
     try
     {
@@ -48,7 +48,7 @@ template <typename Checks> void GuardChecks(std::int32_t code, Checks checks)
 
 void CheckCornerNotNegative(double radius)
 {
-    if (radius < -kTol)
+    if (radius < -kRevolvedTol)
         throw qncadcamException(kInvalidCornerRadiusItMustBeAtLeast0);
 }
 
@@ -59,7 +59,7 @@ void ResetCornerType(int& type, double& radius)
         radius = 0.0;
     else if (type == qnTypedRevolvedTool::CornerRadius)
     {
-        if (std::fabs(radius) <= kTol)
+        if (std::fabs(radius) <= kRevolvedTol)
             type = qnTypedRevolvedTool::NoCornerRadius;
     }
     else
@@ -87,19 +87,19 @@ void CheckTipAngle(double angle)
 
 void CheckDrillTipAngle(double angle)
 {
-    if (angle <= kEps || angle > 180.0)
+    if (angle <= kRevolvedEps || angle > 180.0)
         throw qncadcamException(kTipAngleMustBeGreaterThan0AndAtMost180);
 }
 
 void CheckTipMeetsShoulder(double diameter, double tipAngle, double shoulderLength)
 {
-    if ((diameter / 2.0) / TanDeg(tipAngle / 2.0) > shoulderLength + kTol)
+    if ((diameter / 2.0) / TanDeg(tipAngle / 2.0) > shoulderLength + kRevolvedTol)
         throw qncadcamException(kTipAndShoulderDoNotIntersectEachOther);
 }
 
 void CheckCornerFitsDiameter(double radius, double diameter)
 {
-    if (2.0 * radius - kTol > diameter)
+    if (2.0 * radius - kRevolvedTol > diameter)
         throw qncadcamException(kDiameterMustBeAtLeastTwiceCornerRadiusLength);
 }
 
@@ -136,7 +136,7 @@ double ChamferHeight(double diameter, double outsideDiameter, double taperAngle)
 double ChamferDefaultBaseLength(double diameter, double outsideDiameter, double taperAngle, double fluteLength)
 {
     const double h = ChamferHeight(diameter, outsideDiameter, taperAngle);
-    return fluteLength <= h + kEps ? h : fluteLength;
+    return fluteLength <= h + kRevolvedEps ? h : fluteLength;
 }
 
 double DoveUpperDiameter(double diameter, double fluteLength, double radius, double taperAngle)
@@ -156,14 +156,14 @@ constexpr double kPlaceholderDiameter = 10.0;
 constexpr double kPlaceholderShoulder = 30.0;
 constexpr double kPlaceholderFlute = 15.0;
 
-qnArborDefinition<double> PlaceholderArbor()
+qnArborDefinition<double> PlaceholderRevolvedArbor()
 {
     qnArborDefinition<double> arbor(measures::qnUnitsFactory::Millimeters);
     MakeCylinderArbor(arbor, 10.0, 50.0, measures::qnUnitsFactory::Millimeters);
     return arbor;
 }
 
-qnHolderDefinition<double> PlaceholderHolder()
+qnHolderDefinition<double> PlaceholderRevolvedHolder()
 {
     qnHolderDefinition<double> holder(measures::qnUnitsFactory::Millimeters);
     MakeCylinderHolder(holder, 40.0, 40.0, measures::qnUnitsFactory::Millimeters);
@@ -177,7 +177,7 @@ Extender PlaceholderShoulder()
 } // namespace
 
 #define QN_PLACEHOLDER_HEAD                                                                                        \
-    kPlaceholderDiameter, PlaceholderHolder(), kPlaceholderShoulder, kPlaceholderFlute, PlaceholderArbor()
+    kPlaceholderDiameter, PlaceholderRevolvedHolder(), kPlaceholderShoulder, kPlaceholderFlute, PlaceholderRevolvedArbor()
 #define QN_MM measures::qnUnitsFactory::Millimeters
 
 // ---- end mill ----
@@ -188,7 +188,7 @@ qnEndMill::qnEndMill(const double& diameter, const qnHolderDefinition<double>& h
                      const qnShoulderDefinitionExtender& extender, Units units)
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units)
 {
-    GuardChecks(kCouldntConstructQnTypedRevolvedToolObject,
+    GuardRevolvedChecks(kCouldntConstructQnTypedRevolvedToolObject,
                 [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
 }
 
@@ -210,7 +210,7 @@ qnSpherMill::qnSpherMill(const double& diameter, const qnHolderDefinition<double
                          Units units)
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units)
 {
-    GuardChecks(kCouldntConstructQnTypedRevolvedToolObject,
+    GuardRevolvedChecks(kCouldntConstructQnTypedRevolvedToolObject,
                 [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
 }
 
@@ -233,7 +233,7 @@ qnCntrBore::qnCntrBore(const double& diameter, const qnHolderDefinition<double>&
                        const qnShoulderDefinitionExtender& extender, Units units)
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units)
 {
-    GuardChecks(kCouldntConstructQnTypedRevolvedToolObject,
+    GuardRevolvedChecks(kCouldntConstructQnTypedRevolvedToolObject,
                 [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
 }
 
@@ -249,7 +249,7 @@ qnReamer::qnReamer(const double& diameter, const qnHolderDefinition<double>& hol
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_tipChamferRatio(tipChamferRatio)
 {
-    GuardChecks(kCouldntConstructQnTypedRevolvedToolObject,
+    GuardRevolvedChecks(kCouldntConstructQnTypedRevolvedToolObject,
                 [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
 }
 
@@ -265,7 +265,7 @@ qnRadMill::qnRadMill(const double& diameter, const qnHolderDefinition<double>& h
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_cornerRadius(cornerRadius)
 {
-    GuardChecks(kCouldntConstructQnTypedRevolvedToolObject,
+    GuardRevolvedChecks(kCouldntConstructQnTypedRevolvedToolObject,
                 [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
 }
 
@@ -288,7 +288,7 @@ qnBullMill::qnBullMill(const double& diameter, const qnHolderDefinition<double>&
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_cornerRadius(cornerRadius)
 {
-    GuardChecks(kCouldntConstructQnBullMillObject,
+    GuardRevolvedChecks(kCouldntConstructQnBullMillObject,
                 [&]
                 {
                     CheckCornerNotNegative(m_cornerRadius);
@@ -316,7 +316,7 @@ qnDrill::qnDrill(const double& diameter, const qnHolderDefinition<double>& holde
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_tipAngle(tipAngle)
 {
-    GuardChecks(kCouldntConstructQnDrillObject,
+    GuardRevolvedChecks(kCouldntConstructQnDrillObject,
                 [&]
                 {
                     CheckDrillTipAngle(m_tipAngle);
@@ -346,7 +346,7 @@ qnSpotDrill::qnSpotDrill(const double& diameter, const qnHolderDefinition<double
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_tipAngle(tipAngle)
 {
-    GuardChecks(kCouldntConstructQnSpotDrillObject,
+    GuardRevolvedChecks(kCouldntConstructQnSpotDrillObject,
                 [&]
                 {
                     CheckTipAngle(m_tipAngle);
@@ -369,7 +369,7 @@ qnCtrDrill::qnCtrDrill(const double& diameter, const qnHolderDefinition<double>&
       m_tipAngle(tipAngle), m_shoulderAngle(shoulderAngle), m_pilotDiameter(pilotDiameter),
       m_pilotLength(pilotLength)
 {
-    GuardChecks(kCouldntConstructQnCtrDrillObject,
+    GuardRevolvedChecks(kCouldntConstructQnCtrDrillObject,
                 [&]
                 {
                     CheckTipAngle(m_tipAngle);
@@ -377,7 +377,7 @@ qnCtrDrill::qnCtrDrill(const double& diameter, const qnHolderDefinition<double>&
                     if (m_shoulderAngle < 1.0 || m_shoulderAngle > 180.0)
                         throw qncadcamException(kShoulderAngleMustBeAtLeast1AndAtMost180);
                     ValidateNonZeroDiameter(GetToolDiameter());
-                    if (m_pilotDiameter < -kEps || m_pilotDiameter > GetToolDiameter() + kEps)
+                    if (m_pilotDiameter < -kRevolvedEps || m_pilotDiameter > GetToolDiameter() + kRevolvedEps)
                         throw qncadcamException(kInvalidPilotDiameter);
                 });
 }
@@ -412,7 +412,7 @@ qnTapRH::qnTapRH(const double& diameter, const qnHolderDefinition<double>& holde
       m_cornerRadius(cornerRadius), m_cornerRadiusType(cornerRadiusType), m_tipAngle(tipAngle),
       m_threadsNumber(threadsNumber)
 {
-    GuardChecks(kCouldntConstructQnTapRHObject,
+    GuardRevolvedChecks(kCouldntConstructQnTapRHObject,
                 [&]
                 {
                     ResetCornerType(m_cornerRadiusType, m_cornerRadius);
@@ -442,7 +442,7 @@ qnTapLH::qnTapLH(const double& diameter, const qnHolderDefinition<double>& holde
       m_cornerRadius(cornerRadius), m_cornerRadiusType(cornerRadiusType), m_tipAngle(tipAngle),
       m_threadsNumber(threadsNumber)
 {
-    GuardChecks(kCouldntConstructQnTapLHObject,
+    GuardRevolvedChecks(kCouldntConstructQnTapLHObject,
                 [&]
                 {
                     ResetCornerType(m_cornerRadiusType, m_cornerRadius);
@@ -472,7 +472,7 @@ qnCSink::qnCSink(const double& diameter, const qnHolderDefinition<double>& holde
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_cornerRadius(cornerRadius), m_cornerRadiusType(cornerRadiusType), m_tipAngle(tipAngle)
 {
-    GuardChecks(kCouldntConstructQnCSinkObject,
+    GuardRevolvedChecks(kCouldntConstructQnCSinkObject,
                 [&]
                 {
                     ResetCornerType(m_cornerRadiusType, m_cornerRadius);
@@ -503,7 +503,7 @@ qnBoreBar::qnBoreBar(const double& diameter, const qnHolderDefinition<double>& h
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_cornerRadius(cornerRadius), m_taperAngle(taperAngle), m_cornerRadiusType(cornerRadiusType)
 {
-    GuardChecks(kCouldntConstructQnBoreBarObject,
+    GuardRevolvedChecks(kCouldntConstructQnBoreBarObject,
                 [&]
                 {
                     ResetCornerType(m_cornerRadiusType, m_cornerRadius);
@@ -512,15 +512,15 @@ qnBoreBar::qnBoreBar(const double& diameter, const qnHolderDefinition<double>& h
                     // The tapered flank, followed up to the flute length, must stay right of the axis.
                     const double r = m_cornerRadius;
                     const double theta = m_taperAngle;
-                    double c = GetToolDiameter() / 2.0 - kEps;
-                    double d = kEps;
-                    if (r > kEps)
+                    double c = GetToolDiameter() / 2.0 - kRevolvedEps;
+                    double d = kRevolvedEps;
+                    if (r > kRevolvedEps)
                     {
-                        const double shrunk = r - kEps;
-                        c = GetToolDiameter() / 2.0 - kEps - (1.0 - CosDeg(theta)) * shrunk;
-                        d = (SinDeg(theta) + 1.0) * shrunk + kEps;
+                        const double shrunk = r - kRevolvedEps;
+                        c = GetToolDiameter() / 2.0 - kRevolvedEps - (1.0 - CosDeg(theta)) * shrunk;
+                        d = (SinDeg(theta) + 1.0) * shrunk + kRevolvedEps;
                     }
-                    if (c - (GetFluteLength() - d) * TanDeg(theta) <= kEps)
+                    if (c - (GetFluteLength() - d) * TanDeg(theta) <= kRevolvedEps)
                         throw qncadcamException(
                             kToolProfileIntersectsYAxisDueToDiameterTaperAngleCornerRadius);
                 });
@@ -547,7 +547,7 @@ qnDoveMill::qnDoveMill(const double& diameter, const qnHolderDefinition<double>&
       m_cornerRadius(cornerRadius), m_taperAngle(taperAngle),
       m_cornerRadiusType(NormalizeCornerRadiusType(cornerRadiusType, cornerRadius))
 {
-    GuardChecks(kCouldntConstructQnDoveMillObject,
+    GuardRevolvedChecks(kCouldntConstructQnDoveMillObject,
                 [&]
                 {
                     ResetCornerType(m_cornerRadiusType, m_cornerRadius);
@@ -555,14 +555,14 @@ qnDoveMill::qnDoveMill(const double& diameter, const qnHolderDefinition<double>&
                     const double theta = m_taperAngle;
                     const double d = GetToolDiameter();
                     const double f = GetFluteLength();
-                    if (r < -kEps)
+                    if (r < -kRevolvedEps)
                         throw qncadcamException(kInvalidCornerRadiusItMustBeAtLeast0);
-                    const double x = TanDeg(theta) * (f - (SinDeg(theta) * r + r)) - kEps;
-                    if (CosDeg(theta) * r + d / 2.0 - r < x || r > d / 2.0 + kEps ||
-                        SinDeg(theta) * r + r > f + kEps)
+                    const double x = TanDeg(theta) * (f - (SinDeg(theta) * r + r)) - kRevolvedEps;
+                    if (CosDeg(theta) * r + d / 2.0 - r < x || r > d / 2.0 + kRevolvedEps ||
+                        SinDeg(theta) * r + r > f + kRevolvedEps)
                         throw qncadcamException(kInvalidToolDefinition);
                     CheckTaperAngle(theta, 89.0);
-                    if (!(GetUpperDiameter() > kEps))
+                    if (!(GetUpperDiameter() > kRevolvedEps))
                         throw qncadcamException(kInvalidUpperDiameter);
                     ValidateNonZeroDiameter(d);
                 });
@@ -594,8 +594,8 @@ double qnDoveMill::GetUpperDiameter() const
 bool qnDoveMill::HasExtendedShoulder() const
 {
     const qnShoulderDefinitionExtender& shoulder = GetShoulderDefinitionExtender();
-    return std::fabs(shoulder.GetShoulderBaseLength() - GetFluteLength()) > kEps &&
-           std::fabs(shoulder.GetShoulderDiameter() - GetUpperDiameter()) > kEps;
+    return std::fabs(shoulder.GetShoulderBaseLength() - GetFluteLength()) > kRevolvedEps &&
+           std::fabs(shoulder.GetShoulderDiameter() - GetUpperDiameter()) > kRevolvedEps;
 }
 
 void qnDoveMill::Scale(const Units& newUnits, const double& factor)
@@ -618,7 +618,7 @@ qnTaperMill::qnTaperMill(const double& diameter, const qnHolderDefinition<double
       m_cornerRadiusType(NormalizeCornerRadiusType(cornerRadiusType, cornerRadius))
 {
     const int givenType = cornerRadiusType;
-    GuardChecks(kCouldntConstructQnTaperMillObject,
+    GuardRevolvedChecks(kCouldntConstructQnTaperMillObject,
                 [&]
                 {
                     CheckCornerNotNegative(m_cornerRadius);
@@ -652,7 +652,7 @@ qnTaperMill::~qnTaperMill() = default;
 
 bool qnTaperMill::HasExtendedShoulder() const
 {
-    return std::fabs(GetShoulderDefinitionExtender().GetShoulderBaseLength() - GetShoulderLength()) > kEps;
+    return std::fabs(GetShoulderDefinitionExtender().GetShoulderBaseLength() - GetShoulderLength()) > kRevolvedEps;
 }
 
 void qnTaperMill::Scale(const Units& newUnits, const double& factor)
@@ -665,7 +665,7 @@ void qnTaperMill::AcceptVisitor(qnToolVisitor& visitor) const { visitor.Visit(*t
 
 // ---- slot mill ----
 qnSlotMill::qnSlotMill()
-    : qnSlotMill(kPlaceholderDiameter, PlaceholderHolder(), kPlaceholderFlute, PlaceholderArbor(), 0.0,
+    : qnSlotMill(kPlaceholderDiameter, PlaceholderRevolvedHolder(), kPlaceholderFlute, PlaceholderRevolvedArbor(), 0.0,
                  NoCornerRadius, QN_MM)
 {
 }
@@ -677,7 +677,7 @@ qnSlotMill::qnSlotMill(const double& diameter, const qnHolderDefinition<double>&
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_cornerRadius(cornerRadius), m_cornerRadiusType(NormalizeCornerRadiusType(cornerRadiusType, cornerRadius))
 {
-    GuardChecks(kCouldntConstructQnSlotMillObject,
+    GuardRevolvedChecks(kCouldntConstructQnSlotMillObject,
                 [&]
                 {
                     CheckCornerNotNegative(m_cornerRadius);
@@ -687,7 +687,7 @@ qnSlotMill::qnSlotMill(const double& diameter, const qnHolderDefinition<double>&
                         m_cornerRadius = 0.0;
                         break;
                     case CornerRadius:
-                        if (std::fabs(m_cornerRadius) <= kTol)
+                        if (std::fabs(m_cornerRadius) <= kRevolvedTol)
                             m_cornerRadiusType = NoCornerRadius;
                         break;
                     case FullCornerRadius:
@@ -696,7 +696,7 @@ qnSlotMill::qnSlotMill(const double& diameter, const qnHolderDefinition<double>&
                     default:
                         throw qncadcamException(kUnknownCornerRadiusType);
                     }
-                    if (2.0 * m_cornerRadius - kTol > GetFluteLength())
+                    if (2.0 * m_cornerRadius - kRevolvedTol > GetFluteLength())
                         throw qncadcamException(kFluteLengthMustBeAtLeastTwiceCornerRadiusLength);
                     ValidateNonZeroDiameter(GetToolDiameter());
                     ValidateCornerRadius(m_cornerRadius, GetToolDiameter());
@@ -735,15 +735,15 @@ qnFaceMill::qnFaceMill(const double& diameter, const qnHolderDefinition<double>&
       m_cornerRadius(cornerRadius), m_outsideDiameter(outsideDiameter), m_taperAngle(taperAngle),
       m_cornerRadiusType(cornerRadiusType)
 {
-    GuardChecks(kCouldntConstructQnFaceMillObject,
+    GuardRevolvedChecks(kCouldntConstructQnFaceMillObject,
                 [&]
                 {
                     ResetCornerType(m_cornerRadiusType, m_cornerRadius);
                     CheckTaperAngle(m_taperAngle, 90.000001);
                     const double phi = 90.0 - m_taperAngle;
-                    if ((1.0 - CosDeg(phi)) * m_cornerRadius > GetShoulderLength() + kTol ||
+                    if ((1.0 - CosDeg(phi)) * m_cornerRadius > GetShoulderLength() + kRevolvedTol ||
                         SinDeg(phi) * m_cornerRadius + GetToolDiameter() / 2.0 >
-                            m_outsideDiameter / 2.0 + kTol)
+                            m_outsideDiameter / 2.0 + kRevolvedTol)
                         throw qncadcamException(kTaperAndShoulderDoNotIntersectEachOther);
                     ValidateNonZeroDiameter(GetToolDiameter());
                 });
@@ -762,7 +762,7 @@ void qnFaceMill::AcceptVisitor(qnToolVisitor& visitor) const { visitor.Visit(*th
 
 // ---- chamfer mill ----
 qnChamferMill::qnChamferMill()
-    : qnChamferMill(5.0, PlaceholderHolder(), kPlaceholderShoulder, 12.0, PlaceholderArbor(), 0.0, 45.0, 10.0,
+    : qnChamferMill(5.0, PlaceholderRevolvedHolder(), kPlaceholderShoulder, 12.0, PlaceholderRevolvedArbor(), 0.0, 45.0, 10.0,
                     NoCornerRadius, QN_MM)
 {
 }
@@ -778,7 +778,7 @@ qnChamferMill::qnChamferMill(const double& diameter, const qnHolderDefinition<do
       m_outsideDiameter(outsideDiameter)
 {
     const int givenType = cornerRadiusType;
-    GuardChecks(kCouldntConstructQnChamferMillObject,
+    GuardRevolvedChecks(kCouldntConstructQnChamferMillObject,
                 [&]
                 {
                     const double d = GetToolDiameter();
@@ -795,15 +795,15 @@ qnChamferMill::qnChamferMill(const double& diameter, const qnHolderDefinition<do
                         throw qncadcamException(kOutsideDiameterMustBeGreaterThan0);
                     const double r = m_cornerRadius;
                     const double halfCorner = TanDeg((90.0 - theta) / 2.0);
-                    if (o / 2.0 - (d / 2.0 - r * halfCorner + r * SinDeg(90.0 - theta)) < -kTol)
+                    if (o / 2.0 - (d / 2.0 - r * halfCorner + r * SinDeg(90.0 - theta)) < -kRevolvedTol)
                         throw qncadcamException(kInvalidOutsideDiameter);
-                    if (ChamferHeight(d, o, theta) > GetShoulderLength() + kTol)
+                    if (ChamferHeight(d, o, theta) > GetShoulderLength() + kRevolvedTol)
                         throw qncadcamException(kTaperAndShoulderDoNotIntersectEachOther);
-                    if (d - kTol > o)
+                    if (d - kRevolvedTol > o)
                         throw qncadcamException(kOutsideDiameterMustBeAtLeastToolDiameter);
                     if (d == 0.0 && givenType != NoCornerRadius)
                         throw qncadcamException(kSharpChamferTipWithCornerRadiusType);
-                    if (r > ChamferFullCornerRadius(d, theta) + kTol)
+                    if (r > ChamferFullCornerRadius(d, theta) + kRevolvedTol)
                         throw qncadcamException(kCornerRadiusMustBeLessThanFullCornerRadius);
                 });
 }
@@ -829,9 +829,9 @@ bool qnChamferMill::HasExtendedShoulder() const
 {
     const qnShoulderDefinitionExtender& shoulder = GetShoulderDefinitionExtender();
     const double h = ChamferHeight(GetToolDiameter(), m_outsideDiameter, m_taperAngle);
-    const double defaultBase = h + kEps >= GetFluteLength() ? h : GetFluteLength();
-    return std::fabs(shoulder.GetShoulderBaseLength() - defaultBase) > kEps &&
-           std::fabs(shoulder.GetShoulderDiameter() - m_outsideDiameter) > kEps;
+    const double defaultBase = h + kRevolvedEps >= GetFluteLength() ? h : GetFluteLength();
+    return std::fabs(shoulder.GetShoulderBaseLength() - defaultBase) > kRevolvedEps &&
+           std::fabs(shoulder.GetShoulderDiameter() - m_outsideDiameter) > kRevolvedEps;
 }
 
 void qnChamferMill::Scale(const Units& newUnits, const double& factor)

@@ -10,13 +10,13 @@ namespace Ardeval
 {
 namespace
 {
-constexpr float kLargest = 3.4028235e38f;
+constexpr float kSplitLargest = 3.4028235e38f;
 constexpr int kSlots = 64;
 
 struct Range
 {
-    float min = kLargest;
-    float max = -kLargest;
+    float min = kSplitLargest;
+    float max = -kSplitLargest;
 
     bool IsEmpty() const { return min > max; }
     float Width() const { return max - min; }

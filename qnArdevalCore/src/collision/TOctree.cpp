@@ -15,7 +15,7 @@ namespace Ardeval
 {
 namespace
 {
-constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kOctreeEpsilon = 1.1920929e-7f;
 
 template <typename Real> Wm5::Box3<Real> CellAsBox(const typename TOctree<Real>::AlignedBox& cell, Real scale)
 {
@@ -86,7 +86,7 @@ int ClipTriangleToBox(const Wm5::Triangle3<Real>& triangle, const Wm5::Box3<Real
     return count;
 }
 
-template <typename Real> Real Volume(const Wm5::Box3<Real>& b)
+template <typename Real> Real OctreeVolume(const Wm5::Box3<Real>& b)
 {
     return Real(8) * b.Extent[0] * b.Extent[1] * b.Extent[2];
 }
@@ -144,7 +144,7 @@ std::shared_ptr<TOctree<Real>> TOctree<Real>::Build(const std::vector<Vector>& p
     auto tree = std::make_shared<TOctree>();
     tree->m_depth = depth;
     tree->m_cellSize = cellSize;
-    tree->m_margin = std::max(cellSize * Real(0.001), Real(kEpsilon));
+    tree->m_margin = std::max(cellSize * Real(0.001), Real(kOctreeEpsilon));
     const Vector centre = (all.min + all.max) * Real(0.5);
     const Real half = std::ldexp(Real(1), depth) * cellSize * Real(0.5);
     tree->m_root = AlignedBox{centre - Vector(half, half, half), centre + Vector(half, half, half)};
@@ -212,7 +212,7 @@ std::shared_ptr<TOctree<Real>> TOctree<Real>::Build(const std::vector<Vector>& p
             continue;
         const Box aligned = Wm5::ContAlignedBox(int(collected.size()), collected.data());
         const Box fitted = Wm5::ContOrientedBox(int(collected.size()), collected.data());
-        leaf.box = Real(0.9) * Volume(aligned) > Volume(fitted) ? fitted : aligned;
+        leaf.box = Real(0.9) * OctreeVolume(aligned) > OctreeVolume(fitted) ? fitted : aligned;
     }
     return tree;
 }

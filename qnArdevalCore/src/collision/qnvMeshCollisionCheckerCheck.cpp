@@ -64,12 +64,12 @@ bool BoxesMeet(const Box& a, const Box& b)
            std::max(a.min.z, b.min.z) <= std::min(a.max.z, b.max.z);
 }
 
-Box Shifted(const Box& b, const Point& by)
+Box CheckShifted(const Box& b, const Point& by)
 {
     return Box(b.min + by, b.max + by);
 }
 
-float Component(const Point& p, int axis)
+float CheckComponent(const Point& p, int axis)
 {
     return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
 }
@@ -82,9 +82,9 @@ int ChooseSortedTriangleList(const Box& region, const Point& grownHalfExtents)
     float extent = 0.0f;
     for (int i = 0; i < 3; ++i)
     {
-        const float m = Component(region.min, i);
-        const float M = Component(region.max, i);
-        const float h = Component(grownHalfExtents, i);
+        const float m = CheckComponent(region.min, i);
+        const float M = CheckComponent(region.max, i);
+        const float h = CheckComponent(grownHalfExtents, i);
         if ((std::fabs(m) == h || M == h) && (chosen < 0 || M - m < extent))
         {
             chosen = i;
@@ -97,7 +97,7 @@ int ChooseSortedTriangleList(const Box& region, const Point& grownHalfExtents)
             QNV_LOG_LINE(L"NON meshAxis");
         for (int i = 0; i < 3; ++i)
         {
-            const float e = Component(region.max, i) - Component(region.min, i);
+            const float e = CheckComponent(region.max, i) - CheckComponent(region.min, i);
             if (chosen < 0 || e < extent)
             {
                 chosen = i;
@@ -105,7 +105,7 @@ int ChooseSortedTriangleList(const Box& region, const Point& grownHalfExtents)
             }
         }
     }
-    const bool negative = std::fabs(Component(region.max, chosen)) > std::fabs(Component(region.min, chosen));
+    const bool negative = std::fabs(CheckComponent(region.max, chosen)) > std::fabs(CheckComponent(region.min, chosen));
     // The lists run +X, -X, +Y, -Y, +Z, -Z.
     return 2 * chosen + (negative ? 1 : 0);
 }
@@ -261,7 +261,7 @@ bool qnvMeshCollisionChecker::CheckMeshAtLevel(qnvExtFieldWorkpiece& stock, Movi
     if (!qnvBoxIntersection::IntersectAlignedAndOrientedBox(m_stockBox, placed, inStock, inMesh))
         return false;
     const Point stockCentre = (m_stockBox.min + m_stockBox.max) * 0.5f;
-    const Box overlap = Shifted(inStock, stockCentre);
+    const Box overlap = CheckShifted(inStock, stockCentre);
 
     const SortedTriangleList* sorted = nullptr;
     SortedTriangleQuery window;
@@ -295,7 +295,7 @@ bool qnvMeshCollisionChecker::CheckMeshAtLevel(qnvExtFieldWorkpiece& stock, Movi
             Box cellInCell;
             if (!qnvBoxIntersection::IntersectAlignedAndOrientedBox(overlap, cellBox, cellInOverlap, cellInCell))
                 continue;
-            if (!NoMaterialInBox(stock, Shifted(cellInOverlap, (overlap.min + overlap.max) * 0.5f)))
+            if (!NoMaterialInBox(stock, CheckShifted(cellInOverlap, (overlap.min + overlap.max) * 0.5f)))
                 continue;
             if (!any)
                 m_triangleMask.assign(mesh.GetTriangles().size(), 1u);

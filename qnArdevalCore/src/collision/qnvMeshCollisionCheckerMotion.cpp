@@ -27,12 +27,12 @@ using Box = cadcam::qn3dBoundingBox<float>;
 using Frame = MATH::Frame<float>;
 using Quat = MATH::Quaternion<float>;
 
-float Dot(const Point& a, const Point& b)
+float MotionDot(const Point& a, const Point& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-float Component(const Point& p, int k)
+float MotionComponent(const Point& p, int k)
 {
     return k == 0 ? p.x : (k == 1 ? p.y : p.z);
 }
@@ -92,12 +92,12 @@ bool qnvMeshCollisionChecker::ComputeSweptBox(const MovingMesh& record, const Ar
             {
                 reach[i] = 0.0f;
                 for (int j = 0; j < 3; ++j)
-                    reach[i] += std::fabs(Dot(box.axes[i], axes[j])) * Component(half, j);
+                    reach[i] += std::fabs(MotionDot(box.axes[i], axes[j])) * MotionComponent(half, j);
             }
         }
         const Point offset = rotatedCentre + frame.position - box.centre;
         for (int i = 0; i < 3; ++i)
-            extent[i] = std::max(extent[i], std::fabs(Dot(offset, box.axes[i])) + reach[i]);
+            extent[i] = std::max(extent[i], std::fabs(MotionDot(offset, box.axes[i])) + reach[i]);
     }
     box.halfExtents = Point(extent[0], extent[1], extent[2]);
     return true;

@@ -37,7 +37,7 @@ std::atomic<std::int32_t> s_runningPasses{0};
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start)
+double ResimulatorSecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -257,7 +257,7 @@ void StockRefineResimulator::CreateMoveMap(double& seconds)
     const std::int32_t turningAxis = engine != nullptr ? engine->GetCutState().turningRotaryAxis : 2;
     const SnapshotMoveBoxes boxes(*m_simulationList, *m_stock, safety, turningAxis);
     m_moveMap = std::make_shared<qnvSubVolumeMoveMap>(m_layout, boxes, m_stock->ScaleByFieldMagnitude(1e-5f));
-    seconds = SecondsSince(start);
+    seconds = ResimulatorSecondsSince(start);
 }
 
 void StockRefineResimulator::RunPass(const std::vector<StockRefinedBox>& boxes)
@@ -304,7 +304,7 @@ void StockRefineResimulator::RunPass(const std::vector<StockRefinedBox>& boxes)
         m_chunksUpdated = UpdateChunksForRefinement(*this);
     }
 
-    const double preparation = SecondsSince(start);
+    const double preparation = ResimulatorSecondsSince(start);
     RefineStatistics statistics;
     misc::qnAutoPointer<misc::qnException> failure;
     try

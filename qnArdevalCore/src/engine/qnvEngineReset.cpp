@@ -21,9 +21,9 @@ namespace Ardeval
 {
 namespace
 {
-constexpr float kUnset = 3e38f;
+constexpr float kResetUnset = 3e38f;
 
-qnvWorkpiece::Box ToBox(const float box[6])
+qnvWorkpiece::Box ResetToBox(const float box[6])
 {
     qnvWorkpiece::Box result;
     result.min = qnvWorkpiece::Point(box[0], box[1], box[2]);
@@ -33,8 +33,8 @@ qnvWorkpiece::Box ToBox(const float box[6])
 
 bool IsEmptyBox(const float box[6])
 {
-    return box[0] == kUnset && box[1] == kUnset && box[2] == kUnset && box[3] == -kUnset &&
-           box[4] == -kUnset && box[5] == -kUnset;
+    return box[0] == kResetUnset && box[1] == kResetUnset && box[2] == kResetUnset && box[3] == -kResetUnset &&
+           box[4] == -kResetUnset && box[5] == -kResetUnset;
 }
 
 bool Contains(const float box[6], const qnvWorkpiece::Point& p)
@@ -52,8 +52,8 @@ void qnvEngine::Reset()
     frame.CloseRecorderGuard();
     m_meshCollisionChecker->Reset();
     m_lastCollisionRecords.clear();
-    std::fill(m_additiveWorkspace, m_additiveWorkspace + 3, kUnset);
-    std::fill(m_additiveWorkspace + 3, m_additiveWorkspace + 6, -kUnset);
+    std::fill(m_additiveWorkspace, m_additiveWorkspace + 3, kResetUnset);
+    std::fill(m_additiveWorkspace + 3, m_additiveWorkspace + 6, -kResetUnset);
     ResetEngineState();
 }
 
@@ -110,8 +110,8 @@ void qnvEngine::CreateFreshStockLike(WorkpieceHolder& stockHolder, const Workpie
         freshExt->SetSecondSwitch(modelExt->GetSecondSwitch());
         freshExt->SetSmoothing(modelExt->GetSmoothing());
     }
-    fresh.InitializeFromGeometry(*m.GetInitialGeometry(), m.GetTolerance(), ToBox(m_constrainArea),
-                                 m_parameters->precision, ToBox(m_additiveWorkspace));
+    fresh.InitializeFromGeometry(*m.GetInitialGeometry(), m.GetTolerance(), ResetToBox(m_constrainArea),
+                                 m_parameters->precision, ResetToBox(m_additiveWorkspace));
     ++m_stockChangeCounter;
 }
 
@@ -156,8 +156,8 @@ void qnvEngine::ReinitializeStock()
         return;
     const WorkpieceHolder stock = m_apWorkpiece;
     stock->SetProgressHandler(m_progressHandler);
-    stock->InitializeFromGeometry(*stock->GetInitialGeometry(), stock->GetTolerance(), ToBox(m_constrainArea),
-                                  m_parameters->precision, ToBox(m_additiveWorkspace));
+    stock->InitializeFromGeometry(*stock->GetInitialGeometry(), stock->GetTolerance(), ResetToBox(m_constrainArea),
+                                  m_parameters->precision, ResetToBox(m_additiveWorkspace));
     // The render instance was laid over the old field.
     if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
         three->GetRenderManager().RebuildSubVolumes();

@@ -29,7 +29,7 @@ namespace
 {
 namespace ms = qnvMoveSimulation;
 
-constexpr std::uint32_t kAdded = 4u;
+constexpr std::uint32_t kResimulateAdded = 4u;
 
 void RestartTimer(qnvEngineCutState& cut)
 {
@@ -90,7 +90,7 @@ bool qnvEngine::ResimulateMoves(qnvWorkpiece& stock, qnIProgressHandlerBase* han
                                                 settings->m_UseParallelSolidIntersection.value,
                                                 cut.parallelSimulator, scratch, handler, hooks);
     for (const ms::MoveResult& result : results)
-        if (result.flags & kAdded)
+        if (result.flags & kResimulateAdded)
             ++m_stockChangeCounter;
 
     const qnvMoveIntersection::Roads& roads =

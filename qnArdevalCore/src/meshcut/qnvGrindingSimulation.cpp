@@ -40,7 +40,7 @@ using namespace grinding;
 namespace
 {
 using Point2 = cadcam::qnTPoint2d<double>;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kGrindingPi = 3.14159265358979323846;
 
 struct ProfilePiece
 {
@@ -91,8 +91,8 @@ public:
         const Point2 c = arc.GetCenter();
         const double r = arc.GetRadius();
         const Point2 p = arc.GetStartPoint(), q = arc.GetEndPoint();
-        const double phi = arc.GetSweepAngle() * kPi / 180.0;
-        const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(phi) / (2.0 * kPi / 180.0))));
+        const double phi = arc.GetSweepAngle() * kGrindingPi / 180.0;
+        const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(phi) / (2.0 * kGrindingPi / 180.0))));
         double dx = p.x - c.x, dy = p.y - c.y;
         const double l = std::sqrt(dx * dx + dy * dy);
         if (l <= 1e-12)
@@ -603,7 +603,7 @@ void qnvGrindingSimulation::DebugDrawPath() const
 {
     using FPoint = cadcam::qnTPoint3d<float>;
     const auto f = [](const Vector& v) { return FPoint(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)); };
-    const auto samples = [](const qnvGrindingPathSegment& s) { return std::max(10, s.GetStepCount(kPi / 180.0)); };
+    const auto samples = [](const qnvGrindingPathSegment& s) { return std::max(10, s.GetStepCount(kGrindingPi / 180.0)); };
     if (m_segments.empty())
         return;
     qnvDebugDrawGroup& group = GetDebugDrawGroup(misc::qnstring(L"grindingPath"), 0);

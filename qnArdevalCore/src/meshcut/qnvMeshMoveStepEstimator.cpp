@@ -14,7 +14,7 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 
-cadcam::qnTPoint3d<float> Place(const MATH::Frame<float>& frame, const cadcam::qnTPoint3d<float>& p)
+cadcam::qnTPoint3d<float> EstimatorPlace(const MATH::Frame<float>& frame, const cadcam::qnTPoint3d<float>& p)
 {
     return MATH::Quaternion<float>::Rotate(frame.orientation, p) + frame.position;
 }
@@ -82,8 +82,8 @@ void qnvMeshMoveStepEstimator::Estimate()
             continue;
         const cadcam::qnTPoint3d<float>& p0 = m_mesh.vertices[static_cast<std::size_t>(edge[0])];
         const cadcam::qnTPoint3d<float>& p1 = m_mesh.vertices[static_cast<std::size_t>(edge[1])];
-        const cadcam::qnTPoint3d<float> placed[4] = {Place(m_start, p0), Place(m_start, p1), Place(m_end, p0),
-                                                     Place(m_end, p1)};
+        const cadcam::qnTPoint3d<float> placed[4] = {EstimatorPlace(m_start, p0), EstimatorPlace(m_start, p1), EstimatorPlace(m_end, p0),
+                                                     EstimatorPlace(m_end, p1)};
         qnvAlignedBox3 box;
         box.min = box.max = geom::TVector3<float>(placed[0].x, placed[0].y, placed[0].z);
         for (const cadcam::qnTPoint3d<float>& p : placed)

@@ -23,12 +23,12 @@ namespace
 using Mesh = qnvOpenMesh;
 using Q = MATH::Quaternion<float>;
 
-Point ToPoint(const Mesh::Point& p)
+Point MarkingToPoint(const Mesh::Point& p)
 {
     return Point(p[0], p[1], p[2]);
 }
 
-Point Place(const Frame& frame, const Point& p)
+Point MarkingPlace(const Frame& frame, const Point& p)
 {
     return Q::Rotate(frame.orientation, p) + frame.position;
 }
@@ -41,7 +41,7 @@ bool FacesMove(const Mesh& mesh, Mesh::FaceHandle f, const Frame& start, const P
     {
         if (k == 3)
             break;
-        corners[k++] = ToPoint(mesh.point(v));
+        corners[k++] = MarkingToPoint(mesh.point(v));
     }
     if (k < 3)
         return false;
@@ -59,7 +59,7 @@ qnvAlignedBox3 SweptBox(const Point (&corners)[3], const Frame& start, const Fra
     for (const Frame* frame : {&start, &end})
         for (const Point& c : corners)
         {
-            const Point p = Place(*frame, c);
+            const Point p = MarkingPlace(*frame, c);
             box.AddPoint(geom::TVector3<float>(p.x, p.y, p.z));
         }
     return box;
@@ -126,7 +126,7 @@ cadcam::qn2dBoundingBox<float> MeshTurningProfileBox(const qnvOpenMesh& mesh, co
     placed.reserve(mesh.n_faces() * 3);
     for (const auto f : mesh.faces())
         for (const auto v : mesh.fv_range(f))
-            placed.push_back(Place(turned, ToPoint(mesh.point(v))));
+            placed.push_back(MarkingPlace(turned, MarkingToPoint(mesh.point(v))));
     return MeshToolSweep::ProfileBoxOfPoints(placed.data(), static_cast<int>(placed.size()));
 }
 
@@ -137,7 +137,7 @@ cadcam::qn2dBoundingBox<float> SweptTriangleTurningProfileBox(const Point (&corn
     const Frame e = qnvTurningTransformations::TransformFrameToTurningSystem(end, axis);
     qnvTurningTriangle triangle;
     for (int k = 0; k < 3; ++k)
-        triangle.p[k] = Place(s, corners[k]);
+        triangle.p[k] = MarkingPlace(s, corners[k]);
     return qnvTurningIntersector::GetSweptTriangleBox(triangle, e.position - s.position, 1e-6f);
 }
 } // namespace MeshTool

@@ -98,7 +98,7 @@ constexpr std::uint32_t kThreeAxisSwept = 64u;
 // only and stays for the element's next move.
 constexpr double kActiveShare = 0.2;
 
-Point Place(const Frame& frame, const Point& p)
+Point SimulationPlace(const Frame& frame, const Point& p)
 {
     return Q::Rotate(frame.orientation, p) + frame.position;
 }
@@ -189,7 +189,7 @@ bool MoveMayTouchStock(const MillingMapEntry& entry, const Frame& start, const F
         Box swept;
         for (const Frame* f : {&start, &end})
             for (int c = 0; c < 8; ++c)
-                Widen(swept, Place(*f, Point((c & 1) ? own.max.x : own.min.x, (c & 2) ? own.max.y : own.min.y,
+                Widen(swept, SimulationPlace(*f, Point((c & 1) ? own.max.x : own.min.x, (c & 2) ? own.max.y : own.min.y,
                                              (c & 4) ? own.max.z : own.min.z)));
         const qnvWorkpiece::Box& field = stock.GetFieldBox();
         return !(swept.GetMin().x > field.max.x || field.min.x > swept.GetMax().x || swept.GetMin().y > field.max.y ||
@@ -209,7 +209,7 @@ bool PartsMayTouchStock(const qnvOpenMesh& mesh, const Frame& at, qnvWorkpiece& 
         for (const auto v : mesh.fv_range(f))
         {
             const auto& q = mesh.point(v);
-            const Point p = Place(at, Point(q[0], q[1], q[2]));
+            const Point p = SimulationPlace(at, Point(q[0], q[1], q[2]));
             box.AddPoint(geom::TVector3<float>(p.x, p.y, p.z));
         }
         if (!stock.IsBoxEmpty(box, interleaving))

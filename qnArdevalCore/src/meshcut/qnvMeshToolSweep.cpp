@@ -31,7 +31,7 @@ using Q = MATH::Quaternion<float>;
 using P = cadcam::qnTPoint3d<float>;
 using Box = cadcam::qn3dBoundingBox<float>;
 
-P ToPoint(const Mesh::Point& p)
+P SweepToPoint(const Mesh::Point& p)
 {
     return P(p[0], p[1], p[2]);
 }
@@ -58,7 +58,7 @@ ArdevalUtil::qnFieldCoordinateScaling Restricted(ArdevalUtil::qnFieldCoordinateS
     return s;
 }
 
-void Widen(Box& box, const P& p)
+void SweepWiden(Box& box, const P& p)
 {
     if (!box.IsInitialized())
     {
@@ -69,12 +69,12 @@ void Widen(Box& box, const P& p)
     box.max.Set(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
 }
 
-void Unite(Box& box, const Box& other)
+void SweepUnite(Box& box, const Box& other)
 {
     if (!other.IsInitialized())
         return;
-    Widen(box, other.GetMin());
-    Widen(box, other.GetMax());
+    SweepWiden(box, other.GetMin());
+    SweepWiden(box, other.GetMax());
 }
 
 // View axes (first, second, nail) of the direction back to world axes.
@@ -92,8 +92,8 @@ Box BoxToWorld(const Box& box, int direction)
     Box out;
     if (!box.IsInitialized())
         return out;
-    Widen(out, ToWorld(box.GetMin(), direction));
-    Widen(out, ToWorld(box.GetMax(), direction));
+    SweepWiden(out, ToWorld(box.GetMin(), direction));
+    SweepWiden(out, ToWorld(box.GetMax(), direction));
     return out;
 }
 } // namespace
@@ -328,7 +328,7 @@ SweepResult SweepWith(const qnvConvexMeshDecomposer& decomposer, const Frame& st
     TScanner scanner(context);
     const auto& regions = decomposer.GetRegions();
     const auto& contours = decomposer.GetContours();
-    const auto point = [&](std::int32_t v) { return ToPoint(mesh.point(Mesh::VertexHandle(v))); };
+    const auto point = [&](std::int32_t v) { return SweepToPoint(mesh.point(Mesh::VertexHandle(v))); };
     for (std::size_t r = 0; r < regions.size(); ++r)
     {
         if (regions[r].empty())
@@ -400,7 +400,7 @@ SweepResult SweepWith(const qnvConvexMeshDecomposer& decomposer, const Frame& st
         const auto written = context.WriteBack(cut, callback);
         result.first = written.first || result.first;
         if (written.first)
-            Unite(result.second, written.second);
+            SweepUnite(result.second, written.second);
     }
     return result;
 }
@@ -427,7 +427,7 @@ std::pair<Point, Point> SmoothSilhouetteNormals(const qnvOpenMesh& mesh, OpenMes
     if (IsZero(d))
         return {zero, zero};
     d = Normalized(d);
-    const auto point = [&](std::int32_t v) { return ToPoint(mesh.point(Mesh::VertexHandle(v))); };
+    const auto point = [&](std::int32_t v) { return SweepToPoint(mesh.point(Mesh::VertexHandle(v))); };
     const auto S = [&](std::int32_t v) { return Place(start, point(v)); };
     const auto E = [&](std::int32_t v) { return Place(end, point(v)); };
     P n = RemoveAlong((S(b) - S(a)).Cross(E(a) - S(a)), d);
@@ -509,7 +509,7 @@ SweepResult SweepConvexPiecesExt(MillingMapEntry& entry, qnvExtFieldWorkpiece& s
         if (r.first)
         {
             result.first = true;
-            Unite(result.second, BoxToWorld(r.second, direction));
+            SweepUnite(result.second, BoxToWorld(r.second, direction));
         }
     }
     return result;

@@ -30,7 +30,7 @@ namespace
 using Corners = std::array<OpenMesh::Vec3f, 3>;
 using Grid = CloseParallelEdgeFinder::LookUpGrid<float, std::uint32_t>;
 
-cadcam::qnTPoint3d<float> P(const OpenMesh::Vec3f& v)
+cadcam::qnTPoint3d<float> HiddenP(const OpenMesh::Vec3f& v)
 {
     return cadcam::qnTPoint3d<float>(v[0], v[1], v[2]);
 }
@@ -215,7 +215,7 @@ private:
                             Stretch& s = stretches[static_cast<std::size_t>(k) * perItem + item];
                             s.thread = thread;
                             s.begin = buffer.size();
-                            for (const std::uint32_t b : m_grid.GetElement(m_grid.GetGridElementIdOfPoint(P(p))))
+                            for (const std::uint32_t b : m_grid.GetElement(m_grid.GetGridElementIdOfPoint(HiddenP(p))))
                             {
                                 const Corners& t = m_corners[b];
                                 if (b != a && IsPointBelowTriangle(p, t[0], t[1], t[2]))
@@ -267,7 +267,7 @@ bool IsPointBelowTriangle(const OpenMesh::Vec3f& p, const OpenMesh::Vec3f& t0, c
 {
     if (p[2] > std::max(t0[2], std::max(t1[2], t2[2])))
         return false;
-    return cadcam::RayIntersectsTriangle(P(p), cadcam::qnTPoint3d<float>(0.0f, 0.0f, 1.0f), P(t0), P(t1), P(t2));
+    return cadcam::RayIntersectsTriangle(HiddenP(p), cadcam::qnTPoint3d<float>(0.0f, 0.0f, 1.0f), HiddenP(t0), HiddenP(t1), HiddenP(t2));
 }
 
 bool IsPointCovered(const OpenMesh::Vec3f& p, std::uint32_t a, const std::vector<std::uint32_t>& candidates,

@@ -35,7 +35,7 @@ constexpr float kExact = 1e-6f;
 constexpr float kFar = 3e38f;
 // The flip test: the cosine between a face's normal before and after a collapse.
 constexpr float kFlipCosine = 0.6f;
-constexpr int kUnassigned = INT_MIN;
+constexpr int kDecimatorUnassigned = INT_MIN;
 
 using Vec = OpenMesh::Vec3f;
 
@@ -865,12 +865,12 @@ std::vector<int> qnvMeshDecimator<Mesh>::ColourRegions(const std::vector<std::ve
             continue;
         ids.clear();
         const int own = m_partitionA[(*v).idx()];
-        if (own != kUnassigned)
+        if (own != kDecimatorUnassigned)
             ids.push_back(own);
         for (auto vv = m.cvv_iter(*v); vv.is_valid(); ++vv)
         {
             const int p = m_partitionA[(*vv).idx()];
-            if (p != kUnassigned)
+            if (p != kDecimatorUnassigned)
                 ids.push_back(p);
         }
         std::sort(ids.begin(), ids.end());
@@ -960,14 +960,14 @@ std::vector<OpenMesh::VertexHandle> qnvMeshDecimator<Mesh>::CollectGlobalPassVer
         if (m_vertexStatusA[i].deleted() || m_vertexStatusA[i].hidden())
             continue;
         int& p = m_partitionA[v.idx()];
-        if (p != kUnassigned && p == regionCount)
+        if (p != kDecimatorUnassigned && p == regionCount)
             continue;
         list.push_back(v);
         p = regionCount;
         for (auto vv = m.vv_iter(v); vv.is_valid(); ++vv)
         {
             int& q = m_partitionA[(*vv).idx()];
-            if (q != regionCount && q != kUnassigned)
+            if (q != regionCount && q != kDecimatorUnassigned)
             {
                 list.push_back(*vv);
                 q = regionCount;

@@ -32,7 +32,7 @@ qnSimulationCopyStream* StructureOnlyStream(misc::qnBinInputStream* stream)
     return copy != nullptr && copy->GetCopyFlag() != 0 ? copy : nullptr;
 }
 
-void ReadExactly(misc::qnBinInputStream& stream, std::uint8_t* bytes, std::uint64_t count)
+void ReadRecordExactly(misc::qnBinInputStream& stream, std::uint8_t* bytes, std::uint64_t count)
 {
     std::uint64_t got = count;
     stream.Read(bytes, got);
@@ -57,7 +57,7 @@ void ReadCounts(misc::qnBinInputStream& stream, std::vector<std::uint64_t>& coun
     for (std::uint64_t first = 0; first < counts.size(); first += perPiece)
     {
         const std::uint64_t bytes = std::min<std::uint64_t>(perPiece, counts.size() - first) * sizeof(std::uint64_t);
-        ReadExactly(stream, reinterpret_cast<std::uint8_t*>(counts.data() + first), bytes);
+        ReadRecordExactly(stream, reinterpret_cast<std::uint8_t*>(counts.data() + first), bytes);
     }
 }
 
@@ -133,7 +133,7 @@ void qnvListSurface::Load(misc::qnBIBoostArchive& archive, unsigned int version)
     qnSimulationCopyStream* copy = StructureOnlyStream(stream);
     std::uint64_t n = 0;
     if (copy != nullptr)
-        ReadExactly(*copy, reinterpret_cast<std::uint8_t*>(&n), sizeof n);
+        ReadRecordExactly(*copy, reinterpret_cast<std::uint8_t*>(&n), sizeof n);
     else
         archive >> n;
     // A damaged or foreign stream must not lay out cells the grid does not have.

@@ -18,7 +18,7 @@ namespace Ardeval
 {
 namespace
 {
-misc::qnstring Wide(const boost::format& text)
+misc::qnstring WideCuts(const boost::format& text)
 {
     return misc::qnstring(text.str());
 }
@@ -138,7 +138,7 @@ void qnvBinPlayer::CircularSweepCut_Deserialize(bool buffered)
     CheckPlayable(heightChange);
     CheckPlayable(radiusChange);
     const misc::qnstring sweep =
-        Wide(boost::format(", sweepAngle(%1.4f), center(%f/%f/%f), normal(%f/%f/%f))") % sweepAngle % c.x % c.y %
+        WideCuts(boost::format(", sweepAngle(%1.4f), center(%f/%f/%f), normal(%f/%f/%f))") % sweepAngle % c.x % c.y %
              c.z % n.x % n.y % n.z);
     if (buffered)
     {
@@ -160,7 +160,7 @@ void qnvBinPlayer::ThreadCut_Deserialize(bool buffered)
     m_basic->ReadFloat(startOffset);
     m_basic->ReadBool(helix);
     const misc::qnstring thread =
-        Wide(boost::format("(pitch %f, startOffset %f, helix %d") % pitch % startOffset % (helix ? 1 : 0));
+        WideCuts(boost::format("(pitch %f, startOffset %f, helix %d") % pitch % startOffset % (helix ? 1 : 0));
     if (buffered)
     {
         m_engine.BufferedThreadCut(start, end, pitch, startOffset, helix);

@@ -14,7 +14,7 @@ using ArdevalUtil::qnvTriangleVertex;
 // The flatness limit of the planar pass.
 constexpr float kPlanarNormalZ = 0.9986f;
 
-void Unpack(std::uint32_t packed, float (&rgba)[4])
+void UnpackTextured(std::uint32_t packed, float (&rgba)[4])
 {
     for (int c = 0; c < 4; ++c)
         rgba[c] = static_cast<float>((packed >> (8 * c)) & 0xFFu) / 255.0f;
@@ -43,8 +43,8 @@ void qnGLListsTexturedRenderer::SetTexturing(qnvWorkpieceTexture* textures, std:
                                              std::uint32_t untexturedColor, bool useUntexturedColor)
 {
     m_textures = textures;
-    Unpack(textureColor, m_textureColor);
-    Unpack(untexturedColor, m_untexturedColor);
+    UnpackTextured(textureColor, m_textureColor);
+    UnpackTextured(untexturedColor, m_untexturedColor);
     m_useUntexturedColor = useUntexturedColor;
 }
 

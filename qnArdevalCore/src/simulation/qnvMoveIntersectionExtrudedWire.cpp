@@ -47,7 +47,7 @@ namespace
 using Point = cadcam::qnTPoint3d<float>;
 using Box = cadcam::qn3dBoundingBox<float>;
 
-[[noreturn]] void Throw(const wchar_t* text)
+[[noreturn]] void ThrowWire(const wchar_t* text)
 {
     throw misc::qnException(0, misc::qnstring(text));
 }
@@ -78,7 +78,7 @@ qnvExtFieldWorkpiece& RoadStock(const Parameters& parameters, const wchar_t* deb
     ExtFieldFinder finder;
     parameters.workpiece->Accept(finder);
     if (finder.found == nullptr)
-        Throw(refusal);
+        ThrowWire(refusal);
     return *finder.found;
 }
 
@@ -130,7 +130,7 @@ Result ExtrudedOnSurface(const qnvGeneralLinearToolTrace& trace, float chordTole
         { return qnvSolidIntersectorFactory::CreatePolygonIntersector(p); },
         key);
     if (!intersector)
-        Throw(L"Could not get polygon intersector in "
+        ThrowWire(L"Could not get polygon intersector in "
               L"qnvMoveIntersection::IntersectMove_ExtrudedSolid_ListSurface!");
 
     const bool unbuffered =
@@ -184,10 +184,10 @@ Result WireOnSurface(const cadcam::qnWireSolidDefinition<double>& wire, const qn
         structure.GetSolidIntersectorMap().GetIntersector(
             ToolElementUniqueId::FromElementId(parameters.toolElement->GetElementId()), creator, options);
     if (!intersector)
-        Throw(L"Could not get intersector in qnvMoveIntersection::IntersectMove_Wire_ListSurface()!");
+        ThrowWire(L"Could not get intersector in qnvMoveIntersection::IntersectMove_Wire_ListSurface()!");
     qnvWireIntersector* wireIntersector = dynamic_cast<qnvWireIntersector*>(intersector.Get());
     if (wireIntersector == nullptr)
-        Throw(L"Unexpected intersector type in qnvMoveIntersection::IntersectMove_Wire_ListSurface!");
+        ThrowWire(L"Unexpected intersector type in qnvMoveIntersection::IntersectMove_Wire_ListSurface!");
 
     wireIntersector->clipRanges = clip;
     const float base = surface.GetBaseOffset();
@@ -252,7 +252,7 @@ Result IntersectMove_Wire(const LinearizedToolTraceSegment& piece, const qnvTool
                   L"Wire-simulation only supported for 5ax-mode. Please choose a 5ax-workpiece-model!");
     const auto* wire = dynamic_cast<const cadcam::qnWireSolidDefinition<double>*>(parameters.solid);
     if (wire == nullptr)
-        Throw(L"Unexpected intersector type in qnvMoveIntersection::IntersectMove_Wire_ListSurface!");
+        ThrowWire(L"Unexpected intersector type in qnvMoveIntersection::IntersectMove_Wire_ListSurface!");
     qnvRevolvedLinearToolTrace trace;
     piece.trace->ToRevolvedLinearTrace(trace);
     const qnvWireClipRanges clip = WireSetup(float(wire->GetDiameter()), trace, stock, parameters);
@@ -458,7 +458,7 @@ Result IntersectMove_Punching(const LinearizedToolTraceSegment& piece, const qnv
     qnvExtFieldWorkpiece& stock = RoadStock(parameters, L"Punching", kExtrudedRefusal);
     const auto* solid = dynamic_cast<const cadcam::qnExtrudedSolidDefinition<double>*>(parameters.solid);
     if (solid == nullptr)
-        Throw(kExtrudedRefusal);
+        ThrowWire(kExtrudedRefusal);
     const qnvGeneralLinearToolTrace& trace = *piece.trace;
     const Quat& orientation = trace.GetStartFrame().orientation;
     const Point y = RotatedLocal(orientation, Point(0.0f, 1.0f, 0.0f));

@@ -13,7 +13,7 @@ namespace Ardeval
 {
 namespace
 {
-[[noreturn]] void Raise(const char* operation, const char* text)
+[[noreturn]] void RaisePlayer(const char* operation, const char* text)
 {
     RaiseQnException((std::string(operation) + ": " + text).c_str());
 }
@@ -22,7 +22,7 @@ namespace
 void qnvSimulationPlayer::SetNextMoveToSimulate(std::uint64_t n)
 {
     if (n > m_list->GetMoveCount())
-        Raise("Ardeval::qnvSimulationPlayer::SetNextMoveToSimulate",
+        RaisePlayer("Ardeval::qnvSimulationPlayer::SetNextMoveToSimulate",
               "NextMoveToSimulate-index must not be greater than current vector-size!");
     nextMoveToSimulate = n;
 }
@@ -30,7 +30,7 @@ void qnvSimulationPlayer::SetNextMoveToSimulate(std::uint64_t n)
 qnvToolMove& qnvSimulationPlayer::GetLastSimulatedMove() const
 {
     if (!HasSimulatedMoves())
-        Raise("Ardeval::qnvSimulationPlayer::GetLastSimulatedMove",
+        RaisePlayer("Ardeval::qnvSimulationPlayer::GetLastSimulatedMove",
               "Cannot return last simulated move of simulation-list!");
     const std::uint64_t index = std::min(m_list->GetMoveCount() - 1, nextMoveToSimulate - 1);
     return m_list->moveList.GetMoveUnsafe(static_cast<std::int32_t>(index));
@@ -39,7 +39,7 @@ qnvToolMove& qnvSimulationPlayer::GetLastSimulatedMove() const
 void qnvSimulationPlayer::SetActiveToolBase(std::uint64_t toolBase)
 {
     if (toolBase > m_list->tools.GetCount())
-        Raise("Ardeval::qnvSimulationPlayer::SetActiveToolBase",
+        RaisePlayer("Ardeval::qnvSimulationPlayer::SetActiveToolBase",
               "Active tool-base-index is out of range and can't be set!");
     activeToolBase = toolBase;
 }
@@ -53,7 +53,7 @@ qnvToolList::Range qnvSimulationPlayer::GetActiveTools() const
 qnvSimulationPlayer::Frame qnvSimulationPlayer::GetLastToolPosition(std::uint64_t toolIndex) const
 {
     if (toolIndex >= m_list->tools.GetCount())
-        Raise("Ardeval::qnvSimulationPlayer::GetLastToolPosition",
+        RaisePlayer("Ardeval::qnvSimulationPlayer::GetLastToolPosition",
               "Could not get last tool-position! Index is not valid!");
     return toolIndex < lastToolPositions.size() ? lastToolPositions[toolIndex] : Frame();
 }
@@ -61,7 +61,7 @@ qnvSimulationPlayer::Frame qnvSimulationPlayer::GetLastToolPosition(std::uint64_
 void qnvSimulationPlayer::UpdateLastPositionOfTools(std::uint64_t toolIndex, const Frame& frame)
 {
     if (toolIndex >= m_list->tools.GetCount())
-        Raise("Ardeval::qnvSimulationPlayer::UpdateLastPositionOfTools",
+        RaisePlayer("Ardeval::qnvSimulationPlayer::UpdateLastPositionOfTools",
               "Could not update last tool-position! Index is not valid!");
     if (lastToolPositions.size() <= toolIndex)
         lastToolPositions.resize(toolIndex + 1, Frame());

@@ -78,7 +78,7 @@ int PointSide(float h, const Nail& record)
     return h < record.stockMin ? -1 : (h > record.stockMax ? 1 : 0);
 }
 
-void Append(Nail& record, float h, const float (&normal)[3], float orientation)
+void AppendNail(Nail& record, float h, const float (&normal)[3], float orientation)
 {
     record.points.emplace_back();
     qnvSurfaceElement& e = record.points.back();
@@ -407,7 +407,7 @@ int IntermediateNailBuffer::AddNailPoint(std::int32_t i, std::int32_t row, float
         record->stockMax = stockNail->back().height;
         record->points.clear();
         record->points.reserve(2);
-        Append(*record, height, normal, orientation);
+        AppendNail(*record, height, normal, orientation);
         record->side = PointSide(height, *record);
         PushFront(m_active, record);
         cell = record;
@@ -417,7 +417,7 @@ int IntermediateNailBuffer::AddNailPoint(std::int32_t i, std::int32_t row, float
     const int side = PointSide(height, record);
     if (record.generation == m_generation)
     {
-        Append(record, height, normal, orientation);
+        AppendNail(record, height, normal, orientation);
         if (record.side * side < 1)
             record.side = 0;
     }
@@ -426,7 +426,7 @@ int IntermediateNailBuffer::AddNailPoint(std::int32_t i, std::int32_t row, float
         record.generation = m_generation;
         record.stepStart = static_cast<std::int32_t>(record.points.size());
         record.points.reserve(record.points.size() + 2);
-        Append(record, height, normal, orientation);
+        AppendNail(record, height, normal, orientation);
         record.side = side;
         Unlink(m_settled, &record);
         PushFront(m_active, &record);

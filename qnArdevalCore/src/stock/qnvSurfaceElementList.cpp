@@ -25,7 +25,7 @@ namespace
 // Inverted by less than this, an interval becomes the empty one at `from`.
 constexpr float kInvertedTolerance = 1e-4f;
 // Template normals this close to flat along the nail are tilted to +-kTilt.
-constexpr float kFlatNormal = 1e-6f;
+constexpr float kListFlatNormal = 1e-6f;
 constexpr float kTilt = 1e-5f;
 
 struct NoObserver
@@ -55,14 +55,14 @@ bool PrepareInterval(float from, float& to)
 // The new surface below a removal must face up, the one above it down.
 bool PrepareLowerNormal(float& n)
 {
-    if (std::fabs(n) <= kFlatNormal)
+    if (std::fabs(n) <= kListFlatNormal)
         n = kTilt;
     return n > 0.0f;
 }
 
 bool PrepareUpperNormal(float& n)
 {
-    if (std::fabs(n) <= kFlatNormal)
+    if (std::fabs(n) <= kListFlatNormal)
         n = -kTilt;
     return n < 0.0f;
 }
@@ -274,7 +274,7 @@ bool ProbeImpl(const qnvSurfaceElementList& nail, float from, float to, const fl
 {
     if (IsNaN(from) || IsNaN(to))
         return false;
-    if (!(lowerNormal[2] >= -kFlatNormal) || !(upperNormal[2] <= kFlatNormal))
+    if (!(lowerNormal[2] >= -kListFlatNormal) || !(upperNormal[2] <= kListFlatNormal))
         return false;
     const qnvSurfaceElement* e = nail.data();
     std::size_t lo, hi;

@@ -11,7 +11,7 @@ namespace SI
 {
 namespace
 {
-constexpr float kZero = 1e-6f;
+constexpr float kSectorZero = 1e-6f;
 
 float Cross(const Vector2d& u, const Vector2d& w)
 {
@@ -24,7 +24,7 @@ float Dot(const Vector2d& u, const Vector2d& w)
 
 bool SameDirection(const Vector2d& u, const Vector2d& w, float tolerance)
 {
-    return std::fabs(Cross(u, w)) <= tolerance && Dot(u, w) > kZero;
+    return std::fabs(Cross(u, w)) <= tolerance && Dot(u, w) > kSectorZero;
 }
 } // namespace
 
@@ -134,13 +134,13 @@ void GetEllipseTangentPoints(const Vector2d& p, Vector2d& p1, Vector2d& p2, floa
                              const Vector2d& q)
 {
     const Vector2d across(q.y, -q.x);
-    const bool flat1 = std::fabs(s1) <= kZero;
-    const bool flat2 = std::fabs(s2) <= kZero;
+    const bool flat1 = std::fabs(s1) <= kSectorZero;
+    const bool flat2 = std::fabs(s2) <= kSectorZero;
     if (flat1 && flat2)
         p1 = p2 = Vector2d(0.0f, 0.0f);
     else if (flat1)
     {
-        if (std::fabs(Cross(p, q)) <= kZero)
+        if (std::fabs(Cross(p, q)) <= kSectorZero)
             p1 = p2 = Vector2d(0.0f, 0.0f);
         else
         {
@@ -150,7 +150,7 @@ void GetEllipseTangentPoints(const Vector2d& p, Vector2d& p1, Vector2d& p2, floa
     }
     else if (flat2)
     {
-        if (std::fabs(Dot(p, q)) <= kZero)
+        if (std::fabs(Dot(p, q)) <= kSectorZero)
             p1 = p2 = Vector2d(0.0f, 0.0f);
         else
         {

@@ -20,7 +20,7 @@ namespace PointMatcher
 namespace
 {
 template <bool kByCost>
-std::int32_t Walk(std::int32_t* pairs, std::int32_t n, std::int32_t from, std::int32_t to, const float* costs)
+std::int32_t MatcherWalk(std::int32_t* pairs, std::int32_t n, std::int32_t from, std::int32_t to, const float* costs)
 {
     if (n <= 0 || from < 0 || from >= n || to < 0 || to >= n)
         return 0;
@@ -71,13 +71,13 @@ std::int32_t Walk(std::int32_t* pairs, std::int32_t n, std::int32_t from, std::i
 
 std::int32_t ConnectPoints(std::int32_t* pairs, std::int32_t n, std::int32_t from, std::int32_t to)
 {
-    return Walk<false>(pairs, n, from, to, nullptr);
+    return MatcherWalk<false>(pairs, n, from, to, nullptr);
 }
 
 std::int32_t ConnectPointsByCost(std::int32_t* pairs, std::int32_t n, std::int32_t from, std::int32_t to,
                                  const float* costs)
 {
-    return Walk<true>(pairs, n, from, to, costs);
+    return MatcherWalk<true>(pairs, n, from, to, costs);
 }
 } // namespace PointMatcher
 
@@ -98,12 +98,12 @@ P2 operator-(const P2& a, const P2& b)
     return P2{a.x - b.x, a.y - b.y};
 }
 
-float Cross(const P2& a, const P2& b)
+float MatcherCross(const P2& a, const P2& b)
 {
     return a.x * b.y - a.y * b.x;
 }
 
-float Dot(const P2& a, const P2& b)
+float MatcherDot(const P2& a, const P2& b)
 {
     return a.x * b.x + a.y * b.y;
 }
@@ -225,13 +225,13 @@ void NailLinks::MatchByNormals()
         const P2 m = normal(i);
         return P2{m.y, -m.x};
     };
-    const auto leftOf = [&](std::int32_t q, std::int32_t p, const P2& r) { return Cross(r, pos(q) - pos(p)) >= 0.0f; };
+    const auto leftOf = [&](std::int32_t q, std::int32_t p, const P2& r) { return MatcherCross(r, pos(q) - pos(p)) >= 0.0f; };
     const auto rightOf = [&](std::int32_t q, std::int32_t p, const P2& r)
-    { return Cross(r, pos(q) - pos(p)) <= 0.0f; };
+    { return MatcherCross(r, pos(q) - pos(p)) <= 0.0f; };
     const auto squared = [&](std::int32_t a, std::int32_t b)
     {
         const P2 d = pos(a) - pos(b);
-        return Dot(d, d);
+        return MatcherDot(d, d);
     };
     const auto cost = [&](std::int32_t a, std::int32_t b) -> float&
     { return costs[static_cast<std::size_t>(a) * static_cast<std::size_t>(n) + static_cast<std::size_t>(b)]; };
@@ -259,16 +259,16 @@ void NailLinks::MatchByNormals()
             if (e != c)
             {
                 const P2 dE = down(e);
-                const float den = Cross(tC, dE);
+                const float den = MatcherCross(tC, dE);
                 if (std::fabs(den) > kParallelTangents)
                 {
                     const P2 r = pos(e) - pos(c);
-                    const float along = Cross(r, dE) / den;
-                    const float s = Cross(r, tC) / den;
+                    const float along = MatcherCross(r, dE) / den;
+                    const float s = MatcherCross(r, tC) / den;
                     const P2 at{pos(c).x + along * tC.x, pos(c).y + along * tC.y};
                     if (along >= 0.0f && s >= 0.0f && uMin <= at.x && at.x <= uMax && vMin <= at.y && at.y <= vMax)
                     {
-                        const float lengthE = std::sqrt(Dot(dE, dE));
+                        const float lengthE = std::sqrt(MatcherDot(dE, dE));
                         cost(c, e) = along;
                         cost(e, c) = s * lengthE;
                         if (e != h)
@@ -276,7 +276,7 @@ void NailLinks::MatchByNormals()
                     }
                 }
                 if (cost(c, e) == PointMatcher::kUnset && (w == c || rightOf(w, c, tC)) &&
-                    (before(e) == c || leftOf(before(e), c, tC)) && Dot(tC, dE) < 0.0f)
+                    (before(e) == c || leftOf(before(e), c, tC)) && MatcherDot(tC, dE) < 0.0f)
                 {
                     int kind = 0;
                     if (rightOf(h, e, tC) && (after(c) == e || leftOf(after(c), e, tC)))
@@ -290,7 +290,7 @@ void NailLinks::MatchByNormals()
                     }
                 }
                 if (cost(h, w) == PointMatcher::kUnset && (e == h || leftOf(e, h, dH)) &&
-                    (after(w) == h || rightOf(after(w), h, dH)) && Dot(normal(w), normal(h)) > 0.0f)
+                    (after(w) == h || rightOf(after(w), h, dH)) && MatcherDot(normal(w), normal(h)) > 0.0f)
                 {
                     int kind = 0;
                     if ((before(h) == w || rightOf(before(h), w, dH)) && leftOf(c, w, dH))
@@ -306,7 +306,7 @@ void NailLinks::MatchByNormals()
             }
             e = after(w);
         } while (e != h);
-        if (h == before(c) && cost(c, h) == PointMatcher::kUnset && Dot(tC, dH) > 0.0f)
+        if (h == before(c) && cost(c, h) == PointMatcher::kUnset && MatcherDot(tC, dH) > 0.0f)
         {
             cost(c, h) = cost(h, c) = PointMatcher::kBlocked;
             closing.push_back(c);

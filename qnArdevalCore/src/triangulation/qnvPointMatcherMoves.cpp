@@ -70,7 +70,7 @@ V3 UnitOr(const V3& a, const V3& fallback)
     return l < 1e-6f ? fallback : (1.0f / l) * a;
 }
 
-struct P2
+struct MoveP2
 {
     float x = 0.0f, y = 0.0f;
 };
@@ -401,7 +401,7 @@ bool NailLinks::MatchLinearMove(std::int32_t entryPoint, std::int32_t move, cons
     } recordStrip{recording, strip};
 
     // The quadrilateral's edges D-A, A-B, B-C, C-D across the face plane.
-    P2 crossings[2];
+    MoveP2 crossings[2];
     int found = 0;
     for (int i = 0; i < 4 && found < 2; ++i)
     {
@@ -411,14 +411,14 @@ bool NailLinks::MatchLinearMove(std::int32_t entryPoint, std::int32_t move, cons
         if (((a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f)) && std::fabs(a - b) > kTiny)
         {
             const V3 at = p + (a / (a - b)) * (q - p);
-            crossings[found++] = P2{at[u], at[v]};
+            crossings[found++] = MoveP2{at[u], at[v]};
         }
     }
     if (found < 2)
         return false;
 
     const float uMin = faceBox[u], uMax = faceBox[3 + u], vMin = faceBox[v], vMax = faceBox[3 + v];
-    const auto outsideGrown = [&](const P2& p)
+    const auto outsideGrown = [&](const MoveP2& p)
     {
         return p.x < uMin - tolerance || p.x > uMax + tolerance || p.y < vMin - tolerance ||
                p.y > vMax + tolerance;
@@ -435,7 +435,7 @@ bool NailLinks::MatchLinearMove(std::int32_t entryPoint, std::int32_t move, cons
         {
             // A twisted sheet: end the trace where the sheet crosses the
             // face rectangle's edge lines instead.
-            P2 collected[16];
+            MoveP2 collected[16];
             int count = 0;
             for (int side = 0; side < 4; ++side)
             {
@@ -455,15 +455,15 @@ bool NailLinks::MatchLinearMove(std::int32_t entryPoint, std::int32_t move, cons
                 }
                 V3 at;
                 if (LineMeetsTriangle(V3(origin), V3(direction), quad[0], quad[1], quad[2], at))
-                    collected[count++] = P2{at[u], at[v]};
+                    collected[count++] = MoveP2{at[u], at[v]};
                 if (LineMeetsTriangle(V3(origin), V3(direction), quad[0], quad[2], quad[3], at))
-                    collected[count++] = P2{at[u], at[v]};
+                    collected[count++] = MoveP2{at[u], at[v]};
             }
             if (count == 0)
                 return false;
-            const P2 dir{crossings[1].x - crossings[0].x, crossings[1].y - crossings[0].y};
+            const MoveP2 dir{crossings[1].x - crossings[0].x, crossings[1].y - crossings[0].y};
             const float dirLength = std::sqrt(dir.x * dir.x + dir.y * dir.y);
-            const P2 unit = dirLength > 0.0f ? P2{dir.x / dirLength, dir.y / dirLength} : P2{0.0f, 0.0f};
+            const MoveP2 unit = dirLength > 0.0f ? MoveP2{dir.x / dirLength, dir.y / dirLength} : MoveP2{0.0f, 0.0f};
             int lowest = 0, highest = 0;
             for (int i = 1; i < count; ++i)
             {
@@ -474,10 +474,10 @@ bool NailLinks::MatchLinearMove(std::int32_t entryPoint, std::int32_t move, cons
                     highest = i;
             }
             if (outsideGrown(crossings[0]))
-                crossings[0] = P2{collected[lowest].x - tolerance * unit.x, collected[lowest].y - tolerance * unit.y};
+                crossings[0] = MoveP2{collected[lowest].x - tolerance * unit.x, collected[lowest].y - tolerance * unit.y};
             if (outsideGrown(crossings[1]))
                 crossings[1] =
-                    P2{collected[highest].x + tolerance * unit.x, collected[highest].y + tolerance * unit.y};
+                    MoveP2{collected[highest].x + tolerance * unit.x, collected[highest].y + tolerance * unit.y};
         }
     }
     for (int i = 0; i < 2; ++i)
@@ -487,12 +487,12 @@ bool NailLinks::MatchLinearMove(std::int32_t entryPoint, std::int32_t move, cons
         strip.points[4 + i][v] = crossings[i].y;
     }
 
-    const P2 mid{0.5f * (crossings[0].x + crossings[1].x), 0.5f * (crossings[0].y + crossings[1].y)};
-    const P2 span{crossings[1].x - crossings[0].x, crossings[1].y - crossings[0].y};
+    const MoveP2 mid{0.5f * (crossings[0].x + crossings[1].x), 0.5f * (crossings[0].y + crossings[1].y)};
+    const MoveP2 span{crossings[1].x - crossings[0].x, crossings[1].y - crossings[0].y};
     const float half = 0.5f * std::sqrt(span.x * span.x + span.y * span.y);
     if (half <= kTiny)
         return false;
-    const P2 d{span.x / (2.0f * half), span.y / (2.0f * half)};
+    const MoveP2 d{span.x / (2.0f * half), span.y / (2.0f * half)};
     const auto side = [&](std::int32_t i)
     { return d.x * (points[i].position[v] - mid.y) - d.y * (points[i].position[u] - mid.x); };
     const auto near = [&](std::int32_t i)

@@ -95,7 +95,7 @@ qnvTurningTriangle Triangle(const Point& a, const Point& b, const Point& c)
     return t;
 }
 
-float Cross2(float ay, float az, float by, float bz)
+float MeshCross2(float ay, float az, float by, float bz)
 {
     return ay * bz - az * by;
 }
@@ -206,7 +206,7 @@ bool qnvTurningIntersector::SweptTriangleCoversAxis(const qnvTurningTriangle& T,
         return false;
     // The segment test takes counter-clockwise triangles only; the shadow of
     // either orientation covers the same points.
-    if (Cross2(p1.x - p0.x, p1.y - p0.y, p2.x - p0.x, p2.y - p0.y) < 0.0f)
+    if (MeshCross2(p1.x - p0.x, p1.y - p0.y, p2.x - p0.x, p2.y - p0.y) < 0.0f)
         std::swap(p1, p2);
     return cadcam::TestSegmentTriangle2d(p0, p1, p2, P2(0.0f, 0.0f), P2(-D.y, -D.z), tol);
 }

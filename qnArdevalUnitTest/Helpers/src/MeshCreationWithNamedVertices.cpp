@@ -6,7 +6,7 @@ namespace ArdevalMeshTesting
 {
 namespace
 {
-constexpr measures::qnUnitsFactory::Units kMillimeters = measures::qnUnitsFactory::Millimeters;
+constexpr measures::qnUnitsFactory::Units kNamedMillimeters = measures::qnUnitsFactory::Millimeters;
 
 [[noreturn]] void Fail(const wchar_t* text)
 {
@@ -21,8 +21,8 @@ template <typename Vector> void GrowTo(Vector& v, Handle handle)
 } // namespace
 
 qnvTestingMeshCreationHelper::qnvTestingMeshCreationHelper()
-    : meshSrc(new Mesh(Mesh::PointVector(), Mesh::TriangleVector(), kMillimeters)),
-      meshRes(new Mesh(Mesh::PointVector(), Mesh::TriangleVector(), kMillimeters))
+    : meshSrc(new Mesh(Mesh::PointVector(), Mesh::TriangleVector(), kNamedMillimeters)),
+      meshRes(new Mesh(Mesh::PointVector(), Mesh::TriangleVector(), kNamedMillimeters))
 {
 }
 
@@ -78,7 +78,7 @@ void qnvTestingMeshCreationHelper::SetTriangle(Handle handle, Handle a, Handle b
 void qnvTestingMeshCreationHelper::CreateSourceMesh(const Mesh::PointVector& points,
                                                     const Mesh::TriangleVector& faces)
 {
-    meshSrc = MeshPointer(new Mesh(points, faces, kMillimeters));
+    meshSrc = MeshPointer(new Mesh(points, faces, kNamedMillimeters));
     meshSrc->RecalculateNormals();
 }
 

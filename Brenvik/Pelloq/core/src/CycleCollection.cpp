@@ -15,7 +15,7 @@ Node FindVertex(const Cycle& cycle, const Ardeval::qnvNailPoint* vertex)
                         [vertex](const VertexRef& r) { return r.vertex == vertex; });
 }
 
-Node Next(const Cycle& cycle, Node n)
+Node NextInCycle(const Cycle& cycle, Node n)
 {
     ++n;
     return n == cycle.vertices.end() ? cycle.vertices.begin() : n;
@@ -46,7 +46,7 @@ bool SameVertices(const CycleEdgeKey& a, const CycleEdgeKey& b)
 template <typename F> void ForEachEdge(const Cycle& cycle, F&& f)
 {
     for (Node a = cycle.vertices.begin(); a != cycle.vertices.end(); ++a)
-        f(*a, *Next(cycle, a));
+        f(*a, *NextInCycle(cycle, a));
 }
 } // namespace
 
@@ -57,7 +57,7 @@ bool Cycle::HasEdge(const Cycle& cycle, const VertexRef& a, const VertexRef& b)
     const Node n = FindVertex(cycle, a.vertex);
     if (n == cycle.vertices.end())
         return false;
-    if (Next(cycle, n)->vertex == b.vertex)
+    if (NextInCycle(cycle, n)->vertex == b.vertex)
         return true;
     return Previous(cycle, n)->vertex == b.vertex;
 }
@@ -136,8 +136,8 @@ bool CanMergeAlongEdge(const CycleEdgeKey& key, const CyclePtr& c1, const CycleP
     if (a1 == c1->vertices.end() || b1 == c1->vertices.end() || a2 == c2->vertices.end() ||
         b2 == c2->vertices.end())
         return false;
-    const bool forward1 = Next(*c1, a1) == b1;
-    const bool forward2 = Next(*c2, a2) == b2;
+    const bool forward1 = NextInCycle(*c1, a1) == b1;
+    const bool forward2 = NextInCycle(*c2, a2) == b2;
     return forward1 != forward2;
 }
 
@@ -145,7 +145,7 @@ CyclePtr MergeAlongEdge(const CycleEdgeKey& key, const CyclePtr& c1, const Cycle
 {
     Node x1 = FindVertex(*c1, key.first.vertex), y1 = FindVertex(*c1, key.second.vertex);
     Node x2 = FindVertex(*c2, key.first.vertex), y2 = FindVertex(*c2, key.second.vertex);
-    if (Next(*c1, x1)->vertex != key.second.vertex)
+    if (NextInCycle(*c1, x1)->vertex != key.second.vertex)
     {
         std::swap(x1, y1);
         std::swap(x2, y2);
@@ -157,9 +157,9 @@ CyclePtr MergeAlongEdge(const CycleEdgeKey& key, const CyclePtr& c1, const Cycle
         box.max[i] = std::max(c1->box.max[i], c2->box.max[i]);
     }
     const CyclePtr merged(new RefCountCycle(std::max(c1->tag, c2->tag), box));
-    for (Node n = y1; n != x1; n = Next(*c1, n))
+    for (Node n = y1; n != x1; n = NextInCycle(*c1, n))
         merged->vertices.push_back(*n);
-    for (Node n = x2; n != y2; n = Next(*c2, n))
+    for (Node n = x2; n != y2; n = NextInCycle(*c2, n))
         merged->vertices.push_back(*n);
     return merged;
 }

@@ -64,7 +64,7 @@ misc::qnAutoPointer<cadcam::qn2dLine<T>> ShiftedCopy(const cadcam::qn2dLine<T>& 
     return copy;
 }
 
-template <typename T> misc::qnAutoPointer<cadcam::qn2dGeometry<T>> Own(cadcam::qn2dGeometry<T>* geometry)
+template <typename T> misc::qnAutoPointer<cadcam::qn2dGeometry<T>> OwnRectanglePart(cadcam::qn2dGeometry<T>* geometry)
 {
     return misc::qnAutoPointer<cadcam::qn2dGeometry<T>>(geometry);
 }
@@ -176,10 +176,10 @@ template <typename T> void qn2dRectangleCutter<T>::CreateOutline()
     right.Reverse();
     ShiftSideways(right, distance);
     misc::qnAutoPointer<cadcam::qn2dContour<T>> outline(new cadcam::qn2dContour<T>());
-    outline->AddGeometry(Own<T>(new cadcam::qn2dLine<T>(left)));
-    outline->AddGeometry(Own<T>(new cadcam::qn2dLine<T>(left.GetEndPoint(), right.GetStartPoint())));
-    outline->AddGeometry(Own<T>(new cadcam::qn2dLine<T>(right)));
-    outline->AddGeometry(Own<T>(new cadcam::qn2dLine<T>(right.GetEndPoint(), left.GetStartPoint())));
+    outline->AddGeometry(OwnRectanglePart<T>(new cadcam::qn2dLine<T>(left)));
+    outline->AddGeometry(OwnRectanglePart<T>(new cadcam::qn2dLine<T>(left.GetEndPoint(), right.GetStartPoint())));
+    outline->AddGeometry(OwnRectanglePart<T>(new cadcam::qn2dLine<T>(right)));
+    outline->AddGeometry(OwnRectanglePart<T>(new cadcam::qn2dLine<T>(right.GetEndPoint(), left.GetStartPoint())));
     this->boundary = outline;
 }
 

@@ -95,7 +95,7 @@ bool PolyLinePair(const qn2dPolyLine<T>& first, const qn2dPolyLine<T>& second, c
     return false;
 }
 
-template <typename T> bool PolyLines(const qn2dPolyLine<T>& first, const qn2dPolyLine<T>& second)
+template <typename T> bool IntersectPolyLines(const qn2dPolyLine<T>& first, const qn2dPolyLine<T>& second)
 {
     if (first.size() == 1)
         return PointOnPolyLine(first.GetPoints().front(), second);
@@ -262,11 +262,11 @@ bool IsIntersect(const qn2dLine<double>& line, const qn2dPolyLine<double>& polyL
 }
 bool IsIntersect(const qn2dPolyLine<float>& first, const qn2dPolyLine<float>& second)
 {
-    return PolyLines(first, second);
+    return IntersectPolyLines(first, second);
 }
 bool IsIntersect(const qn2dPolyLine<double>& first, const qn2dPolyLine<double>& second)
 {
-    return PolyLines(first, second);
+    return IntersectPolyLines(first, second);
 }
 bool IsIntersect(const qn2dGeometry<float>& first, const qn2dGeometry<float>& second)
 {

@@ -64,7 +64,7 @@ inline double OutsideMarginBound(const GeometryFacts& ends, double otherScale)
     return 2.0 * TouchReach(s) + 1e-13 * ends.endBound;
 }
 
-GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
+GeometryFacts CutFactsOf(const qn2dGeometry<double>& geometry)
 {
     GeometryFacts facts;
     facts.geometry = &geometry;
@@ -346,7 +346,7 @@ void ForEachPairIntersections(const std::vector<P<qn2dGeometry<double>>>& geomet
     std::vector<GeometryFacts> facts;
     facts.reserve(n);
     for (const auto& geometry : geometries)
-        facts.push_back(FactsOf(*geometry));
+        facts.push_back(CutFactsOf(*geometry));
     std::vector<Hit> points;
     for (std::size_t i = 0; i < n && i < pairs.GetCount(); ++i)
     {
@@ -441,7 +441,7 @@ void qnSplitGeometries::GeometriesIntersector<double, P>::ProcessElement(Record&
     if (element.index <= m_query.index)
         return;
     std::vector<Hit> points;
-    IntersectPair(FactsOf(*m_query.geometry), FactsOf(*element.geometry), m_lists[m_query.index],
+    IntersectPair(CutFactsOf(*m_query.geometry), CutFactsOf(*element.geometry), m_lists[m_query.index],
                   m_lists[element.index], points);
 }
 
@@ -449,7 +449,7 @@ template <template <typename> class P>
 void qnSplitGeometries::GeometriesIntersector<double, P>::AddOverlapMiddles(
     Intersections& points, const qn2dGeometry<double>& first, const qn2dGeometry<double>& second) const
 {
-    AddOverlapMiddlesOf(points, FactsOf(first), FactsOf(second));
+    AddOverlapMiddlesOf(points, CutFactsOf(first), CutFactsOf(second));
 }
 
 template <template <typename> class P>

@@ -46,7 +46,7 @@ const char* const kBadInput =
     throw misc::qnException(0, misc::MakeErrorMessage(name.c_str(), misc::qnstring(text)));
 }
 
-template <typename T> void ThrowNotImplementedFallback(const qn2dGeometry<T>&)
+template <typename T> void ThrowContourFallback(const qn2dGeometry<T>&)
 {
     detail::ThrowNotImplemented();
 }
@@ -500,7 +500,7 @@ template <typename Holder> bool ChainsGiveNothing(const std::vector<Holder>& pie
 
 template <typename T, template <typename> class P>
 qn2dContourOffsetter::qnGeometryCopyParamConstVisitor<T, P>::qnGeometryCopyParamConstVisitor(T t0, T t1)
-    : qn2dGeometryConstVisitorParam<T>(&ThrowNotImplementedFallback<T>), m_t0(t0), m_t1(t1)
+    : qn2dGeometryConstVisitorParam<T>(&ThrowContourFallback<T>), m_t0(t0), m_t1(t1)
 {
 }
 

@@ -24,11 +24,11 @@ void Refuse(const char* what)
     platform::DebugOutput(std::string(what) + "\n");
 }
 
-const DT_Complex& ComplexOf(const DT_Shape& shape)
+const DT_Complex& PlacedComplexOf(const DT_Shape& shape)
 {
     return static_cast<const DT_Complex&>(shape);
 }
-const DT_Convex& ConvexOf(const DT_Shape& shape)
+const DT_Convex& PlacedConvexOf(const DT_Shape& shape)
 {
     return static_cast<const DT_Convex&>(shape);
 }
@@ -164,8 +164,8 @@ bool DT_PlacedObject::RayCast(const DT_Vec3& source, const DT_Vec3& target, doub
     double lambda = maxParam;
     DT_Vec3 n;
     const bool hit = IsComplex(m_shape)
-                         ? ray_cast(ComplexOf(m_shape), m_xform, source, target, lambda, n)
-                         : DT_Transform(m_xform, ConvexOf(m_shape)).RayCast(source, target, lambda, n);
+                         ? ray_cast(PlacedComplexOf(m_shape), m_xform, source, target, lambda, n)
+                         : DT_Transform(m_xform, PlacedConvexOf(m_shape)).RayCast(source, target, lambda, n);
     if (hit)
     {
         param = lambda;
@@ -178,6 +178,6 @@ int DT_PlacedObject::ShapeCast(const DT_Convex& castShape, const DT_Vec3& source
                                DT_ShapeCastReporter& reporter) const
 {
     if (IsComplex(m_shape))
-        return shape_cast(ComplexOf(m_shape), m_xform, m_margin, castShape, source, target, reporter);
-    return shape_cast(DT_Transform(m_xform, ConvexOf(m_shape)), 0, castShape, source, target, reporter);
+        return shape_cast(PlacedComplexOf(m_shape), m_xform, m_margin, castShape, source, target, reporter);
+    return shape_cast(DT_Transform(m_xform, PlacedConvexOf(m_shape)), 0, castShape, source, target, reporter);
 }

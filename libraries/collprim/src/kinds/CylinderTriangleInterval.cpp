@@ -13,7 +13,7 @@ namespace
 using poly::Poly;
 using poly::VecPoly;
 
-constexpr double kZero = 1e-12;
+constexpr double kIntervalZero = 1e-12;
 constexpr double kCoefficientZero = 1e-10;
 constexpr double kParallelCap = 1e-8;
 constexpr double kSnap = 1e-11;
@@ -31,7 +31,7 @@ struct Motion
     explicit Motion(const qnPreCalcCylinder& pc)
         : P0(pc.S), D(pc.D), A0(pc.a0), E(pc.dA), Q0(pc.Q0), DQ(pc.DQ), r(pc.r), r2(pc.r2), H(pc.H),
           fine(pc.tolerances.fineTolerance), tau(pc.tolerances.GetFineTolerance(2)),
-          axisTurns(!(std::fabs(pc.a0.Dot(pc.a1) - 1.0) < kZero))
+          axisTurns(!(std::fabs(pc.a0.Dot(pc.a1) - 1.0) < kIntervalZero))
     {
     }
 
@@ -132,7 +132,7 @@ struct RimRecord
         R.c[2] = m.E.Cross(m.E.Cross(n));
         d.c[0] = n.Dot(tri.V0() - C0);
         d.c[1] = -n.Dot(G);
-        if (m.E.GetLength2() < 1e-24 && std::fabs(1.0 - std::fabs(n.Dot(m.A0))) < kZero)
+        if (m.E.GetLength2() < 1e-24 && std::fabs(1.0 - std::fabs(n.Dot(m.A0))) < kIntervalZero)
         {
             // The cap stays parallel to the plane: it reaches it when the centre does.
             touch.c[0] = d.c[0];
@@ -201,7 +201,7 @@ struct EdgeRimRecord
         {
             qnTPoint3d<double> unit = e;
             unit.Normalize();
-            parallel = std::fabs(unit.Dot(m.A0)) < kZero;
+            parallel = std::fabs(unit.Dot(m.A0)) < kIntervalZero;
         }
     }
 
@@ -210,7 +210,7 @@ struct EdgeRimRecord
         const qnTPoint3d<double>& e = edge->e;
         const double Mt = M(t);
         const double Nt = N(t);
-        if (std::fabs(Mt) < kZero || parallel)
+        if (std::fabs(Mt) < kIntervalZero || parallel)
         {
             if (std::fabs(Nt) > m.fine)
                 return false;
@@ -251,7 +251,7 @@ struct Kernel
         const double b = er.beta(t);
         const double c = er.gamma(t);
         double m1, m2;
-        if (std::fabs(a) < kZero)
+        if (std::fabs(a) < kIntervalZero)
         {
             // Parallel to the axis: the whole line is inside or outside.
             if (!(c <= 0))
@@ -275,9 +275,9 @@ struct Kernel
         const double st = qt / f;
         if ((sb < 0 && st < 0) || (sb > 1 && st > 1))
             return false;
-        if (sb < m1 - kZero && st < m1 - kZero)
+        if (sb < m1 - kIntervalZero && st < m1 - kIntervalZero)
             return false;
-        if (sb > m2 + kZero && st > m2 + kZero)
+        if (sb > m2 + kIntervalZero && st > m2 + kIntervalZero)
             return false;
         return true;
     }
@@ -287,7 +287,7 @@ struct Kernel
         const qnTPoint3d<double> Pt = m.P(t);
         const qnTPoint3d<double> At = m.A(t);
         const double k = -At.Dot(n);
-        if (!(std::fabs(k) > kZero))
+        if (!(std::fabs(k) > kIntervalZero))
             return false;
         const double lambda = (Pt - tri.V0()).Dot(n) / k;
         const qnTPoint3d<double> X = Pt + At * lambda;
@@ -332,7 +332,7 @@ void Kernel::Run(qnCheckRes& result) const
                 if (!(x >= 0 && x <= 1))
                     continue;
                 crossing = true;
-                if (v.F(x) < kZero)
+                if (v.F(x) < kIntervalZero)
                     events[eventCount++] = x;
             }
         }
@@ -381,7 +381,7 @@ void Kernel::Run(qnCheckRes& result) const
     // Vertices across the mantle between the cap planes.
     for (const VertexRecord& v : vertices)
         collect(v.MantleDistance(), [&](double t)
-                { return v.edge->BottomHeight(v.s, t) > -kZero && v.edge->TopHeight(v.s, t) < kZero; });
+                { return v.edge->BottomHeight(v.s, t) > -kIntervalZero && v.edge->TopHeight(v.s, t) < kIntervalZero; });
     // Edges tangent to the mantle, then across the rims.
     for (const EdgeRecord& er : edges)
     {

@@ -14,17 +14,17 @@ using cadcam::qnTPoint3d;
 
 namespace
 {
-constexpr double kEps = 1e-12;
+constexpr double kLensEps = 1e-12;
 
 double LensHeight(double R, double D, double rFlat)
 {
     const double a = D / 2 - rFlat;
-    if (a < -kEps)
+    if (a < -kLensEps)
         throw misc::qnException(0, L"Lens flatnessRadius exceed Lens actual radius");
     double c = R * R - a * a;
-    if (std::fabs(c) <= kEps)
+    if (std::fabs(c) <= kLensEps)
         c = 0;
-    if (c < -kEps)
+    if (c < -kLensEps)
         throw misc::qnException(0, L"Lens radius(0.5 * H) exceed max possible value.");
     return 2 * (R - std::sqrt(c));
 }

@@ -12,7 +12,7 @@ using cadcam::qnTPoint3d;
 
 namespace
 {
-constexpr double kZero = 1e-12;
+constexpr double kSphereZero = 1e-12;
 
 // The segment v + s e, s in [0, 1], meets the sphere about c.
 bool EdgeMeetsSphere(const qnTPoint3d<double>& c, double r2, const qnTPoint3d<double>& v,
@@ -87,7 +87,7 @@ void SphereTriangleInterval(const qnPreCalcSphere& pc, const CollTriangle& tri, 
     for (EdgeData& ed : edges)
     {
         const double e2 = ed.e.GetLength2();
-        if (e2 < kZero)
+        if (e2 < kSphereZero)
         {
             result.SetException(CollError::ZeroLengthLine);
             return;
@@ -111,7 +111,7 @@ void SphereTriangleInterval(const qnPreCalcSphere& pc, const CollTriangle& tri, 
 
     // The sphere touching the plane: its touching point inside the triangle.
     int k = 0;
-    if (std::fabs(d1) >= kZero)
+    if (std::fabs(d1) >= kSphereZero)
     {
         const double ts[2] = {-(d0 - r) / d1, -(d0 + r) / d1};
         if (!(ts[0] < 0 && ts[1] < 0) && !(ts[0] > 1 && ts[1] > 1))

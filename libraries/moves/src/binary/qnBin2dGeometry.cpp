@@ -23,19 +23,19 @@ constexpr std::uint32_t kMaxNesting = 256;
 }
 
 // Reals are doubles in double records and floats in float records.
-void WriteReal(misc::qnBOBasicTypes& basic, float value)
+void WriteGeometryReal(misc::qnBOBasicTypes& basic, float value)
 {
     basic.WriteFloat(value);
 }
-void WriteReal(misc::qnBOBasicTypes& basic, double value)
+void WriteGeometryReal(misc::qnBOBasicTypes& basic, double value)
 {
     basic.WriteDouble(value);
 }
-void ReadReal(misc::qnBIBasicTypes& basic, float& value)
+void ReadGeometryReal(misc::qnBIBasicTypes& basic, float& value)
 {
     basic.ReadFloat(value);
 }
-void ReadReal(misc::qnBIBasicTypes& basic, double& value)
+void ReadGeometryReal(misc::qnBIBasicTypes& basic, double& value)
 {
     basic.ReadDouble(value);
 }
@@ -73,8 +73,8 @@ misc::qnBinOutputStream& qnBO2dGeometry<T>::WriteContourBody(const qn2dContour<T
 template <typename T> misc::qnBinOutputStream& qnBO2dGeometry<T>::WritePointRecord(const qnTPoint2d<T>& point)
 {
     m_basic.WriteInt(static_cast<std::int32_t>(PointTag));
-    WriteReal(m_basic, point.x);
-    WriteReal(m_basic, point.y);
+    WriteGeometryReal(m_basic, point.x);
+    WriteGeometryReal(m_basic, point.y);
     return *m_stream;
 }
 
@@ -110,9 +110,9 @@ template <typename T> void qnBO2dGeometry<T>::qnBinGeom::Visit(const qn2dArc<T>&
     const T sweep = arc.GetSweepAngle();
     m_writer->m_basic.WriteInt(static_cast<std::int32_t>(ArcTag));
     m_writer->WritePointRecord(arc.GetCenter());
-    WriteReal(m_writer->m_basic, arc.GetRadius());
-    WriteReal(m_writer->m_basic, start);
-    WriteReal(m_writer->m_basic, sweep);
+    WriteGeometryReal(m_writer->m_basic, arc.GetRadius());
+    WriteGeometryReal(m_writer->m_basic, start);
+    WriteGeometryReal(m_writer->m_basic, sweep);
 }
 
 template <typename T> void qnBO2dGeometry<T>::qnBinGeom::Visit(const qn2dLine<T>& line)
@@ -222,9 +222,9 @@ template <typename T> misc::qnBinInputStream& qnBI2dGeometry<T>::ReadArc(qn2dArc
     T radius = 0;
     T start = 0;
     T sweep = 0;
-    ReadReal(m_basic, radius);
-    ReadReal(m_basic, start);
-    ReadReal(m_basic, sweep);
+    ReadGeometryReal(m_basic, radius);
+    ReadGeometryReal(m_basic, start);
+    ReadGeometryReal(m_basic, sweep);
     arc.Set(center, radius, start, sweep);
     return *m_stream;
 }
@@ -239,8 +239,8 @@ template <typename T> misc::qnBinInputStream& qnBI2dGeometry<T>::ReadLine(qn2dLi
 template <typename T> misc::qnBinInputStream& qnBI2dGeometry<T>::ReadPoint(qn2dPoint<T>& point)
 {
     point_type position;
-    ReadReal(m_basic, position.x);
-    ReadReal(m_basic, position.y);
+    ReadGeometryReal(m_basic, position.x);
+    ReadGeometryReal(m_basic, position.y);
     point.SetPosition(position);
     return *m_stream;
 }

@@ -101,7 +101,7 @@ public:
     void Visit(const qnSolidDefinition<double>&) override {}
 };
 
-qnTPoint3d<double> ReadPoint(misc::qnBIBasicTypes& basic)
+qnTPoint3d<double> ReadToolPartPoint(misc::qnBIBasicTypes& basic)
 {
     qnTPoint3d<double> p;
     basic.ReadDouble(p.x);
@@ -257,8 +257,8 @@ misc::qnBinInputStream& qnBITools::ReadSolidDefinition(SolidPointer& solid, std:
         const double offset = ReadDoubleValue();
         qn3dPoint<double> normal(qnTPoint3d<double>(0.0, 1.0, 0.0));
         if (binversion::ExtrudedHasDirection(m_fileVersion))
-            normal = qn3dPoint<double>(ReadPoint(m_basic));
-        const qn3dPoint<double> extrusion(ReadPoint(m_basic));
+            normal = qn3dPoint<double>(ReadToolPartPoint(m_basic));
+        const qn3dPoint<double> extrusion(ReadToolPartPoint(m_basic));
         if (polyLines)
         {
             oldProfile.offset = offset;

@@ -10,7 +10,7 @@ namespace
 {
 using P = qnTPoint3d<double>;
 
-[[noreturn]] void Fail(const wchar_t* text)
+[[noreturn]] void FailUtility(const wchar_t* text)
 {
     throw misc::qnException(0, misc::qnstring(text));
 }
@@ -18,7 +18,7 @@ using P = qnTPoint3d<double>;
 template <typename Move> const Move& Checked(std::int32_t type, std::int32_t wanted, const Move& move)
 {
     if (type != wanted)
-        Fail(L"Invalid Move Type");
+        FailUtility(L"Invalid Move Type");
     return move;
 }
 
@@ -157,7 +157,7 @@ qnMovePointer InterpolateMoves(const qnMovePair& pair, double w1, double w2)
     qnMoveTypeAndDataVisitor second;
     pair.second->AcceptVisitor(second);
     if (first.GetMoveType() != second.GetMoveType())
-        Fail(L"Mixed move type defined");
+        FailUtility(L"Mixed move type defined");
     switch (first.GetMoveType())
     {
     case qnMoveTypeCNC:
@@ -167,7 +167,7 @@ qnMovePointer InterpolateMoves(const qnMovePair& pair, double w1, double w2)
     case qnMoveType5ax:
         return qnMovePointer(new qn5axMove(w1, first.Get5axMove(), w2, second.Get5axMove()));
     default:
-        Fail(L"Undefined move type");
+        FailUtility(L"Undefined move type");
     }
 }
 

@@ -229,25 +229,25 @@ namespace
 // Where a height lies against the band [zu, zo] (1e-9 either side).
 enum Klasse
 {
-    Unter,
+    Unterhalb,
     AmBoden,
-    Innen,
+    Innerhalb,
     AmDeckel,
-    Ueber
+    Oberhalb
 };
 
 Klasse klasse(double z, double zu, double zo)
 {
     const double e = 1e-9;
     if (z < zu - e)
-        return Unter;
+        return Unterhalb;
     if (z <= zu + e)
         return AmBoden;
     if (z < zo - e)
-        return Innen;
+        return Innerhalb;
     if (z <= zo + e)
         return AmDeckel;
-    return Ueber;
+    return Oberhalb;
 }
 
 // What a monotone piece does to the walk: where an interval opens and closes
@@ -322,13 +322,13 @@ int Bewegung::hoehen_intervalle(const double* P, double l0, double l1, double zu
     int zustand = 0;
     switch (klasse(hoehen[0], zu, zo))
     {
-    case Unter:
+    case Unterhalb:
         zustand = 0;
         break;
     case AmBoden:
         zustand = 1;
         break;
-    case Innen:
+    case Innerhalb:
         zustand = 3;
         if (!liste.oeffnen(l0, hoehen[0]))
             return liste.voll();
@@ -336,7 +336,7 @@ int Bewegung::hoehen_intervalle(const double* P, double l0, double l1, double zu
     case AmDeckel:
         zustand = 5;
         break;
-    case Ueber:
+    case Oberhalb:
         zustand = 6;
         break;
     }

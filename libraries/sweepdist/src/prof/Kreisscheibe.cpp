@@ -21,7 +21,7 @@ using intern::kAufFlaeche;
 namespace
 {
 // The point of the line P + t*D at height h (D.z != 0).
-void auf_hoehe(const double* P, const double* D, double h, double* out)
+void scheibe_auf_hoehe(const double* P, const double* D, double h, double* out)
 {
     linearkombination(1, P, (h - P[2]) / D[2], D, out);
 }
@@ -136,7 +136,7 @@ bool Kreisscheibe::gerade_nah(const double* P, const double* D, const double* na
             return ergebnis();
         }
         double X[3];
-        auf_hoehe(P, D, z, X);
+        scheibe_auf_hoehe(P, D, z, X);
         const double xr = laenge_xy(X);
         if (xr <= r + kAufFlaeche)
         {
@@ -164,7 +164,7 @@ bool Kreisscheibe::gerade_nah(const double* P, const double* D, const double* na
     if (!tp && std::fabs(D[2]) > 1e-9)
     {
         double X[3];
-        auf_hoehe(P, D, z, X);
+        scheibe_auf_hoehe(P, D, z, X);
         if (laenge_xy(X) <= r + kAufFlaeche)
         {
             *dist = 0;
@@ -207,14 +207,14 @@ bool Kreisscheibe::gerade_nah(const double* P, const double* D, const double* na
     {
         *dist = 0;
         if (tp)
-            auf_hoehe(P, D, z, tp);
+            scheibe_auf_hoehe(P, D, z, tp);
         return true;
     }
     const double rand[2] = {z, r};
     double zs = 0;
     *dist = para(rand, hyperbel, &zs);
     double Y[3];
-    auf_hoehe(P, D, zs, Y);
+    scheibe_auf_hoehe(P, D, zs, Y);
     const double f = 1 - r / laenge_xy(Y);
     setzen(dir, Y[0] * f, Y[1] * f, Y[2] - z);
     const double L = laenge(dir);

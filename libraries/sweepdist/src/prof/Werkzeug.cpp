@@ -14,7 +14,7 @@ Werkzeug::~Werkzeug() = default;
 
 namespace
 {
-int zeichen(const double* dir, const double* n, double toleranz)
+int werkzeug_zeichen(const double* dir, const double* n, double toleranz)
 {
     const double v = skalarprodukt(dir, n);
     if (v > toleranz)
@@ -29,9 +29,9 @@ bool richtung_im_bereich(const double* dir, const double* na, int* sa, const dou
                          double toleranz)
 {
     if (na)
-        *sa = zeichen(dir, na, toleranz);
+        *sa = werkzeug_zeichen(dir, na, toleranz);
     if (nb)
-        *sb = zeichen(dir, nb, toleranz);
+        *sb = werkzeug_zeichen(dir, nb, toleranz);
     if (na && nb)
         return *sa <= 0 && *sb >= 0;
     if (na)

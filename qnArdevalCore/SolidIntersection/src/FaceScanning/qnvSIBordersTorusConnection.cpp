@@ -10,7 +10,7 @@ namespace SI
 {
 namespace
 {
-constexpr float kMax = qnvSIInterval::kMax;
+constexpr float kTorusMax = qnvSIInterval::kMax;
 } // namespace
 
 void qnvSITorusConnectionCurve::Build(const std::vector<qnvSIPoint3>& silhouette, const qnvSIPoint2& t,
@@ -143,7 +143,7 @@ qnvSIExtInterval qnvBordersTorusConnection::GetInterval(float x) const
     }
     else if (n == 1)
     {
-        result.Set(ys[0], kMax);
+        result.Set(ys[0], kTorusMax);
     }
     else
     {
@@ -151,7 +151,7 @@ qnvSIExtInterval qnvBordersTorusConnection::GetInterval(float x) const
         if (n == 2)
             result.Set(ys[0], ys[1]);
         else if (n == 3)
-            result = qnvSIInterval::WithHole(ys[0], kMax, ys[1], ys[2]);
+            result = qnvSIInterval::WithHole(ys[0], kTorusMax, ys[1], ys[2]);
         else
             result.BuildFromSorted(ys.data(), n);
     }

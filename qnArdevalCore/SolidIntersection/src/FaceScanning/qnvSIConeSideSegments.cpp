@@ -18,7 +18,7 @@ using Point = cadcam::qnTPoint3d<float>;
 
 namespace
 {
-float Cross(const Vector2d& a, const Vector2d& b)
+float ConeCross(const Vector2d& a, const Vector2d& b)
 {
     return a.x * b.y - a.y * b.x;
 }
@@ -171,7 +171,7 @@ void qnvConeSideSegments::SetSideArc(const Solid::qnvCone& cone, const qnvUnitCi
         return;
     }
     const Vector2d psa = cs + q, pse = cs + r, pla = cl + s, ple = cl + t;
-    if (Cross(pla - psa, ple - pse) > 1e-5f)
+    if (ConeCross(pla - psa, ple - pse) > 1e-5f)
     {
         SetFullCircles(cone);
         return;

@@ -35,7 +35,7 @@ struct ColourGroup
 constexpr ColourGroup kColourGroups[] = {
     {L"red", 1, 0, 0}, {L"green", 0, 1, 0}, {L"blue", 0, 0, 1}, {L"black", 0, 0, 0}, {L"white", 1, 1, 1}};
 
-float Dot(const Vector3f& a, const Vector3f& b)
+float SweepDot(const Vector3f& a, const Vector3f& b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
@@ -45,7 +45,7 @@ Vector3f Minus(const Vector3f& a, const Vector3f& b)
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
-Vector3f Cross(const Vector3f& a, const Vector3f& b)
+Vector3f SweepCross(const Vector3f& a, const Vector3f& b)
 {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
@@ -281,7 +281,7 @@ bool qnvSweepDistDCELTriangulator::CheckFeaturePointAgainstSweep(TriangulatorDat
     {
         const Vector3f& start = td.GetPoint(td.heGraph.GetHalfEdgeStart(polygon[i]));
         const Vector3f& end = td.GetPoint(td.heGraph.GetHalfEdgeEnd(polygon[i]));
-        const float g = Dot(Cross(Minus(c, end), Minus(start, c)), d);
+        const float g = SweepDot(SweepCross(Minus(c, end), Minus(start, c)), d);
         if (i == 0)
             s = g < 0.0f ? -1.0f : 1.0f;
         else if (s * g < 0.0f)
@@ -291,7 +291,7 @@ bool qnvSweepDistDCELTriangulator::CheckFeaturePointAgainstSweep(TriangulatorDat
     if (!FindNearestSweptSurface(CollectVertexMoves(td, vertices), p, average,
                                  std::numeric_limits<double>::max(), hit))
         return true;
-    return !(s * Dot(hit.normal, d) > 0.0f);
+    return !(s * SweepDot(hit.normal, d) > 0.0f);
 }
 
 void qnvSweepDistDCELTriangulator::FlipChosenEdge(TriangulatorData& td,

@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""Finds file-local names that a batch neighbour could meet.
+
+With QN_UNITY_LIBS the sources of a library folder compile in batches, one
+translation unit each: a name of one file's anonymous namespace (or a static
+at namespace scope, or a macro it leaves defined) is then seen by the files
+after it. Two such names clash as a compile error, but a name that another
+file means unqualified from elsewhere (an enumerator of a namespace it
+opens, an overload) can be taken silently instead. This reads every library
+folder's sources and reports each file-local name that another file of the
+same folder declares or uses unqualified, in whatever order the batches take.
+Types and namespace aliases are left out: two of one name fail to compile,
+and so does a use that one of them would change.
+
+  scripts/check-batch-names.py [root]                    every folder as one batch
+  scripts/check-batch-names.py --batches <build> [root]  the batches of a build
+Exits 1 when a name is reported.
+"""
+import os
+import re
+import sys
+from collections import defaultdict
+
+TOKEN = re.compile(r'[A-Za-z_]\w*|::|->|\S')
+KEYWORDS = set('''alignas alignof asm auto bool break case catch char char16_t char32_t class const
+constexpr const_cast continue decltype default delete do double dynamic_cast else enum explicit
+export extern false final float for friend goto if inline int long mutable namespace new noexcept
+nullptr operator override private protected public register reinterpret_cast return short signed
+sizeof static static_assert static_cast struct switch template this thread_local throw true try
+typedef typeid typename union unsigned using virtual void volatile wchar_t while'''.split())
+
+
+def strip(text):
+    """Source without comments, literals and line continuations; preprocessor lines apart."""
+    text = text.replace('\\\n', ' ')
+    out, macros, i, n = [], [], 0, len(text)
+    line_start = True
+    while i < n:
+        c = text[i]
+        if line_start and c == '#':
+            end = text.find('\n', i)
+            end = n if end < 0 else end
+            directive = text[i:end]
+            m = re.match(r'#\s*(define|undef)\s+([A-Za-z_]\w*)', directive)
+            if m:
+                macros.append((m.group(1), m.group(2)))
+            i = end
+            continue
+        if c == '\n':
+            line_start = True
+            out.append(c)
+            i += 1
+            continue
+        if not c.isspace():
+            line_start = False
+        if text.startswith('//', i):
+            end = text.find('\n', i)
+            i = n if end < 0 else end
+        elif text.startswith('/*', i):
+            end = text.find('*/', i + 2)
+            i = n if end < 0 else end + 2
+            out.append(' ')
+        elif c == 'R' and text.startswith('R"', i):
+            m = re.match(r'R"([^(]*)\(', text[i:])
+            end = text.find(')' + m.group(1) + '"', i) if m else -1
+            i = n if end < 0 else end + len(m.group(1)) + 2
+            out.append(' 0 ')
+        elif c in '"\'':
+            j = i + 1
+            while j < n and text[j] != c:
+                j += 2 if text[j] == '\\' else 1
+            # A digit separator (1'000) is no literal.
+            if c == "'" and i > 0 and text[i - 1].isalnum() and (j - i > 3):
+                out.append(' ')
+                i += 1
+                continue
+            i = j + 1
+            out.append(' 0 ')
+        else:
+            out.append(c)
+            i += 1
+    return ''.join(out), macros
+
+
+def declared_name(stmt):
+    """The name one namespace-scope declaration introduces, or None."""
+    toks = list(stmt)
+    # Leading template headers.
+    while toks and toks[0] == 'template':
+        depth, k = 0, 1
+        while k < len(toks):
+            if toks[k] == '<':
+                depth += 1
+            elif toks[k] == '>':
+                depth -= 1
+                if depth == 0:
+                    break
+            k += 1
+        toks = toks[k + 1:]
+    if not toks:
+        return []
+    if toks[0] == 'using':
+        return []
+    if toks[0] in ('typedef', 'namespace'):
+        return []
+    for kw in ('class', 'struct', 'union', 'enum'):
+        if kw in toks[:4] and '(' not in toks[:toks.index(kw)]:
+            k = toks.index(kw) + 1
+            while k < len(toks) and toks[k] in ('class', 'struct', 'final', 'alignas'):
+                k += 1
+            return []
+    paren = 0
+    for k, t in enumerate(toks):
+        if t in ('(', '=', '[', '{', ';', ':') and paren == 0 and k > 0:
+            prev = toks[k - 1]
+            if 'operator' in toks[max(0, k - 3):k]:
+                return []
+            if re.match(r'[A-Za-z_]\w*$', prev) and prev not in KEYWORDS and (k < 2 or toks[k - 2] != '::'):
+                return [prev]
+            return []
+    return []
+
+
+def file_names(path):
+    """File-local names of one source and its unqualified identifiers."""
+    with open(path, encoding='utf-8', errors='replace') as f:
+        code, macros = strip(f.read())
+    toks = TOKEN.findall(code)
+    local = set()
+    defined = {}
+    for kind, name in macros:
+        defined[name] = kind == 'define'
+    local.update(name for name, on in defined.items() if on and not name.endswith('_H') and not name.startswith('QN_'))
+    # Scope stack: 'anon', 'ns', 'other'.
+    stack, stmt, pending, i = [], [], None, 0
+    enum_at = None
+    used = set()
+    while i < len(toks):
+        t = toks[i]
+        prev = toks[i - 1] if i else ''
+        if re.match(r'[A-Za-z_]\w*$', t) and prev not in ('::', '.', '->'):
+            used.add(t)
+        at_ns = all(s in ('anon', 'ns') for s in stack)
+        in_anon = 'anon' in stack
+        if t == 'namespace' and at_ns:
+            j = i + 1
+            while j < len(toks) and toks[j] not in ('{', ';', '='):
+                j += 1
+            if j < len(toks) and toks[j] == '{':
+                stack.append('anon' if j == i + 1 else 'ns')
+                stmt = []
+                i = j + 1
+                continue
+        if t == 'extern' and i + 2 < len(toks) and toks[i + 1] == '0' and toks[i + 2] == '{':
+            stack.append('ns')
+            stmt, i = [], i + 3
+            continue
+        if t == '{':
+            if at_ns:
+                names = declared_name(stmt)
+                if names and (in_anon or 'static' in stmt):
+                    local.update(names)
+                if 'enum' in stmt[:4] and not ('class' in stmt[:4] or 'struct' in stmt[:4]) and in_anon:
+                    enum_at = len(stack)
+            stack.append('other')
+            stmt = []
+        elif t == '}':
+            if stack:
+                stack.pop()
+            if enum_at is not None and len(stack) <= enum_at:
+                enum_at = None
+            if at_ns or all(s in ('anon', 'ns') for s in stack):
+                stmt = []
+        elif t == ';' and at_ns:
+            names = declared_name(stmt + [';'])
+            if names and (in_anon or 'static' in stmt):
+                local.update(names)
+            stmt = []
+        elif at_ns:
+            stmt.append(t)
+        elif enum_at is not None and len(stack) == enum_at + 1 and stack[-1] == 'other':
+            after = toks[i + 1] if i + 1 < len(toks) else ''
+            if prev in ('{', ',') and after in (',', '=', '}') and re.match(r'[A-Za-z_]\w*$', t) and t not in KEYWORDS:
+                local.add(t)
+        i += 1
+    return local, used
+
+
+def library_roots(root):
+    roots = []
+    for folder, dirs, files in os.walk(root):
+        dirs[:] = [d for d in dirs if not d.startswith(('build', '.'))]
+        if 'CMakeLists.txt' not in files:
+            continue
+        text = open(os.path.join(folder, 'CMakeLists.txt'), encoding='utf-8').read()
+        for call in re.findall(r'qn_library\(([^)]*)\)', text):
+            words = call.split()
+            roots.append(folder)
+            if 'PARTS' in words:
+                for w in words[words.index('PARTS') + 1:]:
+                    if w in ('DEPENDS', 'PCH'):
+                        break
+                    roots.append(os.path.normpath(os.path.join(folder, w)))
+    return roots
+
+
+def batches(build):
+    """The batches of a configured build folder, as its generated units include them."""
+    groups = {}
+    for folder, _, files in os.walk(build):
+        if os.path.basename(folder) != 'Unity':
+            continue
+        for f in files:
+            if not f.endswith(('.cxx', '.c')):
+                continue
+            text = open(os.path.join(folder, f), encoding='utf-8').read()
+            sources = re.findall(r'#include "([^"]+)"', text)
+            # Test batches keep their names in namespaces named after the file.
+            if not any('/tests/' in src for src in sources):
+                groups[os.path.join(folder, f)] = sources
+    return groups
+
+
+def main():
+    args = sys.argv[1:]
+    build = None
+    if args[:1] == ['--batches']:
+        build, args = args[1], args[2:]
+    root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), '..'))
+    groups = defaultdict(list)
+    if build:
+        groups.update(batches(build))
+    else:
+        for lib in library_roots(root):
+            for folder, _, files in os.walk(os.path.join(lib, 'src')):
+                groups[folder] += [os.path.join(folder, f) for f in files if f.endswith(('.cpp', '.c'))]
+    found = 0
+    for folder, sources in sorted(groups.items()):
+        info = {src: file_names(src) for src in sorted(sources)}
+        for src, (local, _) in info.items():
+            for name in sorted(local):
+                others = [os.path.basename(o) for o, (_, used) in info.items() if o != src and name in used]
+                if others:
+                    found += 1
+                    print(f'{os.path.relpath(src, root)}: file-local {name} also in {", ".join(others)}')
+    if found:
+        print(f'check-batch-names: {found} file-local names meet a batch neighbour; rename them after their file')
+    return 1 if found else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
