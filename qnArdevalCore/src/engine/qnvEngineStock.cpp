@@ -47,7 +47,7 @@ namespace Ardeval
 {
 namespace
 {
-constexpr float kUnset = 3e38f;
+constexpr float kStockUnset = 3e38f;
 
 using Box = cadcam::qn3dBoundingBox<float>;
 using Point3 = cadcam::qnTPoint3d<float>;
@@ -149,8 +149,8 @@ void CheckStockGeometry(const qnvInitStockGeometry& geometry, float precision)
 Box RotationalBoxIn3d(const qnvStockChangeRegion& region)
 {
     Box box;
-    if (region.rotationalMin[0] == kUnset && region.rotationalMin[1] == kUnset &&
-        region.rotationalMax[0] == -kUnset && region.rotationalMax[1] == -kUnset)
+    if (region.rotationalMin[0] == kStockUnset && region.rotationalMin[1] == kStockUnset &&
+        region.rotationalMax[0] == -kStockUnset && region.rotationalMax[1] == -kStockUnset)
         return box;
     const float r = std::max(std::abs(region.rotationalMin[1]), std::abs(region.rotationalMax[1]));
     float lo[3] = {-r, -r, -r};
@@ -234,8 +234,8 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
     // The empty box given as its two corners stays empty; any other pair of
     // corners spans the box between them.
     Box additiveBox;
-    const bool emptyGiven = additiveFirst == Point3(kUnset, kUnset, kUnset) &&
-                            additiveSecond == Point3(-kUnset, -kUnset, -kUnset);
+    const bool emptyGiven = additiveFirst == Point3(kStockUnset, kStockUnset, kStockUnset) &&
+                            additiveSecond == Point3(-kStockUnset, -kStockUnset, -kStockUnset);
     if (!emptyGiven)
         additiveBox.SetFromPoints(additiveFirst, additiveSecond);
     StoreBox(additiveBox, m_additiveWorkspace);
@@ -414,8 +414,8 @@ void qnvEngine::GetCurrentStockBoundingBox(Point3& minCorner, Point3& maxCorner)
     qnvChangeTracker& tracker = m_trackers[2];
     if (!m_apWorkpiece)
     {
-        std::fill(m_stockBoxCache, m_stockBoxCache + 3, kUnset);
-        std::fill(m_stockBoxCache + 3, m_stockBoxCache + 6, -kUnset);
+        std::fill(m_stockBoxCache, m_stockBoxCache + 3, kStockUnset);
+        std::fill(m_stockBoxCache + 3, m_stockBoxCache + 6, -kStockUnset);
     }
     else if (tracker.IsStale())
     {
@@ -433,8 +433,8 @@ void qnvEngine::GetWorkpieceBoundingBox(Point3& minCorner, Point3& maxCorner)
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetWorkpieceBoundingBox);
     if (!m_apWorkpiece)
     {
-        minCorner.Set(kUnset, kUnset, kUnset);
-        maxCorner.Set(-kUnset, -kUnset, -kUnset);
+        minCorner.Set(kStockUnset, kStockUnset, kStockUnset);
+        maxCorner.Set(-kStockUnset, -kStockUnset, -kStockUnset);
         return;
     }
     minCorner = m_apWorkpiece->GetFieldOrigin();

@@ -20,7 +20,7 @@ using Point = cadcam::qnTPoint3d<float>;
 // bounds are clamped to [0, count] before they become integers, so a point
 // far outside the grid gives an empty range instead of an out-of-range
 // conversion.
-void IndexRange(const ArdevalUtil::qnFieldCoordinateScaling& s, float a, float r, int& first, int& last)
+void ClosestIndexRange(const ArdevalUtil::qnFieldCoordinateScaling& s, float a, float r, int& first, int& last)
 {
     const float count = float(s.count);
     float lo = std::floor((std::max(s.origin, a - r) - s.origin) / s.spacing);
@@ -97,8 +97,8 @@ bool FindClosestElement(const qnvDexelFieldView& view, const Point& p, float rad
 {
     const float r = std::min(radius, std::sqrt(3e38f) / 2.0f);
     int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
-    IndexRange(view.first, p.x, r, i0, i1);
-    IndexRange(view.second, p.y, r, j0, j1);
+    ClosestIndexRange(view.first, p.x, r, i0, i1);
+    ClosestIndexRange(view.second, p.y, r, j0, j1);
     const float r2 = r * r;
     bool found = false;
     for (int i = i0; i < i1; ++i)
