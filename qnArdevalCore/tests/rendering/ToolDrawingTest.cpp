@@ -36,7 +36,6 @@ using Frame = MATH::Frame<float>;
 using Quaternion = MATH::Quaternion<float>;
 
 constexpr unsigned kBlend = 0x0BE2;
-constexpr unsigned kAlways = 0x0207;
 
 template <class... A> void Rec(const char* name, A... args)
 {
