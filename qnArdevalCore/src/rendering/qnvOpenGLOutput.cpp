@@ -2,10 +2,12 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
-#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+
+#include <qnArdevalMath/Quaternion.h>
 
 #include <qnArdevalUtil/qnGLListsRenderer.h>
 #include <qnArdevalUtil/qnGLPlatform.h>
@@ -15,6 +17,8 @@
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
+
+#include <cmath>
 
 namespace Ardeval
 {
@@ -149,26 +153,184 @@ void qnvOpenGLOutput::CompileMeshList(const cadcam::qnTMesh<float>& mesh, Ardeva
     const bool compile = MayCompile(list, otherContext);
     if (compile)
         GL::glNewList(list.GetName(), GL::GL_COMPILE);
-    const auto& points = mesh.GetPoints();
-    GL::glBegin(GL::GL_TRIANGLES);
-    for (const auto& triangle : mesh.GetTriangles())
-    {
-        GL::glNormal3f(triangle.normal.x, triangle.normal.y, triangle.normal.z);
-        for (std::uint32_t index : triangle.indices)
-        {
-            const auto& p = points[index];
-            GL::glVertex3f(p.x, p.y, p.z);
-        }
-    }
-    GL::glEnd();
+    DrawMeshImmediate(mesh);
     if (MayCompile(list, otherContext) && compile)
         GL::glEndList();
     CheckGLError(__FILE__, __LINE__);
 }
 
-void qnvOpenGLOutput::DrawMeshList(const ArdevalUtil::qnGLList&, const qnvColorData&)
+void qnvOpenGLOutput::SetupColorMaterial()
 {
-    ThrowNotBuilt("qnvOpenGLOutput::DrawMeshList");
+    GL::glColorMaterial(GL::GL_FRONT_AND_BACK, GL::GL_AMBIENT_AND_DIFFUSE);
+    GL::glEnable(GL::GL_COLOR_MATERIAL);
+}
+
+void qnvOpenGLOutput::DrawMeshList(const ArdevalUtil::qnGLList& list, const qnvColorData& color)
+{
+    // Before the push, so the colour stays current afterwards.
+    GL::glColor4ub(color.red, color.green, color.blue, color.alpha);
+    ScopedGLAttributes attributes;
+    SetupColorMaterial();
+    const bool lighting = GL::glIsEnabled(GL::GL_LIGHTING) != GL::GL_FALSE;
+    const bool translucent = std::fabs(float(color.alpha) / 255.0f - 1.0f) > 1e-6f;
+    if (translucent)
+    {
+        // Drawn over everything, whatever the depth buffer holds.
+        GL::glBlendFunc(GL::GL_SRC_ALPHA, GL::GL_ONE_MINUS_SRC_ALPHA);
+        GL::glEnable(GL::GL_BLEND);
+        GL::glDepthFunc(GL::GL_ALWAYS);
+        GL::glDepthMask(GL::GL_FALSE);
+    }
+    if (qnvEngineDebug::GetInstance()->m_WireFrame.value)
+    {
+        GL::glPolygonMode(GL::GL_FRONT_AND_BACK, GL::GL_LINE);
+        GL::glDisable(GL::GL_LIGHTING);
+    }
+    // A list of another context's manager is reported and not called: its
+    // name means another list here.
+    list.Call();
+    if (translucent)
+        GL::glDisable(GL::GL_BLEND);
+    if (lighting)
+        GL::glEnable(GL::GL_LIGHTING);
+}
+
+void qnvOpenGLOutput::DrawMeshImmediate(const cadcam::qnTMesh<float>& mesh)
+{
+    const auto& points = mesh.GetPoints();
+    const auto& triangles = mesh.GetTriangles();
+    GL::glBegin(GL::GL_TRIANGLES);
+    for (const auto& triangle : triangles)
+    {
+        const Point& p0 = points[triangle.indices[0]];
+        const Point& p1 = points[triangle.indices[1]];
+        const Point& p2 = points[triangle.indices[2]];
+        Point n(triangle.normal.x, triangle.normal.y, triangle.normal.z);
+        if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f)
+        {
+            const Point a(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z);
+            const Point b(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z);
+            n = Point(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+        }
+        // A degenerate triangle keeps the previous normal.
+        const float length = n.GetLength();
+        if (length != 0.0f)
+        {
+            const float unit[3] = {n.x / length, n.y / length, n.z / length};
+            GL::glNormal3fv(unit);
+        }
+        for (const Point* p : {&p0, &p1, &p2})
+        {
+            const float corner[3] = {p->x, p->y, p->z};
+            GL::glVertex3fv(corner);
+        }
+    }
+    GL::glEnd();
+
+    const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    if (!settings.m_ShowMeshNormals.value)
+        return;
+    const bool lighting = GL::glIsEnabled(GL::GL_LIGHTING) != GL::GL_FALSE;
+    GL::glDisable(GL::GL_LIGHTING);
+    GL::glPointSize(4.0f);
+    GL::glColor3f(1, 0, 0);
+    const bool normalized = settings.m_NormalizedNormals.value;
+    const float coefficient = float(settings.m_NormalizedNormalsCoefficient.value);
+    GL::glBegin(GL::GL_LINES);
+    for (const auto& triangle : triangles)
+    {
+        Point v(triangle.normal.x, triangle.normal.y, triangle.normal.z);
+        const float length = v.GetLength();
+        // A zero normal has no line; normalising it must not throw inside
+        // the begin/end pair, which would leave the caller's state broken.
+        if (length == 0.0f)
+            continue;
+        if (normalized)
+            v = Point(v.x / length * coefficient, v.y / length * coefficient, v.z / length * coefficient);
+        const Point& p0 = points[triangle.indices[0]];
+        const Point& p1 = points[triangle.indices[1]];
+        const Point& p2 = points[triangle.indices[2]];
+        const float c[3] = {(p0.x + p1.x + p2.x) * 0.3333333f, (p0.y + p1.y + p2.y) * 0.3333333f,
+                            (p0.z + p1.z + p2.z) * 0.3333333f};
+        const float tip[3] = {c[0] + v.x, c[1] + v.y, c[2] + v.z};
+        GL::glVertex3fv(c);
+        GL::glVertex3fv(tip);
+    }
+    GL::glEnd();
+    GL::glPointSize(1.0f);
+    if (lighting)
+        GL::glEnable(GL::GL_LIGHTING);
+}
+
+void qnvOpenGLOutput::MultiplyFrame(const MATH::Frame<float>& frame)
+{
+    GL::glTranslated(frame.position.x, frame.position.y, frame.position.z);
+    const MATH::Quaternion<float>& q = frame.orientation;
+    const float s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+    constexpr double kDegree = 3.14159265358979323846 / 180.0;
+    double half;
+    if (std::fabs(q.w) <= 1e-12)
+        half = (s > 0.0f ? 90.0 : 270.0) * kDegree;
+    else if (std::fabs(s) > 1e-12)
+        half = std::atan2(double(s), double(q.w));
+    else
+        half = q.w > 0.0f ? 0.0 : 180.0 * kDegree;
+    double axis[3] = {0.0, 0.0, 1.0};
+    if (s != 0.0f)
+    {
+        axis[0] = q.x / s;
+        axis[1] = q.y / s;
+        axis[2] = q.z / s;
+    }
+    // The full rotation angle, twice the half angle, in degrees.
+    GL::glRotated(half * 180.0 / (90.0 * kDegree), axis[0], axis[1], axis[2]);
+}
+
+namespace
+{
+// glPopMatrix on every way out of the tool drawing.
+struct ScopedMatrix
+{
+    ScopedMatrix() { GL::glPushMatrix(); }
+    ~ScopedMatrix() { GL::glPopMatrix(); }
+    ScopedMatrix(const ScopedMatrix&) = delete;
+    ScopedMatrix& operator=(const ScopedMatrix&) = delete;
+};
+} // namespace
+
+void qnvOpenGLOutput::DrawTool(ArdevalUtil::qnGLResourceManager* manager, misc::qnAutoPointer<qnv3DOutput> output,
+                               const MATH::Frame<float>& frame, const qnvTool& tool, const qnvColorData& fluteColor,
+                               const qnvColorData& shaftColor, const qnvColorData& arborColor,
+                               const qnvColorData& holderColor)
+{
+    for (const qnvToolElementPointer& element : tool.GetElements())
+    {
+        const qnvToolElement& e = *element;
+        const std::int32_t kind = e.GetElementType();
+        const qnvColorData& color =
+            kind == 1 ? fluteColor : kind == 2 ? shaftColor : kind == 3 ? arborColor : holderColor;
+        DrawToolElement(manager, output, frame, e, color);
+    }
+}
+
+void qnvOpenGLOutput::DrawToolElement(ArdevalUtil::qnGLResourceManager* manager,
+                                      misc::qnAutoPointer<qnv3DOutput> output, const MATH::Frame<float>& frame,
+                                      const qnvToolElement& element, const qnvColorData& color)
+{
+    ScopedMatrix matrix;
+    MultiplyFrame(frame);
+    ArdevalUtil::qnGLList& list = element.GetDisplayList();
+    if (list.GetName() == 0)
+    {
+        const cadcam::qnTMesh<float>& mesh = element.GetMesh();
+        element.SetMeshRenderer(output);
+        // A name of 0 here means the manager could not make one in this
+        // context: slot 1 then draws the mesh straight to the frame.
+        if (list.GetName() == 0)
+            list.Prepare(manager);
+        output->CompileMeshList(mesh, list);
+    }
+    output->DrawMeshList(list, color);
 }
 
 bool qnvOpenGLOutput::GetPointAtPixel(int x, int y, Point& point, float& pixelSize)

@@ -1,10 +1,13 @@
 #include "qnArdevalCore/tooltrace/qnvTool.h"
 
 #include "qnArdevalCore/diagnostics/qnvEngineLog.h"
+#include "qnArdevalCore/rendering/qnvOpenGLOutput.h"
 #include "qnArdevalCore/tooltrace/qnvToolMeshUtility.h"
 
 #include <tools/qnGenericTool.h>
 #include <tools/qnTool.h>
+
+#include <qnArdevalUtil/qnGLListsRenderer.h>
 
 #include <mesh/qnTMesh.h>
 
@@ -67,8 +70,6 @@ const cadcam::qnGenericTool::PartsList* PartsOfType(const cadcam::qnGenericTool&
 
 } // namespace
 
-qnvDisplayListManager::~qnvDisplayListManager() = default;
-qnvToolElementMeshRenderer::~qnvToolElementMeshRenderer() = default;
 
 qnvTool::qnvTool(const ToolPointer& tool, std::int32_t uniqueIdValue, std::int32_t toolTypeValue)
     : toolType(toolTypeValue), uniqueId(uniqueIdValue)
@@ -128,13 +129,24 @@ qnvToolElementRange qnvTool::ElementsOfType(std::int32_t elementType) const
 
 qnvToolElement::qnvToolElement(std::int32_t elementType, const qnvTool* tool, std::int32_t toolUniqueId,
                                std::int32_t elementIndex)
-    : m_tool(tool), m_elementType(elementType), m_toolUniqueId(toolUniqueId), m_elementIndex(elementIndex)
+    : m_displayList(new ArdevalUtil::qnGLList()), m_tool(tool), m_elementType(elementType),
+      m_toolUniqueId(toolUniqueId), m_elementIndex(elementIndex)
 {
 }
 
 qnvToolElement::~qnvToolElement()
 {
-    ReleaseDisplayList();
+    // The list first: its manager may still need the output's context.
+    try
+    {
+        ReleaseDisplayList();
+    }
+    catch (const misc::qnException&)
+    {
+        // A throwing error policy must not leave a destructor.
+    }
+    m_compilingOutput = misc::qnAutoPointer<qnv3DOutput>();
+    m_displayList.reset();
 }
 
 const void* qnvToolElement::GetPartEntry(const char* operation) const
@@ -216,24 +228,23 @@ bool qnvToolElement::IsMeshMade() const
     return m_meshMade;
 }
 
-void qnvToolElement::SetMeshRenderer(const misc::qnAutoPointer<qnvToolElementMeshRenderer>& renderer)
+void qnvToolElement::SetMeshRenderer(const misc::qnAutoPointer<qnv3DOutput>& output) const
 {
     ReleaseDisplayList();
-    m_renderer = renderer;
+    m_compilingOutput = output;
 }
 
-void qnvToolElement::SetDisplayList(qnvDisplayListManager* manager, std::uint32_t listId)
+std::uint32_t qnvToolElement::GetDisplayListId() const
 {
-    ReleaseDisplayList();
-    m_displayList.manager = manager;
-    m_displayList.listId = listId;
+    return m_displayList->GetName();
 }
 
 void qnvToolElement::ReleaseDisplayList() const
 {
-    if (m_displayList.listId != 0 && m_displayList.manager != nullptr)
-        m_displayList.manager->DeleteDisplayList(m_displayList.listId);
-    m_displayList.listId = 0;
+    if (m_displayList->GetName() != 0)
+        m_displayList->Release();
+    else if (m_displayList->GetManager() != nullptr)
+        m_displayList->Drop();
 }
 
 const cadcam::qnTool& qnvToolElement::GetCadcamTool() const

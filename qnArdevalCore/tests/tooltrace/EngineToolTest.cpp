@@ -1,12 +1,20 @@
 #include "EngineToolTestSupport.h"
 
+#include "GLTestSupport.h"
+
+#include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
+
+#include <qnArdevalUtil/qnGLListsRenderer.h>
+#include <qnArdevalUtil/qnGLResourceManager.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
 
 #include <mesh/qnTMesh.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -17,6 +25,7 @@ namespace
 using namespace enginetooltest;
 using Ardeval::qnvTool;
 using Ardeval::qnvToolElement;
+using GL = ArdevalUtil::qnGLFunctions;
 
 std::vector<std::uint64_t> Bounds(const qnvTool& tool)
 {
@@ -156,19 +165,24 @@ TEST(EngineTool, ElementIdentifierPacksToolAndIndex)
     EXPECT_EQ(tool.GetElements()[1].GetElementId(), (std::uint64_t(1) << 32) | 12u);
 }
 
-class CountingDisplayLists : public Ardeval::qnvDisplayListManager
+// A list of the element compiled in the given context's resource manager.
+std::uint32_t GiveList(const qnvToolElement& element, ArdevalUtil::qnGLResourceManager& manager)
 {
-public:
-    void DeleteDisplayList(std::uint32_t listId) override { deleted.push_back(listId); }
-    std::vector<std::uint32_t> deleted;
-};
+    element.GetDisplayList().Prepare(&manager);
+    return element.GetDisplayListId();
+}
 
 TEST(EngineTool, MeshIsMadeOnceWhenManyThreadsAskAtOnce)
 {
+    ArdevalUtil::qnOffscreenGLContext context(8, 8);
+    ASSERT_TRUE(context.MakeCurrent());
+    GL::ScopedLock lock;
+    ArdevalUtil::qnGLResourceManager manager;
+    manager.Initialise();
     const qnvTool tool(MakeGeneric(1, 0, 0, 0), 0, 20);
     const qnvToolElement& element = tool.GetElements()[0];
-    CountingDisplayLists lists;
-    const_cast<qnvToolElement&>(element).SetDisplayList(&lists, 17);
+    const std::uint32_t name = GiveList(element, manager);
+    ASSERT_NE(name, 0u);
     EXPECT_FALSE(element.IsMeshMade());
 
     std::atomic<int> ready{0};
@@ -190,24 +204,91 @@ TEST(EngineTool, MeshIsMadeOnceWhenManyThreadsAskAtOnce)
         EXPECT_EQ(mesh, seen[0]);
     EXPECT_TRUE(element.IsMeshMade());
     EXPECT_GT(seen[0]->GetNumberOfTriangles(), 0u);
-    // Creating the mesh dropped the stale display list, once.
-    EXPECT_EQ(lists.deleted, (std::vector<std::uint32_t>{17}));
+    // Creating the mesh dropped the stale display list, once (deleted now or
+    // queued for the owner context, by the worker's thread).
     EXPECT_EQ(element.GetDisplayListId(), 0u);
+    EXPECT_EQ(manager.GetListCount(), 0);
+    manager.DeletePendingObjects();
+    EXPECT_FALSE(GL::glIsList(name));
     EXPECT_EQ(&element.GetMesh(), seen[0]);
 }
 
-TEST(EngineTool, DisplayListIsReleasedByRendererChangeAndDestruction)
+TEST(EngineTool, DisplayListIsDeletedOnceByReleaseRendererChangeAndDestruction)
 {
-    CountingDisplayLists lists;
+    ArdevalUtil::qnOffscreenGLContext context(8, 8);
+    ASSERT_TRUE(context.MakeCurrent());
+    GL::ScopedLock lock;
+    ArdevalUtil::qnGLResourceManager manager;
+    manager.Initialise();
+    std::uint32_t last = 0;
     {
         const qnvTool tool(MakeGeneric(1, 0, 0, 0), 0, 20);
         qnvToolElement& element = const_cast<qnvToolElement&>(tool.GetElements()[0]);
-        element.SetDisplayList(&lists, 3);
-        element.SetMeshRenderer(misc::qnAutoPointer<Ardeval::qnvToolElementMeshRenderer>());
+        const std::uint32_t first = GiveList(element, manager);
+        EXPECT_EQ(manager.GetListCount(), 1);
         element.ReleaseDisplayList();
-        element.SetDisplayList(&lists, 4);
+        element.ReleaseDisplayList();
+        EXPECT_EQ(manager.GetListCount(), 0) << "deleted once";
+        EXPECT_FALSE(GL::glIsList(first));
+        EXPECT_EQ(element.GetDisplayList().GetManager(), nullptr);
+
+        GiveList(element, manager);
+        element.SetMeshRenderer(misc::qnAutoPointer<Ardeval::qnv3DOutput>());
+        EXPECT_EQ(manager.GetListCount(), 0) << "a new compiling output drops the list";
+        last = GiveList(element, manager);
+        EXPECT_EQ(manager.GetListCount(), 1);
     }
-    EXPECT_EQ(lists.deleted, (std::vector<std::uint32_t>{3, 4}));
+    EXPECT_EQ(manager.GetListCount(), 0) << "destruction deletes the list";
+    EXPECT_FALSE(GL::glIsList(last));
+    EXPECT_TRUE(manager.GetPendingLists().empty());
+}
+
+TEST(EngineTool, ElementWithoutListMakesNoGLCallWhenDestroyed)
+{
+    gltest::RecordingGL gl;
+    GL::ScopedLock lock;
+    {
+        const qnvTool tool(MakeGeneric(1, 1, 0, 1), 0, 20);
+        for (const auto& element : tool.GetElements())
+            element->ReleaseDisplayList();
+    }
+    EXPECT_TRUE(gl.Calls().empty());
+}
+
+TEST(EngineTool, ListReleasedUnderAnotherContextWaitsForItsOwner)
+{
+    ArdevalUtil::qnOffscreenGLContext owner(8, 8), other(8, 8);
+    ArdevalUtil::qnGLResourceManager manager;
+    std::uint32_t name = 0;
+    const qnvTool tool(MakeGeneric(1, 0, 0, 0), 0, 20);
+    const qnvToolElement& element = tool.GetElements()[0];
+    ASSERT_TRUE(owner.MakeCurrent());
+    {
+        GL::ScopedLock lock;
+        manager.Initialise();
+        name = GiveList(element, manager);
+        ASSERT_NE(name, 0u);
+    }
+    owner.Release();
+    ASSERT_TRUE(other.MakeCurrent());
+    {
+        GL::ScopedLock lock;
+        const GL::GLuint own = GL::glGenLists(1);
+        element.ReleaseDisplayList();
+        EXPECT_EQ(manager.GetPendingLists(), std::deque<std::uint32_t>{name});
+        EXPECT_TRUE(GL::glIsList(own)) << "the other context's list of the same name stays";
+        GL::glDeleteLists(own, 1);
+    }
+    other.Release();
+    ASSERT_TRUE(owner.MakeCurrent());
+    {
+        GL::ScopedLock lock;
+        EXPECT_TRUE(GL::glIsList(name));
+        manager.DeletePendingObjects();
+        EXPECT_FALSE(GL::glIsList(name));
+        EXPECT_TRUE(manager.GetPendingLists().empty());
+    }
+    owner.Release();
 }
 } // namespace
 } // namespace engine_tool_test

@@ -2,8 +2,7 @@
 // The scene output: the interface through which the engine draws its whole
 // scene, and its fixed-function OpenGL implementation. The output owns no GL
 // object; lists, buffers and textures belong to their owners and the shared
-// release queue. The drawing slots not built yet throw "Not available in
-// this engine: " and their name.
+// release queue.
 #include <qnArdevalCore/rendering/qnvSectionPlane.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
@@ -24,6 +23,11 @@ namespace cadcam
 {
 template <typename T> class qnTMesh;
 } // namespace cadcam
+
+namespace MATH
+{
+template <typename T> class Frame;
+} // namespace MATH
 
 namespace ArdevalUtil
 {
@@ -47,6 +51,8 @@ class qnvUpdatedRenderable_RotationalFieldInstance;
 struct qnvLabelStyle;
 struct qnvStockSubVolume;
 class qnvMoveList;
+class qnvTool;
+class qnvToolElement;
 
 // How the stock is drawn; the engine fills it from its settings.
 struct qnvStockDrawOptions
@@ -211,6 +217,26 @@ public:
     static void DisableClipPlane(unsigned plane);
     // Whether the 3-axis stock draws from vertex buffers.
     static bool UsesVertexBufferPath();
+
+    // Lit surfaces take the current colour as ambient and diffuse colour.
+    static void SetupColorMaterial();
+    // The mesh's triangles in immediate mode (a zero stored normal is made
+    // from the corners, a degenerate triangle sends none), then under
+    // "ShowMeshNormals" one red line per stored normal.
+    static void DrawMeshImmediate(const cadcam::qnTMesh<float>& mesh);
+    // The current matrix times the frame's translation and rotation.
+    static void MultiplyFrame(const MATH::Frame<float>& frame);
+    // Every element of the tool at the frame, in the colour of its part
+    // type (anything but flute, shaft and arbor in the holder colour).
+    static void DrawTool(ArdevalUtil::qnGLResourceManager* manager, misc::qnAutoPointer<qnv3DOutput> output,
+                         const MATH::Frame<float>& frame, const qnvTool& tool, const qnvColorData& fluteColor,
+                         const qnvColorData& shaftColor, const qnvColorData& arborColor,
+                         const qnvColorData& holderColor);
+    // One element from its own list, compiled by the output at the first
+    // drawing in the manager's context and replayed afterwards.
+    static void DrawToolElement(ArdevalUtil::qnGLResourceManager* manager, misc::qnAutoPointer<qnv3DOutput> output,
+                                const MATH::Frame<float>& frame, const qnvToolElement& element,
+                                const qnvColorData& color);
 
     // Window coordinates (pixels from the viewport's lower left, depth 0..1)
     // under the captured matrices and the current viewport.

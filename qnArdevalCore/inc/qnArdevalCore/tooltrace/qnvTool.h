@@ -14,8 +14,14 @@
 #include <misc/qnAutoPointer.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+namespace ArdevalUtil
+{
+class qnGLList;
+} // namespace ArdevalUtil
 
 namespace cadcam
 {
@@ -74,20 +80,7 @@ struct qnvToolElementRange
     const qnvToolElementPointer* end() const { return elements->data() + first + count; }
 };
 
-// Deletes compiled display lists; the OpenGL resource manager implements it.
-class qnvDisplayListManager
-{
-public:
-    virtual ~qnvDisplayListManager();
-    virtual void DeleteDisplayList(std::uint32_t listId) = 0;
-};
-
-// The scene output's renderer of an element mesh; the element only keeps it.
-class qnvToolElementMeshRenderer
-{
-public:
-    virtual ~qnvToolElementMeshRenderer();
-};
+class qnv3DOutput;
 
 class qnvToolElement
 {
@@ -97,7 +90,8 @@ public:
 
     qnvToolElement(std::int32_t elementType, const qnvTool* tool, std::int32_t toolUniqueId,
                    std::int32_t elementIndex);
-    // Deletes the display list when one exists.
+    // Releases the display list (deleted now in its own context, else queued
+    // in its resource manager), then the compiling output, then the mesh.
     ~qnvToolElement();
     qnvToolElement(const qnvToolElement&) = delete;
     qnvToolElement& operator=(const qnvToolElement&) = delete;
@@ -115,11 +109,14 @@ public:
     const FloatMesh& GetMesh() const;
     bool IsMeshMade() const;
 
-    // Drawing: a compiled display list of the mesh and its renderer.
-    void SetMeshRenderer(const misc::qnAutoPointer<qnvToolElementMeshRenderer>& renderer);
-    const misc::qnAutoPointer<qnvToolElementMeshRenderer>& GetMeshRenderer() const { return m_renderer; }
-    void SetDisplayList(qnvDisplayListManager* manager, std::uint32_t listId);
-    std::uint32_t GetDisplayListId() const { return m_displayList.listId; }
+    // Drawing: the display list of the mesh and the scene output that
+    // compiled it. A new compiling output drops the old output's list.
+    void SetMeshRenderer(const misc::qnAutoPointer<qnv3DOutput>& output) const;
+    const misc::qnAutoPointer<qnv3DOutput>& GetMeshRenderer() const { return m_compilingOutput; }
+    ArdevalUtil::qnGLList& GetDisplayList() const { return *m_displayList; }
+    std::uint32_t GetDisplayListId() const;
+    // Deletes the list through its resource manager when it has a name and
+    // leaves the handle empty; a second call does nothing.
     void ReleaseDisplayList() const;
 
     const cadcam::qnTool& GetCadcamTool() const;
@@ -141,20 +138,14 @@ public:
     }
 
 private:
-    struct DisplayListHandle
-    {
-        qnvDisplayListManager* manager = nullptr;
-        std::uint32_t listId = 0;
-    };
-
     // Entry k of the generic tool's part list of this type.
     const void* GetPartEntry(const char* operation) const;
 
     mutable MeshPointer m_mesh;
     mutable std::mutex m_meshLock;
     mutable bool m_meshMade = false;
-    mutable DisplayListHandle m_displayList;
-    misc::qnAutoPointer<qnvToolElementMeshRenderer> m_renderer;
+    std::unique_ptr<ArdevalUtil::qnGLList> m_displayList;
+    mutable misc::qnAutoPointer<qnv3DOutput> m_compilingOutput;
     const qnvTool* m_tool;
     std::int32_t m_elementType;
     std::int32_t m_toolUniqueId;
