@@ -287,6 +287,6 @@ TEST_P(qnvTriangulatorTest, TriangulatorCheck)
     qnvTriangulatorTest::TestBody();
 }
 
-INSTANTIATE_TEST_CASE_P(TriangulatorBasic, qnvTriangulatorTest, testing::ValuesIn(GetTriangulatorParameters()));
+INSTANTIATE_TEST_SUITE_P(TriangulatorBasic, qnvTriangulatorTest, testing::ValuesIn(GetTriangulatorParameters()));
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(qnvTriangulatorTest);
 } // namespace ArdevalTriangulatorTesting
