@@ -141,17 +141,34 @@ TEST(StockMeshFileRoundTrip, CutStocksOfTheNewTriangulatorAreClosed)
     }
 }
 
-// The render-manager export of a cut stock leaves T-junctions where coarse
-// and fine boxes of the tolerance subdivision meet (and a few around a
-// through-hole even without tolerance); run it to see the open edges.
-TEST(StockMeshFileRoundTrip, DISABLED_CutStocksOfTheOldTriangulatorAreClosed)
+// The render-manager export of cut stocks, with and without tolerance: the
+// tolerance subdivision draws boxes of every shape side by side (flat beside
+// tall), whose face edges the repair must cut where the other side is finer.
+TEST(StockMeshFileRoundTrip, CutStocksOfTheOldTriangulatorAreClosed)
 {
-    for (StockCase& c : CutStocks())
+    std::vector<StockCase> stocks;
+    stocks.push_back(ThinWallPocket(3, 0.25f));
+    stocks.push_back(CrossingSlots(3, 0.25f));
+    for (StockCase& c : stocks)
         for (const float tolerance : {0.0f, 0.01f})
         {
             SCOPED_TRACE(c.name + " tolerance " + std::to_string(tolerance));
             const MeshPointer mesh = OldTriangulation(*c.scene, tolerance);
             ExpectClosed(RoundTrip(*mesh, "round_trip_cut_old"), mesh->GetTriangles().size());
         }
+}
+
+// Around a through-hole the untouched corner sub-volume meets its finer
+// neighbours along the stock's outer edges, where the edge ends are corner
+// vertices inside a cell face that the repair does not follow.
+TEST(StockMeshFileRoundTrip, DISABLED_ThroughHoleOfTheOldTriangulatorIsClosed)
+{
+    StockCase c = ThroughHole(3, 0.25f);
+    for (const float tolerance : {0.0f, 0.01f})
+    {
+        SCOPED_TRACE(c.name + " tolerance " + std::to_string(tolerance));
+        const MeshPointer mesh = OldTriangulation(*c.scene, tolerance);
+        ExpectClosed(RoundTrip(*mesh, "round_trip_cut_old"), mesh->GetTriangles().size());
+    }
 }
 } // namespace stock_mesh_file_round_trip_test
