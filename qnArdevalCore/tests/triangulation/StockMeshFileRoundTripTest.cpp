@@ -143,32 +143,24 @@ TEST(StockMeshFileRoundTrip, CutStocksOfTheNewTriangulatorAreClosed)
 
 // The render-manager export of cut stocks, with and without tolerance: the
 // tolerance subdivision draws boxes of every shape side by side (flat beside
-// tall), whose face edges the repair must cut where the other side is finer.
+// tall), whose face edges the repair must cut where the other side is finer;
+// around the through-hole the untouched corner sub-volume meets finer
+// neighbours along the stock's outer edges, where corner vertices inside a
+// cell face end the coarse edges.
 TEST(StockMeshFileRoundTrip, CutStocksOfTheOldTriangulatorAreClosed)
 {
-    std::vector<StockCase> stocks;
-    stocks.push_back(ThinWallPocket(3, 0.25f));
-    stocks.push_back(CrossingSlots(3, 0.25f));
-    for (StockCase& c : stocks)
+    for (StockCase& c : CutStocks())
+    {
+        // The new triangulator's closed mesh of the same stock as the yardstick.
+        const double reference = RoundTrip(*NewTriangulation(*c.scene), "round_trip_cut_reference").volume;
         for (const float tolerance : {0.0f, 0.01f})
         {
             SCOPED_TRACE(c.name + " tolerance " + std::to_string(tolerance));
             const MeshPointer mesh = OldTriangulation(*c.scene, tolerance);
-            ExpectClosed(RoundTrip(*mesh, "round_trip_cut_old"), mesh->GetTriangles().size());
+            const Figures f = RoundTrip(*mesh, "round_trip_cut_old");
+            ExpectClosed(f, mesh->GetTriangles().size());
+            EXPECT_NEAR(reference, f.volume, 0.01 * reference);
         }
-}
-
-// Around a through-hole the untouched corner sub-volume meets its finer
-// neighbours along the stock's outer edges, where the edge ends are corner
-// vertices inside a cell face that the repair does not follow.
-TEST(StockMeshFileRoundTrip, DISABLED_ThroughHoleOfTheOldTriangulatorIsClosed)
-{
-    StockCase c = ThroughHole(3, 0.25f);
-    for (const float tolerance : {0.0f, 0.01f})
-    {
-        SCOPED_TRACE(c.name + " tolerance " + std::to_string(tolerance));
-        const MeshPointer mesh = OldTriangulation(*c.scene, tolerance);
-        ExpectClosed(RoundTrip(*mesh, "round_trip_cut_old"), mesh->GetTriangles().size());
     }
 }
 } // namespace stock_mesh_file_round_trip_test
