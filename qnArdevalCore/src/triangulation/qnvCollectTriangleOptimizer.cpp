@@ -280,6 +280,22 @@ bool qnvCollectTriangleOptimizer::EdgeNeedsSplit(const CubeTriangleVertex& a, co
     return ChainReaches(start.key, end.key, other, maxSize, context);
 }
 
+std::uint64_t qnvCollectTriangleOptimizer::TargetAcross(std::uint64_t key, int neighbour,
+                                                       const RepairContext& context)
+{
+    // A walk into a neighbour at another level meets the end under that
+    // neighbour's key (0: it has none).
+    if (neighbour < 0 || (context.ownLevel == 1 && context.faceLevels[neighbour] == 1))
+        return key;
+    int offset[3];
+    FaceOffset(neighbour, offset);
+    const EdgeVertexEntry* match = nullptr;
+    return TranslateVertex(key, offset, context.ownVertexSet, context.faceVertexSets[neighbour], context.ownSize,
+                           context.neighbourSizes[neighbour], match)
+               ? match->key
+               : 0u;
+}
+
 bool qnvCollectTriangleOptimizer::ChainReaches(std::uint64_t start, std::uint64_t end, std::uint16_t face,
                                                std::uint64_t maxSize, const RepairContext& context) const
 {
@@ -292,16 +308,10 @@ bool qnvCollectTriangleOptimizer::ChainReaches(std::uint64_t start, std::uint64_
         const BoundaryEdge* record = nullptr;
         if (!FindBoundaryEdge(current, face, context, record, neighbour))
             return false;
-        if (step == 0 && neighbour >= 0 && (context.ownLevel != 1 || context.faceLevels[neighbour] != 1))
-        {
-            int offset[3];
-            FaceOffset(neighbour, offset);
-            const EdgeVertexEntry* match = nullptr;
-            if (!TranslateVertex(end, offset, context.ownVertexSet, context.faceVertexSets[neighbour],
-                                 context.ownSize, context.neighbourSizes[neighbour], match))
-                return false;
-            target = match->key;
-        }
+        if (step == 0)
+            target = TargetAcross(end, neighbour, context);
+        if (target == 0)
+            return false;
         current = record->second.key;
         if (current == target)
             return true;
@@ -440,16 +450,8 @@ void qnvCollectTriangleOptimizer::SplitEdge(const CubeTriangle& t, int k, const 
         const BoundaryEdge* record = nullptr;
         if (!FindBoundaryEdge(current.key, other, context, record, neighbour))
             break;
-        if (step == 0 && neighbour >= 0 && (context.ownLevel != 1 || context.faceLevels[neighbour] != 1))
-        {
-            int offset[3];
-            FaceOffset(neighbour, offset);
-            const EdgeVertexEntry* match = nullptr;
-            target = TranslateVertex(E.key, offset, context.ownVertexSet, context.faceVertexSets[neighbour],
-                                     context.ownSize, context.neighbourSizes[neighbour], match)
-                         ? match->key
-                         : 0u;
-        }
+        if (step == 0)
+            target = TargetAcross(E.key, neighbour, context);
         if (!reaches && record->level <= wk)
             break;
         CubeTriangleVertex w = record->second;
