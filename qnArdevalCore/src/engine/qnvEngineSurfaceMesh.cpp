@@ -55,9 +55,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <set>
+#include <functional>
 #include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Ardeval
@@ -253,10 +254,22 @@ using MeshHolder = qnvEngine::MeshHolder;
 // open edges along the same segment is cut at the chain's vertices here.
 void CloseTJunctions(cadcam::qnTMesh<float>& mesh)
 {
+    // Hashed: an export runs into millions of triangles.
     using Key = std::array<float, 3>;
+    struct KeyHash
+    {
+        std::size_t operator()(const Key& k) const
+        {
+            std::size_t h = 0;
+            for (const float f : k)
+                h = h * 1000003u ^ std::hash<float>()(f);
+            return h;
+        }
+    };
+    const auto edgeKey = [](std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; };
     auto& points = mesh.GetPoints();
     auto& triangles = mesh.GetTriangles();
-    std::map<Key, std::uint32_t> weld;
+    std::unordered_map<Key, std::uint32_t, KeyHash> weld(points.size());
     std::vector<std::uint32_t> id(points.size()), pointOf;
     for (std::size_t i = 0; i < points.size(); ++i)
     {
@@ -265,14 +278,17 @@ void CloseTJunctions(cadcam::qnTMesh<float>& mesh)
             pointOf.push_back(std::uint32_t(i));
         id[i] = r.first->second;
     }
-    std::set<std::pair<std::uint32_t, std::uint32_t>> edges;
+    std::unordered_set<std::uint64_t> edges(3 * triangles.size());
     for (const auto& t : triangles)
         for (int k = 0; k < 3; ++k)
-            edges.emplace(id[t.indices[k]], id[t.indices[(k + 1) % 3]]);
-    std::map<std::uint32_t, std::vector<std::uint32_t>> open;
-    for (const auto& e : edges)
-        if (edges.count({e.second, e.first}) == 0)
-            open[e.first].push_back(e.second);
+            edges.insert(edgeKey(id[t.indices[k]], id[t.indices[(k + 1) % 3]]));
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> open;
+    for (const std::uint64_t e : edges)
+    {
+        const auto a = std::uint32_t(e >> 32), b = std::uint32_t(e);
+        if (edges.count(edgeKey(b, a)) == 0)
+            open[a].push_back(b);
+    }
     if (open.empty())
         return;
     const auto at = [&](std::uint32_t w) { return points[pointOf[w]]; };
@@ -332,7 +348,7 @@ void CloseTJunctions(cadcam::qnTMesh<float>& mesh)
         for (; k < 3; ++k)
         {
             const std::uint32_t u = id[t.indices[k]], v = id[t.indices[(k + 1) % 3]];
-            if (edges.count({v, u}) == 0 && chain(u, v, inner))
+            if (edges.count(edgeKey(v, u)) == 0 && chain(u, v, inner))
                 break;
         }
         if (k == 3)
@@ -351,7 +367,7 @@ void CloseTJunctions(cadcam::qnTMesh<float>& mesh)
             part.indices[k] = run[r];
             part.indices[(k + 1) % 3] = run[r + 1];
             work.push_back(part);
-            edges.emplace(id[run[r]], id[run[r + 1]]);
+            edges.insert(edgeKey(id[run[r]], id[run[r + 1]]));
         }
     }
     triangles.swap(result);
