@@ -5,6 +5,7 @@
 // ends the run with the sample's name and the property, so a fault here is
 // never taken for one of the library.
 #include "SampleFloodFill.h"
+#include "TriangulatorTestSamples.h"
 
 #include <qnvChunkDetectionTestHelpers.h>
 
@@ -424,6 +425,7 @@ int main(int argc, char** argv)
     }
     try
     {
+        TriangulatorSamples::WriteTriangulatorTestSamples(fs::path(argv[1]));
         return Run(fs::path(argv[1]));
     }
     catch (const SampleFailure& failure)

@@ -52,8 +52,14 @@
 #include <misc/qnTimer.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace Ardeval
 {
@@ -240,6 +246,132 @@ void ReduceStockMesh(cadcam::qnTMesh<float>& mesh, float tolerance, bool fastMod
 namespace
 {
 using MeshHolder = qnvEngine::MeshHolder;
+
+// The sub-volume repair cuts face edges at edge vertices only; where a
+// coarse box's edge ends at a corner vertex inside a cell face (the stock's
+// outer edges crossing a sub-volume boundary), the finer side's vertices on
+// that edge stay unmatched. Each open edge whose reverse runs as a chain of
+// open edges along the same segment is cut at the chain's vertices here.
+void CloseTJunctions(cadcam::qnTMesh<float>& mesh)
+{
+    // Hashed: an export runs into millions of triangles.
+    using Key = std::array<float, 3>;
+    struct KeyHash
+    {
+        std::size_t operator()(const Key& k) const
+        {
+            std::size_t h = 0;
+            for (const float f : k)
+                h = h * 1000003u ^ std::hash<float>()(f);
+            return h;
+        }
+    };
+    const auto edgeKey = [](std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; };
+    auto& points = mesh.GetPoints();
+    auto& triangles = mesh.GetTriangles();
+    std::unordered_map<Key, std::uint32_t, KeyHash> weld(points.size());
+    std::vector<std::uint32_t> id(points.size()), pointOf;
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        const auto r = weld.emplace(Key{points[i].x, points[i].y, points[i].z}, std::uint32_t(pointOf.size()));
+        if (r.second)
+            pointOf.push_back(std::uint32_t(i));
+        id[i] = r.first->second;
+    }
+    std::unordered_set<std::uint64_t> edges(3 * triangles.size());
+    for (const auto& t : triangles)
+        for (int k = 0; k < 3; ++k)
+            edges.insert(edgeKey(id[t.indices[k]], id[t.indices[(k + 1) % 3]]));
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> open;
+    for (const std::uint64_t e : edges)
+    {
+        const auto a = std::uint32_t(e >> 32), b = std::uint32_t(e);
+        if (edges.count(edgeKey(b, a)) == 0)
+            open[a].push_back(b);
+    }
+    if (open.empty())
+        return;
+    const auto at = [&](std::uint32_t w) { return points[pointOf[w]]; };
+    // The open edges from v back to u whose inner vertices lie on the
+    // segment, in order from v; false when there is no such chain.
+    const auto chain = [&](std::uint32_t u, std::uint32_t v, std::vector<std::uint32_t>& inner)
+    {
+        inner.clear();
+        const auto pu = at(u), pv = at(v);
+        const double d[3] = {double(pu.x) - pv.x, double(pu.y) - pv.y, double(pu.z) - pv.z};
+        const double length2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (length2 == 0.0)
+            return false;
+        const double slack = 1e-10 * length2 + 1e-12;
+        std::uint32_t current = v;
+        double along = 0.0;
+        for (int step = 0; step < 256; ++step)
+        {
+            const auto out = open.find(current);
+            if (out == open.end())
+                return false;
+            std::uint32_t next = current;
+            for (const std::uint32_t y : out->second)
+            {
+                if (y == u)
+                    return !inner.empty();
+                const auto py = at(y);
+                const double q[3] = {double(py.x) - pv.x, double(py.y) - pv.y, double(py.z) - pv.z};
+                const double s = (q[0] * d[0] + q[1] * d[1] + q[2] * d[2]) / length2;
+                if (s <= along || s >= 1.0)
+                    continue;
+                double off = 0.0;
+                for (int a = 0; a < 3; ++a)
+                    off += (q[a] - s * d[a]) * (q[a] - s * d[a]);
+                if (off <= slack)
+                {
+                    next = y;
+                    along = s;
+                    break;
+                }
+            }
+            if (next == current)
+                return false;
+            inner.push_back(next);
+            current = next;
+        }
+        return false;
+    };
+    std::vector<std::remove_reference_t<decltype(triangles[0])>> result, work(triangles.begin(), triangles.end());
+    result.reserve(triangles.size());
+    std::vector<std::uint32_t> inner;
+    while (!work.empty())
+    {
+        const auto t = work.back();
+        work.pop_back();
+        int k = 0;
+        for (; k < 3; ++k)
+        {
+            const std::uint32_t u = id[t.indices[k]], v = id[t.indices[(k + 1) % 3]];
+            if (edges.count(edgeKey(v, u)) == 0 && chain(u, v, inner))
+                break;
+        }
+        if (k == 3)
+        {
+            result.push_back(t);
+            continue;
+        }
+        // A fan from the opposite corner over u, the chain backwards, v.
+        std::vector<std::uint32_t> run{t.indices[k]};
+        for (auto w = inner.rbegin(); w != inner.rend(); ++w)
+            run.push_back(pointOf[*w]);
+        run.push_back(t.indices[(k + 1) % 3]);
+        for (std::size_t r = 0; r + 1 < run.size(); ++r)
+        {
+            auto part = t;
+            part.indices[k] = run[r];
+            part.indices[(k + 1) % 3] = run[r + 1];
+            work.push_back(part);
+            edges.insert(edgeKey(id[run[r]], id[run[r + 1]]));
+        }
+    }
+    triangles.swap(result);
+}
 
 // The values an export switches, put back on every way out; with a
 // tolerance the edges threshold becomes the setting "EdgesThreshold".
@@ -508,6 +640,7 @@ qnvEngine::MeshHolder qnvEngine::ExportStockTriangles(qnvExtFieldWorkpiece& stoc
     qnRendererSubvolumeSelector selector(stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
     manager.PrepareRender(handler, selector, filters, false);
     qnMeshPrimitivesHandler::FillMesh(handler, *mesh, perTagMeshes, tags);
+    CloseTJunctions(*mesh);
     return mesh;
 }
 

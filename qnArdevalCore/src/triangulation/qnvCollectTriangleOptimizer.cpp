@@ -257,8 +257,8 @@ bool qnvCollectTriangleOptimizer::FindBoundaryEdge(std::uint64_t key, std::uint1
 }
 
 bool qnvCollectTriangleOptimizer::EdgeNeedsSplit(const CubeTriangleVertex& a, const CubeTriangleVertex& b,
-                                                 std::uint64_t level, const RepairContext& context,
-                                                 std::uint16_t& other) const
+                                                 std::uint64_t level, std::uint64_t maxSize,
+                                                 const RepairContext& context, std::uint16_t& other) const
 {
     std::uint16_t c = 0;
     if (!OnCubeEdge(a) || !OnCubeEdge(b) || !CommonFace(a.edge(), b.edge(), c))
@@ -269,7 +269,56 @@ bool qnvCollectTriangleOptimizer::EdgeNeedsSplit(const CubeTriangleVertex& a, co
     int neighbour = -1;
     if (!FindBoundaryEdge(start.key, other, context, record, neighbour))
         return false;
-    return record->level > level && record->second.key != b.key;
+    if (record->second.key == b.key)
+        return false;
+    if (record->level > level)
+        return true;
+    // Level words rank boxes by their longest edge only: a box of equal rank
+    // can still be finer along this face (a flat box beside a tall one). Its
+    // edges then lead from the start through the face to our end.
+    const CubeTriangleVertex& end = c <= 2 ? b : a;
+    return ChainReaches(start.key, end.key, other, maxSize, context);
+}
+
+std::uint64_t qnvCollectTriangleOptimizer::TargetAcross(std::uint64_t key, int neighbour,
+                                                       const RepairContext& context)
+{
+    // A walk into a neighbour at another level meets the end under that
+    // neighbour's key (0: it has none).
+    if (neighbour < 0 || (context.ownLevel == 1 && context.faceLevels[neighbour] == 1))
+        return key;
+    int offset[3];
+    FaceOffset(neighbour, offset);
+    const EdgeVertexEntry* match = nullptr;
+    return TranslateVertex(key, offset, context.ownVertexSet, context.faceVertexSets[neighbour], context.ownSize,
+                           context.neighbourSizes[neighbour], match)
+               ? match->key
+               : 0u;
+}
+
+bool qnvCollectTriangleOptimizer::ChainReaches(std::uint64_t start, std::uint64_t end, std::uint16_t face,
+                                               std::uint64_t maxSize, const RepairContext& context) const
+{
+    // The other side's edges in the face, followed from the start; a face
+    // has fewer than 4 * size cell edges to cross.
+    int neighbour = -1;
+    std::uint64_t current = start, target = end;
+    for (std::uint64_t step = 0; step < 4 * maxSize; ++step)
+    {
+        const BoundaryEdge* record = nullptr;
+        if (!FindBoundaryEdge(current, face, context, record, neighbour))
+            return false;
+        if (step == 0)
+            target = TargetAcross(end, neighbour, context);
+        if (target == 0)
+            return false;
+        current = record->second.key;
+        if (current == target)
+            return true;
+        if (current == start)
+            return false;
+    }
+    return false;
 }
 
 void qnvCollectTriangleOptimizer::SnapVertex(CubeTriangleVertex& vertex, const RepairContext& context,
@@ -392,23 +441,18 @@ void qnvCollectTriangleOptimizer::SplitEdge(const CubeTriangle& t, int k, const 
     bool firstTriangle = true;
     int neighbour = -1;
     std::uint64_t target = E.key;
-    const std::uint64_t steps = wk == 0 ? 0u : 2u * maxSize / wk;
+    // A walk known to reach the target does not stop at records of the same
+    // rank (see EdgeNeedsSplit).
+    const bool reaches = ChainReaches(S.key, E.key, other, maxSize, context);
+    const std::uint64_t steps = reaches ? 4 * maxSize : wk == 0 ? 0u : 2u * maxSize / wk;
     for (std::uint64_t step = 0; step < steps && current.key != target; ++step)
     {
         const BoundaryEdge* record = nullptr;
         if (!FindBoundaryEdge(current.key, other, context, record, neighbour))
             break;
-        if (step == 0 && neighbour >= 0 && (context.ownLevel != 1 || context.faceLevels[neighbour] != 1))
-        {
-            int offset[3];
-            FaceOffset(neighbour, offset);
-            const EdgeVertexEntry* match = nullptr;
-            target = TranslateVertex(E.key, offset, context.ownVertexSet, context.faceVertexSets[neighbour],
-                                     context.ownSize, context.neighbourSizes[neighbour], match)
-                         ? match->key
-                         : 0u;
-        }
-        if (record->level <= wk)
+        if (step == 0)
+            target = TargetAcross(E.key, neighbour, context);
+        if (!reaches && record->level <= wk)
             break;
         CubeTriangleVertex w = record->second;
         w.vertexData = nullptr;
@@ -482,7 +526,8 @@ void qnvCollectTriangleOptimizer::RepairMesh(qnvCollectTriangle& collectTriangle
         if (!(t.levels[0] == maxSize && t.levels[1] == maxSize && t.levels[2] == maxSize))
             for (int k = 0; k < 3; ++k)
             {
-                flagged[k] = EdgeNeedsSplit(t.vertices[k], t.vertices[(k + 1) % 3], t.levels[k], context, other[k]);
+                flagged[k] = EdgeNeedsSplit(t.vertices[k], t.vertices[(k + 1) % 3], t.levels[k], maxSize, context,
+                                            other[k]);
                 any = any || flagged[k];
             }
         if (!any)

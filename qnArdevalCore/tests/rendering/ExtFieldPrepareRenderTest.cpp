@@ -382,6 +382,8 @@ TEST_F(ExtFieldPrepareRenderLog, PreparationLines)
 {
     const auto stock = Stock();
     ShowDebugMessages(false, "ShowTriangleNumber=1\nLogDurations=1\n");
+    // The logged total counts the triangulated triangles, before any repair.
+    const ScopedSetting<std::int32_t> noRepair(&qnvEngineDebug::m_EliminateTVertices, 0);
     const Outcome run = PrepareAll(*stock);
     const std::vector<std::string> lines = LogLines();
     const auto at = std::find(lines.begin(), lines.end(),

@@ -222,8 +222,9 @@ struct FanScene
         faces = misc::qnAutoPointer<BoundaryEdgeMap>(new BoundaryEdgeMap());
     }
     // The finer neighbour's edge from the start of triangle edge k through a
-    // midpoint (key 100 + k) to its end, or only its first half.
-    void Split(int k, bool whole = true)
+    // midpoint (key 100 + k) to its end, or only its first half; its boxes
+    // rank finer (level 2) than ours (1) or alike.
+    void Split(int k, bool whole = true, std::uint64_t level = 2)
     {
         const CubeTriangleVertex& a = v[k];
         const CubeTriangleVertex& b = v[(k + 1) % 3];
@@ -236,9 +237,9 @@ struct FanScene
         for (int q = 0; q < 3; ++q)
             mid.position[q] = 0.5f * (a.position[q] + b.position[q]);
         mids[k] = mid;
-        (*faces)[BoundaryEdgeKey{start.key, other}] = BoundaryEdge{start, mid, 2, other};
+        (*faces)[BoundaryEdgeKey{start.key, other}] = BoundaryEdge{start, mid, level, other};
         if (whole)
-            (*faces)[BoundaryEdgeKey{mid.key, other}] = BoundaryEdge{mid, end, 2, other};
+            (*faces)[BoundaryEdgeKey{mid.key, other}] = BoundaryEdge{mid, end, level, other};
     }
     std::vector<CubeTriangle> Repair()
     {
@@ -381,6 +382,35 @@ TEST(CollectTriangleRepair, OneFlaggedEdgeGivesAFanFromTheOppositeVertex)
                 EXPECT_EQ(4u, std::uint32_t(x.index));
             }
         }
+    }
+}
+
+// A neighbour box of our rank can still be finer along the shared face (a
+// flat box beside a tall one): its edges lead from our edge's start through
+// a midpoint to our edge's end, and our edge takes the midpoint. Edges that
+// do not reach our end leave the triangle whole.
+TEST(CollectTriangleRepair, AnEdgeIsCutWhereANeighbourOfEqualRankLeadsThroughTheFaceToItsEnd)
+{
+    struct Row
+    {
+        const char* name;
+        bool whole;
+        std::size_t triangles;
+    };
+    const Row rows[] = {{"both halves: cut at the midpoint", true, 2},
+                        {"only the first half: kept", false, 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        FanScene scene;
+        scene.Split(0, row.whole, 1);
+        const std::vector<CubeTriangle> out = scene.Repair();
+        ASSERT_EQ(row.triangles, out.size());
+        const int holding = static_cast<int>(std::count_if(
+            out.begin(), out.end(), [&](const CubeTriangle& t) { return Holds(t, scene.mids[0].position); }));
+        EXPECT_EQ(row.whole ? 2 : 0, holding);
+        for (const CubeTriangle& t : out)
+            EXPECT_TRUE(Holds(t, scene.v[2].position));
     }
 }
 

@@ -110,6 +110,29 @@ void MeshCreationWithNamedVerticesFunc::AddTriangle(Name a, Name b, Name c)
     AddTriangle(nextTriangleName++, a, b, c);
 }
 
+void MeshCreationWithNamedVerticesFunc::AddSnakeSegment(std::uint64_t k)
+{
+    const Name b = 8 * k;
+    const float z = float(4 * k);
+    // y = 1 at the heights z, z + 1 and z + 4, y = 0 at z + 2 and z + 3.
+    const float ys[] = {1, 1, 0, 0, 1};
+    for (Name step = 0; step < 4; ++step)
+    {
+        AddVertex(b + step, Point(0, ys[step], z + float(step)));
+        AddVertex(b + 4 + step, Point(1, ys[step], z + float(step)));
+    }
+    AddVertex(b + 8, Point(0, ys[4], z + 4));
+    AddVertex(b + 12, Point(1, ys[4], z + 4));
+    AddTriangle(b, b + 1, b + 4, b);
+    AddTriangle(b + 1, b + 2, b + 5, b + 1);
+    AddTriangle(b + 2, b + 3, b + 6, b + 2);
+    AddTriangle(b + 3, b + 8, b + 7, b + 3);
+    AddTriangle(b + 5, b + 1, b + 5, b + 4);
+    AddTriangle(b + 6, b + 2, b + 6, b + 5);
+    AddTriangle(b + 7, b + 3, b + 7, b + 6);
+    AddTriangle(b + 8, b + 8, b + 12, b + 7);
+}
+
 void MeshCreationWithNamedVerticesFunc::GenerateMesh()
 {
     if (creator == nullptr)

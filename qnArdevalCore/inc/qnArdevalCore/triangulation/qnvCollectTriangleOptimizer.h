@@ -191,8 +191,12 @@ public:
 private:
     bool FindBoundaryEdge(std::uint64_t key, std::uint16_t face, const RepairContext& context,
                           const BoundaryEdge*& record, int& neighbour) const;
+    static std::uint64_t TargetAcross(std::uint64_t key, int neighbour, const RepairContext& context);
+    bool ChainReaches(std::uint64_t start, std::uint64_t end, std::uint16_t face, std::uint64_t maxSize,
+                      const RepairContext& context) const;
     bool EdgeNeedsSplit(const Brenvik::CubeTriangleVertex& a, const Brenvik::CubeTriangleVertex& b,
-                        std::uint64_t level, const RepairContext& context, std::uint16_t& other) const;
+                        std::uint64_t level, std::uint64_t maxSize, const RepairContext& context,
+                        std::uint16_t& other) const;
     void SplitEdge(const Brenvik::CubeTriangle& t, int k, const Brenvik::CubeTriangleVertex& apex,
                    std::uint16_t other, std::uint64_t maxSize, bool needsSnap, const RepairContext& context,
                    const float (&box)[6]);

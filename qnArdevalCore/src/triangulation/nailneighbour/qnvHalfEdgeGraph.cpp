@@ -74,6 +74,18 @@ void HalfEdgeGra::CheckHalfEdge(HalfEdgeId h) const
         ThrowSubscript();
 }
 
+HalfEdgeGra::SlotIterator HalfEdgeGra::GetSlotsBegin(VertexId v) const
+{
+    CheckVertex(v);
+    return SlotIterator(*this, v, 0);
+}
+
+HalfEdgeGra::SlotIterator HalfEdgeGra::GetSlotsEnd(VertexId v) const
+{
+    CheckVertex(v);
+    return SlotIterator(*this, v, m_lengths[std::size_t(v)]);
+}
+
 std::int64_t HalfEdgeGra::GetNumberOfSlots(VertexId v) const
 {
     CheckVertex(v);

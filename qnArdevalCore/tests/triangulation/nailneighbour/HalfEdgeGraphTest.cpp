@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace half_edge_graph_test
 {
@@ -251,5 +253,25 @@ TEST(HalfEdgeGraph, APolygonsVertexListClosesOnItsFirstVertex)
         polygon.push_back(g.AddHalfEdge(v, (v + 1) % 5).first);
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 0}), g.GetPolygonVertexIds(polygon));
     EXPECT_TRUE(g.GetPolygonVertexIds({}).empty());
+}
+TEST(HalfEdgeGraph, TheSlotViewReadsEverySlotInPlace)
+{
+    HalfEdgeGra g;
+    g.ReserveVertices(2);
+    // Nine appended edges spill vertex 0 past its inline slots.
+    std::vector<int> expected(8, -1);
+    for (int k = 0; k < 9; ++k)
+        expected.push_back(g.AddHalfEdge(0, 1).first);
+    g.DetachHalfEdgePair(expected[10]);
+    expected[10] = -1;
+    const std::vector<int> seen(g.GetSlotsBegin(0), g.GetSlotsEnd(0));
+    EXPECT_EQ(expected, seen);
+    EXPECT_EQ(std::size_t(g.GetNumberOfSlots(1)),
+              std::size_t(std::distance(g.GetSlotsBegin(1), g.GetSlotsEnd(1))));
+    for (const int v : {-1, 2})
+    {
+        EXPECT_THROW(g.GetSlotsBegin(v), std::out_of_range);
+        EXPECT_THROW(g.GetSlotsEnd(v), std::out_of_range);
+    }
 }
 } // namespace half_edge_graph_test

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace ArdevalMeshTesting
@@ -48,6 +49,17 @@ public:
     // meshSrc becomes a new millimetre mesh of copies of the lists, normals recalculated.
     void CreateSourceMesh(const Mesh::PointVector& points, const Mesh::TriangleVector& faces);
 
+    // Builds the sample from the arguments, generates it into this fixture
+    // and makes meshSrc of the fixture's lists.
+    template <typename Sample, typename... Args> void LoadSample(Args&&... args)
+    {
+        Sample sample(std::forward<Args>(args)...);
+        sample.SetUp(*this);
+        sample.DefineMesh(*this);
+        sample.GenerateMesh();
+        CreateSourceMesh(vertices, triangles);
+    }
+
 protected:
     MeshPointer meshSrc;
     MeshPointer meshRes;
@@ -80,6 +92,9 @@ struct MeshCreationWithNamedVerticesFunc
     void AddTriangle(Name name, Name a, Name b, Name c);
     // Named by the running counter.
     void AddTriangle(Name a, Name b, Name c);
+    // One climb of a strip between x = 0 and x = 1, from z = 4k to z = 4k + 4,
+    // named from 8k.
+    void AddSnakeSegment(std::uint64_t k);
 
     // Throws "No mesh creator attached - call SetUp(...) before GenerateMesh()" before SetUp.
     void GenerateMesh();

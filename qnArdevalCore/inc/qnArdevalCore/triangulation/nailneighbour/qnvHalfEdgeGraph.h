@@ -15,7 +15,9 @@
 // programming errors after which the graph is not used further.
 #include <misc/qnException.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +45,44 @@ inline bool operator==(const HalfEdgePair& a, const HalfEdgePair& b)
 class HalfEdgeGra
 {
 public:
+    // Reads the slot list of one vertex in place, empty slots (-1) included.
+    class SlotIterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = HalfEdgeId;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const HalfEdgeId*;
+        using reference = HalfEdgeId;
+
+        SlotIterator(const HalfEdgeGra& graph, VertexId v, std::int32_t slot)
+            : m_graph(&graph), m_vertex(v), m_slot(slot)
+        {
+        }
+        HalfEdgeId operator*() const { return m_graph->Slot(m_vertex, m_slot); }
+        SlotIterator& operator++()
+        {
+            ++m_slot;
+            return *this;
+        }
+        SlotIterator operator++(int)
+        {
+            SlotIterator before = *this;
+            ++m_slot;
+            return before;
+        }
+        bool operator==(const SlotIterator& o) const
+        {
+            return m_graph == o.m_graph && m_vertex == o.m_vertex && m_slot == o.m_slot;
+        }
+        bool operator!=(const SlotIterator& o) const { return !(*this == o); }
+
+    private:
+        const HalfEdgeGra* m_graph;
+        VertexId m_vertex;
+        std::int32_t m_slot;
+    };
+
     // Thrown by GetHalfEdgeId: code 0, "Unknown error.".
     class ExceptionInvalidHalfEdge : public misc::qnException
     {
@@ -100,6 +140,9 @@ public:
     // list of its start vertex.
     std::uint64_t GetSlotNumberDEBUG(HalfEdgeId h) const;
     std::vector<HalfEdgeId> GetHalfEdgesOfVertex(VertexId v) const;
+    // The whole slot list of v; std::out_of_range when v is not a vertex.
+    SlotIterator GetSlotsBegin(VertexId v) const;
+    SlotIterator GetSlotsEnd(VertexId v) const;
     std::int64_t GetNumberOfHalfEdgesConnectedToDEBUG(VertexId v) const
     {
         return static_cast<std::int64_t>(GetHalfEdgesOfVertex(v).size());
