@@ -127,7 +127,6 @@ TEST_F(ToolListTest, SetToolRecordsOneCallAndMakesItsToolCurrent)
         ASSERT_EQ(2u, traces.size());
         EXPECT_EQ("2: SetTool(tool,7)", traces[1]);
     }
-    engine->SetTool(Sample("end mill"), 7);
     ASSERT_EQ(Tools().GetCount(), 1u);
     EXPECT_EQ(Tools().GetToolEntry(0).id, 7);
     EXPECT_FALSE(engine->GetCurrentCutTool().IsNull());
