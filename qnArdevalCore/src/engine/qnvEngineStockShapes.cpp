@@ -42,7 +42,12 @@ bool ShowDebugMessages()
 void qnvEngine::SetStockCube(const Point3& firstCorner, const Point3& secondCorner,
                              const Point3& additiveFirst, const Point3& additiveSecond)
 {
-    auto record = [&](qnvBinRecorder& r) { r.SetStockCube(firstCorner, secondCorner); };
+    auto record = [&](qnvBinRecorder& r)
+    {
+        if (qnvBinRecorder::IsAdditiveBox(additiveFirst, additiveSecond))
+            qnvBinRecorder::NoteNotRecorded(L"SetStockCube", L"the additive workspace");
+        r.SetStockCube(firstCorner, secondCorner);
+    };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetStockCube, qnvCallArguments(),
                              MakeRecordWriter(record));
     const qnvInitStockCube cube(firstCorner, secondCorner);
@@ -57,7 +62,12 @@ void qnvEngine::SetStockCylinder(float height, float radius, const Point3& baseP
                                  const Point3& additiveFirst, const Point3& additiveSecond)
 {
     auto arguments = [&](std::wostream& out) { out << L" height=" << height << L" radius=" << radius; };
-    auto record = [&](qnvBinRecorder& r) { r.SetStockCylinder(height, radius, basePoint, axis); };
+    auto record = [&](qnvBinRecorder& r)
+    {
+        if (qnvBinRecorder::IsAdditiveBox(additiveFirst, additiveSecond))
+            qnvBinRecorder::NoteNotRecorded(L"SetStockCylinder", L"the additive workspace");
+        r.SetStockCylinder(height, radius, basePoint, axis);
+    };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetStockCylinder, MakeCallArguments(arguments),
                              MakeRecordWriter(record));
     // A zero axis throws here, before anything of the engine changed.
@@ -72,7 +82,12 @@ void qnvEngine::SetStockCylinder(float height, float radius, const Point3& baseP
 void qnvEngine::SetStockRevolved(const cadcam::qn2dContour<float>& contour, std::int32_t turningAxis,
                                  const Point3& additiveFirst, const Point3& additiveSecond)
 {
-    auto record = [&](qnvBinRecorder& r) { r.SetStockRevolved(contour, turningAxis); };
+    auto record = [&](qnvBinRecorder& r)
+    {
+        if (qnvBinRecorder::IsAdditiveBox(additiveFirst, additiveSecond))
+            qnvBinRecorder::NoteNotRecorded(L"SetStockRevolved", L"the additive workspace");
+        r.SetStockRevolved(contour, turningAxis);
+    };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetStockRevolved, qnvCallArguments(),
                              MakeRecordWriter(record));
     const double arcTolerance = static_cast<double>(m_parameters->precision) *
@@ -89,7 +104,14 @@ void qnvEngine::SetMesh(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh, float 
 {
     auto arguments = [&](std::wostream& out)
     { out << L" triangles=" << (mesh ? mesh->GetTriangles().size() : 0u) << L" tolerance=" << tolerance; };
-    auto record = [&](qnvBinRecorder& r) { r.SetMesh(mesh); };
+    auto record = [&](qnvBinRecorder& r)
+    {
+        if (tolerance != 3e38f)
+            qnvBinRecorder::NoteNotRecorded(L"SetMesh", L"the tolerance");
+        if (qnvBinRecorder::IsAdditiveBox(additiveFirst, additiveSecond))
+            qnvBinRecorder::NoteNotRecorded(L"SetMesh", L"the additive workspace");
+        r.SetMesh(mesh);
+    };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMesh, MakeCallArguments(arguments),
                              MakeRecordWriter(record));
     // The text log line follows the recording.

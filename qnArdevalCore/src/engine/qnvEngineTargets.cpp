@@ -79,7 +79,12 @@ std::int32_t qnvEngine::SetTargets(const TargetList& targets, bool tryToCloseBor
         return 0;
     auto arguments = [&](std::wostream& out)
     { out << L" targets=" << targets.size() << L" bTryToCloseBorders=" << (tryToCloseBorders ? 1 : 0); };
-    auto record = [&](qnvBinRecorder& r) { r.SetTargets(targets); };
+    auto record = [&](qnvBinRecorder& r)
+    {
+        if (tryToCloseBorders)
+            qnvBinRecorder::NoteNotRecorded(L"SetTargets", L"bTryToCloseBorders");
+        r.SetTargets(targets);
+    };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTargets, MakeCallArguments(arguments),
                              MakeRecordWriter(record));
     QNV_LOG_LINE(L"qnvEngine::SetTarget bTryToCloseBorders=" << (tryToCloseBorders ? L"true" : L"false"));

@@ -344,4 +344,9 @@ void qnvBinRecorder::DeserializeCurrentStock(const misc::qnstring& name, qnvEngi
 }
 
 #undef QNV_PLAIN_RECORD
+
+void qnvBinRecorder::NoteNotRecorded(const wchar_t* call, const wchar_t* argument)
+{
+    QNV_DEBUG_LINE(call << L": " << argument << L" is not recorded; replay uses its fixed value");
+}
 } // namespace Ardeval

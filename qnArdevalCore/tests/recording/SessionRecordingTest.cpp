@@ -11,6 +11,7 @@
 #include "engine/EngineStockTestSupport.h"
 
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
+#include <qnArdevalCore/diagnostics/qnvRuntime.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
@@ -422,9 +423,14 @@ TEST_F(SessionTest, RecordingStockSetUp_RecordLayoutsAndMappedValues)
     Append<std::int32_t>(records, 115);
     Append<std::int32_t>(records, 48);
     Append<std::int32_t>(records, 117);
-    Append<float>(records, 1000.0f);
+    Append<float>(records, 0.9f);
+    // The memory limit is process-wide: the replay's one is undone at the end.
+    const float limit = Ardeval::GetMemoryLoadLimit();
     EXPECT_EQ((Traces{"2: ForceDataModel(3)", "3: SetStockRevolved", "4: SetSubVolumeSize(48)", "5: 4: SetSubVolumeSize(48)"}),
               ReplayRecords(records));
+    EXPECT_EQ(0.9f, Ardeval::GetMemoryLoadLimit());
+    qnvEngine().SetMemoryLimit(limit);
+    EXPECT_EQ(limit, Ardeval::GetMemoryLoadLimit());
 }
 
 TEST_F(SessionTest, RecordingStockSetUp_SuppressedPrecisionIsConsumed)

@@ -215,6 +215,15 @@ public:
     static void SerializeSplitOffTarget(qnvEngine& target);
     static void SerializeMergeSource(qnvEngine& source);
 
+    // An argument the log does not carry, passed with another value than replay
+    // will use: one debug line, so that a replay that differs says why.
+    static void NoteNotRecorded(const wchar_t* call, const wchar_t* argument);
+    // The additive workspace is given when its box is not empty.
+    static bool IsAdditiveBox(const Point3f& first, const Point3f& second)
+    {
+        return first.x < second.x && first.y < second.y && first.z < second.z;
+    }
+
     // A record whose writer the library does not have yet: fails with
     // "Not available in this engine: " and the writer's name.
     [[noreturn]] static void ThrowWriterNotBuilt(const char* writerName);
