@@ -5,6 +5,7 @@
 // surface element by surface element against the recorded one.
 #include "RecordingTestSupport.h"
 #include "ScopedSettingSupport.h"
+#include "SettingsTestSupport.h"
 #include "StockElementsTestSupport.h"
 #include "TargetMeshTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
@@ -431,6 +432,23 @@ TEST_F(SessionTest, RecordingStockSetUp_RecordLayoutsAndMappedValues)
     EXPECT_EQ(0.9f, Ardeval::GetMemoryLoadLimit());
     qnvEngine().SetMemoryLimit(limit);
     EXPECT_EQ(limit, Ardeval::GetMemoryLoadLimit());
+}
+
+TEST_F(SessionTest, RecordingStockSetUp_ArgumentsTheLogDoesNotCarrySayWhyAReplayDiffers)
+{
+    MakeEngine("ShowDebugMessages=1\n", false, false);
+    FlushedRecording log(*engine, "unrecorded");
+    settingstest::DebugCapture capture;
+    engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), enginetest::kNone, enginetest::kNoneMax);
+    engine->SetMesh(BoxMesh(0, 0, 0, 20, 20, 10), 3e38f, enginetest::kNone, enginetest::kNoneMax);
+    EXPECT_EQ(std::string::npos, capture.Text().find("is not recorded")) << "the values replay uses";
+    engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), P3(0, 0, 0), P3(30, 30, 30));
+    engine->SetMesh(BoxMesh(0, 0, 0, 20, 20, 10), 0.05f, enginetest::kNone, enginetest::kNoneMax);
+    const std::string text = capture.Text();
+    EXPECT_NE(std::string::npos,
+              text.find("SetStockCube: the additive workspace is not recorded; replay uses its fixed value"));
+    EXPECT_NE(std::string::npos, text.find("SetMesh: the tolerance is not recorded; replay uses its fixed value"));
+    engine->StopRecord();
 }
 
 TEST_F(SessionTest, RecordingStockSetUp_SuppressedPrecisionIsConsumed)
