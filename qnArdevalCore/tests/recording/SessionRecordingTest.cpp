@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
@@ -619,6 +621,20 @@ TEST_F(SessionTest, RecordingToolsAndTargets_ToolsFromTheToolListReplaceTheRecor
         lower += std::get<0>(bigger[k]) < std::get<0>(recorded[k]) ? 1 : 0;
     EXPECT_GT(lower, 10u);
     std::remove(list.c_str());
+
+    // Converted to generic tools, the replay cuts the same nails within the conversion's tolerance.
+    ScopedSetting<bool> generic(&Debug::m_VlbConvertToGenericTools, true);
+    qnvEngine converted;
+    converted.OpenRecord(misc::qnstring(log.Path()));
+    while (!converted.NextStep().empty())
+    {
+    }
+    const auto genericNails = Elements(converted);
+    ASSERT_EQ(recorded.size(), genericNails.size());
+    float worst = 0;
+    for (std::size_t k = 0; k < recorded.size(); ++k)
+        worst = std::max(worst, std::abs(std::get<0>(genericNails[k]) - std::get<0>(recorded[k])));
+    EXPECT_LT(worst, 0.05f);
 }
 
 TEST_F(SessionTest, RecordingToolsAndTargets_TargetsIncludingTheEmptyList)
