@@ -80,19 +80,6 @@ void BM_SetterFrame(benchmark::State& state)
     auto bench = MakeEngine(state.range(0) != 0);
     qnDravikArdeval& api = *bench->engine;
     ArdevalUtil::qnvToolBehavior behavior;
-    if (bench->recording)
-    {
-        try
-        {
-            api.SetToolbehavior(behavior, false);
-        }
-        catch (const misc::qnException& error)
-        {
-            // The tool behaviour's record has no writer yet.
-            state.SkipWithError(misc::qnstring(error.GetMessage()).ToStdString().c_str());
-            return;
-        }
-    }
     for (auto _ : state)
     {
         api.SetToolbehavior(behavior, false);

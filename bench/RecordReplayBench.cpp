@@ -7,7 +7,9 @@
 // from memory plus bunzip2.
 #include "PocketEngine.h"
 
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvMoveReport.h>
 
 #include <misc/qnMemoryIOStream.h>
 
@@ -93,6 +95,114 @@ void BM_PocketReplay(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_PocketReplay)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The session as a user records it from the empty engine (a small snapshot):
+// precision, ball, box, the pocket's 1,000 moves cut at once (arg 0) or
+// buffered and simulated on 4 threads (arg 1), the end of the run; recorded
+// compressed or flushed, StopRecord inside the timing; the log's bytes are
+// a counter. The replay rebuilds the stock and cuts it again.
+void Session(Ardeval::qnvEngine& engine, bool buffered, const std::string* log, bool flush)
+{
+    if (log != nullptr)
+    {
+        engine.SetRecordFlush(flush);
+        engine.StartRecord(misc::qnstring(*log));
+    }
+    engine.ForceDataModel(1);
+    engine.SetPrecision(pocketjob::kSpacing);
+    const cadcam::qnTPoint3d<float> none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
+    engine.SetTool(enginetooltest::ToolPointer(
+                       roadtest::OneFluteTool(enginetooltest::BallEnd(double(pocketjob::kRadius), 30.0))),
+                   1);
+    engine.SetStockCube(cadcam::qnTPoint3d<float>(0, 0, 0),
+                        cadcam::qnTPoint3d<float>(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop), none, noneMax);
+    if (buffered)
+    {
+        for (const pocketjob::Move& m : pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth))
+            engine.BufferedCut(At(m.start), At(m.end));
+        std::vector<Ardeval::qnvMoveReport> reports;
+        engine.SimulateBufferedCuts(reports);
+    }
+    else
+        CutLoop(engine);
+    engine.OnSimulationEnded();
+    if (log != nullptr)
+        engine.StopRecord();
+}
+
+struct SessionThreads
+{
+    explicit SessionThreads(bool buffered)
+    {
+        Ardeval::qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = buffered ? 4 : 0;
+    }
+    ~SessionThreads() { Ardeval::qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0; }
+};
+
+void BM_SessionUnrecorded(benchmark::State& state)
+{
+    const bool buffered = state.range(0) != 0;
+    FreshStock();
+    const SessionThreads threads(buffered);
+    for (auto _ : state)
+    {
+        Ardeval::qnvEngine engine;
+        Session(engine, buffered, nullptr, false);
+    }
+}
+BENCHMARK(BM_SessionUnrecorded)->Arg(0)->Arg(1)->ArgName("buffered")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SessionRecorded(benchmark::State& state)
+{
+    const bool flush = state.range(0) != 0;
+    const bool buffered = state.range(1) != 0;
+    const std::string path = LogPath(flush ? "session-flush" : "session-compressed");
+    FreshStock();
+    const SessionThreads threads(buffered);
+    for (auto _ : state)
+    {
+        Ardeval::qnvEngine engine;
+        Session(engine, buffered, &path, flush);
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr)
+    {
+        std::fseek(file, 0, SEEK_END);
+        state.counters["log_bytes"] = double(std::ftell(file));
+        std::fclose(file);
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_SessionRecorded)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->ArgNames({"flush", "buffered"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_SessionReplay(benchmark::State& state)
+{
+    const bool buffered = state.range(0) != 0;
+    const std::string path = LogPath("session-replay");
+    FreshStock();
+    const SessionThreads threads(buffered);
+    {
+        Ardeval::qnvEngine engine;
+        Session(engine, buffered, &path, false);
+    }
+    for (auto _ : state)
+    {
+        Ardeval::qnvEngine engine;
+        engine.OpenRecord(misc::qnstring(path));
+        while (!engine.NextStep().empty())
+        {
+        }
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_SessionReplay)->Arg(0)->Arg(1)->ArgName("buffered")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // StartRecord on the cut stock (arg 0), the snapshot into memory plus bzip2
 // (arg 1), and a raw fwrite of the snapshot bytes (arg 2).

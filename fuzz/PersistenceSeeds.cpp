@@ -6,6 +6,7 @@
 
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/persistence/qnvBinLogStreams.h>
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
@@ -277,6 +278,59 @@ void LogSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
             std::ifstream in(file, std::ios::binary);
             seeds.push_back({"vlb_player", 0, std::string((std::istreambuf_iterator<char>(in)), {})});
         }
+    }
+    // A session from the empty engine: stock set-up, tools, move attributes,
+    // buffered simulation, and the loading records with their loaded state.
+    for (const std::int32_t model : {1, 3})
+    {
+        qnvEngine engine;
+        const fs::path file = work / "session.vlb";
+        engine.SetRecordFlush(true);
+        engine.StartRecord(misc::qnstring(file.string()));
+        engine.ForceDataModel(model);
+        engine.SetPrecision(0.5f);
+        engine.SetInitialStockTolerance(0.01f);
+        engine.SetStockCube(P3(0, 0, 0), P3(8, 8, 3), P3(3e38f, 3e38f, 3e38f), P3(-3e38f, -3e38f, -3e38f));
+        constexpr auto kMm = measures::qnUnitsFactory::Millimeters;
+        engine.SetTools({{misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(
+                              2.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0,
+                              cadcam::qnArborDefinition<double>(kMm), kMm)),
+                          2}});
+        engine.SetCurrentCutTool(0);
+        engine.SetCuttingPart(true, false, false, true);
+        engine.SetMoveID(3.5f);
+        engine.SetMoveDescription(misc::qnstring(L"pocket \u00e9"));
+        engine.SetFeed(100.0f);
+        engine.SetRapidMode(false);
+        MATH::Frame<float> a, b;
+        a.position = P3(1, 1, 2.5f);
+        b.position = P3(5, 4, 2.0f);
+        engine.BufferedCut(a, b);
+        std::vector<qnvMoveReport> reports;
+        engine.SimulateBufferedCuts(reports);
+        misc::qnMemoryIOStream snapshot, stock;
+        engine.SaveSimulation(snapshot);
+        engine.SerializeCurrentStock(stock);
+        snapshot.SetPosition(0);
+        engine.LoadSimulation(snapshot);
+        stock.SetPosition(0);
+        engine.DeserializeCurrentStock(stock);
+        engine.GetMesh(misc::qnstring(), 0.01f);
+        engine.OnSimulationEnded();
+        engine.StopRecord();
+        std::ifstream in(file, std::ios::binary);
+        seeds.push_back({"vlb_player", 0, std::string((std::istreambuf_iterator<char>(in)), {})});
+    }
+    // Older logs at the version gates: header and one record each.
+    for (const std::int32_t version : {511, 611, 783, 866, 867})
+    {
+        std::string bytes("QNVL", 4);
+        bytes.append(reinterpret_cast<const char*>(&version), 4);
+        bytes.append("\1\1", 2);
+        const std::int32_t behavior = 120;
+        bytes.append(reinterpret_cast<const char*>(&behavior), 4);
+        bytes.append(std::string(17, '\1'));
+        seeds.push_back({"vlb_player", 0, bytes});
     }
 }
 } // namespace

@@ -610,7 +610,9 @@ void qnvEngine::SetTools(const ToolList& tools)
         for (const auto& pair : tools)
             out << L" (" << cadcam::NameToolKind(pair.first.Get()) << L", " << pair.second << L")";
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTools, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetTools(tools); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTools, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const qnArdevalToolStateCallGuard toolState(m_toolState);
     QNV_DEBUG_LINE(L"SetTools(" << tools.size() << L")");
     for (const auto& pair : tools)
@@ -641,7 +643,9 @@ void qnvEngine::SetTool(ToolPointer tool, std::int32_t number)
 {
     auto arguments = [&](std::wostream& out)
     { out << L" tool=" << cadcam::NameToolKind(tool.Get()) << L" number=" << number; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTool, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetTool(tool, number); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTool, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const qnArdevalToolStateCallGuard toolState(m_toolState);
     LogTool(tool, number);
     const ToolList list(1, std::make_pair(tool, number));
@@ -653,7 +657,9 @@ void qnvEngine::SetTool(ToolPointer tool, std::int32_t number)
 void qnvEngine::SetCurrentCutTool(std::uint64_t index)
 {
     auto arguments = [&](std::wostream& out) { out << L" index=" << index; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCurrentCutTool, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetCurrentCutTool(index); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCurrentCutTool, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (index != 0)
     {
         const std::uint64_t absolute = m_player->activeToolBase + index;
@@ -753,7 +759,9 @@ void qnvEngine::SetToolbehavior(const ArdevalUtil::qnvToolBehavior& behavior, bo
         WriteBehavior(out, behavior);
         out << L" current=" << currentToolOnly;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetToolbehavior, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetToolbehavior(behavior, currentToolOnly); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetToolbehavior, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (currentToolOnly && HasActiveTool())
     {
         const std::uint64_t absolute = GetCurrentToolIndex();
@@ -850,7 +858,9 @@ void qnvEngine::GetMoveModes(bool& edge, bool& nonCuttingEdge, bool& arbor, bool
 void qnvEngine::SetCuttingPart(bool edge, bool nonCuttingEdge, bool arbor, bool holder)
 {
     auto arguments = [&](std::wostream& out) { WriteFlags(out, {edge, nonCuttingEdge, arbor, holder}); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCuttingPart, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetCuttingPart(edge, nonCuttingEdge, arbor, holder); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCuttingPart, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const bool flags[4] = {edge, nonCuttingEdge, arbor, holder};
     std::copy(flags, flags + 4, m_parameters->cuttingPart);
     ApplyFlagsToActiveTools(false);

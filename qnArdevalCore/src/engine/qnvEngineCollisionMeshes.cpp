@@ -14,6 +14,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnSimulateMotionResult.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvSimulationData.h>
 #include <qnArdevalCore/rendering/qnvColorScheme.h>
@@ -324,7 +325,8 @@ bool qnvEngine::GetRapidMode() const
 void qnvEngine::SimulateMoveSimulationList(qnvSimulationData& data)
 {
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    guard.RecordIfOutermost("qnvBinRecorder::SimulateMoveSimulationList_Serialize");
+    auto record = [](qnvBinRecorder& r) { r.SimulateMoveSimulationList_Serialize(); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     data.reports.clear();
     data.cut = false;
     data.changedBox = cadcam::qn3dBoundingBox<float>();

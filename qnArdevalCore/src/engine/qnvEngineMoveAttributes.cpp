@@ -11,6 +11,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -47,7 +48,9 @@ bool IsKnownTurningMode(std::int32_t mode)
 void qnvEngine::SetOperation(std::int32_t operationId)
 {
     auto arguments = [&](std::wostream& out) { out << L" id=" << operationId; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetOperation, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetOperation(operationId); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetOperation, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (operationId != m_cut->moveAttributes.operationId)
         QNV_DEBUG_LINE(L"SetOperation(" << operationId << L") ");
     m_cut->moveAttributes.operationId = operationId;
@@ -56,13 +59,17 @@ void qnvEngine::SetOperation(std::int32_t operationId)
 void qnvEngine::SetFeed(float feed)
 {
     auto arguments = [&](std::wostream& out) { out << L" feed=" << feed; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetFeed, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetFeed(feed); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetFeed, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
 }
 
 void qnvEngine::SetSpindleSpeed(float speed)
 {
     auto arguments = [&](std::wostream& out) { out << L" speed=" << speed; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSpindleSpeed, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetSpindleSpeed(speed); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSpindleSpeed, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
 }
 
 // The older names forward through the public interface and open no recorder
@@ -119,7 +126,9 @@ qnvTurningSpindleState& qnvEngine::GetSpindleState()
 void qnvEngine::SetTurningRotaryAxis(std::int32_t axis)
 {
     auto arguments = [&](std::wostream& out) { out << L" axis=" << axis; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTurningRotaryAxis, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetTurningRotaryAxis(axis); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTurningRotaryAxis, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_cut->turningRotaryAxis = axis;
     if (qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece())
     {
@@ -137,7 +146,9 @@ std::int32_t qnvEngine::GetTurningRotaryAxis()
 void qnvEngine::SetTurningSpindleMode(std::int32_t mode)
 {
     auto arguments = [&](std::wostream& out) { out << L" mode=" << mode; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTurningSpindleMode, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetTurningSpindleMode(mode); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTurningSpindleMode, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece();
     // A mode the spindle state cannot evaluate is refused before anything
     // takes it; stored, it would make every later cut fail.
@@ -176,21 +187,27 @@ void qnvEngine::ResetTurningSpindleMode()
 void qnvEngine::SetMoveID(float moveId)
 {
     auto arguments = [&](std::wostream& out) { out << L" id=" << moveId; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveID, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetMoveID(moveId); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveID, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_cut->moveAttributes.moveId = moveId;
 }
 
 void qnvEngine::SetMoveDescription(misc::qnstring description)
 {
     auto arguments = [&](std::wostream& out) { out << L" text=" << description; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveDescription, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetMoveDescription(description); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveDescription, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_cut->moveAttributes.text = std::move(description);
 }
 
 void qnvEngine::SetRapidMode(bool rapid)
 {
     auto arguments = [&](std::wostream& out) { out << L" rapid=" << rapid; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetRapidMode, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetRapidMode(rapid); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetRapidMode, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_cut->moveAttributes.rapid = rapid;
 }
 
@@ -202,8 +219,9 @@ void qnvEngine::SetWirePlaneInterpolation(const Point3f& vector, float first, fl
         out << L" vector=(" << vector.x << L"," << vector.y << L"," << vector.z << L") " << first << L" "
             << second;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetWirePlaneInterpolation,
-                             MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetWirePlaneInterpolation(vector, first, second); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetWirePlaneInterpolation, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_cut->wirePlane.point = vector;
     m_cut->wirePlane.low = std::min(first, second);
     m_cut->wirePlane.high = std::max(first, second);
@@ -213,7 +231,9 @@ void qnvEngine::SetWirePlaneInterpolation(const Point3f& vector, float first, fl
 void qnvEngine::SetNoCutHistory(bool disabled)
 {
     auto arguments = [&](std::wostream& out) { out << L" disabled=" << disabled; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetNoCutHistory, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetNoCutHistory(disabled); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetNoCutHistory, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     // The draw and selection modes that show the cut history are left, whatever the flag.
     if (qnvDrawModeHandler::NeedsCutHistory(m_drawModeHandler->currentWorkpieceDrawMode))
         m_drawModeHandler->SetDrawMode(0);

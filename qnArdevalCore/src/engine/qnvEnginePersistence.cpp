@@ -145,7 +145,8 @@ bool IsParameterFile(const misc::qnstring& fileName)
 
 void qnvEngine::SaveSimulation(misc::qnBinOutputStream& stream)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SaveSimulation, StreamArgument());
+    auto record = [](qnvBinRecorder& r) { r.SaveSimulation(L"(stream)"); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SaveSimulation, StreamArgument(), MakeRecordWriter(record));
     WithLibraryErrors("Ardeval::qnvEngine::SaveSimulation",
                       [&]
                       {
@@ -157,7 +158,9 @@ void qnvEngine::SaveSimulation(misc::qnBinOutputStream& stream)
 void qnvEngine::SaveSimulation(const misc::qnstring& fileName)
 {
     auto arguments = [&](std::wostream& out) { out << fileName; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SaveSimulation, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SaveSimulation(fileName); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SaveSimulation, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     WithLibraryErrors("Ardeval::qnvEngine::SaveSimulation",
                       [&]
                       {
@@ -179,8 +182,8 @@ void qnvEngine::LoadSimulation(misc::qnBinInputStream& stream)
                           CommitLoad(stage);
                           m_parameters->GetDrawModeState(2);
                       });
-    auto arguments = [](std::wostream& out) { out << L"(loaded simulation from stream)"; };
-    recorder.RecordIfOutermost("qnvEngine::LoadSimulation", MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.LoadSimulation(L"(loaded simulation from stream)", *this); };
+    recorder.RecordIfOutermost(MakeRecordWriter(record));
 }
 
 void qnvEngine::LoadSimulation(const misc::qnstring& fileName)
@@ -216,8 +219,8 @@ void qnvEngine::LoadSimulation(const misc::qnstring& fileName)
     {
         throw misc::qnException(10008, L"Unknown error.", &error);
     }
-    auto arguments = [&](std::wostream& out) { out << fileName; };
-    recorder.RecordIfOutermost("qnvEngine::LoadSimulation", MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.LoadSimulation(fileName, *this); };
+    recorder.RecordIfOutermost(MakeRecordWriter(record));
 }
 
 void qnvEngine::SaveParameters(const misc::qnstring& fileName)
@@ -257,14 +260,18 @@ void qnvEngine::LoadParameters(const misc::qnstring& fileName)
 
 void qnvEngine::SerializeCurrentStock(misc::qnBinOutputStream& stream)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SerializeCurrentStock, StreamArgument());
+    auto record = [](qnvBinRecorder& r) { r.SerializeCurrentStock_Stream(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SerializeCurrentStock, StreamArgument(),
+                             MakeRecordWriter(record));
     WithLibraryErrors("Ardeval::qnvEngine::SerializeCurrentStock", [&] { WriteStock(stream); });
 }
 
 void qnvEngine::SerializeCurrentStock(const misc::qnstring& fileName)
 {
     auto arguments = [&](std::wostream& out) { out << fileName; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SerializeCurrentStock, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SerializeCurrentStock_Filename(fileName); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SerializeCurrentStock, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     WithLibraryErrors("Ardeval::qnvEngine::SerializeCurrentStock",
                       [&] { WriteBlockFile(fileName, [&](misc::qnBinOutputStream& file) { WriteStock(file); }); });
 }
@@ -274,7 +281,8 @@ void qnvEngine::DeserializeCurrentStock(misc::qnBinInputStream& stream)
     qnvEngineCallFrame frame(*this, qnvEngineOperation::DeserializeCurrentStock);
     qnvBinRecorderCallGuard recorder(m_recorder);
     WithLibraryErrors("Ardeval::qnvEngine::DeserializeCurrentStock", [&] { LoadStock(stream); });
-    recorder.RecordIfOutermost("qnvEngine::DeserializeCurrentStock", StreamArgument());
+    auto record = [&](qnvBinRecorder& r) { r.DeserializeCurrentStock(L"(stream)", *this); };
+    recorder.RecordIfOutermost(MakeRecordWriter(record));
 }
 
 void qnvEngine::DeserializeCurrentStock(const misc::qnstring& fileName)
@@ -288,8 +296,8 @@ void qnvEngine::DeserializeCurrentStock(const misc::qnstring& fileName)
                               CreateBinInputStreamForFile(fileName);
                           LoadStock(*stream);
                       });
-    auto arguments = [&](std::wostream& out) { out << fileName; };
-    recorder.RecordIfOutermost("qnvEngine::DeserializeCurrentStock", MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.DeserializeCurrentStock(fileName, *this); };
+    recorder.RecordIfOutermost(MakeRecordWriter(record));
 }
 
 void qnvEngine::SerializeSimulatedMoveList(misc::qnBinOutputStream& stream)

@@ -5,6 +5,7 @@
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
@@ -45,7 +46,9 @@ bool Contains(const float box[6], const qnvWorkpiece::Point& p)
 
 void qnvEngine::Reset()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::Reset);
+    auto record = [&](qnvBinRecorder& r) { r.Reset(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::Reset, qnvCallArguments(),
+                             MakeRecordWriter(record));
     misc::qnTxtOutputStreamPtr& log = GetLog();
     log.WriteText(L"qnvEngine::SetReset");
     log.WriteString(misc::TxtLineEnd());
@@ -59,7 +62,9 @@ void qnvEngine::Reset()
 
 void qnvEngine::ResetToInitialStock()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::ResetToInitialStock);
+    auto record = [&](qnvBinRecorder& r) { r.ResetToInitialStock(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ResetToInitialStock, qnvCallArguments(),
+                             MakeRecordWriter(record));
     ResetEngineState();
     if (m_initialGeometry)
     {

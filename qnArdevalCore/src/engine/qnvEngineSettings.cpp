@@ -9,6 +9,7 @@
 #include <qnArdevalCore/diagnostics/qnvRuntime.h>
 #include <qnArdevalCore/engine/qnArdevalGlobalData.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -47,18 +48,23 @@ std::int32_t qnvEngine::GetStatusValue()
 void qnvEngine::ActivateThreads(std::uint64_t value)
 {
     auto arguments = [&](std::wostream& out) { out << L" value=" << value; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::ActivateThreadsWithHandler,
-                             MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.ActivateThreadsWithHandler(value); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ActivateThreadsWithHandler, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
 }
 
 void qnvEngine::ActivateThreads()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::ActivateThreads);
+    auto record = [&](qnvBinRecorder& r) { r.ActivateThreads(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ActivateThreads, qnvCallArguments(),
+                             MakeRecordWriter(record));
 }
 
 void qnvEngine::SuspendThreads()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SuspendThreads);
+    auto record = [&](qnvBinRecorder& r) { r.SuspendThreads(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SuspendThreads, qnvCallArguments(),
+                             MakeRecordWriter(record));
 }
 
 void qnvEngine::SetFloatingPointExceptionsEnabled(bool on)

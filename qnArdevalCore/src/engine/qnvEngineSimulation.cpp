@@ -18,6 +18,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
@@ -213,7 +214,9 @@ void qnvEngine::SimulateBufferedCuts(std::vector<qnvMoveReport>& reports)
         for (const qnvMoveReport& report : reports)
             out << L" (" << report.collisionFlags << L"," << report.materialRemoved << L")";
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SimulateBufferedCuts, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SimulateBufferedCuts(reports); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SimulateBufferedCuts, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_cut->stats.Increment(qnvCutMethodStats::SimulateBufferedCuts);
     PrepareSimulation();
     bool removed = false;
@@ -444,7 +447,9 @@ void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<flo
 
 void qnvEngine::OnSimulationEnded()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::OnSimulationEnded);
+    auto record = [&](qnvBinRecorder& r) { r.OnSimulationEnded(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::OnSimulationEnded, qnvCallArguments(),
+                             MakeRecordWriter(record));
     qnvEngineCutState& cut = *m_cut;
     if (HasWorkpiece())
         ms::FlushPendingCuts(cut.records, *m_apWorkpiece, qnvMoveIntersection::Settings::FromEngine(),
@@ -499,7 +504,9 @@ void qnvEngine::DebugLogMemory()
 
 void qnvEngine::OnSimulationStopped()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::OnSimulationStopped);
+    auto record = [&](qnvBinRecorder& r) { r.OnSimulationStopped(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::OnSimulationStopped, qnvCallArguments(),
+                             MakeRecordWriter(record));
     EndSimulationRun();
 }
 
@@ -525,8 +532,9 @@ void qnvEngine::EndSimulationRun()
 void qnvEngine::ForceCorrectMaterialRemovalFlag(bool force)
 {
     auto arguments = [&](std::wostream& out) { out << L" force=" << force; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceCorrectMaterialRemovalFlag,
-                             MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.ForceCorrectMaterialRemovalFlag(force); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceCorrectMaterialRemovalFlag, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_cut->forceCorrectMaterialRemoval = force;
 }
 bool qnvEngine::IsZoomedIn() const

@@ -188,7 +188,8 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
                          const Point3& additiveSecond)
 {
     qnvBinRecorderCallGuard recorderGuard(m_recorder);
-    recorderGuard.RecordIfOutermost("qnvBinRecorder::SetStock");
+    auto record = [&](qnvBinRecorder& r) { r.SetStock(geometry, tolerance); };
+    recorderGuard.RecordIfOutermost(MakeRecordWriter(record));
 
     // Refused before anything of the engine changed: the old stock stays.
     CheckStockGeometry(geometry, m_parameters->precision);
@@ -300,8 +301,8 @@ void qnvEngine::AddNewGeo(const qnvInitStockGeometry& geometry)
 {
     StockRefine::ScopedLock lock = GetStockRefine()->LockForEngineCall();
     qnvBinRecorderCallGuard recorderGuard(m_recorder);
-    (void)geometry;
-    recorderGuard.RecordIfOutermost("qnvBinRecorder::AddNewGeo");
+    auto record = [&](qnvBinRecorder& r) { r.AddNewGeo(geometry); };
+    recorderGuard.RecordIfOutermost(MakeRecordWriter(record));
     if (!m_apWorkpiece)
         misc::ThrowNullPointerAccess();
     m_apWorkpiece->AddVolume(geometry, m_parameters->precision);

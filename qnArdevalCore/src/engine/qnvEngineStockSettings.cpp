@@ -7,6 +7,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
@@ -92,7 +93,9 @@ float EffectiveProfileTolerance(const qnvWorkpiece& stock, float tolerance)
 std::int32_t qnvEngine::ForceDataModel(std::int32_t model)
 {
     auto arguments = [&](std::wostream& out) { out << L" WorkpieceRepresentation=" << model; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceDataModel, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.ForceDataModel(model); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceDataModel, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_parameters->dataModel = model;
     return 0;
 }
@@ -106,7 +109,9 @@ std::int32_t qnvEngine::GetDataModel()
 void qnvEngine::SetPrecision(float precision)
 {
     auto arguments = [&](std::wostream& out) { out << L" fPrecision=" << precision; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetPrecision, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetPrecision(precision); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetPrecision, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     // No nail spacing at all; the engine keeps the precision it has.
     if (!(precision > 0.0f) || !std::isfinite(precision))
         throw misc::qnException(0, misc::MakeErrorMessage("Ardeval::qnvEngine::SetPrecision",
@@ -175,7 +180,9 @@ bool qnvEngine::GetCheckStock()
 
 void qnvEngine::RepairStock()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::RepairStock);
+    auto record = [&](qnvBinRecorder& r) { r.RepairStock(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::RepairStock, qnvCallArguments(),
+                             MakeRecordWriter(record));
     if (qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece())
         HealStock(*stock, 0, m_progressHandler);
 }
@@ -183,8 +190,9 @@ void qnvEngine::RepairStock()
 void qnvEngine::SetInitialStockTolerance(float tolerance)
 {
     auto arguments = [&](std::wostream& out) { out << L" tolerance=" << tolerance; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetInitialStockTolerance,
-                             MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetInitialStockTolerance(tolerance); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetInitialStockTolerance, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_parameters->initialStockTolerance = tolerance;
     if (m_apWorkpiece)
         m_apWorkpiece->ResetTolerance(tolerance);

@@ -7,6 +7,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnArdevalException.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/meshproc/qnvMeshRepair.h>
@@ -41,7 +42,14 @@ bool ShowDebugMessages()
 void qnvEngine::SetStockCube(const Point3& firstCorner, const Point3& secondCorner,
                              const Point3& additiveFirst, const Point3& additiveSecond)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetStockCube);
+    auto record = [&](qnvBinRecorder& r)
+    {
+        if (qnvBinRecorder::IsAdditiveBox(additiveFirst, additiveSecond))
+            qnvBinRecorder::NoteNotRecorded(L"SetStockCube", L"the additive workspace");
+        r.SetStockCube(firstCorner, secondCorner);
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetStockCube, qnvCallArguments(),
+                             MakeRecordWriter(record));
     const qnvInitStockCube cube(firstCorner, secondCorner);
     SetStock(cube, 0.0f, additiveFirst, additiveSecond);
     if (m_apWorkpiece && ShowDebugMessages())
@@ -54,7 +62,14 @@ void qnvEngine::SetStockCylinder(float height, float radius, const Point3& baseP
                                  const Point3& additiveFirst, const Point3& additiveSecond)
 {
     auto arguments = [&](std::wostream& out) { out << L" height=" << height << L" radius=" << radius; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetStockCylinder, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r)
+    {
+        if (qnvBinRecorder::IsAdditiveBox(additiveFirst, additiveSecond))
+            qnvBinRecorder::NoteNotRecorded(L"SetStockCylinder", L"the additive workspace");
+        r.SetStockCylinder(height, radius, basePoint, axis);
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetStockCylinder, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     // A zero axis throws here, before anything of the engine changed.
     const qnvInitStockCylinder cylinder(radius, height, axis, basePoint);
     SetStock(cylinder, 0.0f, additiveFirst, additiveSecond);
@@ -67,7 +82,14 @@ void qnvEngine::SetStockCylinder(float height, float radius, const Point3& baseP
 void qnvEngine::SetStockRevolved(const cadcam::qn2dContour<float>& contour, std::int32_t turningAxis,
                                  const Point3& additiveFirst, const Point3& additiveSecond)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetStockRevolved);
+    auto record = [&](qnvBinRecorder& r)
+    {
+        if (qnvBinRecorder::IsAdditiveBox(additiveFirst, additiveSecond))
+            qnvBinRecorder::NoteNotRecorded(L"SetStockRevolved", L"the additive workspace");
+        r.SetStockRevolved(contour, turningAxis);
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetStockRevolved, qnvCallArguments(),
+                             MakeRecordWriter(record));
     const double arcTolerance = static_cast<double>(m_parameters->precision) *
                                 qnvEngineDebug::GetInstance()->m_RevolvedStockArcToleranceMultiplier.value;
     if (contour.empty())
@@ -82,7 +104,16 @@ void qnvEngine::SetMesh(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh, float 
 {
     auto arguments = [&](std::wostream& out)
     { out << L" triangles=" << (mesh ? mesh->GetTriangles().size() : 0u) << L" tolerance=" << tolerance; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMesh, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r)
+    {
+        if (tolerance != 3e38f)
+            qnvBinRecorder::NoteNotRecorded(L"SetMesh", L"the tolerance");
+        if (qnvBinRecorder::IsAdditiveBox(additiveFirst, additiveSecond))
+            qnvBinRecorder::NoteNotRecorded(L"SetMesh", L"the additive workspace");
+        r.SetMesh(mesh);
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMesh, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     // The text log line follows the recording.
     misc::qnTxtOutputStreamPtr& log = GetLog();
     log.WriteText("qnvEngine::SetMesh ");

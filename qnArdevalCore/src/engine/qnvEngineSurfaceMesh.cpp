@@ -439,7 +439,7 @@ misc::qnAutoPointer<cadcam::qnTMesh<float>> qnvEngine::GetMesh(const misc::qnstr
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetMesh, MakeCallArguments(blank));
     // Recorded even when nested: this operation keeps no recorder guard.
     if (m_recorder)
-        qnvBinRecorder::ThrowWriterNotBuilt("qnvBinRecorder::GetMesh");
+        m_recorder->GetMesh(fileName.empty() ? nullptr : &fileName, tolerance);
     if (qnvEngineDebug::GetInstance()->m_UseNailNeighbourTriangulator.value)
     {
         // The stock refinement writes chunk data under the engine lock, which

@@ -9,6 +9,7 @@
 #include <qnArdevalCore/engine/qnAbortedOperationException.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
@@ -80,7 +81,14 @@ std::int32_t qnvEngine::SetTargets(const TargetList& targets, bool tryToCloseBor
         return 0;
     auto arguments = [&](std::wostream& out)
     { out << L" targets=" << targets.size() << L" bTryToCloseBorders=" << (tryToCloseBorders ? 1 : 0); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTargets, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r)
+    {
+        if (tryToCloseBorders)
+            qnvBinRecorder::NoteNotRecorded(L"SetTargets", L"bTryToCloseBorders");
+        r.SetTargets(targets);
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTargets, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     QNV_LOG_LINE(L"qnvEngine::SetTarget bTryToCloseBorders=" << (tryToCloseBorders ? L"true" : L"false"));
     QNV_DEBUG_LINE(L"Setting targets");
     // Target ids keep six bits: a 65th target would be judged as target 0.
@@ -368,7 +376,9 @@ void qnvEngine::SetTolerance(float tolerance)
 void qnvEngine::SetCuttingTolerance(float tolerance)
 {
     auto arguments = [&](std::wostream& out) { out << L" tol=" << tolerance; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCuttingTolerance, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetCuttingTolerance(tolerance); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCuttingTolerance, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_parameters->cuttingTolerance = tolerance;
     QNV_LOG_LINE(L"qnvEngine::SetCuttingTolerance tol=" << tolerance);
 }

@@ -7,6 +7,7 @@
 #include <moves/qnBinCadcamTypes.h>
 #include <moves/qnBinTools.h>
 #include <tools/qnTool.h>
+#include <mesh/qnTMesh.h>
 
 #include <cstdio>
 #include <cstring>
@@ -222,7 +223,7 @@ MATH::Frame<float> qnvBinInputStream::ReadToolPosition()
                               MATH::Quaternion<float>(q[0], q[1], q[2], q[3]));
 }
 
-misc::qnAutoPointer<cadcam::qnTool> qnvBinInputStream::ReadTool()
+cadcam::qnBICadcamTypes2& qnvBinInputStream::Cadcam()
 {
     if (!m_cadcam)
     {
@@ -230,6 +231,37 @@ misc::qnAutoPointer<cadcam::qnTool> qnvBinInputStream::ReadTool()
         m_cadcam = std::make_unique<cadcam::qnBICadcamTypes2>(m_counted.get(), static_cast<std::uint32_t>(m_version),
                                                               false, m_lostData.get(), m_wideChars, m_sizes64);
     }
+    return *m_cadcam;
+}
+
+misc::qnAutoPointer<cadcam::qnTMesh<float>> qnvBinInputStream::ReadMesh()
+{
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh;
+    if (m_version >= 789)
+    {
+        Cadcam().GetHelper().ReadMesh(mesh);
+        return mesh;
+    }
+    std::int32_t units = 0;
+    m_basic->ReadInt(units);
+    cadcam::qnTMesh<double> wide(static_cast<cadcam::qnTMesh<double>::Units>(units));
+    Cadcam().GetHelper().ReadMeshContents(wide);
+    mesh = misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(wide.GetUnits()));
+    auto& points = mesh->GetPoints();
+    points.reserve(wide.GetPoints().size());
+    for (const auto& p : wide.GetPoints())
+        points.emplace_back(float(p.x), float(p.y), float(p.z));
+    auto& triangles = mesh->GetTriangles();
+    triangles.reserve(wide.GetTriangles().size());
+    for (const auto& t : wide.GetTriangles())
+        triangles.emplace_back(t.indices[0], t.indices[1], t.indices[2],
+                               cadcam::qnTPoint3d<float>(float(t.normal.x), float(t.normal.y), float(t.normal.z)));
+    return mesh;
+}
+
+misc::qnAutoPointer<cadcam::qnTool> qnvBinInputStream::ReadTool()
+{
+    Cadcam();
     std::int32_t units = 0;
     if (m_version <= 600)
     {

@@ -197,9 +197,11 @@ void qnvBinPlayer::Dispatch(std::uint32_t code)
         m_engine.SuspendThreads();
         return;
     case 78:
-        ThrowNotBuilt("qnvEngine::ClearMeasurementMarker");
+        m_engine.ClearMeasurementMarker(-1);
+        return;
     case 79:
-        ThrowNotBuilt("qnvEngine::ClearMeasurementDistance");
+        m_engine.ClearMeasurementDistance(-1);
+        return;
     case 80:
         ThrowNotBuilt("qnvEngine::CalculateGougeExcess");
     case 221:
@@ -236,6 +238,9 @@ void qnvBinPlayer::Dispatch(std::uint32_t code)
     default:
         break;
     }
+    if (DispatchSimulationControl(code) || DispatchStockSetUp(code) || DispatchToolsAndTargets(code) ||
+        DispatchSavingAndLoading(code))
+        return;
     if (IsAcceptedOpcode(code))
         ThrowHandlerNotBuilt(code);
     QNV_DEBUG_LINE(L"unknown id: " << code);

@@ -1,5 +1,7 @@
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 
+#include "recording/qnvBinRecorderRecord.h"
+
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvSystemInformation.h>
 #include <qnArdevalCore/engine/StockRefine.h>
@@ -20,20 +22,6 @@ namespace Ardeval
 {
 namespace
 {
-// The record being composed: appends to the recorder's reused buffer.
-class StageStream final : public misc::qnBinOutputStream
-{
-public:
-    explicit StageStream(std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
-    void Write(const std::uint8_t* buffer, const std::uint64_t& length) override
-    {
-        m_bytes.insert(m_bytes.end(), buffer, buffer + length);
-    }
-
-private:
-    std::vector<std::uint8_t>& m_bytes;
-};
-
 struct DepthEntry
 {
     const qnvBinRecorder* recorder;
@@ -50,71 +38,16 @@ DepthEntry* FindDepth(const qnvBinRecorder* recorder)
             return &entry;
     return nullptr;
 }
-
-void CheckRecordable(float value)
-{
-    if (std::isnan(value))
-        throw misc::qnException(0, misc::qnstring(L"Attempted to record an invalid number to the VLB log: ") +
-                                       misc::FloatToString(value, 0));
-}
 } // namespace
-
-// The record protocol: lock, depth, step trace, opcode and fields into the
-// stage; Commit appends the whole record. Unwinding lowers the depth and
-// unlocks; nothing staged reaches the file.
-class qnvBinRecorder::Record
-{
-public:
-    Record(qnvBinRecorder& recorder, const wchar_t* stepText)
-        : m_recorder(recorder), m_lock(recorder.m_mutex), m_stage(recorder.m_stage), m_basic(&m_stage, 0)
-    {
-        ++m_recorder.m_recordDepth;
-        m_recorder.m_stage.clear();
-        m_recorder.TraceStep(stepText);
-    }
-    ~Record() { --m_recorder.m_recordDepth; }
-    Record(const Record&) = delete;
-    Record& operator=(const Record&) = delete;
-
-    misc::qnBOBasicTypes& Basic() { return m_basic; }
-    void Position(const Frame& frame)
-    {
-        m_basic.WriteDouble(double(frame.position.x));
-        m_basic.WriteDouble(double(frame.position.y));
-        m_basic.WriteDouble(double(frame.position.z));
-        m_basic.WriteFloat(frame.orientation.w);
-        m_basic.WriteFloat(frame.orientation.x);
-        m_basic.WriteFloat(frame.orientation.y);
-        m_basic.WriteFloat(frame.orientation.z);
-    }
-    void Point(const Point3f& point)
-    {
-        m_basic.WriteDouble(double(point.x));
-        m_basic.WriteDouble(double(point.y));
-        m_basic.WriteDouble(double(point.z));
-    }
-    void Commit()
-    {
-        if (m_recorder.m_stream == nullptr)
-            misc::ThrowNullPointerAccess();
-        const std::vector<std::uint8_t>& bytes = m_recorder.m_stage;
-        m_recorder.m_raw->Write(bytes.data(), bytes.size());
-        if (m_recorder.m_flush)
-            m_recorder.m_stream->Flush();
-    }
-
-private:
-    qnvBinRecorder& m_recorder;
-    std::lock_guard<std::mutex> m_lock;
-    StageStream m_stage;
-    misc::qnBOBasicTypes m_basic;
-};
 
 qnvBinRecorder::qnvBinRecorder(qnvEngine& engine, const misc::qnstring& fileName, bool flush)
     : m_flush(flush), m_fileName(fileName)
 {
     m_stream = std::make_unique<ArdevalUtil::qnvBinOutputStream>(m_fileName, !m_flush);
     m_raw = &m_stream->Raw();
+    // Tools and meshes go into the stage; the mesh ids last as long as the log.
+    m_stageStream = std::make_unique<qnvRecordStageStream>(m_stage);
+    m_stageCadcam = std::make_unique<cadcam::qnBOCadcamTypes>(m_stageStream.get(), 0);
     {
         // The engine lock first, as every locked recorded call takes them, so
         // a refinement pass cannot replace sub-volumes under the snapshot.

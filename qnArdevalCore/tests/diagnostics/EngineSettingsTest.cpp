@@ -101,13 +101,13 @@ TEST(EngineSettingsTable, HoldsEveryKeyOnceAndNamesTheSectionsApart)
             trailingBlank += std::string(k.key).back() == ' ' ? 1 : 0;
         }
     }
-    EXPECT_EQ(348, total);
-    EXPECT_EQ(339u, debugEngine.size());
+    EXPECT_EQ(349, total);
+    EXPECT_EQ(340u, debugEngine.size());
     EXPECT_EQ(9u, turning.size());
     EXPECT_EQ(7, trailingBlank);
     std::set<std::string> names(debugEngine);
     names.insert(turning.begin(), turning.end());
-    EXPECT_EQ(347u, names.size()); // DrawTracePolygon in both sections
+    EXPECT_EQ(348u, names.size()); // DrawTracePolygon in both sections
 }
 
 TEST_F(SettingsTest, WithoutSingletonReadersGetTheBuiltInDefaults)

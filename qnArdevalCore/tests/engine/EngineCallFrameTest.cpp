@@ -233,7 +233,8 @@ TEST_F(FrameTest, NestedPublicCallIsNotRecorded)
     // A record whose writer is missing fails before any work, depth restored.
     EXPECT_EQ(recordingtest::ThrownText([&] { engine->SetMeshQuality(4); }),
               recordingtest::NotBuilt("SetMeshQuality"));
-    EXPECT_EQ(recordingtest::ThrownText([&] { engine->Reset(); }), recordingtest::NotBuilt("Reset"));
+    EXPECT_EQ(recordingtest::ThrownText([&] { engine->SetMeshExportQuality(4); }),
+              recordingtest::NotBuilt("SetMeshExportQuality"));
     EXPECT_EQ(recorder->GetCallDepth(), 0);
     EXPECT_EQ(log.Records().size(), 84u);
     engine->StopRecord();

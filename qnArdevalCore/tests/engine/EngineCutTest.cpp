@@ -681,10 +681,13 @@ TEST_F(EngineCut, EndOfARunFlushesTheStockAndReleasesTheParallelSimulator)
         EXPECT_EQ(*engine->GetStockChangeCounter(), counter + c.counterStep);
         EXPECT_FALSE(Cut().parallelSimulator);
         recordingtest::FlushedRecording log(*engine, "stopped");
-        EXPECT_EQ(recordingtest::ThrownText([&] { engine->OnSimulationStopped(); }),
-                  recordingtest::NotBuilt("OnSimulationStopped"));
-        EXPECT_EQ(*engine->GetStockChangeCounter(), counter + c.counterStep) << "refused before any work";
+        engine->OnSimulationStopped();
+        EXPECT_EQ(123, log.FirstOpcode());
+        EXPECT_EQ(4u, log.Records().size());
         engine->StopRecord();
+        const std::vector<std::string> traces = recordingtest::ReplayTraces(log.Path());
+        ASSERT_EQ(2u, traces.size());
+        EXPECT_EQ("2: OnSimulationStopped()", traces[1]);
     }
 }
 

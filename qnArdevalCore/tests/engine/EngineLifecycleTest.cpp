@@ -142,11 +142,16 @@ TEST_F(EngineTest, RecordingSettingIsAppliedByTheConstructorAndEveryReset)
     std::weak_ptr<Ardeval::qnvBinRecorder> first = engine.GetRecorderHolder();
     const std::string firstFile = first.lock()->GetFileName().ToStdString();
     EXPECT_NE(firstFile.find("ardeval" + std::to_string(engine.GetEngineNumber()) + "_"), std::string::npos);
-    // A recorded reset has no writer yet: refused while recording.
-    EXPECT_EQ(recordingtest::ThrownText([&] { engine.Reset(); }), recordingtest::NotBuilt("Reset"));
+    // The reset is recorded; it starts a log of its own when the setting is on.
+    EXPECT_EQ(recordingtest::ThrownText([&] { engine.Reset(); }), "");
+    std::string current;
+    if (engine.IsRecording())
+        current = engine.GetRecorderHolder()->GetFileName().ToStdString();
     engine.StopRecord();
     EXPECT_TRUE(first.expired());
     std::remove(firstFile.c_str());
+    if (!current.empty() && current != firstFile)
+        std::remove(current.c_str());
 
     WriteIni("[DebugEngine]\nVlbLogEnabled=1\n");
     engine.Reset();
@@ -163,10 +168,12 @@ TEST_F(EngineTest, ExportStockOnResetKeepsTheDestructorQuiet)
     engine->Reset();
     engine->Reset();
     {
-        // The export's GetMesh is recorded even when nested: its writer is missing yet.
+        // The export's GetMesh is recorded even when nested: after the reset's own record.
         recordingtest::FlushedRecording log(*engine, "export");
-        EXPECT_EQ(recordingtest::ThrownText([&] { engine->GetMesh(misc::qnstring(L"unused.stl"), 0.0f); }),
-                  recordingtest::NotBuilt("GetMesh"));
+        engine->Reset();
+        const std::vector<std::uint8_t> records = log.Records();
+        EXPECT_EQ(65, recordingtest::Int32At(records, 0));
+        EXPECT_EQ(255, recordingtest::Int32At(records, 4));
         engine->StopRecord();
     }
     EXPECT_NO_THROW(engine.reset());

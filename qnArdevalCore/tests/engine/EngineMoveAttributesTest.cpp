@@ -46,43 +46,43 @@ TEST_F(MoveAttributes, AliasesAreRecordedUnderTheNewerNames)
     {
         const char* name;
         std::function<void(qnDravikArdeval&)> call;
-        const char* recorded; // null: nothing recorded
-        const wchar_t* arguments;
+        std::int32_t opcode; // 0: nothing recorded
+        const char* trace;
     };
     const Case cases[] = {
-        {"SetMoveNumber", [](qnDravikArdeval& e) { e.SetMoveNumber(12); }, "qnvEngine::SetMoveID", L" id=12"},
+        {"SetMoveNumber", [](qnDravikArdeval& e) { e.SetMoveNumber(12); }, 63, "SetMoveID(12.000000)"},
         {"internal SetMoveID",
          [](qnDravikArdeval& e)
          { static_cast<Ardeval::qnvEngineInterface&>(static_cast<Ardeval::qnvEngine&>(e)).SetMoveID(12.5); },
-         "qnvEngine::SetMoveID", L" id=12.5"},
-        {"SetSpindleMode", [](qnDravikArdeval& e) { e.SetSpindleMode(1); },
-         "qnvEngine::SetTurningSpindleMode", L" mode=1"},
-        {"SetSpindleAxis", [](qnDravikArdeval& e) { e.SetSpindleAxis(0); }, "qnvEngine::SetTurningRotaryAxis",
-         L" axis=0"},
-        {"ResetSpindleMode", [](qnDravikArdeval& e) { e.ResetSpindleMode(); }, nullptr, nullptr},
-        {"GetSpindleMode", [](qnDravikArdeval& e) { e.GetSpindleMode(); }, nullptr, nullptr},
-        {"SetMoveDescription", [](qnDravikArdeval& e) { e.SetMoveDescription(misc::qnstring(L"pocket")); },
-         "qnvEngine::SetMoveDescription", L" text=pocket"},
+         63, "SetMoveID(12.500000)"},
+        {"SetSpindleMode", [](qnDravikArdeval& e) { e.SetSpindleMode(1); }, 76, "SetTurningSpindleMode 1"},
+        {"SetSpindleAxis", [](qnDravikArdeval& e) { e.SetSpindleAxis(0); }, 75, "SetTurningRotaryAxis 0"},
+        {"ResetSpindleMode", [](qnDravikArdeval& e) { e.ResetSpindleMode(); }, 0, nullptr},
+        {"GetSpindleMode", [](qnDravikArdeval& e) { e.GetSpindleMode(); }, 0, nullptr},
+        {"SetMoveDescription", [](qnDravikArdeval& e) { e.SetMoveDescription(misc::qnstring(L"pocket")); }, 39,
+         "SetMoveDescription(\"pocket\")"},
         {"SetWirePlaneInterpolation",
-         [](qnDravikArdeval& e) { e.SetWirePlaneInterpolation(Point(0, 0, 1), 5.0f, 2.0f); },
-         "qnvEngine::SetWirePlaneInterpolation", L" vector=(0,0,1) 5 2"},
+         [](qnDravikArdeval& e) { e.SetWirePlaneInterpolation(Point(0, 0, 1), 5.0f, 2.0f); }, 184,
+         "SetWirePlaneInterpolation((0.0000,0.0000,1.0000),5.0000, 2.0000)"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         MakeEngine();
         recordingtest::FlushedRecording log(*engine, "alias");
-        // The record's writer is missing yet: the refusal names it.
-        const std::string text = recordingtest::ThrownText([&] { c.call(*engine); });
-        EXPECT_TRUE(log.Records().empty());
+        EXPECT_EQ("", recordingtest::ThrownText([&] { c.call(*engine); }));
+        const std::vector<std::uint8_t> records = log.Records();
         engine->StopRecord();
-        if (c.recorded == nullptr)
+        if (c.opcode == 0)
         {
-            EXPECT_EQ(text, "");
+            EXPECT_TRUE(records.empty());
             continue;
         }
-        EXPECT_EQ(text, recordingtest::NotBuilt(std::string(c.recorded).substr(11)));
-        EXPECT_NE(c.arguments, nullptr);
+        // One record under the newer name, replayed with its text.
+        EXPECT_EQ(c.opcode, recordingtest::Int32At(records, 0));
+        const std::vector<std::string> traces = recordingtest::ReplayTraces(log.Path());
+        ASSERT_EQ(2u, traces.size());
+        EXPECT_EQ(std::string("2: ") + c.trace, traces[1]);
     }
 }
 
@@ -202,14 +202,17 @@ TEST_F(MoveAttributes, UnknownTurningModeIsRefusedBeforeAnythingTakesIt)
                 "SETTURNINGSPINDLEMODE ");
         };
         const int loggerCalls = spindleLines();
+        std::string error;
         {
+            // Recorded before the work, whether the engine then refuses it or not.
             recordingtest::FlushedRecording log(*engine, "spindle");
-            EXPECT_EQ(ErrorText([&] { engine->SetTurningSpindleMode(5); }),
-                      recordingtest::NotBuilt("SetTurningSpindleMode"));
+            error = ErrorText([&] { engine->SetTurningSpindleMode(5); });
+            const std::vector<std::uint8_t> records = log.Records();
+            EXPECT_EQ(76, recordingtest::Int32At(records, 0));
+            EXPECT_EQ(5, recordingtest::Int32At(records, 4));
+            EXPECT_EQ(8u, records.size());
             engine->StopRecord();
         }
-        EXPECT_EQ(EventCount(), events) << "refused before any work";
-        const std::string error = ErrorText([&] { engine->SetTurningSpindleMode(5); });
         if (c.refused)
         {
             EXPECT_EQ(error, "Unknown turning mode in qnvTurningSpindleState::IsOn!");

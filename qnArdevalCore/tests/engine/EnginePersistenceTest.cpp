@@ -524,23 +524,28 @@ TEST_F(EnginePersistence, RecordsAndProgressOfEachOperation)
     stock.SetPosition(0);
     e->DeserializeCurrentStock(stock);
     {
-        // Their writers are missing yet: each refuses while recording, by name.
+        // Saving records the name; loading the name and what was loaded.
         recordingtest::FlushedRecording log(*e, "persistence");
-        EXPECT_EQ(recordingtest::NotBuilt("SaveSimulation"),
-                  recordingtest::ThrownText([&] { e->SaveSimulation(file); }));
-        EXPECT_EQ(recordingtest::NotBuilt("SerializeCurrentStock"),
-                  recordingtest::ThrownText([&] { e->SerializeCurrentStock(stock); }));
+        e->SaveSimulation(file);
+        e->SerializeCurrentStock(stock);
         stream.SetPosition(0);
-        EXPECT_EQ(recordingtest::NotBuilt("LoadSimulation"),
-                  recordingtest::ThrownText([&] { e->LoadSimulation(stream); }));
+        e->LoadSimulation(stream);
         stock.SetPosition(0);
-        EXPECT_EQ(recordingtest::NotBuilt("DeserializeCurrentStock"),
-                  recordingtest::ThrownText([&] { e->DeserializeCurrentStock(stock); }));
+        e->DeserializeCurrentStock(stock);
+        const std::size_t recorded = log.Records().size();
+        EXPECT_EQ(84, log.FirstOpcode());
         e->SaveParameters(folder.WFile("p.bin"));
         misc::qnMemoryIOStream moves;
         e->SerializeSimulatedMoveList(moves);
-        EXPECT_TRUE(log.Records().empty()) << "neither is recorded";
+        EXPECT_EQ(recorded, log.Records().size()) << "neither is recorded";
         e->StopRecord();
+        const std::vector<std::string> traces = recordingtest::ReplayTraces(log.Path());
+        const std::string name = misc::qnstring(file).ToStdString();
+        EXPECT_EQ((std::vector<std::string>{"1: LogSystemInformationString()", "2: SaveSimulation(" + name + ")",
+                                            "3: SerializeCurrentStock(stream)",
+                                            "4: LoadSimulation((loaded simulation from stream))",
+                                            "5: DeserializeCurrentStock((stream))"}),
+                  traces);
     }
     e->SetProgressHandler(nullptr);
 

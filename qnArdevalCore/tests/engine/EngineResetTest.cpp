@@ -99,13 +99,18 @@ TEST_F(EngineTest, ResetClosesItsRecorderScopeBeforeTheWork)
     int depthInside = -1;
     observer.onReset = [&] { depthInside = recorder->GetCallDepth(); };
     engine.RegisterObserver(&observer);
-    EXPECT_EQ(recordingtest::NotBuilt("Reset"), recordingtest::ThrownText([&] { engine.Reset(); }));
-    EXPECT_EQ(-1, depthInside) << "refused before the work";
+    EXPECT_EQ("", recordingtest::ThrownText([&] { engine.Reset(); }));
+    EXPECT_EQ(0, depthInside) << "the work runs outside the recorder scope";
     EXPECT_EQ(0, recorder->GetCallDepth());
-    EXPECT_TRUE(log.Records().empty());
+    // The opcode alone; the reset's settings then end the recording (record 12).
+    EXPECT_EQ(65, log.FirstOpcode());
+    ASSERT_EQ(8u, log.Records().size());
+    EXPECT_EQ(12, recordingtest::Int32At(log.Records(), 4));
     engine.StopRecord();
+    EXPECT_EQ((std::vector<std::string>{"1: LogSystemInformationString()", "2: Reset()"}),
+              recordingtest::ReplayTraces(log.Path()));
     engine.Reset();
-    EXPECT_EQ(L"qnvEngine::SetReset\n", text.str());
+    EXPECT_EQ(L"qnvEngine::SetReset\nqnvEngine::SetReset\n", text.str());
     engine.UnregisterObserver(&observer);
     engine.SetTextLog(misc::qnTxtOutputStreamPtr(new misc::qnNullTxtOutputStream()));
 }

@@ -208,12 +208,22 @@ TEST_F(EngineTest, ThreadOperationsOnlyReachTheCallLog)
     engine.SuspendThreads();
     EXPECT_EQ(0, engine.GetStatusValue());
     recordingtest::FlushedRecording log(engine, "threads");
-    EXPECT_EQ(recordingtest::NotBuilt("ActivateThreadsWithHandler"),
-              recordingtest::ThrownText([&] { engine.ActivateThreads(7); }));
-    EXPECT_EQ(recordingtest::NotBuilt("ActivateThreads"), recordingtest::ThrownText([&] { engine.ActivateThreads(); }));
-    EXPECT_EQ(recordingtest::NotBuilt("SuspendThreads"), recordingtest::ThrownText([&] { engine.SuspendThreads(); }));
-    EXPECT_TRUE(log.Records().empty());
+    engine.ActivateThreads(7);
+    engine.ActivateThreads();
+    engine.SuspendThreads();
+    // 73 with its eight-byte address, then 72 and 74 alone.
+    const std::vector<std::uint8_t> records = log.Records();
+    ASSERT_EQ(12u + 4u + 4u, records.size());
+    EXPECT_EQ(73, recordingtest::Int32At(records, 0));
+    EXPECT_EQ(7, recordingtest::Int32At(records, 4));
+    EXPECT_EQ(0, recordingtest::Int32At(records, 8));
+    EXPECT_EQ(72, recordingtest::Int32At(records, 12));
+    EXPECT_EQ(74, recordingtest::Int32At(records, 16));
     engine.StopRecord();
+    const std::string text = "ActivateThreadsWithHandler_Deserialize with handler address: 7";
+    EXPECT_EQ((std::vector<std::string>{"1: LogSystemInformationString()", "2: " + text, "3: 2: " + text,
+                                        "4: 3: 2: " + text}),
+              recordingtest::ReplayTraces(log.Path()));
 }
 
 TEST_F(EngineTest, DebugStreamsOfTheEngineAndTheDefaultContext)

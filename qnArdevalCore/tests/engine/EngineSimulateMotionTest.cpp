@@ -59,8 +59,17 @@ TEST_F(EngineSimulateMotion, TheBufferedMovesThroughTheInternalInterface)
     EXPECT_LE(data.changedBox.min.x, 2.0f - 5.0f + 0.5f);
     EXPECT_GE(data.changedBox.max.y, 18.0f + 5.0f - 0.5f);
     EXPECT_EQ(NextToSimulate(), std::uint64_t(MoveCount()));
-    EXPECT_EQ(RecordingRefusal([&] { internal.SimulateMoveSimulationList(data); }),
-              recordingtest::NotBuilt("SimulateMoveSimulationList_Serialize"));
+    {
+        // Recorded as the opcode alone; its replay simulates what is pending.
+        recordingtest::FlushedRecording log(*engine, "pending");
+        internal.SimulateMoveSimulationList(data);
+        EXPECT_EQ(240, log.FirstOpcode());
+        EXPECT_EQ(4u, log.Records().size());
+        engine->StopRecord();
+        const std::vector<std::string> traces = recordingtest::ReplayTraces(log.Path());
+        ASSERT_EQ(2u, traces.size());
+        EXPECT_EQ("2: SimulateMoveSimulationList()", traces[1]);
+    }
 }
 
 TEST_F(EngineSimulateMotion, OneRecordTheResultAndTheRefusals)

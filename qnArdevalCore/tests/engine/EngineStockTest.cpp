@@ -248,21 +248,28 @@ TEST_F(StockTest, OnlyTheOutermostCallIsRecorded)
     std::wostringstream text;
     engine->SetTextLog(misc::qnTxtOutputStreamPtr(&text));
     recordingtest::FlushedRecording log(*engine, "stock");
-    using recordingtest::NotBuilt;
     using recordingtest::ThrownText;
     // The outer call is the one recorded: the box names SetStockCube, not
-    // the set-up inside it. Their writers are missing yet.
-    EXPECT_EQ(NotBuilt("SetStockCube"), ThrownText([&] { SetBox(); }));
-    EXPECT_EQ(NotBuilt("SetStockRevolved"),
-              ThrownText([&] { engine->SetStockRevolved(cadcam::qn2dContour<float>(), 0, kNone, kNoneMax); }));
-    EXPECT_EQ(NotBuilt("SetMesh"),
+    // the set-up inside it; refused calls are recorded before their work.
+    EXPECT_EQ("", ThrownText([&] { SetBox(); }));
+    EXPECT_NE("", ThrownText([&] { engine->SetStockRevolved(cadcam::qn2dContour<float>(), 0, kNone, kNoneMax); }));
+    EXPECT_EQ("Cannot process 0-pointer mesh in SetMesh!",
               ThrownText([&] { engine->SetMesh(mesh_test::MeshPointer(), 0.0f, kNone, kNoneMax); }));
     // Called by no public operation, the set-up records itself.
-    EXPECT_EQ(NotBuilt("SetStock"), ThrownText([&] {
+    EXPECT_EQ("", ThrownText([&] {
                   engine->SetStock(Ardeval::qnvInitStockCube(P3(0, 0, 0), P3(1, 1, 1)), 0.0f, kNone, kNoneMax);
               }));
-    EXPECT_TRUE(log.Records().empty());
+    const std::vector<std::uint8_t> records = log.Records();
+    std::size_t at = 0;
+    EXPECT_EQ(61, recordingtest::Int32At(records, at));
+    at += 4 + 24;
+    EXPECT_EQ(163, recordingtest::Int32At(records, at));
     engine->StopRecord();
+    Ardeval::qnvEngine replay;
+    replay.OpenRecord(misc::qnstring(log.Path()));
+    replay.NextStep();
+    EXPECT_EQ("2: SetStockCube", replay.NextStep().ToStdString());
+    EXPECT_NE("", ThrownText([&] { replay.NextStep(); })) << "the empty profile is refused again";
     EXPECT_NE(text.str().find(L"qnvEngine::SetStockCube\n"), std::wstring::npos) << "the text log comes first";
     engine->SetTextLog(misc::qnTxtOutputStreamPtr(new misc::qnNullTxtOutputStream()));
 }

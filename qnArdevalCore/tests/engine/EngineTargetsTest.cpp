@@ -209,8 +209,15 @@ TEST_F(EngineTargets, ColoursOffsetAndTheLockFollowTheirOperations)
 
     // Every one of these is recorded: without its record writer it is refused while recording.
     std::vector<ArdevalUtil::GougeReport> list;
+    for (const auto& written : std::vector<std::pair<std::int32_t, std::function<void()>>>{
+             {20, [&] { engine->SetTargets(targets, false); }}, {62, [&] { engine->SetCuttingTolerance(0.01f); }}})
+    {
+        recordingtest::FlushedRecording log(*engine, "targets");
+        written.second();
+        EXPECT_EQ(written.first, log.FirstOpcode());
+        engine->StopRecord();
+    }
     const std::vector<std::pair<std::string, std::function<void()>>> recorded = {
-        {"SetTargets", [&] { engine->SetTargets(targets, false); }},
         {"SetDrawMode", [&] { engine->SetDrawMode(2); }},
         {"SetDeviationOffset", [&] { engine->SetDeviationOffset(0.75f); }},
         {"EnableZGouge", [&] { engine->EnableZGouge(true); }},
@@ -218,7 +225,6 @@ TEST_F(EngineTargets, ColoursOffsetAndTheLockFollowTheirOperations)
         {"SetGougeReportMode", [&] { engine->SetGougeReportMode(1); }},
         {"SetExcessReportMode", [&] { engine->SetExcessReportMode(1); }},
         {"GetGougeList", [&] { engine->GetGougeList(0.0f, list); }},
-        {"SetCuttingTolerance", [&] { engine->SetCuttingTolerance(0.01f); }},
     };
     for (const auto& c : recorded)
         EXPECT_EQ(recordingtest::NotBuilt(c.first), recordingtest::RecordingRefusal(*engine, c.second)) << c.first;

@@ -114,14 +114,19 @@ TEST_F(ToolListTest, EmptyListLeavesNoActiveTool)
 TEST_F(ToolListTest, SetToolRecordsOneCallAndMakesItsToolCurrent)
 {
     {
-        // The tool records have no writer yet: refused while recording, before any work.
+        // One record of the outer call (43), not the list call inside it.
         recordingtest::FlushedRecording log(*engine, "set_tool");
-        EXPECT_EQ(recordingtest::NotBuilt("SetTool"),
-                  recordingtest::ThrownText([&] { engine->SetTool(Sample("end mill"), 7); }));
-        EXPECT_EQ(Tools().GetCount(), 0u);
+        engine->SetTool(Sample("end mill"), 7);
+        const std::vector<std::uint8_t> records = log.Records();
+        EXPECT_EQ(43, recordingtest::Int32At(records, 0));
+        EXPECT_EQ(7, recordingtest::Int32At(records, 4));
+        EXPECT_EQ(1, records.at(8)) << "the tool is present";
+        EXPECT_EQ(Tools().GetCount(), 1u);
         engine->StopRecord();
+        const std::vector<std::string> traces = recordingtest::ReplayTraces(log.Path());
+        ASSERT_EQ(2u, traces.size());
+        EXPECT_EQ("2: SetTool(tool,7)", traces[1]);
     }
-    engine->SetTool(Sample("end mill"), 7);
     ASSERT_EQ(Tools().GetCount(), 1u);
     EXPECT_EQ(Tools().GetToolEntry(0).id, 7);
     EXPECT_FALSE(engine->GetCurrentCutTool().IsNull());
@@ -148,8 +153,14 @@ TEST_F(ToolListTest, ListWithAnEmptyPointerChangesNothing)
     EXPECT_EQ(Base(), 0u);
     EXPECT_EQ(engine->GetCurrentCutTool(), Tools().GetToolEntry(1).GetToolPtr());
     recordingtest::FlushedRecording log(*engine, "set_tools");
-    EXPECT_EQ(recordingtest::NotBuilt("SetTools"), recordingtest::ThrownText([&] { engine->SetTools(list); }));
+    EXPECT_EQ("Ardeval::qnvEngine::AppendToolToList: A pointer to a tool is 0. Could not set active tools!",
+              recordingtest::ThrownText([&] { engine->SetTools(list); }));
+    // Recorded before the refusal: three entries, the second without a tool.
+    const std::vector<std::uint8_t> records = log.Records();
+    EXPECT_EQ(51, recordingtest::Int32At(records, 0));
+    EXPECT_EQ(3, recordingtest::Int32At(records, 4));
     engine->StopRecord();
+    EXPECT_EQ(Tools().GetCount(), 2u);
 }
 
 TEST_F(ToolListTest, ToolKindIsTheFamilyOfTheCallersTool)

@@ -490,9 +490,8 @@ TEST_F(StockSurfaceMesh, LogLineRecordingAndErrors)
         std::wostringstream text;
         engine.SetTextLog(misc::qnTxtOutputStreamPtr(&text));
         ASSERT_TRUE(engine.IsRecording());
-        // Recorded after its text-log line; its writer is missing yet.
-        EXPECT_EQ(recordingtest::ThrownText([&] { engine.GetMesh(misc::qnstring(), 0.0f); }),
-                  recordingtest::NotBuilt("GetMesh"));
+        // Recorded after its text-log line.
+        EXPECT_EQ(recordingtest::ThrownText([&] { engine.GetMesh(misc::qnstring(), 0.0f); }), "");
         EXPECT_EQ(text.str(), L"qnvEngine::GetMesh \n");
         const std::string recording = engine.GetRecorderHolder()->GetFileName().ToStdString();
         engine.StopRecord();

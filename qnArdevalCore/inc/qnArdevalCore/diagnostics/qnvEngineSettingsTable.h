@@ -29,6 +29,7 @@
     X(String, VlbLogFileNameRoot, "VlbLogFileNameRoot", L"") \
     X(String, ToolLogFileNameRoot, "ToolLogFileNameRoot", L"") \
     X(String, VlbLogReplaceToolFileName, "VlbLogReplaceToolFileName", L"") \
+    X(String, VlbReplayOutputFolder, "VlbReplayOutputFolder", L"") \
     X(String, NCLogFileNameRoot, "NCLogFileNameRoot", L"ArdevalLog") \
     X(String, NCLogFileType, "NCLogFileType", L"NC") \
     X(Bool, HideDebugDraw, "HideDebugDraw", false) \

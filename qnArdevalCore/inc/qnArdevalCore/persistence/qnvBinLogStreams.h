@@ -24,6 +24,7 @@
 namespace cadcam
 {
 class qnTool;
+template <typename T> class qnTMesh;
 class qnBOCadcamTypes;
 class qnBICadcamTypes2;
 struct qnLostDataNote;
@@ -91,8 +92,12 @@ public:
     std::uint64_t GetRemainingBytes() { return m_stream->GetRemainingBytes(); }
     misc::qnAutoPointer<cadcam::qnTool> ReadTool();
     MATH::Frame<float> ReadToolPosition();
+    // A mesh argument: by id from version 789 on (one object per id), before
+    // that the int32 unit and a double mesh in full, narrowed to float.
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> ReadMesh();
 
 private:
+    cadcam::qnBICadcamTypes2& Cadcam();
     std::unique_ptr<misc::qnBinInputStream> m_stream;
     std::unique_ptr<misc::qnBinInputStream> m_counted;
     std::unique_ptr<misc::qnBIBasicTypes> m_basic;

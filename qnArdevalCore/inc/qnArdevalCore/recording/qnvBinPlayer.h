@@ -80,6 +80,26 @@ private:
     void GrindingThreadCut_Deserialize(bool buffered);
     void LogSystemInformationString_Deserialize();
 
+    // Simulation control; true when the record was one of them.
+    bool DispatchSimulationControl(std::uint32_t code);
+    void SimulateBufferedCuts_Deserialize();
+    // Stock set-up.
+    bool DispatchStockSetUp(std::uint32_t code);
+    void SetMesh_Deserialize();
+    void SetStockRevolved_Deserialize();
+    void SetStock_Deserialize();
+    void AddNewGeo_Deserialize();
+    void GetMesh_Deserialize();
+    // Tools and targets.
+    bool DispatchToolsAndTargets(std::uint32_t code);
+    void SetTool_Deserialize();
+    void SetTools_Deserialize();
+    void SetToolbehavior_Deserialize();
+    void SetTargets_Deserialize();
+    // Saving and loading.
+    bool DispatchSavingAndLoading(std::uint32_t code);
+    void SimulatedMoveList_Deserialize(bool save);
+
     std::vector<std::int32_t> m_collidingMeshIds;
     std::unique_ptr<ArdevalUtil::qnvBinInputStream> m_input;
     qnvEngine& m_engine;
