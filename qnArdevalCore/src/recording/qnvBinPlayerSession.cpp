@@ -39,7 +39,7 @@ namespace
 {
 using Point3 = cadcam::qnTPoint3d<float>;
 
-misc::qnstring Wide(const boost::format& text)
+misc::qnstring SessionWide(const boost::format& text)
 {
     return misc::qnstring(text.str());
 }
@@ -148,28 +148,28 @@ bool qnvBinPlayer::DispatchSimulationControl(std::uint32_t code)
     {
         const float feed = ReadFloatValue(in);
         m_engine.SetFeed(feed);
-        m_trace = Wide(boost::format("SetFeed(%f)") % feed);
+        m_trace = SessionWide(boost::format("SetFeed(%f)") % feed);
         return true;
     }
     case 16:
     {
         const float speed = ReadFloatValue(in);
         m_engine.SetSpindleSpeed(speed);
-        m_trace = Wide(boost::format("SetSpindleSpeed(%f)") % speed);
+        m_trace = SessionWide(boost::format("SetSpindleSpeed(%f)") % speed);
         return true;
     }
     case 63:
     {
         const float id = ReadFloatValue(in);
         static_cast<qnDravikArdeval&>(m_engine).SetMoveID(id);
-        m_trace = Wide(boost::format("SetMoveID(%.6f)") % id);
+        m_trace = SessionWide(boost::format("SetMoveID(%.6f)") % id);
         return true;
     }
     case 38:
     {
         const std::int32_t number = ReadIntValue(in);
         static_cast<qnDravikArdeval&>(m_engine).SetMoveID(static_cast<float>(number));
-        m_trace = Wide(boost::format("SetMoveNumber(%d)") % number);
+        m_trace = SessionWide(boost::format("SetMoveNumber(%d)") % number);
         return true;
     }
     case 39:
@@ -196,21 +196,21 @@ bool qnvBinPlayer::DispatchSimulationControl(std::uint32_t code)
     {
         const bool rapid = ReadFlag(in);
         m_engine.SetRapidMode(rapid);
-        m_trace = Wide(boost::format("SetRapidMode(%d)") % Flag(rapid));
+        m_trace = SessionWide(boost::format("SetRapidMode(%d)") % Flag(rapid));
         return true;
     }
     case 166:
     {
         const bool disabled = ReadFlag(in);
         m_engine.SetNoCutHistory(disabled);
-        m_trace = Wide(boost::format("SetNoCutHistory(%d)") % Flag(disabled));
+        m_trace = SessionWide(boost::format("SetNoCutHistory(%d)") % Flag(disabled));
         return true;
     }
     case 160:
     {
         const bool force = ReadFlag(in);
         m_engine.ForceCorrectMaterialRemovalFlag(force);
-        m_trace = Wide(boost::format("ForceCorrectMaterialRemovalFlag(%d)") % Flag(force));
+        m_trace = SessionWide(boost::format("ForceCorrectMaterialRemovalFlag(%d)") % Flag(force));
         return true;
     }
     case 184:
@@ -219,7 +219,7 @@ bool qnvBinPlayer::DispatchSimulationControl(std::uint32_t code)
         const float a = ReadFloatValue(in);
         const float b = ReadFloatValue(in);
         m_engine.SetWirePlaneInterpolation(vector, a, b);
-        m_trace = Wide(boost::format("SetWirePlaneInterpolation((%1.4f,%1.4f,%1.4f),%1.4f, %1.4f)") % vector.x %
+        m_trace = SessionWide(boost::format("SetWirePlaneInterpolation((%1.4f,%1.4f,%1.4f),%1.4f, %1.4f)") % vector.x %
                        vector.y % vector.z % a % b);
         return true;
     }
@@ -227,14 +227,14 @@ bool qnvBinPlayer::DispatchSimulationControl(std::uint32_t code)
     {
         const std::int32_t axis = ReadIntValue(in);
         m_engine.SetTurningRotaryAxis(axis >= 0 && axis <= 2 ? axis : 0);
-        m_trace = Wide(boost::format("SetTurningRotaryAxis %u") % static_cast<std::uint32_t>(axis));
+        m_trace = SessionWide(boost::format("SetTurningRotaryAxis %u") % static_cast<std::uint32_t>(axis));
         return true;
     }
     case 76:
     {
         const std::int32_t mode = ReadIntValue(in);
         m_engine.SetTurningSpindleMode(mode == 0 || mode == 1 ? mode : 2);
-        m_trace = Wide(boost::format("SetTurningSpindleMode %u") % static_cast<std::uint32_t>(mode));
+        m_trace = SessionWide(boost::format("SetTurningSpindleMode %u") % static_cast<std::uint32_t>(mode));
         return true;
     }
     case 73:
@@ -298,7 +298,7 @@ void qnvBinPlayer::SimulateBufferedCuts_Deserialize()
         if (report.materialRemoved || report.collisionFlags != 0)
             tools.insert(report.toolId);
     }
-    m_trace = Wide(boost::format("SimulateBufferedCuts(%d cuts) -> %d removed material, %d collided") %
+    m_trace = SessionWide(boost::format("SimulateBufferedCuts(%d cuts) -> %d removed material, %d collided") %
                    reports.size() % removed % collided);
     if (Settings().m_ShowDebugMessages.value)
         for (const std::int32_t tool : tools)
@@ -324,14 +324,14 @@ bool qnvBinPlayer::DispatchStockSetUp(std::uint32_t code)
         if (Settings().m_VlbSuppressSetPrecision.value)
             return true;
         m_engine.SetPrecision(precision);
-        m_trace = Wide(boost::format("SetPrecision(%f)") % precision);
+        m_trace = SessionWide(boost::format("SetPrecision(%f)") % precision);
         return true;
     }
     case 42:
     {
         const std::int32_t model = ReadIntValue(in);
         m_engine.ForceDataModel(model);
-        m_trace = Wide(boost::format("ForceDataModel(%d)") % model);
+        m_trace = SessionWide(boost::format("ForceDataModel(%d)") % model);
         return true;
     }
     case 60:
@@ -356,14 +356,14 @@ bool qnvBinPlayer::DispatchStockSetUp(std::uint32_t code)
     {
         const float tolerance = ReadFloatValue(in);
         m_engine.SetCuttingTolerance(tolerance);
-        m_trace = Wide(boost::format("SetCuttingTolerance(%f)") % tolerance);
+        m_trace = SessionWide(boost::format("SetCuttingTolerance(%f)") % tolerance);
         return true;
     }
     case 71:
     {
         const float tolerance = ReadFloatValue(in);
         m_engine.SetInitialStockTolerance(tolerance);
-        m_trace = Wide(boost::format("SetInitialStockTolerance(%f)") % tolerance);
+        m_trace = SessionWide(boost::format("SetInitialStockTolerance(%f)") % tolerance);
         return true;
     }
     case 115:
@@ -373,7 +373,7 @@ bool qnvBinPlayer::DispatchStockSetUp(std::uint32_t code)
         m_engine.GetExperimentalSettings(settings);
         settings.m_subVolumeSize = size;
         m_engine.SetExperimentalSettings(settings);
-        m_trace = Wide(boost::format("SetSubVolumeSize(%d)") % size);
+        m_trace = SessionWide(boost::format("SetSubVolumeSize(%d)") % size);
         return true;
     }
     case 117:
@@ -469,7 +469,7 @@ void qnvBinPlayer::GetMesh_Deserialize()
         skipped = path.empty();
     }
     m_engine.GetMesh(path, tolerance);
-    text += Wide(boost::format(" with tolerance %f") % tolerance);
+    text += SessionWide(boost::format(" with tolerance %f") % tolerance);
     if (skipped)
         text += L" (file not written: VlbReplayOutputFolder not set)";
     m_trace = text;
@@ -491,7 +491,7 @@ bool qnvBinPlayer::DispatchToolsAndTargets(std::uint32_t code)
         std::uint64_t index = 0;
         in.ReadSize(index);
         m_engine.SetCurrentCutTool(index);
-        m_trace = Wide(boost::format("SetCurrentCutTool(indexInArray=%d)") % index);
+        m_trace = SessionWide(boost::format("SetCurrentCutTool(indexInArray=%d)") % index);
         return true;
     }
     case 49:
@@ -500,7 +500,7 @@ bool qnvBinPlayer::DispatchToolsAndTargets(std::uint32_t code)
         for (bool& v : f)
             v = ReadFlag(in);
         m_engine.SetCuttingPart(f[0], f[1], f[2], f[3]);
-        m_trace = Wide(boost::format("SetCuttingPart(bEdge=%d, bNCEdge=%d, bArbor=%d, bHolder=%d)") % Flag(f[0]) %
+        m_trace = SessionWide(boost::format("SetCuttingPart(bEdge=%d, bNCEdge=%d, bArbor=%d, bHolder=%d)") % Flag(f[0]) %
                        Flag(f[1]) % Flag(f[2]) % Flag(f[3]));
         return true;
     }
@@ -525,12 +525,12 @@ void qnvBinPlayer::SetTool_Deserialize()
         const qnArdevalToolState::Entries entries = file.DeserializeTools();
         const qnArdevalToolState::Entry* found = FindTool(entries, id);
         m_engine.SetTool(found != nullptr ? found->first : tool, id);
-        m_trace = Wide(boost::format(found != nullptr ? "SetTool(tool,%d), replaced" : "SetTool(tool,%d), not replaced") %
+        m_trace = SessionWide(boost::format(found != nullptr ? "SetTool(tool,%d), replaced" : "SetTool(tool,%d), not replaced") %
                        id);
         return;
     }
     m_engine.SetTool(tool, id);
-    m_trace = Wide(boost::format("SetTool(tool,%d)") % id);
+    m_trace = SessionWide(boost::format("SetTool(tool,%d)") % id);
 }
 
 void qnvBinPlayer::SetTools_Deserialize()
