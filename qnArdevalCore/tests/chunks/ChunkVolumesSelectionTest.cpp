@@ -5,6 +5,7 @@
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvChunkVolumes.h>
 #include <qnArdevalCore/chunks/qnvVolumeSelection.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -286,4 +287,55 @@ TEST_F(VolumeSelection, AnOddNailIsReportedAndItsLastElementIgnored)
     EXPECT_FLOAT_EQ(11.0f, out[1].z);
 }
 
+} // namespace ChunkVolumesSelectionTest
+
+namespace ChunkVolumesSelectionTest
+{
+// A slot through the middle of a box leaves two chunks; each chunk's volume is
+// the mean over the three nail directions of its intervals' lengths times the
+// nail cell, summed by brute force over every nail of the field.
+TEST_F(ChunkVolumes, TwoHalvesOfASlottedBoxMatchTheirNailSums)
+{
+    CutScene scene(3, Point(0, 0, 0), Point(9.650001f, 2.55f, 6.55f), 0.1f);
+    const ScopedSetting<int> volumes(&qnvEngineDebug::m_ComputeChunkVolumes, 1);
+    ASSERT_EQ(1, scene.engine->MarkChunks());
+    const float slotX = 4.8250003f;
+    scene.Cut(nailneighbourtest::Cutter::Flat, 0.025,
+              {{nailneighbourtest::FrameAt(slotX, -0.4f, -0.2f), nailneighbourtest::FrameAt(slotX, 2.95f, -0.2f)}});
+    ASSERT_EQ(2, scene.engine->MarkChunks());
+
+    ArdevalUtil::qnFieldCoordinateScaling s[3];
+    scene.Ext().GetFieldScaling(s[0], s[1], s[2]);
+    const float origin[3] = {s[0].origin, s[1].origin, s[2].origin};
+    double oracle[2] = {0, 0};
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = scene.Ext().GetSurface(d);
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        for (int i = 0; i < s[u].count; ++i)
+            for (int j = 0; j < s[v].count; ++j)
+            {
+                const qnvSurfaceElementList* nail = surface.GetNail(i, j);
+                if (nail == nullptr)
+                    continue;
+                ASSERT_EQ(0u, nail->size() % 2);
+                float at[3];
+                at[u] = float(i) * s[u].spacing + s[u].origin;
+                at[v] = float(j) * s[v].spacing + s[v].origin;
+                for (std::size_t k = 0; k < nail->size(); k += 2)
+                {
+                    at[d] = (*nail)[k].height + origin[d];
+                    const double length = double((*nail)[k + 1].height) - double((*nail)[k].height);
+                    oracle[at[0] < slotX ? 0 : 1] += length * s[u].spacing * s[v].spacing / 3.0;
+                }
+            }
+    }
+    qnvChunkDetection& cd = scene.engine->GetStockHolder()->GetChunkDetection();
+    const float left = cd.GetChunkInfo(1).GetVolume(), right = cd.GetChunkInfo(2).GetVolume();
+    // Ids follow size, and the halves are mirror images: take them by side.
+    const bool firstIsLeft = cd.GetChunkInfo(1).GetFirstCorner().x < slotX;
+    EXPECT_NEAR(oracle[0], firstIsLeft ? left : right, 1e-3);
+    EXPECT_NEAR(oracle[1], firstIsLeft ? right : left, 1e-3);
+    EXPECT_NEAR(scene.Ext().GetVolume(), left + right, 1e-3);
+}
 } // namespace ChunkVolumesSelectionTest
