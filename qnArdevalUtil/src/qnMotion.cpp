@@ -16,6 +16,13 @@ const qnMotion::Frame& qnMotion::GetFrame(std::int32_t index) const
     return m_frames[static_cast<std::size_t>(index)];
 }
 
+const qnMotion::Frame& qnMotion::GetLastFrame() const
+{
+    if (m_frames.empty())
+        throw std::out_of_range("invalid vector<T> subscript");
+    return m_frames.back();
+}
+
 bool qnMotion::IsStraight(std::int32_t first, std::int32_t last) const
 {
     if (last - first < 2)

@@ -62,6 +62,16 @@ TEST(Motions, MapsCountsIdsAndErrors)
     map.GetIds(ids);
     EXPECT_EQ(ids, (std::vector<std::int32_t>{-1, 4, 9}));
 
+    try
+    {
+        qnMotion().GetLastFrame();
+        ADD_FAILURE() << "no throw for an empty motion";
+    }
+    catch (const std::out_of_range& e)
+    {
+        EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
+    }
+
     const qnMotion three = Along({0, 1, 2});
     EXPECT_EQ(three.GetFrame(2).position.x, 2.0f);
     EXPECT_EQ(three.GetLastFrame().position.x, 2.0f);

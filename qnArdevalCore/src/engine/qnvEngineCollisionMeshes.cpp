@@ -342,15 +342,10 @@ bool qnvEngine::SimulateMotion(const ArdevalUtil::qnMotions& motions,
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SimulateMotion);
     {
-        const auto arguments = [&](std::wostream& out)
-        {
-            out << L" tools=" << motions.toolMotions.GetMotions().size()
-                << L" meshes=" << motions.meshMotions.GetMotions().size()
-                << L" frames=" << motions.GetMaxFrameCount() << L" stop=" << options.stopOnCollision;
-        };
         // The nested engine calls of the simulation are not recorded.
         qnvBinRecorderCallGuard guard(GetRecorderHolder());
-        guard.RecordIfOutermost("qnvBinRecorder::SimulateMotion_Serialize", MakeCallArguments(arguments));
+        guard.RecordIfOutermost(
+            MakeRecordWriter([&](qnvBinRecorder& r) { r.SimulateMotion_Serialize(motions, options); }));
         if (m_player->nextMoveToSimulate != m_simulationList->GetMoveCount())
             throw misc::qnException(0, misc::qnstring(L"There are buffered moves, that were not simulated yet. Can't "
                                                       L"simulate the current motion directly, call "

@@ -9,11 +9,13 @@
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnSimulateMotionResult.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/engine/qnvSimulationData.h>
 #include <qnArdevalCore/persistence/qnAutoPointerRecord.h>
 #include <qnArdevalCore/persistence/qnGeometryRecords.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
+#include <qnArdevalCore/persistence/qnMoveRecords.h>
 #include <qnArdevalCore/persistence/qnvBinLogStreams.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
@@ -261,6 +263,9 @@ bool qnvBinPlayer::DispatchSimulationControl(std::uint32_t code)
     case 46:
         SimulateBufferedCuts_Deserialize();
         return true;
+    case 167:
+        SimulateMotion_Deserialize();
+        return true;
     case 240:
     {
         qnvSimulationData data;
@@ -271,6 +276,52 @@ bool qnvBinPlayer::DispatchSimulationControl(std::uint32_t code)
     default:
         return false;
     }
+}
+
+void qnvBinPlayer::SimulateMotion_Deserialize()
+{
+    ArdevalUtil::qnMotions motions;
+    ArdevalUtil::qnSimulateMotionOptions options;
+    {
+        misc::qnBIBoostArchive archive(m_raw);
+        archive >> motions;
+        // Older logs carry no rapid flag: the motions move in the rapid mode
+        // the engine is in.
+        if (archive.GetFileVersion() < 784)
+        {
+            const bool rapid = m_engine.GetRapidMode();
+            std::vector<std::int32_t> ids;
+            for (ArdevalUtil::qnMotionMap* map : {&motions.toolMotions, &motions.meshMotions})
+            {
+                map->GetIds(ids);
+                for (const std::int32_t id : ids)
+                    map->SetRapid(id, rapid);
+            }
+        }
+        archive >> options;
+    }
+    qnSimulateMotionResult result;
+    m_engine.SimulateMotion(motions, options, result);
+    misc::qnstring text = SessionWide(boost::format("SimulateMotion(#frames %d | stopOnCollision %d) -> cut %d, "
+                                                  "collided %d | colliding meshes [") %
+                                    motions.GetMaxFrameCount() % (options.stopOnCollision ? 1 : 0) %
+                                    (result.GetCut() ? 1 : 0) % (result.GetCollided() ? 1 : 0));
+    if (result.GetMeshCollided())
+    {
+        bool first = true;
+        for (const MeshCollisionRecord& record : result.GetMeshCollisions())
+        {
+            if (!first)
+                text += L",";
+            first = false;
+            text += SessionWide(boost::format("%d@%f,") % record.meshId % record.safetyDistance);
+            text += GetPointText(Point3(record.point[0], record.point[1], record.point[2]));
+        }
+    }
+    text += SessionWide(boost::format("] | lastSimulatedFrameIdx %d") % result.GetLastSimulatedFrameIdx());
+    if (result.GetMeshCollided() || result.GetCollided())
+        text += L" -> stop on collision";
+    m_trace = text;
 }
 
 void qnvBinPlayer::SimulateBufferedCuts_Deserialize()

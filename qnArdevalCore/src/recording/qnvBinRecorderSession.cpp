@@ -12,6 +12,7 @@
 #include <qnArdevalCore/persistence/qnGeometryRecords.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
 #include <qnArdevalCore/persistence/qnAutoPointerRecord.h>
+#include <qnArdevalCore/persistence/qnMoveRecords.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 
 #include <tools/qnTool.h>
@@ -177,6 +178,19 @@ void qnvBinRecorder::SetCuttingTolerance(float tolerance)
 void qnvBinRecorder::SetInitialStockTolerance(float tolerance)
 {
     QNV_PLAIN_RECORD(SetInitialStockTolerance, record.Basic().WriteFloat(tolerance));
+}
+
+void qnvBinRecorder::SimulateMotion_Serialize(const ArdevalUtil::qnMotions& motions,
+                                              const ArdevalUtil::qnSimulateMotionOptions& options)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::SimulateMotion_Serialize");
+    record.Basic().WriteInt(opcode::SimulateMotion_Serialize);
+    {
+        misc::qnBOBoostArchive archive(&record.Stream());
+        archive << motions;
+        archive << options;
+    }
+    record.Commit();
 }
 
 void qnvBinRecorder::SetStockRevolved(const cadcam::qn2dContour<float>& profile, std::int32_t axis)

@@ -4,6 +4,9 @@
 #include "collision/MotionTestSupport.h"
 #include "RecordingTestSupport.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include <qnArdevalCore/engine/qnSimulateMotionResult.h>
@@ -32,15 +35,6 @@ protected:
         motiontest::MotionEngineTest::SetUp();
         MakeMotionEngine();
         engine->ForceCorrectMaterialRemovalFlag(true);
-    }
-    // The refusal of a call while recording (its writer is missing yet).
-    std::string RecordingRefusal(const std::function<void()>& call)
-    {
-        recordingtest::FlushedRecording log(*engine, "motion");
-        const std::string text = recordingtest::ThrownText(call);
-        EXPECT_TRUE(log.Records().empty());
-        engine->StopRecord();
-        return text;
     }
 };
 
@@ -83,10 +77,56 @@ TEST_F(EngineSimulateMotion, OneRecordTheResultAndTheRefusals)
     Ardeval::qnSimulateMotionResult result;
     const std::uint64_t counter = *engine->GetStockChangeCounter();
     const float volume = engine->GetCurrentStockVolume();
-    EXPECT_EQ(RecordingRefusal([&] { engine->SimulateMotion(motions, options, result); }),
-              recordingtest::NotBuilt("SimulateMotion_Serialize"));
-    EXPECT_EQ(*engine->GetStockChangeCounter(), counter) << "refused before any work";
-    EXPECT_FALSE(engine->SimulateMotion(motions, options, result));
+    std::vector<std::uint8_t> logBytes;
+    {
+        // Recorded as one archive after the opcode; a fresh engine replays
+        // the log into the same nails.
+        recordingtest::FlushedRecording log(*engine, "motion");
+        EXPECT_FALSE(engine->SimulateMotion(motions, options, result));
+        const std::vector<std::uint8_t> records = log.Records();
+        EXPECT_EQ(167, log.FirstOpcode());
+        ASSERT_GE(records.size(), 8u);
+        EXPECT_EQ(std::string(records.begin() + 4, records.begin() + 8), "QNVL");
+        EXPECT_TRUE(result.GetCut());
+        engine->StopRecord();
+        logBytes = recordingtest::FileBytes(log.Path());
+
+        // The setting is not part of the log's state.
+        Ardeval::qnvEngine replay;
+        replay.ForceCorrectMaterialRemovalFlag(true);
+        replay.OpenRecord(misc::qnstring(log.Path()));
+        std::vector<std::string> traces;
+        for (misc::qnstring trace = replay.NextStep(); !trace.empty(); trace = replay.NextStep())
+            traces.push_back(trace.ToStdString());
+        EXPECT_NE(std::find(traces.begin(), traces.end(),
+                            std::to_string(traces.size()) +
+                                ": SimulateMotion(#frames 8 | stopOnCollision 0) -> cut 1, collided 0 | colliding "
+                                "meshes [] | lastSimulatedFrameIdx 7"),
+                  traces.end())
+            << ::testing::PrintToString(traces);
+        ASSERT_NE(replay.GetWorkpiece(), nullptr);
+        EXPECT_EQ(motiontest::NailDifference(motiontest::Nails(*engine->GetWorkpiece()),
+                                             motiontest::Nails(*replay.GetWorkpiece()), 0.0f),
+                  "");
+    }
+    {
+        // The log cut inside the motion record is refused by the player.
+        const std::string path = recordingtest::TempLogPath("motion-cut");
+        const std::size_t keep = logBytes.size() - 24;
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(logBytes.data()), static_cast<std::streamsize>(keep));
+        }
+        Ardeval::qnvEngine replay;
+        const std::string error = recordingtest::ThrownText([&] {
+            replay.OpenRecord(misc::qnstring(path));
+            while (!replay.NextStep().empty())
+            {
+            }
+        });
+        std::remove(path.c_str());
+        EXPECT_FALSE(error.empty());
+    }
     EXPECT_GT(*engine->GetStockChangeCounter(), counter);
     EXPECT_TRUE(result.GetCut());
     EXPECT_FALSE(result.GetCollided());
@@ -106,5 +146,41 @@ TEST_F(EngineSimulateMotion, OneRecordTheResultAndTheRefusals)
     MakeEngine("", false, false);
     EXPECT_EQ(enginetooltest::ErrorText([&] { engine->SimulateMotion(motions, options, result); }),
               "Velmor: Active workpiece is not initialized!");
+}
+} // namespace engine_simulate_motion_test
+
+namespace engine_simulate_motion_test
+{
+TEST(SimulateMotionResult, FlagsFollowTheAddedRecordsAndResetClearsAll)
+{
+    Ardeval::qnSimulateMotionResult result;
+    Ardeval::qnvMoveReport cutOnly;
+    cutOnly.collisionFlags = 0;
+    cutOnly.materialRemoved = true;
+    result.AddToolResult(cutOnly);
+    EXPECT_TRUE(result.GetCut());
+    EXPECT_FALSE(result.GetCollided());
+    EXPECT_FALSE(result.GetMeshCollided());
+
+    Ardeval::qnvMoveReport collided;
+    collided.collisionFlags = 4;
+    collided.materialRemoved = false;
+    result.AddToolResult(collided);
+    EXPECT_TRUE(result.GetCut()) << "never cleared by a later record";
+    EXPECT_TRUE(result.GetCollided());
+
+    Ardeval::MeshCollisionRecord mesh{};
+    mesh.meshId = 5;
+    result.AddMeshCollision(mesh);
+    result.SetLastSimulatedFrameIdx(3);
+    EXPECT_TRUE(result.GetMeshCollided());
+    EXPECT_EQ(result.GetToolResults().size(), 2u);
+    ASSERT_EQ(result.GetMeshCollisions().size(), 1u);
+    EXPECT_EQ(result.GetMeshCollisions()[0].meshId, 5);
+
+    result.Reset();
+    EXPECT_FALSE(result.GetCut() || result.GetCollided() || result.GetMeshCollided());
+    EXPECT_TRUE(result.GetToolResults().empty() && result.GetMeshCollisions().empty());
+    EXPECT_EQ(result.GetLastSimulatedFrameIdx(), 0);
 }
 } // namespace engine_simulate_motion_test

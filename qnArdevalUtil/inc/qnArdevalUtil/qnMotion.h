@@ -21,8 +21,9 @@ public:
     // An index at or beyond the frame count throws std::out_of_range
     // "invalid vector<T> subscript".
     const Frame& GetFrame(std::int32_t index) const;
-    // Only for a motion with frames.
-    const Frame& GetLastFrame() const { return m_frames.back(); }
+    // A motion without frames (a valid value, e.g. from SetRapid or a log)
+    // throws std::out_of_range "invalid vector<T> subscript".
+    const Frame& GetLastFrame() const;
     std::int32_t GetFrameCount() const { return static_cast<std::int32_t>(m_frames.size()); }
     // The positions of frames first .. last lie on the line from the first
     // to the last: per coordinate that changes by more than 1e-6 the ratios

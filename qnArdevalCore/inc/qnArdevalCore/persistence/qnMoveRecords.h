@@ -22,9 +22,12 @@
 #include "qnArdevalCore/tooltrace/qnvToolMove.h"
 #include "qnArdevalCore/tooltrace/qnvToolTrace.h"
 
+#include <qnArdevalUtil/qnMotion.h>
 #include <qnArdevalUtil/qnMove.h>
 
 #include <boost/serialization/base_object.hpp>
+#include <boost/serialization/map.hpp>
+#include <boost/serialization/vector.hpp>
 #include <boost/serialization/split_free.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/type_traits/is_polymorphic.hpp>
@@ -427,6 +430,61 @@ template <class Archive> void load(Archive& archive, Ardeval::qnvToolMove& move,
 template <class Archive> void serialize(Archive& archive, Ardeval::qnvToolMove& move, const unsigned int version)
 {
     split_free(archive, move, version);
+}
+
+// The motion input of the motion simulation. A motion of class version 0
+// holds its frames only and reads as not rapid.
+template <class Archive> void save(Archive& archive, const ArdevalUtil::qnMotion& motion, const unsigned int)
+{
+    archive << motion.GetFrames();
+    const bool rapid = motion.IsRapid();
+    archive << rapid;
+}
+
+template <class Archive> void load(Archive& archive, ArdevalUtil::qnMotion& motion, const unsigned int version)
+{
+    std::vector<MATH::Frame<float>> frames;
+    archive >> frames;
+    bool rapid = false;
+    if (version >= 1)
+        archive >> rapid;
+    motion = ArdevalUtil::qnMotion(std::move(frames), rapid);
+}
+
+template <class Archive> void serialize(Archive& archive, ArdevalUtil::qnMotion& motion, const unsigned int version)
+{
+    split_free(archive, motion, version);
+}
+
+template <class Archive> void save(Archive& archive, const ArdevalUtil::qnMotionMap& map, const unsigned int)
+{
+    archive << map.GetMotions();
+}
+
+template <class Archive> void load(Archive& archive, ArdevalUtil::qnMotionMap& map, const unsigned int)
+{
+    std::map<std::int32_t, ArdevalUtil::qnMotion> motions;
+    archive >> motions;
+    map = ArdevalUtil::qnMotionMap();
+    for (const auto& entry : motions)
+        map.SetMotion(entry.first, entry.second);
+}
+
+template <class Archive> void serialize(Archive& archive, ArdevalUtil::qnMotionMap& map, const unsigned int version)
+{
+    split_free(archive, map, version);
+}
+
+template <class Archive> void serialize(Archive& archive, ArdevalUtil::qnMotions& motions, const unsigned int)
+{
+    archive & motions.toolMotions;
+    archive & motions.meshMotions;
+}
+
+template <class Archive>
+void serialize(Archive& archive, ArdevalUtil::qnSimulateMotionOptions& options, const unsigned int)
+{
+    archive & options.stopOnCollision;
 }
 } // namespace serialization
 } // namespace boost

@@ -24,6 +24,7 @@ class qnMove;
 class qnLinearMove;
 class qnCircularMove;
 class qnCircularSweepMove;
+class qnMotion;
 struct qnvToolElementBehavior;
 } // namespace ArdevalUtil
 
@@ -126,6 +127,7 @@ BOOST_CLASS_VERSION(Ardeval::qnvInitStockMesh, 1)
 BOOST_CLASS_VERSION(Ardeval::qnvSharedTarget, 1)
 BOOST_CLASS_VERSION(Ardeval::qnvTurningSpindleState, 1)
 BOOST_CLASS_VERSION(ArdevalUtil::qnvExperimentalSettings, 1)
+BOOST_CLASS_VERSION(ArdevalUtil::qnMotion, 1)
 
 BOOST_CLASS_IMPLEMENTATION(std::vector<int>, boost::serialization::object_serializable)
 BOOST_CLASS_IMPLEMENTATION(std::vector<float>, boost::serialization::object_serializable)

@@ -83,6 +83,7 @@ private:
     // Simulation control; true when the record was one of them.
     bool DispatchSimulationControl(std::uint32_t code);
     void SimulateBufferedCuts_Deserialize();
+    void SimulateMotion_Deserialize();
     // Stock set-up.
     bool DispatchStockSetUp(std::uint32_t code);
     void SetMesh_Deserialize();

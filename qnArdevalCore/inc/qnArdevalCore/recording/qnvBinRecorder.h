@@ -37,6 +37,8 @@ namespace ArdevalUtil
 {
 class qnvBinOutputStream;
 struct qnvToolBehavior;
+struct qnMotions;
+struct qnSimulateMotionOptions;
 } // namespace ArdevalUtil
 
 namespace Ardeval
@@ -101,6 +103,7 @@ enum : std::int32_t
     ForceCorrectMaterialRemovalFlag = 160,
     SetStockRevolved = 163,
     SetNoCutHistory = 166,
+    SimulateMotion_Serialize = 167,
     SetWirePlaneInterpolation = 184,
     SplitOffTarget = 205,
     MergeSource = 235,
@@ -176,6 +179,9 @@ public:
     void SetTurningSpindleMode(const std::int32_t& mode);
     // The caller's entries as handed in: collision flags and material flag.
     void SimulateBufferedCuts(const std::vector<qnvMoveReport>& reports);
+    // One archive: the motions, then the options as passed.
+    void SimulateMotion_Serialize(const ArdevalUtil::qnMotions& motions,
+                                  const ArdevalUtil::qnSimulateMotionOptions& options);
 
     // Stock set-up.
     void SetMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh);
