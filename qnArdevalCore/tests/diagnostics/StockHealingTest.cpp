@@ -1,4 +1,5 @@
 #include "ScopedSettingSupport.h"
+#include "comparison/ThreadCountScope.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -30,6 +30,7 @@ using nailneighbourtest::Cutter;
 using nailneighbourtest::FrameAt;
 using nailneighbourtest::Point;
 using settingstest::ScopedSetting;
+using comparertest::ThreadCountScope;
 using Ardeval::qnvExtFieldWorkpiece;
 using Ardeval::qnvHealNailBox;
 using Ardeval::qnvListSurface;
@@ -224,35 +225,6 @@ private:
     std::mutex m_mutex;
 };
 
-// The library's thread count for the scope (the store the engine reads).
-class ScopedThreadCount
-{
-public:
-    explicit ScopedThreadCount(int threads)
-    {
-        static const std::string folder = []
-        {
-            char name[] = "/tmp/qnStockHealingXXXXXX";
-            return std::string(mkdtemp(name));
-        }();
-        setenv("QN_PARAM_STORE_DIR", folder.c_str(), 1);
-        Set(threads);
-    }
-    ~ScopedThreadCount() { Set(1); }
-    ScopedThreadCount(const ScopedThreadCount&) = delete;
-    ScopedThreadCount& operator=(const ScopedThreadCount&) = delete;
-
-private:
-    static void Set(int threads)
-    {
-        misc::qnWinRegParamStorage store(misc::qnstring(L"Kolvane"), misc::qnstring(L"Tarvoss"),
-                                         misc::qnstring(L"OpenmpParams"));
-        store.SetULong(misc::qnstring(L"ThreadCount"), std::uint32_t(threads));
-        misc::qnOpenMPParams::ResetForTesting();
-        misc::qnOpenMPParams::initialize();
-    }
-};
-
 std::wstring RefusalOf(const std::function<void()>& call)
 {
     try
@@ -410,7 +382,7 @@ TEST(StockHealing, ProgressIsJobTwoOverTheFirstAxisFromTheMainThreadOnly)
     auto scene = PocketScene();
     qnvExtFieldWorkpiece& stock = scene->Ext();
     DeleteXMaterial(stock, 2, 2, 0);
-    const ScopedThreadCount threads(4);
+    const ThreadCountScope threads(4);
     RecordingProgress progress;
     stock.HealStock(false, &progress);
     ASSERT_GE(progress.calls.size(), 2u);
@@ -501,7 +473,7 @@ TEST(StockHealingDeterminism, EveryThreadCountGivesTheSerialWalksNailsAndFailure
         {
             SCOPED_TRACE(run.name);
             const ScopedSetting<bool> parallel(&Ardeval::qnvEngineDebug::m_HealParallel, run.parallel);
-            const ScopedThreadCount threads(run.threads);
+            const ThreadCountScope threads(run.threads);
             auto scene = PocketScene(20.0f, 10.0f);
             corruption.second(scene->Ext());
             std::vector<qnvHealNailBox> failing;
