@@ -306,7 +306,7 @@ std::int64_t qnvChunkDetector::MarkChunks(qnvExtFieldWorkpiece& stock, std::uint
     if (!quickPath)
     {
         stock.GetRenderManager().UpdateAfterCut();
-        HealStock(stock, 0, nullptr);
+        stock.HealStock(false, nullptr);
         // Their answers would let the cells at the default nails form one
         // set whatever their connectivity: the detection below un-shares
         // them instead, so the flag stays clear.

@@ -30,21 +30,13 @@ struct NameEqual
 
 using ProfileMap = boost::unordered_map<std::string, ProfileEntry, NameHash, NameEqual>;
 
-struct ProfileTable
-{
-    std::mutex mutex;
-    ProfileMap entries;
-};
+// Guards the table's structure: look-up and insertion, the report, the clearing.
+std::mutex ProfileMutex;
 
-ProfileTable& Table()
+ProfileMap& ProfileTable()
 {
-    static ProfileTable table;
+    static ProfileMap table;
     return table;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // "Ardeval::qnvEngine::Draw" -> "Draw"; a name without ':' stays whole.
@@ -58,7 +50,7 @@ const char* ShortName(const std::string& name)
 qnvProfileTimer::qnvProfileTimer(const char* name, bool enabled) : m_active(enabled), m_name(name)
 {
     if (m_active)
-        m_start = std::chrono::steady_clock::now();
+        m_timer.Start();
 }
 
 qnvProfileTimer::~qnvProfileTimer()
@@ -67,7 +59,7 @@ qnvProfileTimer::~qnvProfileTimer()
         return;
     try
     {
-        AddProfileSample(m_name, SecondsSince(m_start));
+        AddProfileSample(m_name, m_timer.Stop());
     }
     catch (...)
     {
@@ -79,7 +71,7 @@ qnvDurationLogger::qnvDurationLogger(const char* name, bool enabled)
     : m_active(enabled && qnvEngineDebug::GetInstance()->m_LogDurations.value), m_name(name)
 {
     if (m_active)
-        m_start = std::chrono::steady_clock::now();
+        m_timer.Start();
 }
 
 qnvDurationLogger::~qnvDurationLogger()
@@ -89,7 +81,7 @@ qnvDurationLogger::~qnvDurationLogger()
     try
     {
         wchar_t seconds[64];
-        std::swprintf(seconds, sizeof seconds / sizeof seconds[0], L"%8.3f", SecondsSince(m_start));
+        std::swprintf(seconds, sizeof seconds / sizeof seconds[0], L"%8.3f", m_timer.Stop());
         QNV_DEBUG_LINE(L"spent " << seconds << L" s" << L" in " << (m_name != nullptr ? m_name : ""));
     }
     catch (...)
@@ -100,13 +92,13 @@ qnvDurationLogger::~qnvDurationLogger()
 void AddProfileSample(const char* name, double seconds)
 {
     const std::string_view key(name != nullptr ? name : "");
-    ProfileTable& table = Table();
+    ProfileMap& table = ProfileTable();
     // The additions stay inside the lock, so a concurrent clear never meets
     // an entry that is being updated.
-    std::lock_guard<std::mutex> lock(table.mutex);
-    ProfileMap::iterator it = table.entries.find(key, NameHash(), NameEqual());
-    if (it == table.entries.end())
-        it = table.entries.emplace(std::string(key), ProfileEntry()).first;
+    std::lock_guard<std::mutex> lock(ProfileMutex);
+    ProfileMap::iterator it = table.find(key, NameHash(), NameEqual());
+    if (it == table.end())
+        it = table.emplace(std::string(key), ProfileEntry()).first;
     it->second.Calls += 1;
     it->second.Seconds += seconds;
 }
@@ -114,21 +106,21 @@ void AddProfileSample(const char* name, double seconds)
 ProfileEntry GetProfileEntry(const char* name)
 {
     const std::string_view key(name != nullptr ? name : "");
-    ProfileTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    const ProfileMap::const_iterator it = table.entries.find(key, NameHash(), NameEqual());
-    return it == table.entries.end() ? ProfileEntry() : it->second;
+    const ProfileMap& table = ProfileTable();
+    std::lock_guard<std::mutex> lock(ProfileMutex);
+    const ProfileMap::const_iterator it = table.find(key, NameHash(), NameEqual());
+    return it == table.end() ? ProfileEntry() : it->second;
 }
 
 void PrintProfileReport()
 {
-    ProfileTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.mutex);
+    const ProfileMap& table = ProfileTable();
+    std::lock_guard<std::mutex> lock(ProfileMutex);
     const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
     const bool console = settings->m_ProfilingOnConsole.value;
     std::ostringstream text;
     text << "Profile:\n";
-    for (const ProfileMap::value_type& entry : table.entries)
+    for (const ProfileMap::value_type& entry : table)
     {
         text << "     " << entry.second.Seconds << " s, " << entry.second.Calls << " Calls     " << entry.first
              << "\n";
@@ -144,8 +136,7 @@ void PrintProfileReport()
 
 void ClearProfileTable()
 {
-    ProfileTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    table.entries.clear();
+    std::lock_guard<std::mutex> lock(ProfileMutex);
+    ProfileTable().clear();
 }
 } // namespace Ardeval

@@ -15,6 +15,7 @@
 
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
+#include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
@@ -527,6 +528,9 @@ void qnvEngine::EndSimulationRun()
     m_experimental->DeliverTouchedNails();
     if (qnvEngineDebug::GetInstance()->m_PrintMemorySizes.value)
         DebugLogMemory();
+    // The run's profile: every report covers one run.
+    PrintProfileReport();
+    ClearProfileTable();
 }
 
 void qnvEngine::ForceCorrectMaterialRemovalFlag(bool force)

@@ -184,7 +184,7 @@ void qnvEngine::RepairStock()
     qnvEngineCallFrame frame(*this, qnvEngineOperation::RepairStock, qnvCallArguments(),
                              MakeRecordWriter(record));
     if (qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece())
-        HealStock(*stock, 0, m_progressHandler);
+        stock->HealStock(false, m_progressHandler);
 }
 
 void qnvEngine::SetInitialStockTolerance(float tolerance)

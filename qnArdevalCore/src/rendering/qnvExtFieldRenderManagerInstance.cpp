@@ -155,6 +155,27 @@ void qnvExtFieldRenderManager::RenderInstance::UpdateSubVolumeUniformity(std::in
         r.changed = true;
 }
 
+void qnvExtFieldRenderManager::RenderInstance::RefreshSubVolumeFlags(std::int32_t i, std::int32_t j, std::int32_t k)
+{
+    UpdateSubVolumeUniformity(i, j, k);
+    const std::int32_t a = subVolumes.GetEdgeLength();
+    const qnvListSurface& x = stock->GetSurface(0);
+    const qnvListSurface& y = stock->GetSurface(1);
+    const qnvListSurface& z = stock->GetSurface(2);
+    qnBaseRenderSubVolume& r = subVolumes(i, j, k);
+    r.sentinelOnly = (r.zUniform || z.AllCellsShared(i * a, (i + 1) * a, j * a, (j + 1) * a)) &&
+                     (r.xUniform || x.AllCellsShared(j * a, (j + 1) * a, k * a, (k + 1) * a)) &&
+                     (r.yUniform || y.AllCellsShared(k * a, (k + 1) * a, i * a, (i + 1) * a));
+}
+
+void qnvExtFieldRenderManager::RenderInstance::RefreshXNailTiles()
+{
+    Tiling& x = *tilings[0];
+    for (std::int32_t j = 0; j < subVolumes.GetCountY(); ++j)
+        for (std::int32_t k = 0; k < subVolumes.GetCountZ(); ++k)
+            x.GetCurrentGroup(j, k);
+}
+
 std::int32_t qnvExtFieldRenderManager::RenderInstance::GetTriangleGroupId(std::int32_t i, std::int32_t j,
                                                                           std::int32_t k) const
 {
@@ -337,20 +358,10 @@ void qnvExtFieldRenderManager::RefreshAfterCut()
     CreateInstance(false);
     RenderInstance& instance = *m_instance;
     RenderInstance::Grid& grid = instance.subVolumes;
-    const std::int32_t a = grid.GetEdgeLength();
-    const qnvListSurface& x = stock->GetSurface(0);
-    const qnvListSurface& y = stock->GetSurface(1);
-    const qnvListSurface& z = stock->GetSurface(2);
     for (std::int32_t i = 0; i < grid.GetCountX(); ++i)
         for (std::int32_t j = 0; j < grid.GetCountY(); ++j)
             for (std::int32_t k = 0; k < grid.GetCountZ(); ++k)
-            {
-                instance.UpdateSubVolumeUniformity(i, j, k);
-                qnBaseRenderSubVolume& r = grid(i, j, k);
-                r.sentinelOnly = (r.zUniform || z.AllCellsShared(i * a, (i + 1) * a, j * a, (j + 1) * a)) &&
-                                 (r.xUniform || x.AllCellsShared(j * a, (j + 1) * a, k * a, (k + 1) * a)) &&
-                                 (r.yUniform || y.AllCellsShared(k * a, (k + 1) * a, i * a, (i + 1) * a));
-            }
+                instance.RefreshSubVolumeFlags(i, j, k);
 }
 
 void qnvExtFieldRenderManager::InvalidateAllSubVolumes()

@@ -3,6 +3,7 @@
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/diagnostics/qnvStockHealing.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvMoveList.h>
 #include <qnArdevalCore/stock/qnSweepBBoxMove.h>
@@ -266,7 +267,17 @@ void SimulateCollision(ElementRun& run, const qnvToolTrace& trace, const Lineari
     {
         if (run.interleaving.divisionCount != 1 && c.settings.showDebugMessages)
             LogLine(std::wstring(L"WARNING: interleaving not supported for SafeCollisionChecking yet!"));
-        // Healing the nails of the swept box comes with the stock's healing; the pass is repeated.
+        // The collision may come from nails the three directions disagree on:
+        // heal the element's swept box, then check again.
+        qnSweepBBox::MoveContext boxContext;
+        boxContext.turning = GetTurningMode(run.move, run.tool, run.behavior, *c.workpiece);
+        boxContext.turningAxis = c.turningRotaryAxis;
+        boxContext.debugDraw = c.settings.debugSweepBBoxes;
+        const qnSweepBBox::Box swept = qnSweepBBox::ComputeForToolElement(
+            trace, run.element, run.b, *c.additionalToolData, boxContext,
+            c.safetyDistances.GetForToolElement(run.kind), *c.workpiece, run.tool.GetTool());
+        if (swept.IsInitialized())
+            HealStockInBox(static_cast<qnvExtFieldWorkpiece&>(*c.workpiece), false, nullptr, swept);
         r = run.Intersect(trace, pieces);
     }
     std::uint32_t word = 0;

@@ -202,8 +202,9 @@ void qnvExtFieldWorkpiece::AddVolume(const qnvInitStockGeometry& geometry, float
     NoteMaterialAdded();
     m_isBoxStock = dispatcher.IsBoxStock();
     UpdateTolerance(tolerance);
+    // An open or invalid stock mesh leaves disagreeing nails: refused here.
     if (m_healAfterAddVolume)
-        HealAll();
+        HealStock(true, GetProgressHandler());
 }
 
 void qnvExtFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockCube& geometry)

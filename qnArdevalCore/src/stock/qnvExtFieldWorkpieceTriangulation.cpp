@@ -105,7 +105,7 @@ void qnvExtFieldWorkpiece::HealAll()
     if (!m_allDirections || !m_initialized)
         return;
     const qnvHealLock::Exclusive hold(m_healLock);
-    m_healed = true;
+    SetHealed(true);
     const auto start = std::chrono::steady_clock::now();
     Scaling s[3];
     GetFieldScaling(s[0], s[1], s[2]);

@@ -453,12 +453,11 @@ void qnvUpdatedRenderable_RotationalFieldInstance::UpdateField(qnvRotationalFiel
     }
     if (!done)
     {
-        if (!stock->WasHealed() && Settings().m_Heal.value)
+        if (!stock->IsHealed() && Settings().m_Heal.value)
         {
             QNV_DEBUG_LINE(
                 L"Warning: stock was never drawn, healing whole field to ensure proper mill->turn conversion!");
-            // The stock's whole-field healing pass belongs to the engine's
-            // repair, which this engine does not have yet.
+            stock->HealStock(false, nullptr);
         }
         qnIProgressHandlerBase* progress = stock->GetProgressHandler();
         std::set<int> emptied;

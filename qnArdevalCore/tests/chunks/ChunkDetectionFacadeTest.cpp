@@ -216,7 +216,6 @@ TEST_F(ChunkFacade, RefusalsWithoutImplementation)
 TEST_F(ChunkFacade, UpdatesAccumulateAndCount)
 {
     const char* timer = "Ardeval::qnvChunkDetection::UpdateChunksWithPostProcessing";
-    const int timed = GetProfileEntry(timer).Calls;
     for (int model : {1, 3})
     {
         SCOPED_TRACE(model);
@@ -239,9 +238,12 @@ TEST_F(ChunkFacade, UpdatesAccumulateAndCount)
         facade.UpdateChunks(nullptr, false, false);
         EXPECT_EQ(count, facade.GetUpdateCount()) << "nothing recomputed, ids unchanged";
         s.Slot(6.0f);
+        // The end of the slot's run emptied the profile table.
+        const int timed = GetProfileEntry(timer).Calls;
         qnvStockChangeRegion changed;
         std::vector<std::int32_t> ids;
         EXPECT_EQ(2, facade.GetChunks(nullptr, changed, ids));
+        EXPECT_EQ(timed + 1, GetProfileEntry(timer).Calls);
         EXPECT_EQ(count + 1, facade.GetUpdateCount());
         const ChunkUpdateResult sum = facade.GetUpdateResult();
         EXPECT_EQ(first.previous, sum.previous);
@@ -252,7 +254,6 @@ TEST_F(ChunkFacade, UpdatesAccumulateAndCount)
         EXPECT_EQ(ids, facade.GetGlobalChunkIds());
         EXPECT_EQ(ids.size(), std::size_t(std::set<std::int32_t>(ids.begin(), ids.end()).size()));
     }
-    EXPECT_EQ(timed + 2, GetProfileEntry(timer).Calls);
 }
 
 TEST_F(ChunkFacade, RequestedIdsRenameTheFacadesCopyOnly)

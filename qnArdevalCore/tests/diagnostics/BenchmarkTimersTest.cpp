@@ -1,5 +1,6 @@
 #include "DiagnosticsTestSupport.h"
 #include "SettingsTestSupport.h"
+#include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -188,4 +189,40 @@ INSTANTIATE_TEST_SUITE_P(Settings, DurationLoggerTest,
                          ::testing::Values(DurationCase{"LogDurations=1\nShowDebugMessages=1\n", true},
                                            DurationCase{"LogDurations=0\nShowDebugMessages=1\n", false},
                                            DurationCase{"LogDurations=1\nShowDebugMessages=0\n", false}));
+// The engine's end of a run prints the run's profile and empties the table.
+TEST_F(TimerTest, TheEndOfASimulationReportsTheRunAndEmptiesTheTable)
+{
+    UseSettings("ProfilingOnConsole=1\n");
+    using nailneighbourtest::FrameAt;
+    nailneighbourtest::CutScene scene(1, {0, 0, 0}, {20, 20, 10}, 0.5f);
+    scene.Cut(nailneighbourtest::Cutter::Flat, 2.0, {});
+    scene.engine->BufferedCut(FrameAt(2, 10, 8), FrameAt(18, 10, 8));
+    std::vector<Ardeval::qnvMoveReport> reports;
+    std::string console;
+    {
+        CoutCapture out;
+        scene.engine->SimulateBufferedCuts(reports);
+        scene.engine->OnSimulationEnded();
+        console = out.Text();
+    }
+    const std::size_t t = console.find("PROFILE_T_SimulateBufferedCuts: ");
+    ASSERT_NE(std::string::npos, t) << console;
+    EXPECT_NE(std::string::npos, console.find(" s\n", t));
+    EXPECT_NE(std::string::npos, console.find("PROFILE_N_SimulateBufferedCuts: 1\n")) << console;
+    const Ardeval::ProfileEntry after = GetProfileEntry("Ardeval::qnvEngine::SimulateBufferedCuts");
+    EXPECT_EQ(0.0, after.Seconds);
+    EXPECT_EQ(0, after.Calls);
+}
+
+TEST_F(TimerTest, StoppingWithAnEmptyTableLogsTheHeadingAlone)
+{
+    UseSettings("ProfilingOnConsole=1\nShowDebugMessages=1\n");
+    nailneighbourtest::CutScene scene(1, {0, 0, 0}, {20, 20, 10}, 0.5f);
+    ClearProfileTable();
+    DebugCapture log;
+    CoutCapture out;
+    scene.engine->OnSimulationStopped();
+    EXPECT_EQ("", out.Text());
+    EXPECT_TRUE(diagtest::Pattern("VELMOR: [^\n]*\\):\t Profile:\n\n").Matches(log.Text())) << log.Text();
+}
 } // namespace benchmark_timers_test

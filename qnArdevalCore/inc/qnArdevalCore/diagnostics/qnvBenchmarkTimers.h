@@ -5,7 +5,7 @@
 // count a scope that is left by an exception.
 //
 // The name must outlive the scope; pass a literal.
-#include <chrono>
+#include <misc/qnTimer.h>
 
 namespace Ardeval
 {
@@ -18,7 +18,7 @@ public:
     qnvProfileTimer& operator=(const qnvProfileTimer&) = delete;
 
 private:
-    std::chrono::steady_clock::time_point m_start;
+    qnPerformanceTimer m_timer;
     bool m_active;
     const char* m_name;
 };
@@ -32,7 +32,7 @@ public:
     qnvDurationLogger& operator=(const qnvDurationLogger&) = delete;
 
 private:
-    std::chrono::steady_clock::time_point m_start;
+    qnPerformanceTimer m_timer;
     bool m_active;
     const char* m_name;
 };

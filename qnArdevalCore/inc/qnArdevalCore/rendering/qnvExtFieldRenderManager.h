@@ -118,6 +118,14 @@ public:
         // Refreshes the three tiles over the sub-volume when marked and sets
         // its uniformity flags; a record that stops being uniform is changed.
         void UpdateSubVolumeUniformity(std::int32_t i, std::int32_t j, std::int32_t k);
+        // The uniformity flags and then sentinelOnly: set when every nail
+        // through the sub-volume, in each direction not uniform there, is a
+        // shared sentinel nail.
+        void RefreshSubVolumeFlags(std::int32_t i, std::int32_t j, std::int32_t k);
+        // Refreshes every marked X-nail tile. The tile (j, k) serves the
+        // sub-volumes (i, j, k) of every i: a parallel refresh over i runs
+        // this first, so that its workers touch only their own Y and Z tiles.
+        void RefreshXNailTiles();
         std::int32_t GetTriangleGroupId(std::int32_t i, std::int32_t j, std::int32_t k) const;
         std::int32_t GetEdgeGroupId(std::int32_t i, std::int32_t j, std::int32_t k) const;
         std::int32_t GetWholeMeshGroup() const { return wholeMeshGroup; }

@@ -255,8 +255,12 @@ public:
     // InvalidateRegion without telling the rotational field: a box of
     // nails that turning changes were written into.
     void InvalidateTurnedRegion(const Box& box);
-    // Whether a whole-grid heal (HealAll) has run on the stock.
-    bool WasHealed() const { return m_healed; }
+    // Whether a whole-grid heal (HealAll or the healing pass) has run on the
+    // stock; atomic because the refinement's background thread reads it.
+    bool IsHealed() const { return m_healed.load(std::memory_order_acquire); }
+    void SetHealed(bool healed) { m_healed.store(healed, std::memory_order_release); }
+    // The healing pass over the field box (see diagnostics/qnvStockHealing.h).
+    void HealStock(bool throwOnFailure, qnIProgressHandlerBase* handler);
     Triangulation GetTriangulation(int subVolume) override;
     // Throws "No triangulator" and "Invalid subvolume".
     qnvLightMesh* TriangulateSubVolume(qnSTLWriterPrimitivesHandler* target, const Point& origin,
@@ -367,7 +371,7 @@ private:
     mutable qnvHealLock m_healLock;
     std::unique_ptr<qnvExtFieldRenderManager> m_renderManager;
     Box m_changedRegions[3];
-    bool m_healed = false;
+    std::atomic<bool> m_healed{false};
     std::unique_ptr<qnvUpdatedRenderable_RotationalFieldInstance> m_rotational;
 };
 } // namespace Ardeval
