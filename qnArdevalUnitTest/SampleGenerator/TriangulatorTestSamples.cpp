@@ -1,8 +1,8 @@
-// The stocks of the triangulator check, each a different surface at a
-// precision that keeps one triangulation short: made through the engine's
-// public interface, written with SerializeCurrentStock and read back once to
-// confirm the stock kind. No triangulator runs here, so that a triangulator's
-// fault shows in the test program.
+// The stocks of the triangulator check and of the nail-neighbour check,
+// each a different surface at a precision that keeps one run short: made
+// through the engine's public interface, written with SerializeCurrentStock
+// and read back once to confirm the stock kind. Neither check runs here, so
+// that a fault of the library shows in the test program.
 #include "TriangulatorTestSamples.h"
 
 #include <ArdevalTesting/ArdevalTestHelpers.h>
@@ -12,6 +12,8 @@
 #include <cadcam/qn2dContour.h>
 #include <cadcam/qn2dLine.h>
 #include <misc/qnException.h>
+#include <misc/qnStdStreams.h>
+#include <tools/qnTypedExtrudedTools.h>
 
 #include <cmath>
 #include <functional>
@@ -141,11 +143,32 @@ void ThreeAxisHeightField(qnvEngine& engine)
     CutAlong(engine, {P3(3, 10, 12), P3(3, 10, 7), P3(17, 10, 7), P3(17, 10, 12)}, kUp);
 }
 
+// A cylinder of radius 5 about x turned with the spindle on: a round
+// insert plunged to radius 1 and fed along the axis leaves a groove.
+void TurnedCylinder(qnvEngine& engine)
+{
+    engine.SetPrecision(0.25f);
+    engine.ForceDataModel(kThreeDirectionModel);
+    engine.SetStockCylinder(20, 5, kNone, P3(1, 0, 0), kNone, kNone);
+    engine.SetTurningSpindleMode(1);
+    engine.SetTool(misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnRoundTurningTool()), 1);
+    const auto at = [](float x, float z)
+    {
+        Frame f;
+        f.position = P3(x, 0, z);
+        return f;
+    };
+    engine.Cut(at(10, 9), at(10, 6));
+    engine.Cut(at(10, 6), at(12, 6));
+}
+
 struct Recipe
 {
     const char* fileName;
     std::function<void(qnvEngine&)> make;
     bool threeDirection;
+    // Written as a plain stream instead of a compressed block file.
+    bool plain = false;
 };
 
 void Write(const fs::path& file, const Recipe& recipe)
@@ -153,7 +176,15 @@ void Write(const fs::path& file, const Recipe& recipe)
     {
         qnvEngine engine;
         recipe.make(engine);
-        engine.SerializeCurrentStock(misc::qnstring(file.string()));
+        if (recipe.plain)
+        {
+            misc::qnStdOutputStream stream{misc::qnstring(file.string())};
+            engine.SerializeCurrentStock(stream);
+        }
+        else
+        {
+            engine.SerializeCurrentStock(misc::qnstring(file.string()));
+        }
     }
     qnvEngine check;
     check.DeserializeCurrentStock(misc::qnstring(file.string()));
@@ -175,6 +206,23 @@ void WriteTriangulatorTestSamples(const fs::path& samples)
         {"thin_wall.wp", ThinWall, true},
         {"three_chunks.wp", ThreeChunks, true},
         {"three_axis_height_field.wp", ThreeAxisHeightField, false},
+    };
+    for (const Recipe& recipe : recipes)
+        Write(folder / recipe.fileName, recipe);
+}
+
+void WriteNailNeighbourTestSamples(const fs::path& samples)
+{
+    const fs::path folder = samples / "NailNeighbourTest";
+    fs::create_directories(folder);
+    const Recipe recipes[] = {
+        {"Block_Uncut.wp", BlockUncut, true, true},
+        {"Pocket_BallEndMill.wp", PocketBallEndMill, true},
+        {"drilled_through_hole.wp", DrilledThroughHole, true},
+        {"five_axis_tilted.wp", FiveAxisTilted, true},
+        {"thin_wall.wp", ThinWall, true},
+        {"three_chunks.wp", ThreeChunks, true},
+        {"turned_cylinder.wp", TurnedCylinder, true},
     };
     for (const Recipe& recipe : recipes)
         Write(folder / recipe.fileName, recipe);

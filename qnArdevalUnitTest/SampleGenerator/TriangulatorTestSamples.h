@@ -1,5 +1,6 @@
 #pragma once
-// The stock files of the triangulator check under <samples>/TriangulatorTest.
+// The stock files of the triangulator check under <samples>/TriangulatorTest
+// and of the nail-neighbour check under <samples>/NailNeighbourTest.
 #include <filesystem>
 
 namespace TriangulatorSamples
@@ -7,4 +8,7 @@ namespace TriangulatorSamples
 // Every stock file, rewritten on each call; throws when a stock read back is
 // not of its intended kind.
 void WriteTriangulatorTestSamples(const std::filesystem::path& samples);
+// The same for the nail-neighbour check under <samples>/NailNeighbourTest;
+// one file is a plain stream, the others compressed block files.
+void WriteNailNeighbourTestSamples(const std::filesystem::path& samples);
 } // namespace TriangulatorSamples

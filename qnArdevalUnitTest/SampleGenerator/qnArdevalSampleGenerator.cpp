@@ -426,6 +426,7 @@ int main(int argc, char** argv)
     try
     {
         TriangulatorSamples::WriteTriangulatorTestSamples(fs::path(argv[1]));
+        TriangulatorSamples::WriteNailNeighbourTestSamples(fs::path(argv[1]));
         return Run(fs::path(argv[1]));
     }
     catch (const SampleFailure& failure)

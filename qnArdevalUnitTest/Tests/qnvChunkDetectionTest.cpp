@@ -3,9 +3,14 @@
 #include <ArdevalTesting/ArdevalTestHelpers.h>
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkIdAllocator.h>
+#include <qnArdevalCore/chunks/qnvChunkOperations.h>
 #include <qnArdevalCore/chunks/qnvChunkSplitOff.h>
+#include <qnArdevalCore/chunks/qnvChunkSplitOffIds.h>
+#include <qnArdevalCore/chunks/qnvNailPointTransfer.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
 #include <mesh/qnTMesh.h>
@@ -15,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -567,5 +575,503 @@ TEST_F(API_ChunkDetection, NumberOfChunkSurfacePointsAndBoundingBox_SimpleCut)
         EXPECT_GE(volume, expectedVolume);
         EXPECT_LT((center - expectedCenter).Length2(), toolWidth * toolWidth);
     }
+}
+// The pieces of chunk detection without an engine: the id allocator, the
+// local and global id translators, the selectors, the merge of selected
+// nail points, the deletion of chunk intervals from a nail and the transfer
+// of chunks between list surfaces of 7 x 5 nails along Z, all hand-built.
+namespace
+{
+constexpr std::int32_t SPECIAL_DEFAULT_NAIL_CHUNK_ID = 0;
+
+using qnvChunkSplitOff::internal::GlobalIdTranslator;
+using qnvChunkSplitOff::internal::LocalIdTranslator;
+using qnvChunkSplitOff::internal::SelectAll;
+using qnvChunkSplitOff::internal::SelectLocalChunkIds;
+using qnvChunkSplitOff::internal::SurfaceElementConstFunctor;
+using qnvChunkSplitOff::internal::SurfaceElementConstFunctorFromIdSelector;
+using qnvChunkSplitOff::internal::SurfaceElementNoOp;
+using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
+using Lookup = std::vector<std::int32_t>;
+
+qnvSurfaceElement MakeElement(float value, float nx, float ny, float nz)
+{
+    qnvVertexData data;
+    data.normal[0] = nx;
+    data.normal[1] = ny;
+    data.normal[2] = nz;
+    return qnvSurfaceElement(value, data);
+}
+
+// Every two values are an interval: entry (normal -z), then exit (+z).
+qnvSurfaceElementList MakeElementList(std::initializer_list<float> values)
+{
+    qnvSurfaceElementList list;
+    bool entry = true;
+    for (const float v : values)
+    {
+        list.push_back(MakeElement(v, 0, 0, entry ? -1.0f : 1.0f));
+        entry = !entry;
+    }
+    return list;
+}
+
+qnvSurfaceElementList MakeElementListWithChunkId(float a, float b, std::int32_t chunkId)
+{
+    qnvSurfaceElementList list = MakeElementList({a, b});
+    for (qnvSurfaceElement& e : list)
+        e.vertexData.chunkId = chunkId;
+    return list;
+}
+
+void SetIntervalChunkIds(qnvSurfaceElementList& list, std::int32_t first, std::int32_t second, std::int32_t third)
+{
+    const std::int32_t ids[3] = {first, second, third};
+    for (std::size_t k = 0; k < 6 && k < list.size(); ++k)
+        list[k].vertexData.chunkId = ids[k / 2];
+}
+
+std::set<std::int32_t> MakeIdSet(std::int32_t a, std::int32_t b) { return {a, b}; }
+
+struct LocalToGlobal
+{
+    std::map<std::int32_t, std::int32_t> map;
+    Lookup lookup;
+
+    GlobalChunkIdLookup GetLookup()
+    {
+        for (const auto& entry : map)
+        {
+            const std::size_t k = static_cast<std::size_t>(entry.first);
+            if (lookup.size() < k)
+                lookup.resize(k, -1);
+            lookup[k - 1] = entry.second;
+        }
+        GlobalChunkIdLookup result;
+        result.localToGlobal = &lookup;
+        result.defaultGlobalId = -1;
+        return result;
+    }
+};
+
+bool Compare(const qnvSurfaceElementList& a, const qnvSurfaceElementList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const qnvVertexData& da = a[i].vertexData;
+        const qnvVertexData& db = b[i].vertexData;
+        if (!(a[i].height == b[i].height && da.normal[0] == db.normal[0] && da.normal[1] == db.normal[1] &&
+              da.normal[2] == db.normal[2]))
+            return false;
+    }
+    return true;
+}
+
+constexpr int kCountU = 7;
+constexpr int kCountV = 5;
+
+void SetupTestSurface(qnvListSurface& surface)
+{
+    surface.Initialize(Scaling(kCountU, 1.0f, 6.0f, -3.0f), Scaling(kCountV, 1.0f, 4.0f, -2.0f), -5.0f, 16.0f);
+    for (int sx = 0; sx < 6; ++sx)
+        for (int sy = 0; sy < 4; ++sy)
+        {
+            surface.ResetNail(sx, sy);
+            ASSERT_TRUE(surface.GetNail(sx, sy) == surface.GetEmptyNail());
+        }
+    surface.InitDefaultNail(-5.0f, 11.0f);
+    qnvSurfaceElementList defaultNail = *surface.GetDefaultNail();
+    for (qnvSurfaceElement& e : defaultNail)
+        e.vertexData.chunkId = 0;
+    surface.SetDefaultNailElements(defaultNail);
+}
+
+void FillCell(qnvListSurface& surface, int i, int j, float a, float b, std::int32_t chunkId)
+{
+    qnvSurfaceElementList interval = MakeElementListWithChunkId(a, b, chunkId);
+    qnvChunkSplitOff::internal::MergeAllNailPoints(interval, *surface.GetNailForWrite(i, j));
+}
+
+void FillSurfaceRange(qnvListSurface& surface, int iMin, int iMax, int jMin, int jMax, float a, float b,
+                      std::int32_t chunkId)
+{
+    for (int i = iMin; i < iMax; ++i)
+        for (int j = jMin; j < jMax; ++j)
+            FillCell(surface, i, j, a, b, chunkId);
+}
+
+template <typename Count> int CountOverCells(const qnvListSurface& surface, const Count& count)
+{
+    int n = 0;
+    for (int i = 0; i < kCountU; ++i)
+        for (int j = 0; j < kCountV; ++j)
+            for (const qnvSurfaceElement& e : *surface.GetNail(i, j))
+                if (count(e))
+                    ++n;
+    return n;
+}
+
+int CountElementsInSurfaceContainingChunkId(const qnvListSurface& surface, std::int32_t chunkId)
+{
+    return CountOverCells(surface, [&](const qnvSurfaceElement& e) { return e.vertexData.chunkId == chunkId; }) / 2;
+}
+
+int CountElementsInSurfaceHavingGlobalId(const qnvListSurface& surface, const Lookup& localToGlobal,
+                                         std::int32_t globalId)
+{
+    return CountOverCells(surface,
+                          [&](const qnvSurfaceElement& e)
+                          {
+                              const std::int32_t k = e.vertexData.chunkId;
+                              return k >= 1 && static_cast<std::size_t>(k) <= localToGlobal.size() &&
+                                     localToGlobal[static_cast<std::size_t>(k - 1)] == globalId;
+                          }) /
+           2;
+}
+
+int CountNumberOfChunksInSurface(const qnvListSurface& surface)
+{
+    std::set<std::int32_t> ids;
+    CountOverCells(surface,
+                   [&](const qnvSurfaceElement& e)
+                   {
+                       if (e.vertexData.chunkId != -1)
+                           ids.insert(e.vertexData.chunkId);
+                       return false;
+                   });
+    return static_cast<int>(ids.size());
+}
+
+int CountElementsUsingSelector(const qnvListSurface& surface, const SurfaceElementConstFunctor& selector)
+{
+    return CountOverCells(surface, [&](const qnvSurfaceElement& e) { return selector(e); }) / 2;
+}
+
+void FillSurfaceWithChunks(qnvListSurface& surface, Lookup& localToGlobal)
+{
+    FillSurfaceRange(surface, 0, 3, 0, 5, -4, 0, 1);
+    FillSurfaceRange(surface, 0, 7, 3, 5, 1, 3, 2);
+    FillSurfaceRange(surface, 5, 7, 0, 2, 1, 3, 5);
+    FillSurfaceRange(surface, 3, 6, 1, 2, -1, 0, 6);
+    FillCell(surface, 4, 3, 3.05f, 5, 4);
+    FillCell(surface, 5, 2, -5, 11, 8);
+    localToGlobal.clear();
+    localToGlobal = {2, 5, -1, 2, 2, 3, -1, 5, -1, -1, -1};
+    ASSERT_EQ(3*5, CountElementsInSurfaceContainingChunkId(surface, 1));
+    ASSERT_EQ(2*7, CountElementsInSurfaceContainingChunkId(surface, 2));
+    ASSERT_EQ(2*2, CountElementsInSurfaceContainingChunkId(surface, 5));
+    ASSERT_EQ(1*3, CountElementsInSurfaceContainingChunkId(surface, 6));
+    ASSERT_EQ(1, CountElementsInSurfaceContainingChunkId(surface, 4));
+    ASSERT_EQ(1, CountElementsInSurfaceContainingChunkId(surface, 8));
+    ASSERT_EQ(20, CountElementsInSurfaceHavingGlobalId(surface, localToGlobal, 2));
+    ASSERT_EQ(3, CountElementsInSurfaceHavingGlobalId(surface, localToGlobal, 3));
+    ASSERT_EQ(15, CountElementsInSurfaceHavingGlobalId(surface, localToGlobal, 5));
+}
+
+void FillSurfaceForTransfer(qnvListSurface& surface)
+{
+    FillSurfaceRange(surface, 0, 3, 0, 5, -4, 0, 1);
+    FillSurfaceRange(surface, 0, 7, 3, 5, 1, 3, 2);
+    FillCell(surface, 5, 0, -5, 11, 5);
+    FillCell(surface, 4, 3, 3.05f, 5, 3);
+    FillCell(surface, 5, 2, -1.5f, 1.5f, 4);
+    ASSERT_EQ(3*5, CountElementsInSurfaceContainingChunkId(surface, 1));
+    ASSERT_EQ(2*7, CountElementsInSurfaceContainingChunkId(surface, 2));
+    ASSERT_EQ(1, CountElementsInSurfaceContainingChunkId(surface, 3));
+    ASSERT_EQ(1, CountElementsInSurfaceContainingChunkId(surface, 4));
+    ASSERT_EQ(1, CountElementsInSurfaceContainingChunkId(surface, 5));
+}
+
+// The shape of the six merge tests: the flagged elements of `from` into `to`.
+std::vector<std::uint8_t> Matches(const qnvSurfaceElementList& from, std::initializer_list<std::size_t> selected)
+{
+    std::vector<std::uint8_t> matches(from.size(), 0);
+    for (const std::size_t k : selected)
+        matches[k] = 1;
+    return matches;
+}
+} // namespace
+
+TEST(ChunkDetectionUnitTest, InternalCompareTest)
+{
+    const qnvSurfaceElementList a = MakeElementList({1, 2, 5, 6});
+    const qnvSurfaceElementList b = MakeElementList({1, 2, 5, 7});
+    const qnvSurfaceElementList c = MakeElementList({1, 2});
+    EXPECT_FALSE(Compare(a, b));
+    EXPECT_FALSE(Compare(b, a));
+    EXPECT_FALSE(Compare(b, c));
+    EXPECT_FALSE(Compare(a, c));
+    EXPECT_TRUE(Compare(b, b));
+}
+
+TEST(ChunkDetectionUnitTest, MergeMatchingNailPoints_InsertionAround)
+{
+    qnvSurfaceElementList from = MakeElementList({1, 2, 5, 6});
+    qnvSurfaceElementList to = MakeElementList({3, 4});
+    const std::vector<std::uint8_t> matches = Matches(from, {2, 3});
+    SurfaceElementNoOp copyElement;
+    qnvChunkSplitOff::internal::MergeMatchingNailPoints(from, to, matches, copyElement, 0);
+    const qnvSurfaceElementList res = MakeElementList({3, 4, 5, 6});
+    EXPECT_TRUE(Compare(res, to));
+}
+
+TEST(ChunkDetectionUnitTest, MergeMatchingNailPoints_PrependSelected)
+{
+    qnvSurfaceElementList from = MakeElementList({1, 2, 5, 6});
+    qnvSurfaceElementList to = MakeElementList({7, 8});
+    const std::vector<std::uint8_t> matches = Matches(from, {0, 1});
+    SurfaceElementNoOp copyElement;
+    qnvChunkSplitOff::internal::MergeMatchingNailPoints(from, to, matches, copyElement, 0);
+    const qnvSurfaceElementList res = MakeElementList({1, 2, 7, 8});
+    EXPECT_TRUE(Compare(res, to));
+}
+
+TEST(ChunkDetectionUnitTest, MergeMatchingNailPoints_RespectMatchesList)
+{
+    qnvSurfaceElementList from = MakeElementList({1, 2, 5, 6});
+    qnvSurfaceElementList to = MakeElementList({7, 8});
+    const std::vector<std::uint8_t> matches = Matches(from, {});
+    SurfaceElementNoOp copyElement;
+    qnvChunkSplitOff::internal::MergeMatchingNailPoints(from, to, matches, copyElement, 0);
+    const qnvSurfaceElementList res = MakeElementList({7, 8});
+    EXPECT_TRUE(Compare(res, to));
+}
+
+TEST(ChunkDetectionUnitTest, MergeMatchingNailPoints_InsertSelected)
+{
+    qnvSurfaceElementList from = MakeElementList({-1, 0, 3, 4, 7, 8});
+    qnvSurfaceElementList to = MakeElementList({1, 2, 5, 6});
+    const std::vector<std::uint8_t> matches = Matches(from, {2, 3});
+    SurfaceElementNoOp copyElement;
+    qnvChunkSplitOff::internal::MergeMatchingNailPoints(from, to, matches, copyElement, 0);
+    const qnvSurfaceElementList res = MakeElementList({1, 2, 3, 4, 5, 6});
+    EXPECT_TRUE(Compare(res, to));
+}
+
+TEST(ChunkDetectionUnitTest, MergeMatchingNailPoints_MultiInsert)
+{
+    qnvSurfaceElementList from = MakeElementList({1, 2, 3, 4, 7, 8});
+    qnvSurfaceElementList to = MakeElementList({5, 6, 9, 10});
+    const std::vector<std::uint8_t> matches = Matches(from, {0, 1, 2, 3, 4, 5});
+    SurfaceElementNoOp copyElement;
+    qnvChunkSplitOff::internal::MergeMatchingNailPoints(from, to, matches, copyElement, 0);
+    EXPECT_EQ(std::size_t(10), to.size());
+    for (std::size_t i = 1; i < to.size(); ++i)
+        EXPECT_LT(to[i-1].height, to[i].height);
+}
+
+TEST(ChunkDetectionUnitTest, MergeMatchingNailPoints_DoesNotThrowIfOverlapping)
+{
+    qnvSurfaceElementList from = MakeElementList({1, 2, 3, 4, 6, 8});
+    qnvSurfaceElementList to = MakeElementList({5, 7, 9, 10});
+    const std::vector<std::uint8_t> matches = Matches(from, {0, 1, 2, 3, 4, 5});
+    SurfaceElementNoOp copyElement;
+    ASSERT_NO_THROW(qnvChunkSplitOff::internal::MergeMatchingNailPoints(from, to, matches, copyElement, 0));
+}
+
+TEST(ChunkDetectionUnitTest, DeleteMatchingElementsInSurfaceList)
+{
+    qnvSurfaceElementList from = MakeElementList({1, 2, 3, 4, 5, 6});
+    SetIntervalChunkIds(from, 1, 2, 3);
+    const qnvSurfaceElementList res = MakeElementList({1, 2, 3, 4});
+    LocalToGlobal localToGlobal;
+    localToGlobal.map = {{1, 1}, {2, 2}, {3, 3}};
+    float minAffectedZ = 3e38f;
+    float maxAffectedZ = -3e38f;
+    std::set<std::int32_t> removedIds;
+    Ardeval::ChunkDetection::RemoveSelectedElementsFromListIteratively(from, localToGlobal.GetLookup(), MakeIdSet(1, 2),
+                                                                       true, minAffectedZ, maxAffectedZ, removedIds);
+    const std::set<std::int32_t> removedExp = {3};
+    EXPECT_FLOAT_EQ(5, minAffectedZ);
+    EXPECT_FLOAT_EQ(6, maxAffectedZ);
+    EXPECT_EQ(removedExp, removedIds);
+    EXPECT_TRUE(Compare(res, from));
+}
+
+TEST(ChunkDetectionUnitTest, DISABLED_DeleteChunk) {}
+
+TEST(ChunkDetectionUnitTest, TransferChunkIdsInField)
+{
+    qnvListSurface source(qnvCoordinateSelector(2u));
+    SetupTestSurface(source);
+    FillSurfaceForTransfer(source);
+    qnvListSurface target(qnvCoordinateSelector(2u));
+    SetupTestSurface(target);
+    cadcam::qn3dBoundingBox<float> box;
+    box.min.Set(3e38f, 3e38f, 3e38f);
+    box.max.Set(-3e38f, -3e38f, -3e38f);
+
+    const SelectLocalChunkIds selectLocal({2, 3, 5});
+    const SurfaceElementConstFunctorFromIdSelector selector(selectLocal);
+    SurfaceElementNoOp copyElement;
+    qnvChunkSplitOff::internal::TransferNailpoints(source, target, selector, copyElement, 0, box);
+    ASSERT_EQ(2, CountNumberOfChunksInSurface(source));
+    EXPECT_EQ(3*5, CountElementsInSurfaceContainingChunkId(source, 1));
+    EXPECT_EQ(1, CountElementsInSurfaceContainingChunkId(source, 4));
+    ASSERT_EQ(3, CountNumberOfChunksInSurface(target));
+    EXPECT_EQ(2*7, CountElementsInSurfaceContainingChunkId(target, 2));
+    EXPECT_EQ(1, CountElementsInSurfaceContainingChunkId(target, 3));
+    EXPECT_EQ(1, CountElementsInSurfaceContainingChunkId(target, 5));
+
+    const SelectAll selectAll;
+    const SurfaceElementConstFunctorFromIdSelector all(selectAll);
+    qnvChunkSplitOff::internal::TransferNailpoints(target, source, all, copyElement, 1, box);
+    ASSERT_EQ(5, CountNumberOfChunksInSurface(source));
+    EXPECT_EQ(3*5, CountElementsInSurfaceContainingChunkId(source, 1));
+    EXPECT_EQ(2*7, CountElementsInSurfaceContainingChunkId(source, 2));
+    EXPECT_EQ(1, CountElementsInSurfaceContainingChunkId(source, 3));
+    EXPECT_EQ(1, CountElementsInSurfaceContainingChunkId(source, 4));
+    EXPECT_EQ(1, CountElementsInSurfaceContainingChunkId(source, 5));
+    ASSERT_EQ(0, CountNumberOfChunksInSurface(target));
+}
+
+TEST(ChunkDetectionUnitTest, SelectGlobalChunkIds)
+{
+    qnvListSurface surface(qnvCoordinateSelector(2u));
+    SetupTestSurface(surface);
+    Lookup lookup;
+    const qnvChunkSplitOff::internal::SelectGlobalChunkIds ids(&lookup, {3, 5}, -1);
+    const SurfaceElementConstFunctorFromIdSelector selectGlobal(ids);
+    FillSurfaceWithChunks(surface, lookup);
+    EXPECT_EQ(18, CountElementsUsingSelector(surface, selectGlobal));
+}
+
+TEST(ChunkDetectionUnitTest, SelectGlobalChunkIdsWithIncludedDefaultNails)
+{
+    qnvListSurface surface(qnvCoordinateSelector(2u));
+    SetupTestSurface(surface);
+    Lookup lookup;
+    const qnvChunkSplitOff::internal::SelectGlobalChunkIds ids(&lookup, {3, 5}, 3);
+    const SurfaceElementConstFunctorFromIdSelector selectGlobal(ids);
+    FillSurfaceWithChunks(surface, lookup);
+    surface.ResetNailCellToDefault(*surface.GetNailSlot(3, 0));
+    surface.ResetNailCellToDefault(*surface.GetNailSlot(3, 2));
+    EXPECT_EQ(18 + 2, CountElementsUsingSelector(surface, selectGlobal));
+}
+
+TEST(ChunkDetectionUnitTest, LocalIdTranslator_AcquireTargetLocalForSourceLocal)
+{
+    const Lookup source = {3, -1, 3, -1, 3, 3};
+    const Lookup target = {1, -1, 2, 1, -1};
+    LocalIdTranslator translator(&source, &target);
+    const std::set<std::int32_t> origUnused = {2, 5};
+    std::map<std::int32_t, std::int32_t> res;
+    for (const std::int32_t chunkId : {1, 3})
+    {
+        res[chunkId] = translator.AcquireTargetLocalForSourceLocal(chunkId);
+        EXPECT_EQ(res[chunkId], translator.AcquireTargetLocalForSourceLocal(chunkId));
+        EXPECT_TRUE(origUnused.find(translator.AcquireTargetLocalForSourceLocal(chunkId)) != origUnused.end());
+    }
+    EXPECT_NE(res[1], res[3]);
+    for (const std::int32_t chunkId : {5, 6})
+    {
+        res[chunkId] = translator.AcquireTargetLocalForSourceLocal(chunkId);
+        EXPECT_EQ(res[chunkId], translator.AcquireTargetLocalForSourceLocal(chunkId));
+        EXPECT_TRUE(origUnused.find(translator.AcquireTargetLocalForSourceLocal(chunkId)) == origUnused.end());
+    }
+    EXPECT_NE(res[5], res[6]);
+    EXPECT_NE(res[5], res[1]);
+}
+
+TEST(ChunkDetectionUnitTest, GlobalIdTranslator_AssignAndGetGlobals)
+{
+    const Lookup source = {1, -1, 2, 3, 4, -1, 1, -1};
+    const Lookup target = {1, -1, 3, 1, -1};
+    const SelectAll selector;
+    const GlobalIdTranslator translator(&source, &target, selector, 5, -1);
+    EXPECT_EQ(2, translator.GetTargetGlobalForSourceGlobal(2));
+    EXPECT_EQ(4, translator.GetTargetGlobalForSourceGlobal(4));
+    EXPECT_EQ(5, translator.GetTargetGlobalForSourceGlobal(5));
+    EXPECT_NE(1, translator.GetTargetGlobalForSourceGlobal(1));
+    EXPECT_NE(3, translator.GetTargetGlobalForSourceGlobal(3));
+    EXPECT_GE(translator.GetTargetGlobalForSourceGlobal(1), FIRST_CHUNK_ID);
+    EXPECT_GE(translator.GetTargetGlobalForSourceGlobal(3), FIRST_CHUNK_ID);
+}
+
+TEST(ChunkDetectionUnitTest, ChunkManipulator)
+{
+    const Lookup sourceLookup = {1, 3, 4, 1, 3, 3, -1};
+    Lookup targetLookup = {1, -1, 2, 1, -1, 4};
+    const std::set<std::int32_t> originalTargetGlobals(targetLookup.begin(), targetLookup.end());
+    const qnvChunkSplitOff::internal::SelectGlobalChunkIds selectGlobal(&sourceLookup, {3, 4}, -1);
+    LocalIdTranslator localTranslator(&sourceLookup, &targetLookup);
+    const GlobalIdTranslator globalTranslator(&sourceLookup, &targetLookup, selectGlobal, -1, -1);
+
+    EXPECT_EQ(3, localTranslator.GetSourceGlobalForSourceLocal(2));
+    EXPECT_EQ(4, localTranslator.GetTargetGlobalForTargetLocal(6));
+
+    const std::int32_t chunkIdSourceLocal3 = localTranslator.AcquireTargetLocalForSourceLocal(3);
+    EXPECT_EQ(chunkIdSourceLocal3, localTranslator.AcquireTargetLocalForSourceLocal(3));
+    ASSERT_NE(INVALID_CHUNK_ID, chunkIdSourceLocal3);
+
+    const std::int32_t targetGlobalForSourceGlobal3 = globalTranslator.GetTargetGlobalForSourceGlobal(3);
+    const std::int32_t targetGlobalForSourceGlobal4 = globalTranslator.GetTargetGlobalForSourceGlobal(4);
+    EXPECT_NE(INVALID_CHUNK_ID, targetGlobalForSourceGlobal3);
+    EXPECT_NE(INVALID_CHUNK_ID, targetGlobalForSourceGlobal4);
+    EXPECT_TRUE(originalTargetGlobals.find(targetGlobalForSourceGlobal3) == originalTargetGlobals.end());
+    EXPECT_TRUE(originalTargetGlobals.find(targetGlobalForSourceGlobal4) == originalTargetGlobals.end());
+    EXPECT_NE(targetGlobalForSourceGlobal3, targetGlobalForSourceGlobal4);
+
+    for (std::int32_t k = 1; k <= static_cast<std::int32_t>(sourceLookup.size()); ++k)
+        localTranslator.AcquireTargetLocalForSourceLocal(k);
+
+    Lookup sourceCopy = sourceLookup;
+    qnvChunkSplitOff::internal::TranslateLookupEntries(sourceCopy, targetLookup, localTranslator, globalTranslator);
+
+    std::set<std::int32_t> newGlobals;
+    for (std::int32_t k = 1; k <= 7; ++k)
+    {
+        const std::int32_t sourceGlobal = sourceLookup[static_cast<std::size_t>(k - 1)];
+        if (sourceGlobal == -1)
+            continue;
+        ASSERT_NE(INVALID_CHUNK_ID, sourceGlobal);
+        qnvSurfaceElement elem = MakeElement(-2147483648.0f, 0, 0, 1);
+        elem.vertexData.chunkId = k;
+        if (selectGlobal.IsSelected(k))
+        {
+            localTranslator(elem);
+            const std::int32_t targetLocal = localTranslator.AcquireTargetLocalForSourceLocal(k);
+            EXPECT_EQ(targetLocal, elem.vertexData.chunkId);
+            ASSERT_GT(targetLocal, 0);
+            const std::int32_t targetGlobal = targetLookup[static_cast<std::size_t>(targetLocal - 1)];
+            EXPECT_GT(targetGlobal, 0);
+            EXPECT_TRUE(originalTargetGlobals.find(targetGlobal) == originalTargetGlobals.end());
+            newGlobals.insert(targetGlobal);
+        }
+    }
+
+    qnvSurfaceElement elem = MakeElement(-2147483648.0f, 0, 0, 1);
+    elem.vertexData.chunkId = 0;
+    localTranslator(elem);
+    EXPECT_EQ(SPECIAL_DEFAULT_NAIL_CHUNK_ID, elem.vertexData.chunkId);
+
+    EXPECT_GT(targetLookup.size(), std::size_t(6));
+    EXPECT_EQ(std::size_t(2), newGlobals.size());
+    EXPECT_EQ(targetLookup[localTranslator.AcquireTargetLocalForSourceLocal(2) - FIRST_CHUNK_ID],
+              targetLookup[localTranslator.AcquireTargetLocalForSourceLocal(5) - FIRST_CHUNK_ID]);
+    EXPECT_NE(targetLookup[localTranslator.AcquireTargetLocalForSourceLocal(2) - FIRST_CHUNK_ID],
+              targetLookup[localTranslator.AcquireTargetLocalForSourceLocal(3) - FIRST_CHUNK_ID]);
+}
+
+TEST(ChunkDetectionUnitTest, IdAllocatorTest)
+{
+    IdAllocator allocator;
+    EXPECT_EQ(1, allocator.AllocateId());
+    EXPECT_EQ(2, allocator.AllocateId());
+    EXPECT_EQ(3, allocator.AllocateId());
+    EXPECT_EQ(4, allocator.AllocateId());
+    allocator.ReleaseId(1);
+    allocator.ReleaseId(4);
+    EXPECT_EQ(4, allocator.AllocateId());
+    EXPECT_EQ(1, allocator.AllocateId());
+    EXPECT_EQ(5, allocator.AllocateId());
+    allocator.Reset({2, 3, 4}, 6);
+    EXPECT_EQ(4, allocator.AllocateId());
+    EXPECT_EQ(3, allocator.AllocateId());
+    EXPECT_EQ(2, allocator.AllocateId());
+    EXPECT_EQ(6, allocator.AllocateId());
+    EXPECT_EQ(7, allocator.AllocateId());
 }
 } // namespace Ardeval

@@ -135,7 +135,7 @@ bool CullPartFaces(const Frame& start, const Frame& end, const qnvMeshToolPart& 
         return false;
     }
     const V3 centre = swept.centre + swept.rotation * material.GetCenter();
-    const qnvBox3 target(centre, swept.GetAxis(0), swept.GetAxis(1), swept.GetAxis(2), material.GetHalfSize());
+    const qnvBox3 target(centre, swept.GetAxis(0), swept.GetAxis(1), swept.GetAxis(2), material.GetExtent());
     const math::TMatrix3<float> middleAxes = RotationOf(middle.orientation);
 
     bool touching = false;
@@ -166,7 +166,7 @@ bool CullPartFaces(const Frame& start, const Frame& end, const qnvMeshToolPart& 
         const float sagitta = (1.0f - w) * radius;
         const V3 faceCentre = ToV3(Place(middle, ToPoint(b.GetCenter())));
         const qnvBox3 faceBox(faceCentre, middleAxes.GetColumn(0), middleAxes.GetColumn(1), middleAxes.GetColumn(2),
-                              b.GetHalfSize() + V3(sagitta, sagitta, sagitta));
+                              b.GetExtent() + V3(sagitta, sagitta, sagitta));
         if (qnvBox3::TestOverlap(faceBox, target))
         {
             if (faceMask.empty())

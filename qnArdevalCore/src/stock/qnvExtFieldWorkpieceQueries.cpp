@@ -168,7 +168,9 @@ public:
         return result;
     }
 
-    // As Bounds for the first box; the second is united as it comes.
+    // As Bounds for both boxes: each field answers in its own frame, so the
+    // overlap bounds too come back to world coordinates before they are
+    // united (united as they come, an X or Y field's box would mix axes).
     template <typename Query> qnvWorkpiece::BoxPair Pairs(Query&& query) const
     {
         qnvWorkpiece::BoxPair result(qnvAlignedBox3::Empty(), qnvAlignedBox3::Empty());
@@ -179,7 +181,8 @@ public:
             const qnvWorkpiece::BoxPair local = query(m_w.GetNailGroups(d, m_interleaving), d);
             if (!local.first.IsEmpty())
                 Widen(result.first, FromFrame(local.first, d, m_origins[d]));
-            result.second.Merge(local.second);
+            if (!local.second.IsEmpty())
+                Widen(result.second, FromFrame(local.second, d, m_origins[d]));
         }
         return result;
     }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -313,5 +314,54 @@ TEST(CollisionQuery, RequestsDifferByEitherFlag)
     EXPECT_FALSE(none.RequestsDiffer(Request{false, false}));
     EXPECT_TRUE(none.RequestsDiffer(Request{true, false}));
     EXPECT_TRUE(none.RequestsDiffer(Request{false, true}));
+}
+// The nail-direction arithmetic against plain stepping and the nail
+// system's own permutations.
+TEST(NailDirections, AddStepsAndPerpendicularIsTheThird)
+{
+    using Ardeval::qnvNailDirection;
+    for (int d = 0; d < 3; ++d)
+        for (int n = -7; n <= 7; ++n)
+        {
+            int stepped = d;
+            for (int k = 0; k < (n < 0 ? -n : n); ++k)
+                stepped = n < 0 ? (stepped + 2) % 3 : (stepped + 1) % 3;
+            EXPECT_EQ(stepped, Ardeval::Add(static_cast<qnvNailDirection>(d), n)) << d << " + " << n;
+        }
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            if (a != b)
+            {
+                const int third = Ardeval::GetPerpendicularDirection(static_cast<qnvNailDirection>(a),
+                                                                     static_cast<qnvNailDirection>(b));
+                EXPECT_NE(a, third);
+                EXPECT_NE(b, third);
+                EXPECT_TRUE(third >= 0 && third < 3);
+            }
+}
+
+TEST(NailDirections, PermutationsUndoEachOtherAndMatchTheNailSystem)
+{
+    using Ardeval::CoordinatePermutation;
+    const P p(1.5f, -2.0f, 7.25f);
+    int perm[3] = {0, 1, 2};
+    do
+    {
+        const CoordinatePermutation c(perm[0], perm[1], perm[2]);
+        EXPECT_EQ(p, c.Inverse().Transform(c.Transform(p)));
+        EXPECT_EQ(p, c.Transform(c.Inverse().Transform(p)));
+        EXPECT_EQ(c, c.Inverse().Inverse());
+        const P t = c.Transform(p);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(p[static_cast<std::size_t>(perm[k])], t[static_cast<std::size_t>(k)]);
+    } while (std::next_permutation(perm, perm + 3));
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvNailSystem system(d);
+        const CoordinatePermutation c((d + 1) % 3, (d + 2) % 3, d);
+        EXPECT_EQ(system.TransformToNailSystem(p), c.Transform(p));
+        EXPECT_EQ(system.TransformToWorld(p), c.Inverse().Transform(p));
+    }
+    EXPECT_NE(CoordinatePermutation(1, 2, 0), CoordinatePermutation(2, 0, 1));
 }
 } // namespace collision_query_test

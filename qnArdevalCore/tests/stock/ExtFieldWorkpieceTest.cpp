@@ -597,6 +597,31 @@ TEST(ExtFieldWorkpiece, QueriesOutsideTheStockAnswerTheSentinels)
     EXPECT_TRUE(oracle::Contains(bounds, inside, 1e-4f));
 }
 
+// The overlap bounds of the pair come back from every field's frame: an
+// oriented box sunk into a corner of a block overlaps it in the same world
+// box whichever field answers, and the block's own box gives its extents.
+TEST(ExtFieldWorkpiece, OverlapBoundsOfThePairAreWorldBoxes)
+{
+    const auto stock = Stock(qnvInitStockCube(P(0, 0, 0), P(10, 8, 6)), 0.5f, true);
+    const qnvAlignedBox3 corner(V(8, 6, 4), V(12, 10, 8));
+    const qnvBox3 sunk(corner, Ardeval::math::TMatrix3<float>::Identity());
+    const qnvAlignedBox3 overlap(V(8, 6, 4), V(10, 8, 6));
+    for (const auto& boxes : {stock->GetMaterialBoxesInOrientedBox(sunk, kSingle),
+                              stock->GetMaterialBoxes(corner, sunk, kSingle)})
+    {
+        ASSERT_FALSE(boxes.second.IsEmpty());
+        EXPECT_TRUE(oracle::Contains(boxes.second, overlap, 1e-3f));
+        EXPECT_TRUE(oracle::Contains(corner, boxes.second, 1e-3f)) << "within the oriented box";
+    }
+    const qnvAlignedBox3 block(V(0, 0, 0), V(10, 8, 6));
+    const qnvBox3 whole(block, Ardeval::math::TMatrix3<float>::Identity());
+    const auto boxes = stock->GetMaterialBoxesInOrientedBox(whole, kSingle);
+    const auto extent = boxes.second.GetExtent();
+    EXPECT_NEAR(5.0f, extent.x, 1e-3f);
+    EXPECT_NEAR(4.0f, extent.y, 1e-3f);
+    EXPECT_NEAR(3.0f, extent.z, 1e-3f);
+}
+
 TEST(ExtFieldWorkpiece, ZOnlyQueriesReadTheZField)
 {
     const auto stock = Stock(qnvInitStockCube(P(0, 0, 0), P(10, 8, 6)), 0.5f, false);

@@ -65,7 +65,7 @@ template <typename Real> struct TAlignedBox3
     // True when some edge is negative (the empty box included).
     bool IsEmpty() const { return max.x < min.x || max.y < min.y || max.z < min.z; }
     TVector3<Real> GetCenter() const { return (min + max) * Real(0.5); }
-    TVector3<Real> GetHalfSize() const { return (max - min) * Real(0.5); }
+    TVector3<Real> GetExtent() const { return (max - min) * Real(0.5); }
     bool operator==(const TAlignedBox3& o) const { return min == o.min && max == o.max; }
     bool operator!=(const TAlignedBox3& o) const { return !(*this == o); }
 
@@ -143,7 +143,7 @@ template <typename Real> struct TAlignedBox3
     TAlignedBox3 Transformed(const TMatrix4<Real>& m) const
     {
         const TVector3<Real> c = GetCenter();
-        const TVector3<Real> h = GetHalfSize();
+        const TVector3<Real> h = GetExtent();
         const TVector3<Real> centre = m.TransformPoint(c);
         const TVector3<Real> r(
             std::fabs(m.m[0]) * h.x + std::fabs(m.m[1]) * h.y + std::fabs(m.m[2]) * h.z,
@@ -245,7 +245,7 @@ template <typename Real> struct TBox3
         if (box.IsEmpty())
             return;
         centre = box.GetCenter();
-        extent = box.GetHalfSize();
+        extent = box.GetExtent();
         rotation = rot;
     }
 
@@ -263,7 +263,7 @@ template <typename Real> struct TBox3
         if (box.IsEmpty())
             return r;
         r.centre = m.TransformPoint(box.GetCenter());
-        r.extent = box.GetHalfSize();
+        r.extent = box.GetExtent();
         r.rotation = m.GetRotation();
         QNV_ASSERT(r.extent.GetMin() >= 0);
         return r;

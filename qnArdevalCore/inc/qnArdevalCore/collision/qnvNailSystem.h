@@ -5,6 +5,9 @@
 // X_NAILS maps world (x, y, z) to nail (y, z, x), Y_NAILS to (z, x, y).
 #include <cadcam/qnTPoint.h>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace Ardeval
 {
 enum qnvNailDirection
@@ -13,6 +16,46 @@ enum qnvNailDirection
     Y_NAILS = 1,
     Z_NAILS = 2,
     NUM_NAIL_DIRS = 3
+};
+
+// The direction n steps on in the cycle X, Y, Z; n may be any value.
+inline qnvNailDirection Add(qnvNailDirection direction, int n)
+{
+    const int sum = (static_cast<int>(direction) + n % NUM_NAIL_DIRS + NUM_NAIL_DIRS) % NUM_NAIL_DIRS;
+    return static_cast<qnvNailDirection>(sum);
+}
+
+// The third direction of two different ones, in either order.
+inline qnvNailDirection GetPerpendicularDirection(qnvNailDirection a, qnvNailDirection b)
+{
+    return static_cast<qnvNailDirection>(X_NAILS + Y_NAILS + Z_NAILS - a - b);
+}
+
+// Coordinate k of a transformed point is coordinate index[k] of the original.
+struct CoordinatePermutation
+{
+    std::int32_t index[3] = {0, 1, 2};
+
+    CoordinatePermutation() = default;
+    CoordinatePermutation(std::int32_t a, std::int32_t b, std::int32_t c) : index{a, b, c} {}
+
+    cadcam::qnTPoint3d<float> Transform(const cadcam::qnTPoint3d<float>& p) const
+    {
+        return cadcam::qnTPoint3d<float>(p[static_cast<std::size_t>(index[0])], p[static_cast<std::size_t>(index[1])],
+                                         p[static_cast<std::size_t>(index[2])]);
+    }
+    CoordinatePermutation Inverse() const
+    {
+        CoordinatePermutation q;
+        for (std::int32_t k = 0; k < 3; ++k)
+            q.index[static_cast<std::size_t>(index[k])] = k;
+        return q;
+    }
+    bool operator==(const CoordinatePermutation& o) const
+    {
+        return index[0] == o.index[0] && index[1] == o.index[1] && index[2] == o.index[2];
+    }
+    bool operator!=(const CoordinatePermutation& o) const { return !(*this == o); }
 };
 
 class qnvNailSystem
