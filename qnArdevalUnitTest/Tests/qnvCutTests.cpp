@@ -6,7 +6,6 @@
 
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
-#include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/simulation/MoveIntersectionFlushTracker.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
