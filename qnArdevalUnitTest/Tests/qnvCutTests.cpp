@@ -2,10 +2,10 @@
 // move ids, material removal and the relative tool index; the last-cut
 // tracker of the move simulation; and its flush decision between moves.
 #include <ArdevalTesting/ArdevalTestHelpers.h>
+#include <qnvVerificationResults.h>
 
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
-#include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/simulation/MoveIntersectionFlushTracker.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
@@ -18,17 +18,6 @@
 
 #include <cstdint>
 #include <vector>
-
-// The verification codes the checks compare with, as the engine reports
-// them in its collision flags.
-namespace ArdevalUtil
-{
-namespace
-{
-constexpr std::int32_t VC_NO_ERROR = 0;
-constexpr std::int32_t VC_RAPIDEDGE_CRASH = 1;
-} // namespace
-} // namespace ArdevalUtil
 
 namespace Ardeval
 {
@@ -80,25 +69,6 @@ void SetElement(MoveIntersectionFlushTracker::Description& params, std::int32_t 
     params.box[0] = params.box[1] = params.box[3] = params.box[4] = 0.0f;
     params.box[2] = zMin;
     params.box[5] = zMax;
-}
-
-// The verification result of one move under the names the checks read.
-struct VerificationResult
-{
-    std::int32_t Code;
-    float MoveID;
-    bool DidRemoveMaterial;
-    std::int64_t RelativeToolIdx;
-};
-
-std::vector<VerificationResult> SimulateBufferedCuts(qnvEngine& engine)
-{
-    std::vector<qnvMoveReport> reports;
-    engine.SimulateBufferedCuts(reports);
-    std::vector<VerificationResult> results;
-    for (const qnvMoveReport& r : reports)
-        results.push_back({r.collisionFlags, r.moveId, r.materialRemoved, r.relativeToolIndex});
-    return results;
 }
 
 // The engine with the bookkeeping of excluded buffered moves and the status

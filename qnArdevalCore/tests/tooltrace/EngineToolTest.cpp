@@ -71,6 +71,7 @@ TEST(EngineTool, ConstructionDefaults)
     EXPECT_EQ(tool.toolType, 7);
     EXPECT_EQ(tool.id, 0);
     EXPECT_EQ(tool.uniqueId, 3);
+    EXPECT_EQ(tool.GetUniqueInstanceId(), 3);
     EXPECT_EQ(tool.behavior.FiveAxisToleranceMode, 1);
     EXPECT_FALSE(tool.behavior.Flute.RemovesMaterial);
     for (int i = 0; i < 4; ++i)

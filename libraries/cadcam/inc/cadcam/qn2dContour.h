@@ -87,6 +87,8 @@ public:
     const_iterator begin() const { return m_members.begin(); }
     const_iterator end() const { return m_members.end(); }
     std::size_t size() const { return m_members.size(); }
+    // The number of members, as the profile checks count elements.
+    std::size_t GetCount() const { return m_members.size(); }
     bool empty() const { return m_members.empty(); }
 
     void AcceptVisitor(qn2dGeometryVisitor<T>& visitor) override { visitor.Visit(*this); }

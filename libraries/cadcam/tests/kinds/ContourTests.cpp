@@ -39,6 +39,7 @@ TYPED_TEST(ContourTest, EmptyContour)
     ExpectCadcamCode([&] { contour.IsClosed(); }, cadcam::kEmptyContourCantBeCheckedForCloseness);
     EXPECT_NO_THROW(contour.Reverse());
     EXPECT_EQ(contour.size(), 0u);
+    EXPECT_EQ(contour.GetCount(), 0u);
 }
 
 TYPED_TEST(ContourTest, JointsAndClosedness)
@@ -50,6 +51,7 @@ TYPED_TEST(ContourTest, JointsAndClosedness)
     EXPECT_TRUE(there.IsContinuous(T(0)));
     EXPECT_TRUE(there.IsClosed());
     EXPECT_EQ(there.GetLength(), T(2));
+    EXPECT_EQ(there.GetCount(), 2u);
 
     qn2dContour<T> gap;
     gap.AddGeometry(MakeLine<T>(0, 0, 1, 0));

@@ -244,7 +244,8 @@ public:
                               const Point3& additiveFirst, const Point3& additiveSecond) = 0;
     // The turning axis is 0 X, 1 Y, 2 Z.
     virtual void SetStockRevolved(const cadcam::qn2dContour<float>& contour, std::int32_t turningAxis,
-                                  const Point3& additiveFirst, const Point3& additiveSecond) = 0;
+                                  const Point3& additiveFirst = Point3(0, 0, 0),
+                                  const Point3& additiveSecond = Point3(0, 0, 0)) = 0;
     // A 2D area: it bounds X and Y of the next stock, never Z.
     virtual void SetConstrainArea(bool enabled, float firstX, float firstY, float secondX, float secondY) = 0;
     // Without an area: false, and the points are left as they are.

@@ -232,8 +232,10 @@ public:
                           const Point3& additiveFirst, const Point3& additiveSecond) override;
     void SetStockCube(const Point3& firstCorner, const Point3& secondCorner, const Point3& additiveFirst,
                       const Point3& additiveSecond) override;
+    // The same defaults as the interface's, so that calls on the engine itself may leave them out.
     void SetStockRevolved(const cadcam::qn2dContour<float>& contour, std::int32_t turningAxis,
-                          const Point3& additiveFirst, const Point3& additiveSecond) override;
+                          const Point3& additiveFirst = Point3(0, 0, 0),
+                          const Point3& additiveSecond = Point3(0, 0, 0)) override;
     void SetConstrainArea(bool enabled, float firstX, float firstY, float secondX, float secondY) override;
     bool GetConstrainArea(float& minX, float& minY, float& maxX, float& maxY) override;
     void SetCheckStock(bool check) override;

@@ -165,6 +165,8 @@ public:
 
     const cadcam::qnTool& GetTool() const;
     const ToolPointer& GetToolPtr() const;
+    // The unique id given to the constructor; the key of the additional tool data.
+    std::int32_t GetUniqueInstanceId() const { return uniqueId; }
     // Null when the converted tool is not a generic tool.
     const cadcam::qnGenericTool* GetGenericTool() const { return m_generic; }
 
