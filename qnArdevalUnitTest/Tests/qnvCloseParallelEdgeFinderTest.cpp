@@ -18,6 +18,17 @@ Edge MakeEdge(double x0, double y0, double z0, double x1, double y1, double z1)
 {
     return Edge{P(x0, y0, z0), P(x1, y1, z1)};
 }
+
+// The six edges of the end-point cases, shared by both predicates.
+struct EndPointEdges
+{
+    const Edge a = MakeEdge(0, 0, 0, 0, 0, 1);
+    const Edge b = MakeEdge(0, 0, 1, 0, 0, 0);
+    const Edge c = MakeEdge(0, 0, 0, 0, 1, 0);
+    const Edge d = MakeEdge(1, 2, 3, 4, 5, 6);
+    const Edge e = MakeEdge(0.001, -0.002, 0.005, 0, 0.003, 1.002);
+    const Edge f = MakeEdge(0.01, 0, 0.02, 0, 0.003, 1.002);
+};
 } // namespace
 
 class CloseParallelEdgeFinderTest : public testing::Test
@@ -47,12 +58,8 @@ TEST_F(CloseParallelEdgeFinderTest, CheckForCollinearityCorrectly)
 
 TEST_F(CloseParallelEdgeFinderTest, CheckEndPointsMatch)
 {
-    const Edge a = MakeEdge(0, 0, 0, 0, 0, 1);
-    const Edge b = MakeEdge(0, 0, 1, 0, 0, 0);
-    const Edge c = MakeEdge(0, 0, 0, 0, 1, 0);
-    const Edge d = MakeEdge(1, 2, 3, 4, 5, 6);
-    const Edge e = MakeEdge(0.001, -0.002, 0.005, 0, 0.003, 1.002);
-    const Edge f = MakeEdge(0.01, 0, 0.02, 0, 0.003, 1.002);
+    const EndPointEdges edges;
+    const Edge &a = edges.a, &b = edges.b, &c = edges.c, &d = edges.d, &e = edges.e, &f = edges.f;
     EXPECT_TRUE(CloseParallelEdgeFinder::GetEndPointsMatch(a, a));
     EXPECT_TRUE(CloseParallelEdgeFinder::GetEndPointsMatch(a, b));
     EXPECT_FALSE(CloseParallelEdgeFinder::GetEndPointsMatch(a, c));
@@ -99,12 +106,8 @@ TEST_F(CloseParallelEdgeFinderTest, HasCommonSegment)
 
 TEST_F(CloseParallelEdgeFinderTest, CheckEdgesMatch)
 {
-    const Edge a = MakeEdge(0, 0, 0, 0, 0, 1);
-    const Edge b = MakeEdge(0, 0, 1, 0, 0, 0);
-    const Edge c = MakeEdge(0, 0, 0, 0, 1, 0);
-    const Edge d = MakeEdge(1, 2, 3, 4, 5, 6);
-    const Edge e = MakeEdge(0.001, -0.002, 0.005, 0, 0.003, 1.002);
-    const Edge f = MakeEdge(0.01, 0, 0.02, 0, 0.003, 1.002);
+    const EndPointEdges edges;
+    const Edge &a = edges.a, &b = edges.b, &c = edges.c, &d = edges.d, &e = edges.e, &f = edges.f;
     ASSERT_TRUE(CloseParallelEdgeFinder::GetEdgesMatch(a, a));
     ASSERT_TRUE(CloseParallelEdgeFinder::GetEdgesMatch(a, b));
     ASSERT_FALSE(CloseParallelEdgeFinder::GetEdgesMatch(a, c));
