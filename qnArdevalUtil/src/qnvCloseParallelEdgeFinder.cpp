@@ -122,16 +122,21 @@ std::uint64_t EstimateOctreeDepth(std::uint64_t edgeCount)
     return std::min<std::uint64_t>(depth, 7);
 }
 
+template <typename T> std::vector<T> GetEdgeLengths(const std::vector<Edge<T>>& edges)
+{
+    std::vector<cadcam::qnTSegment3d<T>> segments;
+    segments.reserve(edges.size());
+    for (const Edge<T>& e : edges)
+        segments.push_back(AsSegment(e));
+    return cadcam::ComputeSegmentLengths(segments);
+}
+
 template <typename T> std::vector<bool> FindWithOctree(const std::vector<Edge<T>>& edges)
 {
     std::vector<bool> flags(edges.size(), false);
     if (edges.size() < 2)
         return flags;
-    std::vector<cadcam::qnTSegment3d<T>> segments;
-    segments.reserve(edges.size());
-    for (const Edge<T>& e : edges)
-        segments.push_back(AsSegment(e));
-    const std::vector<T> lengths = cadcam::ComputeSegmentLengths(segments);
+    const std::vector<T> lengths = GetEdgeLengths(edges);
     cadcam::qn3dBoundingBox<T> box = ComputeEdgesBoundingBox(edges);
     MakeBoxNonDegenerate(box);
     const std::uint64_t depth = EstimateOctreeDepth(edges.size());
@@ -437,6 +442,7 @@ template class LookUpGrid<float, std::uint32_t>;
     template bool GetEndPointsMatch(const Edge<T>&, const Edge<T>&);                                         \
     template bool HasCommonSegment(const Edge<T>&, const Edge<T>&);                                          \
     template T GetMedianEdgeLength(const std::vector<T>&);                                                   \
+    template std::vector<T> GetEdgeLengths(const std::vector<Edge<T>>&);                                     \
     template cadcam::qn3dBoundingBox<T> ComputeEdgesBoundingBox(const std::vector<Edge<T>>&);                \
     template void MakeBoxNonDegenerate(cadcam::qn3dBoundingBox<T>&);                                         \
     template cadcam::qn2dBoundingBox<T> GetEdgesXYBox(const std::vector<Edge<T>>&);                          \

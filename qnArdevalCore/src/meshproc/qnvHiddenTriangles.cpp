@@ -7,7 +7,10 @@
 
 #include <qnArdevalCore/meshproc/qnvHiddenTriangles.h>
 
+#include <qnArdevalCore/meshproc/qnvOpenMeshTools.h>
 #include <qnArdevalUtil/qnvCloseParallelEdgeFinder.h>
+
+#include <meshtools/qnTriangleCollector.h>
 
 #include <cadcam/qnBoundingBox.h>
 #include <cadcam/qnRayTriangleIntersection.h>
@@ -304,6 +307,69 @@ std::set<std::uint32_t> FindHiddenTriangles(const qnvOpenMesh& mesh, std::int32_
 std::set<std::uint32_t> FindHiddenTriangles(const qnvOpenMesh& mesh)
 {
     return FindHiddenTriangles(mesh, misc::qnOpenMPParams::GetThreadCount());
+}
+
+namespace
+{
+// The face's corners, in its half-edge order, are the triangle's corners
+// rounded to float, in some rotation of the triangle's order.
+bool FaceIsTriangle(const qnvOpenMesh& mesh, OpenMesh::FaceHandle face, const Corners& triangle)
+{
+    Corners corners;
+    std::size_t n = 0;
+    for (const OpenMesh::VertexHandle v : mesh.fv_range(face))
+    {
+        if (n == 3)
+            return false;
+        corners[n++] = mesh.point(v);
+    }
+    if (n != 3)
+        return false;
+    for (std::size_t shift = 0; shift < 3; ++shift)
+    {
+        if (corners[0] == triangle[shift] && corners[1] == triangle[(shift + 1) % 3] &&
+            corners[2] == triangle[(shift + 2) % 3])
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+misc::qnAutoPointer<cadcam::qnTMesh<float>> RemoveHiddenTriangles(
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh)
+{
+    qnvOpenMesh openMesh;
+    qnTriangleCollector::ImportToOpenMesh(openMesh, *mesh);
+    std::set<std::uint32_t> hidden;
+    if (openMesh.n_faces() > 0)
+        hidden = FindHiddenTriangles(openMesh);
+    // The importer adds the faces in triangle order and skips triangles with
+    // coinciding corners, so the faces are walked alongside the triangles.
+    const std::size_t triangleCount = mesh->GetNumberOfTriangles();
+    const std::size_t faceCount = openMesh.n_faces();
+    std::vector<std::uint64_t> keep;
+    keep.reserve(triangleCount);
+    std::size_t face = 0;
+    for (std::size_t t = 0; t < triangleCount; ++t)
+    {
+        Corners corners;
+        for (int j = 0; j < 3; ++j)
+        {
+            const auto& p = mesh->GetTriangleCorner(t, j);
+            corners[static_cast<std::size_t>(j)] = OpenMesh::Vec3f(p.x, p.y, p.z);
+        }
+        if (face < faceCount && FaceIsTriangle(openMesh, OpenMesh::FaceHandle(static_cast<int>(face)), corners))
+        {
+            if (hidden.count(static_cast<std::uint32_t>(face)) == 0)
+                keep.push_back(t);
+            ++face;
+        }
+        else
+        {
+            keep.push_back(t);
+        }
+    }
+    return RestrictMeshToTriangles(mesh, keep);
 }
 } // namespace OpenMeshTools
 } // namespace Ardeval

@@ -41,6 +41,8 @@ template <typename T> bool GetEdgesMatch(const Edge<T>& a, const Edge<T>& b)
 // max(|a|, |b|) / 20. The end-point tolerance comes from a, so the order counts.
 template <typename T> bool HasCommonSegment(const Edge<T>& a, const Edge<T>& b);
 
+// The Euclidean length of every edge, in edge order.
+template <typename T> std::vector<T> GetEdgeLengths(const std::vector<Edge<T>>& edges);
 // The lower median ((count - 1) / 2 after sorting); 0 for no lengths.
 template <typename T> T GetMedianEdgeLength(const std::vector<T>& lengths);
 template <typename T> cadcam::qn3dBoundingBox<T> ComputeEdgesBoundingBox(const std::vector<Edge<T>>& edges);

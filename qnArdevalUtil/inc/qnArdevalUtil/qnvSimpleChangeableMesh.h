@@ -37,6 +37,9 @@ using TriangleVertices = std::array<VertexHandle, 3>;
 
 struct HalfEdge
 {
+    constexpr HalfEdge() = default;
+    constexpr HalfEdge(VertexHandle from, VertexHandle to) : from(from), to(to) {}
+
     VertexHandle from = 0;
     VertexHandle to = 0;
     bool operator==(const HalfEdge& o) const { return from == o.from && to == o.to; }

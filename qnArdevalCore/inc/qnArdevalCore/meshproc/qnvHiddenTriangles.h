@@ -10,6 +10,8 @@
 // that can be hidden, whatever the thread count; of more such faces the one
 // with the highest index stays visible.
 #include <meshtools/qnvOpenMeshTypes.h>
+#include <mesh/qnTMesh.h>
+#include <misc/qnAutoPointer.h>
 
 #include <array>
 #include <cstdint>
@@ -28,6 +30,13 @@ using CoveredByMap = std::vector<std::int64_t>;
 // With the library's configured OpenMP thread count, or the given one.
 std::set<std::uint32_t> FindHiddenTriangles(const qnvOpenMesh& mesh);
 std::set<std::uint32_t> FindHiddenTriangles(const qnvOpenMesh& mesh, std::int32_t threadCount);
+// The mesh without its hidden triangles: a new mesh on the given one's point
+// array (shared) and units holding, in their order, the triangles whose
+// faces FindHiddenTriangles leaves out; a triangle the importer makes no
+// face of is kept. The given mesh is not changed; an empty pointer raises
+// the null-access error.
+misc::qnAutoPointer<cadcam::qnTMesh<float>> RemoveHiddenTriangles(
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh);
 
 // Cells per side of the look-up grid: trunc(sqrt(faces / 4)), at least 1.
 std::uint64_t GetHiddenTriangleGridSize(std::uint64_t faceCount);

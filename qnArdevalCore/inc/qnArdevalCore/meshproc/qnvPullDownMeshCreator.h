@@ -31,8 +31,11 @@ template <typename Key, typename Less = std::less<Key>> class CurtainKeeper
 public:
     struct VertexPair
     {
-        Key first;
-        Key second;
+        VertexPair() = default;
+        VertexPair(const Key& from, const Key& to) : first(from), second(to) {}
+
+        Key first{};
+        Key second{};
     };
     struct Counters
     {
