@@ -16,11 +16,7 @@
 
 namespace Ardeval
 {
-namespace
-{
-// The one region an empty list stands for: all six corners at 1e30, so it
-// has no extent and refines nothing.
-std::vector<StockRefinedBox> CopyRegions(const std::vector<StockRefinedBox>& regions)
+std::vector<StockRefinedBox> ConvertRefineLayout(const std::vector<StockRefinedBox>& regions)
 {
     if (!regions.empty())
         return regions;
@@ -32,6 +28,8 @@ std::vector<StockRefinedBox> CopyRegions(const std::vector<StockRefinedBox>& reg
     return {region};
 }
 
+namespace
+{
 void WriteRegions(std::wostream& out, const std::vector<StockRefinedBox>& regions)
 {
     out << L" regions=" << regions.size();
@@ -88,7 +86,7 @@ void qnvEngine::SetRefineNotifier(misc::qnAutoPointer<ArdevalUtil::RefineNotifie
 
 void qnvEngine::Refine(const std::vector<StockRefinedBox>& regions)
 {
-    const std::vector<StockRefinedBox> copy = CopyRegions(regions);
+    const std::vector<StockRefinedBox> copy = ConvertRefineLayout(regions);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
     RecordRegions(guard, "qnvBinRecorder::Refine", copy);
     CheckRefinementAllowed("Ardeval::qnvEngine::Refine");
@@ -98,7 +96,7 @@ void qnvEngine::Refine(const std::vector<StockRefinedBox>& regions)
 
 void qnvEngine::StartRefine(const std::vector<StockRefinedBox>& regions, std::int32_t delay)
 {
-    const std::vector<StockRefinedBox> copy = CopyRegions(regions);
+    const std::vector<StockRefinedBox> copy = ConvertRefineLayout(regions);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
     const auto write = [&](std::wostream& out)
     {
@@ -130,7 +128,7 @@ void qnvEngine::StartAutoRefine(std::uint32_t delay, const std::vector<StockRefi
 
 void qnvEngine::StartAutoRefineImpl(std::int32_t delay, const std::vector<StockRefinedBox>& regions)
 {
-    const std::vector<StockRefinedBox> copy = CopyRegions(regions);
+    const std::vector<StockRefinedBox> copy = ConvertRefineLayout(regions);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
     // The delay and the layout are two records, as a replay starts and then lays out.
     const auto write = [&](std::wostream& out) { out << L" delay=" << delay; };
@@ -149,7 +147,7 @@ void qnvEngine::UpdateAutoRefineLayout(const std::vector<StockRefinedBox>& regio
 
 void qnvEngine::SetAutoRefineLayout(const std::vector<StockRefinedBox>& regions)
 {
-    const std::vector<StockRefinedBox> copy = CopyRegions(regions);
+    const std::vector<StockRefinedBox> copy = ConvertRefineLayout(regions);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
     RecordRegions(guard, "qnvBinRecorder::SetAutoRefineLayout", copy);
     m_refine->SetAutoRefineLayout(copy);

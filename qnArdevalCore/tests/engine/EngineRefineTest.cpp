@@ -247,5 +247,29 @@ TEST_F(EngineRefineCut, StressCuttingWhileAutomaticRefinementRuns)
     EXPECT_GT(pass.started.load(), 0);
     EXPECT_LE(lastVolume, before);
 }
+
+TEST(ConvertRefineLayout, EmptyBecomesTheFarRegionOthersAreCopied)
+{
+    const std::vector<Ardeval::StockRefinedBox> far = Ardeval::ConvertRefineLayout({});
+    ASSERT_EQ(1u, far.size());
+    for (float v : far[0].box)
+        EXPECT_EQ(1e30f, v);
+    EXPECT_EQ(0, far[0].factor);
+    EXPECT_EQ(0, far[0].group);
+
+    std::vector<Ardeval::StockRefinedBox> regions(2);
+    for (int i = 0; i < 6; ++i)
+    {
+        regions[0].box[i] = float(i);
+        regions[1].box[i] = float(10 + i);
+    }
+    regions[0].factor = 2;
+    regions[1].factor = 4;
+    regions[1].group = 7;
+    const std::vector<Ardeval::StockRefinedBox> copy = Ardeval::ConvertRefineLayout(regions);
+    ASSERT_EQ(regions.size(), copy.size());
+    for (std::size_t i = 0; i < regions.size(); ++i)
+        EXPECT_TRUE(regions[i] == copy[i]) << i;
+}
 } // namespace
 } // namespace engine_refine_test

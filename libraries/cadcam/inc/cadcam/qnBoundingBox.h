@@ -130,6 +130,13 @@ public:
         max.Set(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
     }
 
+    // Whether o lies inside this box, faces included; a NaN on either side gives false.
+    bool IsContain(const qn3dBoundingBox& o) const
+    {
+        return min.x <= o.min.x && min.y <= o.min.y && min.z <= o.min.z && max.x >= o.max.x &&
+               max.y >= o.max.y && max.z >= o.max.z;
+    }
+
     bool operator==(const qn3dBoundingBox& o) const { return min == o.min && max == o.max; }
     bool operator!=(const qn3dBoundingBox& o) const { return !(*this == o); }
 };

@@ -299,5 +299,33 @@ TEST(BoundingBoxTest, InflateToDegenerateAndToEmpty)
     ExpectUninitializedBox([&] { empty.Inflate(1, 1, 1); });
     EXPECT_FALSE(empty.IsInitialized());
 }
+
+TEST(BoundingBoxTest, IsContainIsInclusiveAndFalseWithNaN)
+{
+    using Box = cadcam::qn3dBoundingBox<float>;
+    using P = cadcam::qnTPoint3d<float>;
+    const Box box(P(0, 1, 2), P(3, 4, 5));
+    EXPECT_TRUE(box.IsContain(box));
+    EXPECT_TRUE(box.IsContain(Box(P(1, 2, 3), P(2, 3, 4))));
+    const float lo[3] = {0, 1, 2}, hi[3] = {3, 4, 5};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        // One float step out on one side of one axis.
+        float outLo[3] = {lo[0], lo[1], lo[2]}, outHi[3] = {hi[0], hi[1], hi[2]};
+        outLo[axis] = std::nextafter(lo[axis], -1e9f);
+        outHi[axis] = std::nextafter(hi[axis], 1e9f);
+        Box low(P(0, 1, 2), P(3, 4, 5)), high(P(0, 1, 2), P(3, 4, 5));
+        low.min.Set(outLo[0], outLo[1], outLo[2]);
+        high.max.Set(outHi[0], outHi[1], outHi[2]);
+        EXPECT_FALSE(box.IsContain(low)) << axis;
+        EXPECT_FALSE(box.IsContain(high)) << axis;
+        EXPECT_TRUE(low.IsContain(box)) << axis;
+        Box nan = box;
+        nan.max.Set(axis == 0 ? std::nanf("") : hi[0], axis == 1 ? std::nanf("") : hi[1],
+                    axis == 2 ? std::nanf("") : hi[2]);
+        EXPECT_FALSE(box.IsContain(nan)) << axis;
+        EXPECT_FALSE(nan.IsContain(box)) << axis;
+    }
+}
 } // namespace
 } // namespace points_and_boxes_tests

@@ -45,6 +45,11 @@ inline bool operator!=(const StockRefinedBox& a, const StockRefinedBox& b)
 {
     return !(a == b);
 }
+// The layout a refinement request hands on: the regions as given, or for an
+// empty list the single region with all six corners at 1e30, which has no
+// extent and refines nothing.
+std::vector<StockRefinedBox> ConvertRefineLayout(const std::vector<StockRefinedBox>& regions);
+
 struct StockRefinedBoxHash
 {
     std::size_t operator()(const StockRefinedBox& box) const;

@@ -51,6 +51,10 @@ struct qnvTargetDescription;
 class qnSimulateMotionResult;
 struct MeshCollisionRecord;
 struct StockRefinedBox;
+
+// Spindle modes of SetSpindleMode: the stock shown as milled or as turned.
+constexpr std::int32_t TURNING_SPINDLE_OFF = 0;
+constexpr std::int32_t TURNING_SPINDLE_ON = 1;
 }
 
 // Progress and cancellation of the engine's long operations.
