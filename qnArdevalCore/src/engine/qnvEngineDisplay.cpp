@@ -16,11 +16,14 @@
 #include <qnArdevalCore/simulation/qnvMoveList.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
+#include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <qnArdevalUtil/qnGLContextWrapper.h>
+
+#include <tools/qnGenericTool.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +33,17 @@ namespace Ardeval
 namespace
 {
 constexpr std::int32_t kGenericToolKind = 20;
+
+// The drawing meshes every element from its solid, which only a generic
+// tool has for its flute and shaft: the display tools are converted.
+misc::qnAutoPointer<qnvTool> MakeDisplayTool(const qnDravikArdeval::ToolPointer& tool, std::int32_t index,
+                                             float tolerance)
+{
+    if (tool.IsNull())
+        return misc::qnAutoPointer<qnvTool>(new qnvTool(tool, index, kGenericToolKind));
+    const misc::qnAutoPointer<cadcam::qnGenericTool> generic = qnGenericToolHelper::ConvertToGenericTool(*tool, tolerance);
+    return misc::qnAutoPointer<qnvTool>(new qnvTool(qnDravikArdeval::ToolPointer(generic), index, kGenericToolKind));
+}
 
 void WriteColour(std::wostream& out, const cadcam::qnTPoint3d<float>& c)
 {
@@ -107,7 +121,7 @@ void qnvEngine::SetDisplayTool(ToolPointer tool)
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDisplayTool);
     // Built first: a null tool throws before the old one is released.
-    misc::qnAutoPointer<qnvTool> made(new qnvTool(tool, 0, kGenericToolKind));
+    const misc::qnAutoPointer<qnvTool> made = MakeDisplayTool(tool, 0, m_parameters->cuttingTolerance);
     m_parameters->SetDisplayTool(made);
 }
 
@@ -119,7 +133,7 @@ void qnvEngine::SetDisplayTools(const std::vector<DisplayToolEntry>& tools)
     for (const DisplayToolEntry& entry : tools)
     {
         qnvDisplayToolEntry made;
-        made.tool = misc::qnAutoPointer<qnvTool>(new qnvTool(entry.tool, entry.number, kGenericToolKind));
+        made.tool = MakeDisplayTool(entry.tool, entry.number, m_parameters->cuttingTolerance);
         made.index = entry.number;
         made.position = entry.frame;
         entries.push_back(made);
