@@ -11,6 +11,7 @@
 // re-coloured (value kept), then Draw: a full redraw of every sub-volume.
 //
 // Goal: BM_SceneDraw on the vertex-buffer path at most 1.25 x the yardstick.
+#include "ClientTriangleCopy.h"
 #include "PocketEngine.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -18,58 +19,18 @@
 
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnOffscreenGLContext.h>
-#include <qnArdevalUtil/qnvAbstractRenderer.h>
 #include <qnArdevalUtil/qnvLogStream.h>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <vector>
 
 namespace
 {
 using GL = ArdevalUtil::qnGLFunctions;
-
-// A client copy of every triangle group Render sends.
-class TriangleCopy final : public ArdevalUtil::qnvIndexedAbstractRenderer
-{
-public:
-    void SetGroupVisibility(std::int32_t, bool) override {}
-    void DeleteGroup(std::int32_t id) override { groups.erase(id); }
-    void SetTriangles(std::int32_t id, const ArdevalUtil::qnvTriangleVertex* v, std::size_t count, bool indexed,
-                      const std::uint32_t* indices, std::size_t indexCount,
-                      const ArdevalUtil::qnvTriangleAttributes*) override
-    {
-        std::vector<ArdevalUtil::qnvTriangleVertex>& out = groups[id];
-        out.resize(indexed ? indexCount : count);
-        for (std::size_t k = 0; k < out.size(); ++k)
-            out[k] = v[indexed ? indices[k] : k];
-    }
-    void SetLines(std::int32_t, const ArdevalUtil::qnvLineVertex*, std::size_t, bool, const std::uint32_t*,
-                  std::size_t) override
-    {
-    }
-    void Draw() const
-    {
-        GL::glEnableClientState(GL::GL_VERTEX_ARRAY);
-        GL::glEnableClientState(GL::GL_NORMAL_ARRAY);
-        GL::glEnableClientState(GL::GL_COLOR_ARRAY);
-        for (const auto& g : groups)
-        {
-            const ArdevalUtil::qnvTriangleVertex* v = g.second.data();
-            GL::glVertexPointer(3, GL::GL_FLOAT, 40, v->position);
-            GL::glNormalPointer(GL::GL_FLOAT, 40, v->normal);
-            GL::glColorPointer(4, GL::GL_FLOAT, 40, v->color);
-            GL::glDrawArrays(GL::GL_TRIANGLES, 0, static_cast<GL::GLsizei>(g.second.size()));
-        }
-        GL::glDisableClientState(GL::GL_VERTEX_ARRAY);
-        GL::glDisableClientState(GL::GL_NORMAL_ARRAY);
-        GL::glDisableClientState(GL::GL_COLOR_ARRAY);
-    }
-    std::map<std::int32_t, std::vector<ArdevalUtil::qnvTriangleVertex>> groups;
-};
 
 struct Scene
 {
@@ -156,12 +117,10 @@ void BM_Yardstick(benchmark::State& state)
 {
     Scene& scene = TheScene();
     GL::ScopedLock lock;
-    TriangleCopy copy;
+    benchyardstick::ClientTriangleCopy copy;
     scene.engine->ForceRedraw();
     scene.engine->Render(&copy);
-    std::size_t triangles = 0;
-    for (const auto& g : copy.groups)
-        triangles += g.second.size() / 3;
+    const std::size_t triangles = copy.Triangles();
     double seconds = 0.0;
     for (auto _ : state)
     {
