@@ -8,6 +8,8 @@
 #include "../ScopedSettingSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 #include <qnArdevalCore/rendering/qnvMeasurementElements.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -21,7 +23,10 @@
 
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -446,5 +451,47 @@ TEST(EngineDrawAbort, AnAbortInsideTheDrawingKeepsTheStacksAndReturns)
     EXPECT_NO_THROW(engine.Draw());
     EXPECT_TRUE(before == GLStateSnapshot::Take());
     engine.SetProgressHandler(nullptr);
+}
+
+// Without the lock (another thread holds it, no refined results to show)
+// Draw leaves the queued display lists; the next Draw that locks deletes them.
+TEST(EngineDrawLock, QueuedListsWaitForADrawThatHoldsTheLock)
+{
+    qnOffscreenGLContext context(32, 32);
+    ASSERT_TRUE(context.MakeCurrent());
+    GL::ScopedLock glLock;
+    Ardeval::qnvEngine engine;
+    Ardeval::StockRefine& refine = *engine.GetStockRefine();
+    enginetest::StartIdleWorker(refine);
+    const std::uint32_t list = GL::glGenLists(1);
+    GL::glNewList(list, GL::GL_COMPILE);
+    GL::glEndList();
+    ASSERT_TRUE(GL::glIsList(list));
+    engine.GetDeferredRenderOperations().displayListNames.push_back(list);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, release = false;
+    std::thread holder([&] {
+        Ardeval::StockRefine::ScopedLock lock = refine.LockForEngineCall();
+        std::unique_lock<std::mutex> guard(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        changed.wait(guard, [&] { return held; });
+    }
+    engine.Draw();
+    EXPECT_TRUE(GL::glIsList(list)) << "no clean-up without the lock";
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    holder.join();
+    engine.Draw();
+    EXPECT_FALSE(GL::glIsList(list));
+    refine.StopAutoRefine();
 }
 } // namespace engine_draw_test
