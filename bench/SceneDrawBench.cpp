@@ -163,9 +163,10 @@ void BM_Summary(benchmark::State& state)
     {
     }
     if (g_yardstick > 0.0)
-        std::printf("scene draw: buffers %.2f ms, lists %.2f ms, yardstick %.2f ms: ratio %.2f (goal <= 1.25); "
-                    "scheme change and draw %.1f ms\n",
-                    g_draw[1], g_draw[0], g_yardstick, g_draw[1] / g_yardstick, g_schemeChange);
+        std::printf(
+            "scene draw: buffers %.2f ms, lists %.2f ms, yardstick %.2f ms: ratio %.2f (goal <= 1.25); "
+            "scheme change and draw %.1f ms\n",
+            g_draw[1], g_draw[0], g_yardstick, g_draw[1] / g_yardstick, g_schemeChange);
 }
 BENCHMARK(BM_Summary)->Iterations(1);
 } // namespace

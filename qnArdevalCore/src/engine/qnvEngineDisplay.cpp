@@ -41,8 +41,10 @@ misc::qnAutoPointer<qnvTool> MakeDisplayTool(const qnDravikArdeval::ToolPointer&
 {
     if (tool.IsNull())
         return misc::qnAutoPointer<qnvTool>(new qnvTool(tool, index, kGenericToolKind));
-    const misc::qnAutoPointer<cadcam::qnGenericTool> generic = qnGenericToolHelper::ConvertToGenericTool(*tool, tolerance);
-    return misc::qnAutoPointer<qnvTool>(new qnvTool(qnDravikArdeval::ToolPointer(generic), index, kGenericToolKind));
+    const misc::qnAutoPointer<cadcam::qnGenericTool> generic =
+        qnGenericToolHelper::ConvertToGenericTool(*tool, tolerance);
+    return misc::qnAutoPointer<qnvTool>(
+        new qnvTool(qnDravikArdeval::ToolPointer(generic), index, kGenericToolKind));
 }
 
 void WriteColour(std::wostream& out, const cadcam::qnTPoint3d<float>& c)
@@ -75,7 +77,8 @@ cadcam::qnTPoint3d<float> ToolAxis(const MATH::Frame<float>& frame)
 void qnvEngine::SetToolColor(const Point3f& flute, const Point3f& shaft, const Point3f& arbor,
                              const Point3f& holder, float alpha)
 {
-    const auto arguments = [&](std::wostream& out) {
+    const auto arguments = [&](std::wostream& out)
+    {
         WriteColour(out, flute);
         WriteColour(out, shaft);
         WriteColour(out, arbor);
@@ -92,9 +95,8 @@ void qnvEngine::SetToolColor(const Point3f& flute, const Point3f& shaft, const P
 
 void qnvEngine::SetToolColor(float red, float green, float blue, float alpha)
 {
-    const auto arguments = [&](std::wostream& out) {
-        out << L" r=" << red << L" g=" << green << L" b=" << blue << L" a=" << alpha;
-    };
+    const auto arguments = [&](std::wostream& out)
+    { out << L" r=" << red << L" g=" << green << L" b=" << blue << L" a=" << alpha; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetToolColor, MakeCallArguments(arguments));
     m_parameters->cuttingEdgeColor = qnvColorData::FromFloats(red, green, blue, alpha);
 }
@@ -165,7 +167,8 @@ std::int32_t qnvEngine::SetWorkpieceVisibility(bool visible)
 
 void qnvEngine::SetMeshColor(float r, float g, float b, float a)
 {
-    const auto arguments = [&](std::wostream& out) { out << L" r=" << r << L" g=" << g << L" b=" << b << L" a=" << a; };
+    const auto arguments = [&](std::wostream& out)
+    { out << L" r=" << r << L" g=" << g << L" b=" << b << L" a=" << a; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshColor, MakeCallArguments(arguments));
     const std::uint32_t colour = qnvColorData::FromFloats(r, g, b, a).ToWord();
     if (colour == m_meshColor)
@@ -255,7 +258,8 @@ void qnvEngine::GetColorSchemeExtent(std::int32_t drawMode, float& min, float& m
             if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
                 continue;
             d.Normalize();
-            value = float(double(ClampedAcos(d.x * d.x + d.y * d.y + 0.0f * d.z)) / 3.141592653589793 * 180.0);
+            value =
+                float(double(ClampedAcos(d.x * d.x + d.y * d.y + 0.0f * d.z)) / 3.141592653589793 * 180.0);
             if (d.z < 0.0f)
                 value = -value;
         }
@@ -278,7 +282,8 @@ void qnvEngine::GetColorSchemeExtent(std::int32_t drawMode, float& min, float& m
 
 void qnvEngine::SetSharpEdgeColor(float r, float g, float b, float a)
 {
-    const auto arguments = [&](std::wostream& out) { out << L" r=" << r << L" g=" << g << L" b=" << b << L" a=" << a; };
+    const auto arguments = [&](std::wostream& out)
+    { out << L" r=" << r << L" g=" << g << L" b=" << b << L" a=" << a; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSharpEdgeColor, MakeCallArguments(arguments));
     m_parameters->GetVertexDataVisualizer()->GetSharpEdgeColor() = qnvColorData::FromFloats(r, g, b, a);
 }

@@ -92,7 +92,8 @@ void qnvEngine::Draw()
     qnvOpenGLOutput::CheckGLError(__FILE__, __LINE__);
     bool matrixPushed = false;
     bool attributesPushed = false;
-    const auto restore = [&] {
+    const auto restore = [&]
+    {
         if (attributesPushed)
             GL::glPopAttrib();
         attributesPushed = false;
@@ -109,8 +110,8 @@ void qnvEngine::Draw()
         GL::glPushMatrix();
         matrixPushed = true;
         if (m_sceneOutput.IsNull())
-            m_sceneOutput =
-                misc::qnAutoPointer<qnv3DOutput>(new qnvOpenGLOutput(m_texture.get(), m_deferredRenderOperations));
+            m_sceneOutput = misc::qnAutoPointer<qnv3DOutput>(
+                new qnvOpenGLOutput(m_texture.get(), m_deferredRenderOperations));
         GL::glPushAttrib(0xFFFFF);
         attributesPushed = true;
         DrawScenePasses(locked);
@@ -134,7 +135,8 @@ void qnvEngine::Draw()
     catch (const std::bad_alloc&)
     {
         restore();
-        QNV_DEBUG_LINE(L"qnvEngine::Draw() - std::bad_alloc not enough memory exception during qnvEngine::Draw() ...");
+        QNV_DEBUG_LINE(
+            L"qnvEngine::Draw() - std::bad_alloc not enough memory exception during qnvEngine::Draw() ...");
     }
     catch (...)
     {
@@ -184,7 +186,8 @@ void qnvEngine::DrawStock(bool locked)
     MoveStatistics& statistics = m_moveStatistics;
     if (statistics.sum != 0.0f)
     {
-        statistics.average = statistics.divisor != 0.0f ? statistics.sum / statistics.divisor : statistics.sum;
+        statistics.average =
+            statistics.divisor != 0.0f ? statistics.sum / statistics.divisor : statistics.sum;
         statistics.sum = 0.0f;
     }
     if (!m_parameters->workpieceShown || DrawSettings().m_TurnWorkpieceOff.value || !m_apWorkpiece)
@@ -249,12 +252,12 @@ void qnvEngine::DrawStockGeometry(const WorkpieceHolder& stock, bool locked)
         }
     }
     const bool fullRedraw = m_parameters->drawModeState.Get() == 3;
-    const bool turning = three != nullptr && m_zooming->GetLevelCount() < 2 &&
-                         three->GetTurningSpindleState().IsOn();
+    const bool turning =
+        three != nullptr && m_zooming->GetLevelCount() < 2 && three->GetTurningSpindleState().IsOn();
     if (turning)
     {
-        m_sceneOutput->DrawTurningWorkpiece(*stock, three->GetRotationalFieldInstance(), m_edgesThresholdCache,
-                                            m_progressHandler);
+        m_sceneOutput->DrawTurningWorkpiece(*stock, three->GetRotationalFieldInstance(),
+                                            m_edgesThresholdCache, m_progressHandler);
         m_parameters->GetDrawModeState(0);
         m_parameters->GetDrawModeState(1);
         return;
@@ -328,9 +331,9 @@ void qnvEngine::DrawTools()
     {
         const qnvToolList& tools = m_simulationList->tools;
         for (std::uint64_t index = m_player->activeToolBase; index < tools.GetCount(); ++index)
-            qnvOpenGLOutput::DrawTool(m_glResources.get(), m_sceneOutput, m_player->GetLastToolPosition(index),
-                                      tools.GetToolEntry(index), p.cuttingEdgeColor, p.nonCuttingEdgeColor,
-                                      p.arborColor, p.holderColor);
+            qnvOpenGLOutput::DrawTool(m_glResources.get(), m_sceneOutput,
+                                      m_player->GetLastToolPosition(index), tools.GetToolEntry(index),
+                                      p.cuttingEdgeColor, p.nonCuttingEdgeColor, p.arborColor, p.holderColor);
         return;
     }
     if (m_sceneOutput.IsNull())
@@ -373,7 +376,8 @@ qnv3DOutput& qnvEngine::LabelOutput()
 void qnvEngine::DrawMeasurementPoint(const qnvMeasurementPoint& element)
 {
     qnvMeasurementPoint point = element;
-    point.deviationOffset = m_targetComparisonHandler ? m_targetComparisonHandler->GetDeviationOffset() : 0.0f;
+    point.deviationOffset =
+        m_targetComparisonHandler ? m_targetComparisonHandler->GetDeviationOffset() : 0.0f;
     const std::wstring text = m_labels->BuildSurfacePointLabel(point, m_simulationList.get());
     LabelOutput().DrawLabel(point.vertex, point.labelDirection,
                             m_labels->GetStyle(qnvDrawLabelsHandler::kSurfacePointStyle), text);
@@ -404,12 +408,14 @@ void qnvEngine::DrawMeasurementDistances()
     if (pending.state == 1)
     {
         const qnvMeasurementDistance& d = pending.distance;
-        const std::wstring text = m_labels->BuildDistanceLabel(DistanceBetween(d.firstVertex, d.secondVertex));
+        const std::wstring text =
+            m_labels->BuildDistanceLabel(DistanceBetween(d.firstVertex, d.secondVertex));
         LabelOutput().DrawMeasurementDistance(d.firstVertex, d.firstVertex, d.labelDirection, style, text);
     }
     for (const qnvMeasurementDistance& d : m_distances)
     {
-        const std::wstring text = m_labels->BuildDistanceLabel(DistanceBetween(d.firstVertex, d.secondVertex));
+        const std::wstring text =
+            m_labels->BuildDistanceLabel(DistanceBetween(d.firstVertex, d.secondVertex));
         LabelOutput().DrawMeasurementDistance(d.firstVertex, d.secondVertex, d.labelDirection, style, text);
     }
 }
@@ -444,8 +450,8 @@ void qnvEngine::DrawComparisonLabels(const GougeReportList& list, bool gouges)
         const ArdevalUtil::GougeReport& entry = list[i];
         const std::wstring text =
             gouges ? m_labels->BuildGougeLabel(entry, offset) : m_labels->BuildExcessLabel(entry, offset);
-        LabelOutput().DrawLabel(Point3f(entry.position[0], entry.position[1], entry.position[2]), Point3f(0, 0, 1),
-                                style, text);
+        LabelOutput().DrawLabel(Point3f(entry.position[0], entry.position[1], entry.position[2]),
+                                Point3f(0, 0, 1), style, text);
     }
 }
 

@@ -115,8 +115,8 @@ float qnvEngine::GetDeviationAt(const Point3f& position, const Point3f& normal, 
         return 0.0f;
     if (m_targetComparisonHandler->GetComparer().IsNull())
         return 0.0f;
-    return m_targetComparisonHandler->GetPointDeviation(*m_apWorkpiece, *m_simulationList, position, normal, move,
-                                                        targetId);
+    return m_targetComparisonHandler->GetPointDeviation(*m_apWorkpiece, *m_simulationList, position, normal,
+                                                        move, targetId);
 }
 
 bool qnvEngine::FindSurfacePoint(const Point3f& world, float radius, SurfacePick& pick)
@@ -167,8 +167,9 @@ bool qnvEngine::FindSurfacePoint(const Point3f& world, float radius, SurfacePick
     if (pick.normal != nullptr)
     {
         const float length = rawNormal.GetLength();
-        *pick.normal = length > 0.0f ? Point3f(rawNormal.x / length, rawNormal.y / length, rawNormal.z / length)
-                                     : Point3f(0, 0, 0);
+        *pick.normal = length > 0.0f
+                           ? Point3f(rawNormal.x / length, rawNormal.y / length, rawNormal.z / length)
+                           : Point3f(0, 0, 0);
     }
     if (pick.moveId != nullptr || pick.toolIndex != nullptr)
     {
@@ -202,7 +203,9 @@ bool qnvEngine::FindSurfacePoint(const Point3f& world, float radius, SurfacePick
     }
     QNV_DEBUG_LINE(L"WorldSystem: " << hit.position.x << L", " << hit.position.y << L", " << hit.position.z
                                     << L", nailSystem(" << hit.i << L", " << hit.j << L", " << hit.k << L") "
-                                    << (hit.i == -1 ? L'X' : hit.j == -1 ? L'Y' : L'Z')
+                                    << (hit.i == -1   ? L'X'
+                                        : hit.j == -1 ? L'Y'
+                                                      : L'Z')
                                     << L", dist: " << SelectionDistance(hit.position, world));
     QNV_DEBUG_LINE((pick.moveValid ? L"moveIdx: " + std::to_wstring(moves.ConvertToMoveIndex(m)) : L"not cut")
                    << L", chunkId: " << data.chunkId << L", g&e: " << data.deviation);
@@ -247,7 +250,8 @@ void qnvEngine::ToggleMeasurementPoint(std::vector<qnvMeasurementPoint>& list, c
     point.labelDistance = 20.0f;
     point.vertex = *pick.vertex;
     point.deviation = deviation;
-    point.deviationOffset = m_targetComparisonHandler ? m_targetComparisonHandler->GetDeviationOffset() : 0.0f;
+    point.deviationOffset =
+        m_targetComparisonHandler ? m_targetComparisonHandler->GetDeviationOffset() : 0.0f;
     point.vertexData = *pick.data;
     point.chunkId = pick.chunkId != nullptr ? *pick.chunkId : -1;
     list.push_back(point);
@@ -256,13 +260,15 @@ void qnvEngine::ToggleMeasurementPoint(std::vector<qnvMeasurementPoint>& list, c
 bool qnvEngine::Select(std::int32_t x, std::int32_t y, Point3f& vertex, float& deviation, float& moveId,
                        const float matrix[16])
 {
-    const auto arguments = [&](std::wostream& out) {
+    const auto arguments = [&](std::wostream& out)
+    {
         out << L" x=" << x << L" y = " << y << L" deviation = " << deviation << L" moveId = " << moveId
             << L" matrix = " << MatrixToString(matrix);
     };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::Select, MakeCallArguments(arguments));
     QNV_LOG_LINE(L"qnvEngine::Select x=" << x << L" y = " << y << L" deviation = " << deviation
-                                         << L" moveId = " << moveId << L" matrix = " << MatrixToString(matrix));
+                                         << L" moveId = " << moveId << L" matrix = "
+                                         << MatrixToString(matrix));
     if (!m_apWorkpiece || m_parameters->visualizer.IsNull())
         return false;
     ToggleClipDisplaySelection(x, y);
@@ -317,8 +323,8 @@ bool qnvEngine::Select(std::int32_t x, std::int32_t y, Point3f& vertex, float& d
             pending.distance.secondDeviation = foundDeviation;
             pending.distance.secondVertexData = data;
             const Point3f& n = pending.distance.labelDirection;
-            pending.distance.labelDirection =
-                Point3f(0.5f * n.x + 0.5f * normal.x, 0.5f * n.y + 0.5f * normal.y, 0.5f * n.z + 0.5f * normal.z);
+            pending.distance.labelDirection = Point3f(
+                0.5f * n.x + 0.5f * normal.x, 0.5f * n.y + 0.5f * normal.y, 0.5f * n.z + 0.5f * normal.z);
             m_distances.push_back(pending.distance);
             pending.state = 0;
         }
@@ -371,9 +377,8 @@ bool qnvEngine::SelectSurfaceInfo(std::int32_t x, std::int32_t y, const float ma
                                   Point3f* normal, float* moveId, float* deviation, std::int32_t* chunkId,
                                   std::int32_t* toolIndex)
 {
-    const auto arguments = [&](std::wostream& out) {
-        out << L" x=" << x << L" y = " << y << L" matrix = " << MatrixToString(matrix);
-    };
+    const auto arguments = [&](std::wostream& out)
+    { out << L" x=" << x << L" y = " << y << L" matrix = " << MatrixToString(matrix); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SelectSurfaceInfo, MakeCallArguments(arguments));
     QNV_LOG_LINE(L"qnvEngine::SelectSurfaceInfo x=" << x << L" y = " << y);
     Point3f world;
@@ -393,13 +398,12 @@ bool qnvEngine::SelectSurfaceInfo(std::int32_t x, std::int32_t y, const float ma
 }
 
 bool qnvEngine::SelectSurfaceInfo3d(const Point3f& point, Point3f* vertex, Point3f* normal, float* moveId,
-                                    float* deviation, std::int32_t* chunkId, std::int32_t* toolIndex, bool* isCut,
-                                    bool* flaggedMove, std::int32_t* targetId, bool* hasDeviation, bool* hasChunk,
-                                    float radius)
+                                    float* deviation, std::int32_t* chunkId, std::int32_t* toolIndex,
+                                    bool* isCut, bool* flaggedMove, std::int32_t* targetId,
+                                    bool* hasDeviation, bool* hasChunk, float radius)
 {
-    const auto arguments = [&](std::wostream& out) {
-        out << L" point=(" << point.x << L", " << point.y << L", " << point.z << L") radius=" << radius;
-    };
+    const auto arguments = [&](std::wostream& out)
+    { out << L" point=(" << point.x << L", " << point.y << L", " << point.z << L") radius=" << radius; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SelectSurfaceInfo3d, MakeCallArguments(arguments));
     qnvVertexData data;
     SurfacePick pick;
@@ -446,7 +450,8 @@ bool qnvEngine::SelectSurfaceInfo3d(const Point3f& point, Point3f* vertex, Point
             const double cell = std::floor((double(coordinates[a]) - axes[a].origin) / axes[a].spacing);
             inside = inside && cell >= 0.0 && cell < double(axes[a].count);
         }
-        QNV_DEBUG_LINE(L"Point matching debug at a cell " << (inside ? L"inside" : L"outside") << L" the field");
+        QNV_DEBUG_LINE(L"Point matching debug at a cell " << (inside ? L"inside" : L"outside")
+                                                          << L" the field");
         found = false;
     }
     return found;

@@ -54,8 +54,8 @@ protected:
 TEST_F(EngineDisplaySettings, ToolColoursRoundHalfToEvenAndClamp)
 {
     MakeEngine("", false, false);
-    engine->SetToolColor(Point(1, 0.5f, 0), Point(1.3f, -0.2f, 0.25f), Point(0, 0, 1), Point(0.5f, 0.5f, 0.5f),
-                         1.0f);
+    engine->SetToolColor(Point(1, 0.5f, 0), Point(1.3f, -0.2f, 0.25f), Point(0, 0, 1),
+                         Point(0.5f, 0.5f, 0.5f), 1.0f);
     ExpectColour(Params().cuttingEdgeColor, 255, 128, 0, 255);
     ExpectColour(Params().nonCuttingEdgeColor, 255, 0, 64, 255);
     ExpectColour(Params().arborColor, 0, 0, 255, 255);
@@ -182,7 +182,8 @@ TEST_F(EngineDisplaySettings, SchemeExtentsOverTheMoves)
     EXPECT_NEAR(0.0f, hi, 1e-3f);
     // Orientation change: a move whose ends coincide divides by 1e-4.
     Frame tilted = At(8, 8, 8);
-    tilted.orientation = MATH::Quaternion<float>(std::cos(0.5f * 0.0698132f), std::sin(0.5f * 0.0698132f), 0, 0);
+    tilted.orientation =
+        MATH::Quaternion<float>(std::cos(0.5f * 0.0698132f), std::sin(0.5f * 0.0698132f), 0, 0);
     AddMove(At(8, 8, 8), tilted);
     engine->GetColorSchemeExtent(WDM::WDM_ORIENTATION_CHANGE, lo, hi);
     EXPECT_FALSE(std::isnan(lo) || std::isnan(hi));
@@ -251,11 +252,13 @@ TEST_F(EngineDisplaySettings, TextureAndVerticalSyncOffScreen)
 TEST_F(EngineDisplaySettings, RecordedOperationsNameTheirRecords)
 {
     MakeEngine("", false, false);
-    EXPECT_EQ(NotBuilt("SetToolPartColors"),
-              RecordingRefusal(*engine, [&] { engine->SetToolColor(Point(), Point(), Point(), Point(), 1.0f); }));
+    EXPECT_EQ(
+        NotBuilt("SetToolPartColors"),
+        RecordingRefusal(*engine, [&] { engine->SetToolColor(Point(), Point(), Point(), Point(), 1.0f); }));
     EXPECT_EQ(NotBuilt("SetToolColor"), RecordingRefusal(*engine, [&] { engine->SetToolColor(1, 1, 1, 1); }));
     EXPECT_EQ(NotBuilt("SetMeshColor"), RecordingRefusal(*engine, [&] { engine->SetMeshColor(1, 1, 1, 1); }));
-    EXPECT_EQ(NotBuilt("SetMeshRenderMode"), RecordingRefusal(*engine, [&] { engine->SetMeshRenderMode(1); }));
+    EXPECT_EQ(NotBuilt("SetMeshRenderMode"),
+              RecordingRefusal(*engine, [&] { engine->SetMeshRenderMode(1); }));
     EXPECT_EQ(NotBuilt("GetColorScheme"), RecordingRefusal(*engine, [&] { engine->GetColorScheme(2); }));
     EXPECT_EQ(NotBuilt("SetSelectionMode"), RecordingRefusal(*engine, [&] { engine->SetSelectionMode(0); }));
     EXPECT_EQ(NotBuilt("Draw"), RecordingRefusal(*engine, [&] { engine->Draw(); }));

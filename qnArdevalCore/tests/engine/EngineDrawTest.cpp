@@ -2,10 +2,10 @@
 // perspective view with lighting, checked by pixels against a ray cast
 // through the stock's nails, the caller's GL state read back unchanged, and
 // Select picking the point the ray cast finds under a pixel.
+#include "../ScopedSettingSupport.h"
 #include "RecordingTestSupport.h"
 #include "TargetMeshTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
-#include "../ScopedSettingSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
@@ -26,8 +26,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engine_draw_test
@@ -146,7 +146,10 @@ protected:
     {
         return &image[(std::size_t(kHeight - 1 - py) * kWidth + std::size_t(px)) * 4];
     }
-    float Depth(int px, int py) const { return depth[std::size_t(kHeight - 1 - py) * kWidth + std::size_t(px)]; }
+    float Depth(int px, int py) const
+    {
+        return depth[std::size_t(kHeight - 1 - py) * kWidth + std::size_t(px)];
+    }
     bool IsClear(int px, int py) const
     {
         const std::uint8_t* p = Pixel(px, py);
@@ -352,9 +355,8 @@ TEST_P(EngineDraw, ToolColoursBlendingAndCollisionMeshes)
     const std::uint8_t* c1 = Pixel(int(s1[0]), int(s1[1]));
     const std::uint8_t* c2 = Pixel(int(s2[0]), int(s2[1]));
     const std::uint8_t* ct = Pixel(int(top[0]), int(top[1]));
-    const auto same = [](const std::uint8_t* a, const std::uint8_t* b) {
-        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-    };
+    const auto same = [](const std::uint8_t* a, const std::uint8_t* b)
+    { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; };
     EXPECT_FALSE(same(c1, c2)) << "each tool's cut in its own colour";
     EXPECT_FALSE(same(c1, ct));
     context.WritePng("scene-tool-colours.png");
@@ -378,7 +380,8 @@ TEST_P(EngineDraw, ToolsAtTheirLastPositionOrTheCustomDisplayTool)
     MakeScene(GetParam());
     DrawScene();
     const std::vector<std::uint8_t> plain = image;
-    const auto changed = [&](const std::array<double, 3>& w) {
+    const auto changed = [&](const std::array<double, 3>& w)
+    {
         const std::size_t at = (std::size_t(kHeight - 1 - int(w[1])) * kWidth + std::size_t(w[0])) * 4;
         return plain[at] != image[at] || plain[at + 1] != image[at + 1] || plain[at + 2] != image[at + 2];
     };
@@ -471,13 +474,15 @@ TEST(EngineDrawLock, QueuedListsWaitForADrawThatHoldsTheLock)
     std::mutex mutex;
     std::condition_variable changed;
     bool held = false, release = false;
-    std::thread holder([&] {
-        Ardeval::StockRefine::ScopedLock lock = refine.LockForEngineCall();
-        std::unique_lock<std::mutex> guard(mutex);
-        held = true;
-        changed.notify_all();
-        changed.wait(guard, [&] { return release; });
-    });
+    std::thread holder(
+        [&]
+        {
+            Ardeval::StockRefine::ScopedLock lock = refine.LockForEngineCall();
+            std::unique_lock<std::mutex> guard(mutex);
+            held = true;
+            changed.notify_all();
+            changed.wait(guard, [&] { return release; });
+        });
     {
         std::unique_lock<std::mutex> guard(mutex);
         changed.wait(guard, [&] { return held; });
