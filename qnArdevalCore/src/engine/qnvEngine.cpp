@@ -1,4 +1,5 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvWorkpieceTexture.h>
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
 #include <qnArdevalUtil/qnGLResourceManager.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
@@ -511,14 +512,6 @@ std::int32_t qnvEngine::GetSelectionMode()
 
 // Internal operations whose subsystems come later.
 
-qnDravikArdevalColorScheme* qnvEngine::GetColorScheme(std::int32_t)
-{
-    ThrowNotBuilt("GetColorScheme");
-}
-void qnvEngine::SetMeshColor(float, float, float, float)
-{
-    ThrowNotBuilt("SetMeshColor");
-}
 qnvCuttingNailCallback* qnvEngine::GetCuttingNailCallback()
 {
     ThrowNotBuilt("GetCuttingNailCallback");
@@ -543,14 +536,6 @@ void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::
                                                                    std::vector<qnvCuttingResult>*)
 {
     ThrowNotBuilt("SetCuttingResultCallback_And_GetTransformationInfo");
-}
-qnDravikArdevalColorScheme* qnvEngine::GetPrimaryColorScheme()
-{
-    ThrowNotBuilt("GetPrimaryColorScheme");
-}
-qnDravikArdevalColorScheme* qnvEngine::GetDefaultColorScheme()
-{
-    ThrowNotBuilt("GetDefaultColorScheme");
 }
 
 qnvExtFieldWorkpiece* qnvEngine::GetExtFieldWorkpiece()

@@ -3,6 +3,8 @@
 // bring a stock's render data in line with the engine before a drawing.
 #include <qnArdevalCore/engine/qnvEngine.h>
 
+#include "qnvEngineVisualizerScope.h"
+
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -10,7 +12,6 @@
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnAbortedOperationException.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
-#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
@@ -48,39 +49,6 @@ bool IsStockResetKind(std::int32_t kind)
 }
 } // namespace
 
-class qnvEngine::VisualizerRenderScope
-{
-public:
-    VisualizerRenderScope(qnvEngine& engine, qnvWorkpiece& stock, qnvVertexDataVisualizer& visualizer)
-        : m_visualizer(visualizer), m_savedLookup(visualizer.GetChunkLookup())
-    {
-        const qnvParameters& parameters = *engine.m_parameters;
-        visualizer.SetEdgesThreshold(qnvEngineDebug::GetInstance()->m_EdgesThreshold.value);
-        visualizer.SetShowCollisions(parameters.collisionColorMode.collisionColoring);
-        visualizer.SetSimulationList(engine.m_simulationList.get());
-        visualizer.UpdateToolColorMap(engine.m_simulationList->tools);
-        const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
-        visualizer.SetChunkLookup({lookup.localToGlobal, lookup.marks, lookup.defaultGlobalId});
-        // The current comparer answers the deviation colouring; without one
-        // every vertex stays not computed.
-        m_comparer = engine.m_targetComparisonHandler ? engine.m_targetComparisonHandler->GetComparer()
-                                                      : misc::qnAutoPointer<qnvWorkpieceComparer>();
-        visualizer.SetDistanceProxy(stock, *engine.m_simulationList, m_comparer.Get());
-    }
-    ~VisualizerRenderScope()
-    {
-        m_visualizer.ResetDistanceProxy();
-        m_visualizer.SetChunkLookup(m_savedLookup);
-    }
-    VisualizerRenderScope(const VisualizerRenderScope&) = delete;
-    VisualizerRenderScope& operator=(const VisualizerRenderScope&) = delete;
-
-private:
-    qnvVertexDataVisualizer& m_visualizer;
-    qnvVertexDataVisualizer::ChunkLookup m_savedLookup;
-    misc::qnAutoPointer<qnvWorkpieceComparer> m_comparer;
-};
-
 qnv3DOutput& qnvEngine::GetOrCreateSceneOutput()
 {
     if (m_sceneOutput.IsNull())
@@ -103,13 +71,6 @@ void qnvEngine::ApplyGLErrorPolicies()
     const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
     ArdevalUtil::GlobalErrorHandler.SetPolicy(settings.m_GLFunctionsErrorPolicy.value);
     m_glResources->SetErrorPolicy(settings.m_GLResourceManagerErrorPolicy.value);
-}
-
-void qnvEngine::Draw()
-{
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::Draw);
-    ApplyGLErrorPolicies();
-    ThrowNotBuilt("Draw");
 }
 
 void qnvEngine::Render(ArdevalUtil::qnvAbstractRendererBase* renderer)

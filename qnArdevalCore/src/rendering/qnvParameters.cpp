@@ -193,6 +193,7 @@ void qnvParameters::SetDisplayTools(const std::vector<qnvDisplayToolEntry>& tool
 {
     if (!displayTools)
         displayTools.reset(new std::vector<qnvDisplayToolEntry>());
+    displayTools->clear();
     for (const qnvDisplayToolEntry& entry : tools)
         displayTools->push_back(entry);
 }

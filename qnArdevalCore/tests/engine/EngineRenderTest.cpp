@@ -118,7 +118,10 @@ protected:
 TEST_F(EngineRender, NullRendererGoesToDrawAndOnlyRenderIsRecorded)
 {
     MakeEngine("", false, false);
-    EXPECT_EQ("Not available in this engine: Draw", testsupport::ThrownText([&] { engine->Render(nullptr); }));
+    qnOffscreenGLContext context(16, 16);
+    ASSERT_TRUE(context.MakeCurrent());
+    GL::ScopedLock lock;
+    EXPECT_EQ("no exception", testsupport::ThrownText([&] { engine->Render(nullptr); }));
     recordingtest::FlushedRecording log(*engine, "render");
     // Render is recorded (its writer is missing yet), Draw inside it is not.
     EXPECT_EQ(recordingtest::NotBuilt("Render"), testsupport::ThrownText([&] { engine->Render(nullptr); }));

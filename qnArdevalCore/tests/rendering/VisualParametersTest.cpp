@@ -236,8 +236,8 @@ TEST(VisualParameters, SmallAlgorithms)
     tools[1].index = 7;
     p.SetDisplayTools(tools);
     p.SetDisplayTools(tools);
-    ASSERT_EQ(4u, p.displayTools->size());
-    EXPECT_EQ(7, (*p.displayTools)[3].index);
+    ASSERT_EQ(2u, p.displayTools->size()) << "the list is replaced, not appended to";
+    EXPECT_EQ(7, (*p.displayTools)[1].index);
 
     p.SetVertexDataVisualizer(misc::qnAutoPointer<Ardeval::qnvVertexDataVisualizer>());
     EXPECT_THROW(p.GetVertexDataVisualizer(), misc::qnException);

@@ -51,11 +51,14 @@ struct qnvTargetDescription;
 class qnSimulateMotionResult;
 struct MeshCollisionRecord;
 struct StockRefinedBox;
+struct qnvTextureParameters;
 
 // Spindle modes of SetSpindleMode: the stock shown as milled or as turned.
 constexpr std::int32_t TURNING_SPINDLE_OFF = 0;
 constexpr std::int32_t TURNING_SPINDLE_ON = 1;
 }
+
+class qnDravikArdevalColorScheme;
 
 // Progress and cancellation of the engine's long operations.
 class qnDravikArdevalProgressHandler : public qnIProgressHandlerBase
@@ -495,4 +498,55 @@ public:
     virtual void SetLabelTexts(const Ardeval::qnvLabelTexts& texts) = 0;
     virtual void SetLabel(const Ardeval::qnvLabelOptions& options) = 0;
     virtual std::int32_t SetShowMeasurements(bool show) = 0;
+
+    // Tool display: colours 0..1 (clamped), the tools drawn at their last
+    // positions or, with custom draw on, the display tool or list.
+    struct DisplayToolEntry
+    {
+        ToolPointer tool;
+        std::int32_t number = 0;
+        MATH::Frame<float> frame;
+    };
+    virtual void SetToolColor(const Point3f& flute, const Point3f& shaft, const Point3f& arbor,
+                              const Point3f& holder, float alpha) = 0;
+    // The flute colour only.
+    virtual void SetToolColor(float red, float green, float blue, float alpha) = 0;
+    virtual void SetToolVisibility(bool visible) = 0;
+    virtual void SetDisplayToolFrame(const MATH::Frame<float>& frame) = 0;
+    virtual void EnableCustomToolDraw(bool on) = 0;
+    // An empty tool throws and keeps the display tool.
+    virtual void SetDisplayTool(ToolPointer tool) = 0;
+    virtual void SetDisplayTools(const std::vector<DisplayToolEntry>& tools) = 0;
+
+    // Display settings and colour schemes. The scheme of a draw mode stays
+    // the engine's; the extent is the range of values the mode produces.
+    virtual std::int32_t SetMeshRenderMode(std::int32_t mode) = 0;
+    virtual std::int32_t SetWorkpieceVisibility(bool visible) = 0;
+    virtual void SetMeshColor(float r, float g, float b, float a) = 0;
+    virtual void GetMeshColor(float& r, float& g, float& b, float& a) = 0;
+    virtual qnDravikArdevalColorScheme* GetColorScheme(std::int32_t drawMode) = 0;
+    virtual void GetColorSchemeExtent(std::int32_t drawMode, float& min, float& max) = 0;
+    virtual void SetSharpEdgeColor(float r, float g, float b, float a) = 0;
+    virtual void GetSharpEdgeColor(float& r, float& g, float& b, float& a) = 0;
+    virtual void SetShowColorEdges(bool show) = 0;
+    virtual void GetShowColorEdges(bool& show) = 0;
+    virtual bool IsOpenGLOutputAvailable() = 0;
+    // On the thread whose drawing context is current.
+    virtual void SetVerticalSync(bool on) = 0;
+    virtual void GetVerticalSync(bool& on) = 0;
+    // Null drops the texture.
+    virtual void SetTexture(const Ardeval::qnvTextureParameters* texture) = 0;
+
+    // Selection under a window pixel (origin top left) of the last Draw, or
+    // at a world point; the matrices are only logged or recorded.
+    virtual void SetSelectionMode(std::int32_t mode) = 0;
+    virtual bool Select(std::int32_t x, std::int32_t y, Point3f& vertex, float& deviation, float& moveId,
+                        const float matrix[16]) = 0;
+    virtual bool SelectSurfaceInfo(std::int32_t x, std::int32_t y, const float matrix[16], Point3f* vertex,
+                                   Point3f* normal, float* moveId, float* deviation, std::int32_t* chunkId,
+                                   std::int32_t* toolIndex) = 0;
+    virtual bool SelectSurfaceInfo3d(const Point3f& point, Point3f* vertex, Point3f* normal, float* moveId,
+                                     float* deviation, std::int32_t* chunkId, std::int32_t* toolIndex, bool* isCut,
+                                     bool* flaggedMove, std::int32_t* targetId, bool* hasDeviation,
+                                     bool* hasChunk, float radius) = 0;
 };

@@ -86,6 +86,8 @@ class qnvDrawLabelsHandler;
 class qnvDrawModeHandler;
 class qnvChunkCollisionCollector;
 class qnvEngagementHandling;
+class qnvWorkpieceTexture;
+struct qnvTextureParameters;
 // Experimental methods.
 namespace qnExperimental
 {
@@ -133,7 +135,7 @@ public:
     void GetCuttingPart(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder) override;
     void ForceRedraw() override;
     void Render(ArdevalUtil::qnvAbstractRendererBase* renderer) override;
-    // The scene drawing is not part of the library yet: throws.
+    // The whole scene into the caller's current context; its GL state is kept.
     void Draw() override;
     void SetRenderOptions(const RenderOptions::RenderOptions& options) override;
     bool CheckBoundingBox(const Point3& first, const Point3& second) override;
@@ -691,6 +693,47 @@ public:
     qnDravikArdevalColorScheme* GetPrimaryColorScheme() override;
     qnDravikArdevalColorScheme* GetDefaultColorScheme() override;
 
+    // Tool display and display settings (qnvEngineDisplay.cpp).
+    void SetToolColor(const Point3f& flute, const Point3f& shaft, const Point3f& arbor, const Point3f& holder,
+                      float alpha) override;
+    void SetToolColor(float red, float green, float blue, float alpha) override;
+    void SetToolVisibility(bool visible) override;
+    void SetDisplayToolFrame(const MATH::Frame<float>& frame) override;
+    void EnableCustomToolDraw(bool on) override;
+    void SetDisplayTool(ToolPointer tool) override;
+    void SetDisplayTools(const std::vector<DisplayToolEntry>& tools) override;
+    std::int32_t SetMeshRenderMode(std::int32_t mode) override;
+    std::int32_t SetWorkpieceVisibility(bool visible) override;
+    void GetMeshColor(float& r, float& g, float& b, float& a) override;
+    void GetColorSchemeExtent(std::int32_t drawMode, float& min, float& max) override;
+    void SetSharpEdgeColor(float r, float g, float b, float a) override;
+    void GetSharpEdgeColor(float& r, float& g, float& b, float& a) override;
+    void SetShowColorEdges(bool show) override;
+    void GetShowColorEdges(bool& show) override;
+    bool IsOpenGLOutputAvailable() override;
+    void SetVerticalSync(bool on) override;
+    void GetVerticalSync(bool& on) override;
+    void SetTexture(const qnvTextureParameters* texture) override;
+    qnvWorkpieceTexture* GetTexture() const { return m_texture.get(); }
+    std::uint32_t GetMeshColorWord() const { return m_meshColor; }
+    // Selection (qnvEngineSelection.cpp).
+    void SetSelectionMode(std::int32_t mode) override;
+    bool Select(std::int32_t x, std::int32_t y, Point3f& vertex, float& deviation, float& moveId,
+                const float matrix[16]) override;
+    bool SelectSurfaceInfo(std::int32_t x, std::int32_t y, const float matrix[16], Point3f* vertex, Point3f* normal,
+                           float* moveId, float* deviation, std::int32_t* chunkId, std::int32_t* toolIndex) override;
+    bool SelectSurfaceInfo3d(const Point3f& point, Point3f* vertex, Point3f* normal, float* moveId, float* deviation,
+                             std::int32_t* chunkId, std::int32_t* toolIndex, bool* isCut, bool* flaggedMove,
+                             std::int32_t* targetId, bool* hasDeviation, bool* hasChunk, float radius) override;
+    // The moves drawn per stock draw, averaged at every draw.
+    struct MoveStatistics
+    {
+        float divisor = 0.0f;
+        float sum = 0.0f;
+        float average = 0.0f;
+    };
+    MoveStatistics& GetMoveStatistics() { return m_moveStatistics; }
+
     // Engine routines used by the frame, the call player and the tests.
     qnArdevalGlobalData& GetGlobalData() { return *m_globalData; }
     // Throws "Logger is null in qnvEngine" when the log pointer is empty.
@@ -900,5 +943,33 @@ private:
     std::vector<qnvMeasurementPoint> m_points;
     std::vector<qnvMeasurementDistance> m_distances;
     std::unique_ptr<qnvDrawLabelsHandler> m_labels;
+
+    // The scene drawing (qnvEngineDraw.cpp) and selection.
+    void DrawScenePasses(bool locked);
+    void DrawStock(bool locked);
+    void DrawStockGeometry(const WorkpieceHolder& stock, bool locked);
+    void DrawTargets();
+    void DrawTools();
+    void DrawCollisionMeshes();
+    void DrawMeasurementPoints();
+    void DrawMeasurementMarkers();
+    void DrawMeasurementPoint(const qnvMeasurementPoint& element);
+    void DrawMeasurementDistances();
+    void DrawGougeLabels();
+    void DrawExcessLabels();
+    void DrawComparisonLabels(const GougeReportList& list, bool gouges);
+    void DeleteQueuedDisplayLists();
+    // The output's manager set to the engine's before a label.
+    qnv3DOutput& LabelOutput();
+    bool GetPickPosition(std::int32_t x, std::int32_t y, Point3f& world, float& radius);
+    struct SurfacePick;
+    bool FindSurfacePoint(const Point3f& world, float radius, SurfacePick& pick);
+    void ToggleClipDisplaySelection(std::int32_t x, std::int32_t y);
+    float GetDeviationAt(const Point3f& position, const Point3f& normal, std::int32_t move, std::int32_t& targetId);
+    void ToggleMeasurementPoint(std::vector<qnvMeasurementPoint>& list, const SurfacePick& pick, float deviation);
+    // RGBA bytes, red lowest; all zero in a new engine.
+    std::uint32_t m_meshColor = 0;
+    std::unique_ptr<qnvWorkpieceTexture> m_texture;
+    MoveStatistics m_moveStatistics;
 };
 } // namespace Ardeval

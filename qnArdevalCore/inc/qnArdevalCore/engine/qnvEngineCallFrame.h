@@ -47,7 +47,7 @@ enum Scope : std::uint16_t
     X(SetMeshExportQuality, frame::R)                                                                        \
     X(ForceRedraw, frame::G | frame::R)                                                                      \
     X(Render, frame::G | frame::D | frame::P | frame::F | frame::R)                                          \
-    X(Draw, frame::G)                                                                                        \
+    X(Draw, frame::G | frame::D | frame::P | frame::F | frame::R | frame::A)                                 \
     X(SetRenderOptions, frame::G | frame::R)                                                                 \
     X(GetRenderOptions, frame::G)                                                                            \
     X(RegisterListener, frame::G)                                                                            \
@@ -267,7 +267,33 @@ enum Scope : std::uint16_t
     X(SerializeCurrentStock, frame::G | frame::D | frame::L | frame::R)                                      \
     X(DeserializeCurrentStock, frame::G | frame::D | frame::L)                                               \
     X(SerializeSimulatedMoveList, frame::G | frame::D | frame::F | frame::L)                                 \
-    X(DeserializeSimulatedMoveList, frame::G | frame::D | frame::F | frame::L)
+    X(DeserializeSimulatedMoveList, frame::G | frame::D | frame::F | frame::L)                               \
+    /* Tool display, display settings and selection. */                                                      \
+    X(SetToolPartColors, frame::G | frame::R)                                                                \
+    X(SetToolColor, frame::G | frame::R)                                                                     \
+    X(SetToolVisibility, frame::G)                                                                           \
+    X(SetDisplayToolFrame, frame::G)                                                                         \
+    X(EnableCustomToolDraw, frame::G)                                                                        \
+    X(SetDisplayTool, frame::G)                                                                              \
+    X(SetDisplayTools, frame::G)                                                                             \
+    X(SetMeshRenderMode, frame::G | frame::R)                                                                \
+    X(SetWorkpieceVisibility, frame::R)                                                                      \
+    X(SetMeshColor, frame::G | frame::R)                                                                     \
+    X(GetMeshColor, frame::G)                                                                                \
+    X(GetColorScheme, frame::G | frame::R)                                                                   \
+    X(GetColorSchemeExtent, frame::F | frame::L)                                                             \
+    X(SetSharpEdgeColor, frame::G | frame::L | frame::R)                                                     \
+    X(GetSharpEdgeColor, frame::G)                                                                           \
+    X(SetShowColorEdges, frame::G | frame::R)                                                                \
+    X(GetShowColorEdges, frame::G)                                                                           \
+    X(IsOpenGLOutputAvailable, frame::G)                                                                     \
+    X(SetVerticalSync, frame::G)                                                                             \
+    X(GetVerticalSync, frame::G)                                                                             \
+    X(SetTexture, frame::G)                                                                                  \
+    X(SetSelectionMode, frame::R)                                                                            \
+    X(Select, frame::G | frame::D | frame::F | frame::R)                                                     \
+    X(SelectSurfaceInfo, frame::G | frame::D | frame::F | frame::R)                                          \
+    X(SelectSurfaceInfo3d, frame::G | frame::D | frame::F | frame::R)
 
 enum class qnvEngineOperation : std::uint16_t
 {

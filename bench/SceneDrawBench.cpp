@@ -1,0 +1,172 @@
+// The whole scene drawn by qnvEngine::Draw: the pocket of bench/PocketEngine.h
+// cut into the 3-axis stock (data model 1, 1001 x 1001 nails), the ball end
+// mill shown at its last position, in one 1024 x 768 OSMesa context under a
+// lit view of the whole stock.
+//
+// BM_SceneDraw: Draw with nothing changed between frames, on the
+// vertex-buffer path ("UseVBOs3Axis" on, 1) and the display-list path (0).
+// BM_Yardstick: the stock's triangles (its groups as Render sends them)
+// drawn from client memory in a plain glDrawArrays loop with the same
+// matrices and lighting. BM_SchemeChangeDraw: one entry of the tool scheme
+// re-coloured (value kept), then Draw: a full redraw of every sub-volume.
+//
+// Goal: BM_SceneDraw on the vertex-buffer path at most 1.25 x the yardstick.
+#include "ClientTriangleCopy.h"
+#include "PocketEngine.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/rendering/qnvColorScheme.h>
+
+#include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
+#include <qnArdevalUtil/qnvLogStream.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace
+{
+using GL = ArdevalUtil::qnGLFunctions;
+
+struct Scene
+{
+    Scene() : context(1024, 768)
+    {
+        context.MakeCurrent();
+        GL::ScopedLock lock;
+        engine = pocketengine::CutPocket("SceneDrawBench", 1);
+        engine->OnSimulationEnded();
+        engine->SetToolVisibility(true);
+    }
+    ~Scene()
+    {
+        context.MakeCurrent();
+        GL::ScopedLock lock;
+        engine.reset();
+    }
+    static void View()
+    {
+        GL::glViewport(0, 0, 1024, 768);
+        GL::glMatrixMode(GL::GL_PROJECTION);
+        GL::glLoadIdentity();
+        GL::gluPerspective(40.0, 1024.0 / 768.0, 10.0, 800.0);
+        GL::glMatrixMode(GL::GL_MODELVIEW);
+        GL::glLoadIdentity();
+        GL::CallGluLookAt(170.0, -70.0, 160.0, 50.0, 50.0, 5.0, 0.0, 0.0, 1.0);
+        GL::glEnable(GL::GL_DEPTH_TEST);
+        GL::glEnable(GL::GL_LIGHTING);
+        GL::glEnable(GL::GL_LIGHT0);
+        GL::glEnable(GL::GL_COLOR_MATERIAL);
+        GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT);
+    }
+    void Draw()
+    {
+        View();
+        engine->Draw();
+        GL::glFinish();
+    }
+
+    ArdevalUtil::qnOffscreenGLContext context;
+    std::unique_ptr<Ardeval::qnvEngine> engine;
+};
+
+Scene& TheScene()
+{
+    // The engine logs while it goes: its log stream must outlive it.
+    static const ArdevalUtil::LogStreamHandle stream = ArdevalUtil::GetDefaultOutputStream();
+    static Scene scene;
+    (void)stream;
+    scene.context.MakeCurrent();
+    return scene;
+}
+
+std::map<int, double> g_draw;
+double g_yardstick = 0.0, g_schemeChange = 0.0;
+
+double MeanMs(const benchmark::State& state, double seconds)
+{
+    return state.iterations() > 0 ? 1000.0 * seconds / static_cast<double>(state.iterations()) : 0.0;
+}
+
+void BM_SceneDraw(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    GL::ScopedLock lock;
+    Ardeval::qnvSetting<bool>& buffers = Ardeval::qnvEngineDebug::GetInstance()->m_UseVBOs3Axis;
+    const bool saved = buffers.value;
+    buffers.value = state.range(0) != 0;
+    scene.engine->ForceRedraw();
+    scene.Draw();
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        scene.Draw();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    buffers.value = saved;
+    g_draw[int(state.range(0))] = MeanMs(state, seconds);
+}
+BENCHMARK(BM_SceneDraw)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Yardstick(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    GL::ScopedLock lock;
+    benchyardstick::ClientTriangleCopy copy;
+    scene.engine->ForceRedraw();
+    scene.engine->Render(&copy);
+    const std::size_t triangles = copy.Triangles();
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        Scene::View();
+        copy.Draw();
+        GL::glFinish();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["triangles"] = double(triangles);
+    g_yardstick = MeanMs(state, seconds);
+    // Render left the next drawing a full redraw.
+    scene.Draw();
+}
+BENCHMARK(BM_Yardstick)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SchemeChangeDraw(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    GL::ScopedLock lock;
+    qnDravikArdevalColorScheme* scheme = scene.engine->GetColorScheme(2);
+    double seconds = 0.0;
+    int flip = 0;
+    for (auto _ : state)
+    {
+        float value = 0, r = 0, g = 0, b = 0;
+        scheme->GetItemData(0, value, r, g, b);
+        const auto start = std::chrono::steady_clock::now();
+        scheme->SetItemData(0, value, (flip++ % 2) != 0 ? 0.2f : 0.8f, g, b);
+        scene.Draw();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    g_schemeChange = MeanMs(state, seconds);
+}
+BENCHMARK(BM_SchemeChangeDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_Summary(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+    }
+    if (g_yardstick > 0.0)
+        std::printf(
+            "scene draw: buffers %.2f ms, lists %.2f ms, yardstick %.2f ms: ratio %.2f (goal <= 1.25); "
+            "scheme change and draw %.1f ms\n",
+            g_draw[1], g_draw[0], g_yardstick, g_draw[1] / g_yardstick, g_schemeChange);
+}
+BENCHMARK(BM_Summary)->Iterations(1);
+} // namespace
