@@ -473,6 +473,39 @@ TEST(RotationalFieldInstance, RenderKeepsItsRendererWhileTheEdgeValueHolds)
     EXPECT_EQ(std::size_t(2 * withGroups), lists->groupDeletions.size());
 }
 
+TEST(RotationalFieldInstance, AChangeRebuildsOnlyTheBlocksOfItsBoxAndANewEdgeValueQueuesTheOldGroups)
+{
+    auto stock = CylinderStock();
+    Instance& instance = stock->GetRotationalFieldInstance();
+    misc::qnAutoPointer<qnvDeferredRenderOperations> lists(new qnvDeferredRenderOperations());
+    instance.SetRenderGroupList(lists);
+    NullTarget target;
+    instance.Render(nullptr, 0.9f, &target, nullptr);
+    const qnvFieldRenderSubVolumes2d& grid = instance.GetRenderer()->GetSubVolumes();
+    EXPECT_EQ(static_cast<std::int32_t>(grid.records.size()), instance.GetRenderer()->GetRebuiltCount());
+    // The last axial nails over a small radius.
+    const float x = instance.GetField().radialNails->scaling.GetCoordinate(instance.GetField().radialNails->GetCount() - 1);
+    cadcam::qn2dBoundingBox<float> box;
+    box.min.Set(x - 0.1f, 0.0f);
+    box.max.Set(x, 0.5f);
+    instance.NotifyRendererOfChange(box);
+    std::int32_t marked = 0;
+    for (const qnvOpenGLRenderSubVolume& r : grid.records)
+        marked += r.changed;
+    EXPECT_GT(marked, 0);
+    EXPECT_LT(marked, static_cast<std::int32_t>(grid.records.size()));
+    instance.Render(nullptr, 0.9f, &target, nullptr);
+    EXPECT_EQ(marked, instance.GetRenderer()->GetRebuiltCount());
+    // Without a target the old renderer's groups wait in the deferred list.
+    std::int32_t withGroups = 0;
+    for (const qnvOpenGLRenderSubVolume& r : grid.records)
+        withGroups += r.groupsAbsent == 0 ? 1 : 0;
+    ArdevalUtil::qnvAbstractRendererBase* none = nullptr;
+    instance.ReleaseRenderer(none);
+    EXPECT_EQ(std::size_t(2 * withGroups), lists->groupDeletions.size());
+    EXPECT_FALSE(instance.HasRenderer());
+}
+
 TEST(RotationalFieldInstance, FewAxialNailsGetSubVolumesOfOneNailAtLeast)
 {
     auto stock = millturn::MakeStock({0.0, -0.5, -0.5}, {1.0, 0.5, 0.5}, 0.25f, millturn::AxisCylinder(0, 0.4, 0.1, 0.9));
