@@ -494,6 +494,40 @@ RecordingGL::RecordingGL() : m_previousRecorder(g_activeRecorder)
     };
 }
 
+static void RecLineWidth(float width)
+{
+    Rec(Text("glLineWidth", width));
+}
+static void RecPointSize(float size)
+{
+    Rec(Text("glPointSize", size));
+}
+static void RecPushMatrix()
+{
+    Rec("glPushMatrix");
+    if (g_activeRecorder != nullptr)
+        ++g_activeRecorder->matrixDepth;
+}
+static void RecPopMatrix()
+{
+    Rec("glPopMatrix");
+    if (g_activeRecorder != nullptr)
+        --g_activeRecorder->matrixDepth;
+}
+static void RecRotatef(float angle, float x, float y, float z)
+{
+    Rec(Text("glRotatef", angle, x, y, z));
+}
+
+void RecordingGL::AddDrawingCalls()
+{
+    entryPoints["glLineWidth"] = AsProc(&RecLineWidth);
+    entryPoints["glPointSize"] = AsProc(&RecPointSize);
+    entryPoints["glPushMatrix"] = AsProc(&RecPushMatrix);
+    entryPoints["glPopMatrix"] = AsProc(&RecPopMatrix);
+    entryPoints["glRotatef"] = AsProc(&RecRotatef);
+}
+
 void RecordingGL::AddStateCalls()
 {
     entryPoints["glIsEnabled"] = AsProc(&RecIsEnabled);

@@ -107,6 +107,9 @@ public:
     // and restore; glGetIntegerv answers GL_MAX_CLIP_PLANES and
     // GL_ATTRIB_STACK_DEPTH and GL_STENCIL_BITS.
     void AddStateCalls();
+    // glLineWidth, glPointSize, glPushMatrix, glPopMatrix (keeping
+    // matrixDepth) and glRotatef from now on (tables loaded later).
+    void AddDrawingCalls();
 
     std::vector<std::string> Calls() const;
     // The calls whose text begins with the prefix.
@@ -125,6 +128,7 @@ public:
     int stencilBits = 8;
     std::set<unsigned> enabled;
     std::vector<std::set<unsigned>> attribStack;
+    int matrixDepth = 0;
 
 private:
     mutable std::mutex m_callMutex;

@@ -147,6 +147,7 @@ void qnvEngine::RenderThreeDirectionStock(qnvExtFieldWorkpiece& stock, ArdevalUt
     if (turning)
     {
         rotational.SetRenderFlag(GetDrawMode() == 9999);
+        rotational.SetRenderContext(&GetGLResourceManager());
         rotational.Render(stock.GetEngineSharedData().Get(),
                           1.0f - qnvEngineDebug::GetInstance()->m_EdgesThreshold.value, &renderer, &m_renderOptions);
         return;

@@ -237,8 +237,19 @@ void qnvBinOutputZLIB::Discard() noexcept
 
 qnvBinInputZLIB::~qnvBinInputZLIB()
 {
+    Close();
+}
+
+void qnvBinInputZLIB::Close() noexcept
+{
     if (m_file != nullptr)
         std::fclose(m_file);
+    m_file = nullptr;
+    std::vector<std::uint8_t>().swap(m_buffer);
+    m_loaded = false;
+    m_position = 0;
+    m_fileSize = 0;
+    m_rawAhead = 0;
 }
 
 void qnvBinInputZLIB::Open(const misc::qnstring& fileName)
@@ -372,7 +383,20 @@ void qnvCompressedOutputFileStream::Close()
 
 qnvCompressedInputFileStream::qnvCompressedInputFileStream(const misc::qnstring& fileName)
 {
-    m_reader.Open(fileName);
+    try
+    {
+        m_reader.Open(fileName);
+    }
+    catch (...)
+    {
+        m_reader.Close();
+        throw;
+    }
+}
+
+qnvCompressedInputFileStream::~qnvCompressedInputFileStream()
+{
+    m_reader.Close();
 }
 
 void qnvCompressedInputFileStream::Read(std::uint8_t* buffer, std::uint64_t& length)

@@ -367,8 +367,12 @@ void qnvOpenGLOutput::RenderFullVolumeWorkpiece(WorpieceRenderData& request)
     if (request.turning)
     {
         if (request.rotationalField != nullptr)
+        {
+            if (m_resourceManager != nullptr)
+                request.rotationalField->SetRenderContext(m_resourceManager);
             request.rotationalField->Render(stock.GetEngineSharedData().Get(), 1.0f - request.edgeThreshold,
                                             nullptr, &request.options.colouring);
+        }
     }
     else if (request.options.update)
     {

@@ -173,21 +173,19 @@ void qnvCollectTriangleOptimizer::ConvertSubdivisionStep(TrianglesList& list, st
     list.cubeSize = size;
 }
 
-void qnvCollectTriangleOptimizer::BuildBoundaryEdgeMap(const TrianglesList& list, BoundaryEdgeMap& map) const
+CubeFaceSide::CubeFaceSide(const CubeTriangleVertex& a, const CubeTriangleVertex& b, std::uint64_t step)
+    : level(step)
 {
-    // Only the edges in a cell face go in, a small share of all: counted
-    // first, so that the map is sized once.
-    map.clear();
-    std::size_t count = 0;
-    for (const CubeTriangle& t : list.GetTriangles())
-        for (int i = 0; i < 3; ++i)
-        {
-            std::uint16_t face = 0;
-            const CubeTriangleVertex& a = t.vertices[i];
-            const CubeTriangleVertex& b = t.vertices[(i + 1) % 3];
-            count += OnCubeEdge(a) && OnCubeEdge(b) && CommonFace(a.edge(), b.edge(), face) ? 1 : 0;
-        }
-    map.reserve(count);
+    qnvCollectTriangleOptimizer::CommonFace(a.edge(), b.edge(), face);
+    // Both cells of a face store its sides in one direction.
+    first = face <= 2 ? a : b;
+    second = face <= 2 ? b : a;
+}
+
+void qnvCollectTriangleOptimizer::CollectCubeFaceSides(const TrianglesList& list, CubeFaceSideMap& map) const
+{
+    // Sized once for the most the list can give, so the walk never rehashes.
+    map.Reset(3 * list.GetTriangleCount());
     for (const CubeTriangle& t : list.GetTriangles())
         for (int i = 0; i < 3; ++i)
         {
@@ -196,40 +194,36 @@ void qnvCollectTriangleOptimizer::BuildBoundaryEdgeMap(const TrianglesList& list
             std::uint16_t face = 0;
             if (!OnCubeEdge(a) || !OnCubeEdge(b) || !CommonFace(a.edge(), b.edge(), face))
                 continue;
-            BoundaryEdge record;
-            record.first = face <= 2 ? a : b;
-            record.second = face <= 2 ? b : a;
-            record.level = GetVertexValue(t, i);
-            record.face = face;
-            map.emplace(BoundaryEdgeKey{record.first.key, face}, record);
+            const CubeFaceSide record(a, b, GetVertexValue(t, i));
+            map.emplace(CubeFaceSideKey{record.first.key, record.face}, record);
         }
 }
 
-bool qnvCollectTriangleOptimizer::FindBoundaryEdge(std::uint64_t key, std::uint16_t face,
-                                                   const RepairContext& context, const BoundaryEdge*& record,
+bool qnvCollectTriangleOptimizer::FindCubeFaceSide(std::uint64_t key, std::uint16_t face,
+                                                   const RepairContext& context, const CubeFaceSide*& record,
                                                    int& neighbour) const
 {
     record = nullptr;
     if (neighbour >= 0)
     {
-        const misc::qnAutoPointer<BoundaryEdgeMap>& map = context.faceMaps[neighbour];
+        const misc::qnAutoPointer<CubeFaceSideMap>& map = context.faceMaps[neighbour];
         if (map.IsNull())
             return false;
-        const auto found = map->find(BoundaryEdgeKey{key, face});
+        const auto found = map->find(CubeFaceSideKey{key, face});
         if (found == map->end())
             return false;
         record = &found->second;
         return true;
     }
-    const auto own = context.ownEdgeMap->find(BoundaryEdgeKey{key, face});
-    if (own != context.ownEdgeMap->end())
+    const auto own = context.ownSideMap->find(CubeFaceSideKey{key, face});
+    if (own != context.ownSideMap->end())
     {
         record = &own->second;
         return true;
     }
     for (int i = 0; i < 6; ++i)
     {
-        const misc::qnAutoPointer<BoundaryEdgeMap>& map = context.faceMaps[i];
+        const misc::qnAutoPointer<CubeFaceSideMap>& map = context.faceMaps[i];
         if (map.IsNull())
             continue;
         std::uint64_t lookup = key;
@@ -245,7 +239,7 @@ bool qnvCollectTriangleOptimizer::FindBoundaryEdge(std::uint64_t key, std::uint1
                 continue;
             lookup = match->key;
         }
-        const auto found = map->find(BoundaryEdgeKey{lookup, face});
+        const auto found = map->find(CubeFaceSideKey{lookup, face});
         if (found != map->end())
         {
             record = &found->second;
@@ -265,9 +259,9 @@ bool qnvCollectTriangleOptimizer::EdgeNeedsSplit(const CubeTriangleVertex& a, co
         return false;
     other = static_cast<std::uint16_t>((c + 3) % 6);
     const CubeTriangleVertex& start = c <= 2 ? a : b;
-    const BoundaryEdge* record = nullptr;
+    const CubeFaceSide* record = nullptr;
     int neighbour = -1;
-    if (!FindBoundaryEdge(start.key, other, context, record, neighbour))
+    if (!FindCubeFaceSide(start.key, other, context, record, neighbour))
         return false;
     if (record->second.key == b.key)
         return false;
@@ -305,8 +299,8 @@ bool qnvCollectTriangleOptimizer::ChainReaches(std::uint64_t start, std::uint64_
     std::uint64_t current = start, target = end;
     for (std::uint64_t step = 0; step < 4 * maxSize; ++step)
     {
-        const BoundaryEdge* record = nullptr;
-        if (!FindBoundaryEdge(current, face, context, record, neighbour))
+        const CubeFaceSide* record = nullptr;
+        if (!FindCubeFaceSide(current, face, context, record, neighbour))
             return false;
         if (step == 0)
             target = TargetAcross(end, neighbour, context);
@@ -447,8 +441,8 @@ void qnvCollectTriangleOptimizer::SplitEdge(const CubeTriangle& t, int k, const 
     const std::uint64_t steps = reaches ? 4 * maxSize : wk == 0 ? 0u : 2u * maxSize / wk;
     for (std::uint64_t step = 0; step < steps && current.key != target; ++step)
     {
-        const BoundaryEdge* record = nullptr;
-        if (!FindBoundaryEdge(current.key, other, context, record, neighbour))
+        const CubeFaceSide* record = nullptr;
+        if (!FindCubeFaceSide(current.key, other, context, record, neighbour))
             break;
         if (step == 0)
             target = TargetAcross(E.key, neighbour, context);

@@ -107,8 +107,8 @@ void qnvCollectTrianglePool::FillWithFree(CollectTriangles& array, std::uint64_t
 
 void qnvCollectTrianglePool::RepairAlone(qnvCollectTriangle& ct)
 {
-    RepairContext context(m_repairEdgeMap);
-    m_optimizer.BuildBoundaryEdgeMap(ct.builder.GetTriangleList(), m_repairEdgeMap);
+    RepairContext context(m_repairSideMap);
+    m_optimizer.CollectCubeFaceSides(ct.builder.GetTriangleList(), m_repairSideMap);
     m_optimizer.RepairMesh(ct, context);
 }
 
@@ -166,9 +166,9 @@ void qnvCollectTrianglePool::InsertNewPendingElement(const CollectTrianglePointe
         m_NextRenderedSubVolumes.push_back(pointer);
         return;
     }
-    misc::qnAutoPointer<BoundaryEdgeMap> map(new BoundaryEdgeMap());
+    misc::qnAutoPointer<CubeFaceSideMap> map(new CubeFaceSideMap());
     ct.builder.TriangulateCycleCollection();
-    m_optimizer.BuildBoundaryEdgeMap(ct.builder.GetTriangleList(), *map);
+    m_optimizer.CollectCubeFaceSides(ct.builder.GetTriangleList(), *map);
     PendingElement element;
     element.cell = key;
     element.collectTriangle = pointer;
@@ -235,8 +235,8 @@ void qnvCollectTrianglePool::RepairPendingElement(PendingElement& element, Pendi
     CollectNeighbourRecords(element.cell, context);
     StoreEdgeVertices(ct, context);
     m_optimizer.RepairMesh(ct, context);
-    for (misc::qnAutoPointer<BoundaryEdgeMap>& map : context.faceMaps)
-        map = misc::qnAutoPointer<BoundaryEdgeMap>();
+    for (misc::qnAutoPointer<CubeFaceSideMap>& map : context.faceMaps)
+        map = misc::qnAutoPointer<CubeFaceSideMap>();
 }
 
 void qnvCollectTrianglePool::StoreEdgeVertices(qnvCollectTriangle& ct, RepairContext& context)

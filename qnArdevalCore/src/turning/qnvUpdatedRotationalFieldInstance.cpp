@@ -4,10 +4,10 @@
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
-#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvRotationalFieldDebugView.h>
 #include <qnArdevalCore/rendering/qnvRotationalFieldRenderer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/turning/qnvConvertRotationalTo3d.h>
@@ -33,11 +33,6 @@ namespace
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 using GL = ArdevalUtil::qnGLFunctions;
 constexpr float kWholeAxis = 3.4028235e38f;
-
-std::unique_ptr<qnvRotationalFieldRenderer> NoRenderer(qnvRotationalField&, const qnvRotationalFieldRenderer::Parameters&)
-{
-    ThrowNotBuilt("qnvRotationalFieldRenderer");
-}
 
 [[noreturn]] void ThrowUnknownAxis()
 {
@@ -125,8 +120,6 @@ void LogSeconds(const wchar_t* text, double seconds, const wchar_t* unit)
 }
 } // namespace
 
-qnvRotationalFieldRenderer::Factory qnvRotationalFieldRenderer::factory = &NoRenderer;
-
 qnvUpdatedRenderable_RotationalFieldInstance::qnvUpdatedRenderable_RotationalFieldInstance(
     qnvExtFieldWorkpiece* stock_)
     : stock(stock_)
@@ -145,7 +138,7 @@ qnvUpdatedRenderable_RotationalFieldInstance::~qnvUpdatedRenderable_RotationalFi
 void qnvUpdatedRenderable_RotationalFieldInstance::QueueRendererGroups()
 {
     if (renderer != nullptr && !renderGroupList.IsNull())
-        renderer->QueueGroupDeletions(*renderGroupList);
+        renderer->CollectGroupsToDelete(renderGroupList->groupDeletions);
 }
 
 bool qnvUpdatedRenderable_RotationalFieldInstance::IsUpToDate(std::int32_t axis)
@@ -489,7 +482,7 @@ void qnvUpdatedRenderable_RotationalFieldInstance::UpdateField(qnvRotationalFiel
     needsUpdate = false;
     rotationalChangesPending = false;
     if (renderer != nullptr)
-        renderer->MarkAllChanged();
+        renderer->InvalidateAll();
     ClipBelowTheAxis(target);
     ReportChangedSpace(cadcam::qn3dBoundingBox<float>(), target.profileBox, turningAxis);
 }
@@ -651,13 +644,13 @@ void qnvUpdatedRenderable_RotationalFieldInstance::NotifyRendererOfChange(
     const cadcam::qn2dBoundingBox<float>& profileBox)
 {
     if (renderer != nullptr)
-        renderer->MarkChanged(profileBox);
+        renderer->InvalidateBox(profileBox);
 }
 
 void qnvUpdatedRenderable_RotationalFieldInstance::InvalidateRenderer()
 {
     if (renderer != nullptr)
-        renderer->MarkAllChanged();
+        renderer->InvalidateAll();
 }
 
 void qnvUpdatedRenderable_RotationalFieldInstance::ReleaseRenderer(ArdevalUtil::qnvAbstractRendererBase* target)
@@ -674,31 +667,37 @@ void qnvUpdatedRenderable_RotationalFieldInstance::ReleaseRenderer(ArdevalUtil::
 void qnvUpdatedRenderable_RotationalFieldInstance::SetRenderGroupsVisible(bool visible)
 {
     if (renderer != nullptr && !renderGroupList.IsNull())
-        renderer->QueueVisibilityChanges(*renderGroupList, visible);
+        renderer->SetGroupsVisible(renderGroupList->visibilityChanges, visible);
 }
 
 void qnvUpdatedRenderable_RotationalFieldInstance::Render(qnvVertexDataVisualizer* visualiser, float edgeValue,
-                                                          ArdevalUtil::qnvAbstractRendererBase* target, void*)
+                                                          ArdevalUtil::qnvAbstractRendererBase* target,
+                                                          const RenderOptions::RenderOptions* options)
 {
     qnvRotationalField& f = GetOrCreateField();
     if (needsUpdate)
         UpdateField(f, true);
-    // The debug view of "RotationalDebugView" comes with the renderer's drawing.
-    if (renderer != nullptr && std::fabs(edgeValue - renderer->GetEdgeValue()) > 1e-6f)
+    // GL immediate mode: only where a context is current.
+    if (Settings().m_RotationalDebugView.value && GL::HasCurrentContext())
+    {
+        GL::ScopedLock lock;
+        qnvRotationalFieldDebugView(f, turningAxis).Draw();
+    }
+    if (renderer != nullptr && std::fabs(edgeValue - renderer->GetEdgeThreshold()) > 1e-6f)
         ReleaseRenderer(target);
     if (renderer == nullptr)
     {
-        qnvRotationalFieldRenderer::Parameters p;
         const std::int32_t axial = f.radialNails->GetCount(), radial = f.axialNails->GetCount();
-        p.nailsPerSubVolume = std::max(std::max(axial / 10, 1), radial / 10);
-        p.turningAxis = turningAxis;
-        p.edgeValue = edgeValue;
-        p.renderContext = renderContext;
-        p.segments = 48;
-        renderer = qnvRotationalFieldRenderer::factory(f, p);
+        renderer = std::make_unique<qnvRotationalFieldRenderer>(
+            f, std::max(std::max(axial / 10, 1), radial / 10), turningAxis, edgeValue,
+            static_cast<ArdevalUtil::qnGLResourceManager*>(renderContext), 48);
     }
-    renderer->SetRenderFlag(renderFlag);
-    renderer->Render(target, visualiser);
+    renderer->packedColors = renderFlag;
+    const RenderOptions::RenderOptions none;
+    if (visualiser != nullptr)
+        renderer->Render(*visualiser, target, options != nullptr ? *options : none);
+    else
+        renderer->Render(target, options != nullptr ? *options : none);
     if (Settings().m_RotationalConversionView.value)
         DrawConversionPoints();
 }

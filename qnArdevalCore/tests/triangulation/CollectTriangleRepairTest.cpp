@@ -62,6 +62,18 @@ void Add(TrianglesList& list, const CubeTriangleVertex& a, const CubeTriangleVer
     t.levels[0] = t.levels[1] = t.levels[2] = level;
 }
 
+// A stored side as it is, face given.
+CubeFaceSide Side(const CubeTriangleVertex& first, const CubeTriangleVertex& second, std::uint64_t level,
+                  std::uint16_t face)
+{
+    CubeFaceSide side;
+    side.first = first;
+    side.second = second;
+    side.level = level;
+    side.face = face;
+    return side;
+}
+
 // ---------------------------------------------------------------- level words
 
 TEST(CollectTriangleRepair, ConvertSubdivisionStepScalesTheLevelWordsToTheSize)
@@ -169,7 +181,7 @@ TEST(CollectTriangleRepair, SnapVertexTakesTheNeighboursPositionOnlyAcrossFacesZ
         // for face 0, on its near side for face 3), 0.01 off.
         neighbour.insert(Brenvik::EdgeVertexEntry{41, {0, 5, 32, 7}, {0.76f, 0.5f, z}});
         across.insert(Brenvik::EdgeVertexEntry{42, {0, 5, 0, 7}, {0.76f, 0.5f, z}});
-        BoundaryEdgeMap map;
+        CubeFaceSideMap map;
         RepairContext context(map);
         context.ownVertexSet = &own;
         context.ownSize = 32;
@@ -219,7 +231,7 @@ struct FanScene
         v[2] = Vertex(30, 2, e[2], 0.0f, 0.0f, 1.0f);
         Add(ct.builder.GetTriangleList(), v[0], v[1], v[2], 1);
         ct.builder.GetTriangleList().cubeSize = 2;
-        faces = misc::qnAutoPointer<BoundaryEdgeMap>(new BoundaryEdgeMap());
+        faces = misc::qnAutoPointer<CubeFaceSideMap>(new CubeFaceSideMap());
     }
     // The finer neighbour's edge from the start of triangle edge k through a
     // midpoint (key 100 + k) to its end, or only its first half; its boxes
@@ -237,13 +249,13 @@ struct FanScene
         for (int q = 0; q < 3; ++q)
             mid.position[q] = 0.5f * (a.position[q] + b.position[q]);
         mids[k] = mid;
-        (*faces)[BoundaryEdgeKey{start.key, other}] = BoundaryEdge{start, mid, level, other};
+        (*faces)[CubeFaceSideKey{start.key, other}] = Side(start, mid, level, other);
         if (whole)
-            (*faces)[BoundaryEdgeKey{mid.key, other}] = BoundaryEdge{mid, end, level, other};
+            (*faces)[CubeFaceSideKey{mid.key, other}] = Side(mid, end, level, other);
     }
     std::vector<CubeTriangle> Repair()
     {
-        BoundaryEdgeMap own;
+        CubeFaceSideMap own;
         RepairContext context(own);
         context.ownSize = 2;
         context.faceMaps[0] = faces;
@@ -255,7 +267,7 @@ struct FanScene
     qnvCollectTriangleOptimizer optimizer;
     CubeTriangleVertex v[3];
     CubeTriangleVertex mids[3];
-    misc::qnAutoPointer<BoundaryEdgeMap> faces;
+    misc::qnAutoPointer<CubeFaceSideMap> faces;
 };
 
 bool Holds(const CubeTriangle& t, const float (&p)[3])
@@ -269,7 +281,7 @@ bool Holds(const CubeTriangle& t, const float (&p)[3])
 TEST(CollectTriangleRepair, TheDefaultContextKeepsEveryTriangle)
 {
     FanScene scene;
-    BoundaryEdgeMap own;
+    CubeFaceSideMap own;
     RepairContext context(own);
     scene.optimizer.RepairMesh(scene.ct, context);
     const TrianglesList& list = scene.ct.builder.GetTriangleList();

@@ -421,75 +421,98 @@ TEST(RotationalFieldInstance, ChangedProfileBoxAndAxialRanges)
     }
 }
 
-// A renderer double that records how it was made and used.
-struct RecordingRenderer final : qnvRotationalFieldRenderer
+// Renders into nothing: every group handed over is dropped.
+struct NullTarget final : ArdevalUtil::qnvIndexedAbstractRenderer
 {
-    static std::vector<qnvRotationalFieldRenderer::Parameters>& Made()
+    void SetGroupVisibility(std::int32_t, bool) override {}
+    void DeleteGroup(std::int32_t) override { ++deletions; }
+    void SetTriangles(std::int32_t, const ArdevalUtil::qnvTriangleVertex*, std::size_t, bool, const std::uint32_t*,
+                      std::size_t, const ArdevalUtil::qnvTriangleAttributes*) override
     {
-        static std::vector<qnvRotationalFieldRenderer::Parameters> made;
-        return made;
+        ++groups;
     }
-    static std::unique_ptr<qnvRotationalFieldRenderer> Make(qnvRotationalField&, const Parameters& p)
+    void SetLines(std::int32_t, const ArdevalUtil::qnvLineVertex*, std::size_t, bool, const std::uint32_t*,
+                  std::size_t) override
     {
-        Made().push_back(p);
-        auto r = std::make_unique<RecordingRenderer>();
-        r->edge = p.edgeValue;
-        return r;
     }
-    float edge = 0.0f;
-    float GetEdgeValue() const override { return edge; }
-    void SetRenderFlag(bool) override {}
-    void DeleteGroups(ArdevalUtil::qnvAbstractRendererBase&) override {}
-    void QueueGroupDeletions(qnvDeferredRenderOperations& lists) override { lists.QueueGroupDeletion(1); }
-    void QueueVisibilityChanges(qnvDeferredRenderOperations& lists, bool visible) override
-    {
-        lists.QueueVisibilityChange(1, visible ? 1 : 0);
-    }
-    void MarkAllChanged() override {}
-    void MarkChanged(const cadcam::qn2dBoundingBox<float>&) override {}
-    void Render(ArdevalUtil::qnvAbstractRendererBase*, qnvVertexDataVisualizer*) override {}
+    int groups = 0;
+    int deletions = 0;
 };
 
 TEST(RotationalFieldInstance, RenderKeepsItsRendererWhileTheEdgeValueHolds)
 {
     auto stock = CylinderStock();
     Instance& instance = stock->GetRotationalFieldInstance();
-    EXPECT_EQ(L"Not available in this engine: qnvRotationalFieldRenderer",
-              MessageOf([&] { instance.Render(nullptr, 0.9f, nullptr, nullptr); }));
-    const auto saved = qnvRotationalFieldRenderer::factory;
-    qnvRotationalFieldRenderer::factory = &RecordingRenderer::Make;
-    RecordingRenderer::Made().clear();
     misc::qnAutoPointer<qnvDeferredRenderOperations> lists(new qnvDeferredRenderOperations());
     instance.SetRenderGroupList(lists);
-    instance.Render(nullptr, 0.9f, nullptr, nullptr);
-    instance.Render(nullptr, 0.9f + 5e-7f, nullptr, nullptr);
-    ASSERT_EQ(1u, RecordingRenderer::Made().size());
+    NullTarget target;
+    instance.Render(nullptr, 0.9f, &target, nullptr);
+    ASSERT_TRUE(instance.HasRenderer());
+    const qnvRotationalFieldRenderer* first = instance.GetRenderer();
+    EXPECT_GT(target.groups, 0);
+    instance.Render(nullptr, 0.9f + 5e-7f, &target, nullptr);
+    EXPECT_EQ(first, instance.GetRenderer());
     // 41 axial nails, radial nails from 0 beyond the corner: n = radial / 10.
     const std::int32_t radial = instance.GetField().axialNails->GetCount();
-    EXPECT_EQ(std::max(4, radial / 10), RecordingRenderer::Made()[0].nailsPerSubVolume);
-    EXPECT_EQ(48, RecordingRenderer::Made()[0].segments);
-    instance.Render(nullptr, 0.8f, nullptr, nullptr);
-    ASSERT_EQ(2u, RecordingRenderer::Made().size());
-    // Released without a target: its groups wait in the lists.
-    EXPECT_EQ(1u, lists->groupDeletions.size());
+    EXPECT_EQ(std::max(4, radial / 10), first->GetSubVolumes().axis1.edge);
+    EXPECT_EQ(std::max(4, radial / 10), first->GetSubVolumes().axis2.edge);
+    // A new edge value: the old groups go through the target, a new renderer is made.
+    instance.Render(nullptr, 0.8f, &target, nullptr);
+    EXPECT_GT(target.deletions, 0);
+    EXPECT_FLOAT_EQ(0.8f, instance.GetRenderer()->GetEdgeThreshold());
+    EXPECT_TRUE(lists->groupDeletions.empty());
+    // Both groups of every block with groups.
+    std::int32_t withGroups = 0;
+    for (const qnvOpenGLRenderSubVolume& b : instance.GetRenderer()->GetSubVolumes().records)
+        withGroups += b.groupsAbsent == 0 ? 1 : 0;
     instance.SetRenderGroupsVisible(false);
-    EXPECT_EQ(1u, lists->visibilityChanges.size());
+    EXPECT_EQ(std::size_t(2 * withGroups), lists->visibilityChanges.size());
+    // Released without a target: its groups wait in the lists.
     instance.ReleaseField();
     EXPECT_FALSE(instance.HasRenderer());
-    EXPECT_EQ(2u, lists->groupDeletions.size());
-    qnvRotationalFieldRenderer::factory = saved;
+    EXPECT_EQ(std::size_t(2 * withGroups), lists->groupDeletions.size());
+}
+
+TEST(RotationalFieldInstance, AChangeRebuildsOnlyTheBlocksOfItsBoxAndANewEdgeValueQueuesTheOldGroups)
+{
+    auto stock = CylinderStock();
+    Instance& instance = stock->GetRotationalFieldInstance();
+    misc::qnAutoPointer<qnvDeferredRenderOperations> lists(new qnvDeferredRenderOperations());
+    instance.SetRenderGroupList(lists);
+    NullTarget target;
+    instance.Render(nullptr, 0.9f, &target, nullptr);
+    const qnvFieldRenderSubVolumes2d& grid = instance.GetRenderer()->GetSubVolumes();
+    EXPECT_EQ(static_cast<std::int32_t>(grid.records.size()), instance.GetRenderer()->GetRebuiltCount());
+    // The last axial nails over a small radius.
+    const float x = instance.GetField().radialNails->scaling.GetCoordinate(instance.GetField().radialNails->GetCount() - 1);
+    cadcam::qn2dBoundingBox<float> box;
+    box.min.Set(x - 0.1f, 0.0f);
+    box.max.Set(x, 0.5f);
+    instance.NotifyRendererOfChange(box);
+    std::int32_t marked = 0;
+    for (const qnvOpenGLRenderSubVolume& r : grid.records)
+        marked += r.changed;
+    EXPECT_GT(marked, 0);
+    EXPECT_LT(marked, static_cast<std::int32_t>(grid.records.size()));
+    instance.Render(nullptr, 0.9f, &target, nullptr);
+    EXPECT_EQ(marked, instance.GetRenderer()->GetRebuiltCount());
+    // Without a target the old renderer's groups wait in the deferred list.
+    std::int32_t withGroups = 0;
+    for (const qnvOpenGLRenderSubVolume& r : grid.records)
+        withGroups += r.groupsAbsent == 0 ? 1 : 0;
+    ArdevalUtil::qnvAbstractRendererBase* none = nullptr;
+    instance.ReleaseRenderer(none);
+    EXPECT_EQ(std::size_t(2 * withGroups), lists->groupDeletions.size());
+    EXPECT_FALSE(instance.HasRenderer());
 }
 
 TEST(RotationalFieldInstance, FewAxialNailsGetSubVolumesOfOneNailAtLeast)
 {
     auto stock = millturn::MakeStock({0.0, -0.5, -0.5}, {1.0, 0.5, 0.5}, 0.25f, millturn::AxisCylinder(0, 0.4, 0.1, 0.9));
-    const auto saved = qnvRotationalFieldRenderer::factory;
-    qnvRotationalFieldRenderer::factory = &RecordingRenderer::Make;
-    RecordingRenderer::Made().clear();
-    stock->GetRotationalFieldInstance().Render(nullptr, 0.9f, nullptr, nullptr);
-    ASSERT_EQ(1u, RecordingRenderer::Made().size());
-    EXPECT_EQ(1, RecordingRenderer::Made()[0].nailsPerSubVolume);
-    qnvRotationalFieldRenderer::factory = saved;
+    NullTarget target;
+    stock->GetRotationalFieldInstance().Render(nullptr, 0.9f, &target, nullptr);
+    ASSERT_TRUE(stock->GetRotationalFieldInstance().HasRenderer());
+    EXPECT_EQ(1, stock->GetRotationalFieldInstance().GetRenderer()->GetSubVolumes().axis1.edge);
 }
 
 // Turning, milling, turning again on one stock, each phase checked against

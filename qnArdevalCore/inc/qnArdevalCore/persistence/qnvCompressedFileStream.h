@@ -48,6 +48,12 @@ public:
     // The output area a block of `rawLength` bytes is compressed into.
     static std::uint64_t OutputAreaSize(std::uint64_t rawLength);
 
+    // The block state: null and 0 when constructed and after a commit or discard.
+    const std::uint8_t* GetBuffer() const { return m_buffer; }
+    std::uint64_t GetSize() const { return m_capacity; }
+    std::uint64_t GetPosition() const { return m_position; }
+    const std::FILE* GetFile() const { return m_file; }
+
 private:
     [[noreturn]] void FailWrite();
 
@@ -65,6 +71,7 @@ class qnvBinInputZLIB
 {
 public:
     qnvBinInputZLIB() = default;
+    // Closes.
     ~qnvBinInputZLIB();
     qnvBinInputZLIB(const qnvBinInputZLIB&) = delete;
     qnvBinInputZLIB& operator=(const qnvBinInputZLIB&) = delete;
@@ -77,6 +84,15 @@ public:
     // Bytes of the current block not yet read plus the raw sizes of the
     // blocks still to come (up to the first block whose header is damaged).
     std::uint64_t GetRemainingBytes() const;
+    // Closes the file (its result ignored) and releases the block: the
+    // state of a new reader. Never throws; a second close does nothing.
+    void Close() noexcept;
+
+    // The block state: the current block, its size, the read offset, the file.
+    const std::uint8_t* GetBuffer() const { return m_buffer.empty() ? nullptr : m_buffer.data(); }
+    std::uint64_t GetSize() const { return m_buffer.size(); }
+    std::uint64_t GetPosition() const { return m_position; }
+    const std::FILE* GetFile() const { return m_file; }
 
 private:
     std::vector<std::uint8_t> m_buffer;
@@ -102,6 +118,7 @@ public:
     // Writes the last block and replaces the target; throws on any failure,
     // and the target then stays as it was.
     void Close();
+    const qnvBinOutputZLIB& GetWriter() const { return m_writer; }
 
 private:
     misc::qnstring m_fileName;
@@ -113,14 +130,16 @@ private:
 class qnvCompressedInputFileStream : public misc::qnBinInputStream
 {
 public:
+    // A failed open closes what it opened before the exception leaves.
     explicit qnvCompressedInputFileStream(const misc::qnstring& fileName);
-    ~qnvCompressedInputFileStream() override = default;
+    ~qnvCompressedInputFileStream() override;
     qnvCompressedInputFileStream(const qnvCompressedInputFileStream&) = delete;
     qnvCompressedInputFileStream& operator=(const qnvCompressedInputFileStream&) = delete;
 
     // Exactly `length` bytes or an exception; `length` stays as given.
     void Read(std::uint8_t* buffer, std::uint64_t& length) override;
     std::uint64_t GetRemainingBytes() override { return m_reader.GetRemainingBytes(); }
+    const qnvBinInputZLIB& GetReader() const { return m_reader; }
 
 private:
     qnvBinInputZLIB m_reader;

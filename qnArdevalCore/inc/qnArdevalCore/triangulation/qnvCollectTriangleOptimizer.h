@@ -35,16 +35,16 @@ struct EdgeVertices
     std::int32_t size = 0;
 };
 
-struct BoundaryEdgeKey
+struct CubeFaceSideKey
 {
     std::uint64_t key = 0;
     std::uint16_t face = 0;
-    bool operator==(const BoundaryEdgeKey& o) const { return key == o.key && face == o.face; }
+    bool operator==(const CubeFaceSideKey& o) const { return key == o.key && face == o.face; }
 };
 
-struct BoundaryEdgeKeyHash
+struct CubeFaceSideKeyHash
 {
-    std::size_t operator()(const BoundaryEdgeKey& k) const
+    std::size_t operator()(const CubeFaceSideKey& k) const
     {
         // The high bits of a multiplicative mix, as the map masks the low ones.
         const std::uint64_t h = (k.key ^ (std::uint64_t(k.face) << 59)) * 0x9E3779B97F4A7C15ull;
@@ -55,10 +55,16 @@ struct BoundaryEdgeKeyHash
 // A triangle edge in a cell face: for faces 0..2 from its start to its end,
 // for faces 3..5 the other way round, so that both sides of a face store it
 // in one direction.
-struct BoundaryEdge
+struct CubeFaceSide
 {
+    CubeFaceSide() = default;
+    // The side from a to b; both marks must be cube edges with a common face
+    // (the first face of their edge when they share one).
+    CubeFaceSide(const Brenvik::CubeTriangleVertex& a, const Brenvik::CubeTriangleVertex& b, std::uint64_t step);
+
     Brenvik::CubeTriangleVertex first;
     Brenvik::CubeTriangleVertex second;
+    // The side's subdivision step.
     std::uint64_t level = 0;
     std::uint16_t face = 0;
 };
@@ -68,10 +74,10 @@ struct BoundaryEdge
 // table holds their keys and indices, since a repair looks every face edge
 // up in up to seven maps. find gives a pointer to the pair or end() (null),
 // valid until the next insertion; iteration is not offered.
-class BoundaryEdgeMap
+class CubeFaceSideMap
 {
 public:
-    using value_type = std::pair<BoundaryEdgeKey, BoundaryEdge>;
+    using value_type = std::pair<CubeFaceSideKey, CubeFaceSide>;
     using iterator = value_type*;
     using const_iterator = const value_type*;
 
@@ -84,23 +90,36 @@ public:
         m_values.clear();
         std::fill(m_slots.begin(), m_slots.end(), Slot());
     }
+    std::size_t bucket_count() const { return m_slots.size(); }
+    // Empty, with exactly the probe table a new map reserved for n gets.
+    void Reset(std::size_t n)
+    {
+        m_values.clear();
+        m_values.reserve(n);
+        m_slots.assign(SlotsFor(n), Slot());
+    }
     void reserve(std::size_t n)
     {
         m_values.reserve(n);
-        std::size_t slots = 16;
-        while (slots < 2 * n)
-            slots *= 2;
+        const std::size_t slots = SlotsFor(n);
         if (slots > m_slots.size())
             Rehash(slots);
     }
-    iterator find(const BoundaryEdgeKey& key)
+    static std::size_t SlotsFor(std::size_t n)
+    {
+        std::size_t slots = 16;
+        while (slots < 2 * n)
+            slots *= 2;
+        return slots;
+    }
+    iterator find(const CubeFaceSideKey& key)
     {
         const std::uint32_t index = m_slots.empty() ? kEmpty : m_slots[Probe(key)].index;
         return index == kEmpty ? nullptr : &m_values[index];
     }
-    const_iterator find(const BoundaryEdgeKey& key) const { return const_cast<BoundaryEdgeMap*>(this)->find(key); }
+    const_iterator find(const CubeFaceSideKey& key) const { return const_cast<CubeFaceSideMap*>(this)->find(key); }
     // Inserts unless the key is there; the bool tells which.
-    std::pair<iterator, bool> emplace(const BoundaryEdgeKey& key, const BoundaryEdge& edge)
+    std::pair<iterator, bool> emplace(const CubeFaceSideKey& key, const CubeFaceSide& edge)
     {
         if (2 * (m_values.size() + 1) > m_slots.size())
             Rehash(std::max<std::size_t>(16, 2 * m_slots.size()));
@@ -112,20 +131,20 @@ public:
         m_values.emplace_back(key, edge);
         return {&m_values.back(), true};
     }
-    BoundaryEdge& operator[](const BoundaryEdgeKey& key) { return emplace(key, BoundaryEdge()).first->second; }
+    CubeFaceSide& operator[](const CubeFaceSideKey& key) { return emplace(key, CubeFaceSide()).first->second; }
 
 private:
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
     struct Slot
     {
-        BoundaryEdgeKey key;
+        CubeFaceSideKey key;
         std::uint32_t index = kEmpty;
     };
     // The key's slot, or the empty slot where it would go.
-    std::size_t Probe(const BoundaryEdgeKey& key) const
+    std::size_t Probe(const CubeFaceSideKey& key) const
     {
         const std::size_t mask = m_slots.size() - 1;
-        std::size_t at = BoundaryEdgeKeyHash()(key) & mask;
+        std::size_t at = CubeFaceSideKeyHash()(key) & mask;
         while (m_slots[at].index != kEmpty && !(m_slots[at].key == key))
             at = (at + 1) & mask;
         return at;
@@ -149,12 +168,12 @@ private:
 // then the twelve edge neighbours for the grid records and sizes.
 struct RepairContext
 {
-    explicit RepairContext(BoundaryEdgeMap& own) : ownEdgeMap(&own) {}
+    explicit RepairContext(CubeFaceSideMap& own) : ownSideMap(&own) {}
 
-    BoundaryEdgeMap* ownEdgeMap;
+    CubeFaceSideMap* ownSideMap;
     const Brenvik::EdgeVertexSet* ownVertexSet = nullptr;
     EdgeVertices* ownGridRecord = nullptr;
-    misc::qnAutoPointer<BoundaryEdgeMap> faceMaps[6];
+    misc::qnAutoPointer<CubeFaceSideMap> faceMaps[6];
     const Brenvik::EdgeVertexSet* faceVertexSets[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     EdgeVertices* neighbourGridRecords[18] = {};
     std::int32_t ownLevel = 1;
@@ -172,7 +191,10 @@ public:
     using TrianglesList = Brenvik::BuildCubeTrianglesTriangleList;
 
     void ConvertSubdivisionStep(TrianglesList& list, std::uint64_t size) const;
-    void BuildBoundaryEdgeMap(const TrianglesList& list, BoundaryEdgeMap& map) const;
+    // The map emptied and sized for three sides per triangle, then every
+    // side between two cube edges with a common face, keyed by (link of the
+    // record's first vertex, face); of equal keys the first in list order.
+    void CollectCubeFaceSides(const TrianglesList& list, CubeFaceSideMap& map) const;
     void RepairMesh(qnvCollectTriangle& collectTriangle, RepairContext& context);
 
     // Whether two cube edges lie in one face, and which.
@@ -189,8 +211,8 @@ public:
     const TrianglesList& GetOutput() const { return m_output; }
 
 private:
-    bool FindBoundaryEdge(std::uint64_t key, std::uint16_t face, const RepairContext& context,
-                          const BoundaryEdge*& record, int& neighbour) const;
+    bool FindCubeFaceSide(std::uint64_t key, std::uint16_t face, const RepairContext& context,
+                          const CubeFaceSide*& record, int& neighbour) const;
     static std::uint64_t TargetAcross(std::uint64_t key, int neighbour, const RepairContext& context);
     bool ChainReaches(std::uint64_t start, std::uint64_t end, std::uint16_t face, std::uint64_t maxSize,
                       const RepairContext& context) const;

@@ -54,7 +54,7 @@ public:
     {
         Cell cell;
         CollectTrianglePointer collectTriangle;
-        misc::qnAutoPointer<BoundaryEdgeMap> edgeMap;
+        misc::qnAutoPointer<CubeFaceSideMap> edgeMap;
         std::uint16_t missingNeighbours = 0;
         std::uint16_t openNeighbours = 0;
     };
@@ -104,7 +104,7 @@ private:
     CollectTriangles m_freeCTs;
     CollectTriangles m_NextRenderedSubVolumes;
     PendingMap m_pendingCTs;
-    BoundaryEdgeMap m_repairEdgeMap;
+    CubeFaceSideMap m_repairSideMap;
     EdgeVertexGrid m_edgeVertexGrid;
 };
 } // namespace Ardeval

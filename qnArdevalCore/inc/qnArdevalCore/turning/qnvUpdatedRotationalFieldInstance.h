@@ -45,6 +45,10 @@ namespace ArdevalUtil
 {
 class qnvAbstractRendererBase;
 }
+namespace RenderOptions
+{
+struct RenderOptions;
+}
 
 namespace Ardeval
 {
@@ -139,8 +143,12 @@ public:
     void NotifyRendererOfChange(const cadcam::qn2dBoundingBox<float>& profileBox);
     void InvalidateRenderer();
     void ReleaseRenderer(ArdevalUtil::qnvAbstractRendererBase* target);
+    // The renderer is made on first use (edge max(max(axial / 10, 1),
+    // radial / 10) nails, 48 angle steps) and anew when the edge value moved
+    // by more than 1e-6; without a target it draws into its own GL target.
+    // Null options are the defaults.
     void Render(qnvVertexDataVisualizer* visualiser, float edgeValue, ArdevalUtil::qnvAbstractRendererBase* target,
-                void* extra);
+                const RenderOptions::RenderOptions* options);
     void SetRenderGroupList(const misc::qnAutoPointer<qnvDeferredRenderOperations>& list) { renderGroupList = list; }
     void SetRenderGroupsVisible(bool visible);
     void SetRenderFlag(bool flag) { renderFlag = flag; }
