@@ -38,6 +38,7 @@
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 
 #include <qnArdevalUtil/qnGLResourceManager.h>
+#include <qnArdevalUtil/qnvCutInterpolator.h>
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
@@ -518,10 +519,6 @@ qnDravikArdevalColorScheme* qnvEngine::GetColorScheme(std::int32_t)
 void qnvEngine::SetMeshColor(float, float, float, float)
 {
     ThrowNotBuilt("SetMeshColor");
-}
-qnvCuttingNailCallback* qnvEngine::GetCuttingNailCallback()
-{
-    ThrowNotBuilt("GetCuttingNailCallback");
 }
 qnvZooming* qnvEngine::GetZooming()
 {
