@@ -77,7 +77,7 @@ void qnvEngagementMapWindow::Canvas::Plot(int x, int y, std::uint32_t argb)
         m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = argb;
 }
 
-void qnvEngagementMapWindow::Canvas::Dot(float x, float y, float radius, std::uint32_t argb)
+void qnvEngagementMapWindow::Canvas::Disc(float x, float y, float radius, std::uint32_t argb)
 {
     if (radius <= 0.5f)
     {
@@ -113,7 +113,7 @@ void qnvEngagementMapWindow::Canvas::Line(float x0, float y0, float x1, float y1
     for (int s = 0; s <= steps; ++s)
     {
         const float t = float(s) / float(steps);
-        Dot(x0 + t * dx, y0 + t * dy, radius, argb);
+        Disc(x0 + t * dx, y0 + t * dy, radius, argb);
     }
 }
 

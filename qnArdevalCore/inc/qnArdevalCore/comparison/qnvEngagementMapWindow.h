@@ -62,7 +62,7 @@ public:
 
     private:
         void Plot(int x, int y, std::uint32_t argb);
-        void Dot(float x, float y, float radius, std::uint32_t argb);
+        void Disc(float x, float y, float radius, std::uint32_t argb);
         int m_width;
         int m_height;
         std::vector<std::uint32_t> m_pixels;
