@@ -86,7 +86,8 @@ struct Pair
 
 Pair& Stocks(std::int32_t model)
 {
-    static std::map<std::int32_t, Pair> pairs;
+    // Kept to the process end: engines must not outlive the library's statics.
+    static std::map<std::int32_t, Pair>& pairs = *new std::map<std::int32_t, Pair>();
     Pair& pair = pairs[model];
     if (!pair.a)
     {

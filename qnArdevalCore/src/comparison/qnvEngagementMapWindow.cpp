@@ -109,7 +109,9 @@ void qnvEngagementMapWindow::Canvas::Line(float x0, float y0, float x1, float y1
     y1 = std::clamp(y1, -limit, limit);
     const float radius = std::min(width, limit) / 2.0f;
     const float dx = x1 - x0, dy = y1 - y0;
-    const int steps = std::max(1, int(std::ceil(std::max(std::fabs(dx), std::fabs(dy)))));
+    // Discs overlap enough when they are at most half a radius apart.
+    const float stride = std::max(1.0f, radius / 2.0f);
+    const int steps = std::max(1, int(std::ceil(std::max(std::fabs(dx), std::fabs(dy)) / stride)));
     for (int s = 0; s <= steps; ++s)
     {
         const float t = float(s) / float(steps);

@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace Ardeval
 {
@@ -73,6 +74,20 @@ float AsFloat(std::int32_t word)
     float value;
     std::memcpy(&value, &word, sizeof value);
     return value;
+}
+
+// Every compared field equal: the element is identical whatever the
+// settings, and no result needs to be built (the walk's common case).
+inline bool SameFields(const qnvSurfaceElement& a, const qnvSurfaceElement& b)
+{
+    const qnvVertexData& x = a.vertexData;
+    const qnvVertexData& y = b.vertexData;
+    // A NaN deviation other than the two markers is unequal to itself.
+    const float deviation = AsFloat(x.deviation);
+    return a.height == b.height && x.deviation == y.deviation &&
+           (deviation == deviation || x.deviation == -1 || x.deviation == 0x7FFFFFFF) && x.normal[0] == y.normal[0] &&
+           x.normal[1] == y.normal[1] && x.normal[2] == y.normal[2] && x.stamp == y.stamp &&
+           x.chunkId == y.chunkId && x.flag0 == y.flag0;
 }
 
 std::int32_t MoveNumber(std::int32_t stamp) { return std::int32_t(Bits(stamp) >> 2) - 1; }
@@ -216,6 +231,8 @@ Result CompareNails(const qnvSurfaceElementList& a, const qnvSurfaceElementList&
     Result result;
     for (std::size_t k = 0; k < a.size(); ++k)
     {
+        if (SameFields(a[k], b[k]))
+            continue;
         const Result element = CompareSurfaceElements(a[k], b[k], settings);
         if (element.identical)
             continue;
@@ -269,11 +286,22 @@ Result Compare3AxisModel(const qnvFieldWorkpiece& a, const qnvFieldWorkpiece& b,
     const std::uint64_t countB = b.GetHeightField().GetElements().size();
     if (countA != countB)
         return Result(L"Different number of nails: " + text::CountPair(countA, countB));
+    // Memory order first: equal stocks are found without the strided walk,
+    // which only has to name the first nail that differs.
+    const std::vector<qnvSurfaceElement>& ea = a.GetHeightField().GetElements();
+    const std::vector<qnvSurfaceElement>& eb = b.GetHeightField().GetElements();
+    std::size_t k = 0;
+    while (k < ea.size() && SameFields(ea[k], eb[k]))
+        ++k;
+    if (k == ea.size())
+        return Result();
     Result result;
     const Scaling(&grid)[2] = a.GetXYScalings();
     for (int i = 0; i < grid[0].count; ++i)
         for (int j = 0; j < grid[1].count; ++j)
         {
+            if (SameFields(a.GetNail(i, j), b.GetNail(i, j)))
+                continue;
             const Result element = CompareSurfaceElements(a.GetNail(i, j), b.GetNail(i, j), settings);
             if (element.identical)
                 continue;

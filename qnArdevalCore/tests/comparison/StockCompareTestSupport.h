@@ -7,6 +7,7 @@
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/comparison/qnvStockCompareTypes.h>
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -130,4 +131,64 @@ private:
     std::string m_file;
     nailneighbourtest::CutScene m_scene;
 };
+
+inline Ardeval::qnvDebugDrawGroup& Group() { return Ardeval::GetDebugDrawGroup(L"StockCompare", 0); }
+
+inline std::size_t Primitives()
+{
+    return Group().GetPoints().size() + Group().GetLines().size() + Group().GetTexts().size();
+}
+
+class StockCompare : public stocktest::StockLogTest
+{
+protected:
+    std::string File(const char* name) { return m_folder.File(name); }
+};
+
+// Two three-direction pocket stocks loaded from one file; messages shown.
+class StockCompareDraw : public stocktest::StockLogTest
+{
+protected:
+    void SetUp() override
+    {
+        stocktest::StockLogTest::SetUp();
+        ShowDebugMessages();
+        Group().Clear();
+        scene = std::make_unique<PocketScene>(3, m_folder.File("pocket.wp"), 0.5f);
+        ea = scene->Copy();
+        eb = scene->Copy();
+        a = dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(ea->GetWorkpiece());
+        b = dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(eb->GetWorkpiece());
+    }
+    void TearDown() override
+    {
+        ea.reset();
+        eb.reset();
+        scene.reset();
+        stocktest::StockLogTest::TearDown();
+    }
+    // The first Z nail with at least the given number of elements.
+    std::pair<int, int> NailWith(std::size_t count)
+    {
+        const Ardeval::qnvListSurface& z = b->GetSurface(2);
+        for (int i = 0; i < z.GetCountU(); ++i)
+            for (int j = 0; j < z.GetCountV(); ++j)
+                if (z.GetNail(i, j)->size() >= count)
+                    return {i, j};
+        ADD_FAILURE() << "no nail with " << count << " elements";
+        return {0, 0};
+    }
+    std::string Log() const
+    {
+        std::string all;
+        for (const std::string& line : LogLines())
+            all += line + "\n";
+        return all;
+    }
+    std::unique_ptr<PocketScene> scene;
+    std::unique_ptr<Ardeval::qnvEngine> ea, eb;
+    Ardeval::qnvExtFieldWorkpiece* a = nullptr;
+    Ardeval::qnvExtFieldWorkpiece* b = nullptr;
+};
+
 } // namespace stockcomparetest
