@@ -39,6 +39,7 @@
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 
 #include <qnArdevalUtil/qnGLResourceManager.h>
+#include <qnArdevalUtil/qnvCutInterpolator.h>
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
@@ -512,10 +513,6 @@ std::int32_t qnvEngine::GetSelectionMode()
 
 // Internal operations whose subsystems come later.
 
-qnvCuttingNailCallback* qnvEngine::GetCuttingNailCallback()
-{
-    ThrowNotBuilt("GetCuttingNailCallback");
-}
 qnvZooming* qnvEngine::GetZooming()
 {
     return m_zooming.get();

@@ -1,5 +1,6 @@
 #include <qnvChunkDetectionTestHelpers.h>
 
+#include <qnArdevalCore/comparison/qnvWorkpieceTestCompare.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnSimulationCopyStream.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -31,47 +32,6 @@ using P3 = cadcam::qnTPoint3d<float>;
 
 bool Contains(const ChunkIdVector& ids, int value) { return std::find(ids.begin(), ids.end(), value) != ids.end(); }
 
-// Stands in for the stock-to-stock comparison of the test library, which
-// does not exist yet: two three-direction stocks are equal when every nail
-// of every direction holds the same heights and normals, exactly; move
-// numbers, collision marks, additional values and chunk ids are ignored.
-bool SameNails(const qnvWorkpiece& a, const qnvWorkpiece& b)
-{
-    const auto* fa = dynamic_cast<const qnvExtFieldWorkpiece*>(&a);
-    const auto* fb = dynamic_cast<const qnvExtFieldWorkpiece*>(&b);
-    if (fa == nullptr || fb == nullptr)
-        throw misc::qnException(0, misc::MakeErrorMessage("Ardeval::CheckWorkpiecesAreEqual",
-                                                          L"Only three-direction stocks are compared"));
-    // Cuts still pending are part of either stock.
-    const_cast<qnvExtFieldWorkpiece*>(fa)->FlushPendingCuts();
-    const_cast<qnvExtFieldWorkpiece*>(fb)->FlushPendingCuts();
-    for (int d = 0; d < 3; ++d)
-    {
-        const qnvListSurface& sa = fa->GetSurface(d);
-        const qnvListSurface& sb = fb->GetSurface(d);
-        if (sa.GetCountU() != sb.GetCountU() || sa.GetCountV() != sb.GetCountV() ||
-            sa.GetBaseOffset() != sb.GetBaseOffset() || sa.GetScalingU().origin != sb.GetScalingU().origin ||
-            sa.GetScalingV().origin != sb.GetScalingV().origin || sa.GetPrecision() != sb.GetPrecision())
-            return false;
-        for (int i = 0; i < sa.GetCountU(); ++i)
-            for (int j = 0; j < sa.GetCountV(); ++j)
-            {
-                const qnvSurfaceElementList& na = *sa.GetNail(i, j);
-                const qnvSurfaceElementList& nb = *sb.GetNail(i, j);
-                if (na.size() != nb.size())
-                    return false;
-                for (std::size_t k = 0; k < na.size(); ++k)
-                {
-                    if (na[k].height != nb[k].height)
-                        return false;
-                    for (int c = 0; c < 3; ++c)
-                        if (na[k].vertexData.normal[c] != nb[k].vertexData.normal[c])
-                            return false;
-                }
-            }
-    }
-    return true;
-}
 
 // The copy keeps the engine that owns it alive.
 struct StockCopy
@@ -263,7 +223,18 @@ void CopyWorkpiece(const qnvWorkpiece& stock, std::shared_ptr<const qnvWorkpiece
     copy = std::shared_ptr<const qnvWorkpiece>(holder, holder->engine.GetStockHolder().Get());
 }
 
-bool CheckWorkpiecesAreEqual(const qnvWorkpiece& a, const qnvWorkpiece& b) { return SameNails(a, b); }
+bool CheckWorkpiecesAreEqual(const qnvWorkpiece& a, const qnvWorkpiece& b)
+{
+    // Cuts still pending are part of either stock.
+    for (const qnvWorkpiece* stock : {&a, &b})
+        if (auto* three = dynamic_cast<const qnvExtFieldWorkpiece*>(stock))
+            const_cast<qnvExtFieldWorkpiece*>(three)->FlushPendingCuts();
+    ArdevalUtil::DebugCompareStockSettings options;
+    options.relativeTolerance = 0.0f;
+    options.ignoreMoveNumbers = options.ignoreCollisionStatus = options.ignoreAdditionalValue =
+        options.ignoreChunkIds = true;
+    return qnvWorkpieceTestCompare::Compare(a, b, options).identical;
+}
 
 bool VectorContains(const ChunkIdVector& ids, int value) { return Contains(ids, value); }
 

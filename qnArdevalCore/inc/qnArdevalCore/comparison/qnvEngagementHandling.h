@@ -44,6 +44,11 @@ public:
     bool IsTracking() const { return m_tracking; }
     bool IsActive() const { return m_active; }
     float GetPrecision() const { return m_precision; }
+    // What the engagement map shows of the last move.
+    float GetMoveLength() const { return m_moveLength; }
+    float GetTipRadius() const { return m_tipRadius; }
+    float GetProfileHeight() const { return m_profileHeight; }
+    std::size_t GetHeightLevelCount() const { return m_heightAngles.size(); }
 
     // Per level or ring the engaged intervals, the gaps of its free list.
     void GetEngagementAngles(float& volume, std::vector<IntervalList>& heights,

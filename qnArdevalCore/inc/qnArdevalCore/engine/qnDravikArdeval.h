@@ -7,6 +7,7 @@
 #include <misc/qnTxtOutputStream.h>
 #include <misc/qnstring.h>
 
+#include <qnArdevalCore/comparison/qnvStockCompareTypes.h>
 #include <qnArdevalCore/engine/qnvLabelRecords.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 
@@ -446,6 +447,36 @@ public:
     virtual void GetMarkCollidingElementsOnly(bool& on) = 0;
     virtual void SetCollisionColorMode(const ArdevalUtil::qnvCollisionColorMode& mode) = 0;
     virtual void GetCollisionColorMode(ArdevalUtil::qnvCollisionColorMode& mode) = 0;
+
+    // Following the cut step by step. While engagement tracking runs (it
+    // needs a stock), cutting-result callbacks cannot be set; after each cut
+    // the engaged angles (radians) per height level above the tip and per
+    // radius ring, and the removed volume, can be read. A precision at or
+    // below 1e-6 takes the stock's smallest nail spacing.
+    using EngagementIntervals = std::vector<std::pair<float, float>>;
+    virtual void StartEngagementTracking(float precision, float minimumLength, float minimumLengthRing0) = 0;
+    virtual void StopEngagementTracking() = 0;
+    virtual float GetEngagementPrecision() = 0;
+    virtual void GetEngagmentAngles(float& volume, std::vector<EngagementIntervals>& heightAngles,
+                                    std::vector<EngagementIntervals>& radiusAngles) = 0;
+    // The precision times the number of height levels of the last results.
+    virtual float GetCutterDepth() = 0;
+    // A move cut into equal steps of at most the step length: the count n
+    // returned is the number of steps GetNextCutStep hands out (0 for a move
+    // of length 0), the last ending at the end position exactly.
+    virtual std::uint64_t InitLinearCutStepInterpolation(float step, const Frame& start, const Frame& end) = 0;
+    // The last float has no effect.
+    virtual std::uint64_t InitArcCutStepInterpolation(float step, const Frame& start, const Frame& end,
+                                                      const Point3f& center, const Point3f& normal,
+                                                      float unused) = 0;
+    // False once the interpolator last initialised has handed out its steps.
+    virtual bool GetNextCutStep(Frame& stepStart, Frame& stepEnd) = 0;
+    // The current stock against the one stored in the file (saved with
+    // SerializeCurrentStock); with draw the differences go into the debug
+    // group "StockCompare" and are counted.
+    virtual qnvStockCompareResult& DebugCompareStock(qnvStockCompareResult& result, const misc::qnstring& fileName,
+                                                     const ArdevalUtil::DebugCompareStockSettings& options,
+                                                     bool draw) = 0;
 
     // The uncut initial stock as a mesh; with a file name (non-null) the
     // mesh goes to a binary STL file and the result is empty.

@@ -36,6 +36,8 @@ namespace ArdevalUtil
 {
 class qnGLResourceManager;
 class qnMove;
+class qnvLinearCutStepInterpolator;
+class qnvArcCutStepInterpolator;
 struct qnMotions;
 struct qnSimulateMotionOptions;
 } // namespace ArdevalUtil
@@ -490,6 +492,21 @@ public:
     float GetRemainingStockHeight(const cadcam::qnTPoint3d<float>& direction, float& offset,
                                   const std::vector<cadcam::qn3dPolyLine<float>>& polylines,
                                   cadcam::qnTPoint3d<float>& position) override;
+    // Engagement tracking, cut-step interpolation and the stock comparison
+    // (qnvEngineEngagement.cpp).
+    void StartEngagementTracking(float precision, float minimumLength, float minimumLengthRing0) override;
+    void StopEngagementTracking() override;
+    float GetEngagementPrecision() override;
+    void GetEngagmentAngles(float& volume, std::vector<EngagementIntervals>& heightAngles,
+                            std::vector<EngagementIntervals>& radiusAngles) override;
+    float GetCutterDepth() override;
+    std::uint64_t InitLinearCutStepInterpolation(float step, const Frame& start, const Frame& end) override;
+    std::uint64_t InitArcCutStepInterpolation(float step, const Frame& start, const Frame& end, const Point3f& center,
+                                              const Point3f& normal, float unused) override;
+    bool GetNextCutStep(Frame& stepStart, Frame& stepEnd) override;
+    qnvStockCompareResult& DebugCompareStock(qnvStockCompareResult& result, const misc::qnstring& fileName,
+                                             const ArdevalUtil::DebugCompareStockSettings& options,
+                                             bool draw) override;
     // The settings-change handler only marks a change; the next public call
     // that takes the engine lock applies it under the lock (its frame calls
     // this before the operation's work).
@@ -650,7 +667,7 @@ public:
     bool HasWorkpiece() const override { return m_apWorkpiece.Get() != nullptr; }
     qnvWorkpiece* GetWorkpiece() override;
     qnvExtFieldWorkpiece* GetExtFieldWorkpiece() override;
-    qnvCuttingNailCallback* GetCuttingNailCallback() override;
+    NailCallbackSet* GetCuttingNailCallback() override;
     bool BindWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
     void RefreshWorkpieceLocked(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
     void RefreshWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
@@ -907,6 +924,10 @@ private:
     // Listed in the cut state's nail callbacks for the engine's lifetime.
     std::unique_ptr<qnvChunkCollisionCollector> m_chunkCollector;
     std::unique_ptr<qnvEngagementHandling> m_engagement;
+    // The caller's step interpolators; the flag tells the one last initialised.
+    std::unique_ptr<ArdevalUtil::qnvLinearCutStepInterpolator> m_linearSteps;
+    std::unique_ptr<ArdevalUtil::qnvArcCutStepInterpolator> m_arcSteps;
+    bool m_linearStepsActive = true;
     // Stops tracking; with "DebugEngagement" starts it again on the stock's grid.
     void SetUpEngagementTracking(qnvWorkpiece& stock);
     void StopEngagementTrackingLocked();

@@ -259,6 +259,16 @@ enum Scope : std::uint16_t
     X(GetMarkCollidingElementsOnly, frame::G)                                                                \
     X(SetCollisionColorMode, frame::G | frame::R)                                                            \
     X(GetCollisionColorMode, frame::G)                                                                       \
+    /* Engagement tracking, cut-step interpolation and the stock comparison: no engine lock. */              \
+    X(StartEngagementTracking, frame::G | frame::F | frame::R)                                               \
+    X(StopEngagementTracking, frame::G | frame::F | frame::R)                                                \
+    X(GetEngagementPrecision, frame::G)                                                                      \
+    X(GetEngagmentAngles, frame::G | frame::F | frame::R)                                                    \
+    X(GetCutterDepth, frame::G | frame::F | frame::R)                                                        \
+    X(InitLinearCutStepInterpolation, frame::G | frame::F)                                                   \
+    X(InitArcCutStepInterpolation, frame::G | frame::F)                                                      \
+    X(GetNextCutStep, frame::G | frame::F)                                                                   \
+    X(DebugCompareStock, frame::G | frame::D)                                                                \
     /* Persistence: every one under the engine lock, saves included. */                                      \
     X(SaveSimulation, frame::G | frame::D | frame::F | frame::L | frame::R)                                  \
     X(LoadSimulation, frame::G | frame::D | frame::F | frame::L)                                             \

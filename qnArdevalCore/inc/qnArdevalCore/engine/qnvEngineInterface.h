@@ -48,7 +48,7 @@ class qnvMeshCollisionChecker;
 class qnvTargetComparisonHandler;
 struct qnvTargetSurface;
 class qnvParameters;
-class qnvCuttingNailCallback;
+struct NailCallbackSet;
 class qnvStockCallbacks;
 class qnvZooming;
 class qnvSimulationBookkeeping;
@@ -127,7 +127,7 @@ public:
     virtual qnvWorkpiece* GetWorkpiece() = 0;
     // The stock when it is a three-direction dexel stock, else null.
     virtual qnvExtFieldWorkpiece* GetExtFieldWorkpiece() = 0;
-    virtual qnvCuttingNailCallback* GetCuttingNailCallback() = 0;
+    virtual NailCallbackSet* GetCuttingNailCallback() = 0;
     virtual bool BindWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) = 0;
     virtual void RefreshWorkpieceLocked(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) = 0;
     virtual void RefreshWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) = 0;

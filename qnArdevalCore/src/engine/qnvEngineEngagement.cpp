@@ -1,0 +1,157 @@
+// The engine's operations for a caller that follows the cut step by step:
+// engagement tracking with its map picture, the caller's cut-step
+// interpolators and the comparison of the stock with a stored one.
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include "engine/qnvEngineLoadStage.h"
+
+#include <qnArdevalCore/comparison/qnvEngagementHandling.h>
+#include <qnArdevalCore/comparison/qnvEngagementMapWindow.h>
+#include <qnArdevalCore/comparison/qnvWorkpieceTestCompare.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/persistence/qnEnginePersistence.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+
+#include <qnArdevalUtil/qnvCutInterpolator.h>
+
+#include <misc/qnException.h>
+
+#include <exception>
+#include <memory>
+
+namespace Ardeval
+{
+void qnvEngine::StartEngagementTracking(float precision, float minimumLength, float minimumLengthRing0)
+{
+    auto arguments = [&](std::wostream& out)
+    {
+        out << L" precision=" << precision << L" minimumLength=" << minimumLength
+            << L" minimumLengthRing0=" << minimumLengthRing0;
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::StartEngagementTracking, MakeCallArguments(arguments));
+    if (!HasWorkpiece())
+        return;
+    ArdevalUtil::qnFieldCoordinateScaling x, y, z;
+    m_apWorkpiece->GetFieldScaling(x, y, z);
+    m_engagement->StartTracking(x, y, z, precision, minimumLength, minimumLengthRing0);
+    // The cutting-result callbacks are refused while this is set.
+    m_cut->engagementTracking = m_engagement->IsTracking();
+}
+
+void qnvEngine::StopEngagementTracking()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::StopEngagementTracking);
+    StopEngagementTrackingLocked();
+}
+
+float qnvEngine::GetEngagementPrecision()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetEngagementPrecision);
+    return m_engagement->GetPrecision();
+}
+
+void qnvEngine::GetEngagmentAngles(float& volume, std::vector<EngagementIntervals>& heightAngles,
+                                   std::vector<EngagementIntervals>& radiusAngles)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetEngagmentAngles);
+    m_engagement->GetEngagementAngles(volume, heightAngles, radiusAngles);
+    if (!qnvEngineDebug::GetInstance()->m_ShowEngagementMaps.value || !m_engagement->IsActive())
+        return;
+    qnvEngagementMapWindow& window = qnvEngagementMapWindow::GetInstance();
+    if (!window.IsCreated())
+        window.Create(nullptr);
+    if (!heightAngles.empty() || !radiusAngles.empty() || volume > 0.0f)
+        window.Update(volume, heightAngles, radiusAngles, *m_engagement);
+    else
+        window.Hide();
+}
+
+float qnvEngine::GetCutterDepth()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCutterDepth);
+    return m_engagement->GetPrecision() * float(m_engagement->GetHeightLevelCount());
+}
+
+// The count returned is the interpolator's own: the number of steps
+// GetNextCutStep hands out, 0 for a move of length 0.
+std::uint64_t qnvEngine::InitLinearCutStepInterpolation(float step, const Frame& start, const Frame& end)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::InitLinearCutStepInterpolation);
+    m_linearSteps = std::make_unique<ArdevalUtil::qnvLinearCutStepInterpolator>(step, start, end);
+    m_linearStepsActive = true;
+    return std::uint64_t(m_linearSteps->GetStepCount());
+}
+
+std::uint64_t qnvEngine::InitArcCutStepInterpolation(float step, const Frame& start, const Frame& end,
+                                                     const Point3f& center, const Point3f& normal, float unused)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::InitArcCutStepInterpolation);
+    m_arcSteps = std::make_unique<ArdevalUtil::qnvArcCutStepInterpolator>(step, start, end, center, normal, unused,
+                                                                          1.0f);
+    m_linearStepsActive = false;
+    return std::uint64_t(m_arcSteps->GetStepCount());
+}
+
+bool qnvEngine::GetNextCutStep(Frame& stepStart, Frame& stepEnd)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetNextCutStep);
+    if (m_linearStepsActive)
+        return m_linearSteps != nullptr && m_linearSteps->GetNextStep(stepStart, stepEnd);
+    return m_arcSteps != nullptr && m_arcSteps->GetNextStep(stepStart, stepEnd);
+}
+
+qnvStockCompareResult& qnvEngine::DebugCompareStock(qnvStockCompareResult& result, const misc::qnstring& fileName,
+                                                    const ArdevalUtil::DebugCompareStockSettings& options, bool draw)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::DebugCompareStock);
+    LoadStage stage;
+    try
+    {
+        const std::unique_ptr<misc::qnBinInputStream> stream = CreateBinInputStreamForFile(fileName);
+        ReadStockSection(*stream, stage, false);
+    }
+    catch (const misc::qnException&)
+    {
+        throw;
+    }
+    catch (const std::exception& error)
+    {
+        throw misc::qnException(
+            0, misc::MakeErrorMessage("Ardeval::qnvEngine::DebugCompareStock", misc::qnstring(std::string(error.what()))));
+    }
+    if (!HasWorkpiece() || !stage.stock)
+    {
+        result.code = 2;
+        result.message = L"One stock is null!";
+        return result;
+    }
+    // Cuts still buffered belong to the stock compared.
+    if (qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece())
+        three->FlushPendingCuts();
+    const qnvTestCompare::Result compared =
+        draw ? qnvWorkpieceTestCompare::CompareDraw(*m_apWorkpiece, *stage.stock, options)
+             : qnvWorkpieceTestCompare::Compare(*m_apWorkpiece, *stage.stock, options);
+    if (compared.identical)
+    {
+        result.code = 0;
+        result.message.clear();
+    }
+    else if (compared.withinTolerance)
+    {
+        result.code = 1;
+        result.message.clear();
+    }
+    else
+    {
+        result.code = 2;
+        result.message = compared.message;
+        QNV_DEBUG_LINE(L"Workpieces are different: " << compared.message);
+    }
+    return result;
+}
+
+NailCallbackSet* qnvEngine::GetCuttingNailCallback() { return &m_cut->nailCallbacks; }
+} // namespace Ardeval
