@@ -45,15 +45,20 @@ void qnvBinRecorder::DeleteChunk(std::int32_t id)
     record.Commit();
 }
 
-void qnvBinRecorder::DeleteChunks_Serialize(const std::vector<std::int32_t>& ids)
+void qnvBinRecorder::WriteIdsRecord(std::int32_t code, const wchar_t* stepText, const std::vector<std::int32_t>& ids)
 {
-    Record record(*this, L"Ardeval::qnvBinRecorder::DeleteChunks_Serialize");
-    record.Basic().WriteInt(opcode::DeleteChunks_Serialize);
+    Record record(*this, stepText);
+    record.Basic().WriteInt(code);
     {
         misc::qnBOBoostArchive archive(&record.Stream());
         archive << ids;
     }
     record.Commit();
+}
+
+void qnvBinRecorder::DeleteChunks_Serialize(const std::vector<std::int32_t>& ids)
+{
+    WriteIdsRecord(opcode::DeleteChunks_Serialize, L"Ardeval::qnvBinRecorder::DeleteChunks_Serialize", ids);
 }
 
 void qnvBinRecorder::WriteChunkPositions(std::int32_t code, const wchar_t* stepText,
@@ -108,13 +113,7 @@ void qnvBinRecorder::SplitOffClampedChunks(const std::vector<Point3f>& positions
 
 void qnvBinRecorder::SplitOffChunksWithIds(const std::vector<std::int32_t>& ids)
 {
-    Record record(*this, L"Ardeval::qnvBinRecorder::SplitOffChunksWithIds");
-    record.Basic().WriteInt(opcode::SplitOffChunksWithIds);
-    {
-        misc::qnBOBoostArchive archive(&record.Stream());
-        archive << ids;
-    }
-    record.Commit();
+    WriteIdsRecord(opcode::SplitOffChunksWithIds, L"Ardeval::qnvBinRecorder::SplitOffChunksWithIds", ids);
 }
 
 void qnvBinRecorder::EnableIncrementalChunkDetection(bool withHandler)

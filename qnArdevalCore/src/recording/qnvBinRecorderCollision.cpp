@@ -117,37 +117,39 @@ void qnvBinRecorder::SetCollisionColorMode(const ArdevalUtil::qnvCollisionColorM
     record.Commit();
 }
 
-void qnvBinRecorder::Serialize_AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh,
-                                                float safetyDistance, const Frame& placement)
+namespace
 {
-    Record record(*this, L"Ardeval::qnvBinRecorder::Serialize_AddCollisionMesh");
-    record.Basic().WriteInt(opcode::Serialize_AddCollisionMesh);
+// One archive: the mesh in full, the distance or the list, the placement.
+template <typename R, typename D>
+void WriteMeshRecord(R& record, std::int32_t code, const qnvBinRecorder::MeshPointer& mesh, const D& distance,
+                     const qnvBinRecorder::Frame& placement)
+{
+    record.Basic().WriteInt(code);
     {
-        misc::qnAutoPointer<cadcam::qnTMesh<float>> copy = mesh;
-        Frame where = placement;
+        qnvBinRecorder::MeshPointer copy = mesh;
+        D distanceCopy = distance;
+        qnvBinRecorder::Frame where = placement;
         misc::qnBOBoostArchive archive(&record.Stream());
         archive << copy;
-        archive << safetyDistance;
+        archive << distanceCopy;
         archive << where;
     }
     record.Commit();
 }
+} // namespace
 
-void qnvBinRecorder::Serialize_AddCollisionMeshWithRange(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh,
+void qnvBinRecorder::Serialize_AddCollisionMesh(const MeshPointer& mesh, float safetyDistance, const Frame& placement)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::Serialize_AddCollisionMesh");
+    WriteMeshRecord(record, opcode::Serialize_AddCollisionMesh, mesh, safetyDistance, placement);
+}
+
+void qnvBinRecorder::Serialize_AddCollisionMeshWithRange(const MeshPointer& mesh,
                                                          const std::vector<float>& safetyDistances,
                                                          const Frame& placement)
 {
     Record record(*this, L"Ardeval::qnvBinRecorder::Serialize_AddCollisionMeshWithRange");
-    record.Basic().WriteInt(opcode::Serialize_AddCollisionMeshWithRange);
-    {
-        misc::qnAutoPointer<cadcam::qnTMesh<float>> copy = mesh;
-        Frame where = placement;
-        misc::qnBOBoostArchive archive(&record.Stream());
-        archive << copy;
-        archive << safetyDistances;
-        archive << where;
-    }
-    record.Commit();
+    WriteMeshRecord(record, opcode::Serialize_AddCollisionMeshWithRange, mesh, safetyDistances, placement);
 }
 
 void qnvBinRecorder::Serialize_RemoveCollisionMesh(std::int32_t id)

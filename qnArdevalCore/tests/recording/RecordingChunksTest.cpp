@@ -40,39 +40,16 @@ std::unique_ptr<CutScene> Slotted(int model)
     return scene;
 }
 
-Traces Bare(const Traces& traces)
-{
-    Traces out;
-    for (const std::string& t : traces)
-        if (t != "1: LogSystemInformationString()")
-            out.push_back(t.substr(t.find(": ") + 2));
-    return out;
-}
+const auto& Bare = recordingtest::BareTraces;
 
 // The replay of a log on a fresh engine, kept for comparing its stock.
-struct Replay
+// A failed step fails the test with its message.
+struct Replay : recordingtest::ReplayedLog
 {
-    explicit Replay(const std::string& path)
+    explicit Replay(const std::string& path) : recordingtest::ReplayedLog(path)
     {
-        try
-        {
-            engine.OpenRecord(misc::qnstring(path));
-            for (;;)
-            {
-                const misc::qnstring trace = engine.NextStep();
-                if (trace.empty())
-                    break;
-                traces.push_back(trace.ToStdString());
-            }
-        }
-        catch (const misc::qnException& error)
-        {
-            ADD_FAILURE() << "replay failed after " << traces.size() << " steps: "
-                          << misc::qnstring(error.GetFullMessage()).ToStdString();
-        }
+        EXPECT_EQ("", failure) << "after " << traces.size() << " steps";
     }
-    qnvEngine engine;
-    Traces traces;
 };
 
 std::int32_t ChunkAt(qnvEngine& engine, const P3& position)

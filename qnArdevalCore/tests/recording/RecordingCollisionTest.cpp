@@ -33,30 +33,15 @@ using recordingtest::Int32At;
 using recordingtest::ThrownText;
 using Traces = std::vector<std::string>;
 
-Traces Bare(const Traces& traces)
-{
-    Traces out;
-    for (const std::string& t : traces)
-        if (t != "1: LogSystemInformationString()")
-            out.push_back(t.substr(t.find(": ") + 2));
-    return out;
-}
+const auto& Bare = recordingtest::BareTraces;
 
-struct Replay
+// A failed step fails the test with its message.
+struct Replay : recordingtest::ReplayedLog
 {
-    explicit Replay(const std::string& path)
+    explicit Replay(const std::string& path) : recordingtest::ReplayedLog(path)
     {
-        engine.OpenRecord(misc::qnstring(path));
-        for (;;)
-        {
-            const misc::qnstring trace = engine.NextStep();
-            if (trace.empty())
-                break;
-            traces.push_back(trace.ToStdString());
-        }
+        EXPECT_EQ("", failure) << "after " << traces.size() << " steps";
     }
-    Ardeval::qnvEngine engine;
-    Traces traces;
 };
 
 class RecordingCollision : public motiontest::MotionEngineTest

@@ -19,14 +19,7 @@ using recordingtest::Int32At;
 using recordingtest::ReplayTraces;
 using Traces = std::vector<std::string>;
 
-Traces Bare(const Traces& traces)
-{
-    Traces out;
-    for (const std::string& t : traces)
-        if (t != "1: LogSystemInformationString()")
-            out.push_back(t.substr(t.find(": ") + 2));
-    return out;
-}
+const auto& Bare = recordingtest::BareTraces;
 
 TEST(RecordingQueries, ReportSettingsReplayWithTheirTexts)
 {

@@ -28,14 +28,7 @@ using refinetest::Box;
 using Traces = std::vector<std::string>;
 constexpr std::int32_t kForeverDelay = 1 << 30;
 
-Traces Bare(const Traces& traces)
-{
-    Traces out;
-    for (const std::string& t : traces)
-        if (t != "1: LogSystemInformationString()")
-            out.push_back(t.substr(t.find(": ") + 2));
-    return out;
-}
+const auto& Bare = recordingtest::BareTraces;
 
 struct Quiet final : ArdevalUtil::RefineNotifier
 {

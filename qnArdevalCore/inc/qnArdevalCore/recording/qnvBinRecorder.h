@@ -395,6 +395,8 @@ private:
     // One archive: the boxes, then the value when given.
     void WriteBoxesRecord(std::int32_t code, const wchar_t* stepText, const std::vector<StockRefinedBox>& boxes,
                           const std::int32_t* value);
+    // An archive of the ids.
+    void WriteIdsRecord(std::int32_t code, const wchar_t* stepText, const std::vector<std::int32_t>& ids);
     // A float, then an archive of the positions.
     void WriteChunkPositions(std::int32_t code, const wchar_t* stepText, const std::vector<Point3f>& positions,
                              float distance);
