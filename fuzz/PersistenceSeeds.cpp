@@ -5,6 +5,9 @@
 #include "PersistenceSeeds.h"
 
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
+#include <qnArdevalCore/engine/qnRefineNotifier.h>
+#include <qnArdevalUtil/StockRefinedBox.h>
+#include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/persistence/qnvBinLogStreams.h>
@@ -13,6 +16,7 @@
 #include <qnArdevalCore/persistence/qnSimulationListRecords.h>
 #include <qnArdevalCore/persistence/qnTurningRecords.h>
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <misc/qnMemoryIOStream.h>
 #include <moves/qnBinBasicTypes.h>
@@ -317,6 +321,37 @@ void LogSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
         engine.DeserializeCurrentStock(stock);
         engine.GetMesh(misc::qnstring(), 0.01f);
         engine.OnSimulationEnded();
+        engine.StopRecord();
+        std::ifstream in(file, std::ios::binary);
+        seeds.push_back({"vlb_player", 0, std::string((std::istreambuf_iterator<char>(in)), {})});
+    }
+    // Chunk, collision-setting, refinement and analysis-setting records.
+    {
+        qnvEngine engine;
+        PrepareEngine(engine, 3);
+        const fs::path file = work / "analysis.vlb";
+        engine.SetRecordFlush(true);
+        engine.StartRecord(misc::qnstring(file.string()));
+        engine.MarkChunks();
+        std::vector<std::int32_t> ids;
+        engine.GetChunks(ids);
+        engine.FindChunksAtPositions({P3(1, 1, 1)}, 0.5f, ids);
+        engine.EnableIncrementalChunkDetection(misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>());
+        engine.DeleteChunk(7);
+        engine.DeleteChunks({7, 8});
+        engine.DisableIncrementalChunkDetection();
+        engine.SetCollisionTolerance(0.5f);
+        engine.SetHolderSafetyDistance(1.0f);
+        engine.SetMoveModes(true, false, true, true);
+        engine.SetMoveModes(true, false, true);
+        engine.SetCheckStock(true);
+        engine.SetCollidingChunksEnabled(true);
+        engine.SetRefineNotifier(misc::qnAutoPointer<ArdevalUtil::RefineNotifier>());
+        engine.StartAutoRefine(1u << 30, {});
+        engine.StopAutoRefine();
+        engine.SetGougeReportMode(7);
+        engine.SetExperimentalSettings(ArdevalUtil::qnvExperimentalSettings());
+        engine.SetFloatingPointExceptionsEnabled(false);
         engine.StopRecord();
         std::ifstream in(file, std::ios::binary);
         seeds.push_back({"vlb_player", 0, std::string((std::istreambuf_iterator<char>(in)), {})});

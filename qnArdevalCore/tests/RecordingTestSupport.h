@@ -112,6 +112,39 @@ inline std::vector<std::string> ReplayTraces(const std::string& path)
     }
     return traces;
 }
+// The traces without their step prefix "N: " and without the log head's
+// system-information record.
+inline std::vector<std::string> BareTraces(const std::vector<std::string>& traces)
+{
+    std::vector<std::string> out;
+    for (const std::string& t : traces)
+        if (t != "1: LogSystemInformationString()")
+            out.push_back(t.substr(t.find(": ") + 2));
+    return out;
+}
+
+// A log replayed on a fresh engine kept for comparing its state: the traces
+// up to the end, or up to the step that failed with its message.
+struct ReplayedLog
+{
+    explicit ReplayedLog(const std::string& path)
+    {
+        try
+        {
+            engine.OpenRecord(misc::qnstring(path));
+            for (misc::qnstring trace = engine.NextStep(); !trace.empty(); trace = engine.NextStep())
+                traces.push_back(trace.ToStdString());
+        }
+        catch (const misc::qnException& error)
+        {
+            failure = misc::qnstring(error.GetFullMessage()).ToStdString();
+        }
+    }
+    Ardeval::qnvEngine engine;
+    std::vector<std::string> traces;
+    std::string failure;
+};
+
 // What a call throws while the engine records into a fresh log: the refusal
 // of a call whose writer is missing, or empty when the call is not recorded.
 inline std::string RecordingRefusal(Ardeval::qnvEngine& engine, const std::function<void()>& call)

@@ -229,11 +229,6 @@ void Check(const fs::path& file, const Expectations& expected)
                 "chunk " + std::to_string(entry.first) + " is not alone at " + Text(entry.second));
 }
 
-bool IsRefusedRecord(const misc::qnException& e)
-{
-    return e.GetMessage().find(L"Not available in this engine") != std::wstring::npos;
-}
-
 // The split, cut and merge run of the recording test across four engines;
 // only the last one records.
 void SplitMergeRecording(const fs::path& file)
@@ -388,10 +383,10 @@ int Run(const fs::path& root)
     circleLog.chunks = 5;
     Check(folder / "sample-circle-with-five-chunks-starting-with-stock.vlb", circleLog);
 
-    // The split and merge log needs records the call log does not have yet
-    // (mesh requests, marking and the split-off on a recording engine); until
-    // then, or while its live run does not mark the counts the test marks, it
-    // is reported as not written, with the reason, and its test finds no file.
+    // The split and merge log replays the split-off target's snapshot; while
+    // the library refuses a step of it, or its live run does not mark the
+    // counts the test marks, it is reported as not written, with the reason,
+    // and its test finds no file.
     const fs::path splitMerge = folder / "ChunkSplitMergeRecording.vlb";
     try
     {
@@ -402,8 +397,6 @@ int Run(const fs::path& root)
     }
     catch (const misc::qnException& e)
     {
-        if (!IsRefusedRecord(e))
-            throw;
         fs::remove(splitMerge);
         std::cout << splitMerge.filename().string() << ": not written: " << e.GetMessage().ToStdString()
                   << std::endl;

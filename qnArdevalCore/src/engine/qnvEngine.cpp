@@ -806,7 +806,9 @@ void WriteFlags(std::wostream& out, std::initializer_list<bool> flags)
 void qnvEngine::SetMoveModes(bool edge, bool nonCuttingEdge, bool arbor, bool holder)
 {
     auto arguments = [&](std::wostream& out) { WriteFlags(out, {edge, nonCuttingEdge, arbor, holder}); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveModes, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetMoveModes(edge, nonCuttingEdge, arbor, holder); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveModes, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const bool flags[4] = {edge, nonCuttingEdge, arbor, holder};
     std::copy(flags, flags + 4, m_parameters->moveModes);
     ApplyFlagsToActiveTools(true);
@@ -815,7 +817,9 @@ void qnvEngine::SetMoveModes(bool edge, bool nonCuttingEdge, bool arbor, bool ho
 void qnvEngine::SetMoveModes(bool edge, bool arbor, bool holder)
 {
     auto arguments = [&](std::wostream& out) { WriteFlags(out, {edge, arbor, holder}); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveModesNoNcEdge, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetMoveModesNoNcEdge(edge, arbor, holder); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveModesNoNcEdge, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_parameters->moveModes[0] = edge;
     m_parameters->moveModes[2] = arbor;
     m_parameters->moveModes[3] = holder;

@@ -16,6 +16,7 @@
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
@@ -41,7 +42,8 @@ void WritePoints(std::wostream& out, const std::vector<qnvEngine::Point3>& posit
 
 std::int32_t qnvEngine::GetChunks(std::vector<std::int32_t>& ids)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetChunks);
+    const auto record = [](qnvBinRecorder& r) { r.GetChunks(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetChunks, {}, MakeRecordWriter(record));
     ids.clear();
     if (!qnvEngineDebug::GetInstance()->m_NewChunk.value)
         throw misc::qnException(0, L"Ardeval::qnvEngine::GetChunks: GetChunks requires new chunk detection");
@@ -64,7 +66,8 @@ std::int32_t qnvEngine::GetNumberOfChunks()
 
 std::int64_t qnvEngine::MarkChunks()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::MarkChunks);
+    const auto record = [](qnvBinRecorder& r) { r.MarkChunks(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::MarkChunks, {}, MakeRecordWriter(record));
     if (!m_apWorkpiece)
         return 0;
     if (qnvEngineDebug::GetInstance()->m_NewChunk.value)
@@ -114,7 +117,9 @@ std::int32_t qnvEngine::FindChunksAtPositions(const std::vector<Point3>& positio
         WritePoints(out, positions);
         out << L" tolerance=" << tolerance;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::FindChunksAtPositions, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.FindChunksAtPositions(positions, tolerance); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::FindChunksAtPositions, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     ids.clear();
     if (!m_apWorkpiece)
         return 0;
@@ -134,7 +139,9 @@ void qnvEngine::SplitOffChunksWithIds(qnvEngine& target, const std::vector<std::
         for (std::int32_t id : ids)
             out << L" " << id;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SplitOffChunksWithIds, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SplitOffChunksWithIds(ids); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SplitOffChunksWithIds, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     qnvChunkSplitOff::SplitOffChunksWithIds(*this, target, ids);
 }
 
@@ -144,14 +151,18 @@ void qnvEngine::SplitOffClampedChunks(const std::vector<Point3>& positions, floa
         WritePoints(out, positions);
         out << L" tolerance=" << tolerance << L" target=" << target.GetEngineNumber();
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SplitOffClampedChunks, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SplitOffClampedChunks(positions, tolerance); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SplitOffClampedChunks, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     qnvChunkSplitOff::SplitOffClampedChunks(*this, positions, tolerance, target);
 }
 
 void qnvEngine::MergeChunksAfterSplit(qnvEngine& splitOff)
 {
     const auto arguments = [&](std::wostream& out) { out << L" splitOff=" << splitOff.GetEngineNumber(); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::MergeChunksAfterSplit, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.MergeChunksAfterSplit(splitOff); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::MergeChunksAfterSplit, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     qnvChunkSplitOff::MergeChunksAfterSplit(*this, splitOff);
 }
 
@@ -190,7 +201,9 @@ void qnvEngine::MergeChunksAfterSplit(qnDravikArdeval* toBeMerged)
 void qnvEngine::SetCollidingChunksEnabled(bool enabled)
 {
     const auto arguments = [&](std::wostream& out) { out << L" enabled=" << enabled; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCollidingChunksEnabled, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetCollidingChunksEnabled(enabled); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCollidingChunksEnabled, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     // The cut road's callback set reads it when it builds the next run.
     m_cut->collidingChunks = enabled;
 }
@@ -203,7 +216,8 @@ bool qnvEngine::GetCollidingChunksEnabled()
 
 void qnvEngine::GetCollidingChunks(std::vector<MoveCollidingChunks>& moves)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCollidingChunks);
+    const auto record = [](qnvBinRecorder& r) { r.GetCollidingChunks(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCollidingChunks, {}, MakeRecordWriter(record));
     if (!IsIncrementalChunkDetectionEnabled())
         throw misc::qnException(0, L"GetCollidingChunks() cannot work without incremental chunk detection! "
                                    L"Please call EnableIncrementalChunkDetection() before!");
@@ -230,7 +244,9 @@ std::int64_t qnvEngine::DeleteChunksById(const std::vector<std::int32_t>& ids)
 std::int64_t qnvEngine::DeleteChunk(std::int32_t id)
 {
     const auto arguments = [&](std::wostream& out) { out << L" id=" << id; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::DeleteChunk, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.DeleteChunk(id); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::DeleteChunk, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     return DeleteChunksById({id});
 }
 
@@ -241,7 +257,9 @@ std::int64_t qnvEngine::DeleteChunks(const std::vector<std::int32_t>& ids)
         for (std::int32_t id : ids)
             out << L" " << id;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::DeleteChunks, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.DeleteChunks_Serialize(ids); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::DeleteChunks, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     return DeleteChunksById(ids);
 }
 
@@ -276,7 +294,9 @@ std::int64_t qnvEngine::DeleteChunksTouching(const std::vector<Point3>& position
         WritePoints(out, positions);
         out << L" distance=" << distance;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::DeleteChunksTouching, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.DeleteChunksTouching(positions, distance); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::DeleteChunksTouching, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     return DeleteChunksAtPositions(positions, distance, false);
 }
 
@@ -286,13 +306,17 @@ std::int64_t qnvEngine::DeleteChunksNotTouching(const std::vector<Point3>& posit
         WritePoints(out, positions);
         out << L" distance=" << distance;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::DeleteChunksNotTouching, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.DeleteChunksNotTouching(positions, distance); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::DeleteChunksNotTouching, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     return DeleteChunksAtPositions(positions, distance, true);
 }
 void qnvEngine::EnableIncrementalChunkDetection(
     const misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>& handler)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::EnableIncrementalChunkDetection);
+    const auto record = [&](qnvBinRecorder& r) { r.EnableIncrementalChunkDetection(!handler.IsNull()); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::EnableIncrementalChunkDetection, {},
+                             MakeRecordWriter(record));
     if (handler.Get() == m_chunkHandler.Get())
         return;
     m_chunkHandler = handler;
@@ -317,7 +341,9 @@ void qnvEngine::EnableIncrementalChunkDetection(
 
 void qnvEngine::DisableIncrementalChunkDetection()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::DisableIncrementalChunkDetection);
+    const auto record = [](qnvBinRecorder& r) { r.DisableIncrementalChunkDetection(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::DisableIncrementalChunkDetection, {},
+                             MakeRecordWriter(record));
     m_chunkHandler = misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>();
 }
 } // namespace Ardeval

@@ -105,7 +105,9 @@ std::int32_t qnvEngine::AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMe
         out << L" placement=";
         WriteFrame(out, placement);
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::AddCollisionMeshWithRange, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.Serialize_AddCollisionMeshWithRange(mesh, safetyDistances, placement); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::AddCollisionMeshWithRange, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     RequireNonNegative(safetyDistances);
     const std::int32_t id = m_meshCollisionChecker->AddMesh(mesh, safetyDistances);
     m_meshCollisionChecker->MoveMesh(id, placement);
@@ -126,7 +128,9 @@ std::int32_t qnvEngine::AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMe
         out << L" distance=" << safetyDistance << L" placement=";
         WriteFrame(out, placement);
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::AddCollisionMesh, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.Serialize_AddCollisionMesh(mesh, safetyDistance, placement); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::AddCollisionMesh, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const std::vector<float> distances(1, safetyDistance);
     RequireNonNegative(distances);
     const std::int32_t id = m_meshCollisionChecker->AddMesh(mesh, distances);
@@ -144,27 +148,34 @@ std::int32_t qnvEngine::AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMe
 void qnvEngine::RemoveCollisionMesh(std::int32_t id)
 {
     const auto arguments = [&](std::wostream& out) { out << L" id=" << id; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::RemoveCollisionMesh, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.Serialize_RemoveCollisionMesh(id); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::RemoveCollisionMesh, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_meshCollisionChecker->RemoveMesh(id);
 }
 
 void qnvEngine::ClearCollisionMeshes()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::ClearCollisionMeshes);
+    const auto record = [](qnvBinRecorder& r) { r.Serialize_ClearCollisionMeshes(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ClearCollisionMeshes, {}, MakeRecordWriter(record));
     m_meshCollisionChecker->ClearMeshes();
 }
 
 void qnvEngine::EnableCollisionMesh(std::int32_t id, bool on)
 {
     const auto arguments = [&](std::wostream& out) { out << L" id=" << id << L" on=" << on; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::EnableCollisionMesh, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.EnableCollisionMesh(id, on); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::EnableCollisionMesh, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_meshCollisionChecker->EnableMesh(id, on);
 }
 
 void qnvEngine::EnableAllCollisionMeshes(bool on)
 {
     const auto arguments = [&](std::wostream& out) { out << L" on=" << on; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::EnableAllCollisionMeshes, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.EnableAllCollisionMeshes(on); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::EnableAllCollisionMeshes, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_meshCollisionChecker->EnableAllMeshes(on);
 }
 
@@ -175,7 +186,9 @@ void qnvEngine::MoveCollisionMesh(std::int32_t id, const Frame& placement)
         out << L" id=" << id << L" placement=";
         WriteFrame(out, placement);
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::MoveCollisionMesh, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.Serialize_MoveCollisionMesh(id, placement); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::MoveCollisionMesh, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (m_meshCollisionChecker->FindMesh(id) == nullptr)
         ThrowUnknownMesh(L"Cannot move mesh with id ", id);
     qnvNcLogger& logger = *m_ncLogger;
@@ -188,7 +201,9 @@ void qnvEngine::SetCollisionMeshColor(std::int32_t id, float r, float g, float b
 {
     const auto arguments = [&](std::wostream& out)
     { out << L" id=" << id << L" color=(" << r << L"," << g << L"," << b << L"," << a << L")"; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCollisionMeshColor, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& rec) { rec.Serialize_SetCollisionMeshColor(id, r, g, b, a); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCollisionMeshColor, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (m_meshCollisionChecker->FindMesh(id) == nullptr)
         ThrowUnknownMesh(L"Cannot set color of mesh with id ", id);
     const qnvColorData bytes = qnvColorData::FromFloats(r, g, b, a);
@@ -207,7 +222,9 @@ void qnvEngine::SetSafetyDistances(std::int32_t id, const std::vector<float>& sa
         out << L" id=" << id;
         WriteDistances(out, safetyDistances);
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSafetyDistances, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.Serialize_SetSafetyDistances(id, safetyDistances); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSafetyDistances, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     RequireNonNegative(safetyDistances);
     if (m_meshCollisionChecker->FindMesh(id) == nullptr)
         ThrowUnknownMesh(L"Cannot set safety distances of mesh with id ", id);
@@ -216,7 +233,8 @@ void qnvEngine::SetSafetyDistances(std::int32_t id, const std::vector<float>& sa
 
 bool qnvEngine::CheckCollisionMeshes()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::CheckCollisionMeshes);
+    const auto record = [](qnvBinRecorder& r) { r.Serialize_CheckCollisionMeshes(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::CheckCollisionMeshes, {}, MakeRecordWriter(record));
     const auto start = std::chrono::steady_clock::now();
     qnvWorkpiece& stock = *GetWorkpiece();
     qnvCollisionQuery::Request request;
@@ -232,7 +250,8 @@ bool qnvEngine::CheckCollisionMeshes()
 
 void qnvEngine::GetCollidingMeshes(std::vector<std::int32_t>& ids)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCollidingMeshes);
+    const auto record = [](qnvBinRecorder& r) { r.Serialize_GetCollidingMeshes(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCollidingMeshes, {}, MakeRecordWriter(record));
     ids.clear();
     for (const MeshCollisionRecord& record : m_lastCollisionRecords)
         ids.push_back(record.meshId);
@@ -240,14 +259,17 @@ void qnvEngine::GetCollidingMeshes(std::vector<std::int32_t>& ids)
 
 void qnvEngine::GetCollidingMeshes(std::vector<MeshCollisionRecord>& records)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCollidingMeshesCollisionReport);
+    const auto record = [](qnvBinRecorder& r) { r.Serialize_GetCollidingMeshes_CollisionReport(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCollidingMeshesCollisionReport, {}, MakeRecordWriter(record));
     records = m_lastCollisionRecords;
 }
 
 void qnvEngine::SetDrawCollisionMeshes(bool on)
 {
     const auto arguments = [&](std::wostream& out) { out << L" on=" << on; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDrawCollisionMeshes, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.Serialize_SetDrawCollisionMeshes(on); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDrawCollisionMeshes, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_parameters->SetDrawCollisionMeshes(on);
 }
 
@@ -271,7 +293,9 @@ float qnvEngine::FindToolCollisionTime(const ArdevalUtil::qnMove& move, float to
         move.Accept(writer);
         out << L" tolerance=" << tolerance;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::FindToolCollisionTime, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.FindToolCollisionTime(move, tolerance); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::FindToolCollisionTime, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const float setting = qnvEngineDebug::GetInstance()->m_CollisionTimesTolerance.value;
     qnvWorkpiece& stock = *GetWorkpiece();
     const qnvTool& tool = m_simulationList->tools.GetToolEntry(m_player->activeToolBase + m_currentCutTool);

@@ -78,7 +78,8 @@ void Methods::SetNailCallback(ArdevalUtil::qnRawNailAccess::Callback* xy,
 void Methods::GetAllNails()
 {
     qnvBinRecorderCallGuard guard(m_engine.GetRecorderHolder());
-    RecordOutermost(m_engine, guard, "qnvBinRecorder::GetAllNails", [](std::wostream&) {});
+    const auto record = [](qnvBinRecorder& r) { r.GetAllNails(); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     if (!m_buffer)
         return;
     const qnvWorkpiece* stock = m_engine.GetStockHolder().Get();
@@ -171,8 +172,8 @@ std::vector<ArdevalUtil::qnChunkMovability>&
 Methods::GetChunkMovabilityAlongAllMainAxes(std::vector<ArdevalUtil::qnChunkMovability>& list)
 {
     qnvBinRecorderCallGuard guard(m_engine.GetRecorderHolder());
-    RecordOutermost(m_engine, guard, "qnvBinRecorder::GetChunkMovabilityAlongAllMainAxes",
-                    [](std::wostream&) {});
+    const auto record = [](qnvBinRecorder& r) { r.GetChunkMovabilityAlongAllMainAxes(); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     RequireStockAndMoves(
         "GetChunkMovabilityAlongAllMainAxes",
         L"GetChunkMovabilityAlongAllMainAxes: Need stock to be set and simulation list to be known");
@@ -190,11 +191,8 @@ Methods::GetChunkMovabilityInDirection(ArdevalUtil::qnChunkMovabilityEntry& entr
                                        const float (&direction)[3])
 {
     qnvBinRecorderCallGuard guard(m_engine.GetRecorderHolder());
-    RecordOutermost(m_engine, guard, "qnvBinRecorder::GetChunkMovabilityInDirection",
-                    [&](std::wostream& out) {
-                        out << L" " << chunkId << L" " << direction[0] << L" " << direction[1] << L" "
-                            << direction[2];
-                    });
+    const auto record = [&](qnvBinRecorder& r) { r.GetChunkMovabilityInDirection(chunkId, direction); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     RequireStockAndMoves(
         "GetChunkMovabilityInDirection",
         L"GetChunkMovabilityInDirection: Need stock to be set and simulation list to be known");

@@ -28,28 +28,6 @@ std::vector<StockRefinedBox> ConvertRefineLayout(const std::vector<StockRefinedB
     return {region};
 }
 
-namespace
-{
-void WriteRegions(std::wostream& out, const std::vector<StockRefinedBox>& regions)
-{
-    out << L" regions=" << regions.size();
-    for (const StockRefinedBox& region : regions)
-    {
-        out << L" [";
-        for (float v : region.box)
-            out << v << L' ';
-        out << region.factor << L' ' << region.group << L']';
-    }
-}
-
-void RecordRegions(qnvBinRecorderCallGuard& guard, const char* name,
-                   const std::vector<StockRefinedBox>& regions)
-{
-    const auto write = [&](std::wostream& out) { WriteRegions(out, regions); };
-    guard.RecordIfOutermost(name, MakeCallArguments(write));
-}
-} // namespace
-
 // The refined display is built from the cut history.
 void qnvEngine::CheckRefinementAllowed(const char* operation) const
 {
@@ -79,8 +57,8 @@ void qnvEngine::LeaveZoomedView()
 void qnvEngine::SetRefineNotifier(misc::qnAutoPointer<ArdevalUtil::RefineNotifier> notifier)
 {
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    const auto write = [&](std::wostream& out) { out << L" set=" << (notifier ? 1 : 0); };
-    guard.RecordIfOutermost("qnvBinRecorder::SetRefineNotifier", MakeCallArguments(write));
+    const auto record = [&](qnvBinRecorder& r) { r.SetRefineNotifier(!notifier.IsNull()); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     m_refine->SetRefineNotifier(notifier);
 }
 
@@ -88,7 +66,8 @@ void qnvEngine::Refine(const std::vector<StockRefinedBox>& regions)
 {
     const std::vector<StockRefinedBox> copy = ConvertRefineLayout(regions);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    RecordRegions(guard, "qnvBinRecorder::Refine", copy);
+    const auto record = [&](qnvBinRecorder& r) { r.Refine(regions); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     CheckRefinementAllowed("Ardeval::qnvEngine::Refine");
     LeaveZoomedView();
     m_refine->Refine(copy);
@@ -98,12 +77,8 @@ void qnvEngine::StartRefine(const std::vector<StockRefinedBox>& regions, std::in
 {
     const std::vector<StockRefinedBox> copy = ConvertRefineLayout(regions);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    const auto write = [&](std::wostream& out)
-    {
-        WriteRegions(out, copy);
-        out << L" delay=" << delay;
-    };
-    guard.RecordIfOutermost("qnvBinRecorder::StartRefine", MakeCallArguments(write));
+    const auto record = [&](qnvBinRecorder& r) { r.StartRefine(regions, delay); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     CheckRefinementAllowed("Ardeval::qnvEngine::StartRefine");
     LeaveZoomedView();
     m_refine->StartRefine(copy, delay);
@@ -112,13 +87,25 @@ void qnvEngine::StartRefine(const std::vector<StockRefinedBox>& regions, std::in
 void qnvEngine::StopRefine()
 {
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    guard.RecordIfOutermost("qnvBinRecorder::StopRefine");
+    const auto record = [](qnvBinRecorder& r) { r.StopRefine(); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     m_refine->StopRefine();
 }
 
 bool qnvEngine::IsAutoRefining()
 {
     return m_refine->IsAutoRefineActive();
+}
+
+bool qnvEngine::IsRefining() const
+{
+    // A refinement started and not yet stopped, completed or aborted. The
+    // worker stays Waiting after a stop until it next wakes, so the request
+    // (or the automatic refinement) must still be on as well.
+    const StockRefine::RefineState state = m_refine->GetState();
+    const bool running = state == StockRefine::RefineState::Waiting || state == StockRefine::RefineState::Refining ||
+                         state == StockRefine::RefineState::RestartRequested;
+    return running && (m_refine->IsRefineRequested() || m_refine->IsAutoRefineActive());
 }
 
 void qnvEngine::StartAutoRefine(std::uint32_t delay, const std::vector<StockRefinedBox>& regions)
@@ -131,9 +118,8 @@ void qnvEngine::StartAutoRefineImpl(std::int32_t delay, const std::vector<StockR
     const std::vector<StockRefinedBox> copy = ConvertRefineLayout(regions);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
     // The delay and the layout are two records, as a replay starts and then lays out.
-    const auto write = [&](std::wostream& out) { out << L" delay=" << delay; };
-    guard.RecordIfOutermost("qnvBinRecorder::StartAutoRefine", MakeCallArguments(write));
-    RecordRegions(guard, "qnvBinRecorder::SetAutoRefineLayout", copy);
+    const auto record = [&](qnvBinRecorder& r) { r.StartAutoRefine(delay, regions); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     CheckRefinementAllowed("Ardeval::qnvEngine::StartAutoRefine");
     LeaveZoomedView();
     m_refine->StartAutoRefine(delay);
@@ -149,14 +135,16 @@ void qnvEngine::SetAutoRefineLayout(const std::vector<StockRefinedBox>& regions)
 {
     const std::vector<StockRefinedBox> copy = ConvertRefineLayout(regions);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    RecordRegions(guard, "qnvBinRecorder::SetAutoRefineLayout", copy);
+    const auto record = [&](qnvBinRecorder& r) { r.SetAutoRefineLayout(regions); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     m_refine->SetAutoRefineLayout(copy);
 }
 
 void qnvEngine::StopAutoRefine()
 {
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    guard.RecordIfOutermost("qnvBinRecorder::StopAutoRefine");
+    const auto record = [](qnvBinRecorder& r) { r.StopAutoRefine(); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     m_refine->StopAutoRefine();
 }
 } // namespace Ardeval

@@ -70,8 +70,9 @@ void qnvEngine::SuspendThreads()
 void qnvEngine::SetFloatingPointExceptionsEnabled(bool on)
 {
     auto arguments = [&](std::wostream& out) { out << L" on=" << on; };
+    auto record = [&](qnvBinRecorder& r) { r.SetFloatingPointExceptionsEnabled(on); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetFloatingPointExceptionsEnabled,
-                             MakeCallArguments(arguments));
+                             MakeCallArguments(arguments), MakeRecordWriter(record));
     m_ownFloatingPointSwitch = on;
     ApplyFloatingPointSetting();
 }
@@ -118,8 +119,9 @@ void qnvEngine::SetExperimentalSettings(const ArdevalUtil::qnvExperimentalSettin
             << L" disableParallelTriangulation=" << settings.m_disableParallelTriangulation
             << L" enableSharpEdges=" << settings.m_enableSharpEdges;
     };
+    auto record = [&](qnvBinRecorder& r) { r.SetExperimentalSettings(settings); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetExperimentalSettings,
-                             MakeCallArguments(arguments));
+                             MakeCallArguments(arguments), MakeRecordWriter(record));
     m_parameters->experimentalSettings = settings;
 }
 

@@ -166,7 +166,9 @@ bool qnvEngine::GetConstrainArea(float& minX, float& minY, float& maxX, float& m
 void qnvEngine::SetCheckStock(bool check)
 {
     auto arguments = [&](std::wostream& out) { out << L" check=" << check; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCheckStock, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetCheckStock(check); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCheckStock, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_parameters->checkStock = check;
     if (qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece())
         stock->SetCheckStock(check || qnvEngineDebug::GetInstance()->m_CheckStock.value);

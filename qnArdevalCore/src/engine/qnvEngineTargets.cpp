@@ -246,7 +246,8 @@ void qnvEngine::SetShowExcessLabels(bool show)
 void qnvEngine::EnableZGouge(bool enable)
 {
     auto arguments = [&](std::wostream& out) { out << L" enable=" << (enable ? 1 : 0); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::EnableZGouge, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.EnableZGouge(enable); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::EnableZGouge, MakeCallArguments(arguments), MakeRecordWriter(record));
     m_parameters->zGougeEnabled = enable;
 }
 
@@ -259,7 +260,9 @@ bool qnvEngine::IsZGougeEnabled()
 void qnvEngine::SetMaxGougeExcessReportSize(std::int32_t size)
 {
     auto arguments = [&](std::wostream& out) { out << L" size=" << size; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMaxGougeExcessReportSize, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetMaxGougeExcessReportSize(size); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMaxGougeExcessReportSize, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (size >= 0)
         m_parameters->maxGougeExcessReportSize = size;
 }
@@ -273,7 +276,8 @@ std::int32_t qnvEngine::GetMaxGougeExcessReportSize()
 void qnvEngine::SetGougeReportMode(std::int32_t mode)
 {
     auto arguments = [&](std::wostream& out) { out << L" mode=" << mode; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetGougeReportMode, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetGougeReportMode(mode); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetGougeReportMode, MakeCallArguments(arguments), MakeRecordWriter(record));
     m_parameters->gougeReportMode = mode;
 }
 
@@ -286,7 +290,8 @@ std::int32_t qnvEngine::GetGougeReportMode()
 void qnvEngine::SetExcessReportMode(std::int32_t mode)
 {
     auto arguments = [&](std::wostream& out) { out << L" mode=" << mode; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetExcessReportMode, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetExcessReportMode(mode); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetExcessReportMode, MakeCallArguments(arguments), MakeRecordWriter(record));
     m_parameters->excessReportMode = mode;
 }
 
@@ -329,7 +334,8 @@ qnvEngine::GougeReportList& qnvEngine::GetGougeList(GougeReportList& list)
 std::int32_t qnvEngine::GetGougeList(float threshold, GougeReportList& list)
 {
     auto arguments = [&](std::wostream& out) { out << L" threshold=" << threshold; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetGougeList, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.GetGougeList(threshold); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetGougeList, MakeCallArguments(arguments), MakeRecordWriter(record));
     if (!m_targetComparisonHandler)
         misc::ThrowNullPointerAccess();
     m_targetComparisonHandler->SetGougeTolerance(threshold - m_targetComparisonHandler->GetDeviationOffset(), -1);

@@ -4,6 +4,7 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 
@@ -25,7 +26,9 @@ void WriteTolerance(std::wostream& out, float value)
 // Records the call, then writes "<text><value>" as a line of the engine log.
 #define QNV_TOLERANCE_SETTER_FRAME(operation, logText, value)                                                \
     auto arguments = [&](std::wostream& out) { WriteTolerance(out, value); };                                \
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::operation, MakeCallArguments(arguments));            \
+    auto record = [&](qnvBinRecorder& r) { r.operation(value); };                                            \
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::operation, MakeCallArguments(arguments),             \
+                             MakeRecordWriter(record));                                                      \
     {                                                                                                        \
         std::wostringstream line;                                                                            \
         line.precision(8);                                                                                   \
@@ -91,7 +94,9 @@ void qnvEngine::SetRapidAccelerationTolerance(float tolerance)
 
 #define QNV_SAFETY_SETTER_FRAME(operation, value)                                                            \
     auto arguments = [&](std::wostream& out) { out << L" dist=" << value; };                                 \
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::operation, MakeCallArguments(arguments))
+    auto record = [&](qnvBinRecorder& r) { r.operation(value); };                                            \
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::operation, MakeCallArguments(arguments),             \
+                             MakeRecordWriter(record))
 
 void qnvEngine::SetSafetyDistance(float distance)
 {
@@ -210,7 +215,9 @@ void qnvEngine::SetCollisionColor(float r, float g, float b, float a)
 {
     auto arguments = [&](std::wostream& out)
     { out << L" r=" << r << L" g=" << g << L" b=" << b << L" a=" << a; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCollisionColor, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& rec) { rec.SetCollisionColor(r, g, b, a); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCollisionColor, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
     if (!visualizer)
         misc::ThrowNullPointerAccess();
@@ -220,8 +227,9 @@ void qnvEngine::SetCollisionColor(float r, float g, float b, float a)
 void qnvEngine::SetProjectedCollisionColor(bool on)
 {
     auto arguments = [&](std::wostream& out) { out << L" on=" << on; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetProjectedCollisionColor,
-                             MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetProjectedCollisionColor(on); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetProjectedCollisionColor, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_parameters->collisionColorMode.projectedCollisionColor = on;
 }
 
@@ -234,8 +242,9 @@ void qnvEngine::GetProjectedCollisionColor(bool& on)
 void qnvEngine::SetMarkCollidingElementsOnly(bool on)
 {
     auto arguments = [&](std::wostream& out) { out << L" on=" << on; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMarkCollidingElementsOnly,
-                             MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetMarkCollidingElementsOnly(on); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMarkCollidingElementsOnly, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_parameters->collisionColorMode.markCollidingElementsOnly = on;
 }
 
@@ -252,7 +261,9 @@ void qnvEngine::SetCollisionColorMode(const ArdevalUtil::qnvCollisionColorMode& 
         out << L" coloring=" << mode.collisionColoring << L" projected=" << mode.projectedCollisionColor
             << L" markOnly=" << mode.markCollidingElementsOnly;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCollisionColorMode, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.SetCollisionColorMode(mode); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCollisionColorMode, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     ArdevalUtil::qnvCollisionColorMode& stored = m_parameters->collisionColorMode;
     if (stored.collisionColoring == mode.collisionColoring &&
         stored.projectedCollisionColor == mode.projectedCollisionColor &&

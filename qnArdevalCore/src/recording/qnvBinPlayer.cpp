@@ -203,7 +203,8 @@ void qnvBinPlayer::Dispatch(std::uint32_t code)
         m_engine.ClearMeasurementDistance(-1);
         return;
     case 80:
-        ThrowNotBuilt("qnvEngine::CalculateGougeExcess");
+        m_engine.CalculateGougeExcess();
+        return;
     case 221:
         return;
     case 7:
@@ -239,7 +240,8 @@ void qnvBinPlayer::Dispatch(std::uint32_t code)
         break;
     }
     if (DispatchSimulationControl(code) || DispatchStockSetUp(code) || DispatchToolsAndTargets(code) ||
-        DispatchSavingAndLoading(code))
+        DispatchSavingAndLoading(code) || DispatchChunks(code) || DispatchCollision(code) ||
+        DispatchRefinement(code) || DispatchQueries(code))
         return;
     if (IsAcceptedOpcode(code))
         ThrowHandlerNotBuilt(code);

@@ -192,10 +192,10 @@ TEST(EngineChunks, SplitOffAndMergeCheckTheOtherEngine)
     facade.MergeChunksAfterSplit(&target);
     EXPECT_EQ(2, engine.GetNumberOfChunks());
     recordingtest::FlushedRecording log(engine, "split_source");
-    EXPECT_EQ(recordingtest::NotBuilt("SplitOffClampedChunks"),
-              recordingtest::ThrownText([&] { facade.SplitOffClampedChunks({P3(9, 6, 6)}, 0.3f, &target); }));
+    facade.SplitOffClampedChunks({P3(9, 6, 6)}, 0.3f, &target);
+    EXPECT_EQ(203, log.FirstOpcode());
     engine.StopRecord();
-    EXPECT_EQ(2, engine.GetNumberOfChunks()) << "refused before any work";
+    EXPECT_EQ(1, engine.GetNumberOfChunks());
 }
 
 // The colliding-chunk collection: the flag and the two refusals, in order.

@@ -15,6 +15,7 @@
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
+#include <qnArdevalCore/recording/qnvBinPlayer.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/recording/qnvNcLogger.h>
@@ -104,11 +105,18 @@ TEST_F(EngineCollisionMeshes, IdsRefusalsColoursAndTheDrawSwitch)
     engine->SetDrawCollisionMeshes(true);
     EXPECT_TRUE(engine->GetDrawCollisionMeshes());
 
-    EXPECT_EQ(RecordingRefusal([&] { engine->SetDrawCollisionMeshes(false); }),
-              recordingtest::NotBuilt("SetDrawCollisionMeshes"));
-    EXPECT_TRUE(engine->GetDrawCollisionMeshes()) << "refused before any work";
-    EXPECT_EQ(RecordingRefusal([&] { engine->AddCollisionMesh(Cube(), 1.0f, At(-10, 0, 0)); }),
-              recordingtest::NotBuilt("AddCollisionMesh"));
+    {
+        recordingtest::FlushedRecording log(*engine, "collision_draw");
+        engine->SetDrawCollisionMeshes(false);
+        EXPECT_EQ(engine->AddCollisionMesh(Cube(), 1.0f, At(-10, 0, 0)), 5);
+        engine->StopRecord();
+        const std::vector<std::uint8_t> bytes = log.Records();
+        ASSERT_GT(bytes.size(), 9u);
+        EXPECT_EQ(135, recordingtest::Int32At(bytes, 0));
+        EXPECT_EQ(0, bytes[4]);
+        EXPECT_EQ(130, recordingtest::Int32At(bytes, 5));
+    }
+    EXPECT_FALSE(engine->GetDrawCollisionMeshes());
 
     engine->Reset();
     EXPECT_EQ(engine->AddCollisionMesh(Cube(), 1.0f, At(-10, 0, 0)), 1);
@@ -148,11 +156,11 @@ TEST_F(EngineCollisionMeshes, TheCheckAndItsRecords)
               "Velmor: Active workpiece is not initialized!");
     EXPECT_EQ(enginetooltest::ErrorText([&] { engine->FindToolCollisionTime(At(0, 0, 0), At(1, 0, 0), 0.1f); }),
               "Velmor: Active workpiece is not initialized!");
-    // While recording both fail first on their missing writers.
+    // While recording both fail the same after their records.
     EXPECT_EQ(RecordingRefusal([&] { engine->CheckCollisionMeshes(); }),
-              recordingtest::NotBuilt("CheckCollisionMeshes"));
+              "Velmor: Active workpiece is not initialized!");
     EXPECT_EQ(RecordingRefusal([&] { engine->FindToolCollisionTime(At(0, 0, 0), At(1, 0, 0), 0.1f); }),
-              recordingtest::NotBuilt("FindToolCollisionTime"));
+              "Velmor: Active workpiece is not initialized!");
 }
 
 TEST_F(EngineCollisionMeshes, CollisionTimeThroughTheEngine)
@@ -173,9 +181,20 @@ TEST_F(EngineCollisionMeshes, CollisionTimeThroughTheEngine)
     EXPECT_EQ(engine->FindToolCollisionTime(At(10, 10, 5), At(10, 10, 30), 0.1f), 0.0f);
     EXPECT_EQ(engine->FindToolCollisionTime(At(10, 10, 30), At(10, 10, 30), 0.1f), 3e38f);
     EXPECT_EQ(engine->FindToolCollisionTime(At(-20, 10, 30), At(-20, 40, 30), 0.1f), 3e38f);
-    // The position form records as the move form, once: refused by that name while its writer is missing.
-    EXPECT_EQ(RecordingRefusal([&] { engine->FindToolCollisionTime(At(10, 10, 30), At(10, 10, 30), 0.1f); }),
-              recordingtest::NotBuilt("FindToolCollisionTime"));
+    // The position form records as the move form, once.
+    {
+        recordingtest::FlushedRecording log(*engine, "collision_time");
+        engine->FindToolCollisionTime(At(10, 10, 30), At(10, 10, 30), 0.1f);
+        engine->StopRecord();
+        EXPECT_EQ(262, log.FirstOpcode());
+        EXPECT_EQ(std::vector<std::string>({"1: LogSystemInformationString()",
+                                            "2: FindToolCollisionTime(" +
+                                                Ardeval::qnvBinPlayer::GetMoveDebugText(
+                                                    ArdevalUtil::qnLinearMove(At(10, 10, 30), At(10, 10, 30)))
+                                                    .ToStdString() +
+                                                ", 0.1) -> 3e+38"}),
+                  recordingtest::ReplayTraces(log.Path()));
+    }
 
     // A tool set after earlier moves is asked from the next move on.
     engine->Cut(At(2, 2, 8), At(18, 2, 8));

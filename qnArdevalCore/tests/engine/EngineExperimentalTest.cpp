@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -104,18 +105,28 @@ TEST_F(Experimental, CallsWithoutAStock)
 
     Collector xy;
     {
-        // While recording the recorded queries fail first on their missing
-        // writers; the lock-only call is never recorded.
+        // While recording the recorded queries write their records before
+        // they fail; the lock-only call is never recorded.
         recordingtest::FlushedRecording log(*engine, "experimental");
-        EXPECT_EQ(recordingtest::NotBuilt("GetAllNails"), ErrorText([&] { Methods().GetAllNails(); }));
-        EXPECT_EQ(recordingtest::NotBuilt("GetChunkMovabilityAlongAllMainAxes"),
-                  ErrorText([&] { Methods().GetChunkMovabilityAlongAllMainAxes(list); }));
-        EXPECT_EQ(recordingtest::NotBuilt("GetChunkMovabilityInDirection"),
-                  ErrorText([&] { Methods().GetChunkMovabilityInDirection(entry, 2, up); }));
+        Methods().GetAllNails();
+        EXPECT_NE("", ErrorText([&] { Methods().GetChunkMovabilityAlongAllMainAxes(list); }));
+        EXPECT_NE("", ErrorText([&] { Methods().GetChunkMovabilityInDirection(entry, 2, up); }));
         EXPECT_EQ(recordingtest::NotBuilt("SetNailCallback"),
                   ErrorText([&] { Methods().SetNailCallback(&xy, nullptr, &xy, 250); }));
+        const std::vector<std::uint8_t> bytes = log.Records();
+        ASSERT_EQ(4u + 4u + 4u + 4u + 3u * 4u, bytes.size());
+        EXPECT_EQ(221, recordingtest::Int32At(bytes, 0));
+        EXPECT_EQ(254, recordingtest::Int32At(bytes, 4));
+        EXPECT_EQ(253, recordingtest::Int32At(bytes, 8));
+        EXPECT_EQ(2, recordingtest::Int32At(bytes, 12));
+        const float z = [&] {
+            float value = 0;
+            std::memcpy(&value, bytes.data() + 24, 4);
+            return value;
+        }();
+        EXPECT_EQ(1.0f, z);
         Methods().SetChunkFlag(0, true);
-        EXPECT_TRUE(log.Records().empty());
+        EXPECT_EQ(bytes.size(), log.Records().size());
         engine->StopRecord();
     }
     Methods().SetNailCallback(&xy, nullptr, &xy, 250);

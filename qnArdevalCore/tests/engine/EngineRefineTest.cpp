@@ -71,14 +71,20 @@ protected:
         enginetest::EngineTest::TearDown();
     }
     StockRefine& Refinement() { return *engine->GetStockRefine(); }
-    // The refusal of a call while recording (its writer is missing yet).
-    std::string RecordingRefusal(const std::function<void()>& call)
+    // The first opcode a call records (and the second after a record of
+    // opcode and int32), with what it throws while recording.
+    std::vector<std::int32_t> RecordedOpcodes(const std::function<void()>& call, std::string* thrown = nullptr)
     {
         recordingtest::FlushedRecording log(*engine, "refine");
         const std::string text = recordingtest::ThrownText(call);
-        EXPECT_TRUE(log.Records().empty());
+        if (thrown != nullptr)
+            *thrown = text;
+        const std::vector<std::uint8_t> bytes = log.Records();
         engine->StopRecord();
-        return text;
+        std::vector<std::int32_t> codes{recordingtest::Int32At(bytes, 0)};
+        if (codes[0] == 246)
+            codes.push_back(recordingtest::Int32At(bytes, 8));
+        return codes;
     }
 
     std::unique_ptr<Ardeval::qnvEngine> engine;
@@ -112,18 +118,20 @@ TEST_F(EngineRefine, EachOperationForwardsAndRecordsItselfAsTheOutermostCall)
     engine->StopAutoRefine();
     EXPECT_FALSE(engine->IsAutoRefining());
 
-    using recordingtest::NotBuilt;
-    EXPECT_EQ(RecordingRefusal([&] { engine->SetRefineNotifier(notifier); }), NotBuilt("SetRefineNotifier"));
-    EXPECT_TRUE(Refinement().GetRefineNotifier().IsNull()) << "refused before any work";
-    EXPECT_EQ(RecordingRefusal([&] { engine->Refine({}); }), NotBuilt("Refine"));
-    EXPECT_EQ(RecordingRefusal([&] { engine->StartRefine({Box(1.0f)}, kForeverDelay); }), NotBuilt("StartRefine"));
-    EXPECT_FALSE(Refinement().IsRefineRequested());
-    EXPECT_EQ(RecordingRefusal([&] { engine->StopRefine(); }), NotBuilt("StopRefine"));
-    EXPECT_EQ(RecordingRefusal([&] { engine->StartAutoRefine(kForeverDelay, {Box(2.0f)}); }),
-              NotBuilt("StartAutoRefine"));
-    EXPECT_EQ(RecordingRefusal([&] { engine->UpdateAutoRefineLayout({Box(3.0f)}); }),
-              NotBuilt("SetAutoRefineLayout"));
-    EXPECT_EQ(RecordingRefusal([&] { engine->StopAutoRefine(); }), NotBuilt("StopAutoRefine"));
+    using Codes = std::vector<std::int32_t>;
+    EXPECT_EQ(RecordedOpcodes([&] { engine->SetRefineNotifier(notifier); }), Codes{242});
+    EXPECT_EQ(Refinement().GetRefineNotifier().Get(), notifier.Get());
+    EXPECT_EQ(RecordedOpcodes([&] { engine->Refine({}); }), Codes{243});
+    EXPECT_FALSE(engine->IsRefining());
+    EXPECT_EQ(RecordedOpcodes([&] { engine->StartRefine({Box(1.0f)}, kForeverDelay); }), Codes{244});
+    EXPECT_TRUE(Refinement().IsRefineRequested());
+    EXPECT_TRUE(engine->IsRefining()) << "waiting out its delay";
+    EXPECT_EQ(RecordedOpcodes([&] { engine->StopRefine(); }), Codes{245});
+    EXPECT_FALSE(engine->IsRefining());
+    EXPECT_EQ(RecordedOpcodes([&] { engine->StartAutoRefine(kForeverDelay, {Box(2.0f)}); }), (Codes{246, 247}));
+    EXPECT_EQ(RecordedOpcodes([&] { engine->UpdateAutoRefineLayout({Box(3.0f)}); }), Codes{247});
+    EXPECT_EQ(RecordedOpcodes([&] { engine->StopAutoRefine(); }), Codes{248});
+    engine->SetRefineNotifier(misc::qnAutoPointer<ArdevalUtil::RefineNotifier>());
 
     // Inside another recorded call nothing is recorded, and nothing refused.
     recordingtest::FlushedRecording log(*engine, "refine_nested");
@@ -152,9 +160,10 @@ TEST_F(EngineRefine, WithoutCutHistoryTheStartsThrowAfterRecording)
     {
         SCOPED_TRACE(std::string(c.operation, c.operation + std::wcslen(c.operation)));
         EXPECT_EQ(enginetest::MessageOf(c.call), CutHistoryMessage(c.operation));
-        // While recording the call is recorded first: its missing writer refuses it.
-        EXPECT_NE(RecordingRefusal(c.call).find("Not available in this engine: qnvBinRecorder::"),
-                  std::string::npos);
+        // While recording the call is recorded first, then refused.
+        std::string thrown;
+        EXPECT_NE(-1, RecordedOpcodes(c.call, &thrown)[0]);
+        EXPECT_EQ(thrown, misc::qnstring(CutHistoryMessage(c.operation)).ToStdString());
     }
     EXPECT_EQ(Refinement().GetState(), State::Stopped);
     EXPECT_FALSE(engine->IsAutoRefining());

@@ -210,7 +210,13 @@ TEST_F(EngineTargets, ColoursOffsetAndTheLockFollowTheirOperations)
     // Every one of these is recorded: without its record writer it is refused while recording.
     std::vector<ArdevalUtil::GougeReport> list;
     for (const auto& written : std::vector<std::pair<std::int32_t, std::function<void()>>>{
-             {20, [&] { engine->SetTargets(targets, false); }}, {62, [&] { engine->SetCuttingTolerance(0.01f); }}})
+             {20, [&] { engine->SetTargets(targets, false); }},
+             {62, [&] { engine->SetCuttingTolerance(0.01f); }},
+             {124, [&] { engine->EnableZGouge(true); }},
+             {125, [&] { engine->SetMaxGougeExcessReportSize(5); }},
+             {126, [&] { engine->SetGougeReportMode(1); }},
+             {127, [&] { engine->SetExcessReportMode(1); }},
+             {154, [&] { recordingtest::ThrownText([&] { engine->GetGougeList(0.0f, list); }); }}})
     {
         recordingtest::FlushedRecording log(*engine, "targets");
         written.second();
@@ -220,11 +226,6 @@ TEST_F(EngineTargets, ColoursOffsetAndTheLockFollowTheirOperations)
     const std::vector<std::pair<std::string, std::function<void()>>> recorded = {
         {"SetDrawMode", [&] { engine->SetDrawMode(2); }},
         {"SetDeviationOffset", [&] { engine->SetDeviationOffset(0.75f); }},
-        {"EnableZGouge", [&] { engine->EnableZGouge(true); }},
-        {"SetMaxGougeExcessReportSize", [&] { engine->SetMaxGougeExcessReportSize(5); }},
-        {"SetGougeReportMode", [&] { engine->SetGougeReportMode(1); }},
-        {"SetExcessReportMode", [&] { engine->SetExcessReportMode(1); }},
-        {"GetGougeList", [&] { engine->GetGougeList(0.0f, list); }},
     };
     for (const auto& c : recorded)
         EXPECT_EQ(recordingtest::NotBuilt(c.first), recordingtest::RecordingRefusal(*engine, c.second)) << c.first;

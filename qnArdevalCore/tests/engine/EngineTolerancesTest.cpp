@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -166,15 +167,23 @@ TEST_F(EngineTest, ToleranceSettersLogAndRecordGettersDoNot)
     EXPECT_EQ(std::wstring::npos, log.find(L"SafetyDistance"));
     {
         recordingtest::FlushedRecording recording(engine, "tolerances");
-        using recordingtest::NotBuilt;
-        using recordingtest::ThrownText;
-        EXPECT_EQ(NotBuilt("SetCollisionTolerance"), ThrownText([&] { engine.SetCollisionTolerance(0.5f); }));
-        EXPECT_EQ(NotBuilt("SetRapidCollisionTolerance"),
-                  ThrownText([&] { engine.SetRapidCollisionTolerance(0.25f); }));
-        EXPECT_EQ(NotBuilt("SetHolderSafetyDistance"), ThrownText([&] { engine.SetHolderSafetyDistance(1.0f); }));
+        engine.SetCollisionTolerance(0.5f);
+        engine.SetRapidCollisionTolerance(0.25f);
+        engine.SetHolderSafetyDistance(1.0f);
+        const std::vector<std::uint8_t> setters = recording.Records();
+        ASSERT_EQ(24u, setters.size());
+        const std::int32_t codes[3] = {53, 100, 145};
+        const float values[3] = {0.5f, 0.25f, 1.0f};
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(codes[k], recordingtest::Int32At(setters, 8 * k));
+            float value = 0;
+            std::memcpy(&value, setters.data() + 8 * k + 4, 4);
+            EXPECT_EQ(values[k], value);
+        }
         engine.GetCollisionTolerance();
         engine.GetHolderSafetyDistance();
-        EXPECT_TRUE(recording.Records().empty()) << "the getters are not recorded";
+        EXPECT_EQ(setters, recording.Records()) << "the getters are not recorded";
         engine.StopRecord();
     }
     engine.SetTextLog(misc::qnTxtOutputStreamPtr(new misc::qnNullTxtOutputStream()));
@@ -221,9 +230,11 @@ TEST_F(EngineTest, CollisionColourWithoutVisualiserFailsAfterRecording)
         EXPECT_EQ(L"Accessing QN_NULL pointer", error.GetMessage());
     }
     recordingtest::FlushedRecording log(engine, "colour");
-    EXPECT_EQ(recordingtest::NotBuilt("SetCollisionColor"),
-              recordingtest::ThrownText([&] { engine.SetCollisionColor(1, 0, 0, 1); }));
+    EXPECT_EQ("Accessing QN_NULL pointer", recordingtest::ThrownText([&] { engine.SetCollisionColor(1, 0, 0, 1); }));
+    const std::vector<std::uint8_t> bytes = log.Records();
     engine.StopRecord();
+    ASSERT_EQ(20u, bytes.size());
+    EXPECT_EQ(153, recordingtest::Int32At(bytes, 0));
 }
 
 TEST_F(EngineTest, CollisionColourModeAdvancesTheDrawModeOnlyWhenChanged)

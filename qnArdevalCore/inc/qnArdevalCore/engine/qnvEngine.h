@@ -456,6 +456,8 @@ public:
     void StartRefine(const std::vector<StockRefinedBox>& regions, std::int32_t delay) override;
     void StopRefine() override;
     bool IsAutoRefining() override;
+    // Whether a refinement runs; not recorded.
+    bool IsRefining() const;
     void StartAutoRefine(std::uint32_t delay, const std::vector<StockRefinedBox>& regions) override;
     void UpdateAutoRefineLayout(const std::vector<StockRefinedBox>& regions) override;
     void StopAutoRefine() override;
@@ -576,6 +578,8 @@ public:
     // The merge record writes the stock alone.
     friend class qnvBinRecorder;
     void LoadEngineSnapshot(misc::qnBinInputStream& stream);
+    // The stock as the merge record carries it, handed to the engine; not recorded.
+    void LoadStockFromBinStream(misc::qnBinInputStream& stream) { LoadStock(stream); }
     // The staging state of a load; CommitLoad hands over what it holds.
     struct LoadStage;
     // The tool state file a recording with the tool log keeps (empty: none);

@@ -31,6 +31,7 @@ class qnMove;
 namespace Ardeval
 {
 class qnvEngine;
+struct StockRefinedBox;
 
 class qnvBinPlayer
 {
@@ -100,6 +101,27 @@ private:
     // Saving and loading.
     bool DispatchSavingAndLoading(std::uint32_t code);
     void SimulatedMoveList_Deserialize(bool save);
+
+    // Chunks, split-off and merge.
+    bool DispatchChunks(std::uint32_t code);
+    void ReadPositionsArchive(std::vector<Point3f>& positions, float& value);
+    void DeleteChunksTouching_Deserialize(bool touching);
+    void ChunkMovability_Deserialize();
+    // Collision checking.
+    bool DispatchCollision(std::uint32_t code);
+    // A size, then as many float32 (not an archive).
+    std::vector<float> ReadFloatList();
+    void AddCollisionMesh_Deserialize(bool withRange);
+    void FindToolCollisionTime_Deserialize();
+    // Analysis settings and queries.
+    bool DispatchQueries(std::uint32_t code);
+    void SetExperimentalSettings_Deserialize();
+    // Refinement.
+    bool DispatchRefinement(std::uint32_t code);
+    // The retired quality-drawing records, mapped onto the refinement or read and ignored.
+    bool DispatchRetiredDrawing(std::uint32_t code);
+    // One archive: the boxes, then the value when asked for.
+    std::vector<StockRefinedBox> ReadBoxes(std::int32_t* value);
 
     std::vector<std::int32_t> m_collidingMeshIds;
     std::unique_ptr<ArdevalUtil::qnvBinInputStream> m_input;

@@ -38,6 +38,9 @@ namespace ArdevalUtil
 class qnvBinOutputStream;
 struct qnvToolBehavior;
 struct qnMotions;
+class qnMove;
+struct qnvCollisionColorMode;
+class qnvExperimentalSettings;
 struct qnSimulateMotionOptions;
 } // namespace ArdevalUtil
 
@@ -45,6 +48,7 @@ namespace Ardeval
 {
 class qnvEngine;
 class qnvInitStockGeometry;
+struct StockRefinedBox;
 struct qnvMoveReport;
 struct qnvTargetDescription;
 
@@ -62,9 +66,12 @@ enum : std::int32_t
     SetSpindleSpeed = 16,
     SetPrecision = 19,
     SetTargets = 20,
+    SetMoveModesNoNcEdge = 26,
+    SetMoveModes = 27,
     SetRapidMode = 28,
     SetMoveNumber = 38,
     SetMoveDescription = 39,
+    DeleteChunk = 40,
     ForceDataModel = 42,
     SetTool = 43,
     Cut = 44,
@@ -75,6 +82,8 @@ enum : std::int32_t
     SetCuttingPart = 49,
     SetTools = 51,
     SetCurrentCutTool = 52,
+    SetCollisionTolerance = 53,
+    MarkChunks = 56,
     SetStockCylinder = 60,
     SetStockCube = 61,
     SetCuttingTolerance = 62,
@@ -92,26 +101,85 @@ enum : std::int32_t
     SaveSimulation = 84,
     SerializeCurrentStock_Stream = 90,
     SerializeCurrentStock_Filename = 91,
+    SetProjectedCollisionColor = 94,
+    DeleteChunksNotTouching = 95,
+    DeleteChunksTouching = 96,
+    SetMarkCollidingElementsOnly = 98,
+    SetRapidCollisionTolerance = 100,
+    SetRapidAccelerationTolerance = 101,
+    EnableIncrementalChunkDetection = 103,
+    DisableIncrementalChunkDetection = 104,
     BooleanSubtract = 105,
     CircularSweepCut = 107,
     BufferedCircularSweepCut = 108,
+    SetFluteCollisionTolerance = 109,
+    SetShaftCollisionTolerance = 110,
+    SetArborCollisionTolerance = 111,
+    SetHolderCollisionTolerance = 112,
+    SetCheckStock = 118,
+    SetFloatingPointExceptionsEnabled = 119,
     SetToolbehavior = 120,
+    SetExperimentalSettings = 121,
     OnSimulationStopped = 123,
+    EnableZGouge = 124,
+    SetMaxGougeExcessReportSize = 125,
+    SetGougeReportMode = 126,
+    SetExcessReportMode = 127,
+    Serialize_AddCollisionMesh = 130,
+    Serialize_RemoveCollisionMesh = 131,
+    Serialize_MoveCollisionMesh = 132,
+    Serialize_CheckCollisionMeshes = 133,
+    Serialize_GetCollidingMeshes = 134,
+    Serialize_SetDrawCollisionMeshes = 135,
+    Serialize_SetCollisionMeshColor = 136,
+    EnableCollisionMesh = 137,
+    EnableAllCollisionMeshes = 138,
     RepairStock = 140,
+    SetSafetyDistance = 141,
+    SetFluteSafetyDistance = 142,
+    SetShaftSafetyDistance = 143,
+    SetArborSafetyDistance = 144,
+    SetHolderSafetyDistance = 145,
+    SetCollisionColor = 153,
+    GetGougeList = 154,
     GrindingThreadCut = 158,
     BufferedGrindingThreadCut = 159,
     ForceCorrectMaterialRemovalFlag = 160,
+    SetCollidingChunksEnabled = 161,
+    GetCollidingChunks = 162,
     SetStockRevolved = 163,
+    Serialize_AddCollisionMeshWithRange = 164,
+    Serialize_SetSafetyDistances = 165,
     SetNoCutHistory = 166,
     SimulateMotion_Serialize = 167,
+    Serialize_ClearCollisionMeshes = 168,
+    Serialize_GetCollidingMeshes_CollisionReport = 169,
+    SetCollisionColorMode = 170,
     SetWirePlaneInterpolation = 184,
+    SplitOffClampedChunks = 203,
+    SplitOffChunksWithIds = 204,
     SplitOffTarget = 205,
+    GetAllNails = 221,
+    DeleteChunks_Serialize = 230,
+    GetChunks = 232,
+    MergeChunksAfterSplit = 233,
     MergeSource = 235,
     SimulateMoveSimulationList_Serialize = 240,
     LogSystemInformationString = 241,
+    SetRefineNotifier = 242,
+    Refine = 243,
+    StartRefine = 244,
+    StopRefine = 245,
+    StartAutoRefine = 246,
+    SetAutoRefineLayout = 247,
+    StopAutoRefine = 248,
+    FindChunksAtPositions = 250,
+    GetChunkMovabilityInDirection = 253,
+    GetChunkMovabilityAlongAllMainAxes = 254,
     GetMesh = 255,
     SetStock = 260,
     AddNewGeo = 261,
+    FindToolCollisionTime = 262,
     LoadSimulation = 271,
     DeserializeCurrentStock = 272,
 };
@@ -217,6 +285,84 @@ public:
     void SerializeCurrentStock_Filename(const misc::qnstring& name);
     void DeserializeCurrentStock(const misc::qnstring& name, qnvEngine& engine);
 
+    // Chunks: the record before any work; the merge carries its source's snapshot.
+    void MarkChunks();
+    void GetChunks();
+    void DeleteChunk(std::int32_t id);
+    void DeleteChunks_Serialize(const std::vector<std::int32_t>& ids);
+    void DeleteChunksNotTouching(const std::vector<Point3f>& positions, float distance);
+    void DeleteChunksTouching(const std::vector<Point3f>& positions, float distance);
+    void FindChunksAtPositions(const std::vector<Point3f>& positions, float findingTolerance);
+    // Only whether a handler was given is written.
+    void EnableIncrementalChunkDetection(bool withHandler);
+    void DisableIncrementalChunkDetection();
+    void GetChunkMovabilityInDirection(std::int32_t chunkId, const float (&direction)[3]);
+    void GetChunkMovabilityAlongAllMainAxes();
+    void GetAllNails();
+    void SplitOffChunksWithIds(const std::vector<std::int32_t>& ids);
+    void SplitOffClampedChunks(const std::vector<Point3f>& positions, float tolerance);
+    void MergeChunksAfterSplit(qnvEngine& toBeMerged);
+
+    // Collision checking.
+    using MeshPointer = misc::qnAutoPointer<cadcam::qnTMesh<float>>;
+    void Serialize_AddCollisionMesh(const MeshPointer& mesh, float safetyDistance, const Frame& placement);
+    void Serialize_AddCollisionMeshWithRange(const MeshPointer& mesh, const std::vector<float>& safetyDistances,
+                                             const Frame& placement);
+    void Serialize_RemoveCollisionMesh(std::int32_t id);
+    void Serialize_MoveCollisionMesh(std::int32_t id, const Frame& placement);
+    void Serialize_SetCollisionMeshColor(std::int32_t id, float r, float g, float b, float a);
+    void EnableCollisionMesh(std::int32_t id, bool enabled);
+    void EnableAllCollisionMeshes(bool enabled);
+    void Serialize_SetSafetyDistances(std::int32_t id, const std::vector<float>& distances);
+    void Serialize_ClearCollisionMeshes();
+    void Serialize_CheckCollisionMeshes();
+    void Serialize_GetCollidingMeshes();
+    void Serialize_GetCollidingMeshes_CollisionReport();
+    void Serialize_SetDrawCollisionMeshes(bool draw);
+    void SetCollisionTolerance(float value);
+    void SetRapidCollisionTolerance(float value);
+    void SetRapidAccelerationTolerance(float value);
+    void SetFluteCollisionTolerance(float value);
+    void SetShaftCollisionTolerance(float value);
+    void SetArborCollisionTolerance(float value);
+    void SetHolderCollisionTolerance(float value);
+    void SetSafetyDistance(float value);
+    void SetFluteSafetyDistance(float value);
+    void SetShaftSafetyDistance(float value);
+    void SetArborSafetyDistance(float value);
+    void SetHolderSafetyDistance(float value);
+    void SetMoveModes(bool edge, bool nonCuttingEdge, bool arbor, bool holder);
+    void SetMoveModesNoNcEdge(bool edge, bool arbor, bool holder);
+    void SetCheckStock(bool value);
+    // The move through its polymorphic archive pointer, then the tolerance.
+    void FindToolCollisionTime(const ArdevalUtil::qnMove& move, float tolerance);
+    void SetCollidingChunksEnabled(bool value);
+    void GetCollidingChunks();
+    void SetCollisionColor(float r, float g, float b, float a);
+    void SetCollisionColorMode(const ArdevalUtil::qnvCollisionColorMode& mode);
+    void SetProjectedCollisionColor(bool value);
+    void SetMarkCollidingElementsOnly(bool value);
+
+    // Refinement: the box lists as the caller gave them.
+    void SetRefineNotifier(bool given);
+    void Refine(const std::vector<StockRefinedBox>& boxes);
+    void StartRefine(const std::vector<StockRefinedBox>& boxes, std::int32_t delay);
+    void StopRefine();
+    // Two records: the delay, then the layout.
+    void StartAutoRefine(std::int32_t delay, const std::vector<StockRefinedBox>& layout);
+    void SetAutoRefineLayout(const std::vector<StockRefinedBox>& layout);
+    void StopAutoRefine();
+
+    // Analysis settings and queries.
+    void EnableZGouge(bool enable);
+    void SetMaxGougeExcessReportSize(std::int32_t size);
+    void SetGougeReportMode(std::int32_t mode);
+    void SetExcessReportMode(std::int32_t mode);
+    void GetGougeList(float value);
+    void SetFloatingPointExceptionsEnabled(bool on);
+    // Layout 7, then the settings as one archive.
+    void SetExperimentalSettings(const ArdevalUtil::qnvExperimentalSettings& settings);
+
     // The records 205 and 235 into the given engine's log, when it records.
     static void SerializeSplitOffTarget(qnvEngine& target);
     static void SerializeMergeSource(qnvEngine& source);
@@ -242,6 +388,21 @@ private:
     void TraceStep(const wchar_t* operationText);
     void WriteSnapshotRecord(std::int32_t code, qnvEngine& engine, bool wholeState, const wchar_t* errorText);
     void CloseAfterFailure();
+    void WriteOpcodeRecord(std::int32_t code, const wchar_t* stepText);
+    void WriteFloatRecord(std::int32_t code, const wchar_t* stepText, float value);
+    void WriteBoolRecord(std::int32_t code, const wchar_t* stepText, bool value);
+    void WriteIntRecord(std::int32_t code, const wchar_t* stepText, std::int32_t value);
+    // One archive: the boxes, then the value when given.
+    void WriteBoxesRecord(std::int32_t code, const wchar_t* stepText, const std::vector<StockRefinedBox>& boxes,
+                          const std::int32_t* value);
+    // An archive of the ids.
+    void WriteIdsRecord(std::int32_t code, const wchar_t* stepText, const std::vector<std::int32_t>& ids);
+    // A float, then an archive of the positions.
+    void WriteChunkPositions(std::int32_t code, const wchar_t* stepText, const std::vector<Point3f>& positions,
+                             float distance);
+    // One archive: the positions, then the float.
+    void WritePositionsArchive(std::int32_t code, const wchar_t* stepText, const std::vector<Point3f>& positions,
+                               float value);
 
     std::int32_t m_stepCount = 0;
     std::unique_ptr<ArdevalUtil::qnvBinOutputStream> m_stream;

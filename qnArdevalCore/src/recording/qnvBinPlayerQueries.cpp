@@ -1,0 +1,193 @@
+// The replay of the analysis settings and queries: gouge and excess
+// reports, the experimental settings and the floating-point switch.
+#include <qnArdevalCore/recording/qnvBinPlayer.h>
+
+#include "recording/qnvExperimentalSettingsRecord.h"
+
+#include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <moves/qnBinBasicTypes.h>
+#include <moves/qnBoostArchives.h>
+
+#include <boost/format.hpp>
+
+#include <sstream>
+#include <string>
+
+namespace Ardeval
+{
+namespace
+{
+constexpr std::int32_t kFirstSettingsLayoutVersion = 499;
+constexpr std::uint32_t kArchivedSettingsLayout = 7;
+
+// 0 to 3 pass unchanged, anything else is 0.
+std::int32_t ReportMode(std::uint32_t value)
+{
+    return value <= 3 ? static_cast<std::int32_t>(value) : 0;
+}
+
+template <typename T> void ReadMember(misc::qnBIBasicTypes& in, T& member);
+template <> void ReadMember(misc::qnBIBasicTypes& in, std::int32_t& member)
+{
+    in.ReadInt(member);
+}
+template <> void ReadMember(misc::qnBIBasicTypes& in, float& member)
+{
+    in.ReadFloat(member);
+}
+template <> void ReadMember(misc::qnBIBasicTypes& in, bool& member)
+{
+    in.ReadBool(member);
+}
+
+// The members an older layout lists, in its order.
+void ReadSettingsLayout(misc::qnBIBasicTypes& in, std::uint32_t layout, ArdevalUtil::qnvExperimentalSettings& s)
+{
+    ReadMember(in, s.m_eliminateTVertices);
+    ReadMember(in, s.m_subVolumeSize);
+    if (layout >= 1)
+        ReadMember(in, s.m_solidStampingMaxAngle5x);
+    if (layout >= 2)
+    {
+        ReadMember(in, s.m_decimationQuality);
+        ReadMember(in, s.m_solidStampingMaxError);
+    }
+    if (layout >= 3)
+        ReadMember(in, s.m_targetsFinal);
+    if (layout >= 4)
+        ReadMember(in, s.m_fastMeshDecimation);
+    if (layout >= 5)
+    {
+        ReadMember(in, s.m_correctStampingRotation);
+        ReadMember(in, s.m_disable2dHoleOptimization);
+        ReadMember(in, s.m_refineFactorParallelNails);
+        ReadMember(in, s.m_suppressRedrawOnWorkpieceDrawModeChange);
+    }
+    if (layout >= 6)
+    {
+        ReadMember(in, s.m_disableParallelTriangulation);
+        ReadMember(in, s.m_enableSharpEdges);
+    }
+}
+
+template <typename T> void Changed(std::ostringstream& out, const char* name, const T& now, const T& before)
+{
+    if (now != before)
+        out << name << ": " << now << ", ";
+}
+
+std::string SettingsText(const ArdevalUtil::qnvExperimentalSettings& n, const ArdevalUtil::qnvExperimentalSettings& b)
+{
+    std::ostringstream out;
+    out << "SetExperimentalSettings(";
+    // Bools as 1 or 0, floats with the stream's six significant digits.
+    Changed(out, "m_contourPointsMustLieOnWorkpieceGrid", int(n.m_contourPointsMustLieOnWorkpieceGrid),
+            int(b.m_contourPointsMustLieOnWorkpieceGrid));
+    Changed(out, "m_correctStampingRotation", int(n.m_correctStampingRotation), int(b.m_correctStampingRotation));
+    Changed(out, "m_decimationQuality", n.m_decimationQuality, b.m_decimationQuality);
+    Changed(out, "m_disable2dHoleOptimization", int(n.m_disable2dHoleOptimization),
+            int(b.m_disable2dHoleOptimization));
+    Changed(out, "m_disableParallelTriangulation", int(n.m_disableParallelTriangulation),
+            int(b.m_disableParallelTriangulation));
+    Changed(out, "m_eliminateTVertices", int(n.m_eliminateTVertices), int(b.m_eliminateTVertices));
+    Changed(out, "m_enableSharpEdges", int(n.m_enableSharpEdges), int(b.m_enableSharpEdges));
+    Changed(out, "m_fastMeshDecimation", int(n.m_fastMeshDecimation), int(b.m_fastMeshDecimation));
+    Changed(out, "m_refineFactorParallelNails", n.m_refineFactorParallelNails, b.m_refineFactorParallelNails);
+    Changed(out, "m_solidStampingMaxAngle5x", n.m_solidStampingMaxAngle5x, b.m_solidStampingMaxAngle5x);
+    Changed(out, "m_solidStampingMaxError", n.m_solidStampingMaxError, b.m_solidStampingMaxError);
+    Changed(out, "m_subVolumeSize", n.m_subVolumeSize, b.m_subVolumeSize);
+    Changed(out, "m_suppressRedrawOnWorkpieceDrawModeChange", int(n.m_suppressRedrawOnWorkpieceDrawModeChange),
+            int(b.m_suppressRedrawOnWorkpieceDrawModeChange));
+    Changed(out, "m_sweepDistMoveRange", n.m_sweepDistMoveRange, b.m_sweepDistMoveRange);
+    Changed(out, "m_targetsFinal", int(n.m_targetsFinal), int(b.m_targetsFinal));
+    Changed(out, "m_useSweepDist", int(n.m_useSweepDist), int(b.m_useSweepDist));
+    Changed(out, "m_useTurningToolOctree", int(n.m_useTurningToolOctree), int(b.m_useTurningToolOctree));
+    out << ")";
+    std::string text = out.str();
+    const std::size_t at = text.find(", )");
+    if (at != std::string::npos)
+        text.replace(at, 3, ")");
+    return text;
+}
+} // namespace
+
+void qnvBinPlayer::SetExperimentalSettings_Deserialize()
+{
+    ArdevalUtil::qnvExperimentalSettings settings;
+    std::uint32_t layout = 0;
+    if (GetVersion() >= kFirstSettingsLayoutVersion)
+        m_basic->ReadUInt(layout);
+    if (layout >= kArchivedSettingsLayout)
+    {
+        misc::qnBIBoostArchive archive(m_raw);
+        archive >> settings;
+    }
+    else
+        ReadSettingsLayout(*m_basic, layout, settings);
+    ArdevalUtil::qnvExperimentalSettings before;
+    m_engine.GetExperimentalSettings(before);
+    m_engine.SetExperimentalSettings(settings);
+    m_trace = misc::qnstring(SettingsText(settings, before));
+}
+
+bool qnvBinPlayer::DispatchQueries(std::uint32_t code)
+{
+    misc::qnBIBasicTypes& in = *m_basic;
+    switch (code)
+    {
+    case 124:
+    {
+        bool enable = false;
+        in.ReadBool(enable);
+        m_engine.EnableZGouge(enable);
+        return true;
+    }
+    case 125:
+    {
+        std::int32_t size = 0;
+        in.ReadInt(size);
+        m_engine.SetMaxGougeExcessReportSize(size);
+        return true;
+    }
+    case 126:
+    case 127:
+    {
+        std::uint32_t value = 0;
+        in.ReadUInt(value);
+        if (code == 126)
+            m_engine.SetGougeReportMode(ReportMode(value));
+        else
+            m_engine.SetExcessReportMode(ReportMode(value));
+        m_trace = misc::qnstring((boost::format(code == 126 ? "SetGougeReportMode %u" : "SetExcessReportMode %u") %
+                                  value)
+                                     .str());
+        return true;
+    }
+    case 154:
+    {
+        float value = 0;
+        in.ReadFloat(value);
+        // Set before the call: a refused query still shows what it asked.
+        m_trace = misc::qnstring((boost::format("GetGougeList(%f)") % value).str());
+        qnvEngine::GougeReportList list;
+        m_engine.GetGougeList(value, list);
+        return true;
+    }
+    case 119:
+    {
+        bool on = false;
+        in.ReadBool(on);
+        m_engine.SetFloatingPointExceptionsEnabled(on);
+        m_trace = on ? L"SetFloatingPointExceptionsEnabled(1)" : L"SetFloatingPointExceptionsEnabled(0)";
+        return true;
+    }
+    case 121:
+        SetExperimentalSettings_Deserialize();
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace Ardeval
