@@ -144,6 +144,54 @@ private:
     const NailNeighbourGrid& m_grid;
     const NailNeighbourLog& m_log;
 };
+
+using Twins = std::map<Key, const NailPointReference*>;
+
+// A shared-layer point that also lies on a lower layer of its sub-volume has
+// the links across that layer only in the sub-volumes below or beside, which
+// the seven above never see: its empty slots take theirs, counting nothing,
+// so a sound stock shows no empty slot there.
+void FillFromLowerNeighbours(qnvFieldSubVolumes<NailPointLinker>& linkers, const std::vector<CellRange>& ranges,
+                             const std::int32_t subs[3], const std::int32_t at[3],
+                             const std::vector<NailPointReference*>& shared)
+{
+    const CellRange& range = ranges[linkers.IndexOf(at[0], at[1], at[2])];
+    std::map<std::size_t, Twins> twinsOf;
+    for (NailPointReference* p : shared)
+    {
+        if (std::find(std::begin(p->links), std::end(p->links), nullptr) == std::end(p->links))
+            continue;
+        // Per axis the sub-volume steps whose range also holds the point.
+        std::int32_t lo[3], hi[3];
+        for (int x = 0; x < 3; ++x)
+        {
+            const RangeI& own = range[std::size_t(x)];
+            lo[x] = at[x] > 0 && p->cell[x] == own.begin ? -1 : 0;
+            hi[x] = at[x] + 1 < subs[x] && p->cell[x] == own.end - 1 ? 1 : 0;
+        }
+        for (std::int32_t i = lo[0]; i <= hi[0]; ++i)
+            for (std::int32_t j = lo[1]; j <= hi[1]; ++j)
+                for (std::int32_t k = lo[2]; k <= hi[2]; ++k)
+                {
+                    if (i >= 0 && j >= 0 && k >= 0)
+                        continue;
+                    const std::size_t index = linkers.IndexOf(at[0] + i, at[1] + j, at[2] + k);
+                    auto made = twinsOf.find(index);
+                    if (made == twinsOf.end())
+                    {
+                        made = twinsOf.emplace(index, Twins()).first;
+                        for (const NailPointReference& q : linkers(at[0] + i, at[1] + j, at[2] + k).references)
+                            made->second.emplace(KeyOf(q), &q);
+                    }
+                    const auto found = made->second.find(KeyOf(*p));
+                    if (found == made->second.end())
+                        continue;
+                    for (int slot = 0; slot < 4; ++slot)
+                        if (p->links[slot] == nullptr)
+                            p->links[slot] = found->second->links[slot];
+                }
+    }
+}
 } // namespace
 
 NailNeighbourCheckResults CheckNailNeighbourLinks(const NailNeighbourGrid& grid, const NailLinkerFill& fill,
@@ -186,6 +234,7 @@ NailNeighbourCheckResults CheckNailNeighbourLinks(const NailNeighbourGrid& grid,
         for (std::int32_t t = 0; t + 1 < subs[1]; ++t)
             for (std::int32_t u = 0; u + 1 < subs[2]; ++u)
             {
+                const std::int32_t at[3] = {s, t, u};
                 const CellRange& range = ranges[linkers.IndexOf(s, t, u)];
                 std::vector<NailPointReference*> shared;
                 for (NailPointReference& p : linkers(s, t, u).references)
@@ -203,7 +252,7 @@ NailNeighbourCheckResults CheckNailNeighbourLinks(const NailNeighbourGrid& grid,
                 for (const auto& step : above)
                 {
                     const NailPointLinker& neighbour = linkers(s + step[0], t + step[1], u + step[2]);
-                    std::map<Key, const NailPointReference*> twins;
+                    Twins twins;
                     for (const NailPointReference& q : neighbour.references)
                         twins.emplace(KeyOf(q), &q);
                     for (NailPointReference* p : shared)
@@ -213,6 +262,7 @@ NailNeighbourCheckResults CheckNailNeighbourLinks(const NailNeighbourGrid& grid,
                             checker.Merge(*p, *found->second, r);
                     }
                 }
+                FillFromLowerNeighbours(linkers, ranges, subs, at, shared);
                 for (const NailPointReference* p : shared)
                     checker.CheckPoint(*p, true, r);
             }

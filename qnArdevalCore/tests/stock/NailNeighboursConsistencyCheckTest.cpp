@@ -1,6 +1,8 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvNailNeighboursConsistencyCheck.h>
 
+#include "stock/NailNeighbourCheckCounters.h"
+
 #include <testsupport/GeometryTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -101,18 +103,7 @@ NailNeighbourGrid Grid(std::int32_t count, std::int32_t edge)
     return grid;
 }
 
-std::array<std::int32_t, 9> Counters(const NailNeighbourCheckResults& r)
-{
-    return {r.m_numLinksToNowhere,
-            r.m_numLinksToSelf,
-            r.m_numMultipleLinks,
-            r.m_numLinksWithoutReturn,
-            r.m_numInconsistentLinksAtSubvolumeBoundaries,
-            r.m_numLinksToNowhereAtSubvolumeBoundaries,
-            r.m_numLinksToSelfAtSubvolumeBoundaries,
-            r.m_numMultipleLinksAtSubvolumeBoundaries,
-            r.m_numLinksWithoutReturnAtSubvolumeBoundaries};
-}
+using nailneighbourcheck::Counters;
 
 struct CheckRun
 {

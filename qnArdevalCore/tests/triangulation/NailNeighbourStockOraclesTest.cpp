@@ -7,6 +7,7 @@
 // lattice's. The consistency check's counters on the healed stocks. The heal
 // passes against a brute-force count of disagreeing corners.
 #include "StockLogTestSupport.h"
+#include "stock/NailNeighbourCheckCounters.h"
 #include "triangulation/NailNeighbourStocks.h"
 
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
@@ -236,19 +237,7 @@ protected:
         if (alsoTheStocksOwnCall)
         {
             const Ardeval::NailNeighbourCheckResults own = Ardeval::CheckNailNeighbourConsistency(stock);
-            const auto all = [](const Ardeval::NailNeighbourCheckResults& x)
-            {
-                return std::array<std::int32_t, 9>{x.m_numLinksToNowhere,
-                                                   x.m_numLinksToSelf,
-                                                   x.m_numMultipleLinks,
-                                                   x.m_numLinksWithoutReturn,
-                                                   x.m_numInconsistentLinksAtSubvolumeBoundaries,
-                                                   x.m_numLinksToNowhereAtSubvolumeBoundaries,
-                                                   x.m_numLinksToSelfAtSubvolumeBoundaries,
-                                                   x.m_numMultipleLinksAtSubvolumeBoundaries,
-                                                   x.m_numLinksWithoutReturnAtSubvolumeBoundaries};
-            };
-            EXPECT_EQ(all(r), all(own));
+            EXPECT_EQ(nailneighbourcheck::Counters(r), nailneighbourcheck::Counters(own));
         }
     }
 };

@@ -4,10 +4,12 @@
 #include "triangulation/NailNeighbourStocks.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
+#include <functional>
 #include <random>
 #include <string>
 
 #include "StockLogTestSupport.h"
+#include "stock/NailNeighbourCheckCounters.h"
 
 #include <testsupport/AllocationCounting.h>
 
@@ -30,16 +32,7 @@ TEST(NailPointLinkerStocks, FreshBoxStockLinksConsistently)
 {
     const auto stock = BoxStock(Point(0, 0, 0), Point(3, 2.5f, 2), 0.25f);
     const Ardeval::NailNeighbourCheckResults r = Ardeval::CheckNailNeighbourConsistency(*stock);
-    const std::array<std::int32_t, 9> counters = {r.m_numLinksToNowhere,
-                                                  r.m_numLinksToSelf,
-                                                  r.m_numMultipleLinks,
-                                                  r.m_numLinksWithoutReturn,
-                                                  r.m_numInconsistentLinksAtSubvolumeBoundaries,
-                                                  r.m_numLinksToNowhereAtSubvolumeBoundaries,
-                                                  r.m_numLinksToSelfAtSubvolumeBoundaries,
-                                                  r.m_numMultipleLinksAtSubvolumeBoundaries,
-                                                  r.m_numLinksWithoutReturnAtSubvolumeBoundaries};
-    EXPECT_EQ((std::array<std::int32_t, 9>{}), counters);
+    EXPECT_EQ((std::array<std::int32_t, 9>{}), nailneighbourcheck::Counters(r));
     NailPointLinker linker;
     Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, *stock, WholeField(*stock), nullptr);
     EXPECT_FALSE(linker.references.empty());
@@ -382,4 +375,97 @@ TEST(NailPointLinkerStorage, ASecondLinkAllocatesNothingPerPoint)
     EXPECT_EQ(0u, measured[1].second);
 }
 } // namespace NailPointLinkerTest
+} // namespace nail_point_linker_test
+namespace nail_point_linker_test
+{
+namespace NailPointLinkerCheckTest
+{
+using namespace nailneighbourtest;
+
+using nailneighbourcheck::Counters;
+
+struct LinkedCheck
+{
+    Ardeval::NailNeighbourCheckResults results;
+    std::vector<std::wstring> lines;
+};
+
+// The check over the stock's own linker, `edit` applied to every linker
+// after it is filled.
+LinkedCheck CheckStock(Ardeval::qnvExtFieldWorkpiece& stock,
+                       const std::function<void(NailPointLinker&)>& edit = nullptr)
+{
+    Ardeval::NailNeighbourGrid grid;
+    stock.GetFieldScaling(grid.axes[0], grid.axes[1], grid.axes[2]);
+    grid.edge = Ardeval::qnvListSurface::kDefaultSubVolumeEdge;
+    LinkedCheck run;
+    run.results = Ardeval::CheckNailNeighbourLinks(
+        grid,
+        [&](const CellRange& range, NailPointLinker& linker)
+        {
+            Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, range, nullptr);
+            if (edit)
+                edit(linker);
+        },
+        [&](const std::wstring& line) { run.lines.push_back(line); });
+    return run;
+}
+
+// 33 x 25 x 21 nails: 3 x 2 x 2 sub-volumes of edge 16. The point at
+// cube [16, 0, 16] lies on the lower X layer and the upper Z layer of
+// sub-volume (1, 0, 0); its link across x = 16 exists only below it.
+TEST(NailPointLinkerStocks, BoxOfManySubVolumesChecksClean)
+{
+    const auto stock = BoxStock(Point(0, 0, 0), Point(8, 6, 5), 0.25f);
+    ArdevalUtil::qnFieldCoordinateScaling s[3];
+    stock->GetFieldScaling(s[0], s[1], s[2]);
+    ASSERT_GT(s[0].count, 2 * Ardeval::qnvListSurface::kDefaultSubVolumeEdge);
+    ASSERT_GT(s[2].count, Ardeval::qnvListSurface::kDefaultSubVolumeEdge);
+    const LinkedCheck run = CheckStock(*stock);
+    EXPECT_EQ((std::array<std::int32_t, 9>{}), Counters(run.results));
+    EXPECT_TRUE(run.lines.empty());
+    EXPECT_EQ(Counters(run.results), Counters(Ardeval::CheckNailNeighbourConsistency(*stock)));
+}
+
+TEST(NailPointLinkerStocks, CutStocksOfManySubVolumesCheckClean)
+{
+    for (StockCase (*make)(std::int32_t, float) : {&ThroughHole, &CrossingSlots})
+    {
+        const StockCase c = make(3, 0.25f);
+        SCOPED_TRACE(c.name);
+        const LinkedCheck run = CheckStock(c.scene->Ext());
+        EXPECT_EQ((std::array<std::int32_t, 9>{}), Counters(run.results));
+    }
+}
+
+// A slot emptied in every sub-volume that holds the point stays empty after
+// the merge: once per sub-volume that collects the point on its upper layers.
+TEST(NailPointLinkerStocks, LinkBrokenInEverySubVolumeIsFound)
+{
+    const auto stock = BoxStock(Point(0, 0, 0), Point(8, 6, 5), 0.25f);
+    const LinkedCheck run = CheckStock(*stock,
+                                       [](NailPointLinker& linker)
+                                       {
+                                           for (NailPointReference& p : linker.references)
+                                               if (p.cell[0] == 16 && p.cell[1] == 0 && p.cell[2] == 16 &&
+                                                   p.direction == 1)
+                                                   p.links[3] = nullptr;
+                                       });
+    // Its former partner still links to it: that link goes unreturned.
+    std::array<std::int32_t, 9> expected{};
+    expected[5] = 2;
+    expected[8] = 1;
+    EXPECT_EQ(expected, Counters(run.results));
+    ASSERT_EQ(4u, run.lines.size());
+    std::size_t nowhere = 0, unreturned = 0;
+    for (const std::wstring& line : run.lines)
+    {
+        nowhere += line.find(L"Subvolume Boundary: Point has link to nowhere cube=[16, 0, 16] dir=Y index=0 "
+                             L"plane=yz- ") != std::wstring::npos;
+        unreturned += line.find(L"has an unreturned link to cube=[16, 0, 16] dir=Y") != std::wstring::npos;
+    }
+    EXPECT_EQ(2u, nowhere);
+    EXPECT_EQ(1u, unreturned);
+}
+} // namespace NailPointLinkerCheckTest
 } // namespace nail_point_linker_test

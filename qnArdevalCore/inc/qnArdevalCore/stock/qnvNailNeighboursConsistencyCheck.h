@@ -6,7 +6,8 @@
 // "yz+ ", "xz- ", "yz- "). Interior points are checked for empty slots,
 // links to themselves, repeated links and links not returned; points on a
 // shared layer are merged with their twins in the seven sub-volumes above
-// and checked again. Every defect writes one line to the engine log and
+// (slots still empty then take the links of their twins below or beside,
+// which alone see across a lower layer) and checked again. Every defect writes one line to the engine log and
 // adds one to its counter.
 //
 // CheckNailNeighbourConsistency fills the linkers by linking the stock's
