@@ -26,7 +26,7 @@ using Point3 = cadcam::qnTPoint3d<float>;
 // Logs older than this wrote the positions' archive of 95 and 96 headerless.
 constexpr std::int32_t kFirstHeadedPositionsVersion = 439;
 
-misc::qnstring Text(const boost::format& text)
+misc::qnstring ChunkTraceText(const boost::format& text)
 {
     return misc::qnstring(text.str());
 }
@@ -58,7 +58,7 @@ void qnvBinPlayer::DeleteChunksTouching_Deserialize(bool touching)
         m_engine.DeleteChunksTouching(positions, distance);
     else
         m_engine.DeleteChunksNotTouching(positions, distance);
-    m_trace = Text(boost::format(touching ? "DeleteChunksTouching(%f) " : "DeleteChunksNotTouching(%f) ") %
+    m_trace = ChunkTraceText(boost::format(touching ? "DeleteChunksTouching(%f) " : "DeleteChunksNotTouching(%f) ") %
                    distance);
 }
 
@@ -71,7 +71,7 @@ void qnvBinPlayer::ChunkMovability_Deserialize()
         m_basic->ReadFloat(value);
     ArdevalUtil::qnChunkMovabilityEntry entry;
     m_engine.GetExperimentalMethods()->GetChunkMovabilityInDirection(entry, chunkId, direction);
-    m_trace = Text(boost::format("GetChunkMovabilityInDirection(%d, (%f,%f,%f)) => %s obstructedByChunk %d "
+    m_trace = ChunkTraceText(boost::format("GetChunkMovabilityInDirection(%d, (%f,%f,%f)) => %s obstructedByChunk %d "
                                  "distance %f") %
                    chunkId % direction[0] % direction[1] % direction[2] %
                    (entry.distance == 3e38f ? "freely movable" : "obstructed") % entry.blockingChunk %
@@ -97,7 +97,7 @@ bool qnvBinPlayer::DispatchChunks(std::uint32_t code)
         std::int32_t id = 0;
         m_basic->ReadInt(id);
         m_engine.DeleteChunk(id);
-        m_trace = Text(boost::format("DeleteChunk(%d)") % id);
+        m_trace = ChunkTraceText(boost::format("DeleteChunk(%d)") % id);
         return true;
     }
     case 230:
@@ -108,7 +108,7 @@ bool qnvBinPlayer::DispatchChunks(std::uint32_t code)
             archive >> ids;
         }
         const std::int64_t deleted = m_engine.DeleteChunks(ids);
-        m_trace = Text(boost::format("DeleteChunks(...) %d chunks delted") % deleted);
+        m_trace = ChunkTraceText(boost::format("DeleteChunks(...) %d chunks delted") % deleted);
         return true;
     }
     case 95:

@@ -32,9 +32,9 @@ namespace
 constexpr std::int32_t kFirstArchivedMeshVersion = 867;
 constexpr std::int32_t kFirstMoveArchiveVersion = 855;
 constexpr std::int32_t kFirstAlphaVersion = 427;
-constexpr std::uint64_t kReserveBound = 4096;
+constexpr std::uint64_t kCollisionReserveBound = 4096;
 
-misc::qnstring Text(const boost::format& text)
+misc::qnstring CollisionTraceText(const boost::format& text)
 {
     return misc::qnstring(text.str());
 }
@@ -96,7 +96,7 @@ std::vector<float> qnvBinPlayer::ReadFloatList()
     if (count > m_raw->GetRemainingBytes() / 4)
         throw std::length_error("a list of " + std::to_string(count) + " distances longer than the log");
     std::vector<float> values;
-    values.reserve(static_cast<std::size_t>(std::min(count, kReserveBound)));
+    values.reserve(static_cast<std::size_t>(std::min(count, kCollisionReserveBound)));
     for (std::uint64_t k = 0; k < count; ++k)
     {
         float value = 0;
@@ -173,7 +173,7 @@ void qnvBinPlayer::FindToolCollisionTime_Deserialize()
         misc::ThrowNullPointerAccess();
     const float time = m_engine.FindToolCollisionTime(*move, tolerance);
     m_trace = misc::qnstring(L"FindToolCollisionTime(") + GetMoveDebugText(*move) +
-              Text(boost::format(", %d) -> %d") % tolerance % time);
+              CollisionTraceText(boost::format(", %d) -> %d") % tolerance % time);
 }
 
 bool qnvBinPlayer::DispatchCollision(std::uint32_t code)
@@ -184,7 +184,7 @@ bool qnvBinPlayer::DispatchCollision(std::uint32_t code)
             float value = 0;
             m_basic->ReadFloat(value);
             (m_engine.*setter.call)(value);
-            m_trace = Text(boost::format(setter.format) % value);
+            m_trace = CollisionTraceText(boost::format(setter.format) % value);
             return true;
         }
     for (const BoolSetter& setter : kBoolSetters)
@@ -194,7 +194,7 @@ bool qnvBinPlayer::DispatchCollision(std::uint32_t code)
             m_basic->ReadBool(value);
             (m_engine.*setter.call)(value);
             if (setter.format[0] != '\0')
-                m_trace = Text(boost::format(setter.format) % (value ? 1 : 0));
+                m_trace = CollisionTraceText(boost::format(setter.format) % (value ? 1 : 0));
             return true;
         }
     misc::qnBIBasicTypes& in = *m_basic;
@@ -209,7 +209,7 @@ bool qnvBinPlayer::DispatchCollision(std::uint32_t code)
         std::int32_t id = 0;
         in.ReadInt(id);
         m_engine.RemoveCollisionMesh(id);
-        m_trace = Text(boost::format("RemoveCollisionMesh(%d)") % id);
+        m_trace = CollisionTraceText(boost::format("RemoveCollisionMesh(%d)") % id);
         return true;
     }
     case 132:
@@ -218,7 +218,7 @@ bool qnvBinPlayer::DispatchCollision(std::uint32_t code)
         in.ReadInt(id);
         const Frame placement = ReadPosition();
         m_engine.MoveCollisionMesh(id, placement);
-        m_trace = Text(boost::format("MoveCollisionMesh(%d, ") % id) + GetToolPositionText(placement) + L")";
+        m_trace = CollisionTraceText(boost::format("MoveCollisionMesh(%d, ") % id) + GetToolPositionText(placement) + L")";
         return true;
     }
     case 136:
@@ -229,7 +229,7 @@ bool qnvBinPlayer::DispatchCollision(std::uint32_t code)
         for (float& value : c)
             in.ReadFloat(value);
         m_engine.SetCollisionMeshColor(id, c[0], c[1], c[2], c[3]);
-        m_trace = Text(boost::format("SetCollisionMeshColor(%d, ...)") % id);
+        m_trace = CollisionTraceText(boost::format("SetCollisionMeshColor(%d, ...)") % id);
         return true;
     }
     case 137:
@@ -239,7 +239,7 @@ bool qnvBinPlayer::DispatchCollision(std::uint32_t code)
         in.ReadInt(id);
         in.ReadBool(enabled);
         m_engine.EnableCollisionMesh(id, enabled);
-        m_trace = Text(boost::format("EnableCollisionMesh(%d, %d)") % id % (enabled ? 1 : 0));
+        m_trace = CollisionTraceText(boost::format("EnableCollisionMesh(%d, %d)") % id % (enabled ? 1 : 0));
         return true;
     }
     case 165:
@@ -248,7 +248,7 @@ bool qnvBinPlayer::DispatchCollision(std::uint32_t code)
         in.ReadInt(id);
         const std::vector<float> distances = ReadFloatList();
         m_engine.SetSafetyDistances(id, distances);
-        m_trace = Text(boost::format("SetSafetyDistances(%d, [") % id) + misc::qnstring(FloatList(distances) + "])");
+        m_trace = CollisionTraceText(boost::format("SetSafetyDistances(%d, [") % id) + misc::qnstring(FloatList(distances) + "])");
         return true;
     }
     case 168:
@@ -256,7 +256,7 @@ bool qnvBinPlayer::DispatchCollision(std::uint32_t code)
         m_trace = L"ClearCollisionMeshes()";
         return true;
     case 133:
-        m_trace = Text(boost::format("CheckCollisionMeshes(): %d") % (m_engine.CheckCollisionMeshes() ? 1 : 0));
+        m_trace = CollisionTraceText(boost::format("CheckCollisionMeshes(): %d") % (m_engine.CheckCollisionMeshes() ? 1 : 0));
         return true;
     case 134:
     {
@@ -288,13 +288,13 @@ bool qnvBinPlayer::DispatchCollision(std::uint32_t code)
         if (code == 27)
         {
             m_engine.SetMoveModes(flags[0], flags[1], flags[2], flags[3]);
-            m_trace = Text(boost::format("SetMoveModes(checkEdge=%d, checkNCEdge=%d, checkArbor=%d, checkHolder=%d)") %
+            m_trace = CollisionTraceText(boost::format("SetMoveModes(checkEdge=%d, checkNCEdge=%d, checkArbor=%d, checkHolder=%d)") %
                            flags[0] % flags[1] % flags[2] % flags[3]);
         }
         else
         {
             m_engine.SetMoveModes(flags[0], flags[1], flags[2]);
-            m_trace = Text(boost::format("SetMoveModes(checkEdge=%d, checkArbor=%d, checkHolder=%d)") % flags[0] %
+            m_trace = CollisionTraceText(boost::format("SetMoveModes(checkEdge=%d, checkArbor=%d, checkHolder=%d)") % flags[0] %
                            flags[1] % flags[2]);
         }
         return true;
@@ -326,7 +326,7 @@ bool qnvBinPlayer::DispatchCollision(std::uint32_t code)
             archive >> mode;
         }
         m_engine.SetCollisionColorMode(mode);
-        m_trace = Text(boost::format("SetCollisionColoring(%d, %d, %d)") % (mode.collisionColoring ? 1 : 0) %
+        m_trace = CollisionTraceText(boost::format("SetCollisionColoring(%d, %d, %d)") % (mode.collisionColoring ? 1 : 0) %
                        (mode.projectedCollisionColor ? 1 : 0) % (mode.markCollidingElementsOnly ? 1 : 0));
         return true;
     }
