@@ -55,6 +55,22 @@ Bytes Snapshot(qnvEngine& engine)
     return ToBytes(stream);
 }
 
+// The whole simulation or the stock alone, saved and loaded into another engine.
+void Transfer(qnvEngine& saved, qnvEngine& loaded, bool wholeSimulation)
+{
+    misc::qnMemoryIOStream bytes;
+    if (wholeSimulation)
+    {
+        saved.SaveSimulation(bytes);
+        bytes.SetPosition(0);
+        loaded.LoadSimulation(bytes);
+        return;
+    }
+    saved.SerializeCurrentStock(bytes);
+    bytes.SetPosition(0);
+    loaded.DeserializeCurrentStock(bytes);
+}
+
 void Feed(misc::qnMemoryIOStream& stream, const Bytes& bytes)
 {
     stream.Write(bytes.data(), bytes.size());
@@ -255,19 +271,10 @@ TEST_F(EnginePersistence, ATurnedStockKeepsItsTurningField)
         saved->Cut(frame(10, 9), frame(10, 6));
         saved->Cut(frame(10, 6), frame(12, 6));
 
-        misc::qnMemoryIOStream bytes;
         auto loaded = std::make_unique<qnvEngine>();
-        if (wholeSimulation)
+        Transfer(*saved, *loaded, wholeSimulation);
+        if (!wholeSimulation)
         {
-            saved->SaveSimulation(bytes);
-            bytes.SetPosition(0);
-            loaded->LoadSimulation(bytes);
-        }
-        else
-        {
-            saved->SerializeCurrentStock(bytes);
-            bytes.SetPosition(0);
-            loaded->DeserializeCurrentStock(bytes);
             loaded->SetTurningSpindleMode(1);
             loaded->SetTool(enginetooltest::ToolPointer(new cadcam::qnRoundTurningTool()), 1);
         }
@@ -640,21 +647,9 @@ TEST_F(EnginePersistence, APlainBoxStockLoadsWithItsBox)
             saved->SetPrecision(0.5f);
             const Ardeval::qnvInitStockGeometry plain(Box(P3(1, 0, -1), P3(7, 4, 3)));
             saved->SetStock(plain, 3e38f, P3(0, 0, 0), P3(0, 0, 0));
-            misc::qnMemoryIOStream bytes;
             auto loaded = std::make_unique<qnvEngine>();
             loaded->ForceDataModel(model);
-            if (wholeSimulation)
-            {
-                saved->SaveSimulation(bytes);
-                bytes.SetPosition(0);
-                loaded->LoadSimulation(bytes);
-            }
-            else
-            {
-                saved->SerializeCurrentStock(bytes);
-                bytes.SetPosition(0);
-                loaded->DeserializeCurrentStock(bytes);
-            }
+            Transfer(*saved, *loaded, wholeSimulation);
             ASSERT_NE(loaded->GetWorkpiece(), nullptr);
             EXPECT_EQ(expected, corners(*loaded));
             EXPECT_EQ(Elements(*saved), Elements(*loaded));
