@@ -383,29 +383,12 @@ int Run(const fs::path& root)
     circleLog.chunks = 5;
     Check(folder / "sample-circle-with-five-chunks-starting-with-stock.vlb", circleLog);
 
-    // The split and merge log replays the split-off target's snapshot; while
-    // the library refuses a step of it, or its live run does not mark the
-    // counts the test marks, it is reported as not written, with the reason,
-    // and its test finds no file.
+    // The split and merge log replays the split-off target's snapshot.
     const fs::path splitMerge = folder / "ChunkSplitMergeRecording.vlb";
-    try
-    {
-        SplitMergeRecording(splitMerge);
-        Expectations three;
-        three.chunks = 3;
-        Check(splitMerge, three);
-    }
-    catch (const misc::qnException& e)
-    {
-        fs::remove(splitMerge);
-        std::cout << splitMerge.filename().string() << ": not written: " << e.GetMessage().ToStdString()
-                  << std::endl;
-    }
-    catch (const SampleFailure& failure)
-    {
-        fs::remove(splitMerge);
-        std::cout << "not written: " << failure.what() << std::endl;
-    }
+    SplitMergeRecording(splitMerge);
+    Expectations three;
+    three.chunks = 3;
+    Check(splitMerge, three);
     return 0;
 }
 } // namespace

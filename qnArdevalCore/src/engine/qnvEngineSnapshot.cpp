@@ -45,6 +45,7 @@
 #include <moves/qnBinBasicTypes.h>
 
 #include <optional>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -69,6 +70,11 @@ qnvWorkpiece::Box ToBox(const float box[6])
 bool IsStructureOnly(const qnSimulationCopyStream* copy)
 {
     return copy != nullptr && copy->GetCopyFlag() != 0;
+}
+
+bool IsPlainGeometry(const qnvInitStockGeometry& geometry)
+{
+    return typeid(geometry) == typeid(qnvInitStockGeometry);
 }
 
 // What a stock of the same grid needs of its model.
@@ -126,6 +132,15 @@ struct StockModel
         archive & smoothing;
     }
 };
+
+// A plain geometry's record carries no box; the stock model beside it holds that box.
+misc::qnAutoPointer<qnvInitStockGeometry> WithStoredBox(const misc::qnAutoPointer<qnvInitStockGeometry>& geometry,
+                                                        const StockModel& model)
+{
+    if (!IsPlainGeometry(*geometry))
+        return geometry;
+    return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockGeometry(ToBox(model.geometryBox)));
+}
 
 qnvEngine::WorkpieceHolder MakeStock(const StockModel& model, const qnvInitStockGeometry& geometry,
                                      const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer,
@@ -406,12 +421,16 @@ void qnvEngine::ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stag
         archive >> geometry;
         if (!geometry)
             misc::ThrowNullPointerAccess();
+        geometry = WithStoredBox(geometry, model);
         // The structure-only copy keeps its cost: the box, not the geometry, lays out the grid.
         const qnvInitStockGeometry box(ToBox(model.geometryBox));
         const bool copy = IsStructureOnly(dynamic_cast<qnSimulationCopyStream*>(&stream));
         const float* additive = stage.settings ? stage.settings->additive : m_additiveWorkspace;
         WorkpieceHolder stock = MakeStock(model, copy ? box : *geometry, m_parameters->GetVertexDataVisualizer(),
                                           m_stockCallbacks.get(), this, additive);
+        // The copy remembers the geometry it came from, as a full load would.
+        if (copy)
+            stock->SetInitialGeometry(geometry);
         ReadStockNails(archive, *stock);
         if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
             ReadTurningInstance(archive, *ext);
@@ -451,6 +470,11 @@ void qnvEngine::ReadSnapshot(misc::qnBinInputStream& stream, LoadStage& stage)
     SerializeSettings(archive, settings);
     stage.settings = settings;
     ReadStockSection(stream, stage, false);
+    // The engine's plain geometry has its box stored only with the stock made from it.
+    misc::qnAutoPointer<qnvInitStockGeometry>& engineGeometry = stage.settings->geometry;
+    if (engineGeometry && IsPlainGeometry(*engineGeometry) && stage.stock && stage.stock->HasInitialGeometry() &&
+        IsPlainGeometry(*stage.stock->GetInitialGeometry()))
+        engineGeometry = stage.stock->GetInitialGeometry()->Clone();
     {
         misc::qnBIBoostArchive targets(&stream);
         std::uint64_t count = 0;

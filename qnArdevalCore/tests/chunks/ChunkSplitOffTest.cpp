@@ -15,6 +15,7 @@
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
 #include <misc/qnException.h>
+#include <misc/qnMemoryIOStream.h>
 
 #include <gtest/gtest.h>
 
@@ -236,5 +237,59 @@ TEST(ChunkSplitOff, CountsRefusalsAndPositions)
     EXPECT_EQ(3, source.GetChunks(all));
     EXPECT_EQ(left, IdAt(source, 2.0f));
     EXPECT_EQ(right, IdAt(source, 10.0f));
+}
+// A split-off target's saved state loads again, into a new engine and into
+// the target itself: the same nails, grid, precision, geometry and chunks.
+TEST(ChunkSplitOff, TheTargetsSavedStateLoadsAgain)
+{
+    for (const bool byPosition : {false, true})
+    {
+        SCOPED_TRACE(byPosition);
+        ThreePieces p;
+        qnvEngine& source = p.Engine();
+        const std::int32_t middle = IdAt(source, 6.0f);
+        qnvEngine target;
+        if (byPosition)
+            source.SplitOffClampedChunks({P3(6, 3, 4)}, 0.3f, target);
+        else
+            source.SplitOffChunksWithIds(target, {middle});
+        ASSERT_TRUE(target.HasStock());
+        const auto& split = dynamic_cast<const qnvExtFieldWorkpiece&>(*target.GetWorkpiece());
+        const Nails moved = Heights(split);
+        // Copies: loading into the target itself replaces its stock.
+        const qnvWorkpiece::Box box = split.GetInitialGeometry()->GetBoundingBox();
+        std::vector<int> counts;
+        for (int d = 0; d < 3; ++d)
+            counts.insert(counts.end(), {split.GetSurface(d).GetCountU(), split.GetSurface(d).GetCountV()});
+        const qnvWorkpiece::Box& sourceBox = source.GetWorkpiece()->GetInitialGeometry()->GetBoundingBox();
+        EXPECT_EQ(sourceBox.min, box.min);
+        EXPECT_EQ(sourceBox.max, box.max);
+        std::vector<std::int32_t> ids;
+        target.GetChunks(ids);
+        ASSERT_EQ(std::vector<std::int32_t>{middle}, ids);
+
+        misc::qnMemoryIOStream bytes;
+        target.SaveSimulation(bytes);
+        qnvEngine fresh;
+        for (qnvEngine* loaded : {&fresh, &target})
+        {
+            bytes.SetPosition(0);
+            loaded->LoadSimulation(bytes);
+            ASSERT_TRUE(loaded->HasStock());
+            const auto& stock = dynamic_cast<const qnvExtFieldWorkpiece&>(*loaded->GetWorkpiece());
+            EXPECT_EQ(moved, Heights(stock));
+            std::vector<int> loadedCounts;
+            for (int d = 0; d < 3; ++d)
+                loadedCounts.insert(loadedCounts.end(),
+                                    {stock.GetSurface(d).GetCountU(), stock.GetSurface(d).GetCountV()});
+            EXPECT_EQ(counts, loadedCounts);
+            EXPECT_EQ(source.GetPrecision(), loaded->GetPrecision());
+            EXPECT_EQ(box.min, stock.GetInitialGeometry()->GetBoundingBox().min);
+            EXPECT_EQ(box.max, stock.GetInitialGeometry()->GetBoundingBox().max);
+            EXPECT_EQ(1, loaded->GetChunks(ids));
+        }
+        source.MergeChunksAfterSplit(fresh);
+        EXPECT_EQ(3, source.GetNumberOfChunks()) << "the loaded copy merges back";
+    }
 }
 } // namespace ChunkSplitOffTest

@@ -55,6 +55,22 @@ Bytes Snapshot(qnvEngine& engine)
     return ToBytes(stream);
 }
 
+// The whole simulation or the stock alone, saved and loaded into another engine.
+void Transfer(qnvEngine& saved, qnvEngine& loaded, bool wholeSimulation)
+{
+    misc::qnMemoryIOStream bytes;
+    if (wholeSimulation)
+    {
+        saved.SaveSimulation(bytes);
+        bytes.SetPosition(0);
+        loaded.LoadSimulation(bytes);
+        return;
+    }
+    saved.SerializeCurrentStock(bytes);
+    bytes.SetPosition(0);
+    loaded.DeserializeCurrentStock(bytes);
+}
+
 void Feed(misc::qnMemoryIOStream& stream, const Bytes& bytes)
 {
     stream.Write(bytes.data(), bytes.size());
@@ -255,19 +271,10 @@ TEST_F(EnginePersistence, ATurnedStockKeepsItsTurningField)
         saved->Cut(frame(10, 9), frame(10, 6));
         saved->Cut(frame(10, 6), frame(12, 6));
 
-        misc::qnMemoryIOStream bytes;
         auto loaded = std::make_unique<qnvEngine>();
-        if (wholeSimulation)
+        Transfer(*saved, *loaded, wholeSimulation);
+        if (!wholeSimulation)
         {
-            saved->SaveSimulation(bytes);
-            bytes.SetPosition(0);
-            loaded->LoadSimulation(bytes);
-        }
-        else
-        {
-            saved->SerializeCurrentStock(bytes);
-            bytes.SetPosition(0);
-            loaded->DeserializeCurrentStock(bytes);
             loaded->SetTurningSpindleMode(1);
             loaded->SetTool(enginetooltest::ToolPointer(new cadcam::qnRoundTurningTool()), 1);
         }
@@ -617,5 +624,42 @@ TEST_F(EnginePersistence, OlderSnapshotVersionsLackTheirLaterSections)
         EXPECT_EQ(Elements(*loaded), Elements(*saved));
     }
     saved->GetStockRefine()->StopRefine();
+}
+// A plain box geometry's record holds no box: the stock and the engine still
+// come back spanning that box, through a snapshot and through the stock alone,
+// and the loaded engine resets to it.
+TEST_F(EnginePersistence, APlainBoxStockLoadsWithItsBox)
+{
+    using Box = Ardeval::qnvInitStockGeometry::Box;
+    const auto corners = [](qnvEngine& e)
+    {
+        const Box& b = e.GetWorkpiece()->GetInitialGeometry()->GetBoundingBox();
+        return std::vector<float>{b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z};
+    };
+    const std::vector<float> expected{1, 0, -1, 7, 4, 3};
+    for (const std::int32_t model : {1, 3})
+    {
+        for (const bool wholeSimulation : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << model << (wholeSimulation ? " snapshot" : " stock"));
+            auto saved = std::make_unique<qnvEngine>();
+            saved->ForceDataModel(model);
+            saved->SetPrecision(0.5f);
+            const Ardeval::qnvInitStockGeometry plain(Box(P3(1, 0, -1), P3(7, 4, 3)));
+            saved->SetStock(plain, 3e38f, P3(0, 0, 0), P3(0, 0, 0));
+            auto loaded = std::make_unique<qnvEngine>();
+            loaded->ForceDataModel(model);
+            Transfer(*saved, *loaded, wholeSimulation);
+            ASSERT_NE(loaded->GetWorkpiece(), nullptr);
+            EXPECT_EQ(expected, corners(*loaded));
+            EXPECT_EQ(Elements(*saved), Elements(*loaded));
+            if (!wholeSimulation)
+                continue;
+            loaded->ResetToInitialStock();
+            ASSERT_NE(loaded->GetWorkpiece(), nullptr);
+            EXPECT_EQ(expected, corners(*loaded)) << "reset to the loaded engine's geometry";
+            EXPECT_EQ(Elements(*saved), Elements(*loaded));
+        }
+    }
 }
 } // namespace engine_persistence_test
