@@ -210,20 +210,13 @@ public:
         const misc::qnstring red("samples/GLTests/1x1_red.png");
         const misc::qnstring blue("samples/GLTests/1x1_blue.png");
         const qnvTextureParameters texture(red, 1.0f, 1.0f, blue, 1.0f, 1.0f);
-        SetEngineTexture(texture);
+        ardeval.SetTexture(&texture);
         ardeval.SetDrawMode(WorkpieceDrawModes::WDM_TEXTURE);
         ardeval.Draw();
     }
 
     qnWin32TestOpenglContext context;
     qnvEngine ardeval;
-
-private:
-    // The engine has no public texture setter yet.
-    void SetEngineTexture(const qnvTextureParameters& /*texture*/)
-    {
-        throw misc::qnException(0, misc::qnstring("The engine's SetTexture is not available"));
-    }
 };
 
 class NothingDrawer : public qnRefineHelpers::DrawCallback

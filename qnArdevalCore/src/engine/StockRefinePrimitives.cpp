@@ -160,6 +160,9 @@ bool StockRefineResimulator::ApplyRefinedResults(qnvExtFieldWorkpiece& stock, qn
             std::int32_t x = 0, y = 0, z = 0;
             m_refinedResults.CoordinatesOf(c, x, y, z);
             carrier.SetSubVolumeIndex(x, y, z);
+            // The results share the render grid's layout, so the index names
+            // the same render sub-volume.
+            carrier.linearIndex = static_cast<std::int64_t>(c);
             carrier.ResetBuilder();
             carrier.builder.GetTriangleList().AssignTriangles(cell->triangleList);
             renderer.HandlePrimitives(carrier);

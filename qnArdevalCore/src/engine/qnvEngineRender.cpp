@@ -129,6 +129,8 @@ void qnvEngine::RenderThreeDirectionStock(qnvExtFieldWorkpiece& stock, ArdevalUt
 {
     stock.SetOwner(this);
     qnRendererPrimitivesHandler handler(stock, &renderer, m_renderOptions, &m_simulationList->moveList);
+    // Refined sub-volumes reach the caller's renderer like the coarse ones.
+    m_refine->ApplyRefinedResults(stock, handler);
     qnvExtFieldRenderManager& manager = stock.GetRenderManager();
     qnvUpdatedRenderable_RotationalFieldInstance& rotational = stock.GetRotationalFieldInstance();
     if (fullRedraw)

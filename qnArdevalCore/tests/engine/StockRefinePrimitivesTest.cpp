@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <future>
 #include <memory>
 #include <shared_mutex>
@@ -90,9 +91,14 @@ class PlainHandler final : public qnPrimitivesHandler
 public:
     void HandlePrimitives(qnvCollectTriangle& p) override
     {
-        triangles += p.builder.GetTriangleList().GetTriangleCount();
+        const std::size_t n = p.builder.GetTriangleList().GetTriangleCount();
+        triangles += n;
+        seen.push_back({p.subVolumeIndex[0], p.subVolumeIndex[1], p.subVolumeIndex[2],
+                        std::int32_t(p.linearIndex), std::int32_t(n)});
     }
     std::size_t triangles = 0;
+    // x, y, z, linear index, triangles of every sub-volume handed over.
+    std::vector<std::array<std::int32_t, 5>> seen;
 };
 
 // A re-simulator with results for a stock of 2 x 2 x 2 render sub-volumes.
@@ -254,6 +260,18 @@ TEST_F(HandOver, ResultsOfAReplacedStockAreNeverDrawn)
     // The stock the results were made for takes them, here through a plain handler.
     EXPECT_TRUE(Resimulator().ApplyRefinedResults(*stock, plain));
     EXPECT_EQ(1u, plain.triangles);
+}
+
+TEST_F(HandOver, APlainHandlerGetsEachRefinedSubVolumeUnderItsOwnIndex)
+{
+    // The linear index is what a renderer's handler files the groups under.
+    Store(1, 0, 1, 2, 3);
+    Store(0, 1, 0, 4, 2);
+    PlainHandler plain;
+    ASSERT_TRUE(Resimulator().ApplyRefinedResults(*stock, plain));
+    const std::vector<std::array<std::int32_t, 5>> expected = {{0, 1, 0, 0 + 2 * (1 + 2 * 0), 2},
+                                                               {1, 0, 1, 1 + 2 * (0 + 2 * 1), 3}};
+    EXPECT_EQ(expected, plain.seen);
 }
 
 TEST_F(HandOver, AHiddenRefinedSubVolumeStaysHiddenOnlyWhenItsResultIsEmpty)
