@@ -2,12 +2,16 @@
 #include "SettingsTestSupport.h"
 #include "StockTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
+#include "GLTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvStockDebugDrawing.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/diagnostics/qnvTransform.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
 
 #include <cadcam/qncadcamException.h>
 #include <misc/qnException.h>
@@ -533,5 +537,112 @@ TEST(StockDebugDrawingColours, PointColoursByChunkId)
     ScopedSetting<int> byDirection(&Debug::m_ShowPointsColorsByChunkId, 0);
     EXPECT_EQ(Ardeval::GetPointColor(1, e, true), (qnvRgbaBytes{0, 255, 0, 255}));
     EXPECT_EQ(Ardeval::GetPointColor(2, e, false), (qnvRgbaBytes{0, 0, 127, 255}));
+}
+
+// ---------------------------------------------------------------- GL
+
+using GL = ArdevalUtil::qnGLFunctions;
+
+TEST(StockDebugDrawingGL, RotationsAndColourInARealContext)
+{
+    ArdevalUtil::qnOffscreenGLContext context{16, 16};
+    ASSERT_TRUE(context.MakeCurrent());
+    {
+        GL::ScopedLock lock;
+        GL::glMatrixMode(GL::GL_MODELVIEW);
+        struct Row
+        {
+            void (*rotate)();
+            const Ardeval::qnvTransform<float>& transform;
+        };
+        for (const Row& row : {Row{&Ardeval::RotateGLToXNails, Ardeval::qnvTransform<float>::XNailsToWorld},
+                               Row{&Ardeval::RotateGLToYNails, Ardeval::qnvTransform<float>::YNailsToWorld}})
+        {
+            GL::glLoadIdentity();
+            row.rotate();
+            float m[16] = {};
+            GL::glGetFloatv(GL::GL_MODELVIEW_MATRIX, m);
+            // GL keeps columns, the transform rows.
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(m[4 * c + r], row.transform.Matrix.m[4 * r + c], 1e-6f) << r << ", " << c;
+        }
+        Ardeval::SetGLColorBytes({255, 128, 0, 255});
+        const unsigned kCurrentColor = 0x0B00;
+        float colour[4] = {};
+        GL::glGetFloatv(kCurrentColor, colour);
+        EXPECT_FLOAT_EQ(colour[0], 1.0f);
+        EXPECT_FLOAT_EQ(colour[1], 128.0f / 255.0f);
+        EXPECT_FLOAT_EQ(colour[2], 0.0f);
+        EXPECT_FLOAT_EQ(colour[3], 1.0f);
+    }
+    context.Release();
+}
+
+// The recorder keeps no glPolygonOffset of its own.
+gltest::RecordingGL* g_recorder = nullptr;
+void RecordPolygonOffset(float, float)
+{
+    if (g_recorder != nullptr)
+        g_recorder->Record("glPolygonOffset");
+}
+
+std::vector<std::string> Names(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> names;
+    for (const std::string& c : calls)
+        names.push_back(c.substr(0, c.find(' ')));
+    return names;
+}
+
+TEST(StockDebugDrawingGL, BoxOutlineCallsInOrderAndMissingEntryPointsAreReported)
+{
+    std::vector<std::string> outline = {"glPushAttrib", "glPolygonOffset", "glLineWidth", "glPolygonMode",
+                                        "glPolygonMode", "glDisable", "glDisable", "glBegin"};
+    outline.insert(outline.end(), 8, "glVertex3f");
+    outline.push_back("glEnd");
+    outline.push_back("glBegin");
+    outline.insert(outline.end(), 8, "glVertex3f");
+    outline.push_back("glEnd");
+    outline.push_back("glPopAttrib");
+    struct Row
+    {
+        const char* hidden;
+        void (*draw)();
+        std::vector<std::string> expected;
+    };
+    auto box = [] { Ardeval::DrawGLBoxOutline(cadcam::qnTPoint3d<float>(0, 0, 0), cadcam::qnTPoint3d<float>(1, 2, 3)); };
+    auto rotate = [] { Ardeval::RotateGLToXNails(); };
+    auto colour = [] { Ardeval::SetGLColorBytes({1, 2, 3, 4}); };
+    std::vector<std::string> withoutPush(outline.begin() + 1, outline.end());
+    const Row rows[] = {{"", box, outline},
+                        {"glPushAttrib", box, withoutPush},
+                        {"glRotatef", rotate, {}},
+                        {"glColor4f", colour, {}}};
+    for (const Row& row : rows)
+    {
+        gltest::RecordingGL gl;
+        gl.AddStateCalls();
+        gl.AddDrawingCalls();
+        gl.entryPoints["glPolygonOffset"] = reinterpret_cast<ArdevalUtil::qnGLPlatform::Proc>(&RecordPolygonOffset);
+        g_recorder = &gl;
+        if (*row.hidden != 0)
+            gl.hidden.insert(row.hidden);
+        gltest::PolicyScope policy(1);
+        GL::ScopedLock lock;
+        GL::glClear(0);
+        gl.ClearCalls();
+        gltest::DebugCapture capture;
+        row.draw();
+        EXPECT_EQ(Names(gl.Calls()), row.expected) << row.hidden;
+        if (*row.hidden != 0)
+        {
+            EXPECT_NE(capture.Text().find(std::string("OpenGL function ") + row.hidden +
+                                          " is not available on this platform"),
+                      std::string::npos)
+                << row.hidden << ": " << capture.Text();
+        }
+        g_recorder = nullptr;
+    }
 }
 } // namespace stock_debug_drawing_test
