@@ -10,6 +10,8 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 #include <qnArdevalUtil/qnGLFunctions.h>
 
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
+
 #include <cadcam/qncadcamException.h>
 
 #include <algorithm>
@@ -516,6 +518,32 @@ void DrawStockDefects(qnvExtFieldWorkpiece& stock, qnvDebugDrawGroup& group, con
     }
     if (count > 0)
         QNV_DEBUG_LINE(L"Number of defects drawn: " << count);
+}
+
+void DrawNailGroups(qnvIntersectionStructure& structure)
+{
+    const qnvNailGroupField2d<AirGroup>& field = structure.GetNailGroups();
+    const qnvNailGroupLayout& layout = field.GetLayout();
+    const float base = field.GetBaseOffset();
+    const float w = float(layout.groupWidth), h = float(layout.groupHeight);
+    const float n = float(layout.rowStride), r = float(layout.rowOffset);
+    for (std::int32_t i = 0; i < layout.groupsPerRow; ++i)
+    {
+        const float x0 = float(i) * w * layout.first.spacing + layout.first.origin;
+        const float x1 = float(i + 1) * w * layout.first.spacing + layout.first.origin;
+        for (std::int32_t j = 0; j < layout.groupsPerColumn; ++j)
+        {
+            // A stale summary is not drawn; drawing never recomputes it.
+            const AirGroup& group = field.GetGroup(i, j);
+            if (group.changed)
+                continue;
+            const float y0 = (float(j) * h * n + r) * layout.second.spacing + layout.second.origin;
+            const float y1 = (float(j + 1) * h * n + r) * layout.second.spacing + layout.second.origin;
+            for (std::size_t k = 0; k + 1 < group.air.size(); ++k)
+                DrawGLBoxOutline(Point(x0, y0, base + group.air[k].second),
+                                 Point(x1, y1, base + group.air[k + 1].first));
+        }
+    }
 }
 
 void RotateGLToXNails()

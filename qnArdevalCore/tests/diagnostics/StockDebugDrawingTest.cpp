@@ -10,6 +10,8 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/diagnostics/qnvTransform.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnOffscreenGLContext.h>
 
@@ -644,5 +646,49 @@ TEST(StockDebugDrawingGL, BoxOutlineCallsInOrderAndMissingEntryPointsAreReported
         }
         g_recorder = nullptr;
     }
+}
+
+TEST(StockDebugDrawingGL, NailGroupsDrawOneOutlinePerAirGapOfCurrentGroups)
+{
+    auto scene = GrooveScene();
+    Ardeval::qnvIntersectionStructure& structure =
+        scene->Ext().GetSurface(2).GetIntersectionStructures().Get(Ardeval::FieldInterleaving(1, 0));
+    Ardeval::qnvNailGroupField2d<Ardeval::AirGroup>& field = structure.GetNailGroups();
+    const Ardeval::qnvNailGroupLayout& layout = field.GetLayout();
+    ASSERT_GT(layout.groupsPerRow * layout.groupsPerColumn, 0);
+    std::size_t expected = 0;
+    for (std::int32_t i = 0; i < layout.groupsPerRow; ++i)
+        for (std::int32_t j = 0; j < layout.groupsPerColumn; ++j)
+        {
+            const Ardeval::AirGroup& g = field.GetCurrentGroup(i, j);
+            expected += g.air.size() > 1 ? g.air.size() - 1 : 0;
+        }
+    ASSERT_GT(expected, 0u);
+    auto outlines = [&]
+    {
+        gltest::RecordingGL gl;
+        gl.AddStateCalls();
+        gl.AddDrawingCalls();
+        GL::ScopedLock lock;
+        GL::glClear(0);
+        gl.ClearCalls();
+        Ardeval::DrawNailGroups(structure);
+        return gl.CallsOf("glPushAttrib").size();
+    };
+    EXPECT_EQ(outlines(), expected);
+    // A stale group is left out, and drawing does not recompute it.
+    for (std::int32_t i = 0; i < layout.groupsPerRow; ++i)
+        for (std::int32_t j = 0; j < layout.groupsPerColumn; ++j)
+        {
+            const Ardeval::AirGroup& g = field.GetGroup(i, j);
+            if (g.air.size() > 1)
+            {
+                const std::size_t gaps = g.air.size() - 1;
+                field.MarkGroupsChanged({i, i + 1, j, j + 1});
+                EXPECT_EQ(outlines(), expected - gaps);
+                EXPECT_TRUE(field.IsGroupChanged(i, j));
+                return;
+            }
+        }
 }
 } // namespace stock_debug_drawing_test

@@ -79,6 +79,9 @@ void DrawStockUndercuts(qnvExtFieldWorkpiece& stock, qnvDebugDrawGroup& group, c
 void DrawStockDefects(qnvExtFieldWorkpiece& stock, qnvDebugDrawGroup& group, const qnvStockNailBox& box);
 
 // --- straight through OpenGL, on the thread of the selected context ---
+// The outlines of the air between consecutive air intervals of every group
+// whose summary is current, in the structure's local coordinates.
+void DrawNailGroups(qnvIntersectionStructure& structure);
 void RotateGLToXNails();
 void RotateGLToYNails();
 void SetGLColorBytes(const qnvRgbaBytes& color);
