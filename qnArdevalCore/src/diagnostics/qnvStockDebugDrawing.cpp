@@ -1,5 +1,6 @@
 #include <qnArdevalCore/diagnostics/qnvStockDebugDrawing.h>
 
+#include <qnArdevalCore/chunks/qnvSectionCellWalk.h>
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -8,6 +9,9 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/turning/qnvCellEdgePoint.h>
+#include <qnArdevalCore/turning/qnvCellPointPairing.h>
+#include <qnArdevalCore/turning/qnvTangentLineCorner.h>
 #include <qnArdevalUtil/qnGLFunctions.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
@@ -157,6 +161,113 @@ bool InsideNail(const qnvSurfaceElementList* nail, float h)
     const auto below = std::lower_bound(nail->begin(), nail->end(), h,
                                         [](const qnvSurfaceElement& e, float x) { return e.height < x; });
     return (below - nail->begin()) % 2 == 1;
+}
+std::int32_t ClampIndex(double x)
+{
+    if (!(x > double(INT32_MIN)))
+        return INT32_MIN;
+    if (!(x < double(INT32_MAX)))
+        return INT32_MAX;
+    return std::int32_t(x);
+}
+
+// Cells [begin, end) of an axis, cell c between nails c and c + 1, cut to
+// the cells wholly inside [lo, hi].
+RangeI CellsInside(RangeI cells, const Scaling& s, float lo, float hi)
+{
+    if (s.GetCoordinate(cells.begin) < lo)
+        cells.begin = std::max(cells.begin, ClampIndex(std::ceil((double(lo) - s.origin) / s.spacing)));
+    if (s.GetCoordinate(cells.end) > hi)
+        cells.end = std::min(cells.end, ClampIndex(std::floor((double(hi) - s.origin) / s.spacing)));
+    return cells;
+}
+
+// One family of section planes: the cells' first axis is the first view's
+// first grid axis, their second the second view's second grid axis.
+struct SectionFamily
+{
+    int first;  // direction of the first view (the nails along the cells' second axis)
+    int second; // direction of the second view (the nails along the cells' first axis)
+    int plane;  // world axis normal to the planes
+    DebugDrawColor colour;
+};
+
+void DrawSectionFamily(qnvExtFieldWorkpiece& stock, qnvDebugDrawGroup& group, const qnvStockNailBox& box,
+                       const SectionFamily& f, const qnvDisplayBox& display)
+{
+    const qnvEngineDebug& s = *qnvEngineDebug::GetInstance();
+    const bool show[3] = {s.m_ShowXNails.value, s.m_ShowYNails.value, s.m_ShowZNails.value};
+    if (!show[f.first] || !show[f.second])
+        return;
+    const qnvDexelFieldView v1 = qnvDexelFieldView::Create(stock.GetSurface(f.first));
+    const qnvDexelFieldView v2 = qnvDexelFieldView::Create(stock.GetSurface(f.second));
+    const int axisU = (f.first + 1) % 3, axisV = (f.second + 2) % 3;
+    RangeI cellsU = CellsInside(box[axisU], v1.first, display.min[axisU], display.max[axisU]);
+    RangeI cellsV = CellsInside(box[axisV], v2.second, display.min[axisV], display.max[axisV]);
+    cellsU.Intersect(RangeI(0, v1.first.count));
+    cellsV.Intersect(RangeI(0, v2.second.count));
+    // The cells beyond the outermost nails close the section at the field's edge.
+    if (cellsU.begin == 0)
+        cellsU.begin = -1;
+    if (cellsV.begin == 0)
+        cellsV.begin = -1;
+    const qnvDebugDrawGroup::Frame remembered = group.GetFrame();
+    const MATH::Quaternion<float> turn = qnvTransform<float>::NailsToWorld[f.first].Rotation;
+    group.SetFrame(qnvDebugDrawGroup::Frame(remembered.position,
+                                            MATH::Quaternion<float>::MultiplyNormalized(remembered.orientation, turn)));
+    group.SetColor(f.colour[0], f.colour[1], f.colour[2]).SetAlpha(f.colour[3]);
+    Scaling axes[3];
+    AxisScalings(stock, axes);
+    RangeI planes = box[f.plane];
+    planes.Intersect(RangeI(0, axes[f.plane].count));
+    const float diagonal = std::sqrt(v1.first.spacing * v1.first.spacing + v2.second.spacing * v2.second.spacing);
+    qnvCellPointQueue queue;
+    std::vector<std::pair<Point, Point>> lines;
+    for (std::int32_t k = planes.begin; k < planes.end; ++k)
+    {
+        const float p = axes[f.plane].GetCoordinate(k);
+        if (!InRange(display, f.plane, p))
+            continue;
+        // Edges along U: the second view's nails through the plane; along V: the first view's.
+        const qnvCellEdgeRow u{qnvDexelFieldRow{v2.second, v2.baseOffset, k, v2}, true, 2, 1};
+        const qnvCellEdgeRow v{qnvDexelFieldRow{v1.first, v1.baseOffset, k, v1}, false, 0, 2};
+        lines.clear();
+        auto add = [&](float x0, float y0, float x1, float y1)
+        { lines.emplace_back(Point(x0, p, y0), Point(x1, p, y1)); };
+        for (std::int32_t i = cellsU.begin; i < cellsU.end; ++i)
+        {
+            for (std::int32_t j = cellsV.begin; j < cellsV.end; ++j)
+            {
+                queue.clear();
+                CollectAndPairCellPoints(u, v, i, j, queue);
+                for (std::size_t n = 0; n + 1 < queue.size(); n += 2)
+                {
+                    const CellEdgePoint& a = queue[n];
+                    const CellEdgePoint& b = queue[n + 1];
+                    qnvVertexData da, db;
+                    da.stamp = a.moveStamp;
+                    db.stamp = b.moveStamp;
+                    cadcam::qnTPoint2d<float> corner;
+                    bool hasPoint = false, isIntersection = false;
+                    ComputeLineIntersection2d(cadcam::qnTPoint2d<float>(a.x, a.y),
+                                              cadcam::qnTPoint2d<float>(a.normal2d[0], a.normal2d[1]), da,
+                                              cadcam::qnTPoint2d<float>(b.x, b.y),
+                                              cadcam::qnTPoint2d<float>(b.normal2d[0], b.normal2d[1]), db, corner,
+                                              hasPoint, isIntersection, 1.0f, diagonal);
+                    if (hasPoint)
+                    {
+                        add(a.x, a.y, corner.x, corner.y);
+                        add(corner.x, corner.y, b.x, b.y);
+                    }
+                    else
+                        add(a.x, a.y, b.x, b.y);
+                }
+            }
+        }
+        for (const auto& line : lines)
+            group.AddLine(line.first, line.second);
+    }
+    group.SetFrame(remembered);
 }
 } // namespace
 
@@ -480,6 +591,16 @@ void DrawStockUndercuts(qnvExtFieldWorkpiece& stock, qnvDebugDrawGroup& group, c
                               group.AddLine(Point(n.u, n.v, a), Point(n.u, n.v, b));
                           }
                       });
+}
+
+void DrawStockCrossSections(qnvExtFieldWorkpiece& stock, qnvDebugDrawGroup& group, const qnvStockNailBox& box)
+{
+    const qnvDisplayBox display = GetDisplayBox();
+    DrawSectionFamily(stock, group, box, SectionFamily{2, 0, 1, {1.0f, 1.0f, 0.0f, 1.0f}}, display);
+    if (!stock.IsAllDirections())
+        return;
+    DrawSectionFamily(stock, group, box, SectionFamily{0, 1, 2, {0.0f, 1.0f, 1.0f, 1.0f}}, display);
+    DrawSectionFamily(stock, group, box, SectionFamily{1, 2, 0, {1.0f, 0.0f, 1.0f, 1.0f}}, display);
 }
 
 void DrawStockDefects(qnvExtFieldWorkpiece& stock, qnvDebugDrawGroup& group, const qnvStockNailBox& box)

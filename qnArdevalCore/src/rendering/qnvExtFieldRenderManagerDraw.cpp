@@ -253,7 +253,8 @@ void qnvExtFieldRenderManager::RenderInstance::DrawSubVolumeDebug(qnvDebugDrawGr
 {
     if (!debug.any)
         return;
-    if (stock != nullptr && (debug.segments || debug.points || debug.normals || debug.defects || debug.undercuts))
+    if (stock != nullptr &&
+        (debug.segments || debug.points || debug.crossSections || debug.normals || debug.defects || debug.undercuts))
     {
         // The sub-volume's own nails; the shared upper layer belongs to the
         // next one, except at the field's far end.
@@ -268,6 +269,8 @@ void qnvExtFieldRenderManager::RenderInstance::DrawSubVolumeDebug(qnvDebugDrawGr
             DrawStockSegments(*stock, group, nails);
         if (debug.points)
             DrawStockPoints(*stock, group, nails);
+        if (debug.crossSections)
+            DrawStockCrossSections(*stock, group, nails);
         if (debug.normals)
             DrawStockNormals(*stock, group, nails);
         if (debug.defects)

@@ -24,6 +24,7 @@
 #include <iomanip>
 #include <sstream>
 #include <cfloat>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -690,5 +691,70 @@ TEST(StockDebugDrawingGL, NailGroupsDrawOneOutlinePerAirGapOfCurrentGroups)
                 return;
             }
         }
+}
+
+// ---------------------------------------------------------------- sections
+
+TEST(StockDebugDrawingSections, BoxSectionsLieOnTheOutlineAndReachTheFieldEdges)
+{
+    auto scene = GrooveScene(false);
+    qnvExtFieldWorkpiece& stock = scene->Ext();
+    const Axes axes(stock);
+    struct Row
+    {
+        int plane;
+        qnvRgbaBytes colour;
+    };
+    for (const Row row : {Row{1, {255, 255, 0, 255}}, Row{2, {0, 255, 255, 255}}, Row{0, {255, 0, 255, 255}}})
+    {
+        // One plane through the middle, the whole field in the other two axes.
+        FullBox box(stock);
+        const std::int32_t middle = axes.s[row.plane].count / 2;
+        box.r[row.plane] = RangeI(middle, middle + 1);
+        qnvDebugDrawGroup group;
+        Ardeval::DrawStockCrossSections(stock, group, box.r);
+        const std::vector<Ardeval::DebugDrawLine> lines = group.GetLines();
+        ASSERT_FALSE(lines.empty()) << row.plane;
+        // The outline of the box section, in the plane.
+        const float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {8.0f, 8.0f, 4.0f};
+        const float tolerance = 1e-3f;
+        bool reachesLowSides[3] = {false, false, false};
+        // The other families cut the same box along their own planes.
+        std::size_t own = 0;
+        std::map<std::tuple<long, long, long>, int> ends;
+        for (const auto& l : lines)
+        {
+            if (Bytes(l.color) != row.colour)
+                continue;
+            ++own;
+            for (const Point& p : {l.first, l.second})
+                ++ends[std::make_tuple(std::lround(p.x * 1e3f), std::lround(p.y * 1e3f), std::lround(p.z * 1e3f))];
+            for (const Point& p : {l.first, l.second})
+            {
+                const float c[3] = {p.x, p.y, p.z};
+                EXPECT_NEAR(c[row.plane], axes.At(row.plane, middle), 1e-4f);
+                int onSide = 0;
+                for (int a = 0; a < 3; ++a)
+                {
+                    if (a == row.plane)
+                        continue;
+                    EXPECT_GE(c[a], lo[a] - tolerance - axes.s[a].spacing) << row.plane;
+                    EXPECT_LE(c[a], hi[a] + tolerance + axes.s[a].spacing) << row.plane;
+                    if (std::fabs(c[a] - lo[a]) < tolerance)
+                        reachesLowSides[a] = true;
+                    onSide += std::fabs(c[a] - lo[a]) < tolerance || std::fabs(c[a] - hi[a]) < tolerance ? 1 : 0;
+                }
+                EXPECT_GE(onSide, 1) << "a section point off the box outline " << row.plane << ": " << p.x << ", " << p.y << ", " << p.z;
+            }
+        }
+        EXPECT_GT(own, 0u) << row.plane;
+        // The lines close into loops: every end point is shared.
+        for (const auto& e : ends)
+            EXPECT_EQ(e.second % 2, 0) << row.plane << " at " << std::get<0>(e.first) << ", " << std::get<1>(e.first)
+                                       << ", " << std::get<2>(e.first);
+        // The cells of index -1 close the section along the lower sides too.
+        for (int a = 0; a < 3; ++a)
+            EXPECT_TRUE(a == row.plane || reachesLowSides[a]) << row.plane << " side " << a;
+    }
 }
 } // namespace stock_debug_drawing_test

@@ -75,6 +75,9 @@ void DrawStockPoints(qnvExtFieldWorkpiece& stock, qnvDebugDrawGroup& group, cons
 // Throws qncadcamException 2189 on a zero normal in a drawn interval.
 void DrawStockNormals(qnvExtFieldWorkpiece& stock, qnvDebugDrawGroup& group, const qnvStockNailBox& box);
 void DrawStockUndercuts(qnvExtFieldWorkpiece& stock, qnvDebugDrawGroup& group, const qnvStockNailBox& box);
+// Section lines in the grid planes normal to Y (from the Z and X nails),
+// then Z (X and Y) and X (Y and Z) of a three-direction stock.
+void DrawStockCrossSections(qnvExtFieldWorkpiece& stock, qnvDebugDrawGroup& group, const qnvStockNailBox& box);
 // Yellow points of size 10 where the X, Y and Z nails disagree.
 void DrawStockDefects(qnvExtFieldWorkpiece& stock, qnvDebugDrawGroup& group, const qnvStockNailBox& box);
 
