@@ -9,6 +9,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvSharedTarget.h>
+#include <qnArdevalCore/diagnostics/qnvStockDebugDrawing.h>
 #include <qnArdevalCore/engine/EncodeGougeExcessValue.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
@@ -65,7 +66,6 @@ std::wstring MatrixToString(const float* m)
     return text + L"]";
 }
 
-bool g_clipDisplaySelection = false;
 } // namespace
 
 // What one surface search found and what the caller asked of it.
@@ -138,9 +138,9 @@ bool qnvEngine::FindSurfacePoint(const Point3f& world, float radius, SurfacePick
     const qnvSurfacePointSearch& hit = pick.found;
     if (SelectSettings().m_SelectClipDisplay.value >= 1)
     {
-        if (g_clipDisplaySelection)
+        if (IsDisplayOverrideOn())
         {
-            g_clipDisplaySelection = false;
+            SetDisplayOverride(false);
             QNV_DEBUG_LINE(L"ClipDisplay Selection off");
         }
         else
@@ -148,7 +148,10 @@ bool qnvEngine::FindSurfacePoint(const Point3f& world, float radius, SurfacePick
             if (pick.vertex != nullptr)
                 *pick.vertex = hit.position;
             QNV_DEBUG_LINE(L"ClipDisplay Selection On:");
-            g_clipDisplaySelection = true;
+            // The display box follows the nails of the three-direction stock.
+            if (const auto* ext = dynamic_cast<const qnvExtFieldWorkpiece*>(&stock))
+                SetDisplayBoxAroundPoint(hit.position, SelectSettings().m_SelectClipDisplay.value, *ext);
+            SetDisplayOverride(true);
         }
         m_parameters->GetDrawModeState(2);
         return false;
@@ -216,9 +219,9 @@ void qnvEngine::ToggleClipDisplaySelection(std::int32_t x, std::int32_t y)
 {
     if (SelectSettings().m_SelectClipDisplay.value < 1)
         return;
-    if (g_clipDisplaySelection)
+    if (IsDisplayOverrideOn())
     {
-        g_clipDisplaySelection = false;
+        SetDisplayOverride(false);
         QNV_DEBUG_LINE(L"ClipDisplay Selection off");
     }
     else

@@ -2,6 +2,7 @@
 
 #include <qnArdevalCore/chunks/qnvChunkSplitOffIds.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvStockDebugDrawing.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -113,15 +114,6 @@ public:
     }
 };
 
-bool DisplayClippingInForce(const qnvEngineDebug& s)
-{
-    if (!s.m_ClipDisplay.value)
-        return false;
-    return s.m_DisplayMinX.value != -FLT_MAX || s.m_DisplayMinY.value != -FLT_MAX ||
-           s.m_DisplayMinZ.value != -FLT_MAX || s.m_DisplayMaxX.value != FLT_MAX ||
-           s.m_DisplayMaxY.value != FLT_MAX || s.m_DisplayMaxZ.value != FLT_MAX;
-}
-
 std::int32_t ClampToInt(double v)
 {
     if (!(v > double(INT32_MIN)))
@@ -136,11 +128,12 @@ misc::qnAutoPointer<qnCubeFilterBase> CreateNailBoxFilter(const qnvExtFieldWorkp
                                                           const qnvDiscreteBoundingBox3d& box)
 {
     RangeI r[3] = {RangeI::Full(), RangeI::Full(), RangeI::Full()};
-    const qnvEngineDebug& s = *qnvEngineDebug::GetInstance();
-    if (DisplayClippingInForce(s))
+    // One copy of the effective box: a selection may move it meanwhile.
+    const qnvDisplayBox display = GetDisplayBox();
+    if (IsDisplayClipActive(display))
     {
-        const float lo[3] = {s.m_DisplayMinX.value, s.m_DisplayMinY.value, s.m_DisplayMinZ.value};
-        const float hi[3] = {s.m_DisplayMaxX.value, s.m_DisplayMaxY.value, s.m_DisplayMaxZ.value};
+        const float* lo = display.min;
+        const float* hi = display.max;
         // X from the Z nails' first grid axis, Y from the X nails', Z from the Y nails'.
         const int surfaceOf[3] = {2, 0, 1};
         for (int a = 0; a < 3; ++a)

@@ -5,6 +5,7 @@
 #include <qnArdevalCore/chunks/qnvChunkSubVolumeIndex.h>
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvStockDebugDrawing.h>
 #include <qnArdevalCore/rendering/qnvGLRenderTarget.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -186,12 +187,12 @@ void qnvExtFieldRenderManager::RenderInstance::UpdateSubVolumeDebugGroup(std::in
         ClearDebugGroup(index);
         return;
     }
-    const qnvEngineDebug& s = *qnvEngineDebug::GetInstance();
-    if (s.m_ClipDisplay.value)
+    const qnvDisplayBox display = GetDisplayBox();
+    if (display.clip)
     {
         const std::int32_t a = subVolumes.GetEdgeLength();
-        const float low[3] = {s.m_DisplayMinX.value, s.m_DisplayMinY.value, s.m_DisplayMinZ.value};
-        const float high[3] = {s.m_DisplayMaxX.value, s.m_DisplayMaxY.value, s.m_DisplayMaxZ.value};
+        const float* low = display.min;
+        const float* high = display.max;
         const std::int32_t index3[3] = {i, j, k};
         for (int axis = 0; axis < 3; ++axis)
         {
@@ -252,9 +253,31 @@ void qnvExtFieldRenderManager::RenderInstance::DrawSubVolumeDebug(qnvDebugDrawGr
 {
     if (!debug.any)
         return;
-    // The stock's own nail drawings (segments, points, cross sections,
-    // normals, defects, undercuts) are not part of this engine; the box,
-    // its material and its indices are.
+    if (stock != nullptr &&
+        (debug.segments || debug.points || debug.crossSections || debug.normals || debug.defects || debug.undercuts))
+    {
+        // The sub-volume's own nails; the shared upper layer belongs to the
+        // next one, except at the field's far end.
+        RangeI nails[3];
+        const std::int32_t index3[3] = {i, j, k};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const SubVolumeAxis& a = subVolumes.axes.Get(axis);
+            nails[axis] = RangeI(index3[axis] * a.edge, (index3[axis] + 1) * a.edge + (index3[axis] + 1 >= a.count ? 1 : 0));
+        }
+        if (debug.segments)
+            DrawStockSegments(*stock, group, nails);
+        if (debug.points)
+            DrawStockPoints(*stock, group, nails);
+        if (debug.crossSections)
+            DrawStockCrossSections(*stock, group, nails);
+        if (debug.normals)
+            DrawStockNormals(*stock, group, nails);
+        if (debug.defects)
+            DrawStockDefects(*stock, group, nails);
+        if (debug.undercuts)
+            DrawStockUndercuts(*stock, group, nails);
+    }
     if (!debug.subVolumes)
         return;
     group.SetColor(1.0f, 1.0f, 0.0f);

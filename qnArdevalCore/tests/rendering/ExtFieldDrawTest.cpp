@@ -7,6 +7,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvStockDebugDrawing.h>
 #include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
 #include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
@@ -167,6 +168,35 @@ TEST_F(ExtFieldDrawGL, DebugGroupsFollowTheSwitchesAndTheClipping)
     EXPECT_EQ(0u, lines()) << "every switch off removes the group";
     EXPECT_NEAR(1.0f, instance.GetMaterialValue(2, 2, 1), 1e-6) << "inside the box";
     EXPECT_LT(instance.GetMaterialValue(0, 0, 0), 1.0f) << "at the corner";
+}
+
+TEST_F(ExtFieldDrawGL, ShowSegmentsDrawsTheNailsOfTheSubVolume)
+{
+    Prepare();
+    qnvExtFieldRenderManager::RenderInstance& instance = manager().GetRenderSubVolumes();
+    const std::int32_t index = instance.GetTriangleGroupId(1, 1, 1);
+    {
+        ScopedSetting<bool> segments(&qnvEngineDebug::m_ShowSegments, true);
+        qnvExtFieldRenderManager::ReadRenderSettings(instance);
+        instance.RedrawSubVolumeDebug(1, 1, 1);
+    }
+    const std::vector<DebugDrawLine> drawn = GetDebugDrawGroup(L"NailData", index).GetLines();
+    // Sub-volume (1, 1, 1) of four nails: nails 4 to 7 on every axis.
+    const RangeI box[3] = {RangeI(4, 8), RangeI(4, 8), RangeI(4, 8)};
+    qnvDebugDrawGroup direct;
+    DrawStockSegments(*stock, direct, box);
+    // Every direction's 16 nails cross the full box once.
+    EXPECT_EQ(48u, drawn.size());
+    ASSERT_EQ(direct.GetLines().size(), drawn.size());
+    for (std::size_t n = 0; n < drawn.size(); ++n)
+    {
+        EXPECT_EQ(direct.GetLines()[n].first, drawn[n].first) << n;
+        EXPECT_EQ(direct.GetLines()[n].second, drawn[n].second) << n;
+    }
+    qnvExtFieldRenderManager::ReadRenderSettings(instance);
+    instance.RedrawSubVolumeDebug(1, 1, 1);
+    EXPECT_TRUE(GetDebugDrawGroup(L"NailData", index).GetLines().empty()) << "every switch off";
+    RemoveDebugDrawGroup(L"NailData", index);
 }
 } // namespace ext_field_draw_test
 
