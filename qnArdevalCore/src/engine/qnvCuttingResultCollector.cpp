@@ -12,6 +12,7 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 #include <qnArdevalCore/stock/qnvVertexData.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
+#include <qnArdevalCore/triangulation/qnvDataModelFactories.h>
 
 #include <mesh/qnSTLWriter.h>
 #include <misc/qnFileName.h>
@@ -137,8 +138,9 @@ qnvCuttingResultCollector::StockHolder qnvCuttingResultCollector::BuildResultSto
         axes[a] = Scaling(count, given[a].spacing, static_cast<float>((count - 1) * s),
                           static_cast<float>(firstIndex * s + o));
     }
-    auto* result = new qnvExtFieldWorkpiece();
-    StockHolder holder(result);
+    // With the triangulator and renderer of data model 3 (all three directions).
+    StockHolder holder = CreateWorkpieceForDataModel(3);
+    auto* result = static_cast<qnvExtFieldWorkpiece*>(holder.Get());
     result->SetDirectionMode(true);
     cadcam::qn3dBoundingBox<float> world = box;
     result->InitializeWorldFromScaling(axes[0], axes[1], axes[2], world, stock.GetPrecision());
@@ -180,6 +182,9 @@ qnvCuttingResultCollector::StockHolder qnvCuttingResultCollector::BuildResultSto
             nail->AddInterval(lower, upper, entry, exit, context);
         }
     }
+    // Written past the cut road: the nail groups and sub-volumes learn it here.
+    result->MarkAllNailsChanged();
+    result->InvalidateAll();
     return holder;
 }
 
