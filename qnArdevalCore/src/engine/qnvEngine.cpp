@@ -335,6 +335,7 @@ void qnvEngine::ResetEngineState()
     m_simulationList->Clear();
     // The buffer and the records of the cut road go with the moves and the stock.
     ResetCutState();
+    ClearCuttingResults();
     if (m_scratch)
         m_ncLogger->Stop();
     else
@@ -526,15 +527,6 @@ qnvSimulationBookkeeping* qnvEngine::GetSimulationBookkeeping()
 {
     ThrowNotBuilt("GetSimulationBookkeeping");
 }
-void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::qnFieldCoordinateScaling*,
-                                                                   std::int32_t,
-                                                                   std::vector<qnvCuttingResult>*,
-                                                                   std::vector<qnvCuttingResult>*,
-                                                                   std::vector<qnvCuttingResult>*)
-{
-    ThrowNotBuilt("SetCuttingResultCallback_And_GetTransformationInfo");
-}
-
 qnvExtFieldWorkpiece* qnvEngine::GetExtFieldWorkpiece()
 {
     return dynamic_cast<qnvExtFieldWorkpiece*>(m_apWorkpiece.Get());

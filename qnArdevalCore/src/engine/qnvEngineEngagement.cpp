@@ -13,6 +13,8 @@
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/persistence/qnEnginePersistence.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
 #include <qnArdevalUtil/qnvCutInterpolator.h>
@@ -24,6 +26,55 @@
 
 namespace Ardeval
 {
+void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::qnFieldCoordinateScaling* scalings,
+                                                                   std::int32_t flags,
+                                                                   std::vector<qnvCuttingResult>* zResults,
+                                                                   std::vector<qnvCuttingResult>* yResults,
+                                                                   std::vector<qnvCuttingResult>* xResults)
+{
+    // Byte k of the flags switches element kind k + 1.
+    const std::uint8_t kinds[4] = {static_cast<std::uint8_t>(flags & 0xff),
+                                   static_cast<std::uint8_t>((flags >> 8) & 0xff),
+                                   static_cast<std::uint8_t>((flags >> 16) & 0xff),
+                                   static_cast<std::uint8_t>((flags >> 24) & 0xff)};
+    auto arguments = [&](std::wostream& out)
+    {
+        out << L" flags=" << int(kinds[0]) << L"," << int(kinds[1]) << L"," << int(kinds[2]) << L","
+            << int(kinds[3]) << L" z=" << (zResults != nullptr) << L" y=" << (yResults != nullptr)
+            << L" x=" << (xResults != nullptr);
+    };
+    auto record = [&](qnvBinRecorder& r)
+    { r.SetCuttingResultCallback_And_GetTransformationInfo(kinds, zResults, yResults, xResults); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCuttingResultCallback_And_GetTransformationInfo,
+                             MakeCallArguments(arguments), MakeRecordWriter(record));
+    if (m_cut->engagementTracking)
+        throw misc::qnException(0, misc::qnstring(L"Cannot use SetCuttingResultCallback_And_GetTransformationInfo "
+                                                  L"together with StartEngagementTracking!"));
+    if (scalings == nullptr)
+        misc::ThrowNullPointerAccess();
+    GetWorkpiece()->GetFieldScaling(scalings[0], scalings[1], scalings[2]);
+    // The table takes X, Y, Z: the arguments in reverse.
+    SetupCuttingResults(m_cut->cuttingResults, kinds, xResults, yResults, zResults);
+    m_cut->cuttingResultCollector.SetResultVectors(zResults, yResults, xResults);
+}
+
+void qnvEngine::RegisterCuttingResultDebugging(bool enabled)
+{
+    qnvBinRecorderCallGuard guard(m_recorder);
+    m_cut->cuttingResultDebugging.Register(*this, m_parameters->dataModel, enabled);
+}
+
+void qnvEngine::ClearCuttingResults()
+{
+    m_cut->cuttingResults = CuttingResultTable();
+    m_cut->cuttingResultCollector.SetResultVectors(nullptr, nullptr, nullptr);
+}
+
+qnvCuttingResultCollector& qnvEngine::GetCuttingResultCollector()
+{
+    return m_cut->cuttingResultCollector;
+}
+
 void qnvEngine::StartEngagementTracking(float precision, float minimumLength, float minimumLengthRing0)
 {
     auto arguments = [&](std::wostream& out)

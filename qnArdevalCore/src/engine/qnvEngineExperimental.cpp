@@ -205,12 +205,15 @@ Methods::GetChunkMovabilityInDirection(ArdevalUtil::qnChunkMovabilityEntry& entr
     return entry;
 }
 
-void* Methods::GetRawMesh(void*& mesh, const wchar_t*, float, bool)
+void* Methods::GetRawMesh(void*& mesh, const wchar_t* fileName, float tolerance, bool decimate)
 {
     if (m_engine.GetStockHolder().Get() == nullptr)
         misc::ThrowNullPointerAccess();
-    // The raw-nail mesh builder stores no nails yet.
-    mesh = nullptr;
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> result =
+        m_engine.GetRawMesh(*m_engine.GetStockHolder(), misc::qnstring(fileName != nullptr ? fileName : L""),
+                            tolerance, decimate);
+    // The caller owns the mesh (a cadcam::qnTMesh<float>) and deletes it.
+    mesh = result.IsNull() ? nullptr : result.Detach();
     return mesh;
 }
 

@@ -175,6 +175,8 @@ bool qnvEngine::SimulateSingleMove(qnvToolMove& move)
     FillSimulationContext(stock, context);
     ms::MoveResult result;
     const qnvTool& tool = m_simulationList->tools.GetToolEntryOfMove(move.GetParameters());
+    qnvCuttingResultCollector& collector = m_cut->cuttingResultCollector;
+    collector.RememberCounts();
     try
     {
         // Cuts a parallel run put off belong to its divisions: they are made first.
@@ -191,8 +193,12 @@ bool qnvEngine::SimulateSingleMove(qnvToolMove& move)
         // refused for a buffer the caller never filled.
         move.SetFlags(0);
         m_player->SetNextMoveToSimulate(m_simulationList->GetMoveCount());
+        // The records made before the failure keep their move's number.
+        collector.FillMoveNumbers(m_simulationList->moveList);
         throw;
     }
+    collector.FillMoveNumbers(m_simulationList->moveList);
+    collector.DrawCuttingResults(stock);
     move.SetFlags(ms::MoveFlagsFromResult(result));
     if (result.flags & kRemoved)
     {
@@ -251,6 +257,8 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
         hooks.spindleState = &GetSpindleState();
         hooks.wirePlane = &cut.wirePlane;
         hooks.deleteOrKeepChunks = &qnvChunkOperations::ReplayDeleteOrKeepChunks;
+        qnvCuttingResultCollector& collector = cut.cuttingResultCollector;
+        collector.RememberCounts();
         try
         {
             qnvMultipleMoveSimulation::IterateOverMoves(
@@ -269,8 +277,12 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
             ms::SetMoveFlagsFromResults(m_simulationList->moveList, static_cast<std::int32_t>(first),
                                         cut.results);
             DropReportedFromBuffer(done);
+            // The kept moves' records (and the failing move's) keep their numbers.
+            collector.FillMoveNumbers(m_simulationList->moveList);
             throw;
         }
+        collector.FillMoveNumbers(m_simulationList->moveList);
+        collector.DrawCuttingResults(stock);
         ms::SetMoveFlagsFromResults(m_simulationList->moveList, static_cast<std::int32_t>(first),
                                     cut.results);
         for (const ms::MoveResult& result : cut.results)
@@ -413,6 +425,7 @@ void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<flo
     m_chunkCollector->SetEndMove(m_player->nextMoveToSimulate);
     if (qnvEngineDebug::GetInstance()->m_DebugEngagement.value)
         m_engagement->LogResults();
+    m_cut->cuttingResultDebugging.LogAndClear();
     if (changed)
     {
         const std::int32_t axis =

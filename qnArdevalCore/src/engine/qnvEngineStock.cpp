@@ -287,6 +287,10 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
     RequestRedraw();
     ++m_stockChangeCounter;
     FinishStockSetUp(m_apWorkpiece);
+    // The caller's cutting-result vectors belonged to the previous stock.
+    ClearCuttingResults();
+    if (settings->m_DebugCuttingResults.value)
+        RegisterCuttingResultDebugging(true);
     SetUpEngagementTracking(*m_apWorkpiece);
 
     if (settings->m_ShowDebugMessages.value)

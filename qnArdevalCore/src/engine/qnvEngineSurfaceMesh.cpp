@@ -19,6 +19,7 @@
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/engine/qnvRenderedTriangleDump.h>
@@ -600,6 +601,23 @@ qnvEngine::MeshHolder qnvEngine::GetChunkMesh(std::int32_t chunkId, const misc::
     MeshHolder mesh = ExportStockTriangles(chunk, misc::qnstring(), misc::qnAutoPointer<StockMeshList>(),
                                            misc::qnAutoPointer<StockTagList>(), tolerance);
     return ReduceAndDeliver(mesh, fileName, tolerance, m_parameters->IsFastMeshDecimation(), timer);
+}
+
+qnvEngine::MeshHolder qnvEngine::GetRawMesh(qnvWorkpiece& stock, const misc::qnstring& fileName, float tolerance,
+                                            bool decimate)
+{
+    StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
+    // The raw mesh's own tolerance is the render manager's and the
+    // decimation's: the extraction itself does not reduce again.
+    auto extract = [this](qnvExtFieldWorkpiece& result, const misc::qnstring& name)
+    {
+        m_stockCallbacks->progressHandler = m_progressHandler;
+        BindWorkpiece(result, *m_stockCallbacks);
+        return ExportStockTriangles(result, name, misc::qnAutoPointer<StockMeshList>(),
+                                    misc::qnAutoPointer<StockTagList>(), 0.0f);
+    };
+    return m_cut->cuttingResultCollector.GetRawMesh(stock, fileName, tolerance, decimate, extract,
+                                                    &qnvCuttingResultCollector::DecimateRawMesh);
 }
 
 qnvEngine::MeshHolder qnvEngine::ExportStockTriangles(qnvExtFieldWorkpiece& stock, const misc::qnstring& fileName,

@@ -299,6 +299,23 @@ bool qnvBinPlayer::DispatchCollision(std::uint32_t code)
         }
         return true;
     }
+    case 87:
+    {
+        // The selector (arbor, cutting, holder, non-cutting) and whether each
+        // vector was null. The caller's vectors are out of reach: the
+        // engine's own debugging lists take their place.
+        bool flags[7] = {false, false, false, false, false, false, false};
+        for (bool& flag : flags)
+            in.ReadBool(flag);
+        m_engine.RegisterCuttingResultDebugging(!(flags[4] && flags[5] && flags[6]));
+        m_trace = CollisionTraceText(boost::format("SetCuttingResultCallback_And_GetTransformationInfo"
+                                     "tool_part_selector.IsArborPart(): %d; tool_part_selector.IsCuttingPart(): %d; "
+                                     "tool_part_selector.IsHolderPart(): %d; "
+                                     "tool_part_selector.IsNonCuttingPart(): %d; pResultsForXYZ: %d; "
+                                     "pResultsForZXY: %d; pResultsForYZX: %d") %
+                       flags[0] % flags[1] % flags[2] % flags[3] % flags[4] % flags[5] % flags[6]);
+        return true;
+    }
     case 262:
         FindToolCollisionTime_Deserialize();
         return true;

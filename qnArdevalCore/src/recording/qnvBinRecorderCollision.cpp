@@ -96,6 +96,20 @@ void qnvBinRecorder::SetMoveModesNoNcEdge(bool edge, bool arbor, bool holder)
     record.Commit();
 }
 
+void qnvBinRecorder::SetCuttingResultCallback_And_GetTransformationInfo(const std::uint8_t (&kinds)[4],
+                                                                       const void* zResults, const void* yResults,
+                                                                       const void* xResults)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::SetCuttingResultCallback_And_GetTransformationInfo");
+    record.Basic().WriteInt(opcode::SetCuttingResultCallback_And_GetTransformationInfo);
+    // Byte 0 cutting, 1 non-cutting, 2 arbor, 3 holder; written arbor first.
+    for (std::uint8_t kind : {kinds[2], kinds[0], kinds[3], kinds[1]})
+        record.Basic().WriteBool(kind != 0);
+    for (const void* results : {zResults, yResults, xResults})
+        record.Basic().WriteBool(results == nullptr);
+    record.Commit();
+}
+
 void qnvBinRecorder::SetCollisionColor(float r, float g, float b, float a)
 {
     Record record(*this, L"Ardeval::qnvBinRecorder::SetCollisionColor");

@@ -77,6 +77,7 @@ class qnvToolMove;
 class qnvToolTrace;
 class qnvAdditionalMoveParameters;
 struct qnvEngineCutState;
+class qnvCuttingResultCollector;
 class qnvNcLogger;
 class qnvTurningSpindleState;
 class qnvFieldWorkpiece;
@@ -699,6 +700,16 @@ public:
                                                             std::vector<qnvCuttingResult>* zResults,
                                                             std::vector<qnvCuttingResult>* yResults,
                                                             std::vector<qnvCuttingResult>* xResults) override;
+    // Under the recorder guard, the engine's cutting-result debugging lists
+    // registered again for the stock (the call player's stand-in for the
+    // caller's vectors), or unregistered.
+    void RegisterCuttingResultDebugging(bool enabled);
+    // The table and the collector's vectors emptied.
+    void ClearCuttingResults();
+    qnvCuttingResultCollector& GetCuttingResultCollector();
+    // The collected cutting results as the mesh of the removed material
+    // (into the file when one is named and then empty).
+    MeshHolder GetRawMesh(qnvWorkpiece& stock, const misc::qnstring& fileName, float tolerance, bool decimate);
     StockRefine* GetStockRefine() override { return m_refine.get(); }
     // A full redraw request to the parameters' draw-mode state.
     void RequestRedraw();

@@ -260,6 +260,7 @@ enum Scope : std::uint16_t
     X(SetCollisionColorMode, frame::G | frame::R)                                                            \
     X(GetCollisionColorMode, frame::G)                                                                       \
     /* Engagement tracking, cut-step interpolation and the stock comparison: no engine lock. */              \
+    X(SetCuttingResultCallback_And_GetTransformationInfo, frame::G | frame::F | frame::R)                    \
     X(StartEngagementTracking, frame::G | frame::F | frame::R)                                               \
     X(StopEngagementTracking, frame::G | frame::F | frame::R)                                                \
     X(GetEngagementPrecision, frame::G)                                                                      \

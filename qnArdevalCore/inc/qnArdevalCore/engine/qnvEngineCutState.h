@@ -8,7 +8,9 @@
 // records that span moves, scratch, the parallel simulator).
 //
 // One per engine, used on the caller's thread under the engine lock.
+#include <qnArdevalCore/diagnostics/qnvCuttingResultDebugging.h>
 #include <qnArdevalCore/diagnostics/qnvDebugStatistics.h>
+#include <qnArdevalCore/engine/qnvCuttingResultCollector.h>
 #include <qnArdevalCore/simulation/NailCallbackSet.h>
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
@@ -61,6 +63,10 @@ struct qnvEngineCutState
     // Filled by later facade operations; read here.
     bool collidingChunks = false;
     CuttingResultTable cuttingResults;
+    // The caller's vectors of the table, completed after each cut.
+    qnvCuttingResultCollector cuttingResultCollector;
+    // With "DebugCuttingResults": the engine's own lists in the table.
+    qnvCuttingResultDebugging cuttingResultDebugging;
     bool engagementTracking = false;
     qnvAbstractNailCallback* experimentalNailCallback = nullptr;
 

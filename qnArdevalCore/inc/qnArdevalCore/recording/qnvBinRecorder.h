@@ -99,6 +99,7 @@ enum : std::int32_t
     SetTurningRotaryAxis = 75,
     SetTurningSpindleMode = 76,
     SaveSimulation = 84,
+    SetCuttingResultCallback_And_GetTransformationInfo = 87,
     SerializeCurrentStock_Stream = 90,
     SerializeCurrentStock_Filename = 91,
     SetProjectedCollisionColor = 94,
@@ -334,6 +335,9 @@ public:
     void SetMoveModes(bool edge, bool nonCuttingEdge, bool arbor, bool holder);
     void SetMoveModesNoNcEdge(bool edge, bool arbor, bool holder);
     void SetCheckStock(bool value);
+    // The four kind switches and whether each of the three vectors (Z, Y, X) is null.
+    void SetCuttingResultCallback_And_GetTransformationInfo(const std::uint8_t (&kinds)[4], const void* zResults,
+                                                            const void* yResults, const void* xResults);
     // The move through its polymorphic archive pointer, then the tolerance.
     void FindToolCollisionTime(const ArdevalUtil::qnMove& move, float tolerance);
     void SetCollidingChunksEnabled(bool value);
