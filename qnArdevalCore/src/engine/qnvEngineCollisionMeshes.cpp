@@ -37,7 +37,7 @@ namespace Ardeval
 {
 namespace
 {
-void WriteFrame(std::wostream& out, const MATH::Frame<float>& f)
+void WriteCollisionMeshFrame(std::wostream& out, const MATH::Frame<float>& f)
 {
     out << L"(" << f.position.x << L"," << f.position.y << L"," << f.position.z << L"|" << f.orientation.w << L","
         << f.orientation.x << L"," << f.orientation.y << L"," << f.orientation.z << L")";
@@ -72,22 +72,22 @@ public:
     void Visit(const ArdevalUtil::qnCircularSweepMove& move) override
     {
         m_out << L" sweep start=";
-        WriteFrame(m_out, move.GetStart());
+        WriteCollisionMeshFrame(m_out, move.GetStart());
         m_out << L" angle=" << move.GetSweepAngle();
     }
     void Visit(const ArdevalUtil::qnCircularMove& move) override
     {
         m_out << L" circular start=";
-        WriteFrame(m_out, move.GetStart());
+        WriteCollisionMeshFrame(m_out, move.GetStart());
         m_out << L" end=";
-        WriteFrame(m_out, move.GetEnd());
+        WriteCollisionMeshFrame(m_out, move.GetEnd());
     }
     void Visit(const ArdevalUtil::qnLinearMove& move) override
     {
         m_out << L" linear start=";
-        WriteFrame(m_out, move.GetStart());
+        WriteCollisionMeshFrame(m_out, move.GetStart());
         m_out << L" end=";
-        WriteFrame(m_out, move.GetEnd());
+        WriteCollisionMeshFrame(m_out, move.GetEnd());
     }
     void Visit(const ArdevalUtil::qnMove&) override { m_out << L" other"; }
 
@@ -103,7 +103,7 @@ std::int32_t qnvEngine::AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMe
     {
         WriteDistances(out, safetyDistances);
         out << L" placement=";
-        WriteFrame(out, placement);
+        WriteCollisionMeshFrame(out, placement);
     };
     const auto record = [&](qnvBinRecorder& r) { r.Serialize_AddCollisionMeshWithRange(mesh, safetyDistances, placement); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::AddCollisionMeshWithRange, MakeCallArguments(arguments),
@@ -126,7 +126,7 @@ std::int32_t qnvEngine::AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMe
     const auto arguments = [&](std::wostream& out)
     {
         out << L" distance=" << safetyDistance << L" placement=";
-        WriteFrame(out, placement);
+        WriteCollisionMeshFrame(out, placement);
     };
     const auto record = [&](qnvBinRecorder& r) { r.Serialize_AddCollisionMesh(mesh, safetyDistance, placement); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::AddCollisionMesh, MakeCallArguments(arguments),
@@ -184,7 +184,7 @@ void qnvEngine::MoveCollisionMesh(std::int32_t id, const Frame& placement)
     const auto arguments = [&](std::wostream& out)
     {
         out << L" id=" << id << L" placement=";
-        WriteFrame(out, placement);
+        WriteCollisionMeshFrame(out, placement);
     };
     const auto record = [&](qnvBinRecorder& r) { r.Serialize_MoveCollisionMesh(id, placement); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::MoveCollisionMesh, MakeCallArguments(arguments),
