@@ -436,7 +436,9 @@ void qnvEngine::LogTool(misc::qnAutoPointer<cadcam::qnTool> tool, std::int32_t n
 void qnvEngine::SetMeshExportQuality(std::int32_t quality)
 {
     auto arguments = [&](std::wostream& out) { out << L" quality=" << quality; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshExportQuality, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetMeshExportQuality(quality); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshExportQuality, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_meshExportQuality = quality;
 }
 

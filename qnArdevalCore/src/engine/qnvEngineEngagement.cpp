@@ -13,6 +13,7 @@
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/persistence/qnEnginePersistence.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
 #include <qnArdevalUtil/qnvCutInterpolator.h>
@@ -31,7 +32,9 @@ void qnvEngine::StartEngagementTracking(float precision, float minimumLength, fl
         out << L" precision=" << precision << L" minimumLength=" << minimumLength
             << L" minimumLengthRing0=" << minimumLengthRing0;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::StartEngagementTracking, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.StartEngagementTracking(precision, minimumLength, minimumLengthRing0); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::StartEngagementTracking, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (!HasWorkpiece())
         return;
     ArdevalUtil::qnFieldCoordinateScaling x, y, z;
@@ -43,7 +46,8 @@ void qnvEngine::StartEngagementTracking(float precision, float minimumLength, fl
 
 void qnvEngine::StopEngagementTracking()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::StopEngagementTracking);
+    const auto record = [](qnvBinRecorder& r) { r.StopEngagementTracking(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::StopEngagementTracking, {}, MakeRecordWriter(record));
     StopEngagementTrackingLocked();
 }
 
@@ -56,7 +60,8 @@ float qnvEngine::GetEngagementPrecision()
 void qnvEngine::GetEngagmentAngles(float& volume, std::vector<EngagementIntervals>& heightAngles,
                                    std::vector<EngagementIntervals>& radiusAngles)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetEngagmentAngles);
+    const auto record = [](qnvBinRecorder& r) { r.GetEngagmentAngles(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetEngagmentAngles, {}, MakeRecordWriter(record));
     m_engagement->GetEngagementAngles(volume, heightAngles, radiusAngles);
     if (!qnvEngineDebug::GetInstance()->m_ShowEngagementMaps.value || !m_engagement->IsActive())
         return;
@@ -71,7 +76,8 @@ void qnvEngine::GetEngagmentAngles(float& volume, std::vector<EngagementInterval
 
 float qnvEngine::GetCutterDepth()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCutterDepth);
+    const auto record = [](qnvBinRecorder& r) { r.GetCutterDepth(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCutterDepth, {}, MakeRecordWriter(record));
     return m_engagement->GetPrecision() * float(m_engagement->GetHeightLevelCount());
 }
 

@@ -1,0 +1,130 @@
+// The replay of the display settings: stock mesh, tool and sharp-edge
+// colours, qualities, render mode and workpiece visibility.
+#include <qnArdevalCore/recording/qnvBinPlayer.h>
+
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <moves/qnBinBasicTypes.h>
+
+#include <boost/format.hpp>
+
+#include <string>
+
+namespace Ardeval
+{
+namespace
+{
+// From this version on the tool colours carry their alpha.
+constexpr std::int32_t kFirstToolAlphaVersion = 427;
+
+struct Colour
+{
+    float r = 0, g = 0, b = 0, a = 1.0f;
+};
+
+Colour ReadColour(misc::qnBIBasicTypes& in, bool withAlpha)
+{
+    Colour c;
+    in.ReadFloat(c.r);
+    in.ReadFloat(c.g);
+    in.ReadFloat(c.b);
+    if (withAlpha)
+        in.ReadFloat(c.a);
+    return c;
+}
+
+misc::qnstring ColourText(const char* format, const Colour& c)
+{
+    return misc::qnstring((boost::format(format) % c.r % c.g % c.b % c.a).str());
+}
+
+misc::qnstring IntText(const char* format, std::int32_t value)
+{
+    return misc::qnstring((boost::format(format) % value).str());
+}
+} // namespace
+
+bool qnvBinPlayer::DispatchDisplay(std::uint32_t code)
+{
+    misc::qnBIBasicTypes& in = *m_basic;
+    const bool toolAlpha = GetVersion() >= kFirstToolAlphaVersion;
+    switch (code)
+    {
+    case 14:
+    {
+        const Colour c = ReadColour(in, true);
+        m_engine.SetMeshColor(c.r, c.g, c.b, c.a);
+        m_trace = ColourText("SetMeshColor(%1.2f,%1.2f,%1.2f,%1.2f)", c);
+        return true;
+    }
+    case 69:
+    {
+        const Colour c = ReadColour(in, true);
+        m_engine.SetSharpEdgeColor(c.r, c.g, c.b, c.a);
+        m_trace = ColourText("SetSharpEdgeColor(%1.4f,%1.4f,%1.4f,%1.4f)", c);
+        return true;
+    }
+    case 5:
+    {
+        const Colour c = ReadColour(in, toolAlpha);
+        m_engine.SetToolColor(c.r, c.g, c.b, c.a);
+        m_trace = L"SetToolColor(float, float, float, float)";
+        return true;
+    }
+    case 6:
+    {
+        double values[4][3];
+        Point3f colours[4];
+        for (int k = 0; k < 4; ++k)
+            colours[k] = ReadPoint(values[k]);
+        float alpha = 1.0f;
+        if (toolAlpha)
+            in.ReadFloat(alpha);
+        m_engine.SetToolColor(colours[0], colours[1], colours[2], colours[3], alpha);
+        m_trace = L"SetToolColor(edgeColor, ncEdgeColor, arborColor, holderColor)";
+        return true;
+    }
+    case 17:
+    case 114:
+    case 155:
+    {
+        std::int32_t value = 0;
+        in.ReadInt(value);
+        if (code == 17)
+        {
+            m_engine.SetMeshRenderMode(value);
+            m_trace = IntText("SetMeshRenderMode(%d)", value);
+        }
+        else if (code == 114)
+        {
+            m_engine.SetMeshQuality(value);
+            m_trace = IntText("SetMeshQuality(%d)", value);
+        }
+        else
+        {
+            m_engine.SetMeshExportQuality(value);
+            m_trace = IntText("SetMeshExportQuality(%d)", value);
+        }
+        return true;
+    }
+    case 30:
+    {
+        bool visible = false;
+        in.ReadBool(visible);
+        m_engine.SetWorkpieceVisibility(visible);
+        m_trace = L"SetWorkpieceVisibility(bool)";
+        return true;
+    }
+    case 157:
+    {
+        bool show = false;
+        in.ReadBool(show);
+        m_engine.SetShowColorEdges(show);
+        m_trace = IntText("SetShowColorEdges(%d)", show ? 1 : 0);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+} // namespace Ardeval
