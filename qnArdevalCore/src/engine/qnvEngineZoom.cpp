@@ -155,8 +155,8 @@ void qnvEngine::SetLabelBackColor(const Point3& color)
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetLabelBackColor);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    const auto write = [&](std::wostream& out) { WritePoint(out, "color", color); };
-    guard.RecordIfOutermost("qnvBinRecorder::SetLabelBackColor", MakeCallArguments(write));
+    const auto record = [&](qnvBinRecorder& r) { r.SetLabelBackColor(color); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     ChangeFourStyles(*m_labels, [&](Style& s)
                      {
                          for (int c = 0; c < 3; ++c)
@@ -168,8 +168,8 @@ void qnvEngine::SetLabelTextColor(const Point3& color)
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetLabelTextColor);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    const auto write = [&](std::wostream& out) { WritePoint(out, "color", color); };
-    guard.RecordIfOutermost("qnvBinRecorder::SetLabelTextColor", MakeCallArguments(write));
+    const auto record = [&](qnvBinRecorder& r) { r.SetLabelTextColor(color); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     ChangeFourStyles(*m_labels, [&](Style& s)
                      {
                          for (int c = 0; c < 3; ++c)
@@ -181,8 +181,8 @@ void qnvEngine::SetLabelTransparency(float alpha)
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetLabelTransparency);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    const auto write = [&](std::wostream& out) { out << L" alpha=" << alpha; };
-    guard.RecordIfOutermost("qnvBinRecorder::SetLabelTransparency", MakeCallArguments(write));
+    const auto record = [&](qnvBinRecorder& r) { r.SetLabelTransparency(alpha); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     const std::uint8_t byte = TruncatedByte(alpha);
     ChangeFourStyles(*m_labels, [&](Style& s) { s.backgroundColor[3] = s.textColor[3] = byte; });
 }

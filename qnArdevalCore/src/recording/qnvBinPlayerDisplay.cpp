@@ -1,5 +1,6 @@
 // The replay of the display settings: stock mesh, tool and sharp-edge
-// colours, qualities, render mode and workpiece visibility.
+// colours, qualities, render mode, workpiece and target visibility, the
+// deviation offset and the label colours.
 #include <qnArdevalCore/recording/qnvBinPlayer.h>
 
 #include <qnArdevalCore/engine/qnvEngine.h>
@@ -121,6 +122,44 @@ bool qnvBinPlayer::DispatchDisplay(std::uint32_t code)
         in.ReadBool(show);
         m_engine.SetShowColorEdges(show);
         m_trace = IntText("SetShowColorEdges(%d)", show ? 1 : 0);
+        return true;
+    }
+    case 21:
+    {
+        bool visible = false;
+        in.ReadBool(visible);
+        m_engine.SetTargetVisibility(visible, -1);
+        m_trace = IntText("SetTargetVisibility(%d)", visible ? 1 : 0);
+        return true;
+    }
+    case 25:
+    case 36:
+    {
+        float value = 0;
+        in.ReadFloat(value);
+        if (code == 25)
+            m_engine.SetDeviationOffset(value);
+        else
+            m_engine.SetLabelTransparency(value);
+        m_trace = misc::qnstring(
+            (boost::format(code == 25 ? "SetDeviationOffset(%f)" : "SetLabelTransparency(%f)") % value).str());
+        return true;
+    }
+    case 34:
+    case 35:
+    {
+        double values[3];
+        const Point3f colour = ReadPoint(values);
+        if (code == 34)
+        {
+            m_engine.SetLabelBackColor(colour);
+            m_trace = L"SetLabelBackColor(Point3d color)";
+        }
+        else
+        {
+            m_engine.SetLabelTextColor(colour);
+            m_trace = L"SetLabelTextColor(Point3d color)";
+        }
         return true;
     }
     default:

@@ -1,5 +1,6 @@
 // The writers of the display settings: stock mesh, tool and sharp-edge
-// colours, qualities, render mode and workpiece visibility.
+// colours, qualities, render mode, workpiece and target visibility, the
+// deviation offset and the label colours.
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 
 #include "recording/qnvBinRecorderRecord.h"
@@ -69,5 +70,36 @@ void qnvBinRecorder::SetWorkpieceVisibility(bool visible)
 void qnvBinRecorder::SetShowColorEdges(bool show)
 {
     WriteBoolRecord(opcode::SetShowColorEdges, L"Ardeval::qnvBinRecorder::SetShowColorEdges", show);
+}
+
+void qnvBinRecorder::SetTargetVisibility(bool visible)
+{
+    WriteBoolRecord(opcode::SetTargetVisibility, L"Ardeval::qnvBinRecorder::SetTargetVisibility", visible);
+}
+
+void qnvBinRecorder::SetDeviationOffset(float offset)
+{
+    WriteFloatRecord(opcode::SetDeviationOffset, L"Ardeval::qnvBinRecorder::SetDeviationOffset", offset);
+}
+
+void qnvBinRecorder::SetLabelBackColor(const Point3f& color)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::SetLabelBackColor");
+    record.Basic().WriteInt(opcode::SetLabelBackColor);
+    record.Point(color);
+    record.Commit();
+}
+
+void qnvBinRecorder::SetLabelTextColor(const Point3f& color)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::SetLabelTextColor");
+    record.Basic().WriteInt(opcode::SetLabelTextColor);
+    record.Point(color);
+    record.Commit();
+}
+
+void qnvBinRecorder::SetLabelTransparency(float alpha)
+{
+    WriteFloatRecord(opcode::SetLabelTransparency, L"Ardeval::qnvBinRecorder::SetLabelTransparency", alpha);
 }
 } // namespace Ardeval

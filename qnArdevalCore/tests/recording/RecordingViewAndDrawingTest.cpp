@@ -1,6 +1,6 @@
-// The display-setting records: colours, qualities, render mode and
-// visibility; layouts, replay texts, and a session replayed on a fresh
-// engine to the same settings.
+// The display-setting records: colours, qualities, render mode,
+// visibility, the deviation offset and the label colours; layouts, replay
+// texts, and sessions replayed on a fresh engine to the same settings.
 #include "RecordingTestSupport.h"
 
 #include <qnArdevalCore/engine/qnvEngine.h>
@@ -90,4 +90,39 @@ TEST(RecordingViewAndDrawing, DisplaySettingsLayoutsAndTexts)
     EXPECT_TRUE(show);
 }
 
+// Record 21 holds the flag alone: replay applies it to all targets, also
+// when the recorded call named one.
+TEST(RecordingViewAndDrawing, TargetsAndLabelsReplayWithTheirTexts)
+{
+    qnvEngine engine;
+    FlushedRecording log(engine, "view_targets_labels");
+    const bool allShownBefore = engine.GetParameters()->targetsShown;
+    engine.SetTargetVisibility(!allShownBefore, 3);
+    engine.SetDeviationOffset(0.25f);
+    engine.SetLabelBackColor(Point(1, 0.5f, 0));
+    engine.SetLabelTextColor(Point(0, 0, 1));
+    engine.SetLabelTransparency(0.5f);
+    const Bytes bytes = log.Records();
+    engine.StopRecord();
+    ASSERT_EQ(5u + 8u + 28u + 28u + 8u, bytes.size());
+    EXPECT_EQ(21, Int32At(bytes, 0));
+    EXPECT_EQ(25, Int32At(bytes, 5));
+    EXPECT_EQ(34, Int32At(bytes, 13));
+    double green = 0;
+    std::memcpy(&green, &bytes[17 + 8], sizeof green);
+    EXPECT_EQ(0.5, green);
+    EXPECT_EQ(35, Int32At(bytes, 41));
+    EXPECT_EQ(36, Int32At(bytes, 69));
+
+    recordingtest::ReplayedLog replay(log.Path());
+    ASSERT_EQ("", replay.failure);
+    EXPECT_EQ((Traces{allShownBefore ? "SetTargetVisibility(0)" : "SetTargetVisibility(1)", "SetDeviationOffset(0.250000)", "SetLabelBackColor(Point3d color)",
+                      "SetLabelTextColor(Point3d color)", "SetLabelTransparency(0.500000)"}),
+              Bare(replay.traces));
+    const Ardeval::qnvParameters& p = *replay.engine.GetParameters();
+    EXPECT_EQ(!allShownBefore, p.targetsShown) << "the flag applies to all targets";
+    EXPECT_EQ(allShownBefore, engine.GetParameters()->targetsShown) << "the recorded call named target 3 alone";
+    EXPECT_EQ(!allShownBefore, engine.GetParameters()->GetVisibilityFlag(3));
+    EXPECT_EQ(0.25f, replay.engine.GetDeviationOffset());
+}
 } // namespace recording_view_and_drawing_test

@@ -200,6 +200,11 @@ enum : std::int32_t
     SetMeshQuality = 114,
     SetMeshExportQuality = 155,
     SetShowColorEdges = 157,
+    SetTargetVisibility = 21,
+    SetDeviationOffset = 25,
+    SetLabelBackColor = 34,
+    SetLabelTextColor = 35,
+    SetLabelTransparency = 36,
 };
 } // namespace opcode
 
@@ -403,6 +408,11 @@ public:
     void SetMeshExportQuality(std::int32_t quality);
     void SetWorkpieceVisibility(bool visible);
     void SetShowColorEdges(bool show);
+    void SetTargetVisibility(bool visible);
+    void SetDeviationOffset(float offset);
+    void SetLabelBackColor(const Point3f& color);
+    void SetLabelTextColor(const Point3f& color);
+    void SetLabelTransparency(float alpha);
 
     // The records 205 and 235 into the given engine's log, when it records.
     static void SerializeSplitOffTarget(qnvEngine& target);
