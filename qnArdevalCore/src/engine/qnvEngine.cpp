@@ -480,7 +480,9 @@ const ArdevalUtil::qnvToolBehavior& qnvEngine::GetDefaultToolBehavior() const
 void qnvEngine::SetDrawMode(std::int32_t mode)
 {
     auto arguments = [&](std::wostream& out) { out << L" mode=" << mode; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDrawMode, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetDrawMode(mode); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDrawMode, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (qnvDrawModeHandler::NeedsCutHistory(mode) && m_parameters->IsCutHistoryDisabled())
         throw misc::qnException(
             0, misc::qnstring(L"This feature is not enabled without cut history. \t\t\t\t   "

@@ -94,7 +94,8 @@ void qnvEngine::IncreaseZoom()
     qnvEngineCallFrame frame(*this, qnvEngineOperation::IncreaseZoom);
     QNV_DEBUG_LINE(L"qnvEngine::IncreaseZoom()");
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    guard.RecordIfOutermost("qnvBinRecorder::IncreaseZoom");
+    const auto record = [](qnvBinRecorder& r) { r.IncreaseZoom(); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     CheckRefinementAllowed("Ardeval::qnvEngine::IncreaseZoom");
     if (m_selectionMode != 6 || m_zooming->SetZoomBoxToVisibleStock())
         m_zooming->IncreaseZoom();
@@ -104,7 +105,8 @@ void qnvEngine::DecreaseZoom()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::DecreaseZoom);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    guard.RecordIfOutermost("qnvBinRecorder::DecreaseZoom");
+    const auto record = [](qnvBinRecorder& r) { r.DecreaseZoom(); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     m_zooming->DecreaseZoom();
 }
 

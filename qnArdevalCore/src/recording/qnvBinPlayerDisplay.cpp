@@ -1,6 +1,7 @@
 // The replay of the display settings: stock mesh, tool and sharp-edge
 // colours, qualities, render mode, workpiece and target visibility, the
-// deviation offset and the label colours.
+// deviation offset, the label colours, the draw mode, zoom steps and the
+// forced redraw.
 #include <qnArdevalCore/recording/qnvBinPlayer.h>
 
 #include <qnArdevalCore/engine/qnvEngine.h>
@@ -85,6 +86,27 @@ bool qnvBinPlayer::DispatchDisplay(std::uint32_t code)
         m_trace = L"SetToolColor(edgeColor, ncEdgeColor, arborColor, holderColor)";
         return true;
     }
+    case 37:
+    {
+        std::int32_t mode = 0;
+        in.ReadInt(mode);
+        m_engine.SetDrawMode(mode);
+        m_trace = IntText("SetDrawMode(%d)", mode);
+        return true;
+    }
+    case 54:
+        m_engine.IncreaseZoom();
+        m_trace = L"IncreaseZoom()";
+        return true;
+    case 55:
+        m_engine.DecreaseZoom();
+        m_trace = L"DecreaseZoom()";
+        return true;
+    case 206:
+        // Set before the call: a failed redraw still shows the step.
+        m_trace = L"ForceRedraw()";
+        m_engine.ForceRedraw();
+        return true;
     case 17:
     case 114:
     case 155:

@@ -1,6 +1,7 @@
 // The writers of the display settings: stock mesh, tool and sharp-edge
 // colours, qualities, render mode, workpiece and target visibility, the
-// deviation offset and the label colours.
+// deviation offset, the label colours, the draw mode, zoom steps and the
+// forced redraw.
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 
 #include "recording/qnvBinRecorderRecord.h"
@@ -101,5 +102,25 @@ void qnvBinRecorder::SetLabelTextColor(const Point3f& color)
 void qnvBinRecorder::SetLabelTransparency(float alpha)
 {
     WriteFloatRecord(opcode::SetLabelTransparency, L"Ardeval::qnvBinRecorder::SetLabelTransparency", alpha);
+}
+
+void qnvBinRecorder::SetDrawMode(std::int32_t mode)
+{
+    WriteIntRecord(opcode::SetDrawMode, L"Ardeval::qnvBinRecorder::SetDrawMode", mode);
+}
+
+void qnvBinRecorder::IncreaseZoom()
+{
+    WriteOpcodeRecord(opcode::IncreaseZoom, L"Ardeval::qnvBinRecorder::IncreaseZoom");
+}
+
+void qnvBinRecorder::DecreaseZoom()
+{
+    WriteOpcodeRecord(opcode::DecreaseZoom, L"Ardeval::qnvBinRecorder::DecreaseZoom");
+}
+
+void qnvBinRecorder::ForceRedraw()
+{
+    WriteOpcodeRecord(opcode::ForceRedraw, L"Ardeval::qnvBinRecorder::ForceRedraw");
 }
 } // namespace Ardeval

@@ -125,4 +125,23 @@ TEST(RecordingViewAndDrawing, TargetsAndLabelsReplayWithTheirTexts)
     EXPECT_EQ(!allShownBefore, engine.GetParameters()->GetVisibilityFlag(3));
     EXPECT_EQ(0.25f, replay.engine.GetDeviationOffset());
 }
+TEST(RecordingViewAndDrawing, DrawModeZoomAndRedrawReplay)
+{
+    qnvEngine engine;
+    FlushedRecording log(engine, "view_draw_mode");
+    engine.SetDrawMode(2);
+    engine.ForceRedraw();
+    engine.DecreaseZoom();
+    const Bytes bytes = log.Records();
+    engine.StopRecord();
+    ASSERT_EQ(8u + 4u + 4u, bytes.size());
+    EXPECT_EQ(37, Int32At(bytes, 0));
+    EXPECT_EQ(2, Int32At(bytes, 4));
+    EXPECT_EQ(206, Int32At(bytes, 8));
+    EXPECT_EQ(55, Int32At(bytes, 12));
+    recordingtest::ReplayedLog replay(log.Path());
+    ASSERT_EQ("", replay.failure);
+    EXPECT_EQ((Traces{"SetDrawMode(2)", "ForceRedraw()", "DecreaseZoom()"}), Bare(replay.traces));
+    EXPECT_EQ(engine.GetDrawMode(), replay.engine.GetDrawMode());
+}
 } // namespace recording_view_and_drawing_test

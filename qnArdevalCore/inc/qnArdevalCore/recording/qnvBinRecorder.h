@@ -205,6 +205,10 @@ enum : std::int32_t
     SetLabelBackColor = 34,
     SetLabelTextColor = 35,
     SetLabelTransparency = 36,
+    SetDrawMode = 37,
+    IncreaseZoom = 54,
+    DecreaseZoom = 55,
+    ForceRedraw = 206,
 };
 } // namespace opcode
 
@@ -413,6 +417,10 @@ public:
     void SetLabelBackColor(const Point3f& color);
     void SetLabelTextColor(const Point3f& color);
     void SetLabelTransparency(float alpha);
+    void SetDrawMode(std::int32_t mode);
+    void IncreaseZoom();
+    void DecreaseZoom();
+    void ForceRedraw();
 
     // The records 205 and 235 into the given engine's log, when it records.
     static void SerializeSplitOffTarget(qnvEngine& target);
