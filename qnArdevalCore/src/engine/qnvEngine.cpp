@@ -437,7 +437,9 @@ void qnvEngine::LogTool(misc::qnAutoPointer<cadcam::qnTool> tool, std::int32_t n
 void qnvEngine::SetMeshExportQuality(std::int32_t quality)
 {
     auto arguments = [&](std::wostream& out) { out << L" quality=" << quality; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshExportQuality, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetMeshExportQuality(quality); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshExportQuality, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_meshExportQuality = quality;
 }
 
@@ -479,7 +481,9 @@ const ArdevalUtil::qnvToolBehavior& qnvEngine::GetDefaultToolBehavior() const
 void qnvEngine::SetDrawMode(std::int32_t mode)
 {
     auto arguments = [&](std::wostream& out) { out << L" mode=" << mode; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDrawMode, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetDrawMode(mode); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDrawMode, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (qnvDrawModeHandler::NeedsCutHistory(mode) && m_parameters->IsCutHistoryDisabled())
         throw misc::qnException(
             0, misc::qnstring(L"This feature is not enabled without cut history. \t\t\t\t   "

@@ -9,6 +9,7 @@
 #include <qnArdevalCore/diagnostics/qnvRuntime.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
@@ -85,7 +86,9 @@ void qnvEngine::SetToolColor(const Point3f& flute, const Point3f& shaft, const P
         WriteColour(out, holder);
         out << L" alpha=" << alpha;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetToolPartColors, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetToolPartColors(flute, shaft, arbor, holder, alpha); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetToolPartColors, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     qnvParameters& p = *m_parameters;
     p.cuttingEdgeColor = qnvColorData::FromFloats(flute.x, flute.y, flute.z, alpha);
     p.nonCuttingEdgeColor = qnvColorData::FromFloats(shaft.x, shaft.y, shaft.z, alpha);
@@ -97,7 +100,9 @@ void qnvEngine::SetToolColor(float red, float green, float blue, float alpha)
 {
     const auto arguments = [&](std::wostream& out)
     { out << L" r=" << red << L" g=" << green << L" b=" << blue << L" a=" << alpha; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetToolColor, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetToolColor(red, green, blue, alpha); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetToolColor, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_parameters->cuttingEdgeColor = qnvColorData::FromFloats(red, green, blue, alpha);
 }
 
@@ -146,7 +151,9 @@ void qnvEngine::SetDisplayTools(const std::vector<DisplayToolEntry>& tools)
 std::int32_t qnvEngine::SetMeshRenderMode(std::int32_t mode)
 {
     const auto arguments = [&](std::wostream& out) { out << L" mode=" << mode; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshRenderMode, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetMeshRenderMode(mode); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshRenderMode, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const bool on = mode == 1;
     if (on == m_meshRenderMode)
         return mode;
@@ -160,7 +167,9 @@ std::int32_t qnvEngine::SetMeshRenderMode(std::int32_t mode)
 std::int32_t qnvEngine::SetWorkpieceVisibility(bool visible)
 {
     const auto arguments = [&](std::wostream& out) { out << L" visible=" << visible; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetWorkpieceVisibility, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetWorkpieceVisibility(visible); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetWorkpieceVisibility, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_parameters->workpieceShown = visible;
     return 0;
 }
@@ -169,7 +178,9 @@ void qnvEngine::SetMeshColor(float r, float g, float b, float a)
 {
     const auto arguments = [&](std::wostream& out)
     { out << L" r=" << r << L" g=" << g << L" b=" << b << L" a=" << a; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshColor, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& rec) { rec.SetMeshColor(r, g, b, a); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshColor, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const std::uint32_t colour = qnvColorData::FromFloats(r, g, b, a).ToWord();
     if (colour == m_meshColor)
         return;
@@ -187,7 +198,9 @@ void qnvEngine::GetMeshColor(float& r, float& g, float& b, float& a)
 qnDravikArdevalColorScheme* qnvEngine::GetColorScheme(std::int32_t drawMode)
 {
     const auto arguments = [&](std::wostream& out) { out << L" mode=" << drawMode; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetColorScheme, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.GetColorScheme(drawMode); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetColorScheme, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     return m_parameters->GetColorScheme(drawMode);
 }
 
@@ -284,7 +297,9 @@ void qnvEngine::SetSharpEdgeColor(float r, float g, float b, float a)
 {
     const auto arguments = [&](std::wostream& out)
     { out << L" r=" << r << L" g=" << g << L" b=" << b << L" a=" << a; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSharpEdgeColor, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& rec) { rec.SetSharpEdgeColor(r, g, b, a); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSharpEdgeColor, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_parameters->GetVertexDataVisualizer()->GetSharpEdgeColor() = qnvColorData::FromFloats(r, g, b, a);
 }
 
@@ -297,7 +312,9 @@ void qnvEngine::GetSharpEdgeColor(float& r, float& g, float& b, float& a)
 void qnvEngine::SetShowColorEdges(bool show)
 {
     const auto arguments = [&](std::wostream& out) { out << L" show=" << show; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetShowColorEdges, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetShowColorEdges(show); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetShowColorEdges, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
     StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
     if (visualizer->GetShowColorEdges() == show)

@@ -82,7 +82,9 @@ void qnvEngine::StartEngagementTracking(float precision, float minimumLength, fl
         out << L" precision=" << precision << L" minimumLength=" << minimumLength
             << L" minimumLengthRing0=" << minimumLengthRing0;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::StartEngagementTracking, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.StartEngagementTracking(precision, minimumLength, minimumLengthRing0); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::StartEngagementTracking, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (!HasWorkpiece())
         return;
     ArdevalUtil::qnFieldCoordinateScaling x, y, z;
@@ -94,7 +96,8 @@ void qnvEngine::StartEngagementTracking(float precision, float minimumLength, fl
 
 void qnvEngine::StopEngagementTracking()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::StopEngagementTracking);
+    const auto record = [](qnvBinRecorder& r) { r.StopEngagementTracking(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::StopEngagementTracking, {}, MakeRecordWriter(record));
     StopEngagementTrackingLocked();
 }
 
@@ -107,7 +110,8 @@ float qnvEngine::GetEngagementPrecision()
 void qnvEngine::GetEngagmentAngles(float& volume, std::vector<EngagementIntervals>& heightAngles,
                                    std::vector<EngagementIntervals>& radiusAngles)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetEngagmentAngles);
+    const auto record = [](qnvBinRecorder& r) { r.GetEngagmentAngles(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetEngagmentAngles, {}, MakeRecordWriter(record));
     m_engagement->GetEngagementAngles(volume, heightAngles, radiusAngles);
     if (!qnvEngineDebug::GetInstance()->m_ShowEngagementMaps.value || !m_engagement->IsActive())
         return;
@@ -122,7 +126,8 @@ void qnvEngine::GetEngagmentAngles(float& volume, std::vector<EngagementInterval
 
 float qnvEngine::GetCutterDepth()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCutterDepth);
+    const auto record = [](qnvBinRecorder& r) { r.GetCutterDepth(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCutterDepth, {}, MakeRecordWriter(record));
     return m_engagement->GetPrecision() * float(m_engagement->GetHeightLevelCount());
 }
 

@@ -15,6 +15,7 @@
 #include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
 #include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
@@ -266,7 +267,8 @@ void qnvEngine::UpdateChunkDisplay()
 
 void qnvEngine::ForceRedraw()
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceRedraw);
+    const auto record = [](qnvBinRecorder& r) { r.ForceRedraw(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceRedraw, {}, MakeRecordWriter(record));
     RequestRedraw();
     ++m_stockChangeCounter;
 }

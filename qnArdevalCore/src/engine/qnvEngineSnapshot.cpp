@@ -11,6 +11,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/comparison/qnvEngagementHandling.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
@@ -538,6 +539,8 @@ void qnvEngine::CommitLoad(LoadStage& stage)
     {
         ResetCutState();
         m_simulationList = std::move(stage.list);
+        // The old list's tools are gone: the tracking reads the new ones.
+        m_engagement->BindTools(m_simulationList->tools, m_simulationList->additionalToolData);
         m_player = std::move(stage.player);
         // The moves after the player's position are the buffer the next
         // SimulateBufferedCuts reports on; a buffered move outside the stock

@@ -671,7 +671,9 @@ std::int32_t qnvEngine::GetMeshQuality()
 void qnvEngine::SetMeshQuality(std::int32_t quality)
 {
     auto arguments = [&](std::wostream& out) { out << L" quality=" << quality; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshQuality, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetMeshQuality(quality); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshQuality, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
     if (visualizer.IsNull())
         misc::ThrowNullPointerAccess();

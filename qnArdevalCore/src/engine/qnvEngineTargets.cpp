@@ -123,7 +123,10 @@ std::int64_t qnvEngine::GetTargets()
 std::int32_t qnvEngine::SetTargetVisibility(bool visible, std::int32_t index)
 {
     auto arguments = [&](std::wostream& out) { out << L" visible=" << (visible ? 1 : 0); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTargetVisibility, MakeCallArguments(arguments));
+    // Only the flag is recorded: replay applies it to all targets.
+    const auto record = [&](qnvBinRecorder& r) { r.SetTargetVisibility(visible); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTargetVisibility, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     // Flag 64 is the tool's: it is not a target index.
     if (index >= -1 && index < qnvParameters::kTargetFlagCount)
         m_parameters->SetVisibilityFlag(index, visible);
@@ -196,7 +199,9 @@ void qnvEngine::PrepareComparerForStock(qnvWorkpiece& stock)
 void qnvEngine::SetDeviationOffset(float offset)
 {
     auto arguments = [&](std::wostream& out) { out << L" offset=" << offset; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDeviationOffset, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetDeviationOffset(offset); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDeviationOffset, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (!m_targetComparisonHandler)
         misc::ThrowNullPointerAccess();
     // A NaN differs from everything.

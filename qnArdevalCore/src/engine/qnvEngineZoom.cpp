@@ -94,7 +94,8 @@ void qnvEngine::IncreaseZoom()
     qnvEngineCallFrame frame(*this, qnvEngineOperation::IncreaseZoom);
     QNV_DEBUG_LINE(L"qnvEngine::IncreaseZoom()");
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    guard.RecordIfOutermost("qnvBinRecorder::IncreaseZoom");
+    const auto record = [](qnvBinRecorder& r) { r.IncreaseZoom(); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     CheckRefinementAllowed("Ardeval::qnvEngine::IncreaseZoom");
     if (m_selectionMode != 6 || m_zooming->SetZoomBoxToVisibleStock())
         m_zooming->IncreaseZoom();
@@ -104,7 +105,8 @@ void qnvEngine::DecreaseZoom()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::DecreaseZoom);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    guard.RecordIfOutermost("qnvBinRecorder::DecreaseZoom");
+    const auto record = [](qnvBinRecorder& r) { r.DecreaseZoom(); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     m_zooming->DecreaseZoom();
 }
 
@@ -155,8 +157,8 @@ void qnvEngine::SetLabelBackColor(const Point3& color)
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetLabelBackColor);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    const auto write = [&](std::wostream& out) { WritePoint(out, "color", color); };
-    guard.RecordIfOutermost("qnvBinRecorder::SetLabelBackColor", MakeCallArguments(write));
+    const auto record = [&](qnvBinRecorder& r) { r.SetLabelBackColor(color); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     ChangeFourStyles(*m_labels, [&](Style& s)
                      {
                          for (int c = 0; c < 3; ++c)
@@ -168,8 +170,8 @@ void qnvEngine::SetLabelTextColor(const Point3& color)
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetLabelTextColor);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    const auto write = [&](std::wostream& out) { WritePoint(out, "color", color); };
-    guard.RecordIfOutermost("qnvBinRecorder::SetLabelTextColor", MakeCallArguments(write));
+    const auto record = [&](qnvBinRecorder& r) { r.SetLabelTextColor(color); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     ChangeFourStyles(*m_labels, [&](Style& s)
                      {
                          for (int c = 0; c < 3; ++c)
@@ -181,8 +183,8 @@ void qnvEngine::SetLabelTransparency(float alpha)
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetLabelTransparency);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    const auto write = [&](std::wostream& out) { out << L" alpha=" << alpha; };
-    guard.RecordIfOutermost("qnvBinRecorder::SetLabelTransparency", MakeCallArguments(write));
+    const auto record = [&](qnvBinRecorder& r) { r.SetLabelTransparency(alpha); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     const std::uint8_t byte = TruncatedByte(alpha);
     ChangeFourStyles(*m_labels, [&](Style& s) { s.backgroundColor[3] = s.textColor[3] = byte; });
 }

@@ -241,7 +241,7 @@ void qnvBinPlayer::Dispatch(std::uint32_t code)
     }
     if (DispatchSimulationControl(code) || DispatchStockSetUp(code) || DispatchToolsAndTargets(code) ||
         DispatchSavingAndLoading(code) || DispatchChunks(code) || DispatchCollision(code) ||
-        DispatchRefinement(code) || DispatchQueries(code))
+        DispatchRefinement(code) || DispatchQueries(code) || DispatchDisplay(code))
         return;
     if (IsAcceptedOpcode(code))
         ThrowHandlerNotBuilt(code);

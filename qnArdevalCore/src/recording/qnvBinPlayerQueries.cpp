@@ -1,17 +1,21 @@
-// The replay of the analysis settings and queries: gouge and excess
-// reports, the experimental settings and the floating-point switch.
+// The replay of the analysis settings and queries: engagement tracking,
+// gouge and excess reports, the experimental settings, the floating-point
+// switch and the colour-scheme edits.
 #include <qnArdevalCore/recording/qnvBinPlayer.h>
 
 #include "recording/qnvExperimentalSettingsRecord.h"
 
 #include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvColorScheme.h>
 
 #include <moves/qnBinBasicTypes.h>
+#include <misc/qnNullPointer.h>
 #include <moves/qnBoostArchives.h>
 
 #include <boost/format.hpp>
 
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -111,7 +115,99 @@ std::string SettingsText(const ArdevalUtil::qnvExperimentalSettings& n, const Ar
         text.replace(at, 3, ")");
     return text;
 }
+template <typename... A> misc::qnstring Formatted(const char* format, const A&... values)
+{
+    boost::format text(format);
+    (void)std::initializer_list<int>{((void)(text % values), 0)...};
+    return misc::qnstring(text.str());
+}
 } // namespace
+
+qnDravikArdevalColorScheme& qnvBinPlayer::ColorSchemeOf(std::int32_t id)
+{
+    qnDravikArdevalColorScheme* scheme = m_engine.GetColorScheme(id);
+    if (scheme == nullptr)
+        misc::ThrowNullPointerAccess();
+    return *scheme;
+}
+
+bool qnvBinPlayer::DispatchColorSchemes(std::uint32_t code)
+{
+    misc::qnBIBasicTypes& in = *m_basic;
+    std::uint32_t read = 0;
+    switch (code)
+    {
+    case 97:
+    {
+        in.ReadUInt(read);
+        const auto id = static_cast<std::int32_t>(read);
+        m_engine.GetColorScheme(id);
+        m_trace = Formatted("GetColorScheme(%d)", id);
+        return true;
+    }
+    case 181:
+    {
+        float value = 0, red = 0, green = 0, blue = 0;
+        in.ReadUInt(read);
+        in.ReadFloat(value);
+        in.ReadFloat(red);
+        in.ReadFloat(green);
+        in.ReadFloat(blue);
+        const auto id = static_cast<std::int32_t>(read);
+        ColorSchemeOf(id).Add(value, red, green, blue);
+        m_trace = Formatted("GetColorScheme(%d)->Add(%f, %f, %f, %f)", id, value, red, green, blue);
+        return true;
+    }
+    case 180:
+    {
+        std::int32_t index = 0;
+        float value = 0, red = 0, green = 0, blue = 0;
+        in.ReadUInt(read);
+        in.ReadInt(index);
+        in.ReadFloat(value);
+        in.ReadFloat(red);
+        in.ReadFloat(green);
+        in.ReadFloat(blue);
+        const auto id = static_cast<std::int32_t>(read);
+        ColorSchemeOf(id).SetItemData(index, value, red, green, blue);
+        m_trace = Formatted("GetColorScheme(%d)->SetItemData(%d, %f, %f, %f, %f)", id, index, value, red, green,
+                            blue);
+        return true;
+    }
+    case 182:
+    {
+        std::int32_t index = 0;
+        in.ReadUInt(read);
+        in.ReadInt(index);
+        const auto id = static_cast<std::int32_t>(read);
+        ColorSchemeOf(id).Remove(index);
+        m_trace = Formatted("GetColorScheme(%d)->Remove(%d)", id, index);
+        return true;
+    }
+    case 183:
+    {
+        in.ReadUInt(read);
+        const auto id = static_cast<std::int32_t>(read);
+        ColorSchemeOf(id).Clear();
+        m_trace = Formatted("GetColorScheme(%d)->Clear()", id);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void qnvBinPlayer::GetEngagmentAngles_Deserialize()
+{
+    float volume = 0.0f;
+    std::vector<qnvEngine::EngagementIntervals> heightAngles;
+    std::vector<qnvEngine::EngagementIntervals> radiusAngles;
+    m_engine.GetEngagmentAngles(volume, heightAngles, radiusAngles);
+    const float precision = m_engine.GetEngagementPrecision();
+    const float depth = precision * float(heightAngles.size());
+    m_trace = Formatted("GetEngagementAngles: volume=%f, heightAngles=%d, radiusAngles=%d, depth=%f", volume,
+                        static_cast<int>(heightAngles.size()), static_cast<int>(radiusAngles.size()), depth);
+}
 
 void qnvBinPlayer::SetExperimentalSettings_Deserialize()
 {
@@ -186,8 +282,28 @@ bool qnvBinPlayer::DispatchQueries(std::uint32_t code)
     case 121:
         SetExperimentalSettings_Deserialize();
         return true;
+    case 88:
+    {
+        float precision = 0, minimumLength = 0, minimumLengthRing0 = 0;
+        in.ReadFloat(precision);
+        in.ReadFloat(minimumLength);
+        in.ReadFloat(minimumLengthRing0);
+        m_engine.StartEngagementTracking(precision, minimumLength, minimumLengthRing0);
+        m_trace = Formatted("StartEngagmentTracking: %f", precision);
+        return true;
+    }
+    case 89:
+        m_engine.StopEngagementTracking();
+        m_trace = L"StopEngagmentTracking: ";
+        return true;
+    case 99:
+        GetEngagmentAngles_Deserialize();
+        return true;
+    case 128:
+        m_trace = Formatted("GetCutterDepth: %f", m_engine.GetCutterDepth());
+        return true;
     default:
-        return false;
+        return DispatchColorSchemes(code);
     }
 }
 } // namespace Ardeval

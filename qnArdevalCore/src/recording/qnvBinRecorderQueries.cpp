@@ -1,5 +1,6 @@
-// The writers of the analysis settings and queries: gouge and excess
-// reports, the experimental settings and the floating-point switch.
+// The writers of the analysis settings and queries: engagement tracking,
+// gouge and excess reports, the experimental settings, the floating-point
+// switch and the colour-scheme edits.
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 
 #include "recording/qnvBinRecorderRecord.h"
@@ -66,5 +67,75 @@ void qnvBinRecorder::SetExperimentalSettings(const ArdevalUtil::qnvExperimentalS
         archive << copy;
     }
     record.Commit();
+}
+
+void qnvBinRecorder::StartEngagementTracking(float precision, float minimumLength, float minimumLengthRing0)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::StartEngagementTracking");
+    record.Basic().WriteInt(opcode::StartEngagementTracking);
+    record.Basic().WriteFloat(precision);
+    record.Basic().WriteFloat(minimumLength);
+    record.Basic().WriteFloat(minimumLengthRing0);
+    record.Commit();
+}
+
+void qnvBinRecorder::StopEngagementTracking()
+{
+    WriteOpcodeRecord(opcode::StopEngagementTracking, L"Ardeval::qnvBinRecorder::StopEngagementTracking");
+}
+
+void qnvBinRecorder::GetEngagmentAngles()
+{
+    WriteOpcodeRecord(opcode::GetEngagmentAngles, L"Ardeval::qnvBinRecorder::GetEngagmentAngles");
+}
+
+void qnvBinRecorder::GetCutterDepth()
+{
+    WriteOpcodeRecord(opcode::GetCutterDepth, L"Ardeval::qnvBinRecorder::GetCutterDepth");
+}
+
+void qnvBinRecorder::GetColorScheme(std::int32_t id)
+{
+    WriteIntRecord(opcode::GetColorScheme, L"Ardeval::qnvBinRecorder::GetColorScheme", id);
+}
+
+void qnvBinRecorder::ColorSchemeAdd(std::int32_t id, float value, float red, float green, float blue)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::ColorSchemeAdd");
+    record.Basic().WriteInt(opcode::ColorSchemeAdd);
+    record.Basic().WriteInt(id);
+    record.Basic().WriteFloat(value);
+    record.Basic().WriteFloat(red);
+    record.Basic().WriteFloat(green);
+    record.Basic().WriteFloat(blue);
+    record.Commit();
+}
+
+void qnvBinRecorder::ColorSchemeSetItemData(std::int32_t id, std::int32_t index, float value, float red,
+                                            float green, float blue)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::ColorSchemeSetItemData");
+    record.Basic().WriteInt(opcode::ColorSchemeSetItemData);
+    record.Basic().WriteInt(id);
+    record.Basic().WriteInt(index);
+    record.Basic().WriteFloat(value);
+    record.Basic().WriteFloat(red);
+    record.Basic().WriteFloat(green);
+    record.Basic().WriteFloat(blue);
+    record.Commit();
+}
+
+void qnvBinRecorder::ColorSchemeRemove(std::int32_t id, std::int32_t index)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::ColorSchemeRemove");
+    record.Basic().WriteInt(opcode::ColorSchemeRemove);
+    record.Basic().WriteInt(id);
+    record.Basic().WriteInt(index);
+    record.Commit();
+}
+
+void qnvBinRecorder::ColorSchemeClear(std::int32_t id)
+{
+    WriteIntRecord(opcode::ColorSchemeClear, L"Ardeval::qnvBinRecorder::ColorSchemeClear", id);
 }
 } // namespace Ardeval

@@ -32,13 +32,6 @@ StockRefine::ScopedLock LockOf(StockRefine* lock)
 {
     return lock != nullptr ? lock->StopAndLock() : StockRefine::ScopedLock();
 }
-
-// The scheme records have no writer yet: a recording fails naming it.
-template <typename F> void Record(const std::shared_ptr<qnvBinRecorder>& recorder, const char* name, const F&)
-{
-    if (recorder != nullptr)
-        qnvBinRecorder::ThrowWriterNotBuilt((std::string("qnvBinRecorder::") + name).c_str());
-}
 } // namespace
 
 std::uint8_t qnvColorData::ByteFromFloat(float component)
@@ -168,17 +161,19 @@ int qnvColorSchemeIface::GetItemData(int index, float& value, float& red, float&
 int qnvColorSchemeIface::SetItemData(int index, float value, float red, float green, float blue)
 {
     StockRefine::ScopedLock held = LockOf(m_lock);
-    Record(m_recorder, "ColorSchemeSetItemData", [&](std::wostream& out) {
-        out << L" drawMode=" << m_drawMode << L" index=" << index << L" value=" << value << L" red=" << red
-            << L" green=" << green << L" blue=" << blue;
-    });
+    // Recorded as given, before the clamping and the index check.
+    if (m_recorder != nullptr)
+        m_recorder->ColorSchemeSetItemData(m_drawMode, index, value, red, green, blue);
     qnvColorSchemeEntries& entries = m_scheme->GetEntries();
     qnvColorScheme::CheckIndex(entries, index);
     qnvColorSchemeEntry& e = entries[static_cast<std::size_t>(index)];
     if (!(e.first == value))
     {
-        Remove(index);
-        return Add(value, red, green, blue);
+        // Moved in place: the public Remove and Add would record themselves.
+        entries.erase(entries.begin() + index);
+        const int at = qnvColorScheme::AddEntry(entries, value, red, green, blue);
+        Notify();
+        return at;
     }
     qnvColorScheme::SetEntryColor(e.second, red, green, blue);
     Notify();
@@ -207,10 +202,8 @@ void qnvColorSchemeIface::ShiftValues(float offset)
 int qnvColorSchemeIface::Add(float value, float red, float green, float blue)
 {
     StockRefine::ScopedLock held = LockOf(m_lock);
-    Record(m_recorder, "ColorSchemeAdd", [&](std::wostream& out) {
-        out << L" drawMode=" << m_drawMode << L" value=" << value << L" red=" << red << L" green=" << green
-            << L" blue=" << blue;
-    });
+    if (m_recorder != nullptr)
+        m_recorder->ColorSchemeAdd(m_drawMode, value, red, green, blue);
     const int at = qnvColorScheme::AddEntry(m_scheme->GetEntries(), value, red, green, blue);
     Notify();
     return at;
@@ -219,8 +212,8 @@ int qnvColorSchemeIface::Add(float value, float red, float green, float blue)
 void qnvColorSchemeIface::Remove(int index)
 {
     StockRefine::ScopedLock held = LockOf(m_lock);
-    Record(m_recorder, "ColorSchemeRemove",
-           [&](std::wostream& out) { out << L" drawMode=" << m_drawMode << L" index=" << index; });
+    if (m_recorder != nullptr)
+        m_recorder->ColorSchemeRemove(m_drawMode, index);
     qnvColorSchemeEntries& entries = m_scheme->GetEntries();
     qnvColorScheme::CheckIndex(entries, index);
     entries.erase(entries.begin() + index);
@@ -235,7 +228,8 @@ int qnvColorSchemeIface::GetItemCount()
 void qnvColorSchemeIface::Clear()
 {
     StockRefine::ScopedLock held = LockOf(m_lock);
-    Record(m_recorder, "ColorSchemeClear", [&](std::wostream& out) { out << L" drawMode=" << m_drawMode; });
+    if (m_recorder != nullptr)
+        m_recorder->ColorSchemeClear(m_drawMode);
     m_scheme->GetEntries().clear();
     Notify();
 }

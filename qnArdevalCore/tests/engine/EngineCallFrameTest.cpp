@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace engine_call_frame_test
 {
@@ -230,13 +231,15 @@ TEST_F(FrameTest, NestedPublicCallIsNotRecorded)
     engine->GetDrawMode(); // not recorded
     EXPECT_EQ(log.Records().size(), 84u);
 
-    // A record whose writer is missing fails before any work, depth restored.
-    EXPECT_EQ(recordingtest::ThrownText([&] { engine->SetMeshQuality(4); }),
-              recordingtest::NotBuilt("SetMeshQuality"));
-    EXPECT_EQ(recordingtest::ThrownText([&] { engine->SetMeshExportQuality(4); }),
-              recordingtest::NotBuilt("SetMeshExportQuality"));
+    // Records are written before the work, also when the work then fails; depth restored.
+    recordingtest::ThrownText([&] { engine->SetMeshQuality(4); });
+    engine->SetMeshExportQuality(4);
     EXPECT_EQ(recorder->GetCallDepth(), 0);
-    EXPECT_EQ(log.Records().size(), 84u);
+    const std::vector<std::uint8_t> bytes = log.Records();
+    ASSERT_EQ(bytes.size(), 84u + 8u + 8u);
+    EXPECT_EQ(recordingtest::Int32At(bytes, 84), 114);
+    EXPECT_EQ(recordingtest::Int32At(bytes, 92), 155);
+    EXPECT_EQ(recordingtest::Int32At(bytes, 96), 4);
     engine->StopRecord();
 }
 

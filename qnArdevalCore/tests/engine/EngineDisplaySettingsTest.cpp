@@ -252,17 +252,14 @@ TEST_F(EngineDisplaySettings, TextureAndVerticalSyncOffScreen)
 TEST_F(EngineDisplaySettings, RecordedOperationsNameTheirRecords)
 {
     MakeEngine("", false, false);
-    EXPECT_EQ(
-        NotBuilt("SetToolPartColors"),
-        RecordingRefusal(*engine, [&] { engine->SetToolColor(Point(), Point(), Point(), Point(), 1.0f); }));
-    EXPECT_EQ(NotBuilt("SetToolColor"), RecordingRefusal(*engine, [&] { engine->SetToolColor(1, 1, 1, 1); }));
-    EXPECT_EQ(NotBuilt("SetMeshColor"), RecordingRefusal(*engine, [&] { engine->SetMeshColor(1, 1, 1, 1); }));
-    EXPECT_EQ(NotBuilt("SetMeshRenderMode"),
-              RecordingRefusal(*engine, [&] { engine->SetMeshRenderMode(1); }));
-    EXPECT_EQ(NotBuilt("GetColorScheme"), RecordingRefusal(*engine, [&] { engine->GetColorScheme(2); }));
     EXPECT_EQ(NotBuilt("SetSelectionMode"), RecordingRefusal(*engine, [&] { engine->SetSelectionMode(0); }));
     EXPECT_EQ(NotBuilt("Draw"), RecordingRefusal(*engine, [&] { engine->Draw(); }));
-    // Not recorded.
+    // Recorded with writers of their own, or not recorded.
+    EXPECT_EQ("", RecordingRefusal(*engine, [&] { engine->SetToolColor(Point(), Point(), Point(), Point(), 1.0f); }));
+    EXPECT_EQ("", RecordingRefusal(*engine, [&] { engine->SetToolColor(1, 1, 1, 1); }));
+    EXPECT_EQ("", RecordingRefusal(*engine, [&] { engine->SetMeshColor(1, 1, 1, 1); }));
+    EXPECT_EQ("", RecordingRefusal(*engine, [&] { engine->SetMeshRenderMode(1); }));
+    EXPECT_EQ("", RecordingRefusal(*engine, [&] { engine->GetColorScheme(2); }));
     EXPECT_EQ("", RecordingRefusal(*engine, [&] { engine->SetToolVisibility(true); }));
     float r = 0, g = 0, b = 0, a = 0;
     EXPECT_EQ("", RecordingRefusal(*engine, [&] { engine->GetMeshColor(r, g, b, a); }));

@@ -219,8 +219,7 @@ TEST_F(EngineLabels, TextsLayoutShowAndRecording)
     EXPECT_EQ(0, engine->SetShowMeasurements(false));
     EXPECT_FALSE(engine->GetParameters()->showMeasurements);
 
-    // Only the three label setters are recorded: without their record writers
-    // they are refused while recording, the others run as usual.
+    // The three label setters write their records; the others are not recorded.
     const float colour[4] = {0, 0, 0, 0};
     const std::vector<std::pair<std::string, std::function<void()>>> calls = {
         {"SetLabelBackColor", [&] { engine->SetLabelBackColor(Point(0, 0, 0)); }},
@@ -232,9 +231,13 @@ TEST_F(EngineLabels, TextsLayoutShowAndRecording)
         {"", [&] { engine->AddMeasurementPoint(Point(0, 0, 0)); }},
         {"", [&] { engine->ClearMeasurementPoint(-1); }},
     };
+    const std::int32_t opcodes[] = {34, 35, 36};
     for (std::size_t k = 0; k < calls.size(); ++k)
-        EXPECT_EQ(calls[k].first.empty() ? std::string() : recordingtest::NotBuilt(calls[k].first),
-                  recordingtest::RecordingRefusal(*engine, calls[k].second))
-            << "call " << k;
+    {
+        recordingtest::FlushedRecording log(*engine, "labels");
+        calls[k].second();
+        EXPECT_EQ(calls[k].first.empty() ? -1 : opcodes[k], log.FirstOpcode()) << "call " << k;
+        engine->StopRecord();
+    }
 }
 } // namespace engine_labels_test

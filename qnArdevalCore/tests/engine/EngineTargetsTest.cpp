@@ -216,19 +216,16 @@ TEST_F(EngineTargets, ColoursOffsetAndTheLockFollowTheirOperations)
              {125, [&] { engine->SetMaxGougeExcessReportSize(5); }},
              {126, [&] { engine->SetGougeReportMode(1); }},
              {127, [&] { engine->SetExcessReportMode(1); }},
-             {154, [&] { recordingtest::ThrownText([&] { engine->GetGougeList(0.0f, list); }); }}})
+             {154, [&] { recordingtest::ThrownText([&] { engine->GetGougeList(0.0f, list); }); }},
+             {25, [&] { engine->SetDeviationOffset(0.75f); }},
+             {21, [&] { engine->SetTargetVisibility(false, 3); }},
+             {37, [&] { engine->SetDrawMode(2); }}})
     {
         recordingtest::FlushedRecording log(*engine, "targets");
         written.second();
         EXPECT_EQ(written.first, log.FirstOpcode());
         engine->StopRecord();
     }
-    const std::vector<std::pair<std::string, std::function<void()>>> recorded = {
-        {"SetDrawMode", [&] { engine->SetDrawMode(2); }},
-        {"SetDeviationOffset", [&] { engine->SetDeviationOffset(0.75f); }},
-    };
-    for (const auto& c : recorded)
-        EXPECT_EQ(recordingtest::NotBuilt(c.first), recordingtest::RecordingRefusal(*engine, c.second)) << c.first;
 }
 
 TEST_F(EngineTargets, TheComparisonRunsOnDemandLogsAndTakesACancelAsNoError)

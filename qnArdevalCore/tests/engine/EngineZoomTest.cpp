@@ -235,9 +235,13 @@ TEST_F(EngineZoomFacade, WithoutCutHistoryTheZoomInsThrowAndAreRecorded)
     EXPECT_EQ(text + "IncreaseZoom", testsupport::ThrownText([&] { engine->IncreaseZoom(); }));
     EXPECT_EQ(text + "IncreaseZoomToBB",
               testsupport::ThrownText([&] { engine->IncreaseZoomToBB(Point(1, 2, 3), Point(4, 5, 6)); }));
-    // Recorded before the refusal: without their record writers they are refused as unrecordable.
-    EXPECT_EQ(recordingtest::NotBuilt("IncreaseZoom"),
-              recordingtest::RecordingRefusal(*engine, [&] { engine->IncreaseZoom(); }));
+    // Recorded before the refusal.
+    {
+        recordingtest::FlushedRecording log(*engine, "zoom_refused");
+        EXPECT_EQ(text + "IncreaseZoom", testsupport::ThrownText([&] { engine->IncreaseZoom(); }));
+        EXPECT_EQ(54, log.FirstOpcode());
+        engine->StopRecord();
+    }
     EXPECT_EQ(recordingtest::NotBuilt("IncreaseZoomToBB"),
               recordingtest::RecordingRefusal(*engine, [&] { engine->IncreaseZoomToBB(Point(1, 2, 3), Point(4, 5, 6)); }));
     EXPECT_EQ(1u, Zoom().GetLevelCount());

@@ -1,13 +1,19 @@
-// The records of the analysis settings: gouge and excess reports, the
-// experimental settings with their changed-members text, the floating-point
-// switch; recorded, replayed on a fresh engine and compared.
+// The records of the analysis settings and queries: engagement tracking
+// around a cut, gouge and excess reports, the experimental settings with
+// their changed-members text, the floating-point switch; recorded, replayed
+// on a fresh engine and compared.
 #include "RecordingTestSupport.h"
+#include "StockElementsTestSupport.h"
+#include "triangulation/NailNeighbourTestSupport.h"
 
+#include <qnArdevalCore/comparison/qnvEngagementHandling.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
+#include <boost/format.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,5 +91,77 @@ TEST(RecordingQueries, ExperimentalSettingsTraceWhatChanged)
     EXPECT_EQ(64, replayed.m_subVolumeSize);
     EXPECT_TRUE(replayed.m_useTurningToolOctree);
     EXPECT_EQ(2.5f, replayed.m_solidStampingMaxAngle5x);
+}
+
+std::string Format(boost::format format)
+{
+    return format.str();
+}
+
+// A slot cut along +x by a flat end mill, 2 mm deep, with the engagement
+// tracked around it; the replay repeats the cut and the queries.
+TEST(RecordingQueries, EngagementTrackingReplaysAroundACut)
+{
+    using nailneighbourtest::FrameAt;
+    using nailneighbourtest::Point;
+    nailneighbourtest::CutScene scene(3, Point(0, 0, 0), Point(20, 10, 5), 0.2f);
+    qnvEngine& engine = *scene.engine;
+    FlushedRecording log(engine, "queries_engagement");
+    engine.StartEngagementTracking(0.25f, 0.5f, 0.125f);
+    const std::vector<std::uint8_t> start = log.Records();
+    ASSERT_EQ(16u, start.size());
+    EXPECT_EQ(88, Int32At(start, 0));
+    // Cut directly: the end of a simulation stops the tracking.
+    engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(2.0, 0.0, 20.0))), 1);
+    engine.Cut(FrameAt(-3.0f, 5.0f, 3.0f), FrameAt(10.0f, 5.0f, 3.0f));
+    engine.Cut(FrameAt(10.0f, 5.0f, 3.0f), FrameAt(10.4f, 5.0f, 3.0f));
+    float volume = 0;
+    std::vector<qnvEngine::EngagementIntervals> heights, radii;
+    engine.GetEngagmentAngles(volume, heights, radii);
+    ASSERT_FALSE(heights.empty());
+    const float precision = engine.GetEngagementPrecision();
+    const float depth = engine.GetCutterDepth();
+    engine.StopEngagementTracking();
+    const std::vector<std::uint8_t> bytes = log.Records();
+    engine.StopRecord();
+    // 99, 128 and 89 hold their opcodes alone; the precision query is not recorded.
+    ASSERT_GE(bytes.size(), 28u);
+    EXPECT_EQ(99, Int32At(bytes, bytes.size() - 12));
+    EXPECT_EQ(128, Int32At(bytes, bytes.size() - 8));
+    EXPECT_EQ(89, Int32At(bytes, bytes.size() - 4));
+
+    recordingtest::ReplayedLog replay(log.Path());
+    ASSERT_EQ("", replay.failure);
+    const Traces bare = Bare(replay.traces);
+    ASSERT_GE(bare.size(), 4u);
+    EXPECT_EQ("StartEngagmentTracking: 0.250000", bare.front());
+    const std::string angles =
+        Format(boost::format("GetEngagementAngles: volume=%f, heightAngles=%d, radiusAngles=%d, depth=%f") % volume %
+               heights.size() % radii.size() % (precision * float(heights.size())));
+    EXPECT_EQ((Traces{angles, Format(boost::format("GetCutterDepth: %f") % depth), "StopEngagmentTracking: "}),
+              Traces(bare.end() - 3, bare.end()));
+    EXPECT_FALSE(replay.engine.GetEngagementHandling().IsTracking());
+    const auto a = stockelements::Elements(engine);
+    EXPECT_TRUE(a == stockelements::Elements(replay.engine)) << "the replayed stock differs from the recorded one";
+}
+
+TEST(RecordingQueries, EngagementRecordsWithoutAStock)
+{
+    qnvEngine engine;
+    FlushedRecording log(engine, "queries_engagement_empty");
+    engine.StartEngagementTracking(0.5f, 0.0f, 0.0f);
+    float volume = 1;
+    std::vector<qnvEngine::EngagementIntervals> heights, radii;
+    engine.GetEngagmentAngles(volume, heights, radii);
+    engine.StopEngagementTracking();
+    const std::vector<std::uint8_t> bytes = log.Records();
+    engine.StopRecord();
+    ASSERT_EQ(16u + 4u + 4u, bytes.size());
+    EXPECT_EQ(99, Int32At(bytes, 16));
+    EXPECT_EQ(89, Int32At(bytes, 20));
+    EXPECT_EQ((Traces{"StartEngagmentTracking: 0.500000",
+                      "GetEngagementAngles: volume=0.000000, heightAngles=0, radiusAngles=0, depth=0.000000",
+                      "StopEngagmentTracking: "}),
+              Bare(ReplayTraces(log.Path())));
 }
 } // namespace recording_queries_test

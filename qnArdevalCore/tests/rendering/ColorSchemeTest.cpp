@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -206,18 +207,30 @@ TEST(ColorScheme, ViewRecordsLocksAndNotifies)
     Ardeval::StockRefine refine(nullptr);
     view.SetRecorder(engine.GetRecorderHolder());
     view.SetLock(&refine);
-    // The scheme records have no writer yet: each call is refused by name, unchanged.
-    using recordingtest::NotBuilt;
-    using recordingtest::ThrownText;
-    EXPECT_EQ(NotBuilt("ColorSchemeAdd"), ThrownText([&] { view.Add(2, 0, 0, 0); }));
-    EXPECT_EQ(NotBuilt("ColorSchemeSetItemData"), ThrownText([&] { view.SetItemData(0, 5, 0, 0, 0); }));
-    EXPECT_EQ(NotBuilt("ColorSchemeRemove"), ThrownText([&] { view.Remove(0); }));
-    EXPECT_EQ(NotBuilt("ColorSchemeClear"), ThrownText([&] { view.Clear(); }));
-    EXPECT_EQ(1, view.GetItemCount());
-    EXPECT_TRUE(log.Records().empty());
+    // Each edit writes its record with the caller's values, before clamping;
+    // a moved SetItemData writes no Remove and Add of its own.
+    view.Add(2, 1.5f, 0, 0);
+    view.SetItemData(0, 5, 0, 0, 0);
+    view.Remove(0);
+    view.Clear();
+    EXPECT_EQ(0, view.GetItemCount());
+    const std::vector<std::uint8_t> bytes = log.Records();
+    using recordingtest::Int32At;
+    ASSERT_EQ(24u + 28u + 12u + 8u, bytes.size());
+    EXPECT_EQ(181, Int32At(bytes, 0));
+    EXPECT_EQ(13, Int32At(bytes, 4));
+    float red = 0;
+    std::memcpy(&red, &bytes[12], 4);
+    EXPECT_EQ(1.5f, red);
+    EXPECT_EQ(180, Int32At(bytes, 24));
+    EXPECT_EQ(13, Int32At(bytes, 28));
+    EXPECT_EQ(0, Int32At(bytes, 32));
+    EXPECT_EQ(182, Int32At(bytes, 52));
+    EXPECT_EQ(183, Int32At(bytes, 64));
+    EXPECT_EQ(13, Int32At(bytes, 68));
 
-    // The refused call lets the lock go.
-    EXPECT_THROW(view.Remove(0), misc::qnException);
+    // A call refused after its record lets the lock go.
+    EXPECT_THROW(view.Remove(0), std::out_of_range);
     bool free = false;
     std::thread other([&] {
         Ardeval::StockRefine::ScopedLock lock(&refine, 0);
@@ -227,8 +240,6 @@ TEST(ColorScheme, ViewRecordsLocksAndNotifies)
     EXPECT_TRUE(free);
     view.SetRecorder(nullptr);
     engine.StopRecord();
-    view.Clear();
-    EXPECT_EQ(0, view.GetItemCount());
 
     // Scaling through the view notifies as well; slots 9 to 14 forward.
     parameters.GetDrawModeState(0);

@@ -26,6 +26,12 @@ public:
     using IntervalList = std::vector<Interval>;
 
     qnvEngagementHandling(const qnvToolList& tools, const qnvAdditionalToolData& toolData);
+    // The tools of a simulation list that replaced the one given before.
+    void BindTools(const qnvToolList& tools, const qnvAdditionalToolData& toolData)
+    {
+        m_tools = &tools;
+        m_toolData = &toolData;
+    }
 
     void OnNail(std::int32_t nailA, std::int32_t nailB, float from1, float to1, const qnvVertexData* fromData1,
                 const qnvVertexData* toData1, std::int32_t kind1, float from2, float to2,

@@ -28,6 +28,8 @@ class qnvBinInputStream;
 class qnMove;
 } // namespace ArdevalUtil
 
+class qnDravikArdevalColorScheme;
+
 namespace Ardeval
 {
 class qnvEngine;
@@ -116,6 +118,10 @@ private:
     // Analysis settings and queries.
     bool DispatchQueries(std::uint32_t code);
     void SetExperimentalSettings_Deserialize();
+    void GetEngagmentAngles_Deserialize();
+    bool DispatchColorSchemes(std::uint32_t code);
+    bool DispatchDisplay(std::uint32_t code);
+    qnDravikArdevalColorScheme& ColorSchemeOf(std::int32_t id);
     // Refinement.
     bool DispatchRefinement(std::uint32_t code);
     // The retired quality-drawing records, mapped onto the refinement or read and ignored.

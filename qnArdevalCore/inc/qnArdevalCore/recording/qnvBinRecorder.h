@@ -183,6 +183,33 @@ enum : std::int32_t
     FindToolCollisionTime = 262,
     LoadSimulation = 271,
     DeserializeCurrentStock = 272,
+    StartEngagementTracking = 88,
+    StopEngagementTracking = 89,
+    GetColorScheme = 97,
+    GetEngagmentAngles = 99,
+    GetCutterDepth = 128,
+    ColorSchemeSetItemData = 180,
+    ColorSchemeAdd = 181,
+    ColorSchemeRemove = 182,
+    ColorSchemeClear = 183,
+    SetToolColor = 5,
+    SetToolPartColors = 6,
+    SetMeshColor = 14,
+    SetMeshRenderMode = 17,
+    SetWorkpieceVisibility = 30,
+    SetSharpEdgeColor = 69,
+    SetMeshQuality = 114,
+    SetMeshExportQuality = 155,
+    SetShowColorEdges = 157,
+    SetTargetVisibility = 21,
+    SetDeviationOffset = 25,
+    SetLabelBackColor = 34,
+    SetLabelTextColor = 35,
+    SetLabelTransparency = 36,
+    SetDrawMode = 37,
+    IncreaseZoom = 54,
+    DecreaseZoom = 55,
+    ForceRedraw = 206,
 };
 } // namespace opcode
 
@@ -366,6 +393,38 @@ public:
     void SetFloatingPointExceptionsEnabled(bool on);
     // Layout 7, then the settings as one archive.
     void SetExperimentalSettings(const ArdevalUtil::qnvExperimentalSettings& settings);
+    void StartEngagementTracking(float precision, float minimumLength, float minimumLengthRing0);
+    void StopEngagementTracking();
+    void GetEngagmentAngles();
+    void GetCutterDepth();
+
+    // Colour schemes: the scheme's edits write with the caller's values.
+    void GetColorScheme(std::int32_t id);
+    void ColorSchemeAdd(std::int32_t id, float value, float red, float green, float blue);
+    void ColorSchemeSetItemData(std::int32_t id, std::int32_t index, float value, float red, float green, float blue);
+    void ColorSchemeRemove(std::int32_t id, std::int32_t index);
+    void ColorSchemeClear(std::int32_t id);
+
+    // Display settings.
+    void SetMeshColor(float r, float g, float b, float a);
+    void SetToolColor(float r, float g, float b, float a);
+    void SetToolPartColors(const Point3f& edge, const Point3f& nonCuttingEdge, const Point3f& arbor,
+                           const Point3f& holder, float alpha);
+    void SetSharpEdgeColor(float r, float g, float b, float a);
+    void SetMeshRenderMode(std::int32_t mode);
+    void SetMeshQuality(std::int32_t quality);
+    void SetMeshExportQuality(std::int32_t quality);
+    void SetWorkpieceVisibility(bool visible);
+    void SetShowColorEdges(bool show);
+    void SetTargetVisibility(bool visible);
+    void SetDeviationOffset(float offset);
+    void SetLabelBackColor(const Point3f& color);
+    void SetLabelTextColor(const Point3f& color);
+    void SetLabelTransparency(float alpha);
+    void SetDrawMode(std::int32_t mode);
+    void IncreaseZoom();
+    void DecreaseZoom();
+    void ForceRedraw();
 
     // The records 205 and 235 into the given engine's log, when it records.
     static void SerializeSplitOffTarget(qnvEngine& target);
@@ -396,6 +455,7 @@ private:
     void WriteFloatRecord(std::int32_t code, const wchar_t* stepText, float value);
     void WriteBoolRecord(std::int32_t code, const wchar_t* stepText, bool value);
     void WriteIntRecord(std::int32_t code, const wchar_t* stepText, std::int32_t value);
+    void WriteColourRecord(std::int32_t code, const wchar_t* stepText, float r, float g, float b, float a);
     // One archive: the boxes, then the value when given.
     void WriteBoxesRecord(std::int32_t code, const wchar_t* stepText, const std::vector<StockRefinedBox>& boxes,
                           const std::int32_t* value);
