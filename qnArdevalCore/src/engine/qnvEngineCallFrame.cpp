@@ -27,6 +27,12 @@ const qnvEngineOperationInfo& GetEngineOperationInfo(qnvEngineOperation operatio
     return kOperations[static_cast<std::size_t>(operation)];
 }
 
+void WriteFrameArgument(std::wostream& out, const MATH::Frame<float>& f)
+{
+    out << L"(" << f.position.x << L"," << f.position.y << L"," << f.position.z << L"|" << f.orientation.w << L","
+        << f.orientation.x << L"," << f.orientation.y << L"," << f.orientation.z << L")";
+}
+
 std::wstring qnvCallArguments::Text() const
 {
     if (writer == nullptr)

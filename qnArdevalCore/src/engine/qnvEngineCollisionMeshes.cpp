@@ -37,12 +37,6 @@ namespace Ardeval
 {
 namespace
 {
-void WriteCollisionMeshFrame(std::wostream& out, const MATH::Frame<float>& f)
-{
-    out << L"(" << f.position.x << L"," << f.position.y << L"," << f.position.z << L"|" << f.orientation.w << L","
-        << f.orientation.x << L"," << f.orientation.y << L"," << f.orientation.z << L")";
-}
-
 void WriteDistances(std::wostream& out, const std::vector<float>& distances)
 {
     out << L" distances=(";
@@ -72,22 +66,22 @@ public:
     void Visit(const ArdevalUtil::qnCircularSweepMove& move) override
     {
         m_out << L" sweep start=";
-        WriteCollisionMeshFrame(m_out, move.GetStart());
+        WriteFrameArgument(m_out, move.GetStart());
         m_out << L" angle=" << move.GetSweepAngle();
     }
     void Visit(const ArdevalUtil::qnCircularMove& move) override
     {
         m_out << L" circular start=";
-        WriteCollisionMeshFrame(m_out, move.GetStart());
+        WriteFrameArgument(m_out, move.GetStart());
         m_out << L" end=";
-        WriteCollisionMeshFrame(m_out, move.GetEnd());
+        WriteFrameArgument(m_out, move.GetEnd());
     }
     void Visit(const ArdevalUtil::qnLinearMove& move) override
     {
         m_out << L" linear start=";
-        WriteCollisionMeshFrame(m_out, move.GetStart());
+        WriteFrameArgument(m_out, move.GetStart());
         m_out << L" end=";
-        WriteCollisionMeshFrame(m_out, move.GetEnd());
+        WriteFrameArgument(m_out, move.GetEnd());
     }
     void Visit(const ArdevalUtil::qnMove&) override { m_out << L" other"; }
 
@@ -103,7 +97,7 @@ std::int32_t qnvEngine::AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMe
     {
         WriteDistances(out, safetyDistances);
         out << L" placement=";
-        WriteCollisionMeshFrame(out, placement);
+        WriteFrameArgument(out, placement);
     };
     const auto record = [&](qnvBinRecorder& r) { r.Serialize_AddCollisionMeshWithRange(mesh, safetyDistances, placement); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::AddCollisionMeshWithRange, MakeCallArguments(arguments),
@@ -126,7 +120,7 @@ std::int32_t qnvEngine::AddCollisionMesh(const misc::qnAutoPointer<cadcam::qnTMe
     const auto arguments = [&](std::wostream& out)
     {
         out << L" distance=" << safetyDistance << L" placement=";
-        WriteCollisionMeshFrame(out, placement);
+        WriteFrameArgument(out, placement);
     };
     const auto record = [&](qnvBinRecorder& r) { r.Serialize_AddCollisionMesh(mesh, safetyDistance, placement); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::AddCollisionMesh, MakeCallArguments(arguments),
@@ -184,7 +178,7 @@ void qnvEngine::MoveCollisionMesh(std::int32_t id, const Frame& placement)
     const auto arguments = [&](std::wostream& out)
     {
         out << L" id=" << id << L" placement=";
-        WriteCollisionMeshFrame(out, placement);
+        WriteFrameArgument(out, placement);
     };
     const auto record = [&](qnvBinRecorder& r) { r.Serialize_MoveCollisionMesh(id, placement); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::MoveCollisionMesh, MakeCallArguments(arguments),

@@ -43,18 +43,12 @@ void WritePoint(std::wostream& out, const Point& p)
     out << L"(" << p.x << L"," << p.y << L"," << p.z << L")";
 }
 
-void WriteFrame(std::wostream& out, const Frame& f)
-{
-    out << L"(" << f.position.x << L"," << f.position.y << L"," << f.position.z << L"|" << f.orientation.w
-        << L"," << f.orientation.x << L"," << f.orientation.y << L"," << f.orientation.z << L")";
-}
-
 void WriteFrames(std::wostream& out, const Frame& start, const Frame& end)
 {
     out << L" start=";
-    WriteFrame(out, start);
+    WriteFrameArgument(out, start);
     out << L" end=";
-    WriteFrame(out, end);
+    WriteFrameArgument(out, end);
 }
 
 void WriteCircle(std::wostream& out, const Frame& start, const Frame& end, const Point& center,
@@ -245,7 +239,7 @@ void WriteSweep(std::wostream& out, const Frame& start, float sweepAngle, const 
                 const Point& normal, float heightChange, float radiusChange)
 {
     out << L" start=";
-    WriteFrame(out, start);
+    WriteFrameArgument(out, start);
     out << L" angle=" << sweepAngle << L" center=";
     WritePoint(out, center);
     out << L" normal=";

@@ -15,6 +15,11 @@
 #include <ostream>
 #include <string>
 
+namespace MATH
+{
+template <typename T> class Frame;
+}
+
 namespace Ardeval
 {
 class qnvEngine;
@@ -335,6 +340,9 @@ struct qnvCallArguments
 
     std::wstring Text() const;
 };
+
+// A frame in the call log's argument texts: "(x,y,z|w,qx,qy,qz)".
+void WriteFrameArgument(std::wostream& out, const MATH::Frame<float>& frame);
 
 template <typename F> qnvCallArguments MakeCallArguments(const F& write)
 {
