@@ -173,10 +173,12 @@ qnvCuttingResultCollector::StockHolder qnvCuttingResultCollector::BuildResultSto
             const float* upperNormal = startLower ? record.exitNormal : record.entryNormal;
             std::copy(lowerNormal, lowerNormal + 3, entry.normal);
             std::copy(upperNormal, upperNormal + 3, exit.normal);
-            if (entry.normal[d] > 0.0f)
+            // The nail's vertex data hold normals in its own frame: the
+            // component along the nail is the third.
+            if (entry.normal[2] > 0.0f)
                 for (float& n : entry.normal)
                     n = -n;
-            if (exit.normal[d] < 0.0f)
+            if (exit.normal[2] < 0.0f)
                 for (float& n : exit.normal)
                     n = -n;
             nail->AddInterval(lower, upper, entry, exit, context);

@@ -2,6 +2,7 @@
 // caller's vectors: records completed with their move numbers, drawn as
 // debug lines, turned into the mesh of the removed material. The oracles
 // compare the records with the stock's own nails copied around each cut.
+#include "Oracles/MeshSolidOracle.h"
 #include "ScopedSettingSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
@@ -320,8 +321,8 @@ TEST(EngineCuttingResults, RecordsMatchTheRemovedMaterial)
     ClearDebugDrawGroup(misc::qnstring(L"cutting result"), 0);
 }
 
-// The raw mesh of a pocket step: closed, and its volume is that of the Z
-// records; decimated into a file it is read back with triangles.
+// The raw mesh of a pocket step: the removed material, with the Z records
+// stored as they came.
 TEST(EngineCuttingResults, RawMeshIsTheRemovedVolume)
 {
     CutScene scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.5f);
@@ -347,9 +348,60 @@ TEST(EngineCuttingResults, RawMeshIsTheRemovedVolume)
             << "the result stock holds the Z records";
     }
 
-    // With an engine the raw mesh road runs without error; its triangles are
-    // checked once the result stock meshes (see the tests below).
-    EXPECT_NO_THROW(engine.GetRawMesh(*engine.GetWorkpiece(), misc::qnstring(), 0.05f, false));
+    // The mesh of the removed material: wound outwards, of the slot's volume
+    // and box, with healing on and off. (It keeps T-vertices where the
+    // directions' records end at independently computed heights.)
+    for (bool heal : {true, false})
+    {
+        SCOPED_TRACE(heal);
+        ScopedSetting<bool> healing(&qnvEngineDebug::m_Heal, heal);
+        const qnvEngine::MeshHolder mesh = engine.GetRawMesh(*engine.GetWorkpiece(), misc::qnstring(), 0.05f, false);
+        ASSERT_FALSE(mesh.IsNull());
+        EXPECT_GT(mesh->GetNumberOfTriangles(), 100u);
+        // The slot of the cylinder from x 3 to 9, 2 deep: a 6 x 4 box and a disc.
+        const double slot = (6.0 * 4.0 + 3.14159265358979 * 4.0) * 2.0;
+        EXPECT_NEAR(slot, oracle::SignedVolume(*mesh), 0.03 * slot);
+        EXPECT_NEAR(recordedVolume, oracle::SignedVolume(*mesh), 0.15 * recordedVolume);
+        const oracle::PointBox box = oracle::BoxOfPoints(*mesh);
+        const double lo[3] = {1.0, 4.0, 4.0}, hi[3] = {11.0, 8.0, 6.0};
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(lo[k], box.min[k], 0.51);
+            EXPECT_NEAR(hi[k], box.max[k], 0.51);
+        }
+    }
+}
+
+// Records of the X and Y nails hold their normals in the nail's own frame, so
+// each direction's result surface gets the material its records give.
+TEST(EngineCuttingResults, EveryDirectionHoldsItsRecords)
+{
+    CutScene scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.5f);
+    qnvEngine& engine = *scene.engine;
+    Scaling s[3];
+    Results z, y, x;
+    engine.SetCuttingResultCallback_And_GetTransformationInfo(s, kAllKinds, &z, &y, &x);
+    engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(2.0, 0.0, 20.0))), 1);
+    engine.Cut(FrameAt(3.0f, 6.0f, 4.0f), FrameAt(9.0f, 6.0f, 4.0f));
+    const qnvCuttingResultCollector::StockHolder holder =
+        engine.GetCuttingResultCollector().BuildResultStock(scene.Ext());
+    ASSERT_FALSE(holder.IsNull());
+    const auto& result = dynamic_cast<qnvExtFieldWorkpiece&>(*holder);
+    const Results* vectors[3] = {&x, &y, &z};
+    for (int d = 0; d < 3; ++d)
+    {
+        SCOPED_TRACE(d);
+        ASSERT_FALSE(vectors[d]->empty());
+        double recorded = 0.0;
+        for (const qnvCuttingResult& r : *vectors[d])
+            recorded += std::fabs(double(r.end) - r.start);
+        const qnvListSurface& surface = result.GetSurface(d);
+        double stored = 0.0;
+        for (int i = 0; i < surface.GetCountU(); ++i)
+            for (int j = 0; j < surface.GetCountV(); ++j)
+                stored += Length(Material(surface, i, j));
+        EXPECT_NEAR(recorded, stored, 1e-3 * recorded);
+    }
 }
 
 // The decimation switch: the extraction runs without file name, the

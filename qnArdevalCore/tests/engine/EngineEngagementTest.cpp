@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engine_engagement_test
@@ -152,19 +153,29 @@ TEST_F(EngineCutSteps, CountEqualsTheStepsHandedOut)
     EXPECT_EQ(0u, engine.InitLinearCutStepInterpolation(1.0f, FrameAt(2, 2, 2), FrameAt(2, 2, 2)));
     MATH::Frame<float> a, b;
     EXPECT_FALSE(engine.GetNextCutStep(a, b));
-    // Every length up to 2,000 and every 37th up to 10,000, at both steps.
-    for (float step : {1.0f, 0.37f})
-        for (int length = 1; length <= 10000; length += length < 2000 ? 1 : 37)
-        {
-            const std::uint64_t count =
-                engine.InitLinearCutStepInterpolation(step, FrameAt(0, 0, 0), FrameAt(0, float(length), 0));
-            const std::uint64_t walked = Walk(engine, count + 2);
-            if (count != walked)
-            {
-                ADD_FAILURE() << "length " << length << " step " << step << ": " << count << " != " << walked;
-                return;
-            }
-        }
+    // Every length up to 10,000 at both steps, on one engine per worker: the
+    // walk hands out about 185 million steps.
+    constexpr int kWorkers = 4;
+    std::vector<std::string> failures(kWorkers);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([this, w, &failures] {
+            qnvEngine own;
+            for (float step : {1.0f, 0.37f})
+                for (int length = 1 + w; length <= 10000 && failures[w].empty(); length += kWorkers)
+                {
+                    const std::uint64_t count =
+                        own.InitLinearCutStepInterpolation(step, FrameAt(0, 0, 0), FrameAt(0, float(length), 0));
+                    const std::uint64_t walked = Walk(own, count + 2);
+                    if (count != walked)
+                        failures[w] = "length " + std::to_string(length) + " step " + std::to_string(step) + ": " +
+                                      std::to_string(count) + " != " + std::to_string(walked);
+                }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const std::string& failure : failures)
+        EXPECT_EQ("", failure);
 }
 
 TEST_F(EngineCutSteps, ArcAndTheActiveInterpolator)
