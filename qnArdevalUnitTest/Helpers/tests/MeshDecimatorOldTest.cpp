@@ -1,0 +1,364 @@
+// The test program's reference decimator on meshes built here: a closed
+// tetrahedron, flat grids, an isolated vertex and an icosphere, with the
+// result checked by its own measures (positions kept, planes kept, edges
+// counted from the faces) and by an exhaustive point-triangle distance.
+#include "../../Tests/qnvmeshdecimator_old.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+
+#include <platform/DebugSink.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mesh_decimator_old_test
+{
+using Ardeval::qnvMeshDecimatorOld;
+using Mesh = Ardeval::qnvOpenMesh;
+using Point = OpenMesh::Vec3f;
+
+Mesh Tetrahedron()
+{
+    Mesh m;
+    const Mesh::VertexHandle v[4] = {m.add_vertex(Point(1, 1, 1)), m.add_vertex(Point(1, -1, -1)),
+                                     m.add_vertex(Point(-1, 1, -1)), m.add_vertex(Point(-1, -1, 1))};
+    m.add_face(v[0], v[1], v[2]);
+    m.add_face(v[0], v[3], v[1]);
+    m.add_face(v[0], v[2], v[3]);
+    m.add_face(v[1], v[3], v[2]);
+    return m;
+}
+
+// n x n unit cells in z = 0, normals up.
+Mesh Grid(int n)
+{
+    Mesh m;
+    std::vector<Mesh::VertexHandle> v;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            v.push_back(m.add_vertex(Point(float(i), float(j), 0)));
+    const auto at = [&](int i, int j) { return v[std::size_t(j * (n + 1) + i)]; };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            m.add_face(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            m.add_face(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    return m;
+}
+
+Mesh Icosphere(int levels, float radius)
+{
+    std::vector<Point> points;
+    const float g = (1 + std::sqrt(5.0f)) / 2;
+    const float base[12][3] = {{-1, g, 0}, {1, g, 0},  {-1, -g, 0}, {1, -g, 0}, {0, -1, g},  {0, 1, g},
+                               {0, -1, -g}, {0, 1, -g}, {g, 0, -1},  {g, 0, 1},  {-g, 0, -1}, {-g, 0, 1}};
+    for (const auto& p : base)
+        points.push_back(Point(p[0], p[1], p[2]).normalized() * radius);
+    std::vector<std::array<int, 3>> faces = {
+        {0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+        {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+        {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    for (int level = 0; level < levels; ++level)
+    {
+        std::map<std::pair<int, int>, int> middles;
+        const auto middle = [&](int a, int b) {
+            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            const auto found = middles.find(key);
+            if (found != middles.end())
+                return found->second;
+            points.push_back((points[std::size_t(a)] + points[std::size_t(b)]).normalized() * radius);
+            const int m = int(points.size()) - 1;
+            middles.emplace(key, m);
+            return m;
+        };
+        std::vector<std::array<int, 3>> finer;
+        for (const auto& f : faces)
+        {
+            const int a = middle(f[0], f[1]);
+            const int b = middle(f[1], f[2]);
+            const int c = middle(f[2], f[0]);
+            finer.push_back({f[0], a, c});
+            finer.push_back({f[1], b, a});
+            finer.push_back({f[2], c, b});
+            finer.push_back({a, b, c});
+        }
+        faces.swap(finer);
+    }
+    Mesh m;
+    std::vector<Mesh::VertexHandle> v;
+    for (const Point& p : points)
+        v.push_back(m.add_vertex(p));
+    for (const auto& f : faces)
+        m.add_face(v[std::size_t(f[0])], v[std::size_t(f[1])], v[std::size_t(f[2])]);
+    return m;
+}
+
+// Edge uses counted from the faces' corner cycles, by vertex index.
+struct EdgeCounts
+{
+    std::size_t open = 0;      // one use
+    std::size_t irregular = 0; // two of one direction, or more than two
+};
+
+EdgeCounts CountEdges(const Mesh& m)
+{
+    std::map<std::pair<int, int>, std::pair<int, int>> uses; // (low, high) -> (low to high, high to low)
+    for (const auto f : m.faces())
+    {
+        std::vector<int> c;
+        for (const auto v : m.fv_range(f))
+            c.push_back(v.idx());
+        for (std::size_t k = 0; k < c.size(); ++k)
+        {
+            const int a = c[k];
+            const int b = c[(k + 1) % c.size()];
+            auto& use = uses[std::make_pair(std::min(a, b), std::max(a, b))];
+            (a < b ? use.first : use.second) += 1;
+        }
+    }
+    EdgeCounts counts;
+    for (const auto& entry : uses)
+    {
+        const int forward = entry.second.first;
+        const int backward = entry.second.second;
+        if (forward + backward == 1)
+            ++counts.open;
+        else if (forward + backward > 2 || forward == 2 || backward == 2)
+            ++counts.irregular;
+    }
+    return counts;
+}
+
+double PointTriangleDistance(const std::array<double, 3>& p, const std::array<std::array<double, 3>, 3>& t)
+{
+    // The nearest point by the regions of the triangle (Ericson's scheme), in double.
+    const auto sub = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return std::array<double, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    };
+    const auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    };
+    const auto at = [](const std::array<double, 3>& a, const std::array<double, 3>& u, double s,
+                       const std::array<double, 3>& w, double r) {
+        return std::array<double, 3>{a[0] + s * u[0] + r * w[0], a[1] + s * u[1] + r * w[1],
+                                     a[2] + s * u[2] + r * w[2]};
+    };
+    const auto& a = t[0];
+    const auto& b = t[1];
+    const auto& c = t[2];
+    const auto ab = sub(b, a), ac = sub(c, a), ap = sub(p, a);
+    const auto length = [&](const std::array<double, 3>& q) {
+        const auto d = sub(p, q);
+        return std::sqrt(dot(d, d));
+    };
+    const double d1 = dot(ab, ap), d2 = dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0)
+        return length(a);
+    const auto bp = sub(p, b);
+    const double d3 = dot(ab, bp), d4 = dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3)
+        return length(b);
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0)
+        return length(at(a, ab, d1 / (d1 - d3), ac, 0));
+    const auto cp = sub(p, c);
+    const double d5 = dot(ab, cp), d6 = dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6)
+        return length(c);
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        return length(at(a, ab, 0, ac, d2 / (d2 - d6)));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+    {
+        const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+        return length(at(b, sub(c, b), w, ab, 0));
+    }
+    const double denominator = 1 / (va + vb + vc);
+    return length(at(a, ab, vb * denominator, ac, vc * denominator));
+}
+
+double LargestDistance(const std::vector<Point>& points, const Mesh& m)
+{
+    std::vector<std::array<std::array<double, 3>, 3>> triangles;
+    for (const auto f : m.faces())
+    {
+        std::array<std::array<double, 3>, 3> t{};
+        int k = 0;
+        for (const auto v : m.fv_range(f))
+        {
+            const Point& q = m.point(v);
+            t[std::size_t(k++)] = {q[0], q[1], q[2]};
+        }
+        triangles.push_back(t);
+    }
+    double largest = 0;
+    for (const Point& p : points)
+    {
+        double nearest = 1e300;
+        for (const auto& t : triangles)
+            nearest = std::min(nearest, PointTriangleDistance({p[0], p[1], p[2]}, t));
+        largest = std::max(largest, nearest);
+    }
+    return largest;
+}
+
+std::vector<Point> Points(const Mesh& m)
+{
+    std::vector<Point> points;
+    for (const auto v : m.vertices())
+        points.push_back(m.point(v));
+    return points;
+}
+
+class Settings
+{
+public:
+    explicit Settings(bool show) : m_show(Ardeval::qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
+    {
+        Ardeval::qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value = show;
+    }
+    ~Settings() { Ardeval::qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value = m_show; }
+
+private:
+    bool m_show;
+};
+
+TEST(MeshDecimatorOld, ClosedTetrahedronCollapsesNothing)
+{
+    Mesh m = Tetrahedron();
+    qnvMeshDecimatorOld(m, 10.0f).CollapseEdges();
+    EXPECT_EQ(4u, m.n_vertices());
+    EXPECT_EQ(4u, m.n_faces());
+    EXPECT_EQ(6u, m.n_edges());
+}
+
+TEST(MeshDecimatorOld, FlatGridKeepsItsBorderRingsAndCollapsesInsideWithoutError)
+{
+    Mesh m = Grid(10);
+    qnvMeshDecimatorOld decimator(m, 0.1f);
+    decimator.CollapseEdges();
+    EXPECT_LT(m.n_vertices(), 121u);
+    EXPECT_EQ(0.0f, decimator.GetLargestAccumulatedError());
+    // Every vertex one of whose faces has a border edge: rows and columns 0, 1, 9 and 10.
+    std::set<std::pair<int, int>> kept;
+    for (const auto v : m.vertices())
+    {
+        const Point& p = m.point(v);
+        EXPECT_EQ(0.0f, p[2]);
+        kept.emplace(int(p[0]), int(p[1]));
+    }
+    const auto onBorderRing = [](int k) { return k <= 1 || k >= 9; };
+    for (int j = 0; j <= 10; ++j)
+        for (int i = 0; i <= 10; ++i)
+        {
+            if (onBorderRing(i) || onBorderRing(j))
+            {
+                EXPECT_EQ(1u, kept.count(std::make_pair(i, j))) << i << ", " << j;
+            }
+        }
+    // Every moved face still faces up and the area is kept.
+    double area = 0;
+    for (const auto f : m.faces())
+    {
+        std::vector<Point> c;
+        for (const auto v : m.fv_range(f))
+            c.push_back(m.point(v));
+        const Point n = (c[1] - c[0]) % (c[2] - c[0]);
+        EXPECT_GT(n[2], 0.0f);
+        area += 0.5 * double(n[2]);
+    }
+    EXPECT_DOUBLE_EQ(100.0, area);
+    const EdgeCounts edges = CountEdges(m);
+    EXPECT_EQ(40u, edges.open);
+    EXPECT_EQ(0u, edges.irregular);
+}
+
+TEST(MeshDecimatorOld, ZeroToleranceCollapsesNothing)
+{
+    for (Mesh m : {Grid(6), Icosphere(2, 5.0f)})
+    {
+        const std::vector<Point> before = Points(m);
+        const std::size_t faces = m.n_faces();
+        qnvMeshDecimatorOld(m, 0.0f).CollapseEdges();
+        EXPECT_EQ(faces, m.n_faces());
+        EXPECT_EQ(before, Points(m));
+        // The run's own unnamed vertex property is gone again.
+        OpenMesh::VPropHandleT<float> left;
+        EXPECT_FALSE(m.get_property_handle(left, "<vprop>"));
+    }
+}
+
+TEST(MeshDecimatorOld, IsolatedVertexIsPassedOver)
+{
+    Mesh m = Tetrahedron();
+    m.add_vertex(Point(5, 5, 5));
+    qnvMeshDecimatorOld(m, 10.0f).CollapseEdges();
+    EXPECT_EQ(5u, m.n_vertices());
+    EXPECT_EQ(4u, m.n_faces());
+    EXPECT_EQ(Point(5, 5, 5), m.point(Mesh::VertexHandle(4)));
+}
+
+TEST(MeshDecimatorOld, DebugLinesWhenShowDebugMessagesIsOn)
+{
+    std::mutex mutex;
+    std::string text;
+    for (const bool show : {true, false})
+    {
+        text.clear();
+        const platform::DebugCapture previous = platform::SetDebugCapture([&](const std::string& piece) {
+            std::lock_guard<std::mutex> lock(mutex);
+            text += piece;
+        });
+        {
+            const Settings settings(show);
+            Mesh m = Grid(10);
+            qnvMeshDecimatorOld(m, 0.1f).CollapseEdges();
+            const std::size_t collapsed = 121 - m.n_vertices();
+            if (show)
+            {
+                EXPECT_NE(std::string::npos,
+                          text.find("qnvmeshdecimator_old (57):\t qnvMeshDecimatorOld::CollapseEdges() - Begin."))
+                    << text;
+                EXPECT_NE(std::string::npos,
+                          text.find("qnvmeshdecimator_old (153):\t qnvMeshDecimatorOld::CollpaseEdges() - Collapsed "
+                                    "edges: " +
+                                    std::to_string(collapsed)))
+                    << text;
+                EXPECT_NE(std::string::npos,
+                          text.find("qnvmeshdecimator_old (154):\t qnvMeshDecimatorOld::CollapseEdges() - Finished."))
+                    << text;
+            }
+            else
+            {
+                EXPECT_EQ(std::string::npos, text.find("qnvMeshDecimatorOld")) << text;
+            }
+        }
+        platform::SetDebugCapture(previous);
+    }
+}
+
+TEST(MeshDecimatorOld, IcosphereLosesVerticesButStaysClosedRegularAndNearTheInput)
+{
+    Mesh m = Icosphere(4, 10.0f);
+    const std::vector<Point> input = Points(m);
+    qnvMeshDecimatorOld(m, 0.1f).CollapseEdges();
+    EXPECT_LT(m.n_vertices(), input.size());
+    const EdgeCounts edges = CountEdges(m);
+    EXPECT_EQ(0u, edges.open);
+    EXPECT_EQ(0u, edges.irregular);
+    // Each removed vertex lay within the tolerance of its moved faces and the
+    // errors along a chain of collapses are budgeted, so the input stays near.
+    EXPECT_LT(LargestDistance(input, m), 0.1);
+}
+} // namespace mesh_decimator_old_test
