@@ -135,7 +135,7 @@ Builder Icosphere()
 Builder Torus()
 {
     Builder b;
-    const int n = 80;
+    constexpr int n = 80;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
         {
@@ -144,7 +144,7 @@ Builder Torus()
             const double ring = 10 + 3 * std::cos(v);
             b.Add(ring * std::cos(u), ring * std::sin(u), 3 * std::sin(v));
         }
-    const auto at = [n](int i, int j) { return std::uint32_t((i % n) * n + (j % n)); };
+    const auto at = [](int i, int j) { return std::uint32_t((i % n) * n + (j % n)); };
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             b.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
@@ -155,7 +155,7 @@ Builder Torus()
 Builder CappedCylinder()
 {
     Builder b;
-    const int n = 100;
+    constexpr int n = 100;
     const int bands = 19;
     for (int j = 0; j <= bands; ++j)
         for (int i = 0; i < n; ++i)
@@ -163,7 +163,7 @@ Builder CappedCylinder()
             const double u = 2 * kPi * i / n;
             b.Add(5 * std::cos(u), 5 * std::sin(u), 10.0 * j / bands);
         }
-    const auto at = [n](int i, int j) { return std::uint32_t(j * n + (i % n)); };
+    const auto at = [](int i, int j) { return std::uint32_t(j * n + (i % n)); };
     for (int j = 0; j < bands; ++j)
         for (int i = 0; i < n; ++i)
             b.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
@@ -181,7 +181,7 @@ Builder CappedCylinder()
 Builder HeightField()
 {
     Builder b;
-    const int n = 100;
+    constexpr int n = 100;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i)
         {
@@ -189,7 +189,7 @@ Builder HeightField()
             const double y = 0.5 * j;
             b.Add(x, y, 1.2 * std::sin(x / 4) * std::cos(y / 6) + 0.8 * std::sin((x + y) / 9));
         }
-    const auto at = [n](int i, int j) { return std::uint32_t(j * (n + 1) + i); };
+    const auto at = [](int i, int j) { return std::uint32_t(j * (n + 1) + i); };
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
             b.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));

@@ -3,6 +3,7 @@
 // result checked by its own measures (positions kept, planes kept, edges
 // counted from the faces) and by an exhaustive point-triangle distance.
 #include "../../Tests/qnvmeshdecimator_old.h"
+#include "ExhaustiveMeshDistance.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 
@@ -139,61 +140,13 @@ EdgeCounts CountEdges(const Mesh& m)
     return counts;
 }
 
-double PointTriangleDistance(const std::array<double, 3>& p, const std::array<std::array<double, 3>, 3>& t)
-{
-    // The nearest point by the regions of the triangle (Ericson's scheme), in double.
-    const auto sub = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
-        return std::array<double, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    };
-    const auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
-        return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-    };
-    const auto at = [](const std::array<double, 3>& a, const std::array<double, 3>& u, double s,
-                       const std::array<double, 3>& w, double r) {
-        return std::array<double, 3>{a[0] + s * u[0] + r * w[0], a[1] + s * u[1] + r * w[1],
-                                     a[2] + s * u[2] + r * w[2]};
-    };
-    const auto& a = t[0];
-    const auto& b = t[1];
-    const auto& c = t[2];
-    const auto ab = sub(b, a), ac = sub(c, a), ap = sub(p, a);
-    const auto length = [&](const std::array<double, 3>& q) {
-        const auto d = sub(p, q);
-        return std::sqrt(dot(d, d));
-    };
-    const double d1 = dot(ab, ap), d2 = dot(ac, ap);
-    if (d1 <= 0 && d2 <= 0)
-        return length(a);
-    const auto bp = sub(p, b);
-    const double d3 = dot(ab, bp), d4 = dot(ac, bp);
-    if (d3 >= 0 && d4 <= d3)
-        return length(b);
-    const double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0 && d1 >= 0 && d3 <= 0)
-        return length(at(a, ab, d1 / (d1 - d3), ac, 0));
-    const auto cp = sub(p, c);
-    const double d5 = dot(ab, cp), d6 = dot(ac, cp);
-    if (d6 >= 0 && d5 <= d6)
-        return length(c);
-    const double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0 && d2 >= 0 && d6 <= 0)
-        return length(at(a, ab, 0, ac, d2 / (d2 - d6)));
-    const double va = d3 * d6 - d5 * d4;
-    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
-    {
-        const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
-        return length(at(b, sub(c, b), w, ab, 0));
-    }
-    const double denominator = 1 / (va + vb + vc);
-    return length(at(a, ab, vb * denominator, ac, vc * denominator));
-}
-
 double LargestDistance(const std::vector<Point>& points, const Mesh& m)
 {
-    std::vector<std::array<std::array<double, 3>, 3>> triangles;
+    using namespace exhaustive_mesh_distance;
+    std::vector<Triangle> triangles;
     for (const auto f : m.faces())
     {
-        std::array<std::array<double, 3>, 3> t{};
+        Triangle t{};
         int k = 0;
         for (const auto v : m.fv_range(f))
         {
@@ -202,15 +155,10 @@ double LargestDistance(const std::vector<Point>& points, const Mesh& m)
         }
         triangles.push_back(t);
     }
-    double largest = 0;
+    std::vector<Vector> corners;
     for (const Point& p : points)
-    {
-        double nearest = 1e300;
-        for (const auto& t : triangles)
-            nearest = std::min(nearest, PointTriangleDistance({p[0], p[1], p[2]}, t));
-        largest = std::max(largest, nearest);
-    }
-    return largest;
+        corners.push_back({p[0], p[1], p[2]});
+    return exhaustive_mesh_distance::LargestDistance(corners, triangles);
 }
 
 std::vector<Point> Points(const Mesh& m)
