@@ -14,15 +14,14 @@
 #include <mesh/qnSTLWriter.h>
 #include <mesh/qnTMesh.h>
 #include <misc/qnFileName.h>
+#include <testsupport/SphereMeshes.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace DecimatorSamples
@@ -83,51 +82,15 @@ struct Builder
     }
 };
 
-// Five halvings of the icosahedron on a sphere of radius 10: 20 * 4^5 faces.
+// The geodesic sphere of radius 10 at frequency 32: 20 * 32^2 faces.
 Builder Icosphere()
 {
     Builder b;
-    const double g = (1 + std::sqrt(5.0)) / 2;
-    const double base[12][3] = {{-1, g, 0}, {1, g, 0},  {-1, -g, 0}, {1, -g, 0}, {0, -1, g},  {0, 1, g},
-                                {0, -1, -g}, {0, 1, -g}, {g, 0, -1},  {g, 0, 1},  {-g, 0, -1}, {-g, 0, 1}};
-    const auto onSphere = [&b](double x, double y, double z) {
-        const double s = 10.0 / std::sqrt(x * x + y * y + z * z);
-        return b.Add(x * s, y * s, z * s);
-    };
-    for (const auto& p : base)
-        onSphere(p[0], p[1], p[2]);
-    std::vector<Corners> faces = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-                                  {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-                                  {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
-    for (int level = 0; level < 5; ++level)
-    {
-        std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> middles;
-        const auto middle = [&](std::uint32_t i, std::uint32_t j) {
-            const auto key = std::make_pair(std::min(i, j), std::max(i, j));
-            const auto found = middles.find(key);
-            if (found != middles.end())
-                return found->second;
-            const auto& p = b.points[i];
-            const auto& q = b.points[j];
-            const std::uint32_t m = onSphere(p[0] + q[0], p[1] + q[1], p[2] + q[2]);
-            middles.emplace(key, m);
-            return m;
-        };
-        std::vector<Corners> finer;
-        finer.reserve(faces.size() * 4);
-        for (const Corners& f : faces)
-        {
-            const std::uint32_t a = middle(f[0], f[1]);
-            const std::uint32_t c = middle(f[1], f[2]);
-            const std::uint32_t d = middle(f[2], f[0]);
-            finer.push_back({f[0], a, d});
-            finer.push_back({f[1], c, a});
-            finer.push_back({f[2], d, c});
-            finer.push_back({a, c, d});
-        }
-        faces.swap(finer);
-    }
-    b.triangles = faces;
+    const sphere_test::MeshPointer sphere = sphere_test::GeodesicSphere(10.0, 32);
+    for (const auto& p : sphere->GetPoints())
+        b.Add(p.x, p.y, p.z);
+    for (const auto& t : sphere->GetTriangles())
+        b.Triangle(t.indices[0], t.indices[1], t.indices[2]);
     return b;
 }
 

@@ -92,7 +92,7 @@ std::vector<Vector> PointsOf(const Mesh& mesh)
 {
     std::vector<Vector> points;
     for (const auto& p : mesh.GetPoints())
-        points.push_back({p.x, p.y, p.z});
+        points.push_back(Vector(p.x, p.y, p.z));
     return points;
 }
 
@@ -106,7 +106,7 @@ std::vector<Triangle> TrianglesOf(const Mesh& mesh)
         for (int k = 0; k < 3; ++k)
         {
             const auto& p = points[t.indices[k]];
-            corners[std::size_t(k)] = {p.x, p.y, p.z};
+            corners[std::size_t(k)] = Vector(p.x, p.y, p.z);
         }
         triangles.push_back(corners);
     }
@@ -115,24 +115,23 @@ std::vector<Triangle> TrianglesOf(const Mesh& mesh)
 
 TEST(ExhaustiveMeshDistance, NearestPointInEveryRegionOfATriangle)
 {
-    const Triangle t = {Vector{0, 0, 0}, Vector{4, 0, 0}, Vector{0, 4, 0}};
+    const Triangle t = {Vector(0, 0, 0), Vector(4, 0, 0), Vector(0, 4, 0)};
     struct Case
     {
         Vector p;
         double distance;
     };
-    for (const Case& c : {Case{{1, 1, 3}, 3},             // above the inside
-                          Case{{-3, -4, 0}, 5},           // beyond corner a
-                          Case{{7, -4, 0}, 5},            // beyond corner b
-                          Case{{0, 7, 4}, 5},             // beyond corner c
-                          Case{{2, -3, 4}, 5},            // beyond edge ab
-                          Case{{-3, 2, 4}, 5},            // beyond edge ac
-                          Case{{3, 3, 0}, std::sqrt(2.0)}, // beyond edge bc
-                          Case{{2, 2, 0}, 0}})            // on edge bc
-        EXPECT_NEAR(c.distance, PointTriangleDistance(c.p, t), 1e-12)
-            << c.p[0] << ", " << c.p[1] << ", " << c.p[2];
+    for (const Case& c : {Case{Vector(1, 1, 3), 3},              // above the inside
+                          Case{Vector(-3, -4, 0), 5},            // beyond corner a
+                          Case{Vector(7, -4, 0), 5},             // beyond corner b
+                          Case{Vector(0, 7, 4), 5},              // beyond corner c
+                          Case{Vector(2, -3, 4), 5},             // beyond edge ab
+                          Case{Vector(-3, 2, 4), 5},             // beyond edge ac
+                          Case{Vector(3, 3, 0), std::sqrt(2.0)}, // beyond edge bc
+                          Case{Vector(2, 2, 0), 0}})             // on edge bc
+        EXPECT_NEAR(c.distance, PointTriangleDistance(c.p, t), 1e-12) << c.p.x << ", " << c.p.y << ", " << c.p.z;
     EXPECT_EQ(0.0, LargestDistance({}, {t}));
-    EXPECT_EQ(HUGE_VAL, LargestDistance({Vector{0, 0, 0}}, {}));
+    EXPECT_EQ(HUGE_VAL, LargestDistance({Vector(0, 0, 0)}, {}));
 }
 
 TEST(DecimatorTestParameters, PrintNamesPathAndTolerance)

@@ -2,12 +2,18 @@
 // tetrahedron, flat grids, an isolated vertex and an icosphere, with the
 // result checked by its own measures (positions kept, planes kept, edges
 // counted from the faces) and by an exhaustive point-triangle distance.
+// OpenMesh's property arrays grow by a copy of a default vector, which g++
+// reports once it is inlined here (clang does not); this unit compiles alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "../../Tests/qnvmeshdecimator_old.h"
 #include "ExhaustiveMeshDistance.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 
 #include <platform/DebugSink.h>
+#include <testsupport/SphereMeshes.h>
 
 #include <gtest/gtest.h>
 
@@ -57,50 +63,16 @@ Mesh Grid(int n)
     return m;
 }
 
-Mesh Icosphere(int levels, float radius)
+// The shared geodesic sphere (20 frequency^2 faces) as an OpenMesh mesh.
+Mesh Icosphere(int frequency, float radius)
 {
-    std::vector<Point> points;
-    const float g = (1 + std::sqrt(5.0f)) / 2;
-    const float base[12][3] = {{-1, g, 0}, {1, g, 0},  {-1, -g, 0}, {1, -g, 0}, {0, -1, g},  {0, 1, g},
-                               {0, -1, -g}, {0, 1, -g}, {g, 0, -1},  {g, 0, 1},  {-g, 0, -1}, {-g, 0, 1}};
-    for (const auto& p : base)
-        points.push_back(Point(p[0], p[1], p[2]).normalized() * radius);
-    std::vector<std::array<int, 3>> faces = {
-        {0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-        {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-        {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
-    for (int level = 0; level < levels; ++level)
-    {
-        std::map<std::pair<int, int>, int> middles;
-        const auto middle = [&](int a, int b) {
-            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
-            const auto found = middles.find(key);
-            if (found != middles.end())
-                return found->second;
-            points.push_back((points[std::size_t(a)] + points[std::size_t(b)]).normalized() * radius);
-            const int m = int(points.size()) - 1;
-            middles.emplace(key, m);
-            return m;
-        };
-        std::vector<std::array<int, 3>> finer;
-        for (const auto& f : faces)
-        {
-            const int a = middle(f[0], f[1]);
-            const int b = middle(f[1], f[2]);
-            const int c = middle(f[2], f[0]);
-            finer.push_back({f[0], a, c});
-            finer.push_back({f[1], b, a});
-            finer.push_back({f[2], c, b});
-            finer.push_back({a, b, c});
-        }
-        faces.swap(finer);
-    }
+    const sphere_test::MeshPointer sphere = sphere_test::GeodesicSphere(radius, frequency);
     Mesh m;
     std::vector<Mesh::VertexHandle> v;
-    for (const Point& p : points)
-        v.push_back(m.add_vertex(p));
-    for (const auto& f : faces)
-        m.add_face(v[std::size_t(f[0])], v[std::size_t(f[1])], v[std::size_t(f[2])]);
+    for (const auto& p : sphere->GetPoints())
+        v.push_back(m.add_vertex(Point(float(p.x), float(p.y), float(p.z))));
+    for (const auto& t : sphere->GetTriangles())
+        m.add_face(v[t.indices[0]], v[t.indices[1]], v[t.indices[2]]);
     return m;
 }
 
@@ -151,13 +123,13 @@ double LargestDistance(const std::vector<Point>& points, const Mesh& m)
         for (const auto v : m.fv_range(f))
         {
             const Point& q = m.point(v);
-            t[std::size_t(k++)] = {q[0], q[1], q[2]};
+            t[std::size_t(k++)] = Vector(q[0], q[1], q[2]);
         }
         triangles.push_back(t);
     }
     std::vector<Vector> corners;
     for (const Point& p : points)
-        corners.push_back({p[0], p[1], p[2]});
+        corners.push_back(Vector(p[0], p[1], p[2]));
     return exhaustive_mesh_distance::LargestDistance(corners, triangles);
 }
 
@@ -234,7 +206,7 @@ TEST(MeshDecimatorOld, FlatGridKeepsItsBorderRingsAndCollapsesInsideWithoutError
 
 TEST(MeshDecimatorOld, ZeroToleranceCollapsesNothing)
 {
-    for (Mesh m : {Grid(6), Icosphere(2, 5.0f)})
+    for (Mesh m : {Grid(6), Icosphere(4, 5.0f)})
     {
         const std::vector<Point> before = Points(m);
         const std::size_t faces = m.n_faces();
@@ -298,7 +270,7 @@ TEST(MeshDecimatorOld, DebugLinesWhenShowDebugMessagesIsOn)
 
 TEST(MeshDecimatorOld, IcosphereLosesVerticesButStaysClosedRegularAndNearTheInput)
 {
-    Mesh m = Icosphere(4, 10.0f);
+    Mesh m = Icosphere(16, 10.0f);
     const std::vector<Point> input = Points(m);
     qnvMeshDecimatorOld(m, 0.1f).CollapseEdges();
     EXPECT_LT(m.n_vertices(), input.size());
