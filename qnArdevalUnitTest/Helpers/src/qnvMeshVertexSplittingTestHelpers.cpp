@@ -57,7 +57,13 @@ bool WriteColouredMesh(const Ardeval::qnvOpenMesh& mesh, const misc::qnstring& p
 {
     const OpenMesh::IO::Options options(OpenMesh::IO::Options::Binary | OpenMesh::IO::Options::FaceColor);
     OpenMesh::IO::ExporterT<Ardeval::qnvOpenMesh> exporter(mesh);
-    return OpenMesh::IO::IOManager().write(path.ToStdString(), exporter, options);
+    // The writer reports its byte count on OpenMesh's log: not for the console.
+    const bool logging = omlog().is_enabled();
+    omlog().disable();
+    const bool written = OpenMesh::IO::IOManager().write(path.ToStdString(), exporter, options);
+    if (logging)
+        omlog().enable();
+    return written;
 }
 
 void WriteSplitLogHeader(misc::qnTxtOutputStreamPtr& log)

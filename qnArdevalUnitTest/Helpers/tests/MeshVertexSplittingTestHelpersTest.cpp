@@ -155,8 +155,20 @@ TEST(MeshVertexSplittingTestHelpers, ColouredMeshReadsBack)
     EXPECT_NE("", oracle::CheckFaceColours(back, std::vector<std::int32_t>(ids, ids + 6)));
 }
 
-// Run in the program's working folder (QN_REQUIRE_SPLIT_SAMPLES set), it
-// needs the samples; elsewhere it has none to check.
+std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator)
+{
+    std::vector<std::wstring> parts(1);
+    for (const wchar_t c : text)
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back().push_back(c);
+    return parts;
+}
+
+// Run in the program's working folder after the program (QN_REQUIRE_SPLIT_SAMPLES
+// set), it needs the samples and the program's coloured meshes and log;
+// elsewhere it has no samples to check.
 TEST(SplitSampleOracle, EverySampleOfTheDecimatorFolder)
 {
     const fs::path folder = fs::current_path() / "samples" / "DecimatorTest";
@@ -169,6 +181,20 @@ TEST(SplitSampleOracle, EverySampleOfTheDecimatorFolder)
             FAIL() << "no samples in " << folder;
         GTEST_SKIP() << "no samples in " << folder;
     }
+    std::vector<std::wstring> lines;
+    if (required)
+    {
+        const std::wstring log = ReadUtf16Bytes(folder / "output" / "SplitLog.csv");
+        ASSERT_GE(log.size(), 1u);
+        EXPECT_EQ(L'\xFEFF', log[0]);
+        lines = Split(log.substr(1), L'\n');
+        ASSERT_EQ(finder.GetFiles().size() + 2, lines.size()); // the header, a row per sample, nothing after the last line end
+        EXPECT_EQ(L"", lines.back());
+        EXPECT_EQ(L"Name\t#triangles in input\t#vertices in input\t#vertices in submeshes\t#submeshes\ttolerance\t"
+                  L"max normal angle\tconversion time\tsplitting time\t#submesh vertices\t\r",
+                  lines[0]);
+    }
+    std::size_t row = 1;
     for (const misc::qnstring& file : finder.GetFiles())
     {
         SCOPED_TRACE(file.ToStdString());
@@ -197,6 +223,33 @@ TEST(SplitSampleOracle, EverySampleOfTheDecimatorFolder)
         fs::remove(om);
         EXPECT_EQ(mesh.n_faces(), back.n_faces());
         EXPECT_EQ("", oracle::CheckFaceColours(back, ids));
+        if (!required)
+            continue;
+
+        // The program's own file and row, split the same way.
+        qnSplittingParameters p;
+        p.fileName = qnFileName(file);
+        qnvOpenMesh written;
+        ASSERT_TRUE(ReadColouredMesh(written, fs::path(GetSplitMeshFileName(p).GetFullPath().ToStdString())));
+        EXPECT_EQ(mesh.n_faces(), written.n_faces());
+        EXPECT_EQ("", oracle::CheckFaceColours(written, ids));
+        const std::vector<std::wstring> fields = Split(lines[row++], L'\t');
+        ASSERT_EQ(10u, fields.size());
+        EXPECT_EQ(qnFileName(file).GetNameWithExtension().ToStdWString(), fields[0]);
+        EXPECT_EQ(std::to_wstring(input.GetNumberOfTriangles()), fields[1]);
+        EXPECT_EQ(std::to_wstring(input.GetNumberOfPoints()), fields[2]);
+        EXPECT_EQ(std::to_wstring(submeshes.size()), fields[4]);
+        EXPECT_EQ(L"0.010000", fields[5]);
+        EXPECT_EQ(L"0.340000", fields[6]);
+        std::wstring sizes;
+        std::size_t total = 0;
+        for (const auto& s : submeshes)
+        {
+            sizes += (sizes.empty() ? L"" : L" ") + std::to_wstring(s.size());
+            total += s.size();
+        }
+        EXPECT_EQ(std::to_wstring(total), fields[3]);
+        EXPECT_EQ(sizes + L"\r", fields[9]);
     }
 }
 } // namespace mesh_vertex_splitting_helpers_test
