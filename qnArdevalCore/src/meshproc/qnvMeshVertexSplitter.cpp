@@ -17,19 +17,54 @@ namespace Ardeval
 {
 namespace
 {
-// The growth's working set over the property arrays; the heap and the
-// neighbour buffer keep their storage from one growth to the next.
+// The growth's working set beside the property arrays: every vertex's
+// neighbours in the order around it (from its outgoing halfedge, each next
+// one the successor of the previous one's opposite) and its point and
+// normal side by side, read many times per vertex as growths overlap; the
+// heap and the neighbour buffer keep their storage from one growth to the
+// next.
 struct SplitterScratch
 {
+    struct Geometry
+    {
+        OpenMesh::Vec3f point, normal;
+    };
+    std::vector<std::int32_t> firstNeighbour; // per vertex, and one past the last
+    std::vector<std::int32_t> neighbours;
+    std::vector<Geometry> geometry;
     std::vector<std::int32_t> heap;
     std::vector<std::pair<std::int32_t, float>> candidates;
+
+    explicit SplitterScratch(const qnvOpenMesh& mesh)
+    {
+        const std::size_t n = mesh.n_vertices();
+        firstNeighbour.reserve(n + 1);
+        neighbours.reserve(mesh.n_halfedges());
+        geometry.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const OpenMesh::VertexHandle v{int(i)};
+            firstNeighbour.push_back(std::int32_t(neighbours.size()));
+            geometry.push_back({mesh.point(v), mesh.normal(v)});
+            const OpenMesh::HalfedgeHandle start = mesh.halfedge_handle(v);
+            if (!start.is_valid())
+                continue;
+            OpenMesh::HalfedgeHandle h = start;
+            do
+            {
+                neighbours.push_back(mesh.to_vertex_handle(h).idx());
+                h = mesh.next_halfedge_handle(mesh.opposite_halfedge_handle(h));
+            } while (h != start);
+        }
+        firstNeighbour.push_back(std::int32_t(neighbours.size()));
+    }
 };
 
 class VertexGrowth
 {
 public:
     VertexGrowth(const qnvMeshVertexSplitter& settings, qnvOpenMesh& mesh, SplitterScratch& scratch)
-        : m_settings(settings), m_mesh(mesh), m_scratch(scratch),
+        : m_settings(settings), m_scratch(scratch),
           m_distance(mesh.property(OpenMesh::VPropHandleT<float>(settings.distanceProperty)).data_vector()),
           m_id(mesh.property(OpenMesh::VPropHandleT<int>(settings.submeshIdProperty)).data_vector()),
           m_position(mesh.property(OpenMesh::VPropHandleT<int>(settings.heapPositionProperty)).data_vector())
@@ -146,38 +181,29 @@ private:
     {
         auto& candidates = m_scratch.candidates;
         candidates.clear();
-        const OpenMesh::VertexHandle fv(f);
-        const OpenMesh::HalfedgeHandle start = m_mesh.halfedge_handle(fv);
-        if (!start.is_valid())
-            return true;
-        const OpenMesh::Vec3f pf = m_mesh.point(fv);
-        const OpenMesh::Vec3f nf = m_mesh.normal(fv);
+        const SplitterScratch::Geometry& gf = m_scratch.geometry[std::size_t(f)];
         const float df = m_distance[std::size_t(f)];
-        OpenMesh::HalfedgeHandle h = start;
-        do
+        const std::int32_t* u = m_scratch.neighbours.data() + m_scratch.firstNeighbour[std::size_t(f)];
+        const std::int32_t* const end = m_scratch.neighbours.data() + m_scratch.firstNeighbour[std::size_t(f) + 1];
+        for (; u != end; ++u)
         {
-            const OpenMesh::VertexHandle uv = m_mesh.to_vertex_handle(h);
-            const std::int32_t u = uv.idx();
-            const std::int32_t uid = m_id[std::size_t(u)];
-            if (uid != id)
-            {
-                if (uid != qnvMeshVertexSplitter::kUnassigned)
-                    return false;
-                const OpenMesh::Vec3f nu = m_mesh.normal(uv);
-                if (OpenMesh::dot(nf, nu) < m_settings.minNormalCosine)
-                    return false;
-                const float d = std::fabs(OpenMesh::dot(m_mesh.point(uv) - pf, nu)) + df;
-                if (d > m_settings.distanceTolerance)
-                    return false;
-                candidates.emplace_back(u, d);
-            }
-            h = m_mesh.next_halfedge_handle(m_mesh.opposite_halfedge_handle(h));
-        } while (h != start);
+            const std::int32_t uid = m_id[std::size_t(*u)];
+            if (uid == id)
+                continue;
+            if (uid != qnvMeshVertexSplitter::kUnassigned)
+                return false;
+            const SplitterScratch::Geometry& gu = m_scratch.geometry[std::size_t(*u)];
+            if (OpenMesh::dot(gf.normal, gu.normal) < m_settings.minNormalCosine)
+                return false;
+            const float d = std::fabs(OpenMesh::dot(gu.point - gf.point, gu.normal)) + df;
+            if (d > m_settings.distanceTolerance)
+                return false;
+            candidates.emplace_back(*u, d);
+        }
         return true;
     }
 
     const qnvMeshVertexSplitter& m_settings;
-    qnvOpenMesh& m_mesh;
     SplitterScratch& m_scratch;
     std::vector<float>& m_distance;
     std::vector<int>& m_id;
@@ -200,21 +226,49 @@ void CheckGrowth(const qnvMeshVertexSplitter& settings, const qnvOpenMesh& mesh,
         throw misc::qnException(0, misc::qnstring(L"qnvMeshVertexSplitter: the seed is not a vertex of the mesh"));
 }
 
-// Sum of the normals of the vertex's faces, normalised unless zero.
+// Every face normal from its corners (stored when the mesh keeps face
+// normals), summed into the normals of its corners, which are normalised
+// unless zero. One pass over the faces, no circulation around vertices.
 void UpdateSplitterVertexNormals(qnvOpenMesh& mesh)
 {
     const bool stored = mesh.has_face_normals();
-    if (stored)
-        mesh.update_face_normals();
-    for (const OpenMesh::VertexHandle v : mesh.all_vertices())
+    auto& normals = mesh.property(mesh.vertex_normals_pph()).data_vector();
+    std::fill(normals.begin(), normals.end(), OpenMesh::Vec3f(0.0f, 0.0f, 0.0f));
+    const std::size_t faces = mesh.n_faces();
+    for (std::size_t i = 0; i < faces; ++i)
     {
-        OpenMesh::Vec3f n(0.0f, 0.0f, 0.0f);
-        for (const OpenMesh::FaceHandle f : mesh.vf_range(v))
-            n += stored ? mesh.normal(f) : mesh.calc_face_normal(f);
+        const OpenMesh::FaceHandle f{int(i)};
+        const OpenMesh::HalfedgeHandle h0 = mesh.halfedge_handle(f);
+        const OpenMesh::HalfedgeHandle h1 = mesh.next_halfedge_handle(h0);
+        const OpenMesh::HalfedgeHandle h2 = mesh.next_halfedge_handle(h1);
+        const OpenMesh::VertexHandle a = mesh.to_vertex_handle(h0), b = mesh.to_vertex_handle(h1),
+                                     c = mesh.to_vertex_handle(h2);
+        if (mesh.next_halfedge_handle(h2) != h0)
+        {
+            // Not a triangle: OpenMesh's own face normal.
+            const OpenMesh::Vec3f n = mesh.calc_face_normal(f);
+            if (stored)
+                mesh.set_normal(f, n);
+            for (const OpenMesh::VertexHandle v : mesh.fv_range(f))
+                normals[std::size_t(v.idx())] += n;
+            continue;
+        }
+        const OpenMesh::Vec3f& pa = mesh.point(a);
+        OpenMesh::Vec3f n = OpenMesh::cross(mesh.point(b) - pa, mesh.point(c) - pa);
         const float length = n.norm();
         if (length != 0.0f)
             n *= 1.0f / length;
-        mesh.set_normal(v, n);
+        if (stored)
+            mesh.set_normal(f, n);
+        normals[std::size_t(a.idx())] += n;
+        normals[std::size_t(b.idx())] += n;
+        normals[std::size_t(c.idx())] += n;
+    }
+    for (OpenMesh::Vec3f& n : normals)
+    {
+        const float length = n.norm();
+        if (length != 0.0f)
+            n *= 1.0f / length;
     }
 }
 } // namespace
@@ -246,7 +300,7 @@ void qnvMeshVertexSplitter::Split(qnvOpenMesh& mesh, SubmeshList& submeshes)
     if (maxSubmeshVerticesLowerBound != 0)
         maxSubmeshVertices = std::max(maxSubmeshVertices, maxSubmeshVerticesLowerBound);
 
-    SplitterScratch scratch;
+    SplitterScratch scratch(mesh);
     VertexGrowth growth(*this, mesh, scratch);
     std::int32_t nextId = 0;
     Submesh submesh;
@@ -274,7 +328,7 @@ void qnvMeshVertexSplitter::Split(qnvOpenMesh& mesh, SubmeshList& submeshes)
 void qnvMeshVertexSplitter::GrowSubmesh(Submesh& submesh, qnvOpenMesh& mesh, std::int32_t seed, std::int32_t id)
 {
     CheckGrowth(*this, mesh, seed);
-    SplitterScratch scratch;
+    SplitterScratch scratch(mesh);
     VertexGrowth(*this, mesh, scratch).Run(submesh, seed, id);
 }
 } // namespace Ardeval
