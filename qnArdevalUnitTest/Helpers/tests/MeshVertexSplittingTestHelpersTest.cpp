@@ -11,6 +11,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include "Utf16LogText.h"
 #include "meshproc/VertexSplitOracle.h"
 
 #include <qnvMeshVertexSplittingTestHelpers.h>
@@ -31,8 +32,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -51,16 +50,8 @@ fs::path TempPath(const std::string& name)
     return fs::temp_directory_path() / ("splitting_helpers_" + std::to_string(getpid()) + "_" + name);
 }
 
-// The bytes of the file as UTF-16 little-endian code units.
-std::wstring ReadUtf16Bytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::wstring text;
-    for (std::size_t k = 0; k + 1 < bytes.size(); k += 2)
-        text.push_back(static_cast<wchar_t>(bytes[k] | (bytes[k + 1] << 8)));
-    return text;
-}
+using utf16_log_text::ReadUtf16Units;
+using utf16_log_text::Split;
 
 TEST(MeshVertexSplittingTestHelpers, PrintAndMeshFileName)
 {
@@ -111,7 +102,7 @@ TEST(MeshVertexSplittingTestHelpers, LogHeaderAndLines)
         L"max normal angle\tconversion time\tsplitting time\t#submesh vertices\t\r\n"
         L"part.stl\t12\t8\t300\t2\t0.010000\t0.340000\t0.250000\t1.500000\t100 200\r\n"
         L"cube.stl\t12\t8\t0\t0\t0.010000\t0.340000\t0.250000\t1.500000\t\r\n";
-    EXPECT_EQ(expected, ReadUtf16Bytes(file));
+    EXPECT_EQ(expected, ReadUtf16Units(file));
     fs::remove(file);
 }
 
@@ -155,17 +146,6 @@ TEST(MeshVertexSplittingTestHelpers, ColouredMeshReadsBack)
     EXPECT_NE("", oracle::CheckFaceColours(back, std::vector<std::int32_t>(ids, ids + 6)));
 }
 
-std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator)
-{
-    std::vector<std::wstring> parts(1);
-    for (const wchar_t c : text)
-        if (c == separator)
-            parts.emplace_back();
-        else
-            parts.back().push_back(c);
-    return parts;
-}
-
 // Run in the program's working folder after the program (QN_REQUIRE_SPLIT_SAMPLES
 // set), it needs the samples and the program's coloured meshes and log;
 // elsewhere it has no samples to check.
@@ -184,7 +164,7 @@ TEST(SplitSampleOracle, EverySampleOfTheDecimatorFolder)
     std::vector<std::wstring> lines;
     if (required)
     {
-        const std::wstring log = ReadUtf16Bytes(folder / "output" / "SplitLog.csv");
+        const std::wstring log = ReadUtf16Units(folder / "output" / "SplitLog.csv");
         ASSERT_GE(log.size(), 1u);
         EXPECT_EQ(L'\xFEFF', log[0]);
         lines = Split(log.substr(1), L'\n');
