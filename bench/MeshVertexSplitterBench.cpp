@@ -94,10 +94,11 @@ struct Report
     }
 } report;
 
-void SetCounters(benchmark::State& state, const qnvOpenMesh& mesh, std::size_t submeshes, std::size_t vertices)
+void SetCounters(benchmark::State& state, const qnvOpenMesh& mesh, std::size_t submeshes,
+                 std::size_t vertices)
 {
-    state.counters["vertices_per_s"] =
-        benchmark::Counter(double(mesh.n_vertices()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["vertices_per_s"] = benchmark::Counter(
+        double(mesh.n_vertices()) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["submeshes"] = double(submeshes);
     state.counters["submesh_vertices"] = double(vertices);
 }
@@ -120,7 +121,8 @@ void Split(benchmark::State& state, const qnvOpenMesh& (*source)(), const char* 
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         splitter.Split(mesh, submeshes);
-        Record(name, "split", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        Record(name, "split",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(submeshes.data());
         count = submeshes.size();
         vertices = 0;
@@ -163,14 +165,16 @@ void Yardstick(benchmark::State& state, const qnvOpenMesh& (*source)(), const ch
                 ++vertices;
                 const OpenMesh::Vec3f nf = mesh.normal(f);
                 for (auto u = mesh.vv_iter(f); u.is_valid(); ++u)
-                    if (label[std::size_t(u->idx())] < 0 && OpenMesh::dot(nf, mesh.normal(*u)) >= kMinNormalCosine)
+                    if (label[std::size_t(u->idx())] < 0 &&
+                        OpenMesh::dot(nf, mesh.normal(*u)) >= kMinNormalCosine)
                     {
                         label[std::size_t(u->idx())] = id;
                         queue.push_back(*u);
                     }
             }
         }
-        Record(name, "yardstick", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        Record(name, "yardstick",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(label.data());
         state.PauseTiming();
         mesh = qnvOpenMesh();

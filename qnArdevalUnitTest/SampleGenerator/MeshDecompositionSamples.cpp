@@ -56,10 +56,11 @@ Mesh BlockMesh(const std::vector<Block>& blocks)
     {
         const auto base = std::uint32_t(points.size());
         for (int k = 0; k < 8; ++k)
-            points.emplace_back(k & 1 ? b.max[0] : b.min[0], k & 2 ? b.max[1] : b.min[1], k & 4 ? b.max[2] : b.min[2]);
+            points.emplace_back(k & 1 ? b.max[0] : b.min[0], k & 2 ? b.max[1] : b.min[1],
+                                k & 4 ? b.max[2] : b.min[2]);
         for (const auto& f : faces)
-            triangles.emplace_back(base + std::uint32_t(f[0]), base + std::uint32_t(f[1]), base + std::uint32_t(f[2]),
-                                   Point(0, 0, 0));
+            triangles.emplace_back(base + std::uint32_t(f[0]), base + std::uint32_t(f[1]),
+                                   base + std::uint32_t(f[2]), Point(0, 0, 0));
     }
     return Mesh(points, triangles, measures::qnUnitsFactory::Millimeters);
 }
@@ -70,13 +71,16 @@ Mesh BlockMesh(const std::vector<Block>& blocks)
 // its negation (every component's sign flipped).
 Mesh ReferenceMesh(std::vector<Block> blocks)
 {
-    const auto centre = [](const Block& b, int i) { return (b.min[std::size_t(i)] + b.max[std::size_t(i)]) / 2; };
-    std::stable_sort(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) {
-        for (int i = 0; i < 3; ++i)
-            if (centre(a, i) != centre(b, i))
-                return centre(a, i) < centre(b, i);
-        return false;
-    });
+    const auto centre = [](const Block& b, int i)
+    { return (b.min[std::size_t(i)] + b.max[std::size_t(i)]) / 2; };
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [&](const Block& a, const Block& b)
+                     {
+                         for (int i = 0; i < 3; ++i)
+                             if (centre(a, i) != centre(b, i))
+                                 return centre(a, i) < centre(b, i);
+                         return false;
+                     });
     static const int sides[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
     struct Face
@@ -85,9 +89,10 @@ Mesh ReferenceMesh(std::vector<Block> blocks)
         float sign;
         int corners[3];
     };
-    static const Face table[12] = {{0, -1, {3, 0, 7}}, {0, -1, {7, 0, 4}}, {0, 1, {1, 2, 5}}, {0, 1, {5, 2, 6}},
-                                   {1, -1, {0, 1, 4}}, {1, -1, {4, 1, 5}}, {1, 1, {2, 3, 6}}, {1, 1, {6, 3, 7}},
-                                   {2, -1, {3, 2, 0}}, {2, -1, {0, 2, 1}}, {2, 1, {4, 5, 7}}, {2, 1, {7, 5, 6}}};
+    static const Face table[12] = {{0, -1, {3, 0, 7}}, {0, -1, {7, 0, 4}}, {0, 1, {1, 2, 5}},
+                                   {0, 1, {5, 2, 6}},  {1, -1, {0, 1, 4}}, {1, -1, {4, 1, 5}},
+                                   {1, 1, {2, 3, 6}},  {1, 1, {6, 3, 7}},  {2, -1, {3, 2, 0}},
+                                   {2, -1, {0, 2, 1}}, {2, 1, {4, 5, 7}},  {2, 1, {7, 5, 6}}};
     Mesh::PointVector points;
     Mesh::TriangleVector triangles;
     for (const Block& b : blocks)
@@ -97,7 +102,8 @@ Mesh ReferenceMesh(std::vector<Block> blocks)
         {
             float c[3];
             for (int i = 0; i < 3; ++i)
-                c[i] = centre(b, i) + float(sides[k][i]) * (b.max[std::size_t(i)] - b.min[std::size_t(i)]) / 2;
+                c[i] =
+                    centre(b, i) + float(sides[k][i]) * (b.max[std::size_t(i)] - b.min[std::size_t(i)]) / 2;
             corners[std::size_t(k)] = Point(c[0], c[1], c[2]);
         }
         for (const Face& face : table)
@@ -124,7 +130,8 @@ void CheckSample(const fs::path& file, std::size_t blocks)
     cadcam::ReadMeshFromSTLFile<float>(FileName(file), mesh, colour, true, true);
     const std::string name = file.filename().string();
     if (mesh.GetNumberOfPoints() != 8 * blocks || mesh.GetNumberOfTriangles() != 12 * blocks)
-        throw std::runtime_error(name + ": not " + std::to_string(blocks) + " blocks of 8 points and 12 triangles");
+        throw std::runtime_error(name + ": not " + std::to_string(blocks) +
+                                 " blocks of 8 points and 12 triangles");
     std::map<std::pair<std::uint32_t, std::uint32_t>, int> uses;
     for (const auto& t : mesh.GetTriangles())
         for (int c = 0; c < 3; ++c)
@@ -149,12 +156,14 @@ void WriteMeshDecompositionSamples(const fs::path& samples)
         const fs::path file = folder / (std::string(sample.name) + ".stl");
         cadcam::WriteMeshToSTLFile<float>(FileName(file), BlockMesh(sample.blocks), true, false, true);
         CheckSample(file, sample.blocks.size());
-        cadcam::WriteMeshToSTLFile<float>(FileName(folder / "reference" / (std::string(sample.name) + "-boxes.stl")),
-                                          ReferenceMesh(sample.blocks), false, false, true);
+        cadcam::WriteMeshToSTLFile<float>(
+            FileName(folder / "reference" / (std::string(sample.name) + "-boxes.stl")),
+            ReferenceMesh(sample.blocks), false, false, true);
     }
     // Upper-case ".STL": the check's pattern takes lower-case names only.
     const fs::path decoy = folder / "ignored_sample.STL";
-    cadcam::WriteMeshToSTLFile<float>(FileName(decoy), BlockMesh({{{1, 1, 1}, {2, 3, 4}}}), true, false, true);
+    cadcam::WriteMeshToSTLFile<float>(FileName(decoy), BlockMesh({{{1, 1, 1}, {2, 3, 4}}}), true, false,
+                                      true);
     CheckSample(decoy, 1);
 }
 } // namespace MeshDecompositionSamples

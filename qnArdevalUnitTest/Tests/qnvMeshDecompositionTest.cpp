@@ -128,7 +128,8 @@ TEST_P(MeshDecompositionTest, General)
         }
     }
     const Mesh boxes(points, triangles, measures::qnUnitsFactory::Millimeters);
-    cadcam::WriteMeshToSTLFile<float>(qnFileName(misc::qnstring(outputPath.wstring())), boxes, false, false, true);
+    cadcam::WriteMeshToSTLFile<float>(qnFileName(misc::qnstring(outputPath.wstring())), boxes, false, false,
+                                      true);
 
     std::ifstream reference(referencePath);
     std::ifstream written(outputPath);
@@ -142,6 +143,7 @@ TEST_P(MeshDecompositionTest, General)
     ASSERT_TRUE((it0 == end) && (it1 == end));
 }
 
-INSTANTIATE_TEST_SUITE_P(MeshDecompositionTests, MeshDecompositionTest, testing::ValuesIn(GetDecompositionSampleFiles()));
+INSTANTIATE_TEST_SUITE_P(MeshDecompositionTests, MeshDecompositionTest,
+                         testing::ValuesIn(GetDecompositionSampleFiles()));
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MeshDecompositionTest);
 } // namespace Ardeval

@@ -42,7 +42,8 @@ namespace
 {
 std::list<qnSplittingParameters> GetSplittingParameters()
 {
-    const qnFileName folder(misc::qnstring(std::filesystem::current_path().string() + "/samples/DecimatorTest"));
+    const qnFileName folder(
+        misc::qnstring(std::filesystem::current_path().string() + "/samples/DecimatorTest"));
     misc::qnFileFinder finder(folder.GetFullPath(), misc::qnstring(L"*.stl"));
     finder.FindFiles(false, misc::qnFileFinder::SortByPath);
     std::list<qnSplittingParameters> parameters;
@@ -69,8 +70,8 @@ public:
             misc::qnFileSystem::CreateDirectories(log.GetFullPath(), 1);
         log.AppendToName(misc::qnstring(L"SplitLog"));
         log.SetExtension(misc::qnstring(L"csv"));
-        splitLogStream =
-            misc::qnAutoPointer<misc::qnStdTxtOutputStream>(new misc::qnStdTxtOutputStream(log.GetFullPath()));
+        splitLogStream = misc::qnAutoPointer<misc::qnStdTxtOutputStream>(
+            new misc::qnStdTxtOutputStream(log.GetFullPath()));
         splitLog = misc::qnTxtOutputStreamPtr(splitLogStream);
         WriteSplitLogHeader(splitLog);
     }
@@ -104,7 +105,8 @@ public:
         splitter.distanceProperty = -1;
         splitter.submeshIdProperty = -1;
         splitter.heapPositionProperty = -1;
-        submeshes = misc::qnAutoPointer<qnvMeshVertexSplitter::SubmeshList>(new qnvMeshVertexSplitter::SubmeshList());
+        submeshes =
+            misc::qnAutoPointer<qnvMeshVertexSplitter::SubmeshList>(new qnvMeshVertexSplitter::SubmeshList());
         splitter.Split(*openMesh, *submeshes);
         splittingTime = timer.Stop();
 
@@ -165,6 +167,7 @@ TEST_P(qnvMeshVertexSplittingTest, SplittingColour)
     ASSERT_LE(verticesInSubmeshes, openMesh->n_vertices());
 }
 
-INSTANTIATE_TEST_SUITE_P(SplitterBasic, qnvMeshVertexSplittingTest, testing::ValuesIn(GetSplittingParameters()));
+INSTANTIATE_TEST_SUITE_P(SplitterBasic, qnvMeshVertexSplittingTest,
+                         testing::ValuesIn(GetSplittingParameters()));
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(qnvMeshVertexSplittingTest);
 } // namespace ArdevalMeshTesting

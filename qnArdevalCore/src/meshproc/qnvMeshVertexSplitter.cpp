@@ -184,7 +184,8 @@ private:
         const SplitterScratch::Geometry& gf = m_scratch.geometry[std::size_t(f)];
         const float df = m_distance[std::size_t(f)];
         const std::int32_t* u = m_scratch.neighbours.data() + m_scratch.firstNeighbour[std::size_t(f)];
-        const std::int32_t* const end = m_scratch.neighbours.data() + m_scratch.firstNeighbour[std::size_t(f) + 1];
+        const std::int32_t* const end =
+            m_scratch.neighbours.data() + m_scratch.firstNeighbour[std::size_t(f) + 1];
         for (; u != end; ++u)
         {
             const std::int32_t uid = m_id[std::size_t(*u)];
@@ -221,9 +222,11 @@ void CheckGrowth(const qnvMeshVertexSplitter& settings, const qnvOpenMesh& mesh,
     if (!HasVertexProperty<float>(mesh, settings.distanceProperty) ||
         !HasVertexProperty<int>(mesh, settings.submeshIdProperty) ||
         !HasVertexProperty<int>(mesh, settings.heapPositionProperty) || !mesh.has_vertex_normals())
-        throw misc::qnException(0, misc::qnstring(L"qnvMeshVertexSplitter: the splitter's vertex properties are missing"));
+        throw misc::qnException(
+            0, misc::qnstring(L"qnvMeshVertexSplitter: the splitter's vertex properties are missing"));
     if (seed < 0 || std::size_t(seed) >= mesh.n_vertices())
-        throw misc::qnException(0, misc::qnstring(L"qnvMeshVertexSplitter: the seed is not a vertex of the mesh"));
+        throw misc::qnException(
+            0, misc::qnstring(L"qnvMeshVertexSplitter: the seed is not a vertex of the mesh"));
 }
 
 // Every face normal from its corners (stored when the mesh keeps face
@@ -294,9 +297,10 @@ void qnvMeshVertexSplitter::Split(qnvOpenMesh& mesh, SubmeshList& submeshes)
     mesh.request_vertex_normals();
     UpdateSplitterVertexNormals(mesh);
 
-    maxSubmeshVertices = submeshCountDivisor > 0
-                             ? std::uint64_t(std::uint32_t(mesh.n_vertices()) / std::uint32_t(submeshCountDivisor))
-                             : 2147483647u;
+    maxSubmeshVertices =
+        submeshCountDivisor > 0
+            ? std::uint64_t(std::uint32_t(mesh.n_vertices()) / std::uint32_t(submeshCountDivisor))
+            : 2147483647u;
     if (maxSubmeshVerticesLowerBound != 0)
         maxSubmeshVertices = std::max(maxSubmeshVertices, maxSubmeshVerticesLowerBound);
 
@@ -325,7 +329,8 @@ void qnvMeshVertexSplitter::Split(qnvOpenMesh& mesh, SubmeshList& submeshes)
     heapPositionProperty = -1;
 }
 
-void qnvMeshVertexSplitter::GrowSubmesh(Submesh& submesh, qnvOpenMesh& mesh, std::int32_t seed, std::int32_t id)
+void qnvMeshVertexSplitter::GrowSubmesh(Submesh& submesh, qnvOpenMesh& mesh, std::int32_t seed,
+                                        std::int32_t id)
 {
     CheckGrowth(*this, mesh, seed);
     SplitterScratch scratch(mesh);

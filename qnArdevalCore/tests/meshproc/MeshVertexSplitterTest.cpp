@@ -68,9 +68,12 @@ dm::Soup Bumps(int n, float h, float amplitude, unsigned seed)
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> phase(0.0f, 6.2831853f), wave(0.05f, 0.4f);
     const float p1 = phase(random), p2 = phase(random), k1 = wave(random), k2 = wave(random);
-    return dm::HeightGrid(n, n, h, [=](float x, float y) {
-        return amplitude * (std::sin(k1 * x + p1) * std::cos(k2 * y + p2) + 0.3f * std::sin(0.7f * x * y / float(n)));
-    });
+    return dm::HeightGrid(n, n, h,
+                          [=](float x, float y)
+                          {
+                              return amplitude * (std::sin(k1 * x + p1) * std::cos(k2 * y + p2) +
+                                                  0.3f * std::sin(0.7f * x * y / float(n)));
+                          });
 }
 
 std::string Check(const qnvOpenMesh& mesh, const qnvMeshVertexSplitter& s, const SubmeshList& submeshes)
@@ -110,8 +113,11 @@ TEST(MeshVertexSplitter, FoldsSplitByNormalOrByDistance)
         float tolerance;
         bool split; // one submesh per grid, the fold in neither; else one over all
     };
-    const Case cases[] = {{90.0f, 0.01f, true}, {90.0f, 1000.0f, true}, {10.0f, 0.01f, true},
-                          {10.0f, 1000.0f, false}, {30.0f, 1000.0f, false}};
+    const Case cases[] = {{90.0f, 0.01f, true},
+                          {90.0f, 1000.0f, true},
+                          {10.0f, 0.01f, true},
+                          {10.0f, 1000.0f, false},
+                          {30.0f, 1000.0f, false}};
     const FoldVertices columns = Columns(20);
     for (const Case& c : cases)
     {
@@ -236,7 +242,7 @@ TEST(MeshVertexSplitter, SizeLimitFromTheVertexCount)
         std::uint64_t bound;
         std::uint64_t expected; // for 861 vertices
     };
-    const Case cases[] = {{16, 25000, 25000}, {16, 10, 53}, {16, 0, 53}, {1, 900, 900},
+    const Case cases[] = {{16, 25000, 25000},  {16, 10, 53},        {16, 0, 53}, {1, 900, 900},
                           {0, 10, 2147483647}, {-3, 0, 2147483647}, {861, 0, 1}};
     for (const Case& c : cases)
     {
@@ -305,8 +311,8 @@ TEST(MeshVertexSplitter, OnlyTheIdPropertyStays)
         EXPECT_EQ(-1, s.distanceProperty);
         EXPECT_EQ(-1, s.heapPositionProperty);
         ASSERT_GE(s.submeshIdProperty, 0);
-        EXPECT_NE(nullptr,
-                  dynamic_cast<const OpenMesh::PropertyT<int>*>(*(mesh.vprops_begin() + s.submeshIdProperty)));
+        EXPECT_NE(nullptr, dynamic_cast<const OpenMesh::PropertyT<int>*>(
+                               *(mesh.vprops_begin() + s.submeshIdProperty)));
         EXPECT_EQ(normals, mesh.has_vertex_normals());
         for (const auto f : mesh.faces()) // recomputed from the corners
             EXPECT_LT((mesh.normal(f) - mesh.calc_face_normal(f)).norm(), 1e-6f);
@@ -350,8 +356,8 @@ TEST(MeshVertexSplitter, OracleOnRandomSurfaces)
         std::uint64_t minimum;
         int divisor;
     };
-    const Setting settings[] = {{0.01f, 0.34f, 100, 16}, {0.1f, 0.34f, 1, 16}, {0.5f, 0.1f, 1, 64},
-                                 {0.002f, 0.6f, 20, 4}};
+    const Setting settings[] = {
+        {0.01f, 0.34f, 100, 16}, {0.1f, 0.34f, 1, 16}, {0.5f, 0.1f, 1, 64}, {0.002f, 0.6f, 20, 4}};
     for (const Surface& surface : surfaces)
         for (const Setting& setting : settings)
         {

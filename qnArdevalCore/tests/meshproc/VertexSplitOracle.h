@@ -40,14 +40,15 @@ std::string CheckSubmeshes(const Mesh& mesh, const std::vector<std::int32_t>& id
     for (std::size_t s = 0; s < submeshes.size(); ++s)
     {
         if (submeshes[s].size() < minSize)
-            return "submesh " + std::to_string(s) + " has " + std::to_string(submeshes[s].size()) + " vertices";
+            return "submesh " + std::to_string(s) + " has " + std::to_string(submeshes[s].size()) +
+                   " vertices";
         for (const std::int32_t v : submeshes[s])
         {
             if (v < 0 || std::size_t(v) >= n)
                 return "submesh " + std::to_string(s) + " lists vertex " + std::to_string(v);
             if (owner[std::size_t(v)] >= 0)
-                return "vertex " + std::to_string(v) + " in submeshes " + std::to_string(owner[std::size_t(v)]) +
-                       " and " + std::to_string(s);
+                return "vertex " + std::to_string(v) + " in submeshes " +
+                       std::to_string(owner[std::size_t(v)]) + " and " + std::to_string(s);
             owner[std::size_t(v)] = std::int64_t(s);
         }
     }
@@ -94,8 +95,8 @@ std::string CheckFaceColours(const Mesh& colouredMesh, const std::vector<std::in
     if (!colouredMesh.has_face_colors())
         return "no face colours";
     if (colouredMesh.n_vertices() != ids.size())
-        return "vertex count " + std::to_string(colouredMesh.n_vertices()) + " for " + std::to_string(ids.size()) +
-               " ids";
+        return "vertex count " + std::to_string(colouredMesh.n_vertices()) + " for " +
+               std::to_string(ids.size()) + " ids";
     for (const auto f : colouredMesh.faces())
     {
         std::vector<std::int32_t> corner;

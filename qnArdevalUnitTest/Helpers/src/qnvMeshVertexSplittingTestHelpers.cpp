@@ -15,15 +15,17 @@ namespace ArdevalMeshTesting
 {
 std::ostream& operator<<(std::ostream& stream, const qnSplittingParameters& parameters)
 {
-    return stream << parameters.fileName.GetFullPath().ToStdString() << " with tolerance " << parameters.tolerance
-                  << " and max normal deviation angle " << parameters.maxNormalDeviationAngle;
+    return stream << parameters.fileName.GetFullPath().ToStdString() << " with tolerance "
+                  << parameters.tolerance << " and max normal deviation angle "
+                  << parameters.maxNormalDeviationAngle;
 }
 
 qnFileName GetSplitMeshFileName(const qnSplittingParameters& parameters)
 {
     qnFileName name = parameters.fileName;
     name.AppendToName(misc::qnstring(L"_split_tol") + misc::FloatToString(parameters.tolerance, 0));
-    name.AppendToName(misc::qnstring(L"_maxDevAngle") + misc::FloatToString(parameters.maxNormalDeviationAngle, 0));
+    name.AppendToName(misc::qnstring(L"_maxDevAngle") +
+                      misc::FloatToString(parameters.maxNormalDeviationAngle, 0));
     name.AppendToFolder(misc::qnstring(L"\\output"));
     name.SetExtension(misc::qnstring(L"om"));
     return name;
@@ -49,7 +51,8 @@ void ColourFacesBySubmesh(Ardeval::qnvOpenMesh& mesh, std::int32_t submeshIdProp
             inside = inside && corner == first;
         }
         inside = inside && seen && first != Ardeval::qnvMeshVertexSplitter::kUnassigned;
-        mesh.set_color(f, inside ? Ardeval::qnvOpenMesh::Color(0, 0, 255) : Ardeval::qnvOpenMesh::Color(0, 0, 0));
+        mesh.set_color(f, inside ? Ardeval::qnvOpenMesh::Color(0, 0, 255)
+                                 : Ardeval::qnvOpenMesh::Color(0, 0, 0));
     }
 }
 
@@ -69,8 +72,9 @@ bool WriteColouredMesh(const Ardeval::qnvOpenMesh& mesh, const misc::qnstring& p
 void WriteSplitLogHeader(misc::qnTxtOutputStreamPtr& log)
 {
     for (const wchar_t* title :
-         {L"Name\t", L"#triangles in input\t", L"#vertices in input\t", L"#vertices in submeshes\t", L"#submeshes\t",
-          L"tolerance\t", L"max normal angle\t", L"conversion time\t", L"splitting time\t", L"#submesh vertices\t"})
+         {L"Name\t", L"#triangles in input\t", L"#vertices in input\t", L"#vertices in submeshes\t",
+          L"#submeshes\t", L"tolerance\t", L"max normal angle\t", L"conversion time\t", L"splitting time\t",
+          L"#submesh vertices\t"})
         log.WriteText(title);
     log.WriteText(L"\n");
 }
@@ -78,7 +82,8 @@ void WriteSplitLogHeader(misc::qnTxtOutputStreamPtr& log)
 void WriteSplitLogLine(misc::qnTxtOutputStreamPtr& log, const qnSplitLogLine& line)
 {
     log.WriteString(line.name).WriteText(L"\t");
-    for (const std::uint64_t count : {line.inputTriangles, line.inputPoints, line.verticesInSubmeshes, line.submeshCount})
+    for (const std::uint64_t count :
+         {line.inputTriangles, line.inputPoints, line.verticesInSubmeshes, line.submeshCount})
         log.WriteUInt64(count).WriteText(L"\t");
     log.WriteFloat(line.tolerance).WriteText(L"\t");
     log.WriteFloat(line.maxNormalDeviationAngle).WriteText(L"\t");

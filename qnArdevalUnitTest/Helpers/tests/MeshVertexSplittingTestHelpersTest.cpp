@@ -98,7 +98,8 @@ TEST(MeshVertexSplittingTestHelpers, LogHeaderAndLines)
         WriteSplitLogLine(log, line);
     }
     const std::wstring expected =
-        L"\xFEFFName\t#triangles in input\t#vertices in input\t#vertices in submeshes\t#submeshes\ttolerance\t"
+        L"\xFEFFName\t#triangles in input\t#vertices in input\t#vertices in "
+        L"submeshes\t#submeshes\ttolerance\t"
         L"max normal angle\tconversion time\tsplitting time\t#submesh vertices\t\r\n"
         L"part.stl\t12\t8\t300\t2\t0.010000\t0.340000\t0.250000\t1.500000\t100 200\r\n"
         L"cube.stl\t12\t8\t0\t0\t0.010000\t0.340000\t0.250000\t1.500000\t\r\n";
@@ -168,11 +169,13 @@ TEST(SplitSampleOracle, EverySampleOfTheDecimatorFolder)
         ASSERT_GE(log.size(), 1u);
         EXPECT_EQ(L'\xFEFF', log[0]);
         lines = Split(log.substr(1), L'\n');
-        ASSERT_EQ(finder.GetFiles().size() + 2, lines.size()); // the header, a row per sample, nothing after the last line end
+        ASSERT_EQ(finder.GetFiles().size() + 2,
+                  lines.size()); // the header, a row per sample, nothing after the last line end
         EXPECT_EQ(L"", lines.back());
-        EXPECT_EQ(L"Name\t#triangles in input\t#vertices in input\t#vertices in submeshes\t#submeshes\ttolerance\t"
-                  L"max normal angle\tconversion time\tsplitting time\t#submesh vertices\t\r",
-                  lines[0]);
+        EXPECT_EQ(
+            L"Name\t#triangles in input\t#vertices in input\t#vertices in submeshes\t#submeshes\ttolerance\t"
+            L"max normal angle\tconversion time\tsplitting time\t#submesh vertices\t\r",
+            lines[0]);
     }
     std::size_t row = 1;
     for (const misc::qnstring& file : finder.GetFiles())

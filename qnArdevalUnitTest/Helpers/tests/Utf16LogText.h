@@ -14,7 +14,8 @@ namespace utf16_log_text
 inline std::wstring ReadUtf16Units(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
     std::wstring units;
     for (std::size_t k = 0; k + 1 < bytes.size(); k += 2)
         units.push_back(static_cast<wchar_t>(bytes[k] | (bytes[k + 1] << 8)));

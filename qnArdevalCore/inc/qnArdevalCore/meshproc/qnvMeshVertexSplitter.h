@@ -1,13 +1,15 @@
 #pragma once
 // Splits the vertices of an OpenMesh mesh into smooth submeshes: each grows
-// from a seed over edge neighbours, nearest accumulated distance from the
-// seed's tangent planes first, until a neighbour turns away from the
-// vertex normal by more than the cosine allows, would leave the distance
-// budget, or belongs to another submesh. A vertex lies in at most one
-// submesh; a growth that stays below the minimum size gives its vertices
-// back. After Split the submesh id property stays on the mesh (every vertex
-// its submesh's id, or kUnassigned); the working properties and the vertex
-// normals requested for the run are gone again.
+// from a seed over edge neighbours, least accumulated distance first (along
+// a path, the sum of each step's offset along the reached vertex's normal).
+// A vertex takes its neighbours in only when none of them turns away from
+// its normal by more than the cosine allows, would pass the distance
+// budget, or belongs to another submesh; otherwise it stays a border vertex.
+// A vertex lies in at most one submesh; a growth that stays below the
+// minimum size gives its vertices back. After Split the submesh id property
+// stays on the mesh (every vertex its submesh's id, or kUnassigned); the
+// working properties and the vertex normals requested for the run are gone
+// again.
 #include <meshtools/qnvOpenMeshTypes.h>
 
 #include <cstdint>
@@ -40,9 +42,8 @@ struct qnvMeshVertexSplitter
 
     // One growth from seed with the given id, on the properties Split adds
     // and the mesh's vertex normals as they stand (misc::qnException when
-    // they are missing or the seed is not a vertex of the mesh). Leaves submesh empty when the growth stays below
-    // minSubmeshVertices; otherwise it holds the seed and then the vertices
-    // in the order they joined.
+    // they are missing or the seed is not a vertex of the mesh). Leaves submesh empty when the growth stays
+    // below minSubmeshVertices; otherwise it holds the seed and then the vertices in the order they joined.
     void GrowSubmesh(Submesh& submesh, qnvOpenMesh& mesh, std::int32_t seed, std::int32_t id);
 };
 } // namespace Ardeval
