@@ -4,7 +4,9 @@
 // engine through the tests' own loading path. A property that does not hold
 // ends the run with the sample's name and the property, so a fault here is
 // never taken for one of the library.
+#include "DecimatorTestSamples.h"
 #include "GLTestSamples.h"
+#include "MeshDecompositionSamples.h"
 #include "SampleFloodFill.h"
 #include "TriangulatorTestSamples.h"
 
@@ -405,6 +407,8 @@ int main(int argc, char** argv)
         TriangulatorSamples::WriteTriangulatorTestSamples(fs::path(argv[1]));
         TriangulatorSamples::WriteNailNeighbourTestSamples(fs::path(argv[1]));
         GLTestSamples::WriteGLTestSamples(fs::path(argv[1]));
+        DecimatorSamples::WriteDecimatorTestSamples(fs::path(argv[1]));
+        MeshDecompositionSamples::WriteMeshDecompositionSamples(fs::path(argv[1]));
         return Run(fs::path(argv[1]));
     }
     catch (const SampleFailure& failure)

@@ -2,6 +2,8 @@
 // log read back as the file it is (UTF-16 with a byte-order mark and CR LF
 // line ends) and split by tabs, the point counts against a plain scan of
 // the nails; and the message of the merge-overlap case when its merge throws.
+#include "Utf16LogText.h"
+
 #include <qnvNailNeighbourConsistencyTestHelpers.h>
 
 #include <ArdevalTesting/ArdevalTestHelpers.h>
@@ -33,34 +35,8 @@ namespace fs = std::filesystem;
 using namespace ArdevalNailNeighbourTesting;
 using P3 = cadcam::qnTPoint3d<float>;
 
-// The file as text: the mark dropped, CR LF read as LF.
-std::wstring ReadUtf16(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::wstring text;
-    std::size_t k = 0;
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
-        k = 2;
-    for (; k + 1 < bytes.size(); k += 2)
-    {
-        const wchar_t c = static_cast<wchar_t>(bytes[k] | (bytes[k + 1] << 8));
-        if (c != L'\r')
-            text.push_back(c);
-    }
-    return text;
-}
-
-std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator)
-{
-    std::vector<std::wstring> parts(1);
-    for (const wchar_t c : text)
-        if (c == separator)
-            parts.emplace_back();
-        else
-            parts.back().push_back(c);
-    return parts;
-}
+using utf16_log_text::ReadUtf16;
+using utf16_log_text::Split;
 
 // A 6 x 4 x 3 box at 0.5 with a slot along x.
 struct CutStock
