@@ -76,6 +76,58 @@ Mesh Icosphere(int frequency, float radius)
     return m;
 }
 
+// A closed box of side n with each side cut into n x n unit squares, outward.
+Mesh SubdividedBox(int n)
+{
+    Mesh m;
+    std::map<std::array<int, 3>, Mesh::VertexHandle> weld;
+    const auto vertex = [&](const std::array<int, 3>& p) {
+        const auto found = weld.find(p);
+        if (found != weld.end())
+            return found->second;
+        return weld[p] = m.add_vertex(Point(float(p[0]), float(p[1]), float(p[2])));
+    };
+    // Per side: the fixed axis, its level and the two running axes in an
+    // order that makes the squares face outward.
+    struct Side
+    {
+        int axis, level, u, w;
+    };
+    for (const Side& side : {Side{0, 0, 2, 1}, Side{0, n, 1, 2}, Side{1, 0, 0, 2}, Side{1, n, 2, 0}, Side{2, 0, 1, 0},
+                             Side{2, n, 0, 1}})
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+            {
+                const auto at = [&](int a, int b) {
+                    std::array<int, 3> p{};
+                    p[std::size_t(side.axis)] = side.level;
+                    p[std::size_t(side.u)] = a;
+                    p[std::size_t(side.w)] = b;
+                    return vertex(p);
+                };
+                m.add_face(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+                m.add_face(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+            }
+    return m;
+}
+
+// Enclosed volume by the divergence theorem, in double.
+double Volume(const Mesh& m)
+{
+    double volume = 0;
+    for (const auto f : m.faces())
+    {
+        std::vector<Point> c;
+        for (const auto v : m.fv_range(f))
+            c.push_back(m.point(v));
+        const double ax = c[0][0], ay = c[0][1], az = c[0][2];
+        const double bx = c[1][0], by = c[1][1], bz = c[1][2];
+        const double cx = c[2][0], cy = c[2][1], cz = c[2][2];
+        volume += (ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)) / 6;
+    }
+    return volume;
+}
+
 // Edge uses counted from the faces' corner cycles, by vertex index.
 struct EdgeCounts
 {
@@ -268,17 +320,54 @@ TEST(MeshDecimatorOld, DebugLinesWhenShowDebugMessagesIsOn)
     }
 }
 
-TEST(MeshDecimatorOld, IcosphereLosesVerticesButStaysClosedRegularAndNearTheInput)
+TEST(MeshDecimatorOld, IcospheresLoseVerticesButStayClosedRegularAndWithinTheTolerance)
 {
-    Mesh m = Icosphere(16, 10.0f);
-    const std::vector<Point> input = Points(m);
+    // The error budget of the removed vertex and of its neighbours keeps a
+    // chain of collapses from drifting: well inside the tolerance here, and
+    // past it (1.26 at frequency 16 and tolerance 1) without the neighbours'.
+    struct Case
+    {
+        int frequency;
+        float tolerance;
+    };
+    for (const Case& c : {Case{16, 0.1f}, Case{8, 0.3f}, Case{8, 1.0f}, Case{16, 0.3f}, Case{16, 1.0f}, Case{24, 1.0f}})
+    {
+        SCOPED_TRACE(std::to_string(c.frequency) + " " + std::to_string(c.tolerance));
+        Mesh m = Icosphere(c.frequency, 10.0f);
+        const std::vector<Point> input = Points(m);
+        qnvMeshDecimatorOld(m, c.tolerance).CollapseEdges();
+        EXPECT_LT(m.n_vertices(), input.size());
+        const EdgeCounts edges = CountEdges(m);
+        EXPECT_EQ(0u, edges.open);
+        EXPECT_EQ(0u, edges.irregular);
+        EXPECT_LT(LargestDistance(input, m), c.tolerance);
+    }
+}
+
+TEST(MeshDecimatorOld, SubdividedBoxKeepsCornersEdgesAndVolume)
+{
+    Mesh m = SubdividedBox(6);
+    ASSERT_EQ(0u, CountEdges(m).open + CountEdges(m).irregular);
+    ASSERT_NEAR(216.0, Volume(m), 1e-9);
+    const std::size_t before = m.n_vertices();
     qnvMeshDecimatorOld(m, 0.1f).CollapseEdges();
-    EXPECT_LT(m.n_vertices(), input.size());
+    EXPECT_LT(m.n_vertices(), before);
     const EdgeCounts edges = CountEdges(m);
     EXPECT_EQ(0u, edges.open);
     EXPECT_EQ(0u, edges.irregular);
-    // Each removed vertex lay within the tolerance of its moved faces and the
-    // errors along a chain of collapses are budgeted, so the input stays near.
-    EXPECT_LT(LargestDistance(input, m), 0.1);
+    // Every collapse slid a vertex within its flat side or along its edge.
+    EXPECT_NEAR(216.0, Volume(m), 1e-6);
+    std::set<std::array<int, 3>> corners;
+    for (const auto v : m.vertices())
+    {
+        const Point& p = m.point(v);
+        int onSides = 0;
+        for (int k = 0; k < 3; ++k)
+            onSides += (p[k] == 0.0f || p[k] == 6.0f) ? 1 : 0;
+        EXPECT_GE(onSides, 1) << p[0] << ", " << p[1] << ", " << p[2];
+        if (onSides == 3)
+            corners.insert({int(p[0]), int(p[1]), int(p[2])});
+    }
+    EXPECT_EQ(8u, corners.size());
 }
 } // namespace mesh_decimator_old_test
