@@ -81,7 +81,8 @@ Mesh SubdividedBox(int n)
 {
     Mesh m;
     std::map<std::array<int, 3>, Mesh::VertexHandle> weld;
-    const auto vertex = [&](const std::array<int, 3>& p) {
+    const auto vertex = [&](const std::array<int, 3>& p)
+    {
         const auto found = weld.find(p);
         if (found != weld.end())
             return found->second;
@@ -93,12 +94,13 @@ Mesh SubdividedBox(int n)
     {
         int axis, level, u, w;
     };
-    for (const Side& side : {Side{0, 0, 2, 1}, Side{0, n, 1, 2}, Side{1, 0, 0, 2}, Side{1, n, 2, 0}, Side{2, 0, 1, 0},
-                             Side{2, n, 0, 1}})
+    for (const Side& side : {Side{0, 0, 2, 1}, Side{0, n, 1, 2}, Side{1, 0, 0, 2}, Side{1, n, 2, 0},
+                             Side{2, 0, 1, 0}, Side{2, n, 0, 1}})
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j)
             {
-                const auto at = [&](int a, int b) {
+                const auto at = [&](int a, int b)
+                {
                     std::array<int, 3> p{};
                     p[std::size_t(side.axis)] = side.level;
                     p[std::size_t(side.u)] = a;
@@ -288,10 +290,12 @@ TEST(MeshDecimatorOld, DebugLinesWhenShowDebugMessagesIsOn)
     for (const bool show : {true, false})
     {
         text.clear();
-        const platform::DebugCapture previous = platform::SetDebugCapture([&](const std::string& piece) {
-            std::lock_guard<std::mutex> lock(mutex);
-            text += piece;
-        });
+        const platform::DebugCapture previous = platform::SetDebugCapture(
+            [&](const std::string& piece)
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                text += piece;
+            });
         {
             const Settings settings(show);
             Mesh m = Grid(10);
@@ -299,16 +303,21 @@ TEST(MeshDecimatorOld, DebugLinesWhenShowDebugMessagesIsOn)
             const std::size_t collapsed = 121 - m.n_vertices();
             if (show)
             {
-                EXPECT_NE(std::string::npos,
-                          text.find("qnvmeshdecimator_old (57):\t qnvMeshDecimatorOld::CollapseEdges() - Begin."))
+                EXPECT_NE(
+                    std::string::npos,
+                    text.find("qnvmeshdecimator_old (57):\t qnvMeshDecimatorOld::CollapseEdges() - Begin."))
                     << text;
-                EXPECT_NE(std::string::npos,
-                          text.find("qnvmeshdecimator_old (153):\t qnvMeshDecimatorOld::CollpaseEdges() - Collapsed "
-                                    "edges: " +
-                                    std::to_string(collapsed)))
+                EXPECT_NE(
+                    std::string::npos,
+                    text.find(
+                        "qnvmeshdecimator_old (153):\t qnvMeshDecimatorOld::CollpaseEdges() - Collapsed "
+                        "edges: " +
+                        std::to_string(collapsed)))
                     << text;
-                EXPECT_NE(std::string::npos,
-                          text.find("qnvmeshdecimator_old (154):\t qnvMeshDecimatorOld::CollapseEdges() - Finished."))
+                EXPECT_NE(
+                    std::string::npos,
+                    text.find(
+                        "qnvmeshdecimator_old (154):\t qnvMeshDecimatorOld::CollapseEdges() - Finished."))
                     << text;
             }
             else
@@ -330,7 +339,8 @@ TEST(MeshDecimatorOld, IcospheresLoseVerticesButStayClosedRegularAndWithinTheTol
         int frequency;
         float tolerance;
     };
-    for (const Case& c : {Case{16, 0.1f}, Case{8, 0.3f}, Case{8, 1.0f}, Case{16, 0.3f}, Case{16, 1.0f}, Case{24, 1.0f}})
+    for (const Case& c :
+         {Case{16, 0.1f}, Case{8, 0.3f}, Case{8, 1.0f}, Case{16, 0.3f}, Case{16, 1.0f}, Case{24, 1.0f}})
     {
         SCOPED_TRACE(std::to_string(c.frequency) + " " + std::to_string(c.tolerance));
         Mesh m = Icosphere(c.frequency, 10.0f);
