@@ -130,6 +130,30 @@ double Volume(const Mesh& m)
     return volume;
 }
 
+// A vertex at the origin inside a ring of six at radius 1, alternately
+// delta above and below z = 0, and an outer ring at radius 2 that holds the
+// mesh's border: only the centre can be collapsed.
+Mesh Crown(float delta)
+{
+    Mesh m;
+    const Mesh::VertexHandle centre = m.add_vertex(Point(0, 0, 0));
+    std::vector<Mesh::VertexHandle> inner, outer;
+    for (int k = 0; k < 6; ++k)
+    {
+        const float angle = float(k) * 3.14159265f / 3;
+        inner.push_back(m.add_vertex(Point(std::cos(angle), std::sin(angle), k % 2 == 0 ? delta : -delta)));
+        outer.push_back(m.add_vertex(Point(2 * std::cos(angle), 2 * std::sin(angle), 0)));
+    }
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        const std::size_t next = (k + 1) % 6;
+        m.add_face(centre, inner[k], inner[next]);
+        m.add_face(inner[k], outer[k], outer[next]);
+        m.add_face(inner[k], outer[next], inner[next]);
+    }
+    return m;
+}
+
 // Edge uses counted from the faces' corner cycles, by vertex index.
 struct EdgeCounts
 {
@@ -379,5 +403,24 @@ TEST(MeshDecimatorOld, SubdividedBoxKeepsCornersEdgesAndVolume)
             corners.insert({int(p[0]), int(p[1]), int(p[2])});
     }
     EXPECT_EQ(8u, corners.size());
+}
+TEST(MeshDecimatorOld, FlatFanStaysFlatOrTheVertexStays)
+{
+    // The centre's fan is flat (no two normals more than 8.1 degrees apart)
+    // for both heights, and every collapse stays within the tolerance (0.03
+    // and 0.075) without turning a face. At 0.01 the moved faces are still
+    // flat and the centre goes; at 0.025 they are not (a pair at 9.9
+    // degrees), so the centre stays.
+    struct Case
+    {
+        float delta;
+        std::size_t vertices;
+    };
+    for (const Case& c : {Case{0.01f, 12}, Case{0.025f, 13}})
+    {
+        Mesh m = Crown(c.delta);
+        qnvMeshDecimatorOld(m, 0.1f).CollapseEdges();
+        EXPECT_EQ(c.vertices, m.n_vertices()) << c.delta;
+    }
 }
 } // namespace mesh_decimator_old_test
