@@ -76,7 +76,8 @@ struct Builder
             if (length > 0)
                 for (double& v : n)
                     v /= length;
-            t.push_back(Mesh::TriangleVector::value_type(c[0], c[1], c[2], P3(float(n[0]), float(n[1]), float(n[2]))));
+            t.push_back(Mesh::TriangleVector::value_type(c[0], c[1], c[2],
+                                                         P3(float(n[0]), float(n[1]), float(n[2]))));
         }
         return Mesh(p, t, measures::qnUnitsFactory::Millimeters);
     }
@@ -184,7 +185,8 @@ void WriteCutStock(const fs::path& file)
     engine.ForceDataModel(3);
     engine.SetStockCube(P3(0, 0, 0), P3(20, 20, 10), P3(0, 0, 0), P3(0, 0, 0));
     const MATH::Quaternion<float> up = MATH::QuaternionFromDirectionAndSpin(P3(0, 0, 1), 0.0f);
-    const auto cut = [&engine, &up](const std::vector<P3>& path) {
+    const auto cut = [&engine, &up](const std::vector<P3>& path)
+    {
         for (std::size_t i = 1; i < path.size(); ++i)
             engine.Cut(Frame(path[i - 1], up), Frame(path[i], up));
     };
@@ -206,7 +208,8 @@ struct Expected
 void Check(const fs::path& file, const Expected& expected)
 {
     const std::string name = file.filename().string();
-    const auto require = [&name](bool condition, const std::string& property) {
+    const auto require = [&name](bool condition, const std::string& property)
+    {
         if (!condition)
             throw std::runtime_error("decimator sample " + name + ": " + property);
     };
@@ -231,8 +234,8 @@ void Check(const fs::path& file, const Expected& expected)
 
 void WriteMesh(const fs::path& file, const Builder& builder, bool binary)
 {
-    cadcam::WriteMeshToSTLFile<float>(qnFileName(misc::qnstring(file.string())), builder.ToMesh(), binary, false,
-                                      true);
+    cadcam::WriteMeshToSTLFile<float>(qnFileName(misc::qnstring(file.string())), builder.ToMesh(), binary,
+                                      false, true);
 }
 } // namespace
 

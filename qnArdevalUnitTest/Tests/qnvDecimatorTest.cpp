@@ -47,7 +47,8 @@ namespace
 {
 std::vector<qnDecimatorParameters> GetDecimatorParameters()
 {
-    const qnFileName folder(misc::qnstring(boost::filesystem::current_path().string() + "/samples/DecimatorTest"), 0);
+    const qnFileName folder(
+        misc::qnstring(boost::filesystem::current_path().string() + "/samples/DecimatorTest"), 0);
     misc::qnFileFinder finder(folder.GetFullPath(), misc::qnstring(L"*.stl"));
     finder.FindFiles(false, misc::qnFileFinder::SortByPath);
     const std::vector<float> tolerances = {0.1f};
@@ -67,14 +68,15 @@ public:
             misc::qnFileSystem::CreateDirectories(log.GetFullPath(), 0);
         log.AppendToName(misc::qnstring(L"DecimatorLog"));
         log.AppendToExtension(misc::qnstring(L"csv"));
-        decimatorLogStream =
-            misc::qnAutoPointer<misc::qnStdTxtOutputStream>(new misc::qnStdTxtOutputStream(log.GetFullPath()));
+        decimatorLogStream = misc::qnAutoPointer<misc::qnStdTxtOutputStream>(
+            new misc::qnStdTxtOutputStream(log.GetFullPath()));
         decimatorLog = misc::qnTxtOutputStreamPtr(decimatorLogStream);
         for (const wchar_t* title :
-             {L"Name\t", L"#triangle in input\t", L"#triangles in output\t", L"#triangles target\t", L"mode\t",
-              L"#unmatched edges in input\t", L"#unmatched edges in output\t", L"#irregular edges in input\t",
-              L"#irregular edges in output\t", L"tolerance\t", L"mesh distance\t", L"distance from vertices\t",
-              L"conversion time\t", L"decimation time\t", L"re-conversion time"})
+             {L"Name\t", L"#triangle in input\t", L"#triangles in output\t", L"#triangles target\t",
+              L"mode\t", L"#unmatched edges in input\t", L"#unmatched edges in output\t",
+              L"#irregular edges in input\t", L"#irregular edges in output\t", L"tolerance\t",
+              L"mesh distance\t", L"distance from vertices\t", L"conversion time\t", L"decimation time\t",
+              L"re-conversion time"})
             decimatorLog.WriteText(title);
         decimatorLog.WriteText(L"\n");
     }
@@ -107,8 +109,8 @@ public:
             break;
         case Speed:
         case Size:
-            Ardeval::DecimateOpenMesh(openMesh, p.tolerance, p.mode == Speed, true, false, 1.04f, 10.0f, 16, 100,
-                                      25000, 100, 500, 150, 5);
+            Ardeval::DecimateOpenMesh(openMesh, p.tolerance, p.mode == Speed, true, false, 1.04f, 10.0f, 16,
+                                      100, 25000, 100, 500, 150, 5);
             break;
         case MeshSize:
             Ardeval::DecimateOpenMeshToFaceCount(openMesh, p.numberOfTriangles, true, false);

@@ -68,9 +68,8 @@ public:
             } while (h != first);
             if (!best.is_valid())
                 continue;
-            ForEachOutgoing(v, [&](OpenMesh::HalfedgeHandle out) {
-                m.property(accumulatedError, m.to_vertex_handle(out)) += bestError;
-            });
+            ForEachOutgoing(v, [&](OpenMesh::HalfedgeHandle out)
+                            { m.property(accumulatedError, m.to_vertex_handle(out)) += bestError; });
             m.collapse(best);
             ++collapsed;
         }
@@ -160,30 +159,35 @@ private:
     bool TouchesBorder(OpenMesh::VertexHandle v) const
     {
         bool border = false;
-        ForEachOutgoing(v, [&](OpenMesh::HalfedgeHandle out) {
-            const OpenMesh::FaceHandle f = mesh->face_handle(out);
-            if (!f.is_valid())
-                return;
-            for (const auto h : mesh->fh_range(f))
-                if (mesh->is_boundary(mesh->opposite_halfedge_handle(h)))
-                    border = true;
-        });
+        ForEachOutgoing(v,
+                        [&](OpenMesh::HalfedgeHandle out)
+                        {
+                            const OpenMesh::FaceHandle f = mesh->face_handle(out);
+                            if (!f.is_valid())
+                                return;
+                            for (const auto h : mesh->fh_range(f))
+                                if (mesh->is_boundary(mesh->opposite_halfedge_handle(h)))
+                                    border = true;
+                        });
         return border;
     }
 
     void BuildFan(OpenMesh::VertexHandle v, std::vector<Record>& fan) const
     {
         fan.clear();
-        ForEachOutgoing(v, [&](OpenMesh::HalfedgeHandle out) {
-            const OpenMesh::FaceHandle f = mesh->face_handle(out);
-            if (!f.is_valid())
-                return;
-            const OpenMesh::HalfedgeHandle h0 = mesh->halfedge_handle(f);
-            const OpenMesh::HalfedgeHandle h1 = mesh->next_halfedge_handle(h0);
-            const OpenMesh::HalfedgeHandle h2 = mesh->next_halfedge_handle(h1);
-            fan.push_back(MakeRecord(mesh->point(mesh->to_vertex_handle(h0)), mesh->point(mesh->to_vertex_handle(h1)),
-                                     mesh->point(mesh->to_vertex_handle(h2))));
-        });
+        ForEachOutgoing(v,
+                        [&](OpenMesh::HalfedgeHandle out)
+                        {
+                            const OpenMesh::FaceHandle f = mesh->face_handle(out);
+                            if (!f.is_valid())
+                                return;
+                            const OpenMesh::HalfedgeHandle h0 = mesh->halfedge_handle(f);
+                            const OpenMesh::HalfedgeHandle h1 = mesh->next_halfedge_handle(h0);
+                            const OpenMesh::HalfedgeHandle h2 = mesh->next_halfedge_handle(h1);
+                            fan.push_back(MakeRecord(mesh->point(mesh->to_vertex_handle(h0)),
+                                                     mesh->point(mesh->to_vertex_handle(h1)),
+                                                     mesh->point(mesh->to_vertex_handle(h2))));
+                        });
     }
 
     struct Features
@@ -238,7 +242,8 @@ private:
         {
             const OpenMesh::FaceHandle f = m.face_handle(h);
             const OpenMesh::FaceHandle g = m.face_handle(m.opposite_halfedge_handle(h));
-            const OpenMesh::HalfedgeHandle fh = f.is_valid() ? m.halfedge_handle(f) : OpenMesh::HalfedgeHandle();
+            const OpenMesh::HalfedgeHandle fh =
+                f.is_valid() ? m.halfedge_handle(f) : OpenMesh::HalfedgeHandle();
             if (fh.is_valid())
             {
                 const Mesh::Color colour = m.color(m.to_vertex_handle(fh));
@@ -291,10 +296,12 @@ private:
         if (e + m.property(accumulatedError, v) >= tolerance)
             return false;
         bool withinBudget = true;
-        ForEachOutgoing(v, [&](OpenMesh::HalfedgeHandle out) {
-            if (e + m.property(accumulatedError, m.to_vertex_handle(out)) >= tolerance)
-                withinBudget = false;
-        });
+        ForEachOutgoing(v,
+                        [&](OpenMesh::HalfedgeHandle out)
+                        {
+                            if (e + m.property(accumulatedError, m.to_vertex_handle(out)) >= tolerance)
+                                withinBudget = false;
+                        });
         if (!withinBudget)
             return false;
         return mesh->is_collapse_ok(h);

@@ -4,7 +4,8 @@ namespace ArdevalMeshTesting
 {
 std::ostream& operator<<(std::ostream& stream, const qnDecimatorParameters& parameters)
 {
-    return stream << parameters.fileName.GetFullPath().ToStdString() << " with tolerance " << parameters.tolerance;
+    return stream << parameters.fileName.GetFullPath().ToStdString() << " with tolerance "
+                  << parameters.tolerance;
 }
 
 std::vector<qnDecimatorParameters> MakeDecimatorParameters(const std::vector<misc::qnstring>& files,

@@ -59,8 +59,10 @@ std::vector<std::string> ReadUtf16Lines(const fs::path& file)
         EXPECT_NE(std::string::npos, end) << "the last line has no line end";
         if (end == std::string::npos)
             break;
-        EXPECT_TRUE(end > start && text[end - 1] == '\r') << "line without CR LF: " << text.substr(start, end - start);
-        lines.push_back(text.substr(start, end > start && text[end - 1] == '\r' ? end - start - 1 : end - start));
+        EXPECT_TRUE(end > start && text[end - 1] == '\r')
+            << "line without CR LF: " << text.substr(start, end - start);
+        lines.push_back(
+            text.substr(start, end > start && text[end - 1] == '\r' ? end - start - 1 : end - start));
         start = end + 1;
     }
     return lines;
@@ -129,7 +131,8 @@ TEST(ExhaustiveMeshDistance, NearestPointInEveryRegionOfATriangle)
                           Case{Vector(-3, 2, 4), 5},             // beyond edge ac
                           Case{Vector(3, 3, 0), std::sqrt(2.0)}, // beyond edge bc
                           Case{Vector(2, 2, 0), 0}})             // on edge bc
-        EXPECT_NEAR(c.distance, PointTriangleDistance(c.p, t), 1e-12) << c.p.x << ", " << c.p.y << ", " << c.p.z;
+        EXPECT_NEAR(c.distance, PointTriangleDistance(c.p, t), 1e-12)
+            << c.p.x << ", " << c.p.y << ", " << c.p.z;
     EXPECT_EQ(0.0, LargestDistance({}, {t}));
     EXPECT_EQ(HUGE_VAL, LargestDistance({Vector(0, 0, 0)}, {}));
 }

@@ -76,6 +76,84 @@ Mesh Icosphere(int frequency, float radius)
     return m;
 }
 
+// A closed box of side n with each side cut into n x n unit squares, outward.
+Mesh SubdividedBox(int n)
+{
+    Mesh m;
+    std::map<std::array<int, 3>, Mesh::VertexHandle> weld;
+    const auto vertex = [&](const std::array<int, 3>& p)
+    {
+        const auto found = weld.find(p);
+        if (found != weld.end())
+            return found->second;
+        return weld[p] = m.add_vertex(Point(float(p[0]), float(p[1]), float(p[2])));
+    };
+    // Per side: the fixed axis, its level and the two running axes in an
+    // order that makes the squares face outward.
+    struct Side
+    {
+        int axis, level, u, w;
+    };
+    for (const Side& side : {Side{0, 0, 2, 1}, Side{0, n, 1, 2}, Side{1, 0, 0, 2}, Side{1, n, 2, 0},
+                             Side{2, 0, 1, 0}, Side{2, n, 0, 1}})
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+            {
+                const auto at = [&](int a, int b)
+                {
+                    std::array<int, 3> p{};
+                    p[std::size_t(side.axis)] = side.level;
+                    p[std::size_t(side.u)] = a;
+                    p[std::size_t(side.w)] = b;
+                    return vertex(p);
+                };
+                m.add_face(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+                m.add_face(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+            }
+    return m;
+}
+
+// Enclosed volume by the divergence theorem, in double.
+double Volume(const Mesh& m)
+{
+    double volume = 0;
+    for (const auto f : m.faces())
+    {
+        std::vector<Point> c;
+        for (const auto v : m.fv_range(f))
+            c.push_back(m.point(v));
+        const double ax = c[0][0], ay = c[0][1], az = c[0][2];
+        const double bx = c[1][0], by = c[1][1], bz = c[1][2];
+        const double cx = c[2][0], cy = c[2][1], cz = c[2][2];
+        volume += (ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)) / 6;
+    }
+    return volume;
+}
+
+// A vertex at the origin inside a ring of six at radius 1, alternately
+// delta above and below z = 0, and an outer ring at radius 2 that holds the
+// mesh's border: only the centre can be collapsed.
+Mesh Crown(float delta)
+{
+    Mesh m;
+    const Mesh::VertexHandle centre = m.add_vertex(Point(0, 0, 0));
+    std::vector<Mesh::VertexHandle> inner, outer;
+    for (int k = 0; k < 6; ++k)
+    {
+        const float angle = float(k) * 3.14159265f / 3;
+        inner.push_back(m.add_vertex(Point(std::cos(angle), std::sin(angle), k % 2 == 0 ? delta : -delta)));
+        outer.push_back(m.add_vertex(Point(2 * std::cos(angle), 2 * std::sin(angle), 0)));
+    }
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        const std::size_t next = (k + 1) % 6;
+        m.add_face(centre, inner[k], inner[next]);
+        m.add_face(inner[k], outer[k], outer[next]);
+        m.add_face(inner[k], outer[next], inner[next]);
+    }
+    return m;
+}
+
 // Edge uses counted from the faces' corner cycles, by vertex index.
 struct EdgeCounts
 {
@@ -236,10 +314,12 @@ TEST(MeshDecimatorOld, DebugLinesWhenShowDebugMessagesIsOn)
     for (const bool show : {true, false})
     {
         text.clear();
-        const platform::DebugCapture previous = platform::SetDebugCapture([&](const std::string& piece) {
-            std::lock_guard<std::mutex> lock(mutex);
-            text += piece;
-        });
+        const platform::DebugCapture previous = platform::SetDebugCapture(
+            [&](const std::string& piece)
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                text += piece;
+            });
         {
             const Settings settings(show);
             Mesh m = Grid(10);
@@ -247,16 +327,21 @@ TEST(MeshDecimatorOld, DebugLinesWhenShowDebugMessagesIsOn)
             const std::size_t collapsed = 121 - m.n_vertices();
             if (show)
             {
-                EXPECT_NE(std::string::npos,
-                          text.find("qnvmeshdecimator_old (57):\t qnvMeshDecimatorOld::CollapseEdges() - Begin."))
+                EXPECT_NE(
+                    std::string::npos,
+                    text.find("qnvmeshdecimator_old (57):\t qnvMeshDecimatorOld::CollapseEdges() - Begin."))
                     << text;
-                EXPECT_NE(std::string::npos,
-                          text.find("qnvmeshdecimator_old (153):\t qnvMeshDecimatorOld::CollpaseEdges() - Collapsed "
-                                    "edges: " +
-                                    std::to_string(collapsed)))
+                EXPECT_NE(
+                    std::string::npos,
+                    text.find(
+                        "qnvmeshdecimator_old (153):\t qnvMeshDecimatorOld::CollpaseEdges() - Collapsed "
+                        "edges: " +
+                        std::to_string(collapsed)))
                     << text;
-                EXPECT_NE(std::string::npos,
-                          text.find("qnvmeshdecimator_old (154):\t qnvMeshDecimatorOld::CollapseEdges() - Finished."))
+                EXPECT_NE(
+                    std::string::npos,
+                    text.find(
+                        "qnvmeshdecimator_old (154):\t qnvMeshDecimatorOld::CollapseEdges() - Finished."))
                     << text;
             }
             else
@@ -268,17 +353,74 @@ TEST(MeshDecimatorOld, DebugLinesWhenShowDebugMessagesIsOn)
     }
 }
 
-TEST(MeshDecimatorOld, IcosphereLosesVerticesButStaysClosedRegularAndNearTheInput)
+TEST(MeshDecimatorOld, IcospheresLoseVerticesButStayClosedRegularAndWithinTheTolerance)
 {
-    Mesh m = Icosphere(16, 10.0f);
-    const std::vector<Point> input = Points(m);
+    // The error budget of the removed vertex and of its neighbours keeps a
+    // chain of collapses from drifting: well inside the tolerance here, and
+    // past it (1.26 at frequency 16 and tolerance 1) without the neighbours'.
+    struct Case
+    {
+        int frequency;
+        float tolerance;
+    };
+    for (const Case& c :
+         {Case{16, 0.1f}, Case{8, 0.3f}, Case{8, 1.0f}, Case{16, 0.3f}, Case{16, 1.0f}, Case{24, 1.0f}})
+    {
+        SCOPED_TRACE(std::to_string(c.frequency) + " " + std::to_string(c.tolerance));
+        Mesh m = Icosphere(c.frequency, 10.0f);
+        const std::vector<Point> input = Points(m);
+        qnvMeshDecimatorOld(m, c.tolerance).CollapseEdges();
+        EXPECT_LT(m.n_vertices(), input.size());
+        const EdgeCounts edges = CountEdges(m);
+        EXPECT_EQ(0u, edges.open);
+        EXPECT_EQ(0u, edges.irregular);
+        EXPECT_LT(LargestDistance(input, m), c.tolerance);
+    }
+}
+
+TEST(MeshDecimatorOld, SubdividedBoxKeepsCornersEdgesAndVolume)
+{
+    Mesh m = SubdividedBox(6);
+    ASSERT_EQ(0u, CountEdges(m).open + CountEdges(m).irregular);
+    ASSERT_NEAR(216.0, Volume(m), 1e-9);
+    const std::size_t before = m.n_vertices();
     qnvMeshDecimatorOld(m, 0.1f).CollapseEdges();
-    EXPECT_LT(m.n_vertices(), input.size());
+    EXPECT_LT(m.n_vertices(), before);
     const EdgeCounts edges = CountEdges(m);
     EXPECT_EQ(0u, edges.open);
     EXPECT_EQ(0u, edges.irregular);
-    // Each removed vertex lay within the tolerance of its moved faces and the
-    // errors along a chain of collapses are budgeted, so the input stays near.
-    EXPECT_LT(LargestDistance(input, m), 0.1);
+    // Every collapse slid a vertex within its flat side or along its edge.
+    EXPECT_NEAR(216.0, Volume(m), 1e-6);
+    std::set<std::array<int, 3>> corners;
+    for (const auto v : m.vertices())
+    {
+        const Point& p = m.point(v);
+        int onSides = 0;
+        for (int k = 0; k < 3; ++k)
+            onSides += (p[k] == 0.0f || p[k] == 6.0f) ? 1 : 0;
+        EXPECT_GE(onSides, 1) << p[0] << ", " << p[1] << ", " << p[2];
+        if (onSides == 3)
+            corners.insert({int(p[0]), int(p[1]), int(p[2])});
+    }
+    EXPECT_EQ(8u, corners.size());
+}
+TEST(MeshDecimatorOld, FlatFanStaysFlatOrTheVertexStays)
+{
+    // The centre's fan is flat (no two normals more than 8.1 degrees apart)
+    // for both heights, and every collapse stays within the tolerance (0.03
+    // and 0.075) without turning a face. At 0.01 the moved faces are still
+    // flat and the centre goes; at 0.025 they are not (a pair at 9.9
+    // degrees), so the centre stays.
+    struct Case
+    {
+        float delta;
+        std::size_t vertices;
+    };
+    for (const Case& c : {Case{0.01f, 12}, Case{0.025f, 13}})
+    {
+        Mesh m = Crown(c.delta);
+        qnvMeshDecimatorOld(m, 0.1f).CollapseEdges();
+        EXPECT_EQ(c.vertices, m.n_vertices()) << c.delta;
+    }
 }
 } // namespace mesh_decimator_old_test
