@@ -83,11 +83,13 @@ struct Builder
     }
 };
 
-// The geodesic sphere of radius 10 at frequency 32: 20 * 32^2 faces.
+// The geodesic sphere of radius 2 at frequency 32: 20 * 32^2 faces. Small
+// enough that growths of the splitter's 0.01 mm distance budget cover most
+// of it; smaller ones make the decimation collapse for seconds.
 Builder Icosphere()
 {
     Builder b;
-    const sphere_test::MeshPointer sphere = sphere_test::GeodesicSphere(10.0, 32);
+    const sphere_test::MeshPointer sphere = sphere_test::GeodesicSphere(2.0, 32);
     for (const auto& p : sphere->GetPoints())
         b.Add(p.x, p.y, p.z);
     for (const auto& t : sphere->GetTriangles())
@@ -95,7 +97,7 @@ Builder Icosphere()
     return b;
 }
 
-// Radii 10 and 3 about z, 80 steps each way.
+// Radii 1 and 0.3 about z, 80 steps each way.
 Builder Torus()
 {
     Builder b;
@@ -105,8 +107,8 @@ Builder Torus()
         {
             const double u = 2 * kPi * i / n;
             const double v = 2 * kPi * j / n;
-            const double ring = 10 + 3 * std::cos(v);
-            b.Add(ring * std::cos(u), ring * std::sin(u), 3 * std::sin(v));
+            const double ring = 1 + 0.3 * std::cos(v);
+            b.Add(ring * std::cos(u), ring * std::sin(u), 0.3 * std::sin(v));
         }
     const auto at = [](int i, int j) { return std::uint32_t((i % n) * n + (j % n)); };
     for (int i = 0; i < n; ++i)
@@ -115,7 +117,7 @@ Builder Torus()
     return b;
 }
 
-// Radius 5 and height 10 about z: 100 steps around, 19 bands, a fan per cap.
+// Radius 0.5 and height 1 about z: 100 steps around, 19 bands, a fan per cap.
 Builder CappedCylinder()
 {
     Builder b;
@@ -125,14 +127,14 @@ Builder CappedCylinder()
         for (int i = 0; i < n; ++i)
         {
             const double u = 2 * kPi * i / n;
-            b.Add(5 * std::cos(u), 5 * std::sin(u), 10.0 * j / bands);
+            b.Add(0.5 * std::cos(u), 0.5 * std::sin(u), 1.0 * j / bands);
         }
     const auto at = [](int i, int j) { return std::uint32_t(j * n + (i % n)); };
     for (int j = 0; j < bands; ++j)
         for (int i = 0; i < n; ++i)
             b.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
     const std::uint32_t bottom = b.Add(0, 0, 0);
-    const std::uint32_t top = b.Add(0, 0, 10);
+    const std::uint32_t top = b.Add(0, 0, 1);
     for (int i = 0; i < n; ++i)
     {
         b.Triangle(bottom, at(i + 1, 0), at(i, 0));
