@@ -75,11 +75,13 @@ inline MoveStampInfo StampOf(const Parameters& parameters)
 
 // The dynamic options of one intersection: the static ones as the lookup
 // left them, the per-road unbuffered flag and the nail callback shifted by
-// the nail direction's height offset.
+// the nail direction's height offset. The cache does not key on the
+// stamping correction, so the pass's own flag replaces the cached one.
 inline qnvIntersectionRequest RequestOf(const qnvSolidIntersectorStaticOptions& options,
                                         const Parameters& parameters, bool unbuffered, float heightOffset)
 {
     qnvIntersectionRequest request(options);
+    request.options.stampInterpolationFlag = parameters.correctStampingRotation;
     request.applyImmediately = unbuffered;
     request.caller = qnvNailCallbackCaller(parameters.nailCallback, heightOffset);
     request.cut = parameters.removesMaterial;

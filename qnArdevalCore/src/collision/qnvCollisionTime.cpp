@@ -84,8 +84,8 @@ int PartsOfPass(float w, float g)
 }
 
 FirstCollisionFinder::FirstCollisionFinder(qnvWorkpiece& stock, const qnvAdditionalToolData& toolData,
-                                           const void* parameterBlock)
-    : m_stock(stock), m_toolData(toolData), m_parameterBlock(parameterBlock)
+                                           const ArdevalUtil::qnvExperimentalSettings* simulationOptions)
+    : m_stock(stock), m_toolData(toolData), m_simulationOptions(simulationOptions)
 {
     m_pieces.traces.resize(1);
 }
@@ -188,7 +188,9 @@ bool FirstCollisionFinder::SimulateMove(const qnvTool& tool, const qnvGeneralLin
         p.stepTolerance = 1.0f;
         p.toolTolerance = options.toolTolerance;
         p.elementTolerance = 0.0f;
-        p.toleranceBlock = m_parameterBlock;
+        p.toleranceBlock = m_simulationOptions;
+        qnvMoveIntersection::SetSimulationOptions(p, m_simulationOptions,
+                                                  qnvEngineDebug::GetInstance()->m_UseTurningToolOctree.value);
         p.stamp.moveIndex = std::max(0, options.move.sequenceNumber);
         p.stamp.elementKind = element.GetElementType();
         p.removesMaterial = false;

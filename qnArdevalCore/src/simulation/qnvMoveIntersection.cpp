@@ -8,6 +8,7 @@
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/meshcut/qnvGrindingSimulation.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/simulation/qnvDivisionRendezvous.h>
 #include <qnArdevalCore/stock/qnSweepBBox.h>
@@ -619,6 +620,15 @@ Settings Settings::FromEngine()
     return settings;
 }
 
+void SetSimulationOptions(Parameters& parameters, const ArdevalUtil::qnvExperimentalSettings* options,
+                          std::int32_t useTurningToolOctreeSetting)
+{
+    parameters.correctStampingRotation = options != nullptr && options->m_correctStampingRotation;
+    parameters.useTurningToolOctree = useTurningToolOctreeSetting >= 0
+                                          ? useTurningToolOctreeSetting == 1
+                                          : options != nullptr && options->m_useTurningToolOctree;
+}
+
 namespace
 {
 // The field only while it is in step with the milling model: the check may
@@ -864,6 +874,7 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
     options.cutValue = parameters.approximationTolerance;
     options.useSharedBuffer = parameters.unbuffered;
     options.verticalAxis = axisUp;
+    options.stampInterpolationFlag = parameters.correctStampingRotation;
     options.additive = false;
 
     qnvSolidIntersectorMap& map = structure.GetSolidIntersectorMap();

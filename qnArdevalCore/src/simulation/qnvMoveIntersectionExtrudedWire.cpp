@@ -123,6 +123,7 @@ Result ExtrudedOnSurface(const qnvGeneralLinearToolTrace& trace, float chordTole
     key.options.radialOffset = chordTolerance;
     key.options.cutValue = 0.0f;
     key.options.useSharedBuffer = direct;
+    key.options.stampInterpolationFlag = parameters.correctStampingRotation;
     const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(parameters.toolElement->GetElementId());
     const qnvPolygonIntersectorMap::Pointer intersector = structure.GetPolygonIntersectorMap().GetIntersector(
         qnvPolygonIntersectorMap::Key{id.first, id.second, key},
@@ -173,6 +174,7 @@ Result WireOnSurface(const cadcam::qnWireSolidDefinition<double>& wire, const qn
     options.offset = parameters.offset;
     options.radialOffset = chordTolerance;
     options.cutValue = parameters.approximationTolerance;
+    options.stampInterpolationFlag = parameters.correctStampingRotation;
     const float length = float(wire.GetWireHeight());
     const bool infinite = wire.IsInfinite() != 0;
     const auto creator = [reach, length, infinite, spacing,

@@ -224,6 +224,7 @@ Result IntersectRevolvedMove_ListSurface(const qnvRevolvedLinearToolTrace& trace
     options.useSharedBuffer = parameters.collisionCheck || parameters.unbuffered;
     options.use3AxisIntersectors = false;
     options.verticalAxis = orientation.axisUp;
+    options.stampInterpolationFlag = parameters.correctStampingRotation;
     options.additive = parameters.additive;
     const bool unbuffered = options.useSharedBuffer || (parameters.nailCallback != nullptr &&
                                                         parameters.nailCallback->needsImmediateResults);

@@ -178,8 +178,7 @@ void BuildIntersectionParameters(ElementRun& run, float stepTolerance)
     p.wireClipHigh = c.wireClipHigh;
     p.eccentric = run.behavior.EccentricMode == 1;
     p.useTurningNailGroups = c.settings.useTurningNailGroups;
-    // Without the tolerance block's flag byte, off unless the setting asks.
-    p.useTurningToolOctree = c.settings.useTurningToolOctree == 1;
+    qnvMoveIntersection::SetSimulationOptions(p, c.toleranceBlock, c.settings.useTurningToolOctree);
     p.debugLog = c.settings.debugMoveIntersection;
 }
 

@@ -8,6 +8,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersectionTurning.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -395,6 +396,39 @@ TEST(TurningRoads, TurningEntryUsesTheStockTurningStructure)
     EXPECT_EQ(f.calls.size(), 2u);
     EXPECT_EQ(structure.GetTurningIntersectorMap().GetEntryCount(), 1u);
     EXPECT_EQ(structure.GetLastCutTracker().GetRecordCount(), 1u);
+}
+
+// The lathe octree of the simulation options, or of the setting while it
+// is 0 or more, reaches the lathe intersector the map builds.
+TEST(TurningRoads, OctreeOfTheSimulationOptionsReachesTheLatheIntersector)
+{
+    struct Case
+    {
+        bool octree;
+        std::int32_t setting;
+        bool expected;
+    };
+    for (const Case& c : {Case{true, -1, true}, Case{false, -1, false}, Case{true, 0, false},
+                          Case{false, 1, true}})
+    {
+        SCOPED_TRACE(std::to_string(c.octree) + " " + std::to_string(c.setting));
+        Fixture f(RevolvedFlute());
+        using P = qnvExtFieldWorkpiece::Point;
+        qnvExtFieldWorkpiece stock;
+        stock.InitializeFromGeometry(qnvInitStockCube(P(0, 0, 0), P(10, 20, 5)), 0.0f,
+                                     qnvExtFieldWorkpiece::Box(), 0.5f, qnvExtFieldWorkpiece::Box());
+        ArdevalUtil::qnvExperimentalSettings options;
+        options.m_useTurningToolOctree = c.octree;
+        mi::Parameters parameters;
+        parameters.workpiece = &stock;
+        parameters.toolElement = f.parameters.toolElement;
+        parameters.additionalToolData = &f.data;
+        parameters.nailCallback = &f.callback;
+        mi::SetSimulationOptions(parameters, &options, c.setting);
+        mi::IntersectTurningMove(mi::MakeTurningParameters(f.move, parameters), f.services);
+        ASSERT_EQ(f.created, 1);
+        EXPECT_EQ(f.lastCreation.useTurningToolOctree, c.expected);
+    }
 }
 
 namespace

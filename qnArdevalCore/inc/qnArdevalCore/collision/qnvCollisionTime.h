@@ -14,6 +14,11 @@
 #include <memory>
 #include <vector>
 
+namespace ArdevalUtil
+{
+class qnvExperimentalSettings;
+}
+
 namespace Ardeval
 {
 class qnvWorkpiece;
@@ -55,7 +60,10 @@ public:
         float hi = 1.0f;
     };
 
-    FirstCollisionFinder(qnvWorkpiece& stock, const qnvAdditionalToolData& toolData, const void* parameterBlock);
+    // The simulation options (the engine parameters' experimental settings)
+    // reach every probe as they reach the move simulation's passes; null: none.
+    FirstCollisionFinder(qnvWorkpiece& stock, const qnvAdditionalToolData& toolData,
+                         const ArdevalUtil::qnvExperimentalSettings* simulationOptions);
     virtual ~FirstCollisionFinder() = default;
     FirstCollisionFinder(const FirstCollisionFinder&) = delete;
     FirstCollisionFinder& operator=(const FirstCollisionFinder&) = delete;
@@ -82,7 +90,7 @@ public:
 private:
     qnvWorkpiece& m_stock;
     const qnvAdditionalToolData& m_toolData;
-    const void* m_parameterBlock;
+    const ArdevalUtil::qnvExperimentalSettings* m_simulationOptions;
     // Exactly one piece, rewritten by every probe.
     qnvCollisionHandling::LinearizedMove m_pieces;
 };

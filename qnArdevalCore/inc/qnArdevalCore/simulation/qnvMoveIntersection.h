@@ -32,6 +32,11 @@ template <typename T> class qnSolidDefinition;
 class ToolElementProfileData;
 } // namespace cadcam
 
+namespace ArdevalUtil
+{
+class qnvExperimentalSettings;
+}
+
 namespace Ardeval
 {
 class qnvWorkpiece;
@@ -118,7 +123,11 @@ struct Parameters
     float eccentricPosition[3] = {0.0f, 0.0f, 0.0f};
     float eccentricDirection[3] = {0.0f, 0.0f, 1.0f};
     bool useTurningNailGroups = false;
+    // The lathe intersectors search the tool through an octree.
     bool useTurningToolOctree = false;
+    // The stamping of a turning tool axis moves each stamp by the turn of
+    // the tool's tip; every intersector options builder passes it on.
+    bool correctStampingRotation = false;
     bool debugLog = false;
     bool removesMaterial = true;
     bool additive = false;
@@ -171,6 +180,12 @@ struct Roads
 };
 
 const Roads& DefaultRoads();
+
+// What the engine parameters' simulation options (null: none) decide for a
+// pass: the stamping correction, and the lathe octree unless the setting
+// "UseTurningToolOctree" (-1: not set) is 0 or more.
+void SetSimulationOptions(Parameters& parameters, const ArdevalUtil::qnvExperimentalSettings* options,
+                          std::int32_t useTurningToolOctreeSetting);
 
 Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters);
 Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters,

@@ -146,9 +146,10 @@ struct Context
     float wireClipNormal[3] = {0.0f, 0.0f, 1.0f};
     float wireClipLow = 0.0f;
     float wireClipHigh = 0.0f;
-    // The engine parameters' tolerance block: its stamping angle and error
-    // limit the step of a turning tool axis. Null: no limit of its own (the
-    // stamping takes its default angle).
+    // The engine parameters' experimental settings, the simulation options:
+    // their stamping angle and error limit the step of a turning tool axis,
+    // their stamping correction and lathe octree reach every pass. Null: no
+    // limit of its own (the stamping takes its default angle), both off.
     const ArdevalUtil::qnvExperimentalSettings* toleranceBlock = nullptr;
     bool cutHistoryDisabled = false;
 

@@ -56,6 +56,7 @@ public:
     float GetCoordinateTolerance() const { return precision; }
     const Field& GetField() const { return *field; }
     const Checker& GetUndercutChecker() const { return undercutChecker; }
+    const qnvSIStampInterpolator& GetStampInterpolator() const { return stampInterpolator; }
     std::int32_t GetCommits() const { return commits; }
     std::int32_t GetLeftOutCommits() const { return leftOutCommits; }
 
