@@ -32,12 +32,18 @@ constexpr int kLineStep = 15;
 constexpr std::uint32_t kGreyOutline = 0xFF808080u;
 constexpr std::uint32_t kGreyFill = 0xFFA0A0A0u;
 
-bool Finite(CanvasPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool Finite(CanvasPoint p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
-std::uint32_t WithAlpha(std::uint32_t argb, std::uint32_t alpha) { return (argb & 0x00FFFFFFu) | alpha << 24; }
+std::uint32_t WithAlpha(std::uint32_t argb, std::uint32_t alpha)
+{
+    return (argb & 0x00FFFFFFu) | alpha << 24;
+}
 
 // R, G and B times the factor, truncated; opaque.
-std::uint32_t Scaled(std::uint32_t argb, float factor)
+std::uint32_t ScaledPointMatchingColour(std::uint32_t argb, float factor)
 {
     std::uint32_t out = 0xFF000000u;
     for (int shift : {16, 8, 0})
@@ -50,7 +56,8 @@ std::uint32_t Scaled(std::uint32_t argb, float factor)
 std::map<std::int32_t, std::uint32_t> GroupColours(const qnvPointMatchingRecord& record)
 {
     std::map<std::int32_t, std::uint32_t> colours;
-    const auto add = [&colours](std::int32_t id) {
+    const auto add = [&colours](std::int32_t id)
+    {
         if (colours.count(id) == 0)
             colours.emplace(id, qnvPointMatchingWindow::kPalette[colours.size() % 12]);
     };
@@ -77,8 +84,9 @@ Vec3 Lerp(const float (&a)[3], const float (&b)[3], float t)
 struct Face
 {
     explicit Face(const qnvPointMatchingRecord& r)
-        : axis(((r.axis % 3) + 3) % 3), u((axis + 1) % 3), v((axis + 2) % 3), umin(r.box[u]), umax(r.box[3 + u]),
-          vmin(r.box[v]), vmax(r.box[3 + v]), plane(r.points.empty() ? 0.0f : r.points[0].position[axis])
+        : axis(((r.axis % 3) + 3) % 3), u((axis + 1) % 3), v((axis + 2) % 3), umin(r.box[u]),
+          umax(r.box[3 + u]), vmin(r.box[v]), vmax(r.box[3 + v]),
+          plane(r.points.empty() ? 0.0f : r.points[0].position[axis])
     {
         const float dx = r.box[3] - r.box[0], dy = r.box[4] - r.box[1], dz = r.box[5] - r.box[2];
         diagonal = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -99,7 +107,10 @@ struct View
         dx = width / 2.0 - k * E * (double(f.umin) + double(f.umax)) / 2.0;
         dy = height / 2.0 + k * E * (double(f.vmin) + double(f.vmax)) / 2.0;
     }
-    CanvasPoint operator()(double u, double v) const { return {float(k * E * u + dx), float(-k * E * v + dy)}; }
+    CanvasPoint operator()(double u, double v) const
+    {
+        return {float(k * E * u + dx), float(-k * E * v + dy)};
+    }
     // A pen width in world units.
     float Width(float w) const { return float(k * w); }
     double k, E, dx, dy;
@@ -110,9 +121,18 @@ struct P2
     double u, v;
 };
 
-P2 operator+(P2 a, P2 b) { return {a.u + b.u, a.v + b.v}; }
-P2 operator-(P2 a, P2 b) { return {a.u - b.u, a.v - b.v}; }
-P2 operator*(double s, P2 a) { return {s * a.u, s * a.v}; }
+P2 operator+(P2 a, P2 b)
+{
+    return {a.u + b.u, a.v + b.v};
+}
+P2 operator-(P2 a, P2 b)
+{
+    return {a.u - b.u, a.v - b.v};
+}
+P2 operator*(double s, P2 a)
+{
+    return {s * a.u, s * a.v};
+}
 
 // Unit length; a length of 1e-6 or less gives the diagonal (1/sqrt 2, 1/sqrt 2).
 P2 NormalisedRay(double u, double v)
@@ -160,7 +180,8 @@ std::vector<P2> CardinalCurve(const std::vector<P2>& p)
         for (int s = 1; s <= 16; ++s)
         {
             const double t = s / 16.0, r = 1.0 - t;
-            out.push_back((r * r * r) * c0 + (3.0 * r * r * t) * c1 + (3.0 * r * t * t) * c2 + (t * t * t) * c3);
+            out.push_back((r * r * r) * c0 + (3.0 * r * r * t) * c1 + (3.0 * r * t * t) * c2 +
+                          (t * t * t) * c3);
         }
     }
     return out;
@@ -177,7 +198,10 @@ qnvPointMatchingWindow::Canvas::Canvas(int width, int height)
 {
 }
 
-void qnvPointMatchingWindow::Canvas::Fill(std::uint32_t argb) { std::fill(m_pixels.begin(), m_pixels.end(), argb); }
+void qnvPointMatchingWindow::Canvas::Fill(std::uint32_t argb)
+{
+    std::fill(m_pixels.begin(), m_pixels.end(), argb);
+}
 
 void qnvPointMatchingWindow::Canvas::Blend(std::size_t index, std::uint32_t argb)
 {
@@ -198,7 +222,8 @@ void qnvPointMatchingWindow::Canvas::Blend(std::size_t index, std::uint32_t argb
 }
 
 template <typename Inside>
-void qnvPointMatchingWindow::Canvas::Cover(float x0, float y0, float x1, float y1, std::uint32_t argb, Inside&& inside)
+void qnvPointMatchingWindow::Canvas::Cover(float x0, float y0, float x1, float y1, std::uint32_t argb,
+                                           Inside&& inside)
 {
     if (!(x0 <= x1) || !(y0 <= y1) || x1 < 0.0f || y1 < 0.0f || x0 > float(m_width) || y0 > float(m_height))
         return;
@@ -229,8 +254,10 @@ void qnvPointMatchingWindow::Canvas::Capsules(const std::vector<std::pair<Point,
         const float ex = b.x - a.x, ey = b.y - a.y, length2 = ex * ex + ey * ey;
         if (length2 == 0.0f && !round)
             continue;
-        Cover(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::max(a.x, b.x) + r, std::max(a.y, b.y) + r, argb,
-              [&](float x, float y) {
+        Cover(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::max(a.x, b.x) + r, std::max(a.y, b.y) + r,
+              argb,
+              [&](float x, float y)
+              {
                   float t = length2 > 0.0f ? ((x - a.x) * ex + (y - a.y) * ey) / length2 : 0.0f;
                   if (round)
                       t = std::clamp(t, 0.0f, 1.0f);
@@ -293,9 +320,12 @@ void qnvPointMatchingWindow::Canvas::FillTriangle(Point a, Point b, Point c, std
     if (!Finite(a) || !Finite(b) || !Finite(c))
         return;
     ++m_shape;
-    const auto edge = [](Point p, Point q, float x, float y) { return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x); };
-    Cover(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}),
-          argb, [&](float x, float y) {
+    const auto edge = [](Point p, Point q, float x, float y)
+    { return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x); };
+    Cover(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
+          std::max({a.y, b.y, c.y}), argb,
+          [&](float x, float y)
+          {
               const float e0 = edge(a, b, x, y), e1 = edge(b, c, x, y), e2 = edge(c, a, x, y);
               return (e0 >= 0.0f && e1 >= 0.0f && e2 >= 0.0f) || (e0 <= 0.0f && e1 <= 0.0f && e2 <= 0.0f);
           });
@@ -307,9 +337,9 @@ void qnvPointMatchingWindow::Canvas::FillCircle(Point centre, float radius, std:
         return;
     ++m_shape;
     const float r2 = radius * radius;
-    Cover(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius, argb, [&](float x, float y) {
-        return (x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y) <= r2;
-    });
+    Cover(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius, argb,
+          [&](float x, float y)
+          { return (x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y) <= r2; });
 }
 
 void qnvPointMatchingWindow::Canvas::Circle(Point centre, float radius, const Pen& pen)
@@ -318,13 +348,16 @@ void qnvPointMatchingWindow::Canvas::Circle(Point centre, float radius, const Pe
         return;
     ++m_shape;
     const float outer = radius + pen.width / 2.0f, inner = std::max(0.0f, radius - pen.width / 2.0f);
-    Cover(centre.x - outer, centre.y - outer, centre.x + outer, centre.y + outer, pen.argb, [&](float x, float y) {
-        const float d2 = (x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y);
-        return d2 <= outer * outer && d2 >= inner * inner;
-    });
+    Cover(centre.x - outer, centre.y - outer, centre.x + outer, centre.y + outer, pen.argb,
+          [&](float x, float y)
+          {
+              const float d2 = (x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y);
+              return d2 <= outer * outer && d2 >= inner * inner;
+          });
 }
 
-void qnvPointMatchingWindow::Canvas::Text(int x, int y, const std::string& text, std::uint32_t argb, bool bottom)
+void qnvPointMatchingWindow::Canvas::Text(int x, int y, const std::string& text, std::uint32_t argb,
+                                          bool bottom)
 {
     std::vector<std::string> lines(1);
     for (char c : text)
@@ -351,8 +384,8 @@ void qnvPointMatchingWindow::Canvas::Text(int x, int y, const std::string& text,
                     const int py = y + row;
                     const std::uint8_t bits = glyph[ArdevalUtil::kGlyphHeight - 1 - row];
                     for (int b = 0; b < ArdevalUtil::kGlyphWidth; ++b)
-                        if ((bits & (0x80u >> b)) != 0 && column + b >= 0 && column + b < m_width && py >= 0 &&
-                            py < m_height)
+                        if ((bits & (0x80u >> b)) != 0 && column + b >= 0 && column + b < m_width &&
+                            py >= 0 && py < m_height)
                             Blend(std::size_t(py) * std::size_t(m_width) + std::size_t(column + b), argb);
                 }
             }
@@ -362,12 +395,14 @@ void qnvPointMatchingWindow::Canvas::Text(int x, int y, const std::string& text,
     }
 }
 
-void qnvPointMatchingWindow::Canvas::CentredText(float x, float y, const std::string& text, std::uint32_t argb)
+void qnvPointMatchingWindow::Canvas::CentredText(float x, float y, const std::string& text,
+                                                 std::uint32_t argb)
 {
     if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e7f || std::fabs(y) > 1e7f)
         return;
     const int width = int(text.size()) * ArdevalUtil::kGlyphWidth;
-    Text(int(std::lround(x - width / 2.0f)), int(std::lround(y - ArdevalUtil::kGlyphHeight / 2.0f)), text, argb);
+    Text(int(std::lround(x - width / 2.0f)), int(std::lround(y - ArdevalUtil::kGlyphHeight / 2.0f)), text,
+         argb);
 }
 
 std::vector<std::uint8_t> qnvPointMatchingWindow::Canvas::ToRgba() const
@@ -482,13 +517,16 @@ void qnvPointMatchingWindow::UpdateDebugDrawingLocked()
 {
     ClearDebugDrawGroup(kGroupName, 0);
     ClearDebugDrawGroup(kGroupName, 1);
-    if (m_page < 0 || std::size_t(m_page) >= m_records.size() || m_records[std::size_t(m_page)].points.empty())
+    if (m_page < 0 || std::size_t(m_page) >= m_records.size() ||
+        m_records[std::size_t(m_page)].points.empty())
         return;
     const qnvPointMatchingRecord& record = m_records[std::size_t(m_page)];
     const Face face(record);
     const std::map<std::int32_t, std::uint32_t> colours = GroupColours(record);
-    const auto bytes = [](std::uint32_t argb) {
-        return std::array<unsigned char, 3>{std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb)};
+    const auto bytes = [](std::uint32_t argb)
+    {
+        return std::array<unsigned char, 3>{std::uint8_t(argb >> 16), std::uint8_t(argb >> 8),
+                                            std::uint8_t(argb)};
     };
     using Point = qnvDebugDrawGroup::Point;
     qnvDebugDrawGroup& lines = GetDebugDrawGroup(kGroupName, 0);
@@ -500,9 +538,11 @@ void qnvPointMatchingWindow::UpdateDebugDrawingLocked()
     lines.AddBox(box, true);
     const float grow = 0.001f * face.diagonal;
     for (const float g : {grow, -grow})
-        lines.AddBox(cadcam::qn3dBoundingBox<float>(box.min - Point(g, g, g), box.max + Point(g, g, g)), true);
+        lines.AddBox(cadcam::qn3dBoundingBox<float>(box.min - Point(g, g, g), box.max + Point(g, g, g)),
+                     true);
 
-    const auto inPlane = [&face](float u, float v) {
+    const auto inPlane = [&face](float u, float v)
+    {
         float p[3];
         p[face.axis] = face.plane;
         p[face.u] = u;
@@ -539,7 +579,7 @@ void qnvPointMatchingWindow::UpdateDebugDrawingLocked()
             apart = apart || std::fabs(p5[c] - p6[c]) > 1e-6f;
         if (apart)
         {
-            lines.SetColorBytes(bytes(Scaled(colour, 0.5f)).data());
+            lines.SetColorBytes(bytes(ScaledPointMatchingColour(colour, 0.5f)).data());
             lines.AddPoint(Point(p5[0], p5[1], p5[2]), 3.0f);
             lines.AddPoint(Point(p6[0], p6[1], p6[2]), 3.0f);
             lines.AddLine(Point(p5[0], p5[1], p5[2]), Point(p6[0], p6[1], p6[2]));
@@ -550,11 +590,14 @@ void qnvPointMatchingWindow::UpdateDebugDrawingLocked()
     for (const qnvMatchingPoint& point : record.points)
     {
         const auto found = point.moveIndex >= 0 ? colours.find(point.moveIndex) : colours.end();
-        const std::uint32_t colour = found == colours.end() ? kGreyFill : Scaled(found->second, 0.65f);
+        const std::uint32_t colour =
+            found == colours.end() ? kGreyFill : ScaledPointMatchingColour(found->second, 0.65f);
         lines.SetColorBytes(bytes(colour).data());
         lines.SetAlpha(0.999f);
         const Point at(point.position[0], point.position[1], point.position[2]);
-        lines.AddBox(cadcam::qn3dBoundingBox<float>(at - Point(half, half, half), at + Point(half, half, half)), false);
+        lines.AddBox(
+            cadcam::qn3dBoundingBox<float>(at - Point(half, half, half), at + Point(half, half, half)),
+            false);
     }
 }
 
@@ -567,7 +610,8 @@ void qnvPointMatchingWindow::Paint(Canvas& canvas) const
 void qnvPointMatchingWindow::PaintLocked(Canvas& canvas) const
 {
     canvas.Fill(kWhite);
-    if (m_page < 0 || std::size_t(m_page) >= m_records.size() || m_records[std::size_t(m_page)].points.empty())
+    if (m_page < 0 || std::size_t(m_page) >= m_records.size() ||
+        m_records[std::size_t(m_page)].points.empty())
         return;
     const qnvPointMatchingRecord& record = m_records[std::size_t(m_page)];
     const Face f(record);
@@ -632,10 +676,9 @@ void qnvPointMatchingWindow::PaintLocked(Canvas& canvas) const
         for (int j = 0; j < 100; ++j)
         {
             const float t = float(j) / 100.0f;
-            const Vec3 q[4] = {Lerp(strip.points[0], strip.points[1], t),
-                               Lerp(strip.points[0], strip.points[1], t + 0.01f),
-                               Lerp(strip.points[3], strip.points[2], t + 0.01f),
-                               Lerp(strip.points[3], strip.points[2], t)};
+            const Vec3 q[4] = {
+                Lerp(strip.points[0], strip.points[1], t), Lerp(strip.points[0], strip.points[1], t + 0.01f),
+                Lerp(strip.points[3], strip.points[2], t + 0.01f), Lerp(strip.points[3], strip.points[2], t)};
             float d[4];
             for (int c = 0; c < 4; ++c)
                 d[c] = q[c].v[f.axis] - f.plane;
@@ -684,8 +727,8 @@ void qnvPointMatchingWindow::PaintLocked(Canvas& canvas) const
             const P2 ra = NormalisedRay(pa.normal[f.v], -pa.normal[f.u]);
             const P2 rb = NormalisedRay(-pb.normal[f.v], pb.normal[f.u]);
             P2 meet{0.0, 0.0};
-            const bool met = IntersectRays(a, ra, b, rb, 1e-6, meet) && meet.u >= f.umin && meet.u <= f.umax &&
-                             meet.v >= f.vmin && meet.v <= f.vmax;
+            const bool met = IntersectRays(a, ra, b, rb, 1e-6, meet) && meet.u >= f.umin &&
+                             meet.u <= f.umax && meet.v >= f.vmin && meet.v <= f.vmax;
             if (!met)
             {
                 canvas.Line(px(a), px(a + diagonal * ra), dotted);
@@ -712,15 +755,19 @@ void qnvPointMatchingWindow::PaintLocked(Canvas& canvas) const
     {
         const qnvMatchingPoint& p = points[i];
         const auto found = p.moveIndex >= 0 ? colours.find(p.moveIndex) : colours.end();
-        const std::uint32_t outline = found == colours.end() ? kGreyOutline : Scaled(found->second, 0.5f);
-        const std::uint32_t fill = found == colours.end() ? kGreyFill : Scaled(found->second, 0.65f);
+        const std::uint32_t outline =
+            found == colours.end() ? kGreyOutline : ScaledPointMatchingColour(found->second, 0.5f);
+        const std::uint32_t fill =
+            found == colours.end() ? kGreyFill : ScaledPointMatchingColour(found->second, 0.65f);
         const CanvasPoint at = px(uvOf(p.position));
         const double du2 = p.normal[f.u], dv2 = p.normal[f.v], length = std::hypot(du2, dv2);
         if (length > 1e-6)
         {
             // The view turns v downwards, the local frame with it.
             const float ex = float(du2 / length * view.k), ey = float(-dv2 / length * view.k);
-            const auto local = [&](float x, float y) { return CanvasPoint{at.x + x * ex - y * ey, at.y + x * ey + y * ex}; };
+            const auto local = [&](float x, float y) {
+                return CanvasPoint{at.x + x * ex - y * ey, at.y + x * ey + y * ex};
+            };
             Canvas::Pen arrow;
             arrow.width = view.Width(3.0f);
             arrow.argb = outline;
@@ -762,7 +809,7 @@ int qnvPointMatchingWindow::Search(int from, int step) const
     return -1;
 }
 
-void qnvPointMatchingWindow::Step(int step, bool wrap)
+void qnvPointMatchingWindow::StepPage(int step, bool wrap)
 {
     const int count = int(m_records.size());
     int target = -1;
@@ -815,10 +862,10 @@ void qnvPointMatchingWindow::OnKeyDown(Key key, char digit)
         HideLocked();
         break;
     case Key::Left:
-        Step(-1, false);
+        StepPage(-1, false);
         break;
     case Key::Right:
-        Step(1, false);
+        StepPage(1, false);
         break;
     case Key::Digit:
         if (digit >= '0' && digit <= '9')
@@ -834,7 +881,7 @@ void qnvPointMatchingWindow::OnButtonDown(Button button)
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_visible)
         return;
-    Step(button == Button::Left ? 1 : -1, true);
+    StepPage(button == Button::Left ? 1 : -1, true);
 }
 
 bool qnvPointMatchingWindow::IsVisible() const

@@ -15,9 +15,9 @@
 #include <qnArdevalCore/rendering/qnvWorkpieceTexture.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
+#include <platform/PngFile.h>
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnOffscreenGLContext.h>
-#include <platform/PngFile.h>
 
 #include <gtest/gtest.h>
 

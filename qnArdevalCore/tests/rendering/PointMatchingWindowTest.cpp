@@ -52,8 +52,14 @@ qnvPointMatchingRecord CrossRecord()
 }
 
 // Model (u, v) of the box [0, 10]^2 on the 1024 client: E = 81.92.
-int Px(float u) { return int(102.4f + 81.92f * u); }
-int Py(float v) { return int(921.6f - 81.92f * v); }
+int Px(float u)
+{
+    return int(102.4f + 81.92f * u);
+}
+int Py(float v)
+{
+    return int(921.6f - 81.92f * v);
+}
 
 int CountColour(const Canvas& c, std::uint32_t colour, int x0, int y0, int x1, int y1)
 {
@@ -92,13 +98,22 @@ protected:
         ShowDebugMessages(false, "LogFilesLocation=" + m_folder.Path() + "/\n");
         window.Open(nullptr);
     }
+    // The overlay would be drawn into the scenes of later tests.
+    void TearDown() override
+    {
+        window.Hide();
+        stocktest::StockLogTest::TearDown();
+    }
     Canvas Painted() const
     {
         Canvas c(Window::kClientSize, Window::kClientSize);
         window.Paint(c);
         return c;
     }
-    int TextRows(const Canvas& c, int y0, int y1) const { return CountColour(c, Window::kTextColor, 0, y0, 400, y1); }
+    int TextRows(const Canvas& c, int y0, int y1) const
+    {
+        return CountColour(c, Window::kTextColor, 0, y0, 400, y1);
+    }
 
     Window window;
 };
@@ -124,8 +139,8 @@ TEST_F(PointMatchingWindow, APageShowsTheBorderBandsTheMetPairsThePointsAndTheTe
     EXPECT_EQ(Window::kWhite, c.At(Px(0) - 12, Py(2)));
 
     // Both pairs meet in the centre: straight lines of width 8.
-    for (const auto& p : {std::pair<int, int>(Px(5), Py(2.5f)), {Px(2.5f), Py(5)}, {Px(5), Py(7.5f)},
-                          {Px(7.5f), Py(5)}})
+    for (const auto& p :
+         {std::pair<int, int>(Px(5), Py(2.5f)), {Px(2.5f), Py(5)}, {Px(5), Py(7.5f)}, {Px(7.5f), Py(5)}})
     {
         EXPECT_EQ(Window::kConnection, c.At(p.first, p.second));
         EXPECT_EQ(Window::kConnection, c.At(p.first + 3, p.second + 3));
@@ -232,9 +247,9 @@ TEST_F(PointMatchingWindow, PagingWithoutTheFilterStepsAndTheButtonsWrap)
         std::uint64_t beeps;
     };
     const Step steps[] = {
-        {true, Key::Left, Button::Left, 0, 1},    {false, Key::Left, Button::Right, 5, 1},
-        {true, Key::Right, Button::Left, 5, 2},   {false, Key::Left, Button::Left, 0, 2},
-        {true, Key::Right, Button::Left, 1, 2},   {true, Key::Other, Button::Left, 1, 2},
+        {true, Key::Left, Button::Left, 0, 1},   {false, Key::Left, Button::Right, 5, 1},
+        {true, Key::Right, Button::Left, 5, 2},  {false, Key::Left, Button::Left, 0, 2},
+        {true, Key::Right, Button::Left, 1, 2},  {true, Key::Other, Button::Left, 1, 2},
         {false, Key::Left, Button::Right, 0, 2},
     };
     for (const Step& s : steps)
@@ -308,7 +323,8 @@ TEST_F(PointMatchingWindow, EveryShownPageIsThePngInTheLogFolder)
     ASSERT_EQ(1, window.Show(records.data(), records.size()));
     const std::string path = m_folder.File("PointMatching.png");
     EXPECT_EQ(path, window.GetLastPath());
-    const auto expectFileIsPage = [&] {
+    const auto expectFileIsPage = [&]
+    {
         int width = 0, height = 0, channels = 0;
         unsigned char* png = SOIL_load_image(path.c_str(), &width, &height, &channels, SOIL_LOAD_RGBA);
         ASSERT_NE(nullptr, png);
@@ -320,8 +336,8 @@ TEST_F(PointMatchingWindow, EveryShownPageIsThePngInTheLogFolder)
             for (int x = 0; x < 1024; ++x)
             {
                 const unsigned char* p = png + 4 * (std::size_t(y) * 1024 + std::size_t(x));
-                const std::uint32_t argb =
-                    (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+                const std::uint32_t argb = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) |
+                                           (std::uint32_t(p[1]) << 8) | p[2];
                 different += argb != c.At(x, y);
             }
         EXPECT_EQ(0, different);

@@ -62,7 +62,10 @@ public:
         Canvas(int width, int height);
         int GetWidth() const { return m_width; }
         int GetHeight() const { return m_height; }
-        std::uint32_t At(int x, int y) const { return m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)]; }
+        std::uint32_t At(int x, int y) const
+        {
+            return m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
+        }
         void Fill(std::uint32_t argb);
         // A pen: width, colour, round or flat caps at both ends, and a dash
         // pattern in multiples of the width (empty for a solid line).
@@ -90,7 +93,8 @@ public:
 
     private:
         // One shape: every pixel inside blends once.
-        template <typename Inside> void Cover(float x0, float y0, float x1, float y1, std::uint32_t argb, Inside&& inside);
+        template <typename Inside>
+        void Cover(float x0, float y0, float x1, float y1, std::uint32_t argb, Inside&& inside);
         void Blend(std::size_t index, std::uint32_t argb);
         void Capsules(const std::vector<std::pair<Point, Point>>& pieces, float width, bool round,
                       std::uint32_t argb);
@@ -147,7 +151,7 @@ private:
     bool Qualifies(int page) const;
     // The nearest qualifying page from `from` in steps of `step`; -1 for none.
     int Search(int from, int step) const;
-    void Step(int step, bool wrap);
+    void StepPage(int step, bool wrap);
     void SetMinimumPairs(int digit);
     void Beep() { ++m_beeps; }
 
