@@ -279,38 +279,89 @@ void qnvPointMatchingWindow::Canvas::Polyline(const std::vector<Point>& points, 
         Capsules(pieces, pen.width, pen.roundCaps, pen.argb);
         return;
     }
-    // Dashes follow the arc length; a dash that passes a vertex is split there.
+    // Dashes follow the arc length; a dash that passes a vertex is split
+    // there. Only the part of a segment near the canvas is cut into dashes;
+    // the pattern advances over the rest.
+    double period = 0.0;
+    for (float d : pen.dashes)
+        period += double(std::max(d, 0.0f)) * pen.width;
+    // An odd pattern swaps on and off in its second round.
+    if (pen.dashes.size() % 2 == 1)
+        period *= 2.0;
+    if (!(period > 0.0))
+        return;
     std::size_t dash = 0;
-    float left = pen.dashes[0] * pen.width;
+    double left = double(pen.dashes[0]) * pen.width;
     bool on = true;
+    const auto next = [&]
+    {
+        dash = (dash + 1) % pen.dashes.size();
+        left = double(pen.dashes[dash]) * pen.width;
+        on = !on;
+    };
+    // Whole periods at once, then dash by dash.
+    const auto advance = [&](double distance)
+    {
+        distance = std::fmod(distance, period);
+        while (distance > 0.0)
+        {
+            const double step = std::min(left, distance);
+            distance -= step;
+            left -= step;
+            if (left <= 0.0)
+                next();
+        }
+    };
+    const double margin = pen.width + 1.0;
     for (std::size_t i = 0; i + 1 < points.size(); ++i)
     {
         const Point a = points[i], b = points[i + 1];
         if (!Finite(a) || !Finite(b))
             continue;
-        const float length = std::hypot(b.x - a.x, b.y - a.y);
-        // Far more dashes than pixels would only cost time.
-        if (!(length < 16.0f * float(m_width + m_height)) || !(left > 0.0f))
+        const double ex = double(b.x) - a.x, ey = double(b.y) - a.y, length = std::hypot(ex, ey);
+        if (!(length > 0.0) || !std::isfinite(length))
             continue;
-        float done = 0.0f;
-        while (done < length)
+        // The parameter range inside the canvas grown by the margin.
+        double t0 = 0.0, t1 = 1.0;
+        const double lows[2] = {-margin, -margin}, highs[2] = {m_width + margin, m_height + margin};
+        const double starts[2] = {a.x, a.y}, deltas[2] = {ex, ey};
+        for (int k = 0; k < 2 && t0 <= t1; ++k)
         {
-            const float step = std::min(left, length - done);
+            if (deltas[k] == 0.0)
+            {
+                if (starts[k] < lows[k] || starts[k] > highs[k])
+                    t1 = -1.0;
+                continue;
+            }
+            double enter = (lows[k] - starts[k]) / deltas[k], leave = (highs[k] - starts[k]) / deltas[k];
+            if (enter > leave)
+                std::swap(enter, leave);
+            t0 = std::max(t0, enter);
+            t1 = std::min(t1, leave);
+        }
+        if (t0 > t1)
+        {
+            advance(length);
+            continue;
+        }
+        advance(t0 * length);
+        double done = t0 * length;
+        const double end = t1 * length;
+        while (done < end)
+        {
+            const double step = std::min(left, end - done);
             if (on)
             {
-                const float t0 = done / length, t1 = (done + step) / length;
-                pieces.emplace_back(Point{a.x + (b.x - a.x) * t0, a.y + (b.y - a.y) * t0},
-                                    Point{a.x + (b.x - a.x) * t1, a.y + (b.y - a.y) * t1});
+                const double s0 = done / length, s1 = (done + step) / length;
+                pieces.emplace_back(Point{float(a.x + ex * s0), float(a.y + ey * s0)},
+                                    Point{float(a.x + ex * s1), float(a.y + ey * s1)});
             }
             done += step;
             left -= step;
-            if (left <= 0.0f)
-            {
-                dash = (dash + 1) % pen.dashes.size();
-                left = pen.dashes[dash] * pen.width;
-                on = !on;
-            }
+            if (left <= 0.0)
+                next();
         }
+        advance(length - end);
     }
     Capsules(pieces, pen.width, false, pen.argb);
 }

@@ -368,4 +368,28 @@ TEST_F(PointMatchingWindow, AnUnwritablePageIsLoggedAndShowAnswersZero)
         failures += line.find("Point matching page not written") != std::string::npos;
     EXPECT_EQ(1, failures);
 }
+
+TEST(PointMatchingCanvas, DashesKeepTheirPhaseOnALineFarBeyondTheCanvas)
+{
+    Canvas c(100, 100);
+    Canvas::Pen dotted;
+    dotted.width = 2.0f;
+    dotted.argb = 0xFF000000u;
+    dotted.dashes = {1.0f, 1.0f};
+    // On over [4k, 4k + 2], counted from x = -1000.
+    c.Line({-1000.0f, 50.0f}, {1.0e7f, 50.0f}, dotted);
+    for (int x : {1, 5, 49, 97})
+        EXPECT_EQ(0xFF000000u, c.At(x, 50)) << x;
+    for (int x : {3, 7, 51, 99})
+        EXPECT_EQ(Window::kWhite, c.At(x, 50)) << x;
+    EXPECT_EQ(Window::kWhite, c.At(1, 48)) << "two wide";
+    // Along a polyline the pattern runs on past the vertex.
+    Canvas d(100, 100);
+    d.Polyline({{0.0f, 20.0f}, {3.0f, 20.0f}, {3.0f, 60.0f}}, dotted);
+    // On over [0, 2] of the first leg, off to 1 past the corner, on to 3, off to 5, on to 7.
+    EXPECT_EQ(Window::kWhite, d.At(3, 20));
+    EXPECT_EQ(0xFF000000u, d.At(3, 22));
+    EXPECT_EQ(Window::kWhite, d.At(3, 24));
+    EXPECT_EQ(0xFF000000u, d.At(3, 26));
+}
 } // namespace point_matching_window_test
