@@ -142,4 +142,18 @@ bool WritePngFile(const std::string& path, std::int32_t width, std::int32_t heig
         ::unlink(tempPath.c_str());
     return written;
 }
+
+std::vector<std::uint8_t> ArgbToRgba(const std::uint32_t* argb, std::size_t count)
+{
+    std::vector<std::uint8_t> rgba(count * 4);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const std::uint32_t p = argb[i];
+        rgba[4 * i + 0] = std::uint8_t(p >> 16);
+        rgba[4 * i + 1] = std::uint8_t(p >> 8);
+        rgba[4 * i + 2] = std::uint8_t(p);
+        rgba[4 * i + 3] = std::uint8_t(p >> 24);
+    }
+    return rgba;
+}
 } // namespace platform

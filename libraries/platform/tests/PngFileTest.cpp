@@ -193,5 +193,13 @@ TEST(PngFile, FailedWriteLeavesTheOldFileWhole)
     int width = 0, height = 0;
     EXPECT_EQ(second, ReadWithSoil(path, width, height));
 }
+
+TEST(PngFile, ArgbWordsBecomeRgbaBytes)
+{
+    const std::uint32_t argb[2] = {0x80112233u, 0xFF0000FEu};
+    const std::vector<std::uint8_t> expected = {0x11, 0x22, 0x33, 0x80, 0x00, 0x00, 0xFE, 0xFF};
+    EXPECT_EQ(expected, platform::ArgbToRgba(argb, 2));
+    EXPECT_TRUE(platform::ArgbToRgba(argb, 0).empty());
+}
 } // namespace PngFileTest
 } // namespace png_file_test

@@ -174,16 +174,7 @@ void qnvEngagementMapWindow::Canvas::Text(int x, int y, const std::string& text,
 
 std::vector<std::uint8_t> qnvEngagementMapWindow::Canvas::ToRgba() const
 {
-    std::vector<std::uint8_t> rgba(m_pixels.size() * 4);
-    for (std::size_t i = 0; i < m_pixels.size(); ++i)
-    {
-        const std::uint32_t p = m_pixels[i];
-        rgba[4 * i + 0] = std::uint8_t(p >> 16);
-        rgba[4 * i + 1] = std::uint8_t(p >> 8);
-        rgba[4 * i + 2] = std::uint8_t(p);
-        rgba[4 * i + 3] = std::uint8_t(p >> 24);
-    }
-    return rgba;
+    return platform::ArgbToRgba(m_pixels.data(), m_pixels.size());
 }
 
 qnvEngagementMapWindow& qnvEngagementMapWindow::GetInstance()

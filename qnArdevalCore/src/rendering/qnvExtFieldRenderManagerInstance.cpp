@@ -6,6 +6,7 @@
 #include <qnArdevalCore/rendering/SubtractIntervalFromNail.h>
 #include <qnArdevalCore/rendering/qnvGLRenderTarget.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -15,6 +16,7 @@
 #include <qnArdevalUtil/qnGLFunctions.h>
 
 #include <misc/qnException.h>
+#include <misc/qnNullPointer.h>
 
 #include <algorithm>
 #include <climits>
@@ -323,6 +325,39 @@ void qnvExtFieldRenderManager::RebuildSubVolumes()
     }
     m_instance.Reset();
     m_refined.reset();
+}
+
+void qnvExtFieldRenderManager::UpdateColouringKind(qnvWorkpieceTexture* texture, bool force)
+{
+    if (m_workpiece == nullptr)
+        misc::ThrowNullPointerAccess();
+    const qnvVertexDataVisualizer& visualizer = *m_workpiece->GetEngineSharedData();
+    const std::int32_t kind = visualizer.GetColoringKind();
+    const auto isTextureKind = [](std::int32_t k) {
+        return k == qnvVertexDataVisualizer::kTexture || k == qnvVertexDataVisualizer::kTextureCollisions;
+    };
+    const bool textured = texture != nullptr && isTextureKind(kind);
+    const std::int32_t previous = m_lastColouringKind;
+    if (kind == previous && textured == isTextureKind(previous) && !force)
+        return;
+    m_lastColouringKind = kind;
+    if (!textured)
+    {
+        if (isTextureKind(previous))
+        {
+            RebuildSubVolumes();
+            CreateInstance(false);
+        }
+        return;
+    }
+    qnvColorData uncut(0, 0, 0), cut(0, 0, 0), collision(0, 0, 0);
+    visualizer.GetTextureColors(uncut, cut, collision);
+    // Texturing draws through display lists only: a fresh instance whose
+    // target is made with them, so no old texture pointer survives.
+    RebuildSubVolumes();
+    CreateInstance(true);
+    m_instance->GetGLRenderers().SetTexturing(texture, uncut.ToWord(), collision.ToWord(),
+                                              kind == qnvVertexDataVisualizer::kTextureCollisions);
 }
 
 void qnvExtFieldRenderManager::QueueGroupVisibility(bool visible)

@@ -132,14 +132,13 @@ void DrawThreeDirectionStock(qnvExtFieldWorkpiece& stock, WorpieceRenderData& re
     const qnvStockDrawOptions& options = request.options;
     if (resources != nullptr)
         manager.SetGLResourceManager(resources);
-    qnvExtFieldRenderManager::RenderInstance& instance = manager.GetRenderSubVolumes();
-    qnvGLRenderTarget& target = instance.GetGLRenderers();
     if (!options.drawOnly && !options.decimate)
     {
-        if (textureChanged)
-            target.SetTexturing(texture, 0xFFFFFFFFu, 0u, false);
+        manager.UpdateColouringKind(texture, textureChanged);
         textureChanged = false;
     }
+    qnvExtFieldRenderManager::RenderInstance& instance = manager.GetRenderSubVolumes();
+    qnvGLRenderTarget& target = instance.GetGLRenderers();
     ArdevalUtil::qnvAbstractRendererBase& renderer = target.GetRenderer();
     const std::int32_t group = instance.GetWholeMeshGroup();
     if (options.decimate)

@@ -1,6 +1,9 @@
 // The point matcher: the two- and four-point rules, the border walk of
 // ConnectPoints (against the walk as first written, where that one ends),
 // the cost-guided walk, random faces, and the debug path.
+#include "../ScopedSettingSupport.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/rendering/qnvPointMatchingWindow.h>
 #include <qnArdevalCore/triangulation/qnvPointMatcher.h>
 
@@ -310,6 +313,9 @@ TEST(PointMatcher, DebugPathRecordsTheFacesThatHoldThePoint)
     links.MatchPoints(pairs.data(), points.data(), 2, kFace, 2, nullptr);
     EXPECT_EQ(1u, links.GetDebugRecords().size()) << "two points are paired before any record";
 
+    // The window writes its page into the log folder.
+    const settingstest::ScopedSetting<misc::qnstring> folder(&Ardeval::qnvEngineDebug::m_LogFilesLocation,
+                                                             misc::qnstring(testing::TempDir()));
     Ardeval::qnvPointMatchingWindow& window = Ardeval::qnvPointMatchingWindow::GetInstance();
     EXPECT_TRUE(links.ShowDebugWindow());
     EXPECT_TRUE(window.IsOpen());

@@ -64,6 +64,7 @@ class qnvExtFieldWorkpiece;
 class qnvCollectTrianglePool;
 class qnPrimitivesHandler;
 class qnvGLRenderTarget;
+class qnvWorkpieceTexture;
 class qnSubvolumeSelectorBase;
 class qnvDebugDrawGroup;
 struct qnTriangulationFilter;
@@ -222,6 +223,13 @@ public:
     void RebuildSubVolumes();
     // Queues (triangle, edge) visibility pairs of the drawn sub-volumes with surface.
     void QueueGroupVisibility(bool visible);
+    // Follows the stock visualiser's colouring kind. A texture set (may be
+    // null) textures the drawing in the kinds 11 and 12: entering them, or
+    // a new set (force), rebuilds the instance with display lists forced
+    // and installs the set on its fresh target; leaving them rebuilds it
+    // plain. Without a visualiser it throws "Accessing QN_NULL pointer".
+    void UpdateColouringKind(qnvWorkpieceTexture* texture, bool force);
+    std::int32_t GetLastColouringKind() const { return m_lastColouringKind; }
 
     // Applies the pending cuts and brings every record's uniformity and
     // sentinel flag up to date.
@@ -358,6 +366,7 @@ private:
     Frame m_lastMoveStart;
     Frame m_lastMoveEnd;
     std::int32_t m_subVolumeSize = 32;
+    std::int32_t m_lastColouringKind = -1;
     bool m_suppressCreationLog = false;
     std::int32_t m_renderCount = 0;
     bool m_disableParallelTriangulation = false;
