@@ -427,21 +427,67 @@ TEST(RevolvedStockRasterizer, RefusedProfilesThrowTheirCodeAndLeaveTheFieldAsItW
     }
 }
 
-// A chain that does not return: the walk ends inside.
-TEST(RevolvedStockRasterizer, AnOddCrossingCountIsRefusedByTheWalk)
+// Chains that do not return (the classifier's own codes), and codes a
+// scripted classification gives: each walk error with its catalogue text.
+TEST(RevolvedStockRasterizer, WalksThatCannotBePairedAreRefused)
 {
-    Ardeval::qnvContourElements<float> open;
-    open.Assign(MakeContour({L(0, 0, 4, 4), L(4, 4, 8, 4.5)}));
-    std::vector<Ardeval::qnvNailHit> points;
-    try
+    struct ChainCase
     {
-        Ardeval::CollectNailSurfacePoints(open, 1, 2.0f, -1.0f, 6.0f, true, 1e-4f, points);
-        ADD_FAILURE() << "accepted";
+        const char* name;
+        Pieces chain;
+        float nailAt;
+        std::int32_t code;
+    };
+    const ChainCase chains[] = {
+        {"a chain crossing once", {L(0, 0, 4, 4), L(4, 4, 8, 4.5)}, 2.0f, 3319},
+        {"a chain crossing once after a stretch", {L(-1, -1, 0, 0), L(0, 0, 0, 5), L(0, 5, 1, 6)}, 0.0f, 3319},
+        {"a stretch from the chain's start", {L(0, 0, 0, 5), L(0, 5, 1, 6)}, 0.0f, 3317},
+        {"a stretch to the chain's end", {L(-1, 6, 0, 5), L(0, 5, 0, 0)}, 0.0f, 3317},
+    };
+    for (const ChainCase& c : chains)
+    {
+        SCOPED_TRACE(c.name);
+        Ardeval::qnvContourElements<float> open;
+        open.Assign(MakeContour(c.chain));
+        std::vector<Ardeval::qnvNailHit> points;
+        try
+        {
+            Ardeval::CollectNailSurfacePoints(open, 1, c.nailAt, -3.0f, 8.0f, true, 1e-4f, points);
+            ADD_FAILURE() << "accepted";
+        }
+        catch (const Ardeval::qnArdevalException& e)
+        {
+            EXPECT_EQ(c.code, e.GetCode());
+            EXPECT_EQ(Ardeval::qnArdevalException(c.code).GetMessage(), e.GetMessage());
+        }
     }
-    catch (const Ardeval::qnArdevalException& e)
+    using Record = Ardeval::qnvContourIntersection<float>;
+    using Iterator = std::vector<Record>::const_iterator;
+    std::vector<Record> records(2);
+    records[0].point = P2(1.0f, 1.0f);
+    records[1].point = P2(1.0f, 2.0f);
+    const auto tangentAt = [](const Record&) { return P2(1.0f, 0.0f); };
+    for (const int code : {3, 4, 7})
     {
-        EXPECT_EQ(3319, e.GetCode());
-        EXPECT_EQ(L"Odd number of intersections when converting contour into revolved stock.", e.GetMessage());
+        SCOPED_TRACE(code);
+        // A stretch whose end is the end of the records.
+        const auto classify = [code](Iterator, P2& tangent, Iterator&, P2&)
+        {
+            tangent = P2(1.0f, 0.0f);
+            return code;
+        };
+        std::vector<Ardeval::qnvNailHit> hits;
+        const std::int32_t expected = code == 3 ? 3316 : code == 4 ? 3317 : 3318;
+        try
+        {
+            Ardeval::WalkClassifiedHits(records, classify, tangentAt, 1, true, 1e-4, hits);
+            ADD_FAILURE() << "accepted";
+        }
+        catch (const Ardeval::qnArdevalException& e)
+        {
+            EXPECT_EQ(expected, e.GetCode());
+            EXPECT_EQ(Ardeval::qnArdevalException(expected).GetMessage(), e.GetMessage());
+        }
     }
 }
 
