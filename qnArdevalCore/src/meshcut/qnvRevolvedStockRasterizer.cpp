@@ -88,7 +88,7 @@ void PrepareInto(const Contour& profile, std::vector<qnvRevolvedProfilePiece>& o
     piece.elements.Assign(closed);
 }
 
-float Coordinate(const cadcam::qnTPoint2d<float>& p, int axis)
+float ProfileCoordinate(const cadcam::qnTPoint2d<float>& p, int axis)
 {
     return axis == 0 ? p.x : p.y;
 }
@@ -104,11 +104,11 @@ void UniteNails(const qnvRevolvedProfilePiece& piece, const qnvVertexData& base,
     if (elements.size() == 0)
         return;
     std::int32_t first, last;
-    GetNailLineRange(field.scaling, Coordinate(elements.GetLower(), kAcross),
-                     Coordinate(elements.GetUpper(), kAcross), first, last);
+    GetNailLineRange(field.scaling, ProfileCoordinate(elements.GetLower(), kAcross),
+                     ProfileCoordinate(elements.GetUpper(), kAcross), first, last);
     if (first > last)
         return;
-    const float lower = Coordinate(elements.GetLower(), Along), upper = Coordinate(elements.GetUpper(), Along);
+    const float lower = ProfileCoordinate(elements.GetLower(), Along), upper = ProfileCoordinate(elements.GetUpper(), Along);
     // The line starts and ends in air, off the profile's box.
     const float widen = (Along == 1 ? 0.1f : 0.01f) * (upper - lower) +
                         1e-4f * (1.0f + std::max(std::fabs(lower), std::fabs(upper)));

@@ -96,7 +96,7 @@ void OrientTemplates(qnvVertexData& lower, qnvVertexData& upper)
             n = -n;
 }
 
-template <typename T> T DistanceSquared(const cadcam::qnTPoint2d<T>& a, const cadcam::qnTPoint2d<T>& b)
+template <typename T> T HitDistanceSquared(const cadcam::qnTPoint2d<T>& a, const cadcam::qnTPoint2d<T>& b)
 {
     const T dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy;
@@ -397,7 +397,7 @@ void CollectContourLineHits(const qnvContourElements<T>& contour, int along, T c
             const T u = (start + m * length) * perTotal;
             const bool atStart = std::fabs(m * length) <= same || std::fabs(m) <= same;
             const bool atEnd = std::fabs(m * length - length) <= same || std::fabs(m - T(1)) <= same;
-            if ((atStart || atEnd) && DistanceSquared(point, atStart ? e.start : e.end) > Tol::kOnLine)
+            if ((atStart || atEnd) && HitDistanceSquared(point, atStart ? e.start : e.end) > Tol::kOnLine)
             {
                 // Met again on a short piece of the line, for a point closer to the element's end.
                 const T t0 = std::max(t - retry, T(0)), t1 = std::min(t + retry, T(1));
