@@ -3,7 +3,10 @@
 // (1001 x 1001 Z nails, 1001 x 501 X and Y nails), flat and smoothed, with
 // 1, 4 and 8 threads, repair included; beside it the per-nail ray fill as
 // the plain method, timed on a sample of nails and scaled to the field; and
-// the offset body of a 20,000-triangle mesh with offset 1 mm at 0.2 mm.
+// the offset body of a 20,000-triangle mesh with offset 1 mm at 0.2 mm;
+// and the revolved stock of a stepped shaft (100 mm across, 200 mm long, 12
+// lines and 4 arcs) at 0.2 mm: the set-up with its write-back into the three
+// nail directions, and the profile's crossings with the rotational field alone.
 // OpenMesh's property arrays grow by a copy of a default vector, whose
 // constructor leaves its components unset: g++ reports it once inlined here.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -12,10 +15,16 @@
 
 #include <qnArdevalCore/meshcut/qnvMeshImport.h>
 #include <qnArdevalCore/meshcut/qnvNailLineFill.h>
+#include <qnArdevalCore/meshcut/qnvRevolvedStockRasterizer.h>
 #include <qnArdevalCore/meshcut/qnvSolidRasterizationOffsettedMesh.h>
 #include <qnArdevalCore/stock/qnvCoordinateSelector.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
+#include <cadcam/qn2dArc.h>
+#include <cadcam/qn2dLine.h>
 #include <mesh/qnTMesh.h>
 
 #include <benchmark/benchmark.h>
@@ -225,7 +234,92 @@ void BM_OffsetBodyZNails(benchmark::State& state)
     }
     state.counters["intervals"] = double(intervals);
 }
+// ---------------------------------------------------------------- revolved stock
+
+// Radii 30, 35, 40, 50 and 40 with two coves, two round-overs and a chamfer.
+cadcam::qn2dContour<float> SteppedShaft()
+{
+    using P2 = cadcam::qnTPoint2d<float>;
+    cadcam::qn2dContour<float> c;
+    const auto line = [&c](float x0, float y0, float x1, float y1)
+    {
+        c.AddGeometry(cadcam::qn2dContour<float>::GeometryPointer(
+            new cadcam::qn2dLine<float>(P2(x0, y0), P2(x1, y1))));
+    };
+    const auto arc = [&c](float cx, float cy, float r, float a0, float sweep)
+    { c.AddGeometry(cadcam::qn2dContour<float>::GeometryPointer(new cadcam::qn2dArc<float>(P2(cx, cy), r, a0, sweep))); };
+    line(0, 0, 200, 0);
+    line(200, 0, 200, 30);
+    line(200, 30, 165, 30);
+    arc(165, 35, 5, 270, -90);
+    line(160, 35, 160, 40);
+    line(160, 40, 125, 40);
+    arc(125, 45, 5, 270, -90);
+    line(120, 45, 120, 50);
+    line(120, 50, 60, 50);
+    arc(60, 45, 5, 90, 90);
+    line(55, 45, 55, 40);
+    line(55, 40, 30, 40);
+    arc(30, 35, 5, 90, 90);
+    line(25, 35, 3, 35);
+    line(3, 35, 0, 32);
+    line(0, 32, 0, 0);
+    return c;
+}
+
+std::unique_ptr<qnvExtFieldWorkpiece> MakeRevolvedStock(const qnvInitStockRevolved& geometry)
+{
+    auto stock = std::make_unique<qnvExtFieldWorkpiece>();
+    stock->SetDirectionMode(true);
+    stock->InitializeFromGeometry(geometry, 0.0f, qnvWorkpiece::Box(), 0.2f, qnvWorkpiece::Box());
+    return stock;
+}
+
+// The stock's set-up from the profile and the flush that writes the profile
+// back into the three nail directions.
+void BM_RevolvedStockWithWriteBack(benchmark::State& state)
+{
+    const qnvInitStockRevolved geometry(SteppedShaft(), 0.01, 0);
+    std::size_t nails = 0;
+    double setUp = 0.0, writeBack = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<qnvExtFieldWorkpiece> stock = MakeRevolvedStock(geometry);
+        const auto filled = std::chrono::steady_clock::now();
+        stock->FlushPendingCuts();
+        const auto flushed = std::chrono::steady_clock::now();
+        setUp += std::chrono::duration<double, std::milli>(filled - start).count();
+        writeBack += std::chrono::duration<double, std::milli>(flushed - filled).count();
+        state.PauseTiming();
+        nails = 0;
+        for (int d = 0; d < 3; ++d)
+            nails += std::size_t(stock->GetSurface(d).GetCountU()) * std::size_t(stock->GetSurface(d).GetCountV());
+        stock.reset();
+        state.ResumeTiming();
+    }
+    state.counters["nails"] = double(nails);
+    state.counters["setUpMs"] = setUp / double(state.iterations());
+    state.counters["writeBackMs"] = writeBack / double(state.iterations());
+}
+
+// The profile's checks and crossings alone, on the rotational field of the stock.
+void BM_RevolvedProfileIntoRotationalField(benchmark::State& state)
+{
+    const qnvInitStockRevolved geometry(SteppedShaft(), 0.01, 0);
+    const std::unique_ptr<qnvExtFieldWorkpiece> stock = MakeRevolvedStock(geometry);
+    qnvUpdatedRenderable_RotationalFieldInstance& instance = stock->GetRotationalFieldInstance();
+    qnvRotationalField& field = instance.GetOrCreateField();
+    const qnvIntervalContext context(stock->GetNailPointMergeTolerance(), 0.0f);
+    for (auto _ : state)
+        RasterizeRevolvedStock(geometry.GetContour(), field, instance.GetChangedOrthoNails(),
+                               instance.GetChangedParallelNails(), context);
+    state.counters["nails"] = double(field.radialNails->GetCount() + field.axialNails->GetCount());
+}
 } // namespace
+
+BENCHMARK(BM_RevolvedStockWithWriteBack)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RevolvedProfileIntoRotationalField)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_OffsetBodyZNails)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_MeshImportFlat)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -92,7 +92,11 @@ bool IsFinite(const Point3& p)
 class StockGeometryCheck final : public qnvInitStockGeometryVisitor
 {
 public:
-    void Visit(const qnvInitStockRevolved&) override {}
+    // A profile without area is the three-direction stock's own refusal.
+    void Visit(const qnvInitStockRevolved& geometry) override
+    {
+        qnvExtFieldWorkpiece::CheckStockThickness(geometry.GetBoundingBox());
+    }
     void Visit(const qnvInitStockOffsettedMesh&) override {}
     void Visit(const qnvInitStockMesh& geometry) override
     {

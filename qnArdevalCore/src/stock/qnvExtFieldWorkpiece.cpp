@@ -165,13 +165,20 @@ qnvWorkpiece::Scaling qnvExtFieldWorkpiece::SnapScaling(float min, float extent,
     throw misc::qnException(0, L"Unable to snap nail board to borders");
 }
 
-void qnvExtFieldWorkpiece::InitializeSaveWorld(const Box& box, float precision, bool snapToBorder)
+void qnvExtFieldWorkpiece::CheckStockThickness(const Box& box)
 {
     box.CheckInitialized();
-    float extent[3] = {Extent(box, 0), Extent(box, 1), Extent(box, 2)};
+    const float extent[3] = {Extent(box, 0), Extent(box, 1), Extent(box, 2)};
     const float largest = std::max({extent[0], extent[1], extent[2]});
     if (std::min({extent[0], extent[1], extent[2]}) / largest < 1e-4f)
         throw misc::qnException(0, L"Ardeval::qnvExtFieldWorkpiece::InitializeSaveWorld: Too thin stock!");
+}
+
+void qnvExtFieldWorkpiece::InitializeSaveWorld(const Box& box, float precision, bool snapToBorder)
+{
+    CheckStockThickness(box);
+    float extent[3] = {Extent(box, 0), Extent(box, 1), Extent(box, 2)};
+    const float largest = std::max({extent[0], extent[1], extent[2]});
     float p[3];
     for (int a = 0; a < 3; ++a)
     {

@@ -7,10 +7,12 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/meshcut/qnvCylinderRasterizer.h>
 #include <qnArdevalCore/meshcut/qnvMeshImport.h>
+#include <qnArdevalCore/meshcut/qnvRevolvedStockRasterizer.h>
 #include <qnArdevalCore/meshcut/qnvSolidRasterizationOffsettedMesh.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/turning/qnvTurningTransformations.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
@@ -230,7 +232,9 @@ void qnvExtFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockCylinder& geom
 
 void qnvExtFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockRevolved& geometry)
 {
-    // The dexel fields hold the enclosing cylinder of the profile.
+    // The three nail directions start from the enclosing cylinder; the
+    // rotational field gets the exact profile, which reaches them with the
+    // next write-back of turning changes.
     const P3 direction = qnvTurningTransformations::GetTurningAxisVector(geometry.GetTurningAxis());
     m_workpiece.ForEachActiveSurface(
         [&](qnvListSurface& surface) {
@@ -238,6 +242,15 @@ void qnvExtFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockRevolved& geom
                          geometry.GetLength());
         });
     m_isBoxStock = false;
+    qnvUpdatedRenderable_RotationalFieldInstance& instance = m_workpiece.GetRotationalFieldInstance();
+    instance.spindleState.UpdateRotaryAxis(geometry.GetTurningAxis(), m_workpiece);
+    // A new field is converted from the cylinder and clears the pending
+    // flag: the instance is marked only once the profile is in.
+    qnvRotationalField& field = instance.GetOrCreateField();
+    const qnvIntervalContext quiet(m_workpiece.GetNailPointMergeTolerance(), 0.0f);
+    RasterizeRevolvedStock(geometry.GetContour(), field, instance.GetChangedOrthoNails(),
+                           instance.GetChangedParallelNails(), quiet);
+    instance.MarkAllChanged();
 }
 
 void qnvExtFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockMesh& geometry)

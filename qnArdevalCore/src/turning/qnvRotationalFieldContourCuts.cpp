@@ -20,16 +20,30 @@ using Crossing = qnvSegmentSet2d::Crossing;
 
 // Nails within this of the region's box are visited.
 constexpr double kNailMargin = 1e-5;
-// Contour and element positions closer than this are one.
-constexpr double kSamePosition = 1e-12;
-// Squared distances of a point from the nail line that put it on the line,
-// and below which a second measurement decides.
-constexpr double kOnLine = 1e-24;
-constexpr double kNearLine = 1e-22;
+
+// The tolerances of the nail-line crossings, per coordinate type.
+template <typename T> struct LineHitTolerances;
+template <> struct LineHitTolerances<double>
+{
+    // Contour and element positions closer than this are one.
+    static constexpr double kSamePosition = 1e-12;
+    // Squared distances of a point from the nail line that put it on the
+    // line, and below which a second measurement decides.
+    static constexpr double kOnLine = 1e-24;
+    static constexpr double kNearLine = 1e-22;
+    // Elements whose box misses the line by more than this cannot meet it.
+    static double ElementMargin(double) { return 1e-9; }
+};
+template <> struct LineHitTolerances<float>
+{
+    static constexpr float kSamePosition = 1e-6f;
+    static constexpr float kOnLine = 1e-12f;
+    static constexpr float kNearLine = 1e-10f;
+    // Float boxes of arcs are off by a few units in the last place.
+    static float ElementMargin(float c) { return 1e-5f + 1e-6f * std::fabs(c); }
+};
 // The piece of the nail line, in line parameter, a doubtful hit is met again on.
 constexpr double kRetryPiece = 0.01;
-// Elements whose box misses the line by more than this cannot meet it.
-constexpr double kElementMargin = 1e-9;
 // More than a segment set's snapping moves a point.
 constexpr double kSnappedReach = 1e-3;
 
@@ -82,19 +96,19 @@ void OrientTemplates(qnvVertexData& lower, qnvVertexData& upper)
             n = -n;
 }
 
-double DistanceSquared(const Point& a, const Point& b)
+template <typename T> T HitDistanceSquared(const cadcam::qnTPoint2d<T>& a, const cadcam::qnTPoint2d<T>& b)
 {
-    const double dx = a.x - b.x, dy = a.y - b.y;
+    const T dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy;
 }
 
-double Coordinate(const Point& p, int axis)
+template <typename T> T Coordinate(const cadcam::qnTPoint2d<T>& p, int axis)
 {
     return axis == 0 ? p.x : p.y;
 }
 
-int IntersectElement(const qnvContourElement<double>& e, int along, double c, double from, double to,
-                     cadcam::qnLineElementHit<double> (&hits)[2])
+template <typename T>
+int IntersectElement(const qnvContourElement<T>& e, int along, T c, T from, T to, cadcam::qnLineElementHit<T> (&hits)[2])
 {
     return e.isArc ? cadcam::IntersectAxisLineWithArc(along, c, from, to, e.center, e.radius, e.startAngle,
                                                       e.sweepAngle, e.start, e.end, hits)
@@ -102,22 +116,23 @@ int IntersectElement(const qnvContourElement<double>& e, int along, double c, do
 }
 
 // The squared distance of p from the piece [t0, t1] of the nail line, and the foot parameter.
-double DistanceFromLinePiece(const Point& p, int along, double c, double from, double to, double t0, double t1,
-                             double& foot)
+template <typename T>
+T DistanceFromLinePiece(const cadcam::qnTPoint2d<T>& p, int along, T c, T from, T to, T t0, T t1, T& foot)
 {
-    const double length = to - from;
+    const T length = to - from;
     foot = std::min(std::max((Coordinate(p, along) - from) / length, t0), t1);
-    const double at = from + foot * length;
-    const double da = Coordinate(p, along) - at, dc = Coordinate(p, 1 - along) - c;
+    const T at = from + foot * length;
+    const T da = Coordinate(p, along) - at, dc = Coordinate(p, 1 - along) - c;
     return da * da + dc * dc;
 }
 
 // Contour positions apart by less than the tolerance, the two ends of a
 // closed contour being one.
-bool SameContourPosition(double u, double v, bool closed)
+template <typename T> bool SameContourPosition(T u, T v, bool closed)
 {
-    const double d = std::fabs(u - v);
-    return d <= kSamePosition || (closed && std::fabs(d - 1.0) <= kSamePosition);
+    constexpr T same = LineHitTolerances<T>::kSamePosition;
+    const T d = std::fabs(u - v);
+    return d <= same || (closed && std::fabs(d - T(1)) <= same);
 }
 
 // ---------------------------------------------------------------- nail loops
@@ -345,53 +360,59 @@ void GetNailLineRange(const ArdevalUtil::qnFieldCoordinateScaling& scaling, doub
     last = static_cast<std::int32_t>(std::min<std::int64_t>(above, std::int64_t(scaling.count) - 1));
 }
 
-void CollectContourLineHits(const qnvContourElements<double>& contour, int along, double c, double lineFrom,
-                            double lineTo, Records& records)
+template <typename T>
+void CollectContourLineHits(const qnvContourElements<T>& contour, int along, T c, T lineFrom, T lineTo,
+                            std::vector<qnvContourIntersection<T>>& records)
 {
+    using Tol = LineHitTolerances<T>;
+    using P = cadcam::qnTPoint2d<T>;
+    constexpr T same = Tol::kSamePosition;
+    const T retry = T(kRetryPiece);
     records.clear();
-    const double total = contour.GetLength();
-    if (!(total > 0.0) || lineFrom == lineTo)
+    const T total = contour.GetLength();
+    if (!(total > T(0)) || lineFrom == lineTo)
         return;
     const int across = 1 - along;
-    const double perTotal = 1.0 / total;
+    const T perTotal = T(1) / total;
     const bool closed = contour.IsClosed();
+    const T margin = Tol::ElementMargin(c);
     bool haveStartHit = false;
-    double before = 0.0;
+    T before = T(0);
     const std::size_t count = contour.size();
     for (std::size_t k = 0; k < count; ++k)
     {
-        const qnvContourElement<double>& e = contour[k];
-        const double length = e.length;
-        const double start = before;
+        const qnvContourElement<T>& e = contour[k];
+        const T length = e.length;
+        const T start = before;
         before += length;
-        if (c < Coordinate(e.lower, across) - kElementMargin || c > Coordinate(e.upper, across) + kElementMargin)
+        if (c < Coordinate(e.lower, across) - margin || c > Coordinate(e.upper, across) + margin)
             continue;
-        cadcam::qnLineElementHit<double> hits[2];
+        cadcam::qnLineElementHit<T> hits[2];
         const int n = IntersectElement(e, along, c, lineFrom, lineTo, hits);
         bool hitAtStart = false;
         for (int h = 0; h < n; ++h)
         {
-            const double t = hits[h].lineParameter, m = hits[h].elementParameter;
-            Point point = hits[h].point;
-            const double u = (start + m * length) * perTotal;
-            const bool atStart = std::fabs(m * length) <= kSamePosition || std::fabs(m) <= kSamePosition;
-            const bool atEnd = std::fabs(m * length - length) <= kSamePosition || std::fabs(m - 1.0) <= kSamePosition;
-            if ((atStart || atEnd) && DistanceSquared(point, atStart ? e.start : e.end) > kOnLine)
+            const T t = hits[h].lineParameter, m = hits[h].elementParameter;
+            P point = hits[h].point;
+            const T u = (start + m * length) * perTotal;
+            const bool atStart = std::fabs(m * length) <= same || std::fabs(m) <= same;
+            const bool atEnd = std::fabs(m * length - length) <= same || std::fabs(m - T(1)) <= same;
+            if ((atStart || atEnd) && HitDistanceSquared(point, atStart ? e.start : e.end) > Tol::kOnLine)
             {
                 // Met again on a short piece of the line, for a point closer to the element's end.
-                const double t0 = std::max(t - kRetryPiece, 0.0), t1 = std::min(t + kRetryPiece, 1.0);
-                const double length01 = lineTo - lineFrom;
-                cadcam::qnLineElementHit<double> again[2];
+                const T t0 = std::max(t - retry, T(0)), t1 = std::min(t + retry, T(1));
+                const T length01 = lineTo - lineFrom;
+                cadcam::qnLineElementHit<T> again[2];
                 if (IntersectElement(e, along, c, lineFrom + t0 * length01, lineFrom + t1 * length01, again) == 1)
                     point = again[0].point;
             }
             hitAtStart = hitAtStart || atStart;
-            if (atStart && !records.empty() && std::fabs(u - records.back().contourParameter) <= kSamePosition)
+            if (atStart && !records.empty() && std::fabs(u - records.back().contourParameter) <= same)
                 continue;
-            if (closed && std::fabs(u - 1.0) <= kSamePosition && haveStartHit)
+            if (closed && std::fabs(u - T(1)) <= same && haveStartHit)
                 continue;
-            haveStartHit = haveStartHit || u <= kSamePosition;
-            Record& record = records.emplace_back();
+            haveStartHit = haveStartHit || u <= same;
+            qnvContourIntersection<T>& record = records.emplace_back();
             record.lineParameter = t;
             record.point = point;
             record.element = static_cast<std::int32_t>(k);
@@ -399,62 +420,75 @@ void CollectContourLineHits(const qnvContourElements<double>& contour, int along
             record.contourParameter = u;
         }
         // A start farther across the line than the second measurement's reach cannot lie on it.
-        const double startAcross = Coordinate(e.start, across) - c;
-        if (!hitAtStart && (closed || k > 0) && startAcross * startAcross <= kNearLine)
+        const T startAcross = Coordinate(e.start, across) - c;
+        if (!hitAtStart && (closed || k > 0) && startAcross * startAcross <= Tol::kNearLine)
         {
-            double foot;
-            double d2 = DistanceFromLinePiece(e.start, along, c, lineFrom, lineTo, 0.0, 1.0, foot);
-            if (d2 > kOnLine && d2 <= kNearLine)
-                d2 = DistanceFromLinePiece(e.start, along, c, lineFrom, lineTo, std::max(foot - kRetryPiece, 0.0),
-                                           std::min(foot + kRetryPiece, 1.0), foot);
-            if (d2 <= kOnLine)
+            T foot;
+            T d2 = DistanceFromLinePiece(e.start, along, c, lineFrom, lineTo, T(0), T(1), foot);
+            if (d2 > Tol::kOnLine && d2 <= Tol::kNearLine)
+                d2 = DistanceFromLinePiece(e.start, along, c, lineFrom, lineTo, std::max(foot - retry, T(0)),
+                                           std::min(foot + retry, T(1)), foot);
+            if (d2 <= Tol::kOnLine)
             {
-                const double u = start * perTotal;
-                haveStartHit = haveStartHit || u <= kSamePosition;
-                Record& record = records.emplace_back();
+                const T u = start * perTotal;
+                haveStartHit = haveStartHit || u <= same;
+                qnvContourIntersection<T>& record = records.emplace_back();
                 record.lineParameter = foot;
                 record.point = e.start;
                 record.element = static_cast<std::int32_t>(k);
-                record.elementParameter = 0.0;
+                record.elementParameter = T(0);
                 record.contourParameter = u;
             }
         }
     }
-    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+    using R = qnvContourIntersection<T>;
+    std::sort(records.begin(), records.end(), [](const R& a, const R& b) {
         return a.lineParameter < b.lineParameter ||
                (a.lineParameter == b.lineParameter && a.contourParameter < b.contourParameter);
     });
     records.erase(std::unique(records.begin(), records.end(),
-                              [closed](const Record& a, const Record& b) {
+                              [closed](const R& a, const R& b) {
                                   return SameContourPosition(a.contourParameter, b.contourParameter, closed);
                               }),
                   records.end());
 }
 
-void IntersectContourWithNailLine(const qnvContourElements<double>& contour, int along, double c, double lineFrom,
-                                  double lineTo, bool counterClockwise, double tolerance, Records& records,
-                                  std::vector<qnvNailHit>& hits)
+template <typename T>
+void IntersectContourWithNailLine(const qnvContourElements<T>& contour, int along, T c, T lineFrom, T lineTo,
+                                  bool counterClockwise, double tolerance,
+                                  std::vector<qnvContourIntersection<T>>& records, std::vector<qnvNailHit>& hits)
 {
+    using P = cadcam::qnTPoint2d<T>;
+    using Iterator = typename std::vector<qnvContourIntersection<T>>::const_iterator;
     CollectContourLineHits(contour, along, c, lineFrom, lineTo, records);
     if (records.empty())
     {
         hits.clear();
         return;
     }
-    const Point lineStart = along == 0 ? Point(lineFrom, c) : Point(c, lineFrom);
-    const Point lineEnd = along == 0 ? Point(lineTo, c) : Point(c, lineTo);
-    const qnvContourCrossingClassifier<double> classifier(contour, lineStart, lineEnd, records);
-    const auto classify = [&classifier](Records::const_iterator current, Point& tangent,
-                                        Records::const_iterator& stretchEnd, Point& stretchTangent) {
+    const P lineStart = along == 0 ? P(lineFrom, c) : P(c, lineFrom);
+    const P lineEnd = along == 0 ? P(lineTo, c) : P(c, lineTo);
+    const qnvContourCrossingClassifier<T> classifier(contour, lineStart, lineEnd, records);
+    const auto classify = [&classifier](Iterator current, P& tangent, Iterator& stretchEnd, P& stretchTangent) {
         return classifier.Classify(current, tangent, stretchEnd, stretchTangent);
     };
-    const auto tangentAt = [&contour](const Record& record) {
-        double t = record.elementParameter;
-        t = std::min(std::max(t, 0.0), 1.0);
+    const auto tangentAt = [&contour](const qnvContourIntersection<T>& record) {
+        const T t = std::min(std::max(record.elementParameter, T(0)), T(1));
         return contour[static_cast<std::size_t>(record.element)].TangentAt(t);
     };
     WalkClassifiedHits(records, classify, tangentAt, along, counterClockwise, tolerance, hits);
 }
+
+template void CollectContourLineHits<float>(const qnvContourElements<float>&, int, float, float, float,
+                                            std::vector<qnvContourIntersection<float>>&);
+template void CollectContourLineHits<double>(const qnvContourElements<double>&, int, double, double, double,
+                                             std::vector<qnvContourIntersection<double>>&);
+template void IntersectContourWithNailLine<float>(const qnvContourElements<float>&, int, float, float, float, bool,
+                                                  double, std::vector<qnvContourIntersection<float>>&,
+                                                  std::vector<qnvNailHit>&);
+template void IntersectContourWithNailLine<double>(const qnvContourElements<double>&, int, double, double, double,
+                                                   bool, double, std::vector<qnvContourIntersection<double>>&,
+                                                   std::vector<qnvNailHit>&);
 
 bool CutRadialNailsWithContour(const qnvContourElements<double>& contour, const MoveStampInfo& stamp,
                                qnvTDexelField1d& radialNails, bool checkOnly, const qnvIntervalContext& tolerance,

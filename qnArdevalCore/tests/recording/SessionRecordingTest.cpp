@@ -127,6 +127,7 @@ cadcam::qn2dContour<float> LinesAndArcProfile()
     profile.AddGeometry(G(new cadcam::qn2dLine<float>(P2(8, 0), P2(8, 6))));
     profile.AddGeometry(G(new cadcam::qn2dArc<float>(P2(6, 6), P2(8, 6), P2(6, 8), false)));
     profile.AddGeometry(G(new cadcam::qn2dLine<float>(P2(6, 8), P2(0, 8))));
+    profile.AddGeometry(G(new cadcam::qn2dLine<float>(P2(0, 8), P2(0, 0))));
     return profile;
 }
 

@@ -1022,17 +1022,27 @@ TEST(ExtFieldWorkpiece, ZeroSpacingTriangulationIsSingular)
     EXPECT_THROW(stock.GetTriangulation(-1), misc::qnMathException);
 }
 
-TEST(ExtFieldWorkpiece, RevolvedStockFillsItsEnclosingCylinder)
+TEST(ExtFieldWorkpiece, RevolvedStockHoldsItsProfileNotItsEnclosingCylinder)
 {
     // A stepped profile along the turning axis X: radius 2 for x in [0, 4], radius 3 for x in [4, 10].
     const cadcam::qn2dContour<float> profile =
         geometry_test::LinesThrough<float>({{0, 0}, {0, 2}, {4, 2}, {4, 3}, {10, 3}, {10, 0}});
     const Ardeval::qnvInitStockRevolved revolved(profile, 0.01, 0);
     const auto stock = Stock(revolved, 0.25f);
+    stock->FlushPendingCuts();
     EXPECT_FALSE(stock->IsBoxStock());
     const auto cylinder = Stock(qnvInitStockCylinder(3.0f, 10.0f, P(1, 0, 0), P(0, 0, 0)), 0.25f);
-    EXPECT_EQ(Heights(*cylinder), Heights(*stock));
-    EXPECT_NEAR(3.14159265 * 9 * 10, stock->GetVolume(), 0.1 * 3.14159265 * 9 * 10);
+    EXPECT_NE(Heights(*cylinder), Heights(*stock));
+    const double volume = 3.14159265 * (4 * 4 + 9 * 6);
+    EXPECT_NEAR(volume, stock->GetVolume(), 0.05 * volume);
+    // The nail along the axis at radius 2.5 runs through the thick part only.
+    const qnvListSurface& x = stock->GetSurface(0);
+    const int i = int(std::lround((2.5f - x.GetScalingU().origin) / x.GetScalingU().spacing));
+    const int j = int(std::lround((0.0f - x.GetScalingV().origin) / x.GetScalingV().spacing));
+    const Ardeval::qnvSurfaceElementList& nail = *x.GetNail(i, j);
+    ASSERT_EQ(2u, nail.size());
+    EXPECT_NEAR(4.0, nail[0].height + x.GetBaseOffset(), 0.25 + stock->GetTolerance());
+    EXPECT_NEAR(10.0, nail[1].height + x.GetBaseOffset(), 0.25 + stock->GetTolerance());
 }
 
 TEST(ExtFieldWorkpiece, EachDivisionAsksTheRowsOfItsInterleaving)

@@ -166,6 +166,9 @@ public:
         InitializeSaveWorld(box, precision, snapToBorder);
     }
     void InitializeSaveWorld(const Box& box, float precision, bool snapToBorder);
+    // InitializeSaveWorld's first check: a box whose smallest extent is
+    // below 1e-4 of its largest throws "...InitializeSaveWorld: Too thin stock!".
+    static void CheckStockThickness(const Box& box);
     void InitializeWorldFromScaling(const Scaling& x, const Scaling& y, const Scaling& z, Box& worldBox,
                                     float precision);
     // A nail just inside each border and one more just outside; throws

@@ -78,24 +78,39 @@ void GetNailLineRange(const ArdevalUtil::qnFieldCoordinateScaling& scaling, doub
 // The crossings of the line at coordinate `nailCoordinate` running along x
 // (along = 0) or y (along = 1) from lineFrom to lineTo with the contour,
 // sorted along the line and free of duplicates: position along the line,
-// position along the contour, point, element.
-void CollectContourLineHits(const qnvContourElements<double>& contour, int along, double nailCoordinate,
-                            double lineFrom, double lineTo, std::vector<qnvContourIntersection<double>>& records);
+// position along the contour, point, element. Float contours are met with
+// the float tolerances (positions 1e-6, squared distances 1e-12), double
+// ones with 1e-12 and 1e-24.
+template <typename T>
+void CollectContourLineHits(const qnvContourElements<T>& contour, int along, T nailCoordinate, T lineFrom, T lineTo,
+                            std::vector<qnvContourIntersection<T>>& records);
 // The hits of the nail line: the collected crossings walked with their
 // classification; pairs (0, 1), (2, 3), ... are the covered intervals.
-void IntersectContourWithNailLine(const qnvContourElements<double>& contour, int along, double nailCoordinate,
-                                  double lineFrom, double lineTo, bool counterClockwise, double tolerance,
-                                  std::vector<qnvContourIntersection<double>>& records,
-                                  std::vector<qnvNailHit>& hits);
+template <typename T>
+void IntersectContourWithNailLine(const qnvContourElements<T>& contour, int along, T nailCoordinate, T lineFrom,
+                                  T lineTo, bool counterClockwise, double tolerance,
+                                  std::vector<qnvContourIntersection<T>>& records, std::vector<qnvNailHit>& hits);
 
 // The walk over classified records: `classify` has the signature of
-// qnvContourCrossingClassifier<double>::Classify, `tangentAt` gives the
+// qnvContourCrossingClassifier<T>::Classify, `tangentAt` gives the
 // contour's tangent at a record. Throws 3316 to 3319 where the walk cannot
 // go on.
-template <typename Classify, typename TangentAt>
-void WalkClassifiedHits(const std::vector<qnvContourIntersection<double>>& records, const Classify& classify,
+template <typename T, typename Classify, typename TangentAt>
+void WalkClassifiedHits(const std::vector<qnvContourIntersection<T>>& records, const Classify& classify,
                         const TangentAt& tangentAt, int along, bool counterClockwise, double tolerance,
                         std::vector<qnvNailHit>& hits);
+
+extern template void CollectContourLineHits<float>(const qnvContourElements<float>&, int, float, float, float,
+                                                   std::vector<qnvContourIntersection<float>>&);
+extern template void CollectContourLineHits<double>(const qnvContourElements<double>&, int, double, double, double,
+                                                    std::vector<qnvContourIntersection<double>>&);
+extern template void IntersectContourWithNailLine<float>(const qnvContourElements<float>&, int, float, float, float,
+                                                         bool, double, std::vector<qnvContourIntersection<float>>&,
+                                                         std::vector<qnvNailHit>&);
+extern template void IntersectContourWithNailLine<double>(const qnvContourElements<double>&, int, double, double,
+                                                          double, bool, double,
+                                                          std::vector<qnvContourIntersection<double>>&,
+                                                          std::vector<qnvNailHit>&);
 } // namespace Ardeval
 
 #include <qnArdevalCore/turning/qnvRotationalFieldContourCutsWalk.h>

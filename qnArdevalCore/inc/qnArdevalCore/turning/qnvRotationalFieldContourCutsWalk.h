@@ -18,11 +18,11 @@ namespace detail
 {
 // The outward unit normal of the region at a boundary tangent, in the order
 // (across the nail, along it); a zero tangent gives zero.
-inline void OutwardNailNormal(const cadcam::qnTPoint2d<double>& tangent, int along, bool counterClockwise,
-                              double (&normal)[2])
+template <typename T>
+void OutwardNailNormal(const cadcam::qnTPoint2d<T>& tangent, int along, bool counterClockwise, double (&normal)[2])
 {
-    double nx = counterClockwise ? tangent.y : -tangent.y;
-    double ny = counterClockwise ? -tangent.x : tangent.x;
+    double nx = counterClockwise ? double(tangent.y) : -double(tangent.y);
+    double ny = counterClockwise ? -double(tangent.x) : double(tangent.x);
     const double length = std::sqrt(nx * nx + ny * ny);
     if (length != 0.0)
     {
@@ -34,8 +34,9 @@ inline void OutwardNailNormal(const cadcam::qnTPoint2d<double>& tangent, int alo
     normal[1] = along == 0 ? nx : ny;
 }
 
-inline void EmitNailHit(const qnvContourIntersection<double>& record, const cadcam::qnTPoint2d<double>& tangent,
-                        int along, bool counterClockwise, std::vector<qnvNailHit>& hits)
+template <typename T>
+void EmitNailHit(const qnvContourIntersection<T>& record, const cadcam::qnTPoint2d<T>& tangent, int along,
+                 bool counterClockwise, std::vector<qnvNailHit>& hits)
 {
     qnvNailHit& hit = hits.emplace_back();
     hit.position = double(float(along == 0 ? record.point.x : record.point.y));
@@ -43,17 +44,17 @@ inline void EmitNailHit(const qnvContourIntersection<double>& record, const cadc
 }
 } // namespace detail
 
-template <typename Classify, typename TangentAt>
-void WalkClassifiedHits(const std::vector<qnvContourIntersection<double>>& records, const Classify& classify,
+template <typename T, typename Classify, typename TangentAt>
+void WalkClassifiedHits(const std::vector<qnvContourIntersection<T>>& records, const Classify& classify,
                         const TangentAt& tangentAt, int along, bool counterClockwise, double tolerance,
                         std::vector<qnvNailHit>& hits)
 {
-    using Iterator = std::vector<qnvContourIntersection<double>>::const_iterator;
+    using Iterator = typename std::vector<qnvContourIntersection<T>>::const_iterator;
     hits.clear();
     bool inside = false;
     for (Iterator current = records.begin(); current != records.end();)
     {
-        cadcam::qnTPoint2d<double> tangent(0.0, 0.0), stretchTangent(0.0, 0.0);
+        cadcam::qnTPoint2d<T> tangent(T(0), T(0)), stretchTangent(T(0), T(0));
         Iterator stretchEnd = records.end();
         const int kind = classify(current, tangent, stretchEnd, stretchTangent);
         switch (kind)
