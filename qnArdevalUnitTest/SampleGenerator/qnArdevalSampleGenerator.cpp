@@ -5,6 +5,7 @@
 // ends the run with the sample's name and the property, so a fault here is
 // never taken for one of the library.
 #include "GLTestSamples.h"
+#include "ProgressHandlerTestSamples.h"
 #include "SampleFloodFill.h"
 #include "TriangulatorTestSamples.h"
 
@@ -405,6 +406,7 @@ int main(int argc, char** argv)
         TriangulatorSamples::WriteTriangulatorTestSamples(fs::path(argv[1]));
         TriangulatorSamples::WriteNailNeighbourTestSamples(fs::path(argv[1]));
         GLTestSamples::WriteGLTestSamples(fs::path(argv[1]));
+        ProgressHandlerTestSamples::WriteProgressHandlerTestSamples(fs::path(argv[1]));
         return Run(fs::path(argv[1]));
     }
     catch (const SampleFailure& failure)
