@@ -77,7 +77,8 @@ void CheckSimulation(const fs::path& file, const fs::path& scratch)
     Require(loading.m_stepCount > 0 && loading.m_memorizedPos.size() == 2 &&
                 loading.m_memorizedPos.back() == loading.m_stepCount,
             name, "loading reports " + Positions(loading) + ", not two ending at the count");
-    Require(engine.MarkChunks() == 3, name, "marks " + std::to_string(engine.MarkChunks()) + " chunks, not 3");
+    Require(engine.MarkChunks() == 3, name,
+            "marks " + std::to_string(engine.MarkChunks()) + " chunks, not 3");
 
     SampleProgressHandler comparing;
     engine.SetProgressHandler(&comparing);

@@ -23,7 +23,10 @@ class APIProgressHandlerTest : public Ardeval::Ardeval_API_Test
 
 namespace
 {
-misc::qnstring ThreeChunksSample() { return Ardeval::GetSamplePath(L"ProgressHandlerTest/three_chunks.bin"); }
+misc::qnstring ThreeChunksSample()
+{
+    return Ardeval::GetSamplePath(L"ProgressHandlerTest/three_chunks.bin");
+}
 
 void ExpectFinished(SampleProgressHandler& ph)
 {

@@ -108,8 +108,8 @@ class MinimalAbstractRenderer : public ArdevalUtil::qnvAbstractRenderer
 public:
     void SetGroupVisibility(std::int32_t groupId, bool visible) override;
     void DeleteGroup(std::int32_t groupId) override;
-    void SetTriangles(std::int32_t groupId, const ArdevalUtil::qnvRenderTriangle* triangles, std::size_t count,
-                      const ArdevalUtil::qnvTriangleAttributes* attributes) override;
+    void SetTriangles(std::int32_t groupId, const ArdevalUtil::qnvRenderTriangle* triangles,
+                      std::size_t count, const ArdevalUtil::qnvTriangleAttributes* attributes) override;
     void SetTriangles(std::int32_t groupId, const ArdevalUtil::qnvRenderTriangle* triangles,
                       std::size_t count) override;
     void SetLines(std::int32_t groupId, const ArdevalUtil::qnvRenderLine* lines, std::size_t count) override;

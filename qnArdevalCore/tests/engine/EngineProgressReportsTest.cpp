@@ -3,9 +3,9 @@
 // or load ending at the step count, the targets kept by a saved simulation,
 // the render's sub-volumes with its stop on an abort, the render's record,
 // and a turned stock read back without its rotational field.
-#include "TargetMeshTestSupport.h"
 #include "RecordingTestSupport.h"
 #include "ScopedSettingSupport.h"
+#include "TargetMeshTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 #include "persistence/PersistenceTestSupport.h"
 
@@ -110,8 +110,8 @@ protected:
     {
         engine->SetGougeTolerance(-0.3f, -1);
         engine->SetExcessTolerance(0.4f, -1);
-        ASSERT_EQ(0, engine->SetTarget(MeshPointer(new Mesh(targetmeshtest::MakeBox(P3d(0, 0, 0),
-                                                                                     P3d(kSize, kSize, kTop), 2))),
+        ASSERT_EQ(0, engine->SetTarget(MeshPointer(new Mesh(targetmeshtest::MakeBox(
+                                           P3d(0, 0, 0), P3d(kSize, kSize, kTop), 2))),
                                        false));
     }
     persistencetest::Folder folder;

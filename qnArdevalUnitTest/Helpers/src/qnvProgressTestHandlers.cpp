@@ -9,9 +9,15 @@ void MinimalProgressHandler::Hide() {}
 void MinimalProgressHandler::SetParentWindow(void*) {}
 void MinimalProgressHandler::EnableCancel(bool) {}
 
-bool SampleProgressHandler::IsAborted() { return m_aborted; }
+bool SampleProgressHandler::IsAborted()
+{
+    return m_aborted;
+}
 
-void SampleProgressHandler::SetAborted(bool aborted) { m_aborted = aborted; }
+void SampleProgressHandler::SetAborted(bool aborted)
+{
+    m_aborted = aborted;
+}
 
 void SampleProgressHandler::SetStepCount(std::uint32_t count)
 {
@@ -39,12 +45,16 @@ void SampleProgressHandler::Reset()
     m_aborted = false;
 }
 
-void SampleProgressHandler::SetJobType(std::int32_t jobType) { m_currentJobType = jobType; }
+void SampleProgressHandler::SetJobType(std::int32_t jobType)
+{
+    m_currentJobType = jobType;
+}
 
 std::uint32_t AbortingProgressHandler::SetPos(std::uint32_t position)
 {
     m_pos = position;
-    const double fraction = m_stepCount == 0 ? 0.0 : static_cast<double>(position) / static_cast<double>(m_stepCount);
+    const double fraction =
+        m_stepCount == 0 ? 0.0 : static_cast<double>(position) / static_cast<double>(m_stepCount);
     if (fraction >= m_abortAtFraction)
         SetAborted(true);
     return 0;
@@ -79,7 +89,10 @@ std::uint32_t AbortingProgressHandlerAfterNumCalls::Step(std::uint32_t count)
     return 0;
 }
 
-void ProgressHandlerAbortingAtJobTypeAndStep::SetJobType(std::int32_t jobType) { m_inJob = jobType == m_jobType; }
+void ProgressHandlerAbortingAtJobTypeAndStep::SetJobType(std::int32_t jobType)
+{
+    m_inJob = jobType == m_jobType;
+}
 
 std::uint32_t ProgressHandlerAbortingAtJobTypeAndStep::SetPos(std::uint32_t position)
 {
@@ -102,5 +115,7 @@ void MinimalAbstractRenderer::SetTriangles(std::int32_t, const ArdevalUtil::qnvR
                                            const ArdevalUtil::qnvTriangleAttributes*)
 {
 }
-void MinimalAbstractRenderer::SetTriangles(std::int32_t, const ArdevalUtil::qnvRenderTriangle*, std::size_t) {}
+void MinimalAbstractRenderer::SetTriangles(std::int32_t, const ArdevalUtil::qnvRenderTriangle*, std::size_t)
+{
+}
 void MinimalAbstractRenderer::SetLines(std::int32_t, const ArdevalUtil::qnvRenderLine*, std::size_t) {}

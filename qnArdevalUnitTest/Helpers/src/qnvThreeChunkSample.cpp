@@ -58,8 +58,8 @@ bool PointCounter::operator()(Ardeval::qnvSurfaceElement& element)
 }
 
 TemporaryFile::TemporaryFile(const misc::qnstring& fileName)
-    : m_fileName(fileName.empty() ? misc::qnFileSystem::BuildThreadTaggedFileName(misc::qnstring(), misc::qnstring(),
-                                                                                  misc::qnstring())
+    : m_fileName(fileName.empty() ? misc::qnFileSystem::BuildThreadTaggedFileName(
+                                        misc::qnstring(), misc::qnstring(), misc::qnstring())
                                   : fileName)
 {
 }

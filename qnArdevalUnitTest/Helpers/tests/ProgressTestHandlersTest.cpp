@@ -19,9 +19,13 @@ TEST(ProgressTestHandlers, StepStopsAtTheStepCountAndNeverWrapsBack)
         std::uint32_t step;
         std::uint32_t expected;
     };
-    const Case cases[] = {{10, 8, 5, 10},          {10, 8, 0xFFFFFFFFu, 10}, {10, 8, 1, 9},
-                          {10, 0, 10, 10},         {0xFFFFFFFFu, 5, 0xFFFFFFFFu, 0xFFFFFFFFu},
-                          {10, 8, 0, 8},           {0, 0, 3, 0}};
+    const Case cases[] = {{10, 8, 5, 10},
+                          {10, 8, 0xFFFFFFFFu, 10},
+                          {10, 8, 1, 9},
+                          {10, 0, 10, 10},
+                          {0xFFFFFFFFu, 5, 0xFFFFFFFFu, 0xFFFFFFFFu},
+                          {10, 8, 0, 8},
+                          {0, 0, 3, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.from << " of " << c.count << " + " << c.step);
@@ -64,9 +68,9 @@ TEST(ProgressTestHandlers, TheAbortingHandlerAbortsAtItsFractionOfTheStepCount)
         bool aborts;
     };
     // Without a step count the fraction reached is 0.
-    const Case cases[] = {{0.0, 0, 0, true},     {0.0, 0, 5, true},      {0.001, 0, 5, false},
+    const Case cases[] = {{0.0, 0, 0, true},       {0.0, 0, 5, true},      {0.001, 0, 5, false},
                           {0.001, 1000, 0, false}, {0.001, 1000, 1, true}, {0.5, 10, 4, false},
-                          {0.5, 10, 5, true},     {1.1, 10, 10, false},   {1.1, 0, 0, false}};
+                          {0.5, 10, 5, true},      {1.1, 10, 10, false},   {1.1, 0, 0, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.threshold << ": " << c.position << " of " << c.count);

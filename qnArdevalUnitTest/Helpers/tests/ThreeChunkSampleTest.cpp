@@ -107,7 +107,8 @@ TEST(ThreeChunkSample, EachCounterPairSumsToTheCountAndCountingTwiceDoubles)
     const PlainCounts& c = plain.counts;
 
     PointCounter counter;
-    const std::int32_t n = static_cast<std::int32_t>(Ardeval::NailIteration::Iterate(*engine.GetWorkpiece(), counter));
+    const std::int32_t n =
+        static_cast<std::int32_t>(Ardeval::NailIteration::Iterate(*engine.GetWorkpiece(), counter));
     ASSERT_EQ(c.elements, n);
     EXPECT_EQ(c.withChunk, counter.pointsWithChunkId);
     EXPECT_EQ(n - c.withChunk, counter.pointsWithNoSetOrInvalidChunkId);
@@ -149,9 +150,12 @@ TEST(ThreeChunkSample, TheCounterTellsEachPairApart)
         element.vertexData.deviation = c.deviation;
         PointCounter counter;
         EXPECT_TRUE(counter(element));
-        const std::int32_t got[6] = {counter.pointsWithNoSetOrInvalidChunkId, counter.pointsWithChunkId,
-                                     counter.pointsWithMoveId,                counter.pointsWithoutMoveId,
-                                     counter.pointsWithDeviation,             counter.pointsWithoutDeviation};
+        const std::int32_t got[6] = {counter.pointsWithNoSetOrInvalidChunkId,
+                                     counter.pointsWithChunkId,
+                                     counter.pointsWithMoveId,
+                                     counter.pointsWithoutMoveId,
+                                     counter.pointsWithDeviation,
+                                     counter.pointsWithoutDeviation};
         EXPECT_TRUE(std::equal(got, got + 6, c.counts));
     }
 }
