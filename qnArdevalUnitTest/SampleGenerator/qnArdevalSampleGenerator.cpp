@@ -7,6 +7,7 @@
 #include "DecimatorTestSamples.h"
 #include "GLTestSamples.h"
 #include "MeshDecompositionSamples.h"
+#include "ProgressHandlerTestSamples.h"
 #include "SampleFloodFill.h"
 #include "TriangulatorTestSamples.h"
 
@@ -409,6 +410,7 @@ int main(int argc, char** argv)
         GLTestSamples::WriteGLTestSamples(fs::path(argv[1]));
         DecimatorSamples::WriteDecimatorTestSamples(fs::path(argv[1]));
         MeshDecompositionSamples::WriteMeshDecompositionSamples(fs::path(argv[1]));
+        ProgressHandlerTestSamples::WriteProgressHandlerTestSamples(fs::path(argv[1]));
         return Run(fs::path(argv[1]));
     }
     catch (const SampleFailure& failure)

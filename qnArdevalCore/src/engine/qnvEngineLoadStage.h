@@ -2,6 +2,7 @@
 // The staging state of the engine's loads, shared by the section readers
 // and the operations that hand it over.
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
@@ -9,6 +10,7 @@
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -35,8 +37,10 @@ struct qnvEngine::LoadStage
     std::optional<Settings> settings;
     bool stockRead = false;
     WorkpieceHolder stock;
-    // The target comparison flag; no target surfaces exist to hand it to yet.
-    bool comparisonFlag = true;
+    // The targets with a mesh and the comparison flag, handed to the
+    // comparison handler with the stock.
+    std::map<std::int32_t, qnvTargetSurface> targets;
+    bool comparisonFlag = false;
     std::unique_ptr<qnvSimulationList> list;
     std::unique_ptr<qnvSimulationPlayer> player;
     std::optional<StockRefine::SavedState> refinement;

@@ -7,6 +7,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
@@ -83,20 +84,34 @@ std::uint32_t SerializationSteps(const qnvWorkpiece& stock)
     }
     return steps;
 }
-// The step count, its debug line and the handler's job; without a stock
-// "Velmor: Active workpiece is not initialized!".
-void PrepareSaveProgress(const qnvWorkpiece* stock, qnDravikArdevalProgressHandler* handler)
+// The step count (the stock's, 100 more with targets), its debug line and
+// the handler's job; without a stock "Velmor: Active workpiece is not
+// initialized!".
+qnvSaveProgress PrepareSaveProgress(const qnvWorkpiece* stock, const qnvTargetComparisonHandler* targets,
+                                    qnDravikArdevalProgressHandler* handler)
 {
     if (stock == nullptr)
         throw misc::qnException(0, L"Velmor: Active workpiece is not initialized!");
-    const std::uint32_t steps = SerializationSteps(*stock);
+    qnvSaveProgress progress;
+    progress.stockSteps = SerializationSteps(*stock);
+    progress.otherSteps = targets != nullptr && !targets->GetTargets().empty() ? 100 : 0;
+    const std::uint32_t steps = progress.stockSteps + progress.otherSteps;
     if (qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
         QNV_LOG_LINE(L"Step Count for Serialization: " << steps);
     if (handler == nullptr)
-        return;
+        return progress;
     handler->Reset();
     handler->SetJobType(kJobSave);
     handler->SetStepCount(steps);
+    handler->SetTitle(misc::qnstring(L"Save Simulation"));
+    progress.handler = handler;
+    return progress;
+}
+
+void ReportComplete(qnDravikArdevalProgressHandler* handler, const wchar_t* message)
+{
+    if (handler != nullptr)
+        handler->SetMessage(misc::qnstring(message));
 }
 
 // A block file committed over the old one only when it was written whole.
@@ -150,9 +165,11 @@ void qnvEngine::SaveSimulation(misc::qnBinOutputStream& stream)
     WithLibraryErrors("Ardeval::qnvEngine::SaveSimulation",
                       [&]
                       {
-                          PrepareSaveProgress(m_apWorkpiece.Get(), m_progressHandler);
-                          SaveEngineState(*this, stream);
+                          const qnvSaveProgress progress = PrepareSaveProgress(
+                              m_apWorkpiece.Get(), m_targetComparisonHandler.Get(), m_progressHandler);
+                          SaveEngineState(*this, stream, progress);
                       });
+    ReportComplete(m_progressHandler, L"Save Simulation Complete");
 }
 
 void qnvEngine::SaveSimulation(const misc::qnstring& fileName)
@@ -165,9 +182,12 @@ void qnvEngine::SaveSimulation(const misc::qnstring& fileName)
                       [&]
                       {
                           // Refused before the file is touched: an existing file keeps its bytes.
-                          PrepareSaveProgress(m_apWorkpiece.Get(), m_progressHandler);
-                          WriteBlockFile(fileName, [&](misc::qnBinOutputStream& file) { SaveEngineState(*this, file); });
+                          const qnvSaveProgress progress = PrepareSaveProgress(
+                              m_apWorkpiece.Get(), m_targetComparisonHandler.Get(), m_progressHandler);
+                          WriteBlockFile(fileName, [&](misc::qnBinOutputStream& file)
+                                         { SaveEngineState(*this, file, progress); });
                       });
+    ReportComplete(m_progressHandler, L"Save Simulation Complete");
 }
 
 void qnvEngine::LoadSimulation(misc::qnBinInputStream& stream)
@@ -197,6 +217,7 @@ void qnvEngine::LoadSimulation(const misc::qnstring& fileName)
         m_progressHandler->Reset();
         m_progressHandler->SetJobType(kJobLoad);
         m_progressHandler->SetStepCount(1000);
+        m_progressHandler->SetTitle(misc::qnstring(L"Load Simulation"));
     }
     try
     {
@@ -209,7 +230,7 @@ void qnvEngine::LoadSimulation(const misc::qnstring& fileName)
                               {
                                   const std::unique_ptr<misc::qnBinInputStream> stream =
                                       CreateBinInputStreamForFile(fileName);
-                                  ReadSnapshot(*stream, stage);
+                                  ReadSnapshot(*stream, stage, m_progressHandler);
                               }
                               CommitLoad(stage);
                               m_parameters->GetDrawModeState(2);
@@ -219,6 +240,7 @@ void qnvEngine::LoadSimulation(const misc::qnstring& fileName)
     {
         throw misc::qnException(10008, L"Unknown error.", &error);
     }
+    ReportComplete(m_progressHandler, L"Load Simulation Complete");
     auto record = [&](qnvBinRecorder& r) { r.LoadSimulation(fileName, *this); };
     recorder.RecordIfOutermost(MakeRecordWriter(record));
 }

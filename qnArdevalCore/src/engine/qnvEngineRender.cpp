@@ -77,7 +77,8 @@ void qnvEngine::ApplyGLErrorPolicies()
 void qnvEngine::Render(ArdevalUtil::qnvAbstractRendererBase* renderer)
 {
     auto arguments = [&](std::wostream& out) { out << L" renderer=" << (renderer != nullptr ? 1 : 0); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::Render, MakeCallArguments(arguments));
+    auto record = [&](qnvBinRecorder& r) { r.Render(renderer != nullptr); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::Render, MakeCallArguments(arguments), MakeRecordWriter(record));
     if (renderer == nullptr)
     {
         Draw();
@@ -165,6 +166,13 @@ void qnvEngine::RenderThreeDirectionStock(qnvExtFieldWorkpiece& stock, ArdevalUt
     qnRendererSubvolumeSelector selector(stock, &renderer, false, false, qnRendererSubvolumeSelector::Everything());
     const qnTriangulationFilter filter =
         CreateStandardTriangulationFilter(stock, qnRendererSubvolumeSelector::Everything());
+    // Only the caller's render reports to the handler and stops on its abort.
+    struct ReportingScope
+    {
+        qnvExtFieldRenderManager& manager;
+        ~ReportingScope() { manager.SetProgressHandler(nullptr); }
+    } reporting{manager};
+    manager.SetProgressHandler(m_progressHandler);
     manager.PrepareRender(handler, selector, filter, true);
 }
 

@@ -9,11 +9,11 @@
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvSharedTarget.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/comparison/qnvEngagementHandling.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
-#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnAutoPointerRecord.h>
@@ -40,12 +40,16 @@
 #include <qnArdevalCore/turning/qnvRotationalField.h>
 #include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
+#include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
 #include <misc/qnMemoryIOStream.h>
 #include <misc/qnNullPointer.h>
 #include <moves/qnBinBasicTypes.h>
 
+#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <typeinfo>
 
 namespace Ardeval
@@ -57,6 +61,9 @@ constexpr unsigned int kSurfaceVersion = 5;
 // Archive versions from which the refinement and the collision meshes are in a snapshot.
 constexpr std::int32_t kRefinementFromVersion = 702;
 constexpr std::int32_t kCollisionAfterVersion = 717;
+// A load's job on the caller's handler, and the share of its stock section.
+constexpr std::uint32_t kLoadSteps = 1000;
+constexpr std::uint32_t kLoadStockSteps = 900;
 // Stock sections up to this archive version are in the older stock stream.
 constexpr std::int32_t kOlderStockUpToVersion = 438;
 
@@ -287,14 +294,80 @@ void WriteStockSection(misc::qnBinOutputStream& stream, const qnvEngine::Workpie
         WriteTurningInstance(archive, *ext);
 }
 
-void WriteTargets(misc::qnBinOutputStream& stream)
+using TargetMesh = misc::qnAutoPointer<cadcam::qnTMesh<float>>;
+
+TargetMesh MeshOf(const qnvTargetSurface& target)
 {
-    // No target surfaces exist in this engine yet: the empty map and the flag.
+    if (target.target.IsNull())
+        return TargetMesh();
+    const auto resource = target.target->GetTargetResourcePointer();
+    return resource.Get() != nullptr ? *resource : TargetMesh();
+}
+
+// The targets with a mesh in id order, each as its id, its mesh (a mesh
+// shared by several targets is stored once), the gouge and excess
+// tolerances and the packed colour; then the flag of the comparison.
+void WriteTargets(misc::qnBinOutputStream& stream, const qnvTargetComparisonHandler* handler)
+{
     misc::qnBOBoostArchive archive(&stream);
-    const std::uint64_t count = 0;
+    std::vector<std::pair<std::int32_t, const qnvTargetSurface*>> targets;
+    if (handler != nullptr)
+        for (const auto& entry : handler->GetTargets())
+            if (!MeshOf(entry.second).IsNull())
+                targets.emplace_back(entry.first, &entry.second);
+    const std::uint64_t count = targets.size();
     archive << count;
-    const bool flag = true;
+    for (const auto& entry : targets)
+    {
+        archive << entry.first;
+        archive << MeshOf(*entry.second);
+        archive << entry.second->gougeTolerance;
+        archive << entry.second->excessTolerance;
+        archive << entry.second->color;
+    }
+    const bool flag = handler != nullptr && handler->GetTryToCloseBorders();
     archive << flag;
+}
+
+void ReadTargets(misc::qnBinInputStream& stream, std::map<std::int32_t, qnvTargetSurface>& targets, bool& flag)
+{
+    misc::qnBIBoostArchive archive(&stream);
+    std::uint64_t count = 0;
+    archive >> count;
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        std::int32_t id = 0;
+        TargetMesh mesh;
+        qnvTargetSurface target;
+        archive >> id;
+        archive >> mesh;
+        archive >> target.gougeTolerance;
+        archive >> target.excessTolerance;
+        archive >> target.color;
+        if (mesh.IsNull())
+            continue;
+        target.target = misc::qnAutoPointer<qnvSharedTarget>(new qnvSharedTarget());
+        {
+            auto slot = target.target->GetResourceSlotPointer();
+            delete *slot;
+            *slot = new qnvSharedTarget::TargetPointer(mesh);
+        }
+        targets[id] = target;
+    }
+    archive >> flag;
+}
+
+// A stage of a save or load done: the handler moves on by its steps.
+void StageDone(qnDravikArdevalProgressHandler* handler, std::uint32_t steps)
+{
+    if (handler != nullptr)
+        handler->Step(steps);
+}
+
+void StageMessage(qnDravikArdevalProgressHandler* handler, const wchar_t* message)
+{
+    if (handler != nullptr)
+        handler->SetMessage(misc::qnstring(message));
 }
 
 void WriteListSection(misc::qnBinOutputStream& stream, const qnvSimulationPlayer& player,
@@ -368,7 +441,7 @@ qnvEngine::WorkpieceHolder qnvEngine::CreateEmptyStockLike(const qnvWorkpiece& m
                      m_additiveWorkspace);
 }
 
-void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream)
+void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream, const qnvSaveProgress& progress)
 {
     qnArdevalBOBoostArchive archive(&stream);
     archive << static_cast<const qnvParameters&>(*engine.m_parameters);
@@ -384,12 +457,17 @@ void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream)
     settings.spindleMode = engine.m_cut->turningSpindleMode;
     settings.geometry = engine.m_initialGeometry;
     SerializeSettings(archive, settings);
+    StageMessage(progress.handler, L"Saving Stock...");
     WriteStockSection(stream, engine.m_apWorkpiece);
-    WriteTargets(stream);
+    StageDone(progress.handler, progress.stockSteps);
+    StageMessage(progress.handler, L"Saving Targets...");
+    WriteTargets(stream, engine.m_targetComparisonHandler.Get());
+    StageMessage(progress.handler, L"Saving Simulationlist...");
     WriteListSection(stream, *engine.m_player, *engine.m_simulationList);
     archive << static_cast<const StockRefine&>(*engine.m_refine);
     misc::qnBOBoostArchive collision(&stream);
     collision << static_cast<const qnvMeshCollisionChecker&>(*engine.m_meshCollisionChecker);
+    StageDone(progress.handler, progress.otherSteps);
 }
 
 void qnvEngine::WriteStock(misc::qnBinOutputStream& stream) { WriteStockSection(stream, m_apWorkpiece); }
@@ -443,7 +521,12 @@ void qnvEngine::ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stag
     if (setting >= 0 ? setting != 0 : resetVertexData)
     {
         serialization::SurfaceElementDataReset reset;
-        NailIteration::Iterate(*stage.stock, reset);
+        // A turned stock read without its rotational field keeps its elements in the surfaces.
+        auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(stage.stock.Get());
+        if (ext != nullptr && ext->GetTurningSpindleState().IsOn() && !ext->GetRotationalFieldInstance().HasField())
+            NailIteration::IterateSurfaces(*ext, reset);
+        else
+            NailIteration::Iterate(*stage.stock, reset);
     }
 }
 
@@ -461,7 +544,7 @@ void qnvEngine::ReadListSection(misc::qnBinInputStream& stream, LoadStage& stage
         list.additionalToolData.PrecomputeNewTool(list.tools.GetToolEntry(i));
 }
 
-void qnvEngine::ReadSnapshot(misc::qnBinInputStream& stream, LoadStage& stage)
+void qnvEngine::ReadSnapshot(misc::qnBinInputStream& stream, LoadStage& stage, qnDravikArdevalProgressHandler* handler)
 {
     qnArdevalBIBoostArchive archive(&stream);
     const std::int32_t version = archive.GetFileVersion();
@@ -470,20 +553,17 @@ void qnvEngine::ReadSnapshot(misc::qnBinInputStream& stream, LoadStage& stage)
     LoadStage::Settings settings;
     SerializeSettings(archive, settings);
     stage.settings = settings;
+    StageMessage(handler, L"Loading Stock...");
     ReadStockSection(stream, stage, false);
+    StageDone(handler, kLoadStockSteps);
     // The engine's plain geometry has its box stored only with the stock made from it.
     misc::qnAutoPointer<qnvInitStockGeometry>& engineGeometry = stage.settings->geometry;
     if (engineGeometry && IsPlainGeometry(*engineGeometry) && stage.stock && stage.stock->HasInitialGeometry() &&
         IsPlainGeometry(*stage.stock->GetInitialGeometry()))
         engineGeometry = stage.stock->GetInitialGeometry()->Clone();
-    {
-        misc::qnBIBoostArchive targets(&stream);
-        std::uint64_t count = 0;
-        targets >> count;
-        if (count != 0)
-            ThrowNotBuilt("qnvEngine::LoadEngineSnapshot (target surfaces)");
-        targets >> stage.comparisonFlag;
-    }
+    StageMessage(handler, L"Loading Targets...");
+    ReadTargets(stream, stage.targets, stage.comparisonFlag);
+    StageMessage(handler, L"Loading Simulationlist...");
     ReadListSection(stream, stage);
     if (version >= kRefinementFromVersion)
     {
@@ -503,6 +583,7 @@ void qnvEngine::ReadSnapshot(misc::qnBinInputStream& stream, LoadStage& stage)
         stage.collision = std::make_unique<qnvMeshCollisionChecker>(&m_deferredRenderOperations->displayListNames);
         collision >> *stage.collision;
     }
+    StageDone(handler, kLoadSteps - kLoadStockSteps);
 }
 
 void qnvEngine::CommitLoad(LoadStage& stage)
@@ -534,6 +615,12 @@ void qnvEngine::CommitLoad(LoadStage& stage)
         FinishStockSetUp(m_apWorkpiece);
         if (m_targetComparisonHandler)
             m_targetComparisonHandler->Reset();
+    }
+    if (!stage.targets.empty() && m_apWorkpiece)
+    {
+        if (m_targetComparisonHandler.IsNull())
+            m_targetComparisonHandler = misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
+        m_targetComparisonHandler->InitPartComparer(stage.targets, *m_apWorkpiece, stage.comparisonFlag);
     }
     if (stage.list)
     {

@@ -102,6 +102,14 @@ bool qnvBinPlayer::DispatchDisplay(std::uint32_t code)
         m_engine.DecreaseZoom();
         m_trace = L"DecreaseZoom()";
         return true;
+    case 102:
+    {
+        // The recorded target is the caller's: nothing is rendered again.
+        bool rendererGiven = false;
+        in.ReadBool(rendererGiven);
+        m_trace = IntText("Render(%d)", rendererGiven ? 1 : 0);
+        return true;
+    }
     case 206:
         // Set before the call: a failed redraw still shows the step.
         m_trace = L"ForceRedraw()";

@@ -123,4 +123,9 @@ void qnvBinRecorder::ForceRedraw()
 {
     WriteOpcodeRecord(opcode::ForceRedraw, L"Ardeval::qnvBinRecorder::ForceRedraw");
 }
+
+void qnvBinRecorder::Render(bool rendererGiven)
+{
+    WriteBoolRecord(opcode::Render, L"Ardeval::qnvBinRecorder::Render", rendererGiven);
+}
 } // namespace Ardeval

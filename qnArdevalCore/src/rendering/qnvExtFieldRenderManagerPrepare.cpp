@@ -14,10 +14,12 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvRuntime.h>
+#include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
 
@@ -42,6 +44,9 @@ namespace
 {
 using Instance = qnvExtFieldRenderManager::RenderInstance;
 using Grid = Instance::Grid;
+
+// Sub-volumes between two progress reports of a pass.
+constexpr std::int32_t kPrepareProgressInterval = 10;
 
 // One batch entry's heal state.
 struct HealRecord
@@ -262,11 +267,17 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
     RenderInstance& instance = *held;
     if (settings.m_Heal.value && settings.m_HealAll.value)
         stock->HealAll();
+    // An abort asked for before the pass leaves everything as it is.
+    if (m_progressHandler != nullptr && m_progressHandler->IsAborted())
+        return report;
     bool whole = false;
     selector.Begin(whole);
     report.selected = selector.Count();
     if (selector.Count() == 0)
         return report;
+    if (auto* engineHandler = dynamic_cast<qnDravikArdevalProgressHandler*>(m_progressHandler))
+        engineHandler->SetJobType(qnDravikArdevalProgressHandler::JobDrawStockMesh);
+    qnvLoopProgress progress(m_progressHandler, kPrepareProgressInterval, static_cast<std::int32_t>(selector.Count()), 0);
     const int mode = GetTVertexRepairMode(m_eliminateTVertices, whole);
     ++m_passes;
     m_lastStrategy = m_subdivisionStrategy;
@@ -397,8 +408,14 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
         postProcessTime += Now() - start;
         report.subVolumes += n;
         pool.ShrinkFreePool(batch, 40);
+        progress.Update(static_cast<std::int32_t>(selector.Position()));
+        // The groups handed over so far stay; the caller resets the render data.
+        if (progress.IsAborted())
+            break;
         n = last ? 0 : selector.NextBatch(first, behind, last);
     }
+    if (!progress.IsAborted())
+        progress.Finish();
     selector.End();
     instance.edgesDrawn = visualizer->GetShowColorEdges();
     report.localHeals = std::uint64_t(instance.healStatistics.local.load() - before[0]);

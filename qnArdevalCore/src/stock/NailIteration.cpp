@@ -49,9 +49,7 @@ std::uint64_t NailIteration::Iterate(qnvWorkpiece& workpiece, SurfaceElementFunc
                     }
             return count;
         }
-        for (int d = 0; d < 3; ++d)
-            count += VisitSurface(ext->GetSurface(d), functor);
-        return count;
+        return IterateSurfaces(*ext, functor);
     }
     if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(&workpiece))
     {
@@ -65,6 +63,14 @@ std::uint64_t NailIteration::Iterate(qnvWorkpiece& workpiece, SurfaceElementFunc
     }
     throw misc::qnException(
         0, L"Ardeval::NailIteration::Iterate: Can not iterate over workpiece - unsupported type");
+}
+
+std::uint64_t NailIteration::IterateSurfaces(qnvExtFieldWorkpiece& workpiece, SurfaceElementFunctor& functor)
+{
+    std::uint64_t count = 0;
+    for (int d = 0; d < 3; ++d)
+        count += VisitSurface(workpiece.GetSurface(d), functor);
+    return count;
 }
 
 bool serialization::SurfaceElementDataReset::operator()(qnvSurfaceElement& element)

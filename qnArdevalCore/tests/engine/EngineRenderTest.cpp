@@ -123,10 +123,12 @@ TEST_F(EngineRender, NullRendererGoesToDrawAndOnlyRenderIsRecorded)
     GL::ScopedLock lock;
     EXPECT_EQ("no exception", testsupport::ThrownText([&] { engine->Render(nullptr); }));
     recordingtest::FlushedRecording log(*engine, "render");
-    // Render is recorded (its writer is missing yet), Draw inside it is not.
-    EXPECT_EQ(recordingtest::NotBuilt("Render"), testsupport::ThrownText([&] { engine->Render(nullptr); }));
-    EXPECT_TRUE(log.Records().empty());
+    // Render is recorded, without a target, and Draw inside it is not.
+    EXPECT_EQ("no exception", testsupport::ThrownText([&] { engine->Render(nullptr); }));
+    EXPECT_EQ(102, log.FirstOpcode());
     engine->StopRecord();
+    EXPECT_EQ((std::vector<std::string>{"Render(0)"}),
+              recordingtest::BareTraces(recordingtest::ReplayTraces(log.Path())));
 }
 
 TEST_F(EngineRender, WithoutStockOnlyThePendingChangesAreDelivered)

@@ -6,6 +6,11 @@
 // operations only hold a plain pointer.
 #include <cstdint>
 
+namespace misc
+{
+class qnstring;
+}
+
 class qnIProgressHandlerBase
 {
 public:
@@ -20,4 +25,23 @@ public:
     // Clears position, step count and the abort flag.
     virtual void Reset() = 0;
     virtual ~qnIProgressHandlerBase() = default;
+};
+
+// A handler that can be shown to the user with a title and a message line.
+// The operations do nothing unless a handler shows something.
+class qnIDisplayableProgressHandler : public qnIProgressHandlerBase
+{
+public:
+    virtual void SetTitle(const misc::qnstring& /*title*/) {}
+    virtual void SetMessage(const misc::qnstring& /*message*/) {}
+    virtual void Show() {}
+    virtual void Hide() {}
+};
+
+// A displayable handler shown as a dialog over a parent window.
+class qnIProgressDialogHandler : public qnIDisplayableProgressHandler
+{
+public:
+    virtual void SetParentWindow(void* /*parent*/) {}
+    virtual void EnableCancel(bool /*enable*/) {}
 };

@@ -62,9 +62,12 @@ constexpr std::int32_t TURNING_SPINDLE_ON = 1;
 class qnDravikArdevalColorScheme;
 
 // Progress and cancellation of the engine's long operations.
-class qnDravikArdevalProgressHandler : public qnIProgressHandlerBase
+class qnDravikArdevalProgressHandler : public qnIProgressDialogHandler
 {
 public:
+    // The job of drawing the stock's mesh.
+    static constexpr std::int32_t JobDrawStockMesh = 6;
+
     // The kind of the job that reports next (9: a run of simulated moves).
     virtual void SetJobType(std::int32_t /*jobType*/) {}
 };

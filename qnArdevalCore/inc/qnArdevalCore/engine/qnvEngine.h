@@ -99,7 +99,15 @@ class Methods;
 
 // Not final: tests derive from it to watch its registrations.
 class qnvEngine;
-void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream);
+// How a save reports to the caller's handler: one step position once the
+// stock is written, one once everything is.
+struct qnvSaveProgress
+{
+    qnDravikArdevalProgressHandler* handler = nullptr;
+    std::uint32_t stockSteps = 0;
+    std::uint32_t otherSteps = 0;
+};
+void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream, const qnvSaveProgress& progress = {});
 
 class qnvEngine : public qnvEngineInterface, public qnDravikArdeval
 {
@@ -575,7 +583,8 @@ public:
     // same stream. Through a simulation copy stream with the structure-only
     // flag the list surfaces pass only their cell counts, and the loaded
     // stock is an empty stock of the source's grid (the split-off's copy).
-    friend void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream);
+    friend void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream,
+                                const qnvSaveProgress& progress);
     // The merge record writes the stock alone.
     friend class qnvBinRecorder;
     void LoadEngineSnapshot(misc::qnBinInputStream& stream);
@@ -822,7 +831,10 @@ private:
     // The steps the two mesh booleans share after their frame.
     bool RunMeshBoolean(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh, bool unify);
     // Reading a snapshot into staging and handing staging state over.
-    void ReadSnapshot(misc::qnBinInputStream& stream, LoadStage& stage);
+    // With a handler (whose job is 1000 steps): 900 once the stock is read,
+    // the rest once everything is.
+    void ReadSnapshot(misc::qnBinInputStream& stream, LoadStage& stage,
+                      qnDravikArdevalProgressHandler* handler = nullptr);
     void ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stage, bool resetVertexData);
     void ReadListSection(misc::qnBinInputStream& stream, LoadStage& stage);
     void CommitLoad(LoadStage& stage);

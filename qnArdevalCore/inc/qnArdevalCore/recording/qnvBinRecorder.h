@@ -210,6 +210,7 @@ enum : std::int32_t
     IncreaseZoom = 54,
     DecreaseZoom = 55,
     ForceRedraw = 206,
+    Render = 102,
 };
 } // namespace opcode
 
@@ -425,6 +426,8 @@ public:
     void IncreaseZoom();
     void DecreaseZoom();
     void ForceRedraw();
+    // Whether the caller passed a render target; the replay renders nothing.
+    void Render(bool rendererGiven);
 
     // The records 205 and 235 into the given engine's log, when it records.
     static void SerializeSplitOffTarget(qnvEngine& target);

@@ -46,6 +46,8 @@
 #include <mutex>
 #include <vector>
 
+class qnIProgressHandlerBase;
+
 namespace ArdevalUtil
 {
 class qnvAbstractRendererBase;
@@ -241,6 +243,11 @@ public:
     bool HasChangedRegion() const;
     std::int32_t GetRenderCount() const { return m_renderCount; }
     void SetDisableParallelTriangulation(bool on) { m_disableParallelTriangulation = on; }
+    // The handler PrepareRender reports to (job JobDrawStockMesh, a step per
+    // sub-volume); a pass stops at the first report that finds it aborted,
+    // and one started aborted does nothing. Null: no reports, no stop.
+    void SetProgressHandler(qnIProgressHandlerBase* handler) { m_progressHandler = handler; }
+    qnIProgressHandlerBase* GetProgressHandler() const { return m_progressHandler; }
     // Every sub-volume triangulated cell by cell, untouched ones too, so that
     // every nail end point is a vertex (the surface checks).
     void SetFullResolution(bool on) { m_fullResolution = on; }
@@ -362,6 +369,7 @@ private:
     bool m_hasBorderLayout = false;
     SubVolumeLayout m_borderLayout;
 
+    qnIProgressHandlerBase* m_progressHandler = nullptr;
     bool m_lastMoveKnown = false;
     Frame m_lastMoveStart;
     Frame m_lastMoveEnd;

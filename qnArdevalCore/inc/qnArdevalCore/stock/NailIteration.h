@@ -14,6 +14,7 @@
 namespace Ardeval
 {
 class qnvWorkpiece;
+class qnvExtFieldWorkpiece;
 struct qnvSurfaceElement;
 
 class SurfaceElementFunctor
@@ -27,6 +28,9 @@ namespace NailIteration
 {
 // The number of functor calls.
 std::uint64_t Iterate(qnvWorkpiece& workpiece, SurfaceElementFunctor& functor);
+// The elements of the three-direction stock's list surfaces, whatever the
+// spindle: where a turned stock keeps them while it has no rotational field.
+std::uint64_t IterateSurfaces(qnvExtFieldWorkpiece& workpiece, SurfaceElementFunctor& functor);
 } // namespace NailIteration
 
 namespace serialization
