@@ -521,10 +521,15 @@ void qnvEngine::ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stag
     if (setting >= 0 ? setting != 0 : resetVertexData)
     {
         serialization::SurfaceElementDataReset reset;
-        // A turned stock read without its rotational field keeps its elements in the surfaces.
+        // The iteration of a turned stock walks its rotational field only; the
+        // three nail directions keep elements of their own, so both are reset.
         auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(stage.stock.Get());
-        if (ext != nullptr && ext->GetTurningSpindleState().IsOn() && !ext->GetRotationalFieldInstance().HasField())
+        if (ext != nullptr && ext->GetTurningSpindleState().IsOn())
+        {
             NailIteration::IterateSurfaces(*ext, reset);
+            if (ext->GetRotationalFieldInstance().HasField())
+                NailIteration::Iterate(*stage.stock, reset);
+        }
         else
             NailIteration::Iterate(*stage.stock, reset);
     }

@@ -299,6 +299,8 @@ TEST_F(EngineProgressReports, ATurnedStockReadBackAloneHasItsVertexDataReset)
     turned.SetStockRevolved(profile, 2, P3(0, 0, 0), P3(0, 0, 0));
     auto* source = dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(turned.GetWorkpiece());
     ASSERT_NE(nullptr, source);
+    // The profile reaches the three nail directions with the first flush.
+    source->FlushPendingCuts();
     VertexData stamp;
     stamp.stamp = true;
     const std::uint64_t elements = Ardeval::NailIteration::IterateSurfaces(*source, stamp);
