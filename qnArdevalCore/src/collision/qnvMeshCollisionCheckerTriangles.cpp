@@ -5,7 +5,13 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
+#include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvTurningPrismSubtraction.h>
+#include <qnArdevalCore/turning/qnvTurningTransformations.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
@@ -255,6 +261,78 @@ bool qnvMeshCollisionChecker::SurfacePass(qnvExtFieldWorkpiece& stock, const Che
     return false;
 }
 
+bool qnvMeshCollisionChecker::CheckTrianglesTurning(qnvExtFieldWorkpiece& stock, const cadcam::qnTMesh<float>& mesh,
+                                                    const SortedTriangleList* sorted,
+                                                    const std::vector<std::uint32_t>* mask, const MovingMesh& record,
+                                                    const Checker::Parameters& level,
+                                                    const SortedTriangleQuery& window, qnvCollisionQuery& query)
+{
+    qnvUpdatedRenderable_RotationalFieldInstance& instance = stock.GetRotationalFieldInstance();
+    qnvRotationalField* field = &instance.GetOrCreateField();
+    const int axis = GetTurningRotaryAxis(stock, &stock.GetTurningSpindleState());
+    const float d = level.safetyDistance;
+
+    // The grown bounding sphere as a profile box about the axis.
+    const MATH::Frame<float>& f = record.frame;
+    const Point centre = qnvTurningTransformations::Transform_To_TurningAxisIsX_System(
+        MATH::Quaternion<float>::Rotate(f.orientation, Point(record.centre[0], record.centre[1], record.centre[2])) +
+            f.position,
+        axis);
+    const float reach = record.radius + d;
+    const float rho = std::sqrt(centre.y * centre.y + centre.z * centre.z);
+    const cadcam::qn2dBoundingBox<float>& fieldBox = field->profileBox;
+    if (!fieldBox.IsInitialized() || centre.x + reach < fieldBox.min.x || centre.x - reach > fieldBox.max.x ||
+        rho + reach < fieldBox.min.y || rho - reach > fieldBox.max.y)
+        return false;
+
+    qnvIntervalContext cutState(stock.GetNailPointMergeTolerance(), stock.GetNailPointMergeTolerance());
+    Checker::RotationalContext context;
+    context.cutState = &cutState;
+    context.safetyDistance = d;
+    context.tolerance = stock.ScaleByFieldMagnitude(1e-5f);
+
+    const auto& triangles = mesh.GetTriangles();
+    const auto& points = mesh.GetPoints();
+    const std::size_t count = sorted != nullptr ? sorted->triangles.size() : triangles.size();
+    const Box& search = window.searchBox;
+    bool confirmed = false;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const std::int32_t t = sorted != nullptr ? sorted->triangles[k] : static_cast<std::int32_t>(k);
+        if (mask != nullptr && (*mask)[static_cast<std::size_t>(t)] != 0)
+            continue;
+        if (SortKey(mesh, t, window.direction) > window.maxProjection)
+            break;
+        const auto& tri = triangles[static_cast<std::size_t>(t)];
+        const Point& p0 = points[tri.indices[0]];
+        const Point& p1 = points[tri.indices[1]];
+        const Point& p2 = points[tri.indices[2]];
+        bool meets = true;
+        for (int a = 0; a < 3 && meets; ++a)
+        {
+            const float lo = std::min({Component(p0, a), Component(p1, a), Component(p2, a)});
+            const float hi = std::max({Component(p0, a), Component(p1, a), Component(p2, a)});
+            meets = std::max(lo, Component(search.min, a)) <= std::min(hi, Component(search.max, a));
+        }
+        if (!meets)
+            continue;
+        const Checker::Triangle world{{MATH::Quaternion<float>::Rotate(f.orientation, p0) + f.position,
+                                       MATH::Quaternion<float>::Rotate(f.orientation, p1) + f.position,
+                                       MATH::Quaternion<float>::Rotate(f.orientation, p2) + f.position}};
+        ++m_triangleTests;
+        if (!Checker::CheckIsCollidingRotational(world, *field, context, *m_turningScratch, axis, query))
+            continue;
+        if (confirmed)
+            return true;
+        // The first hit on the current field is confirmed on the updated one.
+        confirmed = true;
+        field = &instance.GetUpdatedField();
+        if (Checker::CheckIsCollidingRotational(world, *field, context, *m_turningScratch, axis, query))
+            return true;
+    }
+    return false;
+}
+
 bool qnvMeshCollisionChecker::CheckTriangles(qnvExtFieldWorkpiece& stock, const cadcam::qnTMesh<float>& mesh,
                                              const SortedTriangleList* sorted,
                                              const std::vector<std::uint32_t>* mask, const MovingMesh& record,
@@ -262,6 +340,8 @@ bool qnvMeshCollisionChecker::CheckTriangles(qnvExtFieldWorkpiece& stock, const 
                                              qnvCollisionQuery& query)
 {
     const qnvDurationLogger timer("Ardeval::qnvMeshCollisionChecker::CheckTriangles");
+    if (stock.GetTurningSpindleState().IsOn())
+        return CheckTrianglesTurning(stock, mesh, sorted, mask, record, level, window, query);
     m_candidateTriangles.clear();
     bool hit = QuickPass(stock, mesh, sorted, mask, record, level, window, query);
     if (hit && stock.FlushPendingCuts())
