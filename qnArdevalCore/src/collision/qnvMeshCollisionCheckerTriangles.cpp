@@ -149,28 +149,28 @@ void CollectSurfaceCells(qnvListSurface& surface, RangeI is, RangeI js, float h0
                 }
         }
 }
-} // namespace
-
-bool qnvMeshCollisionChecker::QuickPass(qnvExtFieldWorkpiece& stock, const cadcam::qnTMesh<float>& mesh,
-                                        const SortedTriangleList* sorted, const std::vector<std::uint32_t>* mask,
-                                        const MovingMesh& record, const Checker::Parameters& level,
-                                        const SortedTriangleQuery& window, qnvCollisionQuery& query)
+// The triangles in the sorted list's order (index order without one), past
+// the mask, up to the first beyond the window's projection, whose box meets
+// the search box: each carried by the record's frame into stock
+// coordinates and handed to `visit`, which returns true to stop the walk.
+template <typename Visit>
+void WalkCandidateTriangles(const cadcam::qnTMesh<float>& mesh,
+                            const qnvMeshCollisionChecker::SortedTriangleList* sorted,
+                            const std::vector<std::uint32_t>* mask,
+                            const qnvMeshCollisionChecker::MovingMesh& record,
+                            const qnvMeshCollisionChecker::SortedTriangleQuery& window, Visit&& visit)
 {
     const auto& triangles = mesh.GetTriangles();
     const auto& points = mesh.GetPoints();
     const std::size_t count = sorted != nullptr ? sorted->triangles.size() : triangles.size();
-    Checker::Region region;
-    std::copy(window.ranges, window.ranges + 3, region.ranges);
-    region.box = window.overlapBox;
     const Box& search = window.searchBox;
-    bool hit = false;
     for (std::size_t k = 0; k < count; ++k)
     {
         const std::int32_t t = sorted != nullptr ? sorted->triangles[k] : static_cast<std::int32_t>(k);
         if (mask != nullptr && (*mask)[static_cast<std::size_t>(t)] != 0)
             continue;
         // Every later triangle lies further out; a zero direction never stops.
-        if (SortKey(mesh, t, window.direction) > window.maxProjection)
+        if (qnvMeshCollisionChecker::SortKey(mesh, t, window.direction) > window.maxProjection)
             break;
         const auto& tri = triangles[static_cast<std::size_t>(t)];
         const Point& p0 = points[tri.indices[0]];
@@ -189,15 +189,31 @@ bool qnvMeshCollisionChecker::QuickPass(qnvExtFieldWorkpiece& stock, const cadca
         const Checker::Triangle world{{MATH::Quaternion<float>::Rotate(f.orientation, p0) + f.position,
                                        MATH::Quaternion<float>::Rotate(f.orientation, p1) + f.position,
                                        MATH::Quaternion<float>::Rotate(f.orientation, p2) + f.position}};
-        m_candidateTriangles.push_back(world);
-        ++m_triangleTests;
-        if (Checker::CheckIsColliding(world, stock, region, level, query))
-        {
-            hit = true;
-            if (!query.NeedsFurtherNailpoints())
-                break;
-        }
+        if (visit(world))
+            return;
     }
+}
+} // namespace
+
+bool qnvMeshCollisionChecker::QuickPass(qnvExtFieldWorkpiece& stock, const cadcam::qnTMesh<float>& mesh,
+                                        const SortedTriangleList* sorted, const std::vector<std::uint32_t>* mask,
+                                        const MovingMesh& record, const Checker::Parameters& level,
+                                        const SortedTriangleQuery& window, qnvCollisionQuery& query)
+{
+    Checker::Region region;
+    std::copy(window.ranges, window.ranges + 3, region.ranges);
+    region.box = window.overlapBox;
+    bool hit = false;
+    WalkCandidateTriangles(mesh, sorted, mask, record, window,
+                           [&](const Checker::Triangle& world)
+                           {
+                               m_candidateTriangles.push_back(world);
+                               ++m_triangleTests;
+                               if (!Checker::CheckIsColliding(world, stock, region, level, query))
+                                   return false;
+                               hit = true;
+                               return !query.NeedsFurtherNailpoints();
+                           });
     return hit;
 }
 
@@ -291,46 +307,25 @@ bool qnvMeshCollisionChecker::CheckTrianglesTurning(qnvExtFieldWorkpiece& stock,
     context.safetyDistance = d;
     context.tolerance = stock.ScaleByFieldMagnitude(1e-5f);
 
-    const auto& triangles = mesh.GetTriangles();
-    const auto& points = mesh.GetPoints();
-    const std::size_t count = sorted != nullptr ? sorted->triangles.size() : triangles.size();
-    const Box& search = window.searchBox;
     bool confirmed = false;
-    for (std::size_t k = 0; k < count; ++k)
-    {
-        const std::int32_t t = sorted != nullptr ? sorted->triangles[k] : static_cast<std::int32_t>(k);
-        if (mask != nullptr && (*mask)[static_cast<std::size_t>(t)] != 0)
-            continue;
-        if (SortKey(mesh, t, window.direction) > window.maxProjection)
-            break;
-        const auto& tri = triangles[static_cast<std::size_t>(t)];
-        const Point& p0 = points[tri.indices[0]];
-        const Point& p1 = points[tri.indices[1]];
-        const Point& p2 = points[tri.indices[2]];
-        bool meets = true;
-        for (int a = 0; a < 3 && meets; ++a)
-        {
-            const float lo = std::min({Component(p0, a), Component(p1, a), Component(p2, a)});
-            const float hi = std::max({Component(p0, a), Component(p1, a), Component(p2, a)});
-            meets = std::max(lo, Component(search.min, a)) <= std::min(hi, Component(search.max, a));
-        }
-        if (!meets)
-            continue;
-        const Checker::Triangle world{{MATH::Quaternion<float>::Rotate(f.orientation, p0) + f.position,
-                                       MATH::Quaternion<float>::Rotate(f.orientation, p1) + f.position,
-                                       MATH::Quaternion<float>::Rotate(f.orientation, p2) + f.position}};
-        ++m_triangleTests;
-        if (!Checker::CheckIsCollidingRotational(world, *field, context, *m_turningScratch, axis, query))
-            continue;
-        if (confirmed)
-            return true;
-        // The first hit on the current field is confirmed on the updated one.
-        confirmed = true;
-        field = &instance.GetUpdatedField();
-        if (Checker::CheckIsCollidingRotational(world, *field, context, *m_turningScratch, axis, query))
-            return true;
-    }
-    return false;
+    bool hit = false;
+    WalkCandidateTriangles(mesh, sorted, mask, record, window,
+                           [&](const Checker::Triangle& world)
+                           {
+                               ++m_triangleTests;
+                               if (!Checker::CheckIsCollidingRotational(world, *field, context, *m_turningScratch,
+                                                                        axis, query))
+                                   return false;
+                               if (confirmed)
+                                   return hit = true;
+                               // The first hit on the current field is confirmed on the updated one.
+                               confirmed = true;
+                               field = &instance.GetUpdatedField();
+                               hit = Checker::CheckIsCollidingRotational(world, *field, context, *m_turningScratch,
+                                                                         axis, query);
+                               return hit;
+                           });
+    return hit;
 }
 
 bool qnvMeshCollisionChecker::CheckTriangles(qnvExtFieldWorkpiece& stock, const cadcam::qnTMesh<float>& mesh,
