@@ -2,6 +2,7 @@
 
 #include <qnArdevalCore/collision/TMeshDecomposition.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/turning/qnvTurningPrismSubtraction.h>
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
@@ -43,7 +44,7 @@ qnvMeshCollisionChecker::MovingMesh::~MovingMesh()
 }
 
 qnvMeshCollisionChecker::qnvMeshCollisionChecker(std::vector<std::uint32_t>* displayListsToFree)
-    : m_displayListsToFree(displayListsToFree)
+    : m_turningScratch(new qnvPolygonScanLists()), m_displayListsToFree(displayListsToFree)
 {
 }
 

@@ -7,7 +7,12 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
+#include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/turning/qnvProfileBoxMaterialTests.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvTurningTransformations.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <mesh/qnSTLWriter.h>
 #include <mesh/qnTMesh.h>
@@ -122,12 +127,30 @@ std::vector<qnvMeshCollisionChecker::SafetyLevels::const_iterator> LevelsInOrder
 
 Box qnvMeshCollisionChecker::GetStockBox(qnvExtFieldWorkpiece& stock) const
 {
+    if (stock.GetTurningSpindleState().IsOn())
+    {
+        qnvUpdatedRenderable_RotationalFieldInstance& instance = stock.GetRotationalFieldInstance();
+        const int axis = GetTurningRotaryAxis(stock, &stock.GetTurningSpindleState());
+        return qnvTurningTransformations::GetRevolvedBoundingBox(instance.GetUpdatedField().profileBox, axis);
+    }
     return Box(stock.GetWorldBoxMin(), stock.GetWorldBoxMax());
 }
 
 bool qnvMeshCollisionChecker::NoMaterialInBox(qnvExtFieldWorkpiece& stock, const Box& box)
 {
     const qnvDurationLogger timer("Ardeval::qnvMeshCollisionChecker::NoMaterialInBox");
+    if (stock.GetTurningSpindleState().IsOn())
+    {
+        // Material in the current field or in the updated one is reason to look closer.
+        qnvUpdatedRenderable_RotationalFieldInstance& instance = stock.GetRotationalFieldInstance();
+        const int axis = GetTurningRotaryAxis(stock, &stock.GetTurningSpindleState());
+        const cadcam::qn2dBoundingBox<float> profile = qnvTurningTransformations::GetProfileBoxOfBox(box, axis);
+        if (!profile.IsInitialized())
+            return false;
+        if (!CheckProfileBoxAgainstRotationalField(profile, instance.GetOrCreateField()))
+            return true;
+        return !CheckProfileBoxAgainstRotationalField(profile, instance.GetUpdatedField());
+    }
     const qnvAlignedBox3 aligned(math::TVector3<float>(box.min.x, box.min.y, box.min.z),
                                  math::TVector3<float>(box.max.x, box.max.y, box.max.z));
     return !stock.IsBoxEmpty(aligned, FieldInterleaving(1, 0));
@@ -142,10 +165,6 @@ void qnvMeshCollisionChecker::CheckMeshes(qnvWorkpiece& stock, std::vector<MeshC
     if (field == nullptr)
         throw misc::qnException(0, misc::qnstring(L"Cannot check collisions of meshes against 3x-model yet!"));
     const bool spindleOn = field->GetTurningSpindleState().IsOn();
-    if (spindleOn)
-        throw misc::qnException(
-            0, misc::MakeErrorMessage("Ardeval::qnvMeshCollisionChecker::CheckMeshes",
-                                      L"Checking collision meshes against the turning field is not available"));
     m_stockBox = GetStockBox(*field);
     for (auto& entry : m_meshes)
     {

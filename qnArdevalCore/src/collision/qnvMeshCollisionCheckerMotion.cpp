@@ -136,10 +136,6 @@ bool qnvMeshCollisionChecker::CheckMeshMotion(qnvWorkpiece& stock, std::int32_t 
     if (!record.checkingEnabled)
         throw misc::qnException(0, L"Collision checking for mesh with id " + std::to_wstring(id) + L" is disabled!");
     const bool spindleOn = field->GetTurningSpindleState().IsOn();
-    if (spindleOn)
-        throw misc::qnException(
-            0, misc::MakeErrorMessage("Ardeval::qnvMeshCollisionChecker::CheckMeshMotion",
-                                      L"Checking collision meshes against the turning field is not available"));
     m_stockBox = GetStockBox(*field);
 
     if (!MotionMayReachStock(record, motion, first, last))

@@ -5,7 +5,13 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
+#include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvTurningPrismSubtraction.h>
+#include <qnArdevalCore/turning/qnvTurningTransformations.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
@@ -143,28 +149,28 @@ void CollectSurfaceCells(qnvListSurface& surface, RangeI is, RangeI js, float h0
                 }
         }
 }
-} // namespace
-
-bool qnvMeshCollisionChecker::QuickPass(qnvExtFieldWorkpiece& stock, const cadcam::qnTMesh<float>& mesh,
-                                        const SortedTriangleList* sorted, const std::vector<std::uint32_t>* mask,
-                                        const MovingMesh& record, const Checker::Parameters& level,
-                                        const SortedTriangleQuery& window, qnvCollisionQuery& query)
+// The triangles in the sorted list's order (index order without one), past
+// the mask, up to the first beyond the window's projection, whose box meets
+// the search box: each carried by the record's frame into stock
+// coordinates and handed to `visit`, which returns true to stop the walk.
+template <typename Visit>
+void WalkCandidateTriangles(const cadcam::qnTMesh<float>& mesh,
+                            const qnvMeshCollisionChecker::SortedTriangleList* sorted,
+                            const std::vector<std::uint32_t>* mask,
+                            const qnvMeshCollisionChecker::MovingMesh& record,
+                            const qnvMeshCollisionChecker::SortedTriangleQuery& window, Visit&& visit)
 {
     const auto& triangles = mesh.GetTriangles();
     const auto& points = mesh.GetPoints();
     const std::size_t count = sorted != nullptr ? sorted->triangles.size() : triangles.size();
-    Checker::Region region;
-    std::copy(window.ranges, window.ranges + 3, region.ranges);
-    region.box = window.overlapBox;
     const Box& search = window.searchBox;
-    bool hit = false;
     for (std::size_t k = 0; k < count; ++k)
     {
         const std::int32_t t = sorted != nullptr ? sorted->triangles[k] : static_cast<std::int32_t>(k);
         if (mask != nullptr && (*mask)[static_cast<std::size_t>(t)] != 0)
             continue;
         // Every later triangle lies further out; a zero direction never stops.
-        if (SortKey(mesh, t, window.direction) > window.maxProjection)
+        if (qnvMeshCollisionChecker::SortKey(mesh, t, window.direction) > window.maxProjection)
             break;
         const auto& tri = triangles[static_cast<std::size_t>(t)];
         const Point& p0 = points[tri.indices[0]];
@@ -183,15 +189,31 @@ bool qnvMeshCollisionChecker::QuickPass(qnvExtFieldWorkpiece& stock, const cadca
         const Checker::Triangle world{{MATH::Quaternion<float>::Rotate(f.orientation, p0) + f.position,
                                        MATH::Quaternion<float>::Rotate(f.orientation, p1) + f.position,
                                        MATH::Quaternion<float>::Rotate(f.orientation, p2) + f.position}};
-        m_candidateTriangles.push_back(world);
-        ++m_triangleTests;
-        if (Checker::CheckIsColliding(world, stock, region, level, query))
-        {
-            hit = true;
-            if (!query.NeedsFurtherNailpoints())
-                break;
-        }
+        if (visit(world))
+            return;
     }
+}
+} // namespace
+
+bool qnvMeshCollisionChecker::QuickPass(qnvExtFieldWorkpiece& stock, const cadcam::qnTMesh<float>& mesh,
+                                        const SortedTriangleList* sorted, const std::vector<std::uint32_t>* mask,
+                                        const MovingMesh& record, const Checker::Parameters& level,
+                                        const SortedTriangleQuery& window, qnvCollisionQuery& query)
+{
+    Checker::Region region;
+    std::copy(window.ranges, window.ranges + 3, region.ranges);
+    region.box = window.overlapBox;
+    bool hit = false;
+    WalkCandidateTriangles(mesh, sorted, mask, record, window,
+                           [&](const Checker::Triangle& world)
+                           {
+                               m_candidateTriangles.push_back(world);
+                               ++m_triangleTests;
+                               if (!Checker::CheckIsColliding(world, stock, region, level, query))
+                                   return false;
+                               hit = true;
+                               return !query.NeedsFurtherNailpoints();
+                           });
     return hit;
 }
 
@@ -255,6 +277,57 @@ bool qnvMeshCollisionChecker::SurfacePass(qnvExtFieldWorkpiece& stock, const Che
     return false;
 }
 
+bool qnvMeshCollisionChecker::CheckTrianglesTurning(qnvExtFieldWorkpiece& stock, const cadcam::qnTMesh<float>& mesh,
+                                                    const SortedTriangleList* sorted,
+                                                    const std::vector<std::uint32_t>* mask, const MovingMesh& record,
+                                                    const Checker::Parameters& level,
+                                                    const SortedTriangleQuery& window, qnvCollisionQuery& query)
+{
+    qnvUpdatedRenderable_RotationalFieldInstance& instance = stock.GetRotationalFieldInstance();
+    qnvRotationalField* field = &instance.GetOrCreateField();
+    const int axis = GetTurningRotaryAxis(stock, &stock.GetTurningSpindleState());
+    const float d = level.safetyDistance;
+
+    // The grown bounding sphere as a profile box about the axis.
+    const MATH::Frame<float>& f = record.frame;
+    const Point centre = qnvTurningTransformations::Transform_To_TurningAxisIsX_System(
+        MATH::Quaternion<float>::Rotate(f.orientation, Point(record.centre[0], record.centre[1], record.centre[2])) +
+            f.position,
+        axis);
+    const float reach = record.radius + d;
+    const float rho = std::sqrt(centre.y * centre.y + centre.z * centre.z);
+    const cadcam::qn2dBoundingBox<float>& fieldBox = field->profileBox;
+    if (!fieldBox.IsInitialized() || centre.x + reach < fieldBox.min.x || centre.x - reach > fieldBox.max.x ||
+        rho + reach < fieldBox.min.y || rho - reach > fieldBox.max.y)
+        return false;
+
+    qnvIntervalContext cutState(stock.GetNailPointMergeTolerance(), stock.GetNailPointMergeTolerance());
+    Checker::RotationalContext context;
+    context.cutState = &cutState;
+    context.safetyDistance = d;
+    context.tolerance = stock.ScaleByFieldMagnitude(1e-5f);
+
+    bool confirmed = false;
+    bool hit = false;
+    WalkCandidateTriangles(mesh, sorted, mask, record, window,
+                           [&](const Checker::Triangle& world)
+                           {
+                               ++m_triangleTests;
+                               if (!Checker::CheckIsCollidingRotational(world, *field, context, *m_turningScratch,
+                                                                        axis, query))
+                                   return false;
+                               if (confirmed)
+                                   return hit = true;
+                               // The first hit on the current field is confirmed on the updated one.
+                               confirmed = true;
+                               field = &instance.GetUpdatedField();
+                               hit = Checker::CheckIsCollidingRotational(world, *field, context, *m_turningScratch,
+                                                                         axis, query);
+                               return hit;
+                           });
+    return hit;
+}
+
 bool qnvMeshCollisionChecker::CheckTriangles(qnvExtFieldWorkpiece& stock, const cadcam::qnTMesh<float>& mesh,
                                              const SortedTriangleList* sorted,
                                              const std::vector<std::uint32_t>* mask, const MovingMesh& record,
@@ -262,6 +335,8 @@ bool qnvMeshCollisionChecker::CheckTriangles(qnvExtFieldWorkpiece& stock, const 
                                              qnvCollisionQuery& query)
 {
     const qnvDurationLogger timer("Ardeval::qnvMeshCollisionChecker::CheckTriangles");
+    if (stock.GetTurningSpindleState().IsOn())
+        return CheckTrianglesTurning(stock, mesh, sorted, mask, record, level, window, query);
     m_candidateTriangles.clear();
     bool hit = QuickPass(stock, mesh, sorted, mask, record, level, window, query);
     if (hit && stock.FlushPendingCuts())

@@ -5,6 +5,8 @@
 #include <qnArdevalCore/stock/qnvGridIndex.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvTurningPrismSubtraction.h>
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
 #include <cadcam/qnWildMagicAdapters.h>
@@ -432,5 +434,32 @@ bool qnvTriangleCollisionChecker::CheckIsCollidingInRegion(const Triangle& trian
             return true;
     }
     return false;
+}
+
+bool qnvTriangleCollisionChecker::CheckIsCollidingRotational(const Triangle& triangle, qnvRotationalField& field,
+                                                             const RotationalContext& context,
+                                                             qnvPolygonScanLists& extra, int axis,
+                                                             qnvCollisionQuery& query)
+{
+    const int k = ((axis % 3) + 3) % 3;
+    const int permutation[3] = {k, (k + 1) % 3, (k + 2) % 3};
+    qnvTurningTriangle turned;
+    for (int v = 0; v < 3; ++v)
+    {
+        const Point& p = triangle.p[v];
+        turned.p[v] = Point(p[std::size_t(permutation[0])], p[std::size_t(permutation[1])],
+                            p[std::size_t(permutation[2])]);
+    }
+    const DirectionFrameScope<> frame(query, qnvNailSystem(permutation, Point(0.0f, 0.0f, 0.0f)));
+    qnvTriangleCutContext cut;
+    cut.checkOnly = true;
+    cut.cutState = context.cutState;
+    cut.widening = context.safetyDistance;
+    cut.tolerance = context.tolerance;
+    cut.query = &query;
+    bool hit = RotationalFieldNailTriangleTest(turned, field, cut);
+    if (!hit || query.NeedsFurtherNailpoints())
+        hit = RotationalFieldAxisTriangleTest(turned, field, cut, extra) || hit;
+    return hit;
 }
 } // namespace Ardeval

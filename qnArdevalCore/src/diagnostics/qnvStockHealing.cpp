@@ -51,9 +51,12 @@ qnvHealNailBox HealBoxOf(const HealGrid& grid, const HealIndex& n)
     return box;
 }
 
-bool HealSkipped(const qnBaseRenderSubVolume& r)
+// Shared sentinel nails agree with each other only as the box stock set
+// them; a mesh import writes its nails whatever the mesh is, so on such a
+// stock only uniformity (the three directions alike) spares a box the check.
+bool HealSkipped(const qnBaseRenderSubVolume& r, bool boxStock)
 {
-    return r.uniform || r.sentinelOnly;
+    return r.uniform || (r.sentinelOnly && boxStock);
 }
 
 void RethrowLowest(const std::vector<std::exception_ptr>& errors)
@@ -81,6 +84,7 @@ void HealStockInBox(qnvExtFieldWorkpiece& stock, bool throwOnFailure, qnIProgres
     qnvLoopProgress progress(handler, 10, count[0], 0);
     const misc::qnFloatingPointState floatingPoint;
     const SubVolumeRange ranges = ComputeNailIndexRangesForBox(grid.axes, box);
+    const bool boxStock = stock.IsBoxStock();
 
     for (std::int32_t g = ranges.lo[0]; g < ranges.hi[0]; ++g)
         for (std::int32_t i = ranges.lo[1]; i < ranges.hi[1]; ++i)
@@ -126,7 +130,7 @@ void HealStockInBox(qnvExtFieldWorkpiece& stock, bool throwOnFailure, qnIProgres
                 qnvCellMap cells;
                 for (std::int32_t i = ranges.lo[1]; i < ranges.hi[1]; ++i)
                     for (std::int32_t j = ranges.lo[2]; j < ranges.hi[2]; ++j)
-                        if (!HealSkipped(grid(g, i, j)) &&
+                        if (!HealSkipped(grid(g, i, j), boxStock) &&
                             !CheckCellFaceConsistency(cells, stock, HealBoxOf(grid, {g, i, j})))
                             candidates[std::size_t(g)].push_back({g, i, j});
             }
@@ -154,7 +158,7 @@ void HealStockInBox(qnvExtFieldWorkpiece& stock, bool throwOnFailure, qnIProgres
         if (visited != 0)
             continue;
         visited = 1;
-        if (HealSkipped(grid(n.g, n.i, n.j)))
+        if (HealSkipped(grid(n.g, n.i, n.j), boxStock))
             continue;
         const qnvHealNailBox nails = HealBoxOf(grid, n);
         if (CheckCellFaceConsistency(cells, stock, nails))

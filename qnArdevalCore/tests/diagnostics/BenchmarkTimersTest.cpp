@@ -4,11 +4,13 @@
 
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -224,5 +226,55 @@ TEST_F(TimerTest, StoppingWithAnEmptyTableLogsTheHeadingAlone)
     scene.engine->OnSimulationStopped();
     EXPECT_EQ("", out.Text());
     EXPECT_TRUE(diagtest::Pattern("VELMOR: [^\n]*\\):\t Profile:\n\n").Matches(log.Text())) << log.Text();
+}
+// The frame table opens a duration logger (D) for every operation that logs
+// its duration through its frame, none for the internal routines that open
+// their own, and a profile timer (P) for exactly five; every row's timer has
+// the engine's qualified name.
+TEST(TimerTable, TheFrameTableOpensTheTimersOfTheListedOperations)
+{
+    const std::set<std::string> logged = {
+        "AddCollisionMesh", "BooleanSubtract", "BooleanUnify", "CheckCollisionMeshes", "DebugCompareStock",
+        "DecreaseZoom", "DeleteChunk", "DeleteChunks", "DeleteChunksNotTouching", "DeleteChunksTouching",
+        "DeserializeCurrentStock", "DeserializeSimulatedMoveList", "Draw", "FindChunksAtPositions",
+        "FindToolCollisionTime", "GetChunks", "GetCollidingMeshes", "GetCurrentStockBoundingBox", "GetMesh",
+        "GetRotationalProfile", "GetRotationalProfileLinearized", "IncreaseZoom", "IncreaseZoomToBB",
+        "LoadParameters", "LoadSimulation", "MarkChunks", "MergeChunksAfterSplit", "OnSimulationEnded",
+        "OnSimulationStopped", "Render", "RepairStock", "Reset", "ResetToInitialStock", "ResimulateAllMoves",
+        "SaveParameters", "SaveSimulation", "Select", "SelectSurfaceInfo", "SelectSurfaceInfo3d",
+        "SerializeCurrentStock", "SerializeSimulatedMoveList", "SetStockCube", "SetStockCylinder",
+        "SetStockRevolved", "SetTarget", "SetTargets", "SetTool", "SetTools", "SimulateBufferedCuts",
+        "SimulateMotion", "SplitOffChunksWithIds", "SplitOffClampedChunks"};
+    ASSERT_EQ(52u, logged.size());
+    const std::set<std::string> ownLogger = {"GetMesh", "SplitOffChunksWithIds", "SplitOffClampedChunks",
+                                             "MergeChunksAfterSplit", "ResimulateAllMoves"};
+    const std::set<std::string> profiled = {"Draw", "Render", "FindToolCollisionTime", "SimulateBufferedCuts",
+                                            "SimulateMotion"};
+    std::set<std::string> framed;
+    for (const std::string& name : logged)
+        if (ownLogger.count(name) == 0)
+            framed.insert(name);
+    ASSERT_EQ(47u, framed.size());
+
+    const std::string prefix = "Ardeval::qnvEngine::";
+    std::set<std::string> withD, withP;
+    for (int k = 0; k < static_cast<int>(Ardeval::qnvEngineOperation::Count); ++k)
+    {
+        const Ardeval::qnvEngineOperationInfo& info =
+            Ardeval::GetEngineOperationInfo(static_cast<Ardeval::qnvEngineOperation>(k));
+        const std::string timer = info.timerName;
+        ASSERT_EQ(0u, timer.find(prefix)) << timer;
+        const std::string name = timer.substr(prefix.size());
+        EXPECT_EQ("qnvEngine::" + name, std::string(info.logName));
+        if (info.profile & Ardeval::frame::D)
+            withD.insert(name);
+        if (info.profile & Ardeval::frame::P)
+            withP.insert(name);
+    }
+    for (const std::string& name : framed)
+        EXPECT_EQ(1u, withD.count(name)) << name << " opens no duration logger";
+    for (const char* name : {"GetMesh", "ResimulateAllMoves"})
+        EXPECT_EQ(0u, withD.count(name)) << name << " opens its own inside the routine";
+    EXPECT_EQ(profiled, withP);
 }
 } // namespace benchmark_timers_test

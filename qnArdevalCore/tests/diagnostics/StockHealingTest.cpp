@@ -1,15 +1,19 @@
 #include "ScopedSettingSupport.h"
+#include "TargetMeshTestSupport.h"
 #include "comparison/ThreadCountScope.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvStockHealing.h>
+#include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
+#include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvExtFieldConsistency.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 
 #include <misc/qnException.h>
 #include <misc/qnThreadParams.h>
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -492,5 +497,77 @@ TEST(StockHealingCallers, RepairStockThroughTheFacadeHeals)
     ASSERT_GT(CountDisagreements(scene->Ext()), 0);
     scene->engine->RepairStock();
     EXPECT_EQ(0, CountDisagreements(scene->Ext()));
+}
+// A box mesh added to an empty stock with the heal after it: the mesh
+// fill leaves no Z nail of the box without its top face, while the X and Y
+// nails hold the box; every nail is a shared one, so the check must not
+// trust the shared-nail hint of a mesh import. The open box is healed
+// until the three directions agree; the closed one needs nothing.
+TEST(StockHealingCallers, AddVolumeHealsTheNailsOfAnOpenStockMesh)
+{
+    using targetmeshtest::P3d;
+    for (const bool open : {true, false})
+    {
+        SCOPED_TRACE(open ? "open" : "closed");
+        qnvExtFieldWorkpiece stock;
+        stock.SetDirectionMode(true);
+        stock.Initialize(cadcam::qn3dBoundingBox<float>(Point(0, 0, 0), Point(20, 20, 20)), 0.25f, false);
+        const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh(
+            new targetmeshtest::MeshF(targetmeshtest::MakeBox(P3d(4, 4, 4), P3d(16, 16, 16), 2, open)));
+        const Ardeval::qnvInitStockMesh geometry(mesh);
+        {
+            qnvExtFieldWorkpiece unhealed;
+            unhealed.SetDirectionMode(true);
+            unhealed.Initialize(cadcam::qn3dBoundingBox<float>(Point(0, 0, 0), Point(20, 20, 20)), 0.25f, false);
+            unhealed.AddVolume(geometry, 0.0f);
+            EXPECT_EQ(open, CountDisagreements(unhealed) > 1000) << "the case needs healing exactly when open";
+        }
+        stock.SetHealAfterAddVolume(true);
+        EXPECT_NO_THROW(stock.AddVolume(geometry, 0.0f));
+        EXPECT_EQ(0, CountDisagreements(stock));
+        const qnvListSurface& x = stock.GetSurface(0);
+        EXPECT_TRUE(InsideAt(x.GetNail(x.GetCountU() / 2, x.GetCountV() / 2), 10.0f - x.GetBaseOffset()));
+    }
+}
+
+// With "SafeCollisionChecking" a colliding check of a flute that does not
+// cut heals the boxes its swept box reaches on the second and third axes,
+// whatever their first-axis index; a corruption beside it stays.
+TEST(StockHealingCallers, TheSafeCollisionCheckHealsTheSweptBoxOnly)
+{
+    for (const bool safe : {false, true})
+    {
+        SCOPED_TRACE(safe ? "safe" : "not safe");
+        auto scene = PocketScene();
+        const ScopedSetting<bool> setting(&Ardeval::qnvEngineDebug::m_SafeCollisionChecking, safe);
+        qnvExtFieldWorkpiece& stock = scene->Ext();
+        DeleteXMaterial(stock, 2, 1, 0);
+        DeleteXMaterial(stock, 2, 4, 0);
+        ASSERT_FALSE(BoxPasses(stock, SubVolumeBox(2, 1, 0)));
+        ASSERT_FALSE(BoxPasses(stock, SubVolumeBox(2, 4, 0)));
+        const int before = CountDisagreements(stock);
+
+        enginetooltest::ToolPointer tool(roadtest::OneFluteTool(enginetooltest::Cylinder(2.0, 0.0, 20.0)));
+        scene->engine->SetTool(tool, 99);
+        ArdevalUtil::qnvToolBehavior behavior;
+        behavior.Flute.RemovesMaterial = false;
+        behavior.Flute.IsCollisionChecked = true;
+        scene->engine->SetToolbehavior(behavior, false);
+        // Through the material at y 10..14, z 4 and up: the second sub-volume row.
+        scene->engine->BufferedCut(FrameAt(1.0f, 12.0f, 4.0f), FrameAt(39.0f, 12.0f, 4.0f));
+        std::vector<Ardeval::qnvMoveReport> reports;
+        scene->engine->SimulateBufferedCuts(reports);
+        ASSERT_EQ(1u, reports.size());
+        EXPECT_EQ(1, reports[0].collisionFlags) << "the flute collides";
+
+        EXPECT_EQ(safe, BoxPasses(stock, SubVolumeBox(2, 1, 0)));
+        EXPECT_FALSE(BoxPasses(stock, SubVolumeBox(2, 4, 0))) << "outside the swept box";
+        const int after = CountDisagreements(stock);
+        EXPECT_GT(after, 0);
+        if (safe)
+            EXPECT_LT(after, before);
+        else
+            EXPECT_EQ(after, before);
+    }
 }
 } // namespace stock_healing_test

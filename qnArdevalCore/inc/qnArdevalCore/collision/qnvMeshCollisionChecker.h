@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace cadcam
@@ -38,6 +39,7 @@ namespace Ardeval
 {
 class qnvWorkpiece;
 class qnvExtFieldWorkpiece;
+struct qnvPolygonScanLists;
 
 class qnvMeshCollisionChecker
 {
@@ -203,8 +205,12 @@ public:
                          std::int32_t& levelIndex, qnvCollisionQuery& query);
     static void CollectCollisionRecords(std::vector<MeshCollisionRecord>& records, std::int32_t id,
                                         const MovingMesh& record, const qnvCollisionQuery& query);
-    // False only when the stock proves the box free of material.
+    // False only when the stock proves the box free of material; while the
+    // turning spindle is on, the rotational field (current and updated)
+    // must prove the box's profile about the turning axis free.
     static bool NoMaterialInBox(qnvExtFieldWorkpiece& stock, const cadcam::qn3dBoundingBox<float>& box);
+    // While the turning spindle is on, the box the updated rotational
+    // field's profile box sweeps about the turning axis.
     cadcam::qn3dBoundingBox<float> GetStockBox(qnvExtFieldWorkpiece& stock) const;
     // Triangles handed to the stock's triangle tests since construction.
     std::uint64_t GetTriangleTestCount() const { return m_triangleTests; }
@@ -233,6 +239,11 @@ private:
                    const std::vector<std::uint32_t>* mask, const MovingMesh& record,
                    const qnvTriangleCollisionChecker::Parameters& level, const SortedTriangleQuery& window,
                    qnvCollisionQuery& query);
+    // The spindle-on walk: the triangles against the rotational field.
+    bool CheckTrianglesTurning(qnvExtFieldWorkpiece& stock, const cadcam::qnTMesh<float>& mesh,
+                               const SortedTriangleList* sorted, const std::vector<std::uint32_t>* mask,
+                               const MovingMesh& record, const qnvTriangleCollisionChecker::Parameters& level,
+                               const SortedTriangleQuery& window, qnvCollisionQuery& query);
     bool SurfacePass(qnvExtFieldWorkpiece& stock, const qnvTriangleCollisionChecker::Parameters& level,
                      const SortedTriangleQuery& window, qnvCollisionQuery& query);
 
@@ -245,6 +256,8 @@ private:
     qnvTriangleCollisionChecker::CandidateBlocks m_surfaceCells[3];
     bool m_surfaceCellsReserved = false;
     std::uint64_t m_triangleTests = 0;
+    // The turning test's scan lists, reused from check to check.
+    std::unique_ptr<qnvPolygonScanLists> m_turningScratch;
     std::vector<std::uint32_t>* m_displayListsToFree;
 };
 } // namespace Ardeval

@@ -31,6 +31,9 @@ namespace Ardeval
 {
 class qnvExtFieldWorkpiece;
 class qnvListSurface;
+class qnvRotationalField;
+struct qnvIntervalContext;
+struct qnvPolygonScanLists;
 
 class qnvTriangleCollisionChecker
 {
@@ -91,6 +94,23 @@ public:
     static bool CheckIsCollidingInRegion(const Triangle& triangle, qnvExtFieldWorkpiece& stock,
                                          const CandidateBlocks (&blocks)[3], const Region& region,
                                          const Parameters& parameters, qnvCollisionQuery& query);
+
+    // The turning stock's tests: the snap tolerances (with a do-nothing
+    // nail callback), the safety distance and the degenerate-triangle
+    // tolerance.
+    struct RotationalContext
+    {
+        qnvIntervalContext* cutState = nullptr;
+        float safetyDistance = 0.0f;
+        float tolerance = 0.0f;
+    };
+    // The triangle (world) revolved about world axis `axis` against the
+    // rotational field: the radial nails' slices, then, unless they touched
+    // and the query is satisfied, the axial nails' scan in the extra lists.
+    // The safety distance widens every nail interval at both ends.
+    static bool CheckIsCollidingRotational(const Triangle& triangle, qnvRotationalField& field,
+                                           const RotationalContext& context, qnvPolygonScanLists& extra, int axis,
+                                           qnvCollisionQuery& query);
 
     // The triangle's box grown by the distance on all sides.
     static Box GetInflatedTriangleBox(const Triangle& triangle, float distance);
