@@ -37,7 +37,7 @@ TEST(CuttingSTRESS, DrillingRetractions)
     ArdevalTesting::RunStressLoop(counter, 10, [&](std::uint64_t seed) {
         results.clear();
         const bool hasCollisions = ArdevalTesting::DrillingStep(engine, results, seed);
-        EXPECT_FALSE(hasCollisions);
+        EXPECT_FALSE(hasCollisions) << "seed " << seed;
     });
 }
 
