@@ -9,6 +9,8 @@
 #include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnstring.h>
@@ -277,6 +279,74 @@ TEST_F(CuttingStressIterations, DrillingPlungesCutAndRetractsAtRapidSpeed)
     ASSERT_GE(results.size(), 3u);
     EXPECT_EQ(1u, results.size() % 2);
     EXPECT_LT(engine.GetCurrentStockVolume(), 8000.0f);
+}
+
+// Material of the three nail directions strictly inside the hole that a drill
+// of radius r and tip height `tip` leaves when its tip plunges along the
+// unit axis from distance s0 to s1 (the flute reaching `length` behind the
+// tip), sampled every 0.02 mm, more than `margin` inside.
+int MaterialLeftInHole(Engine& engine, const Vector3& axis, float s0, float s1, float r, float tip, float length,
+                       float margin)
+{
+    auto* three = dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(engine.GetWorkpiece());
+    three->FlushPendingCuts();
+    const float a[3] = {axis.x, axis.y, axis.z};
+    int left = 0;
+    for (int d = 0; d < 3; ++d)
+    {
+        const Ardeval::qnvListSurface& surface = three->GetSurface(d);
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        for (int j = 0; j < surface.GetCountV(); ++j)
+        {
+            for (int i = 0; i < surface.GetCountU(); ++i)
+            {
+                float p[3];
+                p[u] = surface.GetScalingU().GetCoordinate(i);
+                p[v] = surface.GetScalingV().GetCoordinate(j);
+                p[d] = 0.0f;
+                // Nails whose line passes farther than r from the axis line miss the hole.
+                const float n[3] = {a[1] * (d == 2) - a[2] * (d == 1), a[2] * (d == 0) - a[0] * (d == 2),
+                                    a[0] * (d == 1) - a[1] * (d == 0)};
+                const float nn = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                if (nn > 1e-6f && std::fabs(p[0] * n[0] + p[1] * n[1] + p[2] * n[2]) / nn > r)
+                    continue;
+                const Ardeval::qnvSurfaceElementList* nail = surface.GetNail(i, j);
+                for (std::size_t k = 0; k + 1 < nail->size(); k += 2)
+                {
+                    const float lo = (*nail)[k].height + surface.GetBaseOffset();
+                    const float hi = (*nail)[k + 1].height + surface.GetBaseOffset();
+                    bool inside = false;
+                    for (float t = lo; t <= hi && !inside; t += 0.02f)
+                    {
+                        p[d] = t;
+                        const float s = p[0] * a[0] + p[1] * a[1] + p[2] * a[2];
+                        const float q[3] = {p[0] - s * a[0], p[1] - s * a[1], p[2] - s * a[2]};
+                        const float rho = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+                        inside = rho < r - margin && s > s1 + tip * rho / r + margin && s < s0 + length - margin;
+                    }
+                    left += inside ? 1 : 0;
+                }
+            }
+        }
+    }
+    return left;
+}
+
+TEST_F(CuttingStressIterations, APlungeAlongTheDrillAxisLeavesNoMaterialInItsHole)
+{
+    // A case where nails crossing the swept cylinder at its centre's height
+    // were left whole.
+    const Vector3 axis(0.782895f, -0.616892f, 0.0807483f);
+    const float s0 = 14.468f, s1 = 7.732f, diameter = 9.0f, tip = 1.0f, shaft = 5.0f;
+    Engine engine;
+    ArdevalTesting::SetCubeStock(engine, 20.0f, 500);
+    ArdevalTesting::SetDrill(engine, diameter, tip, shaft);
+    const ArdevalTesting::Orientation orientation = MATH::QuaternionFromDirectionAndSpin(axis, 0.0f);
+    const auto at = [&](float s) { return MATH::Frame<float>(Vector3(axis.x * s, axis.y * s, axis.z * s), orientation); };
+    const float before = engine.GetCurrentStockVolume();
+    engine.Cut(at(s0), at(s1));
+    EXPECT_LT(engine.GetCurrentStockVolume(), before - 200.0f);
+    EXPECT_EQ(0, MaterialLeftInHole(engine, axis, s0, s1, diameter / 2, tip, tip + shaft, 0.01f));
 }
 
 TEST_F(CuttingStressIterations, Random3Plus2StepLeavesOneRecordingPerSeedNamedByItsDefects)
