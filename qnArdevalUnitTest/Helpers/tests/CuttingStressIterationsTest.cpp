@@ -12,6 +12,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
+#include <cadcam/qnBoundingBox.h>
 #include <mesh/qnTMesh.h>
 #include <misc/qnstring.h>
 
@@ -347,6 +348,31 @@ TEST_F(CuttingStressIterations, APlungeAlongTheDrillAxisLeavesNoMaterialInItsHol
     engine.Cut(at(s0), at(s1));
     EXPECT_LT(engine.GetCurrentStockVolume(), before - 200.0f);
     EXPECT_EQ(0, MaterialLeftInHole(engine, axis, s0, s1, diameter / 2, tip, tip + shaft, 0.01f));
+}
+
+// Known fault: with open caps, a buffered run of plunges along the drill axis
+// leaves a whole row of X nails (z = 7.72443) in the hole of this seed's drill;
+// one cut along the same path, or OpenCaps=0, cuts it.
+TEST_F(CuttingStressIterations, DISABLED_ABufferedPlungeRunLeavesNoMaterialInItsHole)
+{
+    // The plunge of DrillingIteration with this seed, drawn as it draws it.
+    StressGenerator g(16852581317945783254ull);
+    const float diameter = ArdevalTesting::DrawUniform(g, 0.01f, 10.0f);
+    const float tip = ArdevalTesting::DrawUniform(g, 0.01f, 5.0f);
+    const float shaft = ArdevalTesting::DrawUniform(g, 0.0f, 40.0f);
+    const Vector3 axis = ArdevalTesting::DrawDirection(g);
+    const float nearDistance = ArdevalTesting::DrawUniform(g, 0.0f, 2.0f);
+    const int steps = ArdevalTesting::DrawInteger(g, 1, 20);
+    Engine engine;
+    ArdevalTesting::SetCubeStock(engine, 20.0f, 500);
+    ArdevalTesting::SetDrill(engine, diameter, tip, shaft);
+    Vector3 lo, hi;
+    engine.GetWorkpieceBoundingBox(lo, hi);
+    const float far = cadcam::qn3dBoundingBox<float>(lo, hi).GetDiagonalLength();
+    const ArdevalTesting::Orientation orientation = MATH::QuaternionFromDirectionAndSpin(axis, 0.0f);
+    ResultList results;
+    ArdevalTesting::BufferedCutInSteps(engine, axis * far, axis * nearDistance, orientation, steps, results);
+    EXPECT_EQ(0, MaterialLeftInHole(engine, axis, far, nearDistance, diameter / 2, tip, tip + shaft, 0.01f));
 }
 
 TEST_F(CuttingStressIterations, Random3Plus2StepLeavesOneRecordingPerSeedNamedByItsDefects)
