@@ -12,4 +12,17 @@ if [ ! -e "$stamp" ] || [ "$generator" -nt "$stamp" ]; then
   (cd "$build/testrun/work" && QN_PARAM_STORE_DIR="$build/testrun/paramstore" "$generator" "$build/testrun/samples")
 fi
 cd "$build/testrun/work"
-exec "$build/qnArdevalUnitTest/qnArdevalUnitTest" "$@"
+# The 20-hour stress run is left out unless the caller chooses the tests.
+args=("$@")
+chosen=${GTEST_FILTER:+yes}
+for arg in "$@"; do
+  case "$arg" in
+    --gtest_filter=* | --gtest_list_tests | --gtest_list_tests=*) chosen=yes ;;
+  esac
+done
+if [ -z "$chosen" ]; then
+  echo "Leaving out CuttingSTRESS.Random3Plus2 (runs 20 hours); run it with" \
+       "$0 --gtest_filter=CuttingSTRESS.Random3Plus2"
+  args+=("--gtest_filter=-CuttingSTRESS.Random3Plus2")
+fi
+exec "$build/qnArdevalUnitTest/qnArdevalUnitTest" "${args[@]}"

@@ -1,6 +1,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 
 #include <qnArdevalCore/engine/qnArdevalGlobalData.h>
+#include <qnArdevalCore/engine/qnDravikArdeval.h>
 
 #include <platform/Paths.h>
 
@@ -54,5 +55,16 @@ void RenameRecordInLogFolder(const misc::qnstring& oldName, const misc::qnstring
 {
     boost::filesystem::rename(platform::NativePath(GetRecordPathInLogFolder(oldName)),
                               platform::NativePath(GetRecordPathInLogFolder(newName)));
+}
+
+void StartRecordInLogFolder(qnDravikArdeval& engine, const misc::qnstring& name)
+{
+    engine.Reset();
+    engine.StartRecord(GetRecordPathInLogFolder(name));
+}
+
+void StopRecordInLogFolder(qnDravikArdeval& engine)
+{
+    engine.StopRecord();
 }
 } // namespace Ardeval

@@ -263,4 +263,16 @@ qnExperimental::Methods* qnvEngine::GetExperimentalMethods()
 {
     return m_experimental.get();
 }
+
+std::int32_t qnvEngine::GetNumberOfNailPoints()
+{
+    qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece();
+    if (three == nullptr)
+    {
+        QNV_DEBUG_LINE(L"qnvEngine::GetNumberOfNailPoints not implemented for 3axis model yet!");
+        return 0;
+    }
+    three->FlushPendingCuts();
+    return static_cast<std::int32_t>(three->GetNumberOfNailPoints());
+}
 } // namespace Ardeval

@@ -1,9 +1,11 @@
 #include "DiagnosticsTestSupport.h"
+#include "EngineToolTestSupport.h"
 #include "SettingsTestSupport.h"
 
 #include <qnArdevalCore/engine/qnArdevalGlobalData.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <boost/filesystem/exception.hpp>
 
@@ -172,5 +174,43 @@ TEST_F(SettingsTest, RecordingsOfTheLogFolderAreJoinedWithASeparator)
     EXPECT_EQ("record", settingstest::ReadFile(m_folder.File("run2.vlb")));
     EXPECT_FALSE(std::filesystem::exists(m_folder.File("run1.vlb")));
     EXPECT_THROW(Ardeval::RenameRecordInLogFolder(L"run1", L"run3"), boost::filesystem::filesystem_error);
+}
+
+TEST_F(SettingsTest, RecordingInTheLogFolderStartsFromAResetEngineAndReplays)
+{
+    WriteIni("[DebugEngine]\nLogFilesLocation=" + m_folder.Path() + "\n");
+    using Point = cadcam::qnTPoint3d<float>;
+    const auto setStock = [](Ardeval::qnvEngine& engine) {
+        engine.SetPrecision(0.5f);
+        engine.ForceDataModel(3);
+        engine.SetStockCube(Point(0, 0, 0), Point(10, 10, 5), Point(0, 0, 0), Point(0, 0, 0));
+    };
+    const MATH::Quaternion<float> up(1, 0, 0, 0);
+    float recordedVolume = 0.0f;
+    {
+        Ardeval::qnvEngine engine;
+        setStock(engine);
+        ASSERT_TRUE(engine.HasStock());
+        Ardeval::StartRecordInLogFolder(engine, L"run1");
+        EXPECT_FALSE(engine.HasStock());
+        EXPECT_TRUE(engine.IsRecording());
+        EXPECT_TRUE(std::filesystem::exists(m_folder.File("run1.vlb")));
+        setStock(engine);
+        engine.SetTool(enginetooltest::EndMill(), 0);
+        engine.Cut(MATH::Frame<float>(Point(-6, 5, 4), up), MATH::Frame<float>(Point(16, 5, 4), up));
+        recordedVolume = engine.GetCurrentStockVolume();
+        Ardeval::StopRecordInLogFolder(engine);
+        EXPECT_FALSE(engine.IsRecording());
+    }
+    ASSERT_LT(recordedVolume, 500.0f);
+
+    Ardeval::qnvEngine replay;
+    replay.OpenRecord(Ardeval::GetRecordPathInLogFolder(L"run1"));
+    int steps = 0;
+    while (!replay.NextStep().empty())
+        ++steps;
+    EXPECT_GE(steps, 4);
+    EXPECT_FALSE(replay.IsRecordOpen());
+    EXPECT_EQ(recordedVolume, replay.GetCurrentStockVolume());
 }
 } // namespace engine_log_test

@@ -83,6 +83,32 @@ TEST_F(Experimental, DefectCountNeedsAThreeDirectionStock)
     EXPECT_EQ(Ardeval::CountNailDefects(*Three()), 2);
 }
 
+TEST_F(Experimental, NailPointsOfTheThreeDirectionStockAfterItsPendingCuts)
+{
+    MakeEngine("ShowDebugMessages=1\n", false);
+    PlaceStock(3, 10.0f, 5.0f, 0.5f);
+    ASSERT_NE(nullptr, Three());
+    const std::int32_t uncut = engine->GetNumberOfNailPoints();
+    EXPECT_EQ(static_cast<std::int64_t>(Three()->GetNumberOfNailPoints()), uncut);
+
+    // A slot across the top, buffered: the stock may hold its writes back.
+    engine->SetTool(enginetooltest::EndMill(), 7);
+    engine->BufferedCut(At(-1.0f, 5.0f, 4.0f), At(11.0f, 5.0f, 4.0f));
+    std::vector<Ardeval::qnvMoveReport> reports;
+    engine->SimulateBufferedCuts(reports);
+    const std::int32_t cut = engine->GetNumberOfNailPoints();
+    EXPECT_EQ(static_cast<std::int64_t>(Three()->GetNumberOfNailPoints()), cut);
+    EXPECT_NE(uncut, cut);
+
+    // Any other stock: nothing counted, and the debug line says why.
+    settingstest::DebugCapture capture;
+    PlaceStock(1, 10.0f, 5.0f, 0.5f);
+    EXPECT_EQ(0, engine->GetNumberOfNailPoints());
+    EXPECT_NE(std::string::npos,
+              capture.Text().find("qnvEngine::GetNumberOfNailPoints not implemented for 3axis model yet!"))
+        << capture.Text();
+}
+
 TEST_F(Experimental, CallsWithoutAStock)
 {
     MakeEngine("", false);

@@ -26,7 +26,6 @@ using SI::FaceScanning::qnvConeSurface;
 using SI::FaceScanning::qnvCylinderSurface;
 using SI::FaceScanning::qnvPlaneSurface;
 
-constexpr float kCylinderSentinel = 3e37f;
 constexpr float kNoConeHit = 3.4028235e38f;
 
 // The height of the face's lower side on the scanned geometry (with
@@ -54,9 +53,8 @@ float Height(qnvCylinderSurface& s, float x, float y, bool otherRoot)
     const float u = s.radius * std::sqrt(1.0f - perp2 / s.radiusSquared);
     // The normal of the other crossing is that of the opposite half-chord.
     s.halfChord = otherRoot ? -u : u;
+    // v near 0 is an ordinary crossing at the centre's height.
     const float v = s.axisZ * along - s.halfChord;
-    if (1e-5f * std::fabs(s.halfChord) > std::fabs(v))
-        return kCylinderSentinel;
     return v / s.axisLengthXY + s.center[2];
 }
 void Normal(const qnvCylinderSurface& s, float (&n)[3])

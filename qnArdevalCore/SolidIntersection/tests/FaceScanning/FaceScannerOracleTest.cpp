@@ -730,9 +730,9 @@ template <class D> void ExpectFamiliesMirror(const D& face, float sentinel)
 TEST(FaceScannerOracle, UpperFamilyMirrorsTheLowerOne)
 {
     {
-        SCOPED_TRACE("K5, its 3e37 sentinel where m_z t meets R");
+        SCOPED_TRACE("K5 with nails where m_z t meets R: real heights, mirrored");
         const float c[3] = {-1.25f, 0.0f, 0.0f}, dir[2] = {1.0f, 0.0f}, riseRun[2] = {0.8f, 0.6f};
-        ExpectFamiliesMirror(qnvCylinderSurface(c, 1.0f, dir, riseRun), 3e37f);
+        ExpectFamiliesMirror(qnvCylinderSurface(c, 1.0f, dir, riseRun), 0.0f);
     }
     {
         SCOPED_TRACE("K8 with nails along the move: FLT_MAX");

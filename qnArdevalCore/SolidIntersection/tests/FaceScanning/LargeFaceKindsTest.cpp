@@ -159,8 +159,8 @@ TEST(LargeFaceKinds, EdgeCases)
         ExpectNail(TiltedCylinder(), 0.5f, 0.0f, 2, 3, 0.8f / 0.6f, Point(0.0f, -1.5f, 0.0f), 2e-6f);
     }
     {
-        SCOPED_TRACE("K5 where m_z t meets R: the 3e37 sentinel, the normal as usual");
-        ExpectNail(TiltedCylinder(), 0.25f, 0.0f, 5, 0, 3e37f, Point(-0.8f, 0.0f, 0.6f), 2e-7f);
+        SCOPED_TRACE("K5 where m_z t meets R: the centre's height, the normal as usual");
+        ExpectNail(TiltedCylinder(), 0.25f, 0.0f, 5, 0, 0.0f, Point(-0.8f, 0.0f, 0.6f), 1e-6f);
     }
     {
         SCOPED_TRACE("K8 beyond the shadow: the closest approach");

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+class qnDravikArdeval;
+
 namespace Ardeval
 {
 using ArdevalUtil::GetSourceFileName;
@@ -28,6 +30,10 @@ void LogLine(const std::wstring& composedLine) noexcept;
 misc::qnstring GetRecordPathInLogFolder(const misc::qnstring& name);
 // Renames a recording of the log folder; throws boost::filesystem's error.
 void RenameRecordInLogFolder(const misc::qnstring& oldName, const misc::qnstring& newName);
+// Resets the engine, then records its calls into GetRecordPathInLogFolder(name).
+void StartRecordInLogFolder(qnDravikArdeval& engine, const misc::qnstring& name);
+// Ends the recording, so that the file replays.
+void StopRecordInLogFolder(qnDravikArdeval& engine);
 } // namespace Ardeval
 
 #define QNV_LOG_LINE(expr)                                                                                    \

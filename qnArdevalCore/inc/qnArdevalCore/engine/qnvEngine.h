@@ -390,6 +390,9 @@ public:
     qnvNcLogger& GetNcLogger() { return *m_ncLogger; }
     // Experimental methods: the engine's one object, not owned by the caller.
     qnExperimental::Methods* GetExperimentalMethods();
+    // The three-direction stock's nail points after its pending cuts; 0 for
+    // any other stock.
+    std::int32_t GetNumberOfNailPoints();
     qnvTurningSpindleState& GetSpindleState();
     // The routines behind the cut operations.
     bool AddMoveAndSimulate(const qnvToolTrace& trace);

@@ -66,12 +66,13 @@ template <> struct qnvFaceKindTraits<qnvCylinderSurface>
         const V s = L::Sqrt(L::Sub(L::Set1(1.0f), L::Div(w, r2)));
         const V R = L::Mul(L::Set1(d.radius), s);
         const V v = L::Sub(L::Mul(L::Set1(d.axisZ), t), R);
+        // v near 0 is the crossing at the centre's height, an ordinary one: a
+        // sentinel there left the nail without its lower end.
         const V h = L::Add(L::Div(v, L::Set1(d.axisLengthXY)), L::Set1(d.center[2]));
-        const V tiny = L::Mul(L::Mul(L::Mul(R, R), L::Set1(1e-5f)), L::Set1(1e-5f));
         L::Store(record, cu);
         L::Store(record + 4, co);
         L::Store(record + 8, R);
-        return L::Select(L::Less(L::Mul(v, v), tiny), L::Set1(3e37f), h);
+        return h;
     }
     template <class L> static void Normals(const D& d, const float* lanes, float* out)
     {
@@ -98,8 +99,6 @@ template <> struct qnvFaceKindTraits<qnvCylinderSurface>
         d.crossOffsetXY[0] = cu;
         d.crossOffsetXY[1] = co;
         d.halfChord = R;
-        if (std::fabs(R) * 1e-5f > std::fabs(v))
-            return 3e37f;
         return v / d.axisLengthXY + d.center[2];
     }
     static void TailNormal(const D& d, qnvNormal3& n)
