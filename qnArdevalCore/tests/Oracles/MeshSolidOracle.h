@@ -28,11 +28,12 @@ inline double SignedVolume(const cadcam::qnTMesh<float>& mesh)
     return volume;
 }
 
-// Every directed edge once, and its reverse once.
-inline bool IsClosedAndConsistentlyWound(const cadcam::qnTMesh<float>& mesh)
+// How often each directed edge occurs, by exact positions.
+using DirectedEdgeKey = std::pair<std::array<float, 3>, std::array<float, 3>>;
+inline std::map<DirectedEdgeKey, int> CountDirectedEdges(const cadcam::qnTMesh<float>& mesh)
 {
     using Key = std::array<float, 3>;
-    std::map<std::pair<Key, Key>, int> directed;
+    std::map<DirectedEdgeKey, int> directed;
     for (std::size_t t = 0; t < mesh.GetNumberOfTriangles(); ++t)
         for (int k = 0; k < 3; ++k)
         {
@@ -40,10 +41,31 @@ inline bool IsClosedAndConsistentlyWound(const cadcam::qnTMesh<float>& mesh)
             const auto& q = mesh.GetTriangleVertex(t, (k + 1) % 3);
             ++directed[{Key{p.x, p.y, p.z}, Key{q.x, q.y, q.z}}];
         }
+    return directed;
+}
+
+// Every directed edge once, and its reverse once.
+inline bool IsClosedAndConsistentlyWound(const cadcam::qnTMesh<float>& mesh)
+{
+    const std::map<DirectedEdgeKey, int> directed = CountDirectedEdges(mesh);
     for (const auto& entry : directed)
     {
         const auto reverse = directed.find({entry.first.second, entry.first.first});
         if (entry.second != 1 || reverse == directed.end() || reverse->second != 1)
+            return false;
+    }
+    return !directed.empty();
+}
+
+// Every directed edge as often as its reverse: closed, where edges shared by
+// four faces are allowed.
+inline bool IsClosedWithSharedEdges(const cadcam::qnTMesh<float>& mesh)
+{
+    const std::map<DirectedEdgeKey, int> directed = CountDirectedEdges(mesh);
+    for (const auto& entry : directed)
+    {
+        const auto reverse = directed.find({entry.first.second, entry.first.first});
+        if (reverse == directed.end() || reverse->second != entry.second)
             return false;
     }
     return !directed.empty();

@@ -321,17 +321,32 @@ TEST(EngineCuttingResults, RecordsMatchTheRemovedMaterial)
     ClearDebugDrawGroup(misc::qnstring(L"cutting result"), 0);
 }
 
+// A slot of a 2 mm cylinder from x 3 to 9, 2 deep, cut with the three
+// result vectors registered.
+struct SlotScene
+{
+    SlotScene() : scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.5f), engine(*scene.engine)
+    {
+        engine.SetCuttingResultCallback_And_GetTransformationInfo(s, kAllKinds, &z, &y, &x);
+        engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(2.0, 0.0, 20.0))),
+                       1);
+        engine.Cut(FrameAt(3.0f, 6.0f, 4.0f), FrameAt(9.0f, 6.0f, 4.0f));
+    }
+    CutScene scene;
+    qnvEngine& engine;
+    Scaling s[3];
+    Results z, y, x;
+};
+
 // The raw mesh of a pocket step: the removed material, with the Z records
 // stored as they came.
 TEST(EngineCuttingResults, RawMeshIsTheRemovedVolume)
 {
-    CutScene scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.5f);
-    qnvEngine& engine = *scene.engine;
-    Scaling s[3];
-    Results z, y, x;
-    engine.SetCuttingResultCallback_And_GetTransformationInfo(s, kAllKinds, &z, &y, &x);
-    engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(2.0, 0.0, 20.0))), 1);
-    engine.Cut(FrameAt(3.0f, 6.0f, 4.0f), FrameAt(9.0f, 6.0f, 4.0f));
+    SlotScene slot;
+    CutScene& scene = slot.scene;
+    qnvEngine& engine = slot.engine;
+    const Scaling* s = slot.s;
+    const Results& z = slot.z;
     double recordedVolume = 0.0;
     for (const qnvCuttingResult& r : z)
         recordedVolume += std::fabs(double(r.end) - r.start) * s[0].spacing * s[1].spacing;
@@ -376,13 +391,10 @@ TEST(EngineCuttingResults, RawMeshIsTheRemovedVolume)
 // each direction's result surface gets the material its records give.
 TEST(EngineCuttingResults, EveryDirectionHoldsItsRecords)
 {
-    CutScene scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.5f);
-    qnvEngine& engine = *scene.engine;
-    Scaling s[3];
-    Results z, y, x;
-    engine.SetCuttingResultCallback_And_GetTransformationInfo(s, kAllKinds, &z, &y, &x);
-    engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(2.0, 0.0, 20.0))), 1);
-    engine.Cut(FrameAt(3.0f, 6.0f, 4.0f), FrameAt(9.0f, 6.0f, 4.0f));
+    SlotScene slot;
+    CutScene& scene = slot.scene;
+    qnvEngine& engine = slot.engine;
+    const Results &z = slot.z, &y = slot.y, &x = slot.x;
     const qnvCuttingResultCollector::StockHolder holder =
         engine.GetCuttingResultCollector().BuildResultStock(scene.Ext());
     ASSERT_FALSE(holder.IsNull());

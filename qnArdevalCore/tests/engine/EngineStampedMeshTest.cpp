@@ -109,27 +109,6 @@ const Switches kSwitches[] = {
     {"ball mill, corrected", true, true, 0, 0.0f},
     {"end mill, full-tool tolerance 0.1", false, false, 2, 0.1f},
 };
-
-// Every directed edge as often as its reverse, by exact positions.
-bool IsClosedAndConsistentlyWound(const cadcam::qnTMesh<float>& mesh)
-{
-    using Key = std::array<float, 3>;
-    std::map<std::pair<Key, Key>, int> directed;
-    for (std::size_t t = 0; t < mesh.GetNumberOfTriangles(); ++t)
-        for (int k = 0; k < 3; ++k)
-        {
-            const auto& p = mesh.GetTriangleVertex(t, k);
-            const auto& q = mesh.GetTriangleVertex(t, (k + 1) % 3);
-            ++directed[{Key{p.x, p.y, p.z}, Key{q.x, q.y, q.z}}];
-        }
-    for (const auto& entry : directed)
-    {
-        const auto reverse = directed.find({entry.first.second, entry.first.first});
-        if (reverse == directed.end() || reverse->second != entry.second)
-            return false;
-    }
-    return !directed.empty();
-}
 } // namespace
 
 TEST(EngineStampedMesh, EverySwitchGivesAClosedMeshOfTheStockVolume)
@@ -138,7 +117,7 @@ TEST(EngineStampedMesh, EverySwitchGivesAClosedMeshOfTheStockVolume)
     uncut.name = nullptr;
     const Cut whole = CutDiagonally(uncut);
     ASSERT_FALSE(whole.mesh.IsNull());
-    ASSERT_TRUE(IsClosedAndConsistentlyWound(*whole.mesh));
+    ASSERT_TRUE(oracle::IsClosedWithSharedEdges(*whole.mesh));
     const double wholeVolume = oracle::SignedVolume(*whole.mesh);
     ASSERT_NEAR(wholeVolume, 1000.0, 1e-3);
     // How the nails measure the mesh's volume.
@@ -148,7 +127,7 @@ TEST(EngineStampedMesh, EverySwitchGivesAClosedMeshOfTheStockVolume)
         SCOPED_TRACE(s.name);
         const Cut cut = CutDiagonally(s);
         ASSERT_FALSE(cut.mesh.IsNull());
-        EXPECT_TRUE(IsClosedAndConsistentlyWound(*cut.mesh));
+        EXPECT_TRUE(oracle::IsClosedWithSharedEdges(*cut.mesh));
         const double volume = oracle::SignedVolume(*cut.mesh);
         EXPECT_GT(volume, 0.0);
         EXPECT_LT(volume, 990.0);
