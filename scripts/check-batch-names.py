@@ -82,6 +82,29 @@ def strip(text):
     return ''.join(out), macros
 
 
+def declared_type(stmt):
+    """(name, signature) of a type a namespace-scope declaration introduces, or None.
+
+    Two aliases may meet in a batch (their types cannot be told apart from
+    their spelling); a class meeting anything of its name clashes, so a class
+    gets a signature of its own."""
+    toks = list(stmt)
+    if len(toks) >= 4 and toks[0] == 'using' and re.match(r'[A-Za-z_]\w*$', toks[1]) and toks[2] == '=':
+        return toks[1], 'using ' + ' '.join(t for t in toks[3:] if t != ';')
+    if toks and toks[0] == 'template':
+        return None
+    for kw in ('class', 'struct', 'union', 'enum'):
+        if kw in toks[:2]:
+            k = toks.index(kw) + 1
+            while k < len(toks) and toks[k] in ('class', 'struct', 'final', 'alignas'):
+                k += 1
+            if k < len(toks) and re.match(r'[A-Za-z_]\w*$', toks[k]) and toks[k] not in KEYWORDS:
+                after = toks[k + 1] if k + 1 < len(toks) else ''
+                if after in ('{', ':', 'final', ''):
+                    return toks[k], None
+    return None
+
+
 def declared_name(stmt):
     """The name one namespace-scope declaration introduces, or None."""
     toks = list(stmt)
@@ -121,17 +144,23 @@ def declared_name(stmt):
     return []
 
 
+def ScopeOf(stack):
+    """The named namespaces around a declaration; an unnamed one is the same in every file of a batch."""
+    return tuple(s for s in stack if s.startswith('ns'))
+
+
 def file_names(path):
     """File-local names of one source and its unqualified identifiers."""
     with open(path, encoding='utf-8', errors='replace') as f:
         code, macros = strip(f.read())
     toks = TOKEN.findall(code)
     local = set()
+    types = {}
     defined = {}
     for kind, name in macros:
         defined[name] = kind == 'define'
     local.update(name for name, on in defined.items() if on and not name.endswith('_H') and not name.startswith('QN_'))
-    # Scope stack: 'anon', 'ns', 'other'.
+    # Scope stack: 'anon', 'ns <name>', 'other'.
     stack, stmt, pending, i = [], [], None, 0
     enum_at = None
     used = set()
@@ -140,23 +169,27 @@ def file_names(path):
         prev = toks[i - 1] if i else ''
         if re.match(r'[A-Za-z_]\w*$', t) and prev not in ('::', '.', '->'):
             used.add(t)
-        at_ns = all(s in ('anon', 'ns') for s in stack)
+        at_ns = all(s == 'anon' or s.startswith('ns') for s in stack)
         in_anon = 'anon' in stack
         if t == 'namespace' and at_ns:
             j = i + 1
             while j < len(toks) and toks[j] not in ('{', ';', '='):
                 j += 1
             if j < len(toks) and toks[j] == '{':
-                stack.append('anon' if j == i + 1 else 'ns')
+                stack.append('anon' if j == i + 1 else 'ns ' + ''.join(toks[i + 1:j]))
                 stmt = []
                 i = j + 1
                 continue
         if t == 'extern' and i + 2 < len(toks) and toks[i + 1] == '0' and toks[i + 2] == '{':
-            stack.append('ns')
+            stack.append('ns extern')
             stmt, i = [], i + 3
             continue
         if t == '{':
             if at_ns:
+                if in_anon:
+                    typed = declared_type(stmt + ['{'])
+                    if typed:
+                        types[(ScopeOf(stack), typed[0])] = typed[1] or 'class in ' + path
                 names = declared_name(stmt)
                 if names and (in_anon or 'static' in stmt):
                     local.update(names)
@@ -169,9 +202,13 @@ def file_names(path):
                 stack.pop()
             if enum_at is not None and len(stack) <= enum_at:
                 enum_at = None
-            if at_ns or all(s in ('anon', 'ns') for s in stack):
+            if at_ns or all(s == 'anon' or s.startswith('ns') for s in stack):
                 stmt = []
         elif t == ';' and at_ns:
+            if in_anon:
+                typed = declared_type(stmt + [';'])
+                if typed and typed[1]:
+                    types[(ScopeOf(stack), typed[0])] = typed[1]
             names = declared_name(stmt + [';'])
             if names and (in_anon or 'static' in stmt):
                 local.update(names)
@@ -183,7 +220,7 @@ def file_names(path):
             if prev in ('{', ',') and after in (',', '=', '}') and re.match(r'[A-Za-z_]\w*$', t) and t not in KEYWORDS:
                 local.add(t)
         i += 1
-    return local, used
+    return local, used, types
 
 
 def library_roots(root):
@@ -237,12 +274,19 @@ def main():
     found = 0
     for folder, sources in sorted(groups.items()):
         info = {src: file_names(src) for src in sorted(sources)}
-        for src, (local, _) in info.items():
+        for src, (local, _, types) in info.items():
             for name in sorted(local):
-                others = [os.path.basename(o) for o, (_, used) in info.items() if o != src and name in used]
+                others = [os.path.basename(o) for o, (_, used, _) in info.items() if o != src and name in used]
                 if others:
                     found += 1
                     print(f'{os.path.relpath(src, root)}: file-local {name} also in {", ".join(others)}')
+            for key, signature in sorted(types.items()):
+                others = [os.path.basename(o) for o, (_, _, theirs) in info.items()
+                          if o != src and key in theirs and theirs[key] != signature
+                          and not (signature.startswith('using') and theirs[key].startswith('using'))]
+                if others:
+                    found += 1
+                    print(f'{os.path.relpath(src, root)}: file-local type {key[1]} also in {", ".join(others)}')
     if found:
         print(f'check-batch-names: {found} file-local names meet a batch neighbour; rename them after their file')
     return 1 if found else 0

@@ -116,26 +116,26 @@ struct View
     double k, E, dx, dy;
 };
 
-struct P2
+struct PagePoint
 {
     double u, v;
 };
 
-P2 operator+(P2 a, P2 b)
+PagePoint operator+(PagePoint a, PagePoint b)
 {
     return {a.u + b.u, a.v + b.v};
 }
-P2 operator-(P2 a, P2 b)
+PagePoint operator-(PagePoint a, PagePoint b)
 {
     return {a.u - b.u, a.v - b.v};
 }
-P2 operator*(double s, P2 a)
+PagePoint operator*(double s, PagePoint a)
 {
     return {s * a.u, s * a.v};
 }
 
 // Unit length; a length of 1e-6 or less gives the diagonal (1/sqrt 2, 1/sqrt 2).
-P2 NormalisedRay(double u, double v)
+PagePoint NormalisedRay(double u, double v)
 {
     const double length = std::sqrt(u * u + v * v);
     if (!(length > 1e-6))
@@ -145,12 +145,12 @@ P2 NormalisedRay(double u, double v)
 
 // Where the rays a + s ra and b + t rb (s, t >= 0) meet; false when they are
 // parallel within the tolerance or meet behind a start.
-bool IntersectRays(P2 a, P2 ra, P2 b, P2 rb, double tolerance, P2& meet)
+bool IntersectRays(PagePoint a, PagePoint ra, PagePoint b, PagePoint rb, double tolerance, PagePoint& meet)
 {
     const double denominator = ra.u * rb.v - ra.v * rb.u;
     if (std::fabs(denominator) <= tolerance)
         return false;
-    const P2 ab = b - a;
+    const PagePoint ab = b - a;
     const double s = (ab.u * rb.v - ab.v * rb.u) / denominator;
     const double t = (ab.u * ra.v - ab.v * ra.u) / denominator;
     if (s < -tolerance || t < -tolerance)
@@ -162,21 +162,21 @@ bool IntersectRays(P2 a, P2 ra, P2 b, P2 rb, double tolerance, P2& meet)
 // The cardinal spline of tension 0.5 through the points (tangent 0.5 times
 // the chord of the neighbours, one-sided at the ends) as one cubic Bezier
 // piece per span, each flattened into 16 segments.
-std::vector<P2> CardinalCurve(const std::vector<P2>& p)
+std::vector<PagePoint> CardinalCurve(const std::vector<PagePoint>& p)
 {
     const double tension = 0.5;
     const std::size_t n = p.size();
-    std::vector<P2> tangents(n);
+    std::vector<PagePoint> tangents(n);
     for (std::size_t i = 0; i < n; ++i)
         tangents[i] = tension * (p[std::min(i + 1, n - 1)] - p[i == 0 ? 0 : i - 1]);
-    std::vector<P2> out;
+    std::vector<PagePoint> out;
     if (n == 0)
         return out;
     out.push_back(p[0]);
     for (std::size_t i = 0; i + 1 < n; ++i)
     {
-        const P2 c0 = p[i], c1 = p[i] + (1.0 / 3.0) * tangents[i];
-        const P2 c2 = p[i + 1] - (1.0 / 3.0) * tangents[i + 1], c3 = p[i + 1];
+        const PagePoint c0 = p[i], c1 = p[i] + (1.0 / 3.0) * tangents[i];
+        const PagePoint c2 = p[i + 1] - (1.0 / 3.0) * tangents[i + 1], c3 = p[i + 1];
         for (int s = 1; s <= 16; ++s)
         {
             const double t = s / 16.0, r = 1.0 - t;
@@ -669,8 +669,8 @@ void qnvPointMatchingWindow::PaintLocked(Canvas& canvas) const
     const View view(f, canvas.GetWidth(), canvas.GetHeight());
     const std::map<std::int32_t, std::uint32_t> colours = GroupColours(record);
     const std::vector<qnvMatchingPoint>& points = record.points;
-    const auto uvOf = [&f](const float* p) { return P2{p[f.u], p[f.v]}; };
-    const auto px = [&view](P2 p) { return view(p.u, p.v); };
+    const auto uvOf = [&f](const float* p) { return PagePoint{p[f.u], p[f.v]}; };
+    const auto px = [&view](PagePoint p) { return view(p.u, p.v); };
 
     // The border, corners and points by their place along it.
     struct Entry
@@ -733,7 +733,7 @@ void qnvPointMatchingWindow::PaintLocked(Canvas& canvas) const
             float d[4];
             for (int c = 0; c < 4; ++c)
                 d[c] = q[c].v[f.axis] - f.plane;
-            P2 crossing[2];
+            PagePoint crossing[2];
             int found = 0;
             static const int kEdges[4][2] = {{3, 0}, {0, 1}, {1, 2}, {2, 3}};
             for (const auto& e : kEdges)
@@ -774,10 +774,10 @@ void qnvPointMatchingWindow::PaintLocked(Canvas& canvas) const
                 continue;
             const qnvMatchingPoint& pa = points[m];
             const qnvMatchingPoint& pb = points[std::size_t(partner)];
-            const P2 a = uvOf(pa.position), b = uvOf(pb.position);
-            const P2 ra = NormalisedRay(pa.normal[f.v], -pa.normal[f.u]);
-            const P2 rb = NormalisedRay(-pb.normal[f.v], pb.normal[f.u]);
-            P2 meet{0.0, 0.0};
+            const PagePoint a = uvOf(pa.position), b = uvOf(pb.position);
+            const PagePoint ra = NormalisedRay(pa.normal[f.v], -pa.normal[f.u]);
+            const PagePoint rb = NormalisedRay(-pb.normal[f.v], pb.normal[f.u]);
+            PagePoint meet{0.0, 0.0};
             const bool met = IntersectRays(a, ra, b, rb, 1e-6, meet) && meet.u >= f.umin &&
                              meet.u <= f.umax && meet.v >= f.vmin && meet.v <= f.vmax;
             if (!met)
@@ -794,7 +794,7 @@ void qnvPointMatchingWindow::PaintLocked(Canvas& canvas) const
             {
                 const double d = std::hypot(b.u - a.u, b.v - a.v);
                 std::vector<CanvasPoint> curve;
-                for (const P2& p : CardinalCurve({a - 1.5 * d * ra, a, b, b - 1.5 * d * rb}))
+                for (const PagePoint& p : CardinalCurve({a - 1.5 * d * ra, a, b, b - 1.5 * d * rb}))
                     curve.push_back(px(p));
                 canvas.Polyline(curve, connection);
             }
