@@ -11,9 +11,20 @@ namespace Ardeval
 {
 namespace
 {
+// The list and report forms are overloads of one operation: the profile
+// knows the operation, the text log and the record keep the form.
+constexpr const char* TimerName(qnvEngineOperation operation, const char* own)
+{
+    return operation == qnvEngineOperation::AddCollisionMeshWithRange ? "Ardeval::qnvEngine::AddCollisionMesh"
+           : operation == qnvEngineOperation::GetCollidingMeshesCollisionReport
+               ? "Ardeval::qnvEngine::GetCollidingMeshes"
+               : own;
+}
+
 const qnvEngineOperationInfo kOperations[] = {
 #define QNV_ENGINE_OPERATION_INFO(name, profile)                                                             \
-    {"Ardeval::qnvEngine::" #name, "qnvEngine::" #name, static_cast<std::uint16_t>(profile)},
+    {TimerName(qnvEngineOperation::name, "Ardeval::qnvEngine::" #name), "qnvEngine::" #name,                 \
+     static_cast<std::uint16_t>(profile)},
     QNV_ENGINE_FRAME_OPERATIONS(QNV_ENGINE_OPERATION_INFO)
 #undef QNV_ENGINE_OPERATION_INFO
 };

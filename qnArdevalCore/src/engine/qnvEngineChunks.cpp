@@ -142,6 +142,7 @@ void qnvEngine::SplitOffChunksWithIds(qnvEngine& target, const std::vector<std::
     const auto record = [&](qnvBinRecorder& r) { r.SplitOffChunksWithIds(ids); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SplitOffChunksWithIds, MakeCallArguments(arguments),
                              MakeRecordWriter(record));
+    qnvDurationLogger duration("Ardeval::qnvEngine::SplitOffChunksWithIds");
     qnvChunkSplitOff::SplitOffChunksWithIds(*this, target, ids);
 }
 
@@ -154,6 +155,7 @@ void qnvEngine::SplitOffClampedChunks(const std::vector<Point3>& positions, floa
     const auto record = [&](qnvBinRecorder& r) { r.SplitOffClampedChunks(positions, tolerance); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SplitOffClampedChunks, MakeCallArguments(arguments),
                              MakeRecordWriter(record));
+    qnvDurationLogger duration("Ardeval::qnvEngine::SplitOffClampedChunks");
     qnvChunkSplitOff::SplitOffClampedChunks(*this, positions, tolerance, target);
 }
 
@@ -163,6 +165,7 @@ void qnvEngine::MergeChunksAfterSplit(qnvEngine& splitOff)
     const auto record = [&](qnvBinRecorder& r) { r.MergeChunksAfterSplit(splitOff); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::MergeChunksAfterSplit, MakeCallArguments(arguments),
                              MakeRecordWriter(record));
+    qnvDurationLogger duration("Ardeval::qnvEngine::MergeChunksAfterSplit");
     qnvChunkSplitOff::MergeChunksAfterSplit(*this, splitOff);
 }
 

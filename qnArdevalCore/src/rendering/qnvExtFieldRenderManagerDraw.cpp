@@ -248,6 +248,56 @@ float qnvExtFieldRenderManager::RenderInstance::GetMaterialValue(std::int32_t i,
     return nails == 0 ? 0.0f : static_cast<float>(material / (double(nails) * height));
 }
 
+void qnvExtFieldRenderManager::RenderInstance::CompileNailGroupsList()
+{
+    const qnvEngineDebug& s = *qnvEngineDebug::GetInstance();
+    if (!s.m_ShowNailGroups.value || stock == nullptr)
+        return;
+    using GL = ArdevalUtil::qnGLFunctions;
+    ArdevalUtil::qnGLList& list = GetGLRenderers().GetExtraList();
+    // An invalid list that GL still knows is compiled all the same; one GL
+    // does not know draws straight through.
+    const auto mayCompile = [&list] {
+        if (list.IsValid())
+            return true;
+        list.ReportError("Error! Cannot compile invalid qnGLList");
+        return GL::glIsList(list.GetName()) != GL::GL_FALSE;
+    };
+    const bool compile = mayCompile();
+    if (compile)
+        GL::glNewList(list.GetName(), GL::GL_COMPILE);
+    struct Direction
+    {
+        bool shown;
+        int surface;
+        void (*rotate)();
+        qnvRgbaBytes color;
+    };
+    const Direction directions[3] = {{s.m_ShowXNails.value, 0, &RotateGLToXNails, {255, 0, 0, 255}},
+                                     {s.m_ShowYNails.value, 1, &RotateGLToYNails, {0, 255, 0, 255}},
+                                     {s.m_ShowZNails.value, 2, nullptr, {0, 0, 255, 255}}};
+    for (const Direction& d : directions)
+    {
+        if (!d.shown)
+            continue;
+        if (d.rotate != nullptr)
+        {
+            GL::glPushMatrix();
+            d.rotate();
+        }
+        SetGLColorBytes(d.color);
+        const qnvListSurface::IntersectionStructures& structures = stock->GetSurface(d.surface).GetIntersectionStructures();
+        // The divisions, then the single-core structure when there is one.
+        const std::size_t count = structures.GetDivisionCount() + (structures.GetSingle() != nullptr ? 1 : 0);
+        for (std::size_t n = 0; n < count; ++n)
+            DrawNailGroups(structures.GetByIndex(n));
+        if (d.rotate != nullptr)
+            GL::glPopMatrix();
+    }
+    if (compile && mayCompile())
+        GL::glEndList();
+}
+
 void qnvExtFieldRenderManager::RenderInstance::DrawSubVolumeDebug(qnvDebugDrawGroup& group, std::int32_t i,
                                                                  std::int32_t j, std::int32_t k)
 {

@@ -158,6 +158,8 @@ void DrawThreeDirectionStock(qnvExtFieldWorkpiece& stock, WorpieceRenderData& re
         const qnTriangulationFilter filter =
             CreateStandardTriangulationFilter(stock, qnRendererSubvolumeSelector::Everything());
         manager.PrepareRender(handler, selector, filter, true);
+        if (handler.IsHandled())
+            instance.CompileNailGroupsList();
     }
     manager.Render(request.drawTriangles, request.drawEdges);
 }

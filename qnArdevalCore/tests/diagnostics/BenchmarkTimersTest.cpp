@@ -4,11 +4,13 @@
 
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -227,6 +229,38 @@ TEST_F(TimerTest, StoppingWithAnEmptyTableLogsTheHeadingAlone)
     EXPECT_EQ("", out.Text());
     EXPECT_TRUE(diagtest::Pattern("VELMOR: [^\n]*\\):\t Profile:\n\n").Matches(log.Text())) << log.Text();
 }
+// The routines without a duration logger in their frame open their own: one
+// line each under the operation's name.
+TEST_F(TimerTest, TheInternalRoutinesLogTheirDurationThemselves)
+{
+    UseSettings("LogDurations=1\nShowDebugMessages=1\n");
+    nailneighbourtest::CutScene scene(3, {0, 0, 0}, {6, 6, 3}, 0.5f);
+    nailneighbourtest::CutScene other(3, {0, 0, 0}, {6, 6, 3}, 0.5f);
+    Ardeval::qnvEngine& engine = *scene.engine;
+    struct Row
+    {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Row rows[] = {
+        {"GetMesh", [&] { engine.GetMesh(misc::qnstring(), 0.1f); }},
+        {"ResimulateAllMoves", [&] { engine.ResimulateAllMoves(); }},
+        {"SplitOffChunksWithIds", [&] { engine.SplitOffChunksWithIds({}, other.engine.get()); }},
+        {"SplitOffClampedChunks", [&] { engine.SplitOffClampedChunks({}, 0.1f, other.engine.get()); }},
+        {"MergeChunksAfterSplit", [&] { engine.MergeChunksAfterSplit(other.engine.get()); }},
+    };
+    for (const Row& row : rows)
+    {
+        DebugCapture log;
+        row.call();
+        const std::string text = log.Text();
+        const std::string line = std::string(" s in Ardeval::qnvEngine::") + row.name + "\n";
+        const std::size_t first = text.find(line);
+        ASSERT_NE(std::string::npos, first) << row.name << ":\n" << text;
+        EXPECT_EQ(std::string::npos, text.find(line, first + 1)) << row.name << " logged twice:\n" << text;
+    }
+}
+
 // The frame table opens a duration logger (D) for every operation that logs
 // its duration through its frame, none for the internal routines that open
 // their own, and a profile timer (P) for exactly five; every row's timer has
@@ -265,15 +299,22 @@ TEST(TimerTable, TheFrameTableOpensTheTimersOfTheListedOperations)
         const std::string timer = info.timerName;
         ASSERT_EQ(0u, timer.find(prefix)) << timer;
         const std::string name = timer.substr(prefix.size());
-        EXPECT_EQ("qnvEngine::" + name, std::string(info.logName));
+        // Overload rows log and record their form, and time the operation.
+        const std::string form = std::string(info.logName).substr(std::string("qnvEngine::").size());
+        if (form == "AddCollisionMeshWithRange")
+            EXPECT_EQ("AddCollisionMesh", name);
+        else if (form == "GetCollidingMeshesCollisionReport")
+            EXPECT_EQ("GetCollidingMeshes", name);
+        else
+            EXPECT_EQ(form, name);
         if (info.profile & Ardeval::frame::D)
             withD.insert(name);
         if (info.profile & Ardeval::frame::P)
             withP.insert(name);
     }
-    for (const std::string& name : framed)
-        EXPECT_EQ(1u, withD.count(name)) << name << " opens no duration logger";
-    for (const char* name : {"GetMesh", "ResimulateAllMoves"})
+    // Exactly the listed operations, and none of the routines with their own.
+    EXPECT_EQ(framed, withD);
+    for (const std::string& name : ownLogger)
         EXPECT_EQ(0u, withD.count(name)) << name << " opens its own inside the routine";
     EXPECT_EQ(profiled, withP);
 }

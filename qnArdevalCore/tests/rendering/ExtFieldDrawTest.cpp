@@ -1,7 +1,7 @@
 // The three-direction stock drawn through its render instance's own GL
 // target: back-to-front order under blending, the same picture with and
 // without blending for an opaque stock, the switches that draw nothing,
-// and the per sub-volume debug groups.
+// the per sub-volume debug groups and the nail-groups list.
 #include "../ScopedSettingSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
@@ -15,6 +15,9 @@
 #include <qnArdevalCore/rendering/qnvGLRenderTarget.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnGLResourceManager.h>
@@ -218,5 +221,87 @@ TEST_F(ExtFieldDrawGL, DebugGroupTextsAreDrawn)
         lit += image[p] > 128 ? 1 : 0;
     EXPECT_GT(lit, 20u) << "the glyphs of the label";
     RemoveDebugDrawGroup(L"textDrawn", 0);
+}
+} // namespace ext_field_draw_test
+
+namespace ext_field_draw_test
+{
+// Pixels whose strongest channel is c and clearly lit.
+std::size_t PixelsOf(const std::vector<std::uint8_t>& image, int c)
+{
+    std::size_t n = 0;
+    for (std::size_t p = 0; p + 3 < image.size(); p += 4)
+        n += image[p + c] > 128 && image[p + (c + 1) % 3] < 64 && image[p + (c + 2) % 3] < 64 ? 1 : 0;
+    return n;
+}
+
+TEST_F(ExtFieldDrawGL, NailGroupsListDrawsEachShownDirectionInItsColour)
+{
+    Prepare();
+    qnvExtFieldRenderManager::RenderInstance& instance = manager().GetRenderSubVolumes();
+    // Current summaries for every structure, so that each group is drawn.
+    for (int d = 0; d < 3; ++d)
+    {
+        qnvListSurface::IntersectionStructures& structures = stock->GetSurface(d).GetIntersectionStructures();
+        if (structures.GetSingle() == nullptr)
+            stock->GetSurface(d).ResetIntersectionStructures();
+        ASSERT_NE(nullptr, structures.GetSingle());
+        qnvNailGroupField2d<AirGroup>& field = structures.GetSingle()->GetNailGroups();
+        for (std::int32_t i = 0; i < field.GetLayout().groupsPerRow; ++i)
+            for (std::int32_t j = 0; j < field.GetLayout().groupsPerColumn; ++j)
+                field.GetCurrentGroup(i, j);
+    }
+    auto draw = [&] {
+        View(0, 0, 10);
+        GL::glDisable(GL::GL_DEPTH_TEST);
+        GL::glClearColor(0, 0, 0, 1);
+        GL::glClear(GL::GL_COLOR_BUFFER_BIT);
+        GL::glColor4f(1, 1, 1, 1);
+        float before[16] = {}, after[16] = {};
+        GL::glGetFloatv(GL::GL_MODELVIEW_MATRIX, before);
+        instance.GetGLRenderers().CallLists();
+        GL::glGetFloatv(GL::GL_MODELVIEW_MATRIX, after);
+        for (int n = 0; n < 16; ++n)
+            EXPECT_EQ(before[n], after[n]) << "the list leaves the model-view matrix as it found it";
+        return context.ReadColor();
+    };
+    {
+        ScopedSetting<bool> off(&qnvEngineDebug::m_ShowNailGroups, false);
+        instance.CompileNailGroupsList();
+        const std::vector<std::uint8_t> image = draw();
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(0u, PixelsOf(image, c)) << "nothing compiled without the switch";
+    }
+    ScopedSetting<bool> on(&qnvEngineDebug::m_ShowNailGroups, true);
+    struct Row
+    {
+        bool x, y, z;
+        float colour[3]; // current colour after the list: the last direction's
+    };
+    const Row rows[] = {{true, false, false, {1, 0, 0}},
+                        {false, true, false, {0, 1, 0}},
+                        {false, false, true, {0, 0, 1}},
+                        {true, true, true, {0, 0, 1}}};
+    for (const Row& row : rows)
+    {
+        ScopedSetting<bool> x(&qnvEngineDebug::m_ShowXNails, row.x);
+        ScopedSetting<bool> y(&qnvEngineDebug::m_ShowYNails, row.y);
+        ScopedSetting<bool> z(&qnvEngineDebug::m_ShowZNails, row.z);
+        instance.CompileNailGroupsList();
+        const std::vector<std::uint8_t> image = draw();
+        const bool shown[3] = {row.x, row.y, row.z};
+        for (int c = 0; c < 3; ++c)
+        {
+            if (shown[c])
+                EXPECT_GT(PixelsOf(image, c), 20u) << "direction " << c << " drawn in its colour";
+            else
+                EXPECT_EQ(0u, PixelsOf(image, c)) << "direction " << c << " not shown";
+        }
+        const unsigned kCurrentColor = 0x0B00;
+        float colour[4] = {};
+        GL::glGetFloatv(kCurrentColor, colour);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_FLOAT_EQ(row.colour[c], colour[c]) << c;
+    }
 }
 } // namespace ext_field_draw_test

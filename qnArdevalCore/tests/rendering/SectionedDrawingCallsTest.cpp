@@ -67,10 +67,12 @@ protected:
             w.SetEngineSharedData(
                 misc::qnAutoPointer<Ardeval::qnvVertexDataVisualizer>(new Ardeval::qnvVertexDataVisualizer()));
     }
-    void Record()
+    void Record(bool drawingCalls = false)
     {
         gl = std::make_unique<gltest::RecordingGL>();
         gl->AddStateCalls();
+        if (drawingCalls)
+            gl->AddDrawingCalls();
         lock = std::make_unique<GL::ScopedLock>();
         output = std::make_unique<qnvOpenGLOutput>(
             nullptr,
@@ -321,6 +323,48 @@ TEST_F(SectionedDrawingCalls, TheFirstFullPassOverAThreeDirectionStockTakesTheTe
         options.decimate = c.decimate;
         output->DrawWorkpiece(engine->GetStockHolder(), qnvOpenGLOutput::RenderCells(), nullptr, options);
         EXPECT_EQ(!c.cleared, output->IsTextureChanged());
+    }
+}
+
+// The full pass compiles the nail groups after a preparation that sent
+// triangles: the X and Y directions turned into place, each in its colour.
+TEST_F(SectionedDrawingCalls, AFullPassCompilesTheNailGroupsListWithItsSwitch)
+{
+    Stock(3, Point(10, 10, 5), 0.5f);
+    Record(true);
+    ScopedSetting<bool> buffers(&qnvEngineDebug::m_UseVBOs5Axis, false);
+    struct Case
+    {
+        const char* name;
+        bool groups;
+        bool drawOnly;
+        bool compiled;
+    };
+    // Each case but the last on a new stock; the last finds nothing changed.
+    const Case cases[] = {
+        {"switch off", false, false, false},
+        {"draw only", true, true, false},
+        {"full", true, false, true},
+        {"nothing prepared", true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (&c != &cases[3])
+            Stock(3, Point(10, 10, 5), 0.5f);
+        ScopedSetting<bool> groups(&qnvEngineDebug::m_ShowNailGroups, c.groups);
+        Ardeval::qnvStockDrawOptions options;
+        options.drawOnly = c.drawOnly;
+        gl->ClearCalls();
+        output->DrawWorkpiece(engine->GetStockHolder(), qnvOpenGLOutput::RenderCells(), nullptr, options);
+        const std::vector<std::string> rotations = gl->CallsOf("glRotatef");
+        const std::vector<std::string> expected =
+            c.compiled ? std::vector<std::string>{"glRotatef 90 0 0 1", "glRotatef 90 1 0 0", "glRotatef -90 0 1 0",
+                                                  "glRotatef -90 1 0 0"}
+                       : std::vector<std::string>{};
+        EXPECT_EQ(expected, rotations);
+        for (const char* colour : {"glColor4f 1 0 0 1", "glColor4f 0 1 0 1", "glColor4f 0 0 1 1"})
+            EXPECT_EQ(c.compiled ? 1u : 0u, gl->CallsOf(colour).size()) << colour;
     }
 }
 

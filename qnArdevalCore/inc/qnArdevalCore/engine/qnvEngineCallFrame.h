@@ -96,10 +96,10 @@ enum Scope : std::uint16_t
     X(DeleteChunks, frame::G | frame::D | frame::F | frame::L | frame::R)                                    \
     X(DeleteChunksTouching, frame::G | frame::D | frame::F | frame::L | frame::R)                            \
     X(DeleteChunksNotTouching, frame::G | frame::D | frame::F | frame::L | frame::R)                         \
-    X(SplitOffChunksWithIds, frame::G | frame::D | frame::F | frame::R)                                      \
+    X(SplitOffChunksWithIds, frame::G | frame::F | frame::R)                                                 \
     X(GetIntersectionPlanesStock, frame::G)                                                                  \
-    X(SplitOffClampedChunks, frame::G | frame::D | frame::F | frame::R)                                      \
-    X(MergeChunksAfterSplit, frame::G | frame::D | frame::F | frame::R)                                      \
+    X(SplitOffClampedChunks, frame::G | frame::F | frame::R)                                                 \
+    X(MergeChunksAfterSplit, frame::G | frame::F | frame::R)                                                 \
     X(EnableIncrementalChunkDetection, frame::G | frame::F | frame::R)                                       \
     X(DisableIncrementalChunkDetection, frame::G | frame::F | frame::R)                                      \
     X(SetCollidingChunksEnabled, frame::G | frame::R)                                                        \
@@ -321,7 +321,8 @@ enum class qnvEngineOperation : std::uint16_t
 
 struct qnvEngineOperationInfo
 {
-    // "Ardeval::qnvEngine::<name>", the timers' name (a literal).
+    // "Ardeval::qnvEngine::<name>", the timers' name (a literal); an overload
+    // row times under its operation's name.
     const char* timerName;
     // "qnvEngine::<name>", the start of the log line and the record's name.
     const char* logName;

@@ -156,6 +156,10 @@ public:
         void DrawSubVolumeDebug(qnvDebugDrawGroup& group, std::int32_t i, std::int32_t j, std::int32_t k);
         // After the sub-volume's triangles were replaced.
         void RedrawSubVolumeDebug(std::int32_t i, std::int32_t j, std::int32_t k);
+        // With "ShowNailGroups": the nail groups of every interleaving of the
+        // nail directions shown ("ShowXNails", ...) compiled into the GL pair's
+        // extra list, each direction turned into place and in its colour.
+        void CompileNailGroupsList();
         // The share of the sub-volume's box that the Z nails fill.
         float GetMaterialValue(std::int32_t i, std::int32_t j, std::int32_t k) const;
 
