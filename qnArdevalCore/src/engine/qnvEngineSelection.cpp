@@ -450,28 +450,33 @@ bool qnvEngine::SelectSurfaceInfo3d(const Point3f& point, Point3f* vertex, Point
         if (three->GetEngineSharedData().IsNull())
             three->SetEngineSharedData(m_parameters->GetVertexDataVisualizer());
         qnvExtFieldRenderManager& manager = three->GetRenderManager();
-        const qnvExtFieldRenderManager::RenderInstance::Grid& grid = manager.GetRenderSubVolumes().subVolumes;
         qnvExtFieldWorkpiece::Scaling axes[3];
         three->GetFieldScaling(axes[0], axes[1], axes[2]);
         const float coordinates[3] = {point.x, point.y, point.z};
-        const std::int32_t counts[3] = {grid.GetCountX(), grid.GetCountY(), grid.GetCountZ()};
-        const double edge = double(grid.GetEdgeLength());
         // Tested as floats first: a point off the field (or far away) has no
-        // cell, and no extraction may read outside the nails.
-        bool inside = edge > 0.0;
+        // cell, and no extraction may read outside the nails. Without all
+        // three directions there are no cells.
+        bool inside = three->IsAllDirections();
         std::int32_t cell[3] = {0, 0, 0};
-        for (int a = 0; a < 3 && inside; ++a)
+        if (inside)
         {
-            const double nail = std::floor((double(coordinates[a]) - axes[a].origin) / axes[a].spacing);
-            const double c = std::floor(nail / edge);
-            inside = c >= 0.0 && c < double(counts[a]);
-            if (inside)
-                cell[a] = std::int32_t(c);
+            const qnvExtFieldRenderManager::RenderInstance::Grid& grid = manager.GetRenderSubVolumes().subVolumes;
+            const std::int32_t counts[3] = {grid.GetCountX(), grid.GetCountY(), grid.GetCountZ()};
+            const double edge = double(grid.GetEdgeLength());
+            inside = edge > 0.0;
+            for (int a = 0; a < 3 && inside; ++a)
+            {
+                const double nail = std::floor((double(coordinates[a]) - axes[a].origin) / axes[a].spacing);
+                const double c = std::floor(nail / edge);
+                inside = c >= 0.0 && c < double(counts[a]);
+                if (inside)
+                    cell[a] = std::int32_t(c);
+            }
         }
         if (inside)
             manager.DebugPointMatching(cell[0], cell[1], cell[2], coordinates);
         else
-            QNV_DEBUG_LINE(L"Point matching debug: the point lies outside the field's render sub-volumes");
+            QNV_DEBUG_LINE(L"Point matching debug: the point lies in no render sub-volume of the field");
         found = false;
     }
     return found;
