@@ -14,6 +14,7 @@
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvZooming.h>
@@ -443,18 +444,39 @@ bool qnvEngine::SelectSurfaceInfo3d(const Point3f& point, Point3f* vertex, Point
     auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(m_apWorkpiece.Get());
     if (found && m_selectionMode == 0 && SelectSettings().m_PointMatchingDebug.value && three != nullptr)
     {
-        // A point off the field has no cell: no extraction reads outside the nails.
+        // The extraction reads the nails a refinement pass may be writing.
+        StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
+        // The extraction reads the stock's own visualiser, as a drawing would.
+        if (three->GetEngineSharedData().IsNull())
+            three->SetEngineSharedData(m_parameters->GetVertexDataVisualizer());
+        qnvExtFieldRenderManager& manager = three->GetRenderManager();
         qnvExtFieldWorkpiece::Scaling axes[3];
         three->GetFieldScaling(axes[0], axes[1], axes[2]);
         const float coordinates[3] = {point.x, point.y, point.z};
-        bool inside = true;
-        for (int a = 0; a < 3; ++a)
+        // Tested as floats first: a point off the field (or far away) has no
+        // cell, and no extraction may read outside the nails. Without all
+        // three directions there are no cells.
+        bool inside = three->IsAllDirections();
+        std::int32_t cell[3] = {0, 0, 0};
+        if (inside)
         {
-            const double cell = std::floor((double(coordinates[a]) - axes[a].origin) / axes[a].spacing);
-            inside = inside && cell >= 0.0 && cell < double(axes[a].count);
+            const qnvExtFieldRenderManager::RenderInstance::Grid& grid = manager.GetRenderSubVolumes().subVolumes;
+            const std::int32_t counts[3] = {grid.GetCountX(), grid.GetCountY(), grid.GetCountZ()};
+            const double edge = double(grid.GetEdgeLength());
+            inside = edge > 0.0;
+            for (int a = 0; a < 3 && inside; ++a)
+            {
+                const double nail = std::floor((double(coordinates[a]) - axes[a].origin) / axes[a].spacing);
+                const double c = std::floor(nail / edge);
+                inside = c >= 0.0 && c < double(counts[a]);
+                if (inside)
+                    cell[a] = std::int32_t(c);
+            }
         }
-        QNV_DEBUG_LINE(L"Point matching debug at a cell " << (inside ? L"inside" : L"outside")
-                                                          << L" the field");
+        if (inside)
+            manager.DebugPointMatching(cell[0], cell[1], cell[2], coordinates);
+        else
+            QNV_DEBUG_LINE(L"Point matching debug: the point lies in no render sub-volume of the field");
         found = false;
     }
     return found;

@@ -22,6 +22,7 @@
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
+#include <qnArdevalCore/triangulation/qnvPointMatcher.h>
 
 #include <misc/qnException.h>
 #include <misc/qnNullPointer.h>
@@ -435,5 +436,47 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
                                     << retriangulationTime << L", " << L"repairTVertTime" << L"=" << repairTime);
     }
     return report;
+}
+bool qnvExtFieldRenderManager::DebugPointMatching(std::int32_t x, std::int32_t y, std::int32_t z,
+                                                  const float point[3])
+{
+    const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    auto* stock = dynamic_cast<qnvExtFieldWorkpiece*>(m_workpiece);
+    const qnvVertexDataVisualizer* visualizer = stock != nullptr ? stock->GetEngineSharedData().Get() : nullptr;
+    if (visualizer == nullptr)
+        misc::ThrowNullPointerAccess();
+    if (!stock->IsAllDirections())
+        return false;
+    CreateInstance(false);
+    const misc::qnAutoPointer<RenderInstance> held = m_instance;
+    const Grid& grid = held->subVolumes;
+    if (x < 0 || y < 0 || z < 0 || x >= grid.GetCountX() || y >= grid.GetCountY() || z >= grid.GetCountZ())
+        return false;
+    const float threshold = visualizer->GetEdgesThreshold();
+    const Attempt attempt{stock,
+                          &grid,
+                          nullptr,
+                          &m_probe,
+                          m_subdivisionStrategy,
+                          visualizer->GetMeshQuality(),
+                          1.0f - (threshold < 0.0f ? settings.m_EdgesThreshold.value : threshold),
+                          settings.m_EnableDecimation5x.value,
+                          m_fullResolution};
+    // A collect triangle of its own: the pooled ones and the drawn groups stay as they are.
+    qnvCollectTriangle ct;
+    ct.linearIndex = static_cast<std::int64_t>(grid.IndexOf(x, y, z));
+    qnvNailNeighbours::NailLinks& links = ct.builder.GetTopology().GetLinks();
+    links.SetDebugPoint(point);
+    try
+    {
+        TriangulateOnce(ct, attempt, 0);
+    }
+    catch (...)
+    {
+        links.ClearDebugPoint();
+        throw;
+    }
+    links.ClearDebugPoint();
+    return links.ShowDebugWindow();
 }
 } // namespace Ardeval

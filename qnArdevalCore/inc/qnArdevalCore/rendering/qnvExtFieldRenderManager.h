@@ -329,6 +329,11 @@ public:
     // throw. For checks.
     using TriangulationProbe = std::function<bool(std::int32_t linearIndex, int attempt)>;
     void SetTriangulationProbe(TriangulationProbe probe) { m_probe = std::move(probe); }
+    // Triangulates the render sub-volume (x, y, z) once more on its own, the
+    // point matcher recording every face matching whose box holds the point,
+    // and hands the records to the point-matching window. Nothing is drawn or
+    // marked; true when the window shows a page.
+    bool DebugPointMatching(std::int32_t x, std::int32_t y, std::int32_t z, const float point[3]);
 
 
     using IndexBox = std::array<RangeI, 3>;
