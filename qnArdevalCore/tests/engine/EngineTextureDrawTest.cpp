@@ -143,13 +143,14 @@ TEST_F(EngineTextureDraw, TheTextureModesDrawThePlanarImageOnTopAndLeavingThemDr
     EXPECT_EQ(qnvVertexDataVisualizer::kTexture, Manager().GetLastColouringKind());
     EXPECT_GT(ShareOf(textured, kBlue), 0.95) << "the planar image on the top face";
 
-    // Further draws keep the instance; a new set replaces it.
-    const void* instance = Manager().GetRenderInstance();
+    // Further draws keep the instance; a new set replaces it. The old one is
+    // held, so the new one cannot take its freed address.
+    const misc::qnAutoPointer<qnvExtFieldRenderManager::RenderInstance> instance = Manager().GetSharedRenderInstance();
     DrawFromAbove();
-    EXPECT_EQ(instance, Manager().GetRenderInstance());
+    EXPECT_EQ(instance.Get(), Manager().GetRenderInstance());
     SetTexture(blue, red);
     const std::vector<std::uint8_t> swapped = DrawFromAbove();
-    EXPECT_NE(instance, Manager().GetRenderInstance());
+    EXPECT_NE(instance.Get(), Manager().GetRenderInstance());
     EXPECT_EQ(engine->GetTexture(), InstalledTexture());
     EXPECT_GT(ShareOf(swapped, kRed), 0.95);
 
