@@ -350,10 +350,10 @@ TEST_F(CuttingStressIterations, APlungeAlongTheDrillAxisLeavesNoMaterialInItsHol
     EXPECT_EQ(0, MaterialLeftInHole(engine, axis, s0, s1, diameter / 2, tip, tip + shaft, 0.01f));
 }
 
-// Known fault: with open caps, a buffered run of plunges along the drill axis
-// leaves a whole row of X nails (z = 7.72443) in the hole of this seed's drill;
-// one cut along the same path, or OpenCaps=0, cuts it.
-TEST_F(CuttingStressIterations, DISABLED_ABufferedPlungeRunLeavesNoMaterialInItsHole)
+// With open caps, a buffered run of plunges along the drill axis once left a
+// whole row of X nails (z = 7.72443) in the hole of this seed's drill: the
+// row passes just inside the lowest point of a nearly edge-on joint disc.
+TEST_F(CuttingStressIterations, ABufferedPlungeRunLeavesNoMaterialInItsHole)
 {
     // The plunge of DrillingIteration with this seed, drawn as it draws it.
     StressGenerator g(16852581317945783254ull);
