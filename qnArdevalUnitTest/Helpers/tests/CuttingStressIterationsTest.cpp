@@ -355,8 +355,8 @@ TEST_F(CuttingStressIterations, APlungeAlongTheDrillAxisLeavesNoMaterialInItsHol
 // row passes just inside the lowest point of a nearly edge-on joint disc.
 TEST_F(CuttingStressIterations, ABufferedPlungeRunLeavesNoMaterialInItsHole)
 {
-    for (std::uint64_t seed : {16852581317945783254ull, 9055707723866709616ull, 14679368779377024657ull,
-                               1289816897702617855ull})
+    for (std::uint64_t seed :
+         {16852581317945783254ull, 9055707723866709616ull, 14679368779377024657ull, 1289816897702617855ull})
     {
         SCOPED_TRACE(seed);
         // The plunge of DrillingIteration with this seed, drawn as it draws it.
@@ -375,8 +375,10 @@ TEST_F(CuttingStressIterations, ABufferedPlungeRunLeavesNoMaterialInItsHole)
         const float far = cadcam::qn3dBoundingBox<float>(lo, hi).GetDiagonalLength();
         const ArdevalTesting::Orientation orientation = MATH::QuaternionFromDirectionAndSpin(axis, 0.0f);
         ResultList results;
-        ArdevalTesting::BufferedCutInSteps(engine, axis * far, axis * nearDistance, orientation, steps, results);
-        EXPECT_EQ(0, MaterialLeftInHole(engine, axis, far, nearDistance, diameter / 2, tip, tip + shaft, 0.01f));
+        ArdevalTesting::BufferedCutInSteps(engine, axis * far, axis * nearDistance, orientation, steps,
+                                           results);
+        EXPECT_EQ(0,
+                  MaterialLeftInHole(engine, axis, far, nearDistance, diameter / 2, tip, tip + shaft, 0.01f));
     }
 }
 

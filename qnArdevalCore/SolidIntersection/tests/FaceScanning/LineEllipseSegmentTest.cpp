@@ -176,7 +176,8 @@ TEST(EllipseSegment, CircleRowsTouchingRowsAndText)
 
 // Crossings of the row y with the whole ellipse, from its parametric form in
 // double: y(phi) = cy + A cos(phi) + B sin(phi).
-static void ParametricCrossings(const V& c, float major, float minor, V axis, double y, double& low, double& high)
+static void ParametricCrossings(const V& c, float major, float minor, V axis, double y, double& low,
+                                double& high)
 {
     const double ax = axis.x, ay = axis.y;
     const double A = double(minor) * ay, B = -double(major) * ax;
