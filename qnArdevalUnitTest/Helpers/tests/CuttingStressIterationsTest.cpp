@@ -350,29 +350,61 @@ TEST_F(CuttingStressIterations, APlungeAlongTheDrillAxisLeavesNoMaterialInItsHol
     EXPECT_EQ(0, MaterialLeftInHole(engine, axis, s0, s1, diameter / 2, tip, tip + shaft, 0.01f));
 }
 
-// Known fault: with open caps, a buffered run of plunges along the drill axis
-// leaves a whole row of X nails (z = 7.72443) in the hole of this seed's drill;
-// one cut along the same path, or OpenCaps=0, cuts it.
-TEST_F(CuttingStressIterations, DISABLED_ABufferedPlungeRunLeavesNoMaterialInItsHole)
+// With open caps, a buffered run of plunges along the drill axis once left a
+// whole row of X nails (z = 7.72443) in the hole of this seed's drill: the
+// row passes just inside the lowest point of a nearly edge-on joint disc.
+TEST_F(CuttingStressIterations, ABufferedPlungeRunLeavesNoMaterialInItsHole)
 {
-    // The plunge of DrillingIteration with this seed, drawn as it draws it.
-    StressGenerator g(16852581317945783254ull);
-    const float diameter = ArdevalTesting::DrawUniform(g, 0.01f, 10.0f);
-    const float tip = ArdevalTesting::DrawUniform(g, 0.01f, 5.0f);
-    const float shaft = ArdevalTesting::DrawUniform(g, 0.0f, 40.0f);
-    const Vector3 axis = ArdevalTesting::DrawDirection(g);
-    const float nearDistance = ArdevalTesting::DrawUniform(g, 0.0f, 2.0f);
-    const int steps = ArdevalTesting::DrawInteger(g, 1, 20);
+    for (std::uint64_t seed :
+         {16852581317945783254ull, 9055707723866709616ull, 14679368779377024657ull, 1289816897702617855ull})
+    {
+        SCOPED_TRACE(seed);
+        // The plunge of DrillingIteration with this seed, drawn as it draws it.
+        StressGenerator g(seed);
+        const float diameter = ArdevalTesting::DrawUniform(g, 0.01f, 10.0f);
+        const float tip = ArdevalTesting::DrawUniform(g, 0.01f, 5.0f);
+        const float shaft = ArdevalTesting::DrawUniform(g, 0.0f, 40.0f);
+        const Vector3 axis = ArdevalTesting::DrawDirection(g);
+        const float nearDistance = ArdevalTesting::DrawUniform(g, 0.0f, 2.0f);
+        const int steps = ArdevalTesting::DrawInteger(g, 1, 20);
+        Engine engine;
+        ArdevalTesting::SetCubeStock(engine, 20.0f, 500);
+        ArdevalTesting::SetDrill(engine, diameter, tip, shaft);
+        Vector3 lo, hi;
+        engine.GetWorkpieceBoundingBox(lo, hi);
+        const float far = cadcam::qn3dBoundingBox<float>(lo, hi).GetDiagonalLength();
+        const ArdevalTesting::Orientation orientation = MATH::QuaternionFromDirectionAndSpin(axis, 0.0f);
+        ResultList results;
+        ArdevalTesting::BufferedCutInSteps(engine, axis * far, axis * nearDistance, orientation, steps,
+                                           results);
+        EXPECT_EQ(0,
+                  MaterialLeftInHole(engine, axis, far, nearDistance, diameter / 2, tip, tip + shaft, 0.01f));
+    }
+}
+
+TEST_F(CuttingStressIterations, RapidRetractionsOutOfBufferedPlungeRunsMeetNoMaterial)
+{
+    // Its retractions once collided with the row its plunges left in the hole.
     Engine engine;
-    ArdevalTesting::SetCubeStock(engine, 20.0f, 500);
-    ArdevalTesting::SetDrill(engine, diameter, tip, shaft);
-    Vector3 lo, hi;
-    engine.GetWorkpieceBoundingBox(lo, hi);
-    const float far = cadcam::qn3dBoundingBox<float>(lo, hi).GetDiagonalLength();
-    const ArdevalTesting::Orientation orientation = MATH::QuaternionFromDirectionAndSpin(axis, 0.0f);
     ResultList results;
-    ArdevalTesting::BufferedCutInSteps(engine, axis * far, axis * nearDistance, orientation, steps, results);
-    EXPECT_EQ(0, MaterialLeftInHole(engine, axis, far, nearDistance, diameter / 2, tip, tip + shaft, 0.01f));
+    ArdevalTesting::DrillingIteration(engine, results, 16852581317945783254ull);
+    EXPECT_FALSE(ArdevalTesting::HasCollisions(results));
+}
+
+// Known fault: the retractions of these seeds still report a flute collision,
+// also after one unbuffered cut along the same path, although no material is
+// left more than 0.001 inside the hole; starting the retraction 0.3 higher
+// clears two of them.
+TEST_F(CuttingStressIterations, DISABLED_RapidRetractionsOutOfAPlungedHoleMeetNoMaterial)
+{
+    for (std::uint64_t seed : {9055707723866709616ull, 14679368779377024657ull, 1289816897702617855ull})
+    {
+        SCOPED_TRACE(seed);
+        Engine engine;
+        ResultList results;
+        ArdevalTesting::DrillingIteration(engine, results, seed);
+        EXPECT_FALSE(ArdevalTesting::HasCollisions(results));
+    }
 }
 
 TEST_F(CuttingStressIterations, Random3Plus2StepLeavesOneRecordingPerSeedNamedByItsDefects)

@@ -100,17 +100,16 @@ qnvEllipseSegment::RowCrossings qnvEllipseSegment::GetRowCrossings(float y) cons
     const float M2 = majorSquared;
     const float h = axisRatio;
     const float h2 = axisRatioSquared;
-    float D;
-    if (axisMostlyX)
-        D = (h2 * c * m2 - (m2 * h2 + M2) * (c - M2)) * m2;
-    else
-        D = (h2 * c * M2 - (M2 * h2 + m2) * (c - m2)) * M2;
+    // The discriminant in its factored form m2·M2·(e − c): expanded, its two
+    // large products cancel in float and a row just inside a flat ellipse's
+    // lowest point reads as a touch.
+    const float e = axisMostlyX ? m2 * h2 + M2 : M2 * h2 + m2;
+    float D = m2 * M2 * (e - c);
     if (D < 0.0f)
         D = 0.0f;
     Vector2d p1, p2;
     if (axisMostlyX)
     {
-        const float e = m2 * h2 + M2;
         const float s = std::sqrt(D) / e;
         const float k = -(h * t * m2 / e);
         p1 = Vector2d(h * (s + k) + t, s + k);
@@ -118,7 +117,6 @@ qnvEllipseSegment::RowCrossings qnvEllipseSegment::GetRowCrossings(float y) cons
     }
     else
     {
-        const float e = M2 * h2 + m2;
         const float s = std::sqrt(D) / e;
         const float k = -(h * t * M2 / e);
         p1 = Vector2d(s + k, h * (s + k) + t);

@@ -190,20 +190,17 @@ qnvSIInterval qnvBordersHalfEllipse::GetInterval(float x) const
         return BaseSet(w);
     }
 
-    float d;
-    if (mostlyY)
-        d = minorSquared * (slopeSquared * w * w * minorSquared -
-                            (minorSquared * slopeSquared + majorSquared) * (w * w - majorSquared));
-    else
-        d = majorSquared * (slopeSquared * w * w * majorSquared -
-                            (majorSquared * slopeSquared + minorSquared) * (w * w - minorSquared));
+    // Factored as m2·M2·(denominator − w²): expanded, two large products
+    // cancel in float near the ellipse's extreme row.
+    const float denominator =
+        mostlyY ? minorSquared * slopeSquared + majorSquared : majorSquared * slopeSquared + minorSquared;
+    const float d = minorSquared * majorSquared * (denominator - w * w);
     if (d < 0.0f)
         return BaseSet(w);
     const float root = std::sqrt(d);
     float alpha[2], beta[2];
     if (mostlyY)
     {
-        const float denominator = minorSquared * slopeSquared + majorSquared;
         beta[0] = (-k * w * minorSquared + root) / denominator;
         beta[1] = (-k * w * minorSquared - root) / denominator;
         alpha[0] = k * beta[0] + w;
@@ -211,7 +208,6 @@ qnvSIInterval qnvBordersHalfEllipse::GetInterval(float x) const
     }
     else
     {
-        const float denominator = majorSquared * slopeSquared + minorSquared;
         alpha[0] = (-k * w * majorSquared + root) / denominator;
         alpha[1] = (-k * w * majorSquared - root) / denominator;
         beta[0] = k * alpha[0] + w;

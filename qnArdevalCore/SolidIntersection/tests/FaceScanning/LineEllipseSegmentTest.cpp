@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -171,6 +172,63 @@ TEST(EllipseSegment, CircleRowsTouchingRowsAndText)
     const qnvEllipseSegment::RowCrossings c = nullAxis.GetRowCrossings(0.0f);
     EXPECT_FLOAT_EQ(-2.0f, c.xLow);
     EXPECT_FLOAT_EQ(2.0f, c.xHigh);
+}
+
+// Crossings of the row y with the whole ellipse, from its parametric form in
+// double: y(phi) = cy + A cos(phi) + B sin(phi).
+static void ParametricCrossings(const V& c, float major, float minor, V axis, double y, double& low,
+                                double& high)
+{
+    const double ax = axis.x, ay = axis.y;
+    const double A = double(minor) * ay, B = -double(major) * ax;
+    const double R = std::hypot(A, B), phi0 = std::atan2(B, A);
+    const double w = std::acos(std::max(-1.0, std::min(1.0, (y - c.y) / R)));
+    double x[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        const double phi = phi0 + (k == 0 ? w : -w);
+        x[k] = c.x + double(minor) * std::cos(phi) * ax + double(major) * std::sin(phi) * ay;
+    }
+    low = std::min(x[0], x[1]);
+    high = std::max(x[0], x[1]);
+}
+
+TEST(EllipseSegment, RowsJustInsideAFlatEllipsesLowestPointCrossItTwice)
+{
+    const qnvSweepGrid grid = UnitGrid();
+    struct Case
+    {
+        V center;
+        float major, minor;
+        V axis;
+    };
+    // The first is a nearly edge-on drill disc whose tip row was read as a touch.
+    const Case cases[] = {{V(8.660097f, 9.999804f), 3.476112f, 0.03421402f, V(-0.6546541f, -0.7559286f)},
+                          {V(-3.0f, 2.0f), 5.0f, 0.02f, V(0.8f, 0.6f)},
+                          {V(1.0f, -7.0f), 2.5f, 0.01f, V(-0.28f, 0.96f)},
+                          {V(0.5f, 0.5f), 9.0f, 0.05f, V(0.96f, -0.28f)}};
+    for (const Case& k : cases)
+    {
+        qnvEllipseSegment e(&grid);
+        e.SetFull(k.center, k.major, k.minor, k.axis);
+        const double ax = k.axis.x, ay = k.axis.y;
+        const double extent = std::hypot(double(k.minor) * ay, double(k.major) * ax);
+        const double lowest = double(k.center.y) - extent;
+        // Heights above the lowest point, in grid units.
+        for (double above : {1.5e-4, 2.8e-4, 1e-3, 1e-2})
+        {
+            const float y = float(lowest + above);
+            SCOPED_TRACE(::testing::Message() << "center " << k.center.x << "," << k.center.y << " y " << y);
+            double low, high;
+            ParametricCrossings(k.center, k.major, k.minor, k.axis, double(y), low, high);
+            ASSERT_GT(high - low, 1e-5);
+            const qnvEllipseSegment::RowCrossings r = e.GetRowCrossings(y);
+            ASSERT_TRUE(r.lowValid && r.highValid);
+            EXPECT_GT(double(r.xHigh) - double(r.xLow), 0.5 * (high - low));
+            EXPECT_NEAR(low, r.xLow, 0.25 * (high - low));
+            EXPECT_NEAR(high, r.xHigh, 0.25 * (high - low));
+        }
+    }
 }
 
 TEST(EllipseSegment, TransposeTwiceAndWholeEllipseRange)
