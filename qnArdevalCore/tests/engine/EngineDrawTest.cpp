@@ -48,7 +48,6 @@ using settingstest::ScopedSetting;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr float kSpacing = 0.5f;
 const std::uint8_t kClear[3] = {10, 20, 30};
 
 // The caller's state Draw must leave as it found it.
@@ -87,6 +86,9 @@ struct GLStateSnapshot
 class EngineDraw : public CutEngineTest, public ::testing::WithParamInterface<std::int32_t>
 {
 protected:
+    // The scene's spacing, in place of the cut tests' finer one.
+    static constexpr float kSpacing = 0.5f;
+
     void SetUp() override
     {
         CutEngineTest::SetUp();
