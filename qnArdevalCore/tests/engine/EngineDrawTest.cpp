@@ -161,6 +161,11 @@ protected:
     {
         return depth[std::size_t(kHeight - 1 - py) * kWidth + std::size_t(px)];
     }
+    std::array<std::uint8_t, 3> Rgb(const std::array<double, 3>& window) const
+    {
+        const std::uint8_t* p = Pixel(int(window[0]), int(window[1]));
+        return {p[0], p[1], p[2]};
+    }
     bool IsClear(int px, int py) const
     {
         const std::uint8_t* p = Pixel(px, py);
@@ -384,6 +389,48 @@ TEST_P(EngineDraw, ToolColoursBlendingAndCollisionMeshes)
     context.WritePng("scene-blended.png");
     EXPECT_TRUE(IsClear(int(m[0]), int(m[1]))) << "not drawn under blending";
     EXPECT_FALSE(IsClear(int(top[0]), int(top[1]))) << "the stock is drawn in the opaque pass";
+}
+
+// Draw mode 3 colours each slot by its operation: two colours of their own,
+// neither the uncut top's. The floor points are seen past the slots' near
+// walls, as the ray cast through their pixels confirms; the shading varies
+// a few steps over a floor, another colour differs by more.
+TEST_P(EngineDraw, EachOperationsCutTakesItsOwnColourInDrawMode3)
+{
+    MakeScene(GetParam());
+    engine->SetDrawMode(3);
+    ASSERT_EQ(3, engine->GetDrawMode());
+    DrawScene();
+    const auto floorColour = [&](float x, float y, float z)
+    {
+        const std::array<double, 3> w = Project(x, y, z);
+        std::array<double, 3> hit{};
+        EXPECT_TRUE(RayCast(int(w[0]) + 0.5, int(w[1]) + 0.5, hit));
+        EXPECT_NEAR(z, hit[2], 0.3) << "the floor is seen at " << x << ", " << y;
+        return Rgb(w);
+    };
+    const std::array<std::uint8_t, 3> c1 = floorColour(50, 33, 15), c2 = floorColour(50, 73, 12);
+    const std::array<std::uint8_t, 3> ct = Rgb(Project(50, 50, 20));
+    const auto apart = [](const std::array<std::uint8_t, 3>& a, const std::array<std::uint8_t, 3>& b)
+    {
+        int most = 0;
+        for (int k = 0; k < 3; ++k)
+            most = std::max(most, std::abs(int(a[k]) - int(b[k])));
+        return most;
+    };
+    EXPECT_GT(apart(c1, c2), 60);
+    EXPECT_GT(apart(c1, ct), 20) << "the first operation's colour is near the stock's";
+    EXPECT_GT(apart(c2, ct), 60);
+    // Along each slot's floor the colour stays that operation's.
+    for (const float x : {25.0f, 75.0f})
+    {
+        EXPECT_LE(apart(c1, floorColour(x, 33, 15)), 12) << x;
+        EXPECT_LE(apart(c2, floorColour(x, 73, 12)), 12) << x;
+    }
+    // Mode 0 draws both floors in the one stock colour.
+    engine->SetDrawMode(0);
+    DrawScene();
+    EXPECT_LE(apart(floorColour(50, 33, 15), floorColour(50, 73, 12)), 12);
 }
 
 TEST_P(EngineDraw, ToolsAtTheirLastPositionOrTheCustomDisplayTool)
