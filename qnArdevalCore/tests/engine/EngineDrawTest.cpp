@@ -366,8 +366,9 @@ TEST_P(EngineDraw, ToolColoursBlendingAndCollisionMeshes)
     MakeScene(GetParam());
     engine->SetDrawMode(2);
     DrawScene();
-    // Two tools cut the two slots: their floors take two tool colours.
-    const std::array<double, 3> s1 = Project(50, 30, 15), s2 = Project(50, 70, 12), top = Project(50, 50, 20);
+    // Two tools cut the two slots: their floors take two tool colours. The
+    // points lie past the near walls, which hide the slots' middles.
+    const std::array<double, 3> s1 = Project(50, 33, 15), s2 = Project(50, 73, 12), top = Project(50, 50, 20);
     const std::uint8_t* c1 = Pixel(int(s1[0]), int(s1[1]));
     const std::uint8_t* c2 = Pixel(int(s2[0]), int(s2[1]));
     const std::uint8_t* ct = Pixel(int(top[0]), int(top[1]));
