@@ -112,6 +112,10 @@ void qnvEngine::Draw()
         if (m_sceneOutput.IsNull())
             m_sceneOutput = misc::qnAutoPointer<qnv3DOutput>(
                 new qnvOpenGLOutput(m_texture.get(), m_deferredRenderOperations));
+        // The turning view's renderer takes its GL resources from the output
+        // before any label step has handed them over.
+        if (auto* output = dynamic_cast<qnvOpenGLOutput*>(m_sceneOutput.Get()))
+            output->SetResourceManager(m_glResources.get());
         GL::glPushAttrib(0xFFFFF);
         attributesPushed = true;
         DrawScenePasses(locked);
@@ -122,7 +126,13 @@ void qnvEngine::Draw()
         DrawExcessLabels();
         m_zooming->DrawZoomBox();
         if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(m_apWorkpiece.Get()))
+        {
+            // The intersectors kept after the run (the same setting keeps
+            // them) show their trace polygons in the turning-axis frame.
+            if (DrawSettings().m_DrawTracePolygon.value)
+                three->GetExtFieldStructures().DebugDrawAll();
             three->SetOwner(this);
+        }
         if (!DrawSettings().m_HideDebugDraw.value)
             DrawAllDebugDrawGroups();
         restore();
@@ -252,8 +262,8 @@ void qnvEngine::DrawStockGeometry(const WorkpieceHolder& stock, bool locked)
         }
     }
     const bool fullRedraw = m_parameters->drawModeState.Get() == 3;
-    const bool turning =
-        three != nullptr && m_zooming->GetLevelCount() < 2 && three->GetTurningSpindleState().IsOn();
+    const bool turning = three != nullptr && m_zooming->GetLevelCount() < 2 && three->IsAllDirections() &&
+                         three->GetTurningSpindleState().IsOn();
     if (turning)
     {
         m_sceneOutput->DrawTurningWorkpiece(*stock, three->GetRotationalFieldInstance(),

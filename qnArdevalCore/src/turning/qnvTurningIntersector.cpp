@@ -652,7 +652,9 @@ void qnvTurningIntersector::DebugDraw()
     GL::glPushMatrix();
     const bool lighting = GL::glIsEnabled(GL::GL_LIGHTING) != 0;
     qnvTurningTransformations::GLTransform_To_TurningAxisIsXSystem(m_key.rotationalMode);
-    if (Settings().m_turning.m_DrawTracePolygon.value)
+    // The engine's setting of this name, not the turning section's: it also
+    // keeps the intersectors alive after a run so that there is something to draw.
+    if (Settings().m_DrawTracePolygon.value)
     {
         const auto lightingBack = [&]
         {

@@ -2,7 +2,9 @@
 // perspective view with lighting, checked by pixels against a ray cast
 // through the stock's nails, the caller's GL state read back unchanged, and
 // Select picking the point the ray cast finds under a pixel.
+#include "../DiagnosticsTestSupport.h"
 #include "../ScopedSettingSupport.h"
+#include "../SettingsTestSupport.h"
 #include "RecordingTestSupport.h"
 #include "TargetMeshTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
@@ -11,6 +13,7 @@
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 #include <qnArdevalCore/rendering/qnvMeasurementElements.h>
+#include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -18,9 +21,15 @@
 #include <qnArdevalUtil/qnGLDefines.h>
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnOffscreenGLContext.h>
+#include <qnArdevalUtil/qnvAbstractRenderer.h>
+
+#include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
+
+#include <tools/qnTypedRevolvedTools.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <condition_variable>
@@ -39,7 +48,6 @@ using settingstest::ScopedSetting;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr float kSpacing = 0.5f;
 const std::uint8_t kClear[3] = {10, 20, 30};
 
 // The caller's state Draw must leave as it found it.
@@ -78,6 +86,9 @@ struct GLStateSnapshot
 class EngineDraw : public CutEngineTest, public ::testing::WithParamInterface<std::int32_t>
 {
 protected:
+    // The scene's spacing, in place of the cut tests' finer one.
+    static constexpr float kSpacing = 0.5f;
+
     void SetUp() override
     {
         CutEngineTest::SetUp();
@@ -149,6 +160,11 @@ protected:
     float Depth(int px, int py) const
     {
         return depth[std::size_t(kHeight - 1 - py) * kWidth + std::size_t(px)];
+    }
+    std::array<std::uint8_t, 3> Rgb(const std::array<double, 3>& window) const
+    {
+        const std::uint8_t* p = Pixel(int(window[0]), int(window[1]));
+        return {p[0], p[1], p[2]};
     }
     bool IsClear(int px, int py) const
     {
@@ -350,8 +366,9 @@ TEST_P(EngineDraw, ToolColoursBlendingAndCollisionMeshes)
     MakeScene(GetParam());
     engine->SetDrawMode(2);
     DrawScene();
-    // Two tools cut the two slots: their floors take two tool colours.
-    const std::array<double, 3> s1 = Project(50, 30, 15), s2 = Project(50, 70, 12), top = Project(50, 50, 20);
+    // Two tools cut the two slots: their floors take two tool colours. The
+    // points lie past the near walls, which hide the slots' middles.
+    const std::array<double, 3> s1 = Project(50, 33, 15), s2 = Project(50, 73, 12), top = Project(50, 50, 20);
     const std::uint8_t* c1 = Pixel(int(s1[0]), int(s1[1]));
     const std::uint8_t* c2 = Pixel(int(s2[0]), int(s2[1]));
     const std::uint8_t* ct = Pixel(int(top[0]), int(top[1]));
@@ -373,6 +390,48 @@ TEST_P(EngineDraw, ToolColoursBlendingAndCollisionMeshes)
     context.WritePng("scene-blended.png");
     EXPECT_TRUE(IsClear(int(m[0]), int(m[1]))) << "not drawn under blending";
     EXPECT_FALSE(IsClear(int(top[0]), int(top[1]))) << "the stock is drawn in the opaque pass";
+}
+
+// Draw mode 3 colours each slot by its operation: two colours of their own,
+// neither the uncut top's. The floor points are seen past the slots' near
+// walls, as the ray cast through their pixels confirms; the shading varies
+// a few steps over a floor, another colour differs by more.
+TEST_P(EngineDraw, EachOperationsCutTakesItsOwnColourInDrawMode3)
+{
+    MakeScene(GetParam());
+    engine->SetDrawMode(3);
+    ASSERT_EQ(3, engine->GetDrawMode());
+    DrawScene();
+    const auto floorColour = [&](float x, float y, float z)
+    {
+        const std::array<double, 3> w = Project(x, y, z);
+        std::array<double, 3> hit{};
+        EXPECT_TRUE(RayCast(int(w[0]) + 0.5, int(w[1]) + 0.5, hit));
+        EXPECT_NEAR(z, hit[2], 0.3) << "the floor is seen at " << x << ", " << y;
+        return Rgb(w);
+    };
+    const std::array<std::uint8_t, 3> c1 = floorColour(50, 33, 15), c2 = floorColour(50, 73, 12);
+    const std::array<std::uint8_t, 3> ct = Rgb(Project(50, 50, 20));
+    const auto apart = [](const std::array<std::uint8_t, 3>& a, const std::array<std::uint8_t, 3>& b)
+    {
+        int most = 0;
+        for (int k = 0; k < 3; ++k)
+            most = std::max(most, std::abs(int(a[k]) - int(b[k])));
+        return most;
+    };
+    EXPECT_GT(apart(c1, c2), 60);
+    EXPECT_GT(apart(c1, ct), 20) << "the first operation's colour is near the stock's";
+    EXPECT_GT(apart(c2, ct), 60);
+    // Along each slot's floor the colour stays that operation's.
+    for (const float x : {25.0f, 75.0f})
+    {
+        EXPECT_LE(apart(c1, floorColour(x, 33, 15)), 12) << x;
+        EXPECT_LE(apart(c2, floorColour(x, 73, 12)), 12) << x;
+    }
+    // Mode 0 draws both floors in the one stock colour.
+    engine->SetDrawMode(0);
+    DrawScene();
+    EXPECT_LE(apart(floorColour(50, 33, 15), floorColour(50, 73, 12)), 12);
 }
 
 TEST_P(EngineDraw, ToolsAtTheirLastPositionOrTheCustomDisplayTool)
@@ -429,6 +488,223 @@ TEST_P(EngineDraw, FullRedrawAfterRenderAndNoStock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, EngineDraw, ::testing::Values(1, 3));
+
+// The real output, but the stock draws and labels only counted.
+class CountingOutput final : public Ardeval::qnvOpenGLOutput
+{
+public:
+    CountingOutput() : qnvOpenGLOutput(nullptr, misc::qnAutoPointer<Ardeval::qnvDeferredRenderOperations>())
+    {
+    }
+    bool DrawWorkpiece(misc::qnAutoPointer<Ardeval::qnvWorkpiece>&, RenderCells, qnIProgressHandlerBase*,
+                       const Ardeval::qnvStockDrawOptions&) override
+    {
+        ++workpieceDraws;
+        Note('S');
+        return true;
+    }
+    void DrawTurningWorkpiece(Ardeval::qnvWorkpiece&, Ardeval::qnvUpdatedRenderable_RotationalFieldInstance&,
+                              float, qnIProgressHandlerBase*) override
+    {
+        ++turningDraws;
+    }
+    void DrawLabel(const Point&, const Point&, const Ardeval::qnvLabelStyle&, const std::wstring&) override
+    {
+        ++labels;
+    }
+    void DrawMeshList(const ArdevalUtil::qnGLList& list, const Ardeval::qnvColorData& color) override
+    {
+        Note(color.blue == 255 ? 'T' : 'K');
+        qnvOpenGLOutput::DrawMeshList(list, color);
+    }
+    // What was drawn, with the depth writes and blending it met: "S+" is
+    // the stock drawn under depth writes without blending.
+    void Note(char what)
+    {
+        GL::GLboolean mask = 0;
+        GL::glGetBooleanv(0x0B72, &mask);
+        const bool blend = GL::glIsEnabled(GL::GL_BLEND) != 0;
+        const char state = mask && !blend ? '+' : !mask && blend ? '-' : '?';
+        if (order.size() < 2 || order[order.size() - 2] != what || order.back() != state)
+            order += std::string(1, what) + state;
+    }
+    int workpieceDraws = 0, turningDraws = 0, labels = 0;
+    std::string order;
+};
+
+// Only the stock's render groups arrive; nothing is kept.
+class DiscardingRenderer final : public ArdevalUtil::qnvAbstractRenderer
+{
+public:
+    void SetGroupVisibility(std::int32_t, bool) override {}
+    void DeleteGroup(std::int32_t) override {}
+    void SetTriangles(std::int32_t, const ArdevalUtil::qnvRenderTriangle*, std::size_t count,
+                      const ArdevalUtil::qnvTriangleAttributes*) override
+    {
+        triangles += count;
+    }
+    void SetLines(std::int32_t, const ArdevalUtil::qnvRenderLine*, std::size_t) override {}
+    std::size_t triangles = 0;
+};
+
+using EngineDrawScene = EngineDraw;
+
+// The turning view is the view of a stock with all three nail directions
+// whose spindle turns; any other stock takes the ordinary stock draw.
+TEST_F(EngineDrawScene, TheTurningViewNeedsAllThreeNailDirectionsAndTheSpindleOn)
+{
+    struct Case
+    {
+        std::int32_t model, spindle;
+        bool turning;
+    };
+    const Case cases[] = {{3, 1, true}, {3, 0, false}, {2, 1, false}, {2, 0, false}, {1, 1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("model " + std::to_string(c.model) + " spindle " + std::to_string(c.spindle));
+        MakeEngine("", false, false);
+        PlaceStock(c.model, 20.0f, 10.0f, kSpacing);
+        ASSERT_EQ(c.model, engine->GetDataModel());
+        engine->SetTurningSpindleMode(c.spindle);
+        auto* output = new CountingOutput();
+        engine->GetSceneOutputHolder() = misc::qnAutoPointer<Ardeval::qnv3DOutput>(output);
+        DrawScene();
+        EXPECT_EQ(c.turning ? 1 : 0, output->turningDraws);
+        EXPECT_EQ(c.turning ? 0 : 1, output->workpieceDraws);
+    }
+}
+
+// The turning intersectors a run leaves behind (the engine's DrawTracePolygon
+// keeps them) draw their trace polygons in pure colours without lighting.
+TEST_F(EngineDrawScene, TheTurningIntersectorsDrawTheirTracePolygonsUnderTheEngineSetting)
+{
+    MakeEngine("DrawTracePolygon=1\n", false, false);
+    engine->ForceDataModel(3);
+    engine->SetPrecision(kSpacing);
+    engine->SetStockCylinder(60.0f, 15.0f, Point(0, 0, 0), Point(1, 0, 0), enginetest::kNone,
+                             enginetest::kNoneMax);
+    engine->SetTurningSpindleMode(1);
+    engine->SetTool(enginetooltest::ToolPointer(new cadcam::qnRoundTurningTool()), 1);
+    // The insert's centre (radius 5) in the plane y = 0: a groove to radius 7.
+    const std::array<std::array<float, 2>, 4> path{{{50, 22}, {50, 12}, {20, 12}, {20, 22}}};
+    for (std::size_t k = 0; k + 1 < path.size(); ++k)
+        engine->Cut(At(path[k][0], 0, path[k][1]), At(path[k + 1][0], 0, path[k + 1][1]));
+    engine->OnSimulationEnded();
+    auto* three = dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(engine->GetWorkpiece());
+    ASSERT_NE(nullptr, three);
+    Ardeval::qnvExtFieldIntersectionStructure* single = three->GetExtFieldStructures().GetSingle();
+    ASSERT_NE(nullptr, single);
+    const std::size_t intersectors = single->GetTurningIntersectorMap().GetEntryCount();
+    ASSERT_GT(intersectors, 0u) << "the run keeps its intersectors";
+
+    const auto traceColoured = [&]
+    {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < image.size(); i += 4)
+        {
+            const std::uint8_t r = image[i], g = image[i + 1], b = image[i + 2];
+            n += b == 0 && ((r == 255 && g == 255) || (r == 255 && g == 0) || (r == 0 && g == 255));
+        }
+        return n;
+    };
+    DrawScene();
+    const std::size_t shown = traceColoured();
+    const std::vector<std::uint8_t> withTrace = image;
+    EXPECT_GT(shown, 20u);
+    {
+        ScopedSetting<bool> off(&Ardeval::qnvEngineDebug::m_DrawTracePolygon, false);
+        DrawScene();
+        EXPECT_EQ(0u, traceColoured());
+        EXPECT_NE(withTrace, image);
+    }
+    EXPECT_EQ(intersectors, single->GetTurningIntersectorMap().GetEntryCount()) << "drawing keeps them";
+    {
+        // The turning section's setting of the same name does not draw them.
+        ScopedSetting<bool> off(&Ardeval::qnvEngineDebug::m_DrawTracePolygon, false);
+        Ardeval::qnvEngineDebug::GetInstance()->m_turning.m_DrawTracePolygon.value = true;
+        DrawScene();
+        Ardeval::qnvEngineDebug::GetInstance()->m_turning.m_DrawTracePolygon.value = false;
+        EXPECT_EQ(0u, traceColoured());
+    }
+    DrawScene();
+    EXPECT_EQ(shown, traceColoured()) << "the same polygons again";
+    context.WritePng("scene-trace-polygons.png");
+}
+
+// Under the caller's blending the opaque elements come first with depth
+// writes, then the others without; an alpha of 254 is not opaque.
+TEST_F(EngineDrawScene, AStockOfAlpha254IsDrawnAfterTheOpaqueTargetAndTools)
+{
+    MakeScene(1);
+    ASSERT_EQ(0, engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(
+                                       targetmeshtest::MakeBox({10, 10, 0}, {90, 90, 18}, 2))),
+                                   false));
+    engine->SetTargetVisibility(true, -1);
+    engine->SetTargetColor(0.0f, 0.0f, 1.0f, 1.0f, -1);
+    engine->SetToolColor(Point(1, 0, 0), Point(1, 0, 0), Point(1, 0, 0), Point(1, 0, 0), 1.0f);
+    engine->SetToolVisibility(true);
+    struct Case
+    {
+        float alpha;
+        bool blend;
+        const char* order;
+    };
+    // One pass without blending keeps the caller's state for all three.
+    const Case cases[] = {
+        {254.0f / 255.0f, true, "T+K+S-"}, {1.0f, true, "S+T+K+"}, {254.0f / 255.0f, false, "S+T+K+"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.alpha) + (c.blend ? " blended" : " one pass"));
+        engine->SetMeshColor(0.8f, 0.8f, 0.8f, c.alpha);
+        float r = 0, g = 0, b = 0, a = 0;
+        engine->GetMeshColor(r, g, b, a);
+        EXPECT_FLOAT_EQ(c.alpha, a);
+        auto* output = new CountingOutput();
+        engine->GetSceneOutputHolder() = misc::qnAutoPointer<Ardeval::qnv3DOutput>(output);
+        DrawScene(c.blend);
+        EXPECT_EQ(c.order, output->order);
+    }
+}
+
+// A render into a caller's renderer leaves the GL path's groups behind: the
+// next Draw redraws every sub-volume and says so, the one after it does not.
+TEST_P(EngineDraw, TheFirstDrawAfterARenderIsAFullRedraw)
+{
+    MakeEngine("ShowDebugMessages=1\n", false, false);
+    PlaceStock(GetParam(), 20.0f, 10.0f, kSpacing);
+    engine->SetTool(enginetooltest::EndMill(), 1);
+    engine->Cut(At(-10, 10, 8), At(30, 10, 8));
+    engine->OnSimulationEnded();
+    settingstest::DebugCapture capture;
+    const auto redrawLines = [&]
+    {
+        int full = 0, done = 0;
+        for (const std::string& line : diagtest::DebugLineTexts(capture.Text()))
+        {
+            full += line == "Full stock redraw";
+            const std::string head = "Full stock redraw done in ";
+            done += line.compare(0, head.size(), head) == 0 && line.size() > head.size() + 2 &&
+                    line.compare(line.size() - 2, 2, " s") == 0;
+        }
+        return std::make_pair(full, done);
+    };
+    DrawScene();
+    const std::vector<std::uint8_t> drawn = image;
+    DrawScene();
+    capture.Clear();
+    DrawScene();
+    EXPECT_EQ(std::make_pair(0, 0), redrawLines()) << "nothing changed";
+    DiscardingRenderer renderer;
+    engine->Render(&renderer);
+    EXPECT_GT(renderer.triangles, 0u);
+    capture.Clear();
+    DrawScene();
+    EXPECT_EQ(std::make_pair(1, 1), redrawLines());
+    EXPECT_EQ(drawn, image) << "the full redraw draws the same stock";
+    capture.Clear();
+    DrawScene();
+    EXPECT_EQ(std::make_pair(0, 0), redrawLines());
+}
 
 TEST(EngineDrawAbort, AnAbortInsideTheDrawingKeepsTheStacksAndReturns)
 {
