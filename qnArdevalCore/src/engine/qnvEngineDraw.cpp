@@ -266,6 +266,8 @@ void qnvEngine::DrawStockGeometry(const WorkpieceHolder& stock, bool locked)
                          three->GetTurningSpindleState().IsOn();
     if (turning)
     {
+        // The renderer's own GL target needs the engine's resources, as on the Render road.
+        three->GetRotationalFieldInstance().SetRenderContext(&GetGLResourceManager());
         m_sceneOutput->DrawTurningWorkpiece(*stock, three->GetRotationalFieldInstance(),
                                             m_edgesThresholdCache, m_progressHandler);
         m_parameters->GetDrawModeState(0);
