@@ -75,6 +75,24 @@ struct Attempt
     bool fullResolution;
 };
 
+// The attempt of one preparation: the visualiser's quality and edge weight
+// with the settings' fallbacks.
+Attempt MakeAttempt(qnvExtFieldWorkpiece* stock, const Grid& grid, const qnTriangulationFilter* filter,
+                    const qnvExtFieldRenderManager::TriangulationProbe& probe, std::int32_t strategy,
+                    bool fullResolution, const qnvVertexDataVisualizer& visualizer, const qnvEngineDebug& settings)
+{
+    const float threshold = visualizer.GetEdgesThreshold();
+    return Attempt{stock,
+                   &grid,
+                   filter,
+                   &probe,
+                   strategy,
+                   visualizer.GetMeshQuality(),
+                   1.0f - (threshold < 0.0f ? settings.m_EdgesThreshold.value : threshold),
+                   settings.m_EnableDecimation5x.value,
+                   fullResolution};
+}
+
 double Now()
 {
     return omp_get_wtime();
@@ -288,16 +306,8 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
     pool.CleanUp();
 
     Grid& grid = instance.subVolumes;
-    const float threshold = visualizer->GetEdgesThreshold();
-    const Attempt attempt{stock,
-                          &grid,
-                          &filter,
-                          &m_probe,
-                          m_subdivisionStrategy,
-                          visualizer->GetMeshQuality(),
-                          1.0f - (threshold < 0.0f ? settings.m_EdgesThreshold.value : threshold),
-                          settings.m_EnableDecimation5x.value,
-                          m_fullResolution};
+    const Attempt attempt =
+        MakeAttempt(stock, grid, &filter, m_probe, m_subdivisionStrategy, m_fullResolution, *visualizer, settings);
     const int threads = TriangulationThreads(*visualizer);
     const bool parallel = omp_in_parallel() == 0 && threads > 1 && !m_disableParallelTriangulation &&
                           settings.m_ParallelTriangulation.value;
@@ -452,16 +462,8 @@ bool qnvExtFieldRenderManager::DebugPointMatching(std::int32_t x, std::int32_t y
     const Grid& grid = held->subVolumes;
     if (x < 0 || y < 0 || z < 0 || x >= grid.GetCountX() || y >= grid.GetCountY() || z >= grid.GetCountZ())
         return false;
-    const float threshold = visualizer->GetEdgesThreshold();
-    const Attempt attempt{stock,
-                          &grid,
-                          nullptr,
-                          &m_probe,
-                          m_subdivisionStrategy,
-                          visualizer->GetMeshQuality(),
-                          1.0f - (threshold < 0.0f ? settings.m_EdgesThreshold.value : threshold),
-                          settings.m_EnableDecimation5x.value,
-                          m_fullResolution};
+    const Attempt attempt =
+        MakeAttempt(stock, grid, nullptr, m_probe, m_subdivisionStrategy, m_fullResolution, *visualizer, settings);
     // A collect triangle of its own: the pooled ones and the drawn groups stay as they are.
     qnvCollectTriangle ct;
     ct.linearIndex = static_cast<std::int64_t>(grid.IndexOf(x, y, z));
