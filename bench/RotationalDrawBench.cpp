@@ -156,7 +156,7 @@ void BM_FullRebuild(benchmark::State& state)
     Yardstick y;
     y.Build(*scene.field);
     state.counters["triangles/s"] =
-        benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsRate);
+        benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(state.range(0) != 0 ? "vertex buffers" : "display lists");
 }
 BENCHMARK(BM_FullRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -195,7 +195,8 @@ void BM_Replay(benchmark::State& state)
     }
     Yardstick y;
     y.Build(*scene.field);
-    state.counters["triangles/s"] = benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(state.range(0) != 0 ? "vertex buffers" : "display lists");
 }
 BENCHMARK(BM_Replay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -211,7 +212,8 @@ void BM_YardstickBuildAndDraw(benchmark::State& state)
         y.Draw();
         GL::glFinish();
     }
-    state.counters["triangles/s"] = benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_YardstickBuildAndDraw)->Unit(benchmark::kMillisecond);
 
@@ -226,7 +228,8 @@ void BM_YardstickDraw(benchmark::State& state)
         y.Draw();
         GL::glFinish();
     }
-    state.counters["triangles/s"] = benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_YardstickDraw)->Unit(benchmark::kMillisecond);
 } // namespace

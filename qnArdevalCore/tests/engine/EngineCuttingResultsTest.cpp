@@ -20,14 +20,19 @@
 #include <misc/qnException.h>
 #include <misc/qnFileName.h>
 
+#include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -457,5 +462,56 @@ TEST(CuttingResultCollector, DecimationWritesTheFileAndReturnsNothing)
     EXPECT_FALSE(collector.GetRawMesh(scene.Ext(), misc::qnstring(L"x.stl"), 0.05f, false, extract, decimate).IsNull());
     ASSERT_EQ(1u, names.size());
     EXPECT_EQ(L"x.stl", names[0]);
+}
+
+// Fifty cuts drawing their results while another thread draws the debug-draw
+// groups in its own context: the clear and every append take the drawing's
+// lock (run under ThreadSanitizer, this is the race check).
+TEST(EngineCuttingResults, CutsShareTheDebugGroupsWithADrawingThread)
+{
+    CutScene scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.5f);
+    ScopedSetting<bool> show(&qnvEngineDebug::m_ShowCuttingResults, true);
+    qnvEngine& engine = *scene.engine;
+    Scaling s[3];
+    Results z, y, x;
+    engine.SetCuttingResultCallback_And_GetTransformationInfo(s, kAllKinds, &z, &y, &x);
+    engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(1.0, 0.0, 20.0))), 1);
+    std::atomic<bool> done(false), drawing(false);
+    std::atomic<int> frames(0);
+    std::thread drawer(
+        [&]
+        {
+            ArdevalUtil::qnOffscreenGLContext context(64, 64);
+            if (!context.MakeCurrent())
+                return;
+            {
+                const ArdevalUtil::qnGLFunctions::ScopedLock select;
+                drawing = true;
+                while (!done.load())
+                {
+                    DrawAllDebugDrawGroups();
+                    ArdevalUtil::qnGLFunctions::glFinish();
+                    ++frames;
+                }
+            }
+            context.Release();
+        });
+    // The first cut waits for the drawing to start; the drawer fails only without a context.
+    for (int spin = 0; spin < 100000 && frames.load() == 0; ++spin)
+        std::this_thread::yield();
+    for (int k = 0; k < 50; ++k)
+    {
+        const float yk = 1.5f + 0.18f * float(k), zk = 5.5f - 0.05f * float(k);
+        engine.Cut(FrameAt(1.5f, yk, zk), FrameAt(10.5f, yk, zk));
+    }
+    done = true;
+    drawer.join();
+    EXPECT_TRUE(drawing.load());
+    EXPECT_GT(frames.load(), 0);
+    // The group holds one line per record of every cut so far.
+    const std::vector<DebugDrawLine> lines = GetDebugDrawGroup(misc::qnstring(L"cutting result"), 0).GetLines();
+    EXPECT_EQ(z.size() + y.size() + x.size(), lines.size());
+    EXPECT_GT(z.size(), 50u);
+    ClearDebugDrawGroup(misc::qnstring(L"cutting result"), 0);
 }
 } // namespace engine_cutting_results_test
