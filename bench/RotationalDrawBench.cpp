@@ -10,7 +10,8 @@
 // array of positions and normals and draws it with one glDrawArrays
 // (BM_YardstickBuildAndDraw, BM_YardstickDraw). Goals: rebuild <= 2 x the
 // yardstick's build and draw, replay <= 1.25 x its draw, incremental
-// <= 0.25 x the rebuild. Triangles per second are reported.
+// <= 0.25 x the rebuild. Triangles per second are reported. Times are wall
+// times: the rasteriser's threads do part of the work after the calls return.
 #include "rendering/RotationalRenderTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -159,7 +160,7 @@ void BM_FullRebuild(benchmark::State& state)
         benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(state.range(0) != 0 ? "vertex buffers" : "display lists");
 }
-BENCHMARK(BM_FullRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Incremental(benchmark::State& state)
 {
@@ -180,7 +181,7 @@ void BM_Incremental(benchmark::State& state)
     state.counters["blocks"] = double(renderer->GetRebuiltCount());
     state.SetLabel(state.range(0) != 0 ? "vertex buffers" : "display lists");
 }
-BENCHMARK(BM_Incremental)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Incremental)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Replay(benchmark::State& state)
 {
@@ -199,7 +200,7 @@ void BM_Replay(benchmark::State& state)
         benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(state.range(0) != 0 ? "vertex buffers" : "display lists");
 }
-BENCHMARK(BM_Replay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Replay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_YardstickBuildAndDraw(benchmark::State& state)
 {
@@ -215,7 +216,7 @@ void BM_YardstickBuildAndDraw(benchmark::State& state)
     state.counters["triangles/s"] =
         benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_YardstickBuildAndDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YardstickBuildAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_YardstickDraw(benchmark::State& state)
 {
@@ -231,5 +232,5 @@ void BM_YardstickDraw(benchmark::State& state)
     state.counters["triangles/s"] =
         benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_YardstickDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YardstickDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
