@@ -147,7 +147,7 @@ TEST_P(TurnedStockDrawing, TheSectionShowsItsFaceInTheRemovedQuarter)
         for (const double x : {25.0, 75.0, 150.0})
             for (int py = 0; py < kPixels; ++py)
             {
-                const double z = (py + 0.5) / kScale - 25.0;
+                const double z = (py + 0.5) / kScale - 128.0;
                 const int px = Column(x);
                 const double radius = spec.RadiusAt(float(x));
                 if (std::fabs(z) > radius - 0.5 || std::fabs(z) < 0.5)
