@@ -390,6 +390,15 @@ TEST(EngineCuttingResults, RawMeshIsTheRemovedVolume)
             EXPECT_NEAR(hi[k], box.max[k], 0.51);
         }
     }
+
+    // Decimated at the same tolerance: fewer triangles, the same volume.
+    const qnvEngine::MeshHolder full = engine.GetRawMesh(*engine.GetWorkpiece(), misc::qnstring(), 0.05f, false);
+    const qnvEngine::MeshHolder reduced = engine.GetRawMesh(*engine.GetWorkpiece(), misc::qnstring(), 0.05f, true);
+    ASSERT_FALSE(full.IsNull());
+    ASSERT_FALSE(reduced.IsNull());
+    EXPECT_LT(reduced->GetNumberOfTriangles(), full->GetNumberOfTriangles());
+    const double volume = oracle::SignedVolume(*full);
+    EXPECT_NEAR(volume, oracle::SignedVolume(*reduced), 0.03 * volume);
 }
 
 // Records of the X and Y nails hold their normals in the nail's own frame, so
