@@ -256,7 +256,7 @@ TEST(EngineCuttingResults, FillsScalingsAndTheTableByKind)
     EXPECT_EQ(nullptr, engine.GetCuttingResultCollector().GetResultVector(0));
 }
 
-// A pocket step cut by a flat end mill: every Z nail's recorded intervals
+// A pocket step cut by a flat end mill: every nail's recorded intervals, in each direction,
 // make up exactly the material it lost; the records carry the move's number
 // and, with "ShowCuttingResults", become one black line each.
 TEST(EngineCuttingResults, RecordsMatchTheRemovedMaterial)
@@ -269,31 +269,42 @@ TEST(EngineCuttingResults, RecordsMatchTheRemovedMaterial)
     engine.SetCuttingResultCallback_And_GetTransformationInfo(s, kAllKinds, &z, &y, &x);
     engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(2.0, 0.0, 20.0))), 1);
 
-    const qnvListSurface& zs = scene.Ext().GetSurface(2);
-    std::map<std::pair<int, int>, std::vector<Interval>> before;
-    for (int i = 0; i < zs.GetCountU(); ++i)
-        for (int j = 0; j < zs.GetCountV(); ++j)
-            before[{i, j}] = Material(zs, i, j);
+    // Every nail of every direction, copied before the cut.
+    std::map<std::pair<int, int>, std::vector<Interval>> before[3];
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = scene.Ext().GetSurface(d);
+        for (int i = 0; i < surface.GetCountU(); ++i)
+            for (int j = 0; j < surface.GetCountV(); ++j)
+                before[d][{i, j}] = Material(surface, i, j);
+    }
     engine.SetMoveID(7.5f);
     engine.Cut(FrameAt(3.0f, 6.0f, 4.0f), FrameAt(9.0f, 6.0f, 4.0f));
     scene.Ext().FlushPendingCuts();
     ASSERT_FALSE(z.empty());
+    ASSERT_FALSE(y.empty());
     ASSERT_FALSE(x.empty());
 
-    std::map<std::pair<int, int>, std::vector<Interval>> recorded;
-    for (const qnvCuttingResult& r : z)
+    const Results* byDirection[3] = {&x, &y, &z};
+    for (int d = 0; d < 3; ++d)
     {
-        EXPECT_FLOAT_EQ(7.5f, r.marker);
-        recorded[{r.nailA, r.nailB}].emplace_back(std::min(r.start, r.end), std::max(r.start, r.end));
-    }
-    for (int i = 0; i < zs.GetCountU(); ++i)
-        for (int j = 0; j < zs.GetCountV(); ++j)
+        SCOPED_TRACE(d);
+        std::map<std::pair<int, int>, std::vector<Interval>> recorded;
+        for (const qnvCuttingResult& r : *byDirection[d])
         {
-            const double removed = Length(before[{i, j}]) - Length(Material(zs, i, j));
-            const auto found = recorded.find({i, j});
-            const double cut = found == recorded.end() ? 0.0 : UnionLength(found->second);
-            ASSERT_NEAR(removed, cut, 1e-5) << i << "," << j;
+            EXPECT_FLOAT_EQ(7.5f, r.marker);
+            recorded[{r.nailA, r.nailB}].emplace_back(std::min(r.start, r.end), std::max(r.start, r.end));
         }
+        const qnvListSurface& surface = scene.Ext().GetSurface(d);
+        for (int i = 0; i < surface.GetCountU(); ++i)
+            for (int j = 0; j < surface.GetCountV(); ++j)
+            {
+                const double removed = Length(before[d][{i, j}]) - Length(Material(surface, i, j));
+                const auto found = recorded.find({i, j});
+                const double cut = found == recorded.end() ? 0.0 : UnionLength(found->second);
+                ASSERT_NEAR(removed, cut, 1e-5) << i << "," << j;
+            }
+    }
     const std::vector<DebugDrawLine> lines = GetDebugDrawGroup(misc::qnstring(L"cutting result"), 0).GetLines();
     ASSERT_EQ(z.size() + y.size() + x.size(), lines.size());
     EXPECT_FLOAT_EQ(0.5f, lines.front().width);
