@@ -2,6 +2,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvEngineParamsHandler.h>
+#include <qnArdevalCore/diagnostics/qnvSettingsNotification.h>
 
 #include <qnArdevalUtil/qnvLogFileStream.h>
 
@@ -593,6 +594,22 @@ void qnvEngineDebug::RecreateInstance(const misc::qnstring& settingsFilePath)
     }
     old.reset();
     ApplyWatcherChange(std::move(change));
+}
+
+void NotifySettingsHandlers()
+{
+    SettingsGlobals& g = Globals();
+    // Held like a watcher's notification: no handler is released meanwhile.
+    std::lock_guard<std::recursive_mutex> notifyLock(g.notifyMutex);
+    std::vector<qnvEngineParamsHandler*> handlers;
+    {
+        std::lock_guard<std::mutex> lock(g.settingsMutex);
+        if (!g.singleton)
+            return;
+        handlers = g.singleton->m_handlers.Members();
+    }
+    for (qnvEngineParamsHandler* handler : handlers)
+        handler->ParamsChanged();
 }
 
 void qnvEngineDebug::ReloadInstance()
