@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -501,7 +502,12 @@ TEST_F(NcLogger, ASwitchedSettingsFileTurnsTheLogOnAndOff)
     settingstest::WriteFile(off, "[DebugEngine]\nNCLogEnabled=0\nLogFilesLocation=" + logs + "\n");
     MakeEngine();
     ASSERT_FALSE(engine->GetNcLogger().IsEnabled());
+    // Values another thread read before the switch stay readable after it.
+    const Debug* before = Debug::GetInstance();
+    const bool wasEnabled = before->m_NCLogEnabled.value;
     ASSERT_TRUE(engine->SetSettingsFile(Wide(on)));
+    EXPECT_EQ(before->m_NCLogEnabled.value, wasEnabled);
+    EXPECT_NE(Debug::GetInstance(), before);
     engine->Cut(At(2, 2, 9), At(3, 2, 9));
     EXPECT_TRUE(engine->GetNcLogger().IsEnabled());
     std::vector<std::string> files = FolderFiles(logs);
@@ -529,10 +535,12 @@ TEST_F(NcLogger, SwitchingTheLogWhileCuttingKeepsEveryFileWhole)
         [&]
         {
             // The cutting thread's next call applies each switch under the lock.
+            // Every replaced settings object stays readable until the last
+            // engine goes, so the switches are paced.
             for (int k = 0; !done.load(); ++k)
             {
                 engine->SetSettingsFile(Wide(k % 2 == 0 ? on : off));
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
     for (int i = 0; i < 10000; ++i)
