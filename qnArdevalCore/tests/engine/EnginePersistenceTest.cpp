@@ -12,6 +12,8 @@
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnvStockCallbacks.h>
+#include <qnArdevalCore/persistence/qnEnginePersistence.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/persistence/qnParametersRecords.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
@@ -102,8 +104,10 @@ public:
     std::uint32_t SetPos(std::uint32_t p) override { return p; }
     std::uint32_t Step(std::uint32_t c) override { return c; }
     void Reset() override { jobType = -1; }
+    void SetMessage(const misc::qnstring& message) override { messages.push_back(message.ToStdString()); }
     std::int32_t jobType = -1;
     std::uint32_t steps = 0;
+    std::vector<std::string> messages;
 };
 
 class EnginePersistence : public enginecuttest::CutEngineTest
@@ -592,6 +596,59 @@ TEST_F(EnginePersistence, ResettingTheVertexDataOnLoad)
         EXPECT_EQ(stamped(Elements(*viaStock)) == 0, std::get<1>(c));
         EXPECT_EQ(stamped(Elements(*viaSimulation)) == 0, std::get<2>(c));
     }
+}
+
+// The stock section read without an engine: the same nails as an engine's
+// load, a stock of no engine, and a section without a stock keeps the holder.
+TEST_F(EnginePersistence, AStockLoadsFromItsSectionWithoutAnEngine)
+{
+    for (const std::int32_t model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        std::unique_ptr<qnvEngine> saved = CutEngine(model, 0);
+        const std::wstring file = folder.WFile("free.wp");
+        saved->SerializeCurrentStock(file);
+        auto viaEngine = std::make_unique<qnvEngine>();
+        viaEngine->DeserializeCurrentStock(file);
+
+        Progress progress;
+        misc::qnAutoPointer<Ardeval::qnvWorkpiece> holder;
+        {
+            const std::unique_ptr<misc::qnBinInputStream> stream = Ardeval::CreateBinInputStreamForFile(file);
+            Ardeval::LoadStockFromBinStream(holder, *stream, true, &progress);
+        }
+        ASSERT_FALSE(holder.IsNull());
+        EXPECT_EQ(progress.messages, std::vector<std::string>{"Loading Stock..."});
+        EXPECT_EQ(holder->GetOwner(), nullptr);
+        EXPECT_EQ(model == 3, dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(holder.Get()) != nullptr);
+        stockelements::Collector loaded;
+        Ardeval::NailIteration::Iterate(*holder, loaded);
+        EXPECT_EQ(loaded.elements, Elements(*viaEngine));
+
+        // A bound stock cuts like the engine's own.
+        auto binder = std::make_unique<qnvEngine>();
+        binder->BindWorkpiece(*holder, Ardeval::qnvStockCallbacks());
+        EXPECT_EQ(holder->GetOwner(), binder.get());
+    }
+    auto empty = std::make_unique<qnvEngine>();
+    misc::qnMemoryIOStream none;
+    empty->SerializeCurrentStock(none);
+    none.SetPosition(0);
+    misc::qnAutoPointer<Ardeval::qnvWorkpiece> kept;
+    {
+        const std::unique_ptr<misc::qnBinInputStream> stream =
+            Ardeval::CreateBinInputStreamForFile(folder.WFile("free.wp"));
+        Ardeval::LoadStockFromBinStream(kept, *stream, false, nullptr);
+    }
+    Ardeval::qnvWorkpiece* before = kept.Get();
+    ASSERT_NE(before, nullptr);
+    Ardeval::LoadStockFromBinStream(kept, none, false, nullptr);
+    EXPECT_EQ(kept.Get(), before);
+    misc::qnMemoryIOStream damaged;
+    Feed(damaged, Bytes{1, 2, 3});
+    misc::qnAutoPointer<Ardeval::qnvWorkpiece> untouched;
+    EXPECT_NE(Caught([&] { Ardeval::LoadStockFromBinStream(untouched, damaged, false, nullptr); }).GetCode(), -1);
+    EXPECT_TRUE(untouched.IsNull());
 }
 
 TEST_F(EnginePersistence, OlderSnapshotVersionsLackTheirLaterSections)
