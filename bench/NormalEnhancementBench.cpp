@@ -10,7 +10,8 @@
 // - BM_StockMeshEnhanced: GetMesh of the swinging pocket's stock with
 //   "UseSweepDist" 0 and 1 (the elements' enhancement marks cleared before
 //   each export).
-// - BM_PocketTracking: the plain pocket's 1,000 Cut calls with neither, with
+// - BM_PocketTracking: the plain pocket's 1,000 Cut calls (and the end of the
+//   simulation) with neither, with
 //   colliding chunks (incremental detection on) and with engagement tracking
 //   ("DebugEngagement", "ShowDebugMessages" off), and GetCollidingChunks of
 //   the 1,000 moves.
@@ -85,12 +86,14 @@ float SwingAngle(std::size_t corner)
     return 0.14f * std::sin(1.3f * float(corner));
 }
 
+// Kept to the end of the process: destroyed at exit it would meet the
+// engine registry already gone.
 qnvEngine& SwingingPocket()
 {
-    static std::unique_ptr<qnvEngine> engine;
-    if (!engine)
+    static qnvEngine* engine = nullptr;
+    if (engine == nullptr)
     {
-        engine = PocketStock();
+        engine = PocketStock().release();
         const std::vector<pocketjob::Move> moves = pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth);
         for (std::size_t k = 0; k < moves.size(); ++k)
             engine->Cut(Tilted(moves[k].start, SwingAngle(k)), Tilted(moves[k].end, SwingAngle(k + 1)));
@@ -268,6 +271,8 @@ void BM_PocketTracking(benchmark::State& state)
         const double start = omp_get_wtime();
         for (const pocketjob::Move& m : moves)
             engine->Cut(Tilted(m.start, 0.0f), Tilted(m.end, 0.0f));
+        // The stock's pending cuts belong to the job.
+        engine->OnSimulationEnded();
         cutSeconds = omp_get_wtime() - start;
         state.PauseTiming();
         if (variant == 1)

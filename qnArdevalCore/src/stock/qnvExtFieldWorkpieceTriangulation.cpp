@@ -1,19 +1,20 @@
 // What the three-direction stock contributes to its triangulation: the
 // triangulator slot, the grid-to-field transform of the result, the healing
-// passes and the nail points of the surface extraction.
+// passes and the nail points of the surface extraction with the exact
+// normals of stepped cuts.
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/simulation/qnvMoveListView.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
-#include <qnArdevalCore/tooltrace/qnvToolMove.h>
-#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnCachedSubvolume.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvHealStatistics.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
 #include <qnArdevalCore/triangulation/qnvDexelFieldCellHealer.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMarchingSegments.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>

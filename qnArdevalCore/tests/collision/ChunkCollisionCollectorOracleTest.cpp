@@ -74,12 +74,12 @@ Nails Snapshot(const qnvExtFieldWorkpiece& stock)
     return nails;
 }
 
-// Fails from move 38 of the seed on: intervals of one flood-fill component
-// carry elements of different global chunks, and later the engine counts
-// fewer chunks than the flood fill has pieces (11 against 12 after move 39,
-// 14 against 28 after move 90), so the reported chunks cannot be matched
-// with the pieces; the chunk detection's model of slivers is to be settled
-// before the collector can be checked this way.
+// Fails from move 38 of the seed on: the engine's chunks are not the
+// flood fill's pieces there (intervals of one piece carry elements of two
+// global chunks, 1 and 11, also right after the detection's update; later
+// the engine counts fewer chunks than there are pieces: 11 against 12 after
+// move 39, 14 against 28 after move 90), so the reported chunks cannot be
+// matched with the pieces until the chunk detection agrees with them.
 TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
 {
     CutScene scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.2f);
@@ -107,7 +107,7 @@ TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
     {
         SCOPED_TRACE(k);
         // The chunks brought up to date with the last move.
-        engine.GetNumberOfChunks();
+        stock.GetChunkDetection().UpdateChunks(nullptr, false, false);
         const Nails before = Snapshot(stock);
         const chunkoracle::IntervalComponents components(stock);
         const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
