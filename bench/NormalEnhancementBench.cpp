@@ -146,10 +146,11 @@ const std::vector<SurfacePoint>& CutPoints()
     return points;
 }
 
+// Read by the printer at exit, after the function statics are gone.
 std::map<std::string, double>& Figures()
 {
-    static std::map<std::string, double> figures;
-    return figures;
+    static auto* figures = new std::map<std::string, double>();
+    return *figures;
 }
 
 void BM_EnhanceNormal(benchmark::State& state)
