@@ -160,6 +160,7 @@ void BM_EnhanceNormal(benchmark::State& state)
     const int threads = int(state.range(0));
     qnvMoveListView view(*engine.GetSimulationList(), qnvLocalMoveList::Region());
     std::int64_t hits = 0;
+    double total = 0.0;
     for (auto _ : state)
     {
         std::int64_t found = 0;
@@ -172,6 +173,7 @@ void BM_EnhanceNormal(benchmark::State& state)
             found += engine.GetEnhancedNormal(view, p.move, p.position, normal) >= 0 ? 1 : 0;
         }
         state.SetIterationTime(omp_get_wtime() - start);
+        total += omp_get_wtime() - start;
         hits = found;
     }
     state.counters["points/s"] =
@@ -179,7 +181,7 @@ void BM_EnhanceNormal(benchmark::State& state)
     state.counters["points"] = double(points.size());
     state.counters["hits"] = double(hits);
     Figures()["enhance " + std::to_string(threads)] =
-        state.iterations() > 0 ? state.counters["points/s"].value : 0.0;
+        total > 0.0 ? double(points.size()) * double(state.iterations()) / total : 0.0;
 }
 BENCHMARK(BM_EnhanceNormal)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(2)
     ->Unit(benchmark::kMillisecond);
@@ -191,8 +193,10 @@ void BM_EnhanceNormalUncached(benchmark::State& state)
     const std::vector<SurfacePoint>& points = CutPoints();
     qnvMoveListView view(*engine.GetSimulationList(), qnvLocalMoveList::Region());
     std::size_t count = 0;
+    double total = 0.0;
     for (auto _ : state)
     {
+        const double start = omp_get_wtime();
         count = 0;
         for (std::size_t i = 0; i < points.size(); i += 500, ++count)
         {
@@ -201,9 +205,10 @@ void BM_EnhanceNormalUncached(benchmark::State& state)
             SweepDistAdapter::SweepDistanceQuery fresh;
             benchmark::DoNotOptimize(fresh.EnhanceNormal(view, p.move, p.position, normal));
         }
+        total += omp_get_wtime() - start;
     }
     state.counters["points/s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
-    Figures()["uncached"] = state.counters["points/s"].value;
+    Figures()["uncached"] = total > 0.0 ? double(count) * double(state.iterations()) / total : 0.0;
 }
 BENCHMARK(BM_EnhanceNormalUncached)->Iterations(2)->Unit(benchmark::kMillisecond);
 
