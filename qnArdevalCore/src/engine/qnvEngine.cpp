@@ -1,4 +1,6 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <qnArdevalCore/comparison/SweepDistanceQuery.h>
 #include <qnArdevalCore/rendering/qnvWorkpieceTexture.h>
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
 #include <qnArdevalUtil/qnGLResourceManager.h>
@@ -156,6 +158,7 @@ qnvEngine::qnvEngine(bool scratch)
     m_cut->nailCallbacks.chunkCollisionCollector = m_chunkCollector.get();
     m_engagement.reset(new qnvEngagementHandling(m_simulationList->tools, m_simulationList->additionalToolData));
     m_cut->nailCallbacks.engagementHandling = m_engagement.get();
+    ResetSweepDistanceQueries();
     m_stockCallbacks.reset(new qnvStockCallbacks());
     m_refine.reset(new StockRefine(this));
     // Parameters and collision meshes of the engine-wide settings.
@@ -333,6 +336,7 @@ void qnvEngine::ResetEngineState()
     m_player->Reset();
     StopEngagementTrackingLocked();
     m_simulationList->Clear();
+    ResetSweepDistanceQueries();
     // The buffer and the records of the cut road go with the moves and the stock.
     ResetCutState();
     ClearCuttingResults();

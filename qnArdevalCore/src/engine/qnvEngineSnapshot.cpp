@@ -683,6 +683,8 @@ void qnvEngine::CommitLoad(LoadStage& stage)
     {
         ResetCutState();
         m_simulationList = std::move(stage.list);
+        // Cached sweeps of the old moves and tools would answer for the new ones.
+        ResetSweepDistanceQueries();
         // The old list's tools are gone: the tracking reads the new ones.
         m_engagement->BindTools(m_simulationList->tools, m_simulationList->additionalToolData);
         m_player = std::move(stage.player);

@@ -344,6 +344,8 @@ void qnvEngine::FinishStockSetUp(const WorkpieceHolder& stock)
         if (settings->m_ShowDebugMessages.value)
             QNV_LOG_LINE(L"5x-Model current memory: " << (extStock->GetMemoryUsage() >> 20) << L" MB");
     }
+    // The stock's loops may ask for enhanced normals from now on.
+    ResetSweepDistanceQueries();
     stock->SetOwner(this);
     ClearMarkersAndDistances();
 }
