@@ -12,6 +12,7 @@
 #include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnAbortedOperationException.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 #include <qnArdevalCore/rendering/qnvDrawLabelsHandler.h>
 #include <qnArdevalCore/rendering/qnvMeasurementElements.h>
@@ -413,7 +414,8 @@ TEST_P(EngineDraw, ToolColoursBlendingAndCollisionMeshes)
     engine->SetDrawCollisionMeshes(true);
     DrawScene(false);
     const std::array<double, 3> m = Project(120, 50, 20);
-    EXPECT_FALSE(IsClear(int(m[0]), int(m[1])));
+    const std::array<std::uint8_t, 3> white{255, 255, 255};
+    EXPECT_EQ(white, Rgb(m)) << "the collision mesh's top";
     DrawScene(true);
     context.WritePng("scene-blended.png");
     EXPECT_TRUE(IsClear(int(m[0]), int(m[1]))) << "not drawn under blending";
@@ -980,6 +982,53 @@ TEST_P(EngineSelection, Modes4And5DeleteTheChunksAtThePickUnderTheEngineLock)
 
 INSTANTIATE_TEST_SUITE_P(Models, EngineSelection, ::testing::Values(1, 3));
 
+using EngineToolDisplay = EngineDraw;
+
+// The tools at their last positions in their four colours: flute, shaft,
+// arbor and holder pixels where those elements of the bull mill project
+// (its flute from its tip at z = 12 to 27, the shaft to 42, the arbor, the
+// holder above), lit from above: one channel or two, nothing of the others.
+TEST_F(EngineToolDisplay, EachToolElementShowsItsColourAtTheLastPosition)
+{
+    MakeScene(1);
+    engine->SetToolColor(Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1), Point(1, 1, 0), 1.0f);
+    engine->SetToolVisibility(false);
+    DrawScene();
+    const std::vector<std::uint8_t> hidden = image;
+    engine->SetToolVisibility(true);
+    DrawScene();
+    context.WritePng("scene-tool-parts.png");
+    struct Case
+    {
+        double z;
+        bool red, green, blue;
+        const char* element;
+    };
+    const Case cases[] = {{15, true, false, false, "flute"},  {24, true, false, false, "flute"},
+                          {35, false, true, false, "shaft"},  {40, false, true, false, "shaft"},
+                          {50, false, false, true, "arbor"},  {60, false, false, true, "arbor"},
+                          {80, true, true, false, "holder"}, {100, true, true, false, "holder"}};
+    // Just inside the tool's side that faces the eye.
+    const double ex = 170.0 - 110.0, ey = -70.0 - 70.0, el = std::sqrt(ex * ex + ey * ey);
+    for (const Case& c : cases)
+    {
+        const std::array<double, 3> w = Project(110.0 + 4.0 * ex / el, 70.0 + 4.0 * ey / el, c.z);
+        ASSERT_TRUE(w[0] >= 0 && w[1] >= 0 && w[0] < kWidth && w[1] < kHeight) << c.z;
+        const std::array<std::uint8_t, 3> rgb = Rgb(w);
+        SCOPED_TRACE(std::string(c.element) + " at z " + std::to_string(c.z) + ": " + std::to_string(rgb[0]) +
+                     ", " + std::to_string(rgb[1]) + ", " + std::to_string(rgb[2]));
+        const bool on[3] = {c.red, c.green, c.blue};
+        for (int k = 0; k < 3; ++k)
+            if (on[k])
+                EXPECT_GT(int(rgb[k]), 100);
+            else
+                EXPECT_EQ(0, int(rgb[k]));
+        const std::size_t at = (std::size_t(kHeight - 1 - int(w[1])) * kWidth + std::size_t(w[0])) * 4;
+        EXPECT_FALSE(hidden[at] == rgb[0] && hidden[at + 1] == rgb[1] && hidden[at + 2] == rgb[2])
+            << "the same without the tool";
+    }
+}
+
 // The real output, but the stock draws and labels only counted.
 class CountingOutput final : public Ardeval::qnvOpenGLOutput
 {
@@ -1372,6 +1421,41 @@ TEST(EngineDrawMissingFunction, AHiddenGlPopAttribIsReportedUnderTheGlobalPolicy
         EXPECT_EQ(policy == 1, text.find("OpenGL function glPopAttrib is not available on this platform") !=
                                    std::string::npos)
             << text.substr(0, 400);
+    }
+}
+
+// The stock draw throws: an abort ends Draw normally, any other exception
+// is passed on; both with the caller's stacks and state as they were.
+class ThrowingOutput final : public Ardeval::qnvOpenGLOutput
+{
+public:
+    explicit ThrowingOutput(bool abort)
+        : qnvOpenGLOutput(nullptr, misc::qnAutoPointer<Ardeval::qnvDeferredRenderOperations>()), m_abort(abort)
+    {
+    }
+    bool DrawWorkpiece(misc::qnAutoPointer<Ardeval::qnvWorkpiece>&, RenderCells, qnIProgressHandlerBase*,
+                       const Ardeval::qnvStockDrawOptions&) override
+    {
+        if (m_abort)
+            throw Ardeval::qnAbortedOperationException();
+        throw misc::qnException(0, L"the stock draw failed");
+    }
+
+private:
+    bool m_abort;
+};
+
+TEST_F(EngineDrawScene, AnAbortReturnsAndAnyOtherExceptionIsPassedOnWithTheStacksBalanced)
+{
+    MakeScene(1);
+    for (const bool abort : {true, false})
+    {
+        SCOPED_TRACE(abort ? "abort" : "failure");
+        engine->GetSceneOutputHolder() = misc::qnAutoPointer<Ardeval::qnv3DOutput>(new ThrowingOutput(abort));
+        View(false);
+        const GLStateSnapshot before = GLStateSnapshot::Take();
+        EXPECT_EQ(abort ? "" : "the stock draw failed", recordingtest::ThrownText([&] { engine->Draw(); }));
+        EXPECT_TRUE(before == GLStateSnapshot::Take());
     }
 }
 
