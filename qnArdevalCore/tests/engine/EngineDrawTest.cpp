@@ -980,6 +980,41 @@ TEST_P(EngineSelection, Modes4And5DeleteTheChunksAtThePickUnderTheEngineLock)
     }
 }
 
+// The chunk id a pick reports is the global one (the id the chunk queries
+// give at the picked vertex), each piece of a stock cut through its own;
+// with SelectPointReturnsLocalChunkId on, the stock's local id instead.
+TEST_P(EngineSelection, APickReportsTheGlobalChunkIdOfItsPiece)
+{
+    MakeEngine("", false, false);
+    PlaceStock(GetParam(), 100.0f, 10.0f, kSpacing);
+    engine->SetTool(enginetooltest::EndMill(), 1);
+    engine->Cut(At(50, -10, -1), At(50, 110, -1));
+    engine->OnSimulationEnded();
+    ASSERT_EQ(2, engine->GetNumberOfChunks());
+    DrawScene();
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::vector<std::int32_t> picked;
+    for (const float x : {25.0f, 75.0f})
+    {
+        const std::array<double, 3> w = Project(x, 50, 10);
+        Point vertex;
+        std::int32_t chunk = -7;
+        ASSERT_TRUE(engine->SelectSurfaceInfo(int(w[0]), kHeight - 1 - int(w[1]), identity, &vertex, nullptr,
+                                              nullptr, nullptr, &chunk, nullptr));
+        std::vector<std::int32_t> there;
+        ASSERT_EQ(1, engine->FindChunksAtPositions({vertex}, 0.3f, there)) << x;
+        EXPECT_EQ(there[0], chunk) << x;
+        EXPECT_GE(chunk, 1);
+        picked.push_back(chunk);
+        ScopedSetting<bool> local(&Ardeval::qnvEngineDebug::m_SelectPointReturnsLocalChunkId, true);
+        std::int32_t own = -7;
+        ASSERT_TRUE(engine->SelectSurfaceInfo(int(w[0]), kHeight - 1 - int(w[1]), identity, &vertex, nullptr,
+                                              nullptr, nullptr, &own, nullptr));
+        EXPECT_NE(-7, own);
+    }
+    EXPECT_NE(picked[0], picked[1]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, EngineSelection, ::testing::Values(1, 3));
 
 using EngineToolDisplay = EngineDraw;
