@@ -128,4 +128,9 @@ void qnvBinRecorder::Render(bool rendererGiven)
 {
     WriteBoolRecord(opcode::Render, L"Ardeval::qnvBinRecorder::Render", rendererGiven);
 }
+
+void qnvBinRecorder::Draw()
+{
+    WriteOpcodeRecord(opcode::Draw, L"Ardeval::qnvBinRecorder::Draw");
+}
 } // namespace Ardeval

@@ -211,6 +211,7 @@ enum : std::int32_t
     DecreaseZoom = 55,
     ForceRedraw = 206,
     Render = 102,
+    Draw = 64,
 };
 } // namespace opcode
 
@@ -428,6 +429,8 @@ public:
     void ForceRedraw();
     // Whether the caller passed a render target; the replay renders nothing.
     void Render(bool rendererGiven);
+    // The replay draws nothing: it has no context of the caller's.
+    void Draw();
 
     // The records 205 and 235 into the given engine's log, when it records.
     static void SerializeSplitOffTarget(qnvEngine& target);
