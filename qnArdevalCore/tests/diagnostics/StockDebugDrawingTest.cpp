@@ -322,6 +322,45 @@ TEST(StockDebugDrawingNail, UndercutsNeedThreeElementsWrittenByMoves)
     }
 }
 
+// A box past the grid's last nail is refused when the walk reaches it;
+// the nails before it are drawn. The grid has 17 nails along X and Y.
+TEST(StockDebugDrawingNail, ANailOutsideTheGridIsRefused)
+{
+    OneNail f;
+    f.Set({0.5f, 1.5f});
+    OnlyDirection only(2);
+    using Draw = void (*)(qnvExtFieldWorkpiece&, qnvDebugDrawGroup&, const Ardeval::qnvStockNailBox&);
+    const std::pair<const char*, Draw> rows[] = {{"segments", &Ardeval::DrawStockSegments},
+                                                 {"points", &Ardeval::DrawStockPoints},
+                                                 {"normals", &Ardeval::DrawStockNormals},
+                                                 {"undercuts", &Ardeval::DrawStockUndercuts}};
+    const Axes axes(f.stock);
+    ASSERT_EQ(17, axes.s[0].count);
+    for (const auto& row : rows)
+        for (const RangeI past : {RangeI(16, 18), RangeI(-1, 1)})
+        {
+            SCOPED_TRACE(row.first);
+            SCOPED_TRACE(past.begin);
+            qnvDebugDrawGroup group;
+            const RangeI box[3] = {past, RangeI(4, 5), RangeI(0, 9)};
+            try
+            {
+                row.second(f.stock, group, box);
+                ADD_FAILURE() << "no throw";
+            }
+            catch (const misc::qnException& e)
+            {
+                EXPECT_EQ(0, e.GetCode());
+                EXPECT_EQ(misc::qnstring(L"Could not get dexel from dexelfield! Coordinates out of range!"),
+                          misc::qnstring(e.GetMessage()));
+            }
+            // Inside the grid the same nails draw without complaint.
+            const RangeI inside[3] = {RangeI(std::max(past.begin, 0), std::min(past.end, 17)), RangeI(4, 5),
+                                      RangeI(0, 9)};
+            EXPECT_NO_THROW(row.second(f.stock, group, inside));
+        }
+}
+
 TEST(StockDebugDrawingNail, AZeroNormalThrowsAndKeepsWhatWasDrawn)
 {
     OneNail f;
