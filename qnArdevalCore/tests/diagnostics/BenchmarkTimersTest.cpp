@@ -276,6 +276,11 @@ TEST_F(TimerTest, TheInternalRoutinesLogTheirDurationThemselves)
         const std::size_t first = text.find(line);
         ASSERT_NE(std::string::npos, first) << row.name << ":\n" << text;
         EXPECT_EQ(std::string::npos, text.find(line, first + 1)) << row.name << " logged twice:\n" << text;
+        // "spent ", the seconds as "%8.3f", then the line above.
+        const std::size_t start = text.rfind('\n', first) == std::string::npos ? 0 : text.rfind('\n', first) + 1;
+        const std::size_t spent = text.find("spent ", start);
+        ASSERT_LT(spent, first) << row.name << ":\n" << text;
+        EXPECT_EQ(8u, first - spent - 6) << row.name << ": " << text.substr(spent, first - spent);
     }
 }
 
