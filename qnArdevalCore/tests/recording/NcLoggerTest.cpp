@@ -157,6 +157,24 @@ TEST_F(NcLogger, FilesAreNumberedAcrossEnginesAndNeverReused)
     }
 }
 
+// The other tests share one process's counter; a re-executed test binary is a
+// fresh process, whose first engine takes number 0 and a second one number 1.
+TEST_F(NcLogger, TheFirstEngineOfAProcessLogsToNumberZero)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            MakeLoggingEngine();
+            const std::string first = LogPath();
+            Ardeval::qnvEngine second;
+            const std::string next = Narrow(second.GetNcLogger().GetFileName());
+            std::fprintf(stderr, "%s %s\n", first.c_str(), next.c_str());
+            std::fflush(nullptr);
+            std::_Exit(first == Folder() + "/ArdevalLog_0.nc" && next == Folder() + "/ArdevalLog_1.nc" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(NcLogger, TheFileIsWholeUtf16AfterEveryOperationAndResetBeginsANewOne)
 {
     MakeLoggingEngine();
