@@ -11,9 +11,10 @@
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
-#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/persistence/qnEnginePersistence.h>
+#include <qnArdevalCore/persistence/qnParameterFile.h>
 #include <qnArdevalCore/persistence/qnParametersRecords.h>
+#include <qnArdevalCore/persistence/qnvBinLogStreams.h>
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
@@ -125,20 +126,9 @@ template <class F> void WriteBlockFile(const misc::qnstring& fileName, const F& 
 
 std::unique_ptr<misc::qnBinInputStream> CreateBinInputStreamForFile(const misc::qnstring& fileName)
 {
-    if (IsZlibFile(fileName))
+    if (ArdevalUtil::IsZlibFile(fileName))
         return std::make_unique<qnvCompressedInputFileStream>(fileName);
     return std::make_unique<misc::qnStdInputStream>(fileName);
-}
-
-bool IsZlibFile(const misc::qnstring& fileName)
-{
-    std::FILE* file = std::fopen(fileName.ToStdString().c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    char head[4] = {};
-    const std::size_t read = std::fread(head, 1, 4, file);
-    std::fclose(file);
-    return read == 4 && head[0] == 'Z' && head[1] == 'L' && head[2] == 'I' && head[3] == 'B';
 }
 
 bool IsParameterFile(const misc::qnstring& fileName)
@@ -225,7 +215,11 @@ void qnvEngine::LoadSimulation(const misc::qnstring& fileName)
                           [&]
                           {
                               if (IsParameterFile(fileName))
-                                  ThrowNotBuilt("qnvEngine::LoadSimulation (parameter file)");
+                              {
+                                  LoadSimulationFromParameterFile(fileName);
+                                  m_parameters->GetDrawModeState(2);
+                                  return;
+                              }
                               LoadStage stage;
                               {
                                   const std::unique_ptr<misc::qnBinInputStream> stream =
@@ -267,7 +261,10 @@ void qnvEngine::LoadParameters(const misc::qnstring& fileName)
                       [&]
                       {
                           if (IsParameterFile(fileName))
-                              ThrowNotBuilt("qnvEngine::LoadParameters (parameter file)");
+                          {
+                              LoadParametersFromParameterFile(*this, fileName);
+                              return;
+                          }
                           LoadStage stage;
                           {
                               const std::unique_ptr<misc::qnBinInputStream> stream =

@@ -201,6 +201,40 @@ TEST_F(EnginePersistence, ASavedSimulationSimulatesOnLikeTheSavedEngine)
     }
 }
 
+// A longer job with a target: 100 moves buffered at the save, then 50 more
+// cut in both engines.
+TEST_F(EnginePersistence, AJobWithATargetAndManyBufferedMovesGoesOnAlike)
+{
+    std::unique_ptr<qnvEngine> saved = CutEngine(3, 100);
+    using P3d = cadcam::qnTPoint3d<double>;
+    saved->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(
+                         targetmeshtest::MakeBox(P3d(2, 2, 0), P3d(18, 18, 6), 2))),
+                     false);
+    ASSERT_EQ(saved->GetTargets(), 1);
+    const std::wstring file = folder.WFile("job.bin");
+    saved->SaveSimulation(file);
+    auto loaded = std::make_unique<qnvEngine>();
+    loaded->LoadSimulation(file);
+    EXPECT_EQ(loaded->GetTargets(), 1);
+    ExpectSameEngines(*saved, *loaded);
+    for (qnvEngine* e : {saved.get(), loaded.get()})
+    {
+        std::vector<Ardeval::qnvMoveReport> reports;
+        e->SimulateBufferedCuts(reports);
+        EXPECT_EQ(reports.size(), 100u);
+        for (int i = 0; i < 50; ++i)
+        {
+            const float x = 4.0f + float(i % 7) * 2.0f;
+            e->Cut(At(x, 4, 6.0f - 0.02f * float(i)), At(x, 16, 6.0f - 0.02f * float(i)));
+        }
+    }
+    ExpectSameEngines(*saved, *loaded);
+    std::vector<ArdevalUtil::GougeReport> a, b;
+    saved->GetGougeList(0.1f, a);
+    loaded->GetGougeList(0.1f, b);
+    EXPECT_EQ(a.size(), b.size());
+}
+
 // The turning model of a three-direction stock, element by element: both
 // 1-D fields' nails, the instance's flags, axis and masks, the spindle state.
 using TurningElement = std::tuple<int, std::size_t, float, float, float, float, std::int32_t>;
@@ -490,6 +524,7 @@ TEST_F(EnginePersistence, ASaveThatFailsHalfWayLeavesTheOldFileWhole)
         {"SaveSimulation", [&](const std::wstring& f) { saved->SaveSimulation(f); }},
         {"SerializeCurrentStock", [&](const std::wstring& f) { saved->SerializeCurrentStock(f); }},
         {"SerializeSimulatedMoveList", [&](const std::wstring& f) { saved->SerializeSimulatedMoveList(f); }},
+        {"SaveParameters", [&](const std::wstring& f) { saved->SaveParameters(f); }},
     };
     std::signal(SIGXFSZ, SIG_IGN);
     for (const auto& save : saves)
@@ -499,7 +534,8 @@ TEST_F(EnginePersistence, ASaveThatFailsHalfWayLeavesTheOldFileWhole)
         rlimit saved_limit;
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
         rlimit small = saved_limit;
-        small.rlim_cur = 300;
+        // Below every file's size: the parameters' is the smallest.
+        small.rlim_cur = save.first == std::string("SaveParameters") ? 20 : 300;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         const misc::qnException error = Caught([&] { save.second(folder.WFile("old.bin")); });
         ::setrlimit(RLIMIT_FSIZE, &saved_limit);

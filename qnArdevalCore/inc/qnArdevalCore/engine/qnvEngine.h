@@ -844,6 +844,10 @@ private:
     void WriteStock(misc::qnBinOutputStream& stream);
     void WriteMoveList(misc::qnBinOutputStream& stream);
     void LoadStock(misc::qnBinInputStream& stream);
+    // A text parameter file and the ".wp", ".target" and ".mov" files beside
+    // it: all read first, then the keys applied, the stock attached, the
+    // target set and the list handed over.
+    void LoadSimulationFromParameterFile(const misc::qnstring& fileName);
     // The tool at active tool base + current index, when there is one.
     bool HasActiveTool() const;
     std::uint64_t GetCurrentToolIndex() const;

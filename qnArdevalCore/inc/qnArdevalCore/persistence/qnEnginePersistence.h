@@ -27,8 +27,6 @@ void ReadStockNails(misc::qnBIBoostArchive& archive, qnvWorkpiece& stock);
 // The block reader for a "ZLIB" file, else the plain file stream (which
 // throws when the file cannot be opened).
 std::unique_ptr<misc::qnBinInputStream> CreateBinInputStreamForFile(const misc::qnstring& fileName);
-// The file's first four bytes are "ZLIB"; false when it cannot be read.
-bool IsZlibFile(const misc::qnstring& fileName);
 // The first line is exactly "[ArdevalParameter]" (one trailing carriage
 // return dropped); reads at most that line and its line end.
 bool IsParameterFile(const misc::qnstring& fileName);
