@@ -6,6 +6,7 @@
 
 #include <qnArdevalCore/persistence/qnvBinLogStreams.h>
 
+#include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
 #include <moves/qnBinBasicTypes.h>
 #include <tools/qnTool.h>

@@ -11,6 +11,7 @@
 #include "ScopedSettingSupport.h"
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/persistence/qnParametersRecords.h>
