@@ -24,6 +24,7 @@
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 
+#include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
 #include <misc/qnStdStreams.h>
 
@@ -83,6 +84,14 @@ std::uint32_t SerializationSteps(const qnvWorkpiece& stock)
         if (!field->GetHeightField().GetElements().empty())
             steps += 900;
     }
+    if (stock.HasInitialGeometry())
+        if (const auto* mesh = dynamic_cast<const qnvInitStockMesh*>(stock.GetInitialGeometry().Get()))
+        {
+            if (mesh->GetMesh().IsNull())
+                misc::ThrowNullPointerAccess();
+            if (!mesh->GetMesh()->GetTriangles().empty())
+                steps += 100;
+        }
     return steps;
 }
 // The step count (the stock's, 100 more with targets), its debug line and

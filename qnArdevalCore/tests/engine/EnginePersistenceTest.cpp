@@ -597,7 +597,22 @@ TEST_F(EnginePersistence, RecordsAndProgressOfEachOperation)
     three->SetProgressHandler(&progress);
     three->SaveSimulation(stream);
     EXPECT_EQ(progress.steps, 900u) << "300 for each of three nail directions";
+    using P3d = cadcam::qnTPoint3d<double>;
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>> box(
+        new cadcam::qnTMesh<float>(targetmeshtest::MakeBox(P3d(0, 0, 0), P3d(10, 10, 5), 1)));
+    three->SetTarget(box, false);
+    three->SaveSimulation(stream);
+    EXPECT_EQ(progress.steps, 1000u) << "100 more with a target";
     three->SetProgressHandler(nullptr);
+
+    auto meshStock = std::make_unique<qnvEngine>();
+    meshStock->SetPrecision(0.5f);
+    static_cast<Ardeval::qnvEngineInterface&>(*meshStock)
+        .SetStock(Ardeval::qnvInitStockMesh(box), 0.0f, P3(0, 0, 0), P3(0, 0, 0));
+    meshStock->SetProgressHandler(&progress);
+    meshStock->SaveSimulation(stream);
+    EXPECT_EQ(progress.steps, 1000u) << "100 more for an initial mesh with triangles";
+    meshStock->SetProgressHandler(nullptr);
 }
 
 TEST_F(EnginePersistence, ResettingTheVertexDataOnLoad)
