@@ -11,6 +11,7 @@
 #include "ScopedSettingSupport.h"
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
@@ -677,6 +678,38 @@ TEST_F(EnginePersistence, OlderSnapshotVersionsLackTheirLaterSections)
     }
     saved->GetStockRefine()->StopRefine();
 }
+// The targets section of version 712 or older has no flag byte: the flag is 1.
+TEST_F(EnginePersistence, OlderTargetSectionsHaveNoFlagByte)
+{
+    std::unique_ptr<qnvEngine> saved = CutEngine(1, 0);
+    using P3d = cadcam::qnTPoint3d<double>;
+    saved->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(
+                         new cadcam::qnTMesh<float>(targetmeshtest::MakeBox(P3d(2, 2, 0), P3d(18, 18, 6), 1))),
+                     false);
+    ASSERT_FALSE(saved->GetTargetComparisonHandler()->GetTryToCloseBorders());
+    const Bytes snapshot = Snapshot(*saved);
+    // The archives' headers: parameters, stock, targets, list, collision meshes.
+    const Bytes head = {'Q', 'N', 'V', 'L', 0x72, 0x03, 0, 0, 1};
+    std::vector<std::size_t> at;
+    for (auto i = std::search(snapshot.begin(), snapshot.end(), head.begin(), head.end()); i != snapshot.end();
+         i = std::search(i + 1, snapshot.end(), head.begin(), head.end()))
+        at.push_back(std::size_t(i - snapshot.begin()));
+    ASSERT_EQ(at.size(), 5u);
+    Bytes older(snapshot.begin(), snapshot.begin() + std::ptrdiff_t(at[3]) - 1);
+    ASSERT_EQ(snapshot[at[3] - 1], 0) << "the flag byte ends the targets section";
+    const std::int32_t version = 712;
+    std::memcpy(older.data() + at[2] + 4, &version, 4);
+    older.insert(older.end(), snapshot.begin() + std::ptrdiff_t(at[3]), snapshot.end());
+    misc::qnMemoryIOStream stream;
+    Feed(stream, older);
+    auto loaded = std::make_unique<qnvEngine>();
+    loaded->LoadSimulation(stream);
+    ASSERT_EQ(loaded->GetTargets(), 1);
+    EXPECT_TRUE(loaded->GetTargetComparisonHandler()->GetTryToCloseBorders());
+    EXPECT_EQ(stream.GetRemainingBytes(), 0u) << "every later section read whole";
+    EXPECT_EQ(Elements(*loaded), Elements(*saved));
+}
+
 // A plain box geometry's record holds no box: the stock and the engine still
 // come back spanning that box, through a snapshot and through the stock alone,
 // and the loaded engine resets to it.
