@@ -378,9 +378,12 @@ void qnvEngine::DeserializeSimulatedMoveList(const misc::qnstring& fileName)
 
 void qnvEngine::LoadStock(misc::qnBinInputStream& stream)
 {
-    LoadStage stage;
-    ReadStockSection(stream, stage, true);
-    CommitLoad(stage);
+    {
+        LoadStage stage;
+        ReadStockSection(stream, stage, true);
+        CommitLoad(stage);
+    }
+    // Asked once the staging holder is gone: only a holder shared elsewhere counts.
     if (m_apWorkpiece.GetRefCount() > 1)
         QNV_LOG_LINE(L"Ardeval::qnvEngine::DeserializeCurrentStock: Warning!!! Stock autopointer's reference "
                      L"count exceeds 1. m_apWorkpiece.GetRefCount()="

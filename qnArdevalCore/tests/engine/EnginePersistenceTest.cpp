@@ -9,6 +9,7 @@
 #include "engine/EngineTestSupport.h"
 #include "persistence/PersistenceTestSupport.h"
 #include "ScopedSettingSupport.h"
+#include "SettingsTestSupport.h"
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
@@ -382,6 +383,27 @@ TEST_F(EnginePersistence, AStockSectionWithoutStockKeepsTheEnginesStock)
     EXPECT_EQ(Caught([&] { empty->SaveSimulation(folder.WFile("old.bin")); }).GetMessage(),
               L"Velmor: Active workpiece is not initialized!");
     EXPECT_EQ(persistencetest::ReadFile(folder.File("old.bin")), (Bytes{1, 2, 3}));
+}
+
+// Only a stock holder that someone else shares too is reported after a load.
+TEST_F(EnginePersistence, ASharedStockHolderIsReportedAfterALoad)
+{
+    const std::string warning = "Ardeval::qnvEngine::DeserializeCurrentStock: Warning!!! Stock autopointer's "
+                                "reference count exceeds 1. m_apWorkpiece.GetRefCount()=";
+    settingstest::DebugCapture capture;
+    misc::qnMemoryIOStream stock;
+    engine->SerializeCurrentStock(stock);
+    stock.SetPosition(0);
+    engine->DeserializeCurrentStock(stock);
+    EXPECT_EQ(capture.Text().find(warning), std::string::npos) << "the loaded stock is the engine's alone";
+
+    auto empty = std::make_unique<qnvEngine>();
+    misc::qnMemoryIOStream none;
+    empty->SerializeCurrentStock(none);
+    none.SetPosition(0);
+    const qnvEngine::WorkpieceHolder shared = engine->GetStockHolder();
+    engine->DeserializeCurrentStock(none);
+    EXPECT_NE(capture.Text().find(warning + "2"), std::string::npos) << capture.Text();
 }
 
 TEST_F(EnginePersistence, MoveListsAndParametersRoundTrip)
