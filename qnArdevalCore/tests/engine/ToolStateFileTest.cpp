@@ -3,6 +3,9 @@
 #include "EngineToolTestSupport.h"
 #include "engine/EngineTestSupport.h"
 #include "persistence/PersistenceTestSupport.h"
+#include "DiagnosticsTestSupport.h"
+#include "ScopedSettingSupport.h"
+#include "SettingsTestSupport.h"
 
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
 #include <qnArdevalCore/engine/qnToolLoggerVisitor.h>
@@ -279,6 +282,27 @@ TEST_F(ToolStateFile, AFailedSaveKeepsTheStoredTools)
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"tools.tl"}) << "the new file is gone again";
     const std::string end = cadcam::NameToolKind(enginetooltest::EndMill().Get());
     EXPECT_EQ(Kinds(state.DeserializeTools()), std::vector<std::string>{"3:" + end});
+}
+
+TEST_F(ToolStateFile, DebugLinesNameTheIndices)
+{
+    settingstest::ScopedSetting<bool> debug(&Ardeval::qnvEngineDebug::m_ShowDebugMessages, true);
+    settingstest::DebugCapture capture;
+    qnArdevalToolState state(folder.WFile("tools.tl"));
+    state.SetTools({{enginetooltest::EndMill(), 1}, {misc::qnAutoPointer<cadcam::qnTool>(), 4}});
+    state.DeserializeTools();
+    {
+        ArdevalUtil::qnvBinOutputStream out(folder.WFile("odd.tl"), false);
+        out.Basic().WriteInt(7);
+        out.Basic().WriteWString(L"system");
+        out.Basic().WriteUInt64(0);
+        out.Close();
+    }
+    qnArdevalToolState(folder.WFile("odd.tl")).DeserializeTools();
+    EXPECT_EQ(diagtest::DebugLineTexts(capture.Text()),
+              (std::vector<std::string>{"SerializeTools [1, 4, ]", "DeserializeTools [1, 4, ]",
+                                        "qnArdevalToolState::DeserializeTools expected system string 241 but got 7",
+                                        "DeserializeTools []"}));
 }
 
 } // namespace tool_state_file_test
