@@ -11,6 +11,7 @@
 #include <qnArdevalCore/engine/qnToolLoggerVisitor.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/persistence/qnvBinLogStreams.h>
+#include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 
 #include <misc/qnCompressedFileStream.h>
 #include <misc/qnException.h>
@@ -303,6 +304,35 @@ TEST_F(ToolStateFile, DebugLinesNameTheIndices)
               (std::vector<std::string>{"SerializeTools [1, 4, ]", "DeserializeTools [1, 4, ]",
                                         "qnArdevalToolState::DeserializeTools expected system string 241 but got 7",
                                         "DeserializeTools []"}));
+}
+
+TEST_F(ToolStateFile, AZlibBlockFileIsReadToo)
+{
+    {
+        ArdevalUtil::qnvBinOutputStream out(folder.WFile("plain.tl"), false);
+        out.Basic().WriteInt(241);
+        out.Basic().WriteWString(L"system");
+        out.Basic().WriteUInt64(2);
+        out.Basic().WriteInt(2);
+        out.WriteTool(enginetooltest::EndMill());
+        out.Basic().WriteInt(6);
+        out.WriteTool(misc::qnAutoPointer<cadcam::qnTool>());
+        out.Close();
+    }
+    const Bytes content = persistencetest::ReadFile(folder.File("plain.tl"));
+    {
+        Ardeval::qnvCompressedOutputFileStream zlib(folder.WFile("zlib.tl"));
+        zlib.Write(content.data(), content.size());
+        zlib.Close();
+    }
+    const Bytes packed = persistencetest::ReadFile(folder.File("zlib.tl"));
+    ASSERT_GT(packed.size(), 4u);
+    EXPECT_EQ(std::string(packed.begin(), packed.begin() + 4), "ZLIB");
+    const std::string end = cadcam::NameToolKind(enginetooltest::EndMill().Get());
+    for (const char* name : {"plain.tl", "zlib.tl"})
+        EXPECT_EQ(Kinds(qnArdevalToolState(folder.WFile(name)).DeserializeTools()),
+                  (std::vector<std::string>{"2:" + end, "6:none"}))
+            << name;
 }
 
 } // namespace tool_state_file_test
