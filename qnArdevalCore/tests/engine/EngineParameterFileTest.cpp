@@ -366,14 +366,18 @@ protected:
     // (1, 1, 0) to (5, 4, 5), every nail at height 0.5 + its index / 100.
     void WriteStockFile(const std::string& name, bool compressed)
     {
+        ArdevalUtil::qnvBinOutputStream out(folder.WFile(name), compressed);
+        WriteOlderStock(out.Basic());
+        out.Close();
+    }
+    void WriteOlderStock(misc::qnBOBasicTypes& w)
+    {
         const P3 origin(1, 1, 0), size(4, 3, 5);
         Ardeval::qnvFieldWorkpiece twin;
         twin.InitializeFromGeometry(Ardeval::qnvInitStockCube(P3(0, 0, 0), size), 0.0f,
                                     Ardeval::qnvWorkpiece::Box(origin, origin + size), kOlderPrecision,
                                     Ardeval::qnvWorkpiece::Box());
         nails = std::uint64_t(twin.GetNailCountX()) * std::uint64_t(twin.GetNailCountY());
-        ArdevalUtil::qnvBinOutputStream out(folder.WFile(name), compressed);
-        misc::qnBOBasicTypes& w = out.Basic();
         const auto point = [&](const P3& p)
         {
             w.WriteFloat(p.x);
@@ -395,7 +399,6 @@ protected:
             w.WriteUChar(1);
             w.WriteFloat(0.0f);
         }
-        out.Close();
     }
     void WriteTargetFile(const std::string& name)
     {
@@ -478,6 +481,20 @@ TEST_F(ParameterFileSimulation, LoadsTheStockTheTargetAndTheMovesBesideIt)
     engine->LoadSimulation(folder.WFile("sim.ini"));
     EXPECT_EQ(Heights(), ExpectedHeights());
     EXPECT_EQ(engine->GetTargets(), 0);
+}
+
+// A stock section of archive version 438 or older holds the older stock stream.
+TEST_F(ParameterFileSimulation, AnOlderStockSectionIsTheOlderStockStream)
+{
+    misc::qnMemoryIOStream stream;
+    const std::uint8_t head[] = {'Q', 'N', 'V', 'L', 0xB6, 0x01, 0, 0, 1};
+    stream.Write(head, sizeof head);
+    misc::qnBOBasicTypes w(&stream, 0);
+    WriteOlderStock(w);
+    stream.SetPosition(0);
+    engine->DeserializeCurrentStock(stream);
+    EXPECT_EQ(Heights(), ExpectedHeights());
+    EXPECT_EQ(stream.GetRemainingBytes(), 0u);
 }
 
 TEST_F(ParameterFileSimulation, TheMoveNumberDecidesWhetherTheMovesAreRead)
