@@ -55,6 +55,7 @@ void qnvEngine::LoadSimulationFromParameterFile(const misc::qnstring& fileName)
             CreateBinInputStreamForFile(BesideParameterFile(fileName, L"mov"));
         ReadListSection(*in, list);
     }
+    CheckDrawModeAllowed(settings.drawMode);
     ApplyParameterFile(*this, settings);
     CommitLoad(stock);
     if (target)

@@ -271,7 +271,10 @@ void qnvEngine::LoadParameters(const misc::qnstring& fileName)
                       {
                           if (IsParameterFile(fileName))
                           {
-                              LoadParametersFromParameterFile(*this, fileName);
+                              const qnvParameterFileSettings settings = ReadParameterFile(fileName);
+                              // Refused before anything is applied.
+                              CheckDrawModeAllowed(settings.drawMode);
+                              ApplyParameterFile(*this, settings);
                               return;
                           }
                           LoadStage stage;

@@ -343,6 +343,19 @@ TEST_F(ParameterFile, TheEngineTakesTheFileOrNothingOfIt)
     engine->GetMeshColor(r2, g2, b2, a2);
     EXPECT_EQ(std::vector<float>({r, g, b, a}), std::vector<float>({r2, g2, b2, a2}));
 
+    // A draw mode the engine refuses (no cut history) refuses the whole file.
+    std::vector<std::string> history = good;
+    ASSERT_EQ(history[6], "WorkpieceDrawMode=WDM_DEVIATION");
+    history[6] = "WorkpieceDrawMode=WDM_OPERATION";
+    WriteText(folder.File("history.ini"), history);
+    engine->SetNoCutHistory(true);
+    EXPECT_EQ(MessageOf([&] { engine->LoadParameters(folder.WFile("history.ini")); }),
+              L"This feature is not enabled without cut history. \t\t\t\t   Please call SetNoCutHistory(false) or "
+              L"try to avoid this feature! \t\t\t\t   Problem occured while calling: Ardeval::qnvEngine::SetDrawMode");
+    EXPECT_EQ(p.precision, kSpacing);
+    EXPECT_TRUE(p.workpieceShown);
+    engine->SetNoCutHistory(false);
+
     WriteText(folder.File("good.ini"), good);
     engine->LoadParameters(folder.WFile("good.ini"));
     EXPECT_EQ(p.precision, 0.5f);

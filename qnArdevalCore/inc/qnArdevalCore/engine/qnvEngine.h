@@ -858,6 +858,8 @@ private:
     void StartSimulationTimer();
     // Refinement: the cut-history check and leaving a zoomed view.
     void CheckRefinementAllowed(const char* operation) const;
+    // SetDrawMode's refusal of a cut-history mode without cut history.
+    void CheckDrawModeAllowed(std::int32_t mode) const;
     void LeaveZoomedView();
     void FillSimulationContext(qnvWorkpiece& stock, qnvMoveSimulation::Context& context);
     // The context without nail callbacks and move records.
