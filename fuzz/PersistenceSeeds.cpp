@@ -255,6 +255,30 @@ void EngineSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
         seeds.push_back({"log_container", 0x9E, read(plainPath)});
         seeds.push_back({"log_container", 0x9E, read(tools)});
     }
+    {
+        // Four absent tools, then a mesh, a tool position and the mesh again (by id).
+        const fs::path meshPath = work / "meshes.vlb";
+        ArdevalUtil::qnvBinOutputStream out(misc::qnstring(meshPath.string()), false);
+        for (int i = 0; i < 4; ++i)
+            out.WriteTool(misc::qnAutoPointer<cadcam::qnTool>());
+        misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh(new cadcam::qnTMesh<float>(kMm));
+        mesh->GetPoints() = {P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0)};
+        mesh->GetTriangles().emplace_back(0, 1, 2, P3(0, 0, 1));
+        out.WriteMesh(mesh);
+        out.WriteToolPosition(MATH::Frame<float>(P3(1, 2, 3), MATH::Quaternion<float>(1, 0, 0, 0)));
+        out.WriteMesh(mesh);
+        out.Close();
+        seeds.push_back({"log_container", 0x00, read(meshPath)});
+    }
+    // Parameter files with every key, as text and behind the section line.
+    const std::string keys = "Version=1.10\r\nPrecision=0.5\r\nShowWorkpiece=false\r\nShowTarget=true\r\n"
+                             "ShowTool=true\r\nWorkpieceDrawMode=WDM_DEVIATION\r\nMeshColor=255,0,0,255\r\n"
+                             "DeviationColorCount=2\r\nDeviationColorNo 0=0,0.5,1,0,0\r\n"
+                             "DeviationColorNo 1=1,1.5,0,\"1\",0\r\nChunksColorCount=1\r\n"
+                             "WorkPieceRepresentation=QNV_FM_DEXELBLOCK\r\nMoveNumber=4\r\n";
+    seeds.push_back({"parameter_file", 1, keys});
+    seeds.push_back({"parameter_file", 0, "[ArdevalParameter]\r\n" + keys});
+    seeds.push_back({"parameter_file", 3, keys});
 }
 
 // Call logs of a few cuts on a small stock of each model, plain and flushed

@@ -488,12 +488,14 @@ void qnvEngine::SetDrawMode(std::int32_t mode)
     const auto record = [&](qnvBinRecorder& r) { r.SetDrawMode(mode); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDrawMode, MakeCallArguments(arguments),
                              MakeRecordWriter(record));
-    if (qnvDrawModeHandler::NeedsCutHistory(mode) && m_parameters->IsCutHistoryDisabled())
-        throw misc::qnException(
-            0, misc::qnstring(L"This feature is not enabled without cut history. \t\t\t\t   "
-                              L"Please call SetNoCutHistory(false) or try to avoid this feature! \t\t\t\t   "
-                              L"Problem occured while calling: Ardeval::qnvEngine::SetDrawMode"));
+    CheckDrawModeAllowed(mode);
     m_drawModeHandler->SetDrawMode(mode);
+}
+
+void qnvEngine::CheckDrawModeAllowed(std::int32_t mode) const
+{
+    if (qnvDrawModeHandler::NeedsCutHistory(mode))
+        CheckRefinementAllowed("Ardeval::qnvEngine::SetDrawMode");
 }
 
 std::int32_t qnvEngine::GetDrawMode()

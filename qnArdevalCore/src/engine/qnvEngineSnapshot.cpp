@@ -62,6 +62,7 @@ constexpr unsigned int kSurfaceVersion = 5;
 // Archive versions from which the refinement and the collision meshes are in a snapshot.
 constexpr std::int32_t kRefinementFromVersion = 702;
 constexpr std::int32_t kCollisionAfterVersion = 717;
+constexpr std::int32_t kTargetFlagAfterVersion = 712;
 // A load's job on the caller's handler, and the share of its stock section.
 constexpr std::uint32_t kLoadSteps = 1000;
 constexpr std::uint32_t kLoadStockSteps = 900;
@@ -355,7 +356,10 @@ void ReadTargets(misc::qnBinInputStream& stream, std::map<std::int32_t, qnvTarge
         }
         targets[id] = target;
     }
-    archive >> flag;
+    // Files up to version 712 hold no flag: the comparison closes borders.
+    flag = true;
+    if (archive.GetFileVersion() > kTargetFlagAfterVersion)
+        archive >> flag;
 }
 
 // A stage of a save or load done: the handler moves on by its steps.

@@ -853,6 +853,10 @@ private:
     void WriteStock(misc::qnBinOutputStream& stream);
     void WriteMoveList(misc::qnBinOutputStream& stream);
     void LoadStock(misc::qnBinInputStream& stream);
+    // A text parameter file and the ".wp", ".target" and ".mov" files beside
+    // it: all read first, then the keys applied, the stock attached, the
+    // target set and the list handed over.
+    void LoadSimulationFromParameterFile(const misc::qnstring& fileName);
     // The tool at active tool base + current index, when there is one.
     bool HasActiveTool() const;
     std::uint64_t GetCurrentToolIndex() const;
@@ -863,6 +867,8 @@ private:
     void StartSimulationTimer();
     // Refinement: the cut-history check and leaving a zoomed view.
     void CheckRefinementAllowed(const char* operation) const;
+    // SetDrawMode's refusal of a cut-history mode without cut history.
+    void CheckDrawModeAllowed(std::int32_t mode) const;
     void LeaveZoomedView();
     void FillSimulationContext(qnvWorkpiece& stock, qnvMoveSimulation::Context& context);
     // The context without nail callbacks and move records.

@@ -41,8 +41,6 @@ void SaveStockToBinStream(const misc::qnAutoPointer<qnvWorkpiece>& holder, misc:
 // it is negative, when resetVertexData is true.
 void LoadStockFromBinStream(misc::qnAutoPointer<qnvWorkpiece>& holder, misc::qnBinInputStream& stream,
                             bool resetVertexData, qnDravikArdevalProgressHandler* handler);
-// The file's first four bytes are "ZLIB"; false when it cannot be read.
-bool IsZlibFile(const misc::qnstring& fileName);
 // The first line is exactly "[ArdevalParameter]" (one trailing carriage
 // return dropped); reads at most that line and its line end.
 bool IsParameterFile(const misc::qnstring& fileName);
