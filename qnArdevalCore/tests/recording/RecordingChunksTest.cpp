@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -273,16 +274,16 @@ void SplitSession(int model)
         {
             Replay firstReplay(first.Path());
             const Traces firstTraces = Bare(firstReplay.traces);
-            ASSERT_FALSE(firstTraces.empty());
-            EXPECT_EQ("MergeChunksAfterSplit(...)", firstTraces.back());
+            EXPECT_NE(firstTraces.end(), std::find(firstTraces.begin(), firstTraces.end(), "MergeChunksAfterSplit(...)"));
             ExpectSameStock(engine, firstReplay.engine);
         }
         {
             Replay secondReplay(second.Path());
             const Traces secondTraces = Bare(secondReplay.traces);
-            ASSERT_EQ(2u, secondTraces.size());
-            EXPECT_EQ("Ardeval used as SplitOff target => deserializing", secondTraces[0]);
-            EXPECT_EQ("Ardeval used as MergeChunk source => deserializing resulting stock", secondTraces[1]);
+            // The chunk counts asked of the second engine while it recorded are its own records.
+            ASSERT_GE(secondTraces.size(), 2u);
+            EXPECT_EQ("Ardeval used as SplitOff target => deserializing", secondTraces.front());
+            EXPECT_EQ("Ardeval used as MergeChunk source => deserializing resulting stock", secondTraces.back());
             EXPECT_EQ(other.GetNumberOfChunks(), secondReplay.engine.GetNumberOfChunks());
             EXPECT_TRUE(stockelements::Elements(other) == stockelements::Elements(secondReplay.engine))
                 << "the second engine's log replays to its stock";

@@ -7,6 +7,8 @@
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 
+#include <misc/qnException.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
