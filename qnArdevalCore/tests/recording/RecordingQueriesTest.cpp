@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,12 @@ TEST(RecordingQueries, PlanesAndRemainingHeightReplayTheirQueries)
     scene.Cut(nailneighbourtest::Cutter::Flat, 2.0, {{nailneighbourtest::FrameAt(4.0f, 10.0f, 6.0f),
                                                        nailneighbourtest::FrameAt(16.0f, 10.0f, 6.0f)}});
     qnvEngine& engine = *scene.engine;
+    // Planes that miss the stock, as a damaged log may hold them, have no section.
+    const auto far = engine.GetIntersectionPlanesStock(
+        P3(0, 0, 1), {1e30f, -1e30f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()});
+    ASSERT_EQ(4u, far->size());
+    for (const auto& plane : *far)
+        EXPECT_TRUE(plane.empty());
     FlushedRecording log(engine, "queries_height");
     engine.GetIntersectionPlanesStock(P3(0, 0, 1), {});
     engine.GetIntersectionPlanesStock(P3(0, 0, 1), {2.0f, 7.5f});

@@ -6,6 +6,7 @@
 
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
 
 #include <misc/qnException.h>
 
