@@ -60,15 +60,6 @@ misc::qnstring IntText(const char* format, std::int32_t value)
     return misc::qnstring((boost::format(format) % value).str());
 }
 
-Point3fOfDisplay ReadFloatPoint(misc::qnBIBasicTypes& in)
-{
-    Point3fOfDisplay p;
-    in.ReadFloat(p.x);
-    in.ReadFloat(p.y);
-    in.ReadFloat(p.z);
-    return p;
-}
-
 // The results a selection record says the caller wanted, in record order:
 // vertex, normal, move id, deviation, part id, tool id.
 struct WantedResults

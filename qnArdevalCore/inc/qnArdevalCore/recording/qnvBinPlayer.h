@@ -74,6 +74,8 @@ private:
 
     Frame ReadPosition();
     Point3f ReadPoint(double (&value)[3]);
+    // Three raw float32.
+    static Point3f ReadFloatPoint(misc::qnBIBasicTypes& in);
 
     void Cut_Deserialize(bool buffered);
     void OldCut_Deserialize();
