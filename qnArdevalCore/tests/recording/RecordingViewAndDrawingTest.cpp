@@ -492,6 +492,31 @@ TEST(RecordingViewAndDrawing, OlderLogsReadTheirOldForms)
             Put<double>(r, v);
         cases.push_back({"18 and 2 at 511", 511, r, {"SetToolVisibility(1)", "SetConstrainArea(bool, min, max)"}});
     }
+    {
+        // 153 before version 427: no alpha.
+        Bytes r;
+        Put<std::int32_t>(r, 153);
+        for (float v : {1.0f, 0.5f, 0.0f})
+            Put<float>(r, v);
+        cases.push_back({"153 at 426", 426, r, {"SetCollisionColor(float, float, float, float)"}});
+    }
+    {
+        // 121 before version 499: no layout field, two members only.
+        Bytes r;
+        Put<std::int32_t>(r, 121);
+        Put<std::uint8_t>(r, 1);
+        Put<std::int32_t>(r, 64);
+        cases.push_back({"121 at 498", 498, r, {"SetExperimentalSettings(m_eliminateTVertices: 1, m_subVolumeSize: 64)"}});
+    }
+    {
+        // 80 has no text of its own: its step number goes in front of the
+        // previous step's whole text.
+        Bytes r;
+        Put<std::int32_t>(r, 15);
+        Put<float>(r, 3.0f);
+        Put<std::int32_t>(r, 80);
+        cases.push_back({"80 at 790", 790, r, {"SetFeed(3.000000)", "2: SetFeed(3.000000)"}});
+    }
     for (Case& c : cases)
     {
         SCOPED_TRACE(c.name);
