@@ -421,7 +421,9 @@ void qnvEngine::OnStockModified(const qnvStockChangeRegion& region, bool notify)
 
 void qnvEngine::GetCurrentStockBoundingBox(Point3& minCorner, Point3& maxCorner)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCurrentStockBoundingBox);
+    const auto record = [](qnvBinRecorder& r) { r.GetCurrentStockBoundingBox(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCurrentStockBoundingBox, qnvCallArguments(),
+                             MakeRecordWriter(record));
     qnvChangeTracker& tracker = m_trackers[2];
     if (!m_apWorkpiece)
     {

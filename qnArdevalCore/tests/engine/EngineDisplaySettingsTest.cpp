@@ -24,7 +24,6 @@
 namespace engine_display_settings_test
 {
 using namespace enginecuttest;
-using recordingtest::NotBuilt;
 using recordingtest::RecordingRefusal;
 using recordingtest::ThrownText;
 namespace WDM = WorkpieceDrawModes;
@@ -300,7 +299,11 @@ TEST_F(EngineDisplaySettings, VerticalSyncThroughTheSwapControlExtension)
 TEST_F(EngineDisplaySettings, RecordedOperationsNameTheirRecords)
 {
     MakeEngine("", false, false);
-    EXPECT_EQ(NotBuilt("SetSelectionMode"), RecordingRefusal(*engine, [&] { engine->SetSelectionMode(0); }));
+    // Draw's record 64 is checked with a GL context (the view and drawing records).
+    const recordingtest::RecordedCall selection = recordingtest::RecordOneCall(*engine, [&] { engine->SetSelectionMode(0); });
+    EXPECT_EQ("", selection.thrown);
+    EXPECT_EQ(32, selection.Opcode());
+    EXPECT_EQ(8u, selection.bytes.size());
     // Recorded with writers of their own, or not recorded.
     EXPECT_EQ("", RecordingRefusal(*engine, [&] { engine->SetToolColor(Point(), Point(), Point(), Point(), 1.0f); }));
     EXPECT_EQ("", RecordingRefusal(*engine, [&] { engine->SetToolColor(1, 1, 1, 1); }));
