@@ -1318,6 +1318,9 @@ TEST_F(EngineDrawScene, FifteenHundredGougesDrawAThousandLabels)
     engine->SetShowGougeLabels(false);
     DrawScene();
     EXPECT_EQ(0, output->labels);
+    // The setting goes back where it was set: to the built-in values, once
+    // the engine has released the settings file.
+    engine.reset();
 }
 
 // Each outermost Draw leaves one record; the Draw a Render without a
