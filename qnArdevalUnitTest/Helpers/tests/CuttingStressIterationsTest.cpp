@@ -533,7 +533,9 @@ TEST_F(CuttingStressIterations, RapidRetractionsOutOfAPlungedHoleMeetNoMaterial)
 
 // Known fault: a later retraction move of this seed still reports a flute
 // collision, also after one unbuffered cut along the same path, although no
-// material is left more than 0.001 inside the hole.
+// material is left more than 0.001 inside the hole. A Y nail passing the
+// shrunk drill's cone-to-side rim at the move's start takes its lower end from
+// the cone's stamp beyond the rim, 0.004 outside the shrunk side.
 TEST_F(CuttingStressIterations, DISABLED_RapidRetractionsOutOfAPlungedHoleMeetNoMaterialOnThisSeed)
 {
     ExpectRetractionsMeetNoMaterial(14679368779377024657ull);
