@@ -522,23 +522,16 @@ void ExpectRetractionsMeetNoMaterial(std::uint64_t seed)
 }
 
 // Their retractions once reported a flute collision although no material was
-// left more than 0.001 inside the hole: the first checked move starts where
-// the short cut at rapid start ended, snapped off the drill axis by a hair,
-// and the sliver faces of its side lines read heights at grazing nails.
+// left more than 0.001 inside the hole. The first two: the first checked move
+// starts where the short cut at rapid start ended, snapped off the drill axis
+// by a hair, and the sliver faces of its side lines read heights at grazing
+// nails. The third: a Y nail grazing the shrunk drill's cone just past its rim
+// at a later move's start took its crossing with the unbounded cone, 0.004
+// outside the shrunk side.
 TEST_F(CuttingStressIterations, RapidRetractionsOutOfAPlungedHoleMeetNoMaterial)
 {
-    for (std::uint64_t seed : {9055707723866709616ull, 1289816897702617855ull})
+    for (std::uint64_t seed : {9055707723866709616ull, 1289816897702617855ull, 14679368779377024657ull})
         ExpectRetractionsMeetNoMaterial(seed);
-}
-
-// Known fault: a later retraction move of this seed still reports a flute
-// collision, also after one unbuffered cut along the same path, although no
-// material is left more than 0.001 inside the hole. A Y nail passing the
-// shrunk drill's cone-to-side rim at the move's start takes its lower end from
-// the cone's stamp beyond the rim, 0.004 outside the shrunk side.
-TEST_F(CuttingStressIterations, DISABLED_RapidRetractionsOutOfAPlungedHoleMeetNoMaterialOnThisSeed)
-{
-    ExpectRetractionsMeetNoMaterial(14679368779377024657ull);
 }
 
 TEST_F(CuttingStressIterations, Random3Plus2StepLeavesOneRecordingPerSeedNamedByItsDefects)

@@ -162,6 +162,7 @@ void qnvFaceScanner<Scanner, Lanes>::ScanConeSurface(qnvSegmentCollection& colle
     if (!cone.IsCylinder())
     {
         qnvConeSurface face(cone);
+        face.BoundToFrustum();
         lastKind = qnvFaceKind::coneSurface;
         ScanFace(face, collection);
         return;
