@@ -527,10 +527,13 @@ void ExpectRetractionsMeetNoMaterial(std::uint64_t seed)
 // by a hair, and the sliver faces of its side lines read heights at grazing
 // nails. The third: a Y nail grazing the shrunk drill's cone just past its rim
 // at a later move's start took its crossing with the unbounded cone, 0.004
-// outside the shrunk side.
+// outside the shrunk side. The fourth collided while the cone's crossings
+// were kept to within 2e-5 of its size past the rim: its stamps need the
+// cone a little past the rim at the margin of grazing outlines.
 TEST_F(CuttingStressIterations, RapidRetractionsOutOfAPlungedHoleMeetNoMaterial)
 {
-    for (std::uint64_t seed : {9055707723866709616ull, 1289816897702617855ull, 14679368779377024657ull})
+    for (std::uint64_t seed :
+         {9055707723866709616ull, 1289816897702617855ull, 14679368779377024657ull, 15309273767847758202ull})
         ExpectRetractionsMeetNoMaterial(seed);
 }
 

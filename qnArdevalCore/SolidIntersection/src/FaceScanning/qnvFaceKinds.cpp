@@ -252,7 +252,9 @@ void qnvConeSurface::BoundToFrustum()
 {
     float scale = cone.largeRadius > cone.height ? cone.largeRadius : cone.height;
     scale = cone.smallRadius > scale ? cone.smallRadius : scale;
-    const float slack = 2e-5f * scale;
+    // Nails at the margin of a grazing outline cross a little past the ends
+    // and take their ends from the cone alone: they stay.
+    const float slack = 1e-4f * scale;
     lowestHit = cone.smallRadius / cone.slope - slack;
     highestHit = cone.largeRadius / cone.slope + slack;
 }

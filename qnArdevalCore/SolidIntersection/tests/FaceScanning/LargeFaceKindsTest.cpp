@@ -395,7 +395,7 @@ TEST(LargeFaceKinds, ABoundedConeSurfaceKeepsOnlyCrossingsOnItsFrustum)
     qnvConeSurface bounded = unbounded;
     bounded.BoundToFrustum();
     // Three times the kernel's slack past an end is surely dropped.
-    const double past = 3.0 * 2e-5 * r;
+    const double past = 3.0 * 1e-4 * r;
     const float spacing = 0.125f, origin = -6.0f;
     int kept = 0, dropped = 0, justPastTheRim = 0;
     for (int j = 0; j < 96; j += 3)

@@ -165,7 +165,7 @@ struct qnvConeSurface
 {
     explicit qnvConeSurface(const Solid::qnvCone& cone);
     // Crossings off the frustum's stretch between its end circles (widened
-    // by a hair for rounding) become none. The outline alone cannot keep
+    // by 1e-4 of the cone's size) become none. The outline alone cannot keep
     // them out: where a side line meets its end circle's ellipse at a
     // silhouette the two touch, and a nail grazing the cone just past the
     // rim passes inside both within float precision.
