@@ -207,21 +207,13 @@ TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
     EXPECT_GT(reportedTotal, 200u);
 }
 // The global id of every material interval's entry point, nail by nail.
-std::vector<std::int32_t> GlobalIdsOfIntervals(const qnvExtFieldWorkpiece& stock, const std::vector<std::int32_t>* lookup,
+std::vector<std::int32_t> GlobalIdsOfIntervals(const Nails& nails, const std::vector<std::int32_t>* lookup,
                                                std::int32_t defaultId)
 {
     std::vector<std::int32_t> ids;
-    for (int d = 0; d < 3; ++d)
-    {
-        const qnvListSurface& surface = stock.GetSurface(d);
-        for (int j = 0; j < surface.GetCountV(); ++j)
-            for (int i = 0; i < surface.GetCountU(); ++i)
-            {
-                const qnvSurfaceElementList& nail = *surface.GetNail(i, j);
-                for (std::size_t s = 0; s + 1 < nail.size(); s += 2)
-                    ids.push_back(TranslateLocalChunkIdToGlobal(lookup, defaultId, nail[s].vertexData.chunkId));
-            }
-    }
+    for (const std::vector<Element>& nail : nails)
+        for (std::size_t s = 0; s + 1 < nail.size(); s += 2)
+            ids.push_back(TranslateLocalChunkIdToGlobal(lookup, defaultId, nail[s].chunkId));
     return ids;
 }
 
@@ -241,14 +233,16 @@ TEST(ChunkCollisionCollector, IncrementalChunksAreAFreshDetectionsAfterSeededMov
         const std::int64_t counted = five.engine.GetNumberOfChunks();
         const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
         const std::vector<std::int32_t> incremental =
-            GlobalIdsOfIntervals(stock, lookup.localToGlobal, lookup.defaultGlobalId);
+            GlobalIdsOfIntervals(Snapshot(stock), lookup.localToGlobal, lookup.defaultGlobalId);
         // The fresh detection writes its own ids into the nails: the engine's
         // are read before.
         qnvChunkDetectionMilling fresh(stock, &stock);
         bool flags[2] = {false, false};
-        const ChunkUpdateResult result = fresh.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false);
+        const ChunkUpdateResult result =
+            fresh.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false);
         ASSERT_TRUE(result.valid);
-        const std::vector<std::int32_t> whole = GlobalIdsOfIntervals(stock, &fresh.localToGlobal, fresh.defaultGlobalId);
+        const std::vector<std::int32_t> whole =
+            GlobalIdsOfIntervals(Snapshot(stock), &fresh.localToGlobal, fresh.defaultGlobalId);
         ASSERT_EQ(incremental.size(), whole.size());
         std::map<std::int32_t, std::int32_t> toFresh, toIncremental;
         std::size_t mismatches = 0;
@@ -256,7 +250,8 @@ TEST(ChunkCollisionCollector, IncrementalChunksAreAFreshDetectionsAfterSeededMov
         {
             mismatches += incremental[n] < 1 || whole[n] < 1 ? 1u : 0u;
             mismatches += toFresh.emplace(incremental[n], whole[n]).first->second != whole[n] ? 1u : 0u;
-            mismatches += toIncremental.emplace(whole[n], incremental[n]).first->second != incremental[n] ? 1u : 0u;
+            mismatches +=
+                toIncremental.emplace(whole[n], incremental[n]).first->second != incremental[n] ? 1u : 0u;
         }
         EXPECT_EQ(0u, mismatches) << "the incremental chunks are not the fresh detection's";
         EXPECT_EQ(std::int64_t(toFresh.size()), counted);
