@@ -79,10 +79,12 @@ struct EngineRegistry
     std::map<const qnvEngine*, std::int32_t> engines;
 };
 
+// Never destroyed: an engine held in a static may die in the exit handlers
+// after a registry of static storage would be gone.
 EngineRegistry& Registry()
 {
-    static EngineRegistry registry;
-    return registry;
+    static EngineRegistry* const registry = new EngineRegistry();
+    return *registry;
 }
 
 void EmptyBox(float box[6])

@@ -7,6 +7,7 @@
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
 #include <qnArdevalCore/chunks/qnvChunkRecords.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
@@ -74,33 +75,57 @@ Nails Snapshot(const qnvExtFieldWorkpiece& stock)
     return nails;
 }
 
-// Fails from move 38 of the seed on: the engine's chunks are not the
-// flood fill's pieces there (intervals of one piece carry elements of two
-// global chunks, 1 and 11, also right after the detection's update; later
-// the engine counts fewer chunks than there are pieces: 11 against 12 after
-// move 39, 14 against 28 after move 90), so the reported chunks cannot be
-// matched with the pieces until the chunk detection agrees with them.
+// The stock cut into five pieces by four through slots, incremental chunk
+// detection and colliding chunks on, the three-element tool set with every
+// element cutting.
+struct FivePieceScene
+{
+    FivePieceScene() : scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.2f), engine(*scene.engine)
+    {
+        std::vector<nailneighbourtest::CutMove> slots;
+        for (float x : {2.4f, 4.8f, 7.2f, 9.6f})
+            slots.push_back({FrameAt(x, -2.0f, -1.0f), FrameAt(x, 14.0f, -1.0f)});
+        scene.Cut(Cutter::Flat, 0.3, slots);
+        engine.EnableIncrementalChunkDetection(
+            misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new SilentHandler()));
+        engine.SetCollidingChunksEnabled(true);
+        // Every element is collision-checked and removes material there.
+        engine.SetCuttingPart(false, false, false, false);
+        engine.SetMoveModes(true, true, false, true);
+        engine.SetTool(enginetooltest::ToolPointer(ThreeElementTool()), 9);
+    }
+    // The next seeded move: a level cut anywhere over the stock, at any height.
+    void NextMove()
+    {
+        // Drawn one by one: argument order is the compiler's.
+        const float height = z(random);
+        const float x0 = xy(random), y0 = xy(random), x1 = xy(random), y1 = xy(random);
+        engine.Cut(FrameAt(x0, y0, height), FrameAt(x1, y1, height));
+    }
+
+    CutScene scene;
+    qnvEngine& engine;
+    std::mt19937 random{20261231u};
+    std::uniform_real_distribution<float> xy{-0.5f, 12.5f}, z{-0.5f, 6.5f};
+};
+
+// Fails from move 38 of the seed on, and not through the chunk detection
+// (the test below finds its chunks equal to a fresh whole-stock detection
+// there): the flood fill's pieces are finer than the linked nail points'.
+// Material thinner than a nail spacing that no grid point samples, a slanted
+// wall seen by one nail direction row by row or a sliver along the stock's
+// top face joined to a wall beside it, falls apart into pieces in the flood
+// fill (12 against the engine's 11 after move 38, 28 against 14 after move
+// 90) while the linker joins it through the cells it crosses. The reported
+// chunks cannot be matched with the pieces until the yardstick sees such
+// junctions.
 TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
 {
-    CutScene scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.2f);
-    qnvEngine& engine = *scene.engine;
-    // Four through slots: five pieces side by side.
-    std::vector<nailneighbourtest::CutMove> slots;
-    for (float x : {2.4f, 4.8f, 7.2f, 9.6f})
-        slots.push_back({FrameAt(x, -2.0f, -1.0f), FrameAt(x, 14.0f, -1.0f)});
-    scene.Cut(Cutter::Flat, 0.3, slots);
-    engine.EnableIncrementalChunkDetection(
-        misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new SilentHandler()));
-    engine.SetCollidingChunksEnabled(true);
-    // Every element is collision-checked and removes material there.
-    engine.SetCuttingPart(false, false, false, false);
-    engine.SetMoveModes(true, true, false, true);
-    engine.SetTool(enginetooltest::ToolPointer(ThreeElementTool()), 9);
-    qnvExtFieldWorkpiece& stock = scene.Ext();
+    FivePieceScene five;
+    qnvEngine& engine = five.engine;
+    qnvExtFieldWorkpiece& stock = five.scene.Ext();
     ASSERT_EQ(5, engine.GetNumberOfChunks());
 
-    std::mt19937 random(20261231u);
-    std::uniform_real_distribution<float> xy(-0.5f, 12.5f), z(-0.5f, 6.5f);
     std::size_t reportedTotal = 0, touchedMoves = 0;
     const std::int32_t firstMove = engine.GetSimulationList()->moveList.GetMoveCount();
     for (int k = 0; k < 200; ++k)
@@ -111,10 +136,7 @@ TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
         const Nails before = Snapshot(stock);
         const chunkoracle::IntervalComponents components(stock);
         const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
-        // Drawn one by one: argument order is the compiler's.
-        const float height = z(random);
-        const float x0 = xy(random), y0 = xy(random), x1 = xy(random), y1 = xy(random);
-        engine.Cut(FrameAt(x0, y0, height), FrameAt(x1, y1, height));
+        five.NextMove();
         std::vector<MoveCollidingChunks> reported;
         engine.GetCollidingChunks(reported);
         ASSERT_EQ(1u, reported.size());
@@ -183,5 +205,58 @@ TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
     }
     EXPECT_GT(touchedMoves, 100u);
     EXPECT_GT(reportedTotal, 200u);
+}
+// The global id of every material interval's entry point, nail by nail.
+std::vector<std::int32_t> GlobalIdsOfIntervals(const Nails& nails, const std::vector<std::int32_t>* lookup,
+                                               std::int32_t defaultId)
+{
+    std::vector<std::int32_t> ids;
+    for (const std::vector<Element>& nail : nails)
+        for (std::size_t s = 0; s + 1 < nail.size(); s += 2)
+            ids.push_back(TranslateLocalChunkIdToGlobal(lookup, defaultId, nail[s].chunkId));
+    return ids;
+}
+
+// The chunks the engine kept up to date move by move are those a fresh
+// detection finds on the whole stock as it stands: the same partition of the
+// material intervals, as many as the engine counts. Checked where the flood
+// fill above parts from the engine and at the end of the seed.
+TEST(ChunkCollisionCollector, IncrementalChunksAreAFreshDetectionsAfterSeededMoves)
+{
+    for (int moves : {39, 91, 200})
+    {
+        SCOPED_TRACE(moves);
+        FivePieceScene five;
+        for (int k = 0; k < moves; ++k)
+            five.NextMove();
+        qnvExtFieldWorkpiece& stock = five.scene.Ext();
+        const std::int64_t counted = five.engine.GetNumberOfChunks();
+        const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+        const std::vector<std::int32_t> incremental =
+            GlobalIdsOfIntervals(Snapshot(stock), lookup.localToGlobal, lookup.defaultGlobalId);
+        // The fresh detection writes its own ids into the nails: the engine's
+        // are read before.
+        qnvChunkDetectionMilling fresh(stock, &stock);
+        bool flags[2] = {false, false};
+        const ChunkUpdateResult result =
+            fresh.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false);
+        ASSERT_TRUE(result.valid);
+        const std::vector<std::int32_t> whole =
+            GlobalIdsOfIntervals(Snapshot(stock), &fresh.localToGlobal, fresh.defaultGlobalId);
+        ASSERT_EQ(incremental.size(), whole.size());
+        std::map<std::int32_t, std::int32_t> toFresh, toIncremental;
+        std::size_t mismatches = 0;
+        for (std::size_t n = 0; n < whole.size(); ++n)
+        {
+            mismatches += incremental[n] < 1 || whole[n] < 1 ? 1u : 0u;
+            mismatches += toFresh.emplace(incremental[n], whole[n]).first->second != whole[n] ? 1u : 0u;
+            mismatches +=
+                toIncremental.emplace(whole[n], incremental[n]).first->second != incremental[n] ? 1u : 0u;
+        }
+        EXPECT_EQ(0u, mismatches) << "the incremental chunks are not the fresh detection's";
+        EXPECT_EQ(std::int64_t(toFresh.size()), counted);
+        EXPECT_EQ(std::int64_t(result.current), counted);
+        EXPECT_GT(counted, 5) << "the seed parts the five pieces further";
+    }
 }
 } // namespace chunk_collision_collector_oracle_test
