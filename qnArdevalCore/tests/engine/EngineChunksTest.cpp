@@ -285,9 +285,8 @@ TEST(EngineChunks, ExperimentalChunkInfoAndFlag)
         if (model == 3)
         {
             EXPECT_NEAR(5.5f * 12.0f * 6.0f, volume, 0.05f * 396.0f);
-            // Exactly the nails' own measure of the piece left of the slot.
-            const auto& stock = dynamic_cast<const qnvExtFieldWorkpiece&>(*engine.GetWorkpiece());
-            EXPECT_NEAR(stocktest::NailVolume(stock, -1.0, 6.0), volume, 1e-4 * volume);
+            // Exactly the piece left of the slot, its outer faces between nails.
+            EXPECT_NEAR(5.5 * 12.0 * 6.0, volume, 1e-4 * 396.0);
         }
         else
         {
