@@ -33,7 +33,7 @@ inline MATH::Frame<float> PocketAt(float x, float y, float z)
 }
 
 // A new engine of the data model with the cut stock.
-inline std::unique_ptr<Ardeval::qnvEngine> MakePocketEngine(std::int32_t model)
+inline std::unique_ptr<Ardeval::qnvEngine> MakePocketEngine(std::int32_t model, float spacing = kSpacing)
 {
     using Point = cadcam::qnTPoint3d<float>;
     const char* tmp = std::getenv("TMPDIR");
@@ -42,7 +42,7 @@ inline std::unique_ptr<Ardeval::qnvEngine> MakePocketEngine(std::int32_t model)
         misc::qnstring(folder + "/ExtFieldSurfaceBench-no-such-folder/ArdevalEngine.ini"));
     auto e = std::make_unique<Ardeval::qnvEngine>();
     e->ForceDataModel(model);
-    e->SetPrecision(kSpacing);
+    e->SetPrecision(spacing);
     e->SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(kRadius, 30.0))), 1);
     const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
     e->SetStockCube(Point(0, 0, 0), Point(kSide, kSide, kTop), none, noneMax);

@@ -10,7 +10,8 @@
 // array of positions and normals and draws it with one glDrawArrays
 // (BM_YardstickBuildAndDraw, BM_YardstickDraw). Goals: rebuild <= 2 x the
 // yardstick's build and draw, replay <= 1.25 x its draw, incremental
-// <= 0.25 x the rebuild. Triangles per second are reported.
+// <= 0.25 x the rebuild. Triangles per second are reported. Times are wall
+// times: the rasteriser's threads do part of the work after the calls return.
 #include "rendering/RotationalRenderTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -156,10 +157,10 @@ void BM_FullRebuild(benchmark::State& state)
     Yardstick y;
     y.Build(*scene.field);
     state.counters["triangles/s"] =
-        benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsRate);
+        benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(state.range(0) != 0 ? "vertex buffers" : "display lists");
 }
-BENCHMARK(BM_FullRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Incremental(benchmark::State& state)
 {
@@ -180,7 +181,7 @@ void BM_Incremental(benchmark::State& state)
     state.counters["blocks"] = double(renderer->GetRebuiltCount());
     state.SetLabel(state.range(0) != 0 ? "vertex buffers" : "display lists");
 }
-BENCHMARK(BM_Incremental)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Incremental)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Replay(benchmark::State& state)
 {
@@ -195,10 +196,11 @@ void BM_Replay(benchmark::State& state)
     }
     Yardstick y;
     y.Build(*scene.field);
-    state.counters["triangles/s"] = benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(state.range(0) != 0 ? "vertex buffers" : "display lists");
 }
-BENCHMARK(BM_Replay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Replay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_YardstickBuildAndDraw(benchmark::State& state)
 {
@@ -211,9 +213,10 @@ void BM_YardstickBuildAndDraw(benchmark::State& state)
         y.Draw();
         GL::glFinish();
     }
-    state.counters["triangles/s"] = benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_YardstickBuildAndDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YardstickBuildAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_YardstickDraw(benchmark::State& state)
 {
@@ -226,7 +229,8 @@ void BM_YardstickDraw(benchmark::State& state)
         y.Draw();
         GL::glFinish();
     }
-    state.counters["triangles/s"] = benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_YardstickDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YardstickDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -1,18 +1,21 @@
 // The whole scene drawn by qnvEngine::Draw: the pocket of bench/PocketEngine.h
 // cut into the 3-axis stock (data model 1, 1001 x 1001 nails), the ball end
-// mill shown at its last position, in one 1024 x 768 OSMesa context under a
-// lit view of the whole stock.
+// mill shown at its last position and the intended part as the target (its
+// height field at about 0.32 mm, about 200,000 triangles), in one 1024 x 768
+// OSMesa context under a lit view of the whole stock.
 //
 // BM_SceneDraw: Draw with nothing changed between frames, on the
-// vertex-buffer path ("UseVBOs3Axis" on, 1) and the display-list path (0).
-// BM_Yardstick: the stock's triangles (its groups as Render sends them)
-// drawn from client memory in a plain glDrawArrays loop with the same
-// matrices and lighting. BM_SchemeChangeDraw: one entry of the tool scheme
+// vertex-buffer path ("UseVBOs3Axis" on, 1), the display-list path (0), and
+// the vertex-buffer path with 10 measurement points shown (2).
+// BM_Yardstick: the stock's triangles (its groups as Render sends them) and
+// the target's drawn from client memory in a plain glDrawArrays loop with
+// the same matrices and lighting (the tool's few elements are left out). BM_SchemeChangeDraw: one entry of the tool scheme
 // re-coloured (value kept), then Draw: a full redraw of every sub-volume.
 //
 // Goal: BM_SceneDraw on the vertex-buffer path at most 1.25 x the yardstick.
 #include "ClientTriangleCopy.h"
 #include "PocketEngine.h"
+#include "TargetMeshTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/rendering/qnvColorScheme.h>
@@ -23,10 +26,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -41,6 +47,19 @@ struct Scene
         engine = pocketengine::CutPocket("SceneDrawBench", 1);
         engine->OnSimulationEnded();
         engine->SetToolVisibility(true);
+        // The intended part: the pocket's heights sampled on a coarser grid.
+        const std::vector<float> heights = pocketjob::PocketHeights(4);
+        const auto height = [&](double x, double y)
+        {
+            const int i = std::min(pocketjob::kNails - 1, int(std::lround(x / pocketjob::kSpacing)));
+            const int j = std::min(pocketjob::kNails - 1, int(std::lround(y / pocketjob::kSpacing)));
+            return double(heights[std::size_t(j) * pocketjob::kNails + std::size_t(i)]);
+        };
+        target = targetmeshtest::MakeHeightField(0.0, 0.0, pocketjob::kSide, pocketjob::kSide, 316, 316, 0.0,
+                                                 height, true);
+        engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(target)), false);
+        engine->SetTargetVisibility(true, -1);
+        engine->SetTargetColor(0.2f, 0.4f, 1.0f, 1.0f, -1);
     }
     ~Scene()
     {
@@ -70,8 +89,23 @@ struct Scene
         GL::glFinish();
     }
 
+    // Ten measurement points on the pocket's floor, picked from the picture.
+    void AddMeasurementPoints()
+    {
+        Draw();
+        engine->SetSelectionMode(7);
+        for (int k = 0; k < 10; ++k)
+        {
+            cadcam::qnTPoint3d<float> vertex;
+            float deviation = 0, moveId = 0;
+            engine->Select(400 + 20 * k, 380, vertex, deviation, moveId, nullptr);
+        }
+        engine->SetSelectionMode(1);
+    }
+
     ArdevalUtil::qnOffscreenGLContext context;
     std::unique_ptr<Ardeval::qnvEngine> engine;
+    targetmeshtest::MeshF target{measures::qnUnitsFactory::Millimeters};
 };
 
 Scene& TheScene()
@@ -99,6 +133,9 @@ void BM_SceneDraw(benchmark::State& state)
     Ardeval::qnvSetting<bool>& buffers = Ardeval::qnvEngineDebug::GetInstance()->m_UseVBOs3Axis;
     const bool saved = buffers.value;
     buffers.value = state.range(0) != 0;
+    if (state.range(0) == 2 && scene.engine->GetMeasurementPoints().empty())
+        scene.AddMeasurementPoints();
+    state.counters["points"] = double(scene.engine->GetMeasurementPoints().size());
     scene.engine->ForceRedraw();
     scene.Draw();
     double seconds = 0.0;
@@ -111,7 +148,7 @@ void BM_SceneDraw(benchmark::State& state)
     buffers.value = saved;
     g_draw[int(state.range(0))] = MeanMs(state, seconds);
 }
-BENCHMARK(BM_SceneDraw)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneDraw)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Yardstick(benchmark::State& state)
 {
@@ -120,6 +157,34 @@ void BM_Yardstick(benchmark::State& state)
     benchyardstick::ClientTriangleCopy copy;
     scene.engine->ForceRedraw();
     scene.engine->Render(&copy);
+    // The target's triangles as a group of their own, in its colour.
+    std::vector<ArdevalUtil::qnvTriangleVertex> target;
+    {
+        for (std::size_t t = 0; t < scene.target.GetNumberOfTriangles(); ++t)
+        {
+            const cadcam::qnTPoint3d<float> a = scene.target.GetTriangleVertex(t, 0);
+            const cadcam::qnTPoint3d<float> b = scene.target.GetTriangleVertex(t, 1);
+            const cadcam::qnTPoint3d<float> c = scene.target.GetTriangleVertex(t, 2);
+            cadcam::qnTPoint3d<float> n = (b - a).Cross(c - a);
+            n.Normalize();
+            for (const cadcam::qnTPoint3d<float>* p : {&a, &b, &c})
+            {
+                ArdevalUtil::qnvTriangleVertex v{};
+                v.position[0] = p->x;
+                v.position[1] = p->y;
+                v.position[2] = p->z;
+                v.normal[0] = n.x;
+                v.normal[1] = n.y;
+                v.normal[2] = n.z;
+                v.color[0] = 0.2f;
+                v.color[1] = 0.4f;
+                v.color[2] = 1.0f;
+                v.color[3] = 1.0f;
+                target.push_back(v);
+            }
+        }
+    }
+    copy.SetTriangles(-1, target.data(), target.size(), false, nullptr, 0, nullptr);
     const std::size_t triangles = copy.Triangles();
     double seconds = 0.0;
     for (auto _ : state)
@@ -164,9 +229,9 @@ void BM_Summary(benchmark::State& state)
     }
     if (g_yardstick > 0.0)
         std::printf(
-            "scene draw: buffers %.2f ms, lists %.2f ms, yardstick %.2f ms: ratio %.2f (goal <= 1.25); "
-            "scheme change and draw %.1f ms\n",
-            g_draw[1], g_draw[0], g_yardstick, g_draw[1] / g_yardstick, g_schemeChange);
+            "scene draw: buffers %.2f ms, lists %.2f ms, buffers with 10 points %.2f ms, yardstick %.2f ms: "
+            "ratio %.2f (goal <= 1.25); scheme change and draw %.1f ms\n",
+            g_draw[1], g_draw[0], g_draw[2], g_yardstick, g_draw[1] / g_yardstick, g_schemeChange);
 }
 BENCHMARK(BM_Summary)->Iterations(1);
 } // namespace

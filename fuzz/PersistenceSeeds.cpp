@@ -17,11 +17,16 @@
 #include <qnArdevalCore/persistence/qnTurningRecords.h>
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalUtil/qnRenderOptions.h>
+
+#include <cadcam/qn3dPolyLine.h>
+#include <mesh/qnTMesh.h>
 
 #include <misc/qnMemoryIOStream.h>
 #include <moves/qnBinBasicTypes.h>
 #include <tools/qnTypedRevolvedTools.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +260,30 @@ void EngineSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
         seeds.push_back({"log_container", 0x9E, read(plainPath)});
         seeds.push_back({"log_container", 0x9E, read(tools)});
     }
+    {
+        // Four absent tools, then a mesh, a tool position and the mesh again (by id).
+        const fs::path meshPath = work / "meshes.vlb";
+        ArdevalUtil::qnvBinOutputStream out(misc::qnstring(meshPath.string()), false);
+        for (int i = 0; i < 4; ++i)
+            out.WriteTool(misc::qnAutoPointer<cadcam::qnTool>());
+        misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh(new cadcam::qnTMesh<float>(kMm));
+        mesh->GetPoints() = {P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0)};
+        mesh->GetTriangles().emplace_back(0, 1, 2, P3(0, 0, 1));
+        out.WriteMesh(mesh);
+        out.WriteToolPosition(MATH::Frame<float>(P3(1, 2, 3), MATH::Quaternion<float>(1, 0, 0, 0)));
+        out.WriteMesh(mesh);
+        out.Close();
+        seeds.push_back({"log_container", 0x00, read(meshPath)});
+    }
+    // Parameter files with every key, as text and behind the section line.
+    const std::string keys = "Version=1.10\r\nPrecision=0.5\r\nShowWorkpiece=false\r\nShowTarget=true\r\n"
+                             "ShowTool=true\r\nWorkpieceDrawMode=WDM_DEVIATION\r\nMeshColor=255,0,0,255\r\n"
+                             "DeviationColorCount=2\r\nDeviationColorNo 0=0,0.5,1,0,0\r\n"
+                             "DeviationColorNo 1=1,1.5,0,\"1\",0\r\nChunksColorCount=1\r\n"
+                             "WorkPieceRepresentation=QNV_FM_DEXELBLOCK\r\nMoveNumber=4\r\n";
+    seeds.push_back({"parameter_file", 1, keys});
+    seeds.push_back({"parameter_file", 0, "[ArdevalParameter]\r\n" + keys});
+    seeds.push_back({"parameter_file", 3, keys});
 }
 
 // Call logs of a few cuts on a small stock of each model, plain and flushed
@@ -352,6 +381,59 @@ void LogSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
         engine.SetGougeReportMode(7);
         engine.SetExperimentalSettings(ArdevalUtil::qnvExperimentalSettings());
         engine.SetFloatingPointExceptionsEnabled(false);
+        engine.StopRecord();
+        std::ifstream in(file, std::ios::binary);
+        seeds.push_back({"vlb_player", 0, std::string((std::istreambuf_iterator<char>(in)), {})});
+    }
+    // View, drawing, selection, collision-mesh and query records: the section
+    // planes (the secondary one's record 273), render options, the constrain
+    // area, the stock box, zoom to a box, the meshes, the planes and heights.
+    for (const std::int32_t model : {1, 3})
+    {
+        qnvEngine engine;
+        PrepareEngine(engine, model);
+        const fs::path file = work / "view.vlb";
+        engine.SetRecordFlush(true);
+        engine.StartRecord(misc::qnstring(file.string()));
+        engine.SetSectionPlane(P3(0, 0, 1), 2.0f, true);
+        engine.SetSecondarySectionPlane(P3(0, 0, -1), 1.0f, true);
+        engine.SetSelectionMode(0);
+        RenderOptions::RenderOptions options;
+        options.renderFlags = 3;
+        engine.SetRenderOptions(options);
+        engine.SetConstrainArea(true, 1.0f, 1.0f, 5.0f, 5.0f);
+        P3 low, high, vertex;
+        engine.GetCurrentStockBoundingBox(low, high);
+        engine.SelectSurfaceInfo3d(P3(1, 1, 3), &vertex, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, 0.5f);
+        engine.IncreaseZoomToBB(P3(1, 1, 0), P3(5, 5, 3));
+        engine.DecreaseZoom();
+        // A tetrahedron.
+        auto* cube = new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters);
+        for (const P3& corner : {P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0), P3(0, 0, 1)})
+            cube->GetPoints().push_back(corner);
+        for (const auto& t : {std::array<std::uint32_t, 3>{0, 2, 1}, std::array<std::uint32_t, 3>{0, 1, 3},
+                              std::array<std::uint32_t, 3>{0, 3, 2}, std::array<std::uint32_t, 3>{1, 2, 3}})
+            cube->GetTriangles().emplace_back(t[0], t[1], t[2], P3());
+        cube->RecalculateNormals();
+        MATH::Frame<float> place;
+        place.position = P3(2, 2, 4);
+        const std::int32_t id =
+            engine.AddCollisionMesh(misc::qnAutoPointer<cadcam::qnTMesh<float>>(cube), 0.5f, place);
+        engine.MoveCollisionMesh(id, place);
+        // The 3-axis stock refuses the mesh check.
+        if (model == 3)
+            engine.CheckCollisionMeshes();
+        engine.GetIntersectionPlanesStock(P3(0, 0, 1), {1.0f, 2.0f});
+        if (model == 1)
+        {
+            cadcam::qn3dPolyLine<float> square;
+            for (const P3& p : {P3(1, 1, 0), P3(5, 1, 0), P3(5, 5, 0), P3(1, 5, 0), P3(1, 1, 0)})
+                square.AddPoint(p);
+            float offset = 0.0f;
+            P3 position;
+            engine.GetRemainingStockHeight(P3(0, 0, 1), offset, {square}, position);
+        }
         engine.StopRecord();
         std::ifstream in(file, std::ios::binary);
         seeds.push_back({"vlb_player", 0, std::string((std::istreambuf_iterator<char>(in)), {})});

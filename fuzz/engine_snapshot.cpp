@@ -3,47 +3,20 @@
 // load (0: the whole snapshot, 1: the stock section, 2: the move list, 3: the
 // snapshot from a block file). A refused load leaves the engine as it was:
 // its snapshot bytes are the same before and after.
-#include "FuzzSupport.h"
+#include "EngineFuzzSupport.h"
 
-#include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/persistence/qnEnginePersistence.h>
 
 #include <misc/qnException.h>
 #include <misc/qnMemoryIOStream.h>
 
-#include <memory>
 #include <vector>
-
-namespace
-{
-std::vector<std::uint8_t> Snapshot(Ardeval::qnvEngine& engine)
-{
-    misc::qnMemoryIOStream stream;
-    engine.SaveSimulation(stream);
-    return qnfuzz::BytesOf(stream);
-}
-
-Ardeval::qnvEngine& Engine()
-{
-    // One engine for the run: its set-up costs more than most loads.
-    static Ardeval::qnvEngine* engine = []
-    {
-        auto* e = new Ardeval::qnvEngine();
-        e->SetPrecision(1.0f);
-        e->SetStockCube(cadcam::qnTPoint3d<float>(0, 0, 0), cadcam::qnTPoint3d<float>(6, 6, 3),
-                        cadcam::qnTPoint3d<float>(3e38f, 3e38f, 3e38f),
-                        cadcam::qnTPoint3d<float>(-3e38f, -3e38f, -3e38f));
-        return e;
-    }();
-    return *engine;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const qnfuzz::Input input = qnfuzz::Split(data, size);
-    Ardeval::qnvEngine& engine = Engine();
-    const std::vector<std::uint8_t> before = Snapshot(engine);
+    Ardeval::qnvEngine& engine = qnfuzz::SharedEngine();
+    const std::vector<std::uint8_t> before = qnfuzz::SnapshotOf(engine);
     bool loaded = false;
     try
     {
@@ -68,15 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     catch (const misc::qnException&)
     {
-        if (Snapshot(engine) != before)
+        if (qnfuzz::SnapshotOf(engine) != before)
             qnfuzz::Broken("a refused load leaves the engine as it was");
     }
     if (loaded && !engine.HasWorkpiece())
     {
         // A snapshot without stock: the next input starts from a stock again.
-        engine.SetStockCube(cadcam::qnTPoint3d<float>(0, 0, 0), cadcam::qnTPoint3d<float>(6, 6, 3),
-                            cadcam::qnTPoint3d<float>(3e38f, 3e38f, 3e38f),
-                            cadcam::qnTPoint3d<float>(-3e38f, -3e38f, -3e38f));
+        qnfuzz::PlaceSmallStock(engine);
     }
     return 0;
 }

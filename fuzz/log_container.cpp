@@ -1,10 +1,12 @@
 // The log container's reader over any bytes: the header, then by the option
 // byte a tool argument, a wide string or an entry count with entries as the
-// tool state file holds them. Every refusal is the library's exception.
+// tool state file holds them; then two mesh arguments around a tool
+// position. Every refusal is the library's exception.
 #include "FuzzSupport.h"
 
 #include <qnArdevalCore/persistence/qnvBinLogStreams.h>
 
+#include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
 #include <moves/qnBinBasicTypes.h>
 #include <tools/qnTool.h>
@@ -45,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             }
         }
+        // Then the arguments that need a whole log: meshes by id and a tool position.
+        in.ReadMesh();
+        in.ReadToolPosition();
+        in.ReadMesh();
     }
     catch (const misc::qnException&)
     {

@@ -5,7 +5,8 @@
 # left out. OpenMP is clang's libomp with its archer tool, which tells the
 # sanitizer how the runtime's barriers, locks and tasks order the threads;
 # the runtime itself is not instrumented, so what happens inside it is not
-# watched. Any report fails the run (the sanitizer's exit code). Arguments go
+# watched, and the thread calls it makes for its own pool are left out
+# (scripts/tsan-suppressions.txt). Any report fails the run (the sanitizer's exit code). Arguments go
 # to ctest (for example -R misc_tests). Skipped when clang is not installed.
 # Not part of the default CI run.
 # A request no allocator can meet makes malloc return null, as without the
@@ -40,6 +41,6 @@ cmake --build "$build" -j "$jobs"
 
 export OMP_TOOL_LIBRARIES="$archer"
 export ARCHER_OPTIONS="${ARCHER_OPTIONS:-verbose=0}"
-export TSAN_OPTIONS="${TSAN_OPTIONS:-ignore_noninstrumented_modules=1:allocator_may_return_null=1:second_deadlock_stack=1:history_size=4}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-ignore_noninstrumented_modules=1:allocator_may_return_null=1:second_deadlock_stack=1:history_size=4:suppressions=$root/scripts/tsan-suppressions.txt}"
 cd "$build"
 ctest --output-on-failure -LE stress -j "$jobs" "$@"

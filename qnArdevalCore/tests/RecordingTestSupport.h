@@ -1,8 +1,9 @@
 #pragma once
 // Call logs in tests: a flushed recording in a temporary file whose records
 // are read back as bytes after the log's head (header, snapshot and the
-// system-information record), the replay of a log on a fresh engine, and
-// the text of a recorded call whose writer the library does not have yet.
+// system-information record), the replay of a log on a fresh engine, the
+// bytes one recorded call writes, and the text of a recorded call whose
+// writer the library does not have yet.
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <misc/qnException.h>
@@ -153,5 +154,24 @@ inline std::string RecordingRefusal(Ardeval::qnvEngine& engine, const std::funct
     const std::string text = ThrownText(call);
     engine.StopRecord();
     return text;
+}
+
+// A call made while the engine records into a fresh log: the bytes it wrote
+// and what it threw (empty when nothing).
+struct RecordedCall
+{
+    std::vector<std::uint8_t> bytes;
+    std::string thrown;
+    std::int32_t Opcode() const { return Int32At(bytes, 0); }
+};
+
+inline RecordedCall RecordOneCall(Ardeval::qnvEngine& engine, const std::function<void()>& call)
+{
+    FlushedRecording log(engine, "call");
+    RecordedCall recorded;
+    recorded.thrown = ThrownText(call);
+    recorded.bytes = log.Records();
+    engine.StopRecord();
+    return recorded;
 }
 } // namespace recordingtest

@@ -3,7 +3,6 @@
 // with one line of counts per file in a time-stamped tab-separated log.
 #include <qnvNailNeighbourConsistencyTestHelpers.h>
 
-#include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/persistence/qnEnginePersistence.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
@@ -18,7 +17,6 @@
 
 namespace ArdevalNailNeighbourTesting
 {
-using Ardeval::qnvEngine;
 using Ardeval::qnvExtFieldWorkpiece;
 
 namespace
@@ -57,36 +55,22 @@ public:
 
     void SetUp() override
     {
-        // The stock is read through an engine, which owns it until TearDown;
-        // stock is a view of it when it is a three-direction stock.
-        loader.reset(new qnvEngine());
         const std::unique_ptr<misc::qnBinInputStream> file =
             Ardeval::CreateBinInputStreamForFile(GetParam().GetFullPath());
-        loader->DeserializeCurrentStock(*file);
-        auto* loaded = dynamic_cast<qnvExtFieldWorkpiece*>(loader->GetStockHolder().Get());
-        if (loaded != nullptr)
-        {
-            stock = misc::qnAutoPointer<qnvExtFieldWorkpiece>(loaded);
-            stock.Detach();
-        }
+        misc::qnAutoPointer<Ardeval::qnvWorkpiece> loaded;
+        Ardeval::LoadStockFromBinStream(loaded, *file, true, nullptr);
+        // The static pointer owns a three-direction stock from here on.
+        if (dynamic_cast<qnvExtFieldWorkpiece*>(loaded.Get()) != nullptr)
+            stock = misc::qnAutoPointer<qnvExtFieldWorkpiece>(static_cast<qnvExtFieldWorkpiece*>(loaded.Detach()));
         else
-        {
             stock.Reset();
-        }
     }
 
-    void TearDown() override
-    {
-        stock.Reset();
-        loader.reset();
-    }
+    void TearDown() override { stock.Reset(); }
 
     static misc::qnAutoPointer<qnvExtFieldWorkpiece> stock;
     static misc::qnAutoPointer<misc::qnTxtOutputStream> logStream;
     static misc::qnTxtOutputStreamPtr logWriter;
-
-private:
-    std::unique_ptr<qnvEngine> loader;
 };
 
 misc::qnAutoPointer<qnvExtFieldWorkpiece> qnvNailNeighbourConsistencyTest::stock;

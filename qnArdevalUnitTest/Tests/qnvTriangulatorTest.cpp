@@ -7,6 +7,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
+#include <qnArdevalCore/persistence/qnEnginePersistence.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
@@ -116,19 +117,20 @@ public:
             new Mesh(Mesh::PointVector(), Mesh::TriangleVector(), measures::qnUnitsFactory::Millimeters));
         qnPerformanceTimer timer;
         timer.Start();
-        // The stock is read through an engine, which keeps owning it until
-        // TearDown; stock is a view of it when it is a three-direction stock.
-        loader.reset(new qnvEngine());
-        loader->DeserializeCurrentStock(GetParam().fileName.GetFullPath());
-        auto* loaded = dynamic_cast<qnvExtFieldWorkpiece*>(loader->GetStockHolder().Get());
-        if (loaded != nullptr)
         {
-            stock = misc::qnAutoPointer<qnvExtFieldWorkpiece>(loaded);
-            stock.Detach();
-        }
-        else
-        {
-            stock.Reset();
+            const std::unique_ptr<misc::qnBinInputStream> file =
+                Ardeval::CreateBinInputStreamForFile(GetParam().fileName.GetFullPath());
+            misc::qnAutoPointer<Ardeval::qnvWorkpiece> loaded;
+            Ardeval::LoadStockFromBinStream(loaded, *file, true, nullptr);
+            Ardeval::qnvWorkpiece* workpiece = loaded.Detach();
+            auto* threeDirections = dynamic_cast<qnvExtFieldWorkpiece*>(workpiece);
+            if (threeDirections != nullptr)
+                stock = misc::qnAutoPointer<qnvExtFieldWorkpiece>(threeDirections);
+            else
+            {
+                stock.Reset();
+                delete workpiece;
+            }
         }
         readingWpTime = timer.Stop();
         switch (GetParam().mode)
@@ -147,7 +149,6 @@ public:
     void TearDown() override
     {
         stock.Reset();
-        loader.reset();
         outputMesh.Reset();
         readingWpTime = 0;
         triangulationTime = 0;
@@ -193,13 +194,18 @@ public:
         parallelTriangulation = settings->m_ParallelTriangulation.value;
         eliminateTVertices = settings->m_EliminateTVertices.value == 1;
         stock->GetRenderManager().UpdateAfterCut();
-        engine.BindWorkpiece(*stock, Ardeval::qnvStockCallbacks());
+        const Ardeval::qnvStockCallbacks noCallbacks;
+        engine.BindWorkpiece(*stock, noCallbacks);
         qnPerformanceTimer timer;
         timer.Start();
+        stock->GetRenderManager().SetEnableSharpEdges(GetParam().sharpenEdges);
         outputMesh = engine.ExportStockTriangles(*stock, misc::qnstring(),
                                                  misc::qnAutoPointer<qnvEngine::StockMeshList>(),
                                                  misc::qnAutoPointer<qnvEngine::StockTagList>(), GetParam().tolerance);
         triangulationTime = timer.Stop();
+        // Neither the engine nor its callbacks outlive this call.
+        stock->SetCallbacks(nullptr);
+        stock->SetOwner(nullptr);
         WriteOutputMesh(misc::qnstring(L"_old"));
     }
 
@@ -214,7 +220,6 @@ protected:
     static bool enableDecimation5x;
     static bool parallelTriangulation;
     static bool eliminateTVertices;
-    static std::unique_ptr<qnvEngine> loader;
 };
 
 misc::qnAutoPointer<qnvExtFieldWorkpiece> qnvTriangulatorTest::stock;
@@ -227,7 +232,6 @@ double qnvTriangulatorTest::writingMeshTime = 0;
 bool qnvTriangulatorTest::enableDecimation5x = false;
 bool qnvTriangulatorTest::parallelTriangulation = false;
 bool qnvTriangulatorTest::eliminateTVertices = false;
-std::unique_ptr<qnvEngine> qnvTriangulatorTest::loader;
 
 void qnvTriangulatorTest::TestBody()
 {

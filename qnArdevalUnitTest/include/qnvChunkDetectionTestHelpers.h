@@ -7,6 +7,7 @@
 #include <qnArdevalCore/chunks/qnvChunkRecords.h>
 #include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
+#include <qnArdevalUtil/qnvPointLessWithTolerance.h>
 
 #include <cadcam/qnBoundingBox.h>
 #include <cadcam/qnTPoint.h>
@@ -24,15 +25,6 @@ namespace Ardeval
 {
 class qnvListSurface;
 class qnvWorkpiece;
-
-// Ordered by x, then y, then z, each axis apart only beyond the tolerance.
-struct PointLessWithTolerance
-{
-    float t = 0.0f;
-
-    explicit PointLessWithTolerance(float tolerance = 0.0f) : t(tolerance) {}
-    bool operator()(const cadcam::qnTPoint3d<float>& a, const cadcam::qnTPoint3d<float>& b) const;
-};
 
 constexpr int FIRST_CHUNK_ID = 1;
 constexpr int INVALID_CHUNK_ID = -1;
@@ -144,8 +136,8 @@ ChunkIdToPositions InvertPositionMapping(const PositionToChunkId& lookup);
 // Checks that the engine lists the ids 1, 2, 3, ... (and expectedLength of
 // them unless it is -1).
 void CheckChunkIds(qnDravikArdeval& engine, int expectedLength);
-// A deep copy through the stock's binary stream; the original stays with
-// its engine, the copy lives as long as the pointer.
+// A deep copy through the stock's binary stream, a stock of no engine; the
+// original stays with its engine, the copy lives as long as the pointer.
 void CopyWorkpiece(const qnvWorkpiece& stock, std::shared_ptr<const qnvWorkpiece>& copy);
 bool CheckWorkpiecesAreEqual(const qnvWorkpiece& a, const qnvWorkpiece& b);
 bool VectorContains(const ChunkIdVector& ids, int value);

@@ -62,11 +62,54 @@ public:
         }
         return reinterpret_cast<Proc>(OSMesaGetProcAddress(name));
     }
+
+    Binding CurrentBinding() const override
+    {
+        Binding binding;
+        OSMesaContext context = OSMesaGetCurrentContext();
+        if (context == nullptr)
+            return binding;
+        GLint width = 0, height = 0, format = 0;
+        void* buffer = nullptr;
+        binding.context = context;
+        if (OSMesaGetColorBuffer(context, &width, &height, &format, &buffer))
+        {
+            binding.colorBuffer = buffer;
+            binding.width = width;
+            binding.height = height;
+        }
+        return binding;
+    }
+
+    bool MakeCurrent(const Binding& binding) const override
+    {
+        if (binding.context == nullptr)
+            return OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0) == GL_TRUE;
+        if (binding.colorBuffer == nullptr || binding.width <= 0 || binding.height <= 0)
+            return false;
+        // OSMesa takes the handle as non-const; the context is not changed here.
+        OSMesaContext context = static_cast<OSMesaContext>(const_cast<void*>(binding.context));
+        return OSMesaMakeCurrent(context, binding.colorBuffer, GL_UNSIGNED_BYTE, binding.width, binding.height) ==
+               GL_TRUE;
+    }
 };
 
 const OSMesaPlatform g_osMesaPlatform;
 std::atomic<const qnGLPlatform*> g_installed{nullptr};
 } // namespace
+
+qnGLPlatform::Binding qnGLPlatform::CurrentBinding() const
+{
+    Binding binding;
+    binding.context = CurrentContext();
+    binding.colorBuffer = const_cast<void*>(CurrentColorBuffer());
+    return binding;
+}
+
+bool qnGLPlatform::MakeCurrent(const Binding&) const
+{
+    return false;
+}
 
 const qnGLPlatform& qnGLPlatform::Current()
 {

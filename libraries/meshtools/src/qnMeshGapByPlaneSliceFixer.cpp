@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace meshtools
 {
@@ -483,15 +484,24 @@ void qnMeshGapByPlaneSliceFixer::Slice(const Mesh& mesh, const Point& normal, co
         lo = std::min(lo, h);
         hi = std::max(hi, h);
     }
+    // A plane count that does not fit (a far or non-finite plane) is refused,
+    // never converted.
+    const auto planes = [](double value)
+    {
+        if (!(value >= 0.0 && value <= double(std::numeric_limits<std::uint32_t>::max())))
+            Throw(L"Slice", L"too many planes");
+        return std::uint32_t(value);
+    };
     std::uint32_t below = 0;
     if (start > lo - planeDist)
     {
-        below = std::uint32_t(std::ceil((start - (lo - planeDist)) / planeDist));
+        below = planes(std::ceil((start - (lo - planeDist)) / planeDist));
         start -= double(below) * planeDist;
     }
-    std::uint32_t total = std::uint32_t(count) + below;
+    std::uint32_t total = planes(double(count) + double(below));
     if (hi + 2.0 * planeDist > double(total) * planeDist + start)
-        total += std::uint32_t(std::ceil((hi + 2.0 * planeDist - (double(total) * planeDist + start)) / planeDist));
+        total = planes(double(total) +
+                       std::ceil((hi + 2.0 * planeDist - (double(total) * planeDist + start)) / planeDist));
     fixer.AddFamily(normal, start, planeDist, total);
     fixer.SliceMesh(mesh);
     if (ungap)

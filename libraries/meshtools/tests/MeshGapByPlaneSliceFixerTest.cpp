@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,20 @@ TEST(MeshGapByPlaneSliceFixer, SliceMarginsAndItsError)
     catch (const misc::qnException& e)
     {
         EXPECT_EQ("meshtools::qnMeshGapByPlaneSliceFixer::Slice: planeDist can't be 0", misc::WideToAnsi(e.GetMessage()));
+    }
+    // A first plane too far off, or not finite, needs more planes than a count holds.
+    for (const double z : {1e30, -1e30, std::numeric_limits<double>::infinity()})
+    {
+        SCOPED_TRACE(z);
+        try
+        {
+            Fixer::Slice(torus, Point(0, 0, 1), Point(0, 0, z), 1.0, 1, true, 0.1, true, out);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const misc::qnException& e)
+        {
+            EXPECT_EQ("meshtools::qnMeshGapByPlaneSliceFixer::Slice: too many planes", misc::WideToAnsi(e.GetMessage()));
+        }
     }
 }
 

@@ -141,7 +141,8 @@ void qnvChunkDetection::UpdateChunksWithPostProcessing(qnvSimulationList* list, 
                                                        bool removeSplinters, bool renumber, bool computeVolumes)
 {
     const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
-    const qnvProfileTimer timer("Ardeval::qnvChunkDetection::UpdateChunksWithPostProcessing", true);
+    const qnvProfileTimer timer("Ardeval::qnvChunkDetection::UpdateChunksWithPostProcessing",
+                                settings.m_ProfilingOnConsole.value);
     UpdateChunks(list, renumber, computeVolumes);
     if (removeSplinters && settings.m_RemoveSplinterChunks.value)
     {

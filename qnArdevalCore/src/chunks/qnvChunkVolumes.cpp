@@ -10,6 +10,7 @@
 #include <misc/qnException.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Ardeval
 {
@@ -160,11 +161,72 @@ void StoreChunkVolumes(const LocalChunkVolumeContainer& volumes, LocalChunkRecor
 }
 
 ChunkVolumeProcessor::ChunkVolumeProcessor(std::int32_t container, const qnvListSurface& surface,
+                                           const std::array<const qnvListSurface*, 2>& across,
                                            std::int32_t nailsPerSector, const ChunkSubVolumeGrid& grid,
                                            LocalChunkVolumeContainer& volumes)
-    : m_container(container), m_surface(surface), m_axes(CreateSectorScaling(surface, nailsPerSector)),
-      m_grid(&grid), m_volumes(&volumes)
+    : m_container(container), m_surface(surface), m_across(across),
+      m_axes(CreateSectorScaling(surface, nailsPerSector)), m_grid(&grid), m_volumes(&volumes)
 {
+}
+
+namespace
+{
+// The number of elements at or below h: odd inside material.
+std::size_t ElementsUpTo(const qnvSurfaceElementList& nail, float h)
+{
+    return static_cast<std::size_t>(
+        std::upper_bound(nail.begin(), nail.end(), h,
+                         [](float x, const qnvSurfaceElement& e) { return x < e.height; }) -
+        nail.begin());
+}
+
+bool HasMaterialAt(const qnvSurfaceElementList* nail, float h)
+{
+    return nail != nullptr && nail->size() % 2 == 0 && ElementsUpTo(*nail, h) % 2 == 1;
+}
+} // namespace
+
+float ChunkVolumeProcessor::HalfCell(std::int32_t axis, std::int32_t f, std::int32_t s, float height,
+                                     std::int32_t step) const
+{
+    const float spacing = m_axes[static_cast<std::size_t>(axis)].scaling.spacing;
+    const qnvSurfaceElementList* neighbour =
+        axis == 0 ? m_surface.GetNail(f + step, s) : m_surface.GetNail(f, s + step);
+    if (HasMaterialAt(neighbour, height))
+        return 0.5f * spacing;
+    // The crossing surface of axis 0 has the grid (second axis, nail axis),
+    // that of axis 1 (nail axis, first axis); both put their base on the
+    // nail axis origin, so a height here is k spacings there.
+    const qnvListSurface& cross = *m_across[static_cast<std::size_t>(axis)];
+    const ArdevalUtil::qnFieldCoordinateScaling& along = axis == 0 ? cross.GetScalingV() : cross.GetScalingU();
+    const std::int32_t k =
+        std::clamp(static_cast<std::int32_t>(std::lround(height / along.spacing)), 0, std::max(0, along.count - 1));
+    const qnvSurfaceElementList* line = axis == 0 ? cross.GetNail(s, k) : cross.GetNail(k, f);
+    const float at = static_cast<float>(axis == 0 ? f : s) * spacing;
+    if (line == nullptr || line->size() % 2 != 0)
+        return 0.5f * spacing;
+    const std::size_t n = ElementsUpTo(*line, at);
+    if (n % 2 == 0)
+        return 0.5f * spacing;
+    const float reach = step > 0 ? (*line)[n].height - at : at - (*line)[n - 1].height;
+    return std::clamp(reach, 0.0f, spacing);
+}
+
+void ChunkVolumeProcessor::AccumulateIntervalVolumes(std::int32_t f, std::int32_t s)
+{
+    const qnvSurfaceElementList* nail = m_surface.GetNail(f, s);
+    if (nail == nullptr || nail->empty() || nail->size() % 2 != 0)
+        return;
+    for (std::size_t e = 0; e + 1 < nail->size(); e += 2)
+    {
+        const qnvSurfaceElement& entry = (*nail)[e];
+        const qnvSurfaceElement& exit = (*nail)[e + 1];
+        const float middle = 0.5f * (entry.height + exit.height);
+        const float wide = HalfCell(0, f, s, middle, -1) + HalfCell(0, f, s, middle, 1);
+        const float deep = HalfCell(1, f, s, middle, -1) + HalfCell(1, f, s, middle, 1);
+        m_thirds[entry.vertexData.chunkId] += double(exit.height - entry.height) / 3.0 * double(wide) * double(deep);
+        m_thirds[exit.vertexData.chunkId] += 0.0;
+    }
 }
 
 void ChunkVolumeProcessor::ProcessSectors(const ChunkSectorRange& range)
@@ -179,15 +241,14 @@ void ChunkVolumeProcessor::ProcessSectors(const ChunkSectorRange& range)
 
 void ChunkVolumeProcessor::ProcessSector(const ChunkSector& sector, const RangeI& first, const RangeI& second)
 {
-    m_lengths.clear();
+    m_thirds.clear();
     for (std::int32_t f = first.begin; f < first.end; ++f)
         for (std::int32_t s = second.begin; s < second.end; ++s)
-            AccumulateIntervalLengths(m_surface.GetNail(f, s), m_lengths);
-    const float s1 = m_axes[0].scaling.spacing, s2 = m_axes[1].scaling.spacing;
-    for (const auto& entry : m_lengths)
+            AccumulateIntervalVolumes(f, s);
+    for (const auto& entry : m_thirds)
     {
         std::int32_t k = entry.first;
-        const float v = (s1 * entry.second) * s2;
+        const float v = static_cast<float>(entry.second);
         if (k == 0)
         {
             const ChunkSubVolumeIndex at = ToSvIndexInWorldCoordinates(sector, 0);
@@ -213,7 +274,9 @@ bool ComputeChunkVolumes(qnvWorkpiece& stock, const ChunkSubVolumeGrid& grid, Lo
     const std::int32_t e = grid.axes.Get(0).edge;
     for (std::int32_t c = 0; c < 3; ++c)
     {
-        ChunkVolumeProcessor processor(c, ext->GetSurface(SurfaceOf(c)), e, grid, volumes);
+        // Container c's grid axes are c and c + 1: their nails' surfaces cross it.
+        const std::array<const qnvListSurface*, 2> across = {&ext->GetSurface(c), &ext->GetSurface((c + 1) % 3)};
+        ChunkVolumeProcessor processor(c, ext->GetSurface(SurfaceOf(c)), across, e, grid, volumes);
         processor.ProcessSectors(GetSectorRangeForContainer(c, box));
     }
     StoreChunkVolumes(volumes, records);

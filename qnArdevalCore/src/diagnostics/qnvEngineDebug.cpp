@@ -2,6 +2,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvEngineParamsHandler.h>
+#include <qnArdevalCore/diagnostics/qnvSettingsNotification.h>
 
 #include <qnArdevalUtil/qnvLogFileStream.h>
 
@@ -111,6 +112,10 @@ public:
     WatcherChange StartIniWatcher(const misc::qnstring& settingsFilePath);
     WatcherChange Reload();
     WatcherChange TakeWatcherChange() { return std::move(m_constructionChange); }
+    // A replaced object keeps only its published values, which readers on
+    // other threads may still hold: its watcher and log file go. Not under
+    // the settings mutex.
+    void Retire();
 
     bool WriteTimed(const std::wstring& line);
     void DropLogStream();
@@ -200,6 +205,9 @@ struct SettingsGlobals
 
     std::int32_t usage = 0;
     std::unique_ptr<Internal> singleton;
+    // Objects replaced by another settings file, kept until the last
+    // handler is released.
+    std::vector<std::unique_ptr<Internal>> retired;
 };
 
 SettingsGlobals& Globals()
@@ -258,6 +266,12 @@ void ApplyWatcherChange(Internal::WatcherChange change)
     DisposeWatcher(std::move(change.retired));
 }
 } // namespace
+
+void qnvEngineDebug::qnvEngineDebugInternal::Retire()
+{
+    DisposeWatcher(std::move(m_watcher));
+    DropLogStream();
+}
 
 qnvEngineDebug::qnvEngineDebugInternal::qnvEngineDebugInternal(const misc::qnstring& settingsFilePath)
     : m_constructionPath(settingsFilePath), m_changeHandler(*this)
@@ -549,6 +563,7 @@ void qnvEngineDebug::ReleaseInstance(qnvEngineParamsHandler* handler) noexcept
     {
         SettingsGlobals& g = Globals();
         std::unique_ptr<Internal> released;
+        std::vector<std::unique_ptr<Internal>> retired;
         {
             std::lock_guard<std::recursive_mutex> notifyLock(g.notifyMutex);
             std::lock_guard<std::mutex> lock(g.settingsMutex);
@@ -563,8 +578,11 @@ void qnvEngineDebug::ReleaseInstance(qnvEngineParamsHandler* handler) noexcept
                     released = std::move(g.singleton);
                 }
             }
+            if (g.usage <= 0)
+                retired.swap(g.retired);
         }
         released.reset();
+        retired.clear();
     }
     catch (...)
     {
@@ -591,8 +609,29 @@ void qnvEngineDebug::RecreateInstance(const misc::qnstring& settingsFilePath)
         g.singleton->Publish();
         old->Detach();
     }
-    old.reset();
+    // Another thread may still read the values it published.
+    old->Retire();
+    {
+        std::lock_guard<std::mutex> lock(g.settingsMutex);
+        g.retired.push_back(std::move(old));
+    }
     ApplyWatcherChange(std::move(change));
+}
+
+void NotifySettingsHandlers()
+{
+    SettingsGlobals& g = Globals();
+    // Held like a watcher's notification: no handler is released meanwhile.
+    std::lock_guard<std::recursive_mutex> notifyLock(g.notifyMutex);
+    std::vector<qnvEngineParamsHandler*> handlers;
+    {
+        std::lock_guard<std::mutex> lock(g.settingsMutex);
+        if (!g.singleton)
+            return;
+        handlers = g.singleton->m_handlers.Members();
+    }
+    for (qnvEngineParamsHandler* handler : handlers)
+        handler->ParamsChanged();
 }
 
 void qnvEngineDebug::ReloadInstance()

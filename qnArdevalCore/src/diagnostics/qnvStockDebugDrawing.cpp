@@ -100,10 +100,9 @@ void WalkDirection(qnvExtFieldWorkpiece& stock, qnvDebugDrawGroup& group, const 
         lo = std::max(lo, display.min[d]);
         hi = std::min(hi, display.max[d]);
     }
-    RangeI first = box[a1];
-    first.Intersect(RangeI(0, surface.GetCountU()));
-    RangeI second = box[a2];
-    second.Intersect(RangeI(0, surface.GetCountV()));
+    // The box's ranges as given: a nail outside the grid is refused below.
+    const RangeI first = box[a1];
+    const RangeI second = box[a2];
     const std::int32_t step = std::max(1, s.m_DumpNailSkipStep.value + 1);
     const Scaling& s1 = surface.GetScalingU();
     const Scaling& s2 = surface.GetScalingV();

@@ -86,11 +86,6 @@ void HealStockInBox(qnvExtFieldWorkpiece& stock, bool throwOnFailure, qnIProgres
     const SubVolumeRange ranges = ComputeNailIndexRangesForBox(grid.axes, box);
     const bool boxStock = stock.IsBoxStock();
 
-    for (std::int32_t g = ranges.lo[0]; g < ranges.hi[0]; ++g)
-        for (std::int32_t i = ranges.lo[1]; i < ranges.hi[1]; ++i)
-            for (std::int32_t j = ranges.lo[2]; j < ranges.hi[2]; ++j)
-                instance.RefreshSubVolumeFlags(g, i, j);
-
     const bool parallel = settings.m_HealParallel.value && omp_in_parallel() == 0;
     const int threads = parallel ? std::max<int>(1, misc::qnOpenMPParams::GetThreadCount()) : 1;
     std::vector<std::exception_ptr> errors(std::size_t(std::max(count[0], 0)));

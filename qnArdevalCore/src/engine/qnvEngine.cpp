@@ -1,4 +1,6 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <qnArdevalCore/comparison/SweepDistanceQuery.h>
 #include <qnArdevalCore/rendering/qnvWorkpieceTexture.h>
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
 #include <qnArdevalUtil/qnGLResourceManager.h>
@@ -77,10 +79,12 @@ struct EngineRegistry
     std::map<const qnvEngine*, std::int32_t> engines;
 };
 
+// Never destroyed: an engine held in a static may die in the exit handlers
+// after a registry of static storage would be gone.
 EngineRegistry& Registry()
 {
-    static EngineRegistry registry;
-    return registry;
+    static EngineRegistry* const registry = new EngineRegistry();
+    return *registry;
 }
 
 void EmptyBox(float box[6])
@@ -156,6 +160,7 @@ qnvEngine::qnvEngine(bool scratch)
     m_cut->nailCallbacks.chunkCollisionCollector = m_chunkCollector.get();
     m_engagement.reset(new qnvEngagementHandling(m_simulationList->tools, m_simulationList->additionalToolData));
     m_cut->nailCallbacks.engagementHandling = m_engagement.get();
+    ResetSweepDistanceQueries();
     m_stockCallbacks.reset(new qnvStockCallbacks());
     m_refine.reset(new StockRefine(this));
     // Parameters and collision meshes of the engine-wide settings.
@@ -333,6 +338,7 @@ void qnvEngine::ResetEngineState()
     m_player->Reset();
     StopEngagementTrackingLocked();
     m_simulationList->Clear();
+    ResetSweepDistanceQueries();
     // The buffer and the records of the cut road go with the moves and the stock.
     ResetCutState();
     ClearCuttingResults();
@@ -484,12 +490,14 @@ void qnvEngine::SetDrawMode(std::int32_t mode)
     const auto record = [&](qnvBinRecorder& r) { r.SetDrawMode(mode); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDrawMode, MakeCallArguments(arguments),
                              MakeRecordWriter(record));
-    if (qnvDrawModeHandler::NeedsCutHistory(mode) && m_parameters->IsCutHistoryDisabled())
-        throw misc::qnException(
-            0, misc::qnstring(L"This feature is not enabled without cut history. \t\t\t\t   "
-                              L"Please call SetNoCutHistory(false) or try to avoid this feature! \t\t\t\t   "
-                              L"Problem occured while calling: Ardeval::qnvEngine::SetDrawMode"));
+    CheckDrawModeAllowed(mode);
     m_drawModeHandler->SetDrawMode(mode);
+}
+
+void qnvEngine::CheckDrawModeAllowed(std::int32_t mode) const
+{
+    if (qnvDrawModeHandler::NeedsCutHistory(mode))
+        CheckRefinementAllowed("Ardeval::qnvEngine::SetDrawMode");
 }
 
 std::int32_t qnvEngine::GetDrawMode()

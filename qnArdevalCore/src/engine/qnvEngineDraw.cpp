@@ -14,6 +14,7 @@
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnAbortedOperationException.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
 #include <qnArdevalCore/rendering/qnvDrawLabelsHandler.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
@@ -69,7 +70,8 @@ void qnvEngine::Draw()
     if (!lock.TryLockFor(0) && m_refine->HasRefinedResults())
         lock.Lock();
     const bool locked = lock.OwnsLock();
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::Draw);
+    const auto record = [](qnvBinRecorder& r) { r.Draw(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::Draw, {}, MakeRecordWriter(record));
     ApplyGLErrorPolicies();
     const ArdevalUtil::qnGLContextWrapper context;
     if (locked)

@@ -11,9 +11,10 @@
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
-#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/persistence/qnEnginePersistence.h>
+#include <qnArdevalCore/persistence/qnParameterFile.h>
 #include <qnArdevalCore/persistence/qnParametersRecords.h>
+#include <qnArdevalCore/persistence/qnvBinLogStreams.h>
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
@@ -23,6 +24,7 @@
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 
+#include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
 #include <misc/qnStdStreams.h>
 
@@ -82,6 +84,14 @@ std::uint32_t SerializationSteps(const qnvWorkpiece& stock)
         if (!field->GetHeightField().GetElements().empty())
             steps += 900;
     }
+    if (stock.HasInitialGeometry())
+        if (const auto* mesh = dynamic_cast<const qnvInitStockMesh*>(stock.GetInitialGeometry().Get()))
+        {
+            if (mesh->GetMesh().IsNull())
+                misc::ThrowNullPointerAccess();
+            if (!mesh->GetMesh()->GetTriangles().empty())
+                steps += 100;
+        }
     return steps;
 }
 // The step count (the stock's, 100 more with targets), its debug line and
@@ -125,20 +135,9 @@ template <class F> void WriteBlockFile(const misc::qnstring& fileName, const F& 
 
 std::unique_ptr<misc::qnBinInputStream> CreateBinInputStreamForFile(const misc::qnstring& fileName)
 {
-    if (IsZlibFile(fileName))
+    if (ArdevalUtil::IsZlibFile(fileName))
         return std::make_unique<qnvCompressedInputFileStream>(fileName);
     return std::make_unique<misc::qnStdInputStream>(fileName);
-}
-
-bool IsZlibFile(const misc::qnstring& fileName)
-{
-    std::FILE* file = std::fopen(fileName.ToStdString().c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    char head[4] = {};
-    const std::size_t read = std::fread(head, 1, 4, file);
-    std::fclose(file);
-    return read == 4 && head[0] == 'Z' && head[1] == 'L' && head[2] == 'I' && head[3] == 'B';
 }
 
 bool IsParameterFile(const misc::qnstring& fileName)
@@ -225,7 +224,11 @@ void qnvEngine::LoadSimulation(const misc::qnstring& fileName)
                           [&]
                           {
                               if (IsParameterFile(fileName))
-                                  ThrowNotBuilt("qnvEngine::LoadSimulation (parameter file)");
+                              {
+                                  LoadSimulationFromParameterFile(fileName);
+                                  m_parameters->GetDrawModeState(2);
+                                  return;
+                              }
                               LoadStage stage;
                               {
                                   const std::unique_ptr<misc::qnBinInputStream> stream =
@@ -267,7 +270,13 @@ void qnvEngine::LoadParameters(const misc::qnstring& fileName)
                       [&]
                       {
                           if (IsParameterFile(fileName))
-                              ThrowNotBuilt("qnvEngine::LoadParameters (parameter file)");
+                          {
+                              const qnvParameterFileSettings settings = ReadParameterFile(fileName);
+                              // Refused before anything is applied.
+                              CheckDrawModeAllowed(settings.drawMode);
+                              ApplyParameterFile(*this, settings);
+                              return;
+                          }
                           LoadStage stage;
                           {
                               const std::unique_ptr<misc::qnBinInputStream> stream =
@@ -372,9 +381,12 @@ void qnvEngine::DeserializeSimulatedMoveList(const misc::qnstring& fileName)
 
 void qnvEngine::LoadStock(misc::qnBinInputStream& stream)
 {
-    LoadStage stage;
-    ReadStockSection(stream, stage, true);
-    CommitLoad(stage);
+    {
+        LoadStage stage;
+        ReadStockSection(stream, stage, true);
+        CommitLoad(stage);
+    }
+    // Asked once the staging holder is gone: only a holder shared elsewhere counts.
     if (m_apWorkpiece.GetRefCount() > 1)
         QNV_LOG_LINE(L"Ardeval::qnvEngine::DeserializeCurrentStock: Warning!!! Stock autopointer's reference "
                      L"count exceeds 1. m_apWorkpiece.GetRefCount()="

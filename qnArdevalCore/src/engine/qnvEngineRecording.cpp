@@ -4,6 +4,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/diagnostics/qnvSettingsNotification.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
@@ -175,6 +176,9 @@ bool qnvEngine::SetSettingsFile(misc::qnstring path)
     }
     // Reads the new file into a new object first: a parse error keeps the old settings.
     qnvEngineDebug::RecreateInstance(path);
+    // Every engine applies the new file at its next locked call, as after a
+    // watcher's re-read: NC log and recording follow the file switched to.
+    NotifySettingsHandlers();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
@@ -12,6 +13,7 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <cadcam/qn3dPolyLine.h>
+#include <qnArdevalUtil/qnPolyLineTree.h>
 #include <misc/qnException.h>
 #include <misc/qnNullPointer.h>
 
@@ -88,8 +90,16 @@ float qnvEngine::GetRemainingStockHeight(const Point& direction, float& offset, 
         out << L" direction=" << direction.x << L"," << direction.y << L"," << direction.z << L" offset="
             << offset << L" polylines=" << polylines.size();
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetRemainingStockHeight,
-                             MakeCallArguments(arguments));
+    // The log holds the region as polyline trees: here each polyline is a root of its own.
+    const auto record = [&](qnvBinRecorder& r)
+    {
+        std::vector<ArdevalUtil::qnPolyLine3dTreeNode> roots(polylines.size());
+        for (std::size_t i = 0; i < polylines.size(); ++i)
+            roots[i].polyline = polylines[i];
+        r.GetRemainingStockHeight(direction, offset, roots);
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetRemainingStockHeight, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (HasWorkpiece())
     {
         m_stockCallbacks->progressHandler = m_progressHandler;

@@ -219,7 +219,9 @@ void qnvEngine::SetRenderOptions(const RenderOptions::RenderOptions& options)
             << options.showColorEdges << L" eliminateTVertices=" << options.eliminateTVertices
             << L" renderFlags=" << options.renderFlags;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetRenderOptions, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetRenderOptions(options); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetRenderOptions, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     m_parameters->renderOptions = options;
     if (options.meshRenderMode != m_meshRenderMode)
     {

@@ -4,6 +4,7 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvSectionPlane.h>
 
@@ -44,14 +45,18 @@ void ReadPlane(const qnvSectionPlane& plane, Point& normal, float& distance, boo
 
 void qnvEngine::SetSectionPlane(const Point& normal, float distance, bool enabled)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSectionPlane);
+    const auto record = [&](qnvBinRecorder& r) { r.SetSectionPlane(normal, distance, enabled); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSectionPlane, qnvCallArguments(),
+                             MakeRecordWriter(record));
     StorePlane(PlanesOf(GetOrCreateSceneOutput()).primary, normal, distance, enabled,
                L"SetSectionPlane called with zero length normal direction vector.");
 }
 
 void qnvEngine::SetSecondarySectionPlane(const Point& normal, const float& distance, const bool& enabled)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSecondarySectionPlane);
+    const auto record = [&](qnvBinRecorder& r) { r.SetSecondarySectionPlane(normal, distance, enabled); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSecondarySectionPlane, qnvCallArguments(),
+                             MakeRecordWriter(record));
     StorePlane(PlanesOf(GetOrCreateSceneOutput()).secondary, normal, distance, enabled,
                L"SetSecondarySectionPlane called with zero length normal direction vector.");
 }

@@ -13,6 +13,7 @@
 #include <qnArdevalCore/engine/EncodeGougeExcessValue.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
@@ -29,6 +30,7 @@
 #include <misc/qnException.h>
 #include <misc/qnstring.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <sstream>
@@ -88,7 +90,9 @@ struct qnvEngine::SurfacePick
 void qnvEngine::SetSelectionMode(std::int32_t mode)
 {
     const auto arguments = [&](std::wostream& out) { out << L" mode=" << mode; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSelectionMode, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetSelectionMode(mode); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSelectionMode, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if ((mode == 3 || mode == 6) && m_parameters->IsCutHistoryDisabled())
         throw misc::qnException(
             0, misc::qnstring(L"This feature is not enabled without cut history. \t\t\t\t   "
@@ -269,7 +273,9 @@ bool qnvEngine::Select(std::int32_t x, std::int32_t y, Point3f& vertex, float& d
         out << L" x=" << x << L" y = " << y << L" deviation = " << deviation << L" moveId = " << moveId
             << L" matrix = " << MatrixToString(matrix);
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::Select, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.Select(x, y, vertex, deviation); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::Select, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     QNV_LOG_LINE(L"qnvEngine::Select x=" << x << L" y = " << y << L" deviation = " << deviation
                                          << L" moveId = " << moveId << L" matrix = "
                                          << MatrixToString(matrix));
@@ -383,7 +389,16 @@ bool qnvEngine::SelectSurfaceInfo(std::int32_t x, std::int32_t y, const float ma
 {
     const auto arguments = [&](std::wostream& out)
     { out << L" x=" << x << L" y = " << y << L" matrix = " << MatrixToString(matrix); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SelectSurfaceInfo, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r)
+    {
+        float copy[16];
+        std::copy(matrix, matrix + 16, copy);
+        const bool wanted[6] = {vertex != nullptr,    normal != nullptr,  moveId != nullptr,
+                                deviation != nullptr, chunkId != nullptr, toolIndex != nullptr};
+        r.SelectSurfaceInfo(x, y, copy, wanted);
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SelectSurfaceInfo, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     QNV_LOG_LINE(L"qnvEngine::SelectSurfaceInfo x=" << x << L" y = " << y);
     Point3f world;
     float radius = 0.0f;
@@ -408,7 +423,14 @@ bool qnvEngine::SelectSurfaceInfo3d(const Point3f& point, Point3f* vertex, Point
 {
     const auto arguments = [&](std::wostream& out)
     { out << L" point=(" << point.x << L", " << point.y << L", " << point.z << L") radius=" << radius; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SelectSurfaceInfo3d, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r)
+    {
+        const bool wanted[6] = {vertex != nullptr,    normal != nullptr,  moveId != nullptr,
+                                deviation != nullptr, chunkId != nullptr, toolIndex != nullptr};
+        r.SelectSurfaceInfo3d(point, wanted, radius);
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SelectSurfaceInfo3d, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     qnvVertexData data;
     SurfacePick pick;
     pick.vertex = vertex;

@@ -456,6 +456,8 @@ void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<flo
         m_simulationList->moveList.Clear();
         m_simulationList->events.Clear();
         m_player->SetNextMoveToSimulate(0);
+        // The next moves take the dropped ones' indices.
+        ResetSweepDistanceQueries();
     }
 }
 

@@ -27,6 +27,7 @@
 #include <qnArdevalCore/persistence/qnSimulationListRecords.h>
 #include <qnArdevalCore/persistence/qnTurningRecords.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
@@ -61,6 +62,7 @@ constexpr unsigned int kSurfaceVersion = 5;
 // Archive versions from which the refinement and the collision meshes are in a snapshot.
 constexpr std::int32_t kRefinementFromVersion = 702;
 constexpr std::int32_t kCollisionAfterVersion = 717;
+constexpr std::int32_t kTargetFlagAfterVersion = 712;
 // A load's job on the caller's handler, and the share of its stock section.
 constexpr std::uint32_t kLoadSteps = 1000;
 constexpr std::uint32_t kLoadStockSteps = 900;
@@ -354,7 +356,10 @@ void ReadTargets(misc::qnBinInputStream& stream, std::map<std::int32_t, qnvTarge
         }
         targets[id] = target;
     }
-    archive >> flag;
+    // Files up to version 712 hold no flag: the comparison closes borders.
+    flag = true;
+    if (archive.GetFileVersion() > kTargetFlagAfterVersion)
+        archive >> flag;
 }
 
 // A stage of a save or load done: the handler moves on by its steps.
@@ -477,23 +482,37 @@ void qnvEngine::WriteMoveList(misc::qnBinOutputStream& stream)
     WriteListSection(stream, *m_player, *m_simulationList);
 }
 
-void qnvEngine::ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stage, bool resetVertexData)
+namespace
+{
+// What a stock made from a stock section is handed: the engine's shared
+// visualiser data, callbacks, owner and additive workspace.
+struct StockContext
+{
+    misc::qnAutoPointer<qnvVertexDataVisualizer> visualizer;
+    const qnvStockCallbacks* callbacks = nullptr;
+    qnvEngineInterface* owner = nullptr;
+    const float* additive = nullptr;
+};
+
+// The stock section: false when the stream holds no stock section of the
+// older format and its present flag is false (the holder is not touched).
+bool ReadStockInto(misc::qnBinInputStream& stream, qnvEngine::WorkpieceHolder& holder, bool resetVertexData,
+                   const StockContext& context)
 {
     misc::qnBIBoostArchive archive(&stream);
-    stage.stockRead = true;
     if (archive.GetFileVersion() <= kOlderStockUpToVersion)
     {
         misc::qnAutoPointer<qnvWorkpiece> older;
         misc::qnBIBasicTypes in(&stream, false, archive.GetWideChars(), archive.GetSizes64());
         ReadOlderStockStream(in, older);
-        stage.stock = older;
+        holder = older;
     }
     else
     {
         bool present = false;
         archive >> present;
         if (!present)
-            return;
+            return false;
         StockModel model;
         model.Serialize(archive);
         misc::qnAutoPointer<qnvInitStockGeometry> geometry;
@@ -504,35 +523,72 @@ void qnvEngine::ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stag
         // The structure-only copy keeps its cost: the box, not the geometry, lays out the grid.
         const qnvInitStockGeometry box(ToBox(model.geometryBox));
         const bool copy = IsStructureOnly(dynamic_cast<qnSimulationCopyStream*>(&stream));
-        const float* additive = stage.settings ? stage.settings->additive : m_additiveWorkspace;
-        WorkpieceHolder stock = MakeStock(model, copy ? box : *geometry, m_parameters->GetVertexDataVisualizer(),
-                                          m_stockCallbacks.get(), this, additive);
+        qnvEngine::WorkpieceHolder stock = MakeStock(model, copy ? box : *geometry, context.visualizer,
+                                                     context.callbacks, context.owner, context.additive);
         // The copy remembers the geometry it came from, as a full load would.
         if (copy)
             stock->SetInitialGeometry(geometry);
         ReadStockNails(archive, *stock);
         if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
             ReadTurningInstance(archive, *ext);
-        stage.stock = stock;
+        holder = stock;
     }
-    if (!stage.stock)
-        return;
+    if (!holder)
+        return true;
     const std::int32_t setting = qnvEngineDebug::GetInstance()->m_WhenLoadingStockResetVertexData.value;
     if (setting >= 0 ? setting != 0 : resetVertexData)
     {
         serialization::SurfaceElementDataReset reset;
         // The iteration of a turned stock walks its rotational field only; the
         // three nail directions keep elements of their own, so both are reset.
-        auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(stage.stock.Get());
+        auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(holder.Get());
         if (ext != nullptr && ext->GetTurningSpindleState().IsOn())
         {
             NailIteration::IterateSurfaces(*ext, reset);
             if (ext->GetRotationalFieldInstance().HasField())
-                NailIteration::Iterate(*stage.stock, reset);
+                NailIteration::Iterate(*holder, reset);
         }
         else
-            NailIteration::Iterate(*stage.stock, reset);
+            NailIteration::Iterate(*holder, reset);
     }
+    return true;
+}
+} // namespace
+
+void qnvEngine::ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stage, bool resetVertexData)
+{
+    stage.stockRead = true;
+    StockContext context;
+    context.visualizer = m_parameters->GetVertexDataVisualizer();
+    context.callbacks = m_stockCallbacks.get();
+    context.owner = this;
+    context.additive = stage.settings ? stage.settings->additive : m_additiveWorkspace;
+    ReadStockInto(stream, stage.stock, resetVertexData, context);
+}
+
+void SaveStockToBinStream(const misc::qnAutoPointer<qnvWorkpiece>& holder, misc::qnBinOutputStream& stream,
+                          qnDravikArdevalProgressHandler* handler)
+{
+    if (handler != nullptr)
+        handler->SetMessage(misc::qnstring(L"Saving Stock..."));
+    WriteStockSection(stream, holder);
+}
+
+void LoadStockFromBinStream(misc::qnAutoPointer<qnvWorkpiece>& holder, misc::qnBinInputStream& stream,
+                            bool resetVertexData, qnDravikArdevalProgressHandler* handler)
+{
+    if (handler != nullptr)
+        handler->SetMessage(misc::qnstring(L"Loading Stock..."));
+    // A stock of no engine: the default visualiser data and no additive
+    // workspace until an engine binds it.
+    const qnvParameters defaults;
+    const float noAdditive[6] = {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f};
+    StockContext context;
+    context.visualizer = defaults.GetVertexDataVisualizer();
+    context.additive = noAdditive;
+    qnvEngine::WorkpieceHolder stock;
+    if (ReadStockInto(stream, stock, resetVertexData, context))
+        holder = stock;
 }
 
 void qnvEngine::ReadListSection(misc::qnBinInputStream& stream, LoadStage& stage)
@@ -631,6 +687,8 @@ void qnvEngine::CommitLoad(LoadStage& stage)
     {
         ResetCutState();
         m_simulationList = std::move(stage.list);
+        // Cached sweeps of the old moves and tools would answer for the new ones.
+        ResetSweepDistanceQueries();
         // The old list's tools are gone: the tracking reads the new ones.
         m_engagement->BindTools(m_simulationList->tools, m_simulationList->additionalToolData);
         m_player = std::move(stage.player);

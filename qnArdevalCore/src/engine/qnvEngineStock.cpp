@@ -344,6 +344,8 @@ void qnvEngine::FinishStockSetUp(const WorkpieceHolder& stock)
         if (settings->m_ShowDebugMessages.value)
             QNV_LOG_LINE(L"5x-Model current memory: " << (extStock->GetMemoryUsage() >> 20) << L" MB");
     }
+    // The stock's loops may ask for enhanced normals from now on.
+    ResetSweepDistanceQueries();
     stock->SetOwner(this);
     ClearMarkersAndDistances();
 }
@@ -419,7 +421,9 @@ void qnvEngine::OnStockModified(const qnvStockChangeRegion& region, bool notify)
 
 void qnvEngine::GetCurrentStockBoundingBox(Point3& minCorner, Point3& maxCorner)
 {
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCurrentStockBoundingBox);
+    const auto record = [](qnvBinRecorder& r) { r.GetCurrentStockBoundingBox(); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCurrentStockBoundingBox, qnvCallArguments(),
+                             MakeRecordWriter(record));
     qnvChangeTracker& tracker = m_trackers[2];
     if (!m_apWorkpiece)
     {

@@ -132,7 +132,9 @@ void qnvEngine::SetConstrainArea(bool enabled, float firstX, float firstY, float
         out << L" enabled=" << enabled << L" p1=" << firstX << L',' << firstY << L" p2=" << secondX << L','
             << secondY;
     };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetConstrainArea, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.SetConstrainArea(enabled, firstX, firstY, secondX, secondY); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetConstrainArea, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (!enabled)
     {
         std::fill(m_constrainArea, m_constrainArea + 3, kUnset);

@@ -749,7 +749,8 @@ misc::qnAutoPointer<qnvEngine::PlaneRegions> qnvEngine::GetIntersectionPlanesSto
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetIntersectionPlanesStock);
     qnvBinRecorderCallGuard recorderGuard(m_recorder);
-    recorderGuard.RecordIfOutermost("qnvBinRecorder::GetIntersectionPlanesStock");
+    const auto record = [&](qnvBinRecorder& r) { r.GetIntersectionPlanesStock(direction, offsets); };
+    recorderGuard.RecordIfOutermost(MakeRecordWriter(record));
     if (!HasWorkpiece())
         misc::ThrowNullPointerAccess();
     const float precision = m_apWorkpiece->GetPrecision();

@@ -76,11 +76,6 @@ template <typename Element> void RemoveElement(std::vector<Element>& list, std::
     else if (index >= 0 && static_cast<std::size_t>(index) < list.size())
         list.erase(list.begin() + index);
 }
-
-void WritePoint(std::wostream& out, const char* name, const cadcam::qnTPoint3d<float>& p)
-{
-    out << L' ' << name << L'=' << p.x << L' ' << p.y << L' ' << p.z;
-}
 } // namespace
 
 void qnvEngine::ClearMarkersAndDistances()
@@ -114,12 +109,8 @@ void qnvEngine::IncreaseZoomToBB(const Point3& first, const Point3& second)
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::IncreaseZoomToBB);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    const auto write = [&](std::wostream& out)
-    {
-        WritePoint(out, "first", first);
-        WritePoint(out, "second", second);
-    };
-    guard.RecordIfOutermost("qnvBinRecorder::IncreaseZoomToBB", MakeCallArguments(write));
+    const auto record = [&](qnvBinRecorder& r) { r.IncreaseZoomToBB(first, second); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     CheckRefinementAllowed("Ardeval::qnvEngine::IncreaseZoomToBB");
     if (dynamic_cast<qnvExtFieldWorkpiece*>(m_apWorkpiece.Get()) != nullptr && !CheckBoundingBox(first, second))
         return;

@@ -114,6 +114,8 @@ void ReadExactly(misc::qnBinInputStream& stream, std::uint8_t* buffer, std::uint
 }
 } // namespace
 
+bool IsZlibFile(const misc::qnstring& fileName) { return FirstBytes(fileName, 4) == "ZLIB"; }
+
 bool IsBzip2File(const misc::qnstring& fileName) { return FirstBytes(fileName, 5) == "BZIP2"; }
 
 qnvBinOutputStream::qnvBinOutputStream(const misc::qnstring& fileName, bool compressed)
@@ -163,6 +165,11 @@ void qnvBinOutputStream::WriteTool(const misc::qnAutoPointer<cadcam::qnTool>& to
     m_cadcam->WriteTool(*tool);
 }
 
+void qnvBinOutputStream::WriteMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh)
+{
+    m_cadcam->GetHelper().WriteMesh(mesh);
+}
+
 void qnvBinOutputStream::Close()
 {
     if (m_closed)
@@ -176,8 +183,7 @@ void qnvBinOutputStream::Close()
 
 qnvBinInputStream::qnvBinInputStream(const misc::qnstring& fileName)
 {
-    const std::string head = FirstBytes(fileName, 5);
-    if (head == "BZIP2" || head.compare(0, 4, "ZLIB") == 0)
+    if (IsZlibFile(fileName) || IsBzip2File(fileName))
         m_stream = std::make_unique<pack::qnCompressedInputFileStream>(fileName);
     else
         m_stream = std::make_unique<misc::qnStdInputStream>(fileName);

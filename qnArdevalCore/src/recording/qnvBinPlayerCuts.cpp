@@ -65,6 +65,15 @@ qnvBinPlayer::Frame qnvBinPlayer::ReadPosition()
     return m_input->ReadToolPosition();
 }
 
+qnvBinPlayer::Point3f qnvBinPlayer::ReadFloatPoint(misc::qnBIBasicTypes& in)
+{
+    float x = 0, y = 0, z = 0;
+    in.ReadFloat(x);
+    in.ReadFloat(y);
+    in.ReadFloat(z);
+    return Point3f(x, y, z);
+}
+
 qnvBinPlayer::Point3f qnvBinPlayer::ReadPoint(double (&value)[3])
 {
     for (double& v : value)

@@ -1,12 +1,14 @@
 // The replay of the analysis settings and queries: engagement tracking,
 // gouge and excess reports, the experimental settings, the floating-point
-// switch and the colour-scheme edits.
+// switch, the colour-scheme edits, the intersection planes and the
+// remaining stock height.
 #include <qnArdevalCore/recording/qnvBinPlayer.h>
 
 #include "recording/qnvExperimentalSettingsRecord.h"
 
 #include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/persistence/qnPolyLineTreeRecords.h>
 #include <qnArdevalCore/rendering/qnvColorScheme.h>
 
 #include <moves/qnBinBasicTypes.h>
@@ -15,9 +17,12 @@
 
 #include <boost/format.hpp>
 
+#include <cinttypes>
+#include <cstdio>
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace Ardeval
 {
@@ -228,6 +233,45 @@ void qnvBinPlayer::SetExperimentalSettings_Deserialize()
     m_trace = misc::qnstring(SettingsText(settings, before));
 }
 
+void qnvBinPlayer::GetIntersectionPlanesStock_Deserialize()
+{
+    Point3f direction;
+    std::vector<float> offsets;
+    {
+        misc::qnBIBoostArchive archive(m_raw);
+        archive >> direction;
+        archive >> offsets;
+    }
+    // Only the work is repeated: the sections are dropped.
+    m_engine.GetIntersectionPlanesStock(direction, offsets);
+    misc::qnstring text = misc::qnstring(L"GetIntersectionPlaneStock(") + GetPointText(direction) + L", [";
+    for (const float offset : offsets)
+        text += misc::qnstring((boost::format("%f, ") % offset).str());
+    m_trace = text + L"])";
+}
+
+void qnvBinPlayer::GetRemainingStockHeight_Deserialize()
+{
+    Point3f direction;
+    float offset = 0;
+    std::vector<ArdevalUtil::qnPolyLine3dTreeNode> roots;
+    {
+        misc::qnBIBoostArchive archive(m_raw);
+        archive >> direction;
+        archive >> offset;
+        archive >> roots;
+    }
+    std::vector<cadcam::qn3dPolyLine<float>> polylines;
+    ArdevalUtil::CollectPolyLines(roots, polylines);
+    Point3f position(0, 0, 0);
+    const float height = m_engine.GetRemainingStockHeight(direction, offset, polylines, position);
+    char count[32];
+    std::snprintf(count, sizeof count, "%" PRIu64, static_cast<std::uint64_t>(roots.size()));
+    m_trace = misc::qnstring(L"GetRemainingStockHeight(") + GetPointText(direction) +
+              misc::qnstring((boost::format(", %f, polylines(") % offset).str()) + misc::qnstring(std::string(count)) +
+              misc::qnstring((boost::format("), ...) = %f") % height).str());
+}
+
 bool qnvBinPlayer::DispatchQueries(std::uint32_t code)
 {
     misc::qnBIBasicTypes& in = *m_basic;
@@ -301,6 +345,12 @@ bool qnvBinPlayer::DispatchQueries(std::uint32_t code)
         return true;
     case 128:
         m_trace = Formatted("GetCutterDepth: %f", m_engine.GetCutterDepth());
+        return true;
+    case 251:
+        GetIntersectionPlanesStock_Deserialize();
+        return true;
+    case 252:
+        GetRemainingStockHeight_Deserialize();
         return true;
     default:
         return DispatchColorSchemes(code);

@@ -85,15 +85,6 @@ misc::qnstring ReplayFilePath(const misc::qnstring& recorded)
     return misc::qnstring(text + (separated ? L"" : L"/") + static_cast<const std::wstring&>(last));
 }
 
-Point3 ReadFloatPoint(misc::qnBIBasicTypes& in)
-{
-    float x = 0, y = 0, z = 0;
-    in.ReadFloat(x);
-    in.ReadFloat(y);
-    in.ReadFloat(z);
-    return Point3(x, y, z);
-}
-
 bool ReadFlag(misc::qnBIBasicTypes& in)
 {
     bool value = false;

@@ -1,10 +1,13 @@
 // The writers of the display settings: stock mesh, tool and sharp-edge
 // colours, qualities, render mode, workpiece and target visibility, the
 // deviation offset, the label colours, the draw mode, zoom steps and the
-// forced redraw.
+// forced redraw; drawing, zoom to a box, the section planes, selection and
+// picking, the stock box query, render options and the constrain area.
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 
 #include "recording/qnvBinRecorderRecord.h"
+
+#include <qnArdevalUtil/qnRenderOptions.h>
 
 namespace Ardeval
 {
@@ -127,5 +130,114 @@ void qnvBinRecorder::ForceRedraw()
 void qnvBinRecorder::Render(bool rendererGiven)
 {
     WriteBoolRecord(opcode::Render, L"Ardeval::qnvBinRecorder::Render", rendererGiven);
+}
+
+void qnvBinRecorder::Draw()
+{
+    WriteOpcodeRecord(opcode::Draw, L"Ardeval::qnvBinRecorder::Draw");
+}
+
+void qnvBinRecorder::IncreaseZoomToBB(const Point3f& first, const Point3f& second)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::IncreaseZoomToBB");
+    record.Basic().WriteInt(opcode::IncreaseZoomToBB);
+    record.FloatPoint(first);
+    record.FloatPoint(second);
+    record.Commit();
+}
+
+void qnvBinRecorder::WritePlaneRecord(std::int32_t code, const wchar_t* stepText, const Point3f& normal,
+                                      float distance, bool enabled)
+{
+    Record record(*this, stepText);
+    record.Basic().WriteInt(code);
+    record.Point(normal);
+    record.Basic().WriteFloat(distance);
+    record.Basic().WriteBool(enabled);
+    record.Commit();
+}
+
+void qnvBinRecorder::SetSectionPlane(const Point3f& normal, float distance, bool enabled)
+{
+    WritePlaneRecord(opcode::SetSectionPlane, L"Ardeval::qnvBinRecorder::SetSectionPlane", normal, distance,
+                     enabled);
+}
+
+void qnvBinRecorder::SetSecondarySectionPlane(const Point3f& normal, float distance, bool enabled)
+{
+    WritePlaneRecord(opcode::SetSecondarySectionPlane, L"Ardeval::qnvBinRecorder::SetSecondarySectionPlane",
+                     normal, distance, enabled);
+}
+
+void qnvBinRecorder::SetSelectionMode(std::int32_t mode)
+{
+    WriteIntRecord(opcode::SetSelectionMode, L"Ardeval::qnvBinRecorder::SetSelectionMode", mode);
+}
+
+void qnvBinRecorder::Select(std::int32_t x, std::int32_t y, const Point3f& vertex, float deviation)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::Select");
+    record.Basic().WriteInt(opcode::Select);
+    record.Basic().WriteInt(x);
+    record.Basic().WriteInt(y);
+    record.Point(vertex);
+    record.Basic().WriteFloat(deviation);
+    record.Commit();
+}
+
+void qnvBinRecorder::SelectSurfaceInfo(std::int32_t x, std::int32_t y, const float (&matrix)[16],
+                                       const bool (&wanted)[6])
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::SelectSurfaceInfo");
+    record.Basic().WriteInt(opcode::SelectSurfaceInfo);
+    record.Basic().WriteInt(x);
+    record.Basic().WriteInt(y);
+    for (const float value : matrix)
+        record.Basic().WriteFloat(value);
+    for (const bool flag : wanted)
+        record.Basic().WriteBool(flag);
+    record.Commit();
+}
+
+void qnvBinRecorder::SelectSurfaceInfo3d(const Point3f& position, const bool (&wanted)[6], float maxAllowedDistance)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::SelectSurfaceInfo3d");
+    record.Basic().WriteInt(opcode::SelectSurfaceInfo3d);
+    record.FloatPoint(position);
+    for (const bool flag : wanted)
+        record.Basic().WriteBool(flag);
+    record.Basic().WriteFloat(maxAllowedDistance);
+    record.Commit();
+}
+
+void qnvBinRecorder::GetCurrentStockBoundingBox()
+{
+    WriteOpcodeRecord(opcode::GetCurrentStockBoundingBox, L"Ardeval::qnvBinRecorder::GetCurrentStockBoundingBox");
+}
+
+void qnvBinRecorder::SetRenderOptions(const RenderOptions::RenderOptions& options)
+{
+    // The layout this recorder writes: three flags, then the flag word.
+    constexpr std::int32_t kRenderOptionsLayout = 2;
+    Record record(*this, L"Ardeval::qnvBinRecorder::SetRenderOptions");
+    record.Basic().WriteInt(opcode::SetRenderOptions);
+    record.Basic().WriteInt(kRenderOptionsLayout);
+    record.Basic().WriteBool(options.meshRenderMode);
+    record.Basic().WriteBool(options.showColorEdges);
+    record.Basic().WriteBool(options.eliminateTVertices);
+    record.Basic().WriteInt(options.renderFlags);
+    record.Commit();
+}
+
+void qnvBinRecorder::SetConstrainArea(bool enabled, float firstX, float firstY, float secondX, float secondY)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::SetConstrainArea");
+    record.Basic().WriteInt(opcode::SetConstrainArea);
+    record.Basic().WriteBool(enabled);
+    record.Basic().WriteDouble(double(firstX));
+    record.Basic().WriteDouble(double(firstY));
+    record.Basic().WriteDouble(double(secondX));
+    record.Basic().WriteDouble(double(secondY));
+    record.Commit();
 }
 } // namespace Ardeval

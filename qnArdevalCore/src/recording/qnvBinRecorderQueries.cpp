@@ -6,6 +6,8 @@
 #include "recording/qnvBinRecorderRecord.h"
 #include "recording/qnvExperimentalSettingsRecord.h"
 
+#include <qnArdevalCore/persistence/qnPolyLineTreeRecords.h>
+
 #include <moves/qnBoostArchives.h>
 
 namespace Ardeval
@@ -92,6 +94,32 @@ void qnvBinRecorder::GetEngagmentAngles()
 void qnvBinRecorder::GetCutterDepth()
 {
     WriteOpcodeRecord(opcode::GetCutterDepth, L"Ardeval::qnvBinRecorder::GetCutterDepth");
+}
+
+void qnvBinRecorder::GetIntersectionPlanesStock(const Point3f& direction, const std::vector<float>& offsets)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::GetIntersectionPlanesStock");
+    record.Basic().WriteInt(opcode::GetIntersectionPlanesStock);
+    {
+        misc::qnBOBoostArchive archive(&record.Stream());
+        archive << direction;
+        archive << offsets;
+    }
+    record.Commit();
+}
+
+void qnvBinRecorder::GetRemainingStockHeight(const Point3f& direction, float offset,
+                                             const std::vector<ArdevalUtil::qnPolyLine3dTreeNode>& polylines)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::GetRemainingStockHeight");
+    record.Basic().WriteInt(opcode::GetRemainingStockHeight);
+    {
+        misc::qnBOBoostArchive archive(&record.Stream());
+        archive << direction;
+        archive << offset;
+        archive << polylines;
+    }
+    record.Commit();
 }
 
 void qnvBinRecorder::GetColorScheme(std::int32_t id)

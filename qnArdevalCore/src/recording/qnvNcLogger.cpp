@@ -11,7 +11,6 @@
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
 #include <misc/qnFileName.h>
-#include <misc/qnOFStream.h>
 #include <platform/Paths.h>
 #include <tools/qnTool.h>
 
@@ -56,10 +55,67 @@ misc::qnstring JoinPath(const misc::qnstring& folder, const misc::qnstring& name
         return misc::qnstring(folder + name);
     return misc::qnstring(folder + L"/" + name);
 }
+
+// The UTF-16LE bytes of a text, line ends as CR LF; false for a character
+// UTF-16 cannot carry or the end-of-file mark, as the text file streams.
+bool AppendUtf16(const std::wstring& text, std::string& bytes)
+{
+    bytes.reserve(bytes.size() + 2 * text.size() + 16);
+    const auto unit = [&bytes](std::uint32_t u)
+    {
+        bytes.push_back(static_cast<char>(u & 0xFFu));
+        bytes.push_back(static_cast<char>((u >> 8) & 0xFFu));
+    };
+    for (const wchar_t c : text)
+    {
+        const std::uint32_t code = static_cast<std::uint32_t>(c);
+        if (code == 0x0Au)
+        {
+            unit(0x0Du);
+            unit(0x0Au);
+        }
+        else if (code == 0x1Au || code > 0x10FFFFu)
+            return false;
+        else if (code <= 0xFFFFu)
+            unit(code);
+        else
+        {
+            const std::uint32_t v = code - 0x10000u;
+            unit(0xD800u + (v >> 10));
+            unit(0xDC00u + (v & 0x3FFu));
+        }
+    }
+    return true;
+}
+
+// Appends the bytes in one write, the byte-order mark first into an empty
+// file; the file is closed before it returns.
+bool AppendToFile(const misc::qnstring& path, std::string& bytes)
+{
+    const int fd = ::open(platform::NativePath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    bool ok = ::fstat(fd, &status) == 0;
+    if (ok && status.st_size == 0)
+        bytes.insert(0, "\xFF\xFE", 2);
+    std::size_t done = 0;
+    while (ok && done < bytes.size())
+    {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && ok;
+}
 } // namespace
 
-// The locked access of a writing operation: the mutex, then the file
-// opened for appending; closed again however the operation ends.
+// The locked access of a writing operation: the mutex, then the
+// operation's text composed in memory and appended to the file in one
+// write when the operation ends, however it ends.
 class qnvNcLogger::Access
 {
 public:
@@ -69,42 +125,31 @@ public:
             return;
         if (!logger.m_created)
             logger.CreateLogFile();
-        if (!logger.m_stream)
-            logger.m_stream.reset(new misc::qnOFStream());
-        misc::qnOFStream& stream = *logger.m_stream;
-        stream.clear();
-        if (!stream.is_open())
-            stream.Open(logger.m_fileName, std::ios_base::out | std::ios_base::app, 1);
-        // The operation's text is composed first and reaches the file in one
-        // write: the file stream converts every character it is handed.
+        m_active = true;
         logger.m_text.str(std::wstring());
         logger.m_text.clear();
     }
     ~Access()
     {
-        if (!m_logger.m_stream)
+        if (!m_active)
             return;
-        misc::qnOFStream& stream = *m_logger.m_stream;
-        const std::wstring text = m_logger.m_text.str();
-        if (stream.is_open() && !text.empty())
-            stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-        stream.flush();
-        const bool failed = stream.fail() || !stream.is_open();
-        if (stream.is_open())
-            stream.close();
-        if (failed || stream.fail())
+        std::string& bytes = m_logger.m_bytes;
+        bytes.clear();
+        const bool converted = AppendUtf16(m_logger.m_text.str(), bytes);
+        if (!converted || !AppendToFile(m_logger.m_fileName, bytes))
             m_logger.ReportFailure(m_logger.m_fileName);
     }
     Access(const Access&) = delete;
     Access& operator=(const Access&) = delete;
 
     // False once logging stopped on another thread while this one waited.
-    bool Active() const { return m_logger.m_enabled.load() && m_logger.m_stream != nullptr; }
+    bool Active() const { return m_active; }
     std::wostream& Out() { return m_logger.m_text; }
 
 private:
     qnvNcLogger& m_logger;
     std::lock_guard<std::mutex> m_lock;
+    bool m_active = false;
 };
 
 class qnvNcLogger::ToolTraceDispatcher final : public qnvToolTraceVisitor
@@ -204,7 +249,6 @@ void qnvNcLogger::Stop()
 
 void qnvNcLogger::StopLocked()
 {
-    m_stream.reset();
     m_fileName.clear();
     m_enabled.store(false);
 }
@@ -233,7 +277,6 @@ misc::qnstring qnvNcLogger::NextFreePath() const
 
 void qnvNcLogger::OpenLocked(const misc::qnstring& path, bool deleteExisting)
 {
-    m_stream.reset();
     m_fileName = path;
     m_enabled.store(true);
     m_created = false;

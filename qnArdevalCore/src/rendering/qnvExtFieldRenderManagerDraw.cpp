@@ -307,13 +307,17 @@ void qnvExtFieldRenderManager::RenderInstance::DrawSubVolumeDebug(qnvDebugDrawGr
         (debug.segments || debug.points || debug.crossSections || debug.normals || debug.defects || debug.undercuts))
     {
         // The sub-volume's own nails; the shared upper layer belongs to the
-        // next one, except at the field's far end.
+        // next one, except at the field's far end. The last sub-volume may
+        // reach past the grid, and the drawings refuse nails outside it.
         RangeI nails[3];
         const std::int32_t index3[3] = {i, j, k};
+        ArdevalUtil::qnFieldCoordinateScaling grid[3];
+        stock->GetFieldScaling(grid[0], grid[1], grid[2]);
         for (int axis = 0; axis < 3; ++axis)
         {
             const SubVolumeAxis& a = subVolumes.axes.Get(axis);
             nails[axis] = RangeI(index3[axis] * a.edge, (index3[axis] + 1) * a.edge + (index3[axis] + 1 >= a.count ? 1 : 0));
+            nails[axis].Intersect(RangeI(0, grid[axis].count));
         }
         if (debug.segments)
             DrawStockSegments(*stock, group, nails);

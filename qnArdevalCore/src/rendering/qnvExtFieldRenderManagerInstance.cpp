@@ -218,6 +218,7 @@ void qnvExtFieldRenderManager::ApplyExperimentalSettings(const ArdevalUtil::qnvE
     if (setting != INT_MAX)
         size = setting;
     SetSubVolumeSize(size);
+    m_enableSharpEdges = settings.m_enableSharpEdges;
 }
 
 void qnvExtFieldRenderManager::SetSubVolumeSize(std::int32_t size)

@@ -133,9 +133,7 @@ void qnvOpenGLOutput::CaptureViewState()
 {
     GL::glGetDoublev(GL::GL_MODELVIEW_MATRIX, m_modelViewMatrix);
     GL::glGetDoublev(GL::GL_PROJECTION_MATRIX, m_projectionMatrix);
-    const ArdevalUtil::qnGLPlatform& platform = ArdevalUtil::qnGLPlatform::Current();
-    m_binding.context = platform.CurrentContext();
-    m_binding.colorBuffer = platform.CurrentColorBuffer();
+    m_binding = ArdevalUtil::qnGLPlatform::Current().CurrentBinding();
     m_viewCaptured = true;
 }
 
@@ -338,7 +336,8 @@ bool qnvOpenGLOutput::GetPointAtPixel(int x, int y, Point& point, float& pixelSi
     // Before any capture there is no picture to ask.
     if (!m_viewCaptured)
         return false;
-    RequireCapturedContext("GetPointAtPixel");
+    ScopedContextRestore restoreContext;
+    SwitchToCapturedContext("GetPointAtPixel");
     CheckGLError(__FILE__, __LINE__);
     GL::GLint viewport[4] = {0, 0, 0, 0};
     GL::glGetIntegerv(GL::GL_VIEWPORT, viewport);
@@ -377,12 +376,26 @@ bool qnvOpenGLOutput::IsBlendingEnabled()
     return value[0] == 1;
 }
 
-void qnvOpenGLOutput::RequireCapturedContext(const char* operation) const
+ScopedContextRestore::ScopedContextRestore() : m_saved(ArdevalUtil::qnGLPlatform::Current().CurrentBinding()) {}
+
+ScopedContextRestore::~ScopedContextRestore()
 {
     const ArdevalUtil::qnGLPlatform& platform = ArdevalUtil::qnGLPlatform::Current();
-    if (platform.CurrentContext() != m_binding.context || platform.CurrentColorBuffer() != m_binding.colorBuffer)
+    if (platform.CurrentBinding() != m_saved)
+        platform.MakeCurrent(m_saved);
+}
+
+void qnvOpenGLOutput::SwitchToCapturedContext(const char* operation) const
+{
+    // Before a capture there is no context to switch to: the current one serves.
+    if (!m_viewCaptured)
+        return;
+    const ArdevalUtil::qnGLPlatform& platform = ArdevalUtil::qnGLPlatform::Current();
+    if (platform.CurrentBinding() == m_binding)
+        return;
+    if (!platform.MakeCurrent(m_binding))
         throw misc::qnException(0, misc::qnstring("OpenGL Output - ") + misc::qnstring(operation) +
-                                       misc::qnstring(L" - the context the stock was drawn in is not current"));
+                                       misc::qnstring(L" - the context the stock was drawn in cannot be made current"));
 }
 
 void qnvOpenGLOutput::GetDepthImage(qnvDepthImage& image, qnvWorkpiece& stock, bool turning)
@@ -390,7 +403,8 @@ void qnvOpenGLOutput::GetDepthImage(qnvDepthImage& image, qnvWorkpiece& stock, b
     if (!m_viewCaptured)
         throw misc::qnException(0, misc::qnstring(L"Cannot get viewport from OpenGL! Please make sure, that Draw() "
                                                   L"was called with the right OpenGL-context before!"));
-    RequireCapturedContext("GetDepthImage");
+    ScopedContextRestore restoreContext;
+    SwitchToCapturedContext("GetDepthImage");
     WorpieceRenderData request(stock);
     request.drawEdges = false;
     // Turning draws through the three-direction stock's rotational field;

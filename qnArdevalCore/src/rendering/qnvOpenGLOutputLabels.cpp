@@ -112,6 +112,8 @@ void BoxEdges(const Point& a, const Point& b)
 
 Point qnvOpenGLOutput::ProjectToWindow(const Point& world) const
 {
+    ScopedContextRestore restoreContext;
+    SwitchToCapturedContext("ProjectToWindow");
     GL::GLint viewport[4] = {0, 0, 0, 0};
     GL::glGetIntegerv(GL::GL_VIEWPORT, viewport);
     GL::GLdouble x = 0.0, y = 0.0, z = 0.0;
@@ -122,6 +124,8 @@ Point qnvOpenGLOutput::ProjectToWindow(const Point& world) const
 
 Point qnvOpenGLOutput::UnprojectFromWindow(const Point& window) const
 {
+    ScopedContextRestore restoreContext;
+    SwitchToCapturedContext("UnprojectFromWindow");
     GL::GLint viewport[4] = {0, 0, 0, 0};
     GL::glGetIntegerv(GL::GL_VIEWPORT, viewport);
     GL::GLdouble x = 0.0, y = 0.0, z = 0.0;

@@ -91,7 +91,7 @@ constexpr FaceEdge kFaceEdges[3][4] = {
 
 struct EdgeRef
 {
-    qnvCellRecord* cell;
+    std::size_t cell;
     int face;
     int edge;
     bool along;
@@ -123,8 +123,7 @@ int CollectEdges(qnvCellMap& cells, int d, std::int32_t i, std::int32_t j, std::
                 --cell[fe.offsetAxis];
             if (cell[b] < lo[b] || cell[b] >= hi[b] - 1)
                 continue;
-            qnvCellRecord& record = cells[qnvGridKey{cell[0], cell[1], cell[2]}];
-            edges[n++] = EdgeRef{&record, f, e, fe.along};
+            edges[n++] = EdgeRef{cells.IndexOf(qnvGridKey{cell[0], cell[1], cell[2]}), f, e, fe.along};
         }
     }
     return n;
@@ -142,8 +141,10 @@ void RegisterDirection(qnvCellMap& cells, const qnvExtFieldWorkpiece& stock, int
     const float base = surface.GetBaseOffset();
     const int u = (d + 1) % 3, v = (d + 2) % 3;
     EdgeRef edges[4];
-    for (std::int32_t i = lo[u]; i < hi[u]; ++i)
-        for (std::int32_t j = lo[v]; j < hi[v]; ++j)
+    // Every face edge belongs to one nail, so the order is free: the one of
+    // the surface's storage, first grid axis fastest.
+    for (std::int32_t j = lo[v]; j < hi[v]; ++j)
+        for (std::int32_t i = lo[u]; i < hi[u]; ++i)
         {
             const qnvSurfaceElementList* nail = surface.GetNail(i, j);
             if (nail == nullptr)
@@ -165,7 +166,7 @@ void RegisterDirection(qnvCellMap& cells, const qnvExtFieldWorkpiece& stock, int
                     count = CollectEdges(cells, d, i, j, o, lo, hi, edges);
                     for (int n = 0; n < count; ++n)
                     {
-                        qnvCellFaceRecord& face = edges[n].cell->faces[edges[n].face];
+                        qnvCellFaceRecord& face = cells.At(edges[n].cell).faces[edges[n].face];
                         const int k = edges[n].edge;
                         SetBit(face.present, k, true);
                         SetBit(face.before, k, edges[n].along ? !inside : inside);
@@ -175,7 +176,7 @@ void RegisterDirection(qnvCellMap& cells, const qnvExtFieldWorkpiece& stock, int
                 }
                 for (int n = 0; n < count; ++n)
                 {
-                    qnvCellFaceRecord& face = edges[n].cell->faces[edges[n].face];
+                    qnvCellFaceRecord& face = cells.At(edges[n].cell).faces[edges[n].face];
                     SetBit(edges[n].along ? face.after : face.before, edges[n].edge, inside);
                 }
             }

@@ -1,18 +1,25 @@
 // What the three-direction stock contributes to its triangulation: the
 // triangulator slot, the grid-to-field transform of the result, the healing
-// passes and the nail points of the surface extraction.
+// passes and the nail points of the surface extraction with the exact
+// normals of stepped cuts.
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/qnvEngineInterface.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/qnvMoveListView.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnCachedSubvolume.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvHealStatistics.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
 #include <qnArdevalCore/triangulation/qnvDexelFieldCellHealer.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMarchingSegments.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
+#include <cadcam/qncadcamException.h>
 #include <misc/qnException.h>
 #include <tools/qnHomogeneousMatrix.h>
 
@@ -20,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace Ardeval
 {
@@ -160,9 +168,98 @@ bool qnvExtFieldWorkpiece::GetInitialStockExtent(int direction, float& lo, float
     return GetSurface(direction).GetDefaultNailRange(lo, hi);
 }
 
+namespace
+{
+// flag2 of an element: the enhancement is still to come, done, or running
+// on another thread (whose result a reader waits for, so that every thread
+// count gives the same points).
+constexpr std::uint8_t kEnhancementDue = 0;
+constexpr std::uint8_t kEnhancementDone = 1;
+constexpr std::uint8_t kEnhancementRunning = 2;
+// The move flag of a stepped move (its orientation changes).
+constexpr std::uint32_t kSteppedMoveFlag = 0x10000u;
+
+struct EnhancementClaimRelease
+{
+    std::uint8_t& flag;
+    std::uint8_t value;
+    ~EnhancementClaimRelease() { __atomic_store_n(&flag, value, __ATOMIC_RELEASE); }
+};
+} // namespace
+
+qnvMoveListView* qnvExtFieldWorkpiece::NormalEnhancementMoves(qnvMoveListView* given,
+                                                              std::unique_ptr<qnvMoveListView>& own) const
+{
+    qnvEngineInterface* engine = GetOwner();
+    if (engine == nullptr)
+        return nullptr;
+    const qnvParameters* parameters = engine->GetParameters();
+    if (parameters == nullptr || !parameters->IsSweepDistUsed())
+        return nullptr;
+    if (given != nullptr)
+        return given;
+    qnvSimulationList* list = engine->GetSimulationList();
+    if (list == nullptr)
+        return nullptr;
+    own.reset(new qnvMoveListView(*list, qnvLocalMoveList::Region()));
+    return own.get();
+}
+
+void qnvExtFieldWorkpiece::EnhanceElementNormal(qnvVertexData& data, int direction, const float (&position)[3],
+                                                qnvMoveListView& moves)
+{
+    std::uint8_t seen = kEnhancementDue;
+    if (!__atomic_compare_exchange_n(&data.flag2, &seen, kEnhancementRunning, false, __ATOMIC_ACQ_REL,
+                                     __ATOMIC_ACQUIRE))
+    {
+        while (seen == kEnhancementRunning)
+        {
+            std::this_thread::yield();
+            seen = __atomic_load_n(&data.flag2, __ATOMIC_ACQUIRE);
+        }
+        return;
+    }
+    // A throw leaves the element due, as it was.
+    EnhancementClaimRelease release{data.flag2, kEnhancementDue};
+    if (data.IsStampedByMove() && data.GetMoveIndex() < moves.GetLocal().GetMoveList().GetMoveCount())
+    {
+        ++m_examinedNormalCount;
+        if ((moves.GetMoveCached(data.GetMoveIndex()).GetFlags() & kSteppedMoveFlag) != 0)
+        {
+            const float* n = data.normal;
+            if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f)
+                throw qncadcamException(2189);
+            // The element's frame is (u, v, nail axis); the engine's is the world's.
+            const int u = (direction + 1) % 3, v = (direction + 2) % 3;
+            const int world[3] = {u, v, direction};
+            const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            float unit[3];
+            for (int q = 0; q < 3; ++q)
+                unit[world[q]] = n[q] / l;
+            const std::int32_t result = GetOwner()->GetEnhancedNormal(moves, data.GetMoveIndex(), position, unit);
+            data.auxId = result;
+            if (result >= 0)
+            {
+                for (int q = 0; q < 3; ++q)
+                    data.normal[q] = unit[world[q]];
+                ++m_enhancedNormalCount;
+            }
+        }
+    }
+    release.value = kEnhancementDone;
+}
+
 void qnvExtFieldWorkpiece::CollectNailPoints(int direction, std::int32_t a, std::int32_t b, std::int32_t c,
                                              std::int32_t d, std::vector<qnvNailPoint>& points,
-                                             std::atomic<std::uint64_t>& counter)
+                                             std::atomic<std::uint64_t>& counter, qnvMoveListView* moves)
+{
+    std::unique_ptr<qnvMoveListView> ownMoves;
+    AppendNailPoints(direction, a, b, c, d, points, counter, NormalEnhancementMoves(moves, ownMoves));
+}
+
+void qnvExtFieldWorkpiece::AppendNailPoints(int direction, std::int32_t a, std::int32_t b, std::int32_t c,
+                                            std::int32_t d, std::vector<qnvNailPoint>& points,
+                                            std::atomic<std::uint64_t>& counter, qnvMoveListView* enhancementMoves)
 {
     const qnvListSurface& surface = GetSurface(direction);
     const qnvSurfaceElementList* nail = surface.GetNail(a, b);
@@ -199,6 +296,8 @@ void qnvExtFieldWorkpiece::CollectNailPoints(int direction, std::int32_t a, std:
         p.position[v] = float(b) * sv.spacing + sv.origin;
         p.position[direction] = e.height + base;
         p.cell = g;
+        if (enhancementMoves != nullptr)
+            EnhanceElementNormal(const_cast<qnvVertexData&>(e.vertexData), direction, p.position, *enhancementMoves);
         // The element keeps its normal in the nail's frame (grid axes, then
         // the nail axis); the point is in world order, like its position.
         const float* n = e.vertexData.normal;
@@ -248,8 +347,12 @@ qnCachedSubvolume::qnCachedSubvolume(std::size_t bytes)
 }
 
 std::shared_ptr<qnCachedSubvolume> qnvExtFieldWorkpiece::CreateCachedSubvolume(std::int32_t i, std::int32_t j,
-                                                                               std::int32_t k, std::int32_t n)
+                                                                               std::int32_t k, std::int32_t n,
+                                                                               qnvMoveListView* moves)
 {
+    // One view of the owner's moves for all nails of the sub-volume.
+    std::unique_ptr<qnvMoveListView> ownMoves;
+    moves = NormalEnhancementMoves(moves, ownMoves);
     Scaling s[3];
     GetFieldScaling(s[0], s[1], s[2]);
     const std::int32_t start[3] = {i, j, k};
@@ -311,7 +414,7 @@ std::shared_ptr<qnCachedSubvolume> qnvExtFieldWorkpiece::CreateCachedSubvolume(s
                 if (c + kAhead <= n)
                     prefetch(a, c + kAhead);
                 points.clear();
-                CollectNailPoints(d, start[u] + a, start[v] + c, start[d], start[d] + n + 1, points, counter);
+                AppendNailPoints(d, start[u] + a, start[v] + c, start[d], start[d] + n + 1, points, counter, moves);
                 if (start[u] + a >= surface.GetCountU() || start[v] + c >= surface.GetCountV())
                     continue;
                 qnCachedSubvolume::Points& target = b.nails[static_cast<std::size_t>(a) + side * c];

@@ -156,7 +156,8 @@ void qnvCollectTriangle::LoadCachedElements(std::uint64_t i, std::uint64_t j, st
         std::uint64_t(std::max(s[2].count, 0)) < k || initial)
         return;
     cachedElements = stock.CreateCachedSubvolume(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j),
-                                                 static_cast<std::int32_t>(k), static_cast<std::int32_t>(n));
+                                                 static_cast<std::int32_t>(k), static_cast<std::int32_t>(n),
+                                                 localSimulationList.get());
     std::uint64_t count = 0;
     for (int b = 0; b < 3; ++b)
         for (const qnCachedSubvolume::Points& nail : cachedElements->GetBlock(b).nails)
@@ -302,7 +303,8 @@ std::uint64_t qnvCollectTriangle::CollectEdgeVertices(std::uint64_t i, std::uint
                 m_direct.clear();
                 std::atomic<std::uint64_t> counter{static_cast<std::uint32_t>(builder.nextLocalId)};
                 workpiece->CollectNailPoints(s, std::int32_t(corners[e][0]), std::int32_t(corners[e][1]),
-                                             std::int32_t(lo[s]), std::int32_t(hi[s]), m_direct, counter);
+                                             std::int32_t(lo[s]), std::int32_t(hi[s]), m_direct, counter,
+                                             localSimulationList.get());
                 builder.nextLocalId = static_cast<std::int32_t>(counter.load());
                 if (m_direct.empty())
                     continue;

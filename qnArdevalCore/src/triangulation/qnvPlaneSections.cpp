@@ -76,6 +76,19 @@ std::vector<SectionContour> SectionOfPlane(const qnvOpenMesh& mesh, const cadcam
     const D3 N(n.x, n.y, n.z);
     const double n2 = Dot(N, N);
     const D3 P = n2 > 1e-12 ? D3(N.x * offset / n2, N.y * offset / n2, N.z * offset / n2) : D3(0, 0, 0);
+    // A plane that does not meet the mesh has no section: the slicer would
+    // set up one plane per spacing up to it.
+    double lo = 1e308, hi = -1e308;
+    for (auto v = mesh.vertices_begin(); v != mesh.vertices_end(); ++v)
+    {
+        const auto& p = mesh.point(*v);
+        const double h = Dot(N, D3(p[0], p[1], p[2]));
+        lo = std::min(lo, h);
+        hi = std::max(hi, h);
+    }
+    const double height = Dot(N, P);
+    if (!(height >= lo - double(tolerance) && height <= hi + double(tolerance)))
+        return std::vector<SectionContour>();
     std::vector<std::vector<qnvSectionPolyLine>> slices;
     meshtools::qnMeshGapByPlaneSliceFixer::Slice(mesh, N, P, 1e12, 1, true, double(tolerance), true, slices);
     std::vector<SectionContour> converted;

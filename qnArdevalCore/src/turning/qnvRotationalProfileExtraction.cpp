@@ -60,13 +60,19 @@ public:
     {
         GetPairedCellPoints(m_radialNails, m_axialNails, i, j, m_queue);
         for (std::size_t k = 0; k + 1 < m_queue.size(); k += 2)
-            EmitSegment(m_queue[k], m_queue[k + 1]);
+        {
+            const CellEdgePoint& a = m_queue[k];
+            const CellEdgePoint& b = m_queue[k + 1];
+            const bool tangents = HasTangentLine(m_radialNails, m_axialNails, i, j, a) &&
+                                  HasTangentLine(m_radialNails, m_axialNails, i, j, b);
+            EmitSegment(a, b, tangents);
+        }
     }
 
-    void EmitSegment(const CellEdgePoint& a, const CellEdgePoint& b)
+    void EmitSegment(const CellEdgePoint& a, const CellEdgePoint& b, bool tangents)
     {
         CellEdgePoint corner;
-        if (!m_noCorners && MakeCellCorner(a, b, m_cosineThreshold, m_maxCornerDistance, corner))
+        if (!m_noCorners && tangents && MakeCellCorner(a, b, m_cosineThreshold, m_maxCornerDistance, corner))
             m_builder.AddSegmentsWithCorner(a, corner, b);
         else
             m_builder.AddSegment(a, b);
@@ -122,6 +128,33 @@ bool MakeCellCorner(const CellEdgePoint& a, const CellEdgePoint& b, float cosine
         }
     }
     return true;
+}
+
+bool HasTangentLine(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int i, int j,
+                    const CellEdgePoint& p)
+{
+    if (p.source == nullptr || p.edge < 0 || p.edge > 3)
+        return true;
+    const qnvSurfaceElement& element = *p.source;
+    const float* n = element.vertexData.normal;
+    if (n[0] != 0.0f || n[1] != 0.0f)
+        return true;
+    // Edges 1 and 3 lie on radial nails i + 1 and i, 0 and 2 on axial nails
+    // j and j + 1; the neighbour is the nail beyond, away from the cell.
+    const bool radial = p.edge == 1 || p.edge == 3;
+    const qnvTDexelField1d& field = radial ? radialNails : axialNails;
+    const int k = p.edge == 3 ? i - 1 : p.edge == 1 ? i + 2 : p.edge == 0 ? j - 1 : j + 2;
+    if (k < 0 || k >= field.GetCount())
+        return true;
+    const float tolerance = 1e-3f * (radial ? radialNails : axialNails).scaling.spacing;
+    const bool entry = IsEntryByNormal(element);
+    const qnvSurfaceElementList& nail = field.GetNail(k);
+    const auto first = std::lower_bound(nail.begin(), nail.end(), element.height - tolerance,
+                                       [](const qnvSurfaceElement& e, float h) { return e.height < h; });
+    for (auto it = first; it != nail.end() && it->height <= element.height + tolerance; ++it)
+        if (((it - nail.begin()) % 2 == 0) == entry)
+            return true;
+    return false;
 }
 
 bool KeepsMaterialOnTheLeft(const CellEdgePoint& a, const CellEdgePoint& b)

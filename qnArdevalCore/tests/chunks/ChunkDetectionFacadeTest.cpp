@@ -238,12 +238,18 @@ TEST_F(ChunkFacade, UpdatesAccumulateAndCount)
         facade.UpdateChunks(nullptr, false, false);
         EXPECT_EQ(count, facade.GetUpdateCount()) << "nothing recomputed, ids unchanged";
         s.Slot(6.0f);
-        // The end of the slot's run emptied the profile table.
+        // The end of the slot's run emptied the profile table; the update
+        // is profiled only with "ProfilingOnConsole".
         const int timed = GetProfileEntry(timer).Calls;
         qnvStockChangeRegion changed;
         std::vector<std::int32_t> ids;
-        EXPECT_EQ(2, facade.GetChunks(nullptr, changed, ids));
+        {
+            const ScopedSetting<bool> console(&qnvEngineDebug::m_ProfilingOnConsole, true);
+            EXPECT_EQ(2, facade.GetChunks(nullptr, changed, ids));
+        }
         EXPECT_EQ(timed + 1, GetProfileEntry(timer).Calls);
+        EXPECT_EQ(2, facade.GetChunks(nullptr, changed, ids));
+        EXPECT_EQ(timed + 1, GetProfileEntry(timer).Calls) << "not profiled with the setting off";
         EXPECT_EQ(count + 1, facade.GetUpdateCount());
         const ChunkUpdateResult sum = facade.GetUpdateResult();
         EXPECT_EQ(first.previous, sum.previous);

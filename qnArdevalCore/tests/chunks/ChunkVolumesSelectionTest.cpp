@@ -291,51 +291,68 @@ TEST_F(VolumeSelection, AnOddNailIsReportedAndItsLastElementIgnored)
 
 namespace ChunkVolumesSelectionTest
 {
-// A slot through the middle of a box leaves two chunks; each chunk's volume is
-// the mean over the three nail directions of its intervals' lengths times the
-// nail cell, summed by brute force over every nail of the field.
-TEST_F(ChunkVolumes, TwoHalvesOfASlottedBoxMatchTheirNailSums)
+// Boxes cut through by straight slots into boxes: every chunk's volume is its
+// box's, whatever the grid; the board's overhang puts the outer nails outside
+// the stock, so cells of one spacing each would miss nearly a layer per face.
+TEST_F(ChunkVolumes, EveryPieceOfASlottedBoxGetsItsExactVolume)
 {
-    CutScene scene(3, Point(0, 0, 0), Point(9.650001f, 2.55f, 6.55f), 0.1f);
-    const ScopedSetting<int> volumes(&qnvEngineDebug::m_ComputeChunkVolumes, 1);
-    ASSERT_EQ(1, scene.engine->MarkChunks());
-    const float slotX = 4.8250003f;
-    scene.Cut(nailneighbourtest::Cutter::Flat, 0.025,
-              {{nailneighbourtest::FrameAt(slotX, -0.4f, -0.2f), nailneighbourtest::FrameAt(slotX, 2.95f, -0.2f)}});
-    ASSERT_EQ(2, scene.engine->MarkChunks());
-
-    ArdevalUtil::qnFieldCoordinateScaling s[3];
-    scene.Ext().GetFieldScaling(s[0], s[1], s[2]);
-    const float origin[3] = {s[0].origin, s[1].origin, s[2].origin};
-    double oracle[2] = {0, 0};
-    for (int d = 0; d < 3; ++d)
+    const struct
     {
-        const qnvListSurface& surface = scene.Ext().GetSurface(d);
-        const int u = (d + 1) % 3, v = (d + 2) % 3;
-        for (int i = 0; i < s[u].count; ++i)
-            for (int j = 0; j < s[v].count; ++j)
+        const char* name;
+        Point lo, hi;
+        float precision;
+        int slotAxis; // -1 no slot; else the slot's move runs along the other plane axis
+        float slotAt, radius;
+    } cases[] = {
+        {"halves along x", Point(0, 0, 0), Point(9.650001f, 2.55f, 6.55f), 0.1f, 0, 4.8250003f, 0.025f},
+        {"uncut piece", Point(0, 0, 0), Point(11, 6, 6), 0.2f, -1, 0, 0},
+        {"halves along y, off the origin", Point(1, 2, 3), Point(8.3f, 7.1f, 7.7f), 0.25f, 1, 4.3f, 0.3f},
+        {"halves along x, off centre", Point(-2, -1, 0), Point(3.3f, 2.2f, 1.7f), 0.07f, 0, -0.7f, 0.1f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CutScene scene(3, c.lo, c.hi, c.precision);
+        const ScopedSetting<int> volumes(&qnvEngineDebug::m_ComputeChunkVolumes, 1);
+        ASSERT_EQ(1, scene.engine->MarkChunks());
+        const double dx = double(c.hi.x) - c.lo.x, dy = double(c.hi.y) - c.lo.y, dz = double(c.hi.z) - c.lo.z;
+        // Each piece as (low end, high end) on the slot's axis.
+        std::vector<std::pair<double, double>> pieces;
+        if (c.slotAxis < 0)
+            pieces = {{0.0, 0.0}};
+        else
+        {
+            const float below = c.lo.z - 0.2f;
+            const float across0 = (c.slotAxis == 0 ? c.lo.y : c.lo.x) - 0.4f;
+            const float across1 = (c.slotAxis == 0 ? c.hi.y : c.hi.x) + 0.4f;
+            const auto at = [&](float a)
             {
-                const qnvSurfaceElementList* nail = surface.GetNail(i, j);
-                if (nail == nullptr)
-                    continue;
-                ASSERT_EQ(0u, nail->size() % 2);
-                float at[3];
-                at[u] = float(i) * s[u].spacing + s[u].origin;
-                at[v] = float(j) * s[v].spacing + s[v].origin;
-                for (std::size_t k = 0; k < nail->size(); k += 2)
-                {
-                    at[d] = (*nail)[k].height + origin[d];
-                    const double length = double((*nail)[k + 1].height) - double((*nail)[k].height);
-                    oracle[at[0] < slotX ? 0 : 1] += length * s[u].spacing * s[v].spacing / 3.0;
-                }
+                return c.slotAxis == 0 ? nailneighbourtest::FrameAt(c.slotAt, a, below)
+                                       : nailneighbourtest::FrameAt(a, c.slotAt, below);
+            };
+            scene.Cut(nailneighbourtest::Cutter::Flat, c.radius, {{at(across0), at(across1)}});
+            ASSERT_EQ(2, scene.engine->MarkChunks());
+            const double lo = c.slotAxis == 0 ? c.lo.x : c.lo.y, hi = c.slotAxis == 0 ? c.hi.x : c.hi.y;
+            pieces = {{lo, double(c.slotAt) - c.radius}, {double(c.slotAt) + c.radius, hi}};
+        }
+        qnvChunkDetection& cd = scene.engine->GetStockHolder()->GetChunkDetection();
+        double total = 0;
+        for (int id = 1; id <= static_cast<int>(pieces.size()); ++id)
+        {
+            const ChunkInfo info = cd.GetChunkInfo(id);
+            double exact = dx * dy * dz;
+            if (c.slotAxis >= 0)
+            {
+                const float low = c.slotAxis == 0 ? info.GetFirstCorner().x : info.GetFirstCorner().y;
+                const auto& piece = low < c.slotAt ? pieces[0] : pieces[1];
+                exact = (piece.second - piece.first) * (c.slotAxis == 0 ? dy * dz : dx * dz);
             }
+            EXPECT_NEAR(exact, info.GetVolume(), 1e-4 * exact) << id;
+            total += info.GetVolume();
+        }
+        const double material = c.slotAxis < 0 ? dx * dy * dz
+                                               : dx * dy * dz * (1.0 - 2.0 * c.radius / (c.slotAxis == 0 ? dx : dy));
+        EXPECT_NEAR(material, total, 1e-4 * material);
     }
-    qnvChunkDetection& cd = scene.engine->GetStockHolder()->GetChunkDetection();
-    const float left = cd.GetChunkInfo(1).GetVolume(), right = cd.GetChunkInfo(2).GetVolume();
-    // Ids follow size, and the halves are mirror images: take them by side.
-    const bool firstIsLeft = cd.GetChunkInfo(1).GetFirstCorner().x < slotX;
-    EXPECT_NEAR(oracle[0], firstIsLeft ? left : right, 1e-3);
-    EXPECT_NEAR(oracle[1], firstIsLeft ? right : left, 1e-3);
-    EXPECT_NEAR(scene.Ext().GetVolume(), left + right, 1e-3);
 }
 } // namespace ChunkVolumesSelectionTest

@@ -1,6 +1,7 @@
 // The sweep-distance query on the groove of a ball end mill: moves without
 // motion, the caches (one motion per move, one tool per tool id, the first
-// growth's reserve), and the exact normal of points on the groove's wall.
+// growth's reserve), the exact normal of points on the groove's wall, and
+// the joined neighbour of a hit at a move's start or end.
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/comparison/SweepDistanceQuery.h>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace sweep_distance_query_test
@@ -138,5 +140,57 @@ TEST_F(SweepDistanceQuery, HitAtTheEndTriesTheJoinedNextMove)
     EXPECT_EQ(1u, query.GetNeighbourQueryCount()) << "move 4 starts elsewhere";
     for (const float* n : {normal, other})
         EXPECT_NEAR(1.0, std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1e-4) << "the tool's unit normal";
+}
+} // namespace sweep_distance_query_test
+
+namespace sweep_distance_query_test
+{
+// A hit at the start of move 3, which starts where move 2 ends.
+class SweepDistanceQueryAtAStart : public SweepDistanceQuery
+{
+protected:
+    void SetUp() override
+    {
+        const Ardeval::qnvAdditionalMoveParameters parameters = list->moveList.GetMoveUnsafe(0).GetParameters();
+        const auto add = [&](float x0, float y0, float x1, float y1) {
+            Ardeval::qnvToolTrace::Frame start = list->moveList.GetMoveUnsafe(0).GetTrace()->GetStartFrame(),
+                                         end = start;
+            start.position = Point(x0, y0, 8.0f);
+            end.position = Point(x1, y1, 8.0f);
+            list->moveList.AppendMove(Ardeval::qnvGeneralLinearToolTrace(start, end), parameters);
+        };
+        add(25, 5, 25, 9); // 2
+        add(25, 9, 20, 9); // 3, joined to 2
+        view.reset(new Ardeval::qnvMoveListView(*list, Ardeval::qnvLocalMoveList::Region()));
+    }
+    // The ray along -x from beyond the ball at move 3's start meets it at t = 0.
+    std::int32_t EnhanceAtTheStart(Query& q)
+    {
+        const float point[3] = {32.0f, 9.0f, 13.0f};
+        float normal[3] = {1.0f, 0.0f, 0.0f};
+        return q.EnhanceNormal(*view, 3, point, normal);
+    }
+};
+
+TEST_F(SweepDistanceQueryAtAStart, RetriedOnThePreviousMoveByDefault)
+{
+    ASSERT_GT(Ardeval::qnvEngineDebug::GetInstance()->m_SweepDistMoveRange.value, 0);
+    ASSERT_GE(EnhanceAtTheStart(query), 0);
+    EXPECT_EQ(1u, query.GetNeighbourQueryCount()) << "move 2 ends where move 3 starts";
+}
+
+// "SweepDistMoveRange" is read once per process: the case runs in a process
+// of its own (the binary started again for it).
+TEST_F(SweepDistanceQueryAtAStart, NotRetriedWithMoveRangeZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Ardeval::qnvEngineDebug::GetInstance()->m_SweepDistMoveRange.value = 0;
+            Query fresh;
+            const std::int32_t result = EnhanceAtTheStart(fresh);
+            std::exit(result >= 0 && fresh.GetNeighbourQueryCount() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 } // namespace sweep_distance_query_test

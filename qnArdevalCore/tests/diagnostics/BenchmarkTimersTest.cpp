@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <iostream>
 #include <set>
@@ -17,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace benchmark_timers_test
 {
@@ -218,16 +223,29 @@ TEST_F(TimerTest, TheEndOfASimulationReportsTheRunAndEmptiesTheTable)
     EXPECT_EQ(0, after.Calls);
 }
 
+// Stopping a run and closing a record end the run the same way.
 TEST_F(TimerTest, StoppingWithAnEmptyTableLogsTheHeadingAlone)
 {
     UseSettings("ProfilingOnConsole=1\nShowDebugMessages=1\n");
     nailneighbourtest::CutScene scene(1, {0, 0, 0}, {20, 20, 10}, 0.5f);
-    ClearProfileTable();
-    DebugCapture log;
-    CoutCapture out;
-    scene.engine->OnSimulationStopped();
-    EXPECT_EQ("", out.Text());
-    EXPECT_TRUE(diagtest::Pattern("VELMOR: [^\n]*\\):\t Profile:\n\n").Matches(log.Text())) << log.Text();
+    const std::pair<const char*, std::function<void()>> rows[] = {
+        {"OnSimulationStopped", [&] { scene.engine->OnSimulationStopped(); }},
+        {"CloseRecord", [&] { scene.engine->CloseRecord(); }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.first);
+        ClearProfileTable();
+        DebugCapture log;
+        CoutCapture out;
+        row.second();
+        EXPECT_EQ("", out.Text());
+        const std::string text = log.Text();
+        EXPECT_TRUE(diagtest::Pattern("VELMOR: [^\n]*\\):\t Profile:\n\n").Matches(text)) << text;
+        const std::size_t heading = text.find("Profile:\n");
+        EXPECT_EQ(std::string::npos, text.find("Profile:\n", heading + 1)) << text;
+        EXPECT_EQ(std::string::npos, text.find(" Calls     ")) << text;
+    }
 }
 // The routines without a duration logger in their frame open their own: one
 // line each under the operation's name.
@@ -258,6 +276,11 @@ TEST_F(TimerTest, TheInternalRoutinesLogTheirDurationThemselves)
         const std::size_t first = text.find(line);
         ASSERT_NE(std::string::npos, first) << row.name << ":\n" << text;
         EXPECT_EQ(std::string::npos, text.find(line, first + 1)) << row.name << " logged twice:\n" << text;
+        // "spent ", the seconds as "%8.3f", then the line above.
+        const std::size_t start = text.rfind('\n', first) == std::string::npos ? 0 : text.rfind('\n', first) + 1;
+        const std::size_t spent = text.find("spent ", start);
+        ASSERT_LT(spent, first) << row.name << ":\n" << text;
+        EXPECT_EQ(8u, first - spent - 6) << row.name << ": " << text.substr(spent, first - spent);
     }
 }
 
@@ -317,5 +340,136 @@ TEST(TimerTable, TheFrameTableOpensTheTimersOfTheListedOperations)
     for (const std::string& name : ownLogger)
         EXPECT_EQ(0u, withD.count(name)) << name << " opens its own inside the routine";
     EXPECT_EQ(profiled, withP);
+}
+namespace
+{
+// The folder above the executable or the working folder that holds the
+// library's sources; the scan below reads them as they stand.
+std::string SourceRoot()
+{
+    const std::string marker = "qnArdevalCore/src/diagnostics/qnvBenchmarkTimers.cpp";
+    std::vector<std::filesystem::path> starts;
+    std::error_code error;
+    starts.push_back(std::filesystem::read_symlink("/proc/self/exe", error).parent_path());
+    starts.push_back(std::filesystem::current_path(error));
+    starts.push_back(std::filesystem::path(__FILE__).parent_path());
+    for (std::filesystem::path p : starts)
+        for (; !p.empty(); p = p.parent_path())
+        {
+            if (std::filesystem::exists(p / marker, error))
+                return p.string();
+            if (p == p.parent_path())
+                break;
+        }
+    return std::string();
+}
+
+struct TimerUse
+{
+    std::string kind, label, rest;
+};
+
+// Every `<kind> name("label"...)` of the library's sources, with the text
+// after the label up to the closing parenthesis.
+std::vector<TimerUse> TimerUses(const std::string& root)
+{
+    std::vector<TimerUse> uses;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/qnArdevalCore/src"))
+    {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const std::string kind : {"qnvProfileTimer", "qnvDurationLogger"})
+            for (std::size_t at = text.find(kind); at != std::string::npos; at = text.find(kind, at + 1))
+            {
+                std::size_t k = at + kind.size();
+                if (k >= text.size() || !std::isspace(static_cast<unsigned char>(text[k])))
+                    continue;
+                while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k])))
+                    ++k;
+                while (k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_'))
+                    ++k;
+                if (k >= text.size() || text[k] != '(' || k + 1 >= text.size() || text[k + 1] != '"')
+                    continue;
+                const std::size_t end = text.find('"', k + 2);
+                const std::size_t close = text.find(')', end);
+                if (end == std::string::npos || close == std::string::npos)
+                    continue;
+                uses.push_back({kind, text.substr(k + 2, end - k - 2), text.substr(end + 1, close - end - 1)});
+            }
+    }
+    return uses;
+}
+} // namespace
+
+// The inner scopes of the profile table and the further duration loggers
+// are opened in the sources under exactly their labels; the chunk update's
+// profile timer follows "ProfilingOnConsole", the others are always on.
+TEST(TimerTable, EveryInnerLabelIsOpenedByItsKindOfTimer)
+{
+    const std::string root = SourceRoot();
+    ASSERT_FALSE(root.empty()) << "the library's sources are not found above the test";
+    const std::vector<TimerUse> uses = TimerUses(root);
+    const char* profiled[] = {"Ardeval::qnvCollisionTime::FirstCollisionFinder::SimulateMove",
+                              "Ardeval::qnvChunkDetection::UpdateChunksWithPostProcessing",
+                              "Triangulate",
+                              "nailPointLinking",
+                              "gl.gluTesselate+adding Triangles",
+                              "3xMT",
+                              "3xMT Decompose",
+                              "3xMT subtract",
+                              "MT full volume subtraction",
+                              "MT rotational field creation",
+                              "5xMT",
+                              "5xMT create triangles",
+                              "5xMT step determination",
+                              "5xMT subtraction"};
+    ASSERT_EQ(14u, std::size(profiled));
+    const char* logged[] = {"Ardeval::qnvMeshCollisionChecker::CheckMeshes",
+                            "Ardeval::qnvMeshCollisionChecker::CheckTriangles",
+                            "Ardeval::qnvMeshCollisionChecker::NoMaterialInBox",
+                            "Ardeval::qnvMeshCollisionChecker::PrepareSortedTriangles",
+                            "Ardeval::qnvMeshCollisionChecker::AllTrianglesProjectionExcluded",
+                            "Ardeval::qnvChunkDetector::MarkChunks",
+                            "Ardeval::qnvChunkDetector::MarkMaxInitializedChunk",
+                            "Ardeval::qnvExtFieldRenderManager::PrepareRender",
+                            "Ardeval::NailNeighbourTriangulator::GetMesh",
+                            "Creating DistCalcMesh",
+                            "Pulldown"};
+    auto find = [&](const std::string& kind, const std::string& label)
+    {
+        std::vector<std::string> rests;
+        for (const TimerUse& u : uses)
+            if (u.kind == kind && u.label == label)
+                rests.push_back(u.rest);
+        return rests;
+    };
+    for (const std::string label : profiled)
+    {
+        const std::vector<std::string> rests = find("qnvProfileTimer", label);
+        EXPECT_FALSE(rests.empty()) << "no profile timer \"" << label << "\"";
+        const bool console = label == "Ardeval::qnvChunkDetection::UpdateChunksWithPostProcessing";
+        for (const std::string& rest : rests)
+            if (console)
+                EXPECT_NE(std::string::npos, rest.find("m_ProfilingOnConsole")) << label << ": " << rest;
+            else
+                EXPECT_TRUE(rest.empty() || rest.find("true") != std::string::npos ||
+                            rest.find("m_") == std::string::npos)
+                    << label << " is always on: " << rest;
+    }
+    for (const std::string label : logged)
+        EXPECT_FALSE(find("qnvDurationLogger", label).empty()) << "no duration logger \"" << label << "\"";
+    // The chunk recomputation's logger is named after its dexel model.
+    bool recompute = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/qnArdevalCore/src/chunks"))
+    {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        recompute = recompute || (text.find("\"::RecomputeChunksInInvalidSubVolumes\"") != std::string::npos &&
+                                  text.find("qnvDurationLogger duration(name.c_str()") != std::string::npos);
+    }
+    EXPECT_TRUE(recompute) << "no duration logger \"<model>::RecomputeChunksInInvalidSubVolumes\"";
 }
 } // namespace benchmark_timers_test

@@ -24,6 +24,7 @@
 #include <iomanip>
 #include <sstream>
 #include <cfloat>
+#include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
@@ -319,6 +320,45 @@ TEST(StockDebugDrawingNail, UndercutsNeedThreeElementsWrittenByMoves)
             EXPECT_FLOAT_EQ(l.width, 2.0f);
         }
     }
+}
+
+// A box past the grid's last nail is refused when the walk reaches it;
+// the nails before it are drawn. The grid has 17 nails along X and Y.
+TEST(StockDebugDrawingNail, ANailOutsideTheGridIsRefused)
+{
+    OneNail f;
+    f.Set({0.5f, 1.5f});
+    OnlyDirection only(2);
+    using Draw = void (*)(qnvExtFieldWorkpiece&, qnvDebugDrawGroup&, const Ardeval::qnvStockNailBox&);
+    const std::pair<const char*, Draw> rows[] = {{"segments", &Ardeval::DrawStockSegments},
+                                                 {"points", &Ardeval::DrawStockPoints},
+                                                 {"normals", &Ardeval::DrawStockNormals},
+                                                 {"undercuts", &Ardeval::DrawStockUndercuts}};
+    const Axes axes(f.stock);
+    ASSERT_EQ(17, axes.s[0].count);
+    for (const auto& row : rows)
+        for (const RangeI past : {RangeI(16, 18), RangeI(-1, 1)})
+        {
+            SCOPED_TRACE(row.first);
+            SCOPED_TRACE(past.begin);
+            qnvDebugDrawGroup group;
+            const RangeI box[3] = {past, RangeI(4, 5), RangeI(0, 9)};
+            try
+            {
+                row.second(f.stock, group, box);
+                ADD_FAILURE() << "no throw";
+            }
+            catch (const misc::qnException& e)
+            {
+                EXPECT_EQ(0, e.GetCode());
+                EXPECT_EQ(misc::qnstring(L"Could not get dexel from dexelfield! Coordinates out of range!"),
+                          misc::qnstring(e.GetMessage()));
+            }
+            // Inside the grid the same nails draw without complaint.
+            const RangeI inside[3] = {RangeI(std::max(past.begin, 0), std::min(past.end, 17)), RangeI(4, 5),
+                                      RangeI(0, 9)};
+            EXPECT_NO_THROW(row.second(f.stock, group, inside));
+        }
 }
 
 TEST(StockDebugDrawingNail, AZeroNormalThrowsAndKeepsWhatWasDrawn)
@@ -756,5 +796,97 @@ TEST(StockDebugDrawingSections, BoxSectionsLieOnTheOutlineAndReachTheFieldEdges)
         for (int a = 0; a < 3; ++a)
             EXPECT_TRUE(a == row.plane || reachesLowSides[a]) << row.plane << " side " << a;
     }
+}
+// A bore along Y, cut by a flat cutter whose axis lies along the bore: the
+// section normal to Y through it is two closed loops, the bore's circle and
+// the box's outline, each within one cell diagonal of its analytic shape.
+TEST(StockDebugDrawingSections, ABoredBoxSectionsIntoTheCircleAndTheOutline)
+{
+    const float size[3] = {10.0f, 6.0f, 10.0f}, spacing = 0.25f, radius = 3.0f, cx = 5.0f, cz = 5.0f;
+    CutScene scene(3, Point(0, 0, 0), Point(size[0], size[1], size[2]), spacing);
+    const float quarter = 1.5707964f;
+    scene.Cut(Cutter::Flat, radius,
+              {CutMove{nailneighbourtest::TiltedAt(cx, -1.0f, cz, quarter),
+                       nailneighbourtest::TiltedAt(cx, size[1] + 1.0f, cz, quarter)}});
+    qnvExtFieldWorkpiece& stock = scene.Ext();
+    const Axes axes(stock);
+    FullBox box(stock);
+    const std::int32_t plane = axes.s[1].count / 2;
+    box.r[1] = RangeI(plane, plane + 1);
+    qnvDebugDrawGroup group;
+    Ardeval::DrawStockCrossSections(stock, group, box.r);
+
+    // The plane's own lines, joined into loops through their shared ends.
+    using End = std::tuple<long, long>;
+    auto endOf = [](const Point& p) { return End(std::lround(p.x * 1e3f), std::lround(p.z * 1e3f)); };
+    std::vector<std::pair<Point, Point>> lines;
+    std::map<End, std::vector<std::size_t>> atEnd;
+    for (const auto& l : group.GetLines())
+    {
+        if (Bytes(l.color) != qnvRgbaBytes{255, 255, 0, 255})
+            continue;
+        EXPECT_NEAR(l.first.y, axes.At(1, plane), 1e-4f);
+        EXPECT_NEAR(l.second.y, axes.At(1, plane), 1e-4f);
+        atEnd[endOf(l.first)].push_back(lines.size());
+        atEnd[endOf(l.second)].push_back(lines.size());
+        lines.push_back({l.first, l.second});
+    }
+    ASSERT_GT(lines.size(), 40u);
+    for (const auto& e : atEnd)
+        EXPECT_EQ(2u, e.second.size()) << "an open end at x " << std::get<0>(e.first) << ", z "
+                                      << std::get<1>(e.first) << " (1e-3 mm)";
+    std::vector<int> loopOf(lines.size(), -1);
+    int loops = 0;
+    for (std::size_t first = 0; first < lines.size(); ++first)
+    {
+        if (loopOf[first] >= 0)
+            continue;
+        std::vector<std::size_t> open{first};
+        loopOf[first] = loops;
+        while (!open.empty())
+        {
+            const std::size_t k = open.back();
+            open.pop_back();
+            for (const Point& p : {lines[k].first, lines[k].second})
+                for (std::size_t n : atEnd[endOf(p)])
+                    if (loopOf[n] < 0)
+                    {
+                        loopOf[n] = loops;
+                        open.push_back(n);
+                    }
+        }
+        ++loops;
+    }
+    ASSERT_EQ(2, loops);
+
+    const float diagonal = std::sqrt(2.0f) * spacing;
+    auto fromAxis = [&](const Point& p) { return std::hypot(p.x - cx, p.z - cz); };
+    auto fromOutline = [&](const Point& p)
+    {
+        const float dx = std::max({0.0f - p.x, p.x - size[0], 0.0f}), dz = std::max({0.0f - p.z, p.z - size[2], 0.0f});
+        if (dx > 0.0f || dz > 0.0f)
+            return std::hypot(dx, dz);
+        return std::min({p.x, size[0] - p.x, p.z, size[2] - p.z});
+    };
+    // The loop nearer the axis is the bore's; it goes all the way round.
+    const int bore = fromAxis(lines[std::size_t(std::find(loopOf.begin(), loopOf.end(), 0) - loopOf.begin())].first) <
+                             radius + diagonal
+                         ? 0
+                         : 1;
+    std::set<int> octants;
+    std::size_t inBore = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        for (const Point& p : {lines[k].first, lines[k].second})
+            if (loopOf[k] == bore)
+            {
+                ++inBore;
+                EXPECT_LE(std::fabs(fromAxis(p) - radius), diagonal) << p.x << ", " << p.z;
+                octants.insert(int(std::floor((std::atan2(p.z - cz, p.x - cx) + 3.1415927f) / 0.7853982f)) & 7);
+            }
+            else
+                EXPECT_LE(fromOutline(p), diagonal) << p.x << ", " << p.z;
+    EXPECT_EQ(8u, octants.size());
+    EXPECT_GT(inBore, 0u);
+    EXPECT_LT(inBore, 2 * lines.size());
 }
 } // namespace stock_debug_drawing_test

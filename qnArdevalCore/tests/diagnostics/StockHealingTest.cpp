@@ -399,8 +399,10 @@ TEST(StockHealing, ProgressIsJobTwoOverTheFirstAxisFromTheMainThreadOnly)
 
 // The step order on one thread, as a plain walk: every sub-volume (g, i, j)
 // not flagged is checked, healed with the first method and checked again;
-// then the failing boxes get the second method.
-std::vector<qnvHealNailBox> SerialReference(qnvExtFieldWorkpiece& stock)
+// then the failing boxes get the second method, and those still failing
+// right after theirs are the ones a throwing pass refuses.
+std::vector<qnvHealNailBox> SerialReference(qnvExtFieldWorkpiece& stock,
+                                            std::vector<qnvHealNailBox>* stubborn = nullptr)
 {
     auto& instance = stock.GetRenderManager().GetRenderSubVolumes();
     auto& grid = instance.subVolumes;
@@ -414,7 +416,7 @@ std::vector<qnvHealNailBox> SerialReference(qnvExtFieldWorkpiece& stock)
             for (int j = 0; j < grid.GetCountZ(); ++j)
             {
                 const Ardeval::qnBaseRenderSubVolume& r = grid(g, i, j);
-                if (r.uniform || r.sentinelOnly)
+                if (r.uniform || (r.sentinelOnly && stock.IsBoxStock()))
                     continue;
                 const qnvHealNailBox box = SubVolumeBox(g, i, j);
                 if (BoxPasses(stock, box))
@@ -423,7 +425,11 @@ std::vector<qnvHealNailBox> SerialReference(qnvExtFieldWorkpiece& stock)
                     failing.push_back(box);
             }
     for (const qnvHealNailBox& box : failing)
+    {
         stock.HealCellsSecondPass(box);
+        if (stubborn != nullptr && !BoxPasses(stock, box))
+            stubborn->push_back(box);
+    }
     return failing;
 }
 
@@ -570,4 +576,38 @@ TEST(StockHealingCallers, TheSafeCollisionCheckHealsTheSweptBoxOnly)
             EXPECT_EQ(after, before);
     }
 }
+// A plate thinner than a nail spacing, tilted against every grid axis and
+// open on its top: the directions see it so differently that a box still
+// fails the check after its second heal. Adding it with the heal after the
+// fill refuses the stock mesh with the pass's text.
+TEST(StockHealingCallers, AddVolumeRefusesAStockMeshTheHealCannotMend)
+{
+    using targetmeshtest::P3d;
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh(new targetmeshtest::MeshF(
+        targetmeshtest::MakeBox(P3d(4, 4, 10.01), P3d(16, 16, 10.04), 4, true,
+                                targetmeshtest::Rotation(P3d(10, 10, 10), P3d(1, 2, 3), 29.0))));
+    const Ardeval::qnvInitStockMesh geometry(mesh);
+    const auto fresh = []
+    {
+        auto stock = std::make_unique<qnvExtFieldWorkpiece>();
+        stock->SetDirectionMode(true);
+        stock->Initialize(cadcam::qn3dBoundingBox<float>(Point(0, 0, 0), Point(20, 20, 20)), 0.25f, false);
+        return stock;
+    };
+    {
+        // Without the heal the fill ends quietly. A plain walk in the
+        // pass's order then finds a box that still fails the check right
+        // after its second heal, so the refusal is earned.
+        auto unhealed = fresh();
+        EXPECT_NO_THROW(unhealed->AddVolume(geometry, 0.0f));
+        EXPECT_GT(CountDisagreements(*unhealed), 1000);
+        std::vector<qnvHealNailBox> stubborn;
+        EXPECT_FALSE(SerialReference(*unhealed, &stubborn).empty());
+        EXPECT_FALSE(stubborn.empty());
+    }
+    auto stock = fresh();
+    stock->SetHealAfterAddVolume(true);
+    EXPECT_EQ(kRefusal, RefusalOf([&] { stock->AddVolume(geometry, 0.0f); }));
+}
+
 } // namespace stock_healing_test

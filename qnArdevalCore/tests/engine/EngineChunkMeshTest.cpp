@@ -281,8 +281,8 @@ TEST(EngineIntersectionPlanes, RegionsAndHoles)
             EXPECT_NEAR(NailArea(scene.Ext(), k == 1 ? 2.05f : 2.0f), area, length * 0.25);
         }
         recordingtest::FlushedRecording log(engine, "planes");
-        EXPECT_EQ(recordingtest::NotBuilt("GetIntersectionPlanesStock"),
-                  recordingtest::ThrownText([&] { engine.GetIntersectionPlanesStock(P3(0, 0, 2), {4.0f}); }));
+        EXPECT_EQ("", recordingtest::ThrownText([&] { engine.GetIntersectionPlanesStock(P3(0, 0, 2), {4.0f}); }));
+        EXPECT_EQ(251, log.FirstOpcode());
         engine.StopRecord();
     }
 }

@@ -113,6 +113,37 @@ TEST(EngineChunks, PiecesOfASlottedStock)
     }
 }
 
+// A piece deleted before a zoom stays deleted in the zoomed stock, whether
+// it went by a deletion (replayed by the re-simulation) or by a keeping of
+// the other piece (not replayed while zoomed: its point may lie outside the
+// box; the chunk zoom carries it over from the full stock).
+TEST(EngineChunks, APieceDeletedBeforeAZoomStaysDeletedInTheZoomedStock)
+{
+    for (int model : {1, 3})
+        for (const bool keep : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(model) + (keep ? " keeping the left piece" : " deleting the right piece"));
+            Slotted s(model);
+            qnvEngine& engine = s.Engine();
+            if (keep)
+                EXPECT_EQ(1, engine.DeleteChunksNotTouching({P3(3, 6, 6)}, 0.3f));
+            else
+                EXPECT_EQ(1, engine.DeleteChunksTouching({P3(9, 6, 6)}, 0.3f));
+            P3 lo, hi;
+            engine.GetCurrentStockBoundingBox(lo, hi);
+            EXPECT_LT(hi.x, 6.0f) << "the right piece is gone before the zoom";
+            engine.IncreaseZoomToBB(P3(7, 1, 0), P3(11, 11, 6));
+            ASSERT_TRUE(engine.IsZoomedIn());
+            engine.GetCurrentStockBoundingBox(lo, hi);
+            EXPECT_EQ(-3e38f, hi.x) << "no material in the box";
+            engine.DecreaseZoom();
+            EXPECT_FALSE(engine.IsZoomedIn());
+            engine.GetCurrentStockBoundingBox(lo, hi);
+            EXPECT_LT(hi.x, 6.0f) << "the full stock as it was";
+            EXPECT_LT(lo.x, 0.5f);
+        }
+}
+
 TEST(EngineChunks, DeletionByIds)
 {
     Slotted s(3);
@@ -254,9 +285,8 @@ TEST(EngineChunks, ExperimentalChunkInfoAndFlag)
         if (model == 3)
         {
             EXPECT_NEAR(5.5f * 12.0f * 6.0f, volume, 0.05f * 396.0f);
-            // Exactly the nails' own measure of the piece left of the slot.
-            const auto& stock = dynamic_cast<const qnvExtFieldWorkpiece&>(*engine.GetWorkpiece());
-            EXPECT_NEAR(stocktest::NailVolume(stock, -1.0, 6.0), volume, 1e-4 * volume);
+            // Exactly the piece left of the slot, its outer faces between nails.
+            EXPECT_NEAR(5.5 * 12.0 * 6.0, volume, 1e-4 * 396.0);
         }
         else
         {

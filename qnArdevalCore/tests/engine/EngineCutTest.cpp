@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace engine_cut_test
@@ -114,6 +115,15 @@ mi::Result FailingSecondMove(const mi::LinearizedToolTraceSegment& piece, const 
                              const mi::Parameters& p)
 {
     if (p.stamp.moveIndex == 1)
+        throw misc::qnException(0, L"injected road failure");
+    return mi::DefaultRoads().revolved(piece, move, p);
+}
+
+// Fails the cutting passes of move 2 only.
+mi::Result FailingThirdMove(const mi::LinearizedToolTraceSegment& piece, const Ardeval::qnvToolTrace& move,
+                            const mi::Parameters& p)
+{
+    if (p.stamp.moveIndex == 2)
         throw misc::qnException(0, L"injected road failure");
     return mi::DefaultRoads().revolved(piece, move, p);
 }
@@ -607,6 +617,39 @@ TEST_F(EngineCut, RunAfterAFailedBufferedRunReportsTheRestInOrder)
     EXPECT_EQ(reports[1].moveId, 3.0f);
     EXPECT_TRUE(reports[1].materialRemoved);
     EXPECT_TRUE(Cut().skipFlags.empty());
+}
+
+// A buffered run that fails at its third move still completes the cutting
+// results of the moves before it (and of the failing one) with their numbers.
+TEST_F(EngineCut, AFailedBufferedRunCompletesTheCuttingResultsMadeBeforeIt)
+{
+    MakeEngine("UseParallelSolidIntersection=0\n", false);
+    PlaceStock(3);
+    ArdevalUtil::qnFieldCoordinateScaling scalings[3];
+    std::vector<Ardeval::qnvCuttingResult> z, y, x;
+    engine->SetCuttingResultCallback_And_GetTransformationInfo(scalings, 0x01010101, &z, &y, &x);
+    const float across[3] = {4.0f, 10.0f, 16.0f};
+    for (int k = 0; k < 3; ++k)
+    {
+        engine->SetMoveID(1.5f + float(k));
+        engine->BufferedCut(At(2, across[k], 8), At(18, across[k], 8));
+    }
+    Cut().roads = &RoadsWith<&FailingThirdMove>();
+    std::vector<qnvMoveReport> reports;
+    EXPECT_EQ(ErrorText([&] { engine->SimulateBufferedCuts(reports); }), "injected road failure");
+    Cut().roads = nullptr;
+    EXPECT_EQ(NextToSimulate(), 2u);
+    std::set<std::int32_t> moves;
+    for (const std::vector<Ardeval::qnvCuttingResult>* results : {&z, &y, &x})
+        for (const Ardeval::qnvCuttingResult& r : *results)
+        {
+            ASSERT_GE(r.moveNumber, 0);
+            ASSERT_LT(r.moveNumber, 3);
+            EXPECT_EQ(Record(r.moveNumber).moveId, r.marker) << r.moveNumber;
+            moves.insert(r.moveNumber);
+        }
+    EXPECT_EQ(1u, moves.count(0));
+    EXPECT_EQ(1u, moves.count(1));
 }
 
 TEST_F(EngineCut, NewStockEmptiesTheBuffer)

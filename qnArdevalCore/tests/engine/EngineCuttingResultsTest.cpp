@@ -20,14 +20,19 @@
 #include <misc/qnException.h>
 #include <misc/qnFileName.h>
 
+#include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -251,7 +256,7 @@ TEST(EngineCuttingResults, FillsScalingsAndTheTableByKind)
     EXPECT_EQ(nullptr, engine.GetCuttingResultCollector().GetResultVector(0));
 }
 
-// A pocket step cut by a flat end mill: every Z nail's recorded intervals
+// A pocket step cut by a flat end mill: every nail's recorded intervals, in each direction,
 // make up exactly the material it lost; the records carry the move's number
 // and, with "ShowCuttingResults", become one black line each.
 TEST(EngineCuttingResults, RecordsMatchTheRemovedMaterial)
@@ -264,31 +269,42 @@ TEST(EngineCuttingResults, RecordsMatchTheRemovedMaterial)
     engine.SetCuttingResultCallback_And_GetTransformationInfo(s, kAllKinds, &z, &y, &x);
     engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(2.0, 0.0, 20.0))), 1);
 
-    const qnvListSurface& zs = scene.Ext().GetSurface(2);
-    std::map<std::pair<int, int>, std::vector<Interval>> before;
-    for (int i = 0; i < zs.GetCountU(); ++i)
-        for (int j = 0; j < zs.GetCountV(); ++j)
-            before[{i, j}] = Material(zs, i, j);
+    // Every nail of every direction, copied before the cut.
+    std::map<std::pair<int, int>, std::vector<Interval>> before[3];
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = scene.Ext().GetSurface(d);
+        for (int i = 0; i < surface.GetCountU(); ++i)
+            for (int j = 0; j < surface.GetCountV(); ++j)
+                before[d][{i, j}] = Material(surface, i, j);
+    }
     engine.SetMoveID(7.5f);
     engine.Cut(FrameAt(3.0f, 6.0f, 4.0f), FrameAt(9.0f, 6.0f, 4.0f));
     scene.Ext().FlushPendingCuts();
     ASSERT_FALSE(z.empty());
+    ASSERT_FALSE(y.empty());
     ASSERT_FALSE(x.empty());
 
-    std::map<std::pair<int, int>, std::vector<Interval>> recorded;
-    for (const qnvCuttingResult& r : z)
+    const Results* byDirection[3] = {&x, &y, &z};
+    for (int d = 0; d < 3; ++d)
     {
-        EXPECT_FLOAT_EQ(7.5f, r.marker);
-        recorded[{r.nailA, r.nailB}].emplace_back(std::min(r.start, r.end), std::max(r.start, r.end));
-    }
-    for (int i = 0; i < zs.GetCountU(); ++i)
-        for (int j = 0; j < zs.GetCountV(); ++j)
+        SCOPED_TRACE(d);
+        std::map<std::pair<int, int>, std::vector<Interval>> recorded;
+        for (const qnvCuttingResult& r : *byDirection[d])
         {
-            const double removed = Length(before[{i, j}]) - Length(Material(zs, i, j));
-            const auto found = recorded.find({i, j});
-            const double cut = found == recorded.end() ? 0.0 : UnionLength(found->second);
-            ASSERT_NEAR(removed, cut, 1e-5) << i << "," << j;
+            EXPECT_FLOAT_EQ(7.5f, r.marker);
+            recorded[{r.nailA, r.nailB}].emplace_back(std::min(r.start, r.end), std::max(r.start, r.end));
         }
+        const qnvListSurface& surface = scene.Ext().GetSurface(d);
+        for (int i = 0; i < surface.GetCountU(); ++i)
+            for (int j = 0; j < surface.GetCountV(); ++j)
+            {
+                const double removed = Length(before[d][{i, j}]) - Length(Material(surface, i, j));
+                const auto found = recorded.find({i, j});
+                const double cut = found == recorded.end() ? 0.0 : UnionLength(found->second);
+                ASSERT_NEAR(removed, cut, 1e-5) << i << "," << j;
+            }
+    }
     const std::vector<DebugDrawLine> lines = GetDebugDrawGroup(misc::qnstring(L"cutting result"), 0).GetLines();
     ASSERT_EQ(z.size() + y.size() + x.size(), lines.size());
     EXPECT_FLOAT_EQ(0.5f, lines.front().width);
@@ -385,6 +401,15 @@ TEST(EngineCuttingResults, RawMeshIsTheRemovedVolume)
             EXPECT_NEAR(hi[k], box.max[k], 0.51);
         }
     }
+
+    // Decimated at the same tolerance: fewer triangles, the same volume.
+    const qnvEngine::MeshHolder full = engine.GetRawMesh(*engine.GetWorkpiece(), misc::qnstring(), 0.05f, false);
+    const qnvEngine::MeshHolder reduced = engine.GetRawMesh(*engine.GetWorkpiece(), misc::qnstring(), 0.05f, true);
+    ASSERT_FALSE(full.IsNull());
+    ASSERT_FALSE(reduced.IsNull());
+    EXPECT_LT(reduced->GetNumberOfTriangles(), full->GetNumberOfTriangles());
+    const double volume = oracle::SignedVolume(*full);
+    EXPECT_NEAR(volume, oracle::SignedVolume(*reduced), 0.03 * volume);
 }
 
 // Records of the X and Y nails hold their normals in the nail's own frame, so
@@ -457,5 +482,56 @@ TEST(CuttingResultCollector, DecimationWritesTheFileAndReturnsNothing)
     EXPECT_FALSE(collector.GetRawMesh(scene.Ext(), misc::qnstring(L"x.stl"), 0.05f, false, extract, decimate).IsNull());
     ASSERT_EQ(1u, names.size());
     EXPECT_EQ(L"x.stl", names[0]);
+}
+
+// Fifty cuts drawing their results while another thread draws the debug-draw
+// groups in its own context: the clear and every append take the drawing's
+// lock (run under ThreadSanitizer, this is the race check).
+TEST(EngineCuttingResults, CutsShareTheDebugGroupsWithADrawingThread)
+{
+    CutScene scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.5f);
+    ScopedSetting<bool> show(&qnvEngineDebug::m_ShowCuttingResults, true);
+    qnvEngine& engine = *scene.engine;
+    Scaling s[3];
+    Results z, y, x;
+    engine.SetCuttingResultCallback_And_GetTransformationInfo(s, kAllKinds, &z, &y, &x);
+    engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(1.0, 0.0, 20.0))), 1);
+    std::atomic<bool> done(false), drawing(false);
+    std::atomic<int> frames(0);
+    std::thread drawer(
+        [&]
+        {
+            ArdevalUtil::qnOffscreenGLContext context(64, 64);
+            if (!context.MakeCurrent())
+                return;
+            {
+                const ArdevalUtil::qnGLFunctions::ScopedLock select;
+                drawing = true;
+                while (!done.load())
+                {
+                    DrawAllDebugDrawGroups();
+                    ArdevalUtil::qnGLFunctions::glFinish();
+                    ++frames;
+                }
+            }
+            context.Release();
+        });
+    // The first cut waits for the drawing to start; the drawer fails only without a context.
+    for (int spin = 0; spin < 100000 && frames.load() == 0; ++spin)
+        std::this_thread::yield();
+    for (int k = 0; k < 50; ++k)
+    {
+        const float yk = 1.5f + 0.18f * float(k), zk = 5.5f - 0.05f * float(k);
+        engine.Cut(FrameAt(1.5f, yk, zk), FrameAt(10.5f, yk, zk));
+    }
+    done = true;
+    drawer.join();
+    EXPECT_TRUE(drawing.load());
+    EXPECT_GT(frames.load(), 0);
+    // The group holds one line per record of every cut so far.
+    const std::vector<DebugDrawLine> lines = GetDebugDrawGroup(misc::qnstring(L"cutting result"), 0).GetLines();
+    EXPECT_EQ(z.size() + y.size() + x.size(), lines.size());
+    EXPECT_GT(z.size(), 50u);
+    ClearDebugDrawGroup(misc::qnstring(L"cutting result"), 0);
 }
 } // namespace engine_cutting_results_test

@@ -2,6 +2,7 @@
 // display tools, mesh colour and render mode, the colour schemes and their
 // extent over the moves, the visualiser's edge settings, the texture, the
 // vertical synchronisation off-screen and the records of the recorded ones.
+#include "DiagnosticsTestSupport.h"
 #include "RecordingTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 
@@ -23,7 +24,6 @@
 namespace engine_display_settings_test
 {
 using namespace enginecuttest;
-using recordingtest::NotBuilt;
 using recordingtest::RecordingRefusal;
 using recordingtest::ThrownText;
 namespace WDM = WorkpieceDrawModes;
@@ -249,11 +249,61 @@ TEST_F(EngineDisplaySettings, TextureAndVerticalSyncOffScreen)
     EXPECT_EQ(nullptr, output->GetTexture());
 }
 
+namespace
+{
+int g_interval = 0;
+int g_setterCalls = 0;
+int FakeGetSwapInterval()
+{
+    return g_interval;
+}
+int FakeSwapInterval(int interval)
+{
+    ++g_setterCalls;
+    g_interval = interval;
+    return 1;
+}
+} // namespace
+
+// Through the engine, with a loader that offers swap control by its
+// extension's whole word and counting fake entry points.
+TEST_F(EngineDisplaySettings, VerticalSyncThroughTheSwapControlExtension)
+{
+    MakeEngine("", false, false);
+    diagtest::ScriptedGLPlatform gl;
+    gl.entryPoints["wglGetSwapIntervalEXT"] = reinterpret_cast<ArdevalUtil::qnGLPlatform::Proc>(&FakeGetSwapInterval);
+    gl.entryPoints["wglSwapIntervalEXT"] = reinterpret_cast<ArdevalUtil::qnGLPlatform::Proc>(&FakeSwapInterval);
+    gl.SetString(ArdevalUtil::qnGLFunctions::GL_EXTENSIONS, "GL_A WGL_EXT_swap_control");
+    g_interval = 0;
+    g_setterCalls = 0;
+    bool on = false;
+    engine->SetVerticalSync(true);
+    EXPECT_EQ(1, g_setterCalls);
+    EXPECT_EQ(1, g_interval);
+    engine->GetVerticalSync(on);
+    EXPECT_TRUE(on);
+    engine->SetVerticalSync(false);
+    EXPECT_EQ(0, g_interval);
+    engine->GetVerticalSync(on);
+    EXPECT_FALSE(on);
+
+    gl.SetString(ArdevalUtil::qnGLFunctions::GL_EXTENSIONS, "GL_A WGL_EXT_swap_control_tear");
+    g_interval = 1;
+    g_setterCalls = 0;
+    engine->GetVerticalSync(on);
+    EXPECT_FALSE(on) << "another extension's name";
+    engine->SetVerticalSync(true);
+    EXPECT_EQ(0, g_setterCalls);
+}
+
 TEST_F(EngineDisplaySettings, RecordedOperationsNameTheirRecords)
 {
     MakeEngine("", false, false);
-    EXPECT_EQ(NotBuilt("SetSelectionMode"), RecordingRefusal(*engine, [&] { engine->SetSelectionMode(0); }));
-    EXPECT_EQ(NotBuilt("Draw"), RecordingRefusal(*engine, [&] { engine->Draw(); }));
+    // Draw's record 64 is checked with a GL context (the view and drawing records).
+    const recordingtest::RecordedCall selection = recordingtest::RecordOneCall(*engine, [&] { engine->SetSelectionMode(0); });
+    EXPECT_EQ("", selection.thrown);
+    EXPECT_EQ(32, selection.Opcode());
+    EXPECT_EQ(8u, selection.bytes.size());
     // Recorded with writers of their own, or not recorded.
     EXPECT_EQ("", RecordingRefusal(*engine, [&] { engine->SetToolColor(Point(), Point(), Point(), Point(), 1.0f); }));
     EXPECT_EQ("", RecordingRefusal(*engine, [&] { engine->SetToolColor(1, 1, 1, 1); }));

@@ -9,17 +9,23 @@
 #include "TargetMeshTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 
+#include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnAbortedOperationException.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
+#include <qnArdevalCore/rendering/qnvDrawLabelsHandler.h>
 #include <qnArdevalCore/rendering/qnvMeasurementElements.h>
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvZooming.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <qnArdevalUtil/qnGLDefines.h>
+#include <qnArdevalUtil/qnGLContextIdentity.h>
 #include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnGLPlatform.h>
 #include <qnArdevalUtil/qnOffscreenGLContext.h>
 #include <qnArdevalUtil/qnvAbstractRenderer.h>
 
@@ -31,6 +37,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -102,9 +109,9 @@ protected:
         CutEngineTest::TearDown();
     }
     // 100 x 100 x 20 at 0.5 mm, two slots by two tools in two operations.
-    void MakeScene(std::int32_t model)
+    void MakeScene(std::int32_t model, const std::string& settings = std::string())
     {
-        MakeEngine("", false, false);
+        MakeEngine(settings, false, false);
         PlaceStock(model, 100.0f, 20.0f, kSpacing);
         engine->SetTools({{enginetooltest::EndMill(), 1}, {enginetooltest::BullMill(), 2}});
         engine->SetCurrentCutTool(0);
@@ -120,10 +127,11 @@ protected:
         GL::glViewport(0, 0, kWidth, kHeight);
         GL::glMatrixMode(GL::GL_PROJECTION);
         GL::glLoadIdentity();
-        GL::gluPerspective(40.0, double(kWidth) / kHeight, 10.0, 600.0);
+        GL::gluPerspective(40.0, double(kWidth) / kHeight, 10.0, 600.0 * eyeDistance);
         GL::glMatrixMode(GL::GL_MODELVIEW);
         GL::glLoadIdentity();
-        GL::CallGluLookAt(170.0, -70.0, 160.0, 50.0, 50.0, 5.0, 0.0, 0.0, 1.0);
+        const double k = eyeDistance;
+        GL::CallGluLookAt(50.0 + k * 120.0, 50.0 - k * 120.0, 5.0 + k * 155.0, 50.0, 50.0, 5.0, 0.0, 0.0, 1.0);
         GL::glEnable(GL::GL_DEPTH_TEST);
         GL::glEnable(GL::GL_LIGHTING);
         GL::glEnable(GL::GL_LIGHT0);
@@ -205,7 +213,26 @@ protected:
                 return true;
         return false;
     }
-    // The ray through the pixel's centre from the near plane: its first
+    // The top of nail (i, j): the 3-axis height, or the end of the highest
+    // interval of the Z nail; false off the grid or for an empty nail.
+    bool NailTop(int i, int j, float& top) const
+    {
+        const int n = int(std::lround(100.0f / kSpacing)) + 1;
+        if (i < 0 || j < 0 || i >= n || j >= n)
+            return false;
+        if (auto* field = dynamic_cast<Ardeval::qnvFieldWorkpiece*>(engine->GetWorkpiece()))
+        {
+            top = field->GetNailHeight(i, j);
+            return true;
+        }
+        auto* three = dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(engine->GetWorkpiece());
+        const Ardeval::qnvSurfaceElementList* nail = three->GetZNailAt(float(i) + 0.5f, float(j) + 0.5f);
+        if (nail == nullptr || nail->size() < 2)
+            return false;
+        top = nail->back().height;
+        return true;
+    }
+    // The ray through a window point from the near plane: its first
     // point in material, stepping 0.02 mm; false when it leaves the box.
     bool RayCast(double px, double py, std::array<double, 3>& hit) const
     {
@@ -228,6 +255,8 @@ protected:
         return false;
     }
 
+    // The eye's distance from the view's centre, in units of the usual one.
+    double eyeDistance = 1.0;
     qnOffscreenGLContext context{kWidth, kHeight};
     std::unique_ptr<GL::ScopedLock> lock;
     double modelView[16] = {}, projection[16] = {};
@@ -385,7 +414,8 @@ TEST_P(EngineDraw, ToolColoursBlendingAndCollisionMeshes)
     engine->SetDrawCollisionMeshes(true);
     DrawScene(false);
     const std::array<double, 3> m = Project(120, 50, 20);
-    EXPECT_FALSE(IsClear(int(m[0]), int(m[1])));
+    const std::array<std::uint8_t, 3> white{255, 255, 255};
+    EXPECT_EQ(white, Rgb(m)) << "the collision mesh's top";
     DrawScene(true);
     context.WritePng("scene-blended.png");
     EXPECT_TRUE(IsClear(int(m[0]), int(m[1]))) << "not drawn under blending";
@@ -487,7 +517,552 @@ TEST_P(EngineDraw, FullRedrawAfterRenderAndNoStock)
     EXPECT_TRUE(IsClear(kWidth / 2, kHeight / 2));
 }
 
+// The target in front of the stock shows its own colour under the light;
+// a section plane through the stock's middle closes the cut with its cap,
+// whose translucent red blends with what lies behind it.
+TEST_P(EngineDraw, TheTargetAndTheSectionCapShowTheirColours)
+{
+    MakeScene(GetParam());
+    ASSERT_EQ(0, engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(
+                                       targetmeshtest::MakeBox({20, -40, 0}, {40, -20, 15}, 2))),
+                                   false));
+    engine->SetTargetVisibility(true, -1);
+    engine->SetTargetColor(0.0f, 0.0f, 1.0f, 1.0f, -1);
+    DrawScene();
+    // The top faces the light: full blue.
+    const std::array<std::uint8_t, 3> blue{0, 0, 255};
+    EXPECT_EQ(blue, Rgb(Project(30, -30, 15)));
+    EXPECT_EQ(blue, Rgb(Project(22, -38, 15)));
+    engine->SetTargetVisibility(false, -1);
+    DrawScene();
+    EXPECT_TRUE(IsClear(int(Project(30, -30, 15)[0]), int(Project(30, -30, 15)[1])));
+
+    // The plane keeps y >= 50: the cut face at y = 50 looks at the eye.
+    engine->SetSectionPlane(Point(0, 1, 0), -50.0f, true);
+    std::vector<std::array<double, 3>> face;
+    for (const float x : {10.0f, 50.0f, 90.0f})
+        for (const float z : {4.0f, 10.0f, 16.0f})
+            face.push_back(Project(x, 50, z));
+    engine->SetSectionOutput(Point(230.0f / 255, 51.0f / 255, 51.0f / 255), 128.0f / 255, false, true);
+    DrawScene(true);
+    std::vector<std::array<std::uint8_t, 3>> open;
+    for (const auto& w : face)
+        open.push_back(Rgb(w));
+    engine->SetSectionOutput(Point(230.0f / 255, 51.0f / 255, 51.0f / 255), 128.0f / 255, true, true);
+    DrawScene(true);
+    context.WritePng("scene-cap.png");
+    for (std::size_t k = 0; k < face.size(); ++k)
+    {
+        const std::array<std::uint8_t, 3> c = Rgb(face[k]);
+        SCOPED_TRACE(std::to_string(k) + ": " + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " +
+                     std::to_string(c[2]) + " over " + std::to_string(open[k][0]) + ", " +
+                     std::to_string(open[k][1]) + ", " + std::to_string(open[k][2]));
+        // Red over what lies behind, half and half: red rises, green and blue
+        // fall from the open face's, and red leads by far.
+        EXPECT_GT(int(c[0]), int(c[1]) + 40);
+        EXPECT_LE(std::abs(int(c[1]) - int(c[2])), 20);
+        EXPECT_NE(open[k], c);
+    }
+}
+
+// The measurement points' and the distance's label boxes, the distance's
+// dimension line and the zoom box being picked, found in the picture where
+// their slots put them: a label box's lower left corner lies its leader's
+// length from the projected anchor along the projected label direction,
+// its size follows from its text's lines and longest line.
+TEST_P(EngineDraw, LabelBoxesTheDimensionAndTheZoomBoxLieWhereTheirSlotsPutThem)
+{
+    MakeScene(GetParam());
+    DrawScene();
+    const auto pick = [&](float x, float y, float z)
+    {
+        const std::array<double, 3> w = Project(x, y, z);
+        Point vertex;
+        float deviation = 0, moveId = 0;
+        EXPECT_TRUE(engine->Select(int(w[0]), kHeight - 1 - int(w[1]), vertex, deviation, moveId, nullptr))
+            << x << ", " << y;
+    };
+    engine->SetSelectionMode(7);
+    pick(40, 90, 20);
+    pick(75, 12, 20);
+    engine->SetSelectionMode(2);
+    Ardeval::GetPendingDistance().state = 0;
+    pick(15, 50, 20);
+    pick(85, 50, 20);
+    ASSERT_EQ(2u, engine->GetMeasurementPoints().size());
+    ASSERT_EQ(1u, engine->GetMeasurementDistances().size());
+    engine->SetSelectionMode(3);
+    pick(5, 5, 20);
+    pick(95, 95, 20);
+    const auto& box = engine->GetZooming()->GetZoomBoxes()[engine->GetZooming()->GetLevelCount()];
+    ASSERT_NE(Ardeval::qnvMeasurementZoomBox::kUnset, box.rightTop.x);
+
+    // Opaque boxes of colours of their own, no shadow.
+    Ardeval::qnvDrawLabelsHandler& labels = engine->GetLabelsHandler();
+    const auto opaque = [&](int kind, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+    {
+        Ardeval::qnvLabelStyle style = labels.GetStyle(kind);
+        const std::uint8_t back[4] = {r, g, b, 0}, text[4] = {250, 250, 0, 0};
+        std::copy(back, back + 4, style.backgroundColor);
+        std::copy(text, text + 4, style.textColor);
+        style.blend = false;
+        style.shadow = false;
+        labels.SetStyle(kind, style);
+        return style;
+    };
+    const Ardeval::qnvLabelStyle pointStyle = opaque(Ardeval::qnvDrawLabelsHandler::kSurfacePointStyle, 40, 200, 90);
+    const Ardeval::qnvLabelStyle distanceStyle = opaque(Ardeval::qnvDrawLabelsHandler::kDistanceStyle, 200, 60, 160);
+    engine->SetSelectionMode(1);
+    DrawScene();
+    const std::vector<std::uint8_t> withoutBox = image;
+    engine->SetSelectionMode(3);
+    DrawScene();
+    context.WritePng("scene-labels.png");
+
+    const auto is = [&](double x, double y, const std::uint8_t* c)
+    {
+        const std::uint8_t* p = Pixel(int(x), int(y));
+        return p[0] == c[0] && p[1] == c[1] && p[2] == c[2];
+    };
+    // The box from its lower left corner in the window and its text: lines
+    // end at ';', 8 pixels a character, 13 a line, the margin all round.
+    const auto expectBox = [&](const std::array<double, 3>& lowerLeft, const std::wstring& text,
+                               const Ardeval::qnvLabelStyle& style, const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        int lines = 0;
+        std::size_t longest = 0, start = 0;
+        for (std::size_t end = text.find(L';'); end != std::wstring::npos; end = text.find(L';', start))
+        {
+            ++lines;
+            longest = std::max(longest, end - start);
+            start = end + 1;
+        }
+        ASSERT_GT(lines, 0);
+        const double width = double(longest) * 8.0 + 2.0 * style.margin;
+        const double height = lines * 13.0 - 5.0 + 2.0 * style.margin;
+        const double x0 = lowerLeft[0], y0 = lowerLeft[1], x1 = x0 + width, y1 = y0 + height;
+        const std::uint8_t* back = style.backgroundColor;
+        // The four corners inside the margin, and outside the box beyond them.
+        EXPECT_TRUE(is(x0 + 3, y0 + 3, back));
+        EXPECT_TRUE(is(x1 - 3, y0 + 3, back));
+        EXPECT_TRUE(is(x0 + 3, y1 - 3, back));
+        EXPECT_TRUE(is(x1 - 3, y1 - 3, back));
+        EXPECT_FALSE(is(x1 + 4, y1 + 4, back));
+        EXPECT_FALSE(is(x0 - 4, y1 + 4, back));
+        EXPECT_FALSE(is(x1 + 4, y0 + 4, back));
+        // Its text inside.
+        const std::uint8_t* ink = style.textColor;
+        int inked = 0;
+        for (double y = y0 + style.margin; y < y1 - style.margin; y += 1.0)
+            for (double x = x0 + style.margin; x < x1 - style.margin; x += 1.0)
+                inked += is(x, y, ink);
+        EXPECT_GT(inked, 20);
+    };
+    // A window point pixels from the anchor along its projected direction.
+    const auto along = [&](const Point& anchor, const Point& direction, double pixels)
+    {
+        const std::array<double, 3> a = Project(anchor.x, anchor.y, anchor.z);
+        const std::array<double, 3> b =
+            Project(anchor.x + direction.x, anchor.y + direction.y, anchor.z + direction.z);
+        std::array<double, 3> d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        return std::array<double, 3>{a[0] + d[0] / length * pixels, a[1] + d[1] / length * pixels,
+                                     a[2] + d[2] / length * pixels};
+    };
+    int k = 0;
+    for (const Ardeval::qnvMeasurementPoint& point : engine->GetMeasurementPoints())
+        expectBox(along(point.vertex, point.labelDirection, pointStyle.leaderLength),
+                  labels.BuildSurfacePointLabel(point, engine->GetSimulationList()), pointStyle,
+                  "point " + std::to_string(k++));
+
+    // The distance: both ends lifted by the leader along the mean normal,
+    // the dimension line between them, the box centred on its middle.
+    const Ardeval::qnvMeasurementDistance& distance = engine->GetMeasurementDistances()[0];
+    const std::array<double, 3> w1 = along(distance.firstVertex, distance.labelDirection, distanceStyle.leaderLength);
+    const std::array<double, 3> w2 = along(distance.secondVertex, distance.labelDirection, distanceStyle.leaderLength);
+    const std::array<double, 3> q1 = Unproject(w1[0], w1[1], w1[2]), q2 = Unproject(w2[0], w2[1], w2[2]);
+    const std::array<double, 3> middle = Project(0.5 * (q1[0] + q2[0]), 0.5 * (q1[1] + q2[1]), 0.5 * (q1[2] + q2[2]));
+    const Point a = distance.firstVertex, b = distance.secondVertex;
+    const std::wstring text = labels.BuildDistanceLabel(
+        std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)));
+    std::size_t longest = 0, start = 0;
+    for (std::size_t end = text.find(L';'); end != std::wstring::npos; end = text.find(L';', start))
+    {
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    expectBox({middle[0] - double(longest) * 4.0, middle[1], middle[2]}, text, distanceStyle, "distance");
+    const auto inkNear = [&](const std::array<double, 3>& w)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (is(w[0] + dx, w[1] + dy, distanceStyle.textColor))
+                    return true;
+        return false;
+    };
+    for (const double t : {0.1, 0.25, 0.75, 0.9})
+    {
+        EXPECT_TRUE(inkNear({w1[0] + t * (w2[0] - w1[0]), w1[1] + t * (w2[1] - w1[1]), 0.0})) << "dimension at " << t;
+        const std::array<double, 3> p1 = along(distance.firstVertex, distance.labelDirection, 3.0 + t * 27.0);
+        EXPECT_TRUE(inkNear(p1)) << "first extension line at " << t;
+    }
+
+    // The zoom box's edges in the back colour, drawn in mode 3 only.
+    const Point lo = box.leftBottom, hi = box.rightTop;
+    const std::array<std::array<float, 2>, 4> middles{{{0.5f * (lo.x + hi.x), lo.y},
+                                                        {hi.x, 0.5f * (lo.y + hi.y)},
+                                                        {0.5f * (lo.x + hi.x), hi.y},
+                                                        {lo.x, 0.5f * (lo.y + hi.y)}}};
+    for (const auto& m : middles)
+    {
+        const std::array<double, 3> w = Project(m[0], m[1], std::max(lo.z, hi.z));
+        // Blended or opaque, white lifts every channel; blue, the top's
+        // weakest, by a fifth of what it lacks at least.
+        bool drawn = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const std::uint8_t* now = Pixel(int(w[0]) + dx, int(w[1]) + dy);
+                const std::uint8_t* was =
+                    &withoutBox[(std::size_t(kHeight - 1 - (int(w[1]) + dy)) * kWidth + std::size_t(int(w[0]) + dx)) * 4];
+                bool lifted = int(now[2]) - int(was[2]) >= (255 - int(was[2])) / 5 - 1 && was[2] < 200;
+                for (int c = 0; c < 3; ++c)
+                    lifted = lifted && now[c] >= was[c];
+                drawn = drawn || lifted;
+            }
+        EXPECT_TRUE(drawn) << "zoom box edge at " << m[0] << ", " << m[1];
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, EngineDraw, ::testing::Values(1, 3));
+
+using EngineSelection = EngineDraw;
+
+// A fresh engine places markers; with the point-matching diagnostic on it
+// starts in mode 0, which only reports.
+TEST_F(EngineSelection, AFreshEngineIsInMode1OrWithPointMatchingDebugInMode0)
+{
+    MakeEngine("", false, false);
+    EXPECT_EQ(1, engine->GetSelectionMode());
+    MakeEngine("PointMatchingDebug=1\n", false, false);
+    EXPECT_EQ(0, engine->GetSelectionMode());
+}
+
+// The picking oracle on the 3-axis stock: under 50 pixels that see a flat
+// nail top, the ray through the pixel's window point (its lower left
+// corner, where the pick unprojects its depth) first meets material in one
+// nail's column at its top (brute force along the ray over the nails it
+// passes); the selected vertex is that nail's top point, within one pixel's
+// size there. The pick snaps to the nail nearest its point, so the eye
+// stands back until a pixel spans more than a nail. The three-direction stock's surface points mix the ends of
+// nails of three directions; its picks are checked against the ray cast in
+// TheCutStockDrawsWhereTheRayCastFindsItAndSelectPicksIt.
+TEST_F(EngineSelection, TheSelectedVertexIsTheTopOfTheNailTheRayMeetsWithinAPixel)
+{
+    MakeScene(1);
+    eyeDistance = 3.5;
+    DrawScene();
+    engine->SetSelectionMode(0);
+    int picked = 0;
+    for (int py = 300; py < 470 && picked < 50; py += 9)
+        for (int px = 430; px < 600 && picked < 50; px += 11)
+        {
+            std::array<double, 3> hit{};
+            if (!RayCast(px, py, hit))
+                continue;
+            const int i = int(std::lround(hit[0] / kSpacing)), j = int(std::lround(hit[1] / kSpacing));
+            float top = 0.0f;
+            // A top crossing (not a wall) amid nails of the same height.
+            bool flat = NailTop(i, j, top) && hit[2] >= top - 0.03;
+            for (int dj = -1; dj <= 1 && flat; ++dj)
+                for (int di = -1; di <= 1 && flat; ++di)
+                {
+                    float other = 0.0f;
+                    flat = NailTop(i + di, j + dj, other) && std::fabs(other - top) < 1e-3f;
+                }
+            if (!flat)
+                continue;
+            const std::array<double, 3> nail{i * double(kSpacing), j * double(kSpacing), double(top)};
+            // One pixel's size there: the step to the next pixel at its depth.
+            const std::array<double, 3> w = Project(nail[0], nail[1], nail[2]);
+            const std::array<double, 3> next = Unproject(w[0] + 1.0, w[1], w[2]);
+            const double pixel = std::sqrt((next[0] - nail[0]) * (next[0] - nail[0]) +
+                                           (next[1] - nail[1]) * (next[1] - nail[1]) +
+                                           (next[2] - nail[2]) * (next[2] - nail[2]));
+            Point vertex;
+            float deviation = 0, moveId = 0;
+            ASSERT_TRUE(engine->Select(px, kHeight - 1 - py, vertex, deviation, moveId, nullptr)) << px << ", " << py;
+            const double dx = vertex.x - nail[0], dy = vertex.y - nail[1], dz = vertex.z - nail[2];
+            EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), pixel)
+                << "pixel " << px << ", " << py << " nail (" << nail[0] << ", " << nail[1] << ", " << nail[2]
+                << ") vertex (" << vertex.x << ", " << vertex.y << ", " << vertex.z << ")";
+            EXPECT_GT(pixel, double(kSpacing));
+            ++picked;
+        }
+    EXPECT_EQ(50, picked);
+}
+
+// The uncut top reports no move and no tool; the outputs a caller leaves
+// null are not written; SelectSurfaceInfo3d without outputs answers whether
+// a surface point lies within the radius.
+TEST_P(EngineSelection, SurfaceInfoOfTheInitialSurfaceAndWithoutOutputs)
+{
+    MakeScene(GetParam());
+    DrawScene();
+    const std::array<double, 3> top = Project(50, 50, 20), floor = Project(50, 73, 12);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Point vertex, normal;
+    float moveId = 5, deviation = 5;
+    std::int32_t chunk = 5, tool = 5;
+    ASSERT_TRUE(engine->SelectSurfaceInfo(int(top[0]), kHeight - 1 - int(top[1]), identity, &vertex, &normal,
+                                          &moveId, &deviation, &chunk, &tool));
+    EXPECT_FLOAT_EQ(-1.0f, moveId);
+    EXPECT_EQ(-1, tool);
+    EXPECT_NEAR(20.0f, vertex.z, 0.05f);
+    EXPECT_NEAR(1.0f, normal.z, 1e-4f);
+    EXPECT_GE(chunk, 0);
+    ASSERT_TRUE(engine->SelectSurfaceInfo(int(floor[0]), kHeight - 1 - int(floor[1]), identity, &vertex,
+                                          nullptr, &moveId, nullptr, nullptr, &tool));
+    EXPECT_EQ(1, tool) << "the bull mill cut the second slot";
+    EXPECT_GE(moveId, 0.0f);
+    EXPECT_TRUE(engine->SelectSurfaceInfo(int(top[0]), kHeight - 1 - int(top[1]), nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(engine->SelectSurfaceInfo3d(Point(50, 50, 20.5f), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1.0f));
+    EXPECT_FALSE(engine->SelectSurfaceInfo3d(Point(-20.0f, 50, 10), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1.0f));
+}
+
+// Select logs its call with the matrix's rows at five digits; a refused
+// mode names the operation and leaves the mode.
+TEST_F(EngineSelection, TheCallIsLoggedAndAModeWithoutCutHistoryRefused)
+{
+    MakeScene(1);
+    DrawScene();
+    const std::array<double, 3> top = Project(50, 50, 20);
+    const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.25f, 1.0f / 3.0f, 7, 1};
+    Point vertex;
+    float deviation = 0, moveId = 0;
+    engine->SetSelectionMode(0);
+    {
+        settingstest::DebugCapture capture;
+        ASSERT_TRUE(engine->Select(int(top[0]), kHeight - 1 - int(top[1]), vertex, deviation, moveId, matrix));
+        const std::string head = "qnvEngine::Select x=" + std::to_string(int(top[0])) + " y = ";
+        const std::string tail = " matrix = [(1.00000, 0.00000, 0.00000, 0.00000) (0.00000, 1.00000, 0.00000, "
+                                 "0.00000) (0.00000, 0.00000, 1.00000, 0.00000) (0.25000, 0.33333, 7.00000, "
+                                 "1.00000)]";
+        int found = 0;
+        for (const std::string& line : diagtest::DebugLineTexts(capture.Text()))
+            found += line.compare(0, head.size(), head) == 0 && line.size() > tail.size() &&
+                     line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+        EXPECT_EQ(1, found) << capture.Text().substr(0, 600);
+    }
+    engine->SetNoCutHistory(true);
+    for (const std::int32_t mode : {3, 6})
+    {
+        const std::string text = recordingtest::ThrownText([&] { engine->SetSelectionMode(mode); });
+        const std::string end = "Ardeval::qnvEngine::SetSelectionMode";
+        ASSERT_GT(text.size(), end.size()) << mode;
+        EXPECT_EQ(end, text.substr(text.size() - end.size())) << mode;
+        EXPECT_EQ(0, engine->GetSelectionMode());
+    }
+}
+
+// A first end picked on one engine completes on another engine of the same
+// thread: the pending distance belongs to the thread.
+TEST_F(EngineSelection, ADistanceBegunOnOneEngineEndsOnAnother)
+{
+    MakeScene(1);
+    DrawScene();
+    Ardeval::GetPendingDistance().state = 0;
+    const std::array<double, 3> a = Project(20, 50, 20), b = Project(80, 50, 20);
+    Point vertex;
+    float deviation = 0, moveId = 0;
+    engine->SetSelectionMode(2);
+    ASSERT_TRUE(engine->Select(int(a[0]), kHeight - 1 - int(a[1]), vertex, deviation, moveId, nullptr));
+    std::unique_ptr<Ardeval::qnvEngine> first = std::move(engine);
+    MakeScene(1);
+    DrawScene();
+    engine->SetSelectionMode(2);
+    ASSERT_TRUE(engine->Select(int(b[0]), kHeight - 1 - int(b[1]), vertex, deviation, moveId, nullptr));
+    ASSERT_EQ(1u, engine->GetMeasurementDistances().size());
+    EXPECT_NEAR(20.0f, engine->GetMeasurementDistances()[0].firstVertex.x, 0.5f);
+    EXPECT_NEAR(80.0f, engine->GetMeasurementDistances()[0].secondVertex.x, 0.5f);
+    EXPECT_TRUE(first->GetMeasurementDistances().empty());
+}
+
+// Mode 3 twice sets both zoom corners; mode 6 zooms onto the visible stock.
+TEST_P(EngineSelection, ZoomCornersAndTheZoomOntoTheVisibleStock)
+{
+    MakeScene(GetParam());
+    DrawScene();
+    Ardeval::qnvZooming& zoom = *engine->GetZooming();
+    const auto& box = zoom.GetZoomBoxes()[zoom.GetLevelCount()];
+    const std::array<double, 3> a = Project(30, 20, 20), b = Project(70, 90, 20);
+    Point vertex;
+    float deviation = 0, moveId = 0;
+    engine->SetSelectionMode(3);
+    ASSERT_TRUE(engine->Select(int(a[0]), kHeight - 1 - int(a[1]), vertex, deviation, moveId, nullptr));
+    EXPECT_NEAR(30.0f, box.leftBottom.x, 0.5f);
+    EXPECT_NEAR(20.0f, box.leftBottom.y, 0.5f);
+    EXPECT_EQ(Ardeval::qnvMeasurementZoomBox::kUnset, box.rightTop.x);
+    ASSERT_TRUE(engine->Select(int(b[0]), kHeight - 1 - int(b[1]), vertex, deviation, moveId, nullptr));
+    EXPECT_NEAR(70.0f, std::max(box.leftBottom.x, box.rightTop.x), 0.5f);
+    EXPECT_NEAR(90.0f, std::max(box.leftBottom.y, box.rightTop.y), 0.5f);
+    EXPECT_FALSE(engine->IsZoomedIn());
+
+    engine->SetSelectionMode(6);
+    DrawScene();
+    const std::array<double, 3> c = Project(50, 50, 20);
+    ASSERT_TRUE(engine->Select(int(c[0]), kHeight - 1 - int(c[1]), vertex, deviation, moveId, nullptr));
+    EXPECT_TRUE(engine->IsZoomedIn());
+    EXPECT_EQ(2u, zoom.GetLevelCount());
+}
+
+// A stock cut through at x = 50 is two chunks: mode 4 keeps the one at the
+// pick and deletes the other, mode 5 deletes the one at the pick. Both wait
+// for the engine lock another thread (a refinement's place) holds.
+TEST_P(EngineSelection, Modes4And5DeleteTheChunksAtThePickUnderTheEngineLock)
+{
+    for (const std::int32_t mode : {4, 5})
+    {
+        SCOPED_TRACE(mode);
+        MakeEngine("", false, false);
+        PlaceStock(GetParam(), 100.0f, 10.0f, kSpacing);
+        engine->SetTool(enginetooltest::EndMill(), 1);
+        engine->Cut(At(50, -10, -1), At(50, 110, -1));
+        engine->OnSimulationEnded();
+        ASSERT_EQ(2, engine->GetNumberOfChunks());
+        DrawScene();
+        engine->SetSelectionMode(mode);
+        const std::array<double, 3> left = Project(25, 50, 10);
+        // A worker makes the lock a real one.
+        enginetest::StartIdleWorker(*engine->GetStockRefine());
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false, released = false;
+        std::thread holder(
+            [&]
+            {
+                Ardeval::StockRefine::ScopedLock lock = engine->GetStockRefine()->LockForEngineCall();
+                {
+                    std::lock_guard<std::mutex> guard(mutex);
+                    held = true;
+                }
+                changed.notify_all();
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::lock_guard<std::mutex> guard(mutex);
+                released = true;
+            });
+        {
+            std::unique_lock<std::mutex> guard(mutex);
+            changed.wait(guard, [&] { return held; });
+        }
+        Point vertex;
+        float deviation = 0, moveId = 0;
+        const bool picked =
+            engine->Select(int(left[0]), kHeight - 1 - int(left[1]), vertex, deviation, moveId, nullptr);
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            EXPECT_TRUE(released) << "Select went on while the lock was held";
+        }
+        holder.join();
+        engine->GetStockRefine()->StopAutoRefine();
+        ASSERT_TRUE(picked);
+        EXPECT_EQ(1, engine->GetNumberOfChunks());
+        Point lo, hi;
+        engine->GetCurrentStockBoundingBox(lo, hi);
+        if (mode == 4)
+            EXPECT_LT(hi.x, 50.0f) << "the left piece is kept";
+        else
+            EXPECT_GT(lo.x, 50.0f) << "the left piece is gone";
+    }
+}
+
+// The chunk id a pick reports is the global one (the id the chunk queries
+// give at the picked vertex), each piece of a stock cut through its own;
+// with SelectPointReturnsLocalChunkId on, the stock's local id instead.
+TEST_P(EngineSelection, APickReportsTheGlobalChunkIdOfItsPiece)
+{
+    MakeEngine("", false, false);
+    PlaceStock(GetParam(), 100.0f, 10.0f, kSpacing);
+    engine->SetTool(enginetooltest::EndMill(), 1);
+    engine->Cut(At(50, -10, -1), At(50, 110, -1));
+    engine->OnSimulationEnded();
+    ASSERT_EQ(2, engine->GetNumberOfChunks());
+    DrawScene();
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::vector<std::int32_t> picked;
+    for (const float x : {25.0f, 75.0f})
+    {
+        const std::array<double, 3> w = Project(x, 50, 10);
+        Point vertex;
+        std::int32_t chunk = -7;
+        ASSERT_TRUE(engine->SelectSurfaceInfo(int(w[0]), kHeight - 1 - int(w[1]), identity, &vertex, nullptr,
+                                              nullptr, nullptr, &chunk, nullptr));
+        std::vector<std::int32_t> there;
+        ASSERT_EQ(1, engine->FindChunksAtPositions({vertex}, 0.3f, there)) << x;
+        EXPECT_EQ(there[0], chunk) << x;
+        EXPECT_GE(chunk, 1);
+        picked.push_back(chunk);
+        ScopedSetting<bool> local(&Ardeval::qnvEngineDebug::m_SelectPointReturnsLocalChunkId, true);
+        std::int32_t own = -7;
+        ASSERT_TRUE(engine->SelectSurfaceInfo(int(w[0]), kHeight - 1 - int(w[1]), identity, &vertex, nullptr,
+                                              nullptr, nullptr, &own, nullptr));
+        EXPECT_NE(-7, own);
+    }
+    EXPECT_NE(picked[0], picked[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, EngineSelection, ::testing::Values(1, 3));
+
+using EngineToolDisplay = EngineDraw;
+
+// The tools at their last positions in their four colours: flute, shaft,
+// arbor and holder pixels where those elements of the bull mill project
+// (its flute from its tip at z = 12 to 27, the shaft to 42, the arbor, the
+// holder above), lit from above: one channel or two, nothing of the others.
+TEST_F(EngineToolDisplay, EachToolElementShowsItsColourAtTheLastPosition)
+{
+    MakeScene(1);
+    engine->SetToolColor(Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1), Point(1, 1, 0), 1.0f);
+    engine->SetToolVisibility(false);
+    DrawScene();
+    const std::vector<std::uint8_t> hidden = image;
+    engine->SetToolVisibility(true);
+    DrawScene();
+    context.WritePng("scene-tool-parts.png");
+    struct Case
+    {
+        double z;
+        bool red, green, blue;
+        const char* element;
+    };
+    const Case cases[] = {{15, true, false, false, "flute"},  {24, true, false, false, "flute"},
+                          {35, false, true, false, "shaft"},  {40, false, true, false, "shaft"},
+                          {50, false, false, true, "arbor"},  {60, false, false, true, "arbor"},
+                          {80, true, true, false, "holder"}, {100, true, true, false, "holder"}};
+    // Just inside the tool's side that faces the eye.
+    const double ex = 170.0 - 110.0, ey = -70.0 - 70.0, el = std::sqrt(ex * ex + ey * ey);
+    for (const Case& c : cases)
+    {
+        const std::array<double, 3> w = Project(110.0 + 4.0 * ex / el, 70.0 + 4.0 * ey / el, c.z);
+        ASSERT_TRUE(w[0] >= 0 && w[1] >= 0 && w[0] < kWidth && w[1] < kHeight) << c.z;
+        const std::array<std::uint8_t, 3> rgb = Rgb(w);
+        SCOPED_TRACE(std::string(c.element) + " at z " + std::to_string(c.z) + ": " + std::to_string(rgb[0]) +
+                     ", " + std::to_string(rgb[1]) + ", " + std::to_string(rgb[2]));
+        const bool on[3] = {c.red, c.green, c.blue};
+        for (int k = 0; k < 3; ++k)
+            if (on[k])
+                EXPECT_GT(int(rgb[k]), 100);
+            else
+                EXPECT_EQ(0, int(rgb[k]));
+        const std::size_t at = (std::size_t(kHeight - 1 - int(w[1])) * kWidth + std::size_t(w[0])) * 4;
+        EXPECT_FALSE(hidden[at] == rgb[0] && hidden[at + 1] == rgb[1] && hidden[at + 2] == rgb[2])
+            << "the same without the tool";
+    }
+}
 
 // The real output, but the stock draws and labels only counted.
 class CountingOutput final : public Ardeval::qnvOpenGLOutput
@@ -512,6 +1087,11 @@ public:
     {
         ++labels;
     }
+    void DrawMeasurementDistance(const Point&, const Point&, const Point&, const Ardeval::qnvLabelStyle&,
+                                 const std::wstring&) override
+    {
+        ++distances;
+    }
     void DrawMeshList(const ArdevalUtil::qnGLList& list, const Ardeval::qnvColorData& color) override
     {
         Note(color.blue == 255 ? 'T' : 'K');
@@ -528,7 +1108,7 @@ public:
         if (order.size() < 2 || order[order.size() - 2] != what || order.back() != state)
             order += std::string(1, what) + state;
     }
-    int workpieceDraws = 0, turningDraws = 0, labels = 0;
+    int workpieceDraws = 0, turningDraws = 0, labels = 0, distances = 0;
     std::string order;
 };
 
@@ -704,6 +1284,217 @@ TEST_P(EngineDraw, TheFirstDrawAfterARenderIsAFullRedraw)
     capture.Clear();
     DrawScene();
     EXPECT_EQ(std::make_pair(0, 0), redrawLines());
+}
+
+// Every gouge region is listed, but at most a thousand get a label.
+TEST_F(EngineDrawScene, FifteenHundredGougesDrawAThousandLabels)
+{
+    // The parameters read the setting before the engine reads its settings file.
+    ScopedSetting<std::int32_t> most(&Ardeval::qnvEngineDebug::m_MaxNumberOfGougesToReport, 2000);
+    MakeEngine("MaxNumberOfGougesToReport=2000\n", false, false);
+    PlaceStock(1, 40.0f, 20.0f, kSpacing);
+    ASSERT_EQ(0, engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(
+                                       targetmeshtest::MakeBox({-1, -1, -1}, {41, 41, 18}, 2))),
+                                   false));
+    // A pin of 0.6 mm takes one nail per plunge: every other nail in both
+    // directions, so no two pits touch and each is a region of its own.
+    engine->SetTool(enginetooltest::ToolPointer(new cadcam::qnEndMill(0.6, enginetooltest::Holder(), 30, 20,
+                                                                      enginetooltest::Arbor(), enginetooltest::kMm)),
+                    1);
+    int pits = 0;
+    for (int j = 0; j < 39 && pits < 1500; ++j)
+        for (int i = 0; i < 39 && pits < 1500; ++i, ++pits)
+            engine->Cut(At(i + 0.5f, j + 0.5f, 25), At(i + 0.5f, j + 0.5f, 17.5f));
+    engine->OnSimulationEnded();
+    std::vector<ArdevalUtil::GougeReport> gouges;
+    engine->GetGougeList(gouges);
+    ASSERT_EQ(1500u, gouges.size());
+    engine->SetShowGougeLabels(true);
+    auto* output = new CountingOutput();
+    engine->GetSceneOutputHolder() = misc::qnAutoPointer<Ardeval::qnv3DOutput>(output);
+    DrawScene();
+    EXPECT_EQ(1000, output->labels);
+    output->labels = 0;
+    engine->SetShowGougeLabels(false);
+    DrawScene();
+    EXPECT_EQ(0, output->labels);
+    // The setting goes back where it was set: to the built-in values, once
+    // the engine has released the settings file.
+    engine.reset();
+}
+
+// Each outermost Draw leaves one record; the Draw a Render without a
+// renderer makes inside it leaves none.
+TEST_F(EngineDrawScene, EachOutermostDrawIsRecordedOnce)
+{
+    MakeEngine("", false, false);
+    PlaceStock(1, 20.0f, 10.0f, kSpacing);
+    std::vector<std::string> traces;
+    {
+        recordingtest::FlushedRecording log(*engine, "draws");
+        View(false);
+        engine->Draw();
+        engine->Draw();
+        engine->Render(nullptr);
+        engine->StopRecord();
+        traces = recordingtest::BareTraces(recordingtest::ReplayTraces(log.Path()));
+    }
+    const std::vector<std::string> expected{"Draw()", "Draw()", "Render(0)"};
+    EXPECT_EQ(expected, traces);
+}
+
+// Custom draw with neither a display tool nor a list says so and draws no
+// tool; an empty list draws none either, and says nothing.
+TEST_F(EngineDrawScene, CustomDrawWithoutADisplayToolDrawsNoTool)
+{
+    MakeScene(1, "ShowDebugMessages=1\n");
+    engine->SetToolVisibility(true);
+    DrawScene();
+    const std::vector<std::uint8_t> withTools = image;
+    engine->SetToolVisibility(false);
+    DrawScene();
+    const std::vector<std::uint8_t> plain = image;
+    ASSERT_NE(plain, withTools);
+    engine->SetToolVisibility(true);
+    engine->EnableCustomToolDraw(true);
+    const auto lines = [](const settingstest::DebugCapture& capture)
+    {
+        int n = 0;
+        for (const std::string& line : diagtest::DebugLineTexts(capture.Text()))
+            n += line == "No tool avail for custom draw! Aborting draw";
+        return n;
+    };
+    {
+        settingstest::DebugCapture capture;
+        DrawScene();
+        EXPECT_EQ(1, lines(capture));
+        EXPECT_EQ(plain, image);
+    }
+    engine->SetDisplayTools({});
+    {
+        settingstest::DebugCapture capture;
+        DrawScene();
+        EXPECT_EQ(0, lines(capture));
+        EXPECT_EQ(plain, image) << "an empty list draws nothing";
+    }
+}
+
+// Without a stock the rest of the scene is drawn: the display tool and the
+// pending distance, but no gouge or excess label. (Targets set before a
+// stock wait for it, so none is in the map to draw.)
+TEST_F(EngineDrawScene, WithoutAStockTheRestOfTheSceneIsDrawn)
+{
+    MakeEngine("", false, false);
+    engine->SetToolVisibility(true);
+    engine->EnableCustomToolDraw(true);
+    engine->SetDisplayTool(enginetooltest::EndMill());
+    engine->SetDisplayToolFrame(At(70, 60, 0));
+    engine->SetShowGougeLabels(true);
+    engine->SetShowExcessLabels(true);
+    ASSERT_FALSE(engine->HasWorkpiece());
+    DrawScene();
+    EXPECT_FALSE(IsClear(int(Project(70, 60, 15)[0]), int(Project(70, 60, 15)[1]))) << "the display tool";
+
+    Ardeval::qnvPendingDistance& pending = Ardeval::GetPendingDistance();
+    pending.state = 1;
+    pending.distance.firstVertex = Point(50, 50, 0);
+    auto* output = new CountingOutput();
+    engine->GetSceneOutputHolder() = misc::qnAutoPointer<Ardeval::qnv3DOutput>(output);
+    DrawScene();
+    pending.state = 0;
+    EXPECT_EQ(1, output->distances) << "the distance being picked";
+    EXPECT_EQ(0, output->labels) << "no gouge or excess labels without a stock";
+    EXPECT_EQ(0, output->workpieceDraws);
+}
+
+// The OSMesa loader with glPopAttrib hidden, in a context of its own.
+class PopAttribHidingPlatform final : public ArdevalUtil::qnGLPlatform
+{
+public:
+    PopAttribHidingPlatform() : m_real(ArdevalUtil::qnGLPlatform::Current())
+    {
+        m_previous = ArdevalUtil::qnGLPlatform::Install(this);
+    }
+    ~PopAttribHidingPlatform() override
+    {
+        ArdevalUtil::qnGLPlatform::Install(m_previous);
+        ArdevalUtil::qnGLContextIdentity::Retire(&m_context);
+        ArdevalUtil::qnGLContextIdentity::Retire(&m_buffer);
+    }
+    PopAttribHidingPlatform(const PopAttribHidingPlatform&) = delete;
+    PopAttribHidingPlatform& operator=(const PopAttribHidingPlatform&) = delete;
+    bool HasCurrentContext() const override { return m_real.HasCurrentContext(); }
+    const void* CurrentContext() const override { return &m_context; }
+    const void* CurrentColorBuffer() const override { return &m_buffer; }
+    Proc LoadAddress(const char* name) const override
+    {
+        return std::string(name) == "glPopAttrib" ? nullptr : m_real.LoadAddress(name);
+    }
+
+private:
+    const ArdevalUtil::qnGLPlatform& m_real;
+    const ArdevalUtil::qnGLPlatform* m_previous = nullptr;
+    char m_context = 'c', m_buffer = 'b';
+};
+
+// The missing function is reported through the global GL error handler,
+// as its policy says: a debug line under policy 1, nothing under policy 0.
+TEST(EngineDrawMissingFunction, AHiddenGlPopAttribIsReportedUnderTheGlobalPolicy)
+{
+    for (const std::int32_t policy : {1, 0})
+    {
+        SCOPED_TRACE(policy);
+        qnOffscreenGLContext context(32, 32);
+        ASSERT_TRUE(context.MakeCurrent());
+        Ardeval::qnvEngine engine;
+        engine.ForceDataModel(1);
+        engine.SetPrecision(1.0f);
+        engine.SetStockCube(Point(0, 0, 0), Point(10, 10, 5), enginetest::kNone, enginetest::kNoneMax);
+        ScopedSetting<std::int32_t> setting(&Ardeval::qnvEngineDebug::m_GLFunctionsErrorPolicy, policy);
+        PopAttribHidingPlatform platform;
+        GL::ScopedLock lock;
+        settingstest::DebugCapture capture;
+        EXPECT_NO_THROW(engine.Draw());
+        const std::string text = capture.Text();
+        EXPECT_EQ(policy == 1, text.find("OpenGL function glPopAttrib is not available on this platform") !=
+                                   std::string::npos)
+            << text.substr(0, 400);
+    }
+}
+
+// The stock draw throws: an abort ends Draw normally, any other exception
+// is passed on; both with the caller's stacks and state as they were.
+class ThrowingOutput final : public Ardeval::qnvOpenGLOutput
+{
+public:
+    explicit ThrowingOutput(bool abort)
+        : qnvOpenGLOutput(nullptr, misc::qnAutoPointer<Ardeval::qnvDeferredRenderOperations>()), m_abort(abort)
+    {
+    }
+    bool DrawWorkpiece(misc::qnAutoPointer<Ardeval::qnvWorkpiece>&, RenderCells, qnIProgressHandlerBase*,
+                       const Ardeval::qnvStockDrawOptions&) override
+    {
+        if (m_abort)
+            throw Ardeval::qnAbortedOperationException();
+        throw misc::qnException(0, L"the stock draw failed");
+    }
+
+private:
+    bool m_abort;
+};
+
+TEST_F(EngineDrawScene, AnAbortReturnsAndAnyOtherExceptionIsPassedOnWithTheStacksBalanced)
+{
+    MakeScene(1);
+    for (const bool abort : {true, false})
+    {
+        SCOPED_TRACE(abort ? "abort" : "failure");
+        engine->GetSceneOutputHolder() = misc::qnAutoPointer<Ardeval::qnv3DOutput>(new ThrowingOutput(abort));
+        View(false);
+        const GLStateSnapshot before = GLStateSnapshot::Take();
+        EXPECT_EQ(abort ? "" : "the stock draw failed", recordingtest::ThrownText([&] { engine->Draw(); }));
+        EXPECT_TRUE(before == GLStateSnapshot::Take());
+    }
 }
 
 TEST(EngineDrawAbort, AnAbortInsideTheDrawingKeepsTheStacksAndReturns)

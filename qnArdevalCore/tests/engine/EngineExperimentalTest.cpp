@@ -179,11 +179,10 @@ TEST_F(Experimental, ChunkQueriesOnAStockWithoutChunkData)
     // The query brings the detection up to date itself: the whole stock.
     std::vector<std::int32_t> ids;
     ASSERT_EQ(1, engine->GetChunks(ids));
-    // The volume is the nails' own measure: the 11 nails of 1.0287 mm per
-    // axis begin and end outside the 10 mm, so 9 measure it (404 of 500).
+    // The volume is the stock's, though the 11 nails of 1.0287 mm per axis
+    // begin and end outside the 10 mm and only 9 of them hold material.
     const float volume = Methods().CallChunkQuery(ids[0]);
-    EXPECT_NEAR(stocktest::NailVolume(*Three()), volume, 1e-4 * volume);
-    EXPECT_LE(volume, 500.0f);
+    EXPECT_NEAR(500.0, volume, 1e-4 * 500.0);
     EXPECT_EQ("GetChunkInfo: Requested ChunkId does not exist or is invalid: 7",
               ErrorText([&] { Methods().CallChunkQuery(7); }));
     void* mesh = &entry;

@@ -12,9 +12,12 @@
 
 #include <misc/qnException.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace engine_lifecycle_test
 {
@@ -238,5 +241,23 @@ TEST_F(EngineTest, InternalOperationsReachTheMembersOrNameWhatIsMissing)
     EXPECT_TRUE(internal.ResimulateAllMoves()) << "no moves: the re-simulation reaches its end at once";
     Ardeval::qnvEngineInterface::MeshHolder mesh;
     EXPECT_FALSE(internal.GetMesh(mesh, misc::qnstring(), 0.0f).IsNull());
+}
+// An engine kept in a function's static, made before anything else of the
+// library, dies in the exit handlers after every static the library made
+// later: the exit ends (an alarm bounds a hang) with the child's own code.
+void ExitWithAnEngineInAStatic()
+{
+    alarm(60);
+    static std::unique_ptr<qnvEngine> kept;
+    kept = std::make_unique<qnvEngine>();
+    const cadcam::qnTPoint3d<float> none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
+    kept->SetStockCube(cadcam::qnTPoint3d<float>(0, 0, 0), cadcam::qnTPoint3d<float>(4, 4, 2), none, noneMax);
+    std::exit(kept->HasStock() ? 7 : 1);
+}
+
+TEST_F(EngineTest, EngineInAStaticIsDestroyedAtExit)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(ExitWithAnEngineInAStatic(), ::testing::ExitedWithCode(7), "");
 }
 } // namespace engine_lifecycle_test

@@ -9,9 +9,14 @@
 #include "engine/EngineTestSupport.h"
 #include "persistence/PersistenceTestSupport.h"
 #include "ScopedSettingSupport.h"
+#include "SettingsTestSupport.h"
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
+#include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnvStockCallbacks.h>
+#include <qnArdevalCore/persistence/qnEnginePersistence.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/persistence/qnParametersRecords.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
@@ -102,8 +107,10 @@ public:
     std::uint32_t SetPos(std::uint32_t p) override { return p; }
     std::uint32_t Step(std::uint32_t c) override { return c; }
     void Reset() override { jobType = -1; }
+    void SetMessage(const misc::qnstring& message) override { messages.push_back(message.ToStdString()); }
     std::int32_t jobType = -1;
     std::uint32_t steps = 0;
+    std::vector<std::string> messages;
 };
 
 class EnginePersistence : public enginecuttest::CutEngineTest
@@ -199,6 +206,40 @@ TEST_F(EnginePersistence, ASavedSimulationSimulatesOnLikeTheSavedEngine)
         }
         ExpectSameEngines(*saved, *loaded);
     }
+}
+
+// A longer job with a target: 100 moves buffered at the save, then 50 more
+// cut in both engines.
+TEST_F(EnginePersistence, AJobWithATargetAndManyBufferedMovesGoesOnAlike)
+{
+    std::unique_ptr<qnvEngine> saved = CutEngine(3, 100);
+    using P3d = cadcam::qnTPoint3d<double>;
+    saved->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(
+                         targetmeshtest::MakeBox(P3d(2, 2, 0), P3d(18, 18, 6), 2))),
+                     false);
+    ASSERT_EQ(saved->GetTargets(), 1);
+    const std::wstring file = folder.WFile("job.bin");
+    saved->SaveSimulation(file);
+    auto loaded = std::make_unique<qnvEngine>();
+    loaded->LoadSimulation(file);
+    EXPECT_EQ(loaded->GetTargets(), 1);
+    ExpectSameEngines(*saved, *loaded);
+    for (qnvEngine* e : {saved.get(), loaded.get()})
+    {
+        std::vector<Ardeval::qnvMoveReport> reports;
+        e->SimulateBufferedCuts(reports);
+        EXPECT_EQ(reports.size(), 100u);
+        for (int i = 0; i < 50; ++i)
+        {
+            const float x = 4.0f + float(i % 7) * 2.0f;
+            e->Cut(At(x, 4, 6.0f - 0.02f * float(i)), At(x, 16, 6.0f - 0.02f * float(i)));
+        }
+    }
+    ExpectSameEngines(*saved, *loaded);
+    std::vector<ArdevalUtil::GougeReport> a, b;
+    saved->GetGougeList(0.1f, a);
+    loaded->GetGougeList(0.1f, b);
+    EXPECT_EQ(a.size(), b.size());
 }
 
 // The turning model of a three-direction stock, element by element: both
@@ -348,6 +389,27 @@ TEST_F(EnginePersistence, AStockSectionWithoutStockKeepsTheEnginesStock)
     EXPECT_EQ(persistencetest::ReadFile(folder.File("old.bin")), (Bytes{1, 2, 3}));
 }
 
+// Only a stock holder that someone else shares too is reported after a load.
+TEST_F(EnginePersistence, ASharedStockHolderIsReportedAfterALoad)
+{
+    const std::string warning = "Ardeval::qnvEngine::DeserializeCurrentStock: Warning!!! Stock autopointer's "
+                                "reference count exceeds 1. m_apWorkpiece.GetRefCount()=";
+    settingstest::DebugCapture capture;
+    misc::qnMemoryIOStream stock;
+    engine->SerializeCurrentStock(stock);
+    stock.SetPosition(0);
+    engine->DeserializeCurrentStock(stock);
+    EXPECT_EQ(capture.Text().find(warning), std::string::npos) << "the loaded stock is the engine's alone";
+
+    auto empty = std::make_unique<qnvEngine>();
+    misc::qnMemoryIOStream none;
+    empty->SerializeCurrentStock(none);
+    none.SetPosition(0);
+    const qnvEngine::WorkpieceHolder shared = engine->GetStockHolder();
+    engine->DeserializeCurrentStock(none);
+    EXPECT_NE(capture.Text().find(warning + "2"), std::string::npos) << capture.Text();
+}
+
 TEST_F(EnginePersistence, MoveListsAndParametersRoundTrip)
 {
     std::unique_ptr<qnvEngine> saved = CutEngine(1, 5);
@@ -490,6 +552,7 @@ TEST_F(EnginePersistence, ASaveThatFailsHalfWayLeavesTheOldFileWhole)
         {"SaveSimulation", [&](const std::wstring& f) { saved->SaveSimulation(f); }},
         {"SerializeCurrentStock", [&](const std::wstring& f) { saved->SerializeCurrentStock(f); }},
         {"SerializeSimulatedMoveList", [&](const std::wstring& f) { saved->SerializeSimulatedMoveList(f); }},
+        {"SaveParameters", [&](const std::wstring& f) { saved->SaveParameters(f); }},
     };
     std::signal(SIGXFSZ, SIG_IGN);
     for (const auto& save : saves)
@@ -499,7 +562,8 @@ TEST_F(EnginePersistence, ASaveThatFailsHalfWayLeavesTheOldFileWhole)
         rlimit saved_limit;
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
         rlimit small = saved_limit;
-        small.rlim_cur = 300;
+        // Below every file's size: the parameters' is the smallest.
+        small.rlim_cur = save.first == std::string("SaveParameters") ? 20 : 300;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         const misc::qnException error = Caught([&] { save.second(folder.WFile("old.bin")); });
         ::setrlimit(RLIMIT_FSIZE, &saved_limit);
@@ -560,7 +624,22 @@ TEST_F(EnginePersistence, RecordsAndProgressOfEachOperation)
     three->SetProgressHandler(&progress);
     three->SaveSimulation(stream);
     EXPECT_EQ(progress.steps, 900u) << "300 for each of three nail directions";
+    using P3d = cadcam::qnTPoint3d<double>;
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>> box(
+        new cadcam::qnTMesh<float>(targetmeshtest::MakeBox(P3d(0, 0, 0), P3d(10, 10, 5), 1)));
+    three->SetTarget(box, false);
+    three->SaveSimulation(stream);
+    EXPECT_EQ(progress.steps, 1000u) << "100 more with a target";
     three->SetProgressHandler(nullptr);
+
+    auto meshStock = std::make_unique<qnvEngine>();
+    meshStock->SetPrecision(0.5f);
+    static_cast<Ardeval::qnvEngineInterface&>(*meshStock)
+        .SetStock(Ardeval::qnvInitStockMesh(box), 0.0f, P3(0, 0, 0), P3(0, 0, 0));
+    meshStock->SetProgressHandler(&progress);
+    meshStock->SaveSimulation(stream);
+    EXPECT_EQ(progress.steps, 1000u) << "100 more for an initial mesh with triangles";
+    meshStock->SetProgressHandler(nullptr);
 }
 
 TEST_F(EnginePersistence, ResettingTheVertexDataOnLoad)
@@ -594,6 +673,59 @@ TEST_F(EnginePersistence, ResettingTheVertexDataOnLoad)
     }
 }
 
+// The stock section read without an engine: the same nails as an engine's
+// load, a stock of no engine, and a section without a stock keeps the holder.
+TEST_F(EnginePersistence, AStockLoadsFromItsSectionWithoutAnEngine)
+{
+    for (const std::int32_t model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        std::unique_ptr<qnvEngine> saved = CutEngine(model, 0);
+        const std::wstring file = folder.WFile("free.wp");
+        saved->SerializeCurrentStock(file);
+        auto viaEngine = std::make_unique<qnvEngine>();
+        viaEngine->DeserializeCurrentStock(file);
+
+        Progress progress;
+        misc::qnAutoPointer<Ardeval::qnvWorkpiece> holder;
+        {
+            const std::unique_ptr<misc::qnBinInputStream> stream = Ardeval::CreateBinInputStreamForFile(file);
+            Ardeval::LoadStockFromBinStream(holder, *stream, true, &progress);
+        }
+        ASSERT_FALSE(holder.IsNull());
+        EXPECT_EQ(progress.messages, std::vector<std::string>{"Loading Stock..."});
+        EXPECT_EQ(holder->GetOwner(), nullptr);
+        EXPECT_EQ(model == 3, dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(holder.Get()) != nullptr);
+        stockelements::Collector loaded;
+        Ardeval::NailIteration::Iterate(*holder, loaded);
+        EXPECT_EQ(loaded.elements, Elements(*viaEngine));
+
+        // A bound stock cuts like the engine's own.
+        auto binder = std::make_unique<qnvEngine>();
+        binder->BindWorkpiece(*holder, Ardeval::qnvStockCallbacks());
+        EXPECT_EQ(holder->GetOwner(), binder.get());
+    }
+    auto empty = std::make_unique<qnvEngine>();
+    misc::qnMemoryIOStream none;
+    empty->SerializeCurrentStock(none);
+    none.SetPosition(0);
+    misc::qnAutoPointer<Ardeval::qnvWorkpiece> kept;
+    {
+        const std::unique_ptr<misc::qnBinInputStream> stream =
+            Ardeval::CreateBinInputStreamForFile(folder.WFile("free.wp"));
+        Ardeval::LoadStockFromBinStream(kept, *stream, false, nullptr);
+    }
+    Ardeval::qnvWorkpiece* before = kept.Get();
+    ASSERT_NE(before, nullptr);
+    Ardeval::LoadStockFromBinStream(kept, none, false, nullptr);
+    EXPECT_EQ(kept.Get(), before);
+    misc::qnMemoryIOStream damaged;
+    Feed(damaged, Bytes{1, 2, 3});
+    misc::qnAutoPointer<Ardeval::qnvWorkpiece> untouched;
+    EXPECT_NE(Caught([&] { Ardeval::LoadStockFromBinStream(untouched, damaged, false, nullptr); }).GetCode(), -1);
+    EXPECT_TRUE(untouched.IsNull());
+}
+
 TEST_F(EnginePersistence, OlderSnapshotVersionsLackTheirLaterSections)
 {
     std::unique_ptr<qnvEngine> saved = CutEngine(1, 0);
@@ -625,6 +757,38 @@ TEST_F(EnginePersistence, OlderSnapshotVersionsLackTheirLaterSections)
     }
     saved->GetStockRefine()->StopRefine();
 }
+// The targets section of version 712 or older has no flag byte: the flag is 1.
+TEST_F(EnginePersistence, OlderTargetSectionsHaveNoFlagByte)
+{
+    std::unique_ptr<qnvEngine> saved = CutEngine(1, 0);
+    using P3d = cadcam::qnTPoint3d<double>;
+    saved->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(
+                         new cadcam::qnTMesh<float>(targetmeshtest::MakeBox(P3d(2, 2, 0), P3d(18, 18, 6), 1))),
+                     false);
+    ASSERT_FALSE(saved->GetTargetComparisonHandler()->GetTryToCloseBorders());
+    const Bytes snapshot = Snapshot(*saved);
+    // The archives' headers: parameters, stock, targets, list, collision meshes.
+    const Bytes head = {'Q', 'N', 'V', 'L', 0x72, 0x03, 0, 0, 1};
+    std::vector<std::size_t> at;
+    for (auto i = std::search(snapshot.begin(), snapshot.end(), head.begin(), head.end()); i != snapshot.end();
+         i = std::search(i + 1, snapshot.end(), head.begin(), head.end()))
+        at.push_back(std::size_t(i - snapshot.begin()));
+    ASSERT_EQ(at.size(), 5u);
+    Bytes older(snapshot.begin(), snapshot.begin() + std::ptrdiff_t(at[3]) - 1);
+    ASSERT_EQ(snapshot[at[3] - 1], 0) << "the flag byte ends the targets section";
+    const std::int32_t version = 712;
+    std::memcpy(older.data() + at[2] + 4, &version, 4);
+    older.insert(older.end(), snapshot.begin() + std::ptrdiff_t(at[3]), snapshot.end());
+    misc::qnMemoryIOStream stream;
+    Feed(stream, older);
+    auto loaded = std::make_unique<qnvEngine>();
+    loaded->LoadSimulation(stream);
+    ASSERT_EQ(loaded->GetTargets(), 1);
+    EXPECT_TRUE(loaded->GetTargetComparisonHandler()->GetTryToCloseBorders());
+    EXPECT_EQ(stream.GetRemainingBytes(), 0u) << "every later section read whole";
+    EXPECT_EQ(Elements(*loaded), Elements(*saved));
+}
+
 // A plain box geometry's record holds no box: the stock and the engine still
 // come back spanning that box, through a snapshot and through the stock alone,
 // and the loaded engine resets to it.

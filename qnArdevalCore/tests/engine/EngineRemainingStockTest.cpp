@@ -96,7 +96,8 @@ TEST_F(RemainingStockTest, IsRefusedWithoutAStockAndRecordedWithIt)
     SetSteppedBox();
     recordingtest::FlushedRecording log(*engine, "remaining");
     EXPECT_EQ(MessageOf([&] { engine->GetRemainingStockHeight(P3(0, 0, 1), offset, Lines{Square(2, 2, 8, 8)}, position); }),
-              misc::qnstring(recordingtest::NotBuilt("GetRemainingStockHeight")).ToStdWString());
+              L"<no exception>");
+    EXPECT_EQ(252, log.FirstOpcode());
     engine->StopRecord();
 }
 

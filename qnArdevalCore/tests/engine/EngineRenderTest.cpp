@@ -199,8 +199,8 @@ TEST_F(EngineRender, RenderOptionsForceRedrawAndTheBoxTest)
     }
     {
         recordingtest::FlushedRecording log(*engine, "render_options");
-        EXPECT_EQ(recordingtest::NotBuilt("SetRenderOptions"),
-                  testsupport::ThrownText([&] { engine->SetRenderOptions(options); }));
+        EXPECT_EQ("no exception", testsupport::ThrownText([&] { engine->SetRenderOptions(options); }));
+        EXPECT_EQ(156, log.FirstOpcode());
         engine->StopRecord();
     }
 

@@ -149,15 +149,22 @@ TEST_F(EngineSectionPlanes, ANewStockBringsTheInitialValuesBack)
 TEST_F(EngineSectionPlanes, TheSettersAreRecordedUnderTheirOwnNamesAlsoWhenRefused)
 {
     MakeEngine();
-    using recordingtest::NotBuilt;
     using recordingtest::RecordingRefusal;
-    EXPECT_EQ(NotBuilt("SetSectionPlane"),
-              RecordingRefusal(*engine, [&] { engine->SetSectionPlane(Point(0, 0, 1), 1.0f, true); }));
-    EXPECT_EQ(NotBuilt("SetSecondarySectionPlane"),
-              RecordingRefusal(*engine, [&] { engine->SetSecondarySectionPlane(Point(0, 0, 1), 1.0f, true); }));
-    EXPECT_EQ(NotBuilt("SetSecondarySectionPlane"),
-              RecordingRefusal(*engine, [&] { engine->SetSecondarySectionPlane(Point(0, 0, 0), 1.0f, true); }))
-        << "recorded before the normal is tested";
+    using recordingtest::RecordOneCall;
+    const recordingtest::RecordedCall primary =
+        RecordOneCall(*engine, [&] { engine->SetSectionPlane(Point(0, 0, 1), 1.0f, true); });
+    EXPECT_EQ("", primary.thrown);
+    EXPECT_EQ(31, primary.Opcode());
+    EXPECT_EQ(33u, primary.bytes.size());
+    const recordingtest::RecordedCall secondary =
+        RecordOneCall(*engine, [&] { engine->SetSecondarySectionPlane(Point(0, 0, 1), 1.0f, true); });
+    EXPECT_EQ("", secondary.thrown);
+    EXPECT_EQ(273, secondary.Opcode());
+    EXPECT_EQ(33u, secondary.bytes.size());
+    const recordingtest::RecordedCall refused =
+        RecordOneCall(*engine, [&] { engine->SetSecondarySectionPlane(Point(0, 0, 0), 1.0f, true); });
+    EXPECT_EQ("SetSecondarySectionPlane called with zero length normal direction vector.", refused.thrown);
+    EXPECT_EQ(273, refused.Opcode()) << "recorded before the normal is tested";
     EXPECT_EQ("", RecordingRefusal(*engine, [&] {
                   Point n;
                   float d = 0.0f, alpha = 0.0f;

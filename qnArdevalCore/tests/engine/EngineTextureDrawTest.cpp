@@ -166,6 +166,29 @@ TEST_F(EngineTextureDraw, TheTextureModesDrawThePlanarImageOnTopAndLeavingThemDr
     EXPECT_EQ(plain, back) << "the plain picture again";
 }
 
+// Clearing the texture gives both of the old set's names back through the
+// engine's resource manager: the next Draw that cleans up deletes them.
+TEST_F(EngineTextureDraw, ClearingTheTextureReleasesBothTexturesOfTheOldSet)
+{
+    SetTexture(red, blue);
+    engine->SetDrawMode(WorkpieceDrawModes::WDM_TEXTURE);
+    EXPECT_GT(ShareOf(DrawFromAbove(), kBlue), 0.95);
+    ASSERT_NE(nullptr, engine->GetTexture());
+    const std::uint32_t projected = engine->GetTexture()->GetProjectedName();
+    const std::uint32_t planar = engine->GetTexture()->GetPlanarName();
+    {
+        GL::ScopedLock lock;
+        ASSERT_TRUE(GL::glIsTexture(projected));
+        ASSERT_TRUE(GL::glIsTexture(planar));
+    }
+    engine->SetTexture(nullptr);
+    EXPECT_EQ(nullptr, engine->GetTexture());
+    DrawFromAbove();
+    GL::ScopedLock lock;
+    EXPECT_FALSE(GL::glIsTexture(projected));
+    EXPECT_FALSE(GL::glIsTexture(planar));
+}
+
 TEST_F(EngineTextureDraw, WithoutATextureSetTheTextureModeDrawsPlain)
 {
     engine->SetDrawMode(WorkpieceDrawModes::WDM_TEXTURE);

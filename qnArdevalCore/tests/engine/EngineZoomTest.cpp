@@ -242,8 +242,13 @@ TEST_F(EngineZoomFacade, WithoutCutHistoryTheZoomInsThrowAndAreRecorded)
         EXPECT_EQ(54, log.FirstOpcode());
         engine->StopRecord();
     }
-    EXPECT_EQ(recordingtest::NotBuilt("IncreaseZoomToBB"),
-              recordingtest::RecordingRefusal(*engine, [&] { engine->IncreaseZoomToBB(Point(1, 2, 3), Point(4, 5, 6)); }));
+    {
+        const recordingtest::RecordedCall zoom = recordingtest::RecordOneCall(
+            *engine, [&] { engine->IncreaseZoomToBB(Point(1, 2, 3), Point(4, 5, 6)); });
+        EXPECT_EQ(text + "IncreaseZoomToBB", zoom.thrown);
+        EXPECT_EQ(116, zoom.Opcode());
+        EXPECT_EQ(28u, zoom.bytes.size());
+    }
     EXPECT_EQ(1u, Zoom().GetLevelCount());
 }
 

@@ -3,19 +3,27 @@
 #include "EngineToolTestSupport.h"
 #include "engine/EngineTestSupport.h"
 #include "persistence/PersistenceTestSupport.h"
+#include "DiagnosticsTestSupport.h"
+#include "ScopedSettingSupport.h"
+#include "SettingsTestSupport.h"
 
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
 #include <qnArdevalCore/engine/qnToolLoggerVisitor.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/persistence/qnvBinLogStreams.h>
+#include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 
 #include <misc/qnCompressedFileStream.h>
 #include <misc/qnException.h>
 #include <moves/qnBinBasicTypes.h>
+#include <mesh/qnTMesh.h>
+#include <testsupport/ByteBuilder.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -162,4 +170,169 @@ TEST_F(ToolStateFile, TheEngineMergesItsToolsIntoTheAttachedState)
     EXPECT_EQ(Kinds(state->DeserializeTools()), (std::vector<std::string>{"1:" + bull, "4:" + end, "5:" + bull}));
     EXPECT_EQ(state->GetCallDepth(), 0);
 }
+using Mesh = misc::qnAutoPointer<cadcam::qnTMesh<float>>;
+
+Mesh Triangle(float z)
+{
+    Mesh mesh(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Units(1)));
+    mesh->GetPoints() = {cadcam::qnTPoint3d<float>(0, 0, z), cadcam::qnTPoint3d<float>(1, 0, z),
+                         cadcam::qnTPoint3d<float>(0, 1, z)};
+    mesh->GetTriangles().emplace_back(0, 1, 2, cadcam::qnTPoint3d<float>(0, 0, 1));
+    return mesh;
+}
+
+TEST_F(ToolStateFile, LogContainerMeshesByIdAndOlderArguments)
+{
+    const Mesh first = Triangle(1), same = Triangle(1), other = Triangle(2);
+    std::vector<std::size_t> sizes;
+    {
+        ArdevalUtil::qnvBinOutputStream out(folder.WFile("meshes.vlb"), false);
+        const auto mark = [&]
+        {
+            out.Flush();
+            sizes.push_back(persistencetest::ReadFile(folder.File("meshes.vlb")).size());
+        };
+        mark();
+        out.WriteMesh(first);
+        mark();
+        out.WriteMesh(first);
+        mark();
+        out.WriteMesh(same);
+        mark();
+        out.WriteMesh(Mesh());
+        mark();
+        out.WriteMesh(other);
+        mark();
+        out.Basic().WriteWString(L"");
+        mark();
+        out.Close();
+    }
+    // id, unit, 3 points, 1 triangle (three sizes and a normal).
+    const std::size_t body = 8 + 4 + 8 + 3 * 12 + 8 + 3 * 8 + 12;
+    EXPECT_EQ(sizes[1] - sizes[0], body) << "in full the first time";
+    EXPECT_EQ(sizes[2] - sizes[1], 8u) << "the same object: its id";
+    EXPECT_EQ(sizes[3] - sizes[2], 8u) << "an equal mesh: the first one's id";
+    EXPECT_EQ(sizes[4] - sizes[3], 8u);
+    EXPECT_EQ(sizes[5] - sizes[4], body) << "another mesh in full";
+    const Bytes file = persistencetest::ReadFile(folder.File("meshes.vlb"));
+    EXPECT_EQ(Bytes(file.begin() + std::ptrdiff_t(sizes[3]), file.begin() + std::ptrdiff_t(sizes[4])), Bytes(8, 0))
+        << "no mesh is id 0";
+    EXPECT_EQ(Bytes(file.begin() + std::ptrdiff_t(sizes[5]), file.end()), Bytes(8, 0)) << "an empty wide string";
+
+    ArdevalUtil::qnvBinInputStream in(folder.WFile("meshes.vlb"));
+    const Mesh a = in.ReadMesh(), b = in.ReadMesh(), c = in.ReadMesh(), none = in.ReadMesh(), d = in.ReadMesh();
+    ASSERT_FALSE(a.IsNull());
+    EXPECT_EQ(a.Get(), b.Get()) << "one object on reading";
+    EXPECT_EQ(a.Get(), c.Get());
+    EXPECT_TRUE(none.IsNull());
+    ASSERT_FALSE(d.IsNull());
+    EXPECT_NE(a.Get(), d.Get());
+    EXPECT_EQ(a->GetPoints(), first->GetPoints());
+    EXPECT_EQ(d->GetPoints(), other->GetPoints());
+
+    // Version 788: the unit and a double mesh in full, every time a mesh of its own.
+    testsupport::ByteBuilder old;
+    old.Bytes({'Q', 'N', 'V', 'L'}).Int32(788).Bool(true).Bool(true);
+    for (int copy = 0; copy < 2; ++copy)
+    {
+        old.Int32(1).Int32(1).Size(3);
+        old.Double(0.1).Double(0).Double(0).Double(1).Double(0).Double(0).Double(0).Double(1).Double(1e-40);
+        old.Size(1).Size(0).Size(1).Size(2).Double(0).Double(0).Double(1);
+    }
+    persistencetest::WriteFile(folder.File("old.vlb"), old.Get());
+    ArdevalUtil::qnvBinInputStream older(folder.WFile("old.vlb"));
+    const Mesh e = older.ReadMesh(), f = older.ReadMesh();
+    ASSERT_FALSE(e.IsNull());
+    ASSERT_FALSE(f.IsNull());
+    EXPECT_NE(e.Get(), f.Get());
+    ASSERT_EQ(e->GetPoints().size(), 3u);
+    EXPECT_EQ(e->GetPoints()[0].x, 0.1f) << "narrowed to float";
+    EXPECT_EQ(e->GetPoints()[2].z, float(1e-40));
+    ASSERT_EQ(e->GetTriangles().size(), 1u);
+    EXPECT_EQ(e->GetTriangles()[0].normal.z, 1.0f);
+
+    // Version 600: no tool is the int32 0.
+    testsupport::ByteBuilder v600;
+    v600.Bytes({'Q', 'N', 'V', 'L'}).Int32(600).Bool(true).Bool(true).Int32(0);
+    persistencetest::WriteFile(folder.File("600.vlb"), v600.Get());
+    EXPECT_TRUE(ArdevalUtil::qnvBinInputStream(folder.WFile("600.vlb")).ReadTool().IsNull());
+
+    // A log that cannot be created is refused, in either form.
+    for (const bool compressed : {false, true})
+        EXPECT_EQ(MessageOf([&]
+                            { ArdevalUtil::qnvBinOutputStream(folder.WFile("missing/folder.vlb"), compressed); }),
+                  L"File open failed!");
+}
+
+TEST_F(ToolStateFile, AFailedSaveKeepsTheStoredTools)
+{
+    qnArdevalToolState state(folder.WFile("tools.tl"));
+    state.SetTool(enginetooltest::EndMill(), 3);
+    const Bytes old = persistencetest::ReadFile(folder.File("tools.tl"));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::wstring error = MessageOf([&] { state.SetTool(enginetooltest::BullMill(), 4); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(persistencetest::ReadFile(folder.File("tools.tl")), old);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"tools.tl"}) << "the new file is gone again";
+    const std::string end = cadcam::NameToolKind(enginetooltest::EndMill().Get());
+    EXPECT_EQ(Kinds(state.DeserializeTools()), std::vector<std::string>{"3:" + end});
+}
+
+TEST_F(ToolStateFile, DebugLinesNameTheIndices)
+{
+    settingstest::ScopedSetting<bool> debug(&Ardeval::qnvEngineDebug::m_ShowDebugMessages, true);
+    settingstest::DebugCapture capture;
+    qnArdevalToolState state(folder.WFile("tools.tl"));
+    state.SetTools({{enginetooltest::EndMill(), 1}, {misc::qnAutoPointer<cadcam::qnTool>(), 4}});
+    state.DeserializeTools();
+    {
+        ArdevalUtil::qnvBinOutputStream out(folder.WFile("odd.tl"), false);
+        out.Basic().WriteInt(7);
+        out.Basic().WriteWString(L"system");
+        out.Basic().WriteUInt64(0);
+        out.Close();
+    }
+    qnArdevalToolState(folder.WFile("odd.tl")).DeserializeTools();
+    EXPECT_EQ(diagtest::DebugLineTexts(capture.Text()),
+              (std::vector<std::string>{"SerializeTools [1, 4, ]", "DeserializeTools [1, 4, ]",
+                                        "qnArdevalToolState::DeserializeTools expected system string 241 but got 7",
+                                        "DeserializeTools []"}));
+}
+
+TEST_F(ToolStateFile, AZlibBlockFileIsReadToo)
+{
+    {
+        ArdevalUtil::qnvBinOutputStream out(folder.WFile("plain.tl"), false);
+        out.Basic().WriteInt(241);
+        out.Basic().WriteWString(L"system");
+        out.Basic().WriteUInt64(2);
+        out.Basic().WriteInt(2);
+        out.WriteTool(enginetooltest::EndMill());
+        out.Basic().WriteInt(6);
+        out.WriteTool(misc::qnAutoPointer<cadcam::qnTool>());
+        out.Close();
+    }
+    const Bytes content = persistencetest::ReadFile(folder.File("plain.tl"));
+    {
+        Ardeval::qnvCompressedOutputFileStream zlib(folder.WFile("zlib.tl"));
+        zlib.Write(content.data(), content.size());
+        zlib.Close();
+    }
+    const Bytes packed = persistencetest::ReadFile(folder.File("zlib.tl"));
+    ASSERT_GT(packed.size(), 4u);
+    EXPECT_EQ(std::string(packed.begin(), packed.begin() + 4), "ZLIB");
+    const std::string end = cadcam::NameToolKind(enginetooltest::EndMill().Get());
+    for (const char* name : {"plain.tl", "zlib.tl"})
+        EXPECT_EQ(Kinds(qnArdevalToolState(folder.WFile(name)).DeserializeTools()),
+                  (std::vector<std::string>{"2:" + end, "6:none"}))
+            << name;
+}
+
 } // namespace tool_state_file_test

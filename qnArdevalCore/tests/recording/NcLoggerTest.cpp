@@ -32,7 +32,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +155,24 @@ TEST_F(NcLogger, FilesAreNumberedAcrossEnginesAndNeverReused)
             EXPECT_EQ(path.rfind(Folder() + "/run_", 0), 0u) << path;
         }
     }
+}
+
+// The other tests share one process's counter; a re-executed test binary is a
+// fresh process, whose first engine takes number 0 and a second one number 1.
+TEST_F(NcLogger, TheFirstEngineOfAProcessLogsToNumberZero)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            MakeLoggingEngine();
+            const std::string first = LogPath();
+            Ardeval::qnvEngine second;
+            const std::string next = Narrow(second.GetNcLogger().GetFileName());
+            std::fprintf(stderr, "%s %s\n", first.c_str(), next.c_str());
+            std::fflush(nullptr);
+            std::_Exit(first == Folder() + "/ArdevalLog_0.nc" && next == Folder() + "/ArdevalLog_1.nc" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(NcLogger, TheFileIsWholeUtf16AfterEveryOperationAndResetBeginsANewOne)
@@ -489,6 +509,37 @@ TEST_F(NcLogger, StoppingOnAnotherThreadNeverFaults)
     SUCCEED();
 }
 
+// A settings file switched to reaches the log at the engine's next call,
+// without a reset or a watcher.
+TEST_F(NcLogger, ASwitchedSettingsFileTurnsTheLogOnAndOff)
+{
+    const std::string logs = Folder() + "/switched";
+    ASSERT_TRUE(misc::qnFileSystem::CreateDirectories(Wide(logs)));
+    const std::string on = Folder() + "/switch-on.ini", off = Folder() + "/switch-off.ini";
+    settingstest::WriteFile(on, "[DebugEngine]\nNCLogEnabled=1\nLogFilesLocation=" + logs + "\n");
+    settingstest::WriteFile(off, "[DebugEngine]\nNCLogEnabled=0\nLogFilesLocation=" + logs + "\n");
+    MakeEngine();
+    ASSERT_FALSE(engine->GetNcLogger().IsEnabled());
+    // Values another thread read before the switch stay readable after it.
+    const Debug* before = Debug::GetInstance();
+    const bool wasEnabled = before->m_NCLogEnabled.value;
+    ASSERT_TRUE(engine->SetSettingsFile(Wide(on)));
+    EXPECT_EQ(before->m_NCLogEnabled.value, wasEnabled);
+    EXPECT_NE(Debug::GetInstance(), before);
+    engine->Cut(At(2, 2, 9), At(3, 2, 9));
+    EXPECT_TRUE(engine->GetNcLogger().IsEnabled());
+    std::vector<std::string> files = FolderFiles(logs);
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<std::string> lines = ReadNcLog(logs + "/" + files[0]);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find(", id: ") != std::string::npos; }))
+        << "the cut after the switch is logged";
+    ASSERT_TRUE(engine->SetSettingsFile(Wide(off)));
+    engine->Cut(At(3, 2, 9), At(4, 2, 9));
+    EXPECT_FALSE(engine->GetNcLogger().IsEnabled());
+    EXPECT_EQ(ReadNcLog(logs + "/" + files[0]), lines) << "nothing written after the switch off";
+}
+
 TEST_F(NcLogger, SwitchingTheLogWhileCuttingKeepsEveryFileWhole)
 {
     const std::string logs = Folder() + "/switching";
@@ -501,13 +552,13 @@ TEST_F(NcLogger, SwitchingTheLogWhileCuttingKeepsEveryFileWhole)
     std::thread switcher(
         [&]
         {
+            // The cutting thread's next call applies each switch under the lock.
+            // Every replaced settings object stays readable until the last
+            // engine goes, so the switches are paced.
             for (int k = 0; !done.load(); ++k)
             {
-                // What a public call does when it finds the settings changed,
-                // here on a thread that holds no engine lock.
                 engine->SetSettingsFile(Wide(k % 2 == 0 ? on : off));
-                engine->GetNcLogger().StartFromSettings();
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
     for (int i = 0; i < 10000; ++i)
@@ -518,7 +569,7 @@ TEST_F(NcLogger, SwitchingTheLogWhileCuttingKeepsEveryFileWhole)
     done.store(true);
     switcher.join();
     engine->SetSettingsFile(Wide(off));
-    engine->GetNcLogger().StartFromSettings();
+    engine->Cut(At(2, 3, 9), At(2.001f, 3, 9));
     EXPECT_FALSE(engine->GetNcLogger().IsEnabled());
     // Every file holds whole lines only, each move comment followed by its lines.
     int comments = 0;

@@ -1,6 +1,7 @@
 // The chunk records: layouts, replay traces, and sessions of chunk calls,
 // split-off and merge between two recording engines, replayed on fresh
-// engines to the recorded stocks, element by element.
+// engines to the recorded stocks, element by element, also with recording
+// switched on in the settings.
 #include "RecordingTestSupport.h"
 #include "ScopedSettingSupport.h"
 #include "SettingsTestSupport.h"
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -266,6 +270,48 @@ void SplitSession(int model)
         EXPECT_EQ(byIds ? 204 : 203, Int32At(a, 0));
         EXPECT_EQ(233, Int32At(a, firstBeforeMerge));
         EXPECT_EQ(235, Int32At(b, secondBeforeMerge));
+        // Each log replays alone to its own engine's stock after the merge.
+        {
+            Replay firstReplay(first.Path());
+            const Traces firstTraces = Bare(firstReplay.traces);
+            EXPECT_NE(firstTraces.end(), std::find(firstTraces.begin(), firstTraces.end(), "MergeChunksAfterSplit(...)"));
+            ExpectSameStock(engine, firstReplay.engine);
+        }
+        {
+            Replay secondReplay(second.Path());
+            const Traces secondTraces = Bare(secondReplay.traces);
+            // The chunk counts asked of the second engine while it recorded are its own records.
+            ASSERT_GE(secondTraces.size(), 2u);
+            EXPECT_EQ("Ardeval used as SplitOff target => deserializing", secondTraces.front());
+            EXPECT_EQ("Ardeval used as MergeChunk source => deserializing resulting stock", secondTraces.back());
+            EXPECT_EQ(other.GetNumberOfChunks(), secondReplay.engine.GetNumberOfChunks());
+            EXPECT_TRUE(stockelements::Elements(other) == stockelements::Elements(secondReplay.engine))
+                << "the second engine's log replays to its stock";
+        }
+        // With recording on in the settings, the replay's throwaway engines
+        // leave no log of their own in the log folder.
+        {
+            namespace fs = std::filesystem;
+            const fs::path folder = fs::path(recordingtest::TempLogPath("chunk_log_folder"));
+            fs::create_directories(folder);
+            qnvEngine replaying;
+            std::size_t before = 0, after = 0;
+            {
+                settingstest::ScopedSetting<misc::qnstring> location(&Ardeval::qnvEngineDebug::m_LogFilesLocation,
+                                                                     misc::qnstring(folder.string() + "/"));
+                settingstest::ScopedSetting<bool> enabled(&Ardeval::qnvEngineDebug::m_VlbLogEnabled, true);
+                before = std::size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+                replaying.OpenRecord(misc::qnstring(first.Path()));
+                std::size_t steps = 0;
+                for (misc::qnstring t = replaying.NextStep(); !t.empty(); t = replaying.NextStep())
+                    ++steps;
+                EXPECT_GE(steps, 3u);
+                after = std::size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+            }
+            EXPECT_EQ(before, after) << "replaying the split and the merge created files";
+            ExpectSameStock(engine, replaying);
+            fs::remove_all(folder);
+        }
     }
 }
 

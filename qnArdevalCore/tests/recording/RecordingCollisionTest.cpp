@@ -127,6 +127,50 @@ TEST_F(RecordingCollision, ScalarRecordsHaveTheirLayoutsAndTexts)
     EXPECT_TRUE(projected);
 }
 
+// Record 87: the element-kind selector written arbor, cutting, holder,
+// non-cutting, then whether each result vector was null.
+TEST_F(RecordingCollision, CuttingResultVectorsRecordTheSelectorAndTheNullVectors)
+{
+    FlushedRecording log(*engine, "collision_cutting_results");
+    ArdevalUtil::qnFieldCoordinateScaling scalings[3];
+    std::vector<Ardeval::qnvCuttingResult> z, x;
+    // Bytes 0 (cutting) and 3 (holder) set; the second vector null.
+    engine->SetCuttingResultCallback_And_GetTransformationInfo(scalings, 0x01000001, &z, nullptr, &x);
+    const std::vector<std::uint8_t> bytes = log.Records();
+    engine->StopRecord();
+    ASSERT_GE(bytes.size(), 11u);
+    EXPECT_EQ(87, Int32At(bytes, 0));
+    EXPECT_EQ((std::vector<std::uint8_t>{0, 1, 1, 0, 0, 1, 0}),
+              std::vector<std::uint8_t>(bytes.begin() + 4, bytes.begin() + 11));
+    Replay replay(log.Path());
+    EXPECT_EQ((Traces{"SetCuttingResultCallback_And_GetTransformationInfotool_part_selector.IsArborPart(): 0; "
+                      "tool_part_selector.IsCuttingPart(): 1; tool_part_selector.IsHolderPart(): 1; "
+                      "tool_part_selector.IsNonCuttingPart(): 0; pResultsForXYZ: 0; pResultsForZXY: 1; "
+                      "pResultsForYZX: 0"}),
+              Bare(replay.traces));
+}
+
+class RecordingCollisionWithoutStock : public motiontest::MotionEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        motiontest::MotionEngineTest::SetUp();
+        MakeEngine(std::string(), false, false);
+    }
+};
+
+TEST_F(RecordingCollisionWithoutStock, CuttingResultVectorsAreRecordedThenRefused)
+{
+    FlushedRecording log(*engine, "collision_cutting_results_no_stock");
+    ArdevalUtil::qnFieldCoordinateScaling scalings[3];
+    std::vector<Ardeval::qnvCuttingResult> z;
+    EXPECT_EQ("Velmor: Active workpiece is not initialized!",
+              ThrownText([&] { engine->SetCuttingResultCallback_And_GetTransformationInfo(scalings, 1, &z, &z, &z); }));
+    EXPECT_EQ(87, log.FirstOpcode());
+    engine->StopRecord();
+}
+
 TEST_F(RecordingCollision, MeshSessionReplaysToTheSameResults)
 {
     engine->Cut(At(2, 2, 8), At(18, 2, 8));

@@ -1,19 +1,28 @@
 // The records of the analysis settings and queries: engagement tracking
 // around a cut, gouge and excess reports, the experimental settings with
-// their changed-members text, the floating-point switch; recorded, replayed
-// on a fresh engine and compared.
+// their changed-members text, the floating-point switch, the intersection
+// planes and the remaining stock height with the polyline tree's archive;
+// recorded, replayed on a fresh engine and compared.
 #include "RecordingTestSupport.h"
 #include "StockElementsTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/comparison/qnvEngagementHandling.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/persistence/qnPolyLineTreeRecords.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+
+#include <misc/qnMemoryIOStream.h>
+#include <moves/qnBoostArchives.h>
 
 #include <boost/format.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -163,5 +172,183 @@ TEST(RecordingQueries, EngagementRecordsWithoutAStock)
                       "GetEngagementAngles: volume=0.000000, heightAngles=0, radiusAngles=0, depth=0.000000",
                       "StopEngagmentTracking: "}),
               Bare(ReplayTraces(log.Path())));
+}
+
+using P3 = qnvEngine::Point3f;
+using Node = ArdevalUtil::qnPolyLine3dTreeNode;
+
+cadcam::qn3dPolyLine<float> SquareLine(float x0, float y0, float x1, float y1, float z)
+{
+    cadcam::qn3dPolyLine<float> line;
+    for (const P3& p : {P3(x0, y0, z), P3(x1, y0, z), P3(x1, y1, z), P3(x0, y1, z), P3(x0, y0, z)})
+        line.AddPoint(p);
+    return line;
+}
+
+bool SameTree(const std::vector<Node>& a, const std::vector<Node>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const auto& p = a[i].polyline.GetPoints();
+        const auto& q = b[i].polyline.GetPoints();
+        if (p.size() != q.size() || !SameTree(a[i].children, b[i].children))
+            return false;
+        for (std::size_t k = 0; k < p.size(); ++k)
+            if (p[k].x != q[k].x || p[k].y != q[k].y || p[k].z != q[k].z)
+                return false;
+    }
+    return true;
+}
+
+// A chain of nodes, each the only child of the one before.
+std::vector<Node> Chain(std::size_t depth)
+{
+    std::vector<Node> roots(1);
+    Node* node = &roots[0];
+    for (std::size_t level = 1; level < depth; ++level)
+    {
+        node->polyline.AddPoint(P3(float(level), 0, 0));
+        node->children.resize(1);
+        node = &node->children[0];
+    }
+    return roots;
+}
+
+std::vector<std::uint8_t> Archived(const std::vector<Node>& roots)
+{
+    misc::qnMemoryIOStream stream;
+    {
+        misc::qnBOBoostArchive archive(&stream);
+        archive << roots;
+    }
+    return std::vector<std::uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
+}
+
+std::vector<Node> ReadBack(std::vector<std::uint8_t> bytes)
+{
+    misc::qnMemoryIOStream stream;
+    stream.Write(bytes.data(), bytes.size());
+    stream.SetPosition(0);
+    misc::qnBIBoostArchive archive(&stream);
+    std::vector<Node> roots;
+    archive >> roots;
+    return roots;
+}
+
+// The tree archive keeps points and nesting; a tree nested deeper than
+// 1000 levels is refused while reading, before the reader's stack runs out.
+TEST(RecordingQueries, PolyLineTreesReadBackAndTooDeepOnesAreRefused)
+{
+    std::vector<Node> roots(2);
+    roots[0].polyline = SquareLine(0, 0, 10, 10, 1);
+    roots[0].children.resize(2);
+    roots[0].children[0].polyline = SquareLine(2, 2, 4, 4, 1);
+    roots[0].children[0].children.resize(1);
+    roots[0].children[0].children[0].polyline = SquareLine(2.5f, 2.5f, 3.5f, 3.5f, 1);
+    roots[0].children[1].polyline = SquareLine(6, 6, 8, 8, 1);
+    roots[1].polyline = SquareLine(20, 20, 21, 21, -2);
+    const std::vector<Node> back = ReadBack(Archived(roots));
+    EXPECT_TRUE(SameTree(roots, back));
+    std::vector<cadcam::qn3dPolyLine<float>> order;
+    ArdevalUtil::CollectPolyLines(back, order);
+    ASSERT_EQ(5u, order.size());
+    EXPECT_EQ(2.5f, order[2].GetPoints()[0].x) << "pre-order: the grandchild third";
+
+    const std::vector<Node> deepest = Chain(1000);
+    EXPECT_TRUE(SameTree(deepest, ReadBack(Archived(deepest))));
+    try
+    {
+        ReadBack(Archived(Chain(1001)));
+        ADD_FAILURE() << "a tree of 1001 levels was read";
+    }
+    catch (const std::length_error& error)
+    {
+        EXPECT_EQ(std::string("polyline tree nested deeper than 1000 levels"), error.what());
+    }
+    EXPECT_EQ(0u, ArdevalUtil::qnPolyLineTreeReadDepth::Current()) << "the depth unwinds with the error";
+    EXPECT_TRUE(SameTree(deepest, ReadBack(Archived(deepest)))) << "and reading works again";
+}
+
+// 251 and 252 on a cut 3-axis stock: the archive records, their texts, and
+// the replaying engine finds the recorded height.
+TEST(RecordingQueries, PlanesAndRemainingHeightReplayTheirQueries)
+{
+    nailneighbourtest::CutScene scene(1, P3(0, 0, 0), P3(20, 20, 10), 0.5f);
+    scene.Cut(nailneighbourtest::Cutter::Flat, 2.0, {{nailneighbourtest::FrameAt(4.0f, 10.0f, 6.0f),
+                                                       nailneighbourtest::FrameAt(16.0f, 10.0f, 6.0f)}});
+    qnvEngine& engine = *scene.engine;
+    // Planes that miss the stock, as a damaged log may hold them, have no section.
+    const auto far = engine.GetIntersectionPlanesStock(
+        P3(0, 0, 1), {1e30f, -1e30f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()});
+    ASSERT_EQ(4u, far->size());
+    for (const auto& plane : *far)
+        EXPECT_TRUE(plane.empty());
+    FlushedRecording log(engine, "queries_height");
+    engine.GetIntersectionPlanesStock(P3(0, 0, 1), {});
+    engine.GetIntersectionPlanesStock(P3(0, 0, 1), {2.0f, 7.5f});
+    float offset = 0.0f;
+    P3 position;
+    engine.GetRemainingStockHeight(P3(0, 0, 1), offset, {}, position);
+    // A square with a square hole over the slot: the height beside it.
+    const std::vector<cadcam::qn3dPolyLine<float>> region = {SquareLine(2, 2, 18, 18, 0),
+                                                             SquareLine(3, 7, 17, 13, 0)};
+    const float height = engine.GetRemainingStockHeight(P3(0, 0, 1), offset, region, position);
+    const std::vector<std::uint8_t> bytes = log.Records();
+    engine.StopRecord();
+    EXPECT_EQ(251, Int32At(bytes, 0));
+    EXPECT_EQ(0, std::memcmp(bytes.data() + 4, "QNVL", 4)) << "an archive with its header";
+
+    recordingtest::ReplayedLog replay(log.Path());
+    ASSERT_EQ("", replay.failure);
+    const Traces bare = Bare(replay.traces);
+    char last[160];
+    std::snprintf(last, sizeof last,
+                  "GetRemainingStockHeight((0.000000/0.000000/1.000000), 0.000000, polylines(2), ...) = %f",
+                  double(height));
+    ASSERT_EQ(4u, bare.size());
+    EXPECT_EQ("GetIntersectionPlaneStock((0.000000/0.000000/1.000000), [])", bare[0]);
+    EXPECT_EQ("GetIntersectionPlaneStock((0.000000/0.000000/1.000000), [2.000000, 7.500000, ])", bare[1]);
+    EXPECT_EQ(0u, bare[2].find("GetRemainingStockHeight((0.000000/0.000000/1.000000), 0.000000, polylines(0), ...) = "))
+        << bare[2];
+    EXPECT_EQ(last, bare[3]);
+    EXPECT_NEAR(10.0f, height, 1e-4f) << "the uncut top beside the slot";
+}
+
+// A log whose tree nests too deep stops at that record with the log error.
+TEST(RecordingQueries, ATooDeepTreeInTheLogStopsItsStep)
+{
+    qnvEngine engine;
+    FlushedRecording log(engine, "queries_deep");
+    // Before the stop, which completes the file.
+    std::vector<std::uint8_t> bytes = recordingtest::FileBytes(log.Path());
+    engine.StopRecord();
+    const auto append = [&](const void* data, std::size_t size)
+    {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+    };
+    const std::int32_t code = 252;
+    append(&code, 4);
+    misc::qnMemoryIOStream stream;
+    {
+        misc::qnBOBoostArchive archive(&stream);
+        const P3 direction(0, 0, 1);
+        const float offset = 0.0f;
+        const std::vector<Node> roots = Chain(1001);
+        archive << direction;
+        archive << offset;
+        archive << roots;
+    }
+    append(stream.GetBuffer(), std::size_t(stream.GetSize()));
+    {
+        std::ofstream out(log.Path(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    recordingtest::ReplayedLog replay(log.Path());
+    EXPECT_EQ(1u, replay.traces.size());
+    EXPECT_NE(std::string::npos, replay.failure.find("Corrupt VLB log: polyline tree nested deeper than 1000 levels"))
+        << replay.failure;
 }
 } // namespace recording_queries_test

@@ -303,7 +303,7 @@ TEST_F(Recording, ThePlayerRefusesOpcodesOutsideItsTable)
         std::int32_t code;
         const char* found;
     };
-    for (const Case c : {Case{9, "9"}, Case{-1, "4294967295"}, Case{0, "0"}, Case{274, "274"}, Case{273, "273"}})
+    for (const Case c : {Case{9, "9"}, Case{-1, "4294967295"}, Case{0, "0"}, Case{274, "274"}, Case{22, "22"}})
     {
         SCOPED_TRACE(c.found);
         Bytes tail;

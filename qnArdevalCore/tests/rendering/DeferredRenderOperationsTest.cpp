@@ -1,3 +1,5 @@
+#include "DiagnosticsTestSupport.h"
+
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
@@ -111,5 +113,90 @@ TEST(DeferredRenderOperations, GLNamesAreReleasedInTheContextOrForgotten)
         }
     }
     context.Release();
+}
+
+namespace
+{
+// The buffer and list deletions a scripted loader hands out, as calls.
+std::vector<std::string> g_deletions;
+
+void ScriptedDeleteBuffers(GL::GLsizei count, const GL::GLuint* names)
+{
+    std::string call = "buffers";
+    for (GL::GLsizei k = 0; k < count; ++k)
+        call += " " + std::to_string(names[k]);
+    g_deletions.push_back(call);
+}
+
+GL::GLboolean ScriptedIsList(GL::GLuint)
+{
+    g_deletions.push_back("isList");
+    return 1;
+}
+
+void ScriptedDeleteLists(GL::GLuint name, GL::GLsizei)
+{
+    g_deletions.push_back("lists " + std::to_string(name));
+}
+
+template <typename F> ArdevalUtil::qnGLPlatform::Proc AsProc(F f)
+{
+    return reinterpret_cast<ArdevalUtil::qnGLPlatform::Proc>(f);
+}
+
+constexpr unsigned kVersion = 0x1F02;
+constexpr unsigned kExtensions = 0x1F03;
+} // namespace
+
+TEST(DeferredRenderOperations, WithoutAContextTheListNamesGoWithoutALookup)
+{
+    diagtest::ScriptedGLPlatform platform;
+    platform.hasContext = false;
+    platform.entryPoints = {{"glIsList", AsProc(&ScriptedIsList)}, {"glDeleteLists", AsProc(&ScriptedDeleteLists)}};
+    g_deletions.clear();
+    qnvDeferredRenderOperations lists;
+    lists.displayListNames = {4, 5};
+    lists.DeleteDisplayLists();
+    EXPECT_TRUE(lists.displayListNames.empty());
+    EXPECT_EQ(0, platform.lookups);
+    EXPECT_EQ(0, platform.getStringCalls);
+    EXPECT_TRUE(g_deletions.empty());
+}
+
+TEST(DeferredRenderOperations, BuffersAreDeletedOnlyWhereTheExtensionIsNamedWhole)
+{
+    diagtest::GLReportPolicy quiet(0);
+    struct Case
+    {
+        const char* version;
+        const char* extensions;
+        bool arbOnly;
+        const char* deletion;
+    };
+    const Case cases[] = {
+        {"2.1 Scripted", "GL_EXT_texture3D GL_ARB_multitexture", false, nullptr},
+        {"2.1 Scripted", "GL_ARB_vertex_buffer_objectX GL_EXT_texture3D", false, nullptr},
+        {nullptr, "GL_ARB_vertex_buffer_object", false, nullptr},
+        {"2.1 Scripted", "GL_EXT_texture3D GL_ARB_vertex_buffer_object", false, "buffers 7 8 9"},
+        {"1.4 Scripted", "GL_ARB_vertex_buffer_object", true, "buffers 7 8 9"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.extensions) + (c.version == nullptr ? " (no version)" : ""));
+        diagtest::ScriptedGLPlatform platform;
+        if (c.version != nullptr)
+            platform.SetString(kVersion, c.version);
+        platform.SetString(kExtensions, c.extensions);
+        platform.entryPoints[c.arbOnly ? "glDeleteBuffersARB" : "glDeleteBuffers"] = AsProc(&ScriptedDeleteBuffers);
+        g_deletions.clear();
+        qnvDeferredRenderOperations lists;
+        lists.bufferNames = {7, 8, 9};
+        lists.DeleteBuffers();
+        EXPECT_TRUE(lists.bufferNames.empty());
+        if (c.deletion == nullptr)
+            EXPECT_TRUE(g_deletions.empty());
+        else
+            EXPECT_EQ(std::vector<std::string>{c.deletion}, g_deletions) << "one call with all names";
+    }
 }
 } // namespace DeferredRenderOperationsTest

@@ -82,6 +82,12 @@ TEST(ExtFieldRenderManager, SubVolumeSize)
         manager.ApplyExperimentalSettings(settings);
         EXPECT_EQ(16, manager.GetSubVolumeSize()) << "the setting wins";
     }
+    EXPECT_TRUE(manager.GetEnableSharpEdges());
+    settings.m_enableSharpEdges = false;
+    manager.ApplyExperimentalSettings(settings);
+    EXPECT_FALSE(manager.GetEnableSharpEdges());
+    manager.SetEnableSharpEdges(true);
+    EXPECT_TRUE(manager.GetEnableSharpEdges());
     manager.LoadSubVolumeSize(12);
     EXPECT_EQ(12, manager.GetSubVolumeSize()) << "loaded without the test";
 }

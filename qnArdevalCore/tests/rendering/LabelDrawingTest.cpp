@@ -4,7 +4,10 @@
 // extreme alphas, offsets that project onto their point, labels under an
 // orthographic top view, a second context's glyphs, and the GL state every
 // slot leaves behind. The pictures go to labels-tilted.png, labels-top.png
-// and zoom-box.png in the working folder.
+// (both over a drawn, pocketed 100 x 100 x 20 mm stock) and zoom-box.png in
+// the working folder.
+#include "engine/EngineCutTestSupport.h"
+
 #include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 #include <qnArdevalCore/rendering/qnvDrawLabelsHandler.h>
@@ -38,11 +41,12 @@ struct Extent
     bool Empty() const { return maxX < 0; }
 };
 
-class LabelDrawing : public ::testing::Test
+class LabelDrawing : public enginecuttest::CutEngineTest
 {
 protected:
     void SetUp() override
     {
+        enginecuttest::CutEngineTest::SetUp();
         context.reset(new ArdevalUtil::qnOffscreenGLContext(kPixels, kPixels));
         ASSERT_TRUE(context->MakeCurrent());
         lock.reset(new GL::ScopedLock());
@@ -56,6 +60,7 @@ protected:
         output.reset();
         lock.reset();
         context.reset();
+        enginecuttest::CutEngineTest::TearDown();
     }
     void Clear()
     {
@@ -97,22 +102,49 @@ protected:
         GL::CallGluLookAt(50, -80, 120, 50, 50, 0, 0, 0, 1);
         output->CaptureViewState();
     }
-    // A grey plate standing for the stock.
-    void DrawPlate()
+    // A 3-axis stock (0, 0, -20)-(100, 100, 0) at 0.5 mm with a pocket 5 mm
+    // deep, drawn lit through the output under the current view.
+    void DrawStock()
     {
-        GL::glColor4f(0.4f, 0.4f, 0.4f, 1.0f);
-        GL::glBegin(GL::GL_QUADS);
-        GL::glVertex3f(0, 0, 0);
-        GL::glVertex3f(100, 0, 0);
-        GL::glVertex3f(100, 100, 0);
-        GL::glVertex3f(0, 100, 0);
-        GL::glEnd();
+        MakeEngine("", false, true);
+        engine->ForceDataModel(1);
+        engine->SetPrecision(0.5f);
+        engine->SetStockCube(Point(0, 0, -20), Point(100, 100, 0), enginetest::kNone, enginetest::kNoneMax);
+        ASSERT_TRUE(engine->HasWorkpiece());
+        Ardeval::qnvWorkpiece& stockRef = *engine->GetWorkpiece();
+        if (stockRef.GetEngineSharedData().IsNull())
+            stockRef.SetEngineSharedData(
+                misc::qnAutoPointer<Ardeval::qnvVertexDataVisualizer>(new Ardeval::qnvVertexDataVisualizer()));
+        for (float y = 20.0f; y <= 40.0f; y += 8.0f)
+            engine->Cut(enginecuttest::At(20, y, -5), enginecuttest::At(80, y, -5));
+        engine->OnSimulationEnded();
+        output->SetResourceManager(&engine->GetGLResourceManager());
+        GL::glEnable(GL::GL_DEPTH_TEST);
+        GL::glEnable(GL::GL_LIGHTING);
+        GL::glEnable(GL::GL_LIGHT0);
+        misc::qnAutoPointer<Ardeval::qnvWorkpiece>& holder = engine->GetStockHolder();
+        ASSERT_TRUE(output->DrawWorkpiece(holder, Ardeval::qnvOpenGLOutput::RenderCells(), nullptr,
+                                          Ardeval::qnvStockDrawOptions()));
+        GL::glDisable(GL::GL_LIGHT0);
+        GL::glDisable(GL::GL_LIGHTING);
+        GL::glDisable(GL::GL_DEPTH_TEST);
+        const std::vector<std::uint8_t> image = Pixels();
+        std::size_t stockPixels = 0;
+        for (std::size_t k = 0; k < image.size(); k += 4)
+            stockPixels += image[k] != 0 || image[k + 1] != 0 || image[k + 2] != 0 ? 1u : 0u;
+        EXPECT_GT(stockPixels, std::size_t(kPixels) * kPixels / 8) << "the stock is drawn";
     }
     std::vector<std::uint8_t> Pixels() { return context->ReadColor(); }
     // Red channel of the pixel in GL rows.
     int Red(const std::vector<std::uint8_t>& image, int x, int y)
     {
         return image[(std::size_t(kPixels - 1 - y) * kPixels + std::size_t(x)) * 4];
+    }
+    // The pixel's red, green and blue in one word, in GL rows.
+    std::uint32_t Rgb(const std::vector<std::uint8_t>& image, int x, int y)
+    {
+        const std::size_t at = (std::size_t(kPixels - 1 - y) * kPixels + std::size_t(x)) * 4;
+        return std::uint32_t(image[at]) | std::uint32_t(image[at + 1]) << 8 | std::uint32_t(image[at + 2]) << 16;
     }
     Extent NonBlack(const std::vector<std::uint8_t>& image)
     {
@@ -202,24 +234,24 @@ TEST_F(LabelDrawing, OffsetsOntoTheirPointAndAlongTheLineOfSight)
     // sight: the label stands straight above its anchor.
     Clear();
     TopView();
-    DrawPlate();
-    const std::vector<std::uint8_t> plate = Pixels();
+    DrawStock();
+    const std::vector<std::uint8_t> plain = Pixels();
     EXPECT_NO_THROW(output->DrawLabel(Point(50, 50, 0), Point(0, 0, 1), style, twoLines));
     const std::vector<std::uint8_t> image = Pixels();
     // The anchor at (256, 256): the box from 30 pixels above it.
     int changedAbove = 0;
     for (int y = 290; y < 320; ++y)
-        changedAbove += Red(image, 270, y) != Red(plate, 270, y) ? 1 : 0;
+        changedAbove += Rgb(image, 270, y) != Rgb(plain, 270, y) ? 1 : 0;
     EXPECT_GT(changedAbove, 20);
-    EXPECT_EQ(Red(plate, 270, 250), Red(image, 270, 250)) << "nothing below the anchor";
+    EXPECT_EQ(Rgb(plain, 270, 250), Rgb(image, 270, 250)) << "nothing below the anchor";
     context->WritePng("labels-top.png");
 }
 
 TEST_F(LabelDrawing, TiltedViewPictureAndDistanceDimension)
 {
     TiltedView();
-    DrawPlate();
-    const std::vector<std::uint8_t> plate = Pixels();
+    DrawStock();
+    const std::vector<std::uint8_t> plain = Pixels();
     Ardeval::qnvDrawLabelsHandler labels;
     ArdevalUtil::GougeReport entry;
     entry.position[0] = 50;
@@ -233,7 +265,7 @@ TEST_F(LabelDrawing, TiltedViewPictureAndDistanceDimension)
     const std::vector<std::uint8_t> image = Pixels();
     std::size_t changed = 0;
     for (std::size_t k = 0; k < image.size(); k += 4)
-        changed += image[k] != plate[k] ? 1u : 0u;
+        changed += image[k] != plain[k] || image[k + 1] != plain[k + 1] || image[k + 2] != plain[k + 2] ? 1u : 0u;
     EXPECT_GT(changed, 2000u) << "two label boxes";
     context->WritePng("labels-tilted.png");
 }

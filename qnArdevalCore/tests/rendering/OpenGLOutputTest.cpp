@@ -2,7 +2,8 @@
 // error checks, compiling a mesh into a display list (replayed and compared
 // pixel by pixel with the same mesh drawn at once), a real out-of-memory
 // error of a buffer too large to allocate, the list of another
-// context left alone, the attribute guard, and the engine's one output.
+// context left alone, the attribute guard, the switch to the captured
+// context and back, and the engine's one output.
 #include "ScopedSettingSupport.h"
 #include "SettingsTestSupport.h"
 
@@ -299,6 +300,124 @@ TEST(OpenGLOutput, AttributeGuardRestoresTheStackWhenAThrowPasses)
         GL::glLoadIdentity();
     }
     context.Release();
+}
+
+// Forwards to the loader installed before it and counts the switches asked of it.
+class SwitchCounter : public ArdevalUtil::qnGLPlatform
+{
+public:
+    SwitchCounter() : m_forward(ArdevalUtil::qnGLPlatform::Current())
+    {
+        m_previous = ArdevalUtil::qnGLPlatform::Install(this);
+    }
+    ~SwitchCounter() override { ArdevalUtil::qnGLPlatform::Install(m_previous); }
+    SwitchCounter(const SwitchCounter&) = delete;
+    SwitchCounter& operator=(const SwitchCounter&) = delete;
+
+    bool HasCurrentContext() const override { return m_forward.HasCurrentContext(); }
+    const void* CurrentContext() const override { return m_forward.CurrentContext(); }
+    const void* CurrentColorBuffer() const override { return m_forward.CurrentColorBuffer(); }
+    Proc LoadAddress(const char* name) const override { return m_forward.LoadAddress(name); }
+    Binding CurrentBinding() const override { return m_forward.CurrentBinding(); }
+    bool MakeCurrent(const Binding& binding) const override
+    {
+        switches.push_back(binding);
+        return m_forward.MakeCurrent(binding);
+    }
+
+    mutable std::vector<Binding> switches;
+
+private:
+    const ArdevalUtil::qnGLPlatform& m_forward;
+    const ArdevalUtil::qnGLPlatform* m_previous = nullptr;
+};
+
+TEST(OpenGLOutput, TheCapturedContextServesItsQuestionsAndTheCallersComesBack)
+{
+    using Binding = ArdevalUtil::qnGLPlatform::Binding;
+    const ArdevalUtil::qnGLPlatform& platform = ArdevalUtil::qnGLPlatform::Current();
+    ArdevalUtil::qnOffscreenGLContext first(kSize, kSize), second(kSize / 2, kSize / 2);
+    qnvOpenGLOutput output(nullptr, Queue());
+    ASSERT_TRUE(first.MakeCurrent());
+    const Binding firstBinding = platform.CurrentBinding();
+    EXPECT_EQ(first.GetContextHandle(), firstBinding.context);
+    EXPECT_EQ(first.GetColorBufferHandle(), firstBinding.colorBuffer);
+    EXPECT_EQ(kSize, firstBinding.width);
+    EXPECT_EQ(kSize, firstBinding.height);
+    {
+        GL::ScopedLock lock;
+        // The left half drawn at depth 0.5, the right half left cleared.
+        Clear();
+        GL::glEnable(GL::GL_DEPTH_TEST);
+        GL::glClear(GL::GL_DEPTH_BUFFER_BIT);
+        qnvOpenGLOutput::DrawMeshImmediate(Quad());
+        GL::glFinish();
+        output.CaptureViewState();
+        GL::glDisable(GL::GL_DEPTH_TEST);
+    }
+    EXPECT_EQ(firstBinding, output.GetCapturedBinding());
+
+    // No context, then the first one again, through the platform itself.
+    ASSERT_TRUE(platform.MakeCurrent(Binding()));
+    EXPECT_FALSE(platform.HasCurrentContext());
+    EXPECT_EQ(Binding(), platform.CurrentBinding());
+    ASSERT_TRUE(platform.MakeCurrent(firstBinding));
+    EXPECT_TRUE(first.IsCurrent());
+    Binding sizeless = firstBinding;
+    sizeless.width = 0;
+    EXPECT_FALSE(platform.MakeCurrent(sizeless));
+    EXPECT_TRUE(first.IsCurrent());
+    first.Release();
+
+    ASSERT_TRUE(second.MakeCurrent());
+    const Binding secondBinding = platform.CurrentBinding();
+    ASSERT_NE(firstBinding, secondBinding);
+    {
+        GL::ScopedLock lock;
+        GL::glViewport(0, 0, kSize / 2, kSize / 2);
+        SwitchCounter counter;
+        // Picking and projection read the first context's depth and viewport.
+        P point(7, 7, 7);
+        float pixel = 0.0f;
+        EXPECT_TRUE(output.GetPointAtPixel(kSize / 4, kSize / 2, point, pixel));
+        EXPECT_NEAR(-0.5f, point.x, 0.05f);
+        EXPECT_NEAR(0.0f, point.z, 1e-4f);
+        EXPECT_FALSE(output.GetPointAtPixel(3 * kSize / 4, kSize / 2, point, pixel)) << "nothing drawn there";
+        const P window = output.ProjectToWindow(P(0, 0, 0));
+        EXPECT_FLOAT_EQ(float(kSize / 2), window.x) << "the first context's viewport";
+        EXPECT_FLOAT_EQ(float(kSize / 2), window.y);
+        const P back = output.UnprojectFromWindow(window);
+        EXPECT_NEAR(0.0f, back.x, 1e-5f);
+        EXPECT_TRUE(second.IsCurrent());
+        EXPECT_EQ(secondBinding, platform.CurrentBinding());
+        // Each question switches there and back again.
+        ASSERT_EQ(8u, counter.switches.size());
+        for (std::size_t k = 0; k < counter.switches.size(); ++k)
+            EXPECT_EQ(k % 2 == 0 ? firstBinding : secondBinding, counter.switches[k]) << k;
+
+        // The guard brings the second context back when a throw passes.
+        try
+        {
+            Ardeval::ScopedContextRestore guard;
+            EXPECT_EQ(secondBinding, guard.GetSaved());
+            ASSERT_TRUE(platform.MakeCurrent(firstBinding));
+            throw std::runtime_error("passes");
+        }
+        catch (const std::runtime_error&)
+        {
+        }
+        EXPECT_TRUE(second.IsCurrent());
+
+        // Asked in the captured context itself, nothing is switched.
+        counter.switches.clear();
+        second.Release();
+        ASSERT_TRUE(first.MakeCurrent());
+        output.ProjectToWindow(P(0, 0, 0));
+        EXPECT_TRUE(counter.switches.empty());
+        first.Release();
+        ASSERT_TRUE(second.MakeCurrent());
+    }
+    second.Release();
 }
 
 TEST(OpenGLOutput, TheEngineMakesOneOutputAndKeepsIt)

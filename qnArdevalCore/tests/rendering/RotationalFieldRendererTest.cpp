@@ -462,42 +462,78 @@ double ExpectedVolume(const qnvRotationalField& field)
     return 2.0 * misc::kPi * sum * polygon;
 }
 
+// The outer radius at an axial position, interpolated between the tops of
+// the two neighbouring axial positions' nails.
+double NailRadiusAt(const qnvTDexelField1d& nails, double x)
+{
+    const double u = (x - nails.scaling.origin) / nails.scaling.spacing;
+    const std::int32_t k = std::max(0, std::min(nails.GetCount() - 2, static_cast<std::int32_t>(std::floor(u))));
+    const auto top = [&](std::int32_t n)
+    {
+        const qnvSurfaceElementList& nail = nails.GetNail(n);
+        return nail.empty() ? 0.0 : double(nail.back().height + nails.baseOffset);
+    };
+    const double t = u - double(k);
+    return (1.0 - t) * top(k) + t * top(k + 1);
+}
+
+// The block edge the rotational field instance gives its renderer.
+std::int32_t InstanceEdge(const qnvRotationalField& field)
+{
+    return std::max(std::max(field.radialNails->GetCount() / 10, 1), field.axialNails->GetCount() / 10);
+}
+
 TEST(RotationalFieldRenderer, TheTurnedBarEnclosesTheVolumeOfItsNails)
 {
-    for (const bool stepped : {false, true})
+    struct Case
     {
-        const SteppedBar spec;
-        auto bar = spec.Make(stepped);
-        qnvRotationalFieldRenderer renderer(*bar, 16, 0, 0.9f, nullptr, 48);
+        rotationalrendertest::SteppedBar spec;
+        bool stepped;
+    };
+    const Case cases[] = {{SteppedBar(), false}, {SteppedBar(), true}, {SteppedBar::TurnedCylinder(), true}};
+    for (const Case& c : cases)
+    {
+        const SteppedBar& spec = c.spec;
+        auto bar = spec.Make(c.stepped);
+        qnvRotationalFieldRenderer renderer(*bar, InstanceEdge(*bar), 0, 0.9f, nullptr, 48);
         RecordingTarget target;
         renderer.Render(&target, RenderOptions::RenderOptions());
         const double expected = ExpectedVolume(*bar);
-        EXPECT_NEAR(expected, std::fabs(target.Volume()), 0.01 * expected) << "stepped " << stepped;
-        // The outer surface: every vertex off the end faces lies on the profile's radius.
-        if (!stepped)
+        EXPECT_NEAR(expected, std::fabs(target.Volume()), 0.01 * expected)
+            << "length " << spec.length << ", stepped " << c.stepped;
+        // The outer surface: every vertex off the end faces and the shoulder lies
+        // on the profile's radius, by the bar's own profile and by the nails.
+        if (!c.stepped)
             continue;
-        std::size_t outer = 0;
+        std::size_t outer = 0, cone = 0;
+        const float margin = spec.spacing;
         for (const auto& g : target.groups)
             for (const ArdevalUtil::qnvTriangleVertex& v : g.second.triangles)
             {
                 const float x = v.position[0];
                 const float r = std::hypot(v.position[1], v.position[2]);
-                if (x < 0.3f || x > spec.length - 0.3f || std::fabs(x - spec.step) < 0.3f || r < 0.5f)
+                if (x < margin || x > spec.length - margin || std::fabs(x - spec.step) < margin || r < 2.0f * margin)
                     continue;
                 ++outer;
+                cone += x > spec.length - spec.chamfer + margin ? 1 : 0;
                 EXPECT_NEAR(spec.RadiusAt(x), r, spec.spacing) << x;
+                EXPECT_NEAR(NailRadiusAt(*bar->radialNails, x), r, spec.spacing) << x;
             }
         EXPECT_GT(outer, 1000u);
+        if (spec.chamfer > 0.0f)
+        {
+            EXPECT_GT(cone, 100u);
+        }
     }
 }
 
 TEST(RotationalFieldRenderer, TheThreeAxesGiveTheSameTrianglesCyclicallyExchanged)
 {
-    auto bar = SteppedBar().Make();
+    auto bar = SteppedBar::TurnedCylinder().Make();
     std::vector<std::vector<std::array<float, 3>>> positions(3);
     for (std::int32_t axis = 0; axis < 3; ++axis)
     {
-        qnvRotationalFieldRenderer renderer(*bar, 16, axis, 0.9f, nullptr, 48);
+        qnvRotationalFieldRenderer renderer(*bar, InstanceEdge(*bar), axis, 0.9f, nullptr, 48);
         RecordingTarget target;
         renderer.Render(&target, RenderOptions::RenderOptions());
         // In group order (the same blocks for every axis), mapped back to the X system.

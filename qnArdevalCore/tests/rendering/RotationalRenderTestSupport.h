@@ -2,12 +2,14 @@
 // The rotational renderer's tests: a render target that keeps every group it
 // is given (triangles as vertex triples, lines as vertex pairs) and logs its
 // deletions and visibility changes, and a turned bar whose profile the tests
-// know exactly: radius r1 for x below the step, r2 from it on, made by
+// know exactly: radius r1 for x below the step, r2 from it on, falling at
+// 45 degrees over the last `chamfer` millimetres to the end face, made by
 // writing the two 1-D fields' nails directly.
 #include <qnArdevalCore/turning/qnvRotationalField.h>
 
 #include <qnArdevalUtil/qnvAbstractRenderer.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -83,8 +85,28 @@ struct SteppedBar
     float r2 = 6.0f;
     float step = 20.0f;
     float spacing = 0.25f;
+    float chamfer = 0.0f;
 
-    float RadiusAt(float x) const { return x < step ? r1 : r2; }
+    // The cylinder of 100 mm turned to 60 mm over its second half, with a
+    // 5 mm chamfer at 45 degrees at the end of the turned shaft.
+    static SteppedBar TurnedCylinder()
+    {
+        SteppedBar bar;
+        bar.length = 200.0f;
+        bar.r1 = 50.0f;
+        bar.r2 = 30.0f;
+        bar.step = 100.0f;
+        bar.spacing = 0.5f;
+        bar.chamfer = 5.0f;
+        return bar;
+    }
+
+    float RadiusAt(float x) const
+    {
+        if (x < step)
+            return r1;
+        return std::min(r2, r2 - (x - (length - chamfer)));
+    }
 
     // Axial nails at 0 .. length, radial nails from -spacing / 2 to past r1.
     std::unique_ptr<Ardeval::qnvRotationalField> Make(bool stepped = true) const
@@ -99,9 +121,14 @@ struct SteppedBar
         for (std::int32_t k = 0; k < na; ++k)
         {
             Ardeval::qnvSurfaceElementList& nail = field->radialNails->GetNail(k);
-            const float r = stepped ? RadiusAt(float(k) * spacing) : top;
+            const float x = float(k) * spacing;
+            const float r = stepped ? RadiusAt(x) : top;
             if (!nail.empty())
+            {
                 nail.back().height = r - field->radialNails->baseOffset;
+                if (stepped && x > length - chamfer)
+                    SetChamferNormal(nail.back());
+            }
             field->radialNails->groupTable->MarkNailChanged(k);
         }
         for (std::int32_t m = 0; m < nr; ++m)
@@ -114,9 +141,25 @@ struct SteppedBar
                 nail.clear();
             else if (y >= r2)
                 nail.back().height = step - 1e-3f - field->axialNails->baseOffset;
+            else if (y > r2 - chamfer)
+            {
+                // Where the chamfer's cone reaches this radius.
+                nail.back().height = length - chamfer + (r2 - y) - field->axialNails->baseOffset;
+                SetChamferNormal(nail.back());
+            }
             field->axialNails->groupTable->MarkNailChanged(m);
         }
         return field;
+    }
+
+    // The cone's outward normal in the nail's frame: half along the nail,
+    // half across it, both positive.
+    static void SetChamferNormal(Ardeval::qnvSurfaceElement& e)
+    {
+        const float h = std::sqrt(0.5f);
+        e.vertexData.normal[0] = h;
+        e.vertexData.normal[1] = 0.0f;
+        e.vertexData.normal[2] = h;
     }
 };
 } // namespace rotationalrendertest

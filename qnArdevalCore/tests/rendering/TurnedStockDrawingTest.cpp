@@ -1,4 +1,4 @@
-// The turned bar drawn off-screen by the rotational field renderer through
+// The turned cylinder drawn off-screen by the rotational field renderer through
 // its own GL render target, display lists and vertex buffers: the side
 // view's silhouette is the profile's diameter at every axial position, the
 // cut-open section shows its face at the plane of the cut, and the picture
@@ -29,9 +29,11 @@ using rotationalrendertest::SteppedBar;
 using settingstest::ScopedSetting;
 using GL = ArdevalUtil::qnGLFunctions;
 
-constexpr int kPixels = 400;
-// 8 pixels per mm over x in [-5, 45] (mirrored) and z in [-25, 25].
-constexpr double kScale = kPixels / 50.0;
+constexpr int kPixels = 1024;
+// 4 pixels per mm over x in [-28, 228] (mirrored) and z in [-128, 128].
+constexpr double kScale = kPixels / 256.0;
+// The eye on +Y, the near and far planes.
+constexpr double kEye = 200.0, kNear = 50.0, kFar = 350.0;
 const std::uint8_t kClear[4] = {26, 51, 77, 255};
 
 bool IsClear(const std::vector<std::uint8_t>& image, int px, int py)
@@ -52,10 +54,10 @@ void SideView()
     GL::glMatrixMode(GL::GL_PROJECTION);
     GL::glLoadIdentity();
     // Seen from +Y with Z up, +X runs to the left.
-    GL::glOrtho(-45.0, 5.0, -25.0, 25.0, 50.0, 150.0);
+    GL::glOrtho(-228.0, 28.0, -128.0, 128.0, kNear, kFar);
     GL::glMatrixMode(GL::GL_MODELVIEW);
     GL::glLoadIdentity();
-    GL::CallGluLookAt(0.0, 100.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
+    GL::CallGluLookAt(0.0, kEye, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
     GL::glEnable(GL::GL_DEPTH_TEST);
     GL::glClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, 1.0f);
     GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT);
@@ -63,7 +65,7 @@ void SideView()
 
 int Column(double x)
 {
-    return static_cast<int>(std::floor((45.0 - x) * kScale));
+    return static_cast<int>(std::floor((228.0 - x) * kScale));
 }
 
 // The covered run of a pixel column, in pixels.
@@ -75,6 +77,9 @@ int CoveredRun(const std::vector<std::uint8_t>& image, int px)
     return n;
 }
 
+// The rotational field instance's block edge for the cylinder's 401 x 103 nails.
+constexpr std::int32_t kEdge = 40;
+
 class TurnedStockDrawing : public ::testing::TestWithParam<bool>
 {
 };
@@ -82,25 +87,29 @@ class TurnedStockDrawing : public ::testing::TestWithParam<bool>
 TEST_P(TurnedStockDrawing, TheSilhouetteIsTheProfilesDiameter)
 {
     const ScopedSetting<bool> buffers(&qnvEngineDebug::m_UseVBOs5Axis, GetParam());
-    const SteppedBar spec;
+    const SteppedBar spec = SteppedBar::TurnedCylinder();
     auto bar = spec.Make();
     ArdevalUtil::qnOffscreenGLContext context(kPixels, kPixels);
     ASSERT_TRUE(context.MakeCurrent());
     GL::ScopedLock lock;
     ArdevalUtil::qnGLResourceManager resources;
     {
-        qnvRotationalFieldRenderer renderer(*bar, 16, 0, 0.9f, &resources, 48);
+        qnvRotationalFieldRenderer renderer(*bar, kEdge, 0, 0.9f, &resources, 48);
         SideView();
         renderer.Render(nullptr, RenderOptions::RenderOptions());
         EXPECT_EQ(GetParam(), !renderer.GetRenderTarget().UsesLists());
         const std::vector<std::uint8_t> image = context.ReadColor();
-        for (const double x : {2.0, 10.0, 18.0})
-            EXPECT_NEAR(2.0 * spec.r1 * kScale, CoveredRun(image, Column(x)), 2.0) << x;
-        for (const double x : {22.0, 30.0, 38.0})
-            EXPECT_NEAR(2.0 * spec.r2 * kScale, CoveredRun(image, Column(x)), 2.0) << x;
+        // Column centres: 100 and 60 mm wide within one pixel.
+        for (const double x : {10.125, 50.125, 90.125})
+            EXPECT_NEAR(2.0 * spec.r1 * kScale, CoveredRun(image, Column(x)), 1.0) << x;
+        for (const double x : {110.125, 150.125, 190.125})
+            EXPECT_NEAR(2.0 * spec.r2 * kScale, CoveredRun(image, Column(x)), 1.0) << x;
+        // On the chamfer the radius changes by an eighth of a millimetre across a column.
+        for (const double x : {196.125, 198.125})
+            EXPECT_NEAR(2.0 * spec.RadiusAt(float(x)) * kScale, CoveredRun(image, Column(x)), 2.0) << x;
         // Nothing beyond the ends.
         EXPECT_EQ(0, CoveredRun(image, Column(-1.0)));
-        EXPECT_EQ(0, CoveredRun(image, Column(41.0)));
+        EXPECT_EQ(0, CoveredRun(image, Column(201.0)));
         EXPECT_EQ(GL::GL_NO_ERROR, GL::glGetError());
         if (!GetParam())
         {
@@ -120,27 +129,28 @@ TEST_P(TurnedStockDrawing, TheSectionShowsItsFaceInTheRemovedQuarter)
 {
     const ScopedSetting<bool> buffers(&qnvEngineDebug::m_UseVBOs5Axis, GetParam());
     const ScopedSetting<int> section(&qnvEngineDebug::m_TurningSection, 1);
-    const SteppedBar spec;
+    const SteppedBar spec = SteppedBar::TurnedCylinder();
     auto bar = spec.Make();
     ArdevalUtil::qnOffscreenGLContext context(kPixels, kPixels);
     ASSERT_TRUE(context.MakeCurrent());
     GL::ScopedLock lock;
     ArdevalUtil::qnGLResourceManager resources;
     {
-        qnvRotationalFieldRenderer renderer(*bar, 16, 0, 0.9f, &resources, 48);
+        qnvRotationalFieldRenderer renderer(*bar, kEdge, 0, 0.9f, &resources, 48);
         SideView();
         renderer.Render(nullptr, RenderOptions::RenderOptions());
         const std::vector<std::uint8_t> image = context.ReadColor();
         const std::vector<float> depth = context.ReadDepth();
-        // Depth is linear in y here: 50 .. 150 from the eye at y = 100.
-        const auto depthOfY = [](double y) { return (100.0 - y - 50.0) / 100.0; };
+        // Depth is linear in y here, between the near and far planes.
+        const auto depthOfY = [](double y) { return (kEye - y - kNear) / (kFar - kNear); };
         int face = 0, outer = 0;
-        for (const double x : {5.0, 15.0})
+        for (const double x : {25.0, 75.0, 150.0})
             for (int py = 0; py < kPixels; ++py)
             {
-                const double z = (py + 0.5) / kScale - 25.0;
+                const double z = (py + 0.5) / kScale - 128.0;
                 const int px = Column(x);
-                if (std::fabs(z) > spec.r1 - 0.5 || std::fabs(z) < 0.5)
+                const double radius = spec.RadiusAt(float(x));
+                if (std::fabs(z) > radius - 0.5 || std::fabs(z) < 0.5)
                     continue;
                 ASSERT_FALSE(IsClear(image, px, py)) << x << ", " << z;
                 if (z > 0.0)
@@ -152,12 +162,14 @@ TEST_P(TurnedStockDrawing, TheSectionShowsItsFaceInTheRemovedQuarter)
                 else
                 {
                     ++outer;
-                    const double y = std::sqrt(spec.r1 * spec.r1 - z * z);
-                    EXPECT_NEAR(depthOfY(y), DepthAt(depth, px, py), 3e-3) << z;
+                    const double y = std::sqrt(radius * radius - z * z);
+                    // The 48-gon lies inside the circle by up to r (1 - cos 3.75 degrees), 0.11 mm,
+                    // seen up to seven times deeper near the silhouette.
+                    EXPECT_NEAR(depthOfY(y), DepthAt(depth, px, py), 1.0 / (kFar - kNear)) << z;
                 }
             }
-        EXPECT_GT(face, 100);
-        EXPECT_GT(outer, 100);
+        EXPECT_GT(face, 300);
+        EXPECT_GT(outer, 300);
         if (!GetParam())
             context.WritePng("turned-section.png");
     }

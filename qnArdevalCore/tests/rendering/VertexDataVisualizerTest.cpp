@@ -13,6 +13,8 @@
 #include <qnArdevalCore/rendering/qnvGEDistanceProxy.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/qnMoveCache.h>
+#include <qnArdevalCore/simulation/qnvFieldSubVolumes3d.h>
 #include <qnArdevalCore/simulation/qnvMoveListView.h>
 
 #include <misc/qnException.h>
@@ -206,6 +208,58 @@ TEST_F(VertexDataVisualizer, EachColouringModesRule)
     }
     v.SetShowCollisions(false);
     Expect(base, Colour(-1, Vertex(0, -1, -1, 1)));
+}
+
+// Every move sweeps the whole 32-nail field.
+struct WholeFieldBoxes : Ardeval::MoveCache::SweptBoxSource
+{
+    Ardeval::MoveCache::Box GetSweptBox(const Ardeval::qnvMoveList&, std::int32_t) override
+    {
+        Ardeval::MoveCache::Box box;
+        box.min = Point(0.5f, 0.5f, 0.5f);
+        box.max = Point(30.5f, 30.5f, 30.5f);
+        return box;
+    }
+};
+
+TEST_F(VertexDataVisualizer, APagedOutMoveIsColouredOnlyThroughTheCachedRead)
+{
+    settingstest::TempFolder folder;
+    const ScopedSetting<bool> caching(&qnvEngineDebug::m_MoveCache, true);
+    const ScopedSetting<int> pageSize(&qnvEngineDebug::m_MoveCachePageSize, 1);
+    const ScopedSetting<misc::qnstring> place(&qnvEngineDebug::m_MoveCacheTempFolder, misc::qnstring(folder.WPath()));
+    // A 32-nail field per axis at spacing 1, cells of 8 nails.
+    const ArdevalUtil::qnFieldCoordinateScaling axis(32, 1.0f, 31.0f, 0.0f);
+    const auto cache = std::make_shared<Ardeval::MoveCache>(
+        Ardeval::qnvFieldSubVolumes<int>(axis, axis, axis, 8, 8, 8).axes, 1e-4f);
+    list.moveList.SetMoveCache(cache);
+    list.moveList.SetCachingMode(true);
+    WholeFieldBoxes boxes;
+    cache->CacheMoves(list.moveList, 2, boxes, true);
+    ASSERT_EQ(nullptr, list.moveList.GetMoves()[0]) << "move 0 paged out";
+
+    // Mode 1 colours by the tool of the move: move 0 has tool id 1.
+    v.SetColoringMode(1);
+    qnvColorData plain(1, 2, 3, 4);
+    try
+    {
+        v.GetVertexColor(Vertex(0), plain);
+        ADD_FAILURE() << "the uncached read found the move";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(L"Ardeval::qnvMoveList::GetMoveUnsafe: The move was released by move caching.",
+                  std::wstring(e.GetMessage()));
+    }
+    Ardeval::MoveCache::Box region;
+    region.min = Point(0, 0, 0);
+    region.max = Point(31, 31, 31);
+    Ardeval::qnvMoveListView context(list, region);
+    qnvColorData cached;
+    v.GetVertexColorCached(Vertex(0), context, cached);
+    Expect(kP[1], cached);
+    context.GetLocal().ReleaseRegion();
+    list.moveList.SetMoveCache(nullptr);
 }
 
 TEST_F(VertexDataVisualizer, HighlightUntouchedRuleAndDebugLines)

@@ -6,6 +6,11 @@
 
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+
+#include <misc/qnException.h>
+
+#include <misc/qnException.h>
 
 #include <gtest/gtest.h>
 

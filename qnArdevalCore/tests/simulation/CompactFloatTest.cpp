@@ -88,7 +88,7 @@ TEST(CompactFloat, DeviationWords)
         Ardeval::EncodeGougeExcessValue(word, marker, 9);
         EXPECT_EQ(words[k], word);
     }
-    for (float bad : {9000.0f, -8192.5f, std::nanf("1")})
+    for (float bad : {9000.0f, 8192.5f, -8192.5f, std::nanf("1")})
     {
         SCOPED_TRACE(bad);
         std::int32_t word = 0;

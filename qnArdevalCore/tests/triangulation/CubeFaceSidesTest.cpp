@@ -1,11 +1,19 @@
 // The cube-face sides a triangle list gives its repair: which sides are
 // recorded, their face and direction, the key they go under, the first of
 // equal keys kept, and the map sized once for three sides per triangle.
+#include "../../../bench/ExtFieldSurfaceBenchStock.h"
+#include "triangulation/CollectTriangleHarness.h"
+
+#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+#include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 #include <qnArdevalCore/triangulation/qnvCollectTriangleOptimizer.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace cube_face_sides_test
@@ -141,5 +149,83 @@ TEST(CubeFaceSides, TheFirstOfEqualKeysStaysAndTheMapIsSizedOnce)
     ASSERT_NE(nullptr, r);
     EXPECT_EQ(1u, r->level);
     EXPECT_EQ(nullptr, Find(map, 5000, 0));
+}
+
+// Every render sub-volume's finished triangle list with its grid index and size.
+class SubVolumeLists final : public qnPrimitivesHandler
+{
+public:
+    struct Entry
+    {
+        std::uint64_t size = 0;
+        std::uint64_t start[3] = {0, 0, 0};
+        TrianglesList list;
+    };
+    void HandlePrimitives(qnvCollectTriangle& collectTriangle) override
+    {
+        collectTriangle.builder.TriangulateCycleCollection();
+        Entry& e = entries[{collectTriangle.subVolumeIndex[0], collectTriangle.subVolumeIndex[1],
+                            collectTriangle.subVolumeIndex[2]}];
+        e.size = collectTriangle.size;
+        for (int k = 0; k < 3; ++k)
+            e.start[k] = collectTriangle.start[k];
+        e.list = collectTriangle.builder.GetTriangleList();
+    }
+    std::map<std::array<std::int32_t, 3>, Entry> entries;
+};
+
+// The oracle over the pocket's sub-volumes: a side one of two neighbours of
+// equal size records on their shared face is found under the key the repair
+// looks up (the record's first link, the opposite face) in the other's map,
+// with the same two links.
+TEST(CubeFaceSides, NeighboursRecordTheirSharedFaceAlike)
+{
+    const std::unique_ptr<qnvEngine> engine = extfieldsurfacebench::MakePocketEngine(3, 0.5f);
+    ArdevalUtil::qnFieldCoordinateScaling scalings[3];
+    engine->GetExtFieldWorkpiece()->GetFieldScaling(scalings[0], scalings[1], scalings[2]);
+    SubVolumeLists lists;
+    collecttriangletest::Prepare(*engine->GetExtFieldWorkpiece(), lists);
+    ASSERT_GT(lists.entries.size(), 8u);
+    const qnvCollectTriangleOptimizer optimiser;
+    std::map<std::array<std::int32_t, 3>, CubeFaceSideMap> maps;
+    for (const auto& e : lists.entries)
+        optimiser.CollectCubeFaceSides(e.second.list, maps[e.first]);
+    // The face towards the neighbour with the higher index along x, y, z.
+    const std::uint16_t high[3] = {4, 5, 3};
+    std::size_t checked = 0, pairs = 0;
+    for (const auto& a : lists.entries)
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            std::array<std::int32_t, 3> at = a.first;
+            ++at[std::size_t(axis)];
+            const auto b = lists.entries.find(at);
+            if (b == lists.entries.end() || b->second.size != a.second.size)
+                continue;
+            ++pairs;
+            const std::uint16_t faces[2] = {high[axis], std::uint16_t((high[axis] + 3) % 6)};
+            // The shared face's plane: the first nail of b along the axis.
+            const float plane = scalings[axis].GetCoordinate(std::int32_t(b->second.start[axis]));
+            const auto onPlane = [&](const CubeFaceSide& side)
+            {
+                return std::fabs(side.first.position[axis] - plane) < 1e-4f &&
+                       std::fabs(side.second.position[axis] - plane) < 1e-4f;
+            };
+            const CubeFaceSideMap* sides[2] = {&maps[a.first], &maps[b->first]};
+            for (int one = 0; one < 2; ++one)
+                for (const CubeFaceSideMap::value_type& r : sides[one]->Values())
+                {
+                    if (r.second.face != faces[one] || !onPlane(r.second))
+                        continue;
+                    const std::uint16_t other = std::uint16_t((r.second.face + 3) % 6);
+                    const CubeFaceSide* found = Find(*sides[1 - one], r.second.first.key, other);
+                    ASSERT_NE(nullptr, found) << "sub-volume " << a.first[0] << "," << a.first[1] << ","
+                                              << a.first[2] << " axis " << axis << " side " << one;
+                    EXPECT_EQ(r.second.first.key, found->first.key);
+                    EXPECT_EQ(r.second.second.key, found->second.key);
+                    ++checked;
+                }
+        }
+    EXPECT_GT(pairs, 4u);
+    EXPECT_GT(checked, 100u);
 }
 } // namespace cube_face_sides_test

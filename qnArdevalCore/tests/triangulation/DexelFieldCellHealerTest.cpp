@@ -259,6 +259,16 @@ TEST(DexelFieldCellHealer, DebugHealDrawsTheHealedBoxOfEachPass)
             EXPECT_EQ(s[a].GetCoordinate(first[a]), lo[a]);
             EXPECT_EQ(s[a].GetCoordinate(last[a]), hi[a]);
         }
+        // A box with no nails along one axis draws nothing.
+        for (int a = 0; a < 3; ++a)
+        {
+            SCOPED_TRACE(a);
+            std::array<Ardeval::RangeI, 3> box = {Ardeval::RangeI(0, 3), Ardeval::RangeI(0, 3), Ardeval::RangeI(0, 3)};
+            box[std::size_t(a)] = Ardeval::RangeI(2, 2);
+            group.Clear();
+            Ardeval::DrawHealedBox(s[0], s[1], s[2], box, p.second);
+            EXPECT_TRUE(group.GetLines().empty());
+        }
     }
     group.Clear();
 }

@@ -98,9 +98,6 @@ TEST(RotationalProfileExtraction, FullFieldGivesTheSquare)
     EXPECT_NEAR(100.0, SignedArea(lines->front()), 1e-3);
 }
 
-// (With the clipped ends' normals along the nails instead, the corner step
-// rebuilds a staircase corner in every cell the circle crosses diagonally,
-// and the greedy fit breaks its arc at the first one.)
 TEST(RotationalProfileExtraction, SampledDiscGivesOneArc)
 {
     auto field = DiscField();
@@ -108,6 +105,84 @@ TEST(RotationalProfileExtraction, SampledDiscGivesOneArc)
     ASSERT_EQ(1u, contours->size());
     ASSERT_EQ(1u, contours->front().size());
     EXPECT_NE(nullptr, dynamic_cast<const cadcam::qn2dArc<float>*>(contours->front().begin()->Get()));
+}
+
+// The same disc cut by clipping alone: every end carries the clip's normal
+// along its nail, which the next nail beyond does not share, so no cell
+// gets a staircase corner; every vertex lies on the circle itself.
+TEST(RotationalProfileExtraction, ClippedDiscKeepsToTheCircle)
+{
+    auto field = SquareField();
+    for (int i = 0; i <= 10; ++i)
+    {
+        const double a = i - 5;
+        const float c = 5.0f - static_cast<float>(std::sqrt(25.0 - a * a));
+        field->radialNails->GetNail(i).ClipToRange(c, 10.0f - c);
+        field->axialNails->GetNail(i).ClipToRange(c, 10.0f - c);
+    }
+    const auto lines = qnvRotationalProfileExtraction::ExtractLinearizedProfile(*field, kWhole, 0.0f, 0.0f, false);
+    ASSERT_EQ(1u, lines->size());
+    for (const auto& p : lines->front().GetPoints())
+        EXPECT_NEAR(5.0, std::hypot(double(p.x) - 5.0, double(p.y) - 5.0), 1e-3) << p.x << ", " << p.y;
+    const auto contours = qnvRotationalProfileExtraction::ExtractProfile(*field, kWhole, 2.0f, 0.0f);
+    ASSERT_EQ(1u, contours->size());
+    ASSERT_EQ(1u, contours->front().size());
+    EXPECT_NE(nullptr, dynamic_cast<const cadcam::qn2dArc<float>*>(contours->front().begin()->Get()));
+}
+
+// A crossing's normal along its nail gives a tangent line only where the
+// next nail beyond the cell has an element of the same kind at its height.
+TEST(RotationalProfileExtraction, TangentLineOfANormalAlongTheNail)
+{
+    auto field = SquareField();
+    for (int i = 0; i <= 10; ++i)
+        field->axialNails->GetNail(i).ClipToRange(0.5f, i == 3 ? 9.0f : 9.5f);
+    field->radialNails->GetNail(3).ClipToRange(4.0f, 10.0f);
+    field->radialNails->GetNail(4).ClipToRange(0.0f, 4.0f);
+    field->radialNails->GetNail(5).ClipToRange(0.0f, 4.0f);
+    struct Case
+    {
+        const char* name;
+        int i, j;
+        std::int16_t edge; // the point lies on the nail of this cell edge
+        std::size_t element;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"top edge, exit shared beyond", 0, 5, 2, 1, true},
+        {"top edge, beyond ends higher", 0, 2, 2, 1, false},
+        {"bottom edge, beyond ends lower", 0, 4, 0, 1, false},
+        {"bottom edge, exit shared beyond", 0, 2, 0, 1, true},
+        {"bottom edge, entry shared beyond", 0, 5, 0, 0, true},
+        {"top edge on the border nail", 0, 9, 2, 1, true},
+        {"right edge, exit shared beyond", 3, 0, 1, 1, true},
+        {"left edge, an entry beyond at the exit's height", 4, 0, 3, 1, false},
+        {"left edge, nothing beyond at that height", 6, 0, 3, 1, false},
+        {"left edge on the border nail", 0, 0, 3, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool radial = c.edge == 1 || c.edge == 3;
+        const int k = c.edge == 3 ? c.i : c.edge == 1 ? c.i + 1 : c.edge == 0 ? c.j : c.j + 1;
+        const auto& nail = radial ? field->radialNails->GetNail(k) : field->axialNails->GetNail(k);
+        CellEdgePoint p;
+        p.edge = c.edge;
+        p.source = &nail[c.element];
+        EXPECT_EQ(c.expected, Ardeval::HasTangentLine(*field->radialNails, *field->axialNails, c.i, c.j, p));
+        // A normal across the nail, an inserted point and a point without its
+        // element always keep their tangent line.
+        Ardeval::qnvSurfaceElement tilted = nail[c.element];
+        tilted.vertexData.normal[0] = 0.6f;
+        p.source = &tilted;
+        EXPECT_TRUE(Ardeval::HasTangentLine(*field->radialNails, *field->axialNails, c.i, c.j, p));
+        p.source = &nail[c.element];
+        p.edge = 255;
+        EXPECT_TRUE(Ardeval::HasTangentLine(*field->radialNails, *field->axialNails, c.i, c.j, p));
+        p.edge = c.edge;
+        p.source = nullptr;
+        EXPECT_TRUE(Ardeval::HasTangentLine(*field->radialNails, *field->axialNails, c.i, c.j, p));
+    }
 }
 
 TEST(RotationalProfileExtraction, EmptyFieldGivesNothing)

@@ -431,6 +431,31 @@ const void* qnGenericGLLoader::CurrentColorBuffer() const
     return m_forward->CurrentColorBuffer();
 }
 
+qnGenericGLLoader::Binding qnGenericGLLoader::CurrentBinding() const
+{
+    return m_forward->CurrentBinding();
+}
+
+bool qnGenericGLLoader::MakeCurrent(const Binding& binding) const
+{
+    const bool succeeded = m_forward->MakeCurrent(binding);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_switches.push_back(Switch{binding, succeeded});
+    return succeeded;
+}
+
+std::vector<qnGenericGLLoader::Switch> qnGenericGLLoader::Switches() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_switches;
+}
+
+void qnGenericGLLoader::ClearSwitches()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_switches.clear();
+}
+
 qnGenericGLLoader::Proc qnGenericGLLoader::LoadAddress(const char* name) const
 {
     if (std::strcmp(name, "glGetString") == 0)

@@ -2,6 +2,7 @@
 
 #include <qnArdevalCore/comparison/qnvWorkpieceTestCompare.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/persistence/qnEnginePersistence.h>
 #include <qnArdevalCore/stock/qnSimulationCopyStream.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -32,22 +33,7 @@ using P3 = cadcam::qnTPoint3d<float>;
 
 bool Contains(const ChunkIdVector& ids, int value) { return std::find(ids.begin(), ids.end(), value) != ids.end(); }
 
-
-// The copy keeps the engine that owns it alive.
-struct StockCopy
-{
-    qnvEngine engine;
-};
 } // namespace
-
-bool PointLessWithTolerance::operator()(const cadcam::qnTPoint3d<float>& a, const cadcam::qnTPoint3d<float>& b) const
-{
-    if (std::fabs(a.x - b.x) > t)
-        return a.x < b.x - t;
-    if (std::fabs(a.y - b.y) > t)
-        return a.y < b.y - t;
-    return a.z < b.z - t;
-}
 
 API_ChunkDetection::~API_ChunkDetection() { cutPoints.clear(); }
 
@@ -212,15 +198,14 @@ void CheckChunkIds(qnDravikArdeval& target, int expectedLength)
 
 void CopyWorkpiece(const qnvWorkpiece& stock, std::shared_ptr<const qnvWorkpiece>& copy)
 {
-    // The stock section is written by the engine that holds the stock.
-    auto* owner = dynamic_cast<qnvEngine*>(stock.GetOwner());
-    if (owner == nullptr || owner->GetStockHolder().Get() != &stock)
-        Throw("Ardeval::CopyWorkpiece", L"The stock is not the current stock of an engine");
+    // A view of the stock that never deletes it.
+    misc::qnAutoPointer<qnvWorkpiece> view(const_cast<qnvWorkpiece*>(&stock));
+    view.Detach();
     qnSimulationCopyStream stream(0, 10485760, 10485760);
-    owner->SerializeCurrentStock(stream);
-    auto holder = std::make_shared<StockCopy>();
-    holder->engine.DeserializeCurrentStock(stream);
-    copy = std::shared_ptr<const qnvWorkpiece>(holder, holder->engine.GetStockHolder().Get());
+    SaveStockToBinStream(view, stream, nullptr);
+    auto holder = std::make_shared<misc::qnAutoPointer<qnvWorkpiece>>();
+    LoadStockFromBinStream(*holder, stream, true, nullptr);
+    copy = std::shared_ptr<const qnvWorkpiece>(holder, holder->Get());
 }
 
 bool CheckWorkpiecesAreEqual(const qnvWorkpiece& a, const qnvWorkpiece& b)

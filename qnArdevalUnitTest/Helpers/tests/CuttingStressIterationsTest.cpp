@@ -350,6 +350,127 @@ TEST_F(CuttingStressIterations, APlungeAlongTheDrillAxisLeavesNoMaterialInItsHol
     EXPECT_EQ(0, MaterialLeftInHole(engine, axis, s0, s1, diameter / 2, tip, tip + shaft, 0.01f));
 }
 
+// How far a point lies outside a drill with its tip at `tip`, axis `a` (unit),
+// radius r, point height t and length L (negative inside), in double.
+double OutsideDrill(const double (&p)[3], const double (&tip)[3], const double (&a)[3], double r, double t,
+                    double length)
+{
+    const double v[3] = {p[0] - tip[0], p[1] - tip[1], p[2] - tip[2]};
+    const double h = v[0] * a[0] + v[1] * a[1] + v[2] * a[2];
+    const double q[3] = {v[0] - h * a[0], v[1] - h * a[1], v[2] - h * a[2]};
+    const double rho = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    // The half profile (rho, h): the cone from (0, 0) to (r, t), the side to
+    // (r, length), the top back to the axis; convex, so the signed distance
+    // is the largest signed distance to its edge lines where every one is
+    // passed, else the distance to the nearest edge.
+    const double cone = std::hypot(r, t);
+    const double toCone = (rho * t - h * r) / cone;
+    const double toSide = rho - r, toTop = h - length, toTipPlane = -h;
+    const double inside = std::max({toCone, toSide, toTop});
+    if (inside <= 0.0)
+        return inside;
+    // Outside: the distance to the profile polygon.
+    const auto segment = [&](double x0, double y0, double x1, double y1)
+    {
+        const double dx = x1 - x0, dy = y1 - y0;
+        const double s = std::clamp(((rho - x0) * dx + (h - y0) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        return std::hypot(rho - x0 - s * dx, h - y0 - s * dy);
+    };
+    (void)toTipPlane;
+    return std::min({segment(0, 0, r, t), segment(r, t, r, length), segment(r, length, 0, length)});
+}
+
+// How far a point lies outside the solid the drill sweeps from tip s to tip
+// e: the distance to a convex body moved along a line is convex in the
+// move's parameter, so a golden-section search finds its least value.
+double OutsideSweptDrill(const double (&p)[3], const double (&s)[3], const double (&e)[3], const double (&a)[3],
+                         double r, double t, double length)
+{
+    const auto at = [&](double u)
+    {
+        const double tip[3] = {s[0] + u * (e[0] - s[0]), s[1] + u * (e[1] - s[1]), s[2] + u * (e[2] - s[2])};
+        return OutsideDrill(p, tip, a, r, t, length);
+    };
+    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+    double lo = 0.0, hi = 1.0;
+    double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo), f1 = at(x1), f2 = at(x2);
+    for (int i = 0; i < 80; ++i)
+    {
+        if (f1 < f2)
+        {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - g * (hi - lo);
+            f1 = at(x1);
+        }
+        else
+        {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + g * (hi - lo);
+            f2 = at(x2);
+        }
+    }
+    return std::min({f1, f2, at(0.0), at(1.0)});
+}
+
+// The farthest any end of a material interval left by one cut lies outside
+// the swept drill, over the nails of the three directions that the cut met.
+double FarthestCutEndOutside(Engine& engine, const Vector3& start, const Vector3& end, const Vector3& axis,
+                             double r, double t, double length)
+{
+    auto* three = dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(engine.GetWorkpiece());
+    three->FlushPendingCuts();
+    const double s[3] = {start.x, start.y, start.z}, e[3] = {end.x, end.y, end.z};
+    const double n = std::sqrt(double(axis.x) * axis.x + double(axis.y) * axis.y + double(axis.z) * axis.z);
+    const double a[3] = {axis.x / n, axis.y / n, axis.z / n};
+    double farthest = -1e30;
+    for (int d = 0; d < 3; ++d)
+    {
+        const Ardeval::qnvListSurface& surface = three->GetSurface(d);
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        for (int j = 0; j < surface.GetCountV(); ++j)
+            for (int i = 0; i < surface.GetCountU(); ++i)
+            {
+                const Ardeval::qnvSurfaceElementList* nail = surface.GetNail(i, j);
+                // The stock's own ends stay where they were.
+                for (std::size_t k = 1; k + 1 < nail->size(); ++k)
+                {
+                    double p[3];
+                    p[u] = surface.GetScalingU().GetCoordinate(i);
+                    p[v] = surface.GetScalingV().GetCoordinate(j);
+                    p[d] = double((*nail)[k].height) + double(surface.GetBaseOffset());
+                    farthest = std::max(farthest, OutsideSweptDrill(p, s, e, a, r, t, length));
+                }
+            }
+    }
+    return farthest;
+}
+
+// A move that leaves the drill axis by a hair makes the faces swept by its
+// side lines slivers in planes nearly parallel to the nails. Their heights
+// once reached nails grazing the drill far from the sliver, so the cut ended
+// up to 0.16 along such a nail beyond the drill.
+TEST_F(CuttingStressIterations, ANearlyAxialMoveCutsNothingOutsideTheSweptDrill)
+{
+    const Vector3 axis(0.213949323f, -0.973397017f, 0.081999965f);
+    const float diameter = 7.98014573f, tip = 1.64014387f, shaft = 14.2590408f;
+    const Vector3 end(0.4699234f, -2.137992f, 0.1801067f);
+    const ArdevalTesting::Orientation orientation = MATH::QuaternionFromDirectionAndSpin(axis, 0.0f);
+    for (const float dz : {-1.64e-4f, -3e-5f, 1.64e-4f})
+    {
+        SCOPED_TRACE(dz);
+        const Vector3 start(0.06177783f, -0.2810682f, 0.02367748f + dz);
+        Engine engine;
+        ArdevalTesting::SetCubeStock(engine, 20.0f, 500);
+        ArdevalTesting::SetDrill(engine, diameter, tip, shaft);
+        engine.Cut(MATH::Frame<float>(start, orientation), MATH::Frame<float>(end, orientation));
+        EXPECT_LT(FarthestCutEndOutside(engine, start, end, axis, diameter / 2, tip, tip + shaft), 5e-5);
+    }
+}
+
 // With open caps, a buffered run of plunges along the drill axis once left a
 // whole row of X nails (z = 7.72443) in the hole of this seed's drill: the
 // row passes just inside the lowest point of a nearly edge-on joint disc.
@@ -391,20 +512,29 @@ TEST_F(CuttingStressIterations, RapidRetractionsOutOfBufferedPlungeRunsMeetNoMat
     EXPECT_FALSE(ArdevalTesting::HasCollisions(results));
 }
 
-// Known fault: the retractions of these seeds still report a flute collision,
-// also after one unbuffered cut along the same path, although no material is
-// left more than 0.001 inside the hole; starting the retraction 0.3 higher
-// clears two of them.
-TEST_F(CuttingStressIterations, DISABLED_RapidRetractionsOutOfAPlungedHoleMeetNoMaterial)
+void ExpectRetractionsMeetNoMaterial(std::uint64_t seed)
 {
-    for (std::uint64_t seed : {9055707723866709616ull, 14679368779377024657ull, 1289816897702617855ull})
-    {
-        SCOPED_TRACE(seed);
-        Engine engine;
-        ResultList results;
-        ArdevalTesting::DrillingIteration(engine, results, seed);
-        EXPECT_FALSE(ArdevalTesting::HasCollisions(results));
-    }
+    SCOPED_TRACE(seed);
+    Engine engine;
+    ResultList results;
+    ArdevalTesting::DrillingIteration(engine, results, seed);
+    EXPECT_FALSE(ArdevalTesting::HasCollisions(results));
+}
+
+// Their retractions once reported a flute collision although no material was
+// left more than 0.001 inside the hole. The first two: the first checked move
+// starts where the short cut at rapid start ended, snapped off the drill axis
+// by a hair, and the sliver faces of its side lines read heights at grazing
+// nails. The third: a Y nail grazing the shrunk drill's cone just past its rim
+// at a later move's start took its crossing with the unbounded cone, 0.004
+// outside the shrunk side. The fourth collided while the cone's crossings
+// were kept to within 2e-5 of its size past the rim: its stamps need the
+// cone a little past the rim at the margin of grazing outlines.
+TEST_F(CuttingStressIterations, RapidRetractionsOutOfAPlungedHoleMeetNoMaterial)
+{
+    for (std::uint64_t seed :
+         {9055707723866709616ull, 1289816897702617855ull, 14679368779377024657ull, 15309273767847758202ull})
+        ExpectRetractionsMeetNoMaterial(seed);
 }
 
 TEST_F(CuttingStressIterations, Random3Plus2StepLeavesOneRecordingPerSeedNamedByItsDefects)

@@ -99,4 +99,42 @@ TEST(GenericGLLoader, AnswersOpenGL11OnlyForRegisteredContexts)
     EXPECT_FALSE(qnGenericGLLoader::Instance().IsGenericContext(next.GetContextHandle()));
     ExpectFull(next);
 }
+
+TEST(GenericGLLoader, PassesOnAndRecordsEveryContextSwitch)
+{
+    using Binding = ArdevalUtil::qnGLPlatform::Binding;
+    qnGenericGLLoader::Install();
+    qnGenericGLLoader& loader = qnGenericGLLoader::Instance();
+    ArdevalUtil::qnOffscreenGLContext first(16, 16), second(8, 8);
+    ASSERT_TRUE(first.MakeCurrent());
+    const Binding firstBinding = loader.CurrentBinding();
+    EXPECT_EQ(loader.Forward().CurrentBinding(), firstBinding);
+    EXPECT_EQ(16, firstBinding.width);
+    ASSERT_TRUE(second.MakeCurrent());
+    const Binding secondBinding = loader.CurrentBinding();
+    loader.ClearSwitches();
+
+    EXPECT_TRUE(loader.MakeCurrent(firstBinding));
+    EXPECT_TRUE(first.IsCurrent());
+    EXPECT_TRUE(loader.MakeCurrent(Binding()));
+    EXPECT_FALSE(loader.HasCurrentContext());
+    Binding bufferless = secondBinding;
+    bufferless.colorBuffer = nullptr;
+    EXPECT_FALSE(loader.MakeCurrent(bufferless));
+    EXPECT_TRUE(loader.MakeCurrent(secondBinding));
+    EXPECT_TRUE(second.IsCurrent());
+
+    const auto switches = loader.Switches();
+    ASSERT_EQ(4u, switches.size());
+    const Binding asked[] = {firstBinding, Binding(), bufferless, secondBinding};
+    const bool succeeded[] = {true, true, false, true};
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(asked[k], switches[k].binding) << k;
+        EXPECT_EQ(succeeded[k], switches[k].succeeded) << k;
+    }
+    loader.ClearSwitches();
+    EXPECT_TRUE(loader.Switches().empty());
+    second.Release();
+}
 } // namespace generic_gl_loader_test

@@ -1,6 +1,7 @@
 #include <ArdevalTesting/ArdevalTestHelpers.h>
 #include <ArdevalTesting/IterationCounter.h>
 #include <ArdevalTesting/MeshCreationWithNamedVertices.h>
+#include <qnvLibraryErrorPrinter.h>
 
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -379,5 +381,48 @@ TEST(TestHelpers, HasCollisionsLooksForAnyCollisionFlag)
     EXPECT_FALSE(ArdevalTesting::HasCollisions(results));
     results[2].collisionFlags = 16;
     EXPECT_TRUE(ArdevalTesting::HasCollisions(results));
+}
+} // namespace test_helpers_test
+
+namespace test_helpers_test
+{
+// The framework reports an escaped exception while it still handles it; the
+// printer adds the library error's text to that report and nothing else.
+TEST(LibraryErrorPrinter, PrintsTheLibraryErrorBeingHandled)
+{
+    const testing::TestPartResult unknown(testing::TestPartResult::kFatalFailure, nullptr, -1,
+                                          "Unknown C++ exception thrown in the test body.");
+    const testing::TestPartResult other(testing::TestPartResult::kFatalFailure, "a.cpp", 3, "Value of: x");
+    ArdevalTesting::qnvLibraryErrorPrinter printer;
+    EXPECT_EQ("", ArdevalTesting::DescribeCurrentLibraryError());
+    const auto printed = [&](const testing::TestPartResult& result)
+    {
+        testing::internal::CaptureStdout();
+        printer.OnTestPartResult(result);
+        return testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ("", printed(unknown)) << "no exception is being handled";
+    try
+    {
+        throw misc::qnException(0, misc::qnstring(L"T::TestBody: a programming error"));
+    }
+    catch (const misc::qnException&)
+    {
+        EXPECT_EQ("misc::qnException with code 0 and description \"T::TestBody: a programming error\"",
+                  ArdevalTesting::DescribeCurrentLibraryError());
+        EXPECT_EQ("The exception is a misc::qnException with code 0 and description \"T::TestBody: a programming "
+                  "error\"\n",
+                  printed(unknown));
+        EXPECT_EQ("", printed(other)) << "not an escaped exception";
+    }
+    try
+    {
+        throw std::runtime_error("standard");
+    }
+    catch (const std::exception&)
+    {
+        EXPECT_EQ("", ArdevalTesting::DescribeCurrentLibraryError());
+        EXPECT_EQ("", printed(unknown));
+    }
 }
 } // namespace test_helpers_test

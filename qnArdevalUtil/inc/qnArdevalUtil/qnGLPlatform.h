@@ -7,7 +7,8 @@
 // it asks OSMesaGetCurrentContext and OSMesaGetColorBuffer, and answers
 // names beginning with "glu" from the GLU functions the layer uses (linked
 // directly), every other name through OSMesaGetProcAddress; without a
-// current context it answers null. A test loader can hide names, answer "no
+// current context it answers null. It switches contexts with
+// OSMesaMakeCurrent (GL_UNSIGNED_BYTE buffers). A test loader can hide names, answer "no
 // context", offer names under other forms or count lookups.
 //
 // Install swaps the loader for the whole process (an atomic pointer) and
@@ -23,6 +24,23 @@ class qnGLPlatform
 public:
     using Proc = void (*)();
 
+    // What makes a context current again: the context, its colour buffer
+    // and the buffer's size. The empty binding stands for "no context".
+    struct Binding
+    {
+        const void* context = nullptr;
+        void* colorBuffer = nullptr;
+        int width = 0;
+        int height = 0;
+
+        bool operator==(const Binding& other) const
+        {
+            return context == other.context && colorBuffer == other.colorBuffer && width == other.width &&
+                   height == other.height;
+        }
+        bool operator!=(const Binding& other) const { return !(*this == other); }
+    };
+
     virtual ~qnGLPlatform() = default;
 
     virtual bool HasCurrentContext() const = 0;
@@ -31,6 +49,12 @@ public:
     virtual const void* CurrentColorBuffer() const = 0;
     // The entry point of the given narrow name, or null.
     virtual Proc LoadAddress(const char* name) const = 0;
+    // The binding current on the calling thread. The base knows no size.
+    virtual Binding CurrentBinding() const;
+    // Makes the binding current on the calling thread (the empty one
+    // releases the current context); false when that failed. The base
+    // cannot switch and answers false.
+    virtual bool MakeCurrent(const Binding& binding) const;
 
     static const qnGLPlatform& Current();
     // Installs a loader (null: the OSMesa one again) and returns the one

@@ -4,6 +4,7 @@
 #include <cadcam/qncadcamException.h>
 #include <misc/qnException.h>
 
+#include <cfloat>
 #include <cmath>
 
 namespace Ardeval
@@ -225,7 +226,8 @@ qnvSphereSurface::qnvSphereSurface(const float (&c)[3], float r)
 
 qnvConeSurface::qnvConeSurface(const Solid::qnvCone& c)
     : cone(c), fieldDirection{0.0f, -c.centerSystem.sinTilt, c.centerSystem.cosTilt},
-      slopeSquared(c.slope * c.slope), referenceHeight(c.smallCenter.z), lastHit{0.0f, 0.0f, 0.0f}
+      slopeSquared(c.slope * c.slope), referenceHeight(c.smallCenter.z), lastHit{0.0f, 0.0f, 0.0f},
+      lowestHit(-FLT_MAX), highestHit(FLT_MAX)
 {
     if (cone.IsCylinder())
         throw misc::qnException(0, L"SI::FaceScanning::qnvConeSurface::qnvConeSurface: This class cannot "
@@ -244,6 +246,17 @@ qnvConeSurface::qnvConeSurface(const Solid::qnvCone& c)
     apexNormal[0] = normalSign * u.x;
     apexNormal[1] = normalSign * u.y;
     apexNormal[2] = normalSign * u.z;
+}
+
+void qnvConeSurface::BoundToFrustum()
+{
+    float scale = cone.largeRadius > cone.height ? cone.largeRadius : cone.height;
+    scale = cone.smallRadius > scale ? cone.smallRadius : scale;
+    // Nails at the margin of a grazing outline cross a little past the ends
+    // and take their ends from the cone alone: they stay.
+    const float slack = 1e-4f * scale;
+    lowestHit = cone.smallRadius / cone.slope - slack;
+    highestHit = cone.largeRadius / cone.slope + slack;
 }
 
 template struct qnvTRightCylinderSurface<qnvRowScaling>;

@@ -3,6 +3,7 @@
 #include "SolidIntersection/FaceScanning/qnvSweptArcSegments.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Ardeval
 {
@@ -49,6 +50,20 @@ void qnvParallelogramSegments::SetIfFacingDown(const Vector2d& a, const Vector2d
         return;
     }
     SetCorners(a, b, c, d);
+    // A face narrower on the grid plane than the margin lies in a plane
+    // nearly parallel to the nails, and the margin would read its heights
+    // off that plane at nails far from the face: its own nails are within the
+    // margin of its neighbours.
+    if (!isEmpty)
+    {
+        const Vector2d cb = c - b;
+        const Vector2d ab = a - b;
+        const double longest = std::sqrt(static_cast<double>(std::max(cb.GetLength2(), ab.GetLength2())));
+        const double width = std::fabs(static_cast<double>(cb.Cross(ab))) / longest;
+        const qnvSweepGrid* grid = edges[0].scanner;
+        if (width <= static_cast<double>(std::max(grid->stepA, grid->stepB)))
+            isEmpty = true;
+    }
     planePoint = point;
     planeNormal = normal;
 }

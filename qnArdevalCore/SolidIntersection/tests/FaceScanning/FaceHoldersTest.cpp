@@ -194,6 +194,23 @@ TEST(ParallelogramSegments, CornersOrderAndGatherOrder)
     quad.SetIfFacingDown(V(0, 0), V(0, 1), V(1, 1), V(1, 0), Point(1, 2, 3), Point(0, 0.5f, -1));
     EXPECT_FALSE(quad.isEmpty);
     EXPECT_EQ(Point(1, 2, 3), quad.planePoint);
+    // A plane face no wider than the grid's larger margin (0.003 here) is a
+    // sliver in a plane nearly parallel to the nails: not scanned.
+    struct Sliver
+    {
+        V a, b, c, d;
+        bool empty;
+    };
+    const Sliver slivers[] = {{V(0, 0), V(0, 4), V(0.0025f, 4), V(0.0025f, 0), true},
+                              {V(0, 0), V(0, 4), V(0.0035f, 4), V(0.0035f, 0), false},
+                              {V(1, 1), V(5, 2), V(5.0006f, 1.9976f), V(1.0006f, 0.9976f), true},
+                              {V(1, 1), V(5, 2), V(5.001f, 1.996f), V(1.001f, 0.996f), false}};
+    for (const Sliver& c : slivers)
+    {
+        SCOPED_TRACE(testing::Message() << "corner " << c.c.x << "," << c.c.y);
+        quad.SetIfFacingDown(c.a, c.b, c.c, c.d, Point(1, 2, 3), Point(0.9f, 0.0f, -0.001f));
+        EXPECT_EQ(c.empty, quad.isEmpty);
+    }
 }
 
 TEST(DiscSegments, ProjectedDiscAndLeadingRules)

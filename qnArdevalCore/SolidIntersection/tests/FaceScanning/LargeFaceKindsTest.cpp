@@ -358,6 +358,90 @@ TEST(LargeFaceKinds, LinearConeWithoutRoot)
         EXPECT_LT(n.second.h, 1e6f) << n.first;
 }
 
+// Where X lies against a cone with its tip at T, unit axis u and radius r at
+// height h above the tip, in double: its height along the axis and its
+// distance from the cone's unbounded side.
+struct ConePlace
+{
+    double along;
+    double offSide;
+};
+
+ConePlace PlaceOnCone(const double (&x)[3], const Point& tip, const Point& axis, double r, double h)
+{
+    const double n = std::sqrt(double(axis.x) * axis.x + double(axis.y) * axis.y + double(axis.z) * axis.z);
+    const double u[3] = {axis.x / n, axis.y / n, axis.z / n};
+    const double v[3] = {x[0] - tip.x, x[1] - tip.y, x[2] - tip.z};
+    const double along = v[0] * u[0] + v[1] * u[1] + v[2] * u[2];
+    const double q[3] = {v[0] - along * u[0], v[1] - along * u[1], v[2] - along * u[2]};
+    const double rho = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    return {along, std::fabs(rho * h - along * r) / std::hypot(r, h)};
+}
+
+// A nail grazing a cone just past its rim took its crossing with the
+// unbounded cone there, 0.004 off the tool: at a silhouette the side line
+// and the end circle's ellipse touch, and the outline cannot tell that nail
+// from one crossing just inside. Bounded to its frustum, the surface keeps
+// the crossings on the frustum's side bit for bit and drops those past its
+// ends, on both lane types, in blocks and tails alike.
+TEST(LargeFaceKinds, ABoundedConeSurfaceKeepsOnlyCrossingsOnItsFrustum)
+{
+    // The nails meet the axis at 73 degrees, the side lies at 71.7 degrees to
+    // it: the part facing the nails is narrow, its silhouettes graze them.
+    const float r = 4.39667f, h = 1.44970f;
+    const float tilt = 73.0f / 57.29578f;
+    const Point tip(0.3f, -0.2f, 1.0f), axis(std::sin(tilt), 0.0f, std::cos(tilt));
+    const qnvConeSurface unbounded(PlacedCone(0.0f, r, h, tip, axis));
+    qnvConeSurface bounded = unbounded;
+    bounded.BoundToFrustum();
+    // Three times the kernel's slack past an end is surely dropped.
+    const double past = 3.0 * 1e-4 * r;
+    const float spacing = 0.125f, origin = -6.0f;
+    int kept = 0, dropped = 0, justPastTheRim = 0;
+    for (int j = 0; j < 96; j += 3)
+    {
+        SCOPED_TRACE(j);
+        for (int tail : {0, 1})
+        {
+            // Whole rows in blocks, or every nail alone in a tail.
+            for (int i = tail ? 0 : 95; i < 96; ++i)
+            {
+                const int lo = tail ? i - 1 : -1, hi = i;
+                ScanFrame a(96, 96, spacing, origin), b(96, 96, spacing, origin), c(96, 96, spacing, origin);
+                const std::map<int, NailEnd> sse = ScanRow(a, bounded, j, lo, hi);
+                const std::map<int, NailEnd> scalar = ScanRow<qnvLanesScalar>(b, bounded, j, lo, hi);
+                const std::map<int, NailEnd> all = ScanRow(c, unbounded, j, lo, hi);
+                for (const auto& [nail, end] : all)
+                {
+                    const double x[3] = {origin + nail * double(spacing), origin + j * double(spacing), end.h};
+                    const ConePlace place = PlaceOnCone(x, tip, axis, r, h);
+                    // A nail missing the cone gets the nearest point: the outline keeps it out.
+                    if (place.offSide > 1e-4)
+                        continue;
+                    const auto found = sse.find(nail);
+                    const bool inScalar = scalar.count(nail) == 1;
+                    if (place.along >= 0.0 && place.along <= h)
+                    {
+                        ++kept;
+                        ASSERT_TRUE(found != sse.end() && inScalar) << nail;
+                        EXPECT_EQ(Bits(end.h), Bits(found->second.h)) << nail;
+                        EXPECT_EQ(Bits(end.h), Bits(scalar.at(nail).h)) << nail;
+                    }
+                    else if (place.along < -past || place.along > h + past)
+                    {
+                        ++dropped;
+                        justPastTheRim += place.along < h + 0.01 ? 1 : 0;
+                        EXPECT_TRUE(found == sse.end() && !inScalar) << nail << " at " << place.along;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(kept, 100);
+    EXPECT_GT(dropped, 100);
+    EXPECT_GT(justPastTheRim, 0);
+}
+
 // Ends and normals into flat arrays, so that only the scanner could allocate.
 struct ArraySetter
 {

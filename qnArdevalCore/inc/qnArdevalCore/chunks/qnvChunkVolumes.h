@@ -80,19 +80,33 @@ void AccumulateIntervalLengths(const qnvSurfaceElementList* nail, std::map<std::
 // Writes the booked partial volumes into the records.
 void StoreChunkVolumes(const LocalChunkVolumeContainer& volumes, LocalChunkRecords& records);
 
+// Each interval is booked as its length times its nail's cell, a third of
+// it per direction. The cell reaches half way to a neighbour nail that holds
+// material at the interval's middle; towards one that does not, it reaches
+// the material's end as the crossing nails of that axis measure it. Nail
+// cells of a fixed width would lose the layer between the outer material
+// nails and the stock's faces, which the board's overhang puts beside them.
 class ChunkVolumeProcessor
 {
 public:
-    ChunkVolumeProcessor(std::int32_t container, const qnvListSurface& surface, std::int32_t nailsPerSector,
+    // across: the surfaces whose nails run along the first and the second
+    // grid axis of surface.
+    ChunkVolumeProcessor(std::int32_t container, const qnvListSurface& surface,
+                         const std::array<const qnvListSurface*, 2>& across, std::int32_t nailsPerSector,
                          const ChunkSubVolumeGrid& grid, LocalChunkVolumeContainer& volumes);
     void ProcessSectors(const ChunkSectorRange& range);
     void ProcessSector(const ChunkSector& sector, const RangeI& first, const RangeI& second);
 
 private:
+    void AccumulateIntervalVolumes(std::int32_t f, std::int32_t s);
+    float HalfCell(std::int32_t axis, std::int32_t f, std::int32_t s, float height, std::int32_t step) const;
+
     std::int32_t m_container;
     const qnvListSurface& m_surface;
+    std::array<const qnvListSurface*, 2> m_across;
     std::array<SubVolumeAxis, 2> m_axes;
-    std::map<std::int32_t, float> m_lengths;
+    // Per local id, a third of its booked volume.
+    std::map<std::int32_t, double> m_thirds;
     const ChunkSubVolumeGrid* m_grid;
     LocalChunkVolumeContainer* m_volumes;
 };

@@ -14,6 +14,7 @@
 #include <misc/qnAutoPointer.h>
 #include <misc/qnstring.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -110,7 +111,9 @@ protected:
     // Replaces the calculator (a recording one in tests).
     void SetDistCalcMesh(misc::qnAutoPointer<Calculator> calculator) { m_distCalcMesh = std::move(calculator); }
 
-    bool m_outdated = true;
+    // Also set by the worker when its calculator is ready, while the
+    // engine's thread may mark a cut.
+    std::atomic<bool> m_outdated{true};
     bool m_stockPrepared = false;
 
 private:

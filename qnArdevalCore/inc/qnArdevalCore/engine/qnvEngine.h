@@ -90,6 +90,10 @@ class qnvDrawModeHandler;
 class qnvChunkCollisionCollector;
 class qnvEngagementHandling;
 class qnvWorkpieceTexture;
+namespace SweepDistAdapter
+{
+class SweepDistanceQuery;
+}
 struct qnvTextureParameters;
 // Experimental methods.
 namespace qnExperimental
@@ -736,6 +740,11 @@ public:
     std::int32_t GetConstant67() const override { return 2; }
     qnDravikArdevalColorScheme* GetPrimaryColorScheme() override;
     qnDravikArdevalColorScheme* GetDefaultColorScheme() override;
+    std::int32_t GetEnhancedNormal(qnvMoveListView& moves, std::int32_t moveIndex, const float (&position)[3],
+                                   float (&normal)[3]) override;
+    // Tests: the per-thread query slots, and whether a thread's query exists.
+    std::size_t GetSweepDistanceQuerySlotCount() const { return m_sweepDistanceQueries.size(); }
+    const SweepDistAdapter::SweepDistanceQuery* GetSweepDistanceQuery(std::size_t thread) const;
 
     // Tool display and display settings (qnvEngineDisplay.cpp).
     void SetToolColor(const Point3f& flute, const Point3f& shaft, const Point3f& arbor, const Point3f& holder,
@@ -844,6 +853,10 @@ private:
     void WriteStock(misc::qnBinOutputStream& stream);
     void WriteMoveList(misc::qnBinOutputStream& stream);
     void LoadStock(misc::qnBinInputStream& stream);
+    // A text parameter file and the ".wp", ".target" and ".mov" files beside
+    // it: all read first, then the keys applied, the stock attached, the
+    // target set and the list handed over.
+    void LoadSimulationFromParameterFile(const misc::qnstring& fileName);
     // The tool at active tool base + current index, when there is one.
     bool HasActiveTool() const;
     std::uint64_t GetCurrentToolIndex() const;
@@ -854,6 +867,8 @@ private:
     void StartSimulationTimer();
     // Refinement: the cut-history check and leaving a zoomed view.
     void CheckRefinementAllowed(const char* operation) const;
+    // SetDrawMode's refusal of a cut-history mode without cut history.
+    void CheckDrawModeAllowed(std::int32_t mode) const;
     void LeaveZoomedView();
     void FillSimulationContext(qnvWorkpiece& stock, qnvMoveSimulation::Context& context);
     // The context without nail callbacks and move records.
@@ -954,6 +969,12 @@ private:
     // Listed in the cut state's nail callbacks for the engine's lifetime.
     std::unique_ptr<qnvChunkCollisionCollector> m_chunkCollector;
     std::unique_ptr<qnvEngagementHandling> m_engagement;
+    // One sweep-distance query per OpenMP thread number, each made by its
+    // thread on first use. Their caches are keyed by move index and tool
+    // id, so whatever replaces, drops or renumbers the moves or replaces the
+    // tools empties them (a fresh slot list).
+    std::vector<misc::qnAutoPointer<SweepDistAdapter::SweepDistanceQuery>> m_sweepDistanceQueries;
+    void ResetSweepDistanceQueries();
     // The caller's step interpolators; the flag tells the one last initialised.
     std::unique_ptr<ArdevalUtil::qnvLinearCutStepInterpolator> m_linearSteps;
     std::unique_ptr<ArdevalUtil::qnvArcCutStepInterpolator> m_arcSteps;

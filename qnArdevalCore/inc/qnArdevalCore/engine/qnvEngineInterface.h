@@ -43,6 +43,7 @@ class qnvInitStockGeometry;
 class qnvBinRecorder;
 class StockRefine;
 class qnvSimulationList;
+class qnvMoveListView;
 class qnvSimulationPlayer;
 class qnvMeshCollisionChecker;
 class qnvTargetComparisonHandler;
@@ -172,6 +173,12 @@ public:
     virtual std::int32_t GetConstant67() const = 0;
     virtual qnDravikArdevalColorScheme* GetPrimaryColorScheme() = 0;
     virtual qnDravikArdevalColorScheme* GetDefaultColorScheme() = 0;
+    // The exact normal of a cut stock point from the tool swept by its move;
+    // the stock's OpenMP threads call it at once. The normal comes in and
+    // goes out at unit length: a result >= 0 replaced it, -6 (no hit) and
+    // -42 (failed, logged) left it.
+    virtual std::int32_t GetEnhancedNormal(qnvMoveListView& moves, std::int32_t moveIndex,
+                                           const float (&position)[3], float (&normal)[3]) = 0;
 
 protected:
     ~qnvEngineInterface() = default;

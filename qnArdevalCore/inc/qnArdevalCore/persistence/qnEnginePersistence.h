@@ -4,6 +4,7 @@
 // plain) and the test for a text parameter file; and the nails of a stock
 // section: the three list surfaces of a three-direction stock, or the
 // element count and the elements of a 3-axis height field.
+#include <misc/qnAutoPointer.h>
 #include <misc/qnBinStream.h>
 #include <misc/qnstring.h>
 
@@ -14,6 +15,8 @@ namespace misc
 class qnBOBoostArchive;
 class qnBIBoostArchive;
 } // namespace misc
+
+class qnDravikArdevalProgressHandler;
 
 namespace Ardeval
 {
@@ -27,8 +30,17 @@ void ReadStockNails(misc::qnBIBoostArchive& archive, qnvWorkpiece& stock);
 // The block reader for a "ZLIB" file, else the plain file stream (which
 // throws when the file cannot be opened).
 std::unique_ptr<misc::qnBinInputStream> CreateBinInputStreamForFile(const misc::qnstring& fileName);
-// The file's first four bytes are "ZLIB"; false when it cannot be read.
-bool IsZlibFile(const misc::qnstring& fileName);
+// The stock section of the holder's stock, or of none ("Saving Stock..."
+// to the handler, which may be null); cuts still pending reach the nails first.
+void SaveStockToBinStream(const misc::qnAutoPointer<qnvWorkpiece>& holder, misc::qnBinOutputStream& stream,
+                          qnDravikArdevalProgressHandler* handler);
+// A stock section ("Loading Stock..." to the handler, which may be null)
+// into the holder, as a stock of no engine until one binds it. A section
+// whose present flag is false leaves the holder as it was. The vertex data
+// are reset when "WhenLoadingStockResetVertexData" is positive, or, when
+// it is negative, when resetVertexData is true.
+void LoadStockFromBinStream(misc::qnAutoPointer<qnvWorkpiece>& holder, misc::qnBinInputStream& stream,
+                            bool resetVertexData, qnDravikArdevalProgressHandler* handler);
 // The first line is exactly "[ArdevalParameter]" (one trailing carriage
 // return dropped); reads at most that line and its line end.
 bool IsParameterFile(const misc::qnstring& fileName);

@@ -41,7 +41,9 @@ namespace ArdevalUtil
 constexpr std::int32_t kLogVersion = 882;
 constexpr std::int32_t kOldestLogVersion = 222;
 
-// The file's first bytes are "BZIP2" / "ZLIB"; false when it cannot be read.
+// The file's first bytes are "ZLIB" / "BZIP2"; false when it cannot be read.
+// The one probe of the engine's file opener and of the log reader.
+bool IsZlibFile(const misc::qnstring& fileName);
 bool IsBzip2File(const misc::qnstring& fileName);
 
 class qnvBinOutputStream
@@ -59,6 +61,9 @@ public:
     void Flush() { m_stream->Flush(); }
     void WriteToolPosition(const MATH::Frame<float>& frame);
     void WriteTool(const misc::qnAutoPointer<cadcam::qnTool>& tool);
+    // A mesh argument by id: 0 for none; a mesh written before, or one equal
+    // to it in content, as its id alone; else a new id and the whole mesh.
+    void WriteMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh);
     // Finishes the file; throws when it could not be written whole.
     void Close();
 

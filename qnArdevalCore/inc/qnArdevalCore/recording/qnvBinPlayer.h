@@ -61,7 +61,8 @@ public:
                                          const double normal[3]);
     static misc::qnstring GetMoveDebugText(const ArdevalUtil::qnMove& move);
 
-    // The accepted opcodes (the table's 196), and the handler name of one.
+    // The accepted opcodes (the format's 196 and the secondary plane's 273),
+    // and the handler name of one.
     static bool IsAcceptedOpcode(std::uint32_t code);
     static const char* GetHandlerName(std::uint32_t code);
 
@@ -73,6 +74,8 @@ private:
 
     Frame ReadPosition();
     Point3f ReadPoint(double (&value)[3]);
+    // Three raw float32.
+    static Point3f ReadFloatPoint(misc::qnBIBasicTypes& in);
 
     void Cut_Deserialize(bool buffered);
     void OldCut_Deserialize();
@@ -119,8 +122,15 @@ private:
     bool DispatchQueries(std::uint32_t code);
     void SetExperimentalSettings_Deserialize();
     void GetEngagmentAngles_Deserialize();
+    void GetIntersectionPlanesStock_Deserialize();
+    void GetRemainingStockHeight_Deserialize();
     bool DispatchColorSchemes(std::uint32_t code);
     bool DispatchDisplay(std::uint32_t code);
+    // Drawing, zoom to a box, section planes, selection, the stock box,
+    // render options, tool visibility and the constrain area.
+    bool DispatchView(std::uint32_t code);
+    void SelectSurfaceInfo3d_Deserialize();
+    void SetRenderOptions_Deserialize();
     qnDravikArdevalColorScheme& ColorSchemeOf(std::int32_t id);
     // Refinement.
     bool DispatchRefinement(std::uint32_t code);

@@ -42,7 +42,13 @@ class qnMove;
 struct qnvCollisionColorMode;
 class qnvExperimentalSettings;
 struct qnSimulateMotionOptions;
+struct qnPolyLine3dTreeNode;
 } // namespace ArdevalUtil
+
+namespace RenderOptions
+{
+struct RenderOptions;
+}
 
 namespace Ardeval
 {
@@ -211,6 +217,20 @@ enum : std::int32_t
     DecreaseZoom = 55,
     ForceRedraw = 206,
     Render = 102,
+    Draw = 64,
+    IncreaseZoomToBB = 116,
+    SetSectionPlane = 31,
+    SetSelectionMode = 32,
+    Select = 33,
+    SelectSurfaceInfo = 77,
+    SelectSurfaceInfo3d = 106,
+    GetCurrentStockBoundingBox = 113,
+    SetRenderOptions = 156,
+    SetConstrainArea = 2,
+    GetIntersectionPlanesStock = 251,
+    GetRemainingStockHeight = 252,
+    // Above the format's highest opcode 272, so no older log holds it.
+    SetSecondarySectionPlane = 273,
 };
 } // namespace opcode
 
@@ -398,6 +418,11 @@ public:
     void StopEngagementTracking();
     void GetEngagmentAngles();
     void GetCutterDepth();
+    // One archive: the direction, then the offsets.
+    void GetIntersectionPlanesStock(const Point3f& direction, const std::vector<float>& offsets);
+    // One archive: the direction, the offset, then the polyline trees.
+    void GetRemainingStockHeight(const Point3f& direction, float offset,
+                                 const std::vector<ArdevalUtil::qnPolyLine3dTreeNode>& polylines);
 
     // Colour schemes: the scheme's edits write with the caller's values.
     void GetColorScheme(std::int32_t id);
@@ -428,6 +453,24 @@ public:
     void ForceRedraw();
     // Whether the caller passed a render target; the replay renders nothing.
     void Render(bool rendererGiven);
+    // The replay draws nothing: it has no context of the caller's.
+    void Draw();
+    void IncreaseZoomToBB(const Point3f& first, const Point3f& second);
+    // The normal widened to double, the distance and the flag; the secondary
+    // plane has a record of its own with the same fields.
+    void SetSectionPlane(const Point3f& normal, float distance, bool enabled);
+    void SetSecondarySectionPlane(const Point3f& normal, float distance, bool enabled);
+    void SetSelectionMode(std::int32_t mode);
+    // The caller's inputs only: not the matrix, not the move id.
+    void Select(std::int32_t x, std::int32_t y, const Point3f& vertex, float deviation);
+    // Which results the caller asked for, never their values: vertex, normal,
+    // move id, deviation, part id, tool id.
+    void SelectSurfaceInfo(std::int32_t x, std::int32_t y, const float (&matrix)[16], const bool (&wanted)[6]);
+    void SelectSurfaceInfo3d(const Point3f& position, const bool (&wanted)[6], float maxAllowedDistance);
+    void GetCurrentStockBoundingBox();
+    // Layout 2: the three flags and the flag word, not the first member.
+    void SetRenderOptions(const RenderOptions::RenderOptions& options);
+    void SetConstrainArea(bool enabled, float firstX, float firstY, float secondX, float secondY);
 
     // The records 205 and 235 into the given engine's log, when it records.
     static void SerializeSplitOffTarget(qnvEngine& target);
@@ -459,6 +502,8 @@ private:
     void WriteBoolRecord(std::int32_t code, const wchar_t* stepText, bool value);
     void WriteIntRecord(std::int32_t code, const wchar_t* stepText, std::int32_t value);
     void WriteColourRecord(std::int32_t code, const wchar_t* stepText, float r, float g, float b, float a);
+    void WritePlaneRecord(std::int32_t code, const wchar_t* stepText, const Point3f& normal, float distance,
+                          bool enabled);
     // One archive: the boxes, then the value when given.
     void WriteBoxesRecord(std::int32_t code, const wchar_t* stepText, const std::vector<StockRefinedBox>& boxes,
                           const std::int32_t* value);

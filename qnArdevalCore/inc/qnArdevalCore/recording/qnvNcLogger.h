@@ -19,8 +19,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <sstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,11 +30,6 @@ namespace cadcam
 class qnTool;
 template <typename T> class qnTMesh;
 } // namespace cadcam
-
-namespace misc
-{
-class qnOFStream;
-} // namespace misc
 
 namespace Ardeval
 {
@@ -97,9 +93,9 @@ private:
     std::atomic<bool> m_enabled{false};
     misc::qnstring m_folder;
     misc::qnstring m_fileName;
-    std::unique_ptr<misc::qnOFStream> m_stream;
-    // The text of the running operation.
+    // The text of the running operation, and its bytes as written.
     std::wostringstream m_text;
+    std::string m_bytes;
     std::unique_ptr<ArdevalUtil::qnvNcFileNamer> m_fileNamer;
     Frame m_lastFrame;
     ToolList m_tools;

@@ -247,6 +247,10 @@ public:
     bool HasChangedRegion() const;
     std::int32_t GetRenderCount() const { return m_renderCount; }
     void SetDisableParallelTriangulation(bool on) { m_disableParallelTriangulation = on; }
+    // The edge-sharpening switch handed to the sub-volume triangulations;
+    // on unless the experimental settings turn it off.
+    void SetEnableSharpEdges(bool on) { m_enableSharpEdges = on; }
+    bool GetEnableSharpEdges() const { return m_enableSharpEdges; }
     // The handler PrepareRender reports to (job JobDrawStockMesh, a step per
     // sub-volume); a pass stops at the first report that finds it aborted,
     // and one started aborted does nothing. Null: no reports, no stop.
@@ -387,6 +391,7 @@ private:
     bool m_suppressCreationLog = false;
     std::int32_t m_renderCount = 0;
     bool m_disableParallelTriangulation = false;
+    bool m_enableSharpEdges = true;
     bool m_fullResolution = false;
     misc::qnAutoPointer<qnvDeferredRenderOperations> m_commandList;
     std::unique_ptr<RefinedTriangleGrid> m_refined;

@@ -6,6 +6,7 @@
 #include <qnArdevalCore/rendering/qnvSectionPlane.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnGLPlatform.h>
 #include <qnArdevalUtil/qnRenderOptions.h>
 
 #include <cadcam/qnBoundingBox.h>
@@ -146,15 +147,28 @@ public:
     ScopedGLAttributes& operator=(const ScopedGLAttributes&) = delete;
 };
 
+// Keeps the GL binding current when it was made and makes it current again
+// when it goes, if another one is current by then (on every way out).
+class ScopedContextRestore
+{
+public:
+    ScopedContextRestore();
+    ~ScopedContextRestore();
+    ScopedContextRestore(const ScopedContextRestore&) = delete;
+    ScopedContextRestore& operator=(const ScopedContextRestore&) = delete;
+
+    const ArdevalUtil::qnGLPlatform::Binding& GetSaved() const { return m_saved; }
+
+private:
+    ArdevalUtil::qnGLPlatform::Binding m_saved;
+};
+
 class qnvOpenGLOutput : public qnv3DOutput
 {
 public:
-    // The GL context current at a capture: the OSMesa context and its colour buffer.
-    struct Binding
-    {
-        const void* context = nullptr;
-        const void* colorBuffer = nullptr;
-    };
+    // The GL context current at a capture: the OSMesa context, its colour
+    // buffer and the buffer's size.
+    using Binding = ArdevalUtil::qnGLPlatform::Binding;
 
     qnvOpenGLOutput(qnvWorkpieceTexture* texture, misc::qnAutoPointer<qnvDeferredRenderOperations> releaseQueue);
     ~qnvOpenGLOutput() override;
@@ -250,9 +264,9 @@ public:
     static void KeepBoxInViewport(Point& lowerLeft, Point& upperRight, Point& upperLeft, Point& lowerRight);
 
 private:
-    // Throws naming the operation when the captured context is not current:
-    // the layer cannot make another context current.
-    void RequireCapturedContext(const char* operation) const;
+    // Makes the captured context current (a caller's ScopedContextRestore
+    // switches back); throws naming the operation when that fails.
+    void SwitchToCapturedContext(const char* operation) const;
     void DrawLeader(const qnvLabelStyle& style, const Point& start, const Point& windowEnd);
     void DrawLabelBox(const Point& lowerLeft, float height, float width, const qnvLabelStyle& style,
                       std::int32_t lines, const std::wstring& text);

@@ -13,7 +13,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace Ardeval
 {
@@ -55,7 +57,79 @@ struct qnvCellRecord
     qnvCellFaceRecord faces[3];
 };
 
-using qnvCellMap = std::unordered_map<qnvGridKey, qnvCellRecord, qnvGridKeyHash>;
+// The checker's hash set of cells: open addressing over a table that keeps
+// its size across clear(), so a worker's checks allocate only while the
+// table still grows; entries are kept in insertion order.
+class qnvCellMap
+{
+public:
+    using value_type = std::pair<qnvGridKey, qnvCellRecord>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    void clear()
+    {
+        for (std::size_t slot : m_used)
+            m_slots[slot] = -1;
+        m_used.clear();
+        m_entries.clear();
+    }
+    bool empty() const { return m_entries.empty(); }
+    std::size_t size() const { return m_entries.size(); }
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+
+    // The entry of the key, inserted when new. An insertion may move the
+    // records: hold indices, not references, across one.
+    std::size_t IndexOf(const qnvGridKey& key)
+    {
+        if (2 * (m_entries.size() + 1) > m_slots.size())
+            Grow();
+        for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & (m_slots.size() - 1))
+        {
+            const std::int32_t at = m_slots[slot];
+            if (at < 0)
+            {
+                m_slots[slot] = std::int32_t(m_entries.size());
+                m_used.push_back(slot);
+                m_entries.emplace_back(key, qnvCellRecord());
+                return m_entries.size() - 1;
+            }
+            if (m_entries[std::size_t(at)].first == key)
+                return std::size_t(at);
+        }
+    }
+    qnvCellRecord& At(std::size_t index) { return m_entries[index].second; }
+    qnvCellRecord& operator[](const qnvGridKey& key) { return At(IndexOf(key)); }
+
+private:
+    // The key's hash spread over the table by its high bits.
+    std::size_t SlotOf(const qnvGridKey& key) const
+    {
+        return std::size_t((std::uint64_t(qnvGridKeyHash()(key)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+    void Grow()
+    {
+        const std::size_t size = std::max<std::size_t>(256, 2 * m_slots.size());
+        m_shift = 64;
+        for (std::size_t n = size; n > 1; n >>= 1)
+            --m_shift;
+        m_slots.assign(size, -1);
+        m_used.clear();
+        for (std::size_t e = 0; e < m_entries.size(); ++e)
+        {
+            std::size_t slot = SlotOf(m_entries[e].first);
+            while (m_slots[slot] >= 0)
+                slot = (slot + 1) & (size - 1);
+            m_slots[slot] = std::int32_t(e);
+            m_used.push_back(slot);
+        }
+    }
+
+    std::vector<std::int32_t> m_slots;
+    std::vector<std::size_t> m_used;
+    std::vector<value_type> m_entries;
+    int m_shift = 64;
+};
 
 // Whether both crossing nails through the grid point (U = i, V = j, W = k) of
 // a nail of direction d are in the expected state there; s1 is the surface of

@@ -49,6 +49,7 @@ class qnvExtFieldRenderManager;
 class qnvUpdatedRenderable_RotationalFieldInstance;
 class qnvMeshCollisionChecker;
 class qnCachedSubvolume;
+class qnvMoveListView;
 class qnvToolElement;
 class MoveIntersectionFlushTracker;
 struct qnvDexelFieldView;
@@ -293,8 +294,13 @@ public:
         tolerance = 0.0f;
     }
     // Appends the points of nail (a, b) of the direction whose cells lie in [c, d).
+    // With an owner engine that uses sweep-distance normals, an element cut
+    // by a stepped move (orientation changing) gets the exact normal of the
+    // swept tool once (flag2); the moves are read through the given view,
+    // else through one of the owner's list made for the call.
     void CollectNailPoints(int direction, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
-                           std::vector<qnvNailPoint>& points, std::atomic<std::uint64_t>& counter);
+                           std::vector<qnvNailPoint>& points, std::atomic<std::uint64_t>& counter,
+                           qnvMoveListView* moves = nullptr);
     // The id under which the element's mesh is registered with the
     // collision checker kept beside the single-core structure (created on
     // first use); the first call registers it with the one safety level
@@ -321,7 +327,7 @@ public:
     // The nail points of the cells i..i+n, j..j+n, k..k+n of the three
     // fields; nails beyond a grid's end are left out.
     std::shared_ptr<qnCachedSubvolume> CreateCachedSubvolume(std::int32_t i, std::int32_t j, std::int32_t k,
-                                                             std::int32_t n);
+                                                             std::int32_t n, qnvMoveListView* moves = nullptr);
     // The runs of the nails of the direction over the grid cells [a, a + d] x
     // [b, b + e] (clamped to the grid) with heights in the cells [c, c + f]:
     // every cell row by row, or (border) the first and last row, then the
@@ -365,6 +371,17 @@ private:
     bool m_isBoxStock = false;
     std::unique_ptr<qnvMeshCollisionChecker> m_collisionChecker;
     std::map<std::uint64_t, std::int32_t> m_collisionIds;
+    // The view the normal enhancement reads the moves through (the given
+    // one, or `own` made of the owner's list); null when none is due.
+    qnvMoveListView* NormalEnhancementMoves(qnvMoveListView* given, std::unique_ptr<qnvMoveListView>& own) const;
+    // The element's normal (the nail's frame of the direction) replaced
+    // once by the exact one when its move was stepped.
+    void EnhanceElementNormal(qnvVertexData& data, int direction, const float (&position)[3],
+                              qnvMoveListView& moves);
+    // CollectNailPoints with the enhancement's view decided (null: none).
+    void AppendNailPoints(int direction, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
+                          std::vector<qnvNailPoint>& points, std::atomic<std::uint64_t>& counter,
+                          qnvMoveListView* enhancementMoves);
     std::atomic<std::uint64_t> m_enhancedNormalCount{0};
     std::atomic<std::uint64_t> m_examinedNormalCount{0};
     std::atomic<std::uint64_t> m_materialGeneration{0};

@@ -91,6 +91,8 @@ public:
         std::fill(m_slots.begin(), m_slots.end(), Slot());
     }
     std::size_t bucket_count() const { return m_slots.size(); }
+    // The pairs in insertion order, for checks and measurements.
+    const std::vector<value_type>& Values() const { return m_values; }
     // Empty, with exactly the probe table a new map reserved for n gets.
     void Reset(std::size_t n)
     {

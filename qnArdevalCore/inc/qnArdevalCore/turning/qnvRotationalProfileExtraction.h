@@ -30,6 +30,7 @@
 namespace Ardeval
 {
 class qnvRotationalField;
+class qnvTDexelField1d;
 
 // The corner step of a cell's pair (a, b): where the tangent lines meet
 // within maxDistance (or their midpoint, for parallel normals of two
@@ -38,6 +39,13 @@ class qnvRotationalField;
 // corner.
 bool MakeCellCorner(const CellEdgePoint& a, const CellEdgePoint& b, float cosineThreshold, float maxDistance,
                     CellEdgePoint& corner);
+// False when p, a crossing of cell (i, j), has a normal along its nail
+// (a flat face across the nail, as a clip leaves) that the next nail beyond
+// the cell does not share: no element of p's kind within 1e-3 spacings of
+// p's height there. Such a normal belongs to no face and gives no tangent
+// line for a corner. Border nails, inserted points and other normals: true.
+bool HasTangentLine(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int i, int j,
+                    const CellEdgePoint& p);
 // a and b exchange roles unless (a's edge > 3 ? b's walkEntry = 1 : a's
 // walkEntry = 0): afterwards the material lies on the left of a -> b.
 bool KeepsMaterialOnTheLeft(const CellEdgePoint& a, const CellEdgePoint& b);

@@ -12,10 +12,14 @@
 // registers its context's handle after creating it and unregisters it
 // before destroying it, so a context later made at the same address is a
 // full one.
+//
+// Context switches are passed on and each one is recorded (the binding
+// asked for and whether it succeeded).
 #include <qnArdevalUtil/qnGLPlatform.h>
 
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace ArdevalTesting
 {
@@ -36,6 +40,16 @@ public:
     const void* CurrentContext() const override;
     const void* CurrentColorBuffer() const override;
     Proc LoadAddress(const char* name) const override;
+    Binding CurrentBinding() const override;
+    bool MakeCurrent(const Binding& binding) const override;
+
+    struct Switch
+    {
+        Binding binding;
+        bool succeeded = false;
+    };
+    std::vector<Switch> Switches() const;
+    void ClearSwitches();
 
     // The loader questions are forwarded to.
     const ArdevalUtil::qnGLPlatform& Forward() const { return *m_forward; }
@@ -46,5 +60,6 @@ private:
     const ArdevalUtil::qnGLPlatform* m_forward = nullptr;
     mutable std::mutex m_mutex;
     std::set<const void*> m_genericContexts;
+    mutable std::vector<Switch> m_switches;
 };
 } // namespace ArdevalTesting

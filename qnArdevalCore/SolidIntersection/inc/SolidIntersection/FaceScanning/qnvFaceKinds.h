@@ -159,11 +159,17 @@ struct qnvSphereSurface
 // cone's centre system: a nail at (x, y) starts at P, the point (x, y,
 // referenceHeight) in the centre system, and runs along fieldDirection; it
 // meets x^2 + y^2 = slopeSquared z^2 at P + t fieldDirection, the nail end at
-// referenceHeight + t. The cone is unbounded (the outline limits it). A
-// cylinder record throws misc::qnException.
+// referenceHeight + t. The cone is unbounded (the outline limits it) unless
+// bounded to its frustum. A cylinder record throws misc::qnException.
 struct qnvConeSurface
 {
     explicit qnvConeSurface(const Solid::qnvCone& cone);
+    // Crossings off the frustum's stretch between its end circles (widened
+    // by 1e-4 of the cone's size) become none. The outline alone cannot keep
+    // them out: where a side line meets its end circle's ellipse at a
+    // silhouette the two touch, and a nail grazing the cone just past the
+    // rim passes inside both within float precision.
+    void BoundToFrustum();
 
     Solid::qnvCone cone;
     float fieldDirection[3];
@@ -176,6 +182,9 @@ struct qnvConeSurface
     float lastHit[3];
     // normalSign times the unit axis: the normal at the apex.
     float apexNormal[3];
+    // The centre-system z range of the crossings kept; unbounded as built.
+    float lowestHit;
+    float highestHit;
 };
 
 // The XY direction of (x, y): (0, 1) when both lie within 1e-6 of 0.

@@ -69,6 +69,10 @@ public:
     void ScanPlaneThroughPoint(qnvSegmentCollection& collection, const Point& point, const Point& normal);
     void ScanSphere(qnvSegmentCollection& collection, const Point& center, float radius);
     void ScanConeSurface(qnvSegmentCollection& collection, const Solid::qnvCone& cone);
+    // ScanConeSurface with the crossings off the frustum's stretch between its
+    // end circles dropped (qnvConeSurface::BoundToFrustum): for a stamp, whose
+    // outline cannot keep out nails grazing the cone just past its rim.
+    void ScanConeSide(qnvSegmentCollection& collection, const Solid::qnvCone& cone);
 
     // The row driver of one kind over the collection (a kind the tests or the
     // sweepers build themselves).
@@ -79,6 +83,9 @@ public:
     const Scanner* scanner;
     qnvColumnIntervals intervals;
     qnvFaceKind lastKind = qnvFaceKind::none;
+
+private:
+    void ScanCone(qnvSegmentCollection& collection, const Solid::qnvCone& cone, bool bounded);
 };
 } // namespace FaceScanning
 } // namespace SI

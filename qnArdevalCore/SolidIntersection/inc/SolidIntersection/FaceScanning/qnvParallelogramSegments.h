@@ -22,7 +22,8 @@ public:
 
     void SetCorners(const Vector2d& a, const Vector2d& b, const Vector2d& c, const Vector2d& d);
     // Empty when the plane's normal points up (or is not a number), the
-    // plane kept; otherwise SetCorners and the plane.
+    // plane kept; otherwise SetCorners and the plane, and empty as well when
+    // the face is not wider on the grid plane than the grid's larger margin.
     void SetIfFacingDown(const Vector2d& a, const Vector2d& b, const Vector2d& c, const Vector2d& d,
                          const Point& point, const Point& normal);
     // Refills the collection with the four edges, none while empty.

@@ -156,12 +156,27 @@ template <class Scanner, class Lanes>
 void qnvFaceScanner<Scanner, Lanes>::ScanConeSurface(qnvSegmentCollection& collection,
                                                      const Solid::qnvCone& cone)
 {
+    ScanCone(collection, cone, false);
+}
+
+template <class Scanner, class Lanes>
+void qnvFaceScanner<Scanner, Lanes>::ScanConeSide(qnvSegmentCollection& collection, const Solid::qnvCone& cone)
+{
+    ScanCone(collection, cone, true);
+}
+
+template <class Scanner, class Lanes>
+void qnvFaceScanner<Scanner, Lanes>::ScanCone(qnvSegmentCollection& collection, const Solid::qnvCone& cone,
+                                              bool bounded)
+{
     lastKind = qnvFaceKind::none;
     if (collection.IsEmpty())
         return;
     if (!cone.IsCylinder())
     {
         qnvConeSurface face(cone);
+        if (bounded)
+            face.BoundToFrustum();
         lastKind = qnvFaceKind::coneSurface;
         ScanFace(face, collection);
         return;

@@ -11,6 +11,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace Ardeval
 {
@@ -316,10 +317,15 @@ template <> struct qnvFaceKindTraits<qnvConeSurface>
             t = L::Div(L::Add(B, root), L::Set1(-2.0f * a));
         }
         const V zero = L::Set1(0.0f);
+        const V hz = L::Add(pz, L::Mul(t, fz));
         L::Store(record, L::Select(none, zero, L::Add(px, L::Mul(t, fx))));
         L::Store(record + 4, L::Select(none, zero, L::Add(py, L::Mul(t, fy))));
-        L::Store(record + 8, L::Select(none, zero, L::Add(pz, L::Mul(t, fz))));
-        return L::Select(none, L::Set1(FLT_MAX), L::Add(L::Set1(d.referenceHeight), t));
+        L::Store(record + 8, L::Select(none, zero, hz));
+        // A crossing outside the bounded stretch is none.
+        const V h = L::Select(none, L::Set1(FLT_MAX), L::Add(L::Set1(d.referenceHeight), t));
+        const V nan = L::Set1(std::numeric_limits<float>::quiet_NaN());
+        const V below = L::Select(L::Less(hz, L::Set1(d.lowestHit)), nan, h);
+        return L::Select(L::Less(L::Set1(d.highestHit), hz), nan, below);
     }
     template <class L> static void Normals(const D& d, const float* lanes, float* out)
     {
@@ -367,6 +373,8 @@ template <> struct qnvFaceKindTraits<qnvConeSurface>
         d.lastHit[0] = px + t * fx;
         d.lastHit[1] = py + t * fy;
         d.lastHit[2] = pz + t * fz;
+        if (d.lastHit[2] < d.lowestHit || d.highestHit < d.lastHit[2])
+            return std::numeric_limits<float>::quiet_NaN();
         return d.referenceHeight + t;
     }
     static void TailNormal(const D& d, qnvNormal3& n)

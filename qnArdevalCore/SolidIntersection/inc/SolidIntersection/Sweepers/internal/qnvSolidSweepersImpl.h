@@ -205,7 +205,7 @@ template <class Scanner> void qnvConeSweeper<Scanner>::ScanConeStamp()
     {
         FaceScanning::qnvSegmentCollection& c = coneStampFaces.GetCollection(i);
         if (!c.IsEmpty())
-            scanContext.ScanConeSurface(c, cone);
+            scanContext.ScanConeSide(c, cone);
     }
 }
 

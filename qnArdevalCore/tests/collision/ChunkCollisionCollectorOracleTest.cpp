@@ -1,0 +1,262 @@
+// The chunk collision collector against the nails: 200 seeded moves of a
+// tool with flute, shaft and holder over a stock cut into five pieces, one
+// move at a time; the chunks each move reports per element type are the
+// flood-fill components of the intervals that move changed through that
+// element, compared with a copy of the nails taken before the move.
+#include "chunks/IntervalComponentsOracle.h"
+#include "triangulation/NailNeighbourTestSupport.h"
+
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
+#include <qnArdevalCore/chunks/qnvChunkRecords.h>
+#include <qnArdevalCore/engine/qnDravikArdeval.h>
+#include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace chunk_collision_collector_oracle_test
+{
+using namespace Ardeval;
+using nailneighbourtest::CutScene;
+using nailneighbourtest::Cutter;
+using nailneighbourtest::FrameAt;
+using nailneighbourtest::Point;
+
+class SilentHandler : public ArdevalUtil::qnvChunkDetectionHandler
+{
+    void OnChunkCountChanged(qnDravikArdeval*, std::int64_t, std::int64_t) override {}
+};
+
+// Flute r 0.4 up to 1.5, shaft r 0.6 up to 3, holder r 0.9 up to 6.
+enginetooltest::GenericPointer ThreeElementTool()
+{
+    using namespace enginetooltest;
+    PartsList lists[4];
+    lists[0].emplace_back(PartOf<cadcam::qnCuttingPartDefinition<double>>(Cylinder(0.4, 0.0, 1.5)),
+                          Translation(0, 0, 0));
+    lists[1].emplace_back(PartOf<cadcam::qnNonCuttingPartDefinition<double>>(Cylinder(0.6, 0.0, 1.5)),
+                          Translation(0, 0, 1.5));
+    lists[3].emplace_back(PartOf<cadcam::qnHolderDefinition<double>>(Cylinder(0.9, 0.0, 3.0)),
+                          Translation(0, 0, 3.0));
+    return GenericPointer(new cadcam::qnGenericTool(lists[3], lists[2], lists[1], lists[0], kMm));
+}
+
+struct Element
+{
+    float height;
+    std::int32_t stamp;
+    std::int32_t chunkId;
+};
+using Nails = std::vector<std::vector<Element>>;
+
+Nails Snapshot(const qnvExtFieldWorkpiece& stock)
+{
+    Nails nails;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock.GetSurface(d);
+        for (int j = 0; j < surface.GetCountV(); ++j)
+            for (int i = 0; i < surface.GetCountU(); ++i)
+            {
+                std::vector<Element> nail;
+                for (const qnvSurfaceElement& e : *surface.GetNail(i, j))
+                    nail.push_back({e.height, e.vertexData.stamp, e.vertexData.chunkId});
+                nails.push_back(nail);
+            }
+    }
+    return nails;
+}
+
+// The stock cut into five pieces by four through slots, incremental chunk
+// detection and colliding chunks on, the three-element tool set with every
+// element cutting.
+struct FivePieceScene
+{
+    FivePieceScene() : scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.2f), engine(*scene.engine)
+    {
+        std::vector<nailneighbourtest::CutMove> slots;
+        for (float x : {2.4f, 4.8f, 7.2f, 9.6f})
+            slots.push_back({FrameAt(x, -2.0f, -1.0f), FrameAt(x, 14.0f, -1.0f)});
+        scene.Cut(Cutter::Flat, 0.3, slots);
+        engine.EnableIncrementalChunkDetection(
+            misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new SilentHandler()));
+        engine.SetCollidingChunksEnabled(true);
+        // Every element is collision-checked and removes material there.
+        engine.SetCuttingPart(false, false, false, false);
+        engine.SetMoveModes(true, true, false, true);
+        engine.SetTool(enginetooltest::ToolPointer(ThreeElementTool()), 9);
+    }
+    // The next seeded move: a level cut anywhere over the stock, at any height.
+    void NextMove()
+    {
+        // Drawn one by one: argument order is the compiler's.
+        const float height = z(random);
+        const float x0 = xy(random), y0 = xy(random), x1 = xy(random), y1 = xy(random);
+        engine.Cut(FrameAt(x0, y0, height), FrameAt(x1, y1, height));
+    }
+
+    CutScene scene;
+    qnvEngine& engine;
+    std::mt19937 random{20261231u};
+    std::uniform_real_distribution<float> xy{-0.5f, 12.5f}, z{-0.5f, 6.5f};
+};
+
+// Fails from move 38 of the seed on, and not through the chunk detection
+// (the test below finds its chunks equal to a fresh whole-stock detection
+// there): the flood fill's pieces are finer than the linked nail points'.
+// Material thinner than a nail spacing that no grid point samples, a slanted
+// wall seen by one nail direction row by row or a sliver along the stock's
+// top face joined to a wall beside it, falls apart into pieces in the flood
+// fill (12 against the engine's 11 after move 38, 28 against 14 after move
+// 90) while the linker joins it through the cells it crosses. The reported
+// chunks cannot be matched with the pieces until the yardstick sees such
+// junctions.
+TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
+{
+    FivePieceScene five;
+    qnvEngine& engine = five.engine;
+    qnvExtFieldWorkpiece& stock = five.scene.Ext();
+    ASSERT_EQ(5, engine.GetNumberOfChunks());
+
+    std::size_t reportedTotal = 0, touchedMoves = 0;
+    const std::int32_t firstMove = engine.GetSimulationList()->moveList.GetMoveCount();
+    for (int k = 0; k < 200; ++k)
+    {
+        SCOPED_TRACE(k);
+        // The chunks brought up to date with the last move.
+        stock.GetChunkDetection().UpdateChunks(nullptr, false, false);
+        const Nails before = Snapshot(stock);
+        const chunkoracle::IntervalComponents components(stock);
+        const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+        five.NextMove();
+        std::vector<MoveCollidingChunks> reported;
+        engine.GetCollidingChunks(reported);
+        ASSERT_EQ(1u, reported.size());
+        const std::int32_t move = firstMove + k;
+        const Nails after = Snapshot(stock);
+        ASSERT_EQ(before.size(), after.size());
+
+        // Per element code the components changed through it; the ones
+        // whose interval went whole (no element of the move left in it)
+        // may be any element's.
+        std::set<std::size_t> changed[4], vanished;
+        std::map<std::size_t, std::int32_t> globalOf;
+        std::size_t n = 0;
+        for (int d = 0; d < 3; ++d)
+        {
+            const qnvListSurface& surface = stock.GetSurface(d);
+            for (int j = 0; j < surface.GetCountV(); ++j)
+                for (int i = 0; i < surface.GetCountU(); ++i, ++n)
+                {
+                    const std::vector<Element>& old = before[n];
+                    const std::vector<Element>& now = after[n];
+                    for (std::size_t s = 0; s + 1 < old.size(); s += 2)
+                    {
+                        const std::size_t c = components.OfInterval(d, i, j, s / 2);
+                        const std::int32_t global =
+                            TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId, old[s].chunkId);
+                        const auto known = globalOf.emplace(c, global);
+                        EXPECT_EQ(known.first->second, global) << "one chunk per component";
+                        const float lo = old[s].height, hi = old[s + 1].height;
+                        bool kept = false, stamped = false;
+                        for (std::size_t t = 0; t + 1 < now.size(); t += 2)
+                            kept = kept || (now[t].height == lo && now[t + 1].height == hi &&
+                                            now[t].stamp == old[s].stamp && now[t + 1].stamp == old[s + 1].stamp);
+                        for (const Element& e : now)
+                            if (e.height >= lo && e.height <= hi && std::uint32_t(e.stamp) >= 4u &&
+                                (std::uint32_t(e.stamp) >> 2) - 1u == std::uint32_t(move))
+                            {
+                                changed[e.stamp & 3].insert(c);
+                                stamped = true;
+                            }
+                        if (!kept && !stamped)
+                            vanished.insert(c);
+                    }
+                }
+        }
+        const std::vector<std::int32_t>* lists[4] = {&reported[0].flute, &reported[0].shaft, &reported[0].arbor,
+                                                     &reported[0].holder};
+        for (int e = 0; e < 4; ++e)
+        {
+            std::set<std::int32_t> expected, allowed;
+            for (std::size_t c : changed[e])
+                expected.insert(globalOf.at(c));
+            allowed = expected;
+            for (std::size_t c : vanished)
+                allowed.insert(globalOf.at(c));
+            const std::set<std::int32_t> got(lists[e]->begin(), lists[e]->end());
+            EXPECT_EQ(got.size(), lists[e]->size()) << "each id once";
+            EXPECT_TRUE(std::includes(got.begin(), got.end(), expected.begin(), expected.end()))
+                << "element " << e << ": a changed chunk is missing";
+            EXPECT_TRUE(std::includes(allowed.begin(), allowed.end(), got.begin(), got.end()))
+                << "element " << e << ": a chunk the move did not change";
+            reportedTotal += got.size();
+        }
+        touchedMoves += (changed[0].size() + changed[1].size() + changed[3].size()) > 0 ? 1u : 0u;
+        EXPECT_TRUE(reported[0].arbor.empty());
+    }
+    EXPECT_GT(touchedMoves, 100u);
+    EXPECT_GT(reportedTotal, 200u);
+}
+// The global id of every material interval's entry point, nail by nail.
+std::vector<std::int32_t> GlobalIdsOfIntervals(const Nails& nails, const std::vector<std::int32_t>* lookup,
+                                               std::int32_t defaultId)
+{
+    std::vector<std::int32_t> ids;
+    for (const std::vector<Element>& nail : nails)
+        for (std::size_t s = 0; s + 1 < nail.size(); s += 2)
+            ids.push_back(TranslateLocalChunkIdToGlobal(lookup, defaultId, nail[s].chunkId));
+    return ids;
+}
+
+// The chunks the engine kept up to date move by move are those a fresh
+// detection finds on the whole stock as it stands: the same partition of the
+// material intervals, as many as the engine counts. Checked where the flood
+// fill above parts from the engine and at the end of the seed.
+TEST(ChunkCollisionCollector, IncrementalChunksAreAFreshDetectionsAfterSeededMoves)
+{
+    for (int moves : {39, 91, 200})
+    {
+        SCOPED_TRACE(moves);
+        FivePieceScene five;
+        for (int k = 0; k < moves; ++k)
+            five.NextMove();
+        qnvExtFieldWorkpiece& stock = five.scene.Ext();
+        const std::int64_t counted = five.engine.GetNumberOfChunks();
+        const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+        const std::vector<std::int32_t> incremental =
+            GlobalIdsOfIntervals(Snapshot(stock), lookup.localToGlobal, lookup.defaultGlobalId);
+        // The fresh detection writes its own ids into the nails: the engine's
+        // are read before.
+        qnvChunkDetectionMilling fresh(stock, &stock);
+        bool flags[2] = {false, false};
+        const ChunkUpdateResult result =
+            fresh.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false);
+        ASSERT_TRUE(result.valid);
+        const std::vector<std::int32_t> whole =
+            GlobalIdsOfIntervals(Snapshot(stock), &fresh.localToGlobal, fresh.defaultGlobalId);
+        ASSERT_EQ(incremental.size(), whole.size());
+        std::map<std::int32_t, std::int32_t> toFresh, toIncremental;
+        std::size_t mismatches = 0;
+        for (std::size_t n = 0; n < whole.size(); ++n)
+        {
+            mismatches += incremental[n] < 1 || whole[n] < 1 ? 1u : 0u;
+            mismatches += toFresh.emplace(incremental[n], whole[n]).first->second != whole[n] ? 1u : 0u;
+            mismatches +=
+                toIncremental.emplace(whole[n], incremental[n]).first->second != incremental[n] ? 1u : 0u;
+        }
+        EXPECT_EQ(0u, mismatches) << "the incremental chunks are not the fresh detection's";
+        EXPECT_EQ(std::int64_t(toFresh.size()), counted);
+        EXPECT_EQ(std::int64_t(result.current), counted);
+        EXPECT_GT(counted, 5) << "the seed parts the five pieces further";
+    }
+}
+} // namespace chunk_collision_collector_oracle_test

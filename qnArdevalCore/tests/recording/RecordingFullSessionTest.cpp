@@ -1,0 +1,408 @@
+// The whole session: after a stock set-up and a cut, one call of every
+// record of chunks, collision checking, view and drawing, refinement,
+// queries and colour schemes that the engine offers, recorded on data
+// models 1 and 3 and replayed step by step on a fresh engine; after every
+// step the replayed stock equals the recorded one element by element, and
+// at the end so do the chunk ids at fixed positions, the collision results,
+// the section planes and the colour schemes. A table checks which opcodes
+// the session wrote.
+#include "RecordingTestSupport.h"
+#include "StockElementsTestSupport.h"
+#include "collision/MotionTestSupport.h"
+
+#include <qnArdevalCore/collision/MeshCollisionRecord.h>
+#include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
+#include <qnArdevalCore/engine/qnRefineNotifier.h>
+#include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvColorScheme.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+
+#include <qnArdevalUtil/qnMove.h>
+#include <qnArdevalUtil/qnRenderOptions.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace recording_full_session_test
+{
+using Ardeval::qnvEngine;
+using motiontest::At;
+using motiontest::Cube;
+using motiontest::Point;
+using recordingtest::FlushedRecording;
+using recordingtest::Int32At;
+using Elements = std::vector<stockelements::Element>;
+
+struct Quiet final : ArdevalUtil::RefineNotifier
+{
+    void OnRedrawNeeded() override {}
+    void OnRefineStarted(bool) override {}
+    void OnRefineCompleted() override {}
+    void OnRefineAborted() override {}
+};
+
+class Counting final : public ArdevalUtil::qnvChunkDetectionHandler
+{
+public:
+    void OnChunksChanged(qnDravikArdeval*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void OnChunkCountChanged(qnDravikArdeval*, std::int64_t, std::int64_t) override {}
+};
+
+Ardeval::StockRefinedBox RefineBox(float low, float high, std::int32_t factor)
+{
+    Ardeval::StockRefinedBox box;
+    const float corners[6] = {low, low, 0.0f, high, high, 10.0f};
+    for (int k = 0; k < 6; ++k)
+        box.box[k] = corners[k];
+    box.factor = factor;
+    box.group = 0;
+    return box;
+}
+
+cadcam::qn3dPolyLine<float> Square(float x0, float y0, float x1, float y1)
+{
+    cadcam::qn3dPolyLine<float> line;
+    for (const Point& p : {Point(x0, y0, 0), Point(x1, y0, 0), Point(x1, y1, 0), Point(x0, y1, 0), Point(x0, y0, 0)})
+        line.AddPoint(p);
+    return line;
+}
+
+constexpr std::int32_t kForeverDelay = 1 << 30;
+
+class RecordingFullSession : public motiontest::MotionEngineTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    struct Step
+    {
+        std::string name;
+        std::size_t records = 1;
+        std::int32_t opcode = -1;
+        Elements after;
+    };
+
+    // Runs a call while recording: its records, their first opcode and the stock after it.
+    void Run(const std::string& name, const std::function<void()>& call, std::size_t records = 1)
+    {
+        const std::size_t before = m_log->Records().size();
+        try
+        {
+            call();
+        }
+        catch (const misc::qnException& error)
+        {
+            ADD_FAILURE() << name << ": " << misc::qnstring(error.GetFullMessage()).ToStdString();
+        }
+        const std::vector<std::uint8_t> bytes = m_log->Records();
+        Step step;
+        step.name = name;
+        step.records = records;
+        step.opcode = bytes.size() > before ? Int32At(bytes, before) : -1;
+        EXPECT_NE(-1, step.opcode) << name << " wrote no record";
+        step.after = stockelements::Elements(*engine);
+        m_steps.push_back(std::move(step));
+        m_opcodes.insert(m_steps.back().opcode);
+    }
+
+    std::int32_t ChunkAt(qnvEngine& e, const Point& p)
+    {
+        std::vector<std::int32_t> ids;
+        e.FindChunksAtPositions({p}, 0.3f, ids);
+        return ids.size() == 1 ? ids[0] : -1;
+    }
+
+    void Session(std::int32_t model);
+
+    std::unique_ptr<FlushedRecording> m_log;
+    std::vector<Step> m_steps;
+    std::set<std::int32_t> m_opcodes;
+};
+
+void RecordingFullSession::Session(std::int32_t model)
+{
+    MakeEngine("", false, false);
+    PlaceStock(model);
+    engine->SetTool(motiontest::BallMill(), 7);
+    // A slot through the stock's height at x = 10: two chunks.
+    engine->Cut(At(10, -6, -4), At(10, 26, -4));
+    engine->OnSimulationEnded();
+    m_log = std::make_unique<FlushedRecording>(*engine, "full_session");
+
+    // Chunks.
+    Run("EnableIncrementalChunkDetection",
+        [&] { engine->EnableIncrementalChunkDetection(misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new Counting())); });
+    Run("MarkChunks", [&] { engine->MarkChunks(); });
+    Run("GetChunks", [&] {
+        std::vector<std::int32_t> ids;
+        engine->GetChunks(ids);
+    });
+    Run("FindChunksAtPositions", [&] {
+        std::vector<std::int32_t> ids;
+        engine->FindChunksAtPositions({Point(4, 10, 5), Point(16, 10, 5)}, 0.3f, ids);
+    });
+    Run("GetAllNails", [&] { engine->GetExperimentalMethods()->GetAllNails(); });
+    if (model == 3)
+    {
+        Run("GetChunkMovabilityAlongAllMainAxes", [&] {
+            std::vector<ArdevalUtil::qnChunkMovability> axes;
+            engine->GetExperimentalMethods()->GetChunkMovabilityAlongAllMainAxes(axes);
+        });
+        // Found outside the step: the search is a recorded call of its own.
+        const std::int32_t left = ChunkAt(*engine, Point(4, 10, 5));
+        m_steps.back().records += 1;
+        Run("GetChunkMovabilityInDirection", [&] {
+            ArdevalUtil::qnChunkMovabilityEntry entry;
+            const float up[3] = {0, 0, 1};
+            engine->GetExperimentalMethods()->GetChunkMovabilityInDirection(entry, left, up);
+        });
+    }
+
+    // Collision checking: three meshes added, moved, recoloured, disabled and checked.
+    std::int32_t a = 0, b = 0, c = 0;
+    Run("AddCollisionMesh", [&] { a = engine->AddCollisionMesh(Cube(), 0.5f, At(4, 4, 12)); });
+    Run("AddCollisionMesh(range)",
+        [&] { b = engine->AddCollisionMesh(Cube(), std::vector<float>{0.5f, 1.0f}, At(-10, 0, 0)); });
+    Run("AddCollisionMesh(far)", [&] { c = engine->AddCollisionMesh(Cube(), 0.25f, At(40, 40, 40)); });
+    Run("MoveCollisionMesh", [&] { engine->MoveCollisionMesh(b, At(16, 16, 9)); });
+    Run("SetCollisionMeshColor", [&] { engine->SetCollisionMeshColor(a, 1, 0.5f, 0, 1); });
+    Run("EnableCollisionMesh", [&] { engine->EnableCollisionMesh(c, false); });
+    Run("SetSafetyDistances", [&] { engine->SetSafetyDistances(b, {0.5f, 1.0f}); });
+    Run("EnableAllCollisionMeshes", [&] { engine->EnableAllCollisionMeshes(true); });
+    Run("SetDrawCollisionMeshes", [&] { engine->SetDrawCollisionMeshes(true); });
+    // The 3-axis stock refuses the mesh checks.
+    if (model == 3)
+    {
+        Run("CheckCollisionMeshes", [&] { engine->CheckCollisionMeshes(); });
+        Run("GetCollidingMeshes", [&] {
+            std::vector<std::int32_t> ids;
+            engine->GetCollidingMeshes(ids);
+        });
+        Run("GetCollidingMeshes(report)", [&] {
+            std::vector<Ardeval::MeshCollisionRecord> report;
+            engine->GetCollidingMeshes(report);
+        });
+    }
+    Run("FindToolCollisionTime", [&] {
+        const ArdevalUtil::qnCircularMove arc(At(10, 5, 20), At(10, 15, 20), Point(10, 10, 20), Point(0, 0, 1));
+        engine->FindToolCollisionTime(arc, 0.5f);
+    });
+    Run("RemoveCollisionMesh", [&] { engine->RemoveCollisionMesh(c); });
+    Run("SetCollisionTolerance", [&] { engine->SetCollisionTolerance(0.5f); });
+    Run("SetRapidCollisionTolerance", [&] { engine->SetRapidCollisionTolerance(0.25f); });
+    Run("SetRapidAccelerationTolerance", [&] { engine->SetRapidAccelerationTolerance(0.125f); });
+    Run("SetFluteCollisionTolerance", [&] { engine->SetFluteCollisionTolerance(1); });
+    Run("SetShaftCollisionTolerance", [&] { engine->SetShaftCollisionTolerance(2); });
+    Run("SetArborCollisionTolerance", [&] { engine->SetArborCollisionTolerance(3); });
+    Run("SetHolderCollisionTolerance", [&] { engine->SetHolderCollisionTolerance(4); });
+    Run("SetSafetyDistance", [&] { engine->SetSafetyDistance(0.5f); });
+    Run("SetFluteSafetyDistance", [&] { engine->SetFluteSafetyDistance(1); });
+    Run("SetShaftSafetyDistance", [&] { engine->SetShaftSafetyDistance(2); });
+    Run("SetArborSafetyDistance", [&] { engine->SetArborSafetyDistance(3); });
+    Run("SetHolderSafetyDistance", [&] { engine->SetHolderSafetyDistance(4); });
+    Run("SetMoveModes", [&] { engine->SetMoveModes(true, false, true, true); });
+    Run("SetMoveModes(three)", [&] { engine->SetMoveModes(true, true, false); });
+    Run("SetCheckStock", [&] { engine->SetCheckStock(true); });
+    Run("SetCollisionColor", [&] { engine->SetCollisionColor(1, 0, 0, 0.5f); });
+    Run("SetCollisionColorMode", [&] {
+        ArdevalUtil::qnvCollisionColorMode mode;
+        mode.collisionColoring = true;
+        mode.projectedCollisionColor = false;
+        mode.markCollidingElementsOnly = true;
+        engine->SetCollisionColorMode(mode);
+    });
+    Run("SetProjectedCollisionColor", [&] { engine->SetProjectedCollisionColor(true); });
+    Run("SetMarkCollidingElementsOnly", [&] { engine->SetMarkCollidingElementsOnly(false); });
+    Run("SetCollidingChunksEnabled", [&] { engine->SetCollidingChunksEnabled(true); });
+    Run("GetCollidingChunks", [&] {
+        std::vector<::MoveCollidingChunks> moves;
+        engine->GetCollidingChunks(moves);
+    });
+
+    // View and drawing.
+    Run("SetMeshColor", [&] { engine->SetMeshColor(0.25f, 0.5f, 0.75f, 1.0f); });
+    Run("SetMeshRenderMode", [&] { engine->SetMeshRenderMode(0); });
+    Run("SetMeshQuality", [&] { engine->SetMeshQuality(2); });
+    Run("SetMeshExportQuality", [&] { engine->SetMeshExportQuality(3); });
+    Run("SetToolColor", [&] { engine->SetToolColor(0.1f, 0.2f, 0.3f, 0.5f); });
+    Run("SetToolColor(parts)",
+        [&] { engine->SetToolColor(Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1), Point(0.5f, 0.5f, 0.5f), 0.75f); });
+    Run("SetWorkpieceVisibility", [&] { engine->SetWorkpieceVisibility(true); });
+    Run("SetSharpEdgeColor", [&] { engine->SetSharpEdgeColor(0.125f, 0.25f, 0.5f, 1.0f); });
+    Run("SetShowColorEdges", [&] { engine->SetShowColorEdges(true); });
+    Run("SetTargetVisibility", [&] { engine->SetTargetVisibility(false, -1); });
+    Run("SetDeviationOffset", [&] { engine->SetDeviationOffset(0.25f); });
+    Run("SetLabelBackColor", [&] { engine->SetLabelBackColor(Point(1, 0.5f, 0)); });
+    Run("SetLabelTextColor", [&] { engine->SetLabelTextColor(Point(0, 0, 1)); });
+    Run("SetLabelTransparency", [&] { engine->SetLabelTransparency(0.5f); });
+    Run("SetDrawMode", [&] { engine->SetDrawMode(2); });
+    Run("ForceRedraw", [&] { engine->ForceRedraw(); });
+    Run("SetSectionPlane", [&] { engine->SetSectionPlane(Point(0, 0, 1), 5.0f, true); });
+    Run("SetSecondarySectionPlane", [&] { engine->SetSecondarySectionPlane(Point(0, 0, -1), 3.0f, true); });
+    Run("SetSelectionMode", [&] { engine->SetSelectionMode(0); });
+    Run("SelectSurfaceInfo3d", [&] {
+        Point vertex;
+        engine->SelectSurfaceInfo3d(Point(4, 4, 10), &vertex, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, 0.5f);
+    });
+    Run("GetCurrentStockBoundingBox", [&] {
+        Point low, high;
+        engine->GetCurrentStockBoundingBox(low, high);
+    });
+    Run("SetRenderOptions", [&] {
+        RenderOptions::RenderOptions options;
+        options.renderFlags = 1;
+        engine->SetRenderOptions(options);
+    });
+    Run("SetConstrainArea", [&] { engine->SetConstrainArea(false, 0, 0, 0, 0); });
+    Run("IncreaseZoomToBB", [&] { engine->IncreaseZoomToBB(Point(2, 2, 0), Point(18, 18, 10)); });
+    Run("DecreaseZoom", [&] { engine->DecreaseZoom(); });
+
+    // Refinement: one-off, in the background and automatic with two boxes.
+    Run("SetRefineNotifier", [&] { engine->SetRefineNotifier(misc::qnAutoPointer<ArdevalUtil::RefineNotifier>(new Quiet())); });
+    Run("Refine", [&] { engine->Refine({}); });
+    Run("StartRefine", [&] { engine->StartRefine({RefineBox(2, 8, 2)}, kForeverDelay); });
+    Run("StopRefine", [&] { engine->StopRefine(); });
+    Run("StartAutoRefine", [&] { engine->StartAutoRefine(kForeverDelay, {RefineBox(2, 8, 2), RefineBox(12, 18, 4)}); }, 2);
+    Run("UpdateAutoRefineLayout", [&] { engine->UpdateAutoRefineLayout({RefineBox(4, 6, 2)}); });
+    Run("StopAutoRefine", [&] { engine->StopAutoRefine(); });
+    Run("SetRefineNotifier(none)",
+        [&] { engine->SetRefineNotifier(misc::qnAutoPointer<ArdevalUtil::RefineNotifier>()); });
+
+    // Queries and analysis, the engagement tracked around a cut.
+    Run("StartEngagementTracking", [&] { engine->StartEngagementTracking(0.25f, 0.5f, 0.125f); });
+    Run("Cut", [&] { engine->Cut(At(2, 4, 9), At(8, 4, 9)); });
+    Run("GetEngagmentAngles", [&] {
+        float volume = 0;
+        std::vector<qnvEngine::EngagementIntervals> heights, radii;
+        engine->GetEngagmentAngles(volume, heights, radii);
+    });
+    Run("GetCutterDepth", [&] { engine->GetCutterDepth(); });
+    Run("StopEngagementTracking", [&] { engine->StopEngagementTracking(); });
+    Run("EnableZGouge", [&] { engine->EnableZGouge(true); });
+    Run("SetMaxGougeExcessReportSize", [&] { engine->SetMaxGougeExcessReportSize(12); });
+    Run("SetGougeReportMode", [&] { engine->SetGougeReportMode(1); });
+    Run("SetExcessReportMode", [&] { engine->SetExcessReportMode(2); });
+    Run("GetGougeList", [&] {
+        qnvEngine::GougeReportList list;
+        engine->GetGougeList(0.5f, list);
+    });
+    // On the three-direction stock the section's render pass leaves element
+    // normals and flags that differ between the two engines (as a mesh
+    // extraction does), and its height search is not in this library yet.
+    if (model == 1)
+        Run("GetIntersectionPlanesStock", [&] { engine->GetIntersectionPlanesStock(Point(0, 0, 1), {2.0f, 7.5f}); });
+    if (model == 1)
+        Run("GetRemainingStockHeight", [&] {
+            float offset = 0.0f;
+            Point position;
+            engine->GetRemainingStockHeight(Point(0, 0, 1), offset, {Square(2, 2, 18, 18), Square(8, 8, 12, 12)},
+                                            position);
+        });
+    Run("SetExperimentalSettings", [&] {
+        ArdevalUtil::qnvExperimentalSettings settings;
+        engine->GetExperimentalSettings(settings);
+        settings.m_fastMeshDecimation = false;
+        engine->SetExperimentalSettings(settings);
+    });
+    Run("SetFloatingPointExceptionsEnabled", [&] { engine->SetFloatingPointExceptionsEnabled(false); });
+
+    // Colour schemes through the scheme object.
+    qnDravikArdevalColorScheme* scheme = nullptr;
+    Run("GetColorScheme", [&] { scheme = engine->GetColorScheme(2); });
+    ASSERT_NE(nullptr, scheme);
+    Run("Clear", [&] { scheme->Clear(); });
+    Run("Add", [&] { scheme->Add(0.5f, 1.0f, 0.0f, 0.0f); });
+    Run("Add(second)", [&] { scheme->Add(1.5f, 0.0f, 1.0f, 0.0f); });
+    Run("SetItemData", [&] { scheme->SetItemData(0, 0.25f, 0.0f, 0.0f, 1.0f); });
+    Run("Remove", [&] { scheme->Remove(1); });
+
+    // Deleting chunks last, with the detection still on.
+    Run("DeleteChunksTouching", [&] { engine->DeleteChunksTouching({Point(16, 10, 5)}, 0.5f); });
+    Run("DeleteChunks", [&] { engine->DeleteChunks({12345}); });
+    Run("DeleteChunk", [&] { engine->DeleteChunk(12345); });
+    Run("DisableIncrementalChunkDetection", [&] { engine->DisableIncrementalChunkDetection(); });
+    engine->StopRecord();
+
+    // Replayed step by step on a fresh engine.
+    qnvEngine replay;
+    replay.OpenRecord(misc::qnstring(m_log->Path()));
+    ASSERT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
+    for (const Step& step : m_steps)
+    {
+        std::string trace;
+        for (std::size_t k = 0; k < step.records; ++k)
+        {
+            try
+            {
+                trace = replay.NextStep().ToStdString();
+            }
+            catch (const misc::qnException& error)
+            {
+                FAIL() << step.name << ": " << misc::qnstring(error.GetFullMessage()).ToStdString();
+            }
+            ASSERT_FALSE(trace.empty()) << step.name;
+        }
+        EXPECT_TRUE(step.after == stockelements::Elements(replay)) << "stocks differ after " << step.name << " ("
+                                                                   << trace << ")";
+    }
+    EXPECT_EQ("", replay.NextStep().ToStdString());
+
+    // The rest of the state the session set.
+    EXPECT_EQ(engine->GetNumberOfChunks(), replay.GetNumberOfChunks());
+    for (const Point& p : {Point(4, 10, 5), Point(16, 10, 5), Point(10, 10, 5)})
+        EXPECT_EQ(ChunkAt(*engine, p), ChunkAt(replay, p));
+    if (model == 3)
+    {
+        EXPECT_EQ(engine->CheckCollisionMeshes(), replay.CheckCollisionMeshes());
+        std::vector<std::int32_t> mine, theirs;
+        engine->GetCollidingMeshes(mine);
+        replay.GetCollidingMeshes(theirs);
+        EXPECT_EQ(mine, theirs);
+    }
+    Point n[2];
+    float d[2];
+    bool on[2];
+    engine->GetSecondarySectionPlane(n[0], d[0], on[0]);
+    replay.GetSecondarySectionPlane(n[1], d[1], on[1]);
+    EXPECT_TRUE(n[0] == n[1] && d[0] == d[1] && on[0] == on[1]);
+    qnDravikArdevalColorScheme* back = replay.GetColorScheme(2);
+    ASSERT_NE(nullptr, back);
+    ASSERT_EQ(scheme->GetItemCount(), back->GetItemCount());
+    for (int k = 0; k < scheme->GetItemCount(); ++k)
+    {
+        float u[4], v[4];
+        scheme->GetItemData(k, u[0], u[1], u[2], u[3]);
+        back->GetItemData(k, v[0], v[1], v[2], v[3]);
+        EXPECT_TRUE(u[0] == v[0] && u[1] == v[1] && u[2] == v[2] && u[3] == v[3]) << "entry " << k;
+    }
+
+    // The coverage table: every record of these calls that the engine offers.
+    std::set<std::int32_t> expected = {
+        103, 56, 232, 250, 221, 130, 164, 132, 136, 137, 165, 138, 135, 262, 131, 53, 100, 101,
+        109, 110, 111, 112, 141, 142, 143, 144, 145, 27, 26, 118, 153, 170, 94, 98, 161, 162, 14, 17, 114, 155,
+        5, 6, 30, 69, 157, 21, 25, 34, 35, 36, 37, 206, 31, 273, 32, 106, 113, 156, 2, 116, 55, 242, 243, 244,
+        245, 246, 247, 248, 88, 44, 99, 128, 89, 124, 125, 126, 127, 154, 121, 119, 97, 183, 181, 180,
+        182, 96, 230, 40, 104};
+    if (model == 3)
+        expected.insert({254, 253, 133, 134, 169});
+    if (model == 1)
+        expected.insert({251, 252});
+    std::set<std::int32_t> missing;
+    for (const std::int32_t code : expected)
+        if (m_opcodes.count(code) == 0)
+            missing.insert(code);
+    EXPECT_TRUE(missing.empty()) << "first opcodes not met: " << ::testing::PrintToString(missing);
+}
+
+TEST_P(RecordingFullSession, EveryRecordReplaysStepByStepToTheSameStock)
+{
+    Session(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(DataModels, RecordingFullSession, ::testing::Values(1, 3));
+} // namespace recording_full_session_test
