@@ -367,7 +367,7 @@ void qnvCollectTriangle::FillVertexSet()
     for (const Brenvik::CubeTriangle& t : list.GetTriangles())
         for (const Brenvik::CubeTriangleVertex& v : t.vertices)
         {
-            if (v.key == 0 || v.edge() < 0 || v.edge() >= 12)
+            if (v.key == 0 || v.SideEdge() < 0 || v.SideEdge() >= 12)
                 continue;
             const int axis = static_cast<int>(v.key & 3u);
             if (axis > 2)

@@ -41,6 +41,23 @@ void SetLocalId(CubeTriangleVertex& v, std::int32_t id)
     v.index = static_cast<std::uint64_t>(static_cast<std::uint32_t>(id));
 }
 
+// The normalised sum of a's and b's normals; v's own where they cancel.
+void BlendNormal(const CubeTriangleVertex& a, const CubeTriangleVertex& b, CubeTriangleVertex& v)
+{
+    float n[3];
+    float length = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        n[i] = a.normal[i] + b.normal[i];
+        length += n[i] * n[i];
+    }
+    if (!(length > 0.0f))
+        return;
+    length = std::sqrt(length);
+    for (int i = 0; i < 3; ++i)
+        v.normal[i] = n[i] / length;
+}
+
 const EdgeVertexEntry* FindByKey(const EdgeVertexSet* set, std::uint64_t key)
 {
     if (set == nullptr)
@@ -176,7 +193,7 @@ void qnvCollectTriangleOptimizer::ConvertSubdivisionStep(TrianglesList& list, st
 CubeFaceSide::CubeFaceSide(const CubeTriangleVertex& a, const CubeTriangleVertex& b, std::uint64_t step)
     : level(step)
 {
-    qnvCollectTriangleOptimizer::CommonFace(a.edge(), b.edge(), face);
+    qnvCollectTriangleOptimizer::CommonFace(a.SideEdge(), b.SideEdge(), face);
     // Both cells of a face store its sides in one direction.
     first = face <= 2 ? a : b;
     second = face <= 2 ? b : a;
@@ -192,7 +209,8 @@ void qnvCollectTriangleOptimizer::CollectCubeFaceSides(const TrianglesList& list
             const CubeTriangleVertex& a = t.vertices[i];
             const CubeTriangleVertex& b = t.vertices[(i + 1) % 3];
             std::uint16_t face = 0;
-            if (!OnCubeEdge(a) || !OnCubeEdge(b) || !CommonFace(a.edge(), b.edge(), face))
+            // A seated marked corner counts as the edge vertex it lies on.
+            if (!CommonFace(a.SideEdge(), b.SideEdge(), face))
                 continue;
             const CubeFaceSide record(a, b, GetVertexValue(t, i));
             map.emplace(CubeFaceSideKey{record.first.key, record.face}, record);
@@ -255,7 +273,7 @@ bool qnvCollectTriangleOptimizer::EdgeNeedsSplit(const CubeTriangleVertex& a, co
                                                  const RepairContext& context, std::uint16_t& other) const
 {
     std::uint16_t c = 0;
-    if (!OnCubeEdge(a) || !OnCubeEdge(b) || !CommonFace(a.edge(), b.edge(), c))
+    if (!CommonFace(a.SideEdge(), b.SideEdge(), c))
         return false;
     other = static_cast<std::uint16_t>((c + 3) % 6);
     const CubeTriangleVertex& start = c <= 2 ? a : b;
@@ -453,7 +471,12 @@ void qnvCollectTriangleOptimizer::SplitEdge(const CubeTriangle& t, int k, const 
         w.element = nullptr;
         w.entry = S.entry;
         w.cell = E.cell;
-        SetLocalId(w, neighbour < 0 ? LocalId(record->second) : ++m_nextLocalId);
+        // A seated corner carries the other side's crease shading: this side
+        // gets a vertex of its own, shaded between its ends.
+        const bool seated = record->second.edge() == kMarked;
+        SetLocalId(w, neighbour < 0 && !seated ? LocalId(record->second) : ++m_nextLocalId);
+        if (seated)
+            BlendNormal(S, E, w);
         if (w.key == target)
             std::copy(E.position, E.position + 3, w.position);
         else if (neighbour >= 3 && needsSnap)
@@ -534,6 +557,7 @@ void qnvCollectTriangleOptimizer::RepairMesh(qnvCollectTriangle& collectTriangle
         }
         CubeTriangleVertex centroid = t.vertices[0];
         centroid.key = 0;
+        centroid.seat = -1;
         SetLocalId(centroid, ++m_nextLocalId);
         float length = 0.0f;
         for (int a = 0; a < 3; ++a)

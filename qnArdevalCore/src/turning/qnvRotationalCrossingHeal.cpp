@@ -113,6 +113,11 @@ bool HealCrossingStep(const qnvNailCursor* a, float atA, const qnvNailCursor* b,
     if (inA == inB)
         return false;
     const float dA = DistanceToNearestCursorPoint(a, atA), dB = DistanceToNearestCursorPoint(b, atB);
+    // A surface point exactly on the crossing bounds material and void alike,
+    // so either answer of the other nail agrees with it; snapping it would
+    // move a correct end (a full nail's end on the last crossing nail).
+    if (dA == 0.0f || dB == 0.0f)
+        return false;
     if (dB <= dA)
         return SnapNearestCursorPoint(b, atB, tolerances);
     return SnapNearestCursorPoint(a, atA, tolerances);

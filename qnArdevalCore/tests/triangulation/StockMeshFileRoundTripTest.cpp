@@ -1,12 +1,15 @@
 // Stock meshes of both triangulators as a user gets them: written as binary
 // STL, read back by the reader, welded by exact coordinates and checked for
 // closedness (every edge once in each direction), the enclosed volume by the
-// divergence theorem and the distance from the stock box.
+// divergence theorem and the distance from the stock box; and stocks whose
+// faces lie exactly on nail planes beside walls.
 #include "triangulation/NailNeighbourStocks.h"
 
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
 
+#include <cadcam/qn2dContour.h>
+#include <cadcam/qn2dLine.h>
 #include <mesh/qnSTLReader.h>
 #include <mesh/qnSTLWriter.h>
 #include <mesh/qnTMesh.h>
@@ -161,6 +164,83 @@ TEST(StockMeshFileRoundTrip, CutStocksOfTheOldTriangulatorAreClosed)
             ExpectClosed(f, mesh->GetTriangles().size());
             EXPECT_NEAR(reference, f.volume, 0.01 * reference);
         }
+    }
+}
+
+// ------------------------------------------------------------ faces on nail planes
+
+// Whether a grid line of the scaling lies exactly at `at`.
+bool HasGridLineAt(const ArdevalUtil::qnFieldCoordinateScaling& s, float at)
+{
+    for (int k = 0; k < s.count; ++k)
+        if (s.origin + float(k) * s.spacing == at)
+            return true;
+    return false;
+}
+
+// Whether some nail of the surface has an element exactly at `at`.
+bool SomeNailEndsAt(const Ardeval::qnvListSurface& s, float at)
+{
+    for (int j = 0; j < s.GetCountV(); ++j)
+        for (int i = 0; i < s.GetCountU(); ++i)
+            if (const Ardeval::qnvSurfaceElementList* nail = s.GetNail(i, j))
+                for (const Ardeval::qnvSurfaceElement& e : *nail)
+                    if (e.height + s.GetBaseOffset() == at)
+                        return true;
+    return false;
+}
+
+// The export of a stock with and without tolerance: closed, and the volume
+// within 1% of the solid's. Where the surface runs within a cube face (a
+// face on a nail plane), the cells beside it crease on that face at its edge
+// vertices; the tolerance draws the wall next to them in coarse boxes whose
+// face sides the repair must cut at those vertices.
+void ExpectClosedExports(Ardeval::qnvEngine& engine, Ardeval::qnvExtFieldWorkpiece& stock, double volume,
+                         const std::string& name)
+{
+    for (const float tolerance : {0.0f, 0.01f})
+    {
+        SCOPED_TRACE(name + " tolerance " + std::to_string(tolerance));
+        const MeshPointer mesh = engine.ExportStockTriangles(
+            stock, misc::qnstring(), misc::qnAutoPointer<Ardeval::qnvEngine::StockMeshList>(),
+            misc::qnAutoPointer<Ardeval::qnvEngine::StockTagList>(), tolerance);
+        const Figures f = RoundTrip(*mesh, name);
+        EXPECT_EQ(mesh->GetTriangles().size(), f.triangles);
+        EXPECT_EQ(0u, f.openEdges);
+        EXPECT_EQ(0u, f.repeatedEdges);
+        EXPECT_NEAR(volume, f.volume, 0.01 * volume);
+    }
+}
+
+// Radius 6 over [0, 5] and 4 over [5, 10] along the turning axis (x or z),
+// made a three-direction stock at 0.25 mm; its grid puts a nail plane
+// exactly on the step.
+TEST(StockMeshFileRoundTrip, ARevolvedStepOnANailPlaneIsClosedWithTheOldTriangulator)
+{
+    for (const std::int32_t axis : {2, 0})
+    {
+        SCOPED_TRACE(testing::Message() << "turning axis " << axis);
+        Ardeval::qnvEngine engine;
+        engine.SetPrecision(0.25f);
+        engine.ForceDataModel(3);
+        using P2 = cadcam::qnTPoint2d<float>;
+        const P2 corners[] = {P2(0, 0), P2(0, 6), P2(5, 6), P2(5, 4), P2(10, 4), P2(10, 0)};
+        cadcam::qn2dContour<float> profile;
+        for (std::size_t i = 1; i < std::size(corners); ++i)
+            profile.AddGeometry(cadcam::qn2dContour<float>::GeometryPointer(
+                new cadcam::qn2dLine<float>(corners[i - 1], corners[i])));
+        engine.SetStockRevolved(profile, axis, Point(0, 0, 0), Point(0, 0, 0));
+        auto& stock = dynamic_cast<Ardeval::qnvExtFieldWorkpiece&>(*engine.GetWorkpiece());
+        stock.FlushPendingCuts();
+        // The grid of the nails across the axis meets the step face's nail
+        // ends along it (direction d runs its grid along d + 1 and d + 2).
+        const int across = (axis + 1) % 3;
+        const ArdevalUtil::qnFieldCoordinateScaling& grid =
+            (across + 2) % 3 == axis ? stock.GetSurface(across).GetScalingV() : stock.GetSurface(across).GetScalingU();
+        ASSERT_TRUE(HasGridLineAt(grid, 5.0f));
+        ASSERT_TRUE(SomeNailEndsAt(stock.GetSurface(axis), 5.0f));
+        const double pi = 3.14159265358979323846;
+        ExpectClosedExports(engine, stock, pi * (36.0 * 5.0 + 16.0 * 5.0), "round_trip_revolved_step");
     }
 }
 } // namespace stock_mesh_file_round_trip_test

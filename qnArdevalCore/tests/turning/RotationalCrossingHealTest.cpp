@@ -224,6 +224,148 @@ TEST(HealRotationalCrossings, AgreeingFieldsStayAsTheyAre)
     }
 }
 
+// Closed rectangles {u0, v0, u1, v1}: u along the Y nails, v along the X
+// nails; X nail i lies at u = i, Y nail j at v = j.
+struct Rect
+{
+    float u0, v0, u1, v1;
+};
+
+// The closed material of the rectangles' union on the line at c: each
+// rectangle the line meets gives [lo, hi], and overlapping or touching
+// stretches join.
+std::vector<float> SampleLine(const std::vector<Rect>& solid, float c, bool alongV)
+{
+    std::vector<std::pair<float, float>> stretches;
+    for (const Rect& r : solid)
+    {
+        const float lo = alongV ? r.u0 : r.v0, hi = alongV ? r.u1 : r.v1;
+        if (lo <= c && c <= hi)
+            stretches.emplace_back(alongV ? r.v0 : r.u0, alongV ? r.v1 : r.u1);
+    }
+    std::sort(stretches.begin(), stretches.end());
+    std::vector<float> heights;
+    for (const auto& s : stretches)
+    {
+        if (!heights.empty() && s.first <= heights.back())
+            heights.back() = std::max(heights.back(), s.second);
+        else
+        {
+            heights.push_back(s.first);
+            heights.push_back(s.second);
+        }
+    }
+    return heights;
+}
+
+// Strictly inside or outside the nail's closed stretches at h (0 on an end),
+// by a plain scan.
+int Side(const qnvSurfaceElementList& nail, float h)
+{
+    for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+    {
+        if (nail[k].height == h || nail[k + 1].height == h)
+            return 0;
+        if (nail[k].height < h && h < nail[k + 1].height)
+            return 1;
+    }
+    return nail.size() % 2 == 1 && nail.back().height == h ? 0 : -1;
+}
+
+// Two fields of 11 nails at spacing 1 from 0, sampled from the solid.
+struct SolidFields
+{
+    qnvTDexelField1d x{Scaling(11, 1.0f, 10.0f, 0.0f), 0.0f, {0.0f, 10.0f}};
+    qnvTDexelField1d y{Scaling(11, 1.0f, 10.0f, 0.0f), 0.0f, {0.0f, 10.0f}};
+
+    explicit SolidFields(const std::vector<Rect>& solid)
+    {
+        for (std::int32_t k = 0; k < 11; ++k)
+        {
+            x.GetNail(k) = Nail(SampleLine(solid, static_cast<float>(k), true));
+            y.GetNail(k) = Nail(SampleLine(solid, static_cast<float>(k), false));
+        }
+    }
+
+    // Crossings where one nail is strictly in material and the other
+    // strictly outside.
+    int StrictDisagreements() const
+    {
+        int count = 0;
+        for (std::int32_t i = 0; i < 11; ++i)
+            for (std::int32_t j = 0; j < 11; ++j)
+                if (Side(x.GetNail(i), static_cast<float>(j)) * Side(y.GetNail(j), static_cast<float>(i)) < 0)
+                    ++count;
+        return count;
+    }
+};
+
+const struct
+{
+    const char* name;
+    std::vector<Rect> solid;
+    // An X nail whose upper end lies on a Y nail that holds it strictly in
+    // material; -1: none.
+    std::int32_t shortNail;
+} kSolids[] = {
+    {"full square", {{0, 0, 10, 10}}, 4},
+    {"inner block on nail lines", {{2, 3, 5, 7}}, 3},
+    {"L of two blocks", {{0, 0, 4, 8}, {0, 0, 8, 3}}, 2},
+    {"touching blocks", {{1, 1, 4, 4}, {4, 2, 9, 6}}, 6},
+    {"block off the lines", {{1.25f, 0.75f, 6.5f, 9.0f}}, 4},
+    {"one line wide", {{3, 0, 3, 10}}, -1},
+};
+
+TEST(HealRotationalCrossings, ExactSamplesOfOneSolidStayAsTheyAre)
+{
+    for (const auto& c : kSolids)
+    {
+        SCOPED_TRACE(c.name);
+        SolidFields f(c.solid);
+        ASSERT_EQ(0, f.StrictDisagreements());
+        CrossingHealCounts() = qnvCrossingHealCounts();
+        HealRotationalCrossings({RangeI(-1, 12), RangeI(-1, 12)}, f.x, f.y);
+        EXPECT_EQ(0, CrossingHealCounts().heals);
+        for (std::int32_t k = 0; k < 11; ++k)
+        {
+            EXPECT_EQ(SampleLine(c.solid, static_cast<float>(k), true), Heights(f.x.GetNail(k))) << "x " << k;
+            EXPECT_EQ(SampleLine(c.solid, static_cast<float>(k), false), Heights(f.y.GetNail(k))) << "y " << k;
+        }
+    }
+}
+
+TEST(HealRotationalCrossings, AShortEndIsHealedAmongEndsOnCrossings)
+{
+    for (const auto& c : kSolids)
+    {
+        if (c.shortNail < 0)
+            continue;
+        SCOPED_TRACE(c.name);
+        SolidFields f(c.solid);
+        // The X nail ends 0.3 short of the Y nail that has it in material.
+        const std::int32_t i = c.shortNail;
+        qnvSurfaceElementList& nail = f.x.GetNail(i);
+        const float end = nail.back().height;
+        ASSERT_EQ(1, Side(f.y.GetNail(static_cast<std::int32_t>(end)), static_cast<float>(i)));
+        nail.back().height = end - 0.3f;
+        EXPECT_EQ(1, f.StrictDisagreements());
+        HealRotationalCrossings({RangeI(-1, 12), RangeI(-1, 12)}, f.x, f.y);
+        EXPECT_EQ(0, f.StrictDisagreements());
+        // Healed just across the crossing it missed; nothing else moved.
+        const float healed = f.x.GetNail(i).back().height;
+        EXPECT_GT(healed, end);
+        EXPECT_LE(healed, end + end * 1.01e-6f);
+        for (std::int32_t k = 0; k < 11; ++k)
+        {
+            std::vector<float> expected = SampleLine(c.solid, static_cast<float>(k), true);
+            if (k == i)
+                expected.back() = healed;
+            EXPECT_EQ(expected, Heights(f.x.GetNail(k))) << "x " << k;
+            EXPECT_EQ(SampleLine(c.solid, static_cast<float>(k), false), Heights(f.y.GetNail(k))) << "y " << k;
+        }
+    }
+}
+
 CellEdgePoint Point(std::int32_t walk, std::int16_t edge, float x, float y, float nx, float ny)
 {
     CellEdgePoint p;

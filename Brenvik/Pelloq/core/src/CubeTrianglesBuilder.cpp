@@ -289,6 +289,8 @@ VertexRef CubeTrianglesBuilder::NewFeatureVertex(const Ardeval::qnvNailPoint& re
 void CubeTrianglesBuilder::AddCubeTriangle(const VertexRef& a, const VertexRef& b, const VertexRef& c,
                                            std::uint64_t tag)
 {
+    // No cycle is being triangulated: there is no ring to seat corners on.
+    m_ring.clear();
     Emit(*a.vertex, a.edge, *b.vertex, b.edge, *c.vertex, c.edge, tag);
 }
 
@@ -307,7 +309,25 @@ void CubeTrianglesBuilder::Emit(const Ardeval::qnvNailPoint& a, CubeEdge ea, con
     m_triangles.AddTriangle(c);
     CubeTriangle& t = m_triangles.AppendTriangle(a, ea, b, eb, c, ec, tag);
     for (CubeTriangleVertex& v : t.vertices)
+    {
         v.colour = (v.colour & 0xFFFFFFu) | alphaMask;
+        if (v.edge() == kMarkedEdge)
+            SeatOnRing(v);
+    }
+}
+
+void CubeTrianglesBuilder::SeatOnRing(CubeTriangleVertex& corner) const
+{
+    // The fan that joined the edge vertex to the copy had no area and was
+    // dropped, and with it the cell's face side through that vertex.
+    for (const VertexRef* r : m_ring)
+        if (r->edge != kMarkedEdge && r->edge >= 0 && r->edge < 12 && r->vertex != nullptr &&
+            r->vertex->key != 0 && SamePosition(*r->vertex, corner))
+        {
+            corner.key = r->vertex->key;
+            corner.seat = r->edge;
+            return;
+        }
 }
 
 void CubeTrianglesBuilder::TriangulateCycleCollection()

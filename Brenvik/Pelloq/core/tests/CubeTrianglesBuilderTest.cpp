@@ -691,10 +691,12 @@ struct HandCycle
         }
         cycle.tag = 5;
     }
-    HandCycle& E(Vec3 p, Vec3 n, std::uint32_t colour = 0)
+    HandCycle& E(Vec3 p, Vec3 n, std::uint32_t colour = 0, std::uint64_t key = 0)
     {
         const std::uint32_t c = colour != 0 ? colour : 0x00010000u * std::uint32_t(1 + positions.size());
-        cycle.vertices.emplace_back(&store.Make(p, n, c, 100 + edgeCount++), int(positions.size() % 12));
+        Ardeval::qnvNailPoint& r = store.Make(p, n, c, 100 + edgeCount++);
+        r.key = key;
+        cycle.vertices.emplace_back(&r, int(positions.size() % 12));
         positions.push_back(p);
         return *this;
     }
@@ -1079,6 +1081,67 @@ TEST(CubeTrianglesBuilderMarked, RejectedEdgeVerticesCountUpToTheFifthMarkedVert
         Ardeval::CubeFilterScope scope(builder, filters);
         builder.TriangulateCycle(h.cycle);
         EXPECT_EQ(c.triangles, builder.GetTriangleList().GetTriangleCount());
+    }
+}
+// A surface running within the cycle's face z = 0: the crease between the
+// face and the wall on it lies exactly on the wall's edge vertices, so the
+// marked vertices there repeat their positions and the wall's side fan has
+// no area. The triangles left keep the copies' shading; each copy on an
+// edge vertex carries that vertex's key and edge as its seat, every other
+// corner keeps its own edge and no seat.
+TEST(CubeTrianglesBuilderMarked, MarkedCopiesOnEdgeVerticesTakeTheirKeysAsSeats)
+{
+    const Vec3 wall = Unit({-1, -1, 0}), up{0, 0, 1};
+    const Vec3 a{0.4f, 0, 0}, b{0, 0.4f, 0}, c{0, 1, 0}, d{1, 0, 0};
+    const struct
+    {
+        const char* name;
+        float offset; // of the marked vertices from the edge vertices, along x
+        std::size_t triangles;
+    } cases[] = {{"creases on the edge vertices", 0.0f, 2u}, {"creases beside them", 0.125f, 4u}};
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        HandCycle h;
+        h.E(a, wall, 0, 0x1005u).E(b, wall, 0, 0x1009u);
+        h.M({b.x + k.offset, b.y, b.z}).E(c, up, 0, 0x2001u).E(d, up, 0, 0x2002u);
+        h.M({a.x + k.offset, a.y, a.z});
+        CubeTrianglesBuilder builder(0, 0, 0);
+        builder.TriangulateCycle(h.cycle);
+        const BuildCubeTrianglesTriangleList& list = builder.GetTriangleList();
+        ASSERT_EQ(k.triangles, list.GetTriangleCount());
+        std::size_t seated = 0;
+        for (std::size_t t = 0; t < list.GetTriangleCount(); ++t)
+            for (const CubeTriangleVertex& v : list[t].vertices)
+            {
+                // The edge vertex of the hand cycle at the corner's position, if any.
+                std::uint64_t key = 0;
+                int edge = -1;
+                for (const VertexRef& r : h.cycle.vertices)
+                    if (r.edge != kMarkedEdge && SamePoint(v.position, {r.vertex->position[0], r.vertex->position[1],
+                                                                         r.vertex->position[2]}))
+                    {
+                        key = r.vertex->key;
+                        edge = r.edge;
+                    }
+                if (v.edge() != kMarkedEdge)
+                {
+                    EXPECT_EQ(-1, v.seat);
+                    EXPECT_EQ(v.edge(), v.SideEdge());
+                    continue;
+                }
+                EXPECT_EQ(key, v.key);
+                EXPECT_EQ(edge, v.seat);
+                EXPECT_EQ(edge, v.SideEdge());
+                if (edge >= 0)
+                {
+                    ++seated;
+                    // Still the crease's copy: shaded like the face, not the wall.
+                    EXPECT_GT(v.normal[2], 0.5f);
+                }
+            }
+        // The first fan's apex twice and its closing copy.
+        EXPECT_EQ(k.offset == 0.0f ? 3u : 0u, seated);
     }
 }
 } // namespace CubeTrianglesBuilderTest

@@ -59,6 +59,7 @@ float DistanceToNearestCursorPoint(const qnvNailCursor* cursor, float x);
 bool SnapNearestCursorPoint(const qnvNailCursor* cursor, float x, const qnvCrossingHealParameters& tolerances);
 // When the two nails disagree at their crossing (A at a, B at b), the one
 // whose surface passes closer is corrected, on a tie B; whether it healed.
+// A surface point lying exactly on the crossing agrees with either answer.
 bool HealCrossingStep(const qnvNailCursor* a, float atA, const qnvNailCursor* b, float atB,
                       const qnvCrossingHealParameters& tolerances);
 

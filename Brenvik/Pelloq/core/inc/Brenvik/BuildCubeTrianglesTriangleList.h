@@ -38,6 +38,10 @@ namespace Brenvik
 {
 // A triangle corner: a whole copy of the vertex record; its cell word holds
 // the cube edge number of the reference it came from (99 for a marked vertex).
+// A marked corner lying exactly on an edge vertex of its cycle (a crease in a
+// cube face, where the surface runs within the face) carries that vertex's
+// key and cube edge as its seat, so that the cell's face sides can be traced
+// through it; its own shading stays.
 struct CubeTriangleVertex : Ardeval::qnvNailPoint
 {
     CubeTriangleVertex() = default;
@@ -46,6 +50,11 @@ struct CubeTriangleVertex : Ardeval::qnvNailPoint
         cell = edgeNumber;
     }
     std::int32_t edge() const { return cell; }
+    // The cube edge the corner lies on: its own, else its seat's; -1 for none.
+    std::int32_t SideEdge() const { return cell >= 0 && cell < 12 ? cell : seat; }
+
+    // Fits in the record's tail padding: the corner stays 80 bytes.
+    std::int32_t seat = -1;
 };
 
 struct CubeTriangle

@@ -156,6 +156,8 @@ private:
         Emit(a.record, a.edge, b.record, b.edge, c.record, c.edge, tag);
     }
     void EmitRing(std::size_t a, std::size_t b, std::size_t c, std::uint64_t tag);
+    // A marked corner exactly on an unmarked vertex of the ring takes its key and edge as seat.
+    void SeatOnRing(CubeTriangleVertex& corner) const;
 
     // The cycle triangulations, on the ring of the cycle's references.
     std::size_t Next(std::size_t k) const { return k + 1 == m_ring.size() ? 0 : k + 1; }
