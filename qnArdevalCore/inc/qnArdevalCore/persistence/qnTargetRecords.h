@@ -26,12 +26,16 @@ namespace serialization
 {
 template <class Archive> void save(Archive& archive, const Ardeval::qnvSharedTarget& shared, const unsigned int)
 {
-    // The resource pointer is the holder's lock, not a change of the target.
+    // Taking the resource pointer locks the holder; the target is not changed.
     auto& holder = const_cast<Ardeval::qnvSharedTarget&>(shared);
-    const auto resource = holder.GetTargetResourcePointer();
-    // An empty slot is a target without mesh.
-    const Ardeval::qnvSharedTarget::TargetPointer mesh =
-        resource.Get() != nullptr ? *resource : Ardeval::qnvSharedTarget::TargetPointer();
+    // The holder's lock is let go before the mesh is written; an empty slot
+    // is a target without mesh.
+    Ardeval::qnvSharedTarget::TargetPointer mesh;
+    {
+        const auto resource = holder.GetTargetResourcePointer();
+        if (resource.Get() != nullptr)
+            mesh = *resource;
+    }
     archive << mesh;
 }
 
