@@ -40,6 +40,7 @@ struct qnvEngine::LoadStage
     // The targets with a mesh and the comparison flag, handed to the
     // comparison handler with the stock.
     std::map<std::int32_t, qnvTargetSurface> targets;
+    bool targetsRead = false;
     bool comparisonFlag = false;
     std::unique_ptr<qnvSimulationList> list;
     std::unique_ptr<qnvSimulationPlayer> player;

@@ -25,6 +25,7 @@
 #include <qnArdevalCore/persistence/qnParametersRecords.h>
 #include <qnArdevalCore/persistence/qnRefinementRecords.h>
 #include <qnArdevalCore/persistence/qnSimulationListRecords.h>
+#include <qnArdevalCore/persistence/qnTargetRecords.h>
 #include <qnArdevalCore/persistence/qnTurningRecords.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
@@ -40,12 +41,16 @@
 #include <qnArdevalCore/triangulation/qnvDataModelFactories.h>
 #include <qnArdevalCore/turning/qnvRotationalField.h>
 #include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
+#include <qnArdevalUtil/qnGLResourceManager.h>
+#include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
 #include <misc/qnMemoryIOStream.h>
 #include <misc/qnNullPointer.h>
 #include <moves/qnBinBasicTypes.h>
+#include <tools/qnGenericTool.h>
 
 #include <map>
 #include <optional>
@@ -61,8 +66,14 @@ namespace
 constexpr unsigned int kSurfaceVersion = 5;
 // Archive versions from which the refinement and the collision meshes are in a snapshot.
 constexpr std::int32_t kRefinementFromVersion = 702;
+// From this version the list record follows the player record in every file.
+constexpr std::int32_t kListRecordFromVersion = 702;
 constexpr std::int32_t kCollisionAfterVersion = 717;
 constexpr std::int32_t kTargetFlagAfterVersion = 712;
+// Targets sections up to this version hold a stock record, whose stock
+// records end in a stored mesh.
+constexpr std::int32_t kTargetMapAfterVersion = 498;
+constexpr std::int32_t kStoredMeshUpToVersion = 498;
 // A load's job on the caller's handler, and the share of its stock section.
 constexpr std::uint32_t kLoadSteps = 1000;
 constexpr std::uint32_t kLoadStockSteps = 900;
@@ -278,7 +289,12 @@ void ReadTurningInstance(misc::qnBIBoostArchive& archive, qnvExtFieldWorkpiece& 
     instance.spindleState = spindle;
 }
 
-void WriteStockSection(misc::qnBinOutputStream& stream, const qnvEngine::WorkpieceHolder& holder)
+using TargetMesh = misc::qnAutoPointer<cadcam::qnTMesh<float>>;
+
+// A stored mesh after the nails is the layout of stock sections up to
+// version 498; current sections carry none.
+void WriteStockSection(misc::qnBinOutputStream& stream, const qnvEngine::WorkpieceHolder& holder,
+                       const TargetMesh* storedMesh = nullptr)
 {
     misc::qnBOBoostArchive archive(&stream);
     const bool present = holder.Get() != nullptr;
@@ -294,9 +310,20 @@ void WriteStockSection(misc::qnBinOutputStream& stream, const qnvEngine::Workpie
     WriteStockNails(archive, stock);
     if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
         WriteTurningInstance(archive, *ext);
+    if (storedMesh != nullptr)
+        archive << *storedMesh;
 }
 
-using TargetMesh = misc::qnAutoPointer<cadcam::qnTMesh<float>>;
+// Every target of the handler in id order, then the flag of the comparison.
+void WriteTargets(misc::qnBinOutputStream& stream, const qnvTargetComparisonHandler* handler)
+{
+    misc::qnBOBoostArchive archive(&stream);
+    const qnvTargetComparisonHandler::Targets none;
+    const qnvTargetComparisonHandler::Targets& targets = handler != nullptr ? handler->GetTargets() : none;
+    archive << targets;
+    const bool flag = handler != nullptr && handler->GetTryToCloseBorders();
+    archive << flag;
+}
 
 TargetMesh MeshOf(const qnvTargetSurface& target)
 {
@@ -304,62 +331,6 @@ TargetMesh MeshOf(const qnvTargetSurface& target)
         return TargetMesh();
     const auto resource = target.target->GetTargetResourcePointer();
     return resource.Get() != nullptr ? *resource : TargetMesh();
-}
-
-// The targets with a mesh in id order, each as its id, its mesh (a mesh
-// shared by several targets is stored once), the gouge and excess
-// tolerances and the packed colour; then the flag of the comparison.
-void WriteTargets(misc::qnBinOutputStream& stream, const qnvTargetComparisonHandler* handler)
-{
-    misc::qnBOBoostArchive archive(&stream);
-    std::vector<std::pair<std::int32_t, const qnvTargetSurface*>> targets;
-    if (handler != nullptr)
-        for (const auto& entry : handler->GetTargets())
-            if (!MeshOf(entry.second).IsNull())
-                targets.emplace_back(entry.first, &entry.second);
-    const std::uint64_t count = targets.size();
-    archive << count;
-    for (const auto& entry : targets)
-    {
-        archive << entry.first;
-        archive << MeshOf(*entry.second);
-        archive << entry.second->gougeTolerance;
-        archive << entry.second->excessTolerance;
-        archive << entry.second->color;
-    }
-    const bool flag = handler != nullptr && handler->GetTryToCloseBorders();
-    archive << flag;
-}
-
-void ReadTargets(misc::qnBinInputStream& stream, std::map<std::int32_t, qnvTargetSurface>& targets, bool& flag)
-{
-    misc::qnBIBoostArchive archive(&stream);
-    std::uint64_t count = 0;
-    archive >> count;
-    for (std::uint64_t i = 0; i < count; ++i)
-    {
-        std::int32_t id = 0;
-        TargetMesh mesh;
-        qnvTargetSurface target;
-        archive >> id;
-        archive >> mesh;
-        archive >> target.gougeTolerance;
-        archive >> target.excessTolerance;
-        archive >> target.color;
-        if (mesh.IsNull())
-            continue;
-        target.target = misc::qnAutoPointer<qnvSharedTarget>(new qnvSharedTarget());
-        {
-            auto slot = target.target->GetResourceSlotPointer();
-            delete *slot;
-            *slot = new qnvSharedTarget::TargetPointer(mesh);
-        }
-        targets[id] = target;
-    }
-    // Files up to version 712 hold no flag: the comparison closes borders.
-    flag = true;
-    if (archive.GetFileVersion() > kTargetFlagAfterVersion)
-        archive >> flag;
 }
 
 // A stage of a save or load done: the handler moves on by its steps.
@@ -494,12 +465,14 @@ struct StockContext
     const float* additive = nullptr;
 };
 
-// The stock section: false when the stream holds no stock section of the
+// A stock record after the archive's header: false when it is not of the
 // older format and its present flag is false (the holder is not touched).
-bool ReadStockInto(misc::qnBinInputStream& stream, qnvEngine::WorkpieceHolder& holder, bool resetVertexData,
-                   const StockContext& context)
+// Records of versions 439 to 498 end in a stored mesh, which goes to
+// storedMesh when given.
+bool ReadStockBody(misc::qnBIBoostArchive& archive, misc::qnBinInputStream& stream,
+                   qnvEngine::WorkpieceHolder& holder, bool resetVertexData, const StockContext& context,
+                   TargetMesh* storedMesh = nullptr)
 {
-    misc::qnBIBoostArchive archive(&stream);
     if (archive.GetFileVersion() <= kOlderStockUpToVersion)
     {
         misc::qnAutoPointer<qnvWorkpiece> older;
@@ -531,6 +504,13 @@ bool ReadStockInto(misc::qnBinInputStream& stream, qnvEngine::WorkpieceHolder& h
         ReadStockNails(archive, *stock);
         if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
             ReadTurningInstance(archive, *ext);
+        if (archive.GetFileVersion() <= kStoredMeshUpToVersion)
+        {
+            TargetMesh mesh;
+            archive >> mesh;
+            if (storedMesh != nullptr)
+                *storedMesh = mesh;
+        }
         holder = stock;
     }
     if (!holder)
@@ -553,6 +533,70 @@ bool ReadStockInto(misc::qnBinInputStream& stream, qnvEngine::WorkpieceHolder& h
     }
     return true;
 }
+
+// The stock section: its own archive header, then the stock record.
+bool ReadStockInto(misc::qnBinInputStream& stream, qnvEngine::WorkpieceHolder& holder, bool resetVertexData,
+                   const StockContext& context)
+{
+    misc::qnBIBoostArchive archive(&stream);
+    return ReadStockBody(archive, stream, holder, resetVertexData, context);
+}
+
+// A stock of no engine: the default visualiser data and no additive
+// workspace until an engine binds it.
+struct DetachedStockContext
+{
+    const qnvParameters defaults;
+    const float noAdditive[6] = {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f};
+    StockContext context;
+
+    DetachedStockContext()
+    {
+        context.visualizer = defaults.GetVertexDataVisualizer();
+        context.additive = noAdditive;
+    }
+};
+
+// The targets with a mesh and the comparison flag. Files up to version 498
+// hold a stock record instead of the map: its stored mesh, when there is
+// one, is target 0 with the handler's default tolerances.
+void ReadTargets(misc::qnBinInputStream& stream, const qnvTargetComparisonHandler* handler,
+                 qnvTargetComparisonHandler::Targets& targets, bool& flag)
+{
+    misc::qnBIBoostArchive archive(&stream);
+    qnvTargetComparisonHandler::Targets read;
+    if (archive.GetFileVersion() > kTargetMapAfterVersion)
+        archive >> read;
+    else
+    {
+        const DetachedStockContext detached;
+        qnvEngine::WorkpieceHolder scratch;
+        TargetMesh mesh;
+        ReadStockBody(archive, stream, scratch, false, detached.context, &mesh);
+        if (mesh)
+        {
+            const qnvTargetComparisonHandler fresh;
+            const qnvTargetComparisonHandler& defaults = handler != nullptr ? *handler : fresh;
+            qnvTargetSurface target;
+            target.target = misc::qnAutoPointer<qnvSharedTarget>(new qnvSharedTarget());
+            {
+                auto slot = target.target->GetResourceSlotPointer();
+                delete *slot;
+                *slot = new qnvSharedTarget::TargetPointer(mesh);
+            }
+            target.gougeTolerance = defaults.GetGougeTolerance(-1);
+            target.excessTolerance = defaults.GetExcessTolerance(-1);
+            read[0] = target;
+        }
+    }
+    // Files up to version 712 hold no flag: the comparison closes borders.
+    flag = true;
+    if (archive.GetFileVersion() > kTargetFlagAfterVersion)
+        archive >> flag;
+    for (auto i = read.begin(); i != read.end();)
+        i = MeshOf(i->second).IsNull() ? read.erase(i) : std::next(i);
+    targets.swap(read);
+}
 } // namespace
 
 void qnvEngine::ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stage, bool resetVertexData)
@@ -574,20 +618,21 @@ void SaveStockToBinStream(const misc::qnAutoPointer<qnvWorkpiece>& holder, misc:
     WriteStockSection(stream, holder);
 }
 
+void SaveStockWithStoredMeshToBinStream(const misc::qnAutoPointer<qnvWorkpiece>& holder,
+                                        const misc::qnAutoPointer<cadcam::qnTMesh<float>>& storedMesh,
+                                        misc::qnBinOutputStream& stream)
+{
+    WriteStockSection(stream, holder, &storedMesh);
+}
+
 void LoadStockFromBinStream(misc::qnAutoPointer<qnvWorkpiece>& holder, misc::qnBinInputStream& stream,
                             bool resetVertexData, qnDravikArdevalProgressHandler* handler)
 {
     if (handler != nullptr)
         handler->SetMessage(misc::qnstring(L"Loading Stock..."));
-    // A stock of no engine: the default visualiser data and no additive
-    // workspace until an engine binds it.
-    const qnvParameters defaults;
-    const float noAdditive[6] = {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f};
-    StockContext context;
-    context.visualizer = defaults.GetVertexDataVisualizer();
-    context.additive = noAdditive;
+    const DetachedStockContext detached;
     qnvEngine::WorkpieceHolder stock;
-    if (ReadStockInto(stream, stock, resetVertexData, context))
+    if (ReadStockInto(stream, stock, resetVertexData, detached.context))
         holder = stock;
 }
 
@@ -596,11 +641,36 @@ void qnvEngine::ReadListSection(misc::qnBinInputStream& stream, LoadStage& stage
     qnArdevalBIBoostArchive archive(&stream);
     stage.list = std::make_unique<qnvSimulationList>();
     stage.player = std::make_unique<qnvSimulationPlayer>(*stage.list);
-    archive >> *stage.player;
-    archive >> *stage.list;
-    // The tools rebuild their elements from their stored definitions; their
-    // additional data is computed again, in list order.
     qnvSimulationList& list = *stage.list;
+    // The marker tells the layouts apart: an older player record replaces
+    // the list's events, so only this reference is left.
+    const EventPointer marker(new SpecialTreskalBranchChecker());
+    list.AddEvent(marker);
+    archive >> *stage.player;
+    // The older record carried the whole list and tools that need no new
+    // conversion; from then on the additional data are computed in both.
+    if (archive.GetFileVersion() >= kListRecordFromVersion || marker.GetRefCount() != 1)
+    {
+        archive >> list;
+        // Every tool is made anew from its generic conversion, in list order.
+        const float tolerance =
+            stage.parameters ? stage.parameters->cuttingTolerance : m_parameters->cuttingTolerance;
+        std::vector<qnvToolPointer> rebuilt;
+        rebuilt.reserve(list.tools.GetCount());
+        for (const qnvToolPointer& entry : list.tools.GetEntries())
+        {
+            // The stored branch is the family the tool was made with.
+            const misc::qnAutoPointer<cadcam::qnGenericTool> converted =
+                qnGenericToolHelper::ConvertToGenericTool(entry->GetTool(), tolerance);
+            qnvToolPointer tool(new qnvTool(qnvTool::ToolPointer(converted), entry->uniqueId, entry->toolType));
+            tool->id = entry->id;
+            tool->behavior = entry->behavior;
+            std::copy(entry->cuttingParts, entry->cuttingParts + 4, tool->cuttingParts);
+            std::copy(entry->moveModes, entry->moveModes + 4, tool->moveModes);
+            rebuilt.push_back(tool);
+        }
+        list.tools.ReplaceEntries(std::move(rebuilt));
+    }
     for (std::uint64_t i = 0; i < list.tools.GetCount(); ++i)
         list.additionalToolData.PrecomputeNewTool(list.tools.GetToolEntry(i));
 }
@@ -623,7 +693,8 @@ void qnvEngine::ReadSnapshot(misc::qnBinInputStream& stream, LoadStage& stage, q
         IsPlainGeometry(*stage.stock->GetInitialGeometry()))
         engineGeometry = stage.stock->GetInitialGeometry()->Clone();
     StageMessage(handler, L"Loading Targets...");
-    ReadTargets(stream, stage.targets, stage.comparisonFlag);
+    ReadTargets(stream, m_targetComparisonHandler.Get(), stage.targets, stage.comparisonFlag);
+    stage.targetsRead = true;
     StageMessage(handler, L"Loading Simulationlist...");
     ReadListSection(stream, stage);
     if (version >= kRefinementFromVersion)
@@ -676,6 +747,17 @@ void qnvEngine::CommitLoad(LoadStage& stage)
         FinishStockSetUp(m_apWorkpiece);
         if (m_targetComparisonHandler)
             m_targetComparisonHandler->Reset();
+    }
+    // A targets section read replaces every target, with none too.
+    if (stage.targetsRead)
+    {
+        for (const auto& entry : m_targetDisplayLists)
+            m_glResources->DeleteList(entry.second);
+        m_targetDisplayLists.clear();
+        if (m_targetComparisonHandler)
+            m_targetComparisonHandler->ClearTargets();
+        if (m_pendingTargets)
+            m_pendingTargets->Clear();
     }
     if (!stage.targets.empty() && m_apWorkpiece)
     {

@@ -8,6 +8,7 @@
 #include "qnArdevalCore/persistence/qnMoveRecords.h"
 #include "qnArdevalCore/persistence/qnRefinementRecords.h"
 #include "qnArdevalCore/persistence/qnSimulationListRecords.h"
+#include "qnArdevalCore/persistence/qnTargetRecords.h"
 #include "qnArdevalCore/persistence/qnTurningRecords.h"
 
 #include <boost/archive/detail/iserializer.hpp>
@@ -134,6 +135,18 @@ template <typename T> void BuildPointerSerializers()
     BuildValueSerializers<StockRefinedBox>();
     BuildValueSerializers<std::vector<StockRefinedBox>>();
     BuildValueSerializers<StockRefine>();
+    BuildValueSerializers<qnvColorData>();
+    BuildValueSerializers<std::pair<float, qnvColorData>>();
+    BuildValueSerializers<parametersrecord::ColorSchemeView>();
+    BuildValueSerializers<parametersrecord::VisualizerView>();
+    BuildValueSerializers<parametersrecord::ExperimentalView>();
+    BuildValueSerializers<parametersrecord::CollisionColorView>();
+    BuildValueSerializers<qnvParameters>();
+    BuildPointerSerializers<qnvSharedTarget>();
+    BuildValueSerializers<misc::qnAutoPointer<qnvSharedTarget>>();
+    BuildValueSerializers<qnvTargetSurface>();
+    BuildValueSerializers<std::pair<const std::int32_t, qnvTargetSurface>>();
+    BuildValueSerializers<std::map<std::int32_t, qnvTargetSurface>>();
     return true;
 }();
 } // namespace

@@ -1,3 +1,4 @@
+#include "persistence/LegacyPlayerSupport.h"
 #include "persistence/RecordsTestSupport.h"
 
 #include "EngineToolTestSupport.h"
@@ -15,35 +16,10 @@
 #include <memory>
 #include <vector>
 
-// The player's layout of class version 1, written for the tests the way
-// files of that version hold it (the fields of the record in order).
 namespace SimulationListRecordsTest
 {
-struct LegacyPlayer
-{
-    std::vector<Ardeval::qnvToolMove*> moves;
-    std::vector<Ardeval::OldToolListLoader::OldToolContainerEntry> tools;
-    std::uint64_t next = 0;
-    std::uint64_t toolBase = 0;
-    const Ardeval::qnvEventList* events = nullptr;
-    const Ardeval::qnvAdditionalToolData* data = nullptr;
-
-    template <class Archive> void serialize(Archive& archive, const unsigned int)
-    {
-        const auto& m = moves;
-        const auto& t = tools;
-        const std::uint64_t n = next;
-        const std::uint64_t b = toolBase;
-        archive << m;
-        archive << t;
-        archive << n;
-        archive << b;
-        archive << events->GetEntries();
-        archive << *data;
-    }
-};
-} // namespace SimulationListRecordsTest
-BOOST_CLASS_VERSION(SimulationListRecordsTest::LegacyPlayer, 1)
+using recordstest::LegacyPlayer;
+}
 
 namespace SimulationListRecordsTest
 {

@@ -18,6 +18,11 @@ class qnBIBoostArchive;
 
 class qnDravikArdevalProgressHandler;
 
+namespace cadcam
+{
+template <typename T> class qnTMesh;
+}
+
 namespace Ardeval
 {
 class qnvWorkpiece;
@@ -34,6 +39,13 @@ std::unique_ptr<misc::qnBinInputStream> CreateBinInputStreamForFile(const misc::
 // to the handler, which may be null); cuts still pending reach the nails first.
 void SaveStockToBinStream(const misc::qnAutoPointer<qnvWorkpiece>& holder, misc::qnBinOutputStream& stream,
                           qnDravikArdevalProgressHandler* handler);
+// The stock section as files up to version 498 held it: the stock record
+// followed by its stored mesh. Written under the current header; a reader
+// takes that layout only from a header whose version is 439 to 498 (in a
+// stock section or, as the targets of such files, in a targets section).
+void SaveStockWithStoredMeshToBinStream(const misc::qnAutoPointer<qnvWorkpiece>& holder,
+                                        const misc::qnAutoPointer<cadcam::qnTMesh<float>>& storedMesh,
+                                        misc::qnBinOutputStream& stream);
 // A stock section ("Loading Stock..." to the handler, which may be null)
 // into the holder, as a stock of no engine until one binds it. A section
 // whose present flag is false leaves the holder as it was. The vertex data
