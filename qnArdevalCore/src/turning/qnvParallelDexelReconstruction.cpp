@@ -203,6 +203,12 @@ bool IsWholeStock(const std::vector<RangeF>& ranges)
     return !ranges.empty() && ranges.front().begin == -3.4028235e38f && ranges.front().end == 3.4028235e38f;
 }
 
+std::pair<int, int> CollectionChunkRange(int m, int count)
+{
+    const int size = count / kChunkCount;
+    return {m * size, m == kChunkCount - 1 ? count : (m + 1) * size};
+}
+
 void qnvConvert3dToRotational::CollectParallelPoints(const std::vector<RangeF>& ranges, const qnvDexelFieldView& p,
                                                      const qnvDexelFieldView& a, const qnvDexelFieldView& aCross,
                                                      const qnvTDexelField1d& radialNails,
@@ -215,11 +221,9 @@ void qnvConvert3dToRotational::CollectParallelPoints(const std::vector<RangeF>& 
     std::array<qnvCollectedPointMap, kChunkCount> chunks;
     qnvLoopProgress progress(handler, 1, kChunkCount, 0);
     const bool whole = IsWholeStock(ranges);
-    const int size = count1 / kChunkCount;
     RunConversionRegion(kChunkCount, [&](int m) {
         progress.Update(m);
-        const int first = m * size;
-        const int last = m == kChunkCount - 1 ? count1 : (m + 1) * size;
+        const auto [first, last] = CollectionChunkRange(m, count1);
         qnvCollectedPointMap& chunk = chunks[static_cast<std::size_t>(m)];
         ParallelSearch search;
         qnvCollectedPoint point;
