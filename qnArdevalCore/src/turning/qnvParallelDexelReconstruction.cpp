@@ -203,6 +203,21 @@ bool IsWholeStock(const std::vector<RangeF>& ranges)
     return !ranges.empty() && ranges.front().begin == -3.4028235e38f && ranges.front().end == 3.4028235e38f;
 }
 
+namespace
+{
+// Whether an entry or exit of the nail lies in a changed range: a nail
+// without one gives no point, so its rows need not be set up.
+bool HasEndInChangedRanges(const qnvSurfaceElementList& nail, float base, const std::vector<RangeF>& ranges)
+{
+    for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+    {
+        if (IsInChangedRanges(ranges, base + nail[k].height) || IsInChangedRanges(ranges, base + nail[k + 1].height))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 std::pair<int, int> CollectionChunkRange(int m, int count)
 {
     const int size = count / kChunkCount;
@@ -234,7 +249,7 @@ void qnvConvert3dToRotational::CollectParallelPoints(const std::vector<RangeF>& 
             for (int f = 0; f < count2; ++f)
             {
                 const qnvSurfaceElementList& nail = *p.surface->GetNail(d, f);
-                if (nail.empty())
+                if (nail.empty() || (!whole && !HasEndInChangedRanges(nail, p.baseOffset, ranges)))
                     continue;
                 search.second.SetRows(qnvConversionRow::AlongFirst(p, f), qnvConversionRow::AlongSecond(aCross, f),
                                       GridCoordinate(p.second, f));
