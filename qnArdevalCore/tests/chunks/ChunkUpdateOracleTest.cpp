@@ -308,9 +308,57 @@ std::size_t ColumnComponents(const qnvFieldWorkpiece& stock)
     return LatticeComponents(inside, std::size_t(nx), std::size_t(ny), 1);
 }
 
+// The 3-axis partition: every column with material carries the global id
+// of its piece, one id per piece and a different one for every other piece.
+// Returns the columns' ids (-1 without material).
+std::vector<std::int32_t> ExpectColumnsPartitionedAsTheirPieces(const qnvFieldWorkpiece& stock,
+                                                                const qnvChunkDetection3axis& detection)
+{
+    const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+    const auto at = [&](int i, int j) { return std::size_t(i) + std::size_t(j) * std::size_t(nx); };
+    std::vector<bool> inside(std::size_t(nx) * std::size_t(ny));
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            inside[at(i, j)] = stock.GetNailHeight(i, j) > 1e-4f;
+    nailneighbourtest::Components pieces(inside.size());
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+        {
+            if (!inside[at(i, j)])
+                continue;
+            if (i + 1 < nx && inside[at(i + 1, j)])
+                pieces.Join(at(i, j), at(i + 1, j));
+            if (j + 1 < ny && inside[at(i, j + 1)])
+                pieces.Join(at(i, j), at(i, j + 1));
+        }
+    std::map<std::size_t, std::int32_t> idOfPiece;
+    std::map<std::int32_t, std::size_t> pieceOfId;
+    std::vector<std::int32_t> ids(inside.size(), -1);
+    int wrong = 0;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+        {
+            if (!inside[at(i, j)])
+                continue;
+            const std::int32_t id = TranslateLocalChunkIdToGlobal(&detection.localToGlobal, detection.defaultGlobalId,
+                                                                  stock.GetNail(i, j).vertexData.chunkId);
+            const std::size_t piece = pieces.Find(at(i, j));
+            ids[at(i, j)] = id;
+            const auto a = idOfPiece.emplace(piece, id);
+            const auto b = pieceOfId.emplace(id, piece);
+            const bool ok = id >= 0 && a.first->second == id && b.first->second == piece;
+            if (!ok && ++wrong <= 5)
+                ADD_FAILURE() << "column (" << i << ", " << j << ") has id " << id << ", its piece "
+                              << a.first->second << ", the id's piece " << b.first->second << " against " << piece;
+        }
+    EXPECT_EQ(0, wrong);
+    EXPECT_EQ(idOfPiece.size(), pieceOfId.size());
+    return ids;
+}
+
 TEST_F(ChunkUpdateOracle, ThreeAxisChunkCountsFollowTheCuts)
 {
-    std::size_t partings = 0;
+    std::size_t partings = 0, checkedFar = 0;
     for (unsigned seed = 1; seed <= 3; ++seed)
     {
         SCOPED_TRACE(seed);
@@ -319,12 +367,16 @@ TEST_F(ChunkUpdateOracle, ThreeAxisChunkCountsFollowTheCuts)
         qnvFieldWorkpiece& stock = scene.ThreeAxis();
         qnvChunkDetection3axis detection(stock, &stock);
         std::mt19937 random(seed + 100);
+        const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+        std::vector<std::int32_t> before;
+        std::vector<float> heightsBefore;
         for (int n = 0; n <= 20; ++n)
         {
             SCOPED_TRACE(n);
+            Cut cut;
             if (n > 0)
             {
-                const Cut cut = RandomCut(random);
+                cut = RandomCut(random);
                 scene.Cut(cut.cutter, double(cut.radius), cut.moves);
                 detection.invalidatedSpace.InvalidateSpace(cut.box);
             }
@@ -333,10 +385,45 @@ TEST_F(ChunkUpdateOracle, ThreeAxisChunkCountsFollowTheCuts)
                 detection.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false);
             EXPECT_EQ(result.current, result.previous + result.added - result.removed);
             ASSERT_EQ(ColumnComponents(stock), std::size_t(result.current));
+            const std::vector<std::int32_t> now = ExpectColumnsPartitionedAsTheirPieces(stock, detection);
+            std::vector<float> heights(now.size());
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i)
+                    heights[std::size_t(i) + std::size_t(j) * std::size_t(nx)] = stock.GetNailHeight(i, j);
+            if (n > 0)
+            {
+                // A chunk whose columns all lie two sub-volumes or more from
+                // the cut keeps its number on every column the cut left.
+                const float margin = 2 * 16 * kSpacing;
+                std::map<std::int32_t, bool> far;
+                for (int j = 0; j < ny; ++j)
+                    for (int i = 0; i < nx; ++i)
+                    {
+                        const std::int32_t id = before[std::size_t(i) + std::size_t(j) * std::size_t(nx)];
+                        if (id < 0)
+                            continue;
+                        const float x = stock.GetXYScalings()[0].GetCoordinate(i);
+                        const float y = stock.GetXYScalings()[1].GetCoordinate(j);
+                        const bool apart = x < cut.box.min.x - margin || x > cut.box.max.x + margin ||
+                                           y < cut.box.min.y - margin || y > cut.box.max.y + margin;
+                        far.emplace(id, true).first->second &= apart;
+                    }
+                for (std::size_t k = 0; k < now.size(); ++k)
+                {
+                    if (before[k] >= 0 && now[k] >= 0 && heights[k] == heightsBefore[k] && far[before[k]])
+                    {
+                        EXPECT_EQ(before[k], now[k]) << "a chunk far from the cut changed its number";
+                        ++checkedFar;
+                    }
+                }
+            }
+            before = now;
+            heightsBefore = heights;
             partings += result.current > result.previous && n > 0 ? 1u : 0u;
         }
     }
     EXPECT_GT(partings, 0u);
+    EXPECT_GT(checkedFar, 0u);
 }
 
 TEST_F(ChunkUpdateOracle, AnUpdateThatFailedIsRecomputedByTheNext)
