@@ -358,7 +358,7 @@ std::vector<std::int32_t> ExpectColumnsPartitionedAsTheirPieces(const qnvFieldWo
 
 TEST_F(ChunkUpdateOracle, ThreeAxisChunkCountsFollowTheCuts)
 {
-    std::size_t partings = 0, checkedFar = 0;
+    std::size_t partings = 0, checkedFar = 0, splits = 0;
     for (unsigned seed = 1; seed <= 3; ++seed)
     {
         SCOPED_TRACE(seed);
@@ -368,7 +368,7 @@ TEST_F(ChunkUpdateOracle, ThreeAxisChunkCountsFollowTheCuts)
         qnvChunkDetection3axis detection(stock, &stock);
         std::mt19937 random(seed + 100);
         const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
-        std::vector<std::int32_t> before;
+        std::vector<std::int32_t> before, lookupBefore;
         std::vector<float> heightsBefore;
         for (int n = 0; n <= 20; ++n)
         {
@@ -386,6 +386,7 @@ TEST_F(ChunkUpdateOracle, ThreeAxisChunkCountsFollowTheCuts)
             EXPECT_EQ(result.current, result.previous + result.added - result.removed);
             ASSERT_EQ(ColumnComponents(stock), std::size_t(result.current));
             const std::vector<std::int32_t> now = ExpectColumnsPartitionedAsTheirPieces(stock, detection);
+            const std::vector<std::int32_t> lookup = detection.localToGlobal;
             std::vector<float> heights(now.size());
             for (int j = 0; j < ny; ++j)
                 for (int i = 0; i < nx; ++i)
@@ -408,22 +409,58 @@ TEST_F(ChunkUpdateOracle, ThreeAxisChunkCountsFollowTheCuts)
                                            y < cut.box.min.y - margin || y > cut.box.max.y + margin;
                         far.emplace(id, true).first->second &= apart;
                     }
+                std::map<std::int32_t, std::map<std::int32_t, std::size_t>> pieces;
                 for (std::size_t k = 0; k < now.size(); ++k)
                 {
-                    if (before[k] >= 0 && now[k] >= 0 && heights[k] == heightsBefore[k] && far[before[k]])
+                    if (before[k] >= 0 && now[k] >= 0 && heights[k] == heightsBefore[k])
                     {
-                        EXPECT_EQ(before[k], now[k]) << "a chunk far from the cut changed its number";
-                        ++checkedFar;
+                        ++pieces[before[k]][now[k]];
+                        if (far[before[k]])
+                        {
+                            EXPECT_EQ(before[k], now[k]) << "a chunk far from the cut changed its number";
+                            ++checkedFar;
+                        }
                     }
+                }
+                // A chunk cut in two keeps its number on the part with more
+                // points, where both parts still hold old local ids of it.
+                std::map<std::int32_t, std::set<std::int32_t>> claims;
+                for (std::size_t k = 0; k < detection.localToGlobal.size(); ++k)
+                {
+                    const std::int32_t id = std::int32_t(k) + 1;
+                    if (detection.localToGlobal[k] != -1 && k < lookupBefore.size() && lookupBefore[k] != -1 &&
+                        detection.newOnlyIds.count(id) == 0)
+                        claims[detection.localToGlobal[k]].insert(lookupBefore[k]);
+                }
+                for (const auto& p : pieces)
+                {
+                    if (p.second.size() != 2)
+                        continue;
+                    bool allClaim = true, stillThere = false;
+                    for (const auto& part : p.second)
+                    {
+                        allClaim = allClaim && claims[part.first].count(p.first) != 0 &&
+                                   *claims[part.first].begin() == p.first;
+                        stillThere = stillThere || part.first == p.first;
+                    }
+                    const std::uint64_t a = detection.GetChunkInfoInternal(p.second.begin()->first).pointCount;
+                    const std::uint64_t b = detection.GetChunkInfoInternal(p.second.rbegin()->first).pointCount;
+                    if (!allClaim || !stillThere || a == b)
+                        continue;
+                    EXPECT_EQ(p.first, a > b ? p.second.begin()->first : p.second.rbegin()->first)
+                        << "the split chunk's number left its larger part";
+                    ++splits;
                 }
             }
             before = now;
             heightsBefore = heights;
+            lookupBefore = lookup;
             partings += result.current > result.previous && n > 0 ? 1u : 0u;
         }
     }
     EXPECT_GT(partings, 0u);
     EXPECT_GT(checkedFar, 0u);
+    EXPECT_GT(splits, 5u) << "splits of chunks that keep old local ids on both parts";
 }
 
 TEST_F(ChunkUpdateOracle, AnUpdateThatFailedIsRecomputedByTheNext)
