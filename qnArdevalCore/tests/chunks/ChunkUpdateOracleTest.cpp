@@ -9,10 +9,12 @@
 #include "StockLogTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -519,5 +521,136 @@ TEST_F(ChunkUpdateOracle, AnUpdateThatFailedIsRecomputedByTheNext)
         EXPECT_EQ(toChunk.size(), std::size_t(again.current));
         EXPECT_GE(again.current, 2);
     }
+}
+} // namespace ChunkUpdateOracleTest
+
+namespace ChunkUpdateOracleTest
+{
+// Every interval of a three-direction stock in world coordinates, with its
+// flood-fill component.
+struct WorldInterval
+{
+    int d, i, j;
+    float from, to;
+    std::size_t component;
+    bool operator<(const WorldInterval& o) const
+    {
+        return std::tie(d, j, i, from, to) < std::tie(o.d, o.j, o.i, o.from, o.to);
+    }
+    bool operator==(const WorldInterval& o) const
+    {
+        return d == o.d && i == o.i && j == o.j && from == o.from && to == o.to;
+    }
+    cadcam::qnTPoint3d<float> At(const qnvExtFieldWorkpiece& stock, float h) const
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        float q[3];
+        q[(d + 1) % 3] = s.GetScalingU().GetCoordinate(i);
+        q[(d + 2) % 3] = s.GetScalingV().GetCoordinate(j);
+        q[d] = h;
+        return cadcam::qnTPoint3d<float>(q[0], q[1], q[2]);
+    }
+};
+
+std::vector<WorldInterval> WorldIntervals(const qnvExtFieldWorkpiece& stock)
+{
+    const IntervalComponents oracle(stock);
+    std::vector<WorldInterval> out;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& nail = *s.GetNail(i, j);
+                for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+                    out.push_back({d, i, j, s.GetBaseOffset() + nail[k].height, s.GetBaseOffset() + nail[k + 1].height,
+                                   oracle.OfInterval(d, i, j, k / 2)});
+            }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Per component, the entry of its first Z interval (a point on its surface).
+std::map<std::size_t, cadcam::qnTPoint3d<float>> SurfacePoints(const qnvExtFieldWorkpiece& stock,
+                                                              const std::vector<WorldInterval>& intervals)
+{
+    std::map<std::size_t, cadcam::qnTPoint3d<float>> points;
+    for (const WorldInterval& r : intervals)
+        if (r.d == 2)
+            points.emplace(r.component, r.At(stock, r.from));
+    return points;
+}
+
+// Through the engine's public chunk operations on seeded random cut stocks:
+// the listed chunks are the flood fill's pieces, a point of each finds its
+// own chunk, and deleting by touching or not touching removes exactly the
+// pieces the flood fill says, leaving the stock box on what remains.
+TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
+{
+    std::size_t deletions = 0;
+    for (unsigned seed = 1; seed <= 3; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        CutScene scene(3, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+        qnvEngine& engine = *scene.engine;
+        std::mt19937 random(seed + 300);
+        for (int n = 1; n <= 24; ++n)
+        {
+            SCOPED_TRACE(n);
+            const Cut cut = RandomCut(random);
+            scene.Cut(cut.cutter, double(cut.radius), cut.moves);
+            const std::vector<WorldInterval> intervals = WorldIntervals(scene.Ext());
+            const auto points = SurfacePoints(scene.Ext(), intervals);
+            std::vector<std::int32_t> ids;
+            ASSERT_EQ(std::int32_t(points.size()), engine.GetChunks(ids));
+            std::set<std::int32_t> found;
+            for (const auto& p : points)
+            {
+                std::vector<std::int32_t> at;
+                EXPECT_EQ(1, engine.FindChunksAtPositions({p.second}, 0.05f, at));
+                ASSERT_EQ(1u, at.size());
+                found.insert(at[0]);
+            }
+            EXPECT_EQ(points.size(), found.size()) << "one chunk per piece";
+            if (points.size() < 3 || n % 6 != 0)
+                continue;
+            // Delete the piece of the first point, then keep only the piece
+            // of the last.
+            const std::size_t gone = points.begin()->first, kept = points.rbegin()->first;
+            EXPECT_EQ(1, engine.DeleteChunksTouching({points.begin()->second}, 0.05f));
+            std::vector<WorldInterval> expected;
+            for (const WorldInterval& r : intervals)
+                if (r.component != gone)
+                    expected.push_back(r);
+            EXPECT_TRUE(expected == WorldIntervals(scene.Ext())) << "exactly the touched piece went";
+            EXPECT_EQ(std::int64_t(points.size()) - 2,
+                      engine.DeleteChunksNotTouching({points.rbegin()->second}, 0.05f));
+            expected.clear();
+            cadcam::qn3dBoundingBox<float> box;
+            for (const WorldInterval& r : intervals)
+                if (r.component == kept)
+                {
+                    expected.push_back(r);
+                    box.AddPoint(r.At(scene.Ext(), r.from));
+                    box.AddPoint(r.At(scene.Ext(), r.to));
+                }
+            EXPECT_TRUE(expected == WorldIntervals(scene.Ext())) << "exactly the untouched pieces went";
+            qnvEngine::Point3 lo, hi;
+            engine.GetCurrentStockBoundingBox(lo, hi);
+            EXPECT_NEAR(box.min.x, lo.x, 1e-4f);
+            EXPECT_NEAR(box.min.y, lo.y, 1e-4f);
+            EXPECT_NEAR(box.min.z, lo.z, 1e-4f);
+            EXPECT_NEAR(box.max.x, hi.x, 1e-4f);
+            EXPECT_NEAR(box.max.y, hi.y, 1e-4f);
+            EXPECT_NEAR(box.max.z, hi.z, 1e-4f);
+            ids.clear();
+            EXPECT_EQ(1, engine.GetChunks(ids));
+            ++deletions;
+            break;
+        }
+    }
+    EXPECT_GT(deletions, 0u);
 }
 } // namespace ChunkUpdateOracleTest
