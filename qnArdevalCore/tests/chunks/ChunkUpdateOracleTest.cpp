@@ -9,12 +9,14 @@
 #include "StockLogTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
+#include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <random>
@@ -583,28 +585,57 @@ std::map<std::size_t, cadcam::qnTPoint3d<float>> SurfacePoints(const qnvExtField
     return points;
 }
 
+// The last report of the engine's chunk handler.
+class LastReport : public ArdevalUtil::qnvChunkDetectionHandler
+{
+public:
+    void OnChunksChanged(qnDravikArdeval*, std::int32_t before, std::int32_t now, std::int32_t created,
+                         std::int32_t removed) override
+    {
+        last = {before, now, created, removed};
+        ++reports;
+    }
+    void OnChunkCountChanged(qnDravikArdeval*, std::int64_t, std::int64_t) override {}
+    std::array<std::int32_t, 4> last{};
+    int reports = 0;
+};
+
 // Through the engine's public chunk operations on seeded random cut stocks:
 // the listed chunks are the flood fill's pieces, a point of each finds its
 // own chunk, and deleting by touching or not touching removes exactly the
 // pieces the flood fill says, leaving the stock box on what remains.
 TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
 {
-    std::size_t deletions = 0;
+    std::size_t deletions = 0, reported = 0;
     for (unsigned seed = 1; seed <= 3; ++seed)
     {
         SCOPED_TRACE(seed);
         CutScene scene(3, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
         qnvEngine& engine = *scene.engine;
+        auto* handler = new LastReport();
+        engine.EnableIncrementalChunkDetection(misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(handler));
         std::mt19937 random(seed + 300);
+        std::size_t pieces = 1;
         for (int n = 1; n <= 24; ++n)
         {
             SCOPED_TRACE(n);
             const Cut cut = RandomCut(random);
+            const int reportsBefore = handler->reports;
             scene.Cut(cut.cutter, double(cut.radius), cut.moves);
             const std::vector<WorldInterval> intervals = WorldIntervals(scene.Ext());
             const auto points = SurfacePoints(scene.Ext(), intervals);
             std::vector<std::int32_t> ids;
             ASSERT_EQ(std::int32_t(points.size()), engine.GetChunks(ids));
+            // A cut that changed the number of pieces was reported with it.
+            if (points.size() != pieces)
+            {
+                ASSERT_GT(handler->reports, reportsBefore) << pieces << " -> " << points.size();
+                EXPECT_EQ(std::int32_t(pieces), handler->last[0]);
+                EXPECT_EQ(std::int32_t(points.size()), handler->last[1]);
+                EXPECT_EQ(handler->last[1] - handler->last[0], handler->last[2] - handler->last[3]);
+                ++reported;
+            }
+            pieces = points.size();
             std::set<std::int32_t> found;
             for (const auto& p : points)
             {
@@ -619,7 +650,19 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
             // Delete the piece of the first point, then keep only the piece
             // of the last.
             const std::size_t gone = points.begin()->first, kept = points.rbegin()->first;
-            EXPECT_EQ(1, engine.DeleteChunksTouching({points.begin()->second}, 0.05f));
+            if (seed % 2 == 1)
+            {
+                EXPECT_EQ(1, engine.DeleteChunksTouching({points.begin()->second}, 0.05f));
+            }
+            else
+            {
+                // By its id: the same as touching it.
+                std::vector<std::int32_t> at;
+                engine.FindChunksAtPositions({points.begin()->second}, 0.05f, at);
+                ASSERT_EQ(1u, at.size());
+                EXPECT_EQ(1, engine.DeleteChunk(at[0]));
+            }
+            EXPECT_EQ(std::int32_t(points.size()) - 1, handler->last[1]) << "the deletion was reported";
             std::vector<WorldInterval> expected;
             for (const WorldInterval& r : intervals)
                 if (r.component != gone)
@@ -652,5 +695,6 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
         }
     }
     EXPECT_GT(deletions, 0u);
+    EXPECT_GT(reported, 0u);
 }
 } // namespace ChunkUpdateOracleTest
