@@ -698,3 +698,84 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
     EXPECT_GT(reported, 0u);
 }
 } // namespace ChunkUpdateOracleTest
+
+namespace ChunkUpdateOracleTest
+{
+// The same through the engine on the 3-axis stock: its pieces are the
+// 4-connected columns with material.
+TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheColumnsOnTheThreeAxisStock)
+{
+    std::size_t deletions = 0;
+    for (unsigned seed = 1; seed <= 2; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        CutScene scene(1, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+        qnvEngine& engine = *scene.engine;
+        std::mt19937 random(seed + 400);
+        for (int n = 1; n <= 24; ++n)
+        {
+            SCOPED_TRACE(n);
+            const Cut cut = RandomCut(random);
+            scene.Cut(cut.cutter, double(cut.radius), cut.moves);
+            const qnvFieldWorkpiece& stock = scene.ThreeAxis();
+            const Scaling sx = stock.GetXYScalings()[0], sy = stock.GetXYScalings()[1];
+            const auto at = [&](int i, int j) { return std::size_t(i) + std::size_t(j) * std::size_t(sx.count); };
+            std::vector<float> heights(std::size_t(sx.count) * std::size_t(sy.count));
+            nailneighbourtest::Components pieces(heights.size());
+            for (int j = 0; j < sy.count; ++j)
+                for (int i = 0; i < sx.count; ++i)
+                    heights[at(i, j)] = stock.GetNailHeight(i, j);
+            const auto inside = [&](int i, int j) { return heights[at(i, j)] > 1e-4f; };
+            for (int j = 0; j < sy.count; ++j)
+                for (int i = 0; i < sx.count; ++i)
+                {
+                    if (!inside(i, j))
+                        continue;
+                    if (i + 1 < sx.count && inside(i + 1, j))
+                        pieces.Join(at(i, j), at(i + 1, j));
+                    if (j + 1 < sy.count && inside(i, j + 1))
+                        pieces.Join(at(i, j), at(i, j + 1));
+                }
+            // Per piece the top of its first column.
+            std::map<std::size_t, qnvEngine::Point3> points;
+            for (int j = 0; j < sy.count; ++j)
+                for (int i = 0; i < sx.count; ++i)
+                    if (inside(i, j))
+                        points.emplace(pieces.Find(at(i, j)),
+                                       qnvEngine::Point3(sx.GetCoordinate(i), sy.GetCoordinate(j), heights[at(i, j)]));
+            std::vector<std::int32_t> ids;
+            ASSERT_EQ(std::int32_t(points.size()), engine.GetChunks(ids));
+            std::set<std::int32_t> found;
+            for (const auto& p : points)
+            {
+                std::vector<std::int32_t> hit;
+                EXPECT_EQ(1, engine.FindChunksAtPositions({p.second}, 0.05f, hit));
+                ASSERT_EQ(1u, hit.size());
+                found.insert(hit[0]);
+            }
+            EXPECT_EQ(points.size(), found.size()) << "one chunk per piece";
+            if (points.size() < 2 || n % 6 != 0)
+                continue;
+            const std::size_t gone = points.begin()->first;
+            EXPECT_EQ(1, engine.DeleteChunksTouching({points.begin()->second}, 0.05f));
+            const qnvFieldWorkpiece& after = scene.ThreeAxis();
+            int wrong = 0;
+            for (int j = 0; j < sy.count; ++j)
+                for (int i = 0; i < sx.count; ++i)
+                {
+                    const bool inGone = inside(i, j) && pieces.Find(at(i, j)) == gone;
+                    const float h = after.GetNailHeight(i, j);
+                    const bool ok = inGone ? !(h > 1e-4f) : h == heights[at(i, j)];
+                    if (!ok && ++wrong <= 3)
+                        ADD_FAILURE() << "column (" << i << ", " << j << "): " << heights[at(i, j)] << " -> " << h;
+                }
+            EXPECT_EQ(0, wrong) << "exactly the touched piece went";
+            ids.clear();
+            EXPECT_EQ(std::int32_t(points.size()) - 1, engine.GetChunks(ids));
+            ++deletions;
+            break;
+        }
+    }
+    EXPECT_GT(deletions, 0u);
+}
+} // namespace ChunkUpdateOracleTest
