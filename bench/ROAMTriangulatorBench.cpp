@@ -19,6 +19,8 @@
 // first GetMesh within 2 x the grid mesher with at most a quarter of its
 // triangles, refresh at most a third of the first build, at least 10 x
 // faster than the decimation, largest deviation at most the precision.
+// Through the facade: the pocket cut by the engine into a data-model-1
+// stock, its first GetMesh, then GetMesh after each further plunge.
 // The surfaces run on one thread, so no thread figure is given. OpenMesh's
 // decimation of the 2,000,000-triangle grid runs for the better part of an
 // hour; leave it out with --benchmark_filter for the quick cases.
@@ -28,6 +30,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include "PocketEngine.h"
 #include "PocketJob.h"
 #include "meshproc/DecimationTestMeshes.h"
 #include "meshproc/OpenMeshDecimaterPeer.h"
@@ -439,6 +442,62 @@ void BM_OpenMeshDecimationToROAMCount(benchmark::State& state)
 }
 BENCHMARK(BM_OpenMeshDecimationToROAMCount)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The pocket cut through the engine's Cut into a data-model-1 stock.
+std::unique_ptr<qnvEngine> FacadePocket()
+{
+    return pocketengine::CutPocket("ROAMTriangulatorBench", 1);
+}
+
+using FacadeMeshPointer = misc::qnAutoPointer<cadcam::qnTMesh<float>>;
+
+FacadeMeshPointer FacadeMesh(qnvEngine& engine)
+{
+    return engine.GetMesh(misc::qnstring(), 0.0f);
+}
+
+void BM_FacadeFirstGetMesh(benchmark::State& state)
+{
+    std::vector<double> times;
+    FacadeMeshPointer mesh;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        mesh = FacadeMeshPointer();
+        std::unique_ptr<qnvEngine> engine = FacadePocket();
+        state.ResumeTiming();
+        times.push_back(Milliseconds([&] { mesh = FacadeMesh(*engine); }));
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    Report(state, "facade first", Median(times), mesh.IsNull() ? 0.0 : double(mesh->GetNumberOfTriangles()), nullptr);
+}
+BENCHMARK(BM_FacadeFirstGetMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Each iteration plunges the ball 1 mm below the floor at a new spot
+// (untimed), then asks for the mesh.
+void BM_FacadeRefreshAfterPlunge(benchmark::State& state)
+{
+    std::unique_ptr<qnvEngine> engine = FacadePocket();
+    FacadeMesh(*engine);
+    std::vector<double> times;
+    FacadeMeshPointer mesh;
+    int k = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        mesh = FacadeMeshPointer();
+        const P at(kPlunge.x - 30.0f + 12.5f * float(k % 5), kPlunge.y - 20.0f + 10.0f * float(k / 5), kPlunge.z);
+        ++k;
+        engine->Cut(pocketengine::At(P(at.x, at.y, pocketjob::kTop + 5.0f)), pocketengine::At(at));
+        state.ResumeTiming();
+        times.push_back(Milliseconds([&] { mesh = FacadeMesh(*engine); }));
+    }
+    Report(state, "facade refresh", Median(times), mesh.IsNull() ? 0.0 : double(mesh->GetNumberOfTriangles()),
+           nullptr);
+}
+BENCHMARK(BM_FacadeRefreshAfterPlunge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void BM_Summary(benchmark::State& state)
 {
     for (auto _ : state)
@@ -449,7 +508,8 @@ void BM_Summary(benchmark::State& state)
     const auto ratio = [&](const char* a, const char* b) { return f[b] > 0.0 ? f[a] / f[b] : 0.0; };
     std::printf("\nadaptive surface of the pocket (%d x %d nails, precision %.3g mm)\n", kNails, kNails, precision);
     std::printf("  %-34s %10s %12s %14s\n", "case", "ms", "triangles", "max dev (mm)");
-    const char* names[] = {"grid", "first", "refresh", "mesh only", "boxes", "draw", "stl", "openmesh"};
+    const char* names[] = {"grid",          "first",        "refresh",       "mesh only", "boxes", "draw", "stl",
+                           "openmesh",      "facade first", "facade refresh"};
     for (const char* n : names)
     {
         const std::string s(n);
@@ -463,12 +523,16 @@ void BM_Summary(benchmark::State& state)
     std::printf("  refresh / first time %.3f (goal <= 0.333): %s\n", refreshToFirst,
                 refreshToFirst <= 1.0 / 3.0 ? "met" : "not met");
     std::printf("  openmesh / first time %.1f (goal >= 10): %s\n", openMeshToFirst, openMeshToFirst >= 10.0 ? "met" : "not met");
+    const double facadeRefresh = ratio("facade refresh ms", "facade first ms");
+    std::printf("  facade refresh / facade first time %.3f (goal <= 0.333): %s\n", facadeRefresh,
+                facadeRefresh <= 1.0 / 3.0 ? "met" : "not met");
     std::printf("  largest deviation %.4g mm against precision %.3g (goal <=): %s\n", f["first max dev"], precision,
                 f["first max dev"] <= precision ? "met" : "not met");
     state.counters["first_to_grid"] = firstToGrid;
     state.counters["count_to_grid"] = countToGrid;
     state.counters["refresh_to_first"] = refreshToFirst;
     state.counters["openmesh_to_first"] = openMeshToFirst;
+    state.counters["facade_refresh_to_first"] = facadeRefresh;
 }
 BENCHMARK(BM_Summary)->Iterations(1);
 } // namespace

@@ -331,24 +331,48 @@ template void SubtractInvertedRotational_From3d_YorZNails<qnvListSurfaceAdapterS
 
 // --------------------------------------------------------- parallel nails
 
+bool AppendProfileCrossing(const qnvProfileSegment& s, float R, std::vector<qnvProfileCrossing>& crossings)
+{
+    if (s.r0 == s.r1 || !(std::min(s.r0, s.r1) <= R && R < std::max(s.r0, s.r1)))
+        return false;
+    float x = (R - s.r0) * (s.x1 - s.x0) / (s.r1 - s.r0) + s.x0;
+    x = std::min(std::max(x, std::min(s.x0, s.x1)), std::max(s.x0, s.x1));
+    crossings.push_back(qnvProfileCrossing{x, {s.normal[0], s.normal[1]}, s.mark, s.r1 < s.r0 ? 1 : 0, s.stamp});
+    return true;
+}
+
+void OrderProfileCrossings(std::vector<qnvProfileCrossing>& crossings, float tolerance, float hiA)
+{
+    std::stable_sort(crossings.begin(), crossings.end(),
+                     [](const qnvProfileCrossing& a, const qnvProfileCrossing& b) { return a.x < b.x; });
+    for (std::size_t k = 0; k + 1 < crossings.size(); ++k)
+    {
+        const int before = k == 0 ? 0 : crossings[k - 1].kind;
+        if (crossings[k].kind == before && std::fabs(crossings[k].x - crossings[k + 1].x) <= tolerance)
+            std::swap(crossings[k], crossings[k + 1]);
+    }
+    crossings.push_back(qnvProfileCrossing{hiA, {-1.0f, 0.0f}, false, 1, qnvStampInfo{}});
+}
+
+void CollectAirStretches(const std::vector<qnvProfileCrossing>& crossings, float loA, float hiA, float sA,
+                         std::vector<qnvAirStretch>& stretches)
+{
+    stretches.clear();
+    qnvProfileCrossing start{loA - 1.5f * sA, {1.0f, 0.0f}, false, 0, qnvStampInfo{}};
+    for (const qnvProfileCrossing& c : crossings)
+    {
+        if (c.x == loA || start.x == hiA)
+            continue;
+        if (c.kind == 0)
+            start = c;
+        else
+            stretches.push_back(qnvAirStretch{start, c});
+    }
+}
+
 namespace
 {
-struct ProfileSegment
-{
-    float x0, r0, x1, r1;
-    float normal[2];
-    bool mark;
-    qnvStampInfo stamp;
-};
-
-struct Crossing
-{
-    float x;
-    float normal[2];
-    bool mark;
-    int kind;
-    qnvStampInfo stamp;
-};
+using ProfileSegment = qnvProfileSegment;
 
 ProfileSegment MakeSegment(const CellEdgePoint& from, const CellEdgePoint& to, const float (&normal)[2],
                            const CellEdgePoint& attributes, bool mark)
@@ -518,7 +542,8 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
     std::vector<qnvChangedCells> cells(static_cast<std::size_t>(std::max(sa.count, 0)));
     const auto nailsOfColumn = [&](int z)
     {
-        std::vector<Crossing> crossings;
+        std::vector<qnvProfileCrossing> crossings;
+        std::vector<qnvAirStretch> stretches;
         qnvChangedCells& changedCells = cells[std::size_t(z)];
         const float gA = sa.origin + float(z) * sa.spacing;
         for (int y = 0; y < sb.count; ++y)
@@ -533,34 +558,13 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
             crossings.clear();
             for (int j = int(j0); j <= int(j1); ++j)
                 for (const ProfileSegment& s : rows[std::size_t(j + 1)])
-                {
-                    if (s.r0 == s.r1 || !(std::min(s.r0, s.r1) <= R && R < std::max(s.r0, s.r1)))
-                        continue;
-                    float x = (R - s.r0) * (s.x1 - s.x0) / (s.r1 - s.r0) + s.x0;
-                    x = std::min(std::max(x, std::min(s.x0, s.x1)), std::max(s.x0, s.x1));
-                    crossings.push_back(
-                        Crossing{x, {s.normal[0], s.normal[1]}, s.mark, s.r1 < s.r0 ? 1 : 0, s.stamp});
-                }
-            std::stable_sort(crossings.begin(), crossings.end(),
-                             [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-            for (std::size_t k = 0; k + 1 < crossings.size(); ++k)
+                    AppendProfileCrossing(s, R, crossings);
+            OrderProfileCrossings(crossings, tolerance, hiA);
+            CollectAirStretches(crossings, loA, hiA, sAx.spacing, stretches);
+            for (const qnvAirStretch& stretch : stretches)
             {
-                const int before = k == 0 ? 0 : crossings[k - 1].kind;
-                if (crossings[k].kind == before && std::fabs(crossings[k].x - crossings[k + 1].x) <= tolerance)
-                    std::swap(crossings[k], crossings[k + 1]);
-            }
-            crossings.push_back(Crossing{hiA, {-1.0f, 0.0f}, false, 1, qnvStampInfo{}});
-
-            Crossing start{loA - 1.5f * sAx.spacing, {1.0f, 0.0f}, false, 0, qnvStampInfo{}};
-            for (const Crossing& c : crossings)
-            {
-                if (c.x == loA || start.x == hiA)
-                    continue;
-                if (c.kind == 0)
-                {
-                    start = c;
-                    continue;
-                }
+                const qnvProfileCrossing& start = stretch.start;
+                const qnvProfileCrossing& c = stretch.end;
                 float from[3], to[3];
                 if (R <= 1e-6f)
                 {

@@ -203,6 +203,27 @@ bool IsWholeStock(const std::vector<RangeF>& ranges)
     return !ranges.empty() && ranges.front().begin == -3.4028235e38f && ranges.front().end == 3.4028235e38f;
 }
 
+namespace
+{
+// Whether an entry or exit of the nail lies in a changed range: a nail
+// without one gives no point, so its rows need not be set up.
+bool HasEndInChangedRanges(const qnvSurfaceElementList& nail, float base, const std::vector<RangeF>& ranges)
+{
+    for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+    {
+        if (IsInChangedRanges(ranges, base + nail[k].height) || IsInChangedRanges(ranges, base + nail[k + 1].height))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+std::pair<int, int> CollectionChunkRange(int m, int count)
+{
+    const int size = count / kChunkCount;
+    return {m * size, m == kChunkCount - 1 ? count : (m + 1) * size};
+}
+
 void qnvConvert3dToRotational::CollectParallelPoints(const std::vector<RangeF>& ranges, const qnvDexelFieldView& p,
                                                      const qnvDexelFieldView& a, const qnvDexelFieldView& aCross,
                                                      const qnvTDexelField1d& radialNails,
@@ -215,11 +236,9 @@ void qnvConvert3dToRotational::CollectParallelPoints(const std::vector<RangeF>& 
     std::array<qnvCollectedPointMap, kChunkCount> chunks;
     qnvLoopProgress progress(handler, 1, kChunkCount, 0);
     const bool whole = IsWholeStock(ranges);
-    const int size = count1 / kChunkCount;
     RunConversionRegion(kChunkCount, [&](int m) {
         progress.Update(m);
-        const int first = m * size;
-        const int last = m == kChunkCount - 1 ? count1 : (m + 1) * size;
+        const auto [first, last] = CollectionChunkRange(m, count1);
         qnvCollectedPointMap& chunk = chunks[static_cast<std::size_t>(m)];
         ParallelSearch search;
         qnvCollectedPoint point;
@@ -230,7 +249,7 @@ void qnvConvert3dToRotational::CollectParallelPoints(const std::vector<RangeF>& 
             for (int f = 0; f < count2; ++f)
             {
                 const qnvSurfaceElementList& nail = *p.surface->GetNail(d, f);
-                if (nail.empty())
+                if (nail.empty() || (!whole && !HasEndInChangedRanges(nail, p.baseOffset, ranges)))
                     continue;
                 search.second.SetRows(qnvConversionRow::AlongFirst(p, f), qnvConversionRow::AlongSecond(aCross, f),
                                       GridCoordinate(p.second, f));

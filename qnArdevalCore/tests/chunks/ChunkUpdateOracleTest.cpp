@@ -9,10 +9,14 @@
 #include "StockLogTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
+#include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <random>
@@ -308,9 +312,57 @@ std::size_t ColumnComponents(const qnvFieldWorkpiece& stock)
     return LatticeComponents(inside, std::size_t(nx), std::size_t(ny), 1);
 }
 
+// The 3-axis partition: every column with material carries the global id
+// of its piece, one id per piece and a different one for every other piece.
+// Returns the columns' ids (-1 without material).
+std::vector<std::int32_t> ExpectColumnsPartitionedAsTheirPieces(const qnvFieldWorkpiece& stock,
+                                                                const qnvChunkDetection3axis& detection)
+{
+    const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+    const auto at = [&](int i, int j) { return std::size_t(i) + std::size_t(j) * std::size_t(nx); };
+    std::vector<bool> inside(std::size_t(nx) * std::size_t(ny));
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            inside[at(i, j)] = stock.GetNailHeight(i, j) > 1e-4f;
+    nailneighbourtest::Components pieces(inside.size());
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+        {
+            if (!inside[at(i, j)])
+                continue;
+            if (i + 1 < nx && inside[at(i + 1, j)])
+                pieces.Join(at(i, j), at(i + 1, j));
+            if (j + 1 < ny && inside[at(i, j + 1)])
+                pieces.Join(at(i, j), at(i, j + 1));
+        }
+    std::map<std::size_t, std::int32_t> idOfPiece;
+    std::map<std::int32_t, std::size_t> pieceOfId;
+    std::vector<std::int32_t> ids(inside.size(), -1);
+    int wrong = 0;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+        {
+            if (!inside[at(i, j)])
+                continue;
+            const std::int32_t id = TranslateLocalChunkIdToGlobal(&detection.localToGlobal, detection.defaultGlobalId,
+                                                                  stock.GetNail(i, j).vertexData.chunkId);
+            const std::size_t piece = pieces.Find(at(i, j));
+            ids[at(i, j)] = id;
+            const auto a = idOfPiece.emplace(piece, id);
+            const auto b = pieceOfId.emplace(id, piece);
+            const bool ok = id >= 0 && a.first->second == id && b.first->second == piece;
+            if (!ok && ++wrong <= 5)
+                ADD_FAILURE() << "column (" << i << ", " << j << ") has id " << id << ", its piece "
+                              << a.first->second << ", the id's piece " << b.first->second << " against " << piece;
+        }
+    EXPECT_EQ(0, wrong);
+    EXPECT_EQ(idOfPiece.size(), pieceOfId.size());
+    return ids;
+}
+
 TEST_F(ChunkUpdateOracle, ThreeAxisChunkCountsFollowTheCuts)
 {
-    std::size_t partings = 0;
+    std::size_t partings = 0, checkedFar = 0, splits = 0;
     for (unsigned seed = 1; seed <= 3; ++seed)
     {
         SCOPED_TRACE(seed);
@@ -319,12 +371,16 @@ TEST_F(ChunkUpdateOracle, ThreeAxisChunkCountsFollowTheCuts)
         qnvFieldWorkpiece& stock = scene.ThreeAxis();
         qnvChunkDetection3axis detection(stock, &stock);
         std::mt19937 random(seed + 100);
+        const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+        std::vector<std::int32_t> before, lookupBefore;
+        std::vector<float> heightsBefore;
         for (int n = 0; n <= 20; ++n)
         {
             SCOPED_TRACE(n);
+            Cut cut;
             if (n > 0)
             {
-                const Cut cut = RandomCut(random);
+                cut = RandomCut(random);
                 scene.Cut(cut.cutter, double(cut.radius), cut.moves);
                 detection.invalidatedSpace.InvalidateSpace(cut.box);
             }
@@ -333,10 +389,82 @@ TEST_F(ChunkUpdateOracle, ThreeAxisChunkCountsFollowTheCuts)
                 detection.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false);
             EXPECT_EQ(result.current, result.previous + result.added - result.removed);
             ASSERT_EQ(ColumnComponents(stock), std::size_t(result.current));
+            const std::vector<std::int32_t> now = ExpectColumnsPartitionedAsTheirPieces(stock, detection);
+            const std::vector<std::int32_t> lookup = detection.localToGlobal;
+            std::vector<float> heights(now.size());
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i)
+                    heights[std::size_t(i) + std::size_t(j) * std::size_t(nx)] = stock.GetNailHeight(i, j);
+            if (n > 0)
+            {
+                // A chunk whose columns all lie two sub-volumes or more from
+                // the cut keeps its number on every column the cut left.
+                const float margin = 2 * 16 * kSpacing;
+                std::map<std::int32_t, bool> far;
+                for (int j = 0; j < ny; ++j)
+                    for (int i = 0; i < nx; ++i)
+                    {
+                        const std::int32_t id = before[std::size_t(i) + std::size_t(j) * std::size_t(nx)];
+                        if (id < 0)
+                            continue;
+                        const float x = stock.GetXYScalings()[0].GetCoordinate(i);
+                        const float y = stock.GetXYScalings()[1].GetCoordinate(j);
+                        const bool apart = x < cut.box.min.x - margin || x > cut.box.max.x + margin ||
+                                           y < cut.box.min.y - margin || y > cut.box.max.y + margin;
+                        far.emplace(id, true).first->second &= apart;
+                    }
+                std::map<std::int32_t, std::map<std::int32_t, std::size_t>> pieces;
+                for (std::size_t k = 0; k < now.size(); ++k)
+                {
+                    if (before[k] >= 0 && now[k] >= 0 && heights[k] == heightsBefore[k])
+                    {
+                        ++pieces[before[k]][now[k]];
+                        if (far[before[k]])
+                        {
+                            EXPECT_EQ(before[k], now[k]) << "a chunk far from the cut changed its number";
+                            ++checkedFar;
+                        }
+                    }
+                }
+                // A chunk cut in two keeps its number on the part with more
+                // points, where both parts still hold old local ids of it.
+                std::map<std::int32_t, std::set<std::int32_t>> claims;
+                for (std::size_t k = 0; k < detection.localToGlobal.size(); ++k)
+                {
+                    const std::int32_t id = std::int32_t(k) + 1;
+                    if (detection.localToGlobal[k] != -1 && k < lookupBefore.size() && lookupBefore[k] != -1 &&
+                        detection.newOnlyIds.count(id) == 0)
+                        claims[detection.localToGlobal[k]].insert(lookupBefore[k]);
+                }
+                for (const auto& p : pieces)
+                {
+                    if (p.second.size() != 2)
+                        continue;
+                    bool allClaim = true, stillThere = false;
+                    for (const auto& part : p.second)
+                    {
+                        allClaim = allClaim && claims[part.first].count(p.first) != 0 &&
+                                   *claims[part.first].begin() == p.first;
+                        stillThere = stillThere || part.first == p.first;
+                    }
+                    const std::uint64_t a = detection.GetChunkInfoInternal(p.second.begin()->first).pointCount;
+                    const std::uint64_t b = detection.GetChunkInfoInternal(p.second.rbegin()->first).pointCount;
+                    if (!allClaim || !stillThere || a == b)
+                        continue;
+                    EXPECT_EQ(p.first, a > b ? p.second.begin()->first : p.second.rbegin()->first)
+                        << "the split chunk's number left its larger part";
+                    ++splits;
+                }
+            }
+            before = now;
+            heightsBefore = heights;
+            lookupBefore = lookup;
             partings += result.current > result.previous && n > 0 ? 1u : 0u;
         }
     }
     EXPECT_GT(partings, 0u);
+    EXPECT_GT(checkedFar, 0u);
+    EXPECT_GT(splits, 5u) << "splits of chunks that keep old local ids on both parts";
 }
 
 TEST_F(ChunkUpdateOracle, AnUpdateThatFailedIsRecomputedByTheNext)
@@ -395,5 +523,259 @@ TEST_F(ChunkUpdateOracle, AnUpdateThatFailedIsRecomputedByTheNext)
         EXPECT_EQ(toChunk.size(), std::size_t(again.current));
         EXPECT_GE(again.current, 2);
     }
+}
+} // namespace ChunkUpdateOracleTest
+
+namespace ChunkUpdateOracleTest
+{
+// Every interval of a three-direction stock in world coordinates, with its
+// flood-fill component.
+struct WorldInterval
+{
+    int d, i, j;
+    float from, to;
+    std::size_t component;
+    bool operator<(const WorldInterval& o) const
+    {
+        return std::tie(d, j, i, from, to) < std::tie(o.d, o.j, o.i, o.from, o.to);
+    }
+    bool operator==(const WorldInterval& o) const
+    {
+        return d == o.d && i == o.i && j == o.j && from == o.from && to == o.to;
+    }
+    cadcam::qnTPoint3d<float> At(const qnvExtFieldWorkpiece& stock, float h) const
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        float q[3];
+        q[(d + 1) % 3] = s.GetScalingU().GetCoordinate(i);
+        q[(d + 2) % 3] = s.GetScalingV().GetCoordinate(j);
+        q[d] = h;
+        return cadcam::qnTPoint3d<float>(q[0], q[1], q[2]);
+    }
+};
+
+std::vector<WorldInterval> WorldIntervals(const qnvExtFieldWorkpiece& stock)
+{
+    const IntervalComponents oracle(stock);
+    std::vector<WorldInterval> out;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& nail = *s.GetNail(i, j);
+                for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+                    out.push_back({d, i, j, s.GetBaseOffset() + nail[k].height, s.GetBaseOffset() + nail[k + 1].height,
+                                   oracle.OfInterval(d, i, j, k / 2)});
+            }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Per component, the entry of its first Z interval (a point on its surface).
+std::map<std::size_t, cadcam::qnTPoint3d<float>> SurfacePoints(const qnvExtFieldWorkpiece& stock,
+                                                              const std::vector<WorldInterval>& intervals)
+{
+    std::map<std::size_t, cadcam::qnTPoint3d<float>> points;
+    for (const WorldInterval& r : intervals)
+        if (r.d == 2)
+            points.emplace(r.component, r.At(stock, r.from));
+    return points;
+}
+
+// The last report of the engine's chunk handler.
+class LastReport : public ArdevalUtil::qnvChunkDetectionHandler
+{
+public:
+    void OnChunksChanged(qnDravikArdeval*, std::int32_t before, std::int32_t now, std::int32_t created,
+                         std::int32_t removed) override
+    {
+        last = {before, now, created, removed};
+        ++reports;
+    }
+    void OnChunkCountChanged(qnDravikArdeval*, std::int64_t, std::int64_t) override {}
+    std::array<std::int32_t, 4> last{};
+    int reports = 0;
+};
+
+// Through the engine's public chunk operations on seeded random cut stocks:
+// the listed chunks are the flood fill's pieces, a point of each finds its
+// own chunk, and deleting by touching or not touching removes exactly the
+// pieces the flood fill says, leaving the stock box on what remains.
+TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
+{
+    std::size_t deletions = 0, reported = 0;
+    for (unsigned seed = 1; seed <= 3; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        CutScene scene(3, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+        qnvEngine& engine = *scene.engine;
+        auto* handler = new LastReport();
+        engine.EnableIncrementalChunkDetection(misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(handler));
+        std::mt19937 random(seed + 300);
+        std::size_t pieces = 1;
+        for (int n = 1; n <= 24; ++n)
+        {
+            SCOPED_TRACE(n);
+            const Cut cut = RandomCut(random);
+            const int reportsBefore = handler->reports;
+            scene.Cut(cut.cutter, double(cut.radius), cut.moves);
+            const std::vector<WorldInterval> intervals = WorldIntervals(scene.Ext());
+            const auto points = SurfacePoints(scene.Ext(), intervals);
+            std::vector<std::int32_t> ids;
+            ASSERT_EQ(std::int32_t(points.size()), engine.GetChunks(ids));
+            // A cut that changed the number of pieces was reported with it.
+            if (points.size() != pieces)
+            {
+                ASSERT_GT(handler->reports, reportsBefore) << pieces << " -> " << points.size();
+                EXPECT_EQ(std::int32_t(pieces), handler->last[0]);
+                EXPECT_EQ(std::int32_t(points.size()), handler->last[1]);
+                EXPECT_EQ(handler->last[1] - handler->last[0], handler->last[2] - handler->last[3]);
+                ++reported;
+            }
+            pieces = points.size();
+            std::set<std::int32_t> found;
+            for (const auto& p : points)
+            {
+                std::vector<std::int32_t> at;
+                EXPECT_EQ(1, engine.FindChunksAtPositions({p.second}, 0.05f, at));
+                ASSERT_EQ(1u, at.size());
+                found.insert(at[0]);
+            }
+            EXPECT_EQ(points.size(), found.size()) << "one chunk per piece";
+            if (points.size() < 3 || n % 6 != 0)
+                continue;
+            // Delete the piece of the first point, then keep only the piece
+            // of the last.
+            const std::size_t gone = points.begin()->first, kept = points.rbegin()->first;
+            if (seed % 2 == 1)
+            {
+                EXPECT_EQ(1, engine.DeleteChunksTouching({points.begin()->second}, 0.05f));
+            }
+            else
+            {
+                // By its id: the same as touching it.
+                std::vector<std::int32_t> at;
+                engine.FindChunksAtPositions({points.begin()->second}, 0.05f, at);
+                ASSERT_EQ(1u, at.size());
+                EXPECT_EQ(1, engine.DeleteChunk(at[0]));
+            }
+            EXPECT_EQ(std::int32_t(points.size()) - 1, handler->last[1]) << "the deletion was reported";
+            std::vector<WorldInterval> expected;
+            for (const WorldInterval& r : intervals)
+                if (r.component != gone)
+                    expected.push_back(r);
+            EXPECT_TRUE(expected == WorldIntervals(scene.Ext())) << "exactly the touched piece went";
+            EXPECT_EQ(std::int64_t(points.size()) - 2,
+                      engine.DeleteChunksNotTouching({points.rbegin()->second}, 0.05f));
+            expected.clear();
+            cadcam::qn3dBoundingBox<float> box;
+            for (const WorldInterval& r : intervals)
+                if (r.component == kept)
+                {
+                    expected.push_back(r);
+                    box.AddPoint(r.At(scene.Ext(), r.from));
+                    box.AddPoint(r.At(scene.Ext(), r.to));
+                }
+            EXPECT_TRUE(expected == WorldIntervals(scene.Ext())) << "exactly the untouched pieces went";
+            qnvEngine::Point3 lo, hi;
+            engine.GetCurrentStockBoundingBox(lo, hi);
+            EXPECT_NEAR(box.min.x, lo.x, 1e-4f);
+            EXPECT_NEAR(box.min.y, lo.y, 1e-4f);
+            EXPECT_NEAR(box.min.z, lo.z, 1e-4f);
+            EXPECT_NEAR(box.max.x, hi.x, 1e-4f);
+            EXPECT_NEAR(box.max.y, hi.y, 1e-4f);
+            EXPECT_NEAR(box.max.z, hi.z, 1e-4f);
+            ids.clear();
+            EXPECT_EQ(1, engine.GetChunks(ids));
+            ++deletions;
+            break;
+        }
+    }
+    EXPECT_GT(deletions, 0u);
+    EXPECT_GT(reported, 0u);
+}
+} // namespace ChunkUpdateOracleTest
+
+namespace ChunkUpdateOracleTest
+{
+// The same through the engine on the 3-axis stock: its pieces are the
+// 4-connected columns with material.
+TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheColumnsOnTheThreeAxisStock)
+{
+    std::size_t deletions = 0;
+    for (unsigned seed = 1; seed <= 2; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        CutScene scene(1, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+        qnvEngine& engine = *scene.engine;
+        std::mt19937 random(seed + 400);
+        for (int n = 1; n <= 24; ++n)
+        {
+            SCOPED_TRACE(n);
+            const Cut cut = RandomCut(random);
+            scene.Cut(cut.cutter, double(cut.radius), cut.moves);
+            const qnvFieldWorkpiece& stock = scene.ThreeAxis();
+            const Scaling sx = stock.GetXYScalings()[0], sy = stock.GetXYScalings()[1];
+            const auto at = [&](int i, int j) { return std::size_t(i) + std::size_t(j) * std::size_t(sx.count); };
+            std::vector<float> heights(std::size_t(sx.count) * std::size_t(sy.count));
+            nailneighbourtest::Components pieces(heights.size());
+            for (int j = 0; j < sy.count; ++j)
+                for (int i = 0; i < sx.count; ++i)
+                    heights[at(i, j)] = stock.GetNailHeight(i, j);
+            const auto inside = [&](int i, int j) { return heights[at(i, j)] > 1e-4f; };
+            for (int j = 0; j < sy.count; ++j)
+                for (int i = 0; i < sx.count; ++i)
+                {
+                    if (!inside(i, j))
+                        continue;
+                    if (i + 1 < sx.count && inside(i + 1, j))
+                        pieces.Join(at(i, j), at(i + 1, j));
+                    if (j + 1 < sy.count && inside(i, j + 1))
+                        pieces.Join(at(i, j), at(i, j + 1));
+                }
+            // Per piece the top of its first column.
+            std::map<std::size_t, qnvEngine::Point3> points;
+            for (int j = 0; j < sy.count; ++j)
+                for (int i = 0; i < sx.count; ++i)
+                    if (inside(i, j))
+                        points.emplace(pieces.Find(at(i, j)),
+                                       qnvEngine::Point3(sx.GetCoordinate(i), sy.GetCoordinate(j), heights[at(i, j)]));
+            std::vector<std::int32_t> ids;
+            ASSERT_EQ(std::int32_t(points.size()), engine.GetChunks(ids));
+            std::set<std::int32_t> found;
+            for (const auto& p : points)
+            {
+                std::vector<std::int32_t> hit;
+                EXPECT_EQ(1, engine.FindChunksAtPositions({p.second}, 0.05f, hit));
+                ASSERT_EQ(1u, hit.size());
+                found.insert(hit[0]);
+            }
+            EXPECT_EQ(points.size(), found.size()) << "one chunk per piece";
+            if (points.size() < 2 || n % 6 != 0)
+                continue;
+            const std::size_t gone = points.begin()->first;
+            EXPECT_EQ(1, engine.DeleteChunksTouching({points.begin()->second}, 0.05f));
+            const qnvFieldWorkpiece& after = scene.ThreeAxis();
+            int wrong = 0;
+            for (int j = 0; j < sy.count; ++j)
+                for (int i = 0; i < sx.count; ++i)
+                {
+                    const bool inGone = inside(i, j) && pieces.Find(at(i, j)) == gone;
+                    const float h = after.GetNailHeight(i, j);
+                    const bool ok = inGone ? !(h > 1e-4f) : h == heights[at(i, j)];
+                    if (!ok && ++wrong <= 3)
+                        ADD_FAILURE() << "column (" << i << ", " << j << "): " << heights[at(i, j)] << " -> " << h;
+                }
+            EXPECT_EQ(0, wrong) << "exactly the touched piece went";
+            ids.clear();
+            EXPECT_EQ(std::int32_t(points.size()) - 1, engine.GetChunks(ids));
+            ++deletions;
+            break;
+        }
+    }
+    EXPECT_GT(deletions, 0u);
 }
 } // namespace ChunkUpdateOracleTest

@@ -4,6 +4,7 @@
 #include "ExtFieldTestSupport.h"
 #include "RecordingTestSupport.h"
 #include "ScopedSettingSupport.h"
+#include "SettingsTestSupport.h"
 #include "TargetMeshTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
@@ -27,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -161,6 +164,55 @@ TEST(EngineChunks, DeletionByIds)
     EXPECT_LT(hi.x, 6.0f);
     EXPECT_EQ(1, engine.DeleteChunk(after[0]));
     EXPECT_EQ(0, engine.GetNumberOfChunks());
+}
+
+// With "DebugIncrementalChunks" every stock change updates the detection,
+// reads and resets its counts and, with "ShowDebugMessages", logs the four.
+TEST(EngineChunks, TheIncrementalDebugLineCarriesTheFourCounts)
+{
+    for (const bool show : {true, false})
+    {
+        SCOPED_TRACE(show);
+        Slotted s(3);
+        qnvEngine& engine = s.Engine();
+        std::vector<std::int32_t> ids;
+        ASSERT_EQ(2, engine.GetChunks(ids));
+        const ScopedSetting<bool> debug(&qnvEngineDebug::m_DebugIncrementalChunks, true);
+        const ScopedSetting<bool> messages(&qnvEngineDebug::m_ShowDebugMessages, show);
+        settingstest::DebugCapture capture;
+        EXPECT_EQ(1, engine.DeleteChunksTouching({P3(3, 6, 6)}, 0.3f));
+        EXPECT_EQ(1, engine.DeleteChunksTouching({P3(9, 6, 6)}, 0.3f));
+        std::vector<std::array<long, 4>> counts;
+        for (const std::string& piece : capture.Pieces())
+        {
+            if (piece.find("c.GetChunksBefore()=") == std::string::npos)
+                continue;
+            // "VELMOR: ", the source file, " (", its line, "):\t ", then the counts.
+            EXPECT_EQ(0u, piece.find("VELMOR: qnvEngineStock.cpp (")) << piece;
+            const std::size_t start = piece.find("):\t ");
+            ASSERT_NE(std::string::npos, start) << piece;
+            std::array<long, 4> c{};
+            char rest = 0;
+            const int read = std::sscanf(piece.c_str() + start + 4,
+                                         "c.GetChunksBefore()=%ld, c.GetChunksNow()=%ld, c.GetChunksCreated()=%ld, "
+                                         "c.GetChunksRemoved()=%ld%c",
+                                         &c[0], &c[1], &c[2], &c[3], &rest);
+            EXPECT_TRUE(read == 4 || (read == 5 && rest == '\n')) << piece;
+            counts.push_back(c);
+        }
+        if (!show)
+        {
+            EXPECT_TRUE(counts.empty());
+            continue;
+        }
+        ASSERT_EQ(2u, counts.size()) << capture.Text();
+        // The first line holds what accumulated since the last reset.
+        EXPECT_EQ(1, counts[0][1]);
+        EXPECT_EQ(counts[0][1], counts[0][0] + counts[0][2] - counts[0][3]);
+        EXPECT_GE(counts[0][3], 1);
+        // The second one only the last deletion.
+        EXPECT_EQ((std::array<long, 4>{1, 0, 0, 1}), counts[1]);
+    }
 }
 
 // A change of the stock sends the colliding meshes, and only those, back to

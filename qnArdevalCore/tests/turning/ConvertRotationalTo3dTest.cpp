@@ -397,6 +397,173 @@ Intervals XNail(const turnedwriteback::TurnedSetup& s, int i, int j)
     return turnedwriteback::NailIntervals(s.stock->GetSurface(0), i, j);
 }
 
+using Ardeval::qnvAirStretch;
+using Ardeval::qnvProfileCrossing;
+using Ardeval::qnvProfileSegment;
+
+qnvProfileSegment Segment(float x0, float r0, float x1, float r1, std::int32_t moveIndex = 7)
+{
+    qnvProfileSegment s{x0, r0, x1, r1, {0.6f, 0.8f}, true, Ardeval::qnvStampInfo{moveIndex, 2, 3}};
+    return s;
+}
+
+qnvProfileCrossing Record(float x, int kind, std::int32_t moveIndex = 0)
+{
+    return qnvProfileCrossing{x, {0.0f, 1.0f}, false, kind, Ardeval::qnvStampInfo{moveIndex, 1, 0}};
+}
+
+TEST(ParallelNailCrossings, ASegmentCrossesTheRadiusBetweenItsEndRadii)
+{
+    struct Case
+    {
+        const char* name;
+        qnvProfileSegment segment;
+        float R;
+        bool crosses;
+        float x;
+        int kind;
+    };
+    const Case cases[] = {
+        {"equal end radii at R", Segment(1.0f, 2.0f, 3.0f, 2.0f), 2.0f, false, 0.0f, 0},
+        {"equal end radii off R", Segment(1.0f, 2.0f, 3.0f, 2.0f), 2.5f, false, 0.0f, 0},
+        {"the lower end at R counts (rising)", Segment(1.0f, 2.0f, 2.0f, 3.0f), 2.0f, true, 1.0f, 0},
+        {"the lower end at R counts (falling)", Segment(1.0f, 3.0f, 2.0f, 2.0f), 2.0f, true, 2.0f, 1},
+        {"the upper end at R does not (rising)", Segment(1.0f, 2.0f, 2.0f, 3.0f), 3.0f, false, 0.0f, 0},
+        {"the upper end at R does not (falling)", Segment(1.0f, 3.0f, 2.0f, 2.0f), 3.0f, false, 0.0f, 0},
+        {"between the ends: interpolated, material begins", Segment(4.0f, 3.0f, 2.0f, 1.0f), 2.5f, true, 3.5f, 1},
+        {"between the ends: interpolated, material ends", Segment(2.0f, 1.0f, 4.0f, 3.0f), 1.5f, true, 2.5f, 0},
+        {"outside the ends", Segment(2.0f, 1.0f, 4.0f, 3.0f), 3.5f, false, 0.0f, 0},
+        {"a radial segment", Segment(5.0f, 1.0f, 5.0f, 3.0f), 2.2f, true, 5.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<qnvProfileCrossing> crossings{Record(-9.0f, 0)};
+        EXPECT_EQ(c.crosses, Ardeval::AppendProfileCrossing(c.segment, c.R, crossings));
+        ASSERT_EQ(c.crosses ? 2u : 1u, crossings.size());
+        if (!c.crosses)
+            continue;
+        const qnvProfileCrossing& r = crossings.back();
+        EXPECT_FLOAT_EQ(c.x, r.x);
+        EXPECT_EQ(c.kind, r.kind);
+        EXPECT_EQ(0.6f, r.normal[0]);
+        EXPECT_EQ(0.8f, r.normal[1]);
+        EXPECT_TRUE(r.mark);
+        EXPECT_EQ(7, r.stamp.moveIndex);
+        EXPECT_EQ(2, r.stamp.codePlusOne);
+        EXPECT_EQ(3, r.stamp.moveByte);
+    }
+    // Steep segments stay within their own axial extent.
+    std::vector<qnvProfileCrossing> crossings;
+    for (int k = 0; k <= 1000; ++k)
+        Ardeval::AppendProfileCrossing(Segment(2.0f, 1.0f, 2.0000002f, 1e6f), 1.0f + 1e3f * float(k), crossings);
+    for (const qnvProfileCrossing& r : crossings)
+    {
+        EXPECT_GE(r.x, 2.0f);
+        EXPECT_LE(r.x, 2.0000002f);
+    }
+}
+
+std::string Kinds(const std::vector<qnvProfileCrossing>& crossings)
+{
+    std::string out;
+    for (const qnvProfileCrossing& r : crossings)
+        out += std::to_string(r.kind) + "@" + std::to_string(r.x) + "#" + std::to_string(r.stamp.moveIndex) + " ";
+    return out;
+}
+
+TEST(ParallelNailCrossings, CloseCrossingsOfOneKindAreExchanged)
+{
+    const float hiA = 10.0f, tolerance = 0.01f;
+    struct Case
+    {
+        const char* name;
+        std::vector<qnvProfileCrossing> in;
+        std::vector<int> order; // input indices after sorting and the fix
+    };
+    const Case cases[] = {
+        {"a leading kind 0 within the tolerance of the next goes behind it",
+         {Record(2.0f, 0, 0), Record(2.005f, 1, 1)}, {1, 0}},
+        {"a leading kind 0 farther away stays", {Record(2.0f, 0, 0), Record(2.5f, 1, 1)}, {0, 1}},
+        {"two kind-0 records in a row, the second close to the next", {Record(1.0f, 1, 0), Record(3.0f, 0, 1),
+          Record(3.004f, 0, 2), Record(3.006f, 1, 3)}, {0, 1, 3, 2}},
+        {"two kind-0 records in a row, the next too far", {Record(1.0f, 1, 0), Record(3.0f, 0, 1),
+          Record(3.004f, 0, 2), Record(3.5f, 1, 3)}, {0, 1, 2, 3}},
+        {"alternating kinds are left alone", {Record(1.0f, 1, 0), Record(1.005f, 0, 1), Record(1.008f, 1, 2)},
+         {0, 1, 2}},
+        {"sorted by x, equal x in input order", {Record(5.0f, 1, 0), Record(3.0f, 0, 1), Record(1.0f, 1, 2),
+          Record(3.0f, 1, 3)}, {2, 1, 3, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<qnvProfileCrossing> crossings = c.in;
+        Ardeval::OrderProfileCrossings(crossings, tolerance, hiA);
+        ASSERT_EQ(c.order.size() + 1, crossings.size()) << Kinds(crossings);
+        for (std::size_t k = 0; k < c.order.size(); ++k)
+            EXPECT_EQ(c.order[k], crossings[k].stamp.moveIndex) << Kinds(crossings);
+        // The closing record.
+        const qnvProfileCrossing& last = crossings.back();
+        EXPECT_EQ(hiA, last.x);
+        EXPECT_EQ(1, last.kind);
+        EXPECT_EQ(-1.0f, last.normal[0]);
+        EXPECT_EQ(0.0f, last.normal[1]);
+        EXPECT_FALSE(last.mark);
+        EXPECT_EQ(-1, last.stamp.moveIndex);
+        EXPECT_EQ(1, last.stamp.codePlusOne);
+        EXPECT_EQ(0, last.stamp.moveByte);
+    }
+}
+
+TEST(ParallelNailCrossings, TheWalkIgnoresACrossingAtLoA)
+{
+    const float loA = -0.49989f, hiA = 10.49989f, sA = 0.5f;
+    const float E = loA - 1.5f * sA;
+    struct Stretch
+    {
+        float from, to;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<qnvProfileCrossing> crossings;
+        std::vector<Stretch> stretches;
+    };
+    const Case cases[] = {
+        {"air before the first entry, then after the exit", {Record(1.0f, 1), Record(3.0f, 0), Record(hiA, 1)},
+         {{E, 1.0f}, {3.0f, hiA}}},
+        {"an entry exactly at loA is ignored", {Record(loA, 1), Record(3.0f, 0), Record(hiA, 1)},
+         {{3.0f, hiA}}},
+        {"an exit exactly at loA is ignored", {Record(loA, 0), Record(4.0f, 1), Record(hiA, 1)},
+         {{E, 4.0f}, {E, hiA}}},
+        {"just after loA it counts", {Record(loA + 1e-4f, 1), Record(3.0f, 0), Record(hiA, 1)},
+         {{E, loA + 1e-4f}, {3.0f, hiA}}},
+        {"an exit at hiA ends the walk", {Record(1.0f, 1), Record(hiA, 0), Record(hiA, 1)}, {{E, 1.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<qnvAirStretch> stretches{qnvAirStretch{Record(0, 0), Record(0, 1)}};
+        Ardeval::CollectAirStretches(c.crossings, loA, hiA, sA, stretches);
+        ASSERT_EQ(c.stretches.size(), stretches.size());
+        for (std::size_t k = 0; k < stretches.size(); ++k)
+        {
+            EXPECT_EQ(c.stretches[k].from, stretches[k].start.x) << k;
+            EXPECT_EQ(c.stretches[k].to, stretches[k].end.x) << k;
+            EXPECT_EQ(1, stretches[k].end.kind);
+        }
+        // The walk's own start: along +x, unmarked, no move.
+        if (!stretches.empty() && stretches[0].start.x == E)
+        {
+            EXPECT_EQ(1.0f, stretches[0].start.normal[0]);
+            EXPECT_EQ(0.0f, stretches[0].start.normal[1]);
+            EXPECT_FALSE(stretches[0].start.mark);
+            EXPECT_EQ(-1, stretches[0].start.stamp.moveIndex);
+            EXPECT_EQ(1, stretches[0].start.stamp.codePlusOne);
+        }
+    }
+}
+
 // A box stock holding material over the whole axial range [loA - 1.5 sA,
 // hiA] = [-1.25, 10.5), the field a cylinder of radius
 // 2.3 over [1.3, 8.7]: nails inside keep [1.3, 8.7], nails outside lose all.

@@ -211,6 +211,23 @@ TEST(FullConversionOracle, FieldsFollowTheTurningEnvelope)
                 };
                 const qnvSurfaceElementList& nail = axial.GetNail(g);
                 const auto got = millturn::Intervals(nail, axial.baseOffset);
+                // Every end lies within one axial spacing of a cell where the
+                // envelope may cross the nail's radius (its state changes or
+                // lies within a diagonal of its border).
+                for (const auto& r : got)
+                {
+                    for (const double end : {double(r.first), double(r.second)})
+                    {
+                        bool near = false;
+                        for (int m = -1; m < sx.count && !near; ++m)
+                        {
+                            const int a = state(m), b = state(m + 1);
+                            const double x0 = sx.origin + m * static_cast<double>(sx.spacing);
+                            near = (a != b || a < 0) && end >= x0 - sx.spacing && end <= x0 + 2.0 * sx.spacing;
+                        }
+                        EXPECT_TRUE(near) << "end " << end;
+                    }
+                }
                 for (int m = -1; m < sx.count; ++m)
                 {
                     const int a = state(m), b = state(m + 1);

@@ -30,10 +30,12 @@ struct Primitive
     enum Kind
     {
         Cylinder,
-        Box
+        Box,
+        Sphere
     };
     Kind kind = Cylinder;
     // Cylinder: axis, a point of the axis, radius, extent along the axis.
+    // Sphere: centre and radius.
     int axis = 0;
     V3 centre{0.0, 0.0, 0.0};
     double radius = 0.0;
@@ -53,6 +55,15 @@ struct Primitive
         p.radius = radius;
         p.lo = lo;
         p.hi = hi;
+        p.stamp = stamp;
+        return p;
+    }
+    static Primitive MakeSphere(const V3& centre, double radius, std::int32_t stamp = 0)
+    {
+        Primitive p;
+        p.kind = Sphere;
+        p.centre = centre;
+        p.radius = radius;
         p.stamp = stamp;
         return p;
     }
@@ -91,6 +102,28 @@ inline Spans Intersect(const Primitive& p, const V3& q, int d)
                 return out;
         }
         out.push_back({{p.min[d], lower, p.stamp}, {p.max[d], upper, p.stamp}});
+        return out;
+    }
+    if (p.kind == Primitive::Sphere)
+    {
+        double r2 = 0.0;
+        for (int a = 0; a < 3; ++a)
+        {
+            if (a != d)
+                r2 += (q[a] - p.centre[a]) * (q[a] - p.centre[a]);
+        }
+        if (!(r2 < p.radius * p.radius))
+            return out;
+        const double half = std::sqrt(p.radius * p.radius - r2);
+        V3 n0{0.0, 0.0, 0.0}, n1{0.0, 0.0, 0.0};
+        for (int a = 0; a < 3; ++a)
+        {
+            if (a != d)
+                n0[a] = n1[a] = (q[a] - p.centre[a]) / p.radius;
+        }
+        n0[d] = -half / p.radius;
+        n1[d] = half / p.radius;
+        out.push_back({{p.centre[d] - half, n0, p.stamp}, {p.centre[d] + half, n1, p.stamp}});
         return out;
     }
     if (d == p.axis)

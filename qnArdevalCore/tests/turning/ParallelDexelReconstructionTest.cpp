@@ -195,6 +195,57 @@ TEST(ParallelPointCollection, OnlyChangedRangesContributeAndTheFoldDoesNotDepend
         EXPECT_LT(e.first.first, 20) << e.first.first;
 }
 
+TEST(ParallelPointCollection, ThirtyChunksCoverTheAxisInOrder)
+{
+    for (int count : {1, 2, 17, 29, 30, 31, 41, 59, 60, 61, 1001})
+    {
+        SCOPED_TRACE(count);
+        int next = 0;
+        for (int m = 0; m < 30; ++m)
+        {
+            const auto [first, last] = CollectionChunkRange(m, count);
+            EXPECT_EQ(next, first) << m;
+            EXPECT_LE(first, last) << m;
+            next = last;
+            if (count < 30 && m < 29)
+            {
+                EXPECT_EQ(first, last) << "chunk " << m << " holds indices";
+            }
+            if (m < 29)
+            {
+                EXPECT_EQ(count / 30, last - first) << m;
+            }
+        }
+        EXPECT_EQ(count, next);
+        if (count < 30)
+        {
+            EXPECT_EQ(std::make_pair(0, count), CollectionChunkRange(29, count));
+        }
+    }
+}
+
+// Fewer than 30 rows on the parallel view's first axis: the last chunk
+// collects them all, on eight threads as on one.
+TEST(ParallelPointCollection, FewPositionsAreCollectedByTheLastChunk)
+{
+    Conversion s(millturn::AxisCylinder(0, 4.5, -5.0, 5.0), 7.0);
+    ASSERT_LT(s.views.parallelView.first.count, 30);
+    qnvCollectedPointMap one;
+    {
+        const int old = omp_get_max_threads();
+        omp_set_num_threads(1);
+        s.Collect(one);
+        omp_set_num_threads(old);
+    }
+    EXPECT_FALSE(one.empty());
+    const int old = omp_get_max_threads();
+    omp_set_num_threads(8);
+    qnvCollectedPointMap eight;
+    s.Collect(eight);
+    omp_set_num_threads(old);
+    EXPECT_TRUE(SameMap(one, eight));
+}
+
 TEST(ParallelDexelReconstruction, ACylinderHoldsItsLengthBelowItsRadius)
 {
     Conversion s(millturn::AxisCylinder(0, 8.5, -10.0, 10.0), 12.0);
@@ -375,5 +426,51 @@ TEST(ParallelDexelReconstruction, TheDebugViewListsEveryPresentPointInSlotOrder)
     // Off, the list stays empty.
     s.Reconstruct();
     EXPECT_TRUE(s.state.conversionPoints.empty());
+}
+} // namespace ParallelDexelReconstructionTest
+
+namespace ParallelDexelReconstructionTest
+{
+// A spherical cap ending at x = 9.5 on the axis, whose radial nail at x = 9
+// ends at radius 5.6: in the cell [9, 10] the axial nails up to radius 4
+// find no radial-nail element within a diagonal, only collected points.
+// With refine factor 3 nails 1 to 3 take nail 4's points moved down by
+// 4 - g spacings, and the tangent construction, shifted with them, gives
+// each of them nail 4's crossing; nails from 4 on are not touched.
+TEST(ParallelDexelReconstruction, RefineFactorThreeBorrowsThePointsOfNailFour)
+{
+    const double centre = -22.11, radius = 9.5 - centre;
+    const millturn::Solid cap{{millturn::Primitive::MakeSphere({centre, 0.0, 0.0}, radius)}, {}};
+    std::vector<std::vector<std::pair<float, float>>> nails[2];
+    for (int f = 0; f < 2; ++f)
+    {
+        Conversion s(cap, 12.0);
+        s.state.refineFactor = f == 0 ? 1 : 3;
+        s.Unify();
+        const auto radial9 = millturn::Intervals(s.field->radialNails->GetNail(21), 0.0f);
+        ASSERT_EQ(1u, radial9.size());
+        ASSERT_GT(radial9[0].second, 4.0f + std::sqrt(2.0f));
+        ASSERT_TRUE(s.field->radialNails->GetNail(22).empty());
+        s.Reconstruct();
+        for (int g = 0; g < s.field->axialNails->GetCount(); ++g)
+            nails[f].push_back(millturn::Intervals(s.field->axialNails->GetNail(g), 0.0f));
+    }
+    const auto& plain = nails[0];
+    const auto& refined = nails[1];
+    for (std::size_t g = 4; g < plain.size(); ++g)
+        EXPECT_EQ(plain[g], refined[g]) << g;
+    ASSERT_EQ(1u, plain[4].size());
+    const float exit4 = plain[4][0].second;
+    EXPECT_GT(exit4, 9.0f);
+    EXPECT_LT(exit4, 9.5f);
+    for (std::size_t g = 1; g <= 3; ++g)
+    {
+        SCOPED_TRACE(g);
+        ASSERT_EQ(1u, plain[g].size());
+        ASSERT_EQ(1u, refined[g].size());
+        // Unrefined, each nail crosses the cap at its own radius, beyond nail 4.
+        EXPECT_GT(plain[g][0].second, exit4 + 0.05f);
+        EXPECT_NEAR(exit4, refined[g][0].second, 1e-5f);
+    }
 }
 } // namespace ParallelDexelReconstructionTest

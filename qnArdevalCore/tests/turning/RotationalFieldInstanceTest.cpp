@@ -4,6 +4,7 @@
 #include "ScopedSettingSupport.h"
 #include "SettingsTestSupport.h"
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvRotationalFieldRenderer.h>
@@ -314,6 +315,56 @@ TEST(RotationalFieldInstance, ApplyWithoutChangedBitsLeavesTheOrthoNails)
     // The nail on the axis keeps its material: the groove stops at radius 3.1.
     EXPECT_NEAR(1.1, axis[0].first, slack);
     EXPECT_NEAR(8.9, axis[0].second, slack);
+}
+
+// The chunk detection hears the revolved box of what was written back, and
+// nothing when nothing was pending or no nail was marked changed.
+TEST(RotationalFieldInstance, TheWriteBackReportsItsRevolvedBoxToTheChunkDetection)
+{
+    auto stock = CylinderStock();
+    Instance& instance = stock->GetRotationalFieldInstance();
+    instance.CreateField(0);
+    // Spindle off: the milling detection, which reads the written nails.
+    stock->GetTurningSpindleState().mode = 0;
+    qnvChunkDetection& chunks = stock->GetChunkDetection();
+    chunks.UpdateChunks(nullptr, false, false);
+    ASSERT_TRUE(chunks.IsUpToDate());
+
+    EXPECT_FALSE(instance.ApplyRotationalChangesTo3d(instance.GetField()));
+    EXPECT_TRUE(chunks.IsUpToDate()) << "nothing pending";
+
+    ASSERT_TRUE(TurnGroove(instance, 4.1, 6.1, 3.1, 1));
+    instance.SetAllNailsChanged(false);
+    instance.ApplyRotationalChangesTo3d(instance.GetField());
+    EXPECT_FALSE(instance.AreRotationalChangesPending());
+    EXPECT_TRUE(chunks.IsUpToDate()) << "no nail marked changed: an empty box";
+
+    ASSERT_TRUE(TurnGroove(instance, 2.1, 3.1, 3.6, 2));
+    EXPECT_TRUE(instance.ApplyRotationalChangesTo3d(instance.GetField()));
+    EXPECT_FALSE(chunks.IsUpToDate()) << "the groove's revolved box";
+    chunks.UpdateChunks(nullptr, false, false);
+    EXPECT_TRUE(chunks.IsUpToDate());
+}
+
+// A stock whose three-direction flag went off after its field was made
+// cannot take the turning back; the changes stay pending.
+TEST(RotationalFieldInstance, AStockWithoutAllDirectionsRefusesTheWriteBack)
+{
+    auto stock = CylinderStock();
+    Instance& instance = stock->GetRotationalFieldInstance();
+    instance.CreateField(0);
+    ASSERT_TRUE(TurnGroove(instance, 4.1, 6.1, 3.1, 1));
+    const qnvSurfaceElementList before = *stock->GetSurface(2).GetNail(20, 36);
+    stock->SetDirectionMode(false);
+    EXPECT_EQ(L"Cannot convert turning to non-ortho workpiece in "
+              L"qnvUpdatedRenderable_RotationalFieldInstance::ApplyRotationalChangesTo3d!",
+              MessageOf([&] { instance.ApplyRotationalChangesTo3d(instance.GetField()); }));
+    EXPECT_TRUE(instance.AreRotationalChangesPending());
+    EXPECT_TRUE(millturn::SameNails(before, *stock->GetSurface(2).GetNail(20, 36)));
+    stock->SetDirectionMode(true);
+    EXPECT_TRUE(instance.ApplyRotationalChangesTo3d(instance.GetField()));
+    EXPECT_FALSE(instance.AreRotationalChangesPending());
+    EXPECT_FALSE(millturn::SameNails(before, *stock->GetSurface(2).GetNail(20, 36)));
 }
 
 TEST(RotationalFieldInstance, TurningMoveLeavesItsChangesPending)

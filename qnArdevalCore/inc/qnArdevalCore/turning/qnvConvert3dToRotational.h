@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 class qnIProgressHandlerBase;
@@ -39,6 +40,11 @@ float ComputeFieldTolerance(const cadcam::qn3dBoundingBox<float>& box, float spa
 bool IsInChangedRanges(const std::vector<RangeF>& ranges, float c);
 // The first range is (-3.4028235e38, 3.4028235e38).
 bool IsWholeStock(const std::vector<RangeF>& ranges);
+
+// The point collection's first-axis indices [first, last) of chunk m of 30:
+// count / 30 each, the last chunk running to the end (so with fewer than 30
+// indices the last chunk holds them all).
+std::pair<int, int> CollectionChunkRange(int m, int count);
 
 // -1 < (0 - origin) / spacing < count: a grid line lies within one spacing
 // of the axis.

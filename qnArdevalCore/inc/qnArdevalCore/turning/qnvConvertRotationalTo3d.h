@@ -56,6 +56,47 @@ template <class Adapter>
 void SubtractInvertedRotational_From3d_YorZNails(bool& changed, qnvTDexelField1d& radialNails, Adapter& adapter,
                                                  float tolerance, const std::vector<bool>& changedOrthoNails);
 
+// A piece of the profile rebuilt inside one cell, from (x0, r0) to (x1, r1)
+// (axial, radial), material on its left; normal (axial, radial).
+struct qnvProfileSegment
+{
+    float x0, r0, x1, r1;
+    float normal[2];
+    bool mark;
+    qnvStampInfo stamp;
+};
+
+// Where a parallel nail's radius meets the profile: kind 1 where material
+// begins towards +x (an air stretch ends there), 0 where it ends.
+struct qnvProfileCrossing
+{
+    float x;
+    float normal[2];
+    bool mark;
+    int kind;
+    qnvStampInfo stamp;
+};
+
+// An air stretch of a parallel nail, from its start crossing to its end.
+struct qnvAirStretch
+{
+    qnvProfileCrossing start, end;
+};
+
+// Appends the crossing of the segment with radius R: none for equal end
+// radii, one where min(r0, r1) <= R < max(r0, r1) (a lower end at R counts,
+// an upper end does not), clamped to the segment's axial extent.
+bool AppendProfileCrossing(const qnvProfileSegment& segment, float R, std::vector<qnvProfileCrossing>& crossings);
+// Sorts by x (stable), exchanges a record with its successor when it
+// repeats the kind before it (kind 0 before the first) and the two lie
+// within the tolerance, then closes the list with a kind-1 record at hiA.
+void OrderProfileCrossings(std::vector<qnvProfileCrossing>& crossings, float tolerance, float hiA);
+// The walk over the ordered crossings from loA - 1.5 sA: a kind-0 record
+// starts a stretch, a kind-1 record ends one; records exactly at loA, and
+// every record once the start lies exactly at hiA, are skipped.
+void CollectAirStretches(const std::vector<qnvProfileCrossing>& crossings, float loA, float hiA, float sA,
+                         std::vector<qnvAirStretch>& stretches);
+
 // The parallel nails (exchanged adapter). Both fields are clipped to their
 // grids' ranges first. A nail whose radius lies outside the profile's rows
 // throws "Invalid nailIndex in SubtractInvertedRotational_From3d_XNails".
