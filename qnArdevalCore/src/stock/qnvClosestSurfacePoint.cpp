@@ -102,9 +102,9 @@ private:
 
 // The nails of a grid of two axes near p (grid axis 1, grid axis 2, along
 // the nail), fetched by (i, j); ties keep the element met first.
-template <typename NailAt>
+template <typename FetchNail>
 bool FindClosestIn(const ArdevalUtil::qnFieldCoordinateScaling& first,
-                   const ArdevalUtil::qnFieldCoordinateScaling& second, float baseOffset, const NailAt& nailAt,
+                   const ArdevalUtil::qnFieldCoordinateScaling& second, float baseOffset, const FetchNail& fetchNail,
                    const Point& p, float radius, qnvSurfacePointSearch& search)
 {
     const float r = std::min(radius, std::sqrt(3e38f) / 2.0f);
@@ -122,7 +122,7 @@ bool FindClosestIn(const ArdevalUtil::qnFieldCoordinateScaling& first,
             const float f = (b - p.y) * (b - p.y) + (a - p.x) * (a - p.x);
             if (f > search.best || f > r2)
                 continue;
-            const qnvSurfaceElementList* nail = nailAt(i, j);
+            const qnvSurfaceElementList* nail = fetchNail(i, j);
             if (nail == nullptr)
                 continue;
             for (const qnvSurfaceElement& element : *nail)
