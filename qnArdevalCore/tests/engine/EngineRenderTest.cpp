@@ -460,6 +460,34 @@ TEST_P(EngineRender, TheCutStockRendersIntoTheBufferRenderer)
     target.Clear();
 }
 
+// The engine's own drawing takes the stock's groups into its scene target:
+// the next Render into a caller's target sends every group again, the one
+// after it nothing.
+TEST_P(EngineRender, TheFirstRenderAfterADrawSendsEveryGroupAgain)
+{
+    const std::int32_t model = GetParam();
+    MakeBoxEngine(model);
+    CutSlot(*engine);
+    qnOffscreenGLContext context(64, 64);
+    ASSERT_TRUE(context.MakeCurrent());
+    GL::ScopedLock lock;
+    RecordingRenderer first;
+    engine->Render(&first);
+    const std::size_t all = first.triangleGroups.size();
+    ASSERT_GT(all, 4u);
+    RecordingRenderer unchanged;
+    engine->Render(&unchanged);
+    EXPECT_TRUE(unchanged.triangleGroups.empty()) << "nothing changed";
+    engine->Draw();
+    RecordingRenderer afterDraw;
+    engine->Render(&afterDraw);
+    EXPECT_EQ(first.triangleGroups, afterDraw.triangleGroups);
+    EXPECT_GT(afterDraw.vertexCount, 0u);
+    RecordingRenderer next;
+    engine->Render(&next);
+    EXPECT_TRUE(next.triangleGroups.empty());
+}
+
 // The top height of every Z nail in world coordinates, with the nails'
 // x and y, for either field model.
 struct NailTops
