@@ -1,11 +1,13 @@
 #include <qnArdevalCore/stock/qnvClosestSurfacePoint.h>
 
-#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvTurningTransformations.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +78,12 @@ public:
     void Visit(qnvExtFieldWorkpiece& stock) override
     {
         if (stock.GetTurningSpindleState().IsOn())
-            ThrowNotBuilt("qnvRotationalField::FindClosestSurfacePoint");
+        {
+            qnvUpdatedRenderable_RotationalFieldInstance& instance = stock.GetRotationalFieldInstance();
+            qnvRotationalField& field = instance.GetUpdatedField();
+            found = FindClosestSurfacePoint(field, instance.GetTurningAxis(), m_point, m_radius, search);
+            return;
+        }
         found = FindClosestSurfacePoint(stock, m_point, m_radius, search);
     }
     void Visit(qnvFieldWorkpiece& stock) override
@@ -91,31 +98,36 @@ private:
     Point m_point;
     float m_radius;
 };
-} // namespace
 
-bool FindClosestElement(const qnvDexelFieldView& view, const Point& p, float radius, qnvSurfacePointSearch& search)
+
+// The nails of a grid of two axes near p (grid axis 1, grid axis 2, along
+// the nail), fetched by (i, j); ties keep the element met first.
+template <typename FetchNail>
+bool FindClosestIn(const ArdevalUtil::qnFieldCoordinateScaling& first,
+                   const ArdevalUtil::qnFieldCoordinateScaling& second, float baseOffset, const FetchNail& fetchNail,
+                   const Point& p, float radius, qnvSurfacePointSearch& search)
 {
     const float r = std::min(radius, std::sqrt(3e38f) / 2.0f);
     int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
-    ClosestIndexRange(view.first, p.x, r, i0, i1);
-    ClosestIndexRange(view.second, p.y, r, j0, j1);
+    ClosestIndexRange(first, p.x, r, i0, i1);
+    ClosestIndexRange(second, p.y, r, j0, j1);
     const float r2 = r * r;
     bool found = false;
     for (int i = i0; i < i1; ++i)
     {
-        const float a = view.first.origin + float(i) * view.first.spacing;
+        const float a = first.origin + float(i) * first.spacing;
         for (int j = j0; j < j1; ++j)
         {
-            const float b = view.second.origin + float(j) * view.second.spacing;
+            const float b = second.origin + float(j) * second.spacing;
             const float f = (b - p.y) * (b - p.y) + (a - p.x) * (a - p.x);
             if (f > search.best || f > r2)
                 continue;
-            const qnvSurfaceElementList* nail = view.surface->GetNail(i, j);
+            const qnvSurfaceElementList* nail = fetchNail(i, j);
             if (nail == nullptr)
                 continue;
             for (const qnvSurfaceElement& element : *nail)
             {
-                const float h = element.height + view.baseOffset;
+                const float h = element.height + baseOffset;
                 const float g = (h - p.z) * (h - p.z) + f;
                 if (g < search.best && g <= r2)
                 {
@@ -129,6 +141,56 @@ bool FindClosestElement(const qnvDexelFieldView& view, const Point& p, float rad
                 }
             }
         }
+    }
+    return found;
+}
+
+// A grid axis of the one position 0, beside the line of a 1-D field.
+const ArdevalUtil::qnFieldCoordinateScaling kSinglePosition(1, 1.0f, 0.0f, 0.0f);
+} // namespace
+
+bool FindClosestElement(const qnvDexelFieldView& view, const Point& p, float radius, qnvSurfacePointSearch& search)
+{
+    return FindClosestIn(
+        view.first, view.second, view.baseOffset, [&](int i, int j) { return view.surface->GetNail(i, j); }, p,
+        radius, search);
+}
+
+bool FindClosestSurfacePoint(qnvRotationalField& field, int axis, const Point& point, float radius,
+                             qnvSurfacePointSearch& search)
+{
+    const Point q = qnvTurningTransformations::Transform_To_TurningAxisIsX_System(point, axis);
+    const float rho = std::sqrt(q.y * q.y + q.z * q.z);
+    // The found (axial, radial) position at the point's angle; on the axis
+    // the angle is that of +y.
+    const bool onAxis = rho <= 1e-6f;
+    const float cy = onAxis ? 1.0f : q.y / rho, cz = onAxis ? 0.0f : q.z / rho;
+    const auto backInto3d = [&](float axial, float radial) {
+        return qnvTurningTransformations::Transform_From_TurningAxisIsX_System(
+            Point(axial, radial * cy, radial * cz), axis);
+    };
+    const qnvTDexelField1d& radialNails = *field.radialNails;
+    const qnvTDexelField1d& axialNails = *field.axialNails;
+    float r = std::max(radius, 15.0f * std::max(radialNails.scaling.spacing, axialNails.scaling.spacing));
+    bool found = false;
+    // The radial nails, one per axial position: heights are radii.
+    if (FindClosestIn(
+            radialNails.scaling, kSinglePosition, radialNails.baseOffset,
+            [&](int i, int) { return &radialNails.GetNail(i); }, Point(q.x, 0.0f, rho), r, search))
+    {
+        search.position = backInto3d(search.position.x, search.position.z);
+        search.j = -1;
+        found = true;
+        r = std::sqrt(search.best);
+    }
+    // The axial nails, one per radius: heights are axial positions.
+    if (FindClosestIn(
+            kSinglePosition, axialNails.scaling, axialNails.baseOffset,
+            [&](int, int j) { return &axialNails.GetNail(j); }, Point(0.0f, rho, q.x), r, search))
+    {
+        search.position = backInto3d(search.position.z, search.position.y);
+        search.i = -1;
+        found = true;
     }
     return found;
 }

@@ -2,7 +2,9 @@
 // options, the forced redraw, the box test, the abort, and the cut stock of
 // both field models drawn off-screen from the groups Render delivered.
 #include "engine/EngineCutTestSupport.h"
+#include "EngineToolTestSupport.h"
 #include "RecordingTestSupport.h"
+#include "simulation/ThreeAxisRoadSetup.h"
 #include "../ScopedSettingSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -10,6 +12,8 @@
 #include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexAttributes.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvVertexData.h>
 
 #include <qnArdevalUtil/qnGLBufferRenderer.h>
@@ -453,6 +457,154 @@ TEST_P(EngineRender, TheCutStockRendersIntoTheBufferRenderer)
                          : 1;
     EXPECT_EQ(0u, differing) << "of " << reference.size() / 4 << " pixels; groups " << groups;
     full.Clear();
+    target.Clear();
+}
+
+// The engine's own drawing takes the stock's groups into its scene target:
+// the next Render into a caller's target sends every group again, the one
+// after it nothing.
+TEST_P(EngineRender, TheFirstRenderAfterADrawSendsEveryGroupAgain)
+{
+    const std::int32_t model = GetParam();
+    MakeBoxEngine(model);
+    CutSlot(*engine);
+    qnOffscreenGLContext context(64, 64);
+    ASSERT_TRUE(context.MakeCurrent());
+    GL::ScopedLock lock;
+    RecordingRenderer first;
+    engine->Render(&first);
+    const std::size_t all = first.triangleGroups.size();
+    ASSERT_GT(all, 4u);
+    RecordingRenderer unchanged;
+    engine->Render(&unchanged);
+    EXPECT_TRUE(unchanged.triangleGroups.empty()) << "nothing changed";
+    engine->Draw();
+    RecordingRenderer afterDraw;
+    engine->Render(&afterDraw);
+    EXPECT_EQ(first.triangleGroups, afterDraw.triangleGroups);
+    EXPECT_GT(afterDraw.vertexCount, 0u);
+    RecordingRenderer next;
+    engine->Render(&next);
+    EXPECT_TRUE(next.triangleGroups.empty());
+}
+
+// The top height of every Z nail in world coordinates, with the nails'
+// x and y, for either field model.
+struct NailTops
+{
+    std::vector<double> x, y, top;
+    double At(std::size_t i, std::size_t j) const { return top[j * x.size() + i]; }
+    // Bilinear between the four nails around (px, py).
+    double Interpolated(double px, double py) const
+    {
+        auto cell = [](const std::vector<double>& c, double v, std::size_t& i, double& t) {
+            const auto it = std::upper_bound(c.begin(), c.end(), v);
+            i = std::size_t(std::clamp<std::ptrdiff_t>(it - c.begin() - 1, 0, std::ptrdiff_t(c.size()) - 2));
+            t = std::clamp((v - c[i]) / (c[i + 1] - c[i]), 0.0, 1.0);
+        };
+        std::size_t i = 0, j = 0;
+        double u = 0, v = 0;
+        cell(x, px, i, u);
+        cell(y, py, j, v);
+        return (1 - u) * (1 - v) * At(i, j) + u * (1 - v) * At(i + 1, j) + (1 - u) * v * At(i, j + 1) +
+               u * v * At(i + 1, j + 1);
+    }
+};
+
+NailTops ReadNailTops(Ardeval::qnvWorkpiece& stock)
+{
+    NailTops t;
+    if (auto* three = dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(&stock))
+    {
+        ArdevalUtil::qnFieldCoordinateScaling s[3];
+        three->GetFieldScaling(s[0], s[1], s[2]);
+        const Ardeval::qnvListSurface& z = three->GetSurface(2);
+        for (int i = 0; i < s[0].count; ++i)
+            t.x.push_back(double(s[0].GetCoordinate(i)));
+        for (int j = 0; j < s[1].count; ++j)
+            t.y.push_back(double(s[1].GetCoordinate(j)));
+        // The nails on the outline hold no material: they take the top of
+        // the nearest nail inside, which the X and Y nails carry out to the
+        // outline.
+        const int nx = s[0].count, ny = s[1].count;
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i)
+            {
+                const Ardeval::qnvSurfaceElementList* nail =
+                    z.GetNail(std::clamp(i, 1, nx - 2), std::clamp(j, 1, ny - 2));
+                EXPECT_TRUE(nail != nullptr && !nail->empty()) << i << ", " << j;
+                t.top.push_back(nail != nullptr && !nail->empty()
+                                    ? double(nail->back().height) + double(z.GetBaseOffset())
+                                    : 0.0);
+            }
+        return t;
+    }
+    auto& field = dynamic_cast<Ardeval::qnvFieldWorkpiece&>(stock);
+    const Ardeval::qnvHeightField2d& heights = field.GetHeightField();
+    const double z0 = double(field.GetFieldOrigin().z);
+    for (int i = 0; i < heights.GetCountX(); ++i)
+        t.x.push_back(double(heights.GetScalingX().GetCoordinate(i)));
+    for (int j = 0; j < heights.GetCountY(); ++j)
+        t.y.push_back(double(heights.GetScalingY().GetCoordinate(j)));
+    for (int j = 0; j < heights.GetCountY(); ++j)
+        for (int i = 0; i < heights.GetCountX(); ++i)
+            t.top.push_back(z0 + double(heights.GetHeight(i, j)));
+    return t;
+}
+
+// A pocket of a ball end mill 2 mm deep, rows 3 mm apart: every covered
+// pixel of the top view lies within the depth of one nail spacing of the
+// height interpolated from the nails at its centre.
+TEST_P(EngineRender, TheBallPocketsTopViewLiesOnTheNails)
+{
+    const std::int32_t model = GetParam();
+    constexpr float kStep = 0.5f;
+    MakeEngine("", false, false);
+    PlaceStock(model, 100.0f, 20.0f, kStep);
+    engine->SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(5.0, 30.0))), 1);
+    for (int row = 0; row <= 14; ++row)
+    {
+        const float y = 25.0f + 3.0f * float(row);
+        const bool forth = row % 2 == 0;
+        engine->Cut(At(forth ? 25.0f : 75.0f, y, 18.0f), At(forth ? 75.0f : 25.0f, y, 18.0f));
+    }
+    engine->OnSimulationEnded();
+    const NailTops tops = ReadNailTops(*engine->GetWorkpiece());
+    // The pocket is there: its floor 2 mm down.
+    EXPECT_NEAR(18.0, tops.Interpolated(50.0, 25.0 + 3.0 * 7), 0.05);
+
+    qnOffscreenGLContext context(kPixels, kPixels);
+    ASSERT_TRUE(context.MakeCurrent());
+    GL::ScopedLock lock;
+    ArdevalUtil::qnGLBufferRenderer target;
+    target.SetResourceManager(&engine->GetGLResourceManager());
+    engine->Render(&target);
+    TopView();
+    DrawGroups(target);
+    const std::vector<float> depth = context.ReadDepth();
+    const double pixel = kPixels / 120.0;
+    const double bound = ProjectedDepth(20.0) - ProjectedDepth(20.0 + double(kStep));
+    int covered = 0, inPocket = 0;
+    double worst = 0.0;
+    for (int py = 0; py < kPixels; ++py)
+        for (int px = 0; px < kPixels; ++px)
+        {
+            const double x = (px + 0.5) / pixel - 10.0, y = (py + 0.5) / pixel - 10.0;
+            if (x < 1.0 / pixel || x > 100.0 - 1.0 / pixel || y < 1.0 / pixel || y > 100.0 - 1.0 / pixel)
+                continue;
+            const float d = depth[std::size_t(kPixels - 1 - py) * kPixels + std::size_t(px)];
+            ASSERT_LT(d, 1.0f) << px << ", " << py;
+            ++covered;
+            const double h = tops.Interpolated(x, y);
+            inPocket += h < 19.9 ? 1 : 0;
+            const double off = std::fabs(double(d) - ProjectedDepth(h));
+            worst = std::max(worst, off);
+            ASSERT_LE(off, bound) << "model " << model << " at " << x << ", " << y << ": height " << h;
+        }
+    EXPECT_GT(covered, 175000);
+    EXPECT_GT(inPocket, 30000);
+    std::printf("model %d: %d covered pixels, %d in the pocket, worst %.3g of %.3g\n", int(model), covered,
+                inPocket, worst, bound);
     target.Clear();
 }
 

@@ -244,6 +244,74 @@ TEST(MeshToolStep, PartsDefaultsAndHelpers)
     EXPECT_GT(GetProfileEntry("5xMT subtraction").Calls, 0);
 }
 
+// A closed L-shaped prism: the profile (0, 0), (4, 0), (4, 1), (1, 1),
+// (1, 4), (0, 4) in x and z, from y = 0 to 1, faces wound outwards.
+Triangles LShapedTool()
+{
+    const float profile[6][2] = {{0, 0}, {4, 0}, {4, 1}, {1, 1}, {1, 4}, {0, 4}};
+    Triangles t;
+    for (const float y : {0.0f, 1.0f})
+        for (const auto& p : profile)
+            t.points.emplace_back(p[0], y, p[1]);
+    // The caps: a fan from the first corner (the profile runs
+    // counter-clockwise seen from -y, so the y = 0 cap keeps its order).
+    for (std::uint32_t k = 1; k + 1 < 6; ++k)
+    {
+        t.faces.push_back({0, k, k + 1});
+        t.faces.push_back({6, 6 + k + 1, 6 + k});
+    }
+    for (std::uint32_t k = 0; k < 6; ++k)
+    {
+        const std::uint32_t n = (k + 1) % 6;
+        t.faces.push_back({k, 6 + k, 6 + n});
+        t.faces.push_back({k, 6 + n, n});
+    }
+    return t;
+}
+
+// The simulation culls with the decomposition's parts: an L-shaped tool
+// gets more than one, and a turning move cuts the same nails as with the
+// one-part fallback.
+TEST(MeshToolCullingParts, AnLShapedToolGetsSeveralPartsAndCutsAsWithOne)
+{
+    MillingMapEntry parts, one;
+    parts.mesh = MakeToolMesh(LShapedTool());
+    one.mesh = MakeToolMesh(LShapedTool());
+    PrepareToolParts(parts);
+    ASSERT_GT(parts.parts.size(), 1u);
+    std::vector<bool> listed(parts.mesh->mesh.n_faces(), false);
+    for (const std::int32_t f : parts.partFaces)
+        listed[std::size_t(f)] = true;
+    EXPECT_EQ(std::vector<bool>(listed.size(), true), listed) << "every face in some part";
+    const std::int32_t faces = static_cast<std::int32_t>(one.mesh->mesh.n_faces());
+    one.parts.push_back(qnvMeshToolPart{qnvBox3(one.mesh->box, math::TMatrix3<float>::Identity()), 0, faces});
+    for (std::int32_t f = 0; f < faces; ++f)
+        one.partFaces.push_back(f);
+    PrepareToolParts(one);
+    ASSERT_EQ(1u, one.parts.size()) << "kept as given";
+
+    for (const int threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        auto a = MakeBlockStock(Point(0, 0, 0), Point(20, 20, 10), 0.25f);
+        auto b = MakeBlockStock(Point(0, 0, 0), Point(20, 20, 10), 0.25f);
+        const float volume = a->GetVolume();
+        for (MillingMapEntry* entry : {&parts, &one})
+            entry->stepBuffer.SetTolerance(0.01f);
+        const std::pair<Frame, Frame> moves[] = {{At(3, 8, 8), At(12, 9, 8, AboutY(25))},
+                                                 {At(12, 9, 8, AboutY(25)), At(15, 14, 7.5f, AboutY(-10))}};
+        std::int32_t index = 1;
+        for (const auto& m : moves)
+        {
+            AddMoveOnTeam(*a, parts, m.first, m.second, threads, true, index, true);
+            AddMoveOnTeam(*b, one, m.first, m.second, threads, true, index, true);
+            ++index;
+        }
+        EXPECT_LT(a->GetVolume(), volume - 1.0f);
+        EXPECT_TRUE(ReadNails(*a) == ReadNails(*b));
+    }
+}
+
 TEST(MeshToolStep, DebugDrawingOfMarkedFacesAndPartBoxes)
 {
     ScopedSetting<int> debug(&qnvEngineDebug::m_DebugMeshTools, 4);

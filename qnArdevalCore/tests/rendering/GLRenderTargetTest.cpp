@@ -1,6 +1,8 @@
 // The stock render managers' GL target in real OSMesa contexts: extra lists,
 // their replay order and reports, the group walk of both renderers, edge
 // lines and the stencil, and the state a throwing draw leaves.
+#include "GLTestSupport.h"
+
 #include <qnArdevalCore/rendering/qnvGLRenderTarget.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
@@ -220,6 +222,32 @@ TEST(GLRenderTarget, ListsOfAnotherContextAreReportedAndAListMadeWhileInvalidRec
     }
     lock.reset();
     first.Release();
+}
+
+// Vertex buffers need a context above level 1 (OpenGL 1.5 or later); the
+// display lists only a context.
+TEST(GLRenderTarget, CanDrawWithVertexBuffersOnlyAboveALevelOneContext)
+{
+    qnGLResourceManager manager;
+    qnvGLRenderTarget buffers(&manager, true), lists(&manager, false);
+    {
+        gltest::TestPlatform loader;
+        loader.SetString(0x1F02, "1.3");
+        ASSERT_EQ(1, GL::GetVersionLevel());
+        EXPECT_FALSE(buffers.CanDraw());
+        EXPECT_TRUE(lists.CanDraw());
+        loader.hasContext = false;
+        EXPECT_FALSE(lists.CanDraw());
+    }
+    qnOffscreenGLContext context(kSize, kSize);
+    ASSERT_TRUE(context.MakeCurrent());
+    {
+        GL::ScopedLock lock;
+        EXPECT_GT(GL::GetVersionLevel(), 1);
+        EXPECT_TRUE(buffers.CanDraw()) << "Mesa";
+        EXPECT_TRUE(lists.CanDraw());
+    }
+    context.Release();
 }
 
 class GLRenderTargetDraw : public ::testing::TestWithParam<bool>

@@ -60,8 +60,14 @@ protected:
             {
                 const auto& t = r.GetTriangles()[k];
                 const auto& a = r.GetVertices()[t.v[0]];
-                if (t.v[0] < r.GetVertices().GetGridCount() || a.normal[2] != 0.0f || a.i == 0)
+                if (t.v[0] < r.GetVertices().GetGridCount() || a.i == 0)
                     continue;
+                if (a.normal[2] != 0.0f)
+                {
+                    // Steep but lit by its corners' own tilted normals.
+                    lit.own += std::fabs(a.normal[2]) < 0.999f ? 1 : 0;
+                    continue;
+                }
                 const auto* low = &a;
                 for (int c = 1; c < 3; ++c)
                     if (r.GetVertices()[t.v[c]].position[2] < low->position[2])
@@ -113,5 +119,23 @@ TEST_F(HeightFieldWallMoves, AHelixWallIsLitRadiallyTowardsItsCentre)
     EXPECT_GT(lit.horizontal, 100);
     EXPECT_GT(outer, 100);
     EXPECT_LT(lit.wrong, lit.horizontal / 20) << "near the arc's ends the end direction may win";
+}
+
+// A ball end mill 3 mm deep: the slot's walls are the ball's, tilted more
+// than 3 degrees from vertical, and their nails carry tilted normals, so
+// the walls keep their vertices' own normals instead of the path's.
+TEST_F(HeightFieldWallMoves, ABallSlotsTiltedWallsKeepTheirOwnNormals)
+{
+    ScopedSetting<bool> optimisation(&qnvEngineDebug::m_NormalOptimization, true);
+    MakeEngine();
+    engine->SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(5.0, 30.0))), 8);
+    engine->Cut(At(-6, 10, 7), At(26, 10, 7));
+    engine->OnSimulationEnded();
+    const Lit lit = Check([](float, float y) {
+        return std::array<float, 2>{0.0f, y < 10.0f ? 1.0f : -1.0f};
+    });
+    EXPECT_GT(lit.own, 100);
+    EXPECT_EQ(0, lit.horizontal);
+    EXPECT_EQ(0, lit.wrong);
 }
 } // namespace height_field_wall_moves_test

@@ -526,6 +526,64 @@ TEST_P(SectionedDrawing, BuffersAndListsDrawTheSamePicture)
     EXPECT_GE(double(same), 0.99 * double(pictures[0].size()));
 }
 
+// Asked while another context is current, slots 8, 12 and 13 answer from
+// the context the stock was drawn in, as they do there, and leave the
+// caller's context current.
+TEST_P(SectionedDrawing, SlotsAnswerFromTheDrawnContextAndLeaveTheCallersCurrent)
+{
+    qnOffscreenGLContext drawn(kPixels, kPixels), other(32, 32);
+    ASSERT_TRUE(drawn.MakeCurrent());
+    qnvOpenGLOutput output(nullptr, Queue());
+    output.SetResourceManager(&engine->GetGLResourceManager());
+    Ardeval::qnvWorkpiece& stock = *engine->GetWorkpiece();
+    const int px = kPixels / 2, py = kPixels / 2;
+    Point point(0, 0, 0);
+    float pixel = 0.0f;
+    Ardeval::qnvDepthImage depth;
+    cadcam::qn3dBoundingBox<float> box;
+    {
+        GL::ScopedLock lock;
+        SetView();
+        ASSERT_TRUE(Draw(output));
+        GL::glFinish();
+        ASSERT_TRUE(output.GetPointAtPixel(px, py, point, pixel));
+        output.GetDepthImage(depth, stock, false);
+        box = output.GetVisibleStockBox(stock, false);
+    }
+    drawn.Release();
+    ASSERT_TRUE(other.MakeCurrent());
+    {
+        GL::ScopedLock lock;
+        Point again(0, 0, 0);
+        float againPixel = 0.0f;
+        EXPECT_TRUE(output.GetPointAtPixel(px, py, again, againPixel));
+        EXPECT_TRUE(other.IsCurrent()) << "slot 8";
+        EXPECT_EQ(point.x, again.x);
+        EXPECT_EQ(point.y, again.y);
+        EXPECT_EQ(point.z, again.z);
+        EXPECT_EQ(pixel, againPixel);
+
+        Ardeval::qnvDepthImage depthAgain;
+        output.GetDepthImage(depthAgain, stock, false);
+        EXPECT_TRUE(other.IsCurrent()) << "slot 12";
+        EXPECT_EQ(kPixels, depthAgain.width);
+        EXPECT_EQ(kPixels, depthAgain.height);
+        EXPECT_TRUE(depth.depthBuffer == depthAgain.depthBuffer);
+
+        const cadcam::qn3dBoundingBox<float> boxAgain = output.GetVisibleStockBox(stock, false);
+        EXPECT_TRUE(other.IsCurrent()) << "slot 13";
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ((&box.min.x)[k], (&boxAgain.min.x)[k]) << "axis " << k;
+            EXPECT_EQ((&box.max.x)[k], (&boxAgain.max.x)[k]) << "axis " << k;
+        }
+        int viewport[4] = {0, 0, 0, 0};
+        GL::glGetIntegerv(0x0BA2, viewport);
+        EXPECT_EQ(32, viewport[2]) << "the caller's own viewport";
+    }
+    other.Release();
+}
+
 TEST(Picking, SlotsAnswerForThePictureAndTheCurrentContext)
 {
     qnOffscreenGLContext context(64, 48);

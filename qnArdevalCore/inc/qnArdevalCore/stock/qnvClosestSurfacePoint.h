@@ -44,4 +44,10 @@ bool FindClosestSurfacePoint(qnvExtFieldWorkpiece& stock, const cadcam::qnTPoint
                              qnvSurfacePointSearch& search);
 bool FindClosestSurfacePoint(qnvFieldWorkpiece& stock, const cadcam::qnTPoint3d<float>& point, float radius,
                              qnvSurfacePointSearch& search);
+// The rotational field about turning axis 0, 1 or 2 (the radius at least 15
+// of its larger spacing): the radial nails (index j -1), then the axial
+// nails (index i -1); the position is turned back to the point's angle
+// about the axis, the vertex data are the element's as stored.
+bool FindClosestSurfacePoint(qnvRotationalField& field, int axis, const cadcam::qnTPoint3d<float>& point,
+                             float radius, qnvSurfacePointSearch& search);
 } // namespace Ardeval
