@@ -322,13 +322,13 @@ TEST_F(Recording, ThePlayerRefusesOpcodesOutsideItsTable)
     }
     // An accepted opcode whose handler is missing yet is not the unknown-opcode error.
     Bytes tail;
-    AppendInt(tail, 10);
+    AppendInt(tail, 220);
     const std::string path = HeadWith(*engine, tail);
     qnvEngine replay;
     replay.OpenRecord(misc::qnstring(path));
     replay.NextStep();
     EXPECT_EQ(ThrownText([&] { replay.NextStep(); }),
-              "Not available in this engine: qnvBinPlayer::BooleanUnify_Deserialize");
+              "Not available in this engine: qnvBinPlayer::Record220_Deserialize");
     std::remove(path.c_str());
 }
 

@@ -536,6 +536,103 @@ TEST_F(SessionTest, RecordingStockSetUp_EngineErrorsPassThroughTheHandler)
     EXPECT_EQ("Cannot process 0-pointer mesh in SetMesh!", ThrownText([&] { replay.NextStep(); }));
 }
 
+// The mesh booleans carry their mesh by id: in full the first time, the id
+// alone for the same mesh or an equal one again, 0 for none.
+TEST_F(SessionTest, RecordingStockSetUp_MeshBooleansCarryTheirMeshByIdAndReplayToTheSameStock)
+{
+    MakeEngine("", false, false);
+    const auto pocket = BoxMesh(2, 2, 6, 8, 18, 12);
+    const auto equalPocket = BoxMesh(2, 2, 6, 8, 18, 12);
+    const auto rib = BoxMesh(4, 4, 5, 6, 16, 9);
+    std::vector<std::vector<stockelements::Element>> after;
+    std::vector<bool> answers;
+    std::vector<double> volumes;
+    std::vector<std::size_t> ends;
+    FlushedRecording log(*engine, "booleans");
+    const auto step = [&](const std::function<bool()>& call)
+    {
+        answers.push_back(call());
+        after.push_back(Elements(*engine));
+        volumes.push_back(engine->HasStock() ? engine->GetCurrentStockVolume() : 0.0);
+        ends.push_back(log.Records().size());
+    };
+    step([&] { engine->ForceDataModel(3); return true; });
+    step([&] { engine->SetPrecision(0.25f); return true; });
+    step([&] { engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), enginetest::kNone, enginetest::kNoneMax); return true; });
+    step([&] { return engine->BooleanSubtract(pocket); });
+    step([&] { return engine->BooleanUnify(rib); });
+    step([&] { return engine->BooleanSubtract(equalPocket); });
+    step([&] { return engine->BooleanUnify(misc::qnAutoPointer<cadcam::qnTMesh<float>>()); });
+    engine->StopRecord();
+    EXPECT_EQ((std::vector<bool>{true, true, true, true, true, true, false}), answers);
+    // The pocket is 6 x 16 x 4, the rib puts 2 x 12 x 3 back into it.
+    EXPECT_NEAR(volumes[2] - volumes[3], 6.0 * 16.0 * 4.0, 20.0);
+    EXPECT_NEAR(volumes[4] - volumes[3], 2.0 * 12.0 * 3.0, 10.0);
+    EXPECT_NEAR(volumes[5], volumes[3], 1e-3 * volumes[3]);
+
+    // Record layouts: opcode, then the mesh id (8 bytes) and the body the first time.
+    const Bytes records = log.Records();
+    const auto idAt = [&](std::size_t offset)
+    {
+        std::uint64_t id = 0;
+        std::memcpy(&id, records.data() + offset + 4, 8);
+        return id;
+    };
+    ASSERT_EQ(105, Int32At(records, ends[2]));
+    ASSERT_EQ(10, Int32At(records, ends[3]));
+    ASSERT_EQ(105, Int32At(records, ends[4]));
+    ASSERT_EQ(10, Int32At(records, ends[5]));
+    EXPECT_GT(ends[3] - ends[2], 12u);
+    EXPECT_GT(ends[4] - ends[3], 12u);
+    EXPECT_NE(idAt(ends[2]), idAt(ends[3]));
+    EXPECT_EQ(12u, ends[5] - ends[4]) << "an equal mesh is its id alone";
+    EXPECT_EQ(idAt(ends[2]), idAt(ends[4]));
+    EXPECT_EQ(12u, ends[6] - ends[5]);
+    EXPECT_EQ(0u, idAt(ends[5]));
+
+    qnvEngine replay;
+    replay.OpenRecord(misc::qnstring(log.Path()));
+    EXPECT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
+    Traces traces;
+    for (std::size_t k = 0; k < after.size(); ++k)
+    {
+        traces.push_back(replay.NextStep().ToStdString());
+        EXPECT_TRUE(after[k] == Elements(replay)) << "stocks differ after " << traces.back();
+    }
+    EXPECT_EQ("", replay.NextStep().ToStdString());
+    EXPECT_EQ((Traces{"ForceDataModel(3)", "SetPrecision(0.250000)", "SetStockCube", "BooleanSubtract(mesh)",
+                      "BooleanUnify(mesh)", "BooleanSubtract(mesh)", "BooleanUnify(mesh)"}),
+              Bare(traces));
+    EXPECT_EQ(engine->GetCurrentStockVolume(), replay.GetCurrentStockVolume());
+}
+
+// Without a stock the boolean is recorded before it is refused, and the
+// replay passes the same refusal through its handler.
+TEST_F(SessionTest, RecordingStockSetUp_ARefusedBooleanIsRecordedAndRefusedOnReplay)
+{
+    const std::string combine =
+        "Cannot combine mesh to stock, because stock is not initialized yet! Call SetStock...() first.";
+    const std::string subtract =
+        "Cannot subtract mesh to stock, because stock is not initialized yet! Call SetStock...() first.";
+    for (const bool unify : {true, false})
+    {
+        SCOPED_TRACE(unify ? "unify" : "subtract");
+        MakeEngine("", false, false);
+        FlushedRecording log(*engine, "refusedBoolean");
+        const auto mesh = BoxMesh(0, 0, 0, 1, 1, 1);
+        EXPECT_EQ(unify ? combine : subtract,
+                  ThrownText([&] { unify ? engine->BooleanUnify(mesh) : engine->BooleanSubtract(mesh); }));
+        engine->StopRecord();
+        EXPECT_EQ(unify ? 10 : 105, log.FirstOpcode());
+        qnvEngine replay;
+        replay.OpenRecord(misc::qnstring(log.Path()));
+        replay.NextStep();
+        EXPECT_EQ(unify ? combine : subtract, ThrownText([&] { replay.NextStep(); }));
+        EXPECT_FALSE(replay.IsRecordOpen()) << "a failed step ends the replay";
+        EXPECT_FALSE(replay.HasWorkpiece());
+    }
+}
+
 TEST_F(SessionTest, RecordingToolsAndTargets_ToolRecordsAndTheirTexts)
 {
     MakeEngine("", true, false);
@@ -837,6 +934,8 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
             std::vector<Ardeval::qnvMoveReport> reports;
             engine->SimulateBufferedCuts(reports);
         });
+        step([&] { engine->BooleanSubtract(BoxMesh(3, 12, 6, 7, 17, 12)); });
+        step([&] { engine->BooleanUnify(BoxMesh(4, 13, 5, 6, 16, 8)); });
         // On the three-direction stock a mesh extraction leaves element normals and
         // flags that differ between the two engines (heights agree): a finding of
         // the extraction, kept out of the step-by-step comparison there.
