@@ -5,6 +5,12 @@
 // one direction on one thread (every cell of a triangle's projected box
 // tested by barycentric weights, the depth interpolated and appended)
 // against the scan template's one direction.
+// The mesh import's yardsticks, in one binary with bench/MeshImportBench.cpp:
+// meshToVolume of its 200,000-triangle block at its nail spacing 0.1 mm
+// (narrow band of 3 voxels outside, the interior filled as the import fills
+// every nail), and the unsigned distance field of its 20,000-triangle sheet
+// at 0.2 mm thresholded at the offset 1 mm, each on 1, 4 and 8 threads.
+#include "MeshImportBenchMeshes.h"
 #include "MeshRasterBenchMesh.h"
 
 #include <openvdb/openvdb.h>
@@ -16,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace rasterpeers
@@ -66,6 +73,60 @@ void BM_OpenVdbMeshToVolume(benchmark::State& state)
     state.counters["active voxels"] = double(voxels);
 }
 BENCHMARK(BM_OpenVdbMeshToVolume)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// In voxel units of `voxel`, as the transforms below expect.
+IndexMesh VdbIndexMesh(const cadcam::qnTMesh<float>& mesh, float voxel)
+{
+    openvdb::initialize();
+    IndexMesh m;
+    for (const P& p : mesh.GetPoints())
+        m.points.emplace_back(p.x / voxel, p.y / voxel, p.z / voxel);
+    for (const auto& t : mesh.GetTriangles())
+        m.triangles.emplace_back(t.indices[0], t.indices[1], t.indices[2]);
+    return m;
+}
+
+void BM_OpenVdbImportPartToVolume(benchmark::State& state)
+{
+    static const IndexMesh mesh = VdbIndexMesh(meshimportbench::PartMesh(), meshimportbench::kSpacing);
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(state.range(0)));
+    const openvdb::math::Transform::Ptr transform =
+        openvdb::math::Transform::createLinearTransform(double(meshimportbench::kSpacing));
+    openvdb::Index64 voxels = 0;
+    for (auto _ : state)
+    {
+        const auto grid = openvdb::tools::meshToVolume<openvdb::FloatGrid>(
+            openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I>(mesh.points, mesh.triangles),
+            *transform, 3.0f, std::numeric_limits<float>::max());
+        voxels = grid->activeVoxelCount();
+        benchmark::DoNotOptimize(grid.get());
+    }
+    state.counters["triangles"] = double(mesh.triangles.size());
+    state.counters["active voxels"] = double(voxels);
+}
+BENCHMARK(BM_OpenVdbImportPartToVolume)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenVdbOffsetSheetDistanceThreshold(benchmark::State& state)
+{
+    constexpr float kVoxel = 0.2f, kOffset = 1.0f;
+    static const IndexMesh mesh = VdbIndexMesh(meshimportbench::OffsetSheet(), kVoxel);
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(state.range(0)));
+    const openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(double(kVoxel));
+    openvdb::Index64 inside = 0;
+    for (auto _ : state)
+    {
+        // A band one voxel wider than the offset, then the voxels within it.
+        const auto grid = openvdb::tools::meshToUnsignedDistanceField<openvdb::FloatGrid>(
+            *transform, mesh.points, mesh.triangles, std::vector<openvdb::Vec4I>(), kOffset / kVoxel + 1.0f);
+        openvdb::Index64 count = 0;
+        for (auto v = grid->cbeginValueOn(); v; ++v)
+            count += *v <= kOffset ? v.getVoxelCount() : 0;
+        inside = count;
+    }
+    state.counters["triangles"] = double(mesh.triangles.size());
+    state.counters["voxels within the offset"] = double(inside);
+}
+BENCHMARK(BM_OpenVdbOffsetSheetDistanceThreshold)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 template <bool Append> void BM_PlainZBufferOneDirection(benchmark::State& state)
 {
