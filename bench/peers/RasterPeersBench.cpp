@@ -104,7 +104,7 @@ void BM_OpenVdbImportPartToVolume(benchmark::State& state)
     state.counters["triangles"] = double(mesh.triangles.size());
     state.counters["active voxels"] = double(voxels);
 }
-BENCHMARK(BM_OpenVdbImportPartToVolume)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenVdbImportPartToVolume)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenVdbOffsetSheetDistanceThreshold(benchmark::State& state)
 {
