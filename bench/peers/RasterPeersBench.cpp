@@ -54,23 +54,30 @@ const IndexMesh& VdbMesh()
     return mesh;
 }
 
-void BM_OpenVdbMeshToVolume(benchmark::State& state)
+// meshToVolume at `voxel` (the mesh in voxel units) with 3 voxels of band
+// outside and `interior` inside, on the state's thread count.
+void TimeMeshToVolume(benchmark::State& state, const IndexMesh& mesh, double voxel, float interior)
 {
-    const IndexMesh& mesh = VdbMesh();
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(state.range(0)));
-    const openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(0.1);
+    const openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(voxel);
     openvdb::Index64 voxels = 0;
     for (auto _ : state)
     {
         const auto grid = openvdb::tools::meshToVolume<openvdb::FloatGrid>(
             openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I>(mesh.points, mesh.triangles),
-            *transform, 3.0f, 3.0f);
+            *transform, 3.0f, interior);
         voxels = grid->activeVoxelCount();
         benchmark::DoNotOptimize(grid.get());
     }
+    state.counters["active voxels"] = double(voxels);
+}
+
+void BM_OpenVdbMeshToVolume(benchmark::State& state)
+{
+    const IndexMesh& mesh = VdbMesh();
+    TimeMeshToVolume(state, mesh, 0.1, 3.0f);
     state.counters["triangles/s"] =
         benchmark::Counter(double(mesh.triangles.size()), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["active voxels"] = double(voxels);
 }
 BENCHMARK(BM_OpenVdbMeshToVolume)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -89,20 +96,8 @@ IndexMesh VdbIndexMesh(const cadcam::qnTMesh<float>& mesh, float voxel)
 void BM_OpenVdbImportPartToVolume(benchmark::State& state)
 {
     static const IndexMesh mesh = VdbIndexMesh(meshimportbench::PartMesh(), meshimportbench::kSpacing);
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(state.range(0)));
-    const openvdb::math::Transform::Ptr transform =
-        openvdb::math::Transform::createLinearTransform(double(meshimportbench::kSpacing));
-    openvdb::Index64 voxels = 0;
-    for (auto _ : state)
-    {
-        const auto grid = openvdb::tools::meshToVolume<openvdb::FloatGrid>(
-            openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I>(mesh.points, mesh.triangles),
-            *transform, 3.0f, std::numeric_limits<float>::max());
-        voxels = grid->activeVoxelCount();
-        benchmark::DoNotOptimize(grid.get());
-    }
+    TimeMeshToVolume(state, mesh, double(meshimportbench::kSpacing), std::numeric_limits<float>::max());
     state.counters["triangles"] = double(mesh.triangles.size());
-    state.counters["active voxels"] = double(voxels);
 }
 BENCHMARK(BM_OpenVdbImportPartToVolume)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

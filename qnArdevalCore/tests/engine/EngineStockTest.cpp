@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -587,7 +588,7 @@ TEST_F(StockTest, TryMeshRepairClosesAnOpenTerrainPatch)
 // The same open patch as an STL file, read back and set with the repair: under
 // the patch every Z nail holds material from the patch's lowest point up to
 // the patch, as a vertical ray through the repaired mesh finds it (every 10th
-// nail, both stock models).
+// nail, both stock models); along X it runs between the repair's curtains.
 TEST_F(StockTest, TryMeshRepairFillsTheNailsUnderAnOpenTerrainStlFromItsLowestPointUp)
 {
     cadcam::qnTMesh<float>::PointVector points;
@@ -644,46 +645,65 @@ TEST_F(StockTest, TryMeshRepairFillsTheNailsUnderAnOpenTerrainStlFromItsLowestPo
         const float tolerance = engine->GetWorkpiece()->GetNailPointMergeTolerance() + 1e-4f;
         int checked = 0;
         int wrong = 0;
+        // Every 10th nail of a grid; `differs` says nothing for a nail it
+        // leaves out, else describes how the nail is wrong (empty: right).
+        const auto everyTenth = [&](const auto& su, const auto& sv, const auto& differs)
+        {
+            for (int k = 0; k < su.count * sv.count; k += 10)
+            {
+                const int i = k % su.count, j = k / su.count;
+                const std::optional<std::string> text =
+                    differs(i, j, su.origin + float(i) * su.spacing, sv.origin + float(j) * sv.spacing);
+                if (!text)
+                    continue;
+                ++checked;
+                if (!text->empty() && ++wrong <= 5)
+                    ADD_FAILURE() << "nail (" << i << ", " << j << "): " << *text;
+            }
+        };
         if (model == 3)
         {
             auto& stock = dynamic_cast<Ardeval::qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
             const Ardeval::qnvListSurface& z = stock.GetSurface(2);
-            const auto& su = z.GetScalingU();
-            const auto& sv = z.GetScalingV();
-            const float base = z.GetBaseOffset();
-            for (int k = 0; k < su.count * sv.count; k += 10)
-            {
-                const int i = k % su.count, j = k / su.count;
-                const double x = su.origin + float(i) * su.spacing, y = sv.origin + float(j) * sv.spacing;
-                if (!underThePatch(x, y))
-                    continue;
-                ++checked;
-                oracle::NailIntervalOracle expected;
-                expected.Add(deepest - base, float(top(x, y)) - base);
-                const std::string differs = expected.MaterialDiffersBeyond(*z.GetNail(i, j), tolerance);
-                if (!differs.empty() && ++wrong <= 5)
-                    ADD_FAILURE() << "nail (" << i << ", " << j << "): " << differs;
-            }
+            everyTenth(z.GetScalingU(), z.GetScalingV(),
+                       [&](int i, int j, double x, double y) -> std::optional<std::string>
+                       {
+                           if (!underThePatch(x, y))
+                               return std::nullopt;
+                           oracle::NailIntervalOracle expected;
+                           expected.Add(deepest - z.GetBaseOffset(), float(top(x, y)) - z.GetBaseOffset());
+                           return expected.MaterialDiffersBeyond(*z.GetNail(i, j), tolerance);
+                       });
+            // Along X the material runs from curtain to curtain under the
+            // patch: the ray's crossings with the repaired mesh, by parity.
+            const Ardeval::qnvListSurface& xs = stock.GetSurface(0);
+            everyTenth(xs.GetScalingU(), xs.GetScalingV(),
+                       [&](int i, int j, double y, double zz) -> std::optional<std::string>
+                       {
+                           if (y < 0.5 || y > 19.5 || zz < deepest + 0.05)
+                               return std::nullopt;
+                           oracle::NailIntervalOracle expected;
+                           for (const auto& in : oracle::RayIntervals(oracleTriangles, 0, y, zz, 0.0))
+                               expected.Add(float(in.first) - xs.GetBaseOffset(), float(in.second) - xs.GetBaseOffset());
+                           return expected.MaterialDiffersBeyond(*xs.GetNail(i, j), tolerance);
+                       });
         }
         else
         {
             auto& stock = dynamic_cast<Ardeval::qnvFieldWorkpiece&>(*engine->GetWorkpiece());
-            const auto& sx = stock.GetXYScalings()[0];
-            const auto& sy = stock.GetXYScalings()[1];
             const float base = stock.GetFieldOrigin().z;
             EXPECT_NEAR(deepest, base, tolerance) << "the height field starts at the lowest point";
-            for (int k = 0; k < sx.count * sy.count; k += 10)
-            {
-                const int i = k % sx.count, j = k / sx.count;
-                const double x = sx.origin + float(i) * sx.spacing, y = sy.origin + float(j) * sy.spacing;
-                if (!underThePatch(x, y))
-                    continue;
-                ++checked;
-                const double expected = top(x, y) - base;
-                if (std::fabs(stock.GetNailHeight(i, j) - expected) > tolerance && ++wrong <= 5)
-                    ADD_FAILURE() << "nail (" << i << ", " << j << "): expected " << expected << ", got "
-                                  << stock.GetNailHeight(i, j);
-            }
+            everyTenth(stock.GetXYScalings()[0], stock.GetXYScalings()[1],
+                       [&](int i, int j, double x, double y) -> std::optional<std::string>
+                       {
+                           if (!underThePatch(x, y))
+                               return std::nullopt;
+                           const double expected = top(x, y) - base;
+                           const float height = stock.GetNailHeight(i, j);
+                           return std::fabs(height - expected) > tolerance
+                                      ? "expected " + std::to_string(expected) + ", got " + std::to_string(height)
+                                      : std::string();
+                       });
         }
         EXPECT_EQ(0, wrong);
         EXPECT_GT(checked, 3000);

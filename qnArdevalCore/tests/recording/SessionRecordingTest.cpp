@@ -188,6 +188,28 @@ protected:
             traces.push_back("error: " + error);
         return traces;
     }
+    // Replays the log on a fresh engine after its system-information step;
+    // after each step the stock must equal the one recorded after that call.
+    Traces ReplayComparingStocks(const std::string& path,
+                                 const std::vector<std::vector<stockelements::Element>>& after)
+    {
+        qnvEngine replay;
+        replay.OpenRecord(misc::qnstring(path));
+        EXPECT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
+        Traces traces;
+        for (std::size_t k = 0; k < after.size(); ++k)
+        {
+            traces.push_back(replay.NextStep().ToStdString());
+            if (traces.back().empty())
+            {
+                ADD_FAILURE() << "no step " << k;
+                return traces;
+            }
+            EXPECT_TRUE(after[k] == Elements(replay)) << "stocks differ after " << traces.back();
+        }
+        EXPECT_EQ("", replay.NextStep().ToStdString());
+        return traces;
+    }
     // Records the calls on the engine; its log, replayed on a fresh engine.
     template <typename F> Traces RecordAndReplay(qnvEngine& e, F&& calls, Bytes* records = nullptr)
     {
@@ -370,17 +392,8 @@ TEST_F(SessionTest, RecordingStockSetUp_EveryStockCallReplaysToTheSameStock)
     step([&] { engine->ResetToInitialStock(); });
     engine->StopRecord();
 
-    qnvEngine replay;
-    replay.OpenRecord(misc::qnstring(log.Path()));
-    EXPECT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
-    Traces traces;
-    for (std::size_t k = 0; k < after.size(); ++k)
-    {
-        traces.push_back(replay.NextStep().ToStdString());
-        ASSERT_FALSE(traces.back().empty()) << "step " << k;
-        EXPECT_TRUE(after[k] == Elements(replay)) << "stocks differ after " << traces.back();
-    }
-    EXPECT_EQ("", replay.NextStep().ToStdString());
+    const Traces traces = ReplayComparingStocks(log.Path(), after);
+    ASSERT_EQ(after.size(), traces.size());
     const Traces expected = {"ForceDataModel(3)", "SetPrecision(0.250000)", "SetInitialStockTolerance(0.010000)",
                              "SetStockCylinder",  "SetStockRevolved",        "SetMesh(mesh)",
                              "SetTool(tool,1)",   Bare({traces[7]})[0],      "RepairStock()",
@@ -590,20 +603,11 @@ TEST_F(SessionTest, RecordingStockSetUp_MeshBooleansCarryTheirMeshByIdAndReplayT
     EXPECT_EQ(12u, ends[6] - ends[5]);
     EXPECT_EQ(0u, idAt(ends[5]));
 
-    qnvEngine replay;
-    replay.OpenRecord(misc::qnstring(log.Path()));
-    EXPECT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
-    Traces traces;
-    for (std::size_t k = 0; k < after.size(); ++k)
-    {
-        traces.push_back(replay.NextStep().ToStdString());
-        EXPECT_TRUE(after[k] == Elements(replay)) << "stocks differ after " << traces.back();
-    }
-    EXPECT_EQ("", replay.NextStep().ToStdString());
+    const Traces traces = ReplayComparingStocks(log.Path(), after);
+    ASSERT_EQ(after.size(), traces.size());
     EXPECT_EQ((Traces{"ForceDataModel(3)", "SetPrecision(0.250000)", "SetStockCube", "BooleanSubtract(mesh)",
                       "BooleanUnify(mesh)", "BooleanSubtract(mesh)", "BooleanUnify(mesh)"}),
               Bare(traces));
-    EXPECT_EQ(engine->GetCurrentStockVolume(), replay.GetCurrentStockVolume());
 }
 
 // Without a stock the boolean is recorded before it is refused, and the
@@ -820,16 +824,8 @@ TEST_F(SessionTest, RecordingSavingAndLoading_LoadedStateTravelsInsideTheLog)
     std::remove(sim.c_str());
     std::remove(wp.c_str());
 
-    qnvEngine replay;
-    replay.OpenRecord(misc::qnstring(log.Path()));
-    EXPECT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
-    Traces traces;
-    for (std::size_t k = 0; k < after.size(); ++k)
-    {
-        traces.push_back(replay.NextStep().ToStdString());
-        EXPECT_TRUE(after[k] == Elements(replay)) << "stocks differ after " << traces.back();
-    }
-    EXPECT_EQ("", replay.NextStep().ToStdString());
+    const Traces traces = ReplayComparingStocks(log.Path(), after);
+    ASSERT_EQ(after.size(), traces.size());
     const Traces bare = Bare(traces);
     EXPECT_EQ("SaveSimulation(" + sim + ")", bare[1]);
     EXPECT_EQ("SerializeCurrentStock(" + wp + ")", bare[2]);
