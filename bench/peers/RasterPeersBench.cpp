@@ -81,7 +81,7 @@ void BM_OpenVdbMeshToVolume(benchmark::State& state)
 }
 BENCHMARK(BM_OpenVdbMeshToVolume)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// In voxel units of `voxel`, as the transforms below expect.
+// Divided by `voxel`: meshToVolume takes index-space points.
 IndexMesh VdbIndexMesh(const cadcam::qnTMesh<float>& mesh, float voxel)
 {
     openvdb::initialize();
@@ -104,7 +104,8 @@ BENCHMARK(BM_OpenVdbImportPartToVolume)->ArgName("threads")->Arg(1)->Arg(4)->Arg
 void BM_OpenVdbOffsetSheetDistanceThreshold(benchmark::State& state)
 {
     constexpr float kVoxel = 0.2f, kOffset = 1.0f;
-    static const IndexMesh mesh = VdbIndexMesh(meshimportbench::OffsetSheet(), kVoxel);
+    // World coordinates: this conversion carries them into the index space itself.
+    static const IndexMesh mesh = VdbIndexMesh(meshimportbench::OffsetSheet(), 1.0f);
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(state.range(0)));
     const openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(double(kVoxel));
     openvdb::Index64 inside = 0;
