@@ -10,6 +10,7 @@
 #include "engine/EngineCutTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvSystemInformation.h>
+#include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
 #include <qnArdevalCore/persistence/qnvBinLogStreams.h>
@@ -20,6 +21,7 @@
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/NailIteration.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
 #include <qnArdevalUtil/qnMove.h>
@@ -28,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -696,6 +700,43 @@ TEST_F(Recording, ToolLogAndGeneratedNames)
     EXPECT_FALSE(engine->GetRecorderHolder()->GetFlush()) << "compressed unless asked";
     engine->StopRecord();
     std::remove(name.c_str());
+}
+
+// StartRecord while a refinement pass holds the engine lock waits until the
+// pass has let go: the log's snapshot holds the stock as the pass left it.
+TEST_F(Recording, StartRecordWaitsForTheRefinementPassBeforeItsSnapshot)
+{
+    MakeEngine();
+    Ardeval::StockRefine& refine = *engine->GetStockRefine();
+    enginetest::StartIdleWorker(refine);
+    engine->SetRecordFlush(true);
+    const std::string path = recordingtest::TempLogPath("duringPass");
+    std::atomic<bool> done{false};
+    std::thread starter;
+    {
+        const Ardeval::StockRefine::ScopedLock pass = refine.LockForRefinement(true);
+        starter = std::thread(
+            [&]
+            {
+                engine->StartRecord(misc::qnstring(path));
+                done = true;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(done) << "the snapshot waits for the pass";
+        // What the pass changes before it lets go reaches the snapshot.
+        stock->GetHeightField().At(10, 10).height = 1.0f;
+    }
+    starter.join();
+    EXPECT_TRUE(done);
+    engine->StopRecord();
+    qnvEngine replay;
+    replay.OpenRecord(misc::qnstring(path));
+    EXPECT_TRUE(Elements(*engine) == Elements(replay)) << "the replay starts from the stock after the pass";
+    auto* replayed = dynamic_cast<Ardeval::qnvFieldWorkpiece*>(replay.GetWorkpiece());
+    ASSERT_NE(replayed, nullptr);
+    EXPECT_EQ(1.0f, replayed->GetNailHeight(10, 10));
+    replay.CloseRecord();
+    std::remove(path.c_str());
 }
 
 TEST_F(Recording, ConcurrentCallsWriteOneRecordEach)
