@@ -5,6 +5,12 @@
 // one direction on one thread (every cell of a triangle's projected box
 // tested by barycentric weights, the depth interpolated and appended)
 // against the scan template's one direction.
+// The mesh import's yardsticks, in one binary with bench/MeshImportBench.cpp:
+// meshToVolume of its 200,000-triangle block at its nail spacing 0.1 mm
+// (narrow band of 3 voxels outside, the interior filled as the import fills
+// every nail), and the unsigned distance field of its 20,000-triangle sheet
+// at 0.2 mm thresholded at the offset 1 mm, each on 1, 4 and 8 threads.
+#include "MeshImportBenchMeshes.h"
 #include "MeshRasterBenchMesh.h"
 
 #include <openvdb/openvdb.h>
@@ -16,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace rasterpeers
@@ -47,25 +54,75 @@ const IndexMesh& VdbMesh()
     return mesh;
 }
 
-void BM_OpenVdbMeshToVolume(benchmark::State& state)
+// meshToVolume at `voxel` (the mesh in voxel units) with 3 voxels of band
+// outside and `interior` inside, on the state's thread count.
+void TimeMeshToVolume(benchmark::State& state, const IndexMesh& mesh, double voxel, float interior)
 {
-    const IndexMesh& mesh = VdbMesh();
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(state.range(0)));
-    const openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(0.1);
+    const openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(voxel);
     openvdb::Index64 voxels = 0;
     for (auto _ : state)
     {
         const auto grid = openvdb::tools::meshToVolume<openvdb::FloatGrid>(
             openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I>(mesh.points, mesh.triangles),
-            *transform, 3.0f, 3.0f);
+            *transform, 3.0f, interior);
         voxels = grid->activeVoxelCount();
         benchmark::DoNotOptimize(grid.get());
     }
-    state.counters["triangles/s"] =
-        benchmark::Counter(double(mesh.triangles.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["active voxels"] = double(voxels);
 }
+
+void BM_OpenVdbMeshToVolume(benchmark::State& state)
+{
+    const IndexMesh& mesh = VdbMesh();
+    TimeMeshToVolume(state, mesh, 0.1, 3.0f);
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(mesh.triangles.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
 BENCHMARK(BM_OpenVdbMeshToVolume)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Divided by `voxel`: meshToVolume takes index-space points.
+IndexMesh VdbIndexMesh(const cadcam::qnTMesh<float>& mesh, float voxel)
+{
+    openvdb::initialize();
+    IndexMesh m;
+    for (const P& p : mesh.GetPoints())
+        m.points.emplace_back(p.x / voxel, p.y / voxel, p.z / voxel);
+    for (const auto& t : mesh.GetTriangles())
+        m.triangles.emplace_back(t.indices[0], t.indices[1], t.indices[2]);
+    return m;
+}
+
+void BM_OpenVdbImportPartToVolume(benchmark::State& state)
+{
+    static const IndexMesh mesh = VdbIndexMesh(meshimportbench::PartMesh(), meshimportbench::kSpacing);
+    TimeMeshToVolume(state, mesh, double(meshimportbench::kSpacing), std::numeric_limits<float>::max());
+    state.counters["triangles"] = double(mesh.triangles.size());
+}
+BENCHMARK(BM_OpenVdbImportPartToVolume)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenVdbOffsetSheetDistanceThreshold(benchmark::State& state)
+{
+    constexpr float kVoxel = 0.2f, kOffset = 1.0f;
+    // World coordinates: this conversion carries them into the index space itself.
+    static const IndexMesh mesh = VdbIndexMesh(meshimportbench::OffsetSheet(), 1.0f);
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(state.range(0)));
+    const openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(double(kVoxel));
+    openvdb::Index64 inside = 0;
+    for (auto _ : state)
+    {
+        // A band one voxel wider than the offset, then the voxels within it.
+        const auto grid = openvdb::tools::meshToUnsignedDistanceField<openvdb::FloatGrid>(
+            *transform, mesh.points, mesh.triangles, std::vector<openvdb::Vec4I>(), kOffset / kVoxel + 1.0f);
+        openvdb::Index64 count = 0;
+        for (auto v = grid->cbeginValueOn(); v; ++v)
+            count += *v <= kOffset ? v.getVoxelCount() : 0;
+        inside = count;
+    }
+    state.counters["triangles"] = double(mesh.triangles.size());
+    state.counters["voxels within the offset"] = double(inside);
+}
+BENCHMARK(BM_OpenVdbOffsetSheetDistanceThreshold)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 template <bool Append> void BM_PlainZBufferOneDirection(benchmark::State& state)
 {

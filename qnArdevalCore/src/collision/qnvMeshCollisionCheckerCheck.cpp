@@ -4,6 +4,7 @@
 #include <qnArdevalCore/collision/qnMeshOffseter.h>
 #include <qnArdevalCore/collision/qnvBoxIntersection.h>
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
@@ -72,6 +73,18 @@ bool BoxesMeet(const Box& a, const Box& b)
 Box CheckShifted(const Box& b, const Point& by)
 {
     return Box(b.min + by, b.max + by);
+}
+
+qnvDebugDrawGroup& CheckerDrawing(float r, float g, float b)
+{
+    return GetDebugDrawGroup(L"qnvMeshCollisionChecker").SetLayer(0).SetColor(r, g, b).SetAlpha(1.0f);
+}
+
+// A box of the mesh's coordinates, carried by the frame into the stock's.
+OrientedBoxAxesFirst CarryAlignedBox(const MATH::Frame<float>& frame, const Box& box)
+{
+    const Point unit[3] = {Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1)};
+    return CarryBox(frame, (box.min + box.max) * 0.5f, unit, (box.max - box.min) * 0.5f);
 }
 
 float CheckComponent(const Point& p, int axis)
@@ -161,6 +174,8 @@ void qnvMeshCollisionChecker::CheckMeshes(qnvWorkpiece& stock, std::vector<MeshC
 {
     const qnvDurationLogger timer("Ardeval::qnvMeshCollisionChecker::CheckMeshes");
     records.clear();
+    if (qnvEngineDebug::GetInstance()->m_DebugCollisionMesh.value)
+        GetDebugDrawGroup(L"qnvMeshCollisionChecker").RemoveLayer(0);
     auto* field = dynamic_cast<qnvExtFieldWorkpiece*>(&stock);
     if (field == nullptr)
         throw misc::qnException(0, misc::qnstring(L"Cannot check collisions of meshes against 3x-model yet!"));
@@ -181,6 +196,7 @@ void qnvMeshCollisionChecker::CheckMeshes(qnvWorkpiece& stock, std::vector<MeshC
         }
         if (!record.resultValid || record.dirty)
         {
+            m_debugDraw = qnvEngineDebug::GetInstance()->m_DebugCollisionMesh.value;
             qnvCollisionQuery checked = query;
             checked.ResetResults();
             float distance = 0.0f;
@@ -281,11 +297,20 @@ bool qnvMeshCollisionChecker::CheckMeshAtLevel(qnvExtFieldWorkpiece& stock, Movi
         return false;
     const Point stockCentre = (m_stockBox.min + m_stockBox.max) * 0.5f;
     const Box overlap = CheckShifted(inStock, stockCentre);
+    if (m_debugDraw)
+    {
+        CheckerDrawing(128.0f / 255.0f, 64.0f / 255.0f, 0.0f)
+            .AddBox(CarryAlignedBox(record.frame, CheckShifted(inMesh, centre)), false);
+        CheckerDrawing(0.5f, 0.0f, 0.5f).AddBoxEdges(overlap);
+        CheckerDrawing(1.0f, 1.0f, 0.0f).AddBoxEdges(m_stockBox);
+    }
 
     const SortedTriangleList* sorted = nullptr;
     SortedTriangleQuery window;
     const cadcam::qnTMesh<float>& mesh =
         PrepareSortedTriangles(stock, record, overlap, inMesh, grown, d, sorted, window);
+    if (m_debugDraw)
+        CheckerDrawing(0.0f, 1.0f, 0.0f).AddBox(CarryAlignedBox(record.frame, window.searchBox), false);
     {
         const qnvDurationLogger timer("Ardeval::qnvMeshCollisionChecker::AllTrianglesProjectionExcluded");
         if (sorted == nullptr || sorted->triangles.empty())
@@ -308,13 +333,16 @@ bool qnvMeshCollisionChecker::CheckMeshAtLevel(qnvExtFieldWorkpiece& stock, Movi
             const OrientedBoxAxesFirst cellBox =
                 CarryBox(record.frame, Point(cell.centre[0], cell.centre[1], cell.centre[2]), axes,
                          Point(cell.halfExtents[0] + d, cell.halfExtents[1] + d, cell.halfExtents[2] + d));
-            if (!BoxesMeet(CornerBounds(cellBox), overlap))
-                continue;
             Box cellInOverlap;
             Box cellInCell;
-            if (!qnvBoxIntersection::IntersectAlignedAndOrientedBox(overlap, cellBox, cellInOverlap, cellInCell))
-                continue;
-            if (!NoMaterialInBox(stock, CheckShifted(cellInOverlap, (overlap.min + overlap.max) * 0.5f)))
+            const bool tested =
+                BoxesMeet(CornerBounds(cellBox), overlap) &&
+                qnvBoxIntersection::IntersectAlignedAndOrientedBox(overlap, cellBox, cellInOverlap, cellInCell) &&
+                NoMaterialInBox(stock, CheckShifted(cellInOverlap, (overlap.min + overlap.max) * 0.5f));
+            if (m_debugDraw)
+                (tested ? CheckerDrawing(0.0f, 1.0f, 1.0f) : CheckerDrawing(1.0f, 1.0f, 128.0f / 255.0f))
+                    .AddBox(cellBox, false);
+            if (!tested)
                 continue;
             if (!any)
                 m_triangleMask.assign(mesh.GetTriangles().size(), 1u);
@@ -328,6 +356,12 @@ bool qnvMeshCollisionChecker::CheckMeshAtLevel(qnvExtFieldWorkpiece& stock, Movi
         mask = &m_triangleMask;
     }
 
+    if (m_debugDraw)
+    {
+        const Point along = MATH::Quaternion<float>::Rotate(
+            record.frame.orientation, Point(window.direction[0], window.direction[1], window.direction[2]));
+        CheckerDrawing(1.0f, 0.0f, 0.0f).AddLine(overlap.min, overlap.min + along * 10.0f);
+    }
     const CollidingChunkScope<qnvCollisionQuery> chunks(query, overlap);
     return CheckTriangles(stock, mesh, sorted, mask, record, level, window, query);
 }

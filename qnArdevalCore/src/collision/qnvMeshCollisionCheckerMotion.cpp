@@ -151,6 +151,7 @@ bool qnvMeshCollisionChecker::CheckMeshMotion(qnvWorkpiece& stock, std::int32_t 
 
     const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
     const bool debugDraw = settings.m_DebugCollisionMesh.value;
+    m_debugDraw = debugDraw;
     if (debugDraw)
     {
         QNV_DEBUG_LINE(L"CheckMeshMotion meshId: " << id);

@@ -356,6 +356,20 @@ bool qnvBinPlayer::DispatchStockSetUp(std::uint32_t code)
     case 1:
         SetMesh_Deserialize();
         return true;
+    case 10:
+    {
+        const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = m_input->ReadMesh();
+        m_engine.BooleanUnify(mesh);
+        m_trace = L"BooleanUnify(mesh)";
+        return true;
+    }
+    case 105:
+    {
+        const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = m_input->ReadMesh();
+        m_engine.BooleanSubtract(mesh);
+        m_trace = L"BooleanSubtract(mesh)";
+        return true;
+    }
     case 140:
         m_engine.RepairStock();
         m_trace = L"RepairStock()";

@@ -144,6 +144,22 @@ void qnvBinRecorder::SetMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& 
     record.Commit();
 }
 
+void qnvBinRecorder::Combine(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::Combine");
+    record.Basic().WriteInt(opcode::BooleanUnify);
+    record.Mesh(mesh);
+    record.Commit();
+}
+
+void qnvBinRecorder::Subtract(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh)
+{
+    Record record(*this, L"Ardeval::qnvBinRecorder::Subtract");
+    record.Basic().WriteInt(opcode::BooleanSubtract);
+    record.Mesh(mesh);
+    record.Commit();
+}
+
 void qnvBinRecorder::RepairStock()
 {
     QNV_PLAIN_RECORD(RepairStock, (void)0);

@@ -16,9 +16,10 @@ namespace oracle
 using Triangle3 = std::array<std::array<double, 3>, 3>;
 using Intervals = std::vector<std::pair<double, double>>;
 
-// Line along axis `nail` through the point whose other two coordinates are
-// (u, v) in the order (nail + 1) % 3, (nail + 2) % 3.
-inline Intervals RayIntervals(const std::vector<Triangle3>& triangles, int nail, double u, double v, double joinGap)
+// Where the line along axis `nail` through the point whose other two
+// coordinates are (u, v), in the order (nail + 1) % 3, (nail + 2) % 3, crosses
+// the triangles, sorted; triangles parallel to the line are not crossed.
+inline std::vector<double> RayCrossings(const std::vector<Triangle3>& triangles, int nail, double u, double v)
 {
     const int a = (nail + 1) % 3, b = (nail + 2) % 3;
     std::vector<double> crossings;
@@ -56,6 +57,13 @@ inline Intervals RayIntervals(const std::vector<Triangle3>& triangles, int nail,
         crossings.push_back((w[0] * t[0][nail] + w[1] * t[1][nail] + w[2] * t[2][nail]) / sum);
     }
     std::sort(crossings.begin(), crossings.end());
+    return crossings;
+}
+
+// The crossings of that line paired by parity into material intervals.
+inline Intervals RayIntervals(const std::vector<Triangle3>& triangles, int nail, double u, double v, double joinGap)
+{
+    const std::vector<double> crossings = RayCrossings(triangles, nail, u, v);
     Intervals out;
     for (std::size_t k = 0; k + 1 < crossings.size(); k += 2)
     {

@@ -4,9 +4,12 @@
 #include "../ScopedSettingSupport.h"
 #include "../StockLogTestSupport.h"
 #include "../TargetMeshTestSupport.h"
+#include "ClosedMeshShapes.h"
 #include "TriangleCheckTestSupport.h"
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <misc/qnException.h>
@@ -219,6 +222,74 @@ TEST_F(CollisionMeshCheck, TimersAndTheAxisLine)
                               "Ardeval::qnvMeshCollisionChecker::CheckTriangles"})
         EXPECT_TRUE(has(std::string("in ") + timer)) << timer;
     EXPECT_TRUE(has("NON meshAxis"));
+}
+
+// With "DebugCollisionMesh" each level check draws its boxes into the group
+// "qnvMeshCollisionChecker", layer 0: the overlap region filled, the overlap
+// and the stock box as edges, the search box filled, the decomposition's
+// cells and the walk's direction; the next check starts from an empty layer.
+TEST_F(CollisionMeshCheck, TheDebugDrawingHoldsTheBoxesInTheirColours)
+{
+    using Colour = Ardeval::DebugDrawColor;
+    const auto group = [] { return &Ardeval::GetDebugDrawGroup(L"qnvMeshCollisionChecker"); };
+    const auto lines = [&](const Colour& c)
+    {
+        const auto all = group()->GetLines();
+        return std::count_if(all.begin(), all.end(), [&](const Ardeval::DebugDrawLine& l) { return l.color == c && l.layer == 0; });
+    };
+    const auto triangles = [&](const Colour& c)
+    {
+        const auto all = group()->GetTriangles();
+        return std::count_if(all.begin(), all.end(), [&](const Ardeval::DebugDrawTriangle& t) { return t.color == c && t.layer == 0; });
+    };
+    const Colour region = {128.0f / 255.0f, 64.0f / 255.0f, 0.0f, 1.0f}, overlap = {0.5f, 0.0f, 0.5f, 1.0f},
+                 stockBox = {1.0f, 1.0f, 0.0f, 1.0f}, search = {0.0f, 1.0f, 0.0f, 1.0f},
+                 testedCell = {0.0f, 1.0f, 1.0f, 1.0f}, otherCell = {1.0f, 1.0f, 128.0f / 255.0f, 1.0f},
+                 direction = {1.0f, 0.0f, 0.0f, 1.0f};
+
+    std::int32_t id = checker.AddMesh(Cube(), {0.5f});
+    checker.MoveMesh(id, Above(0.2f));
+    Check();
+    EXPECT_EQ(0u, group()->GetLines().size() + group()->GetTriangles().size()) << "not without the setting";
+
+    // A mesh added with a decomposition, so that its cells are drawn too.
+    ShowDebugMessages(false, "DebugCollisionMesh=1\n");
+    ASSERT_TRUE(qnvEngineDebug::GetInstance()->m_DebugCollisionMesh.value);
+    const ScopedSetting<int> decomposition(&qnvEngineDebug::m_MeshDecompositionMode, 1);
+    checker.RemoveMesh(id);
+    // An L of two blocks, 10 x 10 x 3, its underside 0.25 above the stock's top.
+    const closed_mesh_shapes::Mesh shape = closed_mesh_shapes::LShape();
+    qnvMeshCollisionChecker::Mesh ell(new MeshF(measures::qnUnitsFactory::Millimeters));
+    for (const auto& p : shape.points)
+        ell->GetPoints().push_back(P3f(p[0], p[1], p[2]));
+    for (std::size_t t = 0; t < shape.TriangleCount(); ++t)
+        ell->GetTriangles().emplace_back(shape.indices[3 * t], shape.indices[3 * t + 1], shape.indices[3 * t + 2],
+                                         P3f());
+    id = checker.AddMesh(ell, {0.5f});
+    checker.MoveMesh(id, Frame(P3f(0.0f, 0.0f, 2.25f), Q(1, 0, 0, 0)));
+    ASSERT_EQ(Check().size(), 1u);
+    EXPECT_EQ(12, triangles(region));
+    EXPECT_EQ(12, lines(overlap));
+    EXPECT_EQ(12, lines(stockBox));
+    EXPECT_EQ(12, triangles(search));
+    // Each cell of the decomposition once, the cells to test in their own colour.
+    const std::size_t cells = checker.FindMesh(id)->cells.size();
+    EXPECT_EQ(std::ptrdiff_t(12 * cells), triangles(testedCell) + triangles(otherCell));
+    ASSERT_GE(cells, 1u);
+    EXPECT_GE(triangles(testedCell), 12) << "a cell over the stock is tested";
+    EXPECT_EQ(1, lines(direction));
+    // The stock box's edges span the stock's box.
+    const auto all = group()->GetLines();
+    float top = -3e38f;
+    for (const Ardeval::DebugDrawLine& l : all)
+        if (l.color == stockBox)
+            top = std::max({top, l.first.z, l.second.z});
+    EXPECT_NEAR(2.0f, top, 1e-4f);
+
+    // Served from the cache: the layer is emptied and nothing drawn anew.
+    Check();
+    EXPECT_EQ(0u, group()->GetLines().size() + group()->GetTriangles().size());
+    Ardeval::RemoveDebugDrawGroup(L"qnvMeshCollisionChecker");
 }
 
 TEST_F(CollisionMeshCheck, OnlyTheThreeDirectionStockIsChecked)

@@ -12,6 +12,7 @@
 #include "DiagnosticsTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "collision/MotionTestSupport.h"
+#include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace engine_collision_meshes_test
@@ -161,6 +163,73 @@ TEST_F(EngineCollisionMeshes, TheCheckAndItsRecords)
               "Velmor: Active workpiece is not initialized!");
     EXPECT_EQ(RecordingRefusal([&] { engine->FindToolCollisionTime(At(0, 0, 0), At(1, 0, 0), 0.1f); }),
               "Velmor: Active workpiece is not initialized!");
+}
+
+// Per chunk: a mesh reaching into both pieces of a slotted stock has one
+// record per piece, so the id form lists it twice; the report form copies the
+// records with their contact points. Without the chunk query one record,
+// chunk -1.
+TEST_F(EngineCollisionMeshes, AMeshTouchingTwoChunksIsListedOncePerChunk)
+{
+    nailneighbourtest::CutScene scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.2f);
+    scene.Cut(nailneighbourtest::Cutter::Flat, 0.5f,
+              {{nailneighbourtest::FrameAt(6.0f, -2.0f, -1.0f), nailneighbourtest::FrameAt(6.0f, 14.0f, -1.0f)}});
+    Ardeval::qnvEngine& e = *scene.engine;
+    std::vector<std::int32_t> chunks;
+    ASSERT_EQ(2, e.GetChunks(chunks)) << "the slot splits the stock";
+    std::vector<std::int32_t> left, right;
+    ASSERT_EQ(1, e.FindChunksAtPositions({Point(3, 6, 6)}, 0.3f, left));
+    ASSERT_EQ(1, e.FindChunksAtPositions({Point(9, 6, 6)}, 0.3f, right));
+
+    // A plate sunk 1 mm into the top across the slot.
+    const Ardeval::qnvMeshCollisionChecker::Mesh plate(new targetmeshtest::MeshF(
+        targetmeshtest::MakeBox(targetmeshtest::P3d(2, 4, 5), targetmeshtest::P3d(10, 8, 8), 4)));
+    const std::int32_t id = e.AddCollisionMesh(plate, std::vector<float>{0.5f, 0.0f}, At(0, 0, 0));
+
+    e.SetCollidingChunksEnabled(true);
+    ASSERT_TRUE(e.CheckCollisionMeshes());
+    std::vector<std::int32_t> ids;
+    e.GetCollidingMeshes(ids);
+    EXPECT_EQ((std::vector<std::int32_t>{id, id}), ids);
+    std::vector<MeshCollisionRecord> records;
+    e.GetCollidingMeshes(records);
+    ASSERT_EQ(2u, records.size());
+    std::vector<std::int32_t> touched;
+    for (const MeshCollisionRecord& r : records)
+    {
+        EXPECT_EQ(id, r.meshId);
+        EXPECT_EQ(0.0f, r.safetyDistance);
+        EXPECT_EQ(1, r.levelIndex);
+        touched.push_back(r.chunkId);
+        // The contact lies in the plate and in the record's piece.
+        EXPECT_GE(r.point[0], 2.0f - 0.2f);
+        EXPECT_LE(r.point[0], 10.0f + 0.2f);
+        EXPECT_GE(r.point[1], 4.0f - 0.2f);
+        EXPECT_LE(r.point[1], 8.0f + 0.2f);
+        EXPECT_GE(r.point[2], 5.0f - 0.2f);
+        EXPECT_LE(r.point[2], 6.0f + 0.2f);
+        if (r.chunkId == left[0])
+        {
+            EXPECT_LT(r.point[0], 6.0f);
+        }
+        else
+        {
+            EXPECT_GT(r.point[0], 6.0f);
+        }
+    }
+    std::sort(touched.begin(), touched.end());
+    std::vector<std::int32_t> expected = {left[0], right[0]};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, touched);
+
+    e.SetCollidingChunksEnabled(false);
+    e.MoveCollisionMesh(id, At(0, 0, 0.01f)); // a fresh frame: no answer from the cache
+    ASSERT_TRUE(e.CheckCollisionMeshes());
+    e.GetCollidingMeshes(ids);
+    EXPECT_EQ((std::vector<std::int32_t>{id}), ids);
+    e.GetCollidingMeshes(records);
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(-1, records[0].chunkId);
 }
 
 TEST_F(EngineCollisionMeshes, CollisionTimeThroughTheEngine)

@@ -4,6 +4,8 @@
 #include "DiagnosticsTestSupport.h"
 #include "RecordingTestSupport.h"
 #include "engine/EngineStockTestSupport.h"
+#include "Oracles/MeshRayOracle.h"
+#include "Oracles/NailIntervalOracle.h"
 
 #include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/engine/qnArdevalException.h>
@@ -11,6 +13,7 @@
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/meshproc/qnvMeshRepair.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
@@ -23,12 +26,17 @@
 
 #include <cadcam/qn2dContour.h>
 #include <cadcam/qn2dLine.h>
+#include <mesh/qnSTLReader.h>
+#include <mesh/qnSTLWriter.h>
+#include <misc/qnFileName.h>
 #include <misc/qnException.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -500,25 +508,36 @@ TEST_F(StockTest, ChangesReportedWithoutAStockOnlyMoveTheCounter)
 }
 // An open terrain patch becomes a stock from its lowest point up to the
 // patch: the same stock as that of the patch closed by walls and a bottom.
+namespace
+{
+using F3 = cadcam::qnTPoint3d<float>;
+constexpr int kPatchN = 21;
+
+// A wavy terrain patch over [0, 20] x [0, 20] on a 1 mm grid, open all round.
+void TerrainPatch(cadcam::qnTMesh<float>::PointVector& points, cadcam::qnTMesh<float>::TriangleVector& triangles)
+{
+    for (int j = 0; j < kPatchN; ++j)
+        for (int i = 0; i < kPatchN; ++i)
+            points.emplace_back(float(i), float(j),
+                                5.0f + 2.0f * std::sin(float(i) / 4.0f) * std::cos(float(j) / 5.0f));
+    for (int j = 0; j + 1 < kPatchN; ++j)
+        for (int i = 0; i + 1 < kPatchN; ++i)
+        {
+            const auto v = [](int a, int b) { return std::uint32_t(b * kPatchN + a); };
+            triangles.emplace_back(v(i, j), v(i + 1, j), v(i + 1, j + 1), F3(0, 0, 1));
+            triangles.emplace_back(v(i, j), v(i + 1, j + 1), v(i, j + 1), F3(0, 0, 1));
+        }
+}
+} // namespace
+
 TEST_F(StockTest, TryMeshRepairClosesAnOpenTerrainPatch)
 {
     WriteIni("[DebugEngine]\nTryMeshRepair=1\n");
     RecreateEngine();
-    using F3 = cadcam::qnTPoint3d<float>;
     cadcam::qnTMesh<float>::PointVector points;
     cadcam::qnTMesh<float>::TriangleVector triangles;
-    constexpr int kN = 21;
-    for (int j = 0; j < kN; ++j)
-        for (int i = 0; i < kN; ++i)
-            points.emplace_back(float(i), float(j),
-                                5.0f + 2.0f * std::sin(float(i) / 4.0f) * std::cos(float(j) / 5.0f));
-    for (int j = 0; j + 1 < kN; ++j)
-        for (int i = 0; i + 1 < kN; ++i)
-        {
-            const auto v = [](int a, int b) { return std::uint32_t(b * kN + a); };
-            triangles.emplace_back(v(i, j), v(i + 1, j), v(i + 1, j + 1), F3(0, 0, 1));
-            triangles.emplace_back(v(i, j), v(i + 1, j + 1), v(i, j + 1), F3(0, 0, 1));
-        }
+    constexpr int kN = kPatchN;
+    TerrainPatch(points, triangles);
     float deepest = 3e38f;
     for (const F3& p : points)
         deepest = std::min(deepest, p.z);
@@ -565,5 +584,130 @@ TEST_F(StockTest, TryMeshRepairClosesAnOpenTerrainPatch)
     ASSERT_TRUE(engine->HasStock());
     const double closed = engine->GetCurrentStockVolume();
     EXPECT_NEAR(repaired, closed, 0.002 * closed);
+}
+// The same open patch as an STL file, read back and set with the repair: under
+// the patch every Z nail holds material from the patch's lowest point up to
+// the patch, as a vertical ray through the repaired mesh finds it (every 10th
+// nail, both stock models); along X it runs between the repair's curtains.
+TEST_F(StockTest, TryMeshRepairFillsTheNailsUnderAnOpenTerrainStlFromItsLowestPointUp)
+{
+    cadcam::qnTMesh<float>::PointVector points;
+    cadcam::qnTMesh<float>::TriangleVector triangles;
+    TerrainPatch(points, triangles);
+    const std::string path = ::testing::TempDir() + "open_terrain_patch.stl";
+    const qnFileName file{misc::qnstring(path)};
+    cadcam::WriteMeshToSTLFile<float>(
+        file, cadcam::qnTMesh<float>(points, triangles, measures::qnUnitsFactory::Millimeters), true, false, true);
+    const auto readBack = [&]
+    {
+        misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh(
+            new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters));
+        cadcam::STLHeaderColor color;
+        cadcam::ReadMeshFromSTLFile<float>(file, *mesh, color, false, false);
+        return mesh;
+    };
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>> repaired = readBack();
+    ASSERT_EQ(triangles.size(), repaired->GetTriangles().size());
+    Ardeval::qnvMeshRepair().CloseOpenMesh(repaired);
+    ASSERT_GT(repaired->GetTriangles().size(), triangles.size()) << "the repair hangs curtains";
+    std::vector<oracle::Triangle3> oracleTriangles;
+    for (std::size_t t = 0; t < repaired->GetNumberOfTriangles(); ++t)
+    {
+        oracle::Triangle3 tri;
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            const F3& p = repaired->GetTriangleVertex(t, k);
+            tri[k] = {double(p.x), double(p.y), double(p.z)};
+        }
+        oracleTriangles.push_back(tri);
+    }
+    float deepest = 3e38f;
+    for (const F3& p : points)
+        deepest = std::min(deepest, p.z);
+    // The vertical curtains are never crossed: one crossing, the patch.
+    const auto top = [&](double x, double y)
+    {
+        const std::vector<double> crossings = oracle::RayCrossings(oracleTriangles, 2, x, y);
+        EXPECT_EQ(1u, crossings.size()) << "at (" << x << ", " << y << ")";
+        return crossings.empty() ? 0.0 : crossings.back();
+    };
+    const auto underThePatch = [](double x, double y) { return x > 0.5 && x < 19.5 && y > 0.5 && y < 19.5; };
+
+    for (const std::int32_t model : {3, 1})
+    {
+        SCOPED_TRACE(model);
+        WriteIni("[DebugEngine]\nTryMeshRepair=1\n");
+        RecreateEngine();
+        engine->ForceDataModel(model);
+        engine->SetPrecision(0.1f);
+        engine->SetMesh(readBack(), 0.05f, kNone, kNoneMax);
+        ASSERT_TRUE(engine->HasStock());
+        const float tolerance = engine->GetWorkpiece()->GetNailPointMergeTolerance() + 1e-4f;
+        int checked = 0;
+        int wrong = 0;
+        // Every 10th nail of a grid; `differs` says nothing for a nail it
+        // leaves out, else describes how the nail is wrong (empty: right).
+        const auto everyTenth = [&](const auto& su, const auto& sv, const auto& differs)
+        {
+            for (int k = 0; k < su.count * sv.count; k += 10)
+            {
+                const int i = k % su.count, j = k / su.count;
+                const std::optional<std::string> text =
+                    differs(i, j, su.origin + float(i) * su.spacing, sv.origin + float(j) * sv.spacing);
+                if (!text)
+                    continue;
+                ++checked;
+                if (!text->empty() && ++wrong <= 5)
+                    ADD_FAILURE() << "nail (" << i << ", " << j << "): " << *text;
+            }
+        };
+        if (model == 3)
+        {
+            auto& stock = dynamic_cast<Ardeval::qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
+            const Ardeval::qnvListSurface& z = stock.GetSurface(2);
+            everyTenth(z.GetScalingU(), z.GetScalingV(),
+                       [&](int i, int j, double x, double y) -> std::optional<std::string>
+                       {
+                           if (!underThePatch(x, y))
+                               return std::nullopt;
+                           oracle::NailIntervalOracle expected;
+                           expected.Add(deepest - z.GetBaseOffset(), float(top(x, y)) - z.GetBaseOffset());
+                           return expected.MaterialDiffersBeyond(*z.GetNail(i, j), tolerance);
+                       });
+            // Along X the material runs from curtain to curtain under the
+            // patch: the ray's crossings with the repaired mesh, by parity.
+            const Ardeval::qnvListSurface& xs = stock.GetSurface(0);
+            everyTenth(xs.GetScalingU(), xs.GetScalingV(),
+                       [&](int i, int j, double y, double zz) -> std::optional<std::string>
+                       {
+                           if (y < 0.5 || y > 19.5 || zz < deepest + 0.05)
+                               return std::nullopt;
+                           oracle::NailIntervalOracle expected;
+                           for (const auto& in : oracle::RayIntervals(oracleTriangles, 0, y, zz, 0.0))
+                               expected.Add(float(in.first) - xs.GetBaseOffset(), float(in.second) - xs.GetBaseOffset());
+                           return expected.MaterialDiffersBeyond(*xs.GetNail(i, j), tolerance);
+                       });
+        }
+        else
+        {
+            auto& stock = dynamic_cast<Ardeval::qnvFieldWorkpiece&>(*engine->GetWorkpiece());
+            const float base = stock.GetFieldOrigin().z;
+            EXPECT_NEAR(deepest, base, tolerance) << "the height field starts at the lowest point";
+            everyTenth(stock.GetXYScalings()[0], stock.GetXYScalings()[1],
+                       [&](int i, int j, double x, double y) -> std::optional<std::string>
+                       {
+                           if (!underThePatch(x, y))
+                               return std::nullopt;
+                           const double expected = top(x, y) - base;
+                           const float height = stock.GetNailHeight(i, j);
+                           return std::fabs(height - expected) > tolerance
+                                      ? "expected " + std::to_string(expected) + ", got " + std::to_string(height)
+                                      : std::string();
+                       });
+        }
+        EXPECT_EQ(0, wrong);
+        EXPECT_GT(checked, 3000);
+    }
+    std::remove(path.c_str());
 }
 } // namespace engine_stock_test

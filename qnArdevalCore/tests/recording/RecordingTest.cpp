@@ -6,11 +6,14 @@
 #include "ScopedSettingSupport.h"
 #include "SettingsTestSupport.h"
 #include "StockElementsTestSupport.h"
+#include "TargetMeshTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvSystemInformation.h>
+#include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
+#include <qnArdevalCore/persistence/qnvBinLogStreams.h>
 #include <qnArdevalCore/recording/qnvBinPlayer.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/recording/qnvReplayListeners.h>
@@ -18,6 +21,7 @@
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/NailIteration.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
 #include <qnArdevalUtil/qnMove.h>
@@ -26,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -134,6 +140,55 @@ TEST_F(Recording, PlainAndCompressedLogsHoldTheSameContent)
     EXPECT_EQ(recordingtest::ReplayTraces(packed), recordingtest::ReplayTraces(plain));
     std::remove(plain.c_str());
     std::remove(packed.c_str());
+}
+
+// Mesh arguments by id: a mesh is written in full once, then as its id,
+// also for another mesh of equal triangles and unit, which replays as the
+// same object; equal triangles in another unit are a mesh of their own; id 0
+// is no mesh.
+TEST_F(Recording, MeshArgumentsTravelByIdOneObjectPerId)
+{
+    using MeshPointer = misc::qnAutoPointer<cadcam::qnTMesh<float>>;
+    const targetmeshtest::MeshF box = targetmeshtest::MakeBox(targetmeshtest::P3d(0, 0, 0), targetmeshtest::P3d(2, 3, 4), 2);
+    const MeshPointer a(new cadcam::qnTMesh<float>(box));
+    const MeshPointer equal(new cadcam::qnTMesh<float>(box));
+    MeshPointer inches(new cadcam::qnTMesh<float>(box.GetPoints(), box.GetTriangles(),
+                                                  measures::qnUnitsFactory::Inches));
+    ASSERT_NE(a->GetUnits(), inches->GetUnits());
+    const std::vector<std::vector<MeshPointer>> writes = {
+        {a}, {a, a, equal}, {a, a, equal, inches, MeshPointer()}};
+    std::vector<std::uintmax_t> sizes;
+    std::vector<MeshPointer> back;
+    for (const auto& meshes : writes)
+    {
+        const std::string path = recordingtest::TempLogPath("meshes");
+        {
+            ArdevalUtil::qnvBinOutputStream out(misc::qnstring(path), false);
+            for (const MeshPointer& m : meshes)
+                out.WriteMesh(m);
+            out.Close();
+        }
+        sizes.push_back(FileBytes(path).size());
+        ArdevalUtil::qnvBinInputStream in{misc::qnstring(path)};
+        back.clear();
+        for (std::size_t k = 0; k < meshes.size(); ++k)
+            back.push_back(in.ReadMesh());
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(16u, sizes[1] - sizes[0]) << "two ids of 8 bytes after the first mesh";
+    EXPECT_GT(sizes[2] - sizes[1], 8u + 8u + box.GetTriangles().size() * 12u) << "the inch mesh in full, then id 0";
+    ASSERT_EQ(5u, back.size());
+    ASSERT_FALSE(back[0].IsNull());
+    EXPECT_EQ(back[0].Get(), back[1].Get());
+    EXPECT_EQ(back[0].Get(), back[2].Get()) << "an equal mesh replays as the same object";
+    EXPECT_NE(back[0].Get(), back[3].Get());
+    EXPECT_EQ(a->GetUnits(), back[0]->GetUnits());
+    EXPECT_EQ(measures::qnUnitsFactory::Inches, back[3]->GetUnits());
+    EXPECT_EQ(box.GetTriangles().size(), back[3]->GetTriangles().size());
+    EXPECT_EQ(box.GetPoints().size(), back[0]->GetPoints().size());
+    for (std::size_t p = 0; p < box.GetPoints().size(); ++p)
+        EXPECT_EQ(box.GetPoints()[p], back[0]->GetPoints()[p]);
+    EXPECT_TRUE(back[4].IsNull());
 }
 
 TEST_F(Recording, StartedAndStoppedAtOnce)
@@ -322,13 +377,13 @@ TEST_F(Recording, ThePlayerRefusesOpcodesOutsideItsTable)
     }
     // An accepted opcode whose handler is missing yet is not the unknown-opcode error.
     Bytes tail;
-    AppendInt(tail, 10);
+    AppendInt(tail, 220);
     const std::string path = HeadWith(*engine, tail);
     qnvEngine replay;
     replay.OpenRecord(misc::qnstring(path));
     replay.NextStep();
     EXPECT_EQ(ThrownText([&] { replay.NextStep(); }),
-              "Not available in this engine: qnvBinPlayer::BooleanUnify_Deserialize");
+              "Not available in this engine: qnvBinPlayer::Record220_Deserialize");
     std::remove(path.c_str());
 }
 
@@ -645,6 +700,43 @@ TEST_F(Recording, ToolLogAndGeneratedNames)
     EXPECT_FALSE(engine->GetRecorderHolder()->GetFlush()) << "compressed unless asked";
     engine->StopRecord();
     std::remove(name.c_str());
+}
+
+// StartRecord while a refinement pass holds the engine lock waits until the
+// pass has let go: the log's snapshot holds the stock as the pass left it.
+TEST_F(Recording, StartRecordWaitsForTheRefinementPassBeforeItsSnapshot)
+{
+    MakeEngine();
+    Ardeval::StockRefine& refine = *engine->GetStockRefine();
+    enginetest::StartIdleWorker(refine);
+    engine->SetRecordFlush(true);
+    const std::string path = recordingtest::TempLogPath("duringPass");
+    std::atomic<bool> done{false};
+    std::thread starter;
+    {
+        const Ardeval::StockRefine::ScopedLock pass = refine.LockForRefinement(true);
+        starter = std::thread(
+            [&]
+            {
+                engine->StartRecord(misc::qnstring(path));
+                done = true;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(done) << "the snapshot waits for the pass";
+        // What the pass changes before it lets go reaches the snapshot.
+        stock->GetHeightField().At(10, 10).height = 1.0f;
+    }
+    starter.join();
+    EXPECT_TRUE(done);
+    engine->StopRecord();
+    qnvEngine replay;
+    replay.OpenRecord(misc::qnstring(path));
+    EXPECT_TRUE(Elements(*engine) == Elements(replay)) << "the replay starts from the stock after the pass";
+    auto* replayed = dynamic_cast<Ardeval::qnvFieldWorkpiece*>(replay.GetWorkpiece());
+    ASSERT_NE(replayed, nullptr);
+    EXPECT_EQ(1.0f, replayed->GetNailHeight(10, 10));
+    replay.CloseRecord();
+    std::remove(path.c_str());
 }
 
 TEST_F(Recording, ConcurrentCallsWriteOneRecordEach)

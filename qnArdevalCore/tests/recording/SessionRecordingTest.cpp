@@ -188,6 +188,28 @@ protected:
             traces.push_back("error: " + error);
         return traces;
     }
+    // Replays the log on a fresh engine after its system-information step;
+    // after each step the stock must equal the one recorded after that call.
+    Traces ReplayComparingStocks(const std::string& path,
+                                 const std::vector<std::vector<stockelements::Element>>& after)
+    {
+        qnvEngine replay;
+        replay.OpenRecord(misc::qnstring(path));
+        EXPECT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
+        Traces traces;
+        for (std::size_t k = 0; k < after.size(); ++k)
+        {
+            traces.push_back(replay.NextStep().ToStdString());
+            if (traces.back().empty())
+            {
+                ADD_FAILURE() << "no step " << k;
+                return traces;
+            }
+            EXPECT_TRUE(after[k] == Elements(replay)) << "stocks differ after " << traces.back();
+        }
+        EXPECT_EQ("", replay.NextStep().ToStdString());
+        return traces;
+    }
     // Records the calls on the engine; its log, replayed on a fresh engine.
     template <typename F> Traces RecordAndReplay(qnvEngine& e, F&& calls, Bytes* records = nullptr)
     {
@@ -370,17 +392,8 @@ TEST_F(SessionTest, RecordingStockSetUp_EveryStockCallReplaysToTheSameStock)
     step([&] { engine->ResetToInitialStock(); });
     engine->StopRecord();
 
-    qnvEngine replay;
-    replay.OpenRecord(misc::qnstring(log.Path()));
-    EXPECT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
-    Traces traces;
-    for (std::size_t k = 0; k < after.size(); ++k)
-    {
-        traces.push_back(replay.NextStep().ToStdString());
-        ASSERT_FALSE(traces.back().empty()) << "step " << k;
-        EXPECT_TRUE(after[k] == Elements(replay)) << "stocks differ after " << traces.back();
-    }
-    EXPECT_EQ("", replay.NextStep().ToStdString());
+    const Traces traces = ReplayComparingStocks(log.Path(), after);
+    ASSERT_EQ(after.size(), traces.size());
     const Traces expected = {"ForceDataModel(3)", "SetPrecision(0.250000)", "SetInitialStockTolerance(0.010000)",
                              "SetStockCylinder",  "SetStockRevolved",        "SetMesh(mesh)",
                              "SetTool(tool,1)",   Bare({traces[7]})[0],      "RepairStock()",
@@ -534,6 +547,94 @@ TEST_F(SessionTest, RecordingStockSetUp_EngineErrorsPassThroughTheHandler)
     replay.OpenRecord(misc::qnstring(log.Path()));
     replay.NextStep();
     EXPECT_EQ("Cannot process 0-pointer mesh in SetMesh!", ThrownText([&] { replay.NextStep(); }));
+}
+
+// The mesh booleans carry their mesh by id: in full the first time, the id
+// alone for the same mesh or an equal one again, 0 for none.
+TEST_F(SessionTest, RecordingStockSetUp_MeshBooleansCarryTheirMeshByIdAndReplayToTheSameStock)
+{
+    MakeEngine("", false, false);
+    const auto pocket = BoxMesh(2, 2, 6, 8, 18, 12);
+    const auto equalPocket = BoxMesh(2, 2, 6, 8, 18, 12);
+    const auto rib = BoxMesh(4, 4, 5, 6, 16, 9);
+    std::vector<std::vector<stockelements::Element>> after;
+    std::vector<bool> answers;
+    std::vector<double> volumes;
+    std::vector<std::size_t> ends;
+    FlushedRecording log(*engine, "booleans");
+    const auto step = [&](const std::function<bool()>& call)
+    {
+        answers.push_back(call());
+        after.push_back(Elements(*engine));
+        volumes.push_back(engine->HasStock() ? engine->GetCurrentStockVolume() : 0.0);
+        ends.push_back(log.Records().size());
+    };
+    step([&] { engine->ForceDataModel(3); return true; });
+    step([&] { engine->SetPrecision(0.25f); return true; });
+    step([&] { engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), enginetest::kNone, enginetest::kNoneMax); return true; });
+    step([&] { return engine->BooleanSubtract(pocket); });
+    step([&] { return engine->BooleanUnify(rib); });
+    step([&] { return engine->BooleanSubtract(equalPocket); });
+    step([&] { return engine->BooleanUnify(misc::qnAutoPointer<cadcam::qnTMesh<float>>()); });
+    engine->StopRecord();
+    EXPECT_EQ((std::vector<bool>{true, true, true, true, true, true, false}), answers);
+    // The pocket is 6 x 16 x 4, the rib puts 2 x 12 x 3 back into it.
+    EXPECT_NEAR(volumes[2] - volumes[3], 6.0 * 16.0 * 4.0, 20.0);
+    EXPECT_NEAR(volumes[4] - volumes[3], 2.0 * 12.0 * 3.0, 10.0);
+    EXPECT_NEAR(volumes[5], volumes[3], 1e-3 * volumes[3]);
+
+    // Record layouts: opcode, then the mesh id (8 bytes) and the body the first time.
+    const Bytes records = log.Records();
+    const auto idAt = [&](std::size_t offset)
+    {
+        std::uint64_t id = 0;
+        std::memcpy(&id, records.data() + offset + 4, 8);
+        return id;
+    };
+    ASSERT_EQ(105, Int32At(records, ends[2]));
+    ASSERT_EQ(10, Int32At(records, ends[3]));
+    ASSERT_EQ(105, Int32At(records, ends[4]));
+    ASSERT_EQ(10, Int32At(records, ends[5]));
+    EXPECT_GT(ends[3] - ends[2], 12u);
+    EXPECT_GT(ends[4] - ends[3], 12u);
+    EXPECT_NE(idAt(ends[2]), idAt(ends[3]));
+    EXPECT_EQ(12u, ends[5] - ends[4]) << "an equal mesh is its id alone";
+    EXPECT_EQ(idAt(ends[2]), idAt(ends[4]));
+    EXPECT_EQ(12u, ends[6] - ends[5]);
+    EXPECT_EQ(0u, idAt(ends[5]));
+
+    const Traces traces = ReplayComparingStocks(log.Path(), after);
+    ASSERT_EQ(after.size(), traces.size());
+    EXPECT_EQ((Traces{"ForceDataModel(3)", "SetPrecision(0.250000)", "SetStockCube", "BooleanSubtract(mesh)",
+                      "BooleanUnify(mesh)", "BooleanSubtract(mesh)", "BooleanUnify(mesh)"}),
+              Bare(traces));
+}
+
+// Without a stock the boolean is recorded before it is refused, and the
+// replay passes the same refusal through its handler.
+TEST_F(SessionTest, RecordingStockSetUp_ARefusedBooleanIsRecordedAndRefusedOnReplay)
+{
+    const std::string combine =
+        "Cannot combine mesh to stock, because stock is not initialized yet! Call SetStock...() first.";
+    const std::string subtract =
+        "Cannot subtract mesh to stock, because stock is not initialized yet! Call SetStock...() first.";
+    for (const bool unify : {true, false})
+    {
+        SCOPED_TRACE(unify ? "unify" : "subtract");
+        MakeEngine("", false, false);
+        FlushedRecording log(*engine, "refusedBoolean");
+        const auto mesh = BoxMesh(0, 0, 0, 1, 1, 1);
+        EXPECT_EQ(unify ? combine : subtract,
+                  ThrownText([&] { unify ? engine->BooleanUnify(mesh) : engine->BooleanSubtract(mesh); }));
+        engine->StopRecord();
+        EXPECT_EQ(unify ? 10 : 105, log.FirstOpcode());
+        qnvEngine replay;
+        replay.OpenRecord(misc::qnstring(log.Path()));
+        replay.NextStep();
+        EXPECT_EQ(unify ? combine : subtract, ThrownText([&] { replay.NextStep(); }));
+        EXPECT_FALSE(replay.IsRecordOpen()) << "a failed step ends the replay";
+        EXPECT_FALSE(replay.HasWorkpiece());
+    }
 }
 
 TEST_F(SessionTest, RecordingToolsAndTargets_ToolRecordsAndTheirTexts)
@@ -723,16 +824,8 @@ TEST_F(SessionTest, RecordingSavingAndLoading_LoadedStateTravelsInsideTheLog)
     std::remove(sim.c_str());
     std::remove(wp.c_str());
 
-    qnvEngine replay;
-    replay.OpenRecord(misc::qnstring(log.Path()));
-    EXPECT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
-    Traces traces;
-    for (std::size_t k = 0; k < after.size(); ++k)
-    {
-        traces.push_back(replay.NextStep().ToStdString());
-        EXPECT_TRUE(after[k] == Elements(replay)) << "stocks differ after " << traces.back();
-    }
-    EXPECT_EQ("", replay.NextStep().ToStdString());
+    const Traces traces = ReplayComparingStocks(log.Path(), after);
+    ASSERT_EQ(after.size(), traces.size());
     const Traces bare = Bare(traces);
     EXPECT_EQ("SaveSimulation(" + sim + ")", bare[1]);
     EXPECT_EQ("SerializeCurrentStock(" + wp + ")", bare[2]);
@@ -837,6 +930,8 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
             std::vector<Ardeval::qnvMoveReport> reports;
             engine->SimulateBufferedCuts(reports);
         });
+        step([&] { engine->BooleanSubtract(BoxMesh(3, 12, 6, 7, 17, 12)); });
+        step([&] { engine->BooleanUnify(BoxMesh(4, 13, 5, 6, 16, 8)); });
         // On the three-direction stock a mesh extraction leaves element normals and
         // flags that differ between the two engines (heights agree): a finding of
         // the extraction, kept out of the step-by-step comparison there.

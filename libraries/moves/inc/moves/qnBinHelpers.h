@@ -7,9 +7,9 @@
 // in a stream carries the whole mesh (unit int, point list, triangle list),
 // later ones the id alone. The writer gives out ids 1, 2, ... per precision
 // from counters that all helpers writing into one stream share, so output
-// does not depend on where meshes live in memory; a mesh equal in content to
-// one written before (IsMeshEqual, first match in ascending id order) is
-// written as that one's id, found through a content hash. The reader accepts
+// does not depend on where meshes live in memory; a mesh equal in content and
+// unit to one written before (IsMeshEqual, first match in ascending id order)
+// is written as that one's id, found through a content hash. The reader accepts
 // any non-zero id and keeps what it read per precision for the stream's life.
 //
 // Mesh contents by file version: up to 9 a uint count of triangles given by

@@ -94,7 +94,9 @@ void qnBOHelper::WriteMeshRecord(const misc::qnAutoPointer<qnTMesh<T>>& mesh, Wr
     const auto candidates = written.byHash.find(hash);
     if (candidates != written.byHash.end())
         for (MeshId id : candidates->second)
-            if (IsMeshEqual(*written.byId.at(id), *mesh))
+            // Equal triangles in another unit are another mesh: sharing them
+            // would replay an inch mesh as a millimetre one.
+            if (written.byId.at(id)->GetUnits() == mesh->GetUnits() && IsMeshEqual(*written.byId.at(id), *mesh))
             {
                 m_basic.WriteUInt64(id);
                 return;

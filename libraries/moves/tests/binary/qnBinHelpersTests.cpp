@@ -205,6 +205,7 @@ TYPED_TEST(BinaryMeshRecords, WrittenOnceThenById)
     const MeshPointer<T> mesh = Square<T>();
     const MeshPointer<T> copy(new Mesh<T>(*mesh));
     const MeshPointer<T> otherNormal = Square<T>(2);
+    const MeshPointer<T> inches = Square<T>(1, qnUnitsFactory::Inches);
 
     struct Case
     {
@@ -219,6 +220,9 @@ TYPED_TEST(BinaryMeshRecords, WrittenOnceThenById)
         {"one normal changed",
          {mesh, otherNormal, copy},
          ByteBuilder().Append(SquareRecord<T>(1)).Append(SquareRecord<T>(2, 1, true, 2)).UInt64(1).Get()},
+        {"equal triangles in inches",
+         {mesh, inches, copy},
+         ByteBuilder().Append(SquareRecord<T>(1)).Append(SquareRecord<T>(2, 2)).UInt64(1).Get()},
     };
     for (const Case& c : cases)
     {

@@ -251,6 +251,9 @@ private:
     std::int32_t m_nextId = 1;
     std::int32_t m_offsetDumpCounter = 0;
     cadcam::qn3dBoundingBox<float> m_stockBox;
+    // "DebugCollisionMesh" as the current check began: its level checks draw
+    // their boxes into the group "qnvMeshCollisionChecker".
+    bool m_debugDraw = false;
     std::vector<std::uint32_t> m_triangleMask;
     std::vector<qnvTriangleCollisionChecker::Triangle> m_candidateTriangles;
     qnvTriangleCollisionChecker::CandidateBlocks m_surfaceCells[3];

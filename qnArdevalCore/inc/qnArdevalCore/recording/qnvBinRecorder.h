@@ -302,6 +302,9 @@ public:
 
     // Stock set-up.
     void SetMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh);
+    // The mesh booleans: the mesh as a mesh argument (by id).
+    void Combine(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh);
+    void Subtract(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh);
     void RepairStock();
     void SetPrecision(float precision);
     void ForceDataModel(std::int32_t model);
