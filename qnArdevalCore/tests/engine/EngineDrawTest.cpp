@@ -9,6 +9,8 @@
 #include "TargetMeshTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkRecords.h>
 #include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
@@ -360,6 +362,20 @@ TEST_P(EngineDraw, MarkersAndDistancesToggleByTheSelectionMode)
     EXPECT_EQ(20.0f, engine->GetMeasurementMarkers()[0].labelDistance);
     ASSERT_TRUE(engine->Select(ax, ay, vertex, deviation, moveId, nullptr));
     EXPECT_TRUE(engine->GetMeasurementMarkers().empty()) << "the same point removes the marker";
+    // A marker nearer than precision / 10 to the pick goes; one a little
+    // farther stays and the pick adds a second.
+    const float limit = engine->GetPrecision() / 10.0f;
+    for (const float share : {0.9f, 1.1f})
+    {
+        SCOPED_TRACE(share);
+        engine->GetMeasurementMarkers().clear();
+        ASSERT_TRUE(engine->Select(ax, ay, vertex, deviation, moveId, nullptr));
+        ASSERT_EQ(1u, engine->GetMeasurementMarkers().size());
+        engine->GetMeasurementMarkers()[0].vertex.y += share * limit;
+        ASSERT_TRUE(engine->Select(ax, ay, vertex, deviation, moveId, nullptr));
+        EXPECT_EQ(share < 1.0f ? 0u : 2u, engine->GetMeasurementMarkers().size());
+    }
+    engine->GetMeasurementMarkers().clear();
 
     engine->SetSelectionMode(2);
     Ardeval::GetPendingDistance().state = 0;
@@ -1015,6 +1031,46 @@ TEST_P(EngineSelection, APickReportsTheGlobalChunkIdOfItsPiece)
     EXPECT_NE(picked[0], picked[1]);
 }
 
+// A surface point whose local chunk id has no global one (an id past the
+// lookup, a negative id: both translate to -1) reports chunk 0; with
+// SelectPointReturnsLocalChunkId on, the local id itself.
+TEST_F(EngineSelection, AGlobalIdOfZeroOrLessIsReportedAsZero)
+{
+    MakeEngine("", false, false);
+    PlaceStock(1, 100.0f, 10.0f, kSpacing);
+    DrawScene();
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const std::array<double, 3> w = Project(25, 50, 10);
+    const int px = int(w[0]), py = kHeight - 1 - int(w[1]);
+    Point vertex;
+    std::int32_t chunk = -7;
+    ASSERT_TRUE(engine->SelectSurfaceInfo(px, py, identity, &vertex, nullptr, nullptr, nullptr, &chunk, nullptr));
+    EXPECT_GE(chunk, 1) << "the uncut stock's own chunk";
+    auto& field = dynamic_cast<Ardeval::qnvFieldWorkpiece&>(*engine->GetWorkpiece());
+    const int ci = int(std::lround(vertex.x / kSpacing)), cj = int(std::lround(vertex.y / kSpacing));
+    for (const std::int32_t local : {999, -5})
+    {
+        SCOPED_TRACE(local);
+        // The nails around the pick carry the id.
+        for (int i = ci - 4; i <= ci + 4; ++i)
+            for (int j = cj - 4; j <= cj + 4; ++j)
+                field.GetNail(i, j).vertexData.chunkId = local;
+        std::int32_t own = -7;
+        {
+            ScopedSetting<bool> localIds(&Ardeval::qnvEngineDebug::m_SelectPointReturnsLocalChunkId, true);
+            ASSERT_TRUE(engine->SelectSurfaceInfo(px, py, identity, &vertex, nullptr, nullptr, nullptr, &own,
+                                                  nullptr));
+        }
+        ASSERT_EQ(local, own);
+        const Ardeval::GlobalChunkIdLookup lookup = field.GetChunkDetection().GetGlobalChunkIdLookup();
+        ASSERT_EQ(-1, Ardeval::TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId, own));
+        chunk = -7;
+        ASSERT_TRUE(
+            engine->SelectSurfaceInfo(px, py, identity, &vertex, nullptr, nullptr, nullptr, &chunk, nullptr));
+        EXPECT_EQ(0, chunk);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, EngineSelection, ::testing::Values(1, 3));
 
 using EngineToolDisplay = EngineDraw;
@@ -1436,6 +1492,175 @@ private:
     const ArdevalUtil::qnGLPlatform* m_previous = nullptr;
     char m_context = 'c', m_buffer = 'b';
 };
+
+// The OSMesa loader, in a context of its own, with the colour, list, array
+// draw and depth-mask calls written down in order before they go on.
+class DrawOrderRecordingPlatform final : public ArdevalUtil::qnGLPlatform
+{
+public:
+    DrawOrderRecordingPlatform() : m_real(ArdevalUtil::qnGLPlatform::Current())
+    {
+        s_active = this;
+        s_color4ub = reinterpret_cast<Color4ub>(m_real.LoadAddress("glColor4ub"));
+        s_callList = reinterpret_cast<CallList>(m_real.LoadAddress("glCallList"));
+        s_depthMask = reinterpret_cast<DepthMask>(m_real.LoadAddress("glDepthMask"));
+        s_drawArrays = reinterpret_cast<DrawArrays>(m_real.LoadAddress("glDrawArrays"));
+        s_drawElements = reinterpret_cast<DrawElements>(m_real.LoadAddress("glDrawElements"));
+        s_drawRangeElements = reinterpret_cast<DrawRangeElements>(m_real.LoadAddress("glDrawRangeElements"));
+        m_previous = ArdevalUtil::qnGLPlatform::Install(this);
+    }
+    ~DrawOrderRecordingPlatform() override
+    {
+        ArdevalUtil::qnGLPlatform::Install(m_previous);
+        ArdevalUtil::qnGLContextIdentity::Retire(&m_context);
+        ArdevalUtil::qnGLContextIdentity::Retire(&m_buffer);
+        s_active = nullptr;
+    }
+    DrawOrderRecordingPlatform(const DrawOrderRecordingPlatform&) = delete;
+    DrawOrderRecordingPlatform& operator=(const DrawOrderRecordingPlatform&) = delete;
+    bool HasCurrentContext() const override { return m_real.HasCurrentContext(); }
+    const void* CurrentContext() const override { return &m_context; }
+    const void* CurrentColorBuffer() const override { return &m_buffer; }
+    Proc LoadAddress(const char* name) const override
+    {
+        const std::string n(name);
+        if (n == "glColor4ub")
+            return reinterpret_cast<Proc>(&RecColor4ub);
+        if (n == "glCallList")
+            return reinterpret_cast<Proc>(&RecCallList);
+        if (n == "glDepthMask")
+            return reinterpret_cast<Proc>(&RecDepthMask);
+        if (n == "glDrawArrays")
+            return reinterpret_cast<Proc>(&RecDrawArrays);
+        if (n == "glDrawElements")
+            return reinterpret_cast<Proc>(&RecDrawElements);
+        if (n == "glDrawRangeElements")
+            return reinterpret_cast<Proc>(&RecDrawRangeElements);
+        return m_real.LoadAddress(name);
+    }
+    // One letter per call: a list called under the blue colour 'T', under
+    // red 'K', any other list 'L', an array draw 'A'; "m0"/"m1" the mask.
+    std::string calls;
+
+private:
+    using Color4ub = void (*)(unsigned char, unsigned char, unsigned char, unsigned char);
+    using CallList = void (*)(unsigned int);
+    using DepthMask = void (*)(unsigned char);
+    using DrawArrays = void (*)(unsigned int, int, int);
+    using DrawElements = void (*)(unsigned int, int, unsigned int, const void*);
+    using DrawRangeElements = void (*)(unsigned int, unsigned int, unsigned int, int, unsigned int, const void*);
+    static void RecColor4ub(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+    {
+        s_colour = {r, g, b};
+        s_color4ub(r, g, b, a);
+    }
+    static void RecCallList(unsigned int list)
+    {
+        const bool blue = s_colour == std::array<unsigned char, 3>{0, 0, 255};
+        const bool red = s_colour == std::array<unsigned char, 3>{255, 0, 0};
+        s_active->calls += blue ? 'T' : red ? 'K' : 'L';
+        s_callList(list);
+    }
+    static void RecDepthMask(unsigned char on)
+    {
+        s_active->calls += on ? "m1" : "m0";
+        s_depthMask(on);
+    }
+    static void RecDrawArrays(unsigned int mode, int first, int count)
+    {
+        s_active->calls += 'A';
+        s_drawArrays(mode, first, count);
+    }
+    static void RecDrawElements(unsigned int mode, int count, unsigned int type, const void* indices)
+    {
+        s_active->calls += 'A';
+        s_drawElements(mode, count, type, indices);
+    }
+    static void RecDrawRangeElements(unsigned int mode, unsigned int start, unsigned int end, int count,
+                                     unsigned int type, const void* indices)
+    {
+        s_active->calls += 'A';
+        s_drawRangeElements(mode, start, end, count, type, indices);
+    }
+    static inline DrawOrderRecordingPlatform* s_active = nullptr;
+    static inline std::array<unsigned char, 3> s_colour{};
+    static inline Color4ub s_color4ub = nullptr;
+    static inline CallList s_callList = nullptr;
+    static inline DepthMask s_depthMask = nullptr;
+    static inline DrawArrays s_drawArrays = nullptr;
+    static inline DrawElements s_drawElements = nullptr;
+    static inline DrawRangeElements s_drawRangeElements = nullptr;
+    const ArdevalUtil::qnGLPlatform& m_real;
+    const ArdevalUtil::qnGLPlatform* m_previous = nullptr;
+    char m_context = 'c', m_buffer = 'b';
+};
+
+// Seen by the GL calls themselves: under blending a stock of alpha 254 is
+// drawn after the opaque target and tool lists, behind a glDepthMask(false);
+// an opaque stock first, under depth writes.
+TEST(EngineDrawOrder, AStockOfAlpha254FollowsTheOpaqueListsBehindADepthMaskOff)
+{
+    qnOffscreenGLContext context(128, 128);
+    ASSERT_TRUE(context.MakeCurrent());
+    DrawOrderRecordingPlatform platform;
+    GL::ScopedLock lock;
+    Ardeval::qnvEngine engine;
+    engine.ForceDataModel(1);
+    engine.SetPrecision(0.5f);
+    engine.SetStockCube(Point(0, 0, 0), Point(20, 20, 5), enginetest::kNone, enginetest::kNoneMax);
+    engine.SetTool(enginetooltest::EndMill(), 1);
+    engine.Cut(enginecuttest::At(-10, 10, 3), enginecuttest::At(30, 10, 3));
+    engine.OnSimulationEnded();
+    ASSERT_EQ(0, engine.SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(
+                                      targetmeshtest::MakeBox({2, 2, 0}, {18, 18, 4}, 2))),
+                                  false));
+    engine.SetTargetVisibility(true, -1);
+    engine.SetTargetColor(0.0f, 0.0f, 1.0f, 1.0f, -1);
+    engine.SetToolColor(Point(1, 0, 0), Point(1, 0, 0), Point(1, 0, 0), Point(1, 0, 0), 1.0f);
+    engine.SetToolVisibility(true);
+    GL::glMatrixMode(GL::GL_PROJECTION);
+    GL::glLoadIdentity();
+    GL::glOrtho(-20, 40, -20, 40, -200, 200);
+    GL::glMatrixMode(GL::GL_MODELVIEW);
+    GL::glLoadIdentity();
+    GL::glEnable(GL::GL_DEPTH_TEST);
+    struct Case
+    {
+        float alpha;
+        bool blend;
+        bool translucent;
+    };
+    // Without blending one pass draws the stock first whatever its alpha.
+    const Case cases[] = {{254.0f / 255.0f, true, true}, {1.0f, true, false}, {254.0f / 255.0f, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.alpha) + (c.blend ? " blended" : " one pass"));
+        engine.SetMeshColor(0.8f, 0.8f, 0.8f, c.alpha);
+        if (c.blend)
+            GL::glEnable(GL::GL_BLEND);
+        GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT);
+        platform.calls.clear();
+        engine.Draw();
+        GL::glDisable(GL::GL_BLEND);
+        const std::string& calls = platform.calls;
+        const std::size_t mask = calls.find("m0"), firstArray = calls.find('A'), lastArray = calls.rfind('A');
+        const std::size_t target = calls.find('T'), lastList = calls.find_last_of("TK");
+        ASSERT_NE(std::string::npos, firstArray) << calls;
+        ASSERT_NE(std::string::npos, target) << calls;
+        ASSERT_NE(std::string::npos, calls.find('K')) << calls;
+        if (c.translucent)
+        {
+            ASSERT_NE(std::string::npos, mask) << calls;
+            EXPECT_LT(lastList, mask) << calls;
+            EXPECT_LT(mask, firstArray) << calls;
+        }
+        else
+        {
+            EXPECT_LT(lastArray, target) << calls;
+            EXPECT_TRUE(mask == std::string::npos || mask > lastArray) << calls;
+        }
+    }
+}
 
 // The missing function is reported through the global GL error handler,
 // as its policy says: a debug line under policy 1, nothing under policy 0.
