@@ -257,6 +257,38 @@ protected:
         return false;
     }
 
+    // A window point pixels from the anchor along its projected direction.
+    std::array<double, 3> Along(const Point& anchor, const Point& direction, double pixels) const
+    {
+        const std::array<double, 3> a = Project(anchor.x, anchor.y, anchor.z);
+        const std::array<double, 3> b =
+            Project(anchor.x + direction.x, anchor.y + direction.y, anchor.z + direction.z);
+        std::array<double, 3> d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        return std::array<double, 3>{a[0] + d[0] / length * pixels, a[1] + d[1] / length * pixels,
+                                     a[2] + d[2] / length * pixels};
+    }
+    // A label box in the window from its lower left corner and its text:
+    // lines end at ';', 8 pixels a character, 13 a line, the margin all
+    // round; {x0, y0, x1, y1}, or all zero for a text without a line.
+    static std::array<double, 4> LabelRect(const std::array<double, 3>& lowerLeft, const std::wstring& text,
+                                           const Ardeval::qnvLabelStyle& style)
+    {
+        int lines = 0;
+        std::size_t longest = 0, start = 0;
+        for (std::size_t end = text.find(L';'); end != std::wstring::npos; end = text.find(L';', start))
+        {
+            ++lines;
+            longest = std::max(longest, end - start);
+            start = end + 1;
+        }
+        if (lines == 0)
+            return {0, 0, 0, 0};
+        const double width = double(longest) * 8.0 + 2.0 * style.margin;
+        const double height = lines * 13.0 - 5.0 + 2.0 * style.margin;
+        return {lowerLeft[0], lowerLeft[1], lowerLeft[0] + width, lowerLeft[1] + height};
+    }
+
     // The eye's distance from the view's centre, in units of the usual one.
     double eyeDistance = 1.0;
     qnOffscreenGLContext context{kWidth, kHeight};
@@ -271,7 +303,7 @@ TEST_P(EngineDraw, TheCutStockDrawsWhereTheRayCastFindsItAndSelectPicksIt)
 {
     MakeScene(GetParam());
     DrawScene();
-    context.WritePng(GetParam() == 1 ? "scene-3axis.png" : "scene-3dir.png");
+    context.WritePng(GetParam() == 1 ? "scene-stock-3axis.png" : "scene-stock-3dir.png");
     int checked = 0, wrong = 0, hits = 0;
     std::string first;
     for (int py = 4; py < kHeight; py += 23)
@@ -421,7 +453,7 @@ TEST_P(EngineDraw, ToolColoursBlendingAndCollisionMeshes)
     { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; };
     EXPECT_FALSE(same(c1, c2)) << "each tool's cut in its own colour";
     EXPECT_FALSE(same(c1, ct));
-    context.WritePng("scene-tool-colours.png");
+    context.WritePng("scene-slot-colours.png");
 
     // A collision mesh beside the stock is drawn with blending off only.
     misc::qnAutoPointer<cadcam::qnTMesh<float>> box(
@@ -433,7 +465,7 @@ TEST_P(EngineDraw, ToolColoursBlendingAndCollisionMeshes)
     const std::array<std::uint8_t, 3> white{255, 255, 255};
     EXPECT_EQ(white, Rgb(m)) << "the collision mesh's top";
     DrawScene(true);
-    context.WritePng("scene-blended.png");
+    context.WritePng("scene-slots-blended.png");
     EXPECT_TRUE(IsClear(int(m[0]), int(m[1]))) << "not drawn under blending";
     EXPECT_FALSE(IsClear(int(top[0]), int(top[1]))) << "the stock is drawn in the opaque pass";
 }
@@ -646,18 +678,9 @@ TEST_P(EngineDraw, LabelBoxesTheDimensionAndTheZoomBoxLieWhereTheirSlotsPutThem)
                                const Ardeval::qnvLabelStyle& style, const std::string& what)
     {
         SCOPED_TRACE(what);
-        int lines = 0;
-        std::size_t longest = 0, start = 0;
-        for (std::size_t end = text.find(L';'); end != std::wstring::npos; end = text.find(L';', start))
-        {
-            ++lines;
-            longest = std::max(longest, end - start);
-            start = end + 1;
-        }
-        ASSERT_GT(lines, 0);
-        const double width = double(longest) * 8.0 + 2.0 * style.margin;
-        const double height = lines * 13.0 - 5.0 + 2.0 * style.margin;
-        const double x0 = lowerLeft[0], y0 = lowerLeft[1], x1 = x0 + width, y1 = y0 + height;
+        const std::array<double, 4> rect = LabelRect(lowerLeft, text, style);
+        ASSERT_GT(rect[2], rect[0]);
+        const double x0 = rect[0], y0 = rect[1], x1 = rect[2], y1 = rect[3];
         const std::uint8_t* back = style.backgroundColor;
         // The four corners inside the margin, and outside the box beyond them.
         EXPECT_TRUE(is(x0 + 3, y0 + 3, back));
@@ -675,17 +698,8 @@ TEST_P(EngineDraw, LabelBoxesTheDimensionAndTheZoomBoxLieWhereTheirSlotsPutThem)
                 inked += is(x, y, ink);
         EXPECT_GT(inked, 20);
     };
-    // A window point pixels from the anchor along its projected direction.
     const auto along = [&](const Point& anchor, const Point& direction, double pixels)
-    {
-        const std::array<double, 3> a = Project(anchor.x, anchor.y, anchor.z);
-        const std::array<double, 3> b =
-            Project(anchor.x + direction.x, anchor.y + direction.y, anchor.z + direction.z);
-        std::array<double, 3> d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        return std::array<double, 3>{a[0] + d[0] / length * pixels, a[1] + d[1] / length * pixels,
-                                     a[2] + d[2] / length * pixels};
-    };
+    { return Along(anchor, direction, pixels); };
     int k = 0;
     for (const Ardeval::qnvMeasurementPoint& point : engine->GetMeasurementPoints())
         expectBox(along(point.vertex, point.labelDirection, pointStyle.leaderLength),
@@ -749,6 +763,246 @@ TEST_P(EngineDraw, LabelBoxesTheDimensionAndTheZoomBoxLieWhereTheirSlotsPutThem)
             }
         EXPECT_TRUE(drawn) << "zoom box edge at " << m[0] << ", " << m[1];
     }
+}
+
+// The whole scene in one picture, set up through the public interface: two
+// slots of two tools in two operations; one target shown, a box before the
+// stock and twenty blocks across the slots' floors, each a gouge of its own
+// with its label; a collision mesh with its drawing on; a section plane
+// with its cap; two measurement points, a distance and a zoom box being
+// picked. Drawn without and with blending and in draw modes 0, 2 and 3,
+// each element shows where it belongs, and the caller's state comes back
+// (DrawScene).
+TEST_P(EngineDraw, TheWholeSceneInOnePicture)
+{
+    MakeScene(GetParam());
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> target(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters));
+    targetmeshtest::AddBox(*target, {20, -40, 0}, {40, -20, 15}, 2);
+    // The slots' floors lie at 15 and 12: each block reaches a millimetre above.
+    for (int k = 0; k < 10; ++k)
+    {
+        const double x = 1.0 + 10.0 * k;
+        targetmeshtest::AddBox(*target, {x, 27, 5}, {x + 3, 33, 16}, 1);
+        targetmeshtest::AddBox(*target, {x, 67, 5}, {x + 3, 73, 13}, 1);
+    }
+    target->RecalculateNormals();
+    ASSERT_EQ(0, engine->SetTarget(target, false));
+    engine->SetTargetVisibility(true, -1);
+    engine->SetTargetColor(0.0f, 0.0f, 1.0f, 1.0f, -1);
+    std::vector<ArdevalUtil::GougeReport> gouges;
+    engine->GetGougeList(gouges);
+    ASSERT_EQ(20u, gouges.size());
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> obstacle(
+        new cadcam::qnTMesh<float>(targetmeshtest::MakeBox({110, 40, 0}, {130, 60, 20}, 4)));
+    engine->AddCollisionMesh(obstacle, 0.0f, MATH::Frame<float>());
+    engine->SetDrawCollisionMeshes(true);
+    engine->SetToolColor(Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1), Point(1, 1, 0), 1.0f);
+    // The plane keeps x <= 97: its cap faces the eye on the right.
+    engine->SetSectionPlane(Point(-1, 0, 0), 97.0f, true);
+    engine->SetSectionOutput(Point(230.0f / 255, 51.0f / 255, 51.0f / 255), 128.0f / 255, true, true);
+    Ardeval::qnvDrawLabelsHandler& labels = engine->GetLabelsHandler();
+    Ardeval::qnvLabelStyle gougeStyle = labels.GetStyle(Ardeval::qnvDrawLabelsHandler::kGougeStyle);
+    const std::uint8_t back[4] = {30, 210, 190, 0}, ink[4] = {250, 250, 0, 0};
+    std::copy(back, back + 4, gougeStyle.backgroundColor);
+    std::copy(ink, ink + 4, gougeStyle.textColor);
+    gougeStyle.blend = false;
+    gougeStyle.shadow = false;
+    labels.SetStyle(Ardeval::qnvDrawLabelsHandler::kGougeStyle, gougeStyle);
+
+    DrawScene();
+    // The gouge labels' boxes, each above its gouge; a later box hides an
+    // earlier one, so only the corners no later box covers are looked at.
+    std::vector<std::array<double, 4>> rects;
+    for (const ArdevalUtil::GougeReport& g : gouges)
+        rects.push_back(LabelRect(Along(Point(g.position[0], g.position[1], g.position[2]), Point(0, 0, 1),
+                                        gougeStyle.leaderLength),
+                                  labels.BuildGougeLabel(g, 0.0f), gougeStyle));
+    const auto inside = [](const std::array<double, 4>& r, double x, double y)
+    { return x >= r[0] - 1 && x <= r[2] + 1 && y >= r[1] - 1 && y <= r[3] + 1; };
+    const auto coveredAfter = [&](std::size_t k, double x, double y)
+    {
+        for (std::size_t m = k + 1; m < rects.size(); ++m)
+            if (inside(rects[m], x, y))
+                return true;
+        return false;
+    };
+    const auto coveredByAny = [&](double x, double y)
+    {
+        for (const auto& r : rects)
+            if (inside(r, x, y))
+                return true;
+        return false;
+    };
+    const auto pick = [&](float x, float y, float z)
+    {
+        const std::array<double, 3> w = Project(x, y, z);
+        Point vertex;
+        float deviation = 0, moveId = 0;
+        EXPECT_TRUE(engine->Select(int(w[0]), kHeight - 1 - int(w[1]), vertex, deviation, moveId, nullptr))
+            << x << ", " << y;
+    };
+    engine->SetSelectionMode(7);
+    pick(40, 90, 20);
+    pick(75, 12, 20);
+    engine->SetSelectionMode(2);
+    Ardeval::GetPendingDistance().state = 0;
+    pick(15, 50, 20);
+    pick(85, 50, 20);
+    ASSERT_EQ(2u, engine->GetMeasurementPoints().size());
+    ASSERT_EQ(1u, engine->GetMeasurementDistances().size());
+    engine->SetSelectionMode(3);
+    pick(5, 5, 20);
+    pick(95, 95, 20);
+    const auto& box = engine->GetZooming()->GetZoomBoxes()[engine->GetZooming()->GetLevelCount()];
+    ASSERT_NE(Ardeval::qnvMeasurementZoomBox::kUnset, box.rightTop.x);
+    // The labels and the tool go on once the picks are made: the labels'
+    // boxes and the holder would hide the stock from a pick.
+    engine->SetShowGougeLabels(true);
+    engine->SetToolVisibility(true);
+    engine->SetSelectionMode(1);
+    DrawScene();
+    const std::vector<std::uint8_t> withoutBox = image;
+    engine->SetSelectionMode(3);
+    DrawScene();
+    context.WritePng(GetParam() == 1 ? "scene-3axis.png" : "scene-3dir.png");
+
+    const auto is = [&](double x, double y, const std::uint8_t* c)
+    {
+        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+            return false;
+        const std::uint8_t* p = Pixel(int(x), int(y));
+        return p[0] == c[0] && p[1] == c[1] && p[2] == c[2];
+    };
+    int corners = 0, labelled = 0;
+    for (std::size_t k = 0; k < rects.size(); ++k)
+    {
+        const std::array<double, 4>& r = rects[k];
+        ASSERT_GT(r[2], r[0]);
+        int seen = 0;
+        for (const double x : {r[0] + 3, r[2] - 3})
+            for (const double y : {r[1] + 3, r[3] - 3})
+                if (!coveredAfter(k, x, y) && x >= 0 && y >= 0 && x < kWidth && y < kHeight)
+                {
+                    EXPECT_TRUE(is(x, y, back)) << "gouge label " << k << " at " << x << ", " << y;
+                    ++seen;
+                }
+        corners += seen;
+        labelled += seen > 0;
+    }
+    EXPECT_GE(labelled, 10) << "labels with a corner in sight";
+    EXPECT_GE(corners, 20);
+    // The last label, on top of all: its text inside.
+    {
+        const std::array<double, 4>& r = rects.back();
+        int inked = 0;
+        for (double y = r[1] + gougeStyle.margin; y < r[3] - gougeStyle.margin; y += 1.0)
+            for (double x = r[0] + gougeStyle.margin; x < r[2] - gougeStyle.margin; x += 1.0)
+                inked += is(x, y, ink);
+        EXPECT_GT(inked, 20);
+    }
+
+    // The target's box before the stock, its top full blue; the collision
+    // mesh's top white; the tool's flute, shaft and holder in their colours
+    // at the bull mill's last position, x 110.
+    const std::array<std::uint8_t, 3> blue{0, 0, 255}, white{255, 255, 255};
+    EXPECT_EQ(blue, Rgb(Project(30, -30, 15)));
+    EXPECT_EQ(white, Rgb(Project(120, 50, 20)));
+    const double ex = 170.0 - 110.0, ey = -70.0 - 70.0, el = std::sqrt(ex * ex + ey * ey);
+    struct Part
+    {
+        double z;
+        bool red, green, blue;
+    };
+    for (const Part& part : {Part{20, true, false, false}, Part{38, false, true, false}, Part{90, true, true, false}})
+    {
+        const std::array<double, 3> w = Project(110.0 + 4.0 * ex / el, 70.0 + 4.0 * ey / el, part.z);
+        if (coveredByAny(w[0], w[1]))
+            continue;
+        const std::array<std::uint8_t, 3> rgb = Rgb(w);
+        const bool on[3] = {part.red, part.green, part.blue};
+        for (int c = 0; c < 3; ++c)
+            if (on[c])
+                EXPECT_GT(int(rgb[c]), 100) << "tool at z " << part.z;
+            else
+                EXPECT_EQ(0, int(rgb[c])) << "tool at z " << part.z;
+    }
+    // The zoom box's edges lift the colours beneath them.
+    const Point lo = box.leftBottom, hi = box.rightTop;
+    int edges = 0;
+    for (const auto& m : std::array<std::array<float, 2>, 4>{{{0.5f * (lo.x + hi.x), lo.y},
+                                                              {hi.x, 0.5f * (lo.y + hi.y)},
+                                                              {0.5f * (lo.x + hi.x), hi.y},
+                                                              {lo.x, 0.5f * (lo.y + hi.y)}}})
+    {
+        const std::array<double, 3> w = Project(m[0], m[1], std::max(lo.z, hi.z));
+        if (coveredByAny(w[0], w[1]))
+            continue;
+        bool drawn = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const std::uint8_t* now = Pixel(int(w[0]) + dx, int(w[1]) + dy);
+                const std::uint8_t* was =
+                    &withoutBox[(std::size_t(kHeight - 1 - (int(w[1]) + dy)) * kWidth + std::size_t(int(w[0]) + dx)) * 4];
+                bool lifted = int(now[2]) - int(was[2]) >= (255 - int(was[2])) / 5 - 1 && was[2] < 200;
+                for (int c = 0; c < 3; ++c)
+                    lifted = lifted && now[c] >= was[c];
+                drawn = drawn || lifted;
+            }
+        EXPECT_TRUE(drawn) << "zoom box edge at " << m[0] << ", " << m[1];
+        ++edges;
+    }
+    EXPECT_GE(edges, 1);
+
+    // Draw mode 2: the two slots' floors in two tool colours, between the
+    // blocks; mode 3 the same by operation.
+    const auto floors = [&]
+    {
+        const std::array<std::uint8_t, 3> a = Rgb(Project(50, 33, 15)), b = Rgb(Project(50, 73, 12));
+        int most = 0;
+        for (int c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(int(a[c]) - int(b[c])));
+        return most;
+    };
+    engine->SetDrawMode(2);
+    DrawScene();
+    EXPECT_GT(floors(), 20) << "each tool's cut in its own colour";
+    if (GetParam() == 1)
+        context.WritePng("scene-tool-colours.png");
+    engine->SetDrawMode(3);
+    DrawScene();
+    EXPECT_GT(floors(), 60) << "each operation's cut in its own colour";
+    engine->SetDrawMode(0);
+
+    // Blended: the cap at x = 97 turns its face redder than the open cut;
+    // the collision mesh is left out.
+    std::vector<std::array<double, 3>> face;
+    for (const float y : {5.0f, 12.0f, 20.0f})
+        for (const float z : {4.0f, 8.0f, 14.0f})
+        {
+            const std::array<double, 3> w = Project(97, y, z);
+            if (!coveredByAny(w[0], w[1]))
+                face.push_back(w);
+        }
+    engine->SetSectionOutput(Point(230.0f / 255, 51.0f / 255, 51.0f / 255), 128.0f / 255, false, true);
+    DrawScene(true);
+    std::vector<std::array<std::uint8_t, 3>> open;
+    for (const auto& w : face)
+        open.push_back(Rgb(w));
+    engine->SetSectionOutput(Point(230.0f / 255, 51.0f / 255, 51.0f / 255), 128.0f / 255, true, true);
+    DrawScene(true);
+    if (GetParam() == 1)
+        context.WritePng("scene-blended.png");
+    EXPECT_FALSE(Rgb(Project(120, 50, 20)) == white) << "no collision mesh under blending";
+    int caps = 0;
+    for (std::size_t k = 0; k < face.size(); ++k)
+    {
+        const std::array<std::uint8_t, 3> c = Rgb(face[k]), o = open[k];
+        EXPECT_GT(int(c[0]) - int(c[1]), int(o[0]) - int(o[1]) + 20) << "cap at point " << k;
+        EXPECT_LE(std::abs(int(c[1]) - int(c[2])), 20) << "cap at point " << k;
+        ++caps;
+    }
+    EXPECT_GE(caps, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, EngineDraw, ::testing::Values(1, 3));
