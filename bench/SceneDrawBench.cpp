@@ -6,19 +6,28 @@
 //
 // BM_SceneDraw: Draw with nothing changed between frames, on the
 // vertex-buffer path ("UseVBOs3Axis" on, 1), the display-list path (0), and
-// the vertex-buffer path with 10 measurement points shown (2).
+// the vertex-buffer path with 10 measurement points shown (2), and with the
+// labels of 100 gouges beside them (3): the target's floor carries 100 bumps
+// 0.4 mm above the pocket's floor, each a gouge of its own.
 // BM_Yardstick: the stock's triangles (its groups as Render sends them) and
 // the target's drawn from client memory in a plain glDrawArrays loop with
 // the same matrices and lighting (the tool's few elements are left out). BM_SchemeChangeDraw: one entry of the tool scheme
-// re-coloured (value kept), then Draw: a full redraw of every sub-volume.
+// re-coloured (value kept), then Draw: a full redraw of every sub-volume;
+// its counters show that no move is simulated again and that the stock's
+// render sub-volumes stay the same grid.
 //
 // Goal: BM_SceneDraw on the vertex-buffer path at most 1.25 x the yardstick.
 #include "ClientTriangleCopy.h"
 #include "PocketEngine.h"
 #include "TargetMeshTestSupport.h"
 
+#include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/rendering/qnvColorScheme.h>
+#include <qnArdevalCore/rendering/qnvHeightFieldRenderManager.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnOffscreenGLContext.h>
@@ -53,7 +62,11 @@ struct Scene
         {
             const int i = std::min(pocketjob::kNails - 1, int(std::lround(x / pocketjob::kSpacing)));
             const int j = std::min(pocketjob::kNails - 1, int(std::lround(y / pocketjob::kSpacing)));
-            return double(heights[std::size_t(j) * pocketjob::kNails + std::size_t(i)]);
+            // A bump of radius 1 mm every 8 mm from 14 to 86 in both directions.
+            const double bx = x - 14.0 - 8.0 * std::round((x - 14.0) / 8.0);
+            const double by = y - 14.0 - 8.0 * std::round((y - 14.0) / 8.0);
+            const bool bump = x > 13.0 && x < 87.0 && y > 13.0 && y < 87.0 && bx * bx + by * by < 1.0;
+            return double(heights[std::size_t(j) * pocketjob::kNails + std::size_t(i)]) + (bump ? 0.4 : 0.0);
         };
         target = targetmeshtest::MakeHeightField(0.0, 0.0, pocketjob::kSide, pocketjob::kSide, 316, 316, 0.0,
                                                  height, true);
@@ -133,9 +146,17 @@ void BM_SceneDraw(benchmark::State& state)
     Ardeval::qnvSetting<bool>& buffers = Ardeval::qnvEngineDebug::GetInstance()->m_UseVBOs3Axis;
     const bool saved = buffers.value;
     buffers.value = state.range(0) != 0;
-    if (state.range(0) == 2 && scene.engine->GetMeasurementPoints().empty())
+    if (state.range(0) >= 2 && scene.engine->GetMeasurementPoints().empty())
         scene.AddMeasurementPoints();
     state.counters["points"] = double(scene.engine->GetMeasurementPoints().size());
+    scene.engine->SetShowGougeLabels(state.range(0) == 3);
+    if (state.range(0) == 3)
+    {
+        std::vector<ArdevalUtil::GougeReport> gouges;
+        scene.engine->GetGougeList(gouges);
+        const int most = Ardeval::qnvEngineDebug::GetInstance()->m_MaxNumberOfGougesToReport.value;
+        state.counters["gouge labels"] = double(std::min<std::size_t>(gouges.size(), std::size_t(most)));
+    }
     scene.engine->ForceRedraw();
     scene.Draw();
     double seconds = 0.0;
@@ -146,9 +167,10 @@ void BM_SceneDraw(benchmark::State& state)
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     buffers.value = saved;
+    scene.engine->SetShowGougeLabels(false);
     g_draw[int(state.range(0))] = MeanMs(state, seconds);
 }
-BENCHMARK(BM_SceneDraw)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneDraw)->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Yardstick(benchmark::State& state)
 {
@@ -207,6 +229,11 @@ void BM_SchemeChangeDraw(benchmark::State& state)
     Scene& scene = TheScene();
     GL::ScopedLock lock;
     qnDravikArdevalColorScheme* scheme = scene.engine->GetColorScheme(2);
+    scene.Draw();
+    const std::uint64_t simulated = scene.engine->GetSimulationPlayer()->nextMoveToSimulate;
+    const std::int32_t moves = scene.engine->GetSimulationList()->moveList.GetMoveCount();
+    auto* field = dynamic_cast<Ardeval::qnvFieldWorkpiece*>(scene.engine->GetWorkpiece());
+    const std::size_t subVolumes = field != nullptr ? field->GetRenderManager().GetSubVolumeCount() : 0;
     double seconds = 0.0;
     int flip = 0;
     for (auto _ : state)
@@ -219,6 +246,12 @@ void BM_SchemeChangeDraw(benchmark::State& state)
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     g_schemeChange = MeanMs(state, seconds);
+    state.counters["moves simulated again"] =
+        double(scene.engine->GetSimulationPlayer()->nextMoveToSimulate - simulated) +
+        double(scene.engine->GetSimulationList()->moveList.GetMoveCount() - moves);
+    state.counters["sub-volumes"] = double(subVolumes);
+    state.counters["sub-volume grid changed"] =
+        field != nullptr && field->GetRenderManager().GetSubVolumeCount() != subVolumes ? 1.0 : 0.0;
 }
 BENCHMARK(BM_SchemeChangeDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -229,9 +262,9 @@ void BM_Summary(benchmark::State& state)
     }
     if (g_yardstick > 0.0)
         std::printf(
-            "scene draw: buffers %.2f ms, lists %.2f ms, buffers with 10 points %.2f ms, yardstick %.2f ms: "
-            "ratio %.2f (goal <= 1.25); scheme change and draw %.1f ms\n",
-            g_draw[1], g_draw[0], g_draw[2], g_yardstick, g_draw[1] / g_yardstick, g_schemeChange);
+            "scene draw: buffers %.2f ms, lists %.2f ms, buffers with 10 points %.2f ms, with 100 gouge labels "
+            "too %.2f ms, yardstick %.2f ms: ratio %.2f (goal <= 1.25); scheme change and draw %.1f ms\n",
+            g_draw[1], g_draw[0], g_draw[2], g_draw[3], g_yardstick, g_draw[1] / g_yardstick, g_schemeChange);
 }
 BENCHMARK(BM_Summary)->Iterations(1);
 } // namespace

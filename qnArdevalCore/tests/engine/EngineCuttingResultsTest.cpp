@@ -4,6 +4,7 @@
 // compare the records with the stock's own nails copied around each cut.
 #include "Oracles/MeshSolidOracle.h"
 #include "ScopedSettingSupport.h"
+#include "engine/DecimatorCallRecorder.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -260,6 +262,36 @@ TEST(EngineCuttingResults, FillsScalingsAndTheTableByKind)
 // A pocket step cut by a flat end mill: every nail's recorded intervals, in each direction,
 // make up exactly the material it lost; the records carry the move's number
 // and, with "ShowCuttingResults", become one black line each.
+using NailCopy = std::map<std::pair<int, int>, std::vector<Interval>>;
+
+// Every nail of every direction (0 X, 1 Y, 2 Z), copied.
+std::array<NailCopy, 3> CopyNails(const qnvExtFieldWorkpiece& stock)
+{
+    std::array<NailCopy, 3> copy;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock.GetSurface(d);
+        for (int i = 0; i < surface.GetCountU(); ++i)
+            for (int j = 0; j < surface.GetCountV(); ++j)
+                copy[d][{i, j}] = Material(surface, i, j);
+    }
+    return copy;
+}
+
+// For every nail of the surface: what it lost since the copy is the union
+// of the intervals recorded for it, within 1e-5 mm.
+void ExpectRecordsCoverTheRemoved(const NailCopy& before, const qnvListSurface& surface, const NailCopy& recorded)
+{
+    for (int i = 0; i < surface.GetCountU(); ++i)
+        for (int j = 0; j < surface.GetCountV(); ++j)
+        {
+            const double removed = Length(before.at({i, j})) - Length(Material(surface, i, j));
+            const auto found = recorded.find({i, j});
+            const double cut = found == recorded.end() ? 0.0 : UnionLength(found->second);
+            ASSERT_NEAR(removed, cut, 1e-5) << i << "," << j;
+        }
+}
+
 TEST(EngineCuttingResults, RecordsMatchTheRemovedMaterial)
 {
     CutScene scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.5f);
@@ -270,15 +302,7 @@ TEST(EngineCuttingResults, RecordsMatchTheRemovedMaterial)
     engine.SetCuttingResultCallback_And_GetTransformationInfo(s, kAllKinds, &z, &y, &x);
     engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(2.0, 0.0, 20.0))), 1);
 
-    // Every nail of every direction, copied before the cut.
-    std::map<std::pair<int, int>, std::vector<Interval>> before[3];
-    for (int d = 0; d < 3; ++d)
-    {
-        const qnvListSurface& surface = scene.Ext().GetSurface(d);
-        for (int i = 0; i < surface.GetCountU(); ++i)
-            for (int j = 0; j < surface.GetCountV(); ++j)
-                before[d][{i, j}] = Material(surface, i, j);
-    }
+    const std::array<NailCopy, 3> before = CopyNails(scene.Ext());
     engine.SetMoveID(7.5f);
     engine.Cut(FrameAt(3.0f, 6.0f, 4.0f), FrameAt(9.0f, 6.0f, 4.0f));
     scene.Ext().FlushPendingCuts();
@@ -290,21 +314,13 @@ TEST(EngineCuttingResults, RecordsMatchTheRemovedMaterial)
     for (int d = 0; d < 3; ++d)
     {
         SCOPED_TRACE(d);
-        std::map<std::pair<int, int>, std::vector<Interval>> recorded;
+        NailCopy recorded;
         for (const qnvCuttingResult& r : *byDirection[d])
         {
             EXPECT_FLOAT_EQ(7.5f, r.marker);
             recorded[{r.nailA, r.nailB}].emplace_back(std::min(r.start, r.end), std::max(r.start, r.end));
         }
-        const qnvListSurface& surface = scene.Ext().GetSurface(d);
-        for (int i = 0; i < surface.GetCountU(); ++i)
-            for (int j = 0; j < surface.GetCountV(); ++j)
-            {
-                const double removed = Length(before[d][{i, j}]) - Length(Material(surface, i, j));
-                const auto found = recorded.find({i, j});
-                const double cut = found == recorded.end() ? 0.0 : UnionLength(found->second);
-                ASSERT_NEAR(removed, cut, 1e-5) << i << "," << j;
-            }
+        ExpectRecordsCoverTheRemoved(before[d], scene.Ext().GetSurface(d), recorded);
     }
     const std::vector<DebugDrawLine> lines = GetDebugDrawGroup(misc::qnstring(L"cutting result"), 0).GetLines();
     ASSERT_EQ(z.size() + y.size() + x.size(), lines.size());
@@ -449,14 +465,7 @@ TEST(EngineCuttingResults, AFiveAxisPocketsRecordsAndItsClosedRawMesh)
     for (const Move& m : moves)
     {
         SCOPED_TRACE(number);
-        std::map<std::pair<int, int>, std::vector<Interval>> before[3];
-        for (int d = 0; d < 3; ++d)
-        {
-            const qnvListSurface& surface = scene.Ext().GetSurface(d);
-            for (int i = 0; i < surface.GetCountU(); ++i)
-                for (int j = 0; j < surface.GetCountV(); ++j)
-                    before[d][{i, j}] = Material(surface, i, j);
-        }
+        const std::array<NailCopy, 3> before = CopyNails(scene.Ext());
         engine.SetMoveID(number);
         engine.Cut(TiltedAt(m.x0, m.y0, m.z, m.a0), TiltedAt(m.x1, m.y1, m.z, m.a1));
         scene.Ext().FlushPendingCuts();
@@ -465,7 +474,7 @@ TEST(EngineCuttingResults, AFiveAxisPocketsRecordsAndItsClosedRawMesh)
             SCOPED_TRACE(d);
             const Results& records = *byDirection[d];
             ASSERT_GT(records.size(), done[d]);
-            std::map<std::pair<int, int>, std::vector<Interval>> recorded;
+            NailCopy recorded;
             for (std::size_t r = done[d]; r < records.size(); ++r)
             {
                 const qnvCuttingResult& record = records[r];
@@ -477,15 +486,7 @@ TEST(EngineCuttingResults, AFiveAxisPocketsRecordsAndItsClosedRawMesh)
                                                                     std::max(record.start, record.end));
             }
             done[d] = records.size();
-            const qnvListSurface& surface = scene.Ext().GetSurface(d);
-            for (int i = 0; i < surface.GetCountU(); ++i)
-                for (int j = 0; j < surface.GetCountV(); ++j)
-                {
-                    const double removed = Length(before[d][{i, j}]) - Length(Material(surface, i, j));
-                    const auto found = recorded.find({i, j});
-                    const double cut = found == recorded.end() ? 0.0 : UnionLength(found->second);
-                    ASSERT_NEAR(removed, cut, 1e-5) << i << "," << j;
-                }
+            ExpectRecordsCoverTheRemoved(before[d], scene.Ext().GetSurface(d), recorded);
         }
         number += 1.0f;
     }
@@ -577,43 +578,6 @@ TEST(CuttingResultCollector, DecimationWritesTheFileAndReturnsNothing)
     EXPECT_EQ(L"x.stl", names[0]);
 }
 
-// The arguments the raw mesh's decimation hands the decimator, in order.
-struct RawDecimatorCall
-{
-    int calls = 0;
-    std::size_t faces = 0;
-    float errorBound = 0;
-    bool fastMode = false, finalGlobalPass = false, ignoreColour = true;
-    float regionAngle = 0, regionDistance = 0;
-    int partitionDivisor = 0, minRegionSize = 0, minPartitionSize = 0;
-    std::uint64_t facePointListLimit = 0, parallelSampleThreshold = 0, maxValence = 0;
-    int maxCandidates = 0;
-};
-RawDecimatorCall g_rawDecimatorCall;
-
-void RecordRawDecimatorCall(qnvOpenMesh& mesh, float errorBound, bool fastMode, bool finalGlobalPass,
-                            bool ignoreColour, float regionAngle, float regionDistance, int partitionDivisor,
-                            int minRegionSize, int minPartitionSize, std::uint64_t facePointListLimit,
-                            std::uint64_t parallelSampleThreshold, std::uint64_t maxValence, int maxCandidates)
-{
-    RawDecimatorCall& c = g_rawDecimatorCall;
-    ++c.calls;
-    c.faces = mesh.n_faces();
-    c.errorBound = errorBound;
-    c.fastMode = fastMode;
-    c.finalGlobalPass = finalGlobalPass;
-    c.ignoreColour = ignoreColour;
-    c.regionAngle = regionAngle;
-    c.regionDistance = regionDistance;
-    c.partitionDivisor = partitionDivisor;
-    c.minRegionSize = minRegionSize;
-    c.minPartitionSize = minPartitionSize;
-    c.facePointListLimit = facePointListLimit;
-    c.parallelSampleThreshold = parallelSampleThreshold;
-    c.maxValence = maxValence;
-    c.maxCandidates = maxCandidates;
-}
-
 // The raw mesh of a slot goes to the decimator with its tolerance, true,
 // true, false, 1.04, 10, 16, 100, 25000, 100, 500, 150 and 5; a decimator that
 // collapses nothing gives its triangles back.
@@ -627,9 +591,9 @@ TEST(EngineCuttingResults, TheRawMeshDecimationHandsTheDecimatorItsThirteenArgum
     {
         SCOPED_TRACE(tolerance);
         cadcam::qnTMesh<float> mesh(*full);
-        g_rawDecimatorCall = RawDecimatorCall();
-        ReduceRawMesh(mesh, tolerance, &RecordRawDecimatorCall);
-        const RawDecimatorCall& c = g_rawDecimatorCall;
+        decimatortest::g_decimatorCall = decimatortest::DecimatorCall();
+        ReduceRawMesh(mesh, tolerance, &decimatortest::RecordDecimatorCall);
+        const decimatortest::DecimatorCall& c = decimatortest::g_decimatorCall;
         EXPECT_EQ(1, c.calls);
         EXPECT_EQ(full->GetNumberOfTriangles(), c.faces);
         EXPECT_EQ(tolerance, c.errorBound);

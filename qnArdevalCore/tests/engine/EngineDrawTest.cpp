@@ -289,6 +289,52 @@ protected:
         return {lowerLeft[0], lowerLeft[1], lowerLeft[0] + width, lowerLeft[1] + height};
     }
 
+    // Select at the pixel of a world point of the picture just drawn.
+    void PickAt(float x, float y, float z)
+    {
+        const std::array<double, 3> w = Project(x, y, z);
+        Point vertex;
+        float deviation = 0, moveId = 0;
+        EXPECT_TRUE(engine->Select(int(w[0]), kHeight - 1 - int(w[1]), vertex, deviation, moveId, nullptr))
+            << x << ", " << y;
+    }
+    // The zoom box's edges, at their middles, against the picture drawn
+    // without it: blended or opaque, its white lifts every channel; blue,
+    // the top's weakest, by a fifth of what it lacks at least. Middles the
+    // caller skips are left out; returns how many were looked at.
+    int ExpectZoomBoxEdges(const Ardeval::qnvMeasurementZoomBox& box, const std::vector<std::uint8_t>& withoutBox,
+                           const std::function<bool(double, double)>& skip = nullptr)
+    {
+        const Point lo = box.leftBottom, hi = box.rightTop;
+        const std::array<std::array<float, 2>, 4> middles{{{0.5f * (lo.x + hi.x), lo.y},
+                                                            {hi.x, 0.5f * (lo.y + hi.y)},
+                                                            {0.5f * (lo.x + hi.x), hi.y},
+                                                            {lo.x, 0.5f * (lo.y + hi.y)}}};
+        int edges = 0;
+        for (const auto& m : middles)
+        {
+            const std::array<double, 3> w = Project(m[0], m[1], std::max(lo.z, hi.z));
+            if (skip && skip(w[0], w[1]))
+                continue;
+            bool drawn = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const std::uint8_t* now = Pixel(int(w[0]) + dx, int(w[1]) + dy);
+                    const std::uint8_t* was =
+                        &withoutBox[(std::size_t(kHeight - 1 - (int(w[1]) + dy)) * kWidth + std::size_t(int(w[0]) + dx)) *
+                                    4];
+                    bool lifted = int(now[2]) - int(was[2]) >= (255 - int(was[2])) / 5 - 1 && was[2] < 200;
+                    for (int c = 0; c < 3; ++c)
+                        lifted = lifted && now[c] >= was[c];
+                    drawn = drawn || lifted;
+                }
+            EXPECT_TRUE(drawn) << "zoom box edge at " << m[0] << ", " << m[1];
+            ++edges;
+        }
+        return edges;
+    }
+
     // The eye's distance from the view's centre, in units of the usual one.
     double eyeDistance = 1.0;
     qnOffscreenGLContext context{kWidth, kHeight};
@@ -622,14 +668,7 @@ TEST_P(EngineDraw, LabelBoxesTheDimensionAndTheZoomBoxLieWhereTheirSlotsPutThem)
 {
     MakeScene(GetParam());
     DrawScene();
-    const auto pick = [&](float x, float y, float z)
-    {
-        const std::array<double, 3> w = Project(x, y, z);
-        Point vertex;
-        float deviation = 0, moveId = 0;
-        EXPECT_TRUE(engine->Select(int(w[0]), kHeight - 1 - int(w[1]), vertex, deviation, moveId, nullptr))
-            << x << ", " << y;
-    };
+    const auto pick = [&](float x, float y, float z) { PickAt(x, y, z); };
     engine->SetSelectionMode(7);
     pick(40, 90, 20);
     pick(75, 12, 20);
@@ -738,31 +777,8 @@ TEST_P(EngineDraw, LabelBoxesTheDimensionAndTheZoomBoxLieWhereTheirSlotsPutThem)
         EXPECT_TRUE(inkNear(p1)) << "first extension line at " << t;
     }
 
-    // The zoom box's edges in the back colour, drawn in mode 3 only.
-    const Point lo = box.leftBottom, hi = box.rightTop;
-    const std::array<std::array<float, 2>, 4> middles{{{0.5f * (lo.x + hi.x), lo.y},
-                                                        {hi.x, 0.5f * (lo.y + hi.y)},
-                                                        {0.5f * (lo.x + hi.x), hi.y},
-                                                        {lo.x, 0.5f * (lo.y + hi.y)}}};
-    for (const auto& m : middles)
-    {
-        const std::array<double, 3> w = Project(m[0], m[1], std::max(lo.z, hi.z));
-        // Blended or opaque, white lifts every channel; blue, the top's
-        // weakest, by a fifth of what it lacks at least.
-        bool drawn = false;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-            {
-                const std::uint8_t* now = Pixel(int(w[0]) + dx, int(w[1]) + dy);
-                const std::uint8_t* was =
-                    &withoutBox[(std::size_t(kHeight - 1 - (int(w[1]) + dy)) * kWidth + std::size_t(int(w[0]) + dx)) * 4];
-                bool lifted = int(now[2]) - int(was[2]) >= (255 - int(was[2])) / 5 - 1 && was[2] < 200;
-                for (int c = 0; c < 3; ++c)
-                    lifted = lifted && now[c] >= was[c];
-                drawn = drawn || lifted;
-            }
-        EXPECT_TRUE(drawn) << "zoom box edge at " << m[0] << ", " << m[1];
-    }
+    // The zoom box's edges, drawn in mode 3 only.
+    EXPECT_EQ(4, ExpectZoomBoxEdges(box, withoutBox));
 }
 
 // The whole scene in one picture, set up through the public interface: two
@@ -833,14 +849,7 @@ TEST_P(EngineDraw, TheWholeSceneInOnePicture)
                 return true;
         return false;
     };
-    const auto pick = [&](float x, float y, float z)
-    {
-        const std::array<double, 3> w = Project(x, y, z);
-        Point vertex;
-        float deviation = 0, moveId = 0;
-        EXPECT_TRUE(engine->Select(int(w[0]), kHeight - 1 - int(w[1]), vertex, deviation, moveId, nullptr))
-            << x << ", " << y;
-    };
+    const auto pick = [&](float x, float y, float z) { PickAt(x, y, z); };
     engine->SetSelectionMode(7);
     pick(40, 90, 20);
     pick(75, 12, 20);
@@ -926,33 +935,8 @@ TEST_P(EngineDraw, TheWholeSceneInOnePicture)
             else
                 EXPECT_EQ(0, int(rgb[c])) << "tool at z " << part.z;
     }
-    // The zoom box's edges lift the colours beneath them.
-    const Point lo = box.leftBottom, hi = box.rightTop;
-    int edges = 0;
-    for (const auto& m : std::array<std::array<float, 2>, 4>{{{0.5f * (lo.x + hi.x), lo.y},
-                                                              {hi.x, 0.5f * (lo.y + hi.y)},
-                                                              {0.5f * (lo.x + hi.x), hi.y},
-                                                              {lo.x, 0.5f * (lo.y + hi.y)}}})
-    {
-        const std::array<double, 3> w = Project(m[0], m[1], std::max(lo.z, hi.z));
-        if (coveredByAny(w[0], w[1]))
-            continue;
-        bool drawn = false;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-            {
-                const std::uint8_t* now = Pixel(int(w[0]) + dx, int(w[1]) + dy);
-                const std::uint8_t* was =
-                    &withoutBox[(std::size_t(kHeight - 1 - (int(w[1]) + dy)) * kWidth + std::size_t(int(w[0]) + dx)) * 4];
-                bool lifted = int(now[2]) - int(was[2]) >= (255 - int(was[2])) / 5 - 1 && was[2] < 200;
-                for (int c = 0; c < 3; ++c)
-                    lifted = lifted && now[c] >= was[c];
-                drawn = drawn || lifted;
-            }
-        EXPECT_TRUE(drawn) << "zoom box edge at " << m[0] << ", " << m[1];
-        ++edges;
-    }
-    EXPECT_GE(edges, 1);
+    // The zoom box's edges that no label hides.
+    EXPECT_GE(ExpectZoomBoxEdges(box, withoutBox, coveredByAny), 1);
 
     // Draw mode 2: the two slots' floors in two tool colours, between the
     // blocks; mode 3 the same by operation.
