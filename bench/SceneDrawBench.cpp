@@ -12,11 +12,17 @@
 // BM_Yardstick: the stock's triangles (its groups as Render sends them) and
 // the target's drawn from client memory in a plain glDrawArrays loop with
 // the same matrices and lighting (the tool's few elements are left out). BM_SchemeChangeDraw: one entry of the tool scheme
-// re-coloured (value kept), then Draw: a full redraw of every sub-volume;
+// re-coloured (value kept), then Draw in the tool colours (draw mode 2): a
+// full redraw of every sub-volume;
 // its counters show that no move is simulated again and that the stock's
 // render sub-volumes stay the same grid.
 //
-// Goal: BM_SceneDraw on the vertex-buffer path at most 1.25 x the yardstick.
+// BM_RecolourYardstick: the stock's kept triangles re-coloured by the
+// visualiser's lookup from their nails' vertex data and drawn by the plain
+// loop with the target's.
+//
+// Goals: BM_SceneDraw on the vertex-buffer path at most 1.25 x the
+// yardstick; BM_SchemeChangeDraw at most 2.5 x BM_RecolourYardstick.
 #include "ClientTriangleCopy.h"
 #include "PocketEngine.h"
 #include "TargetMeshTestSupport.h"
@@ -25,6 +31,9 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/rendering/qnvColorScheme.h>
 #include <qnArdevalCore/rendering/qnvHeightFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/qnvMoveListView.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -41,6 +50,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -132,7 +142,7 @@ Scene& TheScene()
 }
 
 std::map<int, double> g_draw;
-double g_yardstick = 0.0, g_schemeChange = 0.0;
+double g_yardstick = 0.0, g_schemeChange = 0.0, g_recolour = 0.0;
 
 double MeanMs(const benchmark::State& state, double seconds)
 {
@@ -172,6 +182,36 @@ void BM_SceneDraw(benchmark::State& state)
 }
 BENCHMARK(BM_SceneDraw)->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The target's triangles as a group of their own, in its colour.
+std::vector<ArdevalUtil::qnvTriangleVertex> TargetVertices(const Scene& scene)
+{
+    std::vector<ArdevalUtil::qnvTriangleVertex> target;
+    for (std::size_t t = 0; t < scene.target.GetNumberOfTriangles(); ++t)
+    {
+        const cadcam::qnTPoint3d<float> a = scene.target.GetTriangleVertex(t, 0);
+        const cadcam::qnTPoint3d<float> b = scene.target.GetTriangleVertex(t, 1);
+        const cadcam::qnTPoint3d<float> c = scene.target.GetTriangleVertex(t, 2);
+        cadcam::qnTPoint3d<float> n = (b - a).Cross(c - a);
+        n.Normalize();
+        for (const cadcam::qnTPoint3d<float>* p : {&a, &b, &c})
+        {
+            ArdevalUtil::qnvTriangleVertex v{};
+            v.position[0] = p->x;
+            v.position[1] = p->y;
+            v.position[2] = p->z;
+            v.normal[0] = n.x;
+            v.normal[1] = n.y;
+            v.normal[2] = n.z;
+            v.color[0] = 0.2f;
+            v.color[1] = 0.4f;
+            v.color[2] = 1.0f;
+            v.color[3] = 1.0f;
+            target.push_back(v);
+        }
+    }
+    return target;
+}
+
 void BM_Yardstick(benchmark::State& state)
 {
     Scene& scene = TheScene();
@@ -179,33 +219,7 @@ void BM_Yardstick(benchmark::State& state)
     benchyardstick::ClientTriangleCopy copy;
     scene.engine->ForceRedraw();
     scene.engine->Render(&copy);
-    // The target's triangles as a group of their own, in its colour.
-    std::vector<ArdevalUtil::qnvTriangleVertex> target;
-    {
-        for (std::size_t t = 0; t < scene.target.GetNumberOfTriangles(); ++t)
-        {
-            const cadcam::qnTPoint3d<float> a = scene.target.GetTriangleVertex(t, 0);
-            const cadcam::qnTPoint3d<float> b = scene.target.GetTriangleVertex(t, 1);
-            const cadcam::qnTPoint3d<float> c = scene.target.GetTriangleVertex(t, 2);
-            cadcam::qnTPoint3d<float> n = (b - a).Cross(c - a);
-            n.Normalize();
-            for (const cadcam::qnTPoint3d<float>* p : {&a, &b, &c})
-            {
-                ArdevalUtil::qnvTriangleVertex v{};
-                v.position[0] = p->x;
-                v.position[1] = p->y;
-                v.position[2] = p->z;
-                v.normal[0] = n.x;
-                v.normal[1] = n.y;
-                v.normal[2] = n.z;
-                v.color[0] = 0.2f;
-                v.color[1] = 0.4f;
-                v.color[2] = 1.0f;
-                v.color[3] = 1.0f;
-                target.push_back(v);
-            }
-        }
-    }
+    const std::vector<ArdevalUtil::qnvTriangleVertex> target = TargetVertices(scene);
     copy.SetTriangles(-1, target.data(), target.size(), false, nullptr, 0, nullptr);
     const std::size_t triangles = copy.Triangles();
     double seconds = 0.0;
@@ -229,6 +243,8 @@ void BM_SchemeChangeDraw(benchmark::State& state)
     Scene& scene = TheScene();
     GL::ScopedLock lock;
     qnDravikArdevalColorScheme* scheme = scene.engine->GetColorScheme(2);
+    // In the tool colours, where the scheme shows.
+    scene.engine->SetDrawMode(2);
     scene.Draw();
     const std::uint64_t simulated = scene.engine->GetSimulationPlayer()->nextMoveToSimulate;
     const std::int32_t moves = scene.engine->GetSimulationList()->moveList.GetMoveCount();
@@ -252,7 +268,59 @@ void BM_SchemeChangeDraw(benchmark::State& state)
     state.counters["sub-volumes"] = double(subVolumes);
     state.counters["sub-volume grid changed"] =
         field != nullptr && field->GetRenderManager().GetSubVolumeCount() != subVolumes ? 1.0 : 0.0;
+    scene.engine->SetDrawMode(0);
 }
+
+// The yardstick of the scheme change: the kept triangles of the stock (as
+// Render sends them in the tool colours), each vertex re-coloured by the
+// visualiser's cached step lookup from the vertex data of its nail into the
+// colour array, then the plain loop draws them with the target's.
+void BM_RecolourYardstick(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    GL::ScopedLock lock;
+    scene.engine->SetDrawMode(2);
+    benchyardstick::ClientTriangleCopy copy;
+    scene.engine->ForceRedraw();
+    scene.engine->Render(&copy);
+    auto& field = dynamic_cast<Ardeval::qnvFieldWorkpiece&>(*scene.engine->GetWorkpiece());
+    std::vector<std::pair<ArdevalUtil::qnvTriangleVertex*, Ardeval::qnvVertexData>> kept;
+    for (auto& group : copy.groups)
+        for (ArdevalUtil::qnvTriangleVertex& v : group.second)
+        {
+            const int i = std::clamp(int(std::lround(v.position[0] / pocketjob::kSpacing)), 0, pocketjob::kNails - 1);
+            const int j = std::clamp(int(std::lround(v.position[1] / pocketjob::kSpacing)), 0, pocketjob::kNails - 1);
+            kept.emplace_back(&v, field.GetNail(i, j).vertexData);
+        }
+    const std::vector<ArdevalUtil::qnvTriangleVertex> target = TargetVertices(scene);
+    copy.SetTriangles(-1, target.data(), target.size(), false, nullptr, 0, nullptr);
+    const Ardeval::qnvVertexDataVisualizer& visualizer = *scene.engine->GetParameters()->GetVertexDataVisualizer();
+    Ardeval::qnvSimulationList& list = *scene.engine->GetSimulationList();
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        Ardeval::qnvMoveListView context(list, Ardeval::qnvLocalMoveList::Region());
+        for (auto& k : kept)
+        {
+            Ardeval::qnvColorData c;
+            visualizer.GetVertexColorCached(k.second, context, c);
+            k.first->color[0] = c.red / 255.0f;
+            k.first->color[1] = c.green / 255.0f;
+            k.first->color[2] = c.blue / 255.0f;
+            k.first->color[3] = c.alpha / 255.0f;
+        }
+        Scene::View();
+        copy.Draw();
+        GL::glFinish();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["vertices"] = double(kept.size());
+    g_recolour = MeanMs(state, seconds);
+    scene.engine->SetDrawMode(0);
+    scene.Draw();
+}
+BENCHMARK(BM_RecolourYardstick)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SchemeChangeDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_Summary(benchmark::State& state)
@@ -263,8 +331,10 @@ void BM_Summary(benchmark::State& state)
     if (g_yardstick > 0.0)
         std::printf(
             "scene draw: buffers %.2f ms, lists %.2f ms, buffers with 10 points %.2f ms, with 100 gouge labels "
-            "too %.2f ms, yardstick %.2f ms: ratio %.2f (goal <= 1.25); scheme change and draw %.1f ms\n",
-            g_draw[1], g_draw[0], g_draw[2], g_draw[3], g_yardstick, g_draw[1] / g_yardstick, g_schemeChange);
+            "too %.2f ms, yardstick %.2f ms: ratio %.2f (goal <= 1.25); scheme change and draw %.1f ms, "
+            "re-colour yardstick %.1f ms: ratio %.2f (goal <= 2.5)\n",
+            g_draw[1], g_draw[0], g_draw[2], g_draw[3], g_yardstick, g_draw[1] / g_yardstick, g_schemeChange,
+            g_recolour, g_recolour > 0.0 ? g_schemeChange / g_recolour : 0.0);
 }
 BENCHMARK(BM_Summary)->Iterations(1);
 } // namespace
