@@ -17,6 +17,8 @@
 // its counters show that no move is simulated again and that the stock's
 // render sub-volumes stay the same grid.
 //
+// BM_SchemeChangeDrawThreeDirections: the same change on the job's
+// three-direction stock at 0.5 mm, whose redraw triangulates again.
 // BM_RecolourYardstick: the stock's kept triangles re-coloured by the
 // visualiser's lookup from their nails' vertex data and drawn by the plain
 // loop with the target's.
@@ -142,7 +144,7 @@ Scene& TheScene()
 }
 
 std::map<int, double> g_draw;
-double g_yardstick = 0.0, g_schemeChange = 0.0, g_recolour = 0.0;
+double g_yardstick = 0.0, g_schemeChange = 0.0, g_recolour = 0.0, g_schemeChange3 = 0.0;
 
 double MeanMs(const benchmark::State& state, double seconds)
 {
@@ -323,6 +325,41 @@ void BM_RecolourYardstick(benchmark::State& state)
 BENCHMARK(BM_RecolourYardstick)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SchemeChangeDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The same job in a three-direction stock at 0.5 mm: its full redraw after
+// the scheme change runs the cube triangulation again; reported on its own.
+void BM_SchemeChangeDrawThreeDirections(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    GL::ScopedLock lock;
+    std::unique_ptr<Ardeval::qnvEngine> engine = pocketengine::CutPocket("SceneDrawBench3", 3, 0.5f);
+    engine->OnSimulationEnded();
+    engine->SetToolVisibility(true);
+    engine->SetDrawMode(2);
+    const auto draw = [&]
+    {
+        Scene::View();
+        engine->Draw();
+        GL::glFinish();
+    };
+    draw();
+    qnDravikArdevalColorScheme* scheme = engine->GetColorScheme(2);
+    double seconds = 0.0;
+    int flip = 0;
+    for (auto _ : state)
+    {
+        float value = 0, r = 0, g = 0, b = 0;
+        scheme->GetItemData(0, value, r, g, b);
+        const auto start = std::chrono::steady_clock::now();
+        scheme->SetItemData(0, value, (flip++ % 2) != 0 ? 0.2f : 0.8f, g, b);
+        draw();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    g_schemeChange3 = MeanMs(state, seconds);
+    engine.reset();
+    (void)scene;
+}
+BENCHMARK(BM_SchemeChangeDrawThreeDirections)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 void BM_Summary(benchmark::State& state)
 {
     for (auto _ : state)
@@ -332,9 +369,10 @@ void BM_Summary(benchmark::State& state)
         std::printf(
             "scene draw: buffers %.2f ms, lists %.2f ms, buffers with 10 points %.2f ms, with 100 gouge labels "
             "too %.2f ms, yardstick %.2f ms: ratio %.2f (goal <= 1.25); scheme change and draw %.1f ms, "
-            "re-colour yardstick %.1f ms: ratio %.2f (goal <= 2.5)\n",
+            "re-colour yardstick %.1f ms: ratio %.2f (goal <= 2.5); three-direction stock at 0.5 mm: scheme "
+            "change and draw %.1f ms\n",
             g_draw[1], g_draw[0], g_draw[2], g_draw[3], g_yardstick, g_draw[1] / g_yardstick, g_schemeChange,
-            g_recolour, g_recolour > 0.0 ? g_schemeChange / g_recolour : 0.0);
+            g_recolour, g_recolour > 0.0 ? g_schemeChange / g_recolour : 0.0, g_schemeChange3);
 }
 BENCHMARK(BM_Summary)->Iterations(1);
 } // namespace
