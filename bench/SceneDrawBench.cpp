@@ -240,6 +240,25 @@ void BM_Yardstick(benchmark::State& state)
 }
 BENCHMARK(BM_Yardstick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Per iteration: the first entry of the scheme re-coloured, its value
+// kept, then the draw; the mean in milliseconds.
+template <typename DrawCall>
+double TimeSchemeChanges(benchmark::State& state, qnDravikArdevalColorScheme& scheme, const DrawCall& draw)
+{
+    double seconds = 0.0;
+    int flip = 0;
+    for (auto _ : state)
+    {
+        float value = 0, r = 0, g = 0, b = 0;
+        scheme.GetItemData(0, value, r, g, b);
+        const auto start = std::chrono::steady_clock::now();
+        scheme.SetItemData(0, value, (flip++ % 2) != 0 ? 0.2f : 0.8f, g, b);
+        draw();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return MeanMs(state, seconds);
+}
+
 void BM_SchemeChangeDraw(benchmark::State& state)
 {
     Scene& scene = TheScene();
@@ -252,18 +271,7 @@ void BM_SchemeChangeDraw(benchmark::State& state)
     const std::int32_t moves = scene.engine->GetSimulationList()->moveList.GetMoveCount();
     auto* field = dynamic_cast<Ardeval::qnvFieldWorkpiece*>(scene.engine->GetWorkpiece());
     const std::size_t subVolumes = field != nullptr ? field->GetRenderManager().GetSubVolumeCount() : 0;
-    double seconds = 0.0;
-    int flip = 0;
-    for (auto _ : state)
-    {
-        float value = 0, r = 0, g = 0, b = 0;
-        scheme->GetItemData(0, value, r, g, b);
-        const auto start = std::chrono::steady_clock::now();
-        scheme->SetItemData(0, value, (flip++ % 2) != 0 ? 0.2f : 0.8f, g, b);
-        scene.Draw();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    g_schemeChange = MeanMs(state, seconds);
+    g_schemeChange = TimeSchemeChanges(state, *scheme, [&] { scene.Draw(); });
     state.counters["moves simulated again"] =
         double(scene.engine->GetSimulationPlayer()->nextMoveToSimulate - simulated) +
         double(scene.engine->GetSimulationList()->moveList.GetMoveCount() - moves);
@@ -343,18 +351,7 @@ void BM_SchemeChangeDrawThreeDirections(benchmark::State& state)
     };
     draw();
     qnDravikArdevalColorScheme* scheme = engine->GetColorScheme(2);
-    double seconds = 0.0;
-    int flip = 0;
-    for (auto _ : state)
-    {
-        float value = 0, r = 0, g = 0, b = 0;
-        scheme->GetItemData(0, value, r, g, b);
-        const auto start = std::chrono::steady_clock::now();
-        scheme->SetItemData(0, value, (flip++ % 2) != 0 ? 0.2f : 0.8f, g, b);
-        draw();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    g_schemeChange3 = MeanMs(state, seconds);
+    g_schemeChange3 = TimeSchemeChanges(state, *scheme, draw);
     engine.reset();
     (void)scene;
 }
