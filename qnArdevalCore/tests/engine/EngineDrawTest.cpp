@@ -298,6 +298,22 @@ protected:
         EXPECT_TRUE(engine->Select(int(w[0]), kHeight - 1 - int(w[1]), vertex, deviation, moveId, nullptr))
             << x << ", " << y;
     }
+    // Two measurement points (mode 7), a distance (mode 2) and the zoom box
+    // being picked (mode 3, which stays) from the picture just drawn.
+    const Ardeval::qnvMeasurementZoomBox& PickMeasurementsAndZoomBox()
+    {
+        engine->SetSelectionMode(7);
+        PickAt(40, 90, 20);
+        PickAt(75, 12, 20);
+        engine->SetSelectionMode(2);
+        Ardeval::GetPendingDistance().state = 0;
+        PickAt(15, 50, 20);
+        PickAt(85, 50, 20);
+        engine->SetSelectionMode(3);
+        PickAt(5, 5, 20);
+        PickAt(95, 95, 20);
+        return engine->GetZooming()->GetZoomBoxes()[engine->GetZooming()->GetLevelCount()];
+    }
     // The zoom box's edges, at their middles, against the picture drawn
     // without it: blended or opaque, its white lifts every channel; blue,
     // the top's weakest, by a fifth of what it lacks at least. Middles the
@@ -668,20 +684,9 @@ TEST_P(EngineDraw, LabelBoxesTheDimensionAndTheZoomBoxLieWhereTheirSlotsPutThem)
 {
     MakeScene(GetParam());
     DrawScene();
-    const auto pick = [&](float x, float y, float z) { PickAt(x, y, z); };
-    engine->SetSelectionMode(7);
-    pick(40, 90, 20);
-    pick(75, 12, 20);
-    engine->SetSelectionMode(2);
-    Ardeval::GetPendingDistance().state = 0;
-    pick(15, 50, 20);
-    pick(85, 50, 20);
+    const Ardeval::qnvMeasurementZoomBox& box = PickMeasurementsAndZoomBox();
     ASSERT_EQ(2u, engine->GetMeasurementPoints().size());
     ASSERT_EQ(1u, engine->GetMeasurementDistances().size());
-    engine->SetSelectionMode(3);
-    pick(5, 5, 20);
-    pick(95, 95, 20);
-    const auto& box = engine->GetZooming()->GetZoomBoxes()[engine->GetZooming()->GetLevelCount()];
     ASSERT_NE(Ardeval::qnvMeasurementZoomBox::kUnset, box.rightTop.x);
 
     // Opaque boxes of colours of their own, no shadow.
@@ -849,20 +854,9 @@ TEST_P(EngineDraw, TheWholeSceneInOnePicture)
                 return true;
         return false;
     };
-    const auto pick = [&](float x, float y, float z) { PickAt(x, y, z); };
-    engine->SetSelectionMode(7);
-    pick(40, 90, 20);
-    pick(75, 12, 20);
-    engine->SetSelectionMode(2);
-    Ardeval::GetPendingDistance().state = 0;
-    pick(15, 50, 20);
-    pick(85, 50, 20);
+    const Ardeval::qnvMeasurementZoomBox& box = PickMeasurementsAndZoomBox();
     ASSERT_EQ(2u, engine->GetMeasurementPoints().size());
     ASSERT_EQ(1u, engine->GetMeasurementDistances().size());
-    engine->SetSelectionMode(3);
-    pick(5, 5, 20);
-    pick(95, 95, 20);
-    const auto& box = engine->GetZooming()->GetZoomBoxes()[engine->GetZooming()->GetLevelCount()];
     ASSERT_NE(Ardeval::qnvMeasurementZoomBox::kUnset, box.rightTop.x);
     // The labels and the tool go on once the picks are made: the labels'
     // boxes and the holder would hide the stock from a pick.
