@@ -23,8 +23,10 @@ inline MATH::Frame<float> At(const cadcam::qnTPoint3d<float>& p)
     return f;
 }
 
-// The stock and the ball end mill, not cut yet.
-inline std::unique_ptr<Ardeval::qnvEngine> PocketStock(const std::string& benchName, std::int32_t dataModel = 3)
+// The stock and the ball end mill, not cut yet; the nails at the job's
+// spacing unless another is given.
+inline std::unique_ptr<Ardeval::qnvEngine> PocketStock(const std::string& benchName, std::int32_t dataModel = 3,
+                                                       float spacing = pocketjob::kSpacing)
 {
     using Point = cadcam::qnTPoint3d<float>;
     const char* tmp = std::getenv("TMPDIR");
@@ -33,7 +35,7 @@ inline std::unique_ptr<Ardeval::qnvEngine> PocketStock(const std::string& benchN
         misc::qnstring(folder + "/" + benchName + "-no-such-folder/ArdevalEngine.ini"));
     auto engine = std::make_unique<Ardeval::qnvEngine>();
     engine->ForceDataModel(dataModel);
-    engine->SetPrecision(pocketjob::kSpacing);
+    engine->SetPrecision(spacing);
     const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
     engine->SetStockCube(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop), none,
                          noneMax);
@@ -44,9 +46,10 @@ inline std::unique_ptr<Ardeval::qnvEngine> PocketStock(const std::string& benchN
 }
 
 // The stock and the ball end mill's 1,000 moves; the simulation is left open.
-inline std::unique_ptr<Ardeval::qnvEngine> CutPocket(const std::string& benchName, std::int32_t dataModel = 3)
+inline std::unique_ptr<Ardeval::qnvEngine> CutPocket(const std::string& benchName, std::int32_t dataModel = 3,
+                                                     float spacing = pocketjob::kSpacing)
 {
-    auto engine = PocketStock(benchName, dataModel);
+    auto engine = PocketStock(benchName, dataModel, spacing);
     for (const pocketjob::Move& m : pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth))
         engine->Cut(At(m.start), At(m.end));
     return engine;

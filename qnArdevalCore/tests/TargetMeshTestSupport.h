@@ -49,12 +49,11 @@ inline P3d Identity(const P3d& p)
     return p;
 }
 
-// A box from lo to hi with every face split into k x k squares (12 k^2
-// triangles); without the top face when open. place moves every vertex.
-inline MeshF MakeBox(const P3d& lo, const P3d& hi, int k, bool open = false,
-                     const std::function<P3d(const P3d&)>& place = Identity)
+// Adds the faces of a box from lo to hi, each split into k x k squares (12
+// k^2 triangles); without the top face when open. place moves every vertex.
+inline void AddBox(MeshF& mesh, const P3d& lo, const P3d& hi, int k, bool open = false,
+                   const std::function<P3d(const P3d&)>& place = Identity)
 {
-    MeshF mesh(measures::qnUnitsFactory::Millimeters);
     const P3d d = hi - lo;
     const P3d ex(d.x, 0, 0), ey(0, d.y, 0), ez(0, 0, d.z);
     AddQuad(mesh, lo, ey, ex, k, place);                           // bottom, normal -z
@@ -64,6 +63,14 @@ inline MeshF MakeBox(const P3d& lo, const P3d& hi, int k, bool open = false,
     AddQuad(mesh, lo + ey, ez, ex, k, place);                      // back, +y
     AddQuad(mesh, lo, ez, ey, k, place);                           // left, -x
     AddQuad(mesh, lo + ex, ey, ez, k, place);                      // right, +x
+}
+
+// The box of AddBox alone, with its normals.
+inline MeshF MakeBox(const P3d& lo, const P3d& hi, int k, bool open = false,
+                     const std::function<P3d(const P3d&)>& place = Identity)
+{
+    MeshF mesh(measures::qnUnitsFactory::Millimeters);
+    AddBox(mesh, lo, hi, k, open, place);
     mesh.RecalculateNormals();
     return mesh;
 }

@@ -223,6 +223,11 @@ qnvCuttingResultCollector::MeshHolder qnvCuttingResultCollector::GetRawMesh(
 
 void qnvCuttingResultCollector::DecimateRawMesh(cadcam::qnTMesh<float>& mesh, float tolerance)
 {
-    ReduceStockMesh(mesh, tolerance, true, &DecimateOpenMesh<qnvOpenMesh>);
+    ReduceRawMesh(mesh, tolerance, &DecimateOpenMesh<qnvOpenMesh>);
+}
+
+void ReduceRawMesh(cadcam::qnTMesh<float>& mesh, float tolerance, qnvStockMeshDecimator decimate)
+{
+    ReduceStockMesh(mesh, tolerance, true, decimate);
 }
 } // namespace Ardeval

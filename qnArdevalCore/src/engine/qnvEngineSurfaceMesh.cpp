@@ -303,7 +303,9 @@ void CloseTJunctions(cadcam::qnTMesh<float>& mesh)
         const double length2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
         if (length2 == 0.0)
             return false;
-        const double slack = 1e-10 * length2 + 1e-12;
+        // Where a curved wall meets a flat one on a nail row, the finer
+        // side's vertex lies off the coarse edge by about 1e-4 of its length.
+        const double slack = 1e-6 * length2 + 1e-12;
         std::uint32_t current = v;
         double along = 0.0;
         for (int step = 0; step < 256; ++step)

@@ -4,6 +4,7 @@
 // compare the records with the stock's own nails copied around each cut.
 #include "Oracles/MeshSolidOracle.h"
 #include "ScopedSettingSupport.h"
+#include "engine/DecimatorCallRecorder.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
@@ -12,6 +13,7 @@
 #include <qnArdevalCore/engine/qnvCuttingResultCollector.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/engine/qnvStockSurfaceMesh.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -259,6 +262,36 @@ TEST(EngineCuttingResults, FillsScalingsAndTheTableByKind)
 // A pocket step cut by a flat end mill: every nail's recorded intervals, in each direction,
 // make up exactly the material it lost; the records carry the move's number
 // and, with "ShowCuttingResults", become one black line each.
+using NailCopy = std::map<std::pair<int, int>, std::vector<Interval>>;
+
+// Every nail of every direction (0 X, 1 Y, 2 Z), copied.
+std::array<NailCopy, 3> CopyNails(const qnvExtFieldWorkpiece& stock)
+{
+    std::array<NailCopy, 3> copy;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock.GetSurface(d);
+        for (int i = 0; i < surface.GetCountU(); ++i)
+            for (int j = 0; j < surface.GetCountV(); ++j)
+                copy[d][{i, j}] = Material(surface, i, j);
+    }
+    return copy;
+}
+
+// For every nail of the surface: what it lost since the copy is the union
+// of the intervals recorded for it, within 1e-5 mm.
+void ExpectRecordsCoverTheRemoved(const NailCopy& before, const qnvListSurface& surface, const NailCopy& recorded)
+{
+    for (int i = 0; i < surface.GetCountU(); ++i)
+        for (int j = 0; j < surface.GetCountV(); ++j)
+        {
+            const double removed = Length(before.at({i, j})) - Length(Material(surface, i, j));
+            const auto found = recorded.find({i, j});
+            const double cut = found == recorded.end() ? 0.0 : UnionLength(found->second);
+            ASSERT_NEAR(removed, cut, 1e-5) << i << "," << j;
+        }
+}
+
 TEST(EngineCuttingResults, RecordsMatchTheRemovedMaterial)
 {
     CutScene scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.5f);
@@ -269,15 +302,7 @@ TEST(EngineCuttingResults, RecordsMatchTheRemovedMaterial)
     engine.SetCuttingResultCallback_And_GetTransformationInfo(s, kAllKinds, &z, &y, &x);
     engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(2.0, 0.0, 20.0))), 1);
 
-    // Every nail of every direction, copied before the cut.
-    std::map<std::pair<int, int>, std::vector<Interval>> before[3];
-    for (int d = 0; d < 3; ++d)
-    {
-        const qnvListSurface& surface = scene.Ext().GetSurface(d);
-        for (int i = 0; i < surface.GetCountU(); ++i)
-            for (int j = 0; j < surface.GetCountV(); ++j)
-                before[d][{i, j}] = Material(surface, i, j);
-    }
+    const std::array<NailCopy, 3> before = CopyNails(scene.Ext());
     engine.SetMoveID(7.5f);
     engine.Cut(FrameAt(3.0f, 6.0f, 4.0f), FrameAt(9.0f, 6.0f, 4.0f));
     scene.Ext().FlushPendingCuts();
@@ -289,21 +314,13 @@ TEST(EngineCuttingResults, RecordsMatchTheRemovedMaterial)
     for (int d = 0; d < 3; ++d)
     {
         SCOPED_TRACE(d);
-        std::map<std::pair<int, int>, std::vector<Interval>> recorded;
+        NailCopy recorded;
         for (const qnvCuttingResult& r : *byDirection[d])
         {
             EXPECT_FLOAT_EQ(7.5f, r.marker);
             recorded[{r.nailA, r.nailB}].emplace_back(std::min(r.start, r.end), std::max(r.start, r.end));
         }
-        const qnvListSurface& surface = scene.Ext().GetSurface(d);
-        for (int i = 0; i < surface.GetCountU(); ++i)
-            for (int j = 0; j < surface.GetCountV(); ++j)
-            {
-                const double removed = Length(before[d][{i, j}]) - Length(Material(surface, i, j));
-                const auto found = recorded.find({i, j});
-                const double cut = found == recorded.end() ? 0.0 : UnionLength(found->second);
-                ASSERT_NEAR(removed, cut, 1e-5) << i << "," << j;
-            }
+        ExpectRecordsCoverTheRemoved(before[d], scene.Ext().GetSurface(d), recorded);
     }
     const std::vector<DebugDrawLine> lines = GetDebugDrawGroup(misc::qnstring(L"cutting result"), 0).GetLines();
     ASSERT_EQ(z.size() + y.size() + x.size(), lines.size());
@@ -379,9 +396,11 @@ TEST(EngineCuttingResults, RawMeshIsTheRemovedVolume)
             << "the result stock holds the Z records";
     }
 
-    // The mesh of the removed material: wound outwards, of the slot's volume
-    // and box, with healing on and off. (It keeps T-vertices where the
-    // directions' records end at independently computed heights.)
+    // The mesh of the removed material: closed, wound outwards, of the slot's
+    // volume and box, with healing on and off. The slot's walls lie on nail
+    // rows (y = 4 and 8), whose Z nails the tool only touches: the Z records
+    // miss half a cell along the rim, so they give the volume within 15 %
+    // here only (the five-axis pocket holds them within 2 %).
     for (bool heal : {true, false})
     {
         SCOPED_TRACE(heal);
@@ -389,6 +408,7 @@ TEST(EngineCuttingResults, RawMeshIsTheRemovedVolume)
         const qnvEngine::MeshHolder mesh = engine.GetRawMesh(*engine.GetWorkpiece(), misc::qnstring(), 0.05f, false);
         ASSERT_FALSE(mesh.IsNull());
         EXPECT_GT(mesh->GetNumberOfTriangles(), 100u);
+        EXPECT_TRUE(oracle::IsClosedAndConsistentlyWound(*mesh));
         // The slot of the cylinder from x 3 to 9, 2 deep: a 6 x 4 box and a disc.
         const double slot = (6.0 * 4.0 + 3.14159265358979 * 4.0) * 2.0;
         EXPECT_NEAR(slot, oracle::SignedVolume(*mesh), 0.03 * slot);
@@ -402,6 +422,12 @@ TEST(EngineCuttingResults, RawMeshIsTheRemovedVolume)
         }
     }
 
+    // Where the slot's round end meets its straight wall on a nail row, the
+    // stock's own mesh closes as well.
+    const qnvEngine::MeshHolder stockMesh = engine.GetMesh(misc::qnstring(), 0.05f);
+    ASSERT_FALSE(stockMesh.IsNull());
+    EXPECT_TRUE(oracle::IsClosedWithSharedEdges(*stockMesh));
+
     // Decimated at the same tolerance: fewer triangles, the same volume.
     const qnvEngine::MeshHolder full = engine.GetRawMesh(*engine.GetWorkpiece(), misc::qnstring(), 0.05f, false);
     const qnvEngine::MeshHolder reduced = engine.GetRawMesh(*engine.GetWorkpiece(), misc::qnstring(), 0.05f, true);
@@ -409,6 +435,74 @@ TEST(EngineCuttingResults, RawMeshIsTheRemovedVolume)
     ASSERT_FALSE(reduced.IsNull());
     EXPECT_LT(reduced->GetNumberOfTriangles(), full->GetNumberOfTriangles());
     const double volume = oracle::SignedVolume(*full);
+    EXPECT_NEAR(volume, oracle::SignedVolume(*reduced), 0.03 * volume);
+}
+
+// A five-axis pocket step by step: a ball end with its axis swinging about
+// x, in a three-direction stock at 0.5 mm, each move with a number of its
+// own. For every nail of every direction the records of a move cover what
+// that move removed; every record carries its move's number; the raw mesh
+// of all of them is closed and holds the Z records' volume.
+TEST(EngineCuttingResults, AFiveAxisPocketsRecordsAndItsClosedRawMesh)
+{
+    CutScene scene(3, Point(0, 0, 0), Point(24, 24, 8), 0.5f);
+    qnvEngine& engine = *scene.engine;
+    Scaling s[3];
+    Results z, y, x;
+    engine.SetCuttingResultCallback_And_GetTransformationInfo(s, kAllKinds, &z, &y, &x);
+    engine.SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(2.5, 20.0))), 1);
+    using nailneighbourtest::TiltedAt;
+    struct Move
+    {
+        float x0, y0, x1, y1, z, a0, a1;
+    };
+    const Move moves[] = {{4.3f, 6.2f, 19.6f, 7.1f, 5.3f, 0.0f, 0.35f},  {19.6f, 7.1f, 19.2f, 12.4f, 5.6f, 0.35f, -0.2f},
+                          {19.2f, 12.4f, 5.1f, 13.3f, 5.1f, -0.2f, 0.3f}, {5.1f, 13.3f, 6.2f, 18.7f, 5.8f, 0.3f, 0.1f},
+                          {6.2f, 18.7f, 18.4f, 17.9f, 5.4f, 0.1f, -0.3f}};
+    const Results* byDirection[3] = {&x, &y, &z};
+    std::size_t done[3] = {0, 0, 0};
+    float number = 3.25f;
+    for (const Move& m : moves)
+    {
+        SCOPED_TRACE(number);
+        const std::array<NailCopy, 3> before = CopyNails(scene.Ext());
+        engine.SetMoveID(number);
+        engine.Cut(TiltedAt(m.x0, m.y0, m.z, m.a0), TiltedAt(m.x1, m.y1, m.z, m.a1));
+        scene.Ext().FlushPendingCuts();
+        for (int d = 0; d < 3; ++d)
+        {
+            SCOPED_TRACE(d);
+            const Results& records = *byDirection[d];
+            ASSERT_GT(records.size(), done[d]);
+            NailCopy recorded;
+            for (std::size_t r = done[d]; r < records.size(); ++r)
+            {
+                const qnvCuttingResult& record = records[r];
+                ASSERT_EQ(number, record.marker);
+                ASSERT_EQ(number, engine.GetSimulationList()->moveList.GetMoveUnsafe(record.moveNumber)
+                                      .GetParameters()
+                                      .moveId);
+                recorded[{record.nailA, record.nailB}].emplace_back(std::min(record.start, record.end),
+                                                                    std::max(record.start, record.end));
+            }
+            done[d] = records.size();
+            ExpectRecordsCoverTheRemoved(before[d], scene.Ext().GetSurface(d), recorded);
+        }
+        number += 1.0f;
+    }
+    engine.OnSimulationEnded();
+
+    double recordedVolume = 0.0;
+    for (const qnvCuttingResult& r : z)
+        recordedVolume += std::fabs(double(r.end) - r.start) * s[0].spacing * s[1].spacing;
+    const qnvEngine::MeshHolder mesh = engine.GetRawMesh(*engine.GetWorkpiece(), misc::qnstring(), 0.05f, false);
+    ASSERT_FALSE(mesh.IsNull());
+    EXPECT_TRUE(oracle::IsClosedAndConsistentlyWound(*mesh));
+    const double volume = oracle::SignedVolume(*mesh);
+    EXPECT_NEAR(recordedVolume, volume, 0.02 * recordedVolume);
+    const qnvEngine::MeshHolder reduced = engine.GetRawMesh(*engine.GetWorkpiece(), misc::qnstring(), 0.05f, true);
+    ASSERT_FALSE(reduced.IsNull());
+    EXPECT_LT(reduced->GetNumberOfTriangles(), mesh->GetNumberOfTriangles());
     EXPECT_NEAR(volume, oracle::SignedVolume(*reduced), 0.03 * volume);
 }
 
@@ -484,6 +578,41 @@ TEST(CuttingResultCollector, DecimationWritesTheFileAndReturnsNothing)
     EXPECT_EQ(L"x.stl", names[0]);
 }
 
+// The raw mesh of a slot goes to the decimator with its tolerance, true,
+// true, false, 1.04, 10, 16, 100, 25000, 100, 500, 150 and 5; a decimator that
+// collapses nothing gives its triangles back.
+TEST(EngineCuttingResults, TheRawMeshDecimationHandsTheDecimatorItsThirteenArguments)
+{
+    SlotScene slot;
+    const qnvEngine::MeshHolder full =
+        slot.engine.GetRawMesh(*slot.engine.GetWorkpiece(), misc::qnstring(), 0.05f, false);
+    ASSERT_FALSE(full.IsNull());
+    for (const float tolerance : {0.05f, 0.2f})
+    {
+        SCOPED_TRACE(tolerance);
+        cadcam::qnTMesh<float> mesh(*full);
+        decimatortest::g_decimatorCall = decimatortest::DecimatorCall();
+        ReduceRawMesh(mesh, tolerance, &decimatortest::RecordDecimatorCall);
+        const decimatortest::DecimatorCall& c = decimatortest::g_decimatorCall;
+        EXPECT_EQ(1, c.calls);
+        EXPECT_EQ(full->GetNumberOfTriangles(), c.faces);
+        EXPECT_EQ(tolerance, c.errorBound);
+        EXPECT_TRUE(c.fastMode);
+        EXPECT_TRUE(c.finalGlobalPass);
+        EXPECT_FALSE(c.ignoreColour);
+        EXPECT_EQ(1.04f, c.regionAngle);
+        EXPECT_EQ(10.0f, c.regionDistance);
+        EXPECT_EQ(16, c.partitionDivisor);
+        EXPECT_EQ(100, c.minRegionSize);
+        EXPECT_EQ(25000, c.minPartitionSize);
+        EXPECT_EQ(100u, c.facePointListLimit);
+        EXPECT_EQ(500u, c.parallelSampleThreshold);
+        EXPECT_EQ(150u, c.maxValence);
+        EXPECT_EQ(5, c.maxCandidates);
+        EXPECT_EQ(full->GetNumberOfTriangles(), mesh.GetNumberOfTriangles());
+    }
+}
+
 // Fifty cuts drawing their results while another thread draws the debug-draw
 // groups in its own context: the clear and every append take the drawing's
 // lock (run under ThreadSanitizer, this is the race check).
@@ -535,3 +664,4 @@ TEST(EngineCuttingResults, CutsShareTheDebugGroupsWithADrawingThread)
     ClearDebugDrawGroup(misc::qnstring(L"cutting result"), 0);
 }
 } // namespace engine_cutting_results_test
+

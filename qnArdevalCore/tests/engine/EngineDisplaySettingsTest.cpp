@@ -5,7 +5,9 @@
 #include "DiagnosticsTestSupport.h"
 #include "RecordingTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
+#include "engine/RefinePassDouble.h"
 
+#include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
@@ -131,6 +133,30 @@ TEST_F(EngineDisplaySettings, MeshColourAndRenderMode)
     EXPECT_EQ(0, engine->SetWorkpieceVisibility(false));
     EXPECT_FALSE(Params().workpieceShown);
     EXPECT_TRUE(engine->IsOpenGLOutputAvailable());
+}
+
+// A changed mesh colour stops a requested refinement (its triangles carry
+// the old colour); the same colour again is recorded and leaves it waiting.
+TEST_F(EngineDisplaySettings, OnlyAChangedMeshColourStopsARefinement)
+{
+    MakeEngine("", true, false);
+    engine->SetMeshColor(1.0f, 0.5f, 0.0f, 1.0f);
+    const recordingtest::RecordedCall same =
+        recordingtest::RecordOneCall(*engine, [&] { engine->SetMeshColor(1.0f, 0.5f, 0.0f, 1.0f); });
+    EXPECT_EQ("", same.thrown);
+    EXPECT_FALSE(same.bytes.empty()) << "the same colour is recorded";
+    constexpr std::int32_t kForeverDelay = 1 << 30;
+    engine->StartRefine({refinetest::Box(1.0f)}, kForeverDelay);
+    Ardeval::StockRefine& refine = *engine->GetStockRefine();
+    ASSERT_TRUE(refine.IsRefineRequested());
+    Params().GetDrawModeState(0);
+    engine->SetMeshColor(1.0f, 0.5f, 0.0f, 1.0f);
+    EXPECT_TRUE(refine.IsRefineRequested());
+    EXPECT_EQ(1u, engine->GetDrawModeStateValue()) << "and asks for no redraw";
+    engine->SetMeshColor(0.0f, 0.5f, 0.0f, 1.0f);
+    EXPECT_FALSE(refine.IsRefineRequested());
+    EXPECT_EQ(3u, engine->GetDrawModeStateValue());
+    engine->StopRefine();
 }
 
 TEST_F(EngineDisplaySettings, ColourSchemesByMode)

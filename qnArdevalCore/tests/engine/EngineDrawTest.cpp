@@ -9,6 +9,8 @@
 #include "TargetMeshTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkRecords.h>
 #include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
@@ -255,6 +257,100 @@ protected:
         return false;
     }
 
+    // A window point pixels from the anchor along its projected direction.
+    std::array<double, 3> Along(const Point& anchor, const Point& direction, double pixels) const
+    {
+        const std::array<double, 3> a = Project(anchor.x, anchor.y, anchor.z);
+        const std::array<double, 3> b =
+            Project(anchor.x + direction.x, anchor.y + direction.y, anchor.z + direction.z);
+        std::array<double, 3> d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        return std::array<double, 3>{a[0] + d[0] / length * pixels, a[1] + d[1] / length * pixels,
+                                     a[2] + d[2] / length * pixels};
+    }
+    // A label box in the window from its lower left corner and its text:
+    // lines end at ';', 8 pixels a character, 13 a line, the margin all
+    // round; {x0, y0, x1, y1}, or all zero for a text without a line.
+    static std::array<double, 4> LabelRect(const std::array<double, 3>& lowerLeft, const std::wstring& text,
+                                           const Ardeval::qnvLabelStyle& style)
+    {
+        int lines = 0;
+        std::size_t longest = 0, start = 0;
+        for (std::size_t end = text.find(L';'); end != std::wstring::npos; end = text.find(L';', start))
+        {
+            ++lines;
+            longest = std::max(longest, end - start);
+            start = end + 1;
+        }
+        if (lines == 0)
+            return {0, 0, 0, 0};
+        const double width = double(longest) * 8.0 + 2.0 * style.margin;
+        const double height = lines * 13.0 - 5.0 + 2.0 * style.margin;
+        return {lowerLeft[0], lowerLeft[1], lowerLeft[0] + width, lowerLeft[1] + height};
+    }
+
+    // Select at the pixel of a world point of the picture just drawn.
+    void PickAt(float x, float y, float z)
+    {
+        const std::array<double, 3> w = Project(x, y, z);
+        Point vertex;
+        float deviation = 0, moveId = 0;
+        EXPECT_TRUE(engine->Select(int(w[0]), kHeight - 1 - int(w[1]), vertex, deviation, moveId, nullptr))
+            << x << ", " << y;
+    }
+    // Two measurement points (mode 7), a distance (mode 2) and the zoom box
+    // being picked (mode 3, which stays) from the picture just drawn.
+    const Ardeval::qnvMeasurementZoomBox& PickMeasurementsAndZoomBox()
+    {
+        engine->SetSelectionMode(7);
+        PickAt(40, 90, 20);
+        PickAt(75, 12, 20);
+        engine->SetSelectionMode(2);
+        Ardeval::GetPendingDistance().state = 0;
+        PickAt(15, 50, 20);
+        PickAt(85, 50, 20);
+        engine->SetSelectionMode(3);
+        PickAt(5, 5, 20);
+        PickAt(95, 95, 20);
+        return engine->GetZooming()->GetZoomBoxes()[engine->GetZooming()->GetLevelCount()];
+    }
+    // The zoom box's edges, at their middles, against the picture drawn
+    // without it: blended or opaque, its white lifts every channel; blue,
+    // the top's weakest, by a fifth of what it lacks at least. Middles the
+    // caller skips are left out; returns how many were looked at.
+    int ExpectZoomBoxEdges(const Ardeval::qnvMeasurementZoomBox& box, const std::vector<std::uint8_t>& withoutBox,
+                           const std::function<bool(double, double)>& skip = nullptr)
+    {
+        const Point lo = box.leftBottom, hi = box.rightTop;
+        const std::array<std::array<float, 2>, 4> middles{{{0.5f * (lo.x + hi.x), lo.y},
+                                                            {hi.x, 0.5f * (lo.y + hi.y)},
+                                                            {0.5f * (lo.x + hi.x), hi.y},
+                                                            {lo.x, 0.5f * (lo.y + hi.y)}}};
+        int edges = 0;
+        for (const auto& m : middles)
+        {
+            const std::array<double, 3> w = Project(m[0], m[1], std::max(lo.z, hi.z));
+            if (skip && skip(w[0], w[1]))
+                continue;
+            bool drawn = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const std::uint8_t* now = Pixel(int(w[0]) + dx, int(w[1]) + dy);
+                    const std::uint8_t* was =
+                        &withoutBox[(std::size_t(kHeight - 1 - (int(w[1]) + dy)) * kWidth + std::size_t(int(w[0]) + dx)) *
+                                    4];
+                    bool lifted = int(now[2]) - int(was[2]) >= (255 - int(was[2])) / 5 - 1 && was[2] < 200;
+                    for (int c = 0; c < 3; ++c)
+                        lifted = lifted && now[c] >= was[c];
+                    drawn = drawn || lifted;
+                }
+            EXPECT_TRUE(drawn) << "zoom box edge at " << m[0] << ", " << m[1];
+            ++edges;
+        }
+        return edges;
+    }
+
     // The eye's distance from the view's centre, in units of the usual one.
     double eyeDistance = 1.0;
     qnOffscreenGLContext context{kWidth, kHeight};
@@ -269,7 +365,7 @@ TEST_P(EngineDraw, TheCutStockDrawsWhereTheRayCastFindsItAndSelectPicksIt)
 {
     MakeScene(GetParam());
     DrawScene();
-    context.WritePng(GetParam() == 1 ? "scene-3axis.png" : "scene-3dir.png");
+    context.WritePng(GetParam() == 1 ? "scene-stock-3axis.png" : "scene-stock-3dir.png");
     int checked = 0, wrong = 0, hits = 0;
     std::string first;
     for (int py = 4; py < kHeight; py += 23)
@@ -360,6 +456,20 @@ TEST_P(EngineDraw, MarkersAndDistancesToggleByTheSelectionMode)
     EXPECT_EQ(20.0f, engine->GetMeasurementMarkers()[0].labelDistance);
     ASSERT_TRUE(engine->Select(ax, ay, vertex, deviation, moveId, nullptr));
     EXPECT_TRUE(engine->GetMeasurementMarkers().empty()) << "the same point removes the marker";
+    // A marker nearer than precision / 10 to the pick goes; one a little
+    // farther stays and the pick adds a second.
+    const float limit = engine->GetPrecision() / 10.0f;
+    for (const float share : {0.9f, 1.1f})
+    {
+        SCOPED_TRACE(share);
+        engine->GetMeasurementMarkers().clear();
+        ASSERT_TRUE(engine->Select(ax, ay, vertex, deviation, moveId, nullptr));
+        ASSERT_EQ(1u, engine->GetMeasurementMarkers().size());
+        engine->GetMeasurementMarkers()[0].vertex.y += share * limit;
+        ASSERT_TRUE(engine->Select(ax, ay, vertex, deviation, moveId, nullptr));
+        EXPECT_EQ(share < 1.0f ? 0u : 2u, engine->GetMeasurementMarkers().size());
+    }
+    engine->GetMeasurementMarkers().clear();
 
     engine->SetSelectionMode(2);
     Ardeval::GetPendingDistance().state = 0;
@@ -405,7 +515,7 @@ TEST_P(EngineDraw, ToolColoursBlendingAndCollisionMeshes)
     { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; };
     EXPECT_FALSE(same(c1, c2)) << "each tool's cut in its own colour";
     EXPECT_FALSE(same(c1, ct));
-    context.WritePng("scene-tool-colours.png");
+    context.WritePng("scene-slot-colours.png");
 
     // A collision mesh beside the stock is drawn with blending off only.
     misc::qnAutoPointer<cadcam::qnTMesh<float>> box(
@@ -417,7 +527,7 @@ TEST_P(EngineDraw, ToolColoursBlendingAndCollisionMeshes)
     const std::array<std::uint8_t, 3> white{255, 255, 255};
     EXPECT_EQ(white, Rgb(m)) << "the collision mesh's top";
     DrawScene(true);
-    context.WritePng("scene-blended.png");
+    context.WritePng("scene-slots-blended.png");
     EXPECT_TRUE(IsClear(int(m[0]), int(m[1]))) << "not drawn under blending";
     EXPECT_FALSE(IsClear(int(top[0]), int(top[1]))) << "the stock is drawn in the opaque pass";
 }
@@ -574,27 +684,9 @@ TEST_P(EngineDraw, LabelBoxesTheDimensionAndTheZoomBoxLieWhereTheirSlotsPutThem)
 {
     MakeScene(GetParam());
     DrawScene();
-    const auto pick = [&](float x, float y, float z)
-    {
-        const std::array<double, 3> w = Project(x, y, z);
-        Point vertex;
-        float deviation = 0, moveId = 0;
-        EXPECT_TRUE(engine->Select(int(w[0]), kHeight - 1 - int(w[1]), vertex, deviation, moveId, nullptr))
-            << x << ", " << y;
-    };
-    engine->SetSelectionMode(7);
-    pick(40, 90, 20);
-    pick(75, 12, 20);
-    engine->SetSelectionMode(2);
-    Ardeval::GetPendingDistance().state = 0;
-    pick(15, 50, 20);
-    pick(85, 50, 20);
+    const Ardeval::qnvMeasurementZoomBox& box = PickMeasurementsAndZoomBox();
     ASSERT_EQ(2u, engine->GetMeasurementPoints().size());
     ASSERT_EQ(1u, engine->GetMeasurementDistances().size());
-    engine->SetSelectionMode(3);
-    pick(5, 5, 20);
-    pick(95, 95, 20);
-    const auto& box = engine->GetZooming()->GetZoomBoxes()[engine->GetZooming()->GetLevelCount()];
     ASSERT_NE(Ardeval::qnvMeasurementZoomBox::kUnset, box.rightTop.x);
 
     // Opaque boxes of colours of their own, no shadow.
@@ -630,18 +722,9 @@ TEST_P(EngineDraw, LabelBoxesTheDimensionAndTheZoomBoxLieWhereTheirSlotsPutThem)
                                const Ardeval::qnvLabelStyle& style, const std::string& what)
     {
         SCOPED_TRACE(what);
-        int lines = 0;
-        std::size_t longest = 0, start = 0;
-        for (std::size_t end = text.find(L';'); end != std::wstring::npos; end = text.find(L';', start))
-        {
-            ++lines;
-            longest = std::max(longest, end - start);
-            start = end + 1;
-        }
-        ASSERT_GT(lines, 0);
-        const double width = double(longest) * 8.0 + 2.0 * style.margin;
-        const double height = lines * 13.0 - 5.0 + 2.0 * style.margin;
-        const double x0 = lowerLeft[0], y0 = lowerLeft[1], x1 = x0 + width, y1 = y0 + height;
+        const std::array<double, 4> rect = LabelRect(lowerLeft, text, style);
+        ASSERT_GT(rect[2], rect[0]);
+        const double x0 = rect[0], y0 = rect[1], x1 = rect[2], y1 = rect[3];
         const std::uint8_t* back = style.backgroundColor;
         // The four corners inside the margin, and outside the box beyond them.
         EXPECT_TRUE(is(x0 + 3, y0 + 3, back));
@@ -659,17 +742,8 @@ TEST_P(EngineDraw, LabelBoxesTheDimensionAndTheZoomBoxLieWhereTheirSlotsPutThem)
                 inked += is(x, y, ink);
         EXPECT_GT(inked, 20);
     };
-    // A window point pixels from the anchor along its projected direction.
     const auto along = [&](const Point& anchor, const Point& direction, double pixels)
-    {
-        const std::array<double, 3> a = Project(anchor.x, anchor.y, anchor.z);
-        const std::array<double, 3> b =
-            Project(anchor.x + direction.x, anchor.y + direction.y, anchor.z + direction.z);
-        std::array<double, 3> d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        return std::array<double, 3>{a[0] + d[0] / length * pixels, a[1] + d[1] / length * pixels,
-                                     a[2] + d[2] / length * pixels};
-    };
+    { return Along(anchor, direction, pixels); };
     int k = 0;
     for (const Ardeval::qnvMeasurementPoint& point : engine->GetMeasurementPoints())
         expectBox(along(point.vertex, point.labelDirection, pointStyle.leaderLength),
@@ -708,31 +782,205 @@ TEST_P(EngineDraw, LabelBoxesTheDimensionAndTheZoomBoxLieWhereTheirSlotsPutThem)
         EXPECT_TRUE(inkNear(p1)) << "first extension line at " << t;
     }
 
-    // The zoom box's edges in the back colour, drawn in mode 3 only.
-    const Point lo = box.leftBottom, hi = box.rightTop;
-    const std::array<std::array<float, 2>, 4> middles{{{0.5f * (lo.x + hi.x), lo.y},
-                                                        {hi.x, 0.5f * (lo.y + hi.y)},
-                                                        {0.5f * (lo.x + hi.x), hi.y},
-                                                        {lo.x, 0.5f * (lo.y + hi.y)}}};
-    for (const auto& m : middles)
+    // The zoom box's edges, drawn in mode 3 only.
+    EXPECT_EQ(4, ExpectZoomBoxEdges(box, withoutBox));
+}
+
+// The whole scene in one picture, set up through the public interface: two
+// slots of two tools in two operations; one target shown, a box before the
+// stock and twenty blocks across the slots' floors, each a gouge of its own
+// with its label; a collision mesh with its drawing on; a section plane
+// with its cap; two measurement points, a distance and a zoom box being
+// picked. Drawn without and with blending and in draw modes 0, 2 and 3,
+// each element shows where it belongs, and the caller's state comes back
+// (DrawScene).
+TEST_P(EngineDraw, TheWholeSceneInOnePicture)
+{
+    MakeScene(GetParam());
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> target(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters));
+    targetmeshtest::AddBox(*target, {20, -40, 0}, {40, -20, 15}, 2);
+    // The slots' floors lie at 15 and 12: each block reaches a millimetre above.
+    for (int k = 0; k < 10; ++k)
     {
-        const std::array<double, 3> w = Project(m[0], m[1], std::max(lo.z, hi.z));
-        // Blended or opaque, white lifts every channel; blue, the top's
-        // weakest, by a fifth of what it lacks at least.
-        bool drawn = false;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-            {
-                const std::uint8_t* now = Pixel(int(w[0]) + dx, int(w[1]) + dy);
-                const std::uint8_t* was =
-                    &withoutBox[(std::size_t(kHeight - 1 - (int(w[1]) + dy)) * kWidth + std::size_t(int(w[0]) + dx)) * 4];
-                bool lifted = int(now[2]) - int(was[2]) >= (255 - int(was[2])) / 5 - 1 && was[2] < 200;
-                for (int c = 0; c < 3; ++c)
-                    lifted = lifted && now[c] >= was[c];
-                drawn = drawn || lifted;
-            }
-        EXPECT_TRUE(drawn) << "zoom box edge at " << m[0] << ", " << m[1];
+        const double x = 1.0 + 10.0 * k;
+        targetmeshtest::AddBox(*target, {x, 27, 5}, {x + 3, 33, 16}, 1);
+        targetmeshtest::AddBox(*target, {x, 67, 5}, {x + 3, 73, 13}, 1);
     }
+    target->RecalculateNormals();
+    ASSERT_EQ(0, engine->SetTarget(target, false));
+    engine->SetTargetVisibility(true, -1);
+    engine->SetTargetColor(0.0f, 0.0f, 1.0f, 1.0f, -1);
+    std::vector<ArdevalUtil::GougeReport> gouges;
+    engine->GetGougeList(gouges);
+    ASSERT_EQ(20u, gouges.size());
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> obstacle(
+        new cadcam::qnTMesh<float>(targetmeshtest::MakeBox({110, 40, 0}, {130, 60, 20}, 4)));
+    engine->AddCollisionMesh(obstacle, 0.0f, MATH::Frame<float>());
+    engine->SetDrawCollisionMeshes(true);
+    engine->SetToolColor(Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1), Point(1, 1, 0), 1.0f);
+    // The plane keeps x <= 97: its cap faces the eye on the right.
+    engine->SetSectionPlane(Point(-1, 0, 0), 97.0f, true);
+    engine->SetSectionOutput(Point(230.0f / 255, 51.0f / 255, 51.0f / 255), 128.0f / 255, true, true);
+    Ardeval::qnvDrawLabelsHandler& labels = engine->GetLabelsHandler();
+    Ardeval::qnvLabelStyle gougeStyle = labels.GetStyle(Ardeval::qnvDrawLabelsHandler::kGougeStyle);
+    const std::uint8_t back[4] = {30, 210, 190, 0}, ink[4] = {250, 250, 0, 0};
+    std::copy(back, back + 4, gougeStyle.backgroundColor);
+    std::copy(ink, ink + 4, gougeStyle.textColor);
+    gougeStyle.blend = false;
+    gougeStyle.shadow = false;
+    labels.SetStyle(Ardeval::qnvDrawLabelsHandler::kGougeStyle, gougeStyle);
+
+    DrawScene();
+    // The gouge labels' boxes, each above its gouge; a later box hides an
+    // earlier one, so only the corners no later box covers are looked at.
+    std::vector<std::array<double, 4>> rects;
+    for (const ArdevalUtil::GougeReport& g : gouges)
+        rects.push_back(LabelRect(Along(Point(g.position[0], g.position[1], g.position[2]), Point(0, 0, 1),
+                                        gougeStyle.leaderLength),
+                                  labels.BuildGougeLabel(g, 0.0f), gougeStyle));
+    const auto inside = [](const std::array<double, 4>& r, double x, double y)
+    { return x >= r[0] - 1 && x <= r[2] + 1 && y >= r[1] - 1 && y <= r[3] + 1; };
+    const auto coveredAfter = [&](std::size_t k, double x, double y)
+    {
+        for (std::size_t m = k + 1; m < rects.size(); ++m)
+            if (inside(rects[m], x, y))
+                return true;
+        return false;
+    };
+    const auto coveredByAny = [&](double x, double y)
+    {
+        for (const auto& r : rects)
+            if (inside(r, x, y))
+                return true;
+        return false;
+    };
+    const Ardeval::qnvMeasurementZoomBox& box = PickMeasurementsAndZoomBox();
+    ASSERT_EQ(2u, engine->GetMeasurementPoints().size());
+    ASSERT_EQ(1u, engine->GetMeasurementDistances().size());
+    ASSERT_NE(Ardeval::qnvMeasurementZoomBox::kUnset, box.rightTop.x);
+    // The labels and the tool go on once the picks are made: the labels'
+    // boxes and the holder would hide the stock from a pick.
+    engine->SetShowGougeLabels(true);
+    engine->SetToolVisibility(true);
+    engine->SetSelectionMode(1);
+    DrawScene();
+    const std::vector<std::uint8_t> withoutBox = image;
+    engine->SetSelectionMode(3);
+    DrawScene();
+    context.WritePng(GetParam() == 1 ? "scene-3axis.png" : "scene-3dir.png");
+
+    const auto is = [&](double x, double y, const std::uint8_t* c)
+    {
+        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+            return false;
+        const std::uint8_t* p = Pixel(int(x), int(y));
+        return p[0] == c[0] && p[1] == c[1] && p[2] == c[2];
+    };
+    int corners = 0, labelled = 0;
+    for (std::size_t k = 0; k < rects.size(); ++k)
+    {
+        const std::array<double, 4>& r = rects[k];
+        ASSERT_GT(r[2], r[0]);
+        int seen = 0;
+        for (const double x : {r[0] + 3, r[2] - 3})
+            for (const double y : {r[1] + 3, r[3] - 3})
+                if (!coveredAfter(k, x, y) && x >= 0 && y >= 0 && x < kWidth && y < kHeight)
+                {
+                    EXPECT_TRUE(is(x, y, back)) << "gouge label " << k << " at " << x << ", " << y;
+                    ++seen;
+                }
+        corners += seen;
+        labelled += seen > 0;
+    }
+    EXPECT_GE(labelled, 10) << "labels with a corner in sight";
+    EXPECT_GE(corners, 20);
+    // The last label, on top of all: its text inside.
+    {
+        const std::array<double, 4>& r = rects.back();
+        int inked = 0;
+        for (double y = r[1] + gougeStyle.margin; y < r[3] - gougeStyle.margin; y += 1.0)
+            for (double x = r[0] + gougeStyle.margin; x < r[2] - gougeStyle.margin; x += 1.0)
+                inked += is(x, y, ink);
+        EXPECT_GT(inked, 20);
+    }
+
+    // The target's box before the stock, its top full blue; the collision
+    // mesh's top white; the tool's flute, shaft and holder in their colours
+    // at the bull mill's last position, x 110.
+    const std::array<std::uint8_t, 3> blue{0, 0, 255}, white{255, 255, 255};
+    EXPECT_EQ(blue, Rgb(Project(30, -30, 15)));
+    EXPECT_EQ(white, Rgb(Project(120, 50, 20)));
+    const double ex = 170.0 - 110.0, ey = -70.0 - 70.0, el = std::sqrt(ex * ex + ey * ey);
+    struct Part
+    {
+        double z;
+        bool red, green, blue;
+    };
+    for (const Part& part : {Part{20, true, false, false}, Part{38, false, true, false}, Part{90, true, true, false}})
+    {
+        const std::array<double, 3> w = Project(110.0 + 4.0 * ex / el, 70.0 + 4.0 * ey / el, part.z);
+        if (coveredByAny(w[0], w[1]))
+            continue;
+        const std::array<std::uint8_t, 3> rgb = Rgb(w);
+        const bool on[3] = {part.red, part.green, part.blue};
+        for (int c = 0; c < 3; ++c)
+            if (on[c])
+                EXPECT_GT(int(rgb[c]), 100) << "tool at z " << part.z;
+            else
+                EXPECT_EQ(0, int(rgb[c])) << "tool at z " << part.z;
+    }
+    // The zoom box's edges that no label hides.
+    EXPECT_GE(ExpectZoomBoxEdges(box, withoutBox, coveredByAny), 1);
+
+    // Draw mode 2: the two slots' floors in two tool colours, between the
+    // blocks; mode 3 the same by operation.
+    const auto floors = [&]
+    {
+        const std::array<std::uint8_t, 3> a = Rgb(Project(50, 33, 15)), b = Rgb(Project(50, 73, 12));
+        int most = 0;
+        for (int c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(int(a[c]) - int(b[c])));
+        return most;
+    };
+    engine->SetDrawMode(2);
+    DrawScene();
+    EXPECT_GT(floors(), 20) << "each tool's cut in its own colour";
+    if (GetParam() == 1)
+        context.WritePng("scene-tool-colours.png");
+    engine->SetDrawMode(3);
+    DrawScene();
+    EXPECT_GT(floors(), 60) << "each operation's cut in its own colour";
+    engine->SetDrawMode(0);
+
+    // Blended: the cap at x = 97 turns its face redder than the open cut;
+    // the collision mesh is left out.
+    std::vector<std::array<double, 3>> face;
+    for (const float y : {5.0f, 12.0f, 20.0f})
+        for (const float z : {4.0f, 8.0f, 14.0f})
+        {
+            const std::array<double, 3> w = Project(97, y, z);
+            if (!coveredByAny(w[0], w[1]))
+                face.push_back(w);
+        }
+    engine->SetSectionOutput(Point(230.0f / 255, 51.0f / 255, 51.0f / 255), 128.0f / 255, false, true);
+    DrawScene(true);
+    std::vector<std::array<std::uint8_t, 3>> open;
+    for (const auto& w : face)
+        open.push_back(Rgb(w));
+    engine->SetSectionOutput(Point(230.0f / 255, 51.0f / 255, 51.0f / 255), 128.0f / 255, true, true);
+    DrawScene(true);
+    if (GetParam() == 1)
+        context.WritePng("scene-blended.png");
+    EXPECT_FALSE(Rgb(Project(120, 50, 20)) == white) << "no collision mesh under blending";
+    int caps = 0;
+    for (std::size_t k = 0; k < face.size(); ++k)
+    {
+        const std::array<std::uint8_t, 3> c = Rgb(face[k]), o = open[k];
+        EXPECT_GT(int(c[0]) - int(c[1]), int(o[0]) - int(o[1]) + 20) << "cap at point " << k;
+        EXPECT_LE(std::abs(int(c[1]) - int(c[2])), 20) << "cap at point " << k;
+        ++caps;
+    }
+    EXPECT_GE(caps, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, EngineDraw, ::testing::Values(1, 3));
@@ -1013,6 +1261,46 @@ TEST_P(EngineSelection, APickReportsTheGlobalChunkIdOfItsPiece)
         EXPECT_NE(-7, own);
     }
     EXPECT_NE(picked[0], picked[1]);
+}
+
+// A surface point whose local chunk id has no global one (an id past the
+// lookup, a negative id: both translate to -1) reports chunk 0; with
+// SelectPointReturnsLocalChunkId on, the local id itself.
+TEST_F(EngineSelection, AGlobalIdOfZeroOrLessIsReportedAsZero)
+{
+    MakeEngine("", false, false);
+    PlaceStock(1, 100.0f, 10.0f, kSpacing);
+    DrawScene();
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const std::array<double, 3> w = Project(25, 50, 10);
+    const int px = int(w[0]), py = kHeight - 1 - int(w[1]);
+    Point vertex;
+    std::int32_t chunk = -7;
+    ASSERT_TRUE(engine->SelectSurfaceInfo(px, py, identity, &vertex, nullptr, nullptr, nullptr, &chunk, nullptr));
+    EXPECT_GE(chunk, 1) << "the uncut stock's own chunk";
+    auto& field = dynamic_cast<Ardeval::qnvFieldWorkpiece&>(*engine->GetWorkpiece());
+    const int ci = int(std::lround(vertex.x / kSpacing)), cj = int(std::lround(vertex.y / kSpacing));
+    for (const std::int32_t local : {999, -5})
+    {
+        SCOPED_TRACE(local);
+        // The nails around the pick carry the id.
+        for (int i = ci - 4; i <= ci + 4; ++i)
+            for (int j = cj - 4; j <= cj + 4; ++j)
+                field.GetNail(i, j).vertexData.chunkId = local;
+        std::int32_t own = -7;
+        {
+            ScopedSetting<bool> localIds(&Ardeval::qnvEngineDebug::m_SelectPointReturnsLocalChunkId, true);
+            ASSERT_TRUE(engine->SelectSurfaceInfo(px, py, identity, &vertex, nullptr, nullptr, nullptr, &own,
+                                                  nullptr));
+        }
+        ASSERT_EQ(local, own);
+        const Ardeval::GlobalChunkIdLookup lookup = field.GetChunkDetection().GetGlobalChunkIdLookup();
+        ASSERT_EQ(-1, Ardeval::TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId, own));
+        chunk = -7;
+        ASSERT_TRUE(
+            engine->SelectSurfaceInfo(px, py, identity, &vertex, nullptr, nullptr, nullptr, &chunk, nullptr));
+        EXPECT_EQ(0, chunk);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, EngineSelection, ::testing::Values(1, 3));
@@ -1436,6 +1724,175 @@ private:
     const ArdevalUtil::qnGLPlatform* m_previous = nullptr;
     char m_context = 'c', m_buffer = 'b';
 };
+
+// The OSMesa loader, in a context of its own, with the colour, list, array
+// draw and depth-mask calls written down in order before they go on.
+class DrawOrderRecordingPlatform final : public ArdevalUtil::qnGLPlatform
+{
+public:
+    DrawOrderRecordingPlatform() : m_real(ArdevalUtil::qnGLPlatform::Current())
+    {
+        s_active = this;
+        s_color4ub = reinterpret_cast<Color4ub>(m_real.LoadAddress("glColor4ub"));
+        s_callList = reinterpret_cast<CallList>(m_real.LoadAddress("glCallList"));
+        s_depthMask = reinterpret_cast<DepthMask>(m_real.LoadAddress("glDepthMask"));
+        s_drawArrays = reinterpret_cast<DrawArrays>(m_real.LoadAddress("glDrawArrays"));
+        s_drawElements = reinterpret_cast<DrawElements>(m_real.LoadAddress("glDrawElements"));
+        s_drawRangeElements = reinterpret_cast<DrawRangeElements>(m_real.LoadAddress("glDrawRangeElements"));
+        m_previous = ArdevalUtil::qnGLPlatform::Install(this);
+    }
+    ~DrawOrderRecordingPlatform() override
+    {
+        ArdevalUtil::qnGLPlatform::Install(m_previous);
+        ArdevalUtil::qnGLContextIdentity::Retire(&m_context);
+        ArdevalUtil::qnGLContextIdentity::Retire(&m_buffer);
+        s_active = nullptr;
+    }
+    DrawOrderRecordingPlatform(const DrawOrderRecordingPlatform&) = delete;
+    DrawOrderRecordingPlatform& operator=(const DrawOrderRecordingPlatform&) = delete;
+    bool HasCurrentContext() const override { return m_real.HasCurrentContext(); }
+    const void* CurrentContext() const override { return &m_context; }
+    const void* CurrentColorBuffer() const override { return &m_buffer; }
+    Proc LoadAddress(const char* name) const override
+    {
+        const std::string n(name);
+        if (n == "glColor4ub")
+            return reinterpret_cast<Proc>(&RecColor4ub);
+        if (n == "glCallList")
+            return reinterpret_cast<Proc>(&RecCallList);
+        if (n == "glDepthMask")
+            return reinterpret_cast<Proc>(&RecDepthMask);
+        if (n == "glDrawArrays")
+            return reinterpret_cast<Proc>(&RecDrawArrays);
+        if (n == "glDrawElements")
+            return reinterpret_cast<Proc>(&RecDrawElements);
+        if (n == "glDrawRangeElements")
+            return reinterpret_cast<Proc>(&RecDrawRangeElements);
+        return m_real.LoadAddress(name);
+    }
+    // One letter per call: a list called under the blue colour 'T', under
+    // red 'K', any other list 'L', an array draw 'A'; "m0"/"m1" the mask.
+    std::string calls;
+
+private:
+    using Color4ub = void (*)(unsigned char, unsigned char, unsigned char, unsigned char);
+    using CallList = void (*)(unsigned int);
+    using DepthMask = void (*)(unsigned char);
+    using DrawArrays = void (*)(unsigned int, int, int);
+    using DrawElements = void (*)(unsigned int, int, unsigned int, const void*);
+    using DrawRangeElements = void (*)(unsigned int, unsigned int, unsigned int, int, unsigned int, const void*);
+    static void RecColor4ub(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+    {
+        s_colour = {r, g, b};
+        s_color4ub(r, g, b, a);
+    }
+    static void RecCallList(unsigned int list)
+    {
+        const bool blue = s_colour == std::array<unsigned char, 3>{0, 0, 255};
+        const bool red = s_colour == std::array<unsigned char, 3>{255, 0, 0};
+        s_active->calls += blue ? 'T' : red ? 'K' : 'L';
+        s_callList(list);
+    }
+    static void RecDepthMask(unsigned char on)
+    {
+        s_active->calls += on ? "m1" : "m0";
+        s_depthMask(on);
+    }
+    static void RecDrawArrays(unsigned int mode, int first, int count)
+    {
+        s_active->calls += 'A';
+        s_drawArrays(mode, first, count);
+    }
+    static void RecDrawElements(unsigned int mode, int count, unsigned int type, const void* indices)
+    {
+        s_active->calls += 'A';
+        s_drawElements(mode, count, type, indices);
+    }
+    static void RecDrawRangeElements(unsigned int mode, unsigned int start, unsigned int end, int count,
+                                     unsigned int type, const void* indices)
+    {
+        s_active->calls += 'A';
+        s_drawRangeElements(mode, start, end, count, type, indices);
+    }
+    static inline DrawOrderRecordingPlatform* s_active = nullptr;
+    static inline std::array<unsigned char, 3> s_colour{};
+    static inline Color4ub s_color4ub = nullptr;
+    static inline CallList s_callList = nullptr;
+    static inline DepthMask s_depthMask = nullptr;
+    static inline DrawArrays s_drawArrays = nullptr;
+    static inline DrawElements s_drawElements = nullptr;
+    static inline DrawRangeElements s_drawRangeElements = nullptr;
+    const ArdevalUtil::qnGLPlatform& m_real;
+    const ArdevalUtil::qnGLPlatform* m_previous = nullptr;
+    char m_context = 'c', m_buffer = 'b';
+};
+
+// Seen by the GL calls themselves: under blending a stock of alpha 254 is
+// drawn after the opaque target and tool lists, behind a glDepthMask(false);
+// an opaque stock first, under depth writes.
+TEST(EngineDrawOrder, AStockOfAlpha254FollowsTheOpaqueListsBehindADepthMaskOff)
+{
+    qnOffscreenGLContext context(128, 128);
+    ASSERT_TRUE(context.MakeCurrent());
+    DrawOrderRecordingPlatform platform;
+    GL::ScopedLock lock;
+    Ardeval::qnvEngine engine;
+    engine.ForceDataModel(1);
+    engine.SetPrecision(0.5f);
+    engine.SetStockCube(Point(0, 0, 0), Point(20, 20, 5), enginetest::kNone, enginetest::kNoneMax);
+    engine.SetTool(enginetooltest::EndMill(), 1);
+    engine.Cut(enginecuttest::At(-10, 10, 3), enginecuttest::At(30, 10, 3));
+    engine.OnSimulationEnded();
+    ASSERT_EQ(0, engine.SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(
+                                      targetmeshtest::MakeBox({2, 2, 0}, {18, 18, 4}, 2))),
+                                  false));
+    engine.SetTargetVisibility(true, -1);
+    engine.SetTargetColor(0.0f, 0.0f, 1.0f, 1.0f, -1);
+    engine.SetToolColor(Point(1, 0, 0), Point(1, 0, 0), Point(1, 0, 0), Point(1, 0, 0), 1.0f);
+    engine.SetToolVisibility(true);
+    GL::glMatrixMode(GL::GL_PROJECTION);
+    GL::glLoadIdentity();
+    GL::glOrtho(-20, 40, -20, 40, -200, 200);
+    GL::glMatrixMode(GL::GL_MODELVIEW);
+    GL::glLoadIdentity();
+    GL::glEnable(GL::GL_DEPTH_TEST);
+    struct Case
+    {
+        float alpha;
+        bool blend;
+        bool translucent;
+    };
+    // Without blending one pass draws the stock first whatever its alpha.
+    const Case cases[] = {{254.0f / 255.0f, true, true}, {1.0f, true, false}, {254.0f / 255.0f, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.alpha) + (c.blend ? " blended" : " one pass"));
+        engine.SetMeshColor(0.8f, 0.8f, 0.8f, c.alpha);
+        if (c.blend)
+            GL::glEnable(GL::GL_BLEND);
+        GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT);
+        platform.calls.clear();
+        engine.Draw();
+        GL::glDisable(GL::GL_BLEND);
+        const std::string& calls = platform.calls;
+        const std::size_t mask = calls.find("m0"), firstArray = calls.find('A'), lastArray = calls.rfind('A');
+        const std::size_t target = calls.find('T'), lastList = calls.find_last_of("TK");
+        ASSERT_NE(std::string::npos, firstArray) << calls;
+        ASSERT_NE(std::string::npos, target) << calls;
+        ASSERT_NE(std::string::npos, calls.find('K')) << calls;
+        if (c.translucent)
+        {
+            ASSERT_NE(std::string::npos, mask) << calls;
+            EXPECT_LT(lastList, mask) << calls;
+            EXPECT_LT(mask, firstArray) << calls;
+        }
+        else
+        {
+            EXPECT_LT(lastArray, target) << calls;
+            EXPECT_TRUE(mask == std::string::npos || mask > lastArray) << calls;
+        }
+    }
+}
 
 // The missing function is reported through the global GL error handler,
 // as its policy says: a debug line under policy 1, nothing under policy 0.

@@ -11,6 +11,7 @@
 #include "RecordingWorkpiece.h"
 #include "RecordingTestSupport.h"
 #include "SettingsTestSupport.h"
+#include "engine/DecimatorCallRecorder.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/StockSurfaceTestSupport.h"
 #include "simulation/ThreeAxisRoadSetup.h"
@@ -267,42 +268,9 @@ TEST_F(StockSurfaceMesh, ToleranceReducesTheMeshWithinTheBound)
     }
 }
 
-// What the reduction hands the decimator, in the decimator's order.
-struct DecimatorCall
-{
-    int calls = 0;
-    std::size_t faces = 0;
-    float errorBound = 0.0f;
-    bool fastMode = false, finalGlobalPass = false, ignoreColour = true;
-    float regionAngle = 0.0f, regionDistance = 0.0f;
-    int partitionDivisor = 0, minRegionSize = 0, minPartitionSize = 0;
-    std::uint64_t facePointListLimit = 0, parallelSampleThreshold = 0, maxValence = 0;
-    int maxCandidates = 0;
-};
-DecimatorCall g_decimatorCall;
-
-void RecordDecimatorCall(qnvOpenMesh& mesh, float errorBound, bool fastMode, bool finalGlobalPass, bool ignoreColour,
-                         float regionAngle, float regionDistance, int partitionDivisor, int minRegionSize,
-                         int minPartitionSize, std::uint64_t facePointListLimit, std::uint64_t parallelSampleThreshold,
-                         std::uint64_t maxValence, int maxCandidates)
-{
-    DecimatorCall& c = g_decimatorCall;
-    ++c.calls;
-    c.faces = mesh.n_faces();
-    c.errorBound = errorBound;
-    c.fastMode = fastMode;
-    c.finalGlobalPass = finalGlobalPass;
-    c.ignoreColour = ignoreColour;
-    c.regionAngle = regionAngle;
-    c.regionDistance = regionDistance;
-    c.partitionDivisor = partitionDivisor;
-    c.minRegionSize = minRegionSize;
-    c.minPartitionSize = minPartitionSize;
-    c.facePointListLimit = facePointListLimit;
-    c.parallelSampleThreshold = parallelSampleThreshold;
-    c.maxValence = maxValence;
-    c.maxCandidates = maxCandidates;
-}
+using decimatortest::DecimatorCall;
+using decimatortest::g_decimatorCall;
+using decimatortest::RecordDecimatorCall;
 
 // The decimator gets the tolerance (at least 1e-6, NaN kept), the fast flag
 // and the fixed tuning values in their order, on the whole mesh; a

@@ -45,4 +45,7 @@ using qnvStockMeshDecimator = void (*)(qnvOpenMesh& mesh, float errorBound, bool
 // within 1e-6 and normals the unnormalised cross products.
 void ReduceStockMesh(cadcam::qnTMesh<float>& mesh, float tolerance, bool fastMode);
 void ReduceStockMesh(cadcam::qnTMesh<float>& mesh, float tolerance, bool fastMode, qnvStockMeshDecimator decimate);
+// The cutting results' raw mesh: reduced in fast mode (its decimation,
+// qnvCuttingResultCollector::DecimateRawMesh, with the engine's decimator).
+void ReduceRawMesh(cadcam::qnTMesh<float>& mesh, float tolerance, qnvStockMeshDecimator decimate);
 } // namespace Ardeval
