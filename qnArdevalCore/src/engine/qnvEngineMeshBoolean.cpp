@@ -5,6 +5,7 @@
 
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/recording/qnvNcLogger.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/meshproc/qnvMeshBoolean.h>
@@ -31,7 +32,9 @@ void WriteTriangleCount(std::wostream& out, const MeshPointer& mesh)
 bool qnvEngine::BooleanUnify(MeshPointer mesh)
 {
     const auto arguments = [&](std::wostream& out) { WriteTriangleCount(out, mesh); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BooleanUnify, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.Combine(mesh); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::BooleanUnify, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (mesh)
         m_ncLogger->Combine(*mesh);
     return RunMeshBoolean(mesh, true);
@@ -40,7 +43,9 @@ bool qnvEngine::BooleanUnify(MeshPointer mesh)
 bool qnvEngine::BooleanSubtract(MeshPointer mesh)
 {
     const auto arguments = [&](std::wostream& out) { WriteTriangleCount(out, mesh); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BooleanSubtract, MakeCallArguments(arguments));
+    const auto record = [&](qnvBinRecorder& r) { r.Subtract(mesh); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::BooleanSubtract, MakeCallArguments(arguments),
+                             MakeRecordWriter(record));
     if (mesh)
         m_ncLogger->Subtract(*mesh);
     return RunMeshBoolean(mesh, false);

@@ -18,6 +18,7 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/rendering/qnvColorScheme.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/stock/qnRawNailAccess.h>
 
 #include <qnArdevalUtil/qnMove.h>
 #include <qnArdevalUtil/qnRenderOptions.h>
@@ -45,6 +46,11 @@ struct Quiet final : ArdevalUtil::RefineNotifier
     void OnRefineStarted(bool) override {}
     void OnRefineCompleted() override {}
     void OnRefineAborted() override {}
+};
+
+struct Collector final : ArdevalUtil::qnRawNailAccess::Callback
+{
+    void ReceiveNails(const ArdevalUtil::qnRawNailAccess::RawNail*, std::uint64_t) override {}
 };
 
 class Counting final : public ArdevalUtil::qnvChunkDetectionHandler
@@ -164,6 +170,7 @@ void RecordingFullSession::Session(std::int32_t model)
 
     // Collision checking: three meshes added, moved, recoloured, disabled and checked.
     std::int32_t a = 0, b = 0, c = 0;
+    float heights[2] = {0.0f, 0.0f};
     Run("AddCollisionMesh", [&] { a = engine->AddCollisionMesh(Cube(), 0.5f, At(4, 4, 12)); });
     Run("AddCollisionMesh(range)",
         [&] { b = engine->AddCollisionMesh(Cube(), std::vector<float>{0.5f, 1.0f}, At(-10, 0, 0)); });
@@ -293,16 +300,15 @@ void RecordingFullSession::Session(std::int32_t model)
     });
     // On the three-direction stock the section's render pass leaves element
     // normals and flags that differ between the two engines (as a mesh
-    // extraction does), and its height search is not in this library yet.
+    // extraction does).
     if (model == 1)
         Run("GetIntersectionPlanesStock", [&] { engine->GetIntersectionPlanesStock(Point(0, 0, 1), {2.0f, 7.5f}); });
-    if (model == 1)
-        Run("GetRemainingStockHeight", [&] {
-            float offset = 0.0f;
-            Point position;
-            engine->GetRemainingStockHeight(Point(0, 0, 1), offset, {Square(2, 2, 18, 18), Square(8, 8, 12, 12)},
-                                            position);
-        });
+    Run("GetRemainingStockHeight", [&] {
+        float offset = 0.0f;
+        Point position;
+        heights[0] = engine->GetRemainingStockHeight(Point(0, 0, 1), offset,
+                                                     {Square(2, 2, 18, 18), Square(8, 8, 12, 12)}, position);
+    });
     Run("SetExperimentalSettings", [&] {
         ArdevalUtil::qnvExperimentalSettings settings;
         engine->GetExperimentalSettings(settings);
@@ -320,6 +326,12 @@ void RecordingFullSession::Session(std::int32_t model)
     Run("Add(second)", [&] { scheme->Add(1.5f, 0.0f, 1.0f, 0.0f); });
     Run("SetItemData", [&] { scheme->SetItemData(0, 0.25f, 0.0f, 0.0f, 1.0f); });
     Run("Remove", [&] { scheme->Remove(1); });
+
+    // The stock's mesh booleans and the raw nail consumers.
+    Run("BooleanSubtract", [&] { engine->BooleanSubtract(motiontest::Cube()); });
+    Run("BooleanUnify", [&] { engine->BooleanUnify(motiontest::Cube()); });
+    Collector nails;
+    Run("SetNailCallback", [&] { engine->GetExperimentalMethods()->SetNailCallback(&nails, nullptr, nullptr, 16); });
 
     // Deleting chunks last, with the detection still on.
     Run("DeleteChunksTouching", [&] { engine->DeleteChunksTouching({Point(16, 10, 5)}, 0.5f); });
@@ -364,6 +376,14 @@ void RecordingFullSession::Session(std::int32_t model)
         replay.GetCollidingMeshes(theirs);
         EXPECT_EQ(mine, theirs);
     }
+    EXPECT_GT(heights[0], -3e38f);
+    Point where[2];
+    float offset = 0.0f;
+    for (int k = 0; k < 2; ++k)
+        heights[k] = (k == 0 ? *engine : replay)
+                         .GetRemainingStockHeight(Point(0, 0, 1), offset, {Square(2, 2, 18, 18)}, where[k]);
+    EXPECT_EQ(heights[0], heights[1]);
+    EXPECT_TRUE(where[0] == where[1]);
     Point n[2];
     float d[2];
     bool on[2];
@@ -387,11 +407,11 @@ void RecordingFullSession::Session(std::int32_t model)
         109, 110, 111, 112, 141, 142, 143, 144, 145, 27, 26, 118, 153, 170, 94, 98, 161, 162, 14, 17, 114, 155,
         5, 6, 30, 69, 157, 21, 25, 34, 35, 36, 37, 206, 31, 273, 32, 106, 113, 156, 2, 116, 55, 242, 243, 244,
         245, 246, 247, 248, 88, 44, 99, 128, 89, 124, 125, 126, 127, 154, 121, 119, 97, 183, 181, 180,
-        182, 96, 230, 40, 104};
+        182, 96, 230, 40, 104, 252, 105, 10, 220};
     if (model == 3)
         expected.insert({254, 253, 133, 134, 169});
     if (model == 1)
-        expected.insert({251, 252});
+        expected.insert(251);
     std::set<std::int32_t> missing;
     for (const std::int32_t code : expected)
         if (m_opcodes.count(code) == 0)
