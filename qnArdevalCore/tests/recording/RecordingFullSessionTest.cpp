@@ -4,8 +4,8 @@
 // models 1 and 3 and replayed step by step on a fresh engine; after every
 // step the replayed stock equals the recorded one element by element, and
 // at the end so do the chunk ids at fixed positions, the collision results,
-// the section planes and the colour schemes. A table checks which opcodes
-// the session wrote.
+// the section planes, the colour schemes and the remaining stock height. A
+// table checks which opcodes the session wrote.
 #include "RecordingTestSupport.h"
 #include "StockElementsTestSupport.h"
 #include "collision/MotionTestSupport.h"
@@ -39,6 +39,21 @@ using motiontest::Point;
 using recordingtest::FlushedRecording;
 using recordingtest::Int32At;
 using Elements = std::vector<stockelements::Element>;
+
+// The stock's elements without the vertex ids a triangulation of the
+// three-direction stock leaves in the elements' user words: a render pass
+// hands them out in the order its threads meet the vertices, so two passes
+// over one stock number them apart.
+Elements StockOf(qnvEngine& e)
+{
+    Elements elements = stockelements::Elements(e);
+    for (stockelements::Element& element : elements)
+    {
+        std::get<11>(element) = 0;
+        std::get<12>(element) = 0;
+    }
+    return elements;
+}
 
 struct Quiet final : ArdevalUtil::RefineNotifier
 {
@@ -110,7 +125,7 @@ protected:
         step.records = records;
         step.opcode = bytes.size() > before ? Int32At(bytes, before) : -1;
         EXPECT_NE(-1, step.opcode) << name << " wrote no record";
-        step.after = stockelements::Elements(*engine);
+        step.after = StockOf(*engine);
         m_steps.push_back(std::move(step));
         m_opcodes.insert(m_steps.back().opcode);
     }
@@ -298,11 +313,7 @@ void RecordingFullSession::Session(std::int32_t model)
         qnvEngine::GougeReportList list;
         engine->GetGougeList(0.5f, list);
     });
-    // On the three-direction stock the section's render pass leaves element
-    // normals and flags that differ between the two engines (as a mesh
-    // extraction does).
-    if (model == 1)
-        Run("GetIntersectionPlanesStock", [&] { engine->GetIntersectionPlanesStock(Point(0, 0, 1), {2.0f, 7.5f}); });
+    Run("GetIntersectionPlanesStock", [&] { engine->GetIntersectionPlanesStock(Point(0, 0, 1), {2.0f, 7.5f}); });
     Run("GetRemainingStockHeight", [&] {
         float offset = 0.0f;
         Point position;
@@ -359,8 +370,7 @@ void RecordingFullSession::Session(std::int32_t model)
             }
             ASSERT_FALSE(trace.empty()) << step.name;
         }
-        EXPECT_TRUE(step.after == stockelements::Elements(replay)) << "stocks differ after " << step.name << " ("
-                                                                   << trace << ")";
+        EXPECT_TRUE(step.after == StockOf(replay)) << "stocks differ after " << step.name << " (" << trace << ")";
     }
     EXPECT_EQ("", replay.NextStep().ToStdString());
 
@@ -383,7 +393,9 @@ void RecordingFullSession::Session(std::int32_t model)
         heights[k] = (k == 0 ? *engine : replay)
                          .GetRemainingStockHeight(Point(0, 0, 1), offset, {Square(2, 2, 18, 18)}, where[k]);
     EXPECT_EQ(heights[0], heights[1]);
-    EXPECT_TRUE(where[0] == where[1]);
+    // Of points at the same height either may come first.
+    EXPECT_EQ(heights[0], where[0].z);
+    EXPECT_EQ(heights[1], where[1].z);
     Point n[2];
     float d[2];
     bool on[2];
@@ -407,11 +419,9 @@ void RecordingFullSession::Session(std::int32_t model)
         109, 110, 111, 112, 141, 142, 143, 144, 145, 27, 26, 118, 153, 170, 94, 98, 161, 162, 14, 17, 114, 155,
         5, 6, 30, 69, 157, 21, 25, 34, 35, 36, 37, 206, 31, 273, 32, 106, 113, 156, 2, 116, 55, 242, 243, 244,
         245, 246, 247, 248, 88, 44, 99, 128, 89, 124, 125, 126, 127, 154, 121, 119, 97, 183, 181, 180,
-        182, 96, 230, 40, 104, 252, 105, 10, 220};
+        182, 96, 230, 40, 104, 251, 252, 105, 10, 220};
     if (model == 3)
         expected.insert({254, 253, 133, 134, 169});
-    if (model == 1)
-        expected.insert(251);
     std::set<std::int32_t> missing;
     for (const std::int32_t code : expected)
         if (m_opcodes.count(code) == 0)
