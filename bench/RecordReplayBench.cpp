@@ -5,7 +5,24 @@
 // written and read against its yardsticks in the same process: the snapshot
 // into memory plus bzip2 of its bytes, a raw fwrite of them, and loading it
 // from memory plus bunzip2.
+//
+// The records that carry big objects, each against the same bytes made and
+// packed in memory: AddCollisionMesh of a 200,000-triangle mesh, whose
+// record 130 holds the whole mesh in its archive every time, recorded
+// (against the unrecorded call plus the archive into memory and bzip2 at
+// block size 9) and replayed (against bunzip2, reading the archive and the
+// call); a split-off and merge on the 1001 x 1001 pocket stock recorded in
+// both engines, whose records 205, 233 and 235 carry engine snapshots
+// (against the unrecorded split and merge plus SaveEngineState into memory
+// and bzip2 for each). The ratios are printed at exit.
 #include "PocketEngine.h"
+
+#include <qnArdevalCore/persistence/qnAutoPointerRecord.h>
+#include <qnArdevalCore/persistence/qnGeometryRecords.h>
+#include <qnArdevalCore/persistence/qnMoveRecords.h>
+
+#include <mesh/qnTMesh.h>
+#include <moves/qnBoostArchives.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
@@ -17,7 +34,10 @@
 #include <bzlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -283,4 +303,251 @@ void BM_OpenRecordSnapshot(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_OpenRecordSnapshot)->Arg(0)->Arg(1)->ArgName("yardstick")->Unit(benchmark::kMillisecond)->Iterations(3);
+// Seconds per iteration of each named run, for the ratios at exit.
+std::map<std::string, double>& Times()
+{
+    // Never destroyed: the report at exit reads it after every other static is gone.
+    static auto* times = new std::map<std::string, double>();
+    return *times;
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void PrintRatio(const char* what, const char* run, const char* yardstick)
+{
+    const auto& t = Times();
+    if (t.count(run) != 0 && t.count(yardstick) != 0 && t.at(yardstick) > 0.0)
+        std::printf("%s: %.3f s against %.3f s, ratio %.3f (goal <= 1.10)\n", what, t.at(run), t.at(yardstick),
+                    t.at(run) / t.at(yardstick));
+}
+
+struct RatioReport
+{
+    ~RatioReport()
+    {
+        PrintRatio("AddCollisionMesh recorded", "mesh-recorded", "mesh-recorded-yardstick");
+        PrintRatio("AddCollisionMesh replayed", "mesh-replay", "mesh-replay-yardstick");
+        PrintRatio("split-off and merge recorded", "split-recorded", "split-recorded-yardstick");
+    }
+} g_ratioReport;
+
+using MeshPointer = misc::qnAutoPointer<cadcam::qnTMesh<float>>;
+constexpr int kMeshRecords = 4;
+
+// A closed torus of 500 x 200 quads: 200,000 triangles.
+MeshPointer BigMesh()
+{
+    MeshPointer mesh(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters));
+    auto& points = mesh->GetPoints();
+    auto& triangles = mesh->GetTriangles();
+    const int around = 500, tube = 200;
+    for (int a = 0; a < around; ++a)
+        for (int b = 0; b < tube; ++b)
+        {
+            const double u = 2.0 * M_PI * a / around, v = 2.0 * M_PI * b / tube;
+            const double r = 30.0 + 8.0 * std::cos(v);
+            points.emplace_back(float(r * std::cos(u)), float(r * std::sin(u)), float(8.0 * std::sin(v)));
+        }
+    const auto at = [&](int a, int b) { return std::uint32_t((a % around) * tube + (b % tube)); };
+    const cadcam::qnTPoint3d<float> none(0, 0, 0);
+    for (int a = 0; a < around; ++a)
+        for (int b = 0; b < tube; ++b)
+        {
+            triangles.emplace_back(at(a, b), at(a + 1, b), at(a + 1, b + 1), none);
+            triangles.emplace_back(at(a, b), at(a + 1, b + 1), at(a, b + 1), none);
+        }
+    return mesh;
+}
+
+MATH::Frame<float> Placement(int k)
+{
+    return At(cadcam::qnTPoint3d<float>(50.0f + float(k), 50.0f, 60.0f));
+}
+
+// Record 130's archive (the mesh, the distance, the placement) into memory, bzip2 at block size 9.
+unsigned int PackedMeshArchive(const MeshPointer& mesh, int k, std::vector<char>& packed, misc::qnMemoryIOStream& memory)
+{
+    {
+        MeshPointer copy = mesh;
+        float distance = 0.5f;
+        MATH::Frame<float> where = Placement(k);
+        misc::qnBOBoostArchive archive(&memory);
+        archive << copy;
+        archive << distance;
+        archive << where;
+    }
+    const unsigned int size = static_cast<unsigned int>(memory.GetSize());
+    packed.resize(size + size / 100 + 600);
+    unsigned int length = static_cast<unsigned int>(packed.size());
+    BZ2_bzBuffToBuffCompress(packed.data(), &length, reinterpret_cast<char*>(memory.GetBuffer()), size, 9, 0, 0);
+    return length;
+}
+
+// Arg 0: kMeshRecords calls recorded into a compressed log (StopRecord in
+// the timing); arg 1: the same calls unrecorded plus each record's archive
+// into memory and bzip2.
+void BM_CollisionMeshRecorded(benchmark::State& state)
+{
+    const bool yardstick = state.range(0) != 0;
+    const MeshPointer mesh = BigMesh();
+    const std::string path = LogPath("mesh-recorded");
+    double total = 0.0;
+    std::int64_t runs = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Ardeval::qnvEngine engine;
+        if (!yardstick)
+            engine.StartRecord(misc::qnstring(path));
+        state.ResumeTiming();
+        const double start = Now();
+        for (int k = 0; k < kMeshRecords; ++k)
+        {
+            engine.AddCollisionMesh(mesh, 0.5f, Placement(k));
+            if (yardstick)
+            {
+                misc::qnMemoryIOStream memory;
+                std::vector<char> packed;
+                benchmark::DoNotOptimize(PackedMeshArchive(mesh, k, packed, memory));
+            }
+        }
+        if (!yardstick)
+            engine.StopRecord();
+        total += Now() - start;
+        ++runs;
+    }
+    Times()[yardstick ? "mesh-recorded-yardstick" : "mesh-recorded"] = total / double(runs);
+    state.counters["triangles"] = double(mesh->GetTriangles().size());
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_CollisionMeshRecorded)->Arg(0)->Arg(1)->ArgName("yardstick")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Arg 0: the log of kMeshRecords calls replayed on a fresh engine; arg 1:
+// bunzip2 of each record's packed archive, reading it and the same call.
+void BM_CollisionMeshReplay(benchmark::State& state)
+{
+    const bool yardstick = state.range(0) != 0;
+    const MeshPointer mesh = BigMesh();
+    const std::string path = LogPath("mesh-replay");
+    {
+        Ardeval::qnvEngine engine;
+        engine.StartRecord(misc::qnstring(path));
+        for (int k = 0; k < kMeshRecords; ++k)
+            engine.AddCollisionMesh(mesh, 0.5f, Placement(k));
+        engine.StopRecord();
+    }
+    std::vector<std::vector<char>> packs(kMeshRecords);
+    std::vector<unsigned int> sizes(kMeshRecords), lengths(kMeshRecords);
+    for (int k = 0; k < kMeshRecords; ++k)
+    {
+        misc::qnMemoryIOStream memory;
+        lengths[k] = PackedMeshArchive(mesh, k, packs[k], memory);
+        sizes[k] = static_cast<unsigned int>(memory.GetSize());
+    }
+    double total = 0.0;
+    std::int64_t runs = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Ardeval::qnvEngine engine;
+        state.ResumeTiming();
+        const double start = Now();
+        if (!yardstick)
+        {
+            engine.OpenRecord(misc::qnstring(path));
+            while (!engine.NextStep().empty())
+            {
+            }
+        }
+        else
+            for (int k = 0; k < kMeshRecords; ++k)
+            {
+                std::vector<char> unpacked(sizes[k]);
+                unsigned int length = sizes[k];
+                BZ2_bzBuffToBuffDecompress(unpacked.data(), &length, packs[k].data(), lengths[k], 0, 0);
+                misc::qnMemoryIOStream in;
+                in.Write(reinterpret_cast<const std::uint8_t*>(unpacked.data()), length);
+                in.SetPosition(0);
+                MeshPointer read;
+                float distance = 0;
+                MATH::Frame<float> where;
+                {
+                    misc::qnBIBoostArchive archive(&in);
+                    archive >> read;
+                    archive >> distance;
+                    archive >> where;
+                }
+                engine.AddCollisionMesh(read, distance, where);
+            }
+        total += Now() - start;
+        ++runs;
+    }
+    Times()[yardstick ? "mesh-replay-yardstick" : "mesh-replay"] = total / double(runs);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_CollisionMeshReplay)->Arg(0)->Arg(1)->ArgName("yardstick")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+unsigned int PackedState(Ardeval::qnvEngine& engine)
+{
+    misc::qnMemoryIOStream memory;
+    Ardeval::SaveEngineState(engine, memory);
+    const unsigned int size = static_cast<unsigned int>(memory.GetSize());
+    std::vector<char> packed(size + size / 100 + 600);
+    unsigned int length = static_cast<unsigned int>(packed.size());
+    BZ2_bzBuffToBuffCompress(packed.data(), &length, reinterpret_cast<char*>(memory.GetBuffer()), size, 9, 0, 0);
+    return length;
+}
+
+// The pocket's only chunk split off into a second engine and merged back.
+// Arg 0: both engines record (the logs started outside the timing,
+// StopRecord inside it); arg 1: unrecorded, plus SaveEngineState and bzip2
+// of the second engine at each of its three snapshot records; arg 2:
+// unrecorded alone.
+void BM_SplitMergeRecorded(benchmark::State& state)
+{
+    const int mode = int(state.range(0));
+    auto engine = pocketengine::CutPocket("RecordReplayBench", 1);
+    engine->OnSimulationEnded();
+    std::vector<std::int32_t> ids;
+    engine->GetChunks(ids);
+    const std::string first = LogPath("split-first"), second = LogPath("split-second");
+    double total = 0.0;
+    std::int64_t runs = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Ardeval::qnvEngine other;
+        if (mode == 0)
+        {
+            engine->StartRecord(misc::qnstring(first));
+            other.StartRecord(misc::qnstring(second));
+        }
+        state.ResumeTiming();
+        const double start = Now();
+        engine->SplitOffChunksWithIds(other, ids);
+        if (mode == 1)
+            benchmark::DoNotOptimize(PackedState(other));
+        if (mode == 1)
+            benchmark::DoNotOptimize(PackedState(other));
+        engine->MergeChunksAfterSplit(other);
+        if (mode == 1)
+            benchmark::DoNotOptimize(PackedState(other));
+        if (mode == 0)
+        {
+            engine->StopRecord();
+            other.StopRecord();
+        }
+        total += Now() - start;
+        ++runs;
+    }
+    const char* names[3] = {"split-recorded", "split-recorded-yardstick", "split-unrecorded"};
+    Times()[names[mode]] = total / double(runs);
+    state.counters["chunks"] = double(ids.size());
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+}
+BENCHMARK(BM_SplitMergeRecorded)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
