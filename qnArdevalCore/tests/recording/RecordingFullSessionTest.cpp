@@ -16,6 +16,9 @@
 #include <qnArdevalCore/engine/qnRefineNotifier.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/persistence/qnGeometryRecords.h>
+#include <qnArdevalCore/persistence/qnvBinLogStreams.h>
+#include <qnArdevalCore/recording/qnvBinPlayer.h>
 #include <qnArdevalCore/rendering/qnvColorScheme.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnRawNailAccess.h>
@@ -23,9 +26,16 @@
 #include <qnArdevalUtil/qnMove.h>
 #include <qnArdevalUtil/qnRenderOptions.h>
 
+#include <misc/qnMemoryIOStream.h>
+#include <moves/qnBoostArchives.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <sstream>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +49,9 @@ using motiontest::Point;
 using recordingtest::FlushedRecording;
 using recordingtest::Int32At;
 using Elements = std::vector<stockelements::Element>;
+using Bytes = std::vector<std::uint8_t>;
+using Traces = std::vector<std::string>;
+using recordingtest::Put;
 
 // The stock's elements without the vertex ids a triangulation of the
 // three-direction stock leaves in the elements' user words: a render pass
@@ -435,4 +448,133 @@ TEST_P(RecordingFullSession, EveryRecordReplaysStepByStepToTheSameStock)
 }
 
 INSTANTIATE_TEST_SUITE_P(DataModels, RecordingFullSession, ::testing::Values(1, 3));
+// An archive of the objects as this library writes it, with the version in
+// its header replaced; without the header (marker, version, size flag) when asked.
+template <typename... T> Bytes ArchiveBytes(std::int32_t version, bool header, T... objects)
+{
+    misc::qnMemoryIOStream memory;
+    {
+        misc::qnBOBoostArchive archive(&memory);
+        (void)std::initializer_list<int>{((archive << objects), 0)...};
+    }
+    Bytes bytes(memory.GetBuffer(), memory.GetBuffer() + memory.GetSize());
+    std::memcpy(&bytes[4], &version, sizeof version);
+    return header ? bytes : Bytes(bytes.begin() + 9, bytes.end());
+}
+
+// The log's mesh arguments as the recorder's stream writes them: the first
+// time with its body, then by id.
+Bytes MeshArguments(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh, int times)
+{
+    const std::string path = recordingtest::TempLogPath("mesh_argument");
+    {
+        ArdevalUtil::qnvBinOutputStream out(misc::qnstring(path), false);
+        for (int k = 0; k < times; ++k)
+            out.WriteMesh(mesh);
+        out.Close();
+    }
+    const Bytes all = recordingtest::FileBytes(path);
+    std::remove(path.c_str());
+    // After the head: marker, version and the two flags.
+    return Bytes(all.begin() + 10, all.end());
+}
+
+void PutPosition(Bytes& bytes, double x, double y, double z)
+{
+    for (double v : {x, y, z})
+        Put<double>(bytes, v);
+    for (float q : {1.0f, 0.0f, 0.0f, 0.0f})
+        Put<float>(bytes, q);
+}
+
+// Logs of older versions with the old forms of the chunk and collision
+// records: each reads its form and the record after it is read from the right place.
+TEST_F(RecordingFullSession, OlderLogsReadTheOldFormsOfChunkAndCollisionRecords)
+{
+    const std::vector<Point> positions = {Point(5, 5, 2.5f)};
+    struct Case
+    {
+        const char* name;
+        std::int32_t version;
+        Bytes records;
+        Traces expected;
+    };
+    std::vector<Case> cases;
+    for (const std::int32_t version : {438, 439})
+    {
+        // 95 below version 439: the positions' archive has no header.
+        Bytes r;
+        Put<std::int32_t>(r, 61);
+        for (float v : {0.0f, 0.0f, 0.0f, 10.0f, 10.0f, 5.0f})
+            Put<float>(r, v);
+        Put<std::int32_t>(r, 95);
+        Put<float>(r, 0.5f);
+        const Bytes archive = ArchiveBytes(version, version >= 439, positions);
+        r.insert(r.end(), archive.begin(), archive.end());
+        cases.push_back({version == 438 ? "95 at 438" : "95 at 439", version, r,
+                         {"SetStockCube", "DeleteChunksNotTouching(0.500000) "}});
+    }
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = motiontest::Cube();
+    {
+        // 130 and 164 below version 867: the mesh argument, the distance or
+        // the sized list, a tool position; the second mesh by id.
+        const Bytes meshes = MeshArguments(mesh, 2);
+        const Bytes once = MeshArguments(mesh, 1);
+        Bytes r;
+        Put<std::int32_t>(r, 130);
+        r.insert(r.end(), once.begin(), once.end());
+        Put<float>(r, 1.0f);
+        PutPosition(r, 0, 0, 0);
+        Put<std::int32_t>(r, 164);
+        r.insert(r.end(), meshes.begin() + std::ptrdiff_t(once.size()), meshes.end());
+        Put<std::uint64_t>(r, 2);
+        Put<float>(r, 0.5f);
+        Put<float>(r, 1.0f);
+        PutPosition(r, 10, 0, 0);
+        cases.push_back({"130 and 164 at 866", 866, r,
+                         {"AddCollisionMesh(mesh, 1.000000, (0.000000/0.000000/0.000000),(0.000000/0.000000/1.000000)(0.000000)): 1",
+                          "AddCollisionMesh(mesh, [0.500000,1.000000], (10.000000/0.000000/0.000000),(0.000000/0.000000/1.000000)(0.000000)): 2"}});
+    }
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Put<std::int32_t>(c.records, 15);
+        Put<float>(c.records, 2.0f);
+        c.expected.push_back("SetFeed(2.000000)");
+        EXPECT_EQ(c.expected, recordingtest::ReplayOldLog(c.version, c.records));
+    }
+
+    // 262 of an archive below 855: two placements make a linear move,
+    // replayed after the head of a stock with a tool and a collision mesh;
+    // the replay finds the time the engine finds for that move.
+    MakeMotionEngine();
+    engine->AddCollisionMesh(mesh, 0.5f, At(10, 10, 14));
+    MATH::Frame<float> from = At(-10, 10, 14), to = At(30, 10, 14);
+    const float time = engine->FindToolCollisionTime(ArdevalUtil::qnLinearMove(from, to), 0.5f);
+    Bytes log;
+    {
+        FlushedRecording head(*engine, "old_move");
+        log = recordingtest::FileBytes(head.Path());
+        engine->StopRecord();
+    }
+    Put<std::int32_t>(log, 262);
+    const Bytes archive = ArchiveBytes(854, true, from, to, 0.5f);
+    log.insert(log.end(), archive.begin(), archive.end());
+    Put<std::int32_t>(log, 15);
+    Put<float>(log, 2.0f);
+    const std::string path = recordingtest::TempLogPath("old_move");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(log.data()), std::streamsize(log.size()));
+    }
+    recordingtest::ReplayedLog replay(path);
+    std::remove(path.c_str());
+    EXPECT_EQ("", replay.failure);
+    std::ostringstream general;
+    general << time;
+    const std::string moveText =
+        misc::qnstring(Ardeval::qnvBinPlayer::GetMoveDebugText(ArdevalUtil::qnLinearMove(from, to))).ToStdString();
+    EXPECT_EQ((Traces{"FindToolCollisionTime(" + moveText + ", 0.5) -> " + general.str(), "SetFeed(2.000000)"}),
+              recordingtest::BareTraces(replay.traces));
+}
 } // namespace recording_full_session_test

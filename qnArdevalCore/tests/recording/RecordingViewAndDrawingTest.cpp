@@ -155,57 +155,8 @@ TEST(RecordingViewAndDrawing, DrawModeZoomAndRedrawReplay)
     EXPECT_EQ(engine.GetDrawMode(), replay.engine.GetDrawMode());
 }
 
-template <typename T> void Put(Bytes& bytes, T value)
-{
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-    bytes.insert(bytes.end(), p, p + sizeof value);
-}
-
-// The traces of a log of an older version holding the given records, each
-// without its step number; a failed step gives "error: " and its message.
-// From version 677 on a log starts with a snapshot and the system
-// information: the head of a fresh engine's log, with the version changed.
-Traces ReplayOldLog(std::int32_t version, const Bytes& records)
-{
-    Bytes bytes;
-    if (version >= 677)
-    {
-        qnvEngine fresh;
-        FlushedRecording head(fresh, "view_head");
-        // Before the stop, which completes the file.
-        bytes = recordingtest::FileBytes(head.Path());
-        fresh.StopRecord();
-        std::memcpy(&bytes[4], &version, sizeof version);
-    }
-    else
-    {
-        Put<std::uint32_t>(bytes, 0x4C564E51u); // "QNVL"
-        Put<std::int32_t>(bytes, version);
-        Put<std::uint8_t>(bytes, 1);
-        Put<std::uint8_t>(bytes, 1);
-    }
-    bytes.insert(bytes.end(), records.begin(), records.end());
-    const std::string path = recordingtest::TempLogPath("view_old");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    Traces traces;
-    qnvEngine engine;
-    try
-    {
-        engine.OpenRecord(misc::qnstring(path));
-        for (misc::qnstring t = engine.NextStep(); !t.empty(); t = engine.NextStep())
-            if (t.ToStdString() != "1: LogSystemInformationString()")
-                traces.push_back(t.ToStdString().substr(t.ToStdString().find(": ") + 2));
-    }
-    catch (const misc::qnException& error)
-    {
-        traces.push_back("error: " + misc::qnstring(error.GetMessage()).ToStdString());
-    }
-    std::remove(path.c_str());
-    return traces;
-}
+using recordingtest::Put;
+using recordingtest::ReplayOldLog;
 
 struct Plane
 {
