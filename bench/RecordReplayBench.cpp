@@ -28,6 +28,7 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 
+#include <misc/qnException.h>
 #include <misc/qnMemoryIOStream.h>
 
 #include <benchmark/benchmark.h>
@@ -506,10 +507,11 @@ unsigned int PackedState(Ardeval::qnvEngine& engine)
 // StopRecord inside it); arg 1: unrecorded, plus SaveEngineState and bzip2
 // of the second engine at each of its three snapshot records; arg 2:
 // unrecorded alone.
-void BM_SplitMergeRecorded(benchmark::State& state)
+void SplitMergeRun(benchmark::State& state)
 {
     const int mode = int(state.range(0));
-    auto engine = pocketengine::CutPocket("RecordReplayBench", 1);
+    // Chunks move between three-direction stocks only.
+    auto engine = pocketengine::CutPocket("RecordReplayBench", 3);
     engine->OnSimulationEnded();
     std::vector<std::int32_t> ids;
     engine->GetChunks(ids);
@@ -548,6 +550,17 @@ void BM_SplitMergeRecorded(benchmark::State& state)
     state.counters["chunks"] = double(ids.size());
     std::remove(first.c_str());
     std::remove(second.c_str());
+}
+void BM_SplitMergeRecorded(benchmark::State& state)
+{
+    try
+    {
+        SplitMergeRun(state);
+    }
+    catch (const misc::qnException& error)
+    {
+        state.SkipWithError(misc::qnstring(error.GetFullMessage()).ToStdString().c_str());
+    }
 }
 BENCHMARK(BM_SplitMergeRecorded)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

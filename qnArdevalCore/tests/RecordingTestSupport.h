@@ -10,6 +10,8 @@
 #include <misc/qnException.h>
 #include <misc/qnFileName.h>
 
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -228,4 +230,27 @@ inline std::vector<std::string> ReplayOldLog(std::int32_t version, const std::ve
     return traces;
 }
 
+
+// An older log's records and the traces their replay gives.
+struct OldLogCase
+{
+    const char* name;
+    std::int32_t version;
+    std::vector<std::uint8_t> records;
+    std::vector<std::string> expected;
+};
+
+// Each case with a SetFeed(2) record after its records: the replay gives its
+// traces and then the feed's, which shows the record after them aligned.
+inline void ExpectOldLogs(std::vector<OldLogCase> cases)
+{
+    for (OldLogCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Put<std::int32_t>(c.records, 15);
+        Put<float>(c.records, 2.0f);
+        c.expected.push_back("SetFeed(2.000000)");
+        EXPECT_EQ(c.expected, ReplayOldLog(c.version, c.records));
+    }
+}
 } // namespace recordingtest

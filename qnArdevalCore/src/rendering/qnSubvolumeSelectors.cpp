@@ -22,6 +22,27 @@ std::int32_t Linear(const Instance::Grid& grid, std::int32_t i, std::int32_t j, 
 {
     return static_cast<std::int32_t>(grid.IndexOf(i, j, k));
 }
+
+// Every sub-volume with x outermost and z innermost, its uniform flag
+// cleared under "EnablePunching" and re-evaluated otherwise; the visit sees
+// only those that are not uniform then.
+template <typename F> void VisitNonUniform(Instance& instance, const F& visit)
+{
+    Instance::Grid& grid = instance.subVolumes;
+    const bool punching = qnvEngineDebug::GetInstance()->m_EnablePunching.value;
+    for (std::int32_t i = 0; i < grid.GetCountX(); ++i)
+        for (std::int32_t j = 0; j < grid.GetCountY(); ++j)
+            for (std::int32_t k = 0; k < grid.GetCountZ(); ++k)
+            {
+                qnBaseRenderSubVolume& r = grid(i, j, k);
+                if (punching)
+                    r.uniform = false;
+                else
+                    instance.UpdateSubVolumeUniformity(i, j, k);
+                if (!r.uniform)
+                    visit(i, j, k, r);
+            }
+}
 } // namespace
 
 std::size_t qnSubvolumeSelectorBase::NextBatch(const std::int32_t*& first, const std::int32_t*& behindLast,
@@ -74,25 +95,16 @@ void qnPlanesSubvolumeSelector::Begin(bool& wholeGridSelected)
 {
     wholeGridSelected = true;
     Instance& instance = m_stock->GetRenderManager().GetRenderSubVolumes();
-    Instance::Grid& grid = instance.subVolumes;
-    const bool punching = qnvEngineDebug::GetInstance()->m_EnablePunching.value;
+    const Instance::Grid& grid = instance.subVolumes;
     m_selection.clear();
-    for (std::int32_t i = 0; i < grid.GetCountX(); ++i)
-        for (std::int32_t j = 0; j < grid.GetCountY(); ++j)
-            for (std::int32_t k = 0; k < grid.GetCountZ(); ++k)
-            {
-                qnBaseRenderSubVolume& r = grid(i, j, k);
-                if (punching)
-                    r.uniform = false;
-                else
-                    instance.UpdateSubVolumeUniformity(i, j, k);
-                if (r.uniform)
-                    continue;
-                if (CutByPlanes(SubVolumeBox(i, j, k, grid)))
-                    m_selection.push_back(Linear(grid, i, j, k));
-                else
-                    r.uniform = true;
-            }
+    VisitNonUniform(instance,
+                    [&](std::int32_t i, std::int32_t j, std::int32_t k, qnBaseRenderSubVolume& r)
+                    {
+                        if (CutByPlanes(SubVolumeBox(i, j, k, grid)))
+                            m_selection.push_back(Linear(grid, i, j, k));
+                        else
+                            r.uniform = true;
+                    });
     m_cursor = 0;
 }
 
@@ -141,45 +153,35 @@ void qnHeightSortedSubvolumeSelector::Begin(bool& wholeGridSelected)
 {
     wholeGridSelected = false;
     Instance& instance = m_stock->GetRenderManager().GetRenderSubVolumes();
-    Instance::Grid& grid = instance.subVolumes;
-    const bool punching = qnvEngineDebug::GetInstance()->m_EnablePunching.value;
+    const Instance::Grid& grid = instance.subVolumes;
     m_entries.clear();
     m_cursor = 0;
     if (m_region->empty())
         return;
-    for (std::int32_t i = 0; i < grid.GetCountX(); ++i)
-        for (std::int32_t j = 0; j < grid.GetCountY(); ++j)
-            for (std::int32_t k = 0; k < grid.GetCountZ(); ++k)
-            {
-                qnBaseRenderSubVolume& r = grid(i, j, k);
-                if (punching)
-                    r.uniform = false;
-                else
-                    instance.UpdateSubVolumeUniformity(i, j, k);
-                if (r.uniform)
-                    continue;
-                const Box box = SubVolumeBox(i, j, k, grid);
-                float planeBox[4] = {3e38f, 3e38f, -3e38f, -3e38f};
-                float low = 3e38f, high = -3e38f;
-                for (int c = 0; c < 8; ++c)
-                {
-                    const float p[3] = {(c & 1) != 0 ? box.max.x : box.min.x, (c & 2) != 0 ? box.max.y : box.min.y,
-                                        (c & 4) != 0 ? box.max.z : box.min.z};
-                    const float pu = p[0] * m_u[0] + p[1] * m_u[1] + p[2] * m_u[2];
-                    const float pv = p[0] * m_v[0] + p[1] * m_v[1] + p[2] * m_v[2];
-                    planeBox[0] = std::min(planeBox[0], pu);
-                    planeBox[1] = std::min(planeBox[1], pv);
-                    planeBox[2] = std::max(planeBox[2], pu);
-                    planeBox[3] = std::max(planeBox[3], pv);
-                    const float h = m_normal[0] * p[0] + m_normal[1] * p[1] + m_normal[2] * p[2] - m_offset;
-                    low = std::min(low, h);
-                    high = std::max(high, h);
-                }
-                if (!MeetsRegion(planeBox))
-                    continue;
-                if (high > m_threshold)
-                    m_entries.push_back(Entry{Linear(grid, i, j, k), low, high});
-            }
+    VisitNonUniform(instance,
+                    [&](std::int32_t i, std::int32_t j, std::int32_t k, qnBaseRenderSubVolume&)
+                    {
+                        const Box box = SubVolumeBox(i, j, k, grid);
+                        float planeBox[4] = {3e38f, 3e38f, -3e38f, -3e38f};
+                        float low = 3e38f, high = -3e38f;
+                        for (int c = 0; c < 8; ++c)
+                        {
+                            const float p[3] = {(c & 1) != 0 ? box.max.x : box.min.x,
+                                                (c & 2) != 0 ? box.max.y : box.min.y,
+                                                (c & 4) != 0 ? box.max.z : box.min.z};
+                            const float pu = p[0] * m_u[0] + p[1] * m_u[1] + p[2] * m_u[2];
+                            const float pv = p[0] * m_v[0] + p[1] * m_v[1] + p[2] * m_v[2];
+                            planeBox[0] = std::min(planeBox[0], pu);
+                            planeBox[1] = std::min(planeBox[1], pv);
+                            planeBox[2] = std::max(planeBox[2], pu);
+                            planeBox[3] = std::max(planeBox[3], pv);
+                            const float h = m_normal[0] * p[0] + m_normal[1] * p[1] + m_normal[2] * p[2] - m_offset;
+                            low = std::min(low, h);
+                            high = std::max(high, h);
+                        }
+                        if (MeetsRegion(planeBox) && high > m_threshold)
+                            m_entries.push_back(Entry{Linear(grid, i, j, k), low, high});
+                    });
     std::sort(m_entries.begin(), m_entries.end(),
               [](const Entry& a, const Entry& b) { return a.maximum > b.maximum; });
 }

@@ -492,13 +492,7 @@ void PutPosition(Bytes& bytes, double x, double y, double z)
 TEST_F(RecordingFullSession, OlderLogsReadTheOldFormsOfChunkAndCollisionRecords)
 {
     const std::vector<Point> positions = {Point(5, 5, 2.5f)};
-    struct Case
-    {
-        const char* name;
-        std::int32_t version;
-        Bytes records;
-        Traces expected;
-    };
+    using Case = recordingtest::OldLogCase;
     std::vector<Case> cases;
     for (const std::int32_t version : {438, 439})
     {
@@ -535,14 +529,7 @@ TEST_F(RecordingFullSession, OlderLogsReadTheOldFormsOfChunkAndCollisionRecords)
                          {"AddCollisionMesh(mesh, 1.000000, (0.000000/0.000000/0.000000),(0.000000/0.000000/1.000000)(0.000000)): 1",
                           "AddCollisionMesh(mesh, [0.500000,1.000000], (10.000000/0.000000/0.000000),(0.000000/0.000000/1.000000)(0.000000)): 2"}});
     }
-    for (Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Put<std::int32_t>(c.records, 15);
-        Put<float>(c.records, 2.0f);
-        c.expected.push_back("SetFeed(2.000000)");
-        EXPECT_EQ(c.expected, recordingtest::ReplayOldLog(c.version, c.records));
-    }
+    recordingtest::ExpectOldLogs(cases);
 
     // 262 of an archive below 855: two placements make a linear move,
     // replayed after the head of a stock with a tool and a collision mesh;

@@ -374,13 +374,7 @@ TEST(RecordingViewAndDrawing, DrawAndRenderReplayWithoutDrawing)
 // next record is read from the right position.
 TEST(RecordingViewAndDrawing, OlderLogsReadTheirOldForms)
 {
-    struct Case
-    {
-        const char* name;
-        std::int32_t version;
-        Bytes records;
-        Traces expected;
-    };
+    using Case = recordingtest::OldLogCase;
     std::vector<Case> cases;
     {
         // 106 before version 677: no distance field.
@@ -468,14 +462,7 @@ TEST(RecordingViewAndDrawing, OlderLogsReadTheirOldForms)
         Put<std::int32_t>(r, 80);
         cases.push_back({"80 at 790", 790, r, {"SetFeed(3.000000)", "2: SetFeed(3.000000)"}});
     }
-    for (Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Put<std::int32_t>(c.records, 15);
-        Put<float>(c.records, 2.0f);
-        c.expected.push_back("SetFeed(2.000000)");
-        EXPECT_EQ(c.expected, ReplayOldLog(c.version, c.records));
-    }
+    recordingtest::ExpectOldLogs(cases);
     // The record after the secondary plane's is 274, which no version has.
     Bytes unknown;
     Put<std::int32_t>(unknown, 273);
