@@ -35,7 +35,9 @@
 #include <bzlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -338,6 +340,47 @@ struct RatioReport
 using MeshPointer = misc::qnAutoPointer<cadcam::qnTMesh<float>>;
 constexpr int kMeshRecords = 4;
 
+// Bytes into a vector that grows geometrically (the memory stream grows by
+// pages, which copies a snapshot of hundreds of megabytes quadratically).
+class VectorOutput final : public misc::qnBinOutputStream
+{
+public:
+    void Write(const std::uint8_t* buffer, const std::uint64_t& length) override
+    {
+        bytes.insert(bytes.end(), buffer, buffer + length);
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+// Reads bytes held in a buffer.
+class BufferInput final : public misc::qnBinInputStream
+{
+public:
+    BufferInput(const char* data, std::uint64_t size) : m_data(reinterpret_cast<const std::uint8_t*>(data)), m_size(size) {}
+    void Read(std::uint8_t* buffer, std::uint64_t& length) override
+    {
+        length = std::min(length, m_size - m_position);
+        std::memcpy(buffer, m_data + m_position, static_cast<std::size_t>(length));
+        m_position += length;
+    }
+    std::uint64_t GetRemainingBytes() override { return m_size - m_position; }
+
+private:
+    const std::uint8_t* m_data;
+    std::uint64_t m_size;
+    std::uint64_t m_position = 0;
+};
+
+unsigned int Pack(const std::vector<std::uint8_t>& bytes, std::vector<char>& packed)
+{
+    const unsigned int size = static_cast<unsigned int>(bytes.size());
+    packed.resize(size + size / 100 + 600);
+    unsigned int length = static_cast<unsigned int>(packed.size());
+    BZ2_bzBuffToBuffCompress(packed.data(), &length, const_cast<char*>(reinterpret_cast<const char*>(bytes.data())),
+                             size, 9, 0, 0);
+    return length;
+}
+
 // A closed torus of 500 x 200 quads: 200,000 triangles.
 MeshPointer BigMesh()
 {
@@ -369,7 +412,7 @@ MATH::Frame<float> Placement(int k)
 }
 
 // Record 130's archive (the mesh, the distance, the placement) into memory, bzip2 at block size 9.
-unsigned int PackedMeshArchive(const MeshPointer& mesh, int k, std::vector<char>& packed, misc::qnMemoryIOStream& memory)
+unsigned int PackedMeshArchive(const MeshPointer& mesh, int k, std::vector<char>& packed, VectorOutput& memory)
 {
     {
         MeshPointer copy = mesh;
@@ -380,11 +423,7 @@ unsigned int PackedMeshArchive(const MeshPointer& mesh, int k, std::vector<char>
         archive << distance;
         archive << where;
     }
-    const unsigned int size = static_cast<unsigned int>(memory.GetSize());
-    packed.resize(size + size / 100 + 600);
-    unsigned int length = static_cast<unsigned int>(packed.size());
-    BZ2_bzBuffToBuffCompress(packed.data(), &length, reinterpret_cast<char*>(memory.GetBuffer()), size, 9, 0, 0);
-    return length;
+    return Pack(memory.bytes, packed);
 }
 
 // Arg 0: kMeshRecords calls recorded into a compressed log (StopRecord in
@@ -410,7 +449,7 @@ void BM_CollisionMeshRecorded(benchmark::State& state)
             engine.AddCollisionMesh(mesh, 0.5f, Placement(k));
             if (yardstick)
             {
-                misc::qnMemoryIOStream memory;
+                VectorOutput memory;
                 std::vector<char> packed;
                 benchmark::DoNotOptimize(PackedMeshArchive(mesh, k, packed, memory));
             }
@@ -444,9 +483,9 @@ void BM_CollisionMeshReplay(benchmark::State& state)
     std::vector<unsigned int> sizes(kMeshRecords), lengths(kMeshRecords);
     for (int k = 0; k < kMeshRecords; ++k)
     {
-        misc::qnMemoryIOStream memory;
+        VectorOutput memory;
         lengths[k] = PackedMeshArchive(mesh, k, packs[k], memory);
-        sizes[k] = static_cast<unsigned int>(memory.GetSize());
+        sizes[k] = static_cast<unsigned int>(memory.bytes.size());
     }
     double total = 0.0;
     std::int64_t runs = 0;
@@ -469,9 +508,7 @@ void BM_CollisionMeshReplay(benchmark::State& state)
                 std::vector<char> unpacked(sizes[k]);
                 unsigned int length = sizes[k];
                 BZ2_bzBuffToBuffDecompress(unpacked.data(), &length, packs[k].data(), lengths[k], 0, 0);
-                misc::qnMemoryIOStream in;
-                in.Write(reinterpret_cast<const std::uint8_t*>(unpacked.data()), length);
-                in.SetPosition(0);
+                BufferInput in(unpacked.data(), length);
                 MeshPointer read;
                 float distance = 0;
                 MATH::Frame<float> where;
@@ -493,13 +530,10 @@ BENCHMARK(BM_CollisionMeshReplay)->Arg(0)->Arg(1)->ArgName("yardstick")->Unit(be
 
 unsigned int PackedState(Ardeval::qnvEngine& engine)
 {
-    misc::qnMemoryIOStream memory;
+    VectorOutput memory;
     Ardeval::SaveEngineState(engine, memory);
-    const unsigned int size = static_cast<unsigned int>(memory.GetSize());
-    std::vector<char> packed(size + size / 100 + 600);
-    unsigned int length = static_cast<unsigned int>(packed.size());
-    BZ2_bzBuffToBuffCompress(packed.data(), &length, reinterpret_cast<char*>(memory.GetBuffer()), size, 9, 0, 0);
-    return length;
+    std::vector<char> packed;
+    return Pack(memory.bytes, packed);
 }
 
 // The pocket's only chunk split off into a second engine and merged back.
@@ -562,5 +596,5 @@ void BM_SplitMergeRecorded(benchmark::State& state)
         state.SkipWithError(misc::qnstring(error.GetFullMessage()).ToStdString().c_str());
     }
 }
-BENCHMARK(BM_SplitMergeRecorded)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SplitMergeRecorded)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
