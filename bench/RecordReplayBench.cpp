@@ -5,19 +5,42 @@
 // written and read against its yardsticks in the same process: the snapshot
 // into memory plus bzip2 of its bytes, a raw fwrite of them, and loading it
 // from memory plus bunzip2.
+//
+// The records that carry big objects, each against the same bytes made and
+// packed in memory: AddCollisionMesh of a 200,000-triangle mesh, whose
+// record 130 holds the whole mesh in its archive every time, recorded
+// (against the unrecorded call plus the archive into memory and bzip2 at
+// block size 9) and replayed (against bunzip2, reading the archive and the
+// call); a split-off and merge on the 1001 x 1001 pocket stock recorded in
+// both engines, whose records 205, 233 and 235 carry engine snapshots
+// (against the unrecorded split and merge plus SaveEngineState into memory
+// and bzip2 for each). The ratios are printed at exit.
 #include "PocketEngine.h"
+
+#include <qnArdevalCore/persistence/qnAutoPointerRecord.h>
+#include <qnArdevalCore/persistence/qnGeometryRecords.h>
+#include <qnArdevalCore/persistence/qnMoveRecords.h>
+
+#include <mesh/qnTMesh.h>
+#include <moves/qnBoostArchives.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 
+#include <misc/qnException.h>
 #include <misc/qnMemoryIOStream.h>
 
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -283,4 +306,295 @@ void BM_OpenRecordSnapshot(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_OpenRecordSnapshot)->Arg(0)->Arg(1)->ArgName("yardstick")->Unit(benchmark::kMillisecond)->Iterations(3);
+// Seconds per iteration of each named run, for the ratios at exit.
+std::map<std::string, double>& Times()
+{
+    // Never destroyed: the report at exit reads it after every other static is gone.
+    static auto* times = new std::map<std::string, double>();
+    return *times;
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void PrintRatio(const char* what, const char* run, const char* yardstick)
+{
+    const auto& t = Times();
+    if (t.count(run) != 0 && t.count(yardstick) != 0 && t.at(yardstick) > 0.0)
+        std::printf("%s: %.3f s against %.3f s, ratio %.3f (goal <= 1.10)\n", what, t.at(run), t.at(yardstick),
+                    t.at(run) / t.at(yardstick));
+}
+
+struct RatioReport
+{
+    ~RatioReport()
+    {
+        PrintRatio("AddCollisionMesh recorded", "mesh-recorded", "mesh-recorded-yardstick");
+        PrintRatio("AddCollisionMesh replayed", "mesh-replay", "mesh-replay-yardstick");
+        PrintRatio("split-off and merge recorded", "split-recorded", "split-recorded-yardstick");
+    }
+} g_ratioReport;
+
+using MeshPointer = misc::qnAutoPointer<cadcam::qnTMesh<float>>;
+constexpr int kMeshRecords = 4;
+
+// Bytes into a vector that grows geometrically (the memory stream grows by
+// pages, which copies a snapshot of hundreds of megabytes quadratically).
+class VectorOutput final : public misc::qnBinOutputStream
+{
+public:
+    void Write(const std::uint8_t* buffer, const std::uint64_t& length) override
+    {
+        bytes.insert(bytes.end(), buffer, buffer + length);
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+// Reads bytes held in a buffer.
+class BufferInput final : public misc::qnBinInputStream
+{
+public:
+    BufferInput(const char* data, std::uint64_t size) : m_data(reinterpret_cast<const std::uint8_t*>(data)), m_size(size) {}
+    void Read(std::uint8_t* buffer, std::uint64_t& length) override
+    {
+        length = std::min(length, m_size - m_position);
+        std::memcpy(buffer, m_data + m_position, static_cast<std::size_t>(length));
+        m_position += length;
+    }
+    std::uint64_t GetRemainingBytes() override { return m_size - m_position; }
+
+private:
+    const std::uint8_t* m_data;
+    std::uint64_t m_size;
+    std::uint64_t m_position = 0;
+};
+
+unsigned int Pack(const std::vector<std::uint8_t>& bytes, std::vector<char>& packed)
+{
+    const unsigned int size = static_cast<unsigned int>(bytes.size());
+    packed.resize(size + size / 100 + 600);
+    unsigned int length = static_cast<unsigned int>(packed.size());
+    BZ2_bzBuffToBuffCompress(packed.data(), &length, const_cast<char*>(reinterpret_cast<const char*>(bytes.data())),
+                             size, 9, 0, 0);
+    return length;
+}
+
+// A closed torus of 500 x 200 quads: 200,000 triangles.
+MeshPointer BigMesh()
+{
+    MeshPointer mesh(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters));
+    auto& points = mesh->GetPoints();
+    auto& triangles = mesh->GetTriangles();
+    const int around = 500, tube = 200;
+    for (int a = 0; a < around; ++a)
+        for (int b = 0; b < tube; ++b)
+        {
+            const double u = 2.0 * M_PI * a / around, v = 2.0 * M_PI * b / tube;
+            const double r = 30.0 + 8.0 * std::cos(v);
+            points.emplace_back(float(r * std::cos(u)), float(r * std::sin(u)), float(8.0 * std::sin(v)));
+        }
+    const auto at = [&](int a, int b) { return std::uint32_t((a % around) * tube + (b % tube)); };
+    const cadcam::qnTPoint3d<float> none(0, 0, 0);
+    for (int a = 0; a < around; ++a)
+        for (int b = 0; b < tube; ++b)
+        {
+            triangles.emplace_back(at(a, b), at(a + 1, b), at(a + 1, b + 1), none);
+            triangles.emplace_back(at(a, b), at(a + 1, b + 1), at(a, b + 1), none);
+        }
+    return mesh;
+}
+
+MATH::Frame<float> Placement(int k)
+{
+    return At(cadcam::qnTPoint3d<float>(50.0f + float(k), 50.0f, 60.0f));
+}
+
+// Record 130's archive (the mesh, the distance, the placement) into memory, bzip2 at block size 9.
+unsigned int PackedMeshArchive(const MeshPointer& mesh, int k, std::vector<char>& packed, VectorOutput& memory)
+{
+    {
+        MeshPointer copy = mesh;
+        float distance = 0.5f;
+        MATH::Frame<float> where = Placement(k);
+        misc::qnBOBoostArchive archive(&memory);
+        archive << copy;
+        archive << distance;
+        archive << where;
+    }
+    return Pack(memory.bytes, packed);
+}
+
+// Arg 0: kMeshRecords calls recorded into a compressed log (StopRecord in
+// the timing); arg 1: the same calls unrecorded plus each record's archive
+// into memory and bzip2.
+void BM_CollisionMeshRecorded(benchmark::State& state)
+{
+    const bool yardstick = state.range(0) != 0;
+    const MeshPointer mesh = BigMesh();
+    const std::string path = LogPath("mesh-recorded");
+    double total = 0.0;
+    std::int64_t runs = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Ardeval::qnvEngine engine;
+        if (!yardstick)
+            engine.StartRecord(misc::qnstring(path));
+        state.ResumeTiming();
+        const double start = Now();
+        for (int k = 0; k < kMeshRecords; ++k)
+        {
+            engine.AddCollisionMesh(mesh, 0.5f, Placement(k));
+            if (yardstick)
+            {
+                VectorOutput memory;
+                std::vector<char> packed;
+                benchmark::DoNotOptimize(PackedMeshArchive(mesh, k, packed, memory));
+            }
+        }
+        if (!yardstick)
+            engine.StopRecord();
+        total += Now() - start;
+        ++runs;
+    }
+    Times()[yardstick ? "mesh-recorded-yardstick" : "mesh-recorded"] = total / double(runs);
+    state.counters["triangles"] = double(mesh->GetTriangles().size());
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_CollisionMeshRecorded)->Arg(0)->Arg(1)->ArgName("yardstick")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Arg 0: the log of kMeshRecords calls replayed on a fresh engine; arg 1:
+// bunzip2 of each record's packed archive, reading it and the same call.
+void BM_CollisionMeshReplay(benchmark::State& state)
+{
+    const bool yardstick = state.range(0) != 0;
+    const MeshPointer mesh = BigMesh();
+    const std::string path = LogPath("mesh-replay");
+    {
+        Ardeval::qnvEngine engine;
+        engine.StartRecord(misc::qnstring(path));
+        for (int k = 0; k < kMeshRecords; ++k)
+            engine.AddCollisionMesh(mesh, 0.5f, Placement(k));
+        engine.StopRecord();
+    }
+    std::vector<std::vector<char>> packs(kMeshRecords);
+    std::vector<unsigned int> sizes(kMeshRecords), lengths(kMeshRecords);
+    for (int k = 0; k < kMeshRecords; ++k)
+    {
+        VectorOutput memory;
+        lengths[k] = PackedMeshArchive(mesh, k, packs[k], memory);
+        sizes[k] = static_cast<unsigned int>(memory.bytes.size());
+    }
+    double total = 0.0;
+    std::int64_t runs = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Ardeval::qnvEngine engine;
+        state.ResumeTiming();
+        const double start = Now();
+        if (!yardstick)
+        {
+            engine.OpenRecord(misc::qnstring(path));
+            while (!engine.NextStep().empty())
+            {
+            }
+        }
+        else
+            for (int k = 0; k < kMeshRecords; ++k)
+            {
+                std::vector<char> unpacked(sizes[k]);
+                unsigned int length = sizes[k];
+                BZ2_bzBuffToBuffDecompress(unpacked.data(), &length, packs[k].data(), lengths[k], 0, 0);
+                BufferInput in(unpacked.data(), length);
+                MeshPointer read;
+                float distance = 0;
+                MATH::Frame<float> where;
+                {
+                    misc::qnBIBoostArchive archive(&in);
+                    archive >> read;
+                    archive >> distance;
+                    archive >> where;
+                }
+                engine.AddCollisionMesh(read, distance, where);
+            }
+        total += Now() - start;
+        ++runs;
+    }
+    Times()[yardstick ? "mesh-replay-yardstick" : "mesh-replay"] = total / double(runs);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_CollisionMeshReplay)->Arg(0)->Arg(1)->ArgName("yardstick")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+unsigned int PackedState(Ardeval::qnvEngine& engine)
+{
+    VectorOutput memory;
+    Ardeval::SaveEngineState(engine, memory);
+    std::vector<char> packed;
+    return Pack(memory.bytes, packed);
+}
+
+// The pocket's only chunk split off into a second engine and merged back.
+// Arg 0: both engines record (the logs started outside the timing,
+// StopRecord inside it); arg 1: unrecorded, plus SaveEngineState and bzip2
+// of the second engine at each of its three snapshot records; arg 2:
+// unrecorded alone.
+void SplitMergeRun(benchmark::State& state)
+{
+    const int mode = int(state.range(0));
+    // Chunks move between three-direction stocks only.
+    auto engine = pocketengine::CutPocket("RecordReplayBench", 3);
+    engine->OnSimulationEnded();
+    std::vector<std::int32_t> ids;
+    engine->GetChunks(ids);
+    const std::string first = LogPath("split-first"), second = LogPath("split-second");
+    double total = 0.0;
+    std::int64_t runs = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Ardeval::qnvEngine other;
+        if (mode == 0)
+        {
+            engine->StartRecord(misc::qnstring(first));
+            other.StartRecord(misc::qnstring(second));
+        }
+        state.ResumeTiming();
+        const double start = Now();
+        engine->SplitOffChunksWithIds(other, ids);
+        if (mode == 1)
+            benchmark::DoNotOptimize(PackedState(other));
+        if (mode == 1)
+            benchmark::DoNotOptimize(PackedState(other));
+        engine->MergeChunksAfterSplit(other);
+        if (mode == 1)
+            benchmark::DoNotOptimize(PackedState(other));
+        if (mode == 0)
+        {
+            engine->StopRecord();
+            other.StopRecord();
+        }
+        total += Now() - start;
+        ++runs;
+    }
+    const char* names[3] = {"split-recorded", "split-recorded-yardstick", "split-unrecorded"};
+    Times()[names[mode]] = total / double(runs);
+    state.counters["chunks"] = double(ids.size());
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+}
+void BM_SplitMergeRecorded(benchmark::State& state)
+{
+    try
+    {
+        SplitMergeRun(state);
+    }
+    catch (const misc::qnException& error)
+    {
+        state.SkipWithError(misc::qnstring(error.GetFullMessage()).ToStdString().c_str());
+    }
+}
+BENCHMARK(BM_SplitMergeRecorded)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

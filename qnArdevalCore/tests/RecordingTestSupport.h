@@ -2,12 +2,15 @@
 // Call logs in tests: a flushed recording in a temporary file whose records
 // are read back as bytes after the log's head (header, snapshot and the
 // system-information record), the replay of a log on a fresh engine, the
-// bytes one recorded call writes, and the text of a recorded call whose
-// writer the library does not have yet.
+// bytes one recorded call writes, the text of a recorded call whose writer
+// the library does not have yet, and logs of older versions built byte by
+// byte and replayed.
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <misc/qnException.h>
 #include <misc/qnFileName.h>
+
+#include <gtest/gtest.h>
 
 #include <unistd.h>
 
@@ -173,5 +176,81 @@ inline RecordedCall RecordOneCall(Ardeval::qnvEngine& engine, const std::functio
     recorded.bytes = log.Records();
     engine.StopRecord();
     return recorded;
+}
+// Appends the value's bytes as they lie in memory (little-endian).
+template <typename T> inline void Put(std::vector<std::uint8_t>& bytes, T value)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
+    bytes.insert(bytes.end(), p, p + sizeof value);
+}
+
+// The traces of a log of an older version holding the given records, each
+// without its step number; a failed step gives "error: " and its message.
+// From version 677 on a log starts with a snapshot and the system
+// information: the head of a fresh engine's log, with the version changed.
+inline std::vector<std::string> ReplayOldLog(std::int32_t version, const std::vector<std::uint8_t>& records)
+{
+    std::vector<std::uint8_t> bytes;
+    if (version >= 677)
+    {
+        Ardeval::qnvEngine fresh;
+        FlushedRecording head(fresh, "view_head");
+        // Before the stop, which completes the file.
+        bytes = FileBytes(head.Path());
+        fresh.StopRecord();
+        std::memcpy(&bytes[4], &version, sizeof version);
+    }
+    else
+    {
+        Put<std::uint32_t>(bytes, 0x4C564E51u); // "QNVL"
+        Put<std::int32_t>(bytes, version);
+        Put<std::uint8_t>(bytes, 1);
+        Put<std::uint8_t>(bytes, 1);
+    }
+    bytes.insert(bytes.end(), records.begin(), records.end());
+    const std::string path = TempLogPath("view_old");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::vector<std::string> traces;
+    Ardeval::qnvEngine engine;
+    try
+    {
+        engine.OpenRecord(misc::qnstring(path));
+        for (misc::qnstring t = engine.NextStep(); !t.empty(); t = engine.NextStep())
+            if (t.ToStdString() != "1: LogSystemInformationString()")
+                traces.push_back(t.ToStdString().substr(t.ToStdString().find(": ") + 2));
+    }
+    catch (const misc::qnException& error)
+    {
+        traces.push_back("error: " + misc::qnstring(error.GetMessage()).ToStdString());
+    }
+    std::remove(path.c_str());
+    return traces;
+}
+
+
+// An older log's records and the traces their replay gives.
+struct OldLogCase
+{
+    const char* name;
+    std::int32_t version;
+    std::vector<std::uint8_t> records;
+    std::vector<std::string> expected;
+};
+
+// Each case with a SetFeed(2) record after its records: the replay gives its
+// traces and then the feed's, which shows the record after them aligned.
+inline void ExpectOldLogs(std::vector<OldLogCase> cases)
+{
+    for (OldLogCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Put<std::int32_t>(c.records, 15);
+        Put<float>(c.records, 2.0f);
+        c.expected.push_back("SetFeed(2.000000)");
+        EXPECT_EQ(c.expected, ReplayOldLog(c.version, c.records));
+    }
 }
 } // namespace recordingtest

@@ -63,6 +63,7 @@ constexpr std::uint64_t kMaxInflateRatio = 1032;
 constexpr std::uint64_t kFirstInflateBuffer = 65536;
 
 constexpr int kBzipChunk = INT_MAX;
+constexpr std::size_t kReadAhead = 1 << 16;
 
 } // namespace
 
@@ -132,6 +133,8 @@ void qnBzip2File::Release()
     m_mode = ModeClosed;
     m_total = 0;
     m_atEnd = false;
+    m_ahead.clear();
+    m_aheadPosition = 0;
 }
 
 void qnBzip2File::Open(std::FILE* handle, std::int32_t mode)
@@ -182,14 +185,12 @@ void qnBzip2File::Open(std::FILE* handle, std::int32_t mode)
     m_mode = mode;
     m_total = 0;
     m_atEnd = false;
+    m_ahead.clear();
+    m_aheadPosition = 0;
 }
 
-bool qnBzip2File::Read(std::uint8_t* buffer, std::uint64_t& length)
+std::uint64_t qnBzip2File::ReadStream(std::uint8_t* buffer, std::uint64_t wanted, std::uint64_t& delivered)
 {
-    if (m_mode != ModeRead)
-        Fail(L"Sequence error!");
-    const std::uint64_t wanted = length;
-    std::uint64_t delivered = 0;
     while (!m_atEnd && delivered < wanted)
     {
         const std::uint64_t left = wanted - delivered;
@@ -199,15 +200,66 @@ bool qnBzip2File::Read(std::uint8_t* buffer, std::uint64_t& length)
         if (error == BZ_STREAM_END)
             m_atEnd = true;
         else if (error != BZ_OK)
-        {
-            length = delivered;
             FailBzip2(error);
-        }
         if (got > 0)
             delivered += static_cast<std::uint64_t>(got);
     }
+    return delivered;
+}
+
+bool qnBzip2File::Read(std::uint8_t* buffer, std::uint64_t& length)
+{
+    if (m_mode != ModeRead)
+        Fail(L"Sequence error!");
+    const std::uint64_t wanted = length;
+    std::uint64_t delivered = 0;
+    // Readers ask for a few bytes at a time; every BZ2_bzRead call costs a
+    // look at the file's end, so small reads are served from a block read ahead.
+    while (delivered < wanted)
+    {
+        if (m_aheadPosition < m_ahead.size())
+        {
+            const std::uint64_t n = std::min<std::uint64_t>(wanted - delivered, m_ahead.size() - m_aheadPosition);
+            std::memcpy(buffer + delivered, m_ahead.data() + m_aheadPosition, static_cast<std::size_t>(n));
+            m_aheadPosition += static_cast<std::size_t>(n);
+            delivered += n;
+            continue;
+        }
+        if (m_atEnd)
+            break;
+        if (wanted - delivered >= kReadAhead)
+        {
+            try
+            {
+                ReadStream(buffer, wanted, delivered);
+            }
+            catch (...)
+            {
+                length = delivered;
+                throw;
+            }
+            continue;
+        }
+        m_ahead.resize(kReadAhead);
+        m_aheadPosition = 0;
+        std::uint64_t got = 0;
+        try
+        {
+            ReadStream(m_ahead.data(), kReadAhead, got);
+        }
+        catch (...)
+        {
+            // What came before the damage is still handed out.
+            const std::uint64_t n = std::min<std::uint64_t>(wanted - delivered, got);
+            std::memcpy(buffer + delivered, m_ahead.data(), static_cast<std::size_t>(n));
+            length = delivered + n;
+            m_ahead.clear();
+            throw;
+        }
+        m_ahead.resize(static_cast<std::size_t>(got));
+    }
     length = delivered;
-    return !m_atEnd;
+    return !(m_atEnd && m_aheadPosition == m_ahead.size());
 }
 
 void qnBzip2File::Write(const std::uint8_t* buffer, std::uint64_t length)

@@ -21,6 +21,7 @@
 #include <exception>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace Ardeval
 {
@@ -31,13 +32,6 @@ namespace
 std::wstring Widen(const char* text)
 {
     return std::wstring(text, text + std::char_traits<char>::length(text));
-}
-
-template <typename F>
-void RecordOutermost(qnvEngine& engine, qnvBinRecorderCallGuard& guard, const char* name, const F& arguments)
-{
-    (void)engine;
-    guard.RecordIfOutermost(name, MakeCallArguments(arguments));
 }
 
 // The lock of the engine's ordinary calls, released at scope end.
@@ -56,12 +50,9 @@ void Methods::SetNailCallback(ArdevalUtil::qnRawNailAccess::Callback* xy,
                               ArdevalUtil::qnRawNailAccess::Callback* zx, std::uint64_t batchSize)
 {
     qnvBinRecorderCallGuard guard(m_engine.GetRecorderHolder());
-    RecordOutermost(m_engine, guard, "qnvBinRecorder::SetNailCallback",
-                    [&](std::wostream& out)
-                    {
-                        out << L" " << (xy != nullptr ? 1 : 0) << L" " << (yz != nullptr ? 1 : 0) << L" "
-                            << (zx != nullptr ? 1 : 0) << L" " << batchSize;
-                    });
+    const auto record = [&](qnvBinRecorder& r)
+    { r.SetNailCallback(xy != nullptr ? 1 : 0, yz != nullptr ? 1 : 0, zx != nullptr ? 1 : 0, batchSize); };
+    guard.RecordIfOutermost(MakeRecordWriter(record));
     // Every cut delivers what it touched, so the old buffer holds nothing now;
     // the cuts must not keep pointing at its callback.
     qnvEngineCutState& cut = m_engine.GetCutState();
@@ -73,6 +64,14 @@ void Methods::SetNailCallback(ArdevalUtil::qnRawNailAccess::Callback* xy,
     m_callback.reset();
     m_callbackStock = nullptr;
     m_buffer = std::make_unique<qnRawNailAccess::Buffer>(m_engine.GetSimulationList(), xy, yz, zx, batchSize);
+}
+
+void Methods::SetOwnedNailCallbacks(OwnedConsumer xy, OwnedConsumer yz, OwnedConsumer zx, std::uint64_t batchSize)
+{
+    SetNailCallback(xy.get(), yz.get(), zx.get(), batchSize);
+    m_ownedConsumers[0] = std::move(xy);
+    m_ownedConsumers[1] = std::move(yz);
+    m_ownedConsumers[2] = std::move(zx);
 }
 
 void Methods::GetAllNails()

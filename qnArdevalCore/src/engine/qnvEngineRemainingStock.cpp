@@ -6,8 +6,8 @@
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
-#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
+#include <qnArdevalCore/rendering/qnMaxStockHeight.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -16,6 +16,7 @@
 #include <qnArdevalUtil/qnPolyLineTree.h>
 #include <misc/qnException.h>
 #include <misc/qnNullPointer.h>
+#include <mesh/qnTMesh.h>
 
 #include <cmath>
 #include <string>
@@ -33,13 +34,6 @@ constexpr float kNoHeight = -3e38f;
 
 namespace StockHeight
 {
-// The search over the three-direction stock runs a filtered render pass of
-// its surface, which this library does not have yet.
-float ComputeMaxStockHeight(qnvExtFieldWorkpiece&, const Point&, float, const PolyLines&, Point&)
-{
-    ThrowNotBuilt("StockHeight::ComputeMaxStockHeight");
-}
-
 float ComputeRemainingStockHeightField(qnvFieldWorkpiece& stock, const Point& direction, float offset,
                                        const PolyLines& polylines, Point& position)
 {
@@ -109,7 +103,17 @@ float qnvEngine::GetRemainingStockHeight(const Point& direction, float& offset, 
     if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
     {
         three->SetOwner(this);
-        return StockHeight::ComputeMaxStockHeight(*three, direction, offset, polylines, position);
+        // The region first: an open polyline fails before any triangulation.
+        const StockHeight::Region region = StockHeight::MakeRegion(direction, polylines);
+        float height = kNoHeight;
+        if (RunThreeDirectionPass([&](qnvExtFieldWorkpiece& s)
+                                  { height = StockHeight::ComputeMaxStockHeight(s, direction, offset, polylines,
+                                                                                position); }))
+            return height;
+        // A stock the render manager does not prepare: its surface mesh.
+        const MeshHolder mesh = GetMeshImpl(misc::qnstring(), misc::qnAutoPointer<StockMeshList>(),
+                                            misc::qnAutoPointer<StockTagList>(), 0.0f);
+        return mesh ? StockHeight::ComputeMaxMeshHeight(*mesh, direction, offset, region, position) : kNoHeight;
     }
     if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(&stock))
         return StockHeight::ComputeRemainingStockHeightField(*field, direction, offset, polylines, position);

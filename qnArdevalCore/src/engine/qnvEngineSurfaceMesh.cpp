@@ -704,8 +704,7 @@ void AppendRegions(const SectionContour& outer, std::vector<qnvEngine::PlaneRegi
 }
 } // namespace
 
-bool qnvEngine::TriangulatePlaneSections(qnPrimitivesHandler& handler, const Point3& direction,
-                                         const std::vector<float>& offsets)
+bool qnvEngine::RunThreeDirectionPass(const std::function<void(qnvExtFieldWorkpiece&)>& pass)
 {
     // The refinement thread rewrites the nails under the engine lock, so the
     // triangulation of the planes' sub-volumes holds it too.
@@ -736,14 +735,25 @@ bool qnvEngine::TriangulatePlaneSections(qnPrimitivesHandler& handler, const Poi
         GeometryOptionScope(const GeometryOptionScope&) = delete;
         GeometryOptionScope& operator=(const GeometryOptionScope&) = delete;
     } option(m_parameters->geometryOption);
-    const float normal[3] = {direction.x, direction.y, direction.z};
-    qnvWorkpiece::Scaling scalings[3];
-    three->GetFieldScaling(scalings[0], scalings[1], scalings[2]);
-    qnTriangulationFilter filters;
-    filters.cubeFilter = misc::qnAutoPointer<qnCubeFilterBase>(new mesh::qnCubeFilterPlane(normal, offsets, scalings));
-    qnPlanesSubvolumeSelector selector(*three, normal, offsets);
-    three->GetRenderManager().PrepareRender(handler, selector, filters, false);
+    pass(*three);
     return true;
+}
+
+bool qnvEngine::TriangulatePlaneSections(qnPrimitivesHandler& handler, const Point3& direction,
+                                         const std::vector<float>& offsets)
+{
+    return RunThreeDirectionPass(
+        [&](qnvExtFieldWorkpiece& three)
+        {
+            const float normal[3] = {direction.x, direction.y, direction.z};
+            qnvWorkpiece::Scaling scalings[3];
+            three.GetFieldScaling(scalings[0], scalings[1], scalings[2]);
+            qnTriangulationFilter filters;
+            filters.cubeFilter =
+                misc::qnAutoPointer<qnCubeFilterBase>(new mesh::qnCubeFilterPlane(normal, offsets, scalings));
+            qnPlanesSubvolumeSelector selector(three, normal, offsets);
+            three.GetRenderManager().PrepareRender(handler, selector, filters, false);
+        });
 }
 
 misc::qnAutoPointer<qnvEngine::PlaneRegions> qnvEngine::GetIntersectionPlanesStock(const Point3& direction,

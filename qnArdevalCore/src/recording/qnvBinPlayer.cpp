@@ -2,7 +2,6 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
-#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/persistence/qnvBinLogStreams.h>
 
 #include <misc/qnException.h>
@@ -29,12 +28,6 @@ const OpcodeName kAccepted[] = {
 };
 
 constexpr std::int32_t kFirstSnapshotVersion = 677;
-
-[[noreturn]] void ThrowHandlerNotBuilt(std::uint32_t code)
-{
-    const std::string name = std::string("qnvBinPlayer::") + qnvBinPlayer::GetHandlerName(code) + "_Deserialize";
-    ThrowNotBuilt(name.c_str());
-}
 
 // A log is outside input: whatever its reading raises besides the library's
 // own errors (archive, length and allocation errors of false counts) leaves
@@ -243,8 +236,6 @@ void qnvBinPlayer::Dispatch(std::uint32_t code)
         DispatchSavingAndLoading(code) || DispatchChunks(code) || DispatchCollision(code) ||
         DispatchRefinement(code) || DispatchQueries(code) || DispatchDisplay(code))
         return;
-    if (IsAcceptedOpcode(code))
-        ThrowHandlerNotBuilt(code);
     QNV_DEBUG_LINE(L"unknown id: " << code);
     throw misc::qnException(0, misc::qnstring(L"Unknown function Block-Id read in qnvBinPlayer::Deserialize, found ") +
                                    misc::qnstring(std::to_wstring(code)));

@@ -8,6 +8,7 @@
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnSimulateMotionResult.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
@@ -17,6 +18,7 @@
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
 #include <qnArdevalCore/persistence/qnMoveRecords.h>
 #include <qnArdevalCore/persistence/qnvBinLogStreams.h>
+#include <qnArdevalCore/stock/qnRawNailAccess.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
 
@@ -30,9 +32,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 
 namespace Ardeval
@@ -206,6 +210,9 @@ bool qnvBinPlayer::DispatchSimulationControl(std::uint32_t code)
         m_trace = SessionWide(boost::format("ForceCorrectMaterialRemovalFlag(%d)") % Flag(force));
         return true;
     }
+    case 220:
+        SetNailCallback_Deserialize();
+        return true;
     case 184:
     {
         const Point3 vector = ReadFloatPoint(in);
@@ -357,17 +364,14 @@ bool qnvBinPlayer::DispatchStockSetUp(std::uint32_t code)
         SetMesh_Deserialize();
         return true;
     case 10:
-    {
-        const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = m_input->ReadMesh();
-        m_engine.BooleanUnify(mesh);
-        m_trace = L"BooleanUnify(mesh)";
-        return true;
-    }
     case 105:
     {
         const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = m_input->ReadMesh();
-        m_engine.BooleanSubtract(mesh);
-        m_trace = L"BooleanSubtract(mesh)";
+        if (code == 10)
+            m_engine.BooleanUnify(mesh);
+        else
+            m_engine.BooleanSubtract(mesh);
+        m_trace = code == 10 ? L"BooleanUnify(mesh)" : L"BooleanSubtract(mesh)";
         return true;
     }
     case 140:
@@ -450,6 +454,23 @@ bool qnvBinPlayer::DispatchStockSetUp(std::uint32_t code)
     default:
         return false;
     }
+}
+
+void qnvBinPlayer::SetNailCallback_Deserialize()
+{
+    std::uint64_t values[4] = {};
+    for (std::uint64_t& value : values)
+        m_basic->ReadSize(value);
+    using qnRawNailAccess::Debugger;
+    const wchar_t* const names[3] = {L"XY", L"YZ", L"ZX"};
+    qnExperimental::Methods::OwnedConsumer consumers[3];
+    for (int grid = 0; grid < 3; ++grid)
+        if (values[grid] != 0)
+            consumers[grid] = std::make_unique<Debugger>(names[grid]);
+    m_engine.GetExperimentalMethods()->SetOwnedNailCallbacks(std::move(consumers[0]), std::move(consumers[1]),
+                                                             std::move(consumers[2]), values[3]);
+    m_trace = SessionWide(boost::format("SetNailCallbacks(%d, %d, %d, %d)") % values[0] % values[1] % values[2] %
+                          values[3]);
 }
 
 void qnvBinPlayer::SetMesh_Deserialize()

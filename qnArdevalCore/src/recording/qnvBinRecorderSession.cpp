@@ -133,6 +133,13 @@ void qnvBinRecorder::SimulateBufferedCuts(const std::vector<qnvMoveReport>& repo
     });
 }
 
+void qnvBinRecorder::SetNailCallback(std::uint64_t xy, std::uint64_t yz, std::uint64_t zx, std::uint64_t batchSize)
+{
+    // Sizes: this writer's logs always carry eight-byte sizes.
+    QNV_PLAIN_RECORD(SetNailCallback, record.Basic().WriteUInt64(xy); record.Basic().WriteUInt64(yz);
+                     record.Basic().WriteUInt64(zx); record.Basic().WriteUInt64(batchSize));
+}
+
 void qnvBinRecorder::SetMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh)
 {
     Record record(*this, L"Ardeval::qnvBinRecorder::SetMesh");

@@ -5,6 +5,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
 
+#include <qnArdevalUtil/qnPolyLineTree.h>
 #include <qnArdevalUtil/qnvAbstractRenderer.h>
 
 #include <algorithm>
@@ -20,6 +21,27 @@ using Instance = qnvExtFieldRenderManager::RenderInstance;
 std::int32_t Linear(const Instance::Grid& grid, std::int32_t i, std::int32_t j, std::int32_t k)
 {
     return static_cast<std::int32_t>(grid.IndexOf(i, j, k));
+}
+
+// Every sub-volume with x outermost and z innermost, its uniform flag
+// cleared under "EnablePunching" and re-evaluated otherwise; the visit sees
+// only those that are not uniform then.
+template <typename F> void VisitNonUniform(Instance& instance, const F& visit)
+{
+    Instance::Grid& grid = instance.subVolumes;
+    const bool punching = qnvEngineDebug::GetInstance()->m_EnablePunching.value;
+    for (std::int32_t i = 0; i < grid.GetCountX(); ++i)
+        for (std::int32_t j = 0; j < grid.GetCountY(); ++j)
+            for (std::int32_t k = 0; k < grid.GetCountZ(); ++k)
+            {
+                qnBaseRenderSubVolume& r = grid(i, j, k);
+                if (punching)
+                    r.uniform = false;
+                else
+                    instance.UpdateSubVolumeUniformity(i, j, k);
+                if (!r.uniform)
+                    visit(i, j, k, r);
+            }
 }
 } // namespace
 
@@ -73,26 +95,115 @@ void qnPlanesSubvolumeSelector::Begin(bool& wholeGridSelected)
 {
     wholeGridSelected = true;
     Instance& instance = m_stock->GetRenderManager().GetRenderSubVolumes();
-    Instance::Grid& grid = instance.subVolumes;
-    const bool punching = qnvEngineDebug::GetInstance()->m_EnablePunching.value;
+    const Instance::Grid& grid = instance.subVolumes;
     m_selection.clear();
-    for (std::int32_t i = 0; i < grid.GetCountX(); ++i)
-        for (std::int32_t j = 0; j < grid.GetCountY(); ++j)
-            for (std::int32_t k = 0; k < grid.GetCountZ(); ++k)
-            {
-                qnBaseRenderSubVolume& r = grid(i, j, k);
-                if (punching)
-                    r.uniform = false;
-                else
-                    instance.UpdateSubVolumeUniformity(i, j, k);
-                if (r.uniform)
-                    continue;
-                if (CutByPlanes(SubVolumeBox(i, j, k, grid)))
-                    m_selection.push_back(Linear(grid, i, j, k));
-                else
-                    r.uniform = true;
-            }
+    VisitNonUniform(instance,
+                    [&](std::int32_t i, std::int32_t j, std::int32_t k, qnBaseRenderSubVolume& r)
+                    {
+                        if (CutByPlanes(SubVolumeBox(i, j, k, grid)))
+                            m_selection.push_back(Linear(grid, i, j, k));
+                        else
+                            r.uniform = true;
+                    });
     m_cursor = 0;
+}
+
+qnHeightSortedSubvolumeSelector::qnHeightSortedSubvolumeSelector(qnvExtFieldWorkpiece& stock,
+                                                                 const float (&normal)[3], float offset,
+                                                                 const Region& region)
+    : m_stock(&stock), m_normal{normal[0], normal[1], normal[2]}, m_offset(offset), m_region(&region)
+{
+    cadcam::qnTPoint3d<float> u, v;
+    ArdevalUtil::GetPerpendicularAxes(cadcam::qnTPoint3d<float>(normal[0], normal[1], normal[2]), u, v);
+    m_u[0] = u.x, m_u[1] = u.y, m_u[2] = u.z;
+    m_v[0] = v.x, m_v[1] = v.y, m_v[2] = v.z;
+}
+
+bool qnHeightSortedSubvolumeSelector::MeetsRegion(const float (&b)[4]) const
+{
+    using P2 = cadcam::qnTPoint2d<float>;
+    const Region& region = *m_region;
+    bool overlaps = false;
+    for (const ArdevalUtil::qnPolyLine2dTreeNode& root : region)
+    {
+        const auto& box = root.polyline.GetBoundingBox();
+        if (!box.IsInitialized() || box.min.x > box.max.x)
+            continue;
+        // A whole region within the box: it holds the region's material.
+        if (box.min.x >= b[0] && box.min.y >= b[1] && box.max.x <= b[2] && box.max.y <= b[3])
+            return true;
+        overlaps = overlaps || (box.min.x < b[2] && b[0] < box.max.x && box.min.y < b[3] && b[1] < box.max.y);
+    }
+    if (!overlaps)
+        return false;
+    const P2 corners[4] = {P2(b[0], b[1]), P2(b[2], b[1]), P2(b[0], b[3]), P2(b[2], b[3])};
+    for (const P2& c : corners)
+        if (ArdevalUtil::IsPointInRegion(c, region))
+            return true;
+    const cadcam::qn2dLine<float> edges[4] = {
+        cadcam::qn2dLine<float>(corners[0], corners[1]), cadcam::qn2dLine<float>(corners[1], corners[3]),
+        cadcam::qn2dLine<float>(corners[3], corners[2]), cadcam::qn2dLine<float>(corners[2], corners[0])};
+    for (const cadcam::qn2dLine<float>& e : edges)
+        if (ArdevalUtil::AnyPolyLineCrosses(e, region))
+            return true;
+    return false;
+}
+
+void qnHeightSortedSubvolumeSelector::Begin(bool& wholeGridSelected)
+{
+    wholeGridSelected = false;
+    Instance& instance = m_stock->GetRenderManager().GetRenderSubVolumes();
+    const Instance::Grid& grid = instance.subVolumes;
+    m_entries.clear();
+    m_cursor = 0;
+    if (m_region->empty())
+        return;
+    VisitNonUniform(instance,
+                    [&](std::int32_t i, std::int32_t j, std::int32_t k, qnBaseRenderSubVolume&)
+                    {
+                        const Box box = SubVolumeBox(i, j, k, grid);
+                        float planeBox[4] = {3e38f, 3e38f, -3e38f, -3e38f};
+                        float low = 3e38f, high = -3e38f;
+                        for (int c = 0; c < 8; ++c)
+                        {
+                            const float p[3] = {(c & 1) != 0 ? box.max.x : box.min.x,
+                                                (c & 2) != 0 ? box.max.y : box.min.y,
+                                                (c & 4) != 0 ? box.max.z : box.min.z};
+                            const float pu = p[0] * m_u[0] + p[1] * m_u[1] + p[2] * m_u[2];
+                            const float pv = p[0] * m_v[0] + p[1] * m_v[1] + p[2] * m_v[2];
+                            planeBox[0] = std::min(planeBox[0], pu);
+                            planeBox[1] = std::min(planeBox[1], pv);
+                            planeBox[2] = std::max(planeBox[2], pu);
+                            planeBox[3] = std::max(planeBox[3], pv);
+                            const float h = m_normal[0] * p[0] + m_normal[1] * p[1] + m_normal[2] * p[2] - m_offset;
+                            low = std::min(low, h);
+                            high = std::max(high, h);
+                        }
+                        if (MeetsRegion(planeBox) && high > m_threshold)
+                            m_entries.push_back(Entry{Linear(grid, i, j, k), low, high});
+                    });
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const Entry& a, const Entry& b) { return a.maximum > b.maximum; });
+}
+
+std::size_t qnHeightSortedSubvolumeSelector::NextBatch(const std::int32_t*& first, const std::int32_t*& behindLast,
+                                                       bool& lastBatch)
+{
+    while (m_cursor < m_entries.size() && m_threshold > m_entries[m_cursor].maximum)
+        ++m_cursor;
+    m_batch.clear();
+    if (m_cursor < m_entries.size())
+    {
+        // The highest one always goes, so a flat range cannot end the pass early.
+        const float floor = m_entries[m_cursor].minimum;
+        m_batch.push_back(m_entries[m_cursor++].index);
+        while (m_cursor < m_entries.size() && m_entries[m_cursor].maximum > floor && m_batch.size() < kBatchSize)
+            m_batch.push_back(m_entries[m_cursor++].index);
+    }
+    lastBatch = m_cursor == m_entries.size();
+    first = m_batch.data();
+    behindLast = first + m_batch.size();
+    return m_batch.size();
 }
 
 qnRendererSubvolumeSelector::qnRendererSubvolumeSelector(qnvExtFieldWorkpiece& stock,

@@ -10,6 +10,8 @@
 
 #include <misc/qnmiscException.h>
 
+#include <sstream>
+
 namespace Ardeval
 {
 namespace qnRawNailAccess
@@ -185,5 +187,20 @@ void PutAllNailsToBuffer(const qnvWorkpiece& stock, Buffer& buffer)
         }
     }
 }
+
+void Debugger::ReceiveNails(const RawNail* nails, std::uint64_t count)
+{
+    std::wostringstream text;
+    text << m_name << L": " << count << L" nails";
+    for (std::uint64_t n = 0; n < count; ++n)
+    {
+        const RawNail& nail = nails[n];
+        text << L"\n(" << nail.i << L"," << nail.j << L")";
+        for (std::uint64_t e = 0; e + 1 < nail.count; e += 2)
+            text << L" [" << nail.elements[e].height << L"," << nail.elements[e + 1].height << L"]";
+    }
+    m_received += count;
+}
+
 } // namespace qnRawNailAccess
 } // namespace Ardeval

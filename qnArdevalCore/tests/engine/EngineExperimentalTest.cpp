@@ -137,10 +137,18 @@ TEST_F(Experimental, CallsWithoutAStock)
         Methods().GetAllNails();
         EXPECT_NE("", ErrorText([&] { Methods().GetChunkMovabilityAlongAllMainAxes(list); }));
         EXPECT_NE("", ErrorText([&] { Methods().GetChunkMovabilityInDirection(entry, 2, up); }));
-        EXPECT_EQ(recordingtest::NotBuilt("SetNailCallback"),
-                  ErrorText([&] { Methods().SetNailCallback(&xy, nullptr, &xy, 250); }));
+        // The nail callback: 1 for each grid with a consumer, 0 without, then the batch size.
+        Methods().SetNailCallback(&xy, nullptr, &xy, 250);
         const std::vector<std::uint8_t> bytes = log.Records();
-        ASSERT_EQ(4u + 4u + 4u + 4u + 3u * 4u, bytes.size());
+        ASSERT_EQ(4u + 4u + 4u + 4u + 3u * 4u + 4u + 4u * 8u, bytes.size());
+        EXPECT_EQ(220, recordingtest::Int32At(bytes, 28));
+        const std::uint64_t expected[4] = {1, 0, 1, 250};
+        for (int k = 0; k < 4; ++k)
+        {
+            std::uint64_t value = 0;
+            std::memcpy(&value, bytes.data() + 32 + 8 * k, 8);
+            EXPECT_EQ(expected[k], value) << k;
+        }
         EXPECT_EQ(221, recordingtest::Int32At(bytes, 0));
         EXPECT_EQ(254, recordingtest::Int32At(bytes, 4));
         EXPECT_EQ(253, recordingtest::Int32At(bytes, 8));
@@ -155,8 +163,46 @@ TEST_F(Experimental, CallsWithoutAStock)
         EXPECT_EQ(bytes.size(), log.Records().size());
         engine->StopRecord();
     }
-    Methods().SetNailCallback(&xy, nullptr, &xy, 250);
     EXPECT_EQ("Accessing QN_NULL pointer", ErrorText([&] { Methods().GetAllNails(); }));
+}
+
+// Replayed, the nail callback record installs debugging consumers for the
+// grids that had one, which the replaying engine keeps after the replay.
+TEST_F(Experimental, NailCallbackReplaysWithDebuggingConsumers)
+{
+    MakeEngine("UseParallelSolidIntersection=0\n", false);
+    PlaceStock(3, kSize, kTop, 1.0f);
+    Collector xy, zx;
+    recordingtest::FlushedRecording log(*engine, "nail_callback");
+    Methods().SetNailCallback(&xy, nullptr, &zx, 7);
+    engine->Cut(At(-6, 6, 8), At(26, 6, 8));
+    const std::size_t cutXy = xy.Nails(), cutZx = zx.Nails();
+    Methods().GetAllNails();
+    engine->StopRecord();
+    ASSERT_GT(cutXy, 0u);
+    ASSERT_GT(xy.Nails(), cutXy);
+
+    recordingtest::ReplayedLog replay(log.Path());
+    EXPECT_EQ("", replay.failure);
+    ASSERT_GE(replay.traces.size(), 4u);
+    EXPECT_EQ("2: SetNailCallbacks(1, 0, 1, 7)", replay.traces[1]);
+    Ardeval::qnExperimental::Methods& back = *replay.engine.GetExperimentalMethods();
+    using Ardeval::qnRawNailAccess::Debugger;
+    const auto* first = dynamic_cast<const Debugger*>(back.GetOwnedNailCallback(0));
+    const auto* third = dynamic_cast<const Debugger*>(back.GetOwnedNailCallback(2));
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, third);
+    EXPECT_EQ(nullptr, back.GetOwnedNailCallback(1));
+    EXPECT_EQ(L"XY", first->GetName());
+    EXPECT_EQ(L"ZX", third->GetName());
+    // The replayed cut reached them as it reached the caller's; the record of
+    // the request for all nails only counts a step.
+    EXPECT_EQ(cutXy, first->GetReceivedNails());
+    EXPECT_EQ(cutZx, third->GetReceivedNails());
+    // After the replay the engine still feeds them.
+    replay.engine.GetExperimentalMethods()->GetAllNails();
+    EXPECT_EQ(xy.Nails(), first->GetReceivedNails());
+    EXPECT_EQ(zx.Nails(), third->GetReceivedNails());
 }
 
 TEST_F(Experimental, ChunkQueriesOnAStockWithoutChunkData)

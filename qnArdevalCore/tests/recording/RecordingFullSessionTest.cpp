@@ -4,8 +4,8 @@
 // models 1 and 3 and replayed step by step on a fresh engine; after every
 // step the replayed stock equals the recorded one element by element, and
 // at the end so do the chunk ids at fixed positions, the collision results,
-// the section planes and the colour schemes. A table checks which opcodes
-// the session wrote.
+// the section planes, the colour schemes and the remaining stock height. A
+// table checks which opcodes the session wrote.
 #include "RecordingTestSupport.h"
 #include "StockElementsTestSupport.h"
 #include "collision/MotionTestSupport.h"
@@ -16,15 +16,26 @@
 #include <qnArdevalCore/engine/qnRefineNotifier.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/persistence/qnGeometryRecords.h>
+#include <qnArdevalCore/persistence/qnvBinLogStreams.h>
+#include <qnArdevalCore/recording/qnvBinPlayer.h>
 #include <qnArdevalCore/rendering/qnvColorScheme.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/stock/qnRawNailAccess.h>
 
 #include <qnArdevalUtil/qnMove.h>
 #include <qnArdevalUtil/qnRenderOptions.h>
 
+#include <misc/qnMemoryIOStream.h>
+#include <moves/qnBoostArchives.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <sstream>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +49,24 @@ using motiontest::Point;
 using recordingtest::FlushedRecording;
 using recordingtest::Int32At;
 using Elements = std::vector<stockelements::Element>;
+using Bytes = std::vector<std::uint8_t>;
+using Traces = std::vector<std::string>;
+using recordingtest::Put;
+
+// The stock's elements without the vertex ids a triangulation of the
+// three-direction stock leaves in the elements' user words: a render pass
+// hands them out in the order its threads meet the vertices, so two passes
+// over one stock number them apart.
+Elements StockOf(qnvEngine& e)
+{
+    Elements elements = stockelements::Elements(e);
+    for (stockelements::Element& element : elements)
+    {
+        std::get<11>(element) = 0;
+        std::get<12>(element) = 0;
+    }
+    return elements;
+}
 
 struct Quiet final : ArdevalUtil::RefineNotifier
 {
@@ -45,6 +74,11 @@ struct Quiet final : ArdevalUtil::RefineNotifier
     void OnRefineStarted(bool) override {}
     void OnRefineCompleted() override {}
     void OnRefineAborted() override {}
+};
+
+struct Collector final : ArdevalUtil::qnRawNailAccess::Callback
+{
+    void ReceiveNails(const ArdevalUtil::qnRawNailAccess::RawNail*, std::uint64_t) override {}
 };
 
 class Counting final : public ArdevalUtil::qnvChunkDetectionHandler
@@ -104,7 +138,7 @@ protected:
         step.records = records;
         step.opcode = bytes.size() > before ? Int32At(bytes, before) : -1;
         EXPECT_NE(-1, step.opcode) << name << " wrote no record";
-        step.after = stockelements::Elements(*engine);
+        step.after = StockOf(*engine);
         m_steps.push_back(std::move(step));
         m_opcodes.insert(m_steps.back().opcode);
     }
@@ -164,6 +198,7 @@ void RecordingFullSession::Session(std::int32_t model)
 
     // Collision checking: three meshes added, moved, recoloured, disabled and checked.
     std::int32_t a = 0, b = 0, c = 0;
+    float heights[2] = {0.0f, 0.0f};
     Run("AddCollisionMesh", [&] { a = engine->AddCollisionMesh(Cube(), 0.5f, At(4, 4, 12)); });
     Run("AddCollisionMesh(range)",
         [&] { b = engine->AddCollisionMesh(Cube(), std::vector<float>{0.5f, 1.0f}, At(-10, 0, 0)); });
@@ -291,18 +326,13 @@ void RecordingFullSession::Session(std::int32_t model)
         qnvEngine::GougeReportList list;
         engine->GetGougeList(0.5f, list);
     });
-    // On the three-direction stock the section's render pass leaves element
-    // normals and flags that differ between the two engines (as a mesh
-    // extraction does), and its height search is not in this library yet.
-    if (model == 1)
-        Run("GetIntersectionPlanesStock", [&] { engine->GetIntersectionPlanesStock(Point(0, 0, 1), {2.0f, 7.5f}); });
-    if (model == 1)
-        Run("GetRemainingStockHeight", [&] {
-            float offset = 0.0f;
-            Point position;
-            engine->GetRemainingStockHeight(Point(0, 0, 1), offset, {Square(2, 2, 18, 18), Square(8, 8, 12, 12)},
-                                            position);
-        });
+    Run("GetIntersectionPlanesStock", [&] { engine->GetIntersectionPlanesStock(Point(0, 0, 1), {2.0f, 7.5f}); });
+    Run("GetRemainingStockHeight", [&] {
+        float offset = 0.0f;
+        Point position;
+        heights[0] = engine->GetRemainingStockHeight(Point(0, 0, 1), offset,
+                                                     {Square(2, 2, 18, 18), Square(8, 8, 12, 12)}, position);
+    });
     Run("SetExperimentalSettings", [&] {
         ArdevalUtil::qnvExperimentalSettings settings;
         engine->GetExperimentalSettings(settings);
@@ -320,6 +350,12 @@ void RecordingFullSession::Session(std::int32_t model)
     Run("Add(second)", [&] { scheme->Add(1.5f, 0.0f, 1.0f, 0.0f); });
     Run("SetItemData", [&] { scheme->SetItemData(0, 0.25f, 0.0f, 0.0f, 1.0f); });
     Run("Remove", [&] { scheme->Remove(1); });
+
+    // The stock's mesh booleans and the raw nail consumers.
+    Run("BooleanSubtract", [&] { engine->BooleanSubtract(motiontest::Cube()); });
+    Run("BooleanUnify", [&] { engine->BooleanUnify(motiontest::Cube()); });
+    Collector nails;
+    Run("SetNailCallback", [&] { engine->GetExperimentalMethods()->SetNailCallback(&nails, nullptr, nullptr, 16); });
 
     // Deleting chunks last, with the detection still on.
     Run("DeleteChunksTouching", [&] { engine->DeleteChunksTouching({Point(16, 10, 5)}, 0.5f); });
@@ -347,8 +383,7 @@ void RecordingFullSession::Session(std::int32_t model)
             }
             ASSERT_FALSE(trace.empty()) << step.name;
         }
-        EXPECT_TRUE(step.after == stockelements::Elements(replay)) << "stocks differ after " << step.name << " ("
-                                                                   << trace << ")";
+        EXPECT_TRUE(step.after == StockOf(replay)) << "stocks differ after " << step.name << " (" << trace << ")";
     }
     EXPECT_EQ("", replay.NextStep().ToStdString());
 
@@ -364,6 +399,16 @@ void RecordingFullSession::Session(std::int32_t model)
         replay.GetCollidingMeshes(theirs);
         EXPECT_EQ(mine, theirs);
     }
+    EXPECT_GT(heights[0], -3e38f);
+    Point where[2];
+    float offset = 0.0f;
+    for (int k = 0; k < 2; ++k)
+        heights[k] = (k == 0 ? *engine : replay)
+                         .GetRemainingStockHeight(Point(0, 0, 1), offset, {Square(2, 2, 18, 18)}, where[k]);
+    EXPECT_EQ(heights[0], heights[1]);
+    // Of points at the same height either may come first.
+    EXPECT_EQ(heights[0], where[0].z);
+    EXPECT_EQ(heights[1], where[1].z);
     Point n[2];
     float d[2];
     bool on[2];
@@ -387,11 +432,9 @@ void RecordingFullSession::Session(std::int32_t model)
         109, 110, 111, 112, 141, 142, 143, 144, 145, 27, 26, 118, 153, 170, 94, 98, 161, 162, 14, 17, 114, 155,
         5, 6, 30, 69, 157, 21, 25, 34, 35, 36, 37, 206, 31, 273, 32, 106, 113, 156, 2, 116, 55, 242, 243, 244,
         245, 246, 247, 248, 88, 44, 99, 128, 89, 124, 125, 126, 127, 154, 121, 119, 97, 183, 181, 180,
-        182, 96, 230, 40, 104};
+        182, 96, 230, 40, 104, 251, 252, 105, 10, 220};
     if (model == 3)
         expected.insert({254, 253, 133, 134, 169});
-    if (model == 1)
-        expected.insert({251, 252});
     std::set<std::int32_t> missing;
     for (const std::int32_t code : expected)
         if (m_opcodes.count(code) == 0)
@@ -405,4 +448,120 @@ TEST_P(RecordingFullSession, EveryRecordReplaysStepByStepToTheSameStock)
 }
 
 INSTANTIATE_TEST_SUITE_P(DataModels, RecordingFullSession, ::testing::Values(1, 3));
+// An archive of the objects as this library writes it, with the version in
+// its header replaced; without the header (marker, version, size flag) when asked.
+template <typename... T> Bytes ArchiveBytes(std::int32_t version, bool header, T... objects)
+{
+    misc::qnMemoryIOStream memory;
+    {
+        misc::qnBOBoostArchive archive(&memory);
+        (void)std::initializer_list<int>{((archive << objects), 0)...};
+    }
+    Bytes bytes(memory.GetBuffer(), memory.GetBuffer() + memory.GetSize());
+    std::memcpy(&bytes[4], &version, sizeof version);
+    return header ? bytes : Bytes(bytes.begin() + 9, bytes.end());
+}
+
+// The log's mesh arguments as the recorder's stream writes them: the first
+// time with its body, then by id.
+Bytes MeshArguments(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh, int times)
+{
+    const std::string path = recordingtest::TempLogPath("mesh_argument");
+    {
+        ArdevalUtil::qnvBinOutputStream out(misc::qnstring(path), false);
+        for (int k = 0; k < times; ++k)
+            out.WriteMesh(mesh);
+        out.Close();
+    }
+    const Bytes all = recordingtest::FileBytes(path);
+    std::remove(path.c_str());
+    // After the head: marker, version and the two flags.
+    return Bytes(all.begin() + 10, all.end());
+}
+
+void PutPosition(Bytes& bytes, double x, double y, double z)
+{
+    for (double v : {x, y, z})
+        Put<double>(bytes, v);
+    for (float q : {1.0f, 0.0f, 0.0f, 0.0f})
+        Put<float>(bytes, q);
+}
+
+// Logs of older versions with the old forms of the chunk and collision
+// records: each reads its form and the record after it is read from the right place.
+TEST_F(RecordingFullSession, OlderLogsReadTheOldFormsOfChunkAndCollisionRecords)
+{
+    const std::vector<Point> positions = {Point(5, 5, 2.5f)};
+    using Case = recordingtest::OldLogCase;
+    std::vector<Case> cases;
+    for (const std::int32_t version : {438, 439})
+    {
+        // 95 below version 439: the positions' archive has no header.
+        Bytes r;
+        Put<std::int32_t>(r, 61);
+        for (float v : {0.0f, 0.0f, 0.0f, 10.0f, 10.0f, 5.0f})
+            Put<float>(r, v);
+        Put<std::int32_t>(r, 95);
+        Put<float>(r, 0.5f);
+        const Bytes archive = ArchiveBytes(version, version >= 439, positions);
+        r.insert(r.end(), archive.begin(), archive.end());
+        cases.push_back({version == 438 ? "95 at 438" : "95 at 439", version, r,
+                         {"SetStockCube", "DeleteChunksNotTouching(0.500000) "}});
+    }
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = motiontest::Cube();
+    {
+        // 130 and 164 below version 867: the mesh argument, the distance or
+        // the sized list, a tool position; the second mesh by id.
+        const Bytes meshes = MeshArguments(mesh, 2);
+        const Bytes once = MeshArguments(mesh, 1);
+        Bytes r;
+        Put<std::int32_t>(r, 130);
+        r.insert(r.end(), once.begin(), once.end());
+        Put<float>(r, 1.0f);
+        PutPosition(r, 0, 0, 0);
+        Put<std::int32_t>(r, 164);
+        r.insert(r.end(), meshes.begin() + std::ptrdiff_t(once.size()), meshes.end());
+        Put<std::uint64_t>(r, 2);
+        Put<float>(r, 0.5f);
+        Put<float>(r, 1.0f);
+        PutPosition(r, 10, 0, 0);
+        cases.push_back({"130 and 164 at 866", 866, r,
+                         {"AddCollisionMesh(mesh, 1.000000, (0.000000/0.000000/0.000000),(0.000000/0.000000/1.000000)(0.000000)): 1",
+                          "AddCollisionMesh(mesh, [0.500000,1.000000], (10.000000/0.000000/0.000000),(0.000000/0.000000/1.000000)(0.000000)): 2"}});
+    }
+    recordingtest::ExpectOldLogs(cases);
+
+    // 262 of an archive below 855: two placements make a linear move,
+    // replayed after the head of a stock with a tool and a collision mesh;
+    // the replay finds the time the engine finds for that move.
+    MakeMotionEngine();
+    engine->AddCollisionMesh(mesh, 0.5f, At(10, 10, 14));
+    MATH::Frame<float> from = At(-10, 10, 14), to = At(30, 10, 14);
+    const float time = engine->FindToolCollisionTime(ArdevalUtil::qnLinearMove(from, to), 0.5f);
+    Bytes log;
+    {
+        FlushedRecording head(*engine, "old_move");
+        log = recordingtest::FileBytes(head.Path());
+        engine->StopRecord();
+    }
+    Put<std::int32_t>(log, 262);
+    const Bytes archive = ArchiveBytes(854, true, from, to, 0.5f);
+    log.insert(log.end(), archive.begin(), archive.end());
+    Put<std::int32_t>(log, 15);
+    Put<float>(log, 2.0f);
+    const std::string path = recordingtest::TempLogPath("old_move");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(log.data()), std::streamsize(log.size()));
+    }
+    recordingtest::ReplayedLog replay(path);
+    std::remove(path.c_str());
+    EXPECT_EQ("", replay.failure);
+    std::ostringstream general;
+    general << time;
+    const std::string moveText =
+        misc::qnstring(Ardeval::qnvBinPlayer::GetMoveDebugText(ArdevalUtil::qnLinearMove(from, to))).ToStdString();
+    EXPECT_EQ((Traces{"FindToolCollisionTime(" + moveText + ", 0.5) -> " + general.str(), "SetFeed(2.000000)"}),
+              recordingtest::BareTraces(replay.traces));
+}
 } // namespace recording_full_session_test

@@ -375,16 +375,35 @@ TEST_F(Recording, ThePlayerRefusesOpcodesOutsideItsTable)
         EXPECT_NE(capture.Text().find("EXCEPTION: Unknown function Block-Id"), std::string::npos);
         std::remove(path.c_str());
     }
-    // An accepted opcode whose handler is missing yet is not the unknown-opcode error.
-    Bytes tail;
-    AppendInt(tail, 220);
-    const std::string path = HeadWith(*engine, tail);
-    qnvEngine replay;
-    replay.OpenRecord(misc::qnstring(path));
-    replay.NextStep();
-    EXPECT_EQ(ThrownText([&] { replay.NextStep(); }),
-              "Not available in this engine: qnvBinPlayer::Record220_Deserialize");
-    std::remove(path.c_str());
+}
+
+// Every opcode of the table reaches a handler: a record cut off after its
+// opcode ends in that handler (a short read or the engine's own refusal),
+// never in the unknown-opcode error nor in a missing handler.
+TEST_F(Recording, EveryAcceptedOpcodeHasAHandler)
+{
+    MakeEngine();
+    std::size_t accepted = 0;
+    for (std::uint32_t code = 0; code <= 300; ++code)
+    {
+        if (!Ardeval::qnvBinPlayer::IsAcceptedOpcode(code))
+            continue;
+        ++accepted;
+        SCOPED_TRACE(code);
+        Bytes tail;
+        AppendInt(tail, std::int32_t(code));
+        const std::string path = HeadWith(*engine, tail);
+        {
+            qnvEngine replay;
+            replay.OpenRecord(misc::qnstring(path));
+            replay.NextStep();
+            const std::string thrown = ThrownText([&] { replay.NextStep(); });
+            EXPECT_EQ(std::string::npos, thrown.find("Unknown function Block-Id")) << thrown;
+            EXPECT_EQ(std::string::npos, thrown.find("Not available in this engine")) << thrown;
+        }
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(197u, accepted);
 }
 
 TEST_F(Recording, DispatcherRecordsAndOlderCuts)

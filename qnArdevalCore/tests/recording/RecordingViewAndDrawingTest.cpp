@@ -155,57 +155,8 @@ TEST(RecordingViewAndDrawing, DrawModeZoomAndRedrawReplay)
     EXPECT_EQ(engine.GetDrawMode(), replay.engine.GetDrawMode());
 }
 
-template <typename T> void Put(Bytes& bytes, T value)
-{
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-    bytes.insert(bytes.end(), p, p + sizeof value);
-}
-
-// The traces of a log of an older version holding the given records, each
-// without its step number; a failed step gives "error: " and its message.
-// From version 677 on a log starts with a snapshot and the system
-// information: the head of a fresh engine's log, with the version changed.
-Traces ReplayOldLog(std::int32_t version, const Bytes& records)
-{
-    Bytes bytes;
-    if (version >= 677)
-    {
-        qnvEngine fresh;
-        FlushedRecording head(fresh, "view_head");
-        // Before the stop, which completes the file.
-        bytes = recordingtest::FileBytes(head.Path());
-        fresh.StopRecord();
-        std::memcpy(&bytes[4], &version, sizeof version);
-    }
-    else
-    {
-        Put<std::uint32_t>(bytes, 0x4C564E51u); // "QNVL"
-        Put<std::int32_t>(bytes, version);
-        Put<std::uint8_t>(bytes, 1);
-        Put<std::uint8_t>(bytes, 1);
-    }
-    bytes.insert(bytes.end(), records.begin(), records.end());
-    const std::string path = recordingtest::TempLogPath("view_old");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    Traces traces;
-    qnvEngine engine;
-    try
-    {
-        engine.OpenRecord(misc::qnstring(path));
-        for (misc::qnstring t = engine.NextStep(); !t.empty(); t = engine.NextStep())
-            if (t.ToStdString() != "1: LogSystemInformationString()")
-                traces.push_back(t.ToStdString().substr(t.ToStdString().find(": ") + 2));
-    }
-    catch (const misc::qnException& error)
-    {
-        traces.push_back("error: " + misc::qnstring(error.GetMessage()).ToStdString());
-    }
-    std::remove(path.c_str());
-    return traces;
-}
+using recordingtest::Put;
+using recordingtest::ReplayOldLog;
 
 struct Plane
 {
@@ -423,13 +374,7 @@ TEST(RecordingViewAndDrawing, DrawAndRenderReplayWithoutDrawing)
 // next record is read from the right position.
 TEST(RecordingViewAndDrawing, OlderLogsReadTheirOldForms)
 {
-    struct Case
-    {
-        const char* name;
-        std::int32_t version;
-        Bytes records;
-        Traces expected;
-    };
+    using Case = recordingtest::OldLogCase;
     std::vector<Case> cases;
     {
         // 106 before version 677: no distance field.
@@ -517,14 +462,7 @@ TEST(RecordingViewAndDrawing, OlderLogsReadTheirOldForms)
         Put<std::int32_t>(r, 80);
         cases.push_back({"80 at 790", 790, r, {"SetFeed(3.000000)", "2: SetFeed(3.000000)"}});
     }
-    for (Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Put<std::int32_t>(c.records, 15);
-        Put<float>(c.records, 2.0f);
-        c.expected.push_back("SetFeed(2.000000)");
-        EXPECT_EQ(c.expected, ReplayOldLog(c.version, c.records));
-    }
+    recordingtest::ExpectOldLogs(cases);
     // The record after the secondary plane's is 274, which no version has.
     Bytes unknown;
     Put<std::int32_t>(unknown, 273);

@@ -402,6 +402,66 @@ TEST_F(SessionTest, RecordingStockSetUp_EveryStockCallReplaysToTheSameStock)
     EXPECT_EQ(0u, after[5].size() == 0 ? 1u : 0u) << "the mesh stock has nails";
 }
 
+// The mesh booleans on both field stocks: a pocket subtracted, a block
+// added, the first mesh subtracted again (by id only, as the log knows it);
+// the replay equals the recorded stock after every step.
+TEST_F(SessionTest, RecordingStockSetUp_MeshBooleansReplayToTheSameStock)
+{
+    for (const std::int32_t model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        MakeEngine("", false, false);
+        engine->ForceDataModel(model);
+        engine->SetPrecision(0.5f);
+        engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), enginetest::kNone, enginetest::kNoneMax);
+        const auto pocket = BoxMesh(5, 5, 6, 15, 15, 12);
+        const auto block = BoxMesh(2, 2, 0, 8, 18, 10);
+        std::vector<std::vector<stockelements::Element>> after{Elements(*engine)};
+        FlushedRecording log(*engine, "booleans");
+        EXPECT_TRUE(engine->BooleanSubtract(pocket));
+        after.push_back(Elements(*engine));
+        engine->BooleanUnify(block);
+        after.push_back(Elements(*engine));
+        EXPECT_FALSE(engine->BooleanSubtract(misc::qnAutoPointer<cadcam::qnTMesh<float>>()));
+        after.push_back(Elements(*engine));
+        engine->BooleanSubtract(pocket);
+        after.push_back(Elements(*engine));
+        const Bytes records = log.Records();
+        engine->StopRecord();
+        EXPECT_FALSE(after[0] == after[1]) << "the pocket changed the stock";
+
+        // The mesh with id 1 in full, then by id: 12 bytes for the second time and for none.
+        ASSERT_GT(records.size(), 36u);
+        EXPECT_EQ(105, Int32At(records, 0));
+        std::uint64_t id = 0;
+        std::memcpy(&id, records.data() + 4, 8);
+        EXPECT_EQ(1u, id);
+        const Bytes tail(records.end() - 24, records.end());
+        EXPECT_EQ(105, Int32At(tail, 0));
+        std::memcpy(&id, tail.data() + 4, 8);
+        EXPECT_EQ(0u, id);
+        EXPECT_EQ(105, Int32At(tail, 12));
+        std::memcpy(&id, tail.data() + 16, 8);
+        EXPECT_EQ(1u, id);
+
+        qnvEngine replay;
+        replay.OpenRecord(misc::qnstring(log.Path()));
+        EXPECT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
+        EXPECT_TRUE(after[0] == Elements(replay)) << "the snapshot";
+        Traces traces;
+        for (std::size_t k = 1; k < after.size(); ++k)
+        {
+            traces.push_back(replay.NextStep().ToStdString());
+            EXPECT_TRUE(after[k] == Elements(replay)) << "stocks differ after " << traces.back()
+                                                      << DiffText(after[k], Elements(replay));
+        }
+        EXPECT_EQ("", replay.NextStep().ToStdString());
+        EXPECT_EQ((Traces{"BooleanSubtract(mesh)", "BooleanUnify(mesh)", "BooleanSubtract(mesh)",
+                          "BooleanSubtract(mesh)"}),
+                  Bare(traces));
+    }
+}
+
 TEST_F(SessionTest, RecordingStockSetUp_RecordLayoutsAndMappedValues)
 {
     MakeEngine("", false, false);

@@ -46,6 +46,9 @@ public:
 
 private:
     void Release();
+    // Straight from the bzip2 stream into the buffer until `wanted` or the
+    // end; `delivered` counts on, also when a failure is thrown.
+    std::uint64_t ReadStream(std::uint8_t* buffer, std::uint64_t wanted, std::uint64_t& delivered);
 
     std::int64_t m_totalOffset = 0;
     std::FILE* m_file = nullptr;
@@ -53,6 +56,8 @@ private:
     std::int32_t m_mode = ModeClosed;
     std::uint64_t m_total = 0;
     bool m_atEnd = false;
+    std::vector<std::uint8_t> m_ahead;
+    std::size_t m_aheadPosition = 0;
 };
 
 class qnCompressedOutputFileStream : public misc::qnBinOutputStream

@@ -92,6 +92,16 @@ public:
     void SetNailCallback(ArdevalUtil::qnRawNailAccess::Callback* xy,
                          ArdevalUtil::qnRawNailAccess::Callback* yz,
                          ArdevalUtil::qnRawNailAccess::Callback* zx, std::uint64_t batchSize) override;
+    // The same with consumers this object keeps from then on (a replay's,
+    // whose player may end before the engine); the ones kept before go after
+    // the buffer has let go of them.
+    using OwnedConsumer = std::unique_ptr<ArdevalUtil::qnRawNailAccess::Callback>;
+    void SetOwnedNailCallbacks(OwnedConsumer xy, OwnedConsumer yz, OwnedConsumer zx, std::uint64_t batchSize);
+    // The kept consumer of grid 0 (XY), 1 (YZ) or 2 (ZX); null for none.
+    const ArdevalUtil::qnRawNailAccess::Callback* GetOwnedNailCallback(int grid) const
+    {
+        return m_ownedConsumers[grid].get();
+    }
     // Nothing without a callback; without a stock "Accessing QN_NULL pointer".
     void GetAllNails() override;
     ChunkInfo& GetChunkInfo(ChunkInfo& info, std::int32_t chunkId) override;
@@ -119,6 +129,7 @@ private:
     std::unique_ptr<qnRawNailAccess::Buffer> m_buffer;
     std::unique_ptr<qnRawNailAccess::Callback> m_callback;
     const qnvWorkpiece* m_callbackStock = nullptr;
+    OwnedConsumer m_ownedConsumers[3];
 };
 } // namespace qnExperimental
 } // namespace Ardeval

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -684,6 +685,10 @@ public:
     // lock. False (nothing done) for a stock that takes the stock-mesh road.
     bool TriangulatePlaneSections(qnPrimitivesHandler& handler, const Point3& direction,
                                   const std::vector<float>& offsets);
+    // The render-manager road itself: the pass runs on the three-direction
+    // stock under the engine lock, bound, flushed and with the exact
+    // geometry option. False (nothing run) for any other stock.
+    bool RunThreeDirectionPass(const std::function<void(qnvExtFieldWorkpiece&)>& pass);
     void ReservedOperation33() override {}
     bool HasWorkpiece() const override { return m_apWorkpiece.Get() != nullptr; }
     qnvWorkpiece* GetWorkpiece() override;

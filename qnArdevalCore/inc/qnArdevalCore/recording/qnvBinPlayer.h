@@ -90,6 +90,7 @@ private:
     bool DispatchSimulationControl(std::uint32_t code);
     void SimulateBufferedCuts_Deserialize();
     void SimulateMotion_Deserialize();
+    void SetNailCallback_Deserialize();
     // Stock set-up.
     bool DispatchStockSetUp(std::uint32_t code);
     void SetMesh_Deserialize();

@@ -166,6 +166,7 @@ enum : std::int32_t
     SplitOffClampedChunks = 203,
     SplitOffChunksWithIds = 204,
     SplitOffTarget = 205,
+    SetNailCallback = 220,
     GetAllNails = 221,
     DeleteChunks_Serialize = 230,
     GetChunks = 232,
@@ -302,7 +303,7 @@ public:
 
     // Stock set-up.
     void SetMesh(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh);
-    // The mesh booleans: the mesh as a mesh argument (by id).
+    // The mesh by id: its body only the first time the log meets it.
     void Combine(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh);
     void Subtract(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& mesh);
     void RepairStock();
@@ -351,6 +352,8 @@ public:
     void GetChunkMovabilityInDirection(std::int32_t chunkId, const float (&direction)[3]);
     void GetChunkMovabilityAlongAllMainAxes();
     void GetAllNails();
+    // Per grid 1 when a consumer was given, 0 for none, then the batch size.
+    void SetNailCallback(std::uint64_t xy, std::uint64_t yz, std::uint64_t zx, std::uint64_t batchSize);
     void SplitOffChunksWithIds(const std::vector<std::int32_t>& ids);
     void SplitOffClampedChunks(const std::vector<Point3f>& positions, float tolerance);
     void MergeChunksAfterSplit(qnvEngine& toBeMerged);

@@ -18,7 +18,8 @@
 namespace ArdevalUtil
 {
 class qnvAbstractRendererBase;
-}
+struct qnPolyLine2dTreeNode;
+} // namespace ArdevalUtil
 
 namespace Ardeval
 {
@@ -82,6 +83,50 @@ public:
 private:
     const float (*m_normal)[3];
     const std::vector<float>* m_offsets;
+};
+
+// The sub-volumes whose plane projection meets a region, highest first:
+// batches start at the highest one left and take those whose maxima lie
+// above its minimum; a sub-volume that cannot rise above the threshold (the
+// best height found so far, raised by the search between batches) is
+// skipped. Heights are normal . p - offset; the region is in the (u, v)
+// coordinates of the plane, u and v the in-plane axes of the normal.
+class qnHeightSortedSubvolumeSelector final : public qnSubvolumeSelectorBase
+{
+public:
+    using Region = std::vector<ArdevalUtil::qnPolyLine2dTreeNode>;
+    struct Entry
+    {
+        std::int32_t index;
+        float minimum;
+        float maximum;
+    };
+
+    // The caller keeps the region alive.
+    qnHeightSortedSubvolumeSelector(qnvExtFieldWorkpiece& stock, const float (&normal)[3], float offset,
+                                    const Region& region);
+    void Begin(bool& wholeGridSelected) override;
+    void End() override {}
+    std::size_t NextBatch(const std::int32_t*& first, const std::int32_t*& behindLast, bool& lastBatch) override;
+    std::size_t Count() const override { return m_entries.size(); }
+    std::size_t Position() const override { return m_cursor; }
+
+    float GetThreshold() const { return m_threshold; }
+    void SetThreshold(float threshold) { m_threshold = threshold; }
+    const std::vector<Entry>& GetEntries() const { return m_entries; }
+    // Whether the plane box (min u, min v, max u, max v) meets the region.
+    bool MeetsRegion(const float (&planeBox)[4]) const;
+
+private:
+    qnvExtFieldWorkpiece* m_stock;
+    float m_normal[3];
+    float m_offset;
+    float m_u[3];
+    float m_v[3];
+    const Region* m_region;
+    std::vector<Entry> m_entries;
+    std::vector<std::int32_t> m_batch;
+    float m_threshold = -3e38f;
 };
 
 class qnRendererSubvolumeSelector : public qnSubvolumeSelectorBase

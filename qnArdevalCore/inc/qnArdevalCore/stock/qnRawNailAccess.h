@@ -147,16 +147,20 @@ private:
 // "Ardeval::qnRawNailAccess::PutAllNailsToBuffer::Dispatcher::Visit: Not supported yet!".
 void PutAllNailsToBuffer(const qnvWorkpiece& stock, Buffer& buffer);
 
-// Stands in for a recorded run's consumers during a replay: accepts every batch.
+// Stands in for a recorded run's consumers during a replay: formats every
+// batch (grid indices and intervals) into a text of its own and drops it.
 class Debugger final : public Consumer
 {
 public:
     explicit Debugger(std::wstring name) : m_name(std::move(name)) {}
-    void ReceiveNails(const RawNail*, std::uint64_t) override {}
+    void ReceiveNails(const RawNail* nails, std::uint64_t count) override;
     const std::wstring& GetName() const { return m_name; }
+    // Nails received over all batches.
+    std::uint64_t GetReceivedNails() const { return m_received; }
 
 private:
     std::wstring m_name;
+    std::uint64_t m_received = 0;
 };
 } // namespace qnRawNailAccess
 } // namespace Ardeval

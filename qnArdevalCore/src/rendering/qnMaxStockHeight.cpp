@@ -1,0 +1,332 @@
+#include <qnArdevalCore/rendering/qnMaxStockHeight.h>
+
+#include <qnArdevalCore/engine/qnArdevalException.h>
+#include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
+#include <qnArdevalCore/rendering/qnTriangulationFilter.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
+
+#include <Brenvik/CycleCollection.h>
+
+#include <cadcam/qnIsInside.h>
+#include <cadcam/qnIsIntersect.h>
+#include <mesh/qnTMesh.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Ardeval
+{
+namespace StockHeight
+{
+namespace
+{
+using P2 = cadcam::qnTPoint2d<float>;
+constexpr float kLocationTolerance = 1e-6f;
+constexpr float kSameSquared = 1e-12f;
+
+template <typename F> void ForEachPolyLine(const Region& region, const F& visit)
+{
+    for (const ArdevalUtil::qnPolyLine2dTreeNode& node : region)
+    {
+        visit(node.polyline);
+        ForEachPolyLine(node.children, visit);
+    }
+}
+
+float Squared(const P2& a, const P2& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+float Cross(const P2& o, const P2& a, const P2& b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// Whether the point lies inside the triangle or within the tolerance of it.
+bool InTriangle(const P2& p, const P2 (&t)[3])
+{
+    const float area = Cross(t[0], t[1], t[2]);
+    const float sign = area > 0.0f ? 1.0f : -1.0f;
+    for (int e = 0; e < 3; ++e)
+    {
+        const P2& a = t[e];
+        const P2& b = t[(e + 1) % 3];
+        const float length = std::sqrt(Squared(a, b));
+        // The signed distance to the edge's line, positive inside.
+        if (sign * Cross(a, b, p) < -kLocationTolerance * length)
+            return false;
+    }
+    return true;
+}
+
+// The point where segment a-b meets segment c-d, if they meet.
+bool SegmentsMeet(const P2& a, const P2& b, const P2& c, const P2& d, P2& at)
+{
+    const float rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+    const float denominator = rx * sy - ry * sx;
+    if (std::fabs(denominator) <= 1e-12f)
+        return false;
+    const float qx = c.x - a.x, qy = c.y - a.y;
+    const float t = (qx * sy - qy * sx) / denominator;
+    const float s = (qx * ry - qy * rx) / denominator;
+    if (t < 0.0f || t > 1.0f || s < 0.0f || s > 1.0f)
+        return false;
+    at = P2(a.x + t * rx, a.y + t * ry);
+    return true;
+}
+} // namespace
+
+HeightFrame::HeightFrame(const Point& direction, float offset, const Region& regionTree)
+    : n{direction.x, direction.y, direction.z}, o(offset), region(&regionTree)
+{
+    Point a, b;
+    ArdevalUtil::GetPerpendicularAxes(direction, a, b);
+    u[0] = a.x, u[1] = a.y, u[2] = a.z;
+    v[0] = b.x, v[1] = b.y, v[2] = b.z;
+}
+
+bool SharedMaximum::Raise(float h)
+{
+    if (!(h > Get()))
+        return false;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!(h > m_value.load(std::memory_order_relaxed)))
+        return false;
+    m_value.store(h, std::memory_order_relaxed);
+    if (m_cube != nullptr)
+        m_cube->RaiseMaximum(h);
+    return true;
+}
+
+bool qnMaxHeightCycleFilter::Accept(const Brenvik::Cycle& cycle) const
+{
+    float low[3] = {3e38f, 3e38f, 3e38f}, high[3] = {-3e38f, -3e38f, -3e38f};
+    bool above = false, found = false;
+    for (const Brenvik::VertexRef& ref : cycle.vertices)
+    {
+        if (ref.vertex == nullptr)
+            continue;
+        const float(&p)[3] = ref.vertex->position;
+        for (int a = 0; a < 3; ++a)
+        {
+            low[a] = std::min(low[a], p[a]);
+            high[a] = std::max(high[a], p[a]);
+        }
+        const float h = m_frame.Height(p);
+        if (!(h > m_maximum.Get()))
+            continue;
+        above = true;
+        if (m_frame.InRegion(p))
+        {
+            m_maximum.Raise(h);
+            found = true;
+        }
+    }
+    if (!found && above)
+    {
+        // Corners of the vertices' box, in a fixed order; they do not raise the maximum.
+        static const int kCorners[8][3] = {{0, 0, 0}, {1, 1, 1}, {0, 0, 1}, {0, 1, 0},
+                                           {0, 1, 1}, {1, 0, 0}, {1, 0, 1}, {1, 1, 0}};
+        for (const auto& c : kCorners)
+        {
+            const float p[3] = {c[0] != 0 ? high[0] : low[0], c[1] != 0 ? high[1] : low[1],
+                                c[2] != 0 ? high[2] : low[2]};
+            if (m_frame.Height(p) > m_maximum.Get() && m_frame.InRegion(p))
+            {
+                found = true;
+                break;
+            }
+        }
+    }
+    if (found)
+        return true;
+    if (!above)
+        return false;
+    // The cycle's outline in the plane against the region's polylines.
+    cadcam::qn2dPolyLine<float> polygon;
+    P2 last;
+    bool any = false;
+    for (const Brenvik::VertexRef& ref : cycle.vertices)
+    {
+        if (ref.vertex == nullptr)
+            continue;
+        const P2 q = m_frame.Plane(ref.vertex->position);
+        if (any && Squared(q, last) <= kSameSquared)
+            continue;
+        polygon.PushBackPoint(q);
+        last = q;
+        any = true;
+    }
+    if (polygon.size() < 3)
+        return false;
+    polygon.PushBackPoint(polygon.GetPoints().front());
+    bool meets = false;
+    ForEachPolyLine(*m_frame.region,
+                    [&](const cadcam::qn2dPolyLine<float>& line)
+                    {
+                        if (meets)
+                            return;
+                        for (const P2& p : line.GetPoints())
+                            if (cadcam::qnIsInside<float>::GetPointLocation(p, polygon, kLocationTolerance) != 0)
+                            {
+                                meets = true;
+                                return;
+                            }
+                        meets = cadcam::qnIsIntersect::IsIntersect(line, polygon);
+                    });
+    return meets;
+}
+
+void qnMaxHeightPrimitivesHandler::HandlePrimitives(qnvCollectTriangle& collectTriangle)
+{
+    collectTriangle.builder.TriangulateCycleCollection();
+    for (const Brenvik::CubeTriangle& t : collectTriangle.builder.GetTriangleList().GetTriangles())
+        TryTriangle(t.vertices[0].position, t.vertices[1].position, t.vertices[2].position);
+    if (m_selector != nullptr)
+        m_selector->SetThreshold(m_maxHeight);
+    if (m_shared != nullptr)
+        m_shared->Raise(m_maxHeight);
+}
+
+void qnMaxHeightPrimitivesHandler::TryTriangle(const float (&a)[3], const float (&b)[3], const float (&c)[3])
+{
+    const Corner corners[3] = {&a, &b, &c};
+    bool failed = false;
+    // Every corner is tried, also after one failed: a corner inside the
+    // region may be the highest point, which the exact search does not try.
+    for (const Corner corner : corners)
+    {
+        const float(&p)[3] = *corner;
+        const float h = m_frame.Height(p);
+        if (!(h > m_maxHeight))
+            continue;
+        if (m_frame.InRegion(p))
+        {
+            m_maxHeight = h;
+            m_position = Point(p[0], p[1], p[2]);
+        }
+        else
+            failed = true;
+    }
+    if (failed)
+        SearchExactly(corners);
+}
+
+void qnMaxHeightPrimitivesHandler::TryPoint(const P2& at, const P2 (&t)[3], const float (&heights)[3])
+{
+    const float area = Cross(t[0], t[1], t[2]);
+    const float w0 = Cross(at, t[1], t[2]) / area;
+    const float w1 = Cross(t[0], at, t[2]) / area;
+    const float w2 = 1.0f - w0 - w1;
+    const float h = w0 * heights[0] + w1 * heights[1] + w2 * heights[2];
+    if (!(h > m_maxHeight))
+        return;
+    m_maxHeight = h;
+    const float* n = m_frame.n;
+    const float n2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    // Back into the world: the plane coordinates along u and v, the height along n.
+    const float along = n2 > 0.0f ? (h + m_frame.o) / n2 : 0.0f;
+    const float* u = m_frame.u;
+    const float* v = m_frame.v;
+    m_position = Point(at.x * u[0] + at.y * v[0] + along * n[0], at.x * u[1] + at.y * v[1] + along * n[1],
+                       at.x * u[2] + at.y * v[2] + along * n[2]);
+}
+
+void qnMaxHeightPrimitivesHandler::SearchExactly(const Corner (&corners)[3])
+{
+    P2 t[3];
+    float heights[3];
+    int count = 0;
+    for (const Corner corner : corners)
+    {
+        const float(&p)[3] = *corner;
+        const P2 q = m_frame.Plane(p);
+        if (count > 0 && Squared(q, t[count - 1]) <= kSameSquared)
+            continue;
+        t[count] = q;
+        heights[count] = m_frame.Height(p);
+        ++count;
+    }
+    if (count < 3 || std::fabs(Cross(t[0], t[1], t[2])) <= 1e-6f)
+        return;
+    ForEachPolyLine(*m_frame.region,
+                    [&](const cadcam::qn2dPolyLine<float>& line)
+                    {
+                        const auto& points = line.GetPoints();
+                        for (std::size_t k = 0; k + 1 < points.size(); ++k)
+                        {
+                            const P2& from = points[k];
+                            const P2& to = points[k + 1];
+                            const bool toInside = InTriangle(to, t);
+                            if (toInside)
+                                TryPoint(to, t, heights);
+                            if (toInside && InTriangle(from, t))
+                                continue;
+                            for (int e = 0; e < 3; ++e)
+                            {
+                                P2 at;
+                                if (SegmentsMeet(from, to, t[e], t[(e + 1) % 3], at))
+                                    TryPoint(at, t, heights);
+                            }
+                        }
+                    });
+}
+
+Region MakeRegion(const Point& direction, const std::vector<cadcam::qn3dPolyLine<float>>& polylines)
+{
+    Point u, v;
+    ArdevalUtil::GetPerpendicularAxes(direction, u, v);
+    std::vector<ArdevalUtil::qnPolyLine3dTreeNode> roots(polylines.size());
+    for (std::size_t k = 0; k < polylines.size(); ++k)
+        roots[k].polyline = polylines[k];
+    Region region = ArdevalUtil::ProjectTree(roots, u, v);
+    if (!ArdevalUtil::AreAllClosed(region))
+        throw qnArdevalException(kOpenPolylineInsideTest);
+    return region;
+}
+
+float ComputeMaxStockHeight(qnvExtFieldWorkpiece& stock, const Point& direction, float offset,
+                            const std::vector<cadcam::qn3dPolyLine<float>>& polylines, Point& position)
+{
+    const Region region = MakeRegion(direction, polylines);
+    const float n[3] = {direction.x, direction.y, direction.z};
+    qnvWorkpiece::Scaling scalings[3];
+    stock.GetFieldScaling(scalings[0], scalings[1], scalings[2]);
+    auto* cube = new qnCubeFilterMaxHeight(-3e38f, n, offset, scalings[0], scalings[1], scalings[2]);
+    qnTriangulationFilter filters;
+    filters.cubeFilter = misc::qnAutoPointer<qnCubeFilterBase>(cube);
+    const HeightFrame frame(direction, offset, region);
+    SharedMaximum shared(cube);
+    filters.cycleFilter = misc::qnAutoPointer<qnBasicCycleFilter>(new qnMaxHeightCycleFilter(frame, shared));
+    qnHeightSortedSubvolumeSelector selector(stock, n, offset, region);
+    qnMaxHeightPrimitivesHandler handler(frame, &selector, &shared);
+    stock.GetRenderManager().PrepareRender(handler, selector, filters, false);
+    position = handler.GetPosition();
+    return handler.GetMaxHeight();
+}
+
+float ComputeMaxMeshHeight(const cadcam::qnTMesh<float>& mesh, const Point& direction, float offset,
+                           const Region& region, Point& position)
+{
+    const HeightFrame frame(direction, offset, region);
+    qnMaxHeightPrimitivesHandler handler(frame, nullptr, nullptr);
+    const auto& points = mesh.GetPoints();
+    for (const auto& t : mesh.GetTriangles())
+    {
+        float corners[3][3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const cadcam::qnTPoint3d<float>& p = points.at(std::size_t(t.indices[k]));
+            corners[k][0] = p.x, corners[k][1] = p.y, corners[k][2] = p.z;
+        }
+        handler.TryTriangle(corners[0], corners[1], corners[2]);
+    }
+    position = handler.GetPosition();
+    return handler.GetMaxHeight();
+}
+} // namespace StockHeight
+} // namespace Ardeval
