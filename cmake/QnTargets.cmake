@@ -170,7 +170,8 @@ option(QN_UNITY_TESTS "Compile the unit-test sources in batches" ON)
 set(QN_UNITY_TEST_BATCH 16 CACHE STRING "Test sources per batch")
 # Test binaries have no precompiled header: in a batch the parsing is a small
 # part of the work, and loading a header set as large as googletest's costs
-# about what it saves.
+# about what it saves (a sixteen-file engine batch: 46.2 s with googletest and
+# the standard headers precompiled, 43.8 s without).
 # The unit-test sources are optimised less than the libraries, whose objects
 # keep their flags: most of a test batch's compile time is the optimiser's,
 # spent on test bodies that run once, and -O1 takes a third less of it while
