@@ -53,34 +53,57 @@ endif()
 option(QN_UNITY_LIBS "Compile the library sources in batches" ${qn_unity_libs_default})
 set(QN_UNITY_LIB_BATCH 8 CACHE STRING "Library sources per batch")
 
+# qn_batch_family(<var> <source>)
+# The batches a file may share: none (empty) for a file that includes the
+# system's GL headers, whose macros (GL_LINES, ...) would replace the names of
+# our own GL layer in the files after it; "nowarn<hash>" for a file that turns
+# a warning off, which holds up to its unit's end, where the templates it was
+# meant for report: it shares batches only with files that turn the same
+# warning off, ahead of their includes; else "plain".
+function(qn_batch_family var src)
+  file(STRINGS "${src}" gl_headers REGEX "^#include <GL/" LIMIT_COUNT 1)
+  if(gl_headers)
+    set(${var} "" PARENT_SCOPE)
+    return()
+  endif()
+  file(STRINGS "${src}" pragmas REGEX "^#pragma GCC diagnostic ignored")
+  if(pragmas)
+    string(MD5 hash "${pragmas}")
+    string(SUBSTRING "${hash}" 0 6 hash)
+    set(${var} "nowarn${hash}" PARENT_SCOPE)
+  else()
+    set(${var} "plain" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# qn_add_to_batch(<source> <key> <size>)
+# Puts the source into the first batch of <key> with room (a macro: the
+# counts live in the calling function).
+macro(qn_add_to_batch src key size)
+  if(NOT DEFINED count_${key})
+    set(count_${key} 0)
+  endif()
+  math(EXPR qn_batch "${count_${key}} / ${size}")
+  math(EXPR count_${key} "${count_${key}} + 1")
+  set_source_files_properties("${src}" PROPERTIES UNITY_GROUP "${key}_${qn_batch}")
+endmacro()
+
 # qn_batch_library_sources(<target> <sources>...)
 # Batches a library's sources folder by folder, so a new file moves only its
-# own folder's batches. A file that turns a warning off keeps that up to its
-# unit's end, where the templates it was meant for report: it shares batches
-# only with files that turn the same warning off, ahead of their includes. A
-# file that includes the system's GL headers compiles alone: their macros
-# (GL_LINES, ...) would replace the names of our own GL layer in the others.
+# own folder's batches, and family by family (qn_batch_family).
 function(qn_batch_library_sources target)
   foreach(src IN LISTS ARGN)
-    file(STRINGS "${src}" gl_headers REGEX "^#include <GL/" LIMIT_COUNT 1)
-    if(gl_headers)
+    qn_batch_family(family "${src}")
+    if(NOT family)
       continue()
     endif()
     get_filename_component(dir "${src}" DIRECTORY)
     file(RELATIVE_PATH key "${CMAKE_CURRENT_SOURCE_DIR}" "${dir}")
     string(MAKE_C_IDENTIFIER "${target}_${key}" key)
-    file(STRINGS "${src}" pragmas REGEX "^#pragma GCC diagnostic ignored")
-    if(pragmas)
-      string(MD5 hash "${pragmas}")
-      string(SUBSTRING "${hash}" 0 6 hash)
-      string(APPEND key "_nowarn${hash}")
+    if(NOT family STREQUAL "plain")
+      string(APPEND key "_${family}")
     endif()
-    if(NOT DEFINED count_${key})
-      set(count_${key} 0)
-    endif()
-    math(EXPR batch "${count_${key}} / ${QN_UNITY_LIB_BATCH}")
-    math(EXPR count_${key} "${count_${key}} + 1")
-    set_source_files_properties("${src}" PROPERTIES UNITY_GROUP "${key}_${batch}")
+    qn_add_to_batch("${src}" "${key}" ${QN_UNITY_LIB_BATCH})
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # In a batch every source is an included file, for which g++ flags a class
@@ -147,7 +170,8 @@ option(QN_UNITY_TESTS "Compile the unit-test sources in batches" ON)
 set(QN_UNITY_TEST_BATCH 16 CACHE STRING "Test sources per batch")
 # Test binaries have no precompiled header: in a batch the parsing is a small
 # part of the work, and loading a header set as large as googletest's costs
-# about what it saves.
+# about what it saves (a sixteen-file engine batch: 46.2 s with googletest and
+# the standard headers precompiled, 43.8 s without).
 # The unit-test sources are optimised less than the libraries, whose objects
 # keep their flags: most of a test batch's compile time is the optimiser's,
 # spent on test bodies that run once, and -O1 takes a third less of it while
@@ -159,39 +183,107 @@ set(QN_UNITY_TEST_BATCH 16 CACHE STRING "Test sources per batch")
 set(QN_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation flag of the unit-test sources")
 
 # qn_test_build_rules(<target>)
-# The batches of a test binary.
+# The optimisation and the batches of a unit-test binary.
 function(qn_test_build_rules target)
   if(QN_TEST_OPTIMIZE)
     # Comes after the build type's -O2; a debug build stays unoptimised.
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${QN_TEST_OPTIMIZE}>)
   endif()
-  if(QN_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QN_UNITY_TEST_BATCH})
-    # In a batch every test file is an included file, for which g++ flags a
-    # test class derived from a fixture of the file's anonymous namespace; that
-    # warning is meant for headers.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-    # Once the folder has added all its sources (a deferred call reads its
-    # arguments when it runs, hence the target's name written into it now).
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL qn_batch_only_test_files [[${target}]])")
+  qn_test_batches(${target})
+endfunction()
+
+# qn_test_batches(<target>)
+# The batches of a binary of test cases, whose order does not matter.
+function(qn_test_batches target)
+  if(NOT QN_UNITY_TESTS)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # In a batch every test file is an included file, for which g++ flags a
+  # test class derived from a fixture of the file's anonymous namespace; that
+  # warning is meant for headers.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # Once the folder has added all its sources (a deferred call reads its
+  # arguments when it runs, hence the target's name written into it now).
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL qn_batch_test_files [[${target}]])")
+endfunction()
+
+# qn_test_batch_family(<var> <source>)
+# A source's batch family (qn_batch_family) if it may go into a test batch,
+# else empty. Only files with test cases go into batches: each keeps its
+# file-local names in a namespace named after the file, so batch neighbours
+# cannot clash or change each other's overloads. The oracles and support files
+# beside them define what shared headers declare and are small: they compile
+# alone, and so does a file its folder keeps out (SKIP_UNITY_BUILD_INCLUSION).
+function(qn_test_batch_family var src)
+  set(${var} "" PARENT_SCOPE)
+  get_source_file_property(skip "${src}" SKIP_UNITY_BUILD_INCLUSION)
+  if(skip OR NOT src MATCHES "\\.cpp$")
+    return()
+  endif()
+  file(STRINGS "${src}" cases REGEX "^(TYPED_)?TEST(_F|_P)?\\(" LIMIT_COUNT 1)
+  if(cases)
+    qn_batch_family(family "${src}")
+    set(${var} "${family}" PARENT_SCOPE)
   endif()
 endfunction()
 
-# Only files with test cases go into batches. Each keeps its file-local names
-# in a namespace named after the file, so batch neighbours cannot clash or
-# change each other's overloads. The oracles and support files beside them
-# define what shared headers declare and are small: they compile alone.
-function(qn_batch_only_test_files target)
+# The files that turn OpenMesh's warning off batch among themselves instead
+# of compiling alone.
+function(qn_batch_test_files target)
   get_target_property(sources ${target} SOURCES)
   foreach(src IN LISTS sources)
     if(NOT IS_ABSOLUTE "${src}")
       set(src "${CMAKE_CURRENT_SOURCE_DIR}/${src}")
     endif()
-    file(STRINGS "${src}" cases REGEX "^(TYPED_)?TEST(_F|_P)?\\(" LIMIT_COUNT 1)
-    if(NOT cases)
-      set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    qn_test_batch_family(family "${src}")
+    if(NOT family)
+      continue()
+    endif()
+    qn_add_to_batch("${src}" "${target}_${family}" ${QN_UNITY_TEST_BATCH})
+  endforeach()
+endfunction()
+
+# qn_ordered_test_batches(<var> <name> <sources>...)
+# Sets <var> to the sources in batches that keep their order: the test
+# program's cases register in the order of its units, and CMake's own batches
+# link in an order of their own. A batch holds files of one family that follow
+# each other; each batch is a unit written into the build folder that includes
+# them. Off (QN_UNITY_TESTS), the sources as they are.
+function(qn_ordered_test_batches var name)
+  if(NOT QN_UNITY_TESTS)
+    set(${var} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(result "")
+  set(run "")
+  set(index 0)
+  set(count 0)
+  set(text "")
+  # A last item without a family ends the last batch.
+  foreach(src IN LISTS ARGN ITEMS "<end>")
+    set(family "")
+    if(NOT src STREQUAL "<end>")
+      qn_test_batch_family(family "${src}")
+    endif()
+    # The batch so far ends where the family changes or the batch is full.
+    if(NOT text STREQUAL "" AND (NOT family STREQUAL run OR count EQUAL QN_UNITY_TEST_BATCH))
+      set(unit "${CMAKE_CURRENT_BINARY_DIR}/Batches/${name}_${index}.cpp")
+      file(CONFIGURE OUTPUT "${unit}" CONTENT "${text}" @ONLY)
+      list(APPEND result "${unit}")
+      math(EXPR index "${index} + 1")
+      set(text "")
+      set(count 0)
+    endif()
+    set(run "${family}")
+    if(family)
+      string(APPEND text "#include \"${src}\"\n")
+      math(EXPR count "${count} + 1")
+    elseif(NOT src STREQUAL "<end>")
+      list(APPEND result "${src}")
     endif()
   endforeach()
+  set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
 # qn_library_tests(<library> [DEPENDS <targets>...] [DIR <folder>] [NAME <exe>]

@@ -242,13 +242,14 @@ def library_roots(root):
 
 
 def batches(build):
-    """The batches of a configured build folder, as its generated units include them."""
+    """The batches of a configured build folder, as its generated units include them
+    (CMake's in Unity/, the test program's ordered ones in Batches/)."""
     groups = {}
     for folder, _, files in os.walk(build):
-        if os.path.basename(folder) != 'Unity':
+        if os.path.basename(folder) not in ('Unity', 'Batches'):
             continue
         for f in files:
-            if not f.endswith(('.cxx', '.c')):
+            if not f.endswith(('.cxx', '.c', '.cpp')):
                 continue
             text = open(os.path.join(folder, f), encoding='utf-8').read()
             sources = re.findall(r'#include "([^"]+)"', text)

@@ -14,7 +14,7 @@ namespace Ardeval
 {
 namespace
 {
-qnvSurfaceElement MakeElement(float nx, float ny, float nz, std::int32_t chunkId)
+qnvSurfaceElement MakeCollisionElement(float nx, float ny, float nz, std::int32_t chunkId)
 {
     qnvVertexData data;
     data.deviation = -1;
@@ -30,10 +30,10 @@ qnvSurfaceElement MakeElement(float nx, float ny, float nz, std::int32_t chunkId
 qnvSurfaceElementList MakeTwoChunkNail()
 {
     qnvSurfaceElementList nail;
-    nail.push_back(MakeElement(0, 0, -1, 1));
-    nail.push_back(MakeElement(1, 0, 1, 1));
-    nail.push_back(MakeElement(3, 0, -1, 2));
-    nail.push_back(MakeElement(4, 0, 11, 2));
+    nail.push_back(MakeCollisionElement(0, 0, -1, 1));
+    nail.push_back(MakeCollisionElement(1, 0, 1, 1));
+    nail.push_back(MakeCollisionElement(3, 0, -1, 2));
+    nail.push_back(MakeCollisionElement(4, 0, 11, 2));
     return nail;
 }
 

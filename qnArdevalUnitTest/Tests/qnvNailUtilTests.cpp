@@ -11,9 +11,9 @@ using float3d = qnvNailSystem::Point;
 
 namespace
 {
-const float3d x(1, 0, 0);
-const float3d y(0, 1, 0);
-const float3d z(0, 0, 1);
+const float3d unitX(1, 0, 0);
+const float3d unitY(0, 1, 0);
+const float3d unitZ(0, 0, 1);
 const CoordinatePermutation xyz(0, 1, 2);
 const CoordinatePermutation yzx(1, 2, 0);
 const CoordinatePermutation zxy(2, 0, 1);
@@ -30,9 +30,9 @@ TEST(qnvNailUtilTests, CoordinatePermutationInverse)
 
 TEST(qnvNailUtilTests, CoordinatePermutation)
 {
-    ASSERT_EQ(x, xyz.Transform(x));
-    ASSERT_EQ(x, yzx.Transform(y));
-    ASSERT_EQ(x, zxy.Transform(z));
+    ASSERT_EQ(unitX, xyz.Transform(unitX));
+    ASSERT_EQ(unitX, yzx.Transform(unitY));
+    ASSERT_EQ(unitX, zxy.Transform(unitZ));
 }
 
 TEST(qnvNailUtilTests, NailDirectionAdd)
@@ -65,14 +65,14 @@ TEST(qnvNailUtilTests, qnvNailSystemMilling)
     ASSERT_EQ(v, identity.TransformToWorld(v));
 
     const qnvNailSystem xNails(X_NAILS, 0);
-    ASSERT_EQ(z, xNails.TransformToNailSystem(x));
-    ASSERT_EQ(x, xNails.TransformToWorld(z));
+    ASSERT_EQ(unitZ, xNails.TransformToNailSystem(unitX));
+    ASSERT_EQ(unitX, xNails.TransformToWorld(unitZ));
 
     const qnvNailSystem yNails(Y_NAILS, 0);
-    ASSERT_EQ(z, yNails.TransformToNailSystem(y));
-    ASSERT_EQ(y, yNails.TransformToWorld(z));
+    ASSERT_EQ(unitZ, yNails.TransformToNailSystem(unitY));
+    ASSERT_EQ(unitY, yNails.TransformToWorld(unitZ));
 
-    ASSERT_EQ(x + float3d(origin, 0, 0), qnvNailSystem(X_NAILS, origin).TransformToWorld(z));
-    ASSERT_EQ(z - float3d(0, 0, origin), qnvNailSystem(X_NAILS, origin).TransformToNailSystem(x));
+    ASSERT_EQ(unitX + float3d(origin, 0, 0), qnvNailSystem(X_NAILS, origin).TransformToWorld(unitZ));
+    ASSERT_EQ(unitZ - float3d(0, 0, origin), qnvNailSystem(X_NAILS, origin).TransformToNailSystem(unitX));
 }
 } // namespace Ardeval

@@ -14,21 +14,22 @@ namespace qnvToolMeshUtility
 {
 namespace
 {
-constexpr measures::qnUnitsFactory::Units kMillimeters = measures::qnUnitsFactory::Millimeters;
+constexpr measures::qnUnitsFactory::Units kRevolvedToolMillimeters = measures::qnUnitsFactory::Millimeters;
 constexpr qnvToolElementType::Type kCutting = qnvToolElementType::Cutting;
 constexpr qnvToolElementType::Type kNonCutting = qnvToolElementType::Shaft;
 
 cadcam::qnEndMill EndMill()
 {
-    return cadcam::qnEndMill(10.0, cadcam::qnHolderDefinition<double>(kMillimeters), 30.0, 15.0,
-                             cadcam::qnArborDefinition<double>(kMillimeters), kMillimeters);
+    return cadcam::qnEndMill(10.0, cadcam::qnHolderDefinition<double>(kRevolvedToolMillimeters), 30.0, 15.0,
+                             cadcam::qnArborDefinition<double>(kRevolvedToolMillimeters),
+                             kRevolvedToolMillimeters);
 }
 
 cadcam::qnChamferMill ChamferMill(double tipDiameter)
 {
-    return cadcam::qnChamferMill(tipDiameter, cadcam::qnHolderDefinition<double>(kMillimeters), 30.0, 12.0,
-                                 cadcam::qnArborDefinition<double>(kMillimeters), 1.0, 45.0, 10.0, 0,
-                                 kMillimeters);
+    return cadcam::qnChamferMill(tipDiameter, cadcam::qnHolderDefinition<double>(kRevolvedToolMillimeters),
+                                 30.0, 12.0, cadcam::qnArborDefinition<double>(kRevolvedToolMillimeters), 1.0,
+                                 45.0, 10.0, 0, kRevolvedToolMillimeters);
 }
 } // namespace
 

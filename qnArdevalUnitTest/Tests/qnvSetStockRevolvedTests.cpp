@@ -39,7 +39,7 @@ using Contour = cadcam::qn2dContour<float>;
 using ContourList = std::list<Contour>;
 using ContourListPointer = misc::qnAutoPointer<ContourList>;
 
-constexpr measures::qnUnitsFactory::Units kMillimeters = measures::qnUnitsFactory::Millimeters;
+constexpr measures::qnUnitsFactory::Units kRevolvedStockMillimeters = measures::qnUnitsFactory::Millimeters;
 
 template <typename T> void AddLine(cadcam::qn2dContour<T>& contour, T x0, T y0, T x1, T y1)
 {
@@ -216,10 +216,11 @@ TEST(ExtrudedSolidAnalyticalArc, Test1)
     profile.contours.push_back(toolProfile);
     profile.offset = 0.0;
     const cadcam::qnExtrudedSolidDefinition<double> solid(
-        profile, cadcam::qn3dPoint<double>(cadcam::qnTPoint3d<double>(0.0, 0.0, 1.0)), kMillimeters);
-    const misc::qnAutoPointer<cadcam::qnTool> tool(
-        new cadcam::qnGenericExtrudedTool(cadcam::qnCuttingPartDefinition<double>(solid),
-                                          cadcam::qnHolderDefinition<double>(kMillimeters), kMillimeters));
+        profile, cadcam::qn3dPoint<double>(cadcam::qnTPoint3d<double>(0.0, 0.0, 1.0)),
+        kRevolvedStockMillimeters);
+    const misc::qnAutoPointer<cadcam::qnTool> tool(new cadcam::qnGenericExtrudedTool(
+        cadcam::qnCuttingPartDefinition<double>(solid),
+        cadcam::qnHolderDefinition<double>(kRevolvedStockMillimeters), kRevolvedStockMillimeters));
     engineA.SetTool(tool, 1);
     const MATH::Frame<float> standing(
         cadcam::qnTPoint3d<float>(0, 0, 0),
