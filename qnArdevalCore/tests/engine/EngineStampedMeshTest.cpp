@@ -107,6 +107,7 @@ const Switches kSwitches[] = {
     {"end mill, corrected", false, true, 0, 0.0f},
     {"ball mill", true, false, 0, 0.0f},
     {"ball mill, corrected", true, true, 0, 0.0f},
+    {"end mill, tip tolerance 0", false, false, 1, 0.0f},
     {"end mill, full-tool tolerance 0.1", false, false, 2, 0.1f},
 };
 } // namespace
