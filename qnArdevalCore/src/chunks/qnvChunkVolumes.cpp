@@ -180,9 +180,8 @@ void ChunkVolumeProcessor::AccumulateIntervalVolumes(std::int32_t f, std::int32_
     {
         const qnvSurfaceElement& entry = (*nail)[e];
         const qnvSurfaceElement& exit = (*nail)[e + 1];
-        const float middle = 0.5f * (entry.height + exit.height);
         m_thirds[entry.vertexData.chunkId] +=
-            double(exit.height - entry.height) / 3.0 * qnvVolumeComputation::CellArea(m_surface, m_across, f, s, middle);
+            qnvVolumeComputation::IntervalVolume(m_surface, m_across, f, s, entry.height, exit.height) / 3.0;
         m_thirds[exit.vertexData.chunkId] += 0.0;
     }
 }

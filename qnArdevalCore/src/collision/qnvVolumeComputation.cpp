@@ -176,10 +176,7 @@ double qnvVolumeComputation::TileVolume(const qnvListSurface& surface, const Acr
         {
             if (const qnvSurfaceElementList* nail = surface.GetNail(i, j))
                 for (std::size_t k = 0; k + 1 < nail->size(); k += 2)
-                {
-                    const float entry = (*nail)[k].height, exit = (*nail)[k + 1].height;
-                    sum += double(exit - entry) * CellArea(surface, across, i, j, 0.5f * (entry + exit));
-                }
+                    sum += IntervalVolume(surface, across, i, j, (*nail)[k].height, (*nail)[k + 1].height);
         }
     }
     return sum;
@@ -234,6 +231,31 @@ double qnvVolumeComputation::CellArea(const qnvListSurface& surface, const Acros
     const float deep = CellReach(surface, *across[1], 1, f, s, height, -1) +
                        CellReach(surface, *across[1], 1, f, s, height, 1);
     return double(wide) * double(deep);
+}
+
+double qnvVolumeComputation::IntervalVolume(const qnvListSurface& surface, const Across& across, std::int32_t f,
+                                            std::int32_t s, float entry, float exit)
+{
+    const qnvSurfaceElementList* const sides[4] = {surface.GetNail(f - 1, s), surface.GetNail(f + 1, s),
+                                                   surface.GetNail(f, s - 1), surface.GetNail(f, s + 1)};
+    double sum = 0.0;
+    float lo = entry;
+    while (lo < exit)
+    {
+        float hi = exit;
+        for (const qnvSurfaceElementList* side : sides)
+        {
+            // An odd neighbour counts as empty (see CellReach): no piece ends in it.
+            if (side == nullptr || side->size() % 2 != 0)
+                continue;
+            const std::size_t n = ElementsUpTo(*side, lo);
+            if (n < side->size())
+                hi = std::min(hi, (*side)[n].height);
+        }
+        sum += double(hi - lo) * CellArea(surface, across, f, s, 0.5f * (lo + hi));
+        lo = hi;
+    }
+    return sum;
 }
 
 float qnvVolumeComputation::GetMaterialLength(const qnvSurfaceElementList& nail)

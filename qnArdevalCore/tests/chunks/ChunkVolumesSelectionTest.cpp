@@ -291,19 +291,39 @@ TEST_F(VolumeSelection, AnOddNailIsReportedAndItsLastElementIgnored)
 
 namespace ChunkVolumesSelectionTest
 {
+namespace
+{
+// A box stock, cut by one straight move of a flat end mill or not.
+struct SlottedBox
+{
+    const char* name;
+    Point lo, hi;
+    float precision;
+    int slotAxis; // -1 no slot; else the slot's move runs along the other plane axis
+    float slotAt, radius;
+    float floor = -1.0f; // the slot's bottom above lo.z; below 0 cuts through
+};
+
+void CutSlot(CutScene& scene, const SlottedBox& c)
+{
+    const float bottom = c.floor < 0 ? c.lo.z - 0.2f : c.lo.z + c.floor;
+    const float across0 = (c.slotAxis == 0 ? c.lo.y : c.lo.x) - 0.4f;
+    const float across1 = (c.slotAxis == 0 ? c.hi.y : c.hi.x) + 0.4f;
+    const auto at = [&](float a)
+    {
+        return c.slotAxis == 0 ? nailneighbourtest::FrameAt(c.slotAt, a, bottom)
+                               : nailneighbourtest::FrameAt(a, c.slotAt, bottom);
+    };
+    scene.Cut(nailneighbourtest::Cutter::Flat, c.radius, {{at(across0), at(across1)}});
+}
+} // namespace
+
 // Boxes cut through by straight slots into boxes: every chunk's volume is its
 // box's, whatever the grid; the board's overhang puts the outer nails outside
 // the stock, so cells of one spacing each would miss nearly a layer per face.
 TEST_F(ChunkVolumes, EveryPieceOfASlottedBoxGetsItsExactVolume)
 {
-    const struct
-    {
-        const char* name;
-        Point lo, hi;
-        float precision;
-        int slotAxis; // -1 no slot; else the slot's move runs along the other plane axis
-        float slotAt, radius;
-    } cases[] = {
+    const SlottedBox cases[] = {
         {"halves along x", Point(0, 0, 0), Point(9.650001f, 2.55f, 6.55f), 0.1f, 0, 4.8250003f, 0.025f},
         {"uncut piece", Point(0, 0, 0), Point(11, 6, 6), 0.2f, -1, 0, 0},
         {"halves along y, off the origin", Point(1, 2, 3), Point(8.3f, 7.1f, 7.7f), 0.25f, 1, 4.3f, 0.3f},
@@ -322,15 +342,7 @@ TEST_F(ChunkVolumes, EveryPieceOfASlottedBoxGetsItsExactVolume)
             pieces = {{0.0, 0.0}};
         else
         {
-            const float below = c.lo.z - 0.2f;
-            const float across0 = (c.slotAxis == 0 ? c.lo.y : c.lo.x) - 0.4f;
-            const float across1 = (c.slotAxis == 0 ? c.hi.y : c.hi.x) + 0.4f;
-            const auto at = [&](float a)
-            {
-                return c.slotAxis == 0 ? nailneighbourtest::FrameAt(c.slotAt, a, below)
-                                       : nailneighbourtest::FrameAt(a, c.slotAt, below);
-            };
-            scene.Cut(nailneighbourtest::Cutter::Flat, c.radius, {{at(across0), at(across1)}});
+            CutSlot(scene, c);
             ASSERT_EQ(2, scene.engine->MarkChunks());
             const double lo = c.slotAxis == 0 ? c.lo.x : c.lo.y, hi = c.slotAxis == 0 ? c.hi.x : c.hi.y;
             pieces = {{lo, double(c.slotAt) - c.radius}, {double(c.slotAt) + c.radius, hi}};
@@ -366,15 +378,7 @@ namespace ChunkVolumesSelectionTest
 // the stock, the cells follow the midpoint rule and are not exact.)
 TEST(StockVolume, BoxesAndTheirSlotsGetTheirExactVolume)
 {
-    const struct
-    {
-        const char* name;
-        Point lo, hi;
-        float precision;
-        int slotAxis; // -1 no slot; else the slot's move runs along the other plane axis
-        float slotAt, radius;
-        float floor; // the slot's bottom above lo.z; below 0 cuts through
-    } cases[] = {
+    const SlottedBox cases[] = {
         {"uncut cube", Point(0, 0, 0), Point(10, 10, 10), 0.2f, -1, 0, 0, 0},
         {"uncut cube off the grid", Point(-5, -5, -5), Point(5, 5, 5), 0.07f, -1, 0, 0, 0},
         {"uncut box", Point(1, 2, 3), Point(8.3f, 7.1f, 7.7f), 0.25f, -1, 0, 0, 0},
@@ -394,17 +398,9 @@ TEST(StockVolume, BoxesAndTheirSlotsGetTheirExactVolume)
             EXPECT_NEAR(exact, scene.engine->GetCurrentStockVolume(), 1e-3);
         else
         {
-            const float bottom = c.floor < 0 ? c.lo.z - 0.2f : c.lo.z + c.floor;
-            const float across0 = (c.slotAxis == 0 ? c.lo.y : c.lo.x) - 0.4f;
-            const float across1 = (c.slotAxis == 0 ? c.hi.y : c.hi.x) + 0.4f;
-            const auto at = [&](float a)
-            {
-                return c.slotAxis == 0 ? nailneighbourtest::FrameAt(c.slotAt, a, bottom)
-                                       : nailneighbourtest::FrameAt(a, c.slotAt, bottom);
-            };
             // Known before the cut, so that the cut's changed box alone brings it up to date.
             scene.engine->GetCurrentStockVolume();
-            scene.Cut(nailneighbourtest::Cutter::Flat, c.radius, {{at(across0), at(across1)}});
+            CutSlot(scene, c);
             const double depth = c.floor < 0 ? dz : dz - c.floor;
             const double lo = c.slotAxis == 0 ? c.lo.x : c.lo.y, hi = c.slotAxis == 0 ? c.hi.x : c.hi.y;
             const double width = std::min(hi, double(c.slotAt) + c.radius) - std::max(lo, double(c.slotAt) - c.radius);

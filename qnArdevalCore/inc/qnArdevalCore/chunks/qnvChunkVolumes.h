@@ -80,9 +80,8 @@ void AccumulateIntervalLengths(const qnvSurfaceElementList* nail, std::map<std::
 // Writes the booked partial volumes into the records.
 void StoreChunkVolumes(const LocalChunkVolumeContainer& volumes, LocalChunkRecords& records);
 
-// Each interval is booked as its length times its nail's cell
-// (qnvVolumeComputation::CellArea at the interval's middle), a third of it
-// per direction. Nail cells of a fixed width would lose the layer between
+// Each interval is booked by its nail's cells
+// (qnvVolumeComputation::IntervalVolume), a third of it per direction. Nail cells of a fixed width would lose the layer between
 // the outer material nails and the stock's faces, which the board's
 // overhang puts beside them.
 class ChunkVolumeProcessor

@@ -12,7 +12,7 @@
 // times spacing x x spacing y; a list surface alone sums the material lengths
 // (exit minus entry of every pair) of its nails times its two spacings. With
 // the two surfaces whose nails cross its grid axes, each interval is booked
-// as its length times its own cell (see CellArea), so that the layer between
+// by its own cells (see IntervalVolume), so that the layer between
 // the outer material nails and the stock's faces counts too.
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 
@@ -141,6 +141,12 @@ public:
     // Exact for stock faces and through-cuts; the midpoint rule elsewhere.
     static double CellArea(const qnvListSurface& surface, const Across& across, std::int32_t f, std::int32_t s,
                            float height);
+    // The volume of nail (f, s)'s interval [entry, exit]: split where a
+    // neighbour nail's material begins or ends, each piece its length times
+    // its CellArea, so that a nail beside a pocket's floor counts the
+    // shared layer below the floor once.
+    static double IntervalVolume(const qnvListSurface& surface, const Across& across, std::int32_t f,
+                                 std::int32_t s, float entry, float exit);
     // One side of that cell: axis 0 or 1, step -1 or +1.
     static float CellReach(const qnvListSurface& surface, const qnvListSurface& cross, std::int32_t axis,
                            std::int32_t f, std::int32_t s, float height, std::int32_t step);
