@@ -1,5 +1,7 @@
 #include <qnArdevalCore/chunks/qnvChunkVolumes.h>
 
+#include <qnArdevalCore/collision/qnvVolumeComputation.h>
+
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -169,49 +171,6 @@ ChunkVolumeProcessor::ChunkVolumeProcessor(std::int32_t container, const qnvList
 {
 }
 
-namespace
-{
-// The number of elements at or below h: odd inside material.
-std::size_t ElementsUpTo(const qnvSurfaceElementList& nail, float h)
-{
-    return static_cast<std::size_t>(
-        std::upper_bound(nail.begin(), nail.end(), h,
-                         [](float x, const qnvSurfaceElement& e) { return x < e.height; }) -
-        nail.begin());
-}
-
-bool HasMaterialAt(const qnvSurfaceElementList* nail, float h)
-{
-    return nail != nullptr && nail->size() % 2 == 0 && ElementsUpTo(*nail, h) % 2 == 1;
-}
-} // namespace
-
-float ChunkVolumeProcessor::HalfCell(std::int32_t axis, std::int32_t f, std::int32_t s, float height,
-                                     std::int32_t step) const
-{
-    const float spacing = m_axes[static_cast<std::size_t>(axis)].scaling.spacing;
-    const qnvSurfaceElementList* neighbour =
-        axis == 0 ? m_surface.GetNail(f + step, s) : m_surface.GetNail(f, s + step);
-    if (HasMaterialAt(neighbour, height))
-        return 0.5f * spacing;
-    // The crossing surface of axis 0 has the grid (second axis, nail axis),
-    // that of axis 1 (nail axis, first axis); both put their base on the
-    // nail axis origin, so a height here is k spacings there.
-    const qnvListSurface& cross = *m_across[static_cast<std::size_t>(axis)];
-    const ArdevalUtil::qnFieldCoordinateScaling& along = axis == 0 ? cross.GetScalingV() : cross.GetScalingU();
-    const std::int32_t k =
-        std::clamp(static_cast<std::int32_t>(std::lround(height / along.spacing)), 0, std::max(0, along.count - 1));
-    const qnvSurfaceElementList* line = axis == 0 ? cross.GetNail(s, k) : cross.GetNail(k, f);
-    const float at = static_cast<float>(axis == 0 ? f : s) * spacing;
-    if (line == nullptr || line->size() % 2 != 0)
-        return 0.5f * spacing;
-    const std::size_t n = ElementsUpTo(*line, at);
-    if (n % 2 == 0)
-        return 0.5f * spacing;
-    const float reach = step > 0 ? (*line)[n].height - at : at - (*line)[n - 1].height;
-    return std::clamp(reach, 0.0f, spacing);
-}
-
 void ChunkVolumeProcessor::AccumulateIntervalVolumes(std::int32_t f, std::int32_t s)
 {
     const qnvSurfaceElementList* nail = m_surface.GetNail(f, s);
@@ -221,10 +180,8 @@ void ChunkVolumeProcessor::AccumulateIntervalVolumes(std::int32_t f, std::int32_
     {
         const qnvSurfaceElement& entry = (*nail)[e];
         const qnvSurfaceElement& exit = (*nail)[e + 1];
-        const float middle = 0.5f * (entry.height + exit.height);
-        const float wide = HalfCell(0, f, s, middle, -1) + HalfCell(0, f, s, middle, 1);
-        const float deep = HalfCell(1, f, s, middle, -1) + HalfCell(1, f, s, middle, 1);
-        m_thirds[entry.vertexData.chunkId] += double(exit.height - entry.height) / 3.0 * double(wide) * double(deep);
+        m_thirds[entry.vertexData.chunkId] +=
+            qnvVolumeComputation::IntervalVolume(m_surface, m_across, f, s, entry.height, exit.height) / 3.0;
         m_thirds[exit.vertexData.chunkId] += 0.0;
     }
 }

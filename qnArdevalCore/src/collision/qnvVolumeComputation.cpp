@@ -118,6 +118,19 @@ double qnvVolumeComputation::UpdateAndSum(VolumeGrid& grid, const qnvListSurface
     return grid.UpdateAndSum([&](RangeI i, RangeI j) { return TileVolume(surface, i, j); });
 }
 
+double qnvVolumeComputation::UpdateAndSum(VolumeGrid& grid, const qnvListSurface& surface, const Across& across)
+{
+    if (grid.HasChanges())
+    {
+        // Half a nail more than the reach, so that rounding keeps the nail.
+        const float du = 1.5f * grid.GetScalingU().spacing, dv = 1.5f * grid.GetScalingV().spacing;
+        const Box& c = grid.GetChangedBox();
+        grid.AddChangedBox(Box(cadcam::qnTPoint3d<float>(c.min.x - du, c.min.y - dv, c.min.z),
+                               cadcam::qnTPoint3d<float>(c.max.x + du, c.max.y + dv, c.max.z)));
+    }
+    return grid.UpdateAndSum([&](RangeI i, RangeI j) { return TileVolume(surface, across, i, j); });
+}
+
 double qnvVolumeComputation::TileVolume(const qnvHeightField2d& field, RangeI nailsX, RangeI nailsY)
 {
     const int lastX = field.GetCountX() - 1;
@@ -151,6 +164,98 @@ double qnvVolumeComputation::TileVolume(const qnvListSurface& surface, RangeI na
         }
     }
     return sum * double(surface.GetScalingU().spacing) * double(surface.GetScalingV().spacing);
+}
+
+double qnvVolumeComputation::TileVolume(const qnvListSurface& surface, const Across& across, RangeI nailsU,
+                                        RangeI nailsV)
+{
+    double sum = 0.0;
+    for (int j = nailsV.begin; j < nailsV.end; ++j)
+    {
+        for (int i = nailsU.begin; i < nailsU.end; ++i)
+        {
+            if (const qnvSurfaceElementList* nail = surface.GetNail(i, j))
+                for (std::size_t k = 0; k + 1 < nail->size(); k += 2)
+                    sum += IntervalVolume(surface, across, i, j, (*nail)[k].height, (*nail)[k + 1].height);
+        }
+    }
+    return sum;
+}
+
+namespace
+{
+// The number of elements at or below h: odd inside material.
+std::size_t ElementsUpTo(const qnvSurfaceElementList& nail, float h)
+{
+    return static_cast<std::size_t>(
+        std::upper_bound(nail.begin(), nail.end(), h,
+                         [](float x, const qnvSurfaceElement& e) { return x < e.height; }) -
+        nail.begin());
+}
+
+bool HasMaterialAt(const qnvSurfaceElementList* nail, float h)
+{
+    return nail != nullptr && nail->size() % 2 == 0 && ElementsUpTo(*nail, h) % 2 == 1;
+}
+} // namespace
+
+float qnvVolumeComputation::CellReach(const qnvListSurface& surface, const qnvListSurface& cross, std::int32_t axis,
+                                      std::int32_t f, std::int32_t s, float height, std::int32_t step)
+{
+    const float spacing = axis == 0 ? surface.GetScalingU().spacing : surface.GetScalingV().spacing;
+    const qnvSurfaceElementList* neighbour = axis == 0 ? surface.GetNail(f + step, s) : surface.GetNail(f, s + step);
+    if (HasMaterialAt(neighbour, height))
+        return 0.5f * spacing;
+    // The crossing surface of axis 0 has the grid (second axis, nail axis),
+    // that of axis 1 (nail axis, first axis); both put their base on the
+    // nail axis origin, so a height here is k spacings there.
+    const ArdevalUtil::qnFieldCoordinateScaling& along = axis == 0 ? cross.GetScalingV() : cross.GetScalingU();
+    const std::int32_t k =
+        std::clamp(static_cast<std::int32_t>(std::lround(height / along.spacing)), 0, std::max(0, along.count - 1));
+    const qnvSurfaceElementList* line = axis == 0 ? cross.GetNail(s, k) : cross.GetNail(k, f);
+    const float at = static_cast<float>(axis == 0 ? f : s) * spacing;
+    if (line == nullptr || line->size() % 2 != 0)
+        return 0.5f * spacing;
+    const std::size_t n = ElementsUpTo(*line, at);
+    if (n % 2 == 0)
+        return 0.5f * spacing;
+    const float reach = step > 0 ? (*line)[n].height - at : at - (*line)[n - 1].height;
+    return std::clamp(reach, 0.0f, spacing);
+}
+
+double qnvVolumeComputation::CellArea(const qnvListSurface& surface, const Across& across, std::int32_t f,
+                                      std::int32_t s, float height)
+{
+    const float wide = CellReach(surface, *across[0], 0, f, s, height, -1) +
+                       CellReach(surface, *across[0], 0, f, s, height, 1);
+    const float deep = CellReach(surface, *across[1], 1, f, s, height, -1) +
+                       CellReach(surface, *across[1], 1, f, s, height, 1);
+    return double(wide) * double(deep);
+}
+
+double qnvVolumeComputation::IntervalVolume(const qnvListSurface& surface, const Across& across, std::int32_t f,
+                                            std::int32_t s, float entry, float exit)
+{
+    const qnvSurfaceElementList* const sides[4] = {surface.GetNail(f - 1, s), surface.GetNail(f + 1, s),
+                                                   surface.GetNail(f, s - 1), surface.GetNail(f, s + 1)};
+    double sum = 0.0;
+    float lo = entry;
+    while (lo < exit)
+    {
+        float hi = exit;
+        for (const qnvSurfaceElementList* side : sides)
+        {
+            // An odd neighbour counts as empty (see CellReach): no piece ends in it.
+            if (side == nullptr || side->size() % 2 != 0)
+                continue;
+            const std::size_t n = ElementsUpTo(*side, lo);
+            if (n < side->size())
+                hi = std::min(hi, (*side)[n].height);
+        }
+        sum += double(hi - lo) * CellArea(surface, across, f, s, 0.5f * (lo + hi));
+        lo = hi;
+    }
+    return sum;
 }
 
 float qnvVolumeComputation::GetMaterialLength(const qnvSurfaceElementList& nail)

@@ -289,11 +289,13 @@ qnvExtFieldWorkpiece::GetMaterialBoxesInOrientedBox(const qnvBox3& orientedBox,
 float qnvExtFieldWorkpiece::GetVolume()
 {
     FlushPendingCuts();
-    const double z = qnvVolumeComputation::UpdateAndSum(m_volume[2], *m_surfaceZ);
+    // Without crossing nails nothing tells where the material ends between
+    // nails: each nail keeps its fixed cell.
     if (!m_allDirections)
-        return static_cast<float>(z);
-    const double x = qnvVolumeComputation::UpdateAndSum(m_volume[0], *m_surfaceX);
-    const double y = qnvVolumeComputation::UpdateAndSum(m_volume[1], *m_surfaceY);
+        return static_cast<float>(qnvVolumeComputation::UpdateAndSum(m_volume[2], *m_surfaceZ));
+    const double z = qnvVolumeComputation::UpdateAndSum(m_volume[2], *m_surfaceZ, {m_surfaceX.get(), m_surfaceY.get()});
+    const double x = qnvVolumeComputation::UpdateAndSum(m_volume[0], *m_surfaceX, {m_surfaceY.get(), m_surfaceZ.get()});
+    const double y = qnvVolumeComputation::UpdateAndSum(m_volume[1], *m_surfaceY, {m_surfaceZ.get(), m_surfaceX.get()});
     return static_cast<float>((z + x + y) / 3.0);
 }
 

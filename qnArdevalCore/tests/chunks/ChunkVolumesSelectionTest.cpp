@@ -291,19 +291,39 @@ TEST_F(VolumeSelection, AnOddNailIsReportedAndItsLastElementIgnored)
 
 namespace ChunkVolumesSelectionTest
 {
+namespace
+{
+// A box stock, cut by one straight move of a flat end mill or not.
+struct SlottedBox
+{
+    const char* name;
+    Point lo, hi;
+    float precision;
+    int slotAxis; // -1 no slot; else the slot's move runs along the other plane axis
+    float slotAt, radius;
+    float floor = -1.0f; // the slot's bottom above lo.z; below 0 cuts through
+};
+
+void CutSlot(CutScene& scene, const SlottedBox& c)
+{
+    const float bottom = c.floor < 0 ? c.lo.z - 0.2f : c.lo.z + c.floor;
+    const float across0 = (c.slotAxis == 0 ? c.lo.y : c.lo.x) - 0.4f;
+    const float across1 = (c.slotAxis == 0 ? c.hi.y : c.hi.x) + 0.4f;
+    const auto at = [&](float a)
+    {
+        return c.slotAxis == 0 ? nailneighbourtest::FrameAt(c.slotAt, a, bottom)
+                               : nailneighbourtest::FrameAt(a, c.slotAt, bottom);
+    };
+    scene.Cut(nailneighbourtest::Cutter::Flat, c.radius, {{at(across0), at(across1)}});
+}
+} // namespace
+
 // Boxes cut through by straight slots into boxes: every chunk's volume is its
 // box's, whatever the grid; the board's overhang puts the outer nails outside
 // the stock, so cells of one spacing each would miss nearly a layer per face.
 TEST_F(ChunkVolumes, EveryPieceOfASlottedBoxGetsItsExactVolume)
 {
-    const struct
-    {
-        const char* name;
-        Point lo, hi;
-        float precision;
-        int slotAxis; // -1 no slot; else the slot's move runs along the other plane axis
-        float slotAt, radius;
-    } cases[] = {
+    const SlottedBox cases[] = {
         {"halves along x", Point(0, 0, 0), Point(9.650001f, 2.55f, 6.55f), 0.1f, 0, 4.8250003f, 0.025f},
         {"uncut piece", Point(0, 0, 0), Point(11, 6, 6), 0.2f, -1, 0, 0},
         {"halves along y, off the origin", Point(1, 2, 3), Point(8.3f, 7.1f, 7.7f), 0.25f, 1, 4.3f, 0.3f},
@@ -322,15 +342,7 @@ TEST_F(ChunkVolumes, EveryPieceOfASlottedBoxGetsItsExactVolume)
             pieces = {{0.0, 0.0}};
         else
         {
-            const float below = c.lo.z - 0.2f;
-            const float across0 = (c.slotAxis == 0 ? c.lo.y : c.lo.x) - 0.4f;
-            const float across1 = (c.slotAxis == 0 ? c.hi.y : c.hi.x) + 0.4f;
-            const auto at = [&](float a)
-            {
-                return c.slotAxis == 0 ? nailneighbourtest::FrameAt(c.slotAt, a, below)
-                                       : nailneighbourtest::FrameAt(a, c.slotAt, below);
-            };
-            scene.Cut(nailneighbourtest::Cutter::Flat, c.radius, {{at(across0), at(across1)}});
+            CutSlot(scene, c);
             ASSERT_EQ(2, scene.engine->MarkChunks());
             const double lo = c.slotAxis == 0 ? c.lo.x : c.lo.y, hi = c.slotAxis == 0 ? c.hi.x : c.hi.y;
             pieces = {{lo, double(c.slotAt) - c.radius}, {double(c.slotAt) + c.radius, hi}};
@@ -353,6 +365,51 @@ TEST_F(ChunkVolumes, EveryPieceOfASlottedBoxGetsItsExactVolume)
         const double material = c.slotAxis < 0 ? dx * dy * dz
                                                : dx * dy * dz * (1.0 - 2.0 * c.radius / (c.slotAxis == 0 ? dx : dy));
         EXPECT_NEAR(material, total, 1e-4 * material);
+    }
+}
+} // namespace ChunkVolumesSelectionTest
+
+namespace ChunkVolumesSelectionTest
+{
+// The stock's own volume of boxes cut through by straight slots, or faced
+// down over their whole width, which leaves boxes: exact whatever the grid
+// and wherever the faces fall between nails; after the cut as well as
+// recomputed from scratch. (At a slot's floor, where a wall meets it inside
+// the stock, the cells follow the midpoint rule and are not exact.)
+TEST(StockVolume, BoxesAndTheirSlotsGetTheirExactVolume)
+{
+    const SlottedBox cases[] = {
+        {"uncut cube", Point(0, 0, 0), Point(10, 10, 10), 0.2f, -1, 0, 0, 0},
+        {"uncut cube off the grid", Point(-5, -5, -5), Point(5, 5, 5), 0.07f, -1, 0, 0, 0},
+        {"uncut box", Point(1, 2, 3), Point(8.3f, 7.1f, 7.7f), 0.25f, -1, 0, 0, 0},
+        {"through along x", Point(0, 0, 0), Point(9.650001f, 2.55f, 6.55f), 0.1f, 0, 4.8250003f, 0.025f, -1},
+        {"through along y, off the origin", Point(1, 2, 3), Point(8.3f, 7.1f, 7.7f), 0.25f, 1, 4.3f, 0.3f, -1},
+        {"through along x, off centre", Point(-2, -1, 0), Point(3.3f, 2.2f, 1.7f), 0.07f, 0, -0.7f, 0.1f, -1},
+        // A cut over the whole width: a lower box, its top between nails.
+        {"faced down between nails", Point(0, 0, 0), Point(10, 10, 10), 0.2f, 1, 5.0f, 6.0f, 6.37f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CutScene scene(3, c.lo, c.hi, c.precision);
+        const double dx = double(c.hi.x) - c.lo.x, dy = double(c.hi.y) - c.lo.y, dz = double(c.hi.z) - c.lo.z;
+        double exact = dx * dy * dz;
+        if (c.slotAxis < 0)
+            EXPECT_NEAR(exact, scene.engine->GetCurrentStockVolume(), 1e-3);
+        else
+        {
+            // Known before the cut, so that the cut's changed box alone brings it up to date.
+            scene.engine->GetCurrentStockVolume();
+            CutSlot(scene, c);
+            const double depth = c.floor < 0 ? dz : dz - c.floor;
+            const double lo = c.slotAxis == 0 ? c.lo.x : c.lo.y, hi = c.slotAxis == 0 ? c.hi.x : c.hi.y;
+            const double width = std::min(hi, double(c.slotAt) + c.radius) - std::max(lo, double(c.slotAt) - c.radius);
+            exact -= width * depth * (c.slotAxis == 0 ? dy : dx);
+        }
+        const double volume = scene.engine->GetCurrentStockVolume();
+        EXPECT_NEAR(exact, volume, 1e-4 * exact);
+        scene.Ext().ResetVolumeTrackers();
+        EXPECT_NEAR(volume, scene.Ext().GetVolume(), 1e-6 * exact) << "recomputed from scratch";
     }
 }
 } // namespace ChunkVolumesSelectionTest

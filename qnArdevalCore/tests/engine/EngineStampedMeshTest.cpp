@@ -5,11 +5,9 @@
 // positions it is closed and consistently wound (every edge met as often in
 // one direction as in the other; where two parts of the stock touch along an
 // edge, four faces meet there), its volume by the divergence theorem lies
-// above 0 and below the cube's, and the volume the mesh lost against the
-// uncut cube is the volume the nails lost within 1 %. The nails' own volume
-// is compared through the uncut cube: the nail spacing measures that cube
-// 2.9 % short of its box. The correction reaches the intersectors: a
-// cylinder's mesh changes, a ball's does not.
+// above 0 and below the cube's and is the stock volume within 1 %. The
+// correction reaches the intersectors: a cylinder's mesh changes, a ball's
+// does not.
 #include "Oracles/MeshSolidOracle.h"
 
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
@@ -107,6 +105,7 @@ const Switches kSwitches[] = {
     {"end mill, corrected", false, true, 0, 0.0f},
     {"ball mill", true, false, 0, 0.0f},
     {"ball mill, corrected", true, true, 0, 0.0f},
+    {"end mill, tip tolerance 0", false, false, 1, 0.0f},
     {"end mill, full-tool tolerance 0.1", false, false, 2, 0.1f},
 };
 } // namespace
@@ -120,8 +119,7 @@ TEST(EngineStampedMesh, EverySwitchGivesAClosedMeshOfTheStockVolume)
     ASSERT_TRUE(oracle::IsClosedWithSharedEdges(*whole.mesh));
     const double wholeVolume = oracle::SignedVolume(*whole.mesh);
     ASSERT_NEAR(wholeVolume, 1000.0, 1e-3);
-    // How the nails measure the mesh's volume.
-    const double scale = wholeVolume / whole.volume;
+    ASSERT_NEAR(1000.0, whole.volume, 1e-3);
     for (const Switches& s : kSwitches)
     {
         SCOPED_TRACE(s.name);
@@ -131,9 +129,7 @@ TEST(EngineStampedMesh, EverySwitchGivesAClosedMeshOfTheStockVolume)
         const double volume = oracle::SignedVolume(*cut.mesh);
         EXPECT_GT(volume, 0.0);
         EXPECT_LT(volume, 990.0);
-        const double removedByNails = scale * (double(whole.volume) - cut.volume);
-        EXPECT_NEAR(wholeVolume - volume, removedByNails, 0.01 * removedByNails)
-            << volume << " " << cut.volume;
+        EXPECT_NEAR(volume, cut.volume, 0.01 * cut.volume);
     }
 }
 

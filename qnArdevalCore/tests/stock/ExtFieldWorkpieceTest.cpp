@@ -114,21 +114,6 @@ oracle::MaterialInBox ScanAll(const qnvExtFieldWorkpiece& stock, const qnvAligne
     return all;
 }
 
-double OracleVolume(const qnvExtFieldWorkpiece& stock)
-{
-    double sum = 0.0;
-    int n = 0;
-    for (int d = 0; d < 3; ++d)
-    {
-        if (stock.GetSurface(d).IsInitialized())
-        {
-            sum += oracle::FullVolume(stock.GetSurface(d));
-            ++n;
-        }
-    }
-    return sum / n;
-}
-
 class ExtFieldLog : public stocktest::StockLogTest
 {
 };
@@ -505,7 +490,7 @@ TEST(ExtFieldWorkpiece, OffsettedMeshSectionsAgreeOnAnyThreadCount)
     const double pi = 3.14159265358979;
     const double exact = 6.0 + 11.0 + pi * 0.25 * 6.0 + 4.0 / 3.0 * pi * 0.125;
     EXPECT_NEAR(exact, one->GetVolume(), 0.12 * exact);
-    EXPECT_NEAR(OracleVolume(*one), one->GetVolume(), 1e-4 * exact);
+    EXPECT_EQ(one->GetVolume(), three->GetVolume());
 }
 
 TEST(ExtFieldWorkpiece, OffsettedMeshAbortReportsThePercentage)
@@ -664,21 +649,26 @@ TEST(ExtFieldWorkpiece, VolumesMatchTheAnalyticOnes)
         std::unique_ptr<qnvExtFieldWorkpiece> stock;
         double exact;
         double area;
+        // Faces only where a box has them, no pocket: exact.
+        bool boxes;
     };
     const double pi = 3.14159265358979;
     Case cases[] = {
-        {"box", Stock(qnvInitStockCube(P(0, 0, 0), P(10, 8, 6)), 0.2f), 480.0, 2 * (80 + 60 + 48)},
+        {"box", Stock(qnvInitStockCube(P(0, 0, 0), P(10, 8, 6)), 0.2f), 480.0, 2 * (80 + 60 + 48), true},
         {"cylinder", Stock(qnvInitStockCylinder(3.0f, 8.0f, P(0, 0, 1), P(0, 0, 0)), 0.2f), pi * 9 * 8,
-         2 * pi * 9 + 2 * pi * 3 * 8},
+         2 * pi * 9 + 2 * pi * 3 * 8, false},
         {"cut box", Stock(qnvInitStockCube(P(0, 0, 0), P(10, 8, 6)), 0.2f), 480.0 - 3 * 2 * 4,
-         2 * (80 + 60 + 48) + 2 * (3 * 2 + 2 * 4 + 3 * 4)},
+         2 * (80 + 60 + 48) + 2 * (3 * 2 + 2 * 4 + 3 * 4), false},
     };
     CutBox(*cases[2].stock, P(2, 2, 3), P(5, 4, 7));
     for (Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         const float v = c.stock->GetVolume();
-        EXPECT_NEAR(OracleVolume(*c.stock), v, 1e-4 * c.exact) << "the mean of the three directions";
+        if (c.boxes)
+        {
+            EXPECT_NEAR(c.exact, v, 1e-4 * c.exact) << "faces between nails count to the face";
+        }
         // Within one spacing of the surface.
         EXPECT_NEAR(c.exact, v, 0.2 * c.area);
     }

@@ -80,12 +80,10 @@ void AccumulateIntervalLengths(const qnvSurfaceElementList* nail, std::map<std::
 // Writes the booked partial volumes into the records.
 void StoreChunkVolumes(const LocalChunkVolumeContainer& volumes, LocalChunkRecords& records);
 
-// Each interval is booked as its length times its nail's cell, a third of
-// it per direction. The cell reaches half way to a neighbour nail that holds
-// material at the interval's middle; towards one that does not, it reaches
-// the material's end as the crossing nails of that axis measure it. Nail
-// cells of a fixed width would lose the layer between the outer material
-// nails and the stock's faces, which the board's overhang puts beside them.
+// Each interval is booked by its nail's cells
+// (qnvVolumeComputation::IntervalVolume), a third of it per direction. Nail cells of a fixed width would lose the layer between
+// the outer material nails and the stock's faces, which the board's
+// overhang puts beside them.
 class ChunkVolumeProcessor
 {
 public:
@@ -99,7 +97,6 @@ public:
 
 private:
     void AccumulateIntervalVolumes(std::int32_t f, std::int32_t s);
-    float HalfCell(std::int32_t axis, std::int32_t f, std::int32_t s, float height, std::int32_t step) const;
 
     std::int32_t m_container;
     const qnvListSurface& m_surface;

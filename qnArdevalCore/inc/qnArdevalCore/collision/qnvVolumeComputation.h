@@ -9,8 +9,11 @@
 //
 // Tile volumes: the 3-axis height field sums the tops of its nails (a nail on
 // the field border, corners too, counts half; a top at or below 0 counts 0)
-// times spacing x x spacing y; a list surface sums the material lengths
-// (exit minus entry of every pair) of its nails times its two spacings.
+// times spacing x x spacing y; a list surface alone sums the material lengths
+// (exit minus entry of every pair) of its nails times its two spacings. With
+// the two surfaces whose nails cross its grid axes, each interval is booked
+// by its own cells (see IntervalVolume), so that the layer between
+// the outer material nails and the stock's faces counts too.
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 
 #include <qnArdevalGeom/RangeI.h>
@@ -18,6 +21,7 @@
 #include <cadcam/qnBoundingBox.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -116,9 +120,36 @@ public:
     static void Invalidate(qnvWorkpiece& stock, const Box& box);
 
     static double UpdateAndSum(VolumeGrid& grid, const qnvHeightField2d& field);
+    // The surfaces whose nails run along a list surface's first and second
+    // grid axis.
+    using Across = std::array<const qnvListSurface*, 2>;
+
     static double UpdateAndSum(VolumeGrid& grid, const qnvListSurface& surface);
+    // A nail's cell depends on its neighbours, so the tiles within one nail
+    // of the changed box are recomputed too.
+    static double UpdateAndSum(VolumeGrid& grid, const qnvListSurface& surface, const Across& across);
     static double TileVolume(const qnvHeightField2d& field, RangeI nailsX, RangeI nailsY);
     static double TileVolume(const qnvListSurface& surface, RangeI nailsU, RangeI nailsV);
+    static double TileVolume(const qnvListSurface& surface, const Across& across, RangeI nailsU, RangeI nailsV);
+
+    // The plane area of the cell of nail (f, s)'s interval whose middle is at
+    // height. Along each grid axis and towards each side the cell reaches half
+    // way to a neighbour nail holding material at that height; towards one
+    // that does not, it reaches the material's end as the crossing nail of
+    // that axis (same row, nearest the height) measures it, clamped to
+    // [0, spacing], or half a spacing where no crossing nail covers the nail.
+    // Exact for stock faces and through-cuts; the midpoint rule elsewhere.
+    static double CellArea(const qnvListSurface& surface, const Across& across, std::int32_t f, std::int32_t s,
+                           float height);
+    // The volume of nail (f, s)'s interval [entry, exit]: split where a
+    // neighbour nail's material begins or ends, each piece its length times
+    // its CellArea, so that a nail beside a pocket's floor counts the
+    // shared layer below the floor once.
+    static double IntervalVolume(const qnvListSurface& surface, const Across& across, std::int32_t f,
+                                 std::int32_t s, float entry, float exit);
+    // One side of that cell: axis 0 or 1, step -1 or +1.
+    static float CellReach(const qnvListSurface& surface, const qnvListSurface& cross, std::int32_t axis,
+                           std::int32_t f, std::int32_t s, float height, std::int32_t step);
 
     // The summed length of the nail's entry-exit pairs.
     static float GetMaterialLength(const qnvSurfaceElementList& nail);
