@@ -470,6 +470,11 @@ void qnvEngine::UnregisterListener(qnDravikArdevalListener* listener)
 void qnvEngine::ClearTargets()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::ClearTargets);
+    DropAllTargets();
+}
+
+void qnvEngine::DropAllTargets()
+{
     for (const auto& entry : m_targetDisplayLists)
         m_glResources->DeleteList(entry.second);
     m_targetDisplayLists.clear();

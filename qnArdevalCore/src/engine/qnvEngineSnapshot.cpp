@@ -750,15 +750,7 @@ void qnvEngine::CommitLoad(LoadStage& stage)
     }
     // A targets section read replaces every target, with none too.
     if (stage.targetsRead)
-    {
-        for (const auto& entry : m_targetDisplayLists)
-            m_glResources->DeleteList(entry.second);
-        m_targetDisplayLists.clear();
-        if (m_targetComparisonHandler)
-            m_targetComparisonHandler->ClearTargets();
-        if (m_pendingTargets)
-            m_pendingTargets->Clear();
-    }
+        DropAllTargets();
     if (!stage.targets.empty() && m_apWorkpiece)
     {
         if (m_targetComparisonHandler.IsNull())

@@ -297,6 +297,8 @@ public:
     void ReleaseStock();
     // What every new stock needs once it is initialised and installed.
     void FinishStockSetUp(const WorkpieceHolder& stock);
+    // Every target, attached or pending, and its display list goes.
+    void DropAllTargets();
     const misc::qnAutoPointer<qnvInitStockGeometry>& GetInitialStockGeometry() const
     {
         return m_initialGeometry;
