@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for the mesh decimator's entry (qnvStockMeshDecimator) that
+// A test double for the mesh decimator's entry (qnvStockMeshDecimator) that
 // decimates nothing and keeps the arguments of its last call and the number
 // of calls, for the tests of the reductions that hand it their fixed values.
 #include <qnArdevalCore/engine/qnvStockSurfaceMesh.h>
