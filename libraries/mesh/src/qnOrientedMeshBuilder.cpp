@@ -9,22 +9,44 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace cadcam
 {
 namespace
 {
+inline std::uint64_t Mix(std::uint64_t x)
+{
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+}
+
+inline std::uint64_t Bits(float v)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+inline std::uint64_t Bits(double v)
+{
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
 template <typename T> struct PositionHash
 {
-    std::size_t operator()(const qnTPoint3d<T>& p) const
+    std::uint64_t operator()(const qnTPoint3d<T>& p) const
     {
         // Adding +0 turns -0 into +0, so both zeros hash alike (they compare equal).
-        std::size_t seed = 0;
-        boost::hash_combine(seed, p.x + T(0));
-        boost::hash_combine(seed, p.y + T(0));
-        boost::hash_combine(seed, p.z + T(0));
-        return seed;
+        std::uint64_t h = Mix(Bits(p.x + T(0)));
+        h = Mix(h ^ Bits(p.y + T(0)));
+        return Mix(h ^ Bits(p.z + T(0)));
     }
 };
 
@@ -34,6 +56,87 @@ template <typename T> struct PositionEqual
     {
         return a.x == b.x && a.y == b.y && a.z == b.z;
     }
+};
+
+struct EdgeKeyHash
+{
+    std::uint64_t operator()(std::uint64_t key) const { return Mix(key); }
+};
+
+struct EdgeKeyEqual
+{
+    bool operator()(std::uint64_t a, std::uint64_t b) const { return a == b; }
+};
+
+// Keys to 32-bit indices by open addressing (linear probing, at most half
+// full): the builder only inserts and looks up, once or more per corner and
+// edge of every triangle, and node maps spent most of its time allocating.
+// The value 0xFFFFFFFF marks a free slot; no stored index reaches it.
+template <typename Key, typename Hash, typename Equal> class FlatIndex
+{
+public:
+    void reserve(std::size_t n)
+    {
+        if (2 * n > m_slots.size())
+            Rehash(SlotsFor(n));
+    }
+
+    // The index stored for key; if there is none, value is stored and
+    // returned with true.
+    std::pair<std::uint32_t, bool> emplace(const Key& key, std::uint32_t value)
+    {
+        if (2 * (m_size + 1) > m_slots.size())
+            Rehash(m_slots.empty() ? 16 : 2 * m_slots.size());
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = std::size_t(Hash()(key)) & mask;; i = (i + 1) & mask)
+        {
+            Slot& s = m_slots[i];
+            if (s.value == kFree)
+            {
+                s.key = key;
+                s.value = value;
+                ++m_size;
+                return {value, true};
+            }
+            if (Equal()(s.key, key))
+                return {s.value, false};
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+    struct Slot
+    {
+        Key key{};
+        std::uint32_t value = kFree;
+    };
+
+    static std::size_t SlotsFor(std::size_t n)
+    {
+        std::size_t slots = 16;
+        while (slots < 2 * n)
+            slots *= 2;
+        return slots;
+    }
+
+    void Rehash(std::size_t slots)
+    {
+        std::vector<Slot> old(slots);
+        old.swap(m_slots);
+        const std::size_t mask = slots - 1;
+        for (const Slot& s : old)
+        {
+            if (s.value == kFree)
+                continue;
+            std::size_t i = std::size_t(Hash()(s.key)) & mask;
+            while (m_slots[i].value != kFree)
+                i = (i + 1) & mask;
+            m_slots[i] = s;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_size = 0;
 };
 
 using EdgeTriple = std::array<std::uint32_t, 3>;
@@ -80,8 +183,8 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
     std::int32_t orientationRule = 0;
     std::int32_t invertOrientation = 0;
 
-    boost::unordered_map<qnTPoint3d<T>, std::uint32_t, PositionHash<T>, PositionEqual<T>> pointIndex;
-    boost::unordered_map<std::uint64_t, std::uint32_t> edgeIndex;
+    FlatIndex<qnTPoint3d<T>, PositionHash<T>, PositionEqual<T>> pointIndex;
+    FlatIndex<std::uint64_t, EdgeKeyHash, EdgeKeyEqual> edgeIndex;
     std::vector<std::array<std::uint32_t, 2>> edges;
     std::vector<EdgeTriple> triangles;
     std::vector<bool> orientation;
@@ -94,16 +197,14 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
         const std::uint32_t lo = a < b ? a : b;
         const std::uint32_t hi = a < b ? b : a;
         const std::uint64_t key = (static_cast<std::uint64_t>(lo) << 32) | hi;
-        const auto found = edgeIndex.find(key);
-        if (found != edgeIndex.end())
-            return found->second;
         if (edges.size() >= CrowdedEdge)
             ThrowTooLarge();
-        const std::uint32_t number = static_cast<std::uint32_t>(edges.size());
+        const auto found = edgeIndex.emplace(key, static_cast<std::uint32_t>(edges.size()));
+        if (!found.second)
+            return found.first;
         edges.push_back({lo, hi});
         edgeSlots.push_back({NoTriangle, NoTriangle});
-        edgeIndex.emplace(key, number);
-        return number;
+        return found.first;
     }
 
     void Attach(std::uint32_t t, std::uint32_t e)
@@ -142,16 +243,19 @@ template <typename T> void qnOrientedMeshBuilder<T>::Reserve(std::uint64_t trian
     Data& d = *m_data;
     d.edges.reserve(3 * n);
     d.edgeSlots.reserve(3 * n);
-    d.edgeIndex.reserve(3 * n);
+    // A closed mesh has 3/2 edges and 1/2 points per triangle; the probe
+    // tables grow by doubling past that, and a table for the worst case
+    // would cost more to clear than to grow.
+    d.edgeIndex.reserve(3 * n / 2);
     d.triangles.reserve(n);
     d.orientation.reserve(n);
     m_points->reserve(3 * n);
-    d.pointIndex.reserve(3 * n);
+    d.pointIndex.reserve(n / 2);
 }
 
 template <typename T> std::uint32_t qnOrientedMeshBuilder<T>::WeldIndex(const point_type& position, std::uint32_t index)
 {
-    return m_data->pointIndex.emplace(position, index).first->second;
+    return m_data->pointIndex.emplace(position, index).first;
 }
 
 template <typename T>
@@ -165,7 +269,7 @@ void qnOrientedMeshBuilder<T>::AddTriangle(const point_type& p0, const point_typ
         const auto inserted = m_data->pointIndex.emplace(*corners[c], static_cast<std::uint32_t>(points.size()));
         if (inserted.second)
             points.push_back(*corners[c]);
-        index[c] = inserted.first->second;
+        index[c] = inserted.first;
     }
     AddIndexedTriangle(index[0], index[1], index[2]);
 }
