@@ -841,8 +841,8 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
         ExportRefinedStockStandIn(*refined, IndexName("refineInit_", task));
 
     // After a chunk update the refined stock takes the engine stock's chunk
-    // edits and numbers for its world box. The heal of a refined stock waits
-    // for the snapshot list's heal request, which no list carries yet.
+    // edits and numbers for its world box, healed first when the snapshot
+    // asks for it.
     if (m_chunksUpdated)
     {
         qnvStockChangeRegion space;
@@ -852,6 +852,8 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
         std::copy(hi, hi + 3, space.maxCorner);
         refined->GetChunkDetection().InvalidateSpace(space);
         StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
+        if (m_simulationList->heal && !m_simulationList->noHeal && !refined->IsHealed())
+            refined->HealStock(false, nullptr);
         // The engine stock's detection is shared by the pass's threads.
         std::exception_ptr failure;
 #pragma omp critical(qnStockRefineChunkZoom)

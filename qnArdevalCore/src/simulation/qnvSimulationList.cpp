@@ -262,7 +262,8 @@ void qnvWireAnalyzer::AnalyzeMove(const qnvToolTrace& trace, const cadcam::qnToo
 }
 
 qnvSimulationList::qnvSimulationList(const qnvSimulationList& other)
-    : tools(other.tools), moveList(other.moveList), events(other.events), wireAnalyzer(other.wireAnalyzer)
+    : tools(other.tools), moveList(other.moveList), events(other.events), wireAnalyzer(other.wireAnalyzer),
+      heal(other.heal), noHeal(other.noHeal)
 {
     std::copy(other.wireSkippingFlags, other.wireSkippingFlags + 3, wireSkippingFlags);
     for (std::uint64_t i = 0; i < tools.GetCount(); ++i)

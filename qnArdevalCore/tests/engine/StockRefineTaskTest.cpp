@@ -136,6 +136,34 @@ TEST_F(StockRefineTask, StoresTheCoreWithPrivateVertexData)
     EXPECT_TRUE(moves.empty()) << "only the sub-volume's moves cut it";
 }
 
+// After a chunk update a refined stock is healed when the snapshot asks
+// for it (heal set, noHeal clear), and only then.
+TEST_F(StockRefineTask, TheChunkStepHealsTheRefinedStockOnlyWhenTheSnapshotAsks)
+{
+    refinetest::ScopedValue<bool> heal(qnvEngineDebug::GetInstance()->m_Heal.value, true);
+    struct Case
+    {
+        bool heal, noHeal, chunksUpdated, healed;
+    };
+    for (const Case c : {Case{false, false, true, false}, Case{true, false, true, true},
+                         Case{true, true, true, false}, Case{true, false, false, false}})
+    {
+        TaskScene scene;
+        scene.list->heal = c.heal;
+        scene.list->noHeal = c.noHeal;
+        scene.Resimulator().SetChunksUpdatedForTesting(c.chunksUpdated);
+        bool healed = !c.healed;
+        scene.Resimulator().SetRefinedStockObserverForTesting(
+            [&](const RefineTask&, qnvExtFieldWorkpiece& refined) { healed = refined.IsHealed(); });
+        RefineStatistics statistics;
+        scene.Resimulator().RefineSubVolume(scene.Task(2), false, statistics);
+        scene.Resimulator().SetRefinedStockObserverForTesting(nullptr);
+        EXPECT_EQ(c.healed, healed) << "heal " << c.heal << ", noHeal " << c.noHeal << ", chunks "
+                                    << c.chunksUpdated;
+        EXPECT_TRUE(scene.Resimulator().GetRefinedResults()(1, 1, 1));
+    }
+}
+
 TEST_F(StockRefineTask, AHigherFactorStaysWhateverTheOrder)
 {
     for (const bool fourFirst : {true, false})

@@ -166,6 +166,8 @@ public:
     const std::shared_ptr<qnvSimulationList>& GetSimulationList() const { return m_simulationList; }
     const std::shared_ptr<qnvSubVolumeMoveMap>& GetMoveMap() const { return m_moveMap; }
     bool AreChunksUpdated() const { return m_chunksUpdated; }
+    // A pass sets it from its chunk update.
+    void SetChunksUpdatedForTesting(bool updated) { m_chunksUpdated = updated; }
     // The results and their lock (tasks store under it shared).
     RefinedResults& GetRefinedResults() { return m_refinedResults; }
     const qnvWorkpiece* GetResultStock() const { return m_resultStock; }

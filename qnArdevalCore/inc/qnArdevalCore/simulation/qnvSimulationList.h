@@ -275,5 +275,9 @@ public:
     // reads (the first and third must be clear, the second widens the
     // columns to the sub-volume); all clear unless set.
     bool wireSkippingFlags[3] = {false, false, false};
+    // The refinement heals a refined stock only when its snapshot asks for
+    // it: heal set and noHeal clear. Both clear unless set.
+    bool heal = false;
+    bool noHeal = false;
 };
 } // namespace Ardeval
