@@ -149,6 +149,8 @@ public:
                     std::printf("%s / %s, rate per edge at 100,000 edges: %.1f (goal >= 100 against all pairs)\n",
                                 method, pairs, at100k / m_seconds[method]);
         }
+        if (Has("repair"))
+            std::printf("CloseOpenMesh of the pocket mesh, best: %.3f s (goal < 2)\n", m_seconds["repair"]);
         Ratio("three-direction unify / rasterisation (goal <= 1.5)", "unify 3", "raster 3");
         Ratio("three-direction subtract / rasterisation (goal <= 1.5)", "subtract 3", "raster 3");
         Ratio("3-axis unify / rasterisation (goal <= 1.1)", "unify 1", "raster 1");
@@ -311,6 +313,26 @@ void BM_MeshRepairPocket(benchmark::State& state)
     state.counters["merge_s"] = merge / runs;
     state.counters["curtain_triangles"] = double(added);
 }
+// The repair as SetMesh runs it, one call; the goal is on this figure.
+void BM_MeshRepairCloseOpenMesh(benchmark::State& state)
+{
+    std::size_t triangles = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        misc::qnAutoPointer<MeshF> mesh(new MeshF(PocketMesh()));
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        Ardeval::qnvMeshRepair repair;
+        repair.CloseOpenMesh(mesh);
+        Times().Add("repair", Seconds(t0, std::chrono::steady_clock::now()));
+        triangles = mesh->GetNumberOfTriangles();
+        state.PauseTiming();
+        mesh.Reset();
+        state.ResumeTiming();
+    }
+    state.counters["triangles_after"] = double(triangles);
+}
 using MeshPointer = misc::qnAutoPointer<MeshF>;
 using P3f = cadcam::qnTPoint3d<float>;
 
@@ -427,6 +449,7 @@ BENCHMARK(BM_RasterisationThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_BooleanUnifyThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BooleanSubtractThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MeshRepairPocket)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MeshRepairCloseOpenMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EdgeFinderLookUpGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgeFinderOctree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgeFinderAllPairs)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);

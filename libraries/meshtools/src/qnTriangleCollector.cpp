@@ -11,38 +11,121 @@
 
 #include <OpenMesh/Core/IO/importer/ImporterT.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <vector>
 
 namespace Ardeval
 {
 namespace
 {
-using PointLess = qnvPointTotalLess;
 
+// The weld's key of a float: its bits, with -0 as +0. Two keys are equal
+// exactly when qnvPointTotalLess finds neither value below the other (equal
+// numbers, or NaNs of the same bits).
+inline std::uint32_t WeldBits(float f)
+{
+    if (f == 0.0f)
+        return 0;
+    std::uint32_t u = 0;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// Open addressing over the points' weld keys, sized once for every point
+// the import can meet, so an insert never allocates.
+class WeldTable
+{
+public:
+    explicit WeldTable(std::size_t points)
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * points)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{{0, 0, 0}, -1});
+        m_mask = capacity - 1;
+    }
+
+    // The vertex stored under the key, or -1 after reserving the key's slot,
+    // which the caller then fills through Set.
+    int& Find(const std::uint32_t (&key)[3])
+    {
+        std::uint64_t h = (std::uint64_t(key[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(key[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                          (std::uint64_t(key[2]) * 0x165667B19E3779F9ull);
+        h ^= h >> 29;
+        for (std::size_t i = std::size_t(h) & m_mask;; i = (i + 1) & m_mask)
+        {
+            Slot& slot = m_slots[i];
+            if (slot.vertex < 0)
+            {
+                slot.key[0] = key[0];
+                slot.key[1] = key[1];
+                slot.key[2] = key[2];
+                return slot.vertex;
+            }
+            if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2])
+                return slot.vertex;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        std::uint32_t key[3];
+        int vertex;
+    };
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+};
+
+// Corners sharing a point index share the point, so each index is welded
+// once and its vertex kept; the weld table joins equal points of different
+// indices. Vertices come in the order of the points' first corners, as a
+// weld corner by corner gives them.
 template <typename T>
 void Import(qnvOpenMesh& target, const cadcam::qnContainerMesh<T, cadcam::qnTPoint3d<T>, cadcam::qnTPoint3d<T>>& source)
 {
     if (source.GetTriangleArray().IsNull())
         misc::ThrowNullPointerAccess();
-    std::map<OpenMesh::Vec3f, OpenMesh::VertexHandle, PointLess> weld;
+    const auto& triangles = *source.GetTriangleArray();
+    const std::size_t count = triangles.size();
+    if (count == 0)
+        return;
+    if (source.GetPointArray().IsNull())
+        source.GetTriangleCorner(0, 0); // throws for the missing array
+    const auto& points = *source.GetPointArray();
+    const std::size_t reachable = std::min(points.size(), 3 * count);
+    std::vector<int> vertexOfPoint(points.size(), -1);
+    WeldTable weld(reachable);
+    // Capacity only: a sheet has 1.5 edges per face and half an edge per
+    // border edge more.
+    target.reserve(target.n_vertices() + reachable, target.n_edges() + count + count / 2 + count / 64 + 16,
+                   target.n_faces() + count);
     OpenMesh::IO::ImporterT<qnvOpenMesh> importer(target);
     importer.prepare();
     std::vector<OpenMesh::VertexHandle> corners(3);
-    const std::size_t count = source.GetNumberOfTriangles();
     for (std::size_t i = 0; i < count; ++i)
     {
         for (int j = 0; j < 3; ++j)
         {
-            const cadcam::qnTPoint3d<T>& p = source.GetTriangleCorner(i, j);
-            const OpenMesh::Vec3f point(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
-            auto found = weld.find(point);
-            if (found == weld.end())
-                found = weld.emplace(point, target.add_vertex(point)).first;
-            corners[static_cast<std::size_t>(j)] = found->second;
+            const std::uint32_t k = triangles[i].indices[j];
+            if (k >= points.size())
+                source.GetTriangleCorner(i, j); // throws the range error
+            int& vertex = vertexOfPoint[k];
+            if (vertex < 0)
+            {
+                const cadcam::qnTPoint3d<T>& p = points[k];
+                const OpenMesh::Vec3f point(static_cast<float>(p.x), static_cast<float>(p.y),
+                                            static_cast<float>(p.z));
+                const std::uint32_t key[3] = {WeldBits(point[0]), WeldBits(point[1]), WeldBits(point[2])};
+                int& welded = weld.Find(key);
+                if (welded < 0)
+                    welded = target.add_vertex(point).idx();
+                vertex = welded;
+            }
+            corners[static_cast<std::size_t>(j)] = OpenMesh::VertexHandle(vertex);
         }
         if (corners[0] == corners[1] || corners[1] == corners[2] || corners[2] == corners[0])
             continue;
