@@ -36,6 +36,8 @@
 
 #include <meshtools/qnTriangleCollector.h>
 
+#include <OpenMesh/Core/IO/importer/ImporterT.hh>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -150,7 +152,10 @@ public:
                                 method, pairs, at100k / m_seconds[method]);
         }
         if (Has("repair"))
-            std::printf("CloseOpenMesh of the pocket mesh, best: %.3f s (goal < 2)\n", m_seconds["repair"]);
+            std::printf("CloseOpenMesh of the pocket mesh, best: %.3f s, first run: %.3f s (goal < 2)\n",
+                        m_seconds["repair"], m_seconds["repair first"]);
+        Ratio("import / its floor (OpenMesh's importer on the points as they stand)", "import", "import floor");
+        Ratio("import and release / the floor's", "import and release", "import floor and release");
         Ratio("three-direction unify / rasterisation (goal <= 1.5)", "unify 3", "raster 3");
         Ratio("three-direction subtract / rasterisation (goal <= 1.5)", "subtract 3", "raster 3");
         Ratio("3-axis unify / rasterisation (goal <= 1.1)", "unify 1", "raster 1");
@@ -313,10 +318,58 @@ void BM_MeshRepairPocket(benchmark::State& state)
     state.counters["merge_s"] = merge / runs;
     state.counters["curtain_triangles"] = double(added);
 }
+// The import's floor: the pocket's points added as they stand (they are
+// distinct, so no weld is needed) and its triangles through OpenMesh's
+// importer, into a mesh reserved as the import reserves it.
+void BM_MeshRepairImportFloor(benchmark::State& state)
+{
+    const MeshF& mesh = PocketMesh();
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            Ardeval::qnvOpenMesh target;
+            const std::size_t count = mesh.GetNumberOfTriangles();
+            target.reserve(mesh.GetNumberOfPoints(), count + count / 2 + count / 64 + 16, count);
+            for (const auto& p : mesh.GetPoints())
+                target.add_vertex(OpenMesh::Vec3f(p.x, p.y, p.z));
+            OpenMesh::IO::ImporterT<Ardeval::qnvOpenMesh> importer(target);
+            importer.prepare();
+            std::vector<OpenMesh::VertexHandle> corners(3);
+            for (const auto& t : mesh.GetTriangles())
+            {
+                for (int j = 0; j < 3; ++j)
+                    corners[std::size_t(j)] = OpenMesh::VertexHandle(int(t.indices[j]));
+                importer.add_face(corners);
+            }
+            importer.finish();
+            Times().Add("import floor", Seconds(t0, std::chrono::steady_clock::now()));
+        }
+        Times().Add("import floor and release", Seconds(t0, std::chrono::steady_clock::now()));
+    }
+}
+
+// The import as the repair runs it, with the release of its mesh.
+void BM_MeshRepairImport(benchmark::State& state)
+{
+    const MeshF& mesh = PocketMesh();
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            Ardeval::qnvOpenMesh target;
+            Ardeval::qnTriangleCollector::ImportToOpenMesh(target, mesh);
+            Times().Add("import", Seconds(t0, std::chrono::steady_clock::now()));
+        }
+        Times().Add("import and release", Seconds(t0, std::chrono::steady_clock::now()));
+    }
+}
+
 // The repair as SetMesh runs it, one call; the goal is on this figure.
 void BM_MeshRepairCloseOpenMesh(benchmark::State& state)
 {
     std::size_t triangles = 0;
+    int run = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -325,7 +378,11 @@ void BM_MeshRepairCloseOpenMesh(benchmark::State& state)
         const auto t0 = std::chrono::steady_clock::now();
         Ardeval::qnvMeshRepair repair;
         repair.CloseOpenMesh(mesh);
-        Times().Add("repair", Seconds(t0, std::chrono::steady_clock::now()));
+        const double seconds = Seconds(t0, std::chrono::steady_clock::now());
+        Times().Add("repair", seconds);
+        // The case's first run also pays for fresh pages from the system.
+        if (run++ == 0)
+            Times().Add("repair first", seconds);
         triangles = mesh->GetNumberOfTriangles();
         state.PauseTiming();
         mesh.Reset();
@@ -448,8 +505,10 @@ BENCHMARK(BM_BooleanSubtractThreeDirections)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_RasterisationThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BooleanUnifyThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BooleanSubtractThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MeshRepairPocket)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MeshRepairCloseOpenMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MeshRepairPocket)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MeshRepairImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MeshRepairImportFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EdgeFinderLookUpGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgeFinderOctree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgeFinderAllPairs)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -12,9 +12,11 @@
 #include <OpenMesh/Core/IO/importer/ImporterT.hh>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace Ardeval
@@ -34,8 +36,10 @@ inline std::uint32_t WeldBits(float f)
     return u;
 }
 
-// Open addressing over the points' weld keys, sized once for every point
-// the import can meet, so an insert never allocates.
+using WeldKey = std::array<std::uint32_t, 3>;
+
+// Open addressing over the points' weld keys, sized once for every point,
+// so an insert never allocates.
 class WeldTable
 {
 public:
@@ -44,46 +48,76 @@ public:
         std::size_t capacity = 16;
         while (capacity < 2 * points)
             capacity *= 2;
-        m_slots.assign(capacity, Slot{{0, 0, 0}, -1});
+        m_slots.assign(capacity, Slot{{0, 0, 0}, kEmpty});
         m_mask = capacity - 1;
     }
 
-    // The vertex stored under the key, or -1 after reserving the key's slot,
-    // which the caller then fills through Set.
-    int& Find(const std::uint32_t (&key)[3])
+    static std::uint64_t Hash(const WeldKey& key)
     {
-        std::uint64_t h = (std::uint64_t(key[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(key[1]) * 0xC2B2AE3D27D4EB4Full) ^
-                          (std::uint64_t(key[2]) * 0x165667B19E3779F9ull);
-        h ^= h >> 29;
-        for (std::size_t i = std::size_t(h) & m_mask;; i = (i + 1) & m_mask)
+        std::uint64_t h = (std::uint64_t(key[0]) * 0x9E3779B97F4A7C15ull) ^
+                          (std::uint64_t(key[1]) * 0xC2B2AE3D27D4EB4Full) ^ (std::uint64_t(key[2]) * 0x165667B19E3779F9ull);
+        return h ^ (h >> 29);
+    }
+
+    void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&m_slots[std::size_t(hash) & m_mask]); }
+
+    // The index stored first under the key; a new key stores the index given.
+    std::uint32_t FindOrAdd(const WeldKey& key, std::uint64_t hash, std::uint32_t index)
+    {
+        for (std::size_t i = std::size_t(hash) & m_mask;; i = (i + 1) & m_mask)
         {
             Slot& slot = m_slots[i];
-            if (slot.vertex < 0)
+            if (slot.index == kEmpty)
             {
-                slot.key[0] = key[0];
-                slot.key[1] = key[1];
-                slot.key[2] = key[2];
-                return slot.vertex;
+                slot.key = key;
+                slot.index = index;
+                return index;
             }
-            if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2])
-                return slot.vertex;
+            if (slot.key == key)
+                return slot.index;
         }
     }
 
 private:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
     struct Slot
     {
-        std::uint32_t key[3];
-        int vertex;
+        WeldKey key;
+        std::uint32_t index;
     };
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
 };
 
-// Corners sharing a point index share the point, so each index is welded
-// once and its vertex kept; the weld table joins equal points of different
-// indices. Vertices come in the order of the points' first corners, as a
-// weld corner by corner gives them.
+template <typename T> WeldKey WeldKeyOf(const cadcam::qnTPoint3d<T>& p)
+{
+    return {WeldBits(static_cast<float>(p.x)), WeldBits(static_cast<float>(p.y)), WeldBits(static_cast<float>(p.z))};
+}
+
+// Every point index's first index with an equal point, in one pass over
+// the points in their order, the table's slots fetched a few points ahead.
+// (Indices are 32-bit and the last one marks empty slots, so only the
+// points below it are welded.)
+template <typename T> std::vector<std::uint32_t> FirstEqualPoints(const std::vector<cadcam::qnTPoint3d<T>>& points)
+{
+    const std::size_t n = std::min<std::size_t>(points.size(), 0xFFFFFFFFu);
+    std::vector<std::uint32_t> first(n);
+    WeldTable weld(n);
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        if (k + kAhead < n)
+            weld.Prefetch(WeldTable::Hash(WeldKeyOf(points[k + kAhead])));
+        const WeldKey key = WeldKeyOf(points[k]);
+        first[k] = weld.FindOrAdd(key, WeldTable::Hash(key), static_cast<std::uint32_t>(k));
+    }
+    return first;
+}
+
+// Points are welded by index: a corner takes the vertex of its point's
+// first equal point, made at the first corner that reaches it, from that
+// corner's own point (+0 and -0 weld, and the first one met stands). This
+// is the corner-by-corner weld's result, vertex for vertex.
 template <typename T>
 void Import(qnvOpenMesh& target, const cadcam::qnContainerMesh<T, cadcam::qnTPoint3d<T>, cadcam::qnTPoint3d<T>>& source)
 {
@@ -96,11 +130,11 @@ void Import(qnvOpenMesh& target, const cadcam::qnContainerMesh<T, cadcam::qnTPoi
     if (source.GetPointArray().IsNull())
         source.GetTriangleCorner(0, 0); // throws for the missing array
     const auto& points = *source.GetPointArray();
-    const std::size_t reachable = std::min(points.size(), 3 * count);
-    std::vector<int> vertexOfPoint(points.size(), -1);
-    WeldTable weld(reachable);
+    const std::vector<std::uint32_t> first = FirstEqualPoints(points);
+    std::vector<int> vertexOfFirst(first.size(), -1);
     // Capacity only: a sheet has 1.5 edges per face and half an edge per
     // border edge more.
+    const std::size_t reachable = std::min(points.size(), 3 * count);
     target.reserve(target.n_vertices() + reachable, target.n_edges() + count + count / 2 + count / 64 + 16,
                    target.n_faces() + count);
     OpenMesh::IO::ImporterT<qnvOpenMesh> importer(target);
@@ -111,19 +145,19 @@ void Import(qnvOpenMesh& target, const cadcam::qnContainerMesh<T, cadcam::qnTPoi
         for (int j = 0; j < 3; ++j)
         {
             const std::uint32_t k = triangles[i].indices[j];
-            if (k >= points.size())
+            if (k >= first.size())
+            {
                 source.GetTriangleCorner(i, j); // throws the range error
-            int& vertex = vertexOfPoint[k];
+                throw std::length_error("Mesh with 2^32 - 1 points or more");
+            }
+            int& vertex = vertexOfFirst[first[k]];
             if (vertex < 0)
             {
                 const cadcam::qnTPoint3d<T>& p = points[k];
-                const OpenMesh::Vec3f point(static_cast<float>(p.x), static_cast<float>(p.y),
-                                            static_cast<float>(p.z));
-                const std::uint32_t key[3] = {WeldBits(point[0]), WeldBits(point[1]), WeldBits(point[2])};
-                int& welded = weld.Find(key);
-                if (welded < 0)
-                    welded = target.add_vertex(point).idx();
-                vertex = welded;
+                vertex = target
+                             .add_vertex(OpenMesh::Vec3f(static_cast<float>(p.x), static_cast<float>(p.y),
+                                                         static_cast<float>(p.z)))
+                             .idx();
             }
             corners[static_cast<std::size_t>(j)] = OpenMesh::VertexHandle(vertex);
         }
