@@ -164,6 +164,7 @@ public:
     }
 
     const EdgeBox<T>& Box(std::size_t i) const { return m_boxes[i]; }
+    T Slack() const { return m_slack; }
 
     // True only when no point of one edge can come within the tolerance of the other.
     bool Apart(const EdgeBox<T>& a, const EdgeBox<T>& b) const
@@ -315,29 +316,96 @@ void InsertEdgesIntoOctree(EdgeOctree<T>& octree, const std::vector<Edge<T>>& ed
     }
 }
 
+// A deepest node's edges as its first reader packs them: the boxes in one
+// contiguous run, sorted by their low end on the axis where those ends
+// spread most, so a reader visits only the stretch of the run its own box
+// can reach; entries with a bound that is not finite (a zero edge's box of
+// all space, a NaN) follow the sorted part and are always visited.
+template <typename T> struct PackedEdge
+{
+    EdgeBox<T> box;
+    std::size_t index;
+};
+
+template <typename T> struct PackedRun
+{
+    std::size_t first;
+    std::size_t sortedEnd;
+    std::size_t last;
+    std::size_t axis;
+    T widest;   // the largest extent on the axis in the sorted part
+    T farthest; // the largest reach in the sorted part
+};
+
+template <typename T> bool Finite(const EdgeBox<T>& b, std::size_t axis)
+{
+    return std::isfinite(b.lo[axis]) && std::isfinite(b.hi[axis]) && std::isfinite(b.reach);
+}
+
+template <typename T> PackedRun<T> PackRun(std::vector<PackedEdge<T>>& packed, std::size_t first)
+{
+    PackedRun<T> run{first, packed.size(), packed.size(), 0, T(0), T(0)};
+    const auto begin = packed.begin() + static_cast<std::ptrdiff_t>(first);
+    T spread = -T(1);
+    for (std::size_t axis = 0; axis < 3; ++axis)
+    {
+        T lo = std::numeric_limits<T>::infinity(), hi = -std::numeric_limits<T>::infinity();
+        for (auto it = begin; it != packed.end(); ++it)
+            if (Finite(it->box, axis))
+            {
+                lo = std::min(lo, it->box.lo[axis]);
+                hi = std::max(hi, it->box.lo[axis]);
+            }
+        if (hi - lo > spread)
+        {
+            spread = hi - lo;
+            run.axis = axis;
+        }
+    }
+    const std::size_t axis = run.axis;
+    const auto middle =
+        std::stable_partition(begin, packed.end(), [axis](const PackedEdge<T>& e) { return Finite(e.box, axis); });
+    std::sort(begin, middle, [axis](const PackedEdge<T>& x, const PackedEdge<T>& y)
+              { return x.box.lo[axis] < y.box.lo[axis]; });
+    run.sortedEnd = static_cast<std::size_t>(middle - packed.begin());
+    for (auto it = begin; it != middle; ++it)
+    {
+        run.widest = std::max(run.widest, it->box.hi[axis] - it->box.lo[axis]);
+        run.farthest = std::max(run.farthest, it->box.reach);
+    }
+    return run;
+}
+
 // Reads the deepest nodes in place, each node once per edge (cells share
-// nodes). A node's first reader copies its edges' boxes into one packed run,
-// so its later readers refuse far edges from contiguous memory instead of
-// one cache miss per edge; the edges that stay get the full pair test. An
-// edge in several nodes may be tested twice, and the candidates come in
-// another order than GetItemsOfCells's: neither changes a flag, as a search
-// only sets flags and the test is a pure function of the pair.
+// nodes). A node's first reader packs its edges (PackedRun); a reader
+// refuses far edges by their boxes from contiguous memory instead of one
+// cache miss per edge, and the edges that stay get the full pair test. The
+// stretch a reader visits is widened by twice the reach and the rounding
+// slack, so it holds every edge the box test would pass. An edge in several
+// nodes may be tested twice, and the candidates come in another order than
+// GetItemsOfCells's: neither changes a flag, as a search only sets flags
+// and the test is a pure function of the pair.
 template <typename T>
 void FindInOctree(const EdgeOctree<T>& octree, const std::vector<Edge<T>>& edges,
                   const std::vector<T>& lengths, std::vector<bool>& flags)
 {
     using Node = typename EdgeOctree<T>::qnOctreeNode;
-    struct Packed
-    {
-        EdgeBox<T> box;
-        std::size_t index;
-    };
     const PairTest<T> test(edges);
     const std::uint64_t level = octree.GetDepth() - 1;
     std::vector<cadcam::qnOctreeCell> cells;
     std::vector<const Node*> nodes;
-    std::vector<Packed> packed;
-    std::unordered_map<const Node*, std::pair<std::size_t, std::size_t>> runs;
+    std::vector<PackedEdge<T>> packed;
+    std::unordered_map<const Node*, PackedRun<T>> runs;
+    const auto visit = [&](std::size_t i, const EdgeBox<T>& own, const PackedEdge<T>& candidate)
+    {
+        if (candidate.index == i || test.Apart(own, candidate.box))
+            return;
+        if (test(i, candidate.index))
+        {
+            flags[i] = true;
+            flags[candidate.index] = true;
+        }
+    };
     for (std::size_t i = 0; i < edges.size(); ++i)
     {
         if (flags.at(i))
@@ -352,29 +420,34 @@ void FindInOctree(const EdgeOctree<T>& octree, const std::vector<Edge<T>>& edges
         const EdgeBox<T>& own = test.Box(i);
         for (const Node* node : nodes)
         {
-            auto run = runs.find(node);
-            if (run == runs.end())
+            auto found = runs.find(node);
+            if (found == runs.end())
             {
                 const std::size_t first = packed.size();
                 for (const cadcam::qnSharedIndex& id : node->GetElements())
                 {
                     const std::size_t j = static_cast<std::size_t>(*id);
                     static_cast<void>(edges.at(j));
-                    packed.push_back(Packed{test.Box(j), j});
+                    packed.push_back(PackedEdge<T>{test.Box(j), j});
                 }
-                run = runs.emplace(node, std::make_pair(first, packed.size())).first;
+                found = runs.emplace(node, PackRun(packed, first)).first;
             }
-            for (std::size_t k = run->second.first; k < run->second.second; ++k)
-            {
-                const Packed& candidate = packed[k];
-                if (candidate.index == i || test.Apart(own, candidate.box))
-                    continue;
-                if (test(i, candidate.index))
-                {
-                    flags[i] = true;
-                    flags[candidate.index] = true;
-                }
-            }
+            const PackedRun<T>& run = found->second;
+            const std::size_t axis = run.axis;
+            const T widen = T(2) * std::max(own.reach, run.farthest) + test.Slack();
+            const T from = own.lo[axis] - widen - run.widest * T(1.000001);
+            const T to = own.hi[axis] + widen;
+            const auto begin = packed.begin() + static_cast<std::ptrdiff_t>(run.first);
+            const auto sortedEnd = packed.begin() + static_cast<std::ptrdiff_t>(run.sortedEnd);
+            auto it = begin;
+            if (std::isfinite(from) && std::isfinite(to))
+                it = std::lower_bound(begin, sortedEnd, from,
+                                      [axis](const PackedEdge<T>& e, T v) { return e.box.lo[axis] < v; });
+            const bool bounded = std::isfinite(to);
+            for (; it != sortedEnd && (!bounded || it->box.lo[axis] <= to); ++it)
+                visit(i, own, *it);
+            for (std::size_t k = run.sortedEnd; k < run.last; ++k)
+                visit(i, own, packed[k]);
         }
     }
 }
