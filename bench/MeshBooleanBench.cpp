@@ -2,8 +2,10 @@
 // (1001 x 1001 nails, 4,000 border edges), each edge cut into 25 random
 // pieces (100,000 edges) with 5 % of them planted again as collinear copies
 // shifted along their own line. The look-up grid and the octree take all of
-// them; the all-pairs reference takes the first 5,000, its rate per edge being
-// the yardstick (goal: grid and octree each at least 100 times that rate).
+// them; the all-pairs reference takes the first 5,000, 10,000 and 20,000, and its
+// rate per edge scaled to 100,000 edges is the yardstick (goal: grid and
+// octree each at least 100 times that rate), printed at exit, also against
+// an all-pairs loop that refuses far pairs by their boxes first.
 // The stock mesh repair closes the pocket's top surface as a mesh of
 // 2,000,000 triangles open at its border, timed as import, boundary and
 // merge on one thread (goal: under 2 seconds).
@@ -34,10 +36,16 @@
 
 #include <meshtools/qnTriangleCollector.h>
 
+#include <OpenMesh/Core/IO/importer/ImporterT.hh>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <cstddef>
 #include <memory>
 #include <random>
@@ -106,14 +114,117 @@ const std::vector<Edge>& Edges()
     return edges;
 }
 
-void RunFinder(benchmark::State& state, int method, std::size_t count)
+// Best seconds per edge of each finder case and of the booleans, for the
+// ratios printed at exit. All pairs cost grows with the count (each edge
+// meets count - 1 others), so its rate at 100,000 edges comes from the
+// measured sizes scaled by the pairs per edge; the two sizes show the growth.
+class CaseTimes
+{
+public:
+    void Add(const std::string& name, double seconds)
+    {
+        const auto it = m_seconds.find(name);
+        if (it == m_seconds.end() || seconds < it->second)
+            m_seconds[name] = seconds;
+    }
+    ~CaseTimes()
+    {
+        for (const char* pairs : {"all pairs", "all pairs box first"})
+        {
+            std::string largest;
+            double largestCount = 0;
+            for (const int count : {5000, 10000, 20000})
+            {
+                const std::string name = std::string(pairs) + " " + std::to_string(count);
+                if (!Has(name))
+                    continue;
+                std::printf("%s at %d edges: %.3g edges/s\n", pairs, count, 1.0 / m_seconds[name]);
+                largest = name;
+                largestCount = count;
+            }
+            if (largest.empty())
+                continue;
+            const double at100k = m_seconds[largest] * 99999.0 / (largestCount - 1.0);
+            std::printf("%s at 100,000 edges, scaled from %.0f: %.3g edges/s\n", pairs, largestCount, 1.0 / at100k);
+            for (const char* method : {"look-up grid", "octree"})
+                if (Has(method))
+                    std::printf("%s / %s, rate per edge at 100,000 edges: %.1f (goal >= 100 against all pairs)\n",
+                                method, pairs, at100k / m_seconds[method]);
+        }
+        if (Has("repair"))
+            std::printf("CloseOpenMesh of the pocket mesh, best: %.3f s, first run: %.3f s (goal < 2)\n",
+                        m_seconds["repair"], m_seconds["repair first"]);
+        Ratio("import / its floor (OpenMesh's importer on the points as they stand)", "import", "import floor");
+        Ratio("import and release / the floor's", "import and release", "import floor and release");
+        Ratio("three-direction unify / rasterisation (goal <= 1.5)", "unify 3", "raster 3");
+        Ratio("three-direction subtract / rasterisation (goal <= 1.5)", "subtract 3", "raster 3");
+        Ratio("3-axis unify / rasterisation (goal <= 1.1)", "unify 1", "raster 1");
+        Ratio("3-axis subtract / rasterisation (goal <= 1.1)", "subtract 1", "raster 1");
+    }
+
+private:
+    bool Has(const std::string& name) const { return m_seconds.count(name) != 0; }
+    void Ratio(const char* text, const std::string& a, const std::string& b)
+    {
+        if (Has(a) && Has(b))
+            std::printf("%s: %.3f\n", text, m_seconds[a] / m_seconds[b]);
+    }
+    std::map<std::string, double> m_seconds;
+};
+
+CaseTimes& Times()
+{
+    static CaseTimes times;
+    return times;
+}
+
+// All pairs with a box test before HasCommonSegment: pairs whose boxes are
+// further apart than the tolerance allows never reach the full test. The
+// yardstick with the same quick refusal the grid and the octree get.
+std::vector<bool> AllPairsBoxFirst(const std::vector<Edge>& edges)
+{
+    struct Box
+    {
+        P3 lo, hi;
+        double reach;
+    };
+    std::vector<Box> boxes;
+    boxes.reserve(edges.size());
+    for (const Edge& e : edges)
+    {
+        const P3 d = e.end - e.start;
+        boxes.push_back(Box{P3(std::min(e.start.x, e.end.x), std::min(e.start.y, e.end.y), std::min(e.start.z, e.end.z)),
+                            P3(std::max(e.start.x, e.end.x), std::max(e.start.y, e.end.y), std::max(e.start.z, e.end.z)),
+                            std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / 100.0 * 1.001 + 1e-9});
+    }
+    std::vector<bool> flags(edges.size(), false);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        for (std::size_t j = i + 1; j < edges.size(); ++j)
+        {
+            const Box& a = boxes[i];
+            const Box& b = boxes[j];
+            const double r = std::max(a.reach, b.reach);
+            if (a.lo.x - b.hi.x > r || b.lo.x - a.hi.x > r || a.lo.y - b.hi.y > r || b.lo.y - a.hi.y > r ||
+                a.lo.z - b.hi.z > r || b.lo.z - a.hi.z > r)
+                continue;
+            if (cpef::HasCommonSegment(edges[i], edges[j]))
+                flags[i] = flags[j] = true;
+        }
+    return flags;
+}
+
+void RunFinder(benchmark::State& state, int method, std::size_t count, const std::string& name)
 {
     const std::vector<Edge> edges(Edges().begin(),
                                   Edges().begin() + std::ptrdiff_t(std::min(count, Edges().size())));
     std::size_t flagged = 0;
     for (auto _ : state)
     {
-        const std::vector<bool> flags = cpef::GetInfoEdgeHasParallelNeighbor(edges, method);
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::vector<bool> flags =
+            method < 0 ? AllPairsBoxFirst(edges) : cpef::GetInfoEdgeHasParallelNeighbor(edges, method);
+        Times().Add(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                              double(edges.size()));
         flagged = std::size_t(std::count(flags.begin(), flags.end(), true));
         benchmark::DoNotOptimize(flagged);
     }
@@ -125,15 +236,19 @@ void RunFinder(benchmark::State& state, int method, std::size_t count)
 
 void BM_EdgeFinderLookUpGrid(benchmark::State& state)
 {
-    RunFinder(state, cpef::LOOKUPGRID, 100000);
+    RunFinder(state, cpef::LOOKUPGRID, 100000, "look-up grid");
 }
 void BM_EdgeFinderOctree(benchmark::State& state)
 {
-    RunFinder(state, cpef::OCTREE, 100000);
+    RunFinder(state, cpef::OCTREE, 100000, "octree");
 }
 void BM_EdgeFinderAllPairs(benchmark::State& state)
 {
-    RunFinder(state, cpef::BRUTEFORCE, 5000);
+    RunFinder(state, cpef::BRUTEFORCE, std::size_t(state.range(0)), "all pairs " + std::to_string(state.range(0)));
+}
+void BM_EdgeFinderAllPairsBoxFirst(benchmark::State& state)
+{
+    RunFinder(state, -1, std::size_t(state.range(0)), "all pairs box first " + std::to_string(state.range(0)));
 }
 using MeshF = cadcam::qnTMesh<float>;
 
@@ -203,6 +318,78 @@ void BM_MeshRepairPocket(benchmark::State& state)
     state.counters["merge_s"] = merge / runs;
     state.counters["curtain_triangles"] = double(added);
 }
+// The import's floor: the pocket's points added as they stand (they are
+// distinct, so no weld is needed) and its triangles through OpenMesh's
+// importer, into a mesh reserved as the import reserves it.
+void BM_MeshRepairImportFloor(benchmark::State& state)
+{
+    const MeshF& mesh = PocketMesh();
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            Ardeval::qnvOpenMesh target;
+            const std::size_t count = mesh.GetNumberOfTriangles();
+            target.reserve(mesh.GetNumberOfPoints(), count + count / 2 + count / 64 + 16, count);
+            for (const auto& p : mesh.GetPoints())
+                target.add_vertex(OpenMesh::Vec3f(p.x, p.y, p.z));
+            OpenMesh::IO::ImporterT<Ardeval::qnvOpenMesh> importer(target);
+            importer.prepare();
+            std::vector<OpenMesh::VertexHandle> corners(3);
+            for (const auto& t : mesh.GetTriangles())
+            {
+                for (int j = 0; j < 3; ++j)
+                    corners[std::size_t(j)] = OpenMesh::VertexHandle(int(t.indices[j]));
+                importer.add_face(corners);
+            }
+            importer.finish();
+            Times().Add("import floor", Seconds(t0, std::chrono::steady_clock::now()));
+        }
+        Times().Add("import floor and release", Seconds(t0, std::chrono::steady_clock::now()));
+    }
+}
+
+// The import as the repair runs it, with the release of its mesh.
+void BM_MeshRepairImport(benchmark::State& state)
+{
+    const MeshF& mesh = PocketMesh();
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            Ardeval::qnvOpenMesh target;
+            Ardeval::qnTriangleCollector::ImportToOpenMesh(target, mesh);
+            Times().Add("import", Seconds(t0, std::chrono::steady_clock::now()));
+        }
+        Times().Add("import and release", Seconds(t0, std::chrono::steady_clock::now()));
+    }
+}
+
+// The repair as SetMesh runs it, one call; the goal is on this figure.
+void BM_MeshRepairCloseOpenMesh(benchmark::State& state)
+{
+    std::size_t triangles = 0;
+    int run = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        misc::qnAutoPointer<MeshF> mesh(new MeshF(PocketMesh()));
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        Ardeval::qnvMeshRepair repair;
+        repair.CloseOpenMesh(mesh);
+        const double seconds = Seconds(t0, std::chrono::steady_clock::now());
+        Times().Add("repair", seconds);
+        // The case's first run also pays for fresh pages from the system.
+        if (run++ == 0)
+            Times().Add("repair first", seconds);
+        triangles = mesh->GetNumberOfTriangles();
+        state.PauseTiming();
+        mesh.Reset();
+        state.ResumeTiming();
+    }
+    state.counters["triangles_after"] = double(triangles);
+}
 using MeshPointer = misc::qnAutoPointer<MeshF>;
 using P3f = cadcam::qnTPoint3d<float>;
 
@@ -230,7 +417,10 @@ void RunBoolean(benchmark::State& state, std::int32_t model, float precision, bo
         state.PauseTiming();
         std::unique_ptr<Ardeval::qnvEngine> engine = BooleanEngine(model, precision);
         state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         changed = unify ? engine->BooleanUnify(mesh) : engine->BooleanSubtract(mesh);
+        Times().Add(std::string(unify ? "unify " : "subtract ") + std::to_string(model),
+                    Seconds(t0, std::chrono::steady_clock::now()));
         state.PauseTiming();
         engine.reset();
         state.ResumeTiming();
@@ -269,12 +459,14 @@ void RunRasterisation(benchmark::State& state, std::int32_t model, float precisi
             fresh = std::move(ext);
         }
         state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         if (model == 1)
             benchmark::DoNotOptimize(Ardeval::qnvMeshImport::AddMeshToFieldWorkpiece(
                 mesh, static_cast<Ardeval::qnvFieldWorkpiece&>(*fresh), true, nullptr));
         else
             Ardeval::qnvMeshImport::AddMeshToWorkpiece(mesh, static_cast<Ardeval::qnvExtFieldWorkpiece&>(*fresh),
                                                        false, nullptr);
+        Times().Add("raster " + std::to_string(model), Seconds(t0, std::chrono::steady_clock::now()));
         state.PauseTiming();
         fresh.reset();
         state.ResumeTiming();
@@ -313,7 +505,11 @@ BENCHMARK(BM_BooleanSubtractThreeDirections)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_RasterisationThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BooleanUnifyThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BooleanSubtractThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MeshRepairCloseOpenMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MeshRepairPocket)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MeshRepairImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MeshRepairImportFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EdgeFinderLookUpGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgeFinderOctree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EdgeFinderAllPairs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgeFinderAllPairs)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgeFinderAllPairsBoxFirst)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);

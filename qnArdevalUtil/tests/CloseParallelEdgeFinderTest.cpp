@@ -458,4 +458,196 @@ TEST(CloseParallelEdgeFinderOracle, PlantedOverlapsAreFoundByGridOctreeAndAllPai
         }
     }
 }
+// The octree search and the grid search as the plain steps over the public
+// pieces: every candidate of every unflagged edge through HasCommonSegment.
+template <typename T> std::vector<bool> PlainOctreeSearch(const std::vector<cpef::Edge<T>>& edges)
+{
+    const std::vector<T> lengths = cpef::GetEdgeLengths(edges);
+    cadcam::qn3dBoundingBox<T> box = cpef::ComputeEdgesBoundingBox(edges);
+    cpef::MakeBoxNonDegenerate(box);
+    cpef::EdgeOctree<T> octree(box, cpef::EstimateOctreeDepth(edges.size()));
+    cpef::InsertEdgesIntoOctree(octree, edges, lengths, T(100));
+    std::vector<bool> flags(edges.size(), false);
+    Cells cells;
+    std::vector<cadcam::qnSharedIndex> ids;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+    {
+        if (flags[i])
+            continue;
+        octree.GetCellsAlongSegment(edges[i].start, edges[i].end, lengths[i] / T(100), cells);
+        cpef::GetItemsOfCells(octree, cells, ids);
+        for (const cadcam::qnSharedIndex& id : ids)
+            if (*id != i && cpef::HasCommonSegment(edges[i], edges[*id]))
+                flags[i] = flags[*id] = true;
+    }
+    return flags;
+}
+
+template <typename T> std::vector<bool> PlainGridSearch(const std::vector<cpef::Edge<T>>& edges)
+{
+    cadcam::qn2dBoundingBox<T> box;
+    std::uint64_t n = 1;
+    cpef::ComputeNumberOfElementsPerSide(edges, box, n);
+    cpef::LookUpGrid<T> grid(n, box);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        grid.AddEdge(edges[i], i);
+    std::vector<bool> flags(edges.size(), false);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+    {
+        const std::int64_t a = grid.GetGridElementIdOfPoint(edges[i].start);
+        const std::int64_t b = grid.GetGridElementIdOfPoint(edges[i].end);
+        const auto scan = [&](std::int64_t id)
+        {
+            for (const std::uint64_t j : grid.GetElement(id))
+                if (j != i && cpef::HasCommonSegment(edges[i], edges[j]))
+                    flags[i] = flags[j] = true;
+        };
+        scan(a);
+        if (b != a)
+            scan(b);
+    }
+    return flags;
+}
+
+// Pieces of a few long lines far from the origin, cut at random, with copies
+// shifted along the line and sideways by about the tolerance: the dense,
+// collinear case where nearly every candidate is one the quick box test
+// must refuse or pass exactly as the full test would.
+template <typename T> std::vector<cpef::Edge<T>> CrowdedLines(std::mt19937& rng, int lines, int pieces)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<cpef::Edge<T>> edges;
+    for (int l = 0; l < lines; ++l)
+    {
+        const int axis = l % 3;
+        P3 origin(1000.0 + 37.0 * l, -2000.0 + 11.0 * l, 500.0 - 7.0 * l);
+        P3 direction(0, 0, 0);
+        direction[static_cast<std::size_t>(axis)] = 1.0;
+        P3 side(0, 0, 0);
+        side[static_cast<std::size_t>((axis + 1) % 3)] = 1.0;
+        std::vector<double> cuts(static_cast<std::size_t>(pieces) + 1);
+        for (double& c : cuts)
+            c = 20.0 * unit(rng);
+        std::sort(cuts.begin(), cuts.end());
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+        {
+            if (!(cuts[k + 1] > cuts[k]))
+                continue;
+            const P3 a = origin + direction * cuts[k];
+            const P3 b = origin + direction * cuts[k + 1];
+            const cpef::Edge<T> piece = MakeEdge<T>(a.x, a.y, a.z, b.x, b.y, b.z);
+            // Pieces that round to a point in float would make the search fail.
+            if (piece.start == piece.end)
+                continue;
+            edges.push_back(piece);
+            if (unit(rng) < 0.2)
+            {
+                // Sideways by the tolerance times 1 +- 1e-4 (float: +- 1e-2).
+                const double length = cuts[k + 1] - cuts[k];
+                const double spread = sizeof(T) == 4 ? 1e-2 : 1e-4;
+                const double offset = length / 100.0 * (1.0 + spread * (2.0 * unit(rng) - 1.0));
+                const P3 move = direction * (length * (unit(rng) - 0.5)) + side * offset;
+                const cpef::Edge<T> copy =
+                    MakeEdge<T>(a.x + move.x, a.y + move.y, a.z + move.z, b.x + move.x, b.y + move.y, b.z + move.z);
+                if (copy.start != copy.end)
+                    edges.push_back(copy);
+            }
+        }
+    }
+    std::shuffle(edges.begin(), edges.end(), rng);
+    return edges;
+}
+
+template <typename T> void ExpectSearchesAsTheirPlainSteps(std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE(round);
+        const std::vector<cpef::Edge<T>> edges = CrowdedLines<T>(rng, 4, 500);
+        const std::vector<bool> octree = cpef::GetInfoEdgeHasParallelNeighbor(edges, cpef::OCTREE);
+        EXPECT_EQ(PlainOctreeSearch(edges), octree);
+        EXPECT_EQ(PlainGridSearch(edges), cpef::GetInfoEdgeHasParallelNeighbor(edges, cpef::LOOKUPGRID));
+        const std::size_t flagged = static_cast<std::size_t>(std::count(octree.begin(), octree.end(), true));
+        EXPECT_GT(flagged, edges.size() / 20);
+        EXPECT_LT(flagged, edges.size() / 2);
+    }
+}
+
+TEST(CloseParallelEdgeFinderOracle, SearchesFlagAsTheirPlainStepsOnCrowdedLines)
+{
+    ExpectSearchesAsTheirPlainSteps<double>(125);
+    ExpectSearchesAsTheirPlainSteps<float>(126);
+}
+
+// Three edges are always candidates of each other (one grid element, the
+// octree's root), so each search flags the first two exactly when HasCommonSegment
+// holds in one order or the other. The pairs lie side by side at about the
+// tolerance, far from the origin, where the quick box test decides.
+template <typename T> void ExpectPairsAtTheToleranceAsHasCommonSegment(std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int matched = 0;
+    const int pairs = 3000;
+    for (int k = 0; k < pairs; ++k)
+    {
+        const std::size_t axis = static_cast<std::size_t>(k % 3);
+        const std::size_t across = (axis + 1 + static_cast<std::size_t>(k / 3) % 2) % 3;
+        const double lengthB = 0.5 + 20.0 * unit(rng);
+        const double s0 = unit(rng) - 0.5;
+        const double s1 = 0.5 + unit(rng);
+        const double lengthA = (s1 - s0) * lengthB;
+        const double spread = sizeof(T) == 4 ? 1e-2 : 1e-6;
+        const double offset = std::max(lengthA, lengthB) / 100.0 * (1.0 + spread * (2.0 * unit(rng) - 1.0));
+        const double far = sizeof(T) == 4 ? 300.0 : 3000.0;
+        P3 base(far * (2.0 * unit(rng) - 1.0), far * (2.0 * unit(rng) - 1.0), far * (2.0 * unit(rng) - 1.0));
+        P3 along(0, 0, 0);
+        along[axis] = 1.0;
+        P3 side(0, 0, 0);
+        side[across] = unit(rng) < 0.5 ? offset : -offset;
+        const P3 bEnd = base + along * lengthB;
+        const P3 aStart = base + along * (s0 * lengthB) + side;
+        const P3 aEnd = base + along * (s1 * lengthB) + side;
+        // A third edge across, 10 away on the remaining axis, keeps the
+        // octree's box from being flat there (in float, the widening of a
+        // flat box is lost in the rounding of coordinates this large).
+        const std::size_t third = 3 - axis - across;
+        P3 lift(0, 0, 0);
+        lift[third] = 10.0;
+        P3 cross(0, 0, 0);
+        cross[across] = 1.0;
+        const P3 cStart = base + lift;
+        const P3 cEnd = cStart + cross;
+        const std::vector<cpef::Edge<T>> edges = {MakeEdge<T>(aStart.x, aStart.y, aStart.z, aEnd.x, aEnd.y, aEnd.z),
+                                                  MakeEdge<T>(base.x, base.y, base.z, bEnd.x, bEnd.y, bEnd.z),
+                                                  MakeEdge<T>(cStart.x, cStart.y, cStart.z, cEnd.x, cEnd.y, cEnd.z)};
+        const bool expected =
+            cpef::HasCommonSegment(edges[0], edges[1]) || cpef::HasCommonSegment(edges[1], edges[0]);
+        matched += expected ? 1 : 0;
+        const std::vector<bool> both{expected, expected, false};
+        EXPECT_EQ(both, cpef::GetInfoEdgeHasParallelNeighbor(edges, cpef::OCTREE)) << k;
+        EXPECT_EQ(both, cpef::GetInfoEdgeHasParallelNeighbor(edges, cpef::LOOKUPGRID)) << k;
+    }
+    // Both answers occur often: the pairs straddle the tolerance.
+    EXPECT_GT(matched, pairs / 5);
+    EXPECT_LT(matched, pairs * 4 / 5);
+}
+
+TEST(CloseParallelEdgeFinderOracle, PairsAtTheToleranceAsHasCommonSegment)
+{
+    ExpectPairsAtTheToleranceAsHasCommonSegment<double>(7);
+    ExpectPairsAtTheToleranceAsHasCommonSegment<float>(8);
+}
+
+// A zero edge fails the octree search when it meets another edge as a
+// candidate, however far apart the two are.
+TEST(CloseParallelEdgeFinderOctree, ZeroEdgeFarFromItsCandidateStillFails)
+{
+    const std::vector<cpef::Edge<double>> edges = {MakeEdge<double>(0, 0, 0, 0, 0, 0),
+                                                   MakeEdge<double>(50, 50, 0, 60, 50, 0)};
+    EXPECT_EQ(2189, CodeOf([&] { cpef::GetInfoEdgeHasParallelNeighbor(edges, cpef::OCTREE); }));
+    const std::vector<cpef::Edge<double>> reversed = {edges[1], edges[0]};
+    EXPECT_EQ(2189, CodeOf([&] { cpef::GetInfoEdgeHasParallelNeighbor(reversed, cpef::OCTREE); }));
+}
 } // namespace close_parallel_edge_finder_test

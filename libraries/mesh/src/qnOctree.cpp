@@ -119,16 +119,24 @@ template <typename E>
 void qnSimpleOctree<E>::AppendElementsAtLevel(std::uint64_t x, std::uint64_t y, std::uint64_t z,
                                               std::uint64_t level, std::vector<E>& out) const
 {
+    if (const qnOctreeNode* node = FindNodeAtLevel(x, y, z, level))
+        out.insert(out.end(), node->GetElements().begin(), node->GetElements().end());
+}
+
+template <typename E>
+const typename qnSimpleOctree<E>::qnOctreeNode* qnSimpleOctree<E>::FindNodeAtLevel(std::uint64_t x, std::uint64_t y,
+                                                                                   std::uint64_t z,
+                                                                                   std::uint64_t level) const
+{
     if (x >= m_size || y >= m_size || z >= m_size)
-        return;
+        return nullptr;
     const qnOctreeNode* node = m_root;
     for (std::uint64_t s = 0; s < level && node != nullptr; ++s)
     {
         const std::uint64_t bit = std::uint64_t(1) << (m_depth - s - 1);
         node = node->GetNextNode(((x & bit) ? 1u : 0u) + ((y & bit) ? 2u : 0u) + ((z & bit) ? 4u : 0u));
     }
-    if (node != nullptr)
-        out.insert(out.end(), node->GetElements().begin(), node->GetElements().end());
+    return node;
 }
 
 template <typename T, typename E>

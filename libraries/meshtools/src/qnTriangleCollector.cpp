@@ -11,38 +11,155 @@
 
 #include <OpenMesh/Core/IO/importer/ImporterT.hh>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <stdexcept>
 #include <vector>
 
 namespace Ardeval
 {
 namespace
 {
-using PointLess = qnvPointTotalLess;
 
+// The weld's key of a float: its bits, with -0 as +0. Two keys are equal
+// exactly when qnvPointTotalLess finds neither value below the other (equal
+// numbers, or NaNs of the same bits).
+inline std::uint32_t WeldBits(float f)
+{
+    if (f == 0.0f)
+        return 0;
+    std::uint32_t u = 0;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+using WeldKey = std::array<std::uint32_t, 3>;
+
+// Open addressing over the points' weld keys, sized once for every point,
+// so an insert never allocates.
+class WeldTable
+{
+public:
+    explicit WeldTable(std::size_t points)
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * points)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{{0, 0, 0}, kEmpty});
+        m_mask = capacity - 1;
+    }
+
+    static std::uint64_t Hash(const WeldKey& key)
+    {
+        std::uint64_t h = (std::uint64_t(key[0]) * 0x9E3779B97F4A7C15ull) ^
+                          (std::uint64_t(key[1]) * 0xC2B2AE3D27D4EB4Full) ^ (std::uint64_t(key[2]) * 0x165667B19E3779F9ull);
+        return h ^ (h >> 29);
+    }
+
+    void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&m_slots[std::size_t(hash) & m_mask]); }
+
+    // The index stored first under the key; a new key stores the index given.
+    std::uint32_t FindOrAdd(const WeldKey& key, std::uint64_t hash, std::uint32_t index)
+    {
+        for (std::size_t i = std::size_t(hash) & m_mask;; i = (i + 1) & m_mask)
+        {
+            Slot& slot = m_slots[i];
+            if (slot.index == kEmpty)
+            {
+                slot.key = key;
+                slot.index = index;
+                return index;
+            }
+            if (slot.key == key)
+                return slot.index;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    struct Slot
+    {
+        WeldKey key;
+        std::uint32_t index;
+    };
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+};
+
+template <typename T> WeldKey WeldKeyOf(const cadcam::qnTPoint3d<T>& p)
+{
+    return {WeldBits(static_cast<float>(p.x)), WeldBits(static_cast<float>(p.y)), WeldBits(static_cast<float>(p.z))};
+}
+
+// Every point index's first index with an equal point, in one pass over
+// the points in their order, the table's slots fetched a few points ahead.
+// (Indices are 32-bit and the last one marks empty slots, so only the
+// points below it are welded.)
+template <typename T> std::vector<std::uint32_t> FirstEqualPoints(const std::vector<cadcam::qnTPoint3d<T>>& points)
+{
+    const std::size_t n = std::min<std::size_t>(points.size(), 0xFFFFFFFFu);
+    std::vector<std::uint32_t> first(n);
+    WeldTable weld(n);
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        if (k + kAhead < n)
+            weld.Prefetch(WeldTable::Hash(WeldKeyOf(points[k + kAhead])));
+        const WeldKey key = WeldKeyOf(points[k]);
+        first[k] = weld.FindOrAdd(key, WeldTable::Hash(key), static_cast<std::uint32_t>(k));
+    }
+    return first;
+}
+
+// Points are welded by index: a corner takes the vertex of its point's
+// first equal point, made at the first corner that reaches it, from that
+// corner's own point (+0 and -0 weld, and the first one met stands). This
+// is the corner-by-corner weld's result, vertex for vertex.
 template <typename T>
 void Import(qnvOpenMesh& target, const cadcam::qnContainerMesh<T, cadcam::qnTPoint3d<T>, cadcam::qnTPoint3d<T>>& source)
 {
     if (source.GetTriangleArray().IsNull())
         misc::ThrowNullPointerAccess();
-    std::map<OpenMesh::Vec3f, OpenMesh::VertexHandle, PointLess> weld;
+    const auto& triangles = *source.GetTriangleArray();
+    const std::size_t count = triangles.size();
+    if (count == 0)
+        return;
+    if (source.GetPointArray().IsNull())
+        source.GetTriangleCorner(0, 0); // throws for the missing array
+    const auto& points = *source.GetPointArray();
+    const std::vector<std::uint32_t> first = FirstEqualPoints(points);
+    std::vector<int> vertexOfFirst(first.size(), -1);
+    // Capacity only: a sheet has 1.5 edges per face and half an edge per
+    // border edge more.
+    const std::size_t reachable = std::min(points.size(), 3 * count);
+    target.reserve(target.n_vertices() + reachable, target.n_edges() + count + count / 2 + count / 64 + 16,
+                   target.n_faces() + count);
     OpenMesh::IO::ImporterT<qnvOpenMesh> importer(target);
     importer.prepare();
     std::vector<OpenMesh::VertexHandle> corners(3);
-    const std::size_t count = source.GetNumberOfTriangles();
     for (std::size_t i = 0; i < count; ++i)
     {
         for (int j = 0; j < 3; ++j)
         {
-            const cadcam::qnTPoint3d<T>& p = source.GetTriangleCorner(i, j);
-            const OpenMesh::Vec3f point(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
-            auto found = weld.find(point);
-            if (found == weld.end())
-                found = weld.emplace(point, target.add_vertex(point)).first;
-            corners[static_cast<std::size_t>(j)] = found->second;
+            const std::uint32_t k = triangles[i].indices[j];
+            if (k >= first.size())
+            {
+                source.GetTriangleCorner(i, j); // throws the range error
+                throw std::length_error("Mesh with 2^32 - 1 points or more");
+            }
+            int& vertex = vertexOfFirst[first[k]];
+            if (vertex < 0)
+            {
+                const cadcam::qnTPoint3d<T>& p = points[k];
+                vertex = target
+                             .add_vertex(OpenMesh::Vec3f(static_cast<float>(p.x), static_cast<float>(p.y),
+                                                         static_cast<float>(p.z)))
+                             .idx();
+            }
+            corners[static_cast<std::size_t>(j)] = OpenMesh::VertexHandle(vertex);
         }
         if (corners[0] == corners[1] || corners[1] == corners[2] || corners[2] == corners[0])
             continue;

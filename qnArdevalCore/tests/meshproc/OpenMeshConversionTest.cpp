@@ -13,6 +13,8 @@
 
 #include <meshtools/qnTriangleCollector.h>
 
+#include <OpenMesh/Core/IO/importer/ImporterT.hh>
+
 #include <mesh/qnContainerMesh.h>
 #include <mesh/qnSTLReader.h>
 #include <mesh/qnTMesh.h>
@@ -29,6 +31,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <random>
+#include <cstring>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -253,6 +259,100 @@ qnvOpenMesh Square()
     om.add_face(a, b, c);
     om.add_face(a, c, d);
     return om;
+}
+
+// The import as the plain corner-by-corner weld through an ordered map.
+template <typename MeshT> void PlainImport(qnvOpenMesh& target, const MeshT& source)
+{
+    std::map<OpenMesh::Vec3f, OpenMesh::VertexHandle, Ardeval::qnvPointTotalLess> weld;
+    OpenMesh::IO::ImporterT<qnvOpenMesh> importer(target);
+    importer.prepare();
+    std::vector<OpenMesh::VertexHandle> corners(3);
+    for (std::size_t i = 0; i < source.GetNumberOfTriangles(); ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            const auto& p = source.GetTriangleCorner(i, j);
+            const OpenMesh::Vec3f point(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+            auto found = weld.find(point);
+            if (found == weld.end())
+                found = weld.emplace(point, target.add_vertex(point)).first;
+            corners[std::size_t(j)] = found->second;
+        }
+        if (corners[0] != corners[1] && corners[1] != corners[2] && corners[2] != corners[0])
+            importer.add_face(corners);
+    }
+    importer.finish();
+}
+
+std::vector<std::uint32_t> MeshBits(const qnvOpenMesh& om)
+{
+    std::vector<std::uint32_t> bits;
+    for (const auto v : om.vertices())
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            std::uint32_t u = 0;
+            const float f = om.point(v)[k];
+            std::memcpy(&u, &f, sizeof u);
+            bits.push_back(u);
+        }
+        bits.push_back(om.status(v).fixed_nonmanifold() ? 1u : 0u);
+    }
+    for (const auto f : om.faces())
+    {
+        for (const auto v : om.fv_range(f))
+            bits.push_back(std::uint32_t(v.idx()));
+        bits.push_back(om.status(f).fixed_nonmanifold() ? 1u : 0u);
+    }
+    return bits;
+}
+
+// Random meshes over few coordinate values (+0 and -0, two NaNs, values
+// equal only after rounding to float), the same point under several
+// indices, repeated corners, fins of three faces on an edge, a target
+// that already holds a face, and a stray index at the end: the import
+// gives the plain weld's vertices, points, faces and flags, in order, and
+// the same vertices before the error.
+template <typename MeshT> void ExpectImportAsPlainWeld(std::uint32_t seed)
+{
+    using P = typename MeshT::point_type;
+    using V = typename MeshT::value_type;
+    const V nan = std::numeric_limits<V>::quiet_NaN();
+    const V values[] = {V(0), -V(0), V(1), V(1) + V(1e-9), V(2.5), nan, -nan, V(-3)};
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pick(0, 7);
+    for (int round = 0; round < 40; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::vector<P> points;
+        const int count = 20 + round * 5;
+        for (int k = 0; k < count; ++k)
+            points.push_back(P(values[pick(rng)], values[pick(rng)], values[pick(rng) % 3]));
+        std::uniform_int_distribution<std::uint32_t> index(0, std::uint32_t(points.size() - 1));
+        std::vector<std::array<std::uint32_t, 3>> tris;
+        for (int k = 0; k < 3 * count; ++k)
+            tris.push_back({index(rng), index(rng), index(rng)});
+        const bool stray = round % 4 == 3;
+        if (stray)
+            tris.push_back({0, std::uint32_t(points.size()), 1});
+        const MeshT mesh = MakeMesh<MeshT>(points, tris);
+        qnvOpenMesh ours = Square();
+        qnvOpenMesh plain = Square();
+        const std::string oursMessage = MessageOf([&] { qnTriangleCollector::ImportToOpenMesh(ours, mesh); });
+        const std::string plainMessage = MessageOf([&] { PlainImport(plain, mesh); });
+        EXPECT_EQ(plainMessage, oursMessage);
+        EXPECT_EQ(stray, !oursMessage.empty());
+        EXPECT_EQ(plain.n_vertices(), ours.n_vertices());
+        EXPECT_EQ(plain.n_faces(), ours.n_faces());
+        EXPECT_EQ(MeshBits(plain), MeshBits(ours));
+    }
+}
+
+TEST(OpenMeshConversion, ImportGivesThePlainWeldOfEveryCorner)
+{
+    ExpectImportAsPlainWeld<qnContainerMeshF>(140);
+    ExpectImportAsPlainWeld<qnContainerMeshD>(141);
 }
 
 TEST(OpenMeshConversion, ToOpenMeshTakesFacesInHalfedgeOrderAndSkipsDeletedOnes)

@@ -64,6 +64,10 @@ public:
     // in insertion order; nothing for a cell outside the grid or a missing node.
     void AppendElementsAtLevel(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t level,
                                std::vector<E>& out) const;
+    // The node at `level` on the path to cell (x, y, z); null for a cell
+    // outside the grid or a missing node. Lets a reader scan without copying.
+    const qnOctreeNode* FindNodeAtLevel(std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                        std::uint64_t level) const;
 
     // The elements kept for the cell, in the node of level depth - 1 where all
     // callers store them; appended to out, nothing for a cell outside the grid.
