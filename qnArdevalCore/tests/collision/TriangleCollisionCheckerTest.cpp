@@ -353,9 +353,12 @@ Exhaustive Measure(const qnvExtFieldWorkpiece& stock, const Checker::Triangle& t
     return r;
 }
 
-TEST(TriangleCollisionChecker, AgreesWithExhaustiveIntervalsOnACutStock)
+// The distance mode against the exhaustive intervals, the projection mode
+// within its bounds, on a seeded cut stock of one data model.
+void ExpectAgreementWithExhaustiveIntervals(bool allDirections)
 {
-    Stock s;
+    Stock s(allDirections);
+    ASSERT_EQ(allDirections, s.stock.IsAllDirections());
     std::mt19937 rng(22);
     triangle_check_test_support::CutRandomBoxes(s.stock, rng);
     std::uniform_real_distribution<float> place(-0.5f, 10.5f), height(-0.4f, 2.4f), edge(0.05f, 3.0f);
@@ -404,5 +407,15 @@ TEST(TriangleCollisionChecker, AgreesWithExhaustiveIntervalsOnACutStock)
     }
     EXPECT_GT(contacts[0], 200);
     EXPECT_GT(crossings, 200);
+}
+
+TEST(TriangleCollisionChecker, AgreesWithExhaustiveIntervalsOnACutStock)
+{
+    ExpectAgreementWithExhaustiveIntervals(true);
+}
+
+TEST(TriangleCollisionChecker, AgreesWithExhaustiveIntervalsOnACutStockWithZNailsOnly)
+{
+    ExpectAgreementWithExhaustiveIntervals(false);
 }
 } // namespace triangle_collision_checker_test
