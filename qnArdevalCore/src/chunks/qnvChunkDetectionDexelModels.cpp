@@ -29,13 +29,6 @@ std::int32_t ChunkEdge()
     return std::max(1, qnvEngineDebug::GetInstance()->m_ChunkSubVolumeSize.value);
 }
 
-ChunkScalings FieldScalingsOf(const qnvWorkpiece& stock)
-{
-    ChunkScalings s;
-    stock.GetFieldScaling(s[0], s[1], s[2]);
-    return s;
-}
-
 // The nails [k e, (k + 1) e) of sub-volume (i, j, k) along each axis.
 std::array<RangeI, 3> OwnNailBox(const ChunkSubVolumeGrid& grid, std::int32_t i, std::int32_t j,
                                  std::int32_t k)
@@ -191,7 +184,8 @@ bool ChunkDetectionModelTraits<qnvExtFieldWorkpiece>::RefreshPoint(qnvExtFieldWo
 
 ChunkScalings ChunkDetectionModelTraits<qnvExtFieldWorkpiece>::Scalings(const qnvExtFieldWorkpiece& stock)
 {
-    return FieldScalingsOf(stock);
+    const qnFieldCoordinateScaling3d axes = ModelAxesOf(stock);
+    return {axes.x, axes.y, axes.z};
 }
 
 qnvSubVolumeSizes ChunkDetectionModelTraits<qnvExtFieldWorkpiece>::Edges(const ChunkScalings&)
@@ -334,6 +328,10 @@ void qnvChunkDetectionDexelModels<Model, Renderable>::RefreshChangedChunkDisplay
 std::int32_t IsChunkSubVolumeFull(qnvExtFieldWorkpiece& stock, const ChunkSubVolumeGrid& grid, std::int32_t i,
                                   std::int32_t j, std::int32_t k)
 {
+    // With Z nails only the stock has no render sub-volumes to tell
+    // untouched space: every sub-volume is flooded.
+    if (!stock.IsAllDirections())
+        return 0;
     qnvExtFieldRenderManager& manager = stock.GetRenderManager();
     const qnvFieldRenderSubVolumes3d<>& render = manager.GetRenderSubVolumes().subVolumes;
     const std::int32_t r = render.GetEdgeLength();

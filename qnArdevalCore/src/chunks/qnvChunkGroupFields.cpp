@@ -78,7 +78,10 @@ bool HasNailPointInRange(const qnvHeightIntervals& list, float a, float b)
 ChunkGroupFields<qnvExtFieldWorkpiece>::ChunkGroupFields(qnvExtFieldWorkpiece& stock, const qnvSubVolumeSizes& sizes)
     : m_sizes{AtLeastOne(sizes[0]), AtLeastOne(sizes[1]), AtLeastOne(sizes[2])}
 {
-    stock.GetFieldScaling(m_axes[0], m_axes[1], m_axes[2]);
+    const qnFieldCoordinateScaling3d axes = ModelAxesOf(stock);
+    m_axes[0] = axes.x;
+    m_axes[1] = axes.y;
+    m_axes[2] = axes.z;
     for (int d = 0; d < 3; ++d)
     {
         const qnvListSurface& surface = stock.GetSurface(d);

@@ -301,9 +301,7 @@ bool qnvMeshCollisionChecker::CheckTrianglesTurning(qnvExtFieldWorkpiece& stock,
         rho + reach < fieldBox.min.y || rho - reach > fieldBox.max.y)
         return false;
 
-    qnvIntervalContext cutState(stock.GetNailPointMergeTolerance(), stock.GetNailPointMergeTolerance());
     Checker::RotationalContext context;
-    context.cutState = &cutState;
     context.safetyDistance = d;
     context.tolerance = stock.ScaleByFieldMagnitude(1e-5f);
 

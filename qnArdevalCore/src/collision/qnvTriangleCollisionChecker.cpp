@@ -1,4 +1,5 @@
 #include <qnArdevalCore/chunks/qnvCollisionChunkScopes.h>
+#include <qnArdevalCore/collision/qnvRotationalTriangleTests.h>
 #include <qnArdevalCore/collision/qnvTriangleCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -451,15 +452,13 @@ bool qnvTriangleCollisionChecker::CheckIsCollidingRotational(const Triangle& tri
                             p[std::size_t(permutation[2])]);
     }
     const DirectionFrameScope<> frame(query, qnvNailSystem(permutation, Point(0.0f, 0.0f, 0.0f)));
-    qnvTriangleCutContext cut;
-    cut.checkOnly = true;
-    cut.cutState = context.cutState;
-    cut.widening = context.safetyDistance;
-    cut.tolerance = context.tolerance;
-    cut.query = &query;
-    bool hit = RotationalFieldNailTriangleTest(turned, field, cut);
+    qnvRotationalTriangleContext rotational;
+    rotational.field = &field;
+    rotational.safetyDistance = context.safetyDistance;
+    rotational.tolerance = context.tolerance;
+    bool hit = RotationalFieldNailTriangleTest(turned, rotational, query);
     if (!hit || query.NeedsFurtherNailpoints())
-        hit = RotationalFieldAxisTriangleTest(turned, field, cut, extra) || hit;
+        hit = RotationalFieldAxisTriangleTest(turned, rotational, extra, query) || hit;
     return hit;
 }
 } // namespace Ardeval

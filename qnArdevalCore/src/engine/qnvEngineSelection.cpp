@@ -129,7 +129,9 @@ bool qnvEngine::FindSurfacePoint(const Point3f& world, float radius, SurfacePick
     if (!m_apWorkpiece)
         return false;
     qnvWorkpiece& stock = *m_apWorkpiece;
-    if (pick.chunkId != nullptr)
+    // Only the incremental detection gives points chunk ids to report; with
+    // the older one the answer is the one without a chunk (0).
+    if (pick.chunkId != nullptr && qnvEngineDebug::GetInstance()->m_NewChunk.value)
     {
         // Writes chunk ids into the stock: not while a refinement reads it.
         StockRefine::ScopedLock lock = m_refine->LockForEngineCall();

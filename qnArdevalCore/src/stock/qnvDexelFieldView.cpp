@@ -192,6 +192,20 @@ qnvDexelFieldViews qnvDexelFieldViews::InitFromWorkpiece(qnvExtFieldWorkpiece& w
 
 ArdevalUtil::qnFieldCoordinateScaling ZAxisOf3AxisModel(const qnvFieldWorkpiece& workpiece)
 {
+    return AuxiliaryZAxisOf(workpiece);
+}
+
+qnFieldCoordinateScaling3d ModelAxesOf(const qnvExtFieldWorkpiece& workpiece)
+{
+    qnFieldCoordinateScaling3d axes;
+    workpiece.GetFieldScaling(axes.x, axes.y, axes.z);
+    if (!workpiece.IsAllDirections())
+        axes.z = AuxiliaryZAxisOf(workpiece);
+    return axes;
+}
+
+ArdevalUtil::qnFieldCoordinateScaling AuxiliaryZAxisOf(const qnvWorkpiece& workpiece)
+{
     const qnvWorkpiece::Box& box = workpiece.GetFieldBox();
     box.CheckInitialized();
     const float h = 1.1f * (box.max.z - box.min.z);

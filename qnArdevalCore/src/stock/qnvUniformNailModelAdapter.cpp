@@ -64,7 +64,11 @@ const qnvDexelFieldView& qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>::View(
 
 qnvAxisScalings qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>::GetScalings() const
 {
-    return ScalingsOf(views);
+    qnvAxisScalings s = ScalingsOf(views);
+    // Z nails only: the cells along z are those of the auxiliary axis.
+    if (!views.workpiece->IsAllDirections())
+        s.Get(2) = AuxiliaryZAxisOf(*views.workpiece);
+    return s;
 }
 
 qnvAxisOffsets qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>::GetOffsets() const

@@ -277,18 +277,19 @@ bool qnvCollectTriangleOptimizer::EdgeNeedsSplit(const CubeTriangleVertex& a, co
         return false;
     other = static_cast<std::uint16_t>((c + 3) % 6);
     const CubeTriangleVertex& start = c <= 2 ? a : b;
+    const CubeTriangleVertex& end = c <= 2 ? b : a;
     const CubeFaceSide* record = nullptr;
     int neighbour = -1;
     if (!FindCubeFaceSide(start.key, other, context, record, neighbour))
         return false;
-    if (record->second.key == b.key)
+    // The other side has the same edge: nothing to split.
+    if (record->second.key == end.key)
         return false;
     if (record->level > level)
         return true;
     // Level words rank boxes by their longest edge only: a box of equal rank
     // can still be finer along this face (a flat box beside a tall one). Its
     // edges then lead from the start through the face to our end.
-    const CubeTriangleVertex& end = c <= 2 ? b : a;
     return ChainReaches(start.key, end.key, other, maxSize, context);
 }
 

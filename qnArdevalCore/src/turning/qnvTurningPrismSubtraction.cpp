@@ -584,22 +584,4 @@ bool qnvTDexelField1d::ScanTriangleRadialGrid(const P3& a, const P3& b, const P3
     qnvPolygonScanning(lists, span).Run();
     return span.result;
 }
-
-bool RotationalFieldNailTriangleTest(const qnvTurningTriangle& triangle, qnvRotationalField& field,
-                                     const qnvTriangleCutContext& context)
-{
-    if (!context.checkOnly)
-        throw misc::qnException(0, L"RotationalFieldNailTriangleTest: a collision test must not cut!");
-    return field.radialNails->SubtractTriangleAxialGrid(triangle, context);
-}
-
-bool RotationalFieldAxisTriangleTest(const qnvTurningTriangle& triangle, qnvRotationalField& field,
-                                     const qnvTriangleCutContext& context, qnvPolygonScanLists& lists)
-{
-    if (!context.checkOnly)
-        throw misc::qnException(0, L"RotationalFieldAxisTriangleTest: a collision test must not cut!");
-    // The scan turns its triangle in place.
-    qnvTurningTriangle copy = triangle;
-    return field.axialNails->SubtractTriangleRadialGrid(copy, context, lists);
-}
 } // namespace Ardeval

@@ -152,10 +152,12 @@ class ChunkUpdateOracle : public stocktest::StockLogTest
 TEST_F(ChunkUpdateOracle, GlobalChunksAreTheMaterialPiecesAfterEveryCut)
 {
     std::size_t splits = 0, partings = 0, checkedFar = 0;
-    for (unsigned seed = 1; seed <= 4; ++seed)
+    for (unsigned seed = 1; seed <= 6; ++seed)
     {
-        SCOPED_TRACE(seed);
-        CutScene scene(3, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+        // A third of the seeds on the three-direction stock with Z nails only.
+        const std::int32_t model = seed > 4 ? 2 : 3;
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " data model " << model);
+        CutScene scene(model, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
         const ScopedSetting<int> edge(&qnvEngineDebug::m_ChunkSubVolumeSize, 16);
         const ScopedSetting<int> volumes(&qnvEngineDebug::m_ComputeChunkVolumes, 1);
         qnvExtFieldWorkpiece& stock = scene.Ext();
@@ -606,11 +608,14 @@ public:
 // pieces the flood fill says, leaving the stock box on what remains.
 TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
 {
-    std::size_t deletions = 0, reported = 0;
-    for (unsigned seed = 1; seed <= 3; ++seed)
+    std::size_t deletions = 0, reported = 0, deletionsWithZNailsOnly = 0;
+    for (unsigned seed = 1; seed <= 5; ++seed)
     {
-        SCOPED_TRACE(seed);
-        CutScene scene(3, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+        // Seeds 4 and 5 on the three-direction stock with Z nails only.
+        const std::int32_t model = seed > 3 ? 2 : 3;
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " data model " << model);
+        CutScene scene(model, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+        ASSERT_EQ(model == 3, scene.Ext().IsAllDirections());
         qnvEngine& engine = *scene.engine;
         auto* handler = new LastReport();
         engine.EnableIncrementalChunkDetection(misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(handler));
@@ -691,10 +696,12 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
             ids.clear();
             EXPECT_EQ(1, engine.GetChunks(ids));
             ++deletions;
+            deletionsWithZNailsOnly += model == 2 ? 1u : 0u;
             break;
         }
     }
-    EXPECT_GT(deletions, 0u);
+    EXPECT_GT(deletions, deletionsWithZNailsOnly);
+    EXPECT_GT(deletionsWithZNailsOnly, 0u);
     EXPECT_GT(reported, 0u);
 }
 } // namespace ChunkUpdateOracleTest
@@ -777,5 +784,23 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheColumnsOnTheThreeAxi
         }
     }
     EXPECT_GT(deletions, 0u);
+}
+} // namespace ChunkUpdateOracleTest
+
+
+namespace ChunkUpdateOracleTest
+{
+// With Z nails only the stock has no Z grid of its own: its chunks are
+// found in cells of the auxiliary Z axis, and an uncut box is one chunk.
+TEST_F(ChunkUpdateOracle, AnUncutBoxWithZNailsOnlyIsOneChunk)
+{
+    CutScene scene(2, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+    ASSERT_FALSE(scene.Ext().IsAllDirections());
+    std::vector<std::int32_t> ids;
+    EXPECT_EQ(1, scene.engine->GetChunks(ids));
+    std::vector<std::int32_t> at;
+    EXPECT_EQ(1, scene.engine->FindChunksAtPositions({Point(kSize / 2, kSize / 2, kTop)}, 0.05f, at));
+    ASSERT_EQ(1u, at.size());
+    EXPECT_EQ(ids, at);
 }
 } // namespace ChunkUpdateOracleTest

@@ -4,8 +4,8 @@
 // of the triangle lies inside the material; none where every sample stays
 // farther than the safety distance and a nail spacing from it.
 #include <qnArdevalCore/collision/qnvCollisionQuery.h>
+#include <qnArdevalCore/collision/qnvRotationalTriangleTests.h>
 #include <qnArdevalCore/collision/qnvTriangleCollisionChecker.h>
-#include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/turning/qnvRotationalField.h>
 #include <qnArdevalCore/turning/qnvTurningPrismSubtraction.h>
 
@@ -130,9 +130,7 @@ Outcome RunOracle(bool checkContacts, bool checkMisses)
         const auto field = MakeField(s);
         for (const float safety : {0.0f, 0.2f})
         {
-            Ardeval::qnvIntervalContext cutState(1e-5f, 1e-5f);
             qnvTriangleCollisionChecker::RotationalContext context;
-            context.cutState = &cutState;
             context.safetyDistance = safety;
             context.tolerance = 1e-4f;
             for (int n = 0; n < 200; ++n)
@@ -193,13 +191,107 @@ TEST(RotationalTriangleTests, NoContactFartherThanTheSafetyDistanceAndASpacing)
     EXPECT_GT(o.unchecked, 10);
 }
 
-// Disabled: a triangle wholly inside the material, or wholly within the
-// safety band without reaching the material, is not reported yet: the
-// check-only slice and scan kernels report where a triangle crosses a nail
-// interval's end, not a triangle inside an interval (seeds here: 67 such
-// triangles of 2,000, up to 2.9 mm large).
-TEST(RotationalTriangleTests, DISABLED_ContactWhereverASampleIsInsideOrWithinTheSafetyDistance)
+// Also triangles wholly inside the material or wholly within the safety
+// band, which cross no interval's end.
+TEST(RotationalTriangleTests, ContactWhereverASampleIsInsideOrWithinTheSafetyDistance)
 {
     RunOracle(true, false);
+}
+// The world triangle of a turning-system triangle when the turning axis is
+// world axis k: turning coordinate c is world coordinate (k + c) % 3.
+qnvTriangleCollisionChecker::Triangle ToWorld(const qnvTriangleCollisionChecker::Triangle& turned, int k)
+{
+    qnvTriangleCollisionChecker::Triangle world;
+    for (int v = 0; v < 3; ++v)
+        for (int c = 0; c < 3; ++c)
+            world.p[v][std::size_t((k + c) % 3)] = turned.p[v][std::size_t(c)];
+    return world;
+}
+
+// The rotational road hands the triangle permuted for the turning axis: the
+// same turning-system triangle placed about each world axis meets the same
+// material, the point is recorded in world coordinates on the triangle, and
+// the query's nail system is the identity again afterwards.
+TEST(RotationalTriangleTests, TheRoadPermutesTheTriangleForEachTurningAxisAndRestoresTheNailSystem)
+{
+    const Shaft s{1.0, 5.0, 9.0, 3.0, 2.0};
+    const auto field = MakeField(s);
+    Ardeval::qnvPolygonScanLists lists;
+    qnvTriangleCollisionChecker::RotationalContext context;
+    // Wholly inside the material between two nail planes (x 3.05 to 3.2,
+    // spacing 0.25): it crosses no interval's end.
+    qnvTriangleCollisionChecker::Triangle inside;
+    inside.p[0] = Point(3.05f, 1.0f, 0.2f);
+    inside.p[1] = Point(3.2f, 1.1f, 0.3f);
+    inside.p[2] = Point(3.1f, 0.9f, 0.5f);
+    // Beside the shaft's end face, 0.65 mm away.
+    qnvTriangleCollisionChecker::Triangle beside = inside;
+    for (Point& p : beside.p)
+        p.x += 6.6f;
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        Ardeval::qnvCollisionQuery query(Ardeval::qnvCollisionQuery::Request{true, false}, nullptr, nullptr);
+        const qnvTriangleCollisionChecker::Triangle world = ToWorld(inside, k);
+        EXPECT_TRUE(qnvTriangleCollisionChecker::CheckIsCollidingRotational(world, *field, context, lists, k, query));
+        ASSERT_TRUE(query.HasCollisionPoint());
+        EXPECT_TRUE(query.GetNailSystem() == Ardeval::qnvNailSystem());
+        const Point p = query.GetCollisionPoint();
+        for (int c = 0; c < 3; ++c)
+        {
+            const std::size_t w = std::size_t((k + c) % 3);
+            const float lo = std::min({inside.p[0][std::size_t(c)], inside.p[1][std::size_t(c)], inside.p[2][std::size_t(c)]});
+            const float hi = std::max({inside.p[0][std::size_t(c)], inside.p[1][std::size_t(c)], inside.p[2][std::size_t(c)]});
+            EXPECT_GE(p[w], lo - 1e-5f) << c;
+            EXPECT_LE(p[w], hi + 1e-5f) << c;
+        }
+        Ardeval::qnvCollisionQuery none;
+        EXPECT_FALSE(qnvTriangleCollisionChecker::CheckIsCollidingRotational(ToWorld(beside, k), *field, context,
+                                                                             lists, k, none));
+        // With a safety distance reaching the end face it touches.
+        qnvTriangleCollisionChecker::RotationalContext safe;
+        safe.safetyDistance = 0.7f;
+        EXPECT_TRUE(qnvTriangleCollisionChecker::CheckIsCollidingRotational(ToWorld(beside, k), *field, safe, lists,
+                                                                            k, none));
+    }
+}
+
+// The axis test answers only for triangles whose shadow comes within the
+// minimum radius of the axis, from the axial nails up to that radius plus
+// the safety distance, over the triangle's axial range.
+TEST(RotationalTriangleTests, TheAxisTestReadsTheAxialNailsNearTheAxis)
+{
+    const Shaft s{1.0, 5.0, 9.0, 3.0, 2.0};
+    const auto field = MakeField(s);
+    Ardeval::qnvPolygonScanLists lists;
+    Ardeval::qnvRotationalTriangleContext context;
+    context.field = field.get();
+    context.tolerance = 1e-4f;
+    // The field holds no material at radius 0: the first axial nail with
+    // material (radius 0.25) is within the safety distance.
+    context.safetyDistance = 0.3f;
+    Ardeval::qnvTurningTriangle across;
+    across.p[0] = Point(4.0f, -0.5f, -0.5f);
+    across.p[1] = Point(4.1f, 0.5f, -0.5f);
+    across.p[2] = Point(4.05f, 0.0f, 0.5f);
+    Ardeval::qnvCollisionQuery query(Ardeval::qnvCollisionQuery::Request{true, false}, nullptr, nullptr);
+    EXPECT_TRUE(Ardeval::RotationalFieldAxisTriangleTest(across, context, lists, query));
+    ASSERT_TRUE(query.HasCollisionPoint());
+    EXPECT_NEAR(0.0f, query.GetCollisionPoint().y, 1e-5f);
+    EXPECT_NEAR(0.0f, query.GetCollisionPoint().z, 1e-5f);
+    // Off the axis: not this test's business.
+    Ardeval::qnvTurningTriangle off = across;
+    for (Point& p : off.p)
+        p.z += 1.0f;
+    Ardeval::qnvCollisionQuery none;
+    EXPECT_FALSE(Ardeval::RotationalFieldAxisTriangleTest(off, context, lists, none));
+    // Across the axis 0.5 mm beyond the shaft's end, within the safety
+    // distance or not.
+    Ardeval::qnvTurningTriangle end = across;
+    for (Point& p : end.p)
+        p.x += 5.5f;
+    EXPECT_FALSE(Ardeval::RotationalFieldAxisTriangleTest(end, context, lists, none));
+    context.safetyDistance = 0.6f;
+    EXPECT_TRUE(Ardeval::RotationalFieldAxisTriangleTest(end, context, lists, none));
 }
 } // namespace rotational_triangle_oracle_test

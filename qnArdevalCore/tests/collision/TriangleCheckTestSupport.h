@@ -22,9 +22,10 @@ inline Ardeval::qnvTriangleCollisionChecker::Triangle Tri(const P& a, const P& b
 struct Stock
 {
     Ardeval::qnvExtFieldWorkpiece stock;
-    Stock()
+    // All three nail directions (data model 3), or Z nails only (data model 2).
+    explicit Stock(bool allDirections = true)
     {
-        stock.SetDirectionMode(true);
+        stock.SetDirectionMode(allDirections);
         stock.InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(10, 10, 2)), 0.0f,
                                      Ardeval::qnvExtFieldWorkpiece::Box(), 0.1f,
                                      Ardeval::qnvExtFieldWorkpiece::Box());

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <random>
+#include <set>
 
 namespace triangle_collision_checker_test
 {
@@ -278,6 +279,8 @@ struct Exhaustive
 {
     float distance2 = 3e38f;
     bool crossesInside = false;
+    // The local chunk ids of the intervals within `reach` of the triangle.
+    std::set<std::int32_t> nearChunks;
 };
 
 Exhaustive Measure(const qnvExtFieldWorkpiece& stock, const Checker::Triangle& t, float reach)
@@ -342,8 +345,10 @@ Exhaustive Measure(const qnvExtFieldWorkpiece& stock, const Checker::Triangle& t
                     s0[std::size_t(v)] = s1[std::size_t(v)] = b;
                     s0[std::size_t(d)] = s.GetBaseOffset() + nail[e].height;
                     s1[std::size_t(d)] = s.GetBaseOffset() + nail[e + 1].height;
-                    r.distance2 = std::min(r.distance2, cadcam::GetSegmentTriangleSquaredDistance(s0, s1, t.p[0],
-                                                                                                  t.p[1], t.p[2]));
+                    const float d2 = cadcam::GetSegmentTriangleSquaredDistance(s0, s1, t.p[0], t.p[1], t.p[2]);
+                    r.distance2 = std::min(r.distance2, d2);
+                    if (d2 <= reach * reach)
+                        r.nearChunks.insert(nail[e].vertexData.chunkId);
                     if (inside && s0[std::size_t(d)] < c - 1e-4f && s1[std::size_t(d)] > c + 1e-4f)
                         r.crossesInside = true;
                 }
@@ -353,11 +358,32 @@ Exhaustive Measure(const qnvExtFieldWorkpiece& stock, const Checker::Triangle& t
     return r;
 }
 
-TEST(TriangleCollisionChecker, AgreesWithExhaustiveIntervalsOnACutStock)
+// The distance mode against the exhaustive intervals, the projection mode
+// within its bounds, on a seeded cut stock of one data model.
+void ExpectAgreementWithExhaustiveIntervals(bool allDirections)
 {
-    Stock s;
+    Stock s(allDirections);
+    ASSERT_EQ(allDirections, s.stock.IsAllDirections());
     std::mt19937 rng(22);
     triangle_check_test_support::CutRandomBoxes(s.stock, rng);
+    // Five local chunks in stripes across the nails, global ids 101 to 105.
+    for (int d = 0; d < 3; ++d)
+    {
+        qnvListSurface& surface = s.stock.GetSurface(d);
+        for (int i = 0; i < surface.GetCountU(); ++i)
+            for (int j = 0; j < surface.GetCountV(); ++j)
+            {
+                qnvSurfaceElementList& nail = *surface.GetNailForWrite(i, j);
+                for (std::size_t e = 0; e + 1 < nail.size(); e += 2)
+                    nail[e].vertexData.chunkId = 1 + (i / 7 + j / 5 + d + int(e / 2)) % 5;
+            }
+    }
+    const std::vector<std::int32_t> lookup = {101, 102, 103, 104, 105};
+    Ardeval::GlobalChunkIdLookup chunkLookup;
+    chunkLookup.localToGlobal = &lookup;
+    Ardeval::qnvChunkDetection detection(nullptr);
+    const Ardeval::qnvSimulationList moves;
+    int chunkContacts = 0;
     std::uniform_real_distribution<float> place(-0.5f, 10.5f), height(-0.4f, 2.4f), edge(0.05f, 3.0f);
     std::normal_distribution<float> gauss(0.0f, 1.0f);
     const float spacing = 0.1f;
@@ -400,9 +426,36 @@ TEST(TriangleCollisionChecker, AgreesWithExhaustiveIntervalsOnACutStock)
             const float d2 = cadcam::GetSegmentTriangleSquaredDistance(p, p, t.p[0], t.p[1], t.p[2]);
             const float band = safety + 2.0f * spacing;
             ASSERT_LE(d2, band * band + 1e-6f);
+            // A chunk query finds contact too, and records only chunks of
+            // intervals within the band, each at a point within it.
+            qnvCollisionQuery chunks(Request{false, true}, &moves, &detection);
+            chunks.SetChunkLookup(chunkLookup);
+            ASSERT_TRUE(Check(t, s.stock, Params(safety, 0), chunks));
+            ASSERT_FALSE(chunks.GetCollidingChunks().empty());
+            ++chunkContacts;
+            for (const auto& c : chunks.GetCollidingChunks())
+            {
+                ASSERT_GE(c.first, 101);
+                ASSERT_LE(c.first, 105);
+                EXPECT_EQ(1u, truth.nearChunks.count(c.first - 100)) << "chunk " << c.first;
+                const float dc = cadcam::GetSegmentTriangleSquaredDistance(c.second, c.second, t.p[0], t.p[1],
+                                                                           t.p[2]);
+                EXPECT_LE(dc, band * band + 1e-6f) << "chunk " << c.first;
+            }
         }
     }
     EXPECT_GT(contacts[0], 200);
     EXPECT_GT(crossings, 200);
+    EXPECT_GT(chunkContacts, 200);
+}
+
+TEST(TriangleCollisionChecker, AgreesWithExhaustiveIntervalsOnACutStock)
+{
+    ExpectAgreementWithExhaustiveIntervals(true);
+}
+
+TEST(TriangleCollisionChecker, AgreesWithExhaustiveIntervalsOnACutStockWithZNailsOnly)
+{
+    ExpectAgreementWithExhaustiveIntervals(false);
 }
 } // namespace triangle_collision_checker_test

@@ -548,3 +548,33 @@ TEST(EngineChunksHandler, EnablingRemovesSplintersFromTheCachedBox)
     }
 }
 } // namespace EngineChunksHandlerTest
+
+namespace EngineChunksTest
+{
+// A point's chunk id with the older detection: the answer without a chunk
+// (0), as the empty lookup translates it; the incremental detection's
+// update is not run, and nothing throws.
+TEST(EngineChunks, APickedPointHasChunkIdZeroWithoutTheNewDetection)
+{
+    for (int model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        CutScene scene(model, Point(0, 0, 0), Point(12, 12, 6), 0.2f);
+        qnvEngine& engine = *scene.engine;
+        const P3 top(6.1f, 6.1f, 6.0f);
+        std::int32_t chunk = -7;
+        P3 vertex;
+        {
+            const ScopedSetting<bool> off(&qnvEngineDebug::m_NewChunk, false);
+            EXPECT_TRUE(engine.SelectSurfaceInfo3d(top, &vertex, nullptr, nullptr, nullptr, &chunk, nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr, 0.3f));
+            EXPECT_EQ(0, chunk);
+            EXPECT_NEAR(6.0f, vertex.z, 1e-4f);
+        }
+        chunk = -7;
+        EXPECT_TRUE(engine.SelectSurfaceInfo3d(top, &vertex, nullptr, nullptr, nullptr, &chunk, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, 0.3f));
+        EXPECT_EQ(1, chunk) << "the incremental detection names the one chunk";
+    }
+}
+} // namespace EngineChunksTest

@@ -86,6 +86,31 @@ Figures RoundTrip(const FloatMesh& mesh, const std::string& name)
     return f;
 }
 
+// The mesh's points with a coordinate off the stock's nail lattice or its
+// bounds: the surface of an uncut block needs no other (a side cut for a
+// neighbour that has the same side adds the centroid of its triangle).
+std::size_t PointsOffTheLattice(const FloatMesh& mesh, const Ardeval::qnvExtFieldWorkpiece& stock)
+{
+    Ardeval::qnvExtFieldWorkpiece::Scaling axes[3];
+    stock.GetFieldScaling(axes[0], axes[1], axes[2]);
+    const double bounds[3][2] = {{0.0, kStockSize}, {0.0, kStockSize}, {0.0, kStockTop}};
+    std::size_t off = 0;
+    for (const auto& p : mesh.GetPoints())
+        for (int a = 0; a < 3; ++a)
+        {
+            const double c = double(p[std::size_t(a)]);
+            const double q = (c - double(axes[a].origin)) / double(axes[a].spacing);
+            const bool onLattice = std::fabs(q - std::round(q)) <= 1e-3;
+            const bool onBound = std::fabs(c - bounds[a][0]) <= 1e-4 || std::fabs(c - bounds[a][1]) <= 1e-4;
+            if (!onLattice && !onBound)
+            {
+                ++off;
+                break;
+            }
+        }
+    return off;
+}
+
 MeshPointer NewTriangulation(CutScene& scene)
 {
     MeshPointer mesh;
@@ -127,6 +152,7 @@ TEST(StockMeshFileRoundTrip, TheUncutBlockIsClosedAndHoldsItsVolumeWithBothTrian
 
     const MeshPointer old = OldTriangulation(*scene, 0.01f);
     const Figures g = RoundTrip(*old, "round_trip_block_old");
+    EXPECT_EQ(0u, PointsOffTheLattice(*old, scene->Ext())) << "a side matched on both boxes was cut";
     ExpectClosed(g, old->GetTriangles().size());
     EXPECT_NEAR(4000.0, g.volume, 40.0);
 }

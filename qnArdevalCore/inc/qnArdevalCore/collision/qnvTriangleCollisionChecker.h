@@ -32,7 +32,6 @@ namespace Ardeval
 class qnvExtFieldWorkpiece;
 class qnvListSurface;
 class qnvRotationalField;
-struct qnvIntervalContext;
 struct qnvPolygonScanLists;
 
 class qnvTriangleCollisionChecker
@@ -95,19 +94,18 @@ public:
                                          const CandidateBlocks (&blocks)[3], const Region& region,
                                          const Parameters& parameters, qnvCollisionQuery& query);
 
-    // The turning stock's tests: the snap tolerances (with a do-nothing
-    // nail callback), the safety distance and the degenerate-triangle
-    // tolerance.
+    // The turning stock's tests: the safety distance and the minimum radius
+    // of the axis test.
     struct RotationalContext
     {
-        qnvIntervalContext* cutState = nullptr;
         float safetyDistance = 0.0f;
         float tolerance = 0.0f;
     };
     // The triangle (world) revolved about world axis `axis` against the
-    // rotational field: the radial nails' slices, then, unless they touched
-    // and the query is satisfied, the axial nails' scan in the extra lists.
-    // The safety distance widens every nail interval at both ends.
+    // rotational field (qnvRotationalTriangleTests.h): the radial nails'
+    // slices, then, unless they touched and the query is satisfied, the
+    // axial nails near the axis. The query's nail system is the permuted
+    // frame during the tests and is restored after them.
     static bool CheckIsCollidingRotational(const Triangle& triangle, qnvRotationalField& field,
                                            const RotationalContext& context, qnvPolygonScanLists& extra, int axis,
                                            qnvCollisionQuery& query);

@@ -193,6 +193,12 @@ struct qnvNailGridViews
 // with h' = 1.1 (z1 - z0) of the field box; an uninitialised workpiece
 // throws "Uninitialized bounding box used", as do the views below.
 ArdevalUtil::qnFieldCoordinateScaling ZAxisOf3AxisModel(const qnvFieldWorkpiece& workpiece);
+// The same axis of any stock's field box.
+ArdevalUtil::qnFieldCoordinateScaling AuxiliaryZAxisOf(const qnvWorkpiece& workpiece);
+// The three axis scalings of a three-direction stock: its field scalings,
+// and with Z nails only (no X and Y nails, so no Z grid) the auxiliary Z
+// axis in place of the empty one.
+qnFieldCoordinateScaling3d ModelAxesOf(const qnvExtFieldWorkpiece& workpiece);
 qnvNailGridView CreateXNailGridView(const qnvFieldWorkpiece& workpiece);
 qnvNailGridView CreateYNailGridView(const qnvFieldWorkpiece& workpiece);
 qnvNailGridView CreateNailGridView(const qnvFieldWorkpiece& workpiece);

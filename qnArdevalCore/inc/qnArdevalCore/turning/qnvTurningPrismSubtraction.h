@@ -134,18 +134,6 @@ private:
 bool FillSpanRows(qnvSpanContext& context, std::int32_t rowFrom, std::int32_t rowTo, const qnvScanEdge& left,
                   const qnvScanEdge& right, const std::vector<qnvScanVertex>& vertices);
 
-// The collision tests of one triangle (turning system, not a prism) against
-// a rotational field, for the mesh collision checker: the context must be
-// check-only, its widening the safety distance. The nail test slices the
-// triangle with the plane of every radialNails nail; the axis test scans its
-// (x, radius) shadow over the axialNails, from the radius nearest the axis
-// on, in the scan lists given. Both stop at the first touching nail unless
-// the query wants more.
-bool RotationalFieldNailTriangleTest(const qnvTurningTriangle& triangle, qnvRotationalField& field,
-                                     const qnvTriangleCutContext& context);
-bool RotationalFieldAxisTriangleTest(const qnvTurningTriangle& triangle, qnvRotationalField& field,
-                                     const qnvTriangleCutContext& context, qnvPolygonScanLists& lists);
-
 // The geometry of the kernels.
 bool IsPointInTriangle2d(const cadcam::qnTPoint2d<float>& p, const cadcam::qnTPoint2d<float>& a,
                          const cadcam::qnTPoint2d<float>& b, const cadcam::qnTPoint2d<float>& c);
