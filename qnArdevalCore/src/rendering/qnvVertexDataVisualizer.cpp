@@ -236,8 +236,9 @@ float qnvVertexDataVisualizer::ApplyUntouchedRule(float d, bool movePresent, con
     return o > d ? 2.0f * o - d : d;
 }
 
+// Inlined into both colouring operations: it runs once per vertex.
 template <typename MoveOf, typename ToolIndexOf>
-void qnvVertexDataVisualizer::Colour(const qnvVertexData& data, std::int32_t moveCount, const MoveOf& moveOf,
+[[gnu::always_inline]] inline void qnvVertexDataVisualizer::Colour(const qnvVertexData& data, std::int32_t moveCount, const MoveOf& moveOf,
                                      const ToolIndexOf& toolIndexOf, qnvColorData& color) const
 {
     qnvColorData result = m_defaultColor;
