@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace
 {
 using Point = cadcam::qnTPoint3d<float>;
@@ -96,6 +98,13 @@ Job& TheJob()
     return *job;
 }
 
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 void Colour(benchmark::State& state, std::int32_t mode)
 {
     Job& job = TheJob();
@@ -105,18 +114,26 @@ void Colour(benchmark::State& state, std::int32_t mode)
     std::vector<Ardeval::qnvColorData> colours(kRecords);
     Ardeval::qnvSimulationList& list = *job.engine->GetSimulationList();
     const std::int64_t n = std::int64_t(kRecords);
+    // The slowest thread's own CPU time: on a loaded machine the wall time
+    // of several threads mostly tells how long they waited for a core.
+    double bestSlowestThread = 1e30;
     for (auto _ : state)
     {
-#pragma omp parallel num_threads(threads)
+        double slowestThread = 0.0;
+#pragma omp parallel num_threads(threads) reduction(max : slowestThread)
         {
+            const double start = ThreadCpuMs();
             Ardeval::qnvMoveListView context(list, Ardeval::qnvLocalMoveList::Region());
 #pragma omp for schedule(static)
             for (std::int64_t k = 0; k < n; ++k)
                 v.GetVertexColorCached(job.records[std::size_t(k)], context, colours[std::size_t(k)]);
+            slowestThread = ThreadCpuMs() - start;
         }
+        bestSlowestThread = std::min(bestSlowestThread, slowestThread);
         benchmark::DoNotOptimize(colours.data());
         benchmark::ClobberMemory();
     }
+    state.counters["slowest_thread_cpu_ms"] = bestSlowestThread;
     state.counters["vertices/s"] =
         benchmark::Counter(double(kRecords) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
