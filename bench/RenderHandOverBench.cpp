@@ -14,6 +14,7 @@
 #endif
 
 #include <qnArdevalCore/engine/EncodeGougeExcessValue.h>
+#include <qnArdevalCore/simulation/qnvCompactFloat.h>
 #include <qnArdevalCore/engine/qnvOpenMeshTypes.h>
 #include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
 #include <qnArdevalCore/rendering/qnGLListsTexturedRenderer.h>
@@ -35,10 +36,12 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -123,6 +126,19 @@ public:
     std::size_t triangles = 0;
 };
 
+void HandOverPass(qnvRenderTrianglesToAbstractHandler& handler, ArdevalUtil::qnvAbstractRendererBase& target,
+                  const RenderOptions::RenderOptions& options, const std::vector<Group>& groups)
+{
+    for (int g = 0; g < kGroups; ++g)
+    {
+        const Group& group = groups[std::size_t(g)];
+        for (std::size_t v = 0; v < group.points.size(); v += 3)
+            handler.AddTriangle(group.points[v], group.data[v], group.points[v + 1], group.data[v + 1],
+                                group.points[v + 2], group.data[v + 2]);
+        handler.ForwardToRendererAndClear(target, g, options);
+    }
+}
+
 void HandOver(benchmark::State& state, ArdevalUtil::qnvAbstractRendererBase& target, std::int32_t mask)
 {
     qnvVertexDataVisualizer visualizer;
@@ -133,16 +149,7 @@ void HandOver(benchmark::State& state, ArdevalUtil::qnvAbstractRendererBase& tar
     options.renderFlags = mask;
     const std::vector<Group>& groups = Groups();
     for (auto _ : state)
-    {
-        for (int g = 0; g < kGroups; ++g)
-        {
-            const Group& group = groups[std::size_t(g)];
-            for (std::size_t v = 0; v < group.points.size(); v += 3)
-                handler.AddTriangle(group.points[v], group.data[v], group.points[v + 1], group.data[v + 1],
-                                    group.points[v + 2], group.data[v + 2]);
-            handler.ForwardToRendererAndClear(target, g, options);
-        }
-    }
+        HandOverPass(handler, target, options, groups);
     state.SetItemsProcessed(state.iterations() * std::int64_t(kGroups) * kTriangles);
 }
 
@@ -164,43 +171,216 @@ void BM_HandOverToRecords(benchmark::State& state)
 BENCHMARK(BM_HandOverToRecords)->Arg(0)->Arg(63)->Unit(benchmark::kMillisecond);
 
 // The yardstick: the same vertices filled from a colour array, one
-// glBufferData per group.
+// glBufferData per group (into the buffer bound).
+void YardstickPass(const std::vector<Group>& groups, const std::vector<std::uint32_t>& palette,
+                   std::vector<ArdevalUtil::qnvTriangleVertex>& vertices)
+{
+    for (const Group& group : groups)
+    {
+        vertices.resize(group.points.size());
+        for (std::size_t v = 0; v < group.points.size(); ++v)
+        {
+            ArdevalUtil::qnvTriangleVertex& out = vertices[v];
+            const std::uint32_t c = palette[std::size_t(group.data[v].GetMoveIndex())];
+            for (int k = 0; k < 4; ++k)
+                out.color[k] = float((c >> (8 * k)) & 0xFFu) / 255.0f;
+            for (int a = 0; a < 3; ++a)
+            {
+                out.position[a] = group.points[v][std::size_t(a)];
+                out.normal[a] = group.data[v].normal[a];
+            }
+        }
+        GL::glBufferData(GL::GL_ARRAY_BUFFER, GL::GLsizeiptr(vertices.size() * sizeof(vertices[0])),
+                         vertices.data(), GL::GL_STATIC_DRAW);
+    }
+}
+
+std::vector<std::uint32_t> YardstickPalette()
+{
+    std::vector<std::uint32_t> palette(1000);
+    for (std::size_t k = 0; k < palette.size(); ++k)
+        palette[k] = 0xFF000000u | std::uint32_t(k * 2654435761u);
+    return palette;
+}
+
 void BM_HandOverYardstick(benchmark::State& state)
 {
     GLContext();
     const std::vector<Group>& groups = Groups();
-    std::vector<std::uint32_t> palette(1000);
-    for (std::size_t k = 0; k < palette.size(); ++k)
-        palette[k] = 0xFF000000u | std::uint32_t(k * 2654435761u);
+    const std::vector<std::uint32_t> palette = YardstickPalette();
     GL::GLuint buffer = 0;
     GL::glGenBuffers(1, &buffer);
     GL::glBindBuffer(GL::GL_ARRAY_BUFFER, buffer);
     std::vector<ArdevalUtil::qnvTriangleVertex> vertices;
     for (auto _ : state)
-    {
-        for (const Group& group : groups)
-        {
-            vertices.resize(group.points.size());
-            for (std::size_t v = 0; v < group.points.size(); ++v)
-            {
-                ArdevalUtil::qnvTriangleVertex& out = vertices[v];
-                const std::uint32_t c = palette[std::size_t(group.data[v].GetMoveIndex())];
-                for (int k = 0; k < 4; ++k)
-                    out.color[k] = float((c >> (8 * k)) & 0xFFu) / 255.0f;
-                for (int a = 0; a < 3; ++a)
-                {
-                    out.position[a] = group.points[v][std::size_t(a)];
-                    out.normal[a] = group.data[v].normal[a];
-                }
-            }
-            GL::glBufferData(GL::GL_ARRAY_BUFFER, GL::GLsizeiptr(vertices.size() * sizeof(vertices[0])),
-                             vertices.data(), GL::GL_STATIC_DRAW);
-        }
-    }
+        YardstickPass(groups, palette, vertices);
     GL::glDeleteBuffers(1, &buffer);
     state.SetItemsProcessed(state.iterations() * std::int64_t(kGroups) * kTriangles);
 }
 BENCHMARK(BM_HandOverYardstick)->Unit(benchmark::kMillisecond);
+
+// What the hand-over hands to an indexed target, kept per group.
+class CaptureIndexed final : public ArdevalUtil::qnvIndexedAbstractRenderer
+{
+public:
+    void SetGroupVisibility(std::int32_t, bool) override {}
+    void DeleteGroup(std::int32_t) override {}
+    void SetTriangles(std::int32_t, const ArdevalUtil::qnvTriangleVertex* v, std::size_t n, bool,
+                      const std::uint32_t*, std::size_t, const ArdevalUtil::qnvTriangleAttributes*) override
+    {
+        vertices.assign(v, v + n);
+    }
+    void SetLines(std::int32_t, const ArdevalUtil::qnvLineVertex*, std::size_t, bool, const std::uint32_t*,
+                  std::size_t) override
+    {
+    }
+    std::vector<ArdevalUtil::qnvTriangleVertex> vertices;
+};
+
+// The stripped prototype of the hand-over: the least code that leaves the
+// same vertices in every group's own buffer (1,089 of them, as a target that
+// keeps every group must hold). The colour rule of the hand-over's
+// visualiser (deviation: decode, step over the deviation scheme, the
+// default's alpha) applied inline; no handler storage, no record.
+void PrototypeGroup(const qnvVertexDataVisualizer& visualizer, const Group& group,
+                    std::vector<ArdevalUtil::qnvTriangleVertex>& vertices)
+{
+    const qnvColorSchemeEntries& scheme = visualizer.GetSchemeForDrawMode(WorkpieceDrawModes::WDM_DEVIATION);
+    const qnvColorData base = visualizer.GetDefaultColor();
+    vertices.resize(group.points.size());
+    for (std::size_t v = 0; v < group.points.size(); ++v)
+    {
+        const qnvVertexData& d = group.data[v];
+        qnvColorData c = base;
+        if (d.deviation != -1 && d.deviation != 0x7FFFFFFF && !scheme.empty())
+        {
+            const float dev = UnpackCompactFloat(d.deviation >> 7);
+            std::size_t i = 0;
+            if (!(scheme.size() == 1 || dev <= scheme[0].first))
+            {
+                i = scheme.size() - 1;
+                for (std::size_t k = 1; k < scheme.size(); ++k)
+                    if (scheme[k - 1].first < dev && dev <= scheme[k].first)
+                    {
+                        i = k;
+                        break;
+                    }
+            }
+            c = scheme[i].second;
+        }
+        const std::uint32_t word = (c.ToWord() & 0x00FFFFFFu) | std::uint32_t(base.alpha) << 24;
+        ArdevalUtil::qnvTriangleVertex& out = vertices[v];
+        for (int k = 0; k < 4; ++k)
+            out.color[k] = float((word >> (8 * k)) & 0xFFu) / 255.0f;
+        for (int a = 0; a < 3; ++a)
+        {
+            out.position[a] = group.points[v][std::size_t(a)];
+            out.normal[a] = d.normal[a];
+        }
+    }
+}
+
+void PrototypePass(const qnvVertexDataVisualizer& visualizer, const std::vector<Group>& groups,
+                   const std::vector<GL::GLuint>& buffers, std::vector<ArdevalUtil::qnvTriangleVertex>& vertices)
+{
+    for (std::size_t g = 0; g < groups.size(); ++g)
+    {
+        PrototypeGroup(visualizer, groups[g], vertices);
+        GL::glBindBuffer(GL::GL_ARRAY_BUFFER, buffers[g]);
+        GL::glBufferData(GL::GL_ARRAY_BUFFER, GL::GLsizeiptr(vertices.size() * sizeof(vertices[0])), vertices.data(),
+                         GL::GL_STATIC_DRAW);
+    }
+    GL::glBindBuffer(GL::GL_ARRAY_BUFFER, 0);
+}
+
+void BM_HandOverPrototype(benchmark::State& state)
+{
+    GLContext();
+    const std::vector<Group>& groups = Groups();
+    qnvVertexDataVisualizer visualizer;
+    visualizer.SetColoringMode(qnvVertexDataVisualizer::kDeviation);
+    std::vector<GL::GLuint> buffers(groups.size());
+    GL::glGenBuffers(GL::GLsizei(buffers.size()), buffers.data());
+    std::vector<ArdevalUtil::qnvTriangleVertex> vertices;
+    for (auto _ : state)
+        PrototypePass(visualizer, groups, buffers, vertices);
+    GL::glDeleteBuffers(GL::GLsizei(buffers.size()), buffers.data());
+    // The prototype must hand over what the handler hands over, byte for byte.
+    qnvRenderTrianglesToAbstractHandler handler;
+    handler.SetVisualizer(&visualizer);
+    CaptureIndexed capture;
+    std::size_t differing = 0;
+    for (int g = 0; g < kGroups; ++g)
+    {
+        const Group& group = groups[std::size_t(g)];
+        for (std::size_t v = 0; v < group.points.size(); v += 3)
+            handler.AddTriangle(group.points[v], group.data[v], group.points[v + 1], group.data[v + 1],
+                                group.points[v + 2], group.data[v + 2]);
+        handler.ForwardToRendererAndClear(capture, g, RenderOptions::RenderOptions());
+        PrototypeGroup(visualizer, group, vertices);
+        differing += capture.vertices.size() != vertices.size() ||
+                             std::memcmp(capture.vertices.data(), vertices.data(),
+                                         vertices.size() * sizeof(vertices[0])) != 0
+                         ? 1
+                         : 0;
+    }
+    if (differing != 0)
+        state.SkipWithError((std::to_string(differing) + " groups differ from the hand-over's").c_str());
+    state.SetItemsProcessed(state.iterations() * std::int64_t(kGroups) * kTriangles);
+}
+BENCHMARK(BM_HandOverPrototype)->Unit(benchmark::kMillisecond);
+
+// The load of a shared machine changes between cases: the hand-over into
+// vertex buffers (mask 0), the yardstick and the prototype, pass by pass,
+// with the ratios of their best passes.
+void BM_HandOverAlternating(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Context& c = GLContext();
+    const std::vector<Group>& groups = Groups();
+    const std::vector<std::uint32_t> palette = YardstickPalette();
+    qnvVertexDataVisualizer visualizer;
+    visualizer.SetColoringMode(qnvVertexDataVisualizer::kDeviation);
+    qnvRenderTrianglesToAbstractHandler handler;
+    handler.SetVisualizer(&visualizer);
+    const RenderOptions::RenderOptions options;
+    ArdevalUtil::qnGLBufferRenderer target;
+    target.SetResourceManager(&c.manager);
+    std::vector<GL::GLuint> buffers(groups.size());
+    GL::glGenBuffers(GL::GLsizei(buffers.size()), buffers.data());
+    GL::GLuint one = 0;
+    GL::glGenBuffers(1, &one);
+    std::vector<ArdevalUtil::qnvTriangleVertex> vertices;
+    double best[3] = {1e30, 1e30, 1e30};
+    const auto timed = [&](int slot, auto&& pass) {
+        const Clock::time_point start = Clock::now();
+        pass();
+        best[slot] = std::min(best[slot], std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    };
+    // One untimed round: every group's first upload allocates its buffer.
+    HandOverPass(handler, target, options, groups);
+    PrototypePass(visualizer, groups, buffers, vertices);
+    for (auto _ : state)
+    {
+        timed(0, [&] {
+            GL::glBindBuffer(GL::GL_ARRAY_BUFFER, one);
+            YardstickPass(groups, palette, vertices);
+            GL::glBindBuffer(GL::GL_ARRAY_BUFFER, 0);
+        });
+        timed(1, [&] { PrototypePass(visualizer, groups, buffers, vertices); });
+        timed(2, [&] { HandOverPass(handler, target, options, groups); });
+    }
+    GL::glDeleteBuffers(1, &one);
+    GL::glDeleteBuffers(GL::GLsizei(buffers.size()), buffers.data());
+    target.Clear();
+    state.counters["yardstick_ms"] = best[0];
+    state.counters["prototype_ms"] = best[1];
+    state.counters["ours_ms"] = best[2];
+    state.counters["ours/yardstick"] = best[2] / best[0];
+    state.counters["prototype/yardstick"] = best[1] / best[0];
+    state.counters["ours/prototype"] = best[2] / best[1];
+}
+BENCHMARK(BM_HandOverAlternating)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // ---- the weld of the 0.5 mm pocket stock ------------------------------------------
 
@@ -334,6 +514,58 @@ void BM_WeldYardstick(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(pocket.triangles));
 }
 BENCHMARK(BM_WeldYardstick)->Unit(benchmark::kMillisecond);
+
+// The stripped prototype of the weld: the least code that leaves the same
+// OpenMesh mesh (vertices with their normal and colour where the mesh keeps
+// them, the same faces): the hash-map weld feeding add_vertex and add_face,
+// straight from the stored lists.
+void BM_WeldPrototype(benchmark::State& state)
+{
+    PocketStock& pocket = Pocket();
+    std::size_t vertices = 0, faces = 0;
+    for (auto _ : state)
+    {
+        qnvDecimationOpenMesh mesh;
+        using VertexHandle = qnvDecimationOpenMesh::VertexHandle;
+        std::unordered_map<std::array<float, 3>, int, TripleHash> index;
+        index.reserve(pocket.triangles);
+        for (const auto& list : pocket.capture.lists)
+            for (const Brenvik::CubeTriangle& t : list.GetTriangles())
+            {
+                VertexHandle f[3];
+                for (int c = 0; c < 3; ++c)
+                {
+                    const Brenvik::CubeTriangleVertex& corner = t.vertices[c];
+                    const std::array<float, 3> key = {corner.position[0], corner.position[1], corner.position[2]};
+                    const auto at = index.emplace(key, int(index.size()));
+                    if (at.second)
+                    {
+                        const VertexHandle v = mesh.add_vertex(qnvDecimationOpenMesh::Point(key[0], key[1], key[2]));
+                        if (mesh.has_vertex_normals())
+                            mesh.set_normal(v, qnvDecimationOpenMesh::Normal(corner.normal[0], corner.normal[1],
+                                                                              corner.normal[2]));
+                        if (mesh.has_vertex_colors())
+                        {
+                            qnvDecimationOpenMesh::Color colour;
+                            for (int k = 0; k < int(colour.size()) && k < 4; ++k)
+                                colour[k] = static_cast<std::uint8_t>(corner.colour >> (8 * k));
+                            mesh.set_color(v, colour);
+                        }
+                    }
+                    f[c] = VertexHandle(at.first->second);
+                }
+                if (f[0] != f[1] && f[1] != f[2] && f[0] != f[2])
+                    mesh.add_face(f[0], f[1], f[2]);
+            }
+        vertices = mesh.n_vertices();
+        faces = mesh.n_faces();
+        benchmark::DoNotOptimize(&mesh);
+    }
+    state.counters["vertices"] = double(vertices);
+    state.counters["faces"] = double(faces);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(pocket.triangles));
+}
+BENCHMARK(BM_WeldPrototype)->Unit(benchmark::kMillisecond);
 
 // ---- textured display lists ----------------------------------------------------------
 

@@ -95,8 +95,9 @@ void qnvRenderTrianglesToOpenMeshConverter<Mesh>::HandlePrimitives(qnvCollectTri
         {
             const Brenvik::CubeTriangleVertex& corner = triangle.vertices[k];
             const std::array<float, 3> key = {corner.position[0], corner.position[1], corner.position[2]};
-            const auto found = m_positions.find(key);
-            if (found != m_positions.end())
+            // One descent serves the lookup and, for a new position, the insertion.
+            const auto found = m_positions.lower_bound(key);
+            if (found != m_positions.end() && !(key < found->first))
             {
                 corners[k] = VertexHandle(found->second);
                 continue;
@@ -113,7 +114,7 @@ void qnvRenderTrianglesToOpenMeshConverter<Mesh>::HandlePrimitives(qnvCollectTri
                 mesh.set_color(vertex, color);
             }
             mesh.property(marker, vertex) = corner.edge() == kMarkedCorner;
-            m_positions.emplace(key, vertex.idx());
+            m_positions.emplace_hint(found, key, vertex.idx());
             corners[k] = vertex;
         }
         if (corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2])

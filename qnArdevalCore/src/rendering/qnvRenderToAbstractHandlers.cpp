@@ -18,10 +18,17 @@ using namespace ArdevalUtil;
 
 namespace
 {
+// Spelled out per channel so that the four divisions go as one vector division.
 void Unpack(std::uint32_t packed, float (&rgba)[4])
 {
-    for (int c = 0; c < 4; ++c)
-        rgba[c] = static_cast<float>((packed >> (8 * c)) & 0xFFu) / 255.0f;
+    const float r = static_cast<float>(packed & 0xFFu);
+    const float g = static_cast<float>((packed >> 8) & 0xFFu);
+    const float b = static_cast<float>((packed >> 16) & 0xFFu);
+    const float a = static_cast<float>(packed >> 24);
+    rgba[0] = r / 255.0f;
+    rgba[1] = g / 255.0f;
+    rgba[2] = b / 255.0f;
+    rgba[3] = a / 255.0f;
 }
 
 void Copy3(const float (&from)[3], float (&to)[3])
@@ -181,9 +188,11 @@ void qnvRenderTrianglesToAbstractHandler::AddTriangle(const Point& p0, const qnv
     const std::size_t before = m_vertices.size();
     try
     {
+        // Written in place: a vertex assembled float by float on the stack
+        // and copied as a whole stalls on every vertex.
         for (int c = 0; c < 3; ++c)
         {
-            qnvTriangleVertex v;
+            qnvTriangleVertex& v = m_vertices.Append();
             for (int a = 0; a < 4; ++a)
                 v.color[a] = 0.0f;
             for (int a = 0; a < 3; ++a)
@@ -191,7 +200,6 @@ void qnvRenderTrianglesToAbstractHandler::AddTriangle(const Point& p0, const qnv
                 v.position[a] = (*points[c])[std::size_t(a)];
                 v.normal[a] = data[c]->normal[a];
             }
-            m_vertices.PushBack(v);
         }
         for (int c = 0; c < 3; ++c)
             m_data.PushBack(*data[c]);

@@ -48,6 +48,34 @@ float Decode(std::int32_t word)
     return UnpackCompactFloat(word >> 7);
 }
 
+// The colouring modes whose rule reads the vertex's move.
+constexpr bool ModeReadsMove(std::int32_t mode)
+{
+    return mode == 1 || mode == 3 || mode == 4 || mode == 7 || mode == 9 || mode == 17 || mode == 9999;
+}
+
+// The step scan's item, null for an empty scheme; returning the entry keeps
+// the caller's colour out of memory.
+[[gnu::always_inline]] inline const qnvColorData* StepColour(const qnvColorSchemeEntries& scheme, float value)
+{
+    const std::size_t n = scheme.size();
+    if (n == 0)
+        return nullptr;
+    const qnvColorSchemeEntry* e = scheme.data();
+    if (n == 1 || value <= e[0].first)
+        return &e[0].second;
+    for (std::size_t i = 1; i < n; ++i)
+        if (e[i - 1].first < value && value <= e[i].first)
+            return &e[i].second;
+    return &e[n - 1].second;
+}
+
+[[gnu::always_inline]] inline void Step(const qnvColorSchemeEntries& scheme, float value, qnvColorData& color)
+{
+    if (const qnvColorData* c = StepColour(scheme, value))
+        color = *c;
+}
+
 bool ItemAt(const qnvColorSchemeEntries& scheme, std::size_t index, qnvColorData& color)
 {
     if (index >= scheme.size())
@@ -56,14 +84,56 @@ bool ItemAt(const qnvColorSchemeEntries& scheme, std::size_t index, qnvColorData
     return true;
 }
 
-std::uint8_t Step(std::uint8_t byte, int by)
+std::uint8_t StepByte(std::uint8_t byte, int by)
 {
     return static_cast<std::uint8_t>((byte + by) & 0xFF);
 }
 
 qnvColorData Raised(const qnvColorData& c, int by)
 {
-    return qnvColorData(Step(c.red, by), Step(c.green, by), Step(c.blue, by), c.alpha);
+    return qnvColorData(StepByte(c.red, by), StepByte(c.green, by), StepByte(c.blue, by), c.alpha);
+}
+
+// The rules that read a move's trace frames, out of line: their frame copies
+// would otherwise widen every vertex's call.
+[[gnu::noinline]] void ToolPathLengthRule(const qnvToolTrace& trace, const qnvColorSchemeEntries& scheme,
+                                          qnvColorData& result)
+{
+    const Point t = trace.GetEndFrame().position - trace.GetStartFrame().position;
+    Step(scheme, Length(t), result);
+}
+
+[[gnu::noinline]] void OrientationChangeRule(const qnvToolTrace& trace, const qnvColorSchemeEntries& scheme,
+                                             qnvColorData& result)
+{
+    const MATH::Frame<float> start = trace.GetStartFrame();
+    const MATH::Frame<float> end = trace.GetEndFrame();
+    float distance = Length(end.position - start.position);
+    if (distance == 0.0f)
+        distance = 1e-4f;
+    const double angle = std::acos(ClampUnit(Dot(ToolAxis(start), ToolAxis(end)))) * kDegreesPerRadian;
+    Step(scheme, static_cast<float>(angle / distance), result);
+}
+
+[[gnu::noinline]] void HeightChangeRule(const qnvToolTrace& trace, const qnvColorSchemeEntries& scheme,
+                                        qnvColorData& result)
+{
+    const MATH::Frame<float> start = trace.GetStartFrame();
+    const MATH::Frame<float> end = trace.GetEndFrame();
+    const Point t = end.position - start.position;
+    const float tLength = Length(t);
+    if (tLength == 0.0f)
+    {
+        ItemAt(scheme, 0, result);
+        return;
+    }
+    const Point s = ToolAxis(start) + ToolAxis(end);
+    const float sLength = Length(s);
+    // Opposite axes leave no direction to measure the climb against.
+    if (sLength == 0.0f)
+        return;
+    const float sine = ClampUnit(Dot(t, s) / (tLength * sLength));
+    Step(scheme, static_cast<float>(std::asin(sine) * kDegreesPerRadian), result);
 }
 } // namespace
 
@@ -116,21 +186,10 @@ std::int32_t qnvVertexDataVisualizer::ColoringModeOfDrawMode(std::int32_t drawMo
 
 bool qnvVertexDataVisualizer::LookupStep(const qnvColorSchemeEntries& scheme, float value, qnvColorData& color)
 {
-    const std::size_t n = scheme.size();
-    if (n == 0)
+    const qnvColorData* c = StepColour(scheme, value);
+    if (c == nullptr)
         return false;
-    if (n == 1 || value <= scheme[0].first)
-    {
-        color = scheme[0].second;
-        return true;
-    }
-    for (std::size_t i = 1; i < n; ++i)
-        if (scheme[i - 1].first < value && value <= scheme[i].first)
-        {
-            color = scheme[i].second;
-            return true;
-        }
-    color = scheme[n - 1].second;
+    color = *c;
     return true;
 }
 
@@ -177,14 +236,18 @@ float qnvVertexDataVisualizer::ApplyUntouchedRule(float d, bool movePresent, con
     return o > d ? 2.0f * o - d : d;
 }
 
+// Inlined into both colouring operations: it runs once per vertex.
 template <typename MoveOf, typename ToolIndexOf>
-void qnvVertexDataVisualizer::Colour(const qnvVertexData& data, std::int32_t moveCount, const MoveOf& moveOf,
+[[gnu::always_inline]] inline void qnvVertexDataVisualizer::Colour(const qnvVertexData& data, std::int32_t moveCount, const MoveOf& moveOf,
                                      const ToolIndexOf& toolIndexOf, qnvColorData& color) const
 {
     qnvColorData result = m_defaultColor;
     const std::int32_t index = data.GetMoveIndex();
     const bool present = index >= 0 && index < moveCount;
-    const qnvToolMove* move = present ? &moveOf(index) : nullptr;
+    // Only the rules that read the move fetch it (the collision override
+    // below once the vertex itself asks for it): a fetch goes through the
+    // move cache and costs more than most rules.
+    const qnvToolMove* move = present && ModeReadsMove(m_coloringMode) ? &moveOf(index) : nullptr;
     bool collisionOverride = false;
     // Renderers of neighbouring sub-volumes fill one nail's word at once.
     const std::int32_t word = __atomic_load_n(&data.deviation, __ATOMIC_RELAXED);
@@ -205,7 +268,7 @@ void qnvVertexDataVisualizer::Colour(const qnvVertexData& data, std::int32_t mov
             }
         }
         else if (index >= 0)
-            LookupStep(m_toolScheme, static_cast<float>(index), result);
+            Step(m_toolScheme, static_cast<float>(index), result);
         break;
     case kDeviation:
     case kDeviationOffset:
@@ -218,56 +281,30 @@ void qnvVertexDataVisualizer::Colour(const qnvVertexData& data, std::int32_t mov
         if (word == INT_MAX)
             break;
         const qnvColorScheme& scheme = m_coloringMode == kDeviation ? m_deviationScheme : m_offsetDeviationScheme;
-        float d = ApplyUntouchedRule(Decode(word), present, scheme);
+        float d = Decode(word);
+        if (!present)
+            d = ApplyUntouchedRule(d, present, scheme);
         if (m_coloringMode == kDeviationOffset)
             d -= scheme.GetOffsetValue();
-        LookupStep(scheme, d, result);
+        Step(scheme, d, result);
         break;
     }
     case kToolPathLength:
         if (move != nullptr && move->GetTrace() != nullptr)
-        {
-            const Point t = move->GetTrace()->GetEndFrame().position - move->GetTrace()->GetStartFrame().position;
-            LookupStep(m_toolPathScheme, Length(t), result);
-        }
+            ToolPathLengthRule(*move->GetTrace(), m_toolPathScheme, result);
         break;
     case kOrientationChange:
         if (move != nullptr && move->GetTrace() != nullptr)
-        {
-            const MATH::Frame<float> start = move->GetTrace()->GetStartFrame();
-            const MATH::Frame<float> end = move->GetTrace()->GetEndFrame();
-            float distance = Length(end.position - start.position);
-            if (distance == 0.0f)
-                distance = 1e-4f;
-            const double angle = std::acos(ClampUnit(Dot(ToolAxis(start), ToolAxis(end)))) * kDegreesPerRadian;
-            LookupStep(m_orientationChangeScheme, static_cast<float>(angle / distance), result);
-        }
+            OrientationChangeRule(*move->GetTrace(), m_orientationChangeScheme, result);
         break;
     case kHeightChange:
         if (move != nullptr && move->GetTrace() != nullptr)
-        {
-            const MATH::Frame<float> start = move->GetTrace()->GetStartFrame();
-            const MATH::Frame<float> end = move->GetTrace()->GetEndFrame();
-            const Point t = end.position - start.position;
-            const float tLength = Length(t);
-            if (tLength == 0.0f)
-            {
-                ItemAt(m_heightChangeScheme, 0, result);
-                break;
-            }
-            const Point s = ToolAxis(start) + ToolAxis(end);
-            const float sLength = Length(s);
-            // Opposite axes leave no direction to measure the climb against.
-            if (sLength == 0.0f)
-                break;
-            const float sine = ClampUnit(Dot(t, s) / (tLength * sLength));
-            LookupStep(m_heightChangeScheme, static_cast<float>(std::asin(sine) * kDegreesPerRadian), result);
-        }
+            HeightChangeRule(*move->GetTrace(), m_heightChangeScheme, result);
         break;
     case kOperation:
         collisionOverride = true;
         if (move != nullptr)
-            LookupStep(m_operationScheme, static_cast<float>(move->GetParameters().operationId), result);
+            Step(m_operationScheme, static_cast<float>(move->GetParameters().operationId), result);
         break;
     case kChunks:
         if (data.chunkId != -1)
@@ -299,11 +336,13 @@ void qnvVertexDataVisualizer::Colour(const qnvVertexData& data, std::int32_t mov
             const auto target = m_targets.find(word & 0x7F);
             if (target == m_targets.end())
                 break;
-            const float d = ApplyUntouchedRule(Decode(word), present, m_deviationScheme);
+            float d = Decode(word);
+            if (!present)
+                d = ApplyUntouchedRule(d, present, m_deviationScheme);
             const float value = d < target->second.gougeThreshold ? -1.0f
                                 : d < target->second.excessThreshold ? 0.0f
                                                                       : 1.0f;
-            LookupStep(m_toleranceScheme, value, result);
+            Step(m_toleranceScheme, value, result);
         }
         break;
     case kCutMarker:
@@ -332,14 +371,19 @@ void qnvVertexDataVisualizer::Colour(const qnvVertexData& data, std::int32_t mov
         QNV_DEBUG_LINE(L"WARNING: Unknown color-scheme! Using default-color!");
         break;
     }
-    if (collisionOverride && move != nullptr && (move->GetFlags() & 0x2u) != 0 && data.flag0 != 0 &&
-        m_showCollisions)
-        result = m_collisionColor;
+    if (collisionOverride && present && data.flag0 != 0 && m_showCollisions)
+    {
+        if (move == nullptr)
+            move = &moveOf(index);
+        if ((move->GetFlags() & 0x2u) != 0)
+            result = m_collisionColor;
+    }
     const std::int32_t drawMove = qnvEngineDebug::GetInstance()->m_DrawMove.value;
     if (drawMove >= -1 && drawMove == index)
         result = kHighlightColor;
-    result.alpha = m_defaultColor.alpha;
-    color = result;
+    // Alpha joined as a word: a byte store into result read back as a word
+    // stalls the store buffer on every vertex.
+    color = qnvColorData::FromWord((result.ToWord() & 0x00FFFFFFu) | std::uint32_t(m_defaultColor.alpha) << 24);
 }
 
 void qnvVertexDataVisualizer::GetVertexColor(const qnvVertexData& data, qnvColorData& color) const
@@ -456,7 +500,15 @@ std::int32_t qnvVertexDataVisualizer::GetToolColorIndex(const qnvToolMove& move)
 
 std::int32_t qnvVertexDataVisualizer::GetToolColorIndex(const qnvToolMove& move, const qnvMoveListView& context) const
 {
-    const auto found = m_toolMap.find(context.GetSimulationList().tools.GetToolEntryOfMove(move.GetParameters()).id);
+    // The entry read in place when the index names one (once per vertex);
+    // GetToolEntryOfMove gives the failure otherwise.
+    const qnvToolList& tools = context.GetSimulationList().tools;
+    const std::uint64_t index = static_cast<std::uint64_t>(move.GetParameters().toolIdx);
+    const std::vector<qnvToolPointer>& entries = tools.GetEntries();
+    const std::int32_t id = index < entries.size() && !entries[index].IsNull()
+                                ? entries[index].Get()->id
+                                : tools.GetToolEntryOfMove(move.GetParameters()).id;
+    const auto found = m_toolMap.find(id);
     return found != m_toolMap.end() ? found->second : 0;
 }
 

@@ -18,16 +18,4 @@ std::int32_t PackCompactFloat(float x)
         return static_cast<std::int32_t>(sign | ((exponent - 112) << 19) | ((bits >> 4) & 0x7FFFFu));
     return static_cast<std::int32_t>(sign | (30u << 19) | 0x7FFFFu);
 }
-
-float UnpackCompactFloat(std::int32_t c)
-{
-    const std::uint32_t code = static_cast<std::uint32_t>(c);
-    const std::uint32_t field = (code >> 19) & 31u;
-    if (field == 0)
-        return 0.0f;
-    const std::uint32_t bits = (((code >> 24) & 1u) << 31) | ((field + 112) << 23) | ((code & 0x7FFFFu) << 4);
-    float x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
 } // namespace Ardeval

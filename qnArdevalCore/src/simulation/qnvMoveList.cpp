@@ -123,10 +123,8 @@ qnvLocalMoveList::qnvLocalMoveList(qnvMoveList& moveList, const Region& region)
 {
 }
 
-qnvToolMove& qnvLocalMoveList::GetMoveCached(std::int32_t index)
+qnvToolMove& qnvLocalMoveList::GetMoveThroughCache(std::int32_t index)
 {
-    if (m_cache == nullptr)
-        return m_moveList->GetMoveUnsafe(index);
     if (IsRegionLocked())
     {
         qnvToolMove& move = m_moveList->GetMoveUnsafe(index);

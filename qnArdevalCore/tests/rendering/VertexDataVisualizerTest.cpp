@@ -251,6 +251,40 @@ TEST_F(VertexDataVisualizer, APagedOutMoveIsColouredOnlyThroughTheCachedRead)
         EXPECT_EQ(L"Ardeval::qnvMoveList::GetMoveUnsafe: The move was released by move caching.",
                   std::wstring(e.GetMessage()));
     }
+    // The rules that never read the move colour the paged-out move's vertex
+    // through the uncached read as well; the collision override reads it
+    // only for a collided vertex.
+    const qnvColorData base = C(227, 200, 127);
+    const struct
+    {
+        const char* name;
+        std::int32_t mode;
+        qnvVertexData data;
+        bool readsMove;
+        qnvColorData expected;
+    } cases[] = {
+        {"solid", -1, Vertex(0), false, base},
+        {"solid, collided vertex", -1, Vertex(0, -1, -1, 1), true, base},
+        {"deviation", 2, Vertex(0, Packed(0.5f, 1)), false, C(0, 128, 0)},
+        {"offset deviation", 16, Vertex(0, Packed(0.5f, 1)), false, C(0, 128, 0)},
+        {"chunk 1 -> 5", 10, Vertex(0, -1, 1), false, C(128, 255, 0)},
+        {"target colour", 13, Vertex(0, Packed(0.5f, 1)), false, qnvColorData(10, 20, 30, kAlpha)},
+        {"operation", 9, Vertex(0), true, base},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        try
+        {
+            Expect(c.expected, Colour(c.mode, c.data));
+            EXPECT_FALSE(c.readsMove) << "the uncached read found the move";
+        }
+        catch (const misc::qnException& e)
+        {
+            EXPECT_TRUE(c.readsMove) << std::wstring(e.GetMessage());
+        }
+    }
+    v.SetColoringMode(1);
     Ardeval::MoveCache::Box region;
     region.min = Point(0, 0, 0);
     region.max = Point(31, 31, 31);

@@ -93,7 +93,8 @@ protected:
     ~qnvColorSchemeSerializationInterface() = default;
 };
 
-class qnvColorScheme : public qnDravikArdevalColorScheme,
+// Final, so that the colouring's reads through the class are direct calls.
+class qnvColorScheme final : public qnDravikArdevalColorScheme,
                        public qnvColorSchemeSerializationInterface,
                        public qnvColorSchemeEntries
 {

@@ -39,12 +39,15 @@ template <typename T> class qnvBlockList
 public:
     static constexpr std::size_t kBlock = 4096;
 
-    void PushBack(const T& value)
+    void PushBack(const T& value) { Append() = value; }
+    // The new last entry, to be written in place (it holds what the slot held).
+    T& Append()
     {
         if (m_size == m_blocks.size() * kBlock)
             m_blocks.emplace_back(new T[kBlock]);
-        m_blocks[m_size / kBlock][m_size % kBlock] = value;
+        T& slot = m_blocks[m_size / kBlock][m_size % kBlock];
         ++m_size;
+        return slot;
     }
     void PopBack() { --m_size; }
     void Resize(std::size_t size) { m_size = size < m_size ? size : m_size; }

@@ -110,7 +110,13 @@ public:
     // Loaded moves straight away; with a cache the region is locked in first
     // when the move may be released, and read moves are marked used while
     // caching is on. A move still released throws GetMoveUnsafe's message.
-    qnvToolMove& GetMoveCached(std::int32_t index);
+    qnvToolMove& GetMoveCached(std::int32_t index)
+    {
+        // Without a cache every move stays loaded; this runs once per coloured vertex.
+        if (m_cache == nullptr)
+            return m_moveList->GetMoveUnsafe(index);
+        return GetMoveThroughCache(index);
+    }
     void LockRegion();
     // Unlocks the region's sub-volumes.
     void ReleaseRegion();
@@ -123,6 +129,8 @@ public:
     const Region& GetRegion() const { return m_region; }
 
 private:
+    qnvToolMove& GetMoveThroughCache(std::int32_t index);
+
     qnvMoveList* m_moveList;
     Region m_region;
     MoveCache* m_cache;
