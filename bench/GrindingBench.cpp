@@ -213,13 +213,14 @@ void BM_CompareNails(benchmark::State& state)
     std::vector<P3> tips;
     for (int k = 0; k < 3600; ++k)
         tips.push_back(WheelFrame(kX0, 2.0 * kPi * k / 3599.0).position);
-    const auto surfaceDistance = [&tips](const double (&p)[3])
+    // Negative inside the groove.
+    const auto signedDistance = [&tips](const double (&p)[3])
     {
         double best = 1e30;
         for (const P3& t : tips)
             if (std::fabs(p[1] - t.y) <= kWheelRadius + 1.0 && std::fabs(p[2] - t.z) <= kWheelRadius + 1.0)
                 best = std::min(best, WheelDistance(p, t));
-        return std::fabs(best);
+        return best;
     };
     for (auto _ : state)
     {
@@ -230,7 +231,10 @@ void BM_CompareNails(benchmark::State& state)
         const int reported = CutChain(*chain);
         const double tolerance = kWheelRadius * (1.0 - std::cos(0.5 * kPi / 180.0)) + kSpacing;
         std::size_t nails = 0, outside = 0, offSurface = 0;
+        // Off the groove by more than the tolerance: material left inside it or cut outside it.
+        std::size_t wrong[2] = {0, 0};
         double worst = 0.0, worstDistance = 0.0;
+        char farthest[160] = "";
         for (int d = 0; d < 3; ++d)
         {
             const Ardeval::qnvListSurface& a = grinding->GetExtFieldWorkpiece()->GetSurface(d);
@@ -254,6 +258,7 @@ void BM_CompareNails(benchmark::State& state)
                     std::sort(ends.begin(), ends.end());
                     int inA = 0, inB = 0;
                     double longest = 0.0, distance = 0.0;
+                    int culprit = -1;
                     for (std::size_t k = 0; k + 1 < ends.size(); ++k)
                     {
                         const int c = ends[k].second;
@@ -272,25 +277,36 @@ void BM_CompareNails(benchmark::State& state)
                             p[d] = lo + (hi - lo) * m / steps + a.GetBaseOffset();
                             p[(d + 1) % 3] = a.GetScalingU().origin + i * a.GetScalingU().spacing;
                             p[(d + 2) % 3] = a.GetScalingV().origin + j * a.GetScalingV().spacing;
-                            distance = std::max(distance, surfaceDistance(p));
+                            const double e = signedDistance(p);
+                            if (std::fabs(e) > tolerance && std::fabs(e) > distance)
+                                // Inside the groove the one holding material is off, outside the one without.
+                                culprit = ((inA > 0) == (e < 0.0)) ? 0 : 1;
+                            distance = std::max(distance, std::fabs(e));
                         }
                     }
                     worst = std::max(worst, longest);
+                    if (distance > worstDistance)
+                        std::snprintf(farthest, sizeof farthest, " at the nail of direction %d through (%.2f, %.2f)", d,
+                                      a.GetScalingU().origin + i * a.GetScalingU().spacing,
+                                      a.GetScalingV().origin + j * a.GetScalingV().spacing);
                     worstDistance = std::max(worstDistance, distance);
                     outside += longest > tolerance ? 1 : 0;
                     offSurface += distance > tolerance ? 1 : 0;
+                    if (culprit >= 0)
+                        ++wrong[culprit];
                 }
         }
-        char text[512];
+        char text[640];
         std::snprintf(text, sizeof text,
                       "nails compared %zu, differing along the nail by more than %.4f mm: %zu (%.4f %%), longest "
                       "difference %.3f mm;\n  of those, farther than %.4f mm from the exact groove: %zu (farthest "
-                      "%.4f mm); chain moves reported as cutting at once: %d of 360",
+                      "%.4f mm%s), the grinding road's %zu, the chain's %zu; chain moves reported as cutting at once: %d of 360",
                       nails, tolerance, outside, 100.0 * double(outside) / double(std::max<std::size_t>(nails, 1)), worst,
-                      tolerance, offSurface, worstDistance, reported);
+                      tolerance, offSurface, worstDistance, farthest, wrong[0], wrong[1], reported);
         g_summary.nailCheck = text;
         state.counters["nails_beyond"] = static_cast<double>(outside);
         state.counters["nails_off_surface"] = static_cast<double>(offSurface);
+        state.counters["grinding_nails_off"] = static_cast<double>(wrong[0]);
     }
 }
 } // namespace
