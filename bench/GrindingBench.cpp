@@ -191,11 +191,37 @@ void BM_QuarterTurnSurface(benchmark::State& state)
     state.counters["triangles_per_s"] = benchmark::Counter(double(triangles), benchmark::Counter::kIsRate);
 }
 
+// The signed distance of p to the wheel whose tip (its axis point on the
+// left face) is at t, its axis along +X: a rectangle of radius 30 and width
+// 6 in (radius, axial height) whose two outer corners are rounded by 1.
+double WheelDistance(const double (&p)[3], const P3& t)
+{
+    const double r = std::hypot(p[1] - t.y, p[2] - t.z), z = p[0] - t.x;
+    const double qx = r - (kWheelRadius - kEdgeRadius), qy = std::fabs(z - kWheelWidth / 2) - (kWheelWidth / 2 - kEdgeRadius);
+    return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - kEdgeRadius;
+}
+
 // Nail by nail: every piece of the two results' difference is shorter than
-// the chord error plus a spacing.
+// the chord error plus a spacing. A nail that grazes the groove's surface
+// can differ over a long piece while lying close to it, so each longer
+// piece is also measured against the exact groove (the wheel at 3,600
+// poses of the spiral): its distance from the surface is the figure that
+// says whether the two results agree within the tolerance.
 void BM_CompareNails(benchmark::State& state)
 {
     SettingScope settings(false);
+    std::vector<P3> tips;
+    for (int k = 0; k < 3600; ++k)
+        tips.push_back(WheelFrame(kX0, 2.0 * kPi * k / 3599.0).position);
+    // Negative inside the groove.
+    const auto signedDistance = [&tips](const double (&p)[3])
+    {
+        double best = 1e30;
+        for (const P3& t : tips)
+            if (std::fabs(p[1] - t.y) <= kWheelRadius + 1.0 && std::fabs(p[2] - t.z) <= kWheelRadius + 1.0)
+                best = std::min(best, WheelDistance(p, t));
+        return best;
+    };
     for (auto _ : state)
     {
         std::unique_ptr<Ardeval::qnvEngine> grinding = MakeScene(kLength, kSpacing);
@@ -204,8 +230,11 @@ void BM_CompareNails(benchmark::State& state)
         std::unique_ptr<Ardeval::qnvEngine> chain = MakeScene(kLength, kSpacing);
         const int reported = CutChain(*chain);
         const double tolerance = kWheelRadius * (1.0 - std::cos(0.5 * kPi / 180.0)) + kSpacing;
-        std::size_t nails = 0, outside = 0;
-        double worst = 0.0;
+        std::size_t nails = 0, outside = 0, offSurface = 0;
+        // Off the groove by more than the tolerance: material left inside it or cut outside it.
+        std::size_t wrong[2] = {0, 0};
+        double worst = 0.0, worstDistance = 0.0;
+        char farthest[160] = "";
         for (int d = 0; d < 3; ++d)
         {
             const Ardeval::qnvListSurface& a = grinding->GetExtFieldWorkpiece()->GetSurface(d);
@@ -228,26 +257,56 @@ void BM_CompareNails(benchmark::State& state)
                     ++nails;
                     std::sort(ends.begin(), ends.end());
                     int inA = 0, inB = 0;
-                    double longest = 0.0;
+                    double longest = 0.0, distance = 0.0;
+                    int culprit = -1;
                     for (std::size_t k = 0; k + 1 < ends.size(); ++k)
                     {
                         const int c = ends[k].second;
                         (std::abs(c) == 1 ? inA : inB) += c > 0 ? 1 : -1;
-                        if ((inA > 0) != (inB > 0))
-                            longest = std::max(longest, double(ends[k + 1].first - ends[k].first));
+                        if ((inA > 0) == (inB > 0))
+                            continue;
+                        const double lo = ends[k].first, hi = ends[k + 1].first;
+                        longest = std::max(longest, hi - lo);
+                        if (hi - lo <= tolerance)
+                            continue;
+                        // World points along the piece, a fiftieth of a millimetre apart.
+                        const int steps = static_cast<int>(std::ceil((hi - lo) / 0.02));
+                        for (int m = 0; m <= steps; ++m)
+                        {
+                            double p[3];
+                            p[d] = lo + (hi - lo) * m / steps + a.GetBaseOffset();
+                            p[(d + 1) % 3] = a.GetScalingU().origin + i * a.GetScalingU().spacing;
+                            p[(d + 2) % 3] = a.GetScalingV().origin + j * a.GetScalingV().spacing;
+                            const double e = signedDistance(p);
+                            if (std::fabs(e) > tolerance && std::fabs(e) > distance)
+                                // Inside the groove the one holding material is off, outside the one without.
+                                culprit = ((inA > 0) == (e < 0.0)) ? 0 : 1;
+                            distance = std::max(distance, std::fabs(e));
+                        }
                     }
                     worst = std::max(worst, longest);
+                    if (distance > worstDistance)
+                        std::snprintf(farthest, sizeof farthest, " at the nail of direction %d through (%.2f, %.2f)", d,
+                                      a.GetScalingU().origin + i * a.GetScalingU().spacing,
+                                      a.GetScalingV().origin + j * a.GetScalingV().spacing);
+                    worstDistance = std::max(worstDistance, distance);
                     outside += longest > tolerance ? 1 : 0;
+                    offSurface += distance > tolerance ? 1 : 0;
+                    if (culprit >= 0)
+                        ++wrong[culprit];
                 }
         }
-        char text[256];
+        char text[640];
         std::snprintf(text, sizeof text,
-                      "nails compared %zu, beyond %.4f mm: %zu (%.4f %%), longest difference %.3f mm; chain moves "
-                      "reported as cutting at once: %d of 360",
+                      "nails compared %zu, differing along the nail by more than %.4f mm: %zu (%.4f %%), longest "
+                      "difference %.3f mm;\n  of those, farther than %.4f mm from the exact groove: %zu (farthest "
+                      "%.4f mm%s), the grinding road's %zu, the chain's %zu; chain moves reported as cutting at once: %d of 360",
                       nails, tolerance, outside, 100.0 * double(outside) / double(std::max<std::size_t>(nails, 1)), worst,
-                      reported);
+                      tolerance, offSurface, worstDistance, farthest, wrong[0], wrong[1], reported);
         g_summary.nailCheck = text;
         state.counters["nails_beyond"] = static_cast<double>(outside);
+        state.counters["nails_off_surface"] = static_cast<double>(offSurface);
+        state.counters["grinding_nails_off"] = static_cast<double>(wrong[0]);
     }
 }
 } // namespace

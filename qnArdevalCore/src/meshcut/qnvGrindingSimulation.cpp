@@ -5,6 +5,7 @@
 #include <qnArdevalCore/meshcut/IntermediateNailBufferRasterizers.h>
 #include <qnArdevalCore/simulation/qnvThreadCounts.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 #include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
 #include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
@@ -31,7 +32,9 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <limits>
 #include <mutex>
+#include <type_traits>
 
 namespace Ardeval
 {
@@ -147,6 +150,11 @@ void Unite(double (&box)[6], const double (&other)[6])
         box[k] = std::min(box[k], other[k]);
         box[k + 3] = std::max(box[k + 3], other[k + 3]);
     }
+}
+
+template <int K> double Component(const Vector& p)
+{
+    return K == 0 ? p.x : (K == 1 ? p.y : p.z);
 }
 
 std::atomic<std::uint64_t> g_moves(0), g_pairs(0), g_triangles(0), g_points(0);
@@ -292,7 +300,7 @@ void qnvGrindingSimulation::BuildPath(const qnvGrindingThreadToolTrace& trace)
     grinding::BuildPath(trace, limits, m_segments);
 }
 
-void qnvGrindingSimulation::RasterizeTriangles(IntermediateNailBuffer& buffer) const
+void qnvGrindingSimulation::RasterizeTriangles(IntermediateNailBuffer& buffer, const std::uint8_t* slotMasks) const
 {
     using FPoint = cadcam::qnTPoint3d<float>;
     const qnvGrindingPathSegment& segment = m_intersector.GetSegment();
@@ -307,21 +315,105 @@ void qnvGrindingSimulation::RasterizeTriangles(IntermediateNailBuffer& buffer) c
     const std::size_t body = static_cast<std::size_t>(m_intersector.GetBodyTriangleCount());
     const auto f = [](const Vector& v) { return FPoint(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)); };
     std::uint64_t points = 0;
-    for (std::size_t i = 0; i < triangles.size(); ++i)
+    // The grid frame's axes are fixed per direction.
+    const std::uint8_t slotBit = static_cast<std::uint8_t>(1u << buffer.GetInterleaving().divisionNumber);
+    const auto scan = [&](auto direction)
+    {
+        constexpr int D = decltype(direction)::value;
+        for (std::size_t i = 0; i < triangles.size(); ++i)
+        {
+            if (slotMasks != nullptr && (slotMasks[i] & slotBit) == 0)
+                continue;
+            const qnvSweepTriangle& t = triangles[i];
+            const FPoint a = f(t.position[0]), b = f(t.position[1]), c = f(t.position[2]);
+            const double h0 = Component<D>(t.position[0]), h1 = Component<D>(t.position[1]),
+                         h2 = Component<D>(t.position[2]);
+            if (std::max(std::max(h0, h1), h2) >= lo && std::min(std::min(h0, h1), h2) <= hi)
+            {
+                IntermediateNailBufferTriangleSmoothedRasterizer& r = i < body ? smoothed : sweep;
+                if (r.RasterizeTriangle(a, b, c, f(t.normal[0]), f(t.normal[1]), f(t.normal[2])))
+                    points += static_cast<std::uint64_t>(r.GetTarget().count);
+            }
+            else if (flat.RasterizeTriangle(a, b, c))
+                points += static_cast<std::uint64_t>(flat.GetTarget().count);
+        }
+    };
+    if (d == 0)
+        scan(std::integral_constant<int, 0>());
+    else if (d == 1)
+        scan(std::integral_constant<int, 1>());
+    else
+        scan(std::integral_constant<int, 2>());
+    g_points += points;
+}
+
+void qnvGrindingSimulation::ComputeSlotMasks(const qnvExtFieldWorkpiece& workpiece,
+                                             const std::vector<qnvSweepTriangle>& triangles, int d, std::int32_t slots,
+                                             std::size_t begin, std::size_t end, std::uint8_t* masks)
+{
+    // The rasterisers take the vertices as floats and find rows and columns
+    // by division: the bounds are widened past four float roundings, the
+    // grid indices by a hair past the products' error.
+    constexpr double kRelative = 2.4e-7, kHair = 1e-6, kLimit = 1e9;
+    const qnvListSurface& surface = workpiece.GetSurface(d);
+    const ArdevalUtil::qnFieldCoordinateScaling& columns = surface.GetScalingU();
+    const ArdevalUtil::qnFieldCoordinateScaling& rows = surface.GetScalingV();
+    const int u = (d + 1) % 3, v = (d + 2) % 3;
+    // The rasterisers' window: the grid nodes within the stock box, as they find it.
+    const bool world = workpiece.HasWorldBox();
+    const cadcam::qnTPoint3d<float> boxMin = world ? workpiece.GetWorldBoxMin() : workpiece.GetFieldBox().min;
+    const cadcam::qnTPoint3d<float> boxMax = world ? workpiece.GetWorldBoxMax() : workpiece.GetFieldBox().max;
+    const auto axis = [](const cadcam::qnTPoint3d<float>& p, int k) { return k == 0 ? p.x : (k == 1 ? p.y : p.z); };
+    const auto node = [](float at, const ArdevalUtil::qnFieldCoordinateScaling& s)
+    { return std::ceil((at - static_cast<double>(s.origin)) / static_cast<double>(s.spacing)); };
+    const auto first = [&node](float at, const ArdevalUtil::qnFieldCoordinateScaling& s)
+    { return std::max(0.0, node(at, s)); };
+    const auto last = [&node](float at, const ArdevalUtil::qnFieldCoordinateScaling& s)
+    { return std::min(static_cast<double>(s.count), node(at, s)) - 1.0; };
+    const double c0Window = first(axis(boxMin, u), columns), c1Window = last(axis(boxMax, u), columns);
+    const double g0Window = first(axis(boxMin, v), rows), g1Window = last(axis(boxMax, v), rows);
+    const double columnScale = 1.0 / columns.spacing, columnShift = columns.origin / columns.spacing;
+    const double rowScale = 1.0 / rows.spacing, rowShift = rows.origin / rows.spacing;
+    const std::uint8_t all = static_cast<std::uint8_t>((1u << slots) - 1u);
+    // The grid indices [first, last] within [lo, hi] widened, clamped to the window; false when none.
+    const auto range = [](double lo, double hi, double scale, double shift, double low, double high,
+                          std::int64_t& from, std::int64_t& to)
+    {
+        const double w = kRelative * std::max(std::fabs(lo), std::fabs(hi));
+        const double x0 = std::max(low, (lo - w) * scale - shift - kHair);
+        const double x1 = std::min(high, (hi + w) * scale - shift + kHair);
+        if (!(x0 <= x1) || !(x0 > -kLimit && x1 < kLimit))
+            return x0 <= x1 ? (from = 0, to = std::numeric_limits<std::int64_t>::max(), true) : false;
+        from = static_cast<std::int64_t>(x0);
+        to = static_cast<std::int64_t>(x1);
+        from += x0 > static_cast<double>(from) ? 1 : 0;
+        to -= x1 < static_cast<double>(to) ? 1 : 0;
+        return from <= to;
+    };
+    for (std::size_t i = begin; i < end; ++i)
     {
         const qnvSweepTriangle& t = triangles[i];
-        const double h0 = t.position[0][d], h1 = t.position[1][d], h2 = t.position[2][d];
-        if (std::max({h0, h1, h2}) >= lo && std::min({h0, h1, h2}) <= hi)
+        const double u0 = t.position[0][u], u1 = t.position[1][u], u2 = t.position[2][u];
+        const double v0 = t.position[0][v], v1 = t.position[1][v], v2 = t.position[2][v];
+        std::int64_t from = 0, to = 0;
+        if (!range(std::min(std::min(u0, u1), u2), std::max(std::max(u0, u1), u2), columnScale, columnShift,
+                   c0Window, c1Window, from, to) ||
+            !range(std::min(std::min(v0, v1), v2), std::max(std::max(v0, v1), v2), rowScale, rowShift, g0Window,
+                   g1Window, from, to))
         {
-            IntermediateNailBufferTriangleSmoothedRasterizer& r = i < body ? smoothed : sweep;
-            if (r.RasterizeTriangle(f(t.position[0]), f(t.position[1]), f(t.position[2]), f(t.normal[0]),
-                                    f(t.normal[1]), f(t.normal[2])))
-                points += static_cast<std::uint64_t>(r.GetTarget().count);
+            masks[i] = 0;
+            continue;
         }
-        else if (flat.RasterizeTriangle(f(t.position[0]), f(t.position[1]), f(t.position[2])))
-            points += static_cast<std::uint64_t>(flat.GetTarget().count);
+        if (to - from + 1 >= slots)
+        {
+            masks[i] = all;
+            continue;
+        }
+        std::uint8_t mask = 0;
+        for (std::int64_t g = from; g <= to; ++g)
+            mask = static_cast<std::uint8_t>(mask | (1u << static_cast<unsigned>(g % slots)));
+        masks[i] = mask;
     }
-    g_points += points;
 }
 
 bool qnvGrindingSimulation::Apply(IntermediateNailBuffer& buffer, const qnvExtFieldRenderUpdateProxy& proxy,
@@ -432,6 +524,7 @@ void qnvGrindingSimulation::RunSerial(const std::vector<Polyline>& profiles, con
         lists[d].assign(1, buffers[d][0].get());
     }
     int pass = 0;
+    std::vector<std::uint8_t> masks;
     for (const Polyline& polyline : profiles)
         for (const qnvGrindingPathSegment& segment : m_segments)
         {
@@ -440,9 +533,12 @@ void qnvGrindingSimulation::RunSerial(const std::vector<Polyline>& profiles, con
             ++m_pairs;
             m_triangles += m_intersector.GetTriangles().size();
             bool pending = false;
+            const std::size_t count = m_intersector.GetTriangles().size();
+            masks.resize(count);
             for (int d = 0; d < 3; ++d)
             {
-                RasterizeTriangles(*lists[d][0]);
+                ComputeSlotMasks(*m_workpiece, m_intersector.GetTriangles(), d, 1, 0, count, masks.data());
+                RasterizeTriangles(*lists[d][0], masks.data());
                 lists[d][0]->ProcessTouchedNails();
                 pending = lists[d][0]->HasConflictNails() || pending;
             }
@@ -509,6 +605,7 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
 
     int pass = 0;
     const std::size_t lastPolyline = profiles.size() - 1;
+    std::vector<std::uint8_t> masks;
     for (std::size_t p = 0; p < profiles.size(); ++p)
         for (std::size_t s = 0; s < m_segments.size(); ++s)
         {
@@ -517,10 +614,22 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
             ++m_pairs;
             m_triangles += m_intersector.GetTriangles().size();
             const bool last = p == lastPolyline && s + 1 == m_segments.size();
+            const std::size_t triangleCount = m_intersector.GetTriangles().size();
+            masks.resize(3 * triangleCount);
             std::atomic<bool> pending(false), failed(false);
 #pragma omp parallel num_threads(W)
             {
                 qnThreadPriorityGuard priority(true);
+                // Which slots each triangle may reach, per direction, in W pieces each.
+#pragma omp for schedule(static)
+                for (int k = 0; k < 3 * W; ++k)
+                {
+                    const std::size_t piece = (triangleCount + static_cast<std::size_t>(W) - 1) / static_cast<std::size_t>(W);
+                    const std::size_t begin = std::min(triangleCount, piece * static_cast<std::size_t>(k % W));
+                    ComputeSlotMasks(*m_workpiece, m_intersector.GetTriangles(), k / W, N, begin,
+                                     std::min(triangleCount, begin + piece),
+                                     masks.data() + static_cast<std::size_t>(k / W) * triangleCount);
+                }
                 const auto run = [&](int i, auto&& work)
                 {
                     if (failed.load(std::memory_order_relaxed))
@@ -535,18 +644,18 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
                         failed.store(true);
                     }
                 };
-#pragma omp for schedule(static)
+#pragma omp for schedule(static, 1)
                 for (int i = 0; i < items; ++i)
                     run(i, [&](IntermediateNailBuffer& b)
                         {
-                            RasterizeTriangles(b);
+                            RasterizeTriangles(b, masks.data() + static_cast<std::size_t>(b.GetNailDirection()) * triangleCount);
                             b.ProcessTouchedNails();
                             if (b.HasConflictNails())
                                 pending.store(true);
                         });
                 if (pending.load())
                 {
-#pragma omp for schedule(static)
+#pragma omp for schedule(static, 1)
                     for (int i = 0; i < items; ++i)
                         run(i, [&](IntermediateNailBuffer& b)
                             {
@@ -554,7 +663,7 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
                                 b.ResolveConflictNails(lists[(d + 1) % 3], lists[(d + 2) % 3]);
                             });
                 }
-#pragma omp for schedule(static)
+#pragma omp for schedule(static, 1)
                 for (int i = 0; i < items; ++i)
                     run(i, [&](IntermediateNailBuffer& b)
                         {
@@ -579,7 +688,7 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
 #pragma omp parallel num_threads(W)
     {
         qnThreadPriorityGuard priority(true);
-#pragma omp for schedule(static)
+#pragma omp for schedule(static, 1)
         for (int i = 0; i < items; ++i)
         {
             if (failed.load(std::memory_order_relaxed))

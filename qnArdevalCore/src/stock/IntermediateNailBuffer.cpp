@@ -406,7 +406,7 @@ int IntermediateNailBuffer::AddNailPoint(std::int32_t i, std::int32_t row, float
         record->stockMin = stockNail->front().height;
         record->stockMax = stockNail->back().height;
         record->points.clear();
-        record->points.reserve(2);
+        record->points.reserve(4);
         AppendNail(*record, height, normal, orientation);
         record->side = PointSide(height, *record);
         PushFront(m_active, record);

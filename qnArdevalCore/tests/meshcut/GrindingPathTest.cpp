@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ Rotation AxisAngle(const Vector& axis, double angle)
 Pose At(const Vector& p, const Rotation& q = Rotation())
 {
     return Pose(p, q, 1.0);
+}
+
+// The largest difference of the components: the poses are returned as they are.
+double RotationDistance(const Rotation& a, const Rotation& b)
+{
+    return std::max({std::fabs(a.w - b.w), std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z)});
 }
 
 Vector ToolAxis(const Pose& pose)
@@ -129,9 +136,15 @@ TEST(GrindingPath, SegmentMotionAndInterpolation)
     for (const qnvGrindingPathSegment* s : {&linear, &screw})
     {
         for (double t : {-1.0, 0.0})
+        {
             EXPECT_EQ(s->start.Translation, s->Interpolate(t).Translation);
+            EXPECT_EQ(0.0, RotationDistance(s->start.Rotation, s->Interpolate(t).Rotation));
+        }
         for (double t : {1.0, 2.0})
+        {
             EXPECT_EQ(s->end.Translation, s->Interpolate(t).Translation);
+            EXPECT_EQ(0.0, RotationDistance(s->end.Rotation, s->Interpolate(t).Rotation));
+        }
     }
 }
 

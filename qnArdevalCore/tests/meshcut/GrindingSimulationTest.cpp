@@ -7,6 +7,7 @@
 #include "meshcut/GrindingTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
+#include <qnArdevalCore/meshcut/IntermediateNailBufferRasterizers.h>
 #include <qnArdevalCore/meshcut/qnvGrindingSimulation.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvThreadCounts.h>
@@ -15,9 +16,14 @@
 
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 
+#include <misc/qnException.h>
+
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -141,6 +147,15 @@ TEST_F(GrindingSimulation, OtherToolsAreRefusedBeforeAnyBuffer)
     EXPECT_NE(std::string::npos, text.find("Grinding is only supported for revolved tools")) << text;
     for (const Buffers& b : BufferLists())
         EXPECT_TRUE(b.empty());
+    try
+    {
+        Quarter(0, Context());
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(0, e.GetCode());
+    }
 }
 
 TEST_F(GrindingSimulation, NoProfileNoCut)
@@ -352,6 +367,150 @@ TEST_F(GrindingSimulation, DebugDrawingOfPathAndSurfaces)
     }
     EXPECT_TRUE(red);
     EXPECT_TRUE(blue);
+}
+
+// Through Simulate itself: a configured thread count of 1 and a call from
+// inside a parallel region take the serial form with one buffer per
+// direction; the parallel form's buffers, left by an earlier move, go.
+TEST_F(GrindingSimulation, SerialFormWhereverTheThreadsSaySo)
+{
+    Make();
+    Setting on(&Ardeval::qnvEngineDebug::m_ParallelGrinding, true);
+    const auto expectSerial = [this](const qnvGrindingSimulation::Form& form)
+    {
+        EXPECT_FALSE(form.parallel);
+        EXPECT_EQ(1, form.threads);
+        for (const Buffers& b : BufferLists())
+        {
+            ASSERT_EQ(1u, b.size());
+            EXPECT_EQ(1, b[0]->GetInterleaving().divisionCount);
+        }
+    };
+    {
+        comparertest::ThreadCountScope threads(4);
+        qnvGrindingSimulation::Form form;
+        EXPECT_EQ(0x11u, Quarter(0, Context(), &form).flags);
+        EXPECT_EQ(Ardeval::GetNumberOfProcessors() > 1, form.parallel);
+    }
+    {
+        SCOPED_TRACE("one configured thread");
+        comparertest::ThreadCountScope threads(1);
+        qnvGrindingSimulation::Form form;
+        EXPECT_EQ(0x11u, Quarter(1, Context(), &form).flags);
+        expectSerial(form);
+    }
+    {
+        SCOPED_TRACE("inside a parallel region");
+        comparertest::ThreadCountScope threads(4);
+        qnvGrindingSimulation::Form form;
+        std::uint32_t flags = 0;
+        bool inside = false;
+#pragma omp parallel num_threads(2)
+        {
+#pragma omp master
+            {
+                inside = omp_in_parallel() != 0;
+                flags = Quarter(2, Context(), &form).flags;
+            }
+        }
+        if (inside)
+        {
+            EXPECT_EQ(0x11u, flags);
+            expectSerial(form);
+        }
+    }
+}
+
+// The drawn swept triangles are those of the move's last pair: the group is
+// cleared at the first pair of every move.
+TEST_F(GrindingSimulation, IntersectorDrawingStartsAfreshWithEveryMove)
+{
+    Make();
+    settingstest::ScopedSetting<std::int32_t> surfaces(&Ardeval::qnvEngineDebug::m_DebugGrinding, 1);
+    Setting off(&Ardeval::qnvEngineDebug::m_ParallelGrinding, false);
+    for (int k = 0; k < 2; ++k)
+    {
+        qnvGrindingSimulation simulation(Stock());
+        const qnvGrindingThreadToolTrace trace(WheelFrame(kX0, kPi / 2 * k), WheelFrame(kX0, kPi / 2 * (k + 1)), 0);
+        Ardeval::qnvMoveIntersection::Result result;
+        simulation.Simulate(result, trace, Context());
+        ASSERT_EQ(0x11u, result.flags);
+        ASSERT_EQ(1u, simulation.GetSegments().size());
+        const Ardeval::qnvDebugDrawGroup& drawn = Ardeval::GetDebugDrawGroup(misc::qnstring(L"grindingIntersector"), 0);
+        EXPECT_EQ(simulation.GetIntersector().GetTriangles().size(), drawn.Triangles().size()) << k;
+    }
+}
+
+// The slot masks only ever leave out what the rasterisers would refuse: every
+// triangle of a quarter turn's swept surface, and small triangles with
+// corners on and beside the grid lines, whose bit of slot j of N is clear
+// adds nothing to a buffer of that slot, for every direction and N.
+TEST_F(GrindingSimulation, SlotMasksLeaveOutOnlyWhatTheRasterisersRefuse)
+{
+    Make(16.0f, 0.25f);
+    qnvGrindingSimulation simulation(Stock());
+    simulation.LoadStockBox();
+    const qnvGrindingThreadToolTrace trace(WheelFrame(kX0, 0), WheelFrame(kX0, kPi / 2), 0);
+    simulation.BuildPath(trace);
+    std::vector<qnvGrindingSimulation::Polyline> profiles;
+    Ardeval::grinding::ExtractProfilePolylines(WheelProfile(), profiles);
+    Ardeval::qnvGrindingIntersector& intersector = simulation.GetIntersector();
+    ASSERT_TRUE(intersector.Intersect(simulation.GetSegments().front(), profiles.front(), 361, simulation.GetStockBox()));
+    const std::vector<Ardeval::qnvSweepTriangle> triangles = intersector.GetTriangles();
+    // Corners on the nodes of every direction's grid and a hair beside them, also beyond the stock's faces.
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> side(-1, 1), step(-3, 3);
+    const auto coordinate = [&](int axis)
+    {
+        const Ardeval::qnvListSurface& s = Stock().GetSurface((axis + 2) % 3);
+        const ArdevalUtil::qnFieldCoordinateScaling& grid = s.GetScalingU();
+        std::uniform_int_distribution<int> node(-3, grid.count + 3);
+        return grid.origin + grid.spacing * node(random) + side(random) * 1e-6;
+    };
+    std::vector<Ardeval::qnvSweepTriangle> small(3000);
+    for (Ardeval::qnvSweepTriangle& t : small)
+    {
+        const Ardeval::grinding::Vector base(coordinate(0), coordinate(1), coordinate(2));
+        for (int k = 0; k < 3; ++k)
+        {
+            t.position[k] = base + Ardeval::grinding::Vector(0.125 * step(random), 0.125 * step(random), 0.125 * step(random));
+            t.normal[k] = Ardeval::grinding::Vector(0, 0, 1);
+        }
+    }
+    for (const auto& set : {triangles, small})
+    {
+        const std::size_t n = set.size();
+        std::vector<std::uint8_t> masks(n);
+        std::size_t left = 0, kept = 0;
+        for (int d = 0; d < 3; ++d)
+            for (int slots = 1; slots <= 6; ++slots)
+            {
+                qnvGrindingSimulation::ComputeSlotMasks(Stock(), set, d, slots, 0, n / 2, masks.data());
+                qnvGrindingSimulation::ComputeSlotMasks(Stock(), set, d, slots, n / 2, n, masks.data());
+                for (int j = 0; j < slots; ++j)
+                {
+                    IntermediateNailBuffer buffer(Stock(), d, FieldInterleaving(slots, j));
+                    Ardeval::IntermediateNailBufferTriangleFlatRasterizer flat(buffer);
+                    for (std::size_t i = 0; i < n; ++i)
+                    {
+                        if ((masks[i] >> j & 1u) != 0)
+                        {
+                            ++kept;
+                            continue;
+                        }
+                        ++left;
+                        const auto f = [](const Ardeval::grinding::Vector& v)
+                        { return cadcam::qnTPoint3d<float>(float(v.x), float(v.y), float(v.z)); };
+                        const Ardeval::qnvSweepTriangle& t = set[i];
+                        ASSERT_FALSE(flat.RasterizeTriangle(f(t.position[0]), f(t.position[1]), f(t.position[2])))
+                            << "direction " << d << ", slot " << j << " of " << slots << ", triangle " << i;
+                    }
+                    EXPECT_EQ(0u, buffer.GetHeldBlockCount());
+                }
+            }
+        EXPECT_GT(left, n);
+        EXPECT_GT(kept, n);
+    }
 }
 
 TEST_F(GrindingSimulation, FailingBufferPassesItsExceptionAndLeavesFreshBuffers)

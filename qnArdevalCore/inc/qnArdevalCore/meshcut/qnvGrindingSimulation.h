@@ -104,8 +104,16 @@ public:
     // The revolved cutting profile of the current tool element, appended.
     void ExtractProfiles(std::vector<Polyline>& out) const;
     void BuildPath(const qnvGrindingThreadToolTrace& trace);
-    // The intersector's current triangles into the buffer.
-    void RasterizeTriangles(IntermediateNailBuffer& buffer) const;
+    // The intersector's current triangles into the buffer. With slot masks
+    // (one byte per triangle, bit j for interleaving slot j of the
+    // direction), only the triangles whose bit of the buffer's slot is set.
+    void RasterizeTriangles(IntermediateNailBuffer& buffer, const std::uint8_t* slotMasks = nullptr) const;
+    // For triangles [begin, end): bit j of masks[i] set where triangle i may
+    // reach a node of slot j of `slots` within the stock's window on the
+    // grid of direction d (slot j: every slots-th row from row j); never
+    // clear where the rasterisers would add a point.
+    static void ComputeSlotMasks(const qnvExtFieldWorkpiece& workpiece, const std::vector<qnvSweepTriangle>& triangles,
+                                 int d, std::int32_t slots, std::size_t begin, std::size_t end, std::uint8_t* masks);
     void DebugDrawPath() const;
     void DebugDrawIntersector(int pass) const;
 
