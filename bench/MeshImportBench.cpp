@@ -70,6 +70,7 @@ void Import(benchmark::State& state, bool smoothed, bool repair = true)
 {
     const Mesh& mesh = PartMesh();
     const int threads = int(state.range(0));
+    double repairMs = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -79,13 +80,17 @@ void Import(benchmark::State& state, bool smoothed, bool repair = true)
             RasterizeMeshToListSurfacesSmoothed(mesh, *field->s[0], *field->s[1], *field->s[2], nullptr, threads);
         else
             RasterizeMeshToListSurfaces(mesh, *field->s[0], *field->s[1], *field->s[2], nullptr, threads);
+        const auto rasterised = std::chrono::steady_clock::now();
         if (repair)
             for (auto& s : field->s)
-                s->RepairNails(2);
+                s->RepairNails(2, threads);
+        repairMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - rasterised).count();
         state.PauseTiming();
         field.reset();
         state.ResumeTiming();
     }
+    if (repair)
+        state.counters["repairMs"] = repairMs / double(state.iterations());
     state.counters["triangles"] = double(mesh.GetNumberOfTriangles());
     state.counters["nails"] = double(kNodes[0]) * kNodes[1] + 2.0 * kNodes[0] * kNodes[2];
 }
