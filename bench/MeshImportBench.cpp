@@ -31,6 +31,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -66,15 +68,25 @@ struct Field
     std::unique_ptr<qnvListSurface> s[3];
 };
 
+// User and system time of the whole process, every thread.
+double ProcessCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 void Import(benchmark::State& state, bool smoothed, bool repair = true)
 {
     const Mesh& mesh = PartMesh();
     const int threads = int(state.range(0));
-    double repairMs = 0.0;
+    double repairMs = 0.0, cpuMs = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
         auto field = std::make_unique<Field>();
+        const double cpuBefore = ProcessCpuMs();
         state.ResumeTiming();
         if (smoothed)
             RasterizeMeshToListSurfacesSmoothed(mesh, *field->s[0], *field->s[1], *field->s[2], nullptr, threads);
@@ -86,9 +98,12 @@ void Import(benchmark::State& state, bool smoothed, bool repair = true)
                 s->RepairNails(2, threads);
         repairMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - rasterised).count();
         state.PauseTiming();
+        cpuMs += ProcessCpuMs() - cpuBefore;
         field.reset();
         state.ResumeTiming();
     }
+    // All threads' CPU time against the wall time: how busy the team was.
+    state.counters["cpuMs"] = cpuMs / double(state.iterations());
     if (repair)
         state.counters["repairMs"] = repairMs / double(state.iterations());
     state.counters["triangles"] = double(mesh.GetNumberOfTriangles());

@@ -177,16 +177,120 @@ struct Sentinels
     Cell empty, lower, upper, full;
 };
 
-// One copy's cell C into the surface's cell S; the copy's cell is null after.
-void CombineCell(const Sentinels& sentinels, Cell& s, Cell& c)
+// Storage that a merging thread lets go of, freed afterwards by the thread
+// that allocated it: a free into another thread's heap takes that heap's
+// lock, and every merging thread would wait on every other's.
+struct Graveyard
 {
+    std::vector<qnvSurfaceElementList> buffers;
+    std::vector<Cell> nails;
+};
+
+// The cell being merged, with the thread whose heap holds the storage of
+// its own list (copy t was rasterised on thread t) and the element count
+// the cell ends with, so that its list grows once.
+struct MergeCell
+{
+    Cell& s;
+    int owner;
+    const int merger;
+    Graveyard* const graveyards; // the merger's row, one per owner
+    std::size_t finalSize;
+};
+
+// The element count of the merged cell: the combination below on counts.
+std::size_t MergedSize(const Sentinels& sentinels, Cell s, const std::vector<Cell*>& sources, std::int64_t k)
+{
+    const auto isOwn = [&sentinels](Cell c)
+    {
+        return c != nullptr && c != sentinels.empty && c != sentinels.lower && c != sentinels.upper &&
+               c != sentinels.full;
+    };
+    std::size_t size = isOwn(s) ? s->size() : 0;
+    for (Cell* const source : sources)
+    {
+        Cell const c = source[k];
+        if (c == nullptr || c == sentinels.empty)
+            continue;
+        const bool own = isOwn(c);
+        if (s == sentinels.empty)
+        {
+            s = c;
+            size = own ? c->size() : 0;
+        }
+        else if (s == sentinels.lower || s == sentinels.upper)
+        {
+            const Cell same = s, other = s == sentinels.lower ? sentinels.upper : sentinels.lower;
+            if (c == other || c == sentinels.full)
+                s = sentinels.full;
+            else if (c != same)
+            {
+                s = nullptr;
+                size = c->size() + same->size();
+            }
+        }
+        else if (s == sentinels.full)
+        {
+            if (own)
+            {
+                s = nullptr;
+                size = c->size() + sentinels.lower->size() + sentinels.upper->size();
+            }
+        }
+        else
+        {
+            if (c == sentinels.lower || c == sentinels.full)
+                size += sentinels.lower->size();
+            if (c == sentinels.upper || c == sentinels.full)
+                size += sentinels.upper->size();
+            if (own)
+                size += c->size();
+        }
+    }
+    return size;
+}
+
+// Room for `extra` more elements in S's own list; its old storage goes to the
+// graveyard, and the new storage belongs to the merging thread.
+void MakeRoom(MergeCell& m, qnvSurfaceElementList& list, int& owner, std::size_t extra)
+{
+    if (list.size() + extra <= list.capacity())
+        return;
+    qnvSurfaceElementList bigger;
+    bigger.reserve(std::max(m.finalSize, list.size() + extra));
+    bigger.assign(list.begin(), list.end());
+    list.swap(bigger);
+    m.graveyards[owner].buffers.push_back(std::move(bigger));
+    owner = m.merger;
+}
+
+void InsertFront(MergeCell& m, qnvSurfaceElementList& list, int& owner, const qnvSurfaceElementList& elements)
+{
+    MakeRoom(m, list, owner, elements.size());
+    list.insert(list.begin(), elements.begin(), elements.end());
+}
+
+void Append(MergeCell& m, qnvSurfaceElementList& list, int& owner, const qnvSurfaceElementList& elements)
+{
+    MakeRoom(m, list, owner, elements.size());
+    list.insert(list.end(), elements.begin(), elements.end());
+}
+
+// One copy's cell C (copy t's) into the surface's cell S; the copy's cell is null after.
+void CombineCell(const Sentinels& sentinels, MergeCell& m, Cell& c, int t)
+{
+    Cell& s = m.s;
     Cell const empty = sentinels.empty, lower = sentinels.lower, upper = sentinels.upper, full = sentinels.full;
     const bool own = c != nullptr && c != empty && c != lower && c != upper && c != full;
+    int owner = t;
     if (c == empty || c == nullptr)
     {
     }
     else if (s == empty)
+    {
         s = c;
+        m.owner = t;
+    }
     else if (s == lower || s == upper)
     {
         const Cell same = s, other = s == lower ? upper : lower;
@@ -195,31 +299,33 @@ void CombineCell(const Sentinels& sentinels, Cell& s, Cell& c)
         else if (c != same)
         {
             if (same == lower)
-                c->insert(c->begin(), lower->begin(), lower->end());
+                InsertFront(m, *c, owner, *lower);
             else
-                c->insert(c->end(), upper->begin(), upper->end());
+                Append(m, *c, owner, *upper);
             s = c;
+            m.owner = owner;
         }
     }
     else if (s == full)
     {
         if (own)
         {
-            c->insert(c->begin(), lower->begin(), lower->end());
-            c->insert(c->end(), upper->begin(), upper->end());
+            InsertFront(m, *c, owner, *lower);
+            Append(m, *c, owner, *upper);
             s = c;
+            m.owner = owner;
         }
     }
     else
     {
         if (c == lower || c == full)
-            s->insert(s->begin(), lower->begin(), lower->end());
+            InsertFront(m, *s, m.owner, *lower);
         if (c == upper || c == full)
-            s->insert(s->end(), upper->begin(), upper->end());
+            Append(m, *s, m.owner, *upper);
         if (own)
         {
-            s->insert(s->end(), c->begin(), c->end());
-            delete c;
+            Append(m, *s, m.owner, *c);
+            m.graveyards[t].nails.push_back(c);
         }
     }
     c = nullptr;
@@ -245,9 +351,12 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
     const Sentinels sentinels(surface);
     misc::qnOpenMPExceptionCollector collector;
     std::atomic<std::int64_t> counter{0};
+    // Row m, column t: what merging thread m freed of thread t's storage.
+    std::vector<Graveyard> graveyards(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
 #pragma omp parallel num_threads(n)
     {
         const int thread = omp_get_thread_num();
+        Graveyard* const row = &graveyards[static_cast<std::size_t>(thread) * static_cast<std::size_t>(n)];
         std::int64_t pending = 0;
 #pragma omp for schedule(static)
         for (std::int64_t k = 0; k < cells; ++k)
@@ -256,8 +365,9 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
                 continue;
             try
             {
-                for (Cell* source : sources)
-                    CombineCell(sentinels, target[k], source[k]);
+                MergeCell m{target[k], thread, thread, row, MergedSize(sentinels, target[k], sources, k)};
+                for (int t = 0; t < n; ++t)
+                    CombineCell(sentinels, m, sources[static_cast<std::size_t>(t)][k], t);
             }
             catch (...)
             {
@@ -275,6 +385,18 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
             }
         }
     }
+    ForEachThreadSlot(n,
+                      [&](int t)
+                      {
+                          for (int m = 0; m < n; ++m)
+                          {
+                              Graveyard& g = graveyards[static_cast<std::size_t>(m) * static_cast<std::size_t>(n) +
+                                                        static_cast<std::size_t>(t)];
+                              for (Cell nail : g.nails)
+                                  delete nail;
+                              g = Graveyard();
+                          }
+                      });
     collector.RethrowCollected();
     if (cancel.load())
         throw misc::qnException(0, L"User canceled.");

@@ -97,7 +97,13 @@ void qnvListSurface::FreePrivateNails()
 
 void qnvListSurface::ReleaseCells()
 {
-    FreePrivateNails();
+    // The cells go, so they are not pointed back at the empty nail first.
+    ++m_generation;
+    for (Cell cell : m_cells)
+    {
+        if (IsPrivate(cell))
+            delete cell;
+    }
     m_cells.clear();
 }
 
