@@ -384,6 +384,10 @@ void qnvListSurface::MaterializeHalfNails()
 
 void qnvListSurface::AppendElement(qnvSurfaceElementList& nail, const qnvSurfaceElement& element)
 {
+    // Crossings come in pairs: a nail's first one makes room for its partner,
+    // which saves a regrowth (and a free) on nearly every nail of a raster run.
+    if (nail.capacity() == 0)
+        nail.reserve(2);
     nail.push_back(element);
 }
 
