@@ -92,8 +92,13 @@ using Copies = std::vector<std::unique_ptr<ListSurfaceCopy>>;
 // failure of the lowest slot is rethrown as it was thrown.
 template <typename F> void ForEachThreadSlot(int n, F&& f)
 {
+    if (n == 1)
+    {
+        f(0);
+        return;
+    }
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(static, 1) num_threads(n) if (n > 1)
+#pragma omp parallel for schedule(static, 1) num_threads(n)
     for (int t = 0; t < n; ++t)
     {
         try
@@ -365,9 +370,18 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
                 continue;
             try
             {
-                MergeCell m{target[k], thread, thread, row, MergedSize(sentinels, target[k], sources, k)};
-                for (int t = 0; t < n; ++t)
-                    CombineCell(sentinels, m, sources[static_cast<std::size_t>(t)][k], t);
+                // Most cells have one contribution, taken over without
+                // touching the list (a cold line in another thread's cache).
+                int contributions = 0;
+                for (Cell* const source : sources)
+                    contributions += source[k] != nullptr && source[k] != sentinels.empty ? 1 : 0;
+                if (contributions > 0)
+                {
+                    MergeCell m{target[k], thread, thread, row,
+                                contributions > 1 ? MergedSize(sentinels, target[k], sources, k) : 0};
+                    for (int t = 0; t < n; ++t)
+                        CombineCell(sentinels, m, sources[static_cast<std::size_t>(t)][k], t);
+                }
             }
             catch (...)
             {
@@ -640,7 +654,7 @@ void RasterizeMeshToListSurfacesSmoothed(const cadcam::qnTMesh<float>& mesh, qnv
     qnvListSurface* s[3] = {&x, &y, &z};
     qnvOpenMesh om;
     ConvertToOpenMesh(mesh, om);
-    UpdateCornerNormals(om, 0.5f);
+    UpdateCornerNormals(om, 0.5f, ThreadCount(threads));
     RasterizeThreeSurfaces<SmoothRasterizers>(
         mesh, static_cast<std::int64_t>(om.n_faces()), s, handler, threads,
         [](qnvListSurface& cx, qnvListSurface& cy, qnvListSurface& cz)

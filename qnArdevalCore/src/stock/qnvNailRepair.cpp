@@ -193,30 +193,40 @@ void qnvListSurface::RepairNails(int mode, int threads)
         std::exception_ptr failure;
     };
     std::vector<Run> runs(static_cast<std::size_t>(n));
-#pragma omp parallel num_threads(n) if (n > 1)
+    const auto repair = [&](Run& run, std::int64_t k)
     {
-        Run& run = runs[static_cast<std::size_t>(n > 1 ? omp_get_thread_num() : 0)];
-#pragma omp for schedule(static)
-        for (std::int64_t k = 0; k < cells; ++k)
+        Cell const cell = m_cells[static_cast<std::size_t>(k)];
+        if (cell == nullptr || run.failedAt != kNone)
+            return;
+        const auto shared = std::find(std::begin(sentinels), std::end(sentinels), cell) - std::begin(sentinels);
+        if (shared < 4)
         {
-            Cell const cell = m_cells[static_cast<std::size_t>(k)];
-            if (cell == nullptr || run.failedAt != kNone)
-                continue;
-            const auto shared = std::find(std::begin(sentinels), std::end(sentinels), cell) - std::begin(sentinels);
-            if (shared < 4)
-            {
-                run.firstShared[shared] = std::min(run.firstShared[shared], k);
-                continue;
-            }
-            try
-            {
-                cell->Repair(maximumHeight, mode);
-            }
-            catch (...)
-            {
-                run.failedAt = k;
-                run.failure = std::current_exception();
-            }
+            run.firstShared[shared] = std::min(run.firstShared[shared], k);
+            return;
+        }
+        try
+        {
+            cell->Repair(maximumHeight, mode);
+        }
+        catch (...)
+        {
+            run.failedAt = k;
+            run.failure = std::current_exception();
+        }
+    };
+    if (n == 1)
+    {
+        for (std::int64_t k = 0; k < cells; ++k)
+            repair(runs[0], k);
+    }
+    else
+    {
+#pragma omp parallel num_threads(n)
+        {
+            Run& run = runs[static_cast<std::size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+            for (std::int64_t k = 0; k < cells; ++k)
+                repair(run, k);
         }
     }
     // The shared nails after the private ones: each is one nail, repaired once.
