@@ -31,8 +31,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <omp.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -66,28 +72,154 @@ struct Field
     std::unique_ptr<qnvListSurface> s[3];
 };
 
+// User and system time of the whole process, every thread.
+double ProcessCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 void Import(benchmark::State& state, bool smoothed, bool repair = true)
 {
     const Mesh& mesh = PartMesh();
     const int threads = int(state.range(0));
+    double repairMs = 0.0, cpuMs = 0.0;
+    std::size_t elements = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         auto field = std::make_unique<Field>();
+        const double cpuBefore = ProcessCpuMs();
         state.ResumeTiming();
         if (smoothed)
             RasterizeMeshToListSurfacesSmoothed(mesh, *field->s[0], *field->s[1], *field->s[2], nullptr, threads);
         else
             RasterizeMeshToListSurfaces(mesh, *field->s[0], *field->s[1], *field->s[2], nullptr, threads);
+        const auto rasterised = std::chrono::steady_clock::now();
         if (repair)
             for (auto& s : field->s)
-                s->RepairNails(2);
+                s->RepairNails(2, threads);
+        repairMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - rasterised).count();
         state.PauseTiming();
+        cpuMs += ProcessCpuMs() - cpuBefore;
+        elements = 0;
+        for (const auto& surface : field->s)
+            for (int j = 0; j < surface->GetCountV(); ++j)
+                for (int i = 0; i < surface->GetCountU(); ++i)
+                    elements += surface->GetNail(i, j)->size();
         field.reset();
         state.ResumeTiming();
     }
+    // All threads' CPU time against the wall time: how busy the team was.
+    state.counters["cpuMs"] = cpuMs / double(state.iterations());
+    state.counters["elements"] = double(elements);
+    if (repair)
+        state.counters["repairMs"] = repairMs / double(state.iterations());
     state.counters["triangles"] = double(mesh.GetNumberOfTriangles());
     state.counters["nails"] = double(kNodes[0]) * kNodes[1] + 2.0 * kNodes[0] * kNodes[2];
+}
+
+// The stripped prototype of the flat import with its repair: the same
+// crossings by the least code. Each thread owns a band of rows of every
+// direction and scans every triangle over its band into plain records,
+// sorted per thread, doubles within 1e-4 of one kind dropped; no copies, no
+// merge, no shared nails, no checks. Its count of elements is the import's.
+struct Crossing
+{
+    std::uint32_t cell;
+    float height;
+    bool entry;
+};
+
+std::size_t PrototypeImport(const Mesh& mesh, int threads)
+{
+    const auto& points = mesh.GetPoints();
+    const auto& triangles = mesh.GetTriangles();
+    std::size_t total = 0;
+#pragma omp parallel num_threads(threads) reduction(+ : total)
+    {
+        const int t = omp_get_thread_num(), n = omp_get_num_threads();
+        std::vector<Crossing> out;
+        for (int d = 0; d < 3; ++d)
+        {
+            const int u = (d + 1) % 3, v = (d + 2) % 3, nu = kNodes[u], nv = kNodes[v];
+            const int j0 = nv * t / n, j1 = nv * (t + 1) / n - 1;
+            out.clear();
+            for (const auto& triangle : triangles)
+            {
+                float a[3][3];
+                for (int k = 0; k < 3; ++k)
+                {
+                    const P& q = points[triangle.indices[k]];
+                    const float c[3] = {q.x, q.y, q.z};
+                    a[k][0] = c[u] / kSpacing;
+                    a[k][1] = c[v] / kSpacing;
+                    a[k][2] = c[d];
+                }
+                const int jLo = std::max(j0, int(std::ceil(std::min({a[0][1], a[1][1], a[2][1]}))));
+                const int jHi = std::min(j1, int(std::floor(std::max({a[0][1], a[1][1], a[2][1]}))));
+                if (jLo > jHi)
+                    continue;
+                const float area = (a[1][0] - a[0][0]) * (a[2][1] - a[0][1]) - (a[1][1] - a[0][1]) * (a[2][0] - a[0][0]);
+                if (area == 0.0f)
+                    continue;
+                const int iLo = std::max(0, int(std::ceil(std::min({a[0][0], a[1][0], a[2][0]}))));
+                const int iHi = std::min(nu - 1, int(std::floor(std::max({a[0][0], a[1][0], a[2][0]}))));
+                const float c[3] = {triangle.normal.x, triangle.normal.y, triangle.normal.z};
+                const bool entry = c[d] < 0.0f;
+                const auto edge = [&a](int p, int q, float x, float y)
+                { return (a[q][0] - a[p][0]) * (y - a[p][1]) - (a[q][1] - a[p][1]) * (x - a[p][0]); };
+                for (int j = jLo; j <= jHi; ++j)
+                    for (int i = iLo; i <= iHi; ++i)
+                    {
+                        const float x = float(i), y = float(j);
+                        const float w0 = edge(1, 2, x, y) / area, w1 = edge(2, 0, x, y) / area,
+                                    w2 = edge(0, 1, x, y) / area;
+                        if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f)
+                            continue;
+                        out.push_back({std::uint32_t(i + j * nu), w0 * a[0][2] + w1 * a[1][2] + w2 * a[2][2], entry});
+                    }
+            }
+            std::sort(out.begin(), out.end(),
+                      [](const Crossing& l, const Crossing& r)
+                      {
+                          if (l.cell != r.cell)
+                              return l.cell < r.cell;
+                          if (l.height != r.height)
+                              return l.height < r.height;
+                          return l.entry && !r.entry;
+                      });
+            std::size_t kept = 0;
+            for (std::size_t k = 0, before = 0; k < out.size(); ++k)
+            {
+                if (kept > 0 && out[k].cell == out[before].cell && out[k].entry == out[before].entry &&
+                    std::fabs(out[k].height - out[before].height) <= 1e-4f)
+                    continue;
+                out[kept++] = out[k];
+                before = kept - 1;
+            }
+            total += kept;
+        }
+    }
+    return total;
+}
+
+void BM_PrototypeImport(benchmark::State& state)
+{
+    const Mesh& mesh = PartMesh();
+    const int threads = int(state.range(0));
+    std::size_t elements = 0;
+    double cpuMs = 0.0;
+    for (auto _ : state)
+    {
+        const double cpuBefore = ProcessCpuMs();
+        elements = PrototypeImport(mesh, threads);
+        cpuMs += ProcessCpuMs() - cpuBefore;
+    }
+    state.counters["cpuMs"] = cpuMs / double(state.iterations());
+    state.counters["elements"] = double(elements);
 }
 
 void BM_MeshImportFlat(benchmark::State& state)
@@ -248,6 +380,7 @@ BENCHMARK(BM_RevolvedStockWithWriteBack)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_RevolvedProfileIntoRotationalField)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_OffsetBodyZNails)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PrototypeImport)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_MeshImportFlat)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_MeshImportFlatWithoutRepair)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_MeshImportSmoothed)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -194,11 +194,15 @@ template <typename T> const typename qnTMesh<T>::box_type& qnTMesh<T>::GetBoundi
     {
         box_type box;
         const PointVector& points = *this->m_points;
+        // A corner index beyond the points is left to the checked corner
+        // access to report; the box never reads past the points.
         for (const triangle_type& t : *this->m_triangles)
         {
-            box.AddPoint(points[t.indices[0]]);
-            box.AddPoint(points[t.indices[1]]);
-            box.AddPoint(points[t.indices[2]]);
+            for (const auto index : t.indices)
+            {
+                if (index < points.size())
+                    box.AddPoint(points[index]);
+            }
         }
         m_box = box;
         m_stale.store(false, std::memory_order_release);

@@ -347,6 +347,19 @@ TEST(MeshBox, OnlyPointsUsedByTrianglesCountAndWritesMakeItStale)
     EXPECT_FALSE(copy.IsBoundingBoxStale());
 }
 
+// A corner index beyond the points is not read: the box is that of the
+// valid corners, and the checked corner access reports the index.
+TEST(MeshBox, CornerIndicesBeyondThePointsAreSkipped)
+{
+    typename cadcam::qnTMeshF::PointVector points{P3f(0, 0, 0), P3f(1, 0, 0), P3f(0, 2, 0)};
+    cadcam::qnTMeshF mesh(points, {}, kMm);
+    mesh.GetTriangles().emplace_back(0, 1, 2, P3f());
+    mesh.GetTriangles().emplace_back(0, 1, 100000, P3f());
+    EXPECT_EQ(mesh.GetBoundingBox().min, P3f(0, 0, 0));
+    EXPECT_EQ(mesh.GetBoundingBox().max, P3f(1, 2, 0));
+    EXPECT_ANY_THROW(mesh.GetTriangleCorner(1, 2));
+}
+
 TEST(MeshBox, ConcurrentFirstQueriesAgree)
 {
     const cadcam::qnTMeshF mesh = MakeGrid<float>(60, 0.5f, 2.0f);

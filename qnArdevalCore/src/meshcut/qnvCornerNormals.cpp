@@ -7,15 +7,23 @@
 
 #include <qnArdevalCore/meshcut/qnvCornerNormals.h>
 
+#include <omp.h>
+
+#include <algorithm>
+
 namespace Ardeval
 {
-void UpdateCornerNormals(qnvOpenMesh& mesh, float threshold)
+void UpdateCornerNormals(qnvOpenMesh& mesh, float threshold, int threads)
 {
     mesh.request_face_normals();
     mesh.request_halfedge_normals();
     mesh.update_face_normals();
-    for (const qnvOpenMesh::FaceHandle f : mesh.faces())
+    // A face writes only its own halfedges' normals and reads face normals.
+    const auto corners = [&mesh, threshold](int i)
     {
+        const qnvOpenMesh::FaceHandle f(i);
+        if (mesh.has_face_status() && mesh.status(f).deleted())
+            return;
         const qnvOpenMesh::Normal nf = mesh.normal(f);
         const qnvOpenMesh::HalfedgeHandle start = mesh.halfedge_handle(f);
         qnvOpenMesh::HalfedgeHandle h = start;
@@ -36,7 +44,18 @@ void UpdateCornerNormals(qnvOpenMesh& mesh, float threshold)
             mesh.set_normal(h, length == 0.0f ? qnvOpenMesh::Normal(0.0f, 0.0f, 0.0f) : sum / length);
             h = mesh.next_halfedge_handle(h);
         } while (h != start);
+    };
+    const int faces = static_cast<int>(mesh.n_faces());
+    const int n = omp_in_parallel() ? 1 : std::max(1, threads);
+    if (n == 1)
+    {
+        for (int i = 0; i < faces; ++i)
+            corners(i);
+        return;
     }
+#pragma omp parallel for schedule(static) num_threads(n)
+    for (int i = 0; i < faces; ++i)
+        corners(i);
 }
 
 TriangleWithNormals GetTriangleWithNormals(const qnvOpenMesh& mesh, int face)

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -85,13 +86,46 @@ private:
 
 using Copies = std::vector<std::unique_ptr<ListSurfaceCopy>>;
 
-Copies MakeCopies(const qnvListSurface& surface, int n)
+// f(t) for t = 0 ... n - 1, slot t on thread t of a whole team, so that each
+// thread builds and frees its own copies: their cell arrays are first touched
+// where they are written, and no thread waits for another's page faults. The
+// failure of the lowest slot is rethrown as it was thrown.
+template <typename F> void ForEachThreadSlot(int n, F&& f)
 {
-    Copies copies;
+    if (n == 1)
+    {
+        f(0);
+        return;
+    }
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(n));
+#pragma omp parallel for schedule(static, 1) num_threads(n)
     for (int t = 0; t < n; ++t)
-        copies.push_back(std::make_unique<ListSurfaceCopy>(surface));
-    return copies;
+    {
+        try
+        {
+            f(t);
+        }
+        catch (...)
+        {
+            failures[static_cast<std::size_t>(t)] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& failure : failures)
+    {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 }
+
+void MakeCopies(const qnvListSurface& surface, Copies& copies, std::size_t t)
+{
+    copies[t] = std::make_unique<ListSurfaceCopy>(surface);
+}
+
+// Thread 0 counts every item at once, so that its reports and its cancel test
+// are never late; the others add theirs in batches, which keeps the shared
+// counter's cache line out of their loops.
+constexpr std::int64_t kCountBatch = 512;
 
 std::int64_t CellCount(const qnvListSurface& s)
 {
@@ -136,20 +170,132 @@ void SetBoundaryNailsFromBox(const cadcam::qn3dBoundingBox<float>& box, qnvListS
     SetBoundaryNails(z, box.min.z - oz, box.max.z - oz);
 }
 
-// One copy's cell C into the surface's cell S; the copy's cell is null after.
-void CombineCell(const qnvListSurface& surface, Cell& s, Cell& c)
+// The sentinels a merge compares with; the cells point at them through
+// non-const pointers already.
+struct Sentinels
 {
-    // The cells point at the sentinels through non-const pointers already.
-    Cell const empty = const_cast<Cell>(surface.GetEmptyNail());
-    Cell const lower = const_cast<Cell>(surface.GetMinNail());
-    Cell const upper = const_cast<Cell>(surface.GetMaxNail());
-    Cell const full = const_cast<Cell>(surface.GetDefaultNail());
-    const bool own = surface.IsSentinel(c) == false && c != nullptr;
+    explicit Sentinels(const qnvListSurface& surface)
+        : empty(const_cast<Cell>(surface.GetEmptyNail())), lower(const_cast<Cell>(surface.GetMinNail())),
+          upper(const_cast<Cell>(surface.GetMaxNail())), full(const_cast<Cell>(surface.GetDefaultNail()))
+    {
+    }
+    Cell empty, lower, upper, full;
+};
+
+// Storage that a merging thread lets go of, freed afterwards by the thread
+// that allocated it: a free into another thread's heap takes that heap's
+// lock, and every merging thread would wait on every other's.
+struct Graveyard
+{
+    std::vector<qnvSurfaceElementList> buffers;
+    std::vector<Cell> nails;
+};
+
+// The cell being merged, with the thread whose heap holds the storage of
+// its own list (copy t was rasterised on thread t) and the element count
+// the cell ends with, so that its list grows once.
+struct MergeCell
+{
+    Cell& s;
+    int owner;
+    const int merger;
+    Graveyard* const graveyards; // the merger's row, one per owner
+    std::size_t finalSize;
+};
+
+// The element count of the merged cell: the combination below on counts.
+std::size_t MergedSize(const Sentinels& sentinels, Cell s, const std::vector<Cell*>& sources, std::int64_t k)
+{
+    const auto isOwn = [&sentinels](Cell c)
+    {
+        return c != nullptr && c != sentinels.empty && c != sentinels.lower && c != sentinels.upper &&
+               c != sentinels.full;
+    };
+    std::size_t size = isOwn(s) ? s->size() : 0;
+    for (Cell* const source : sources)
+    {
+        Cell const c = source[k];
+        if (c == nullptr || c == sentinels.empty)
+            continue;
+        const bool own = isOwn(c);
+        if (s == sentinels.empty)
+        {
+            s = c;
+            size = own ? c->size() : 0;
+        }
+        else if (s == sentinels.lower || s == sentinels.upper)
+        {
+            const Cell same = s, other = s == sentinels.lower ? sentinels.upper : sentinels.lower;
+            if (c == other || c == sentinels.full)
+                s = sentinels.full;
+            else if (c != same)
+            {
+                s = nullptr;
+                size = c->size() + same->size();
+            }
+        }
+        else if (s == sentinels.full)
+        {
+            if (own)
+            {
+                s = nullptr;
+                size = c->size() + sentinels.lower->size() + sentinels.upper->size();
+            }
+        }
+        else
+        {
+            if (c == sentinels.lower || c == sentinels.full)
+                size += sentinels.lower->size();
+            if (c == sentinels.upper || c == sentinels.full)
+                size += sentinels.upper->size();
+            if (own)
+                size += c->size();
+        }
+    }
+    return size;
+}
+
+// Room for `extra` more elements in S's own list; its old storage goes to the
+// graveyard, and the new storage belongs to the merging thread.
+void MakeRoom(MergeCell& m, qnvSurfaceElementList& list, int& owner, std::size_t extra)
+{
+    if (list.size() + extra <= list.capacity())
+        return;
+    qnvSurfaceElementList bigger;
+    bigger.reserve(std::max(m.finalSize, list.size() + extra));
+    bigger.assign(list.begin(), list.end());
+    list.swap(bigger);
+    m.graveyards[owner].buffers.push_back(std::move(bigger));
+    owner = m.merger;
+}
+
+void InsertFront(MergeCell& m, qnvSurfaceElementList& list, int& owner, const qnvSurfaceElementList& elements)
+{
+    MakeRoom(m, list, owner, elements.size());
+    list.insert(list.begin(), elements.begin(), elements.end());
+}
+
+void Append(MergeCell& m, qnvSurfaceElementList& list, int& owner, const qnvSurfaceElementList& elements)
+{
+    MakeRoom(m, list, owner, elements.size());
+    list.insert(list.end(), elements.begin(), elements.end());
+}
+
+// One copy's cell C (copy t's) into the surface's cell S; the copy's cell is null after.
+void CombineCell(const Sentinels& sentinels, MergeCell& m, Cell& c, int t)
+{
+    Cell& s = m.s;
+    Cell const empty = sentinels.empty, lower = sentinels.lower, upper = sentinels.upper, full = sentinels.full;
+    const bool own = c != nullptr && c != empty && c != lower && c != upper && c != full;
+    int owner = t;
     if (c == empty || c == nullptr)
     {
     }
     else if (s == empty)
+    {
         s = c;
+        m.owner = t;
+    }
     else if (s == lower || s == upper)
     {
         const Cell same = s, other = s == lower ? upper : lower;
@@ -158,31 +304,33 @@ void CombineCell(const qnvListSurface& surface, Cell& s, Cell& c)
         else if (c != same)
         {
             if (same == lower)
-                c->insert(c->begin(), lower->begin(), lower->end());
+                InsertFront(m, *c, owner, *lower);
             else
-                c->insert(c->end(), upper->begin(), upper->end());
+                Append(m, *c, owner, *upper);
             s = c;
+            m.owner = owner;
         }
     }
     else if (s == full)
     {
         if (own)
         {
-            c->insert(c->begin(), lower->begin(), lower->end());
-            c->insert(c->end(), upper->begin(), upper->end());
+            InsertFront(m, *c, owner, *lower);
+            Append(m, *c, owner, *upper);
             s = c;
+            m.owner = owner;
         }
     }
     else
     {
         if (c == lower || c == full)
-            s->insert(s->begin(), lower->begin(), lower->end());
+            InsertFront(m, *s, m.owner, *lower);
         if (c == upper || c == full)
-            s->insert(s->end(), upper->begin(), upper->end());
+            Append(m, *s, m.owner, *upper);
         if (own)
         {
-            s->insert(s->end(), c->begin(), c->end());
-            delete c;
+            Append(m, *s, m.owner, *c);
+            m.graveyards[t].nails.push_back(c);
         }
     }
     c = nullptr;
@@ -192,43 +340,77 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
                             std::int64_t offset, std::atomic<bool>& cancel)
 {
     const int n = static_cast<int>(copies.size());
-    const int countU = surface.GetCountU();
     const std::int64_t cells = CellCount(surface);
+    if (cells <= 0)
+        return;
+    // The cell arrays are the same grid, each contiguous.
+    Cell* const target = surface.GetNailSlot(0, 0);
+    std::vector<Cell*> sources;
+    for (const auto& copy : copies)
+        sources.push_back(copy->GetNailSlot(0, 0));
     if (n == 1)
     {
-        for (std::int64_t k = 0; k < cells; ++k)
-        {
-            const int i = static_cast<int>(k % countU), j = static_cast<int>(k / countU);
-            std::swap(*surface.GetNailSlot(i, j), *copies[0]->GetNailSlot(i, j));
-        }
+        std::swap_ranges(target, target + cells, sources[0]);
         return;
     }
+    const Sentinels sentinels(surface);
     misc::qnOpenMPExceptionCollector collector;
     std::atomic<std::int64_t> counter{0};
-#pragma omp parallel for schedule(static) num_threads(n)
-    for (std::int64_t k = 0; k < cells; ++k)
+    // Row m, column t: what merging thread m freed of thread t's storage.
+    std::vector<Graveyard> graveyards(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+#pragma omp parallel num_threads(n)
     {
-        if (cancel.load(std::memory_order_relaxed))
-            continue;
-        try
+        const int thread = omp_get_thread_num();
+        Graveyard* const row = &graveyards[static_cast<std::size_t>(thread) * static_cast<std::size_t>(n)];
+        std::int64_t pending = 0;
+#pragma omp for schedule(static)
+        for (std::int64_t k = 0; k < cells; ++k)
         {
-            const int i = static_cast<int>(k % countU), j = static_cast<int>(k / countU);
-            Cell& s = *surface.GetNailSlot(i, j);
-            for (int t = 0; t < n; ++t)
-                CombineCell(surface, s, *copies[static_cast<std::size_t>(t)]->GetNailSlot(i, j));
-        }
-        catch (...)
-        {
-            collector.CollectCurrent();
-        }
-        const std::int64_t done = ++counter;
-        if (omp_get_thread_num() == 0)
-        {
-            progress.Update(Clamp32(done + offset));
-            if (progress.IsAborted())
-                cancel.store(true);
+            if (cancel.load(std::memory_order_relaxed))
+                continue;
+            try
+            {
+                // Most cells have one contribution, taken over without
+                // touching the list (a cold line in another thread's cache).
+                int contributions = 0;
+                for (Cell* const source : sources)
+                    contributions += source[k] != nullptr && source[k] != sentinels.empty ? 1 : 0;
+                if (contributions > 0)
+                {
+                    MergeCell m{target[k], thread, thread, row,
+                                contributions > 1 ? MergedSize(sentinels, target[k], sources, k) : 0};
+                    for (int t = 0; t < n; ++t)
+                        CombineCell(sentinels, m, sources[static_cast<std::size_t>(t)][k], t);
+                }
+            }
+            catch (...)
+            {
+                collector.CollectCurrent();
+            }
+            if (++pending < kCountBatch && thread != 0)
+                continue;
+            const std::int64_t done = counter.fetch_add(pending, std::memory_order_relaxed) + pending;
+            pending = 0;
+            if (thread == 0)
+            {
+                progress.Update(Clamp32(done + offset));
+                if (progress.IsAborted())
+                    cancel.store(true);
+            }
         }
     }
+    ForEachThreadSlot(n,
+                      [&](int t)
+                      {
+                          for (int m = 0; m < n; ++m)
+                          {
+                              Graveyard& g = graveyards[static_cast<std::size_t>(m) * static_cast<std::size_t>(n) +
+                                                        static_cast<std::size_t>(t)];
+                              for (Cell nail : g.nails)
+                                  delete nail;
+                              g = Graveyard();
+                          }
+                      });
     collector.RethrowCollected();
     if (cancel.load())
         throw misc::qnException(0, L"User canceled.");
@@ -242,27 +424,34 @@ void RunTriangles(std::int64_t triangles, int n, std::int64_t steps, qnvLoopProg
 {
     misc::qnOpenMPExceptionCollector collector;
     std::atomic<std::int64_t> counter{0};
-#pragma omp parallel for schedule(static) num_threads(n) if (n > 1)
-    for (std::int64_t k = 0; k < triangles; ++k)
+#pragma omp parallel num_threads(n) if (n > 1)
     {
-        if (cancel.load(std::memory_order_relaxed))
-            continue;
         const int t = n > 1 ? omp_get_thread_num() : 0;
-        try
+        std::int64_t pending = 0;
+#pragma omp for schedule(static)
+        for (std::int64_t k = 0; k < triangles; ++k)
         {
-            raster(k, t);
-        }
-        catch (...)
-        {
-            collector.CollectCurrent();
-            continue;
-        }
-        const std::int64_t done = ++counter;
-        if (t == 0)
-        {
-            progress.Update(Clamp32(done * steps));
-            if (progress.IsAborted())
-                cancel.store(true);
+            if (cancel.load(std::memory_order_relaxed))
+                continue;
+            try
+            {
+                raster(k, t);
+            }
+            catch (...)
+            {
+                collector.CollectCurrent();
+                continue;
+            }
+            if (++pending < kCountBatch && t != 0)
+                continue;
+            const std::int64_t done = counter.fetch_add(pending, std::memory_order_relaxed) + pending;
+            pending = 0;
+            if (t == 0)
+            {
+                progress.Update(Clamp32(done * steps));
+                if (progress.IsAborted())
+                    cancel.store(true);
+            }
         }
     }
     collector.RethrowCollected();
@@ -334,12 +523,17 @@ void RasterizeThreeSurfaces(const cadcam::qnTMesh<float>& mesh, std::int64_t tri
     const int n = ThreadCount(requested);
     SetBoundaryNailsFromBox(mesh.GetBoundingBox(), *s[2], *s[0], *s[1]);
     Copies copies[3];
-    for (int d = 0; d < 3; ++d)
-        copies[d] = MakeCopies(*s[d], n);
-    std::vector<Rasterizers> rasterizers;
-    for (int t = 0; t < n; ++t)
-        rasterizers.push_back(make(*copies[0][static_cast<std::size_t>(t)], *copies[1][static_cast<std::size_t>(t)],
-                                   *copies[2][static_cast<std::size_t>(t)]));
+    for (Copies& c : copies)
+        c.resize(static_cast<std::size_t>(n));
+    std::vector<Rasterizers> rasterizers(static_cast<std::size_t>(n));
+    ForEachThreadSlot(n,
+                      [&](int t)
+                      {
+                          const std::size_t k = static_cast<std::size_t>(t);
+                          for (int d = 0; d < 3; ++d)
+                              MakeCopies(*s[d], copies[d], k);
+                          rasterizers[k] = make(*copies[0][k], *copies[1][k], *copies[2][k]);
+                      });
     std::atomic<bool> cancel{false};
     RunTriangles(triangles, n, steps, progress, cancel,
                  [&](std::int64_t k, int t) { raster(k, rasterizers[static_cast<std::size_t>(t)]); });
@@ -349,6 +543,14 @@ void RasterizeThreeSurfaces(const cadcam::qnTMesh<float>& mesh, std::int64_t tri
         MergeListSurfaceCopies(*s[d], copies[d], progress, offset, cancel);
         offset += CellCount(*s[d]);
     }
+    ForEachThreadSlot(n,
+                      [&](int t)
+                      {
+                          const std::size_t k = static_cast<std::size_t>(t);
+                          rasterizers[k] = Rasterizers();
+                          for (Copies& c : copies)
+                              c[k].reset();
+                      });
     for (qnvListSurface* surface : s)
         surface->MaterializeHalfNails();
     progress.Finish();
@@ -452,7 +654,7 @@ void RasterizeMeshToListSurfacesSmoothed(const cadcam::qnTMesh<float>& mesh, qnv
     qnvListSurface* s[3] = {&x, &y, &z};
     qnvOpenMesh om;
     ConvertToOpenMesh(mesh, om);
-    UpdateCornerNormals(om, 0.5f);
+    UpdateCornerNormals(om, 0.5f, ThreadCount(threads));
     RasterizeThreeSurfaces<SmoothRasterizers>(
         mesh, static_cast<std::int64_t>(om.n_faces()), s, handler, threads,
         [](qnvListSurface& cx, qnvListSurface& cy, qnvListSurface& cz)
@@ -495,7 +697,8 @@ void RasterizeMeshToListSurface(const cadcam::qnTMesh<float>& mesh, qnvListSurfa
     const cadcam::qn3dBoundingBox<float> box = mesh.GetBoundingBox();
     const P3 offset(-z.GetScalingU().origin, -z.GetScalingV().origin, -z.GetBaseOffset());
     SetBoundaryNails(z, box.min.z + offset.z, box.max.z + offset.z);
-    Copies copies = MakeCopies(z, n);
+    Copies copies(static_cast<std::size_t>(n));
+    ForEachThreadSlot(n, [&](int t) { MakeCopies(z, copies, static_cast<std::size_t>(t)); });
     std::atomic<bool> cancel{false};
     RunTriangles(count, n, steps, progress, cancel,
                  [&](std::int64_t k, int t)
@@ -519,6 +722,7 @@ void RasterizeMeshToListSurface(const cadcam::qnTMesh<float>& mesh, qnvListSurfa
                      }
                  });
     MergeListSurfaceCopies(z, copies, progress, count * steps, cancel);
+    ForEachThreadSlot(n, [&](int t) { copies[static_cast<std::size_t>(t)].reset(); });
     z.MaterializeHalfNails();
 }
 

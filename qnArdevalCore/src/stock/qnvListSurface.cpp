@@ -97,7 +97,13 @@ void qnvListSurface::FreePrivateNails()
 
 void qnvListSurface::ReleaseCells()
 {
-    FreePrivateNails();
+    // The cells go, so they are not pointed back at the empty nail first.
+    ++m_generation;
+    for (Cell cell : m_cells)
+    {
+        if (IsPrivate(cell))
+            delete cell;
+    }
     m_cells.clear();
 }
 
@@ -378,6 +384,10 @@ void qnvListSurface::MaterializeHalfNails()
 
 void qnvListSurface::AppendElement(qnvSurfaceElementList& nail, const qnvSurfaceElement& element)
 {
+    // Crossings come in pairs: a nail's first one makes room for its partner,
+    // which saves a regrowth (and a free) on nearly every nail of a raster run.
+    if (nail.capacity() == 0)
+        nail.reserve(2);
     nail.push_back(element);
 }
 

@@ -1,6 +1,7 @@
 // The repair of nails filled by a mesh import: raster crossings arrive
 // unordered, doubled where triangles meet, with poor normals and unpaired
 // where the mesh is open.
+#include <qnArdevalCore/simulation/qnvThreadCounts.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
@@ -10,6 +11,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include <omp.h>
 
 namespace Ardeval
 {
@@ -167,24 +175,95 @@ void qnvSurfaceElementList::Repair(float maximumHeight, int mode)
     FixNormalSigns(*this);
 }
 
-void qnvListSurface::RepairNails(int mode)
+void qnvListSurface::RepairNails(int mode, int threads)
 {
     const float maximumHeight = GetRange();
-    const qnvSurfaceElementList* sentinels[4] = {m_empty, m_default, m_min, m_max};
-    bool repaired[4] = {false, false, false, false};
-    for (Cell& cell : m_cells)
+    qnvSurfaceElementList* const sentinels[4] = {m_empty, m_default, m_min, m_max};
+    const std::int64_t cells = static_cast<std::int64_t>(m_cells.size());
+    if (threads <= 0)
+        threads = GetNumberOfProcessors();
+    // Below a few thousand cells the team costs more than it saves.
+    const int n = omp_in_parallel() || cells < 8192 ? 1 : std::max(1, threads);
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    // Per thread: the first cell pointing at each shared nail, and its first failure.
+    struct Run
     {
-        if (cell == nullptr)
-            continue;
+        std::int64_t firstShared[4] = {kNone, kNone, kNone, kNone};
+        std::int64_t failedAt = kNone;
+        std::exception_ptr failure;
+    };
+    std::vector<Run> runs(static_cast<std::size_t>(n));
+    const auto repair = [&](Run& run, std::int64_t k)
+    {
+        Cell const cell = m_cells[static_cast<std::size_t>(k)];
+        if (cell == nullptr || run.failedAt != kNone)
+            return;
         const auto shared = std::find(std::begin(sentinels), std::end(sentinels), cell) - std::begin(sentinels);
         if (shared < 4)
         {
-            if (repaired[shared])
-                continue;
-            repaired[shared] = true;
+            run.firstShared[shared] = std::min(run.firstShared[shared], k);
+            return;
         }
-        cell->Repair(maximumHeight, mode);
+        try
+        {
+            cell->Repair(maximumHeight, mode);
+        }
+        catch (...)
+        {
+            run.failedAt = k;
+            run.failure = std::current_exception();
+        }
+    };
+    if (n == 1)
+    {
+        for (std::int64_t k = 0; k < cells; ++k)
+            repair(runs[0], k);
     }
+    else
+    {
+#pragma omp parallel num_threads(n)
+        {
+            Run& run = runs[static_cast<std::size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+            for (std::int64_t k = 0; k < cells; ++k)
+                repair(run, k);
+        }
+    }
+    // The shared nails after the private ones: each is one nail, repaired once.
+    std::int64_t failedAt = kNone;
+    std::exception_ptr failure;
+    for (const Run& run : runs)
+    {
+        if (run.failedAt < failedAt)
+        {
+            failedAt = run.failedAt;
+            failure = run.failure;
+        }
+    }
+    std::pair<std::int64_t, int> order[4];
+    for (int shared = 0; shared < 4; ++shared)
+    {
+        order[shared] = {kNone, shared};
+        for (const Run& run : runs)
+            order[shared].first = std::min(order[shared].first, run.firstShared[shared]);
+    }
+    std::sort(std::begin(order), std::end(order));
+    for (const auto& [first, shared] : order)
+    {
+        if (first >= failedAt)
+            break;
+        try
+        {
+            sentinels[shared]->Repair(maximumHeight, mode);
+        }
+        catch (...)
+        {
+            failedAt = first;
+            failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool qnvListSurface::HasOpenBottom() const

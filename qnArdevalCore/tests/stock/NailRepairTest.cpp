@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,5 +199,117 @@ TEST_F(OpenBottom, RepairRunsOverEveryCellAndSharedNailsOnce)
     EXPECT_EQ(surface.GetDefaultNail(), surface.GetNail(2, 2));
     EXPECT_EQ((std::vector<Element>{{2, -1}, {7, 1}}), Elements(*surface.GetDefaultNail()));
     EXPECT_TRUE(surface.GetEmptyNail()->empty());
+}
+} // namespace nail_repair_test
+
+namespace nail_repair_test
+{
+// A surface big enough for the repair to split its cells over threads, with
+// random unordered nails (doubles, unpaired ends, poor normals) and a few
+// cells on the shared nails.
+class ParallelRepair : public ::testing::Test
+{
+protected:
+    static constexpr int kU = 150, kV = 120;
+    ParallelRepair() : surface(Ardeval::qnvCoordinateSelector(2u)) {}
+    void SetUp() override
+    {
+        surface.Initialize(Axis(kU), Axis(kV), 0.0f, 10.0f);
+        surface.InitDefaultNail(3.0f, 8.0f);
+        std::uint32_t state = 12345u;
+        const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+        for (int j = 0; j < kV; ++j)
+            for (int i = 0; i < kU; ++i)
+            {
+                const std::uint32_t kind = next() % 10;
+                if (kind == 0)
+                    continue;
+                if (kind == 1)
+                {
+                    *surface.GetNailSlot(i, j) = const_cast<qnvSurfaceElementList*>(surface.GetDefaultNail());
+                    continue;
+                }
+                std::vector<Element> elements;
+                const int count = 1 + int(next() % 5);
+                for (int k = 0; k < count; ++k)
+                {
+                    const float height = float(next() % 1400) * 0.01f - 2.0f;
+                    const float normal = float(int(next() % 2001) - 1000) * 0.001f;
+                    elements.emplace_back(height, normal == 0.0f ? 0.5f : normal);
+                    if (next() % 4 == 0)
+                        elements.emplace_back(height + 5e-5f, normal == 0.0f ? 0.5f : normal);
+                }
+                Set(i, j, elements);
+            }
+    }
+    void Set(int i, int j, const std::vector<Element>& elements)
+    {
+        *surface.GetNailForWrite(i, j) = Nail(elements);
+    }
+    // Every nail repaired alone, in a copy: the oracle of the whole surface.
+    std::vector<std::vector<Element>> RepairedOneByOne(int mode) const
+    {
+        std::vector<std::vector<Element>> out;
+        for (int j = 0; j < kV; ++j)
+            for (int i = 0; i < kU; ++i)
+            {
+                qnvSurfaceElementList nail = *surface.GetNail(i, j);
+                nail.Repair(surface.GetRange(), mode);
+                out.push_back(Elements(nail));
+            }
+        return out;
+    }
+    std::vector<std::vector<Element>> Cells() const
+    {
+        std::vector<std::vector<Element>> out;
+        for (int j = 0; j < kV; ++j)
+            for (int i = 0; i < kU; ++i)
+                out.push_back(Elements(*surface.GetNail(i, j)));
+        return out;
+    }
+    qnvListSurface surface;
+};
+
+TEST_F(ParallelRepair, EveryThreadCountGivesTheNailsRepairedOneByOne)
+{
+    for (const int mode : {0, 1, 2})
+        for (const int threads : {1, 3, 8})
+        {
+            SetUp();
+            const std::vector<std::vector<Element>> expected = RepairedOneByOne(mode);
+            surface.RepairNails(mode, threads);
+            EXPECT_EQ(expected, Cells()) << "mode " << mode << ", " << threads << " threads";
+            EXPECT_EQ((std::vector<Element>{{3, -1}, {8, 1}}), Elements(*surface.GetDefaultNail()));
+            EXPECT_TRUE(surface.GetEmptyNail()->empty());
+        }
+}
+
+// Zero normals in two cells of different threads' runs: the first in cell
+// order is reported, and every nail before it is repaired.
+TEST_F(ParallelRepair, FailureIsTheFirstFailingCellWithEveryNailBeforeItRepaired)
+{
+    for (const int threads : {1, 4})
+    {
+        SetUp();
+        const int first = kU * 40 + 7, second = kU * 100 + 3;
+        for (const int cell : {first, second})
+        {
+            qnvSurfaceElementList& nail = *surface.GetNailForWrite(cell % kU, cell / kU);
+            nail = Nail({{4, -1}, {6, 1}});
+            nail[0].vertexData.normal[2] = 0.0f;
+        }
+        std::vector<std::vector<Element>> oracle;
+        for (int cell = 0; cell < first; ++cell)
+        {
+            qnvSurfaceElementList nail = *surface.GetNail(cell % kU, cell / kU);
+            nail.Repair(surface.GetRange(), 2);
+            oracle.push_back(Elements(nail));
+        }
+        geometry_test::ExpectCadcamCode([&] { surface.RepairNails(2, threads); }, 2189);
+        const std::vector<std::vector<Element>> after = Cells();
+        for (int cell = 0; cell < first; ++cell)
+            ASSERT_EQ(oracle[std::size_t(cell)], after[std::size_t(cell)])
+                << "cell " << cell << ", " << threads << " threads";
+    }
 }
 } // namespace nail_repair_test

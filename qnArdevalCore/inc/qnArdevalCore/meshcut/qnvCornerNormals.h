@@ -17,8 +17,9 @@ struct TriangleWithNormals
 };
 
 // Requests the mesh's face and halfedge normals, computes the face normals
-// from the positions and fills every halfedge's corner normal.
-void UpdateCornerNormals(qnvOpenMesh& mesh, float threshold);
+// from the positions and fills every halfedge's corner normal, the faces
+// split over `threads` threads (one inside a parallel region).
+void UpdateCornerNormals(qnvOpenMesh& mesh, float threshold, int threads = 1);
 // The face normal; then per halfedge of the face, in order, the position of
 // its target vertex and its corner normal.
 TriangleWithNormals GetTriangleWithNormals(const qnvOpenMesh& mesh, int face);

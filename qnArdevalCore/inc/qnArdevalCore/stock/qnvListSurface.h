@@ -136,9 +136,12 @@ public:
     void ResetOutside(float minU, float minV, float maxU, float maxV);
     // World heights: every nail and the sentinels clipped to [lo, hi].
     void ClipAllNails(float lo, float hi);
-    // Repairs the nail of every cell in cell order (qnvSurfaceElementList::
-    // Repair with the range along the nail); a shared nail is repaired once.
-    void RepairNails(int mode);
+    // Repairs the nail of every cell (qnvSurfaceElementList::Repair with the
+    // range along the nail); a shared nail is repaired once. The cells are
+    // split into contiguous runs over `threads` threads (0: the machine's,
+    // one inside a parallel region); a failure is that of the first failing
+    // cell in cell order, with every nail before it repaired.
+    void RepairNails(int mode, int threads = 0);
     // Some 2 x 2 block of nails holds one element in each nail.
     bool HasOpenBottom() const;
     // Every nail of one element becomes the exit of material from the world

@@ -452,6 +452,10 @@ TEST(SweepDist, ASimulationListWithAMoveCacheIsRefusedWithoutALeak)
         kPrefix +
         "qnvSweepDistDCELTriangulator: SweepDistDCELTriangulator does not support move caching yet.";
     EXPECT_EQ(expected, ErrorOf([&] { qnvSweepDistDCELTriangulator t(p); }));
+    // A few refusals first: the heap's own bookkeeping may grow once on the
+    // first calls, depending on what earlier tests of the process left.
+    for (int k = 0; k < 10; ++k)
+        ErrorOf([&] { qnvSweepDistDCELTriangulator t(p); });
     const std::size_t before = BytesInUse();
     for (int k = 0; k < 200; ++k)
         ErrorOf([&] { qnvSweepDistDCELTriangulator t(p); });
