@@ -21,6 +21,7 @@
 
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 
+#include <qnArdevalCore/collision/qnvPointInMeshTester.h>
 #include <qnArdevalCore/comparison/qnvDistToolComparer.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
@@ -39,6 +40,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +68,18 @@ void PassCase(benchmark::State& state, std::int32_t mode, const char* name)
     }
     qnvEngineDebug::GetInstance()->m_UseGECalculationMode.value = 5;
     Seconds()[std::string(name) + "/" + std::to_string(threads)] = total / static_cast<double>(state.iterations());
+    // Every deviation word hashed, so that a change to the pass can be seen to keep its answers.
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const int d : {2, 0, 1})
+    {
+        const qnvListSurface& s = job.Stock().GetSurface(d);
+        for (int r = 0; r < s.GetCountV(); ++r)
+            for (int c = 0; c < s.GetCountU(); ++c)
+                for (const qnvSurfaceElement& e : *s.GetNail(c, r))
+                    hash = (hash ^ static_cast<std::uint32_t>(e.vertexData.deviation)) * 1099511628211ull;
+    }
+    std::printf("%s pass on %d threads: deviation words hash %016llx\n", name, threads,
+                static_cast<unsigned long long>(hash));
     state.counters["points/s"] = benchmark::Counter(static_cast<double>(job.points.size()),
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -123,6 +137,64 @@ void BM_PlainDistanceLoop(benchmark::State& state)
                       return static_cast<double>(
                           calculator->FindNearestWithMeshKey(job.points[k], nearest, normal, key));
                   });
+}
+
+// The inside tester's answers at every end point (the vote, the quick
+// votes, every ray's hits, the nearest hit below), hashed: a change to the
+// tester's speed must leave the hash as it was.
+void BM_TesterAnswers(benchmark::State& state)
+{
+    Job& job = TheJob();
+    const ThreadCountScope scope(8);
+    qnvDistToolComparer comparer(&job.targets);
+    const qnvPointInMeshTester& tester = *comparer.GetTester().Get();
+    const qnvMeshRayIntersector<RAY_MINUS_Z> below({{0, &job.target}});
+    const std::int64_t n = static_cast<std::int64_t>(job.points.size());
+    std::uint64_t sum = 0;
+    for (auto _ : state)
+    {
+        sum = 0;
+#pragma omp parallel for schedule(dynamic, 1024) num_threads(8) reduction(+ : sum)
+        for (std::int64_t k = 0; k < n; ++k)
+        {
+            const P3f& p = job.points[static_cast<std::size_t>(k)];
+            std::uint64_t h = 1469598103934665603ull;
+            const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+            mix(tester.IsInside(p));
+            mix(tester.IsInsidePreferX(p));
+            mix(tester.IsInsidePreferY(p));
+            mix(tester.IsInsidePreferZ(p));
+            std::vector<double> hits;
+            const auto mixHits = [&]()
+            {
+                for (const double t : hits)
+                {
+                    std::uint64_t bits;
+                    std::memcpy(&bits, &t, sizeof bits);
+                    mix(bits);
+                }
+                mix(hits.size());
+            };
+            tester.GetXIntersector().GetRayHits(p, hits);
+            mixHits();
+            tester.GetYIntersector().GetRayHits(p, hits);
+            mixHits();
+            tester.GetZIntersector().GetRayHits(p, hits);
+            mixHits();
+            float distance = 3e38f;
+            P3f normal;
+            std::int32_t key = -1;
+            if (below.GetNearestHit(p, distance, normal, key))
+            {
+                std::uint32_t bits;
+                std::memcpy(&bits, &distance, sizeof bits);
+                mix(bits);
+            }
+            sum += h;
+        }
+    }
+    std::printf("tester answers at %lld points: hash %016llx\n", static_cast<long long>(n),
+                static_cast<unsigned long long>(sum));
 }
 
 // Through the facade: the pocket's engine of data model 1 (1001 x 1001
@@ -241,6 +313,7 @@ BENCHMARK(BM_CalculateDeviations)->Apply(Threads);
 BENCHMARK(BM_CalculateDeviationsUnsigned)->Apply(Threads);
 BENCHMARK(BM_PlainDistanceLoop)->Apply(Threads);
 BENCHMARK(BM_GetGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TesterAnswers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ComparerConstruction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FacadeGougeList)->Apply(FacadeCases);
 BENCHMARK(BM_Summary)->Iterations(1);
