@@ -41,6 +41,29 @@ inline double Floor(double x, double y)
     return 18.0 + 0.3 * std::sin(0.37 * x) * std::cos(0.29 * y);
 }
 
+// Every nail end point of the stock in the pass's order: the Z, X and Y
+// nails, and in each element k of every nail, row by row.
+template <typename F> void ForEachEndPoint(qnvExtFieldWorkpiece& stock, F&& f)
+{
+    for (const int d : {2, 0, 1})
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        for (std::size_t k = 0, more = 1; more != 0; ++k)
+        {
+            more = 0;
+            for (int r = 0; r < s.GetCountV(); ++r)
+                for (int c = 0; c < s.GetCountU(); ++c)
+                {
+                    const qnvSurfaceElementList& nail = *s.GetNail(c, r);
+                    if (nail.size() <= k)
+                        continue;
+                    more = 1;
+                    f(s, d, c, r, nail[k]);
+                }
+        }
+    }
+}
+
 struct Job
 {
     Job()
@@ -77,30 +100,16 @@ struct Job
         const ThreadCountScope eight(8);
         qnvDistToolComparer comparer(&targets);
         comparer.CalculateDeviations(Stock(), List(), nullptr);
-        for (const int d : {2, 0, 1})
-        {
-            const qnvListSurface& s = Stock().GetSurface(d);
-            const int u = (d + 1) % 3, v = (d + 2) % 3;
-            // In the pass's order: element k of every nail, row by row.
-            for (std::size_t k = 0, more = 1; more != 0; ++k)
-            {
-                more = 0;
-                for (int r = 0; r < s.GetCountV(); ++r)
-                    for (int c = 0; c < s.GetCountU(); ++c)
-                    {
-                        const qnvSurfaceElementList& nail = *s.GetNail(c, r);
-                        if (nail.size() <= k)
-                            continue;
-                        more = 1;
-                        P3f p;
-                        p[d] = s.GetBaseOffset() + nail[k].height;
-                        p[u] = s.GetScalingU().GetCoordinate(c);
-                        p[v] = s.GetScalingV().GetCoordinate(r);
-                        points.push_back(p);
-                        directions.push_back(static_cast<std::uint8_t>(d));
-                    }
-            }
-        }
+        ForEachEndPoint(Stock(),
+                        [this](const qnvListSurface& s, int d, int c, int r, const qnvSurfaceElement& e)
+                        {
+                            P3f p;
+                            p[d] = s.GetBaseOffset() + e.height;
+                            p[(d + 1) % 3] = s.GetScalingU().GetCoordinate(c);
+                            p[(d + 2) % 3] = s.GetScalingV().GetCoordinate(r);
+                            points.push_back(p);
+                            directions.push_back(static_cast<std::uint8_t>(d));
+                        });
     }
     qnvExtFieldWorkpiece& Stock() { return dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece()); }
     const qnvSimulationList& List() { return *engine->GetSimulationList(); }
@@ -163,23 +172,8 @@ inline void RecordSeconds(const std::string& key, double wall, double processor,
 inline std::vector<std::int32_t> StockWords(Job& job)
 {
     std::vector<std::int32_t> words;
-    for (const int d : {2, 0, 1})
-    {
-        const qnvListSurface& s = job.Stock().GetSurface(d);
-        for (std::size_t k = 0, more = 1; more != 0; ++k)
-        {
-            more = 0;
-            for (int r = 0; r < s.GetCountV(); ++r)
-                for (int c = 0; c < s.GetCountU(); ++c)
-                {
-                    const qnvSurfaceElementList& nail = *s.GetNail(c, r);
-                    if (nail.size() <= k)
-                        continue;
-                    more = 1;
-                    words.push_back(nail[k].vertexData.deviation);
-                }
-        }
-    }
+    ForEachEndPoint(job.Stock(), [&words](const qnvListSurface&, int, int, int, const qnvSurfaceElement& e)
+                    { words.push_back(e.vertexData.deviation); });
     return words;
 }
 
