@@ -21,8 +21,10 @@
 
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 
+#include <qnArdevalCore/collision/qnvPointInMeshTester.h>
 #include <qnArdevalCore/comparison/qnvDistToolComparer.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/EncodeGougeExcessValue.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -39,6 +41,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,16 +59,24 @@ void PassCase(benchmark::State& state, std::int32_t mode, const char* name)
     const ThreadCountScope scope(threads);
     qnvEngineDebug::GetInstance()->m_UseGECalculationMode.value = mode;
     qnvDistToolComparer comparer(&job.targets);
-    double total = 0.0;
+    double total = 0.0, processor = 0.0;
     for (auto _ : state)
     {
         comparer.Update();
         const double s = Time([&] { comparer.CalculateDeviations(job.Stock(), job.List(), nullptr); });
         state.SetIterationTime(s);
         total += s;
+        processor += LastProcessorSeconds();
     }
     qnvEngineDebug::GetInstance()->m_UseGECalculationMode.value = 5;
-    Seconds()[std::string(name) + "/" + std::to_string(threads)] = total / static_cast<double>(state.iterations());
+    RecordSeconds(std::string(name) + "/" + std::to_string(threads), total, processor,
+                  static_cast<double>(state.iterations()));
+    // Every deviation word hashed, so that a change to the pass can be seen to keep its answers.
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const std::int32_t word : StockWords(job))
+        hash = (hash ^ static_cast<std::uint32_t>(word)) * 1099511628211ull;
+    std::printf("%s pass on %d threads: deviation words hash %016llx\n", name, threads,
+                static_cast<unsigned long long>(hash));
     state.counters["points/s"] = benchmark::Counter(static_cast<double>(job.points.size()),
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -123,6 +134,115 @@ void BM_PlainDistanceLoop(benchmark::State& state)
                       return static_cast<double>(
                           calculator->FindNearestWithMeshKey(job.points[k], nearest, normal, key));
                   });
+}
+
+// The stripped signed pass: the same signed deviation of every end point
+// (mode 5: the distance, 0 within 1e-6, the sign by the tester's vote or
+// quick vote along the point's nail), from plain arrays, with no stock, no
+// settings, no cells and no progress. Its words are compared with the
+// comparer's.
+void BM_StrippedSignedPass(benchmark::State& state)
+{
+    Job& job = TheJob();
+    const std::int32_t threads = static_cast<std::int32_t>(state.range(0));
+    const ThreadCountScope scope(threads);
+    omp_set_num_threads(threads);
+    qnvDistToolComparer comparer(&job.targets);
+    const qnvPointInMeshTester& tester = *comparer.GetTester().Get();
+    const std::int32_t handles =
+        std::max<std::int32_t>(100, static_cast<std::int32_t>(job.target.GetNumberOfTriangles() / 2048));
+    auto calculator = distTool::CreateDistToolMeshPoint({{0, &job.target}}, handles, 16);
+    std::vector<std::int32_t> words(job.points.size(), 0);
+    TimePointLoop(state, "stripped",
+                  [&](std::size_t k)
+                  {
+                      const P3f& p = job.points[k];
+                      P3f nearest, normal;
+                      std::int32_t key = 0;
+                      float d = calculator->FindNearestWithMeshKey(p, nearest, normal, key);
+                      if (static_cast<double>(d) <= 1e-6)
+                          d = 0.0f;
+                      else
+                      {
+                          const P3f toTarget((nearest.x - p.x) / d, (nearest.y - p.y) / d, (nearest.z - p.z) / d);
+                          const int axis = job.directions[k];
+                          const bool inside =
+                              axis == 0   ? qnvDistToolComparer::IsInsideAlong<0>(tester, p, toTarget)
+                              : axis == 1 ? qnvDistToolComparer::IsInsideAlong<1>(tester, p, toTarget)
+                                          : qnvDistToolComparer::IsInsideAlong<2>(tester, p, toTarget);
+                          if (inside)
+                              d = -d;
+                      }
+                      EncodeGougeExcessValue(words[k], d, key);
+                      return static_cast<double>(d);
+                  });
+    qnvEngineDebug::GetInstance()->m_UseGECalculationMode.value = 5;
+    comparer.Update();
+    comparer.CalculateDeviations(job.Stock(), job.List(), nullptr);
+    const std::vector<std::int32_t> passWords = StockWords(job);
+    std::size_t same = 0;
+    for (std::size_t k = 0; k < words.size() && k < passWords.size(); ++k)
+        same += words[k] == passWords[k] ? 1 : 0;
+    std::printf("stripped pass on %d threads: %zu of %zu words equal to the comparer's\n", threads, same,
+                passWords.size());
+}
+
+// The inside tester's answers at every end point (the vote, the quick
+// votes, every ray's hits, the nearest hit below), hashed: a change to the
+// tester's speed must leave the hash as it was.
+void BM_TesterAnswers(benchmark::State& state)
+{
+    Job& job = TheJob();
+    const ThreadCountScope scope(8);
+    qnvDistToolComparer comparer(&job.targets);
+    const qnvPointInMeshTester& tester = *comparer.GetTester().Get();
+    const qnvMeshRayIntersector<RAY_MINUS_Z> below({{0, &job.target}});
+    const std::int64_t n = static_cast<std::int64_t>(job.points.size());
+    std::uint64_t sum = 0;
+    for (auto _ : state)
+    {
+        sum = 0;
+#pragma omp parallel for schedule(dynamic, 1024) num_threads(8) reduction(+ : sum)
+        for (std::int64_t k = 0; k < n; ++k)
+        {
+            const P3f& p = job.points[static_cast<std::size_t>(k)];
+            std::uint64_t h = 1469598103934665603ull;
+            const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+            mix(tester.IsInside(p));
+            mix(tester.IsInsidePreferX(p));
+            mix(tester.IsInsidePreferY(p));
+            mix(tester.IsInsidePreferZ(p));
+            std::vector<double> hits;
+            const auto mixHits = [&]()
+            {
+                for (const double t : hits)
+                {
+                    std::uint64_t bits;
+                    std::memcpy(&bits, &t, sizeof bits);
+                    mix(bits);
+                }
+                mix(hits.size());
+            };
+            tester.GetXIntersector().GetRayHits(p, hits);
+            mixHits();
+            tester.GetYIntersector().GetRayHits(p, hits);
+            mixHits();
+            tester.GetZIntersector().GetRayHits(p, hits);
+            mixHits();
+            float distance = 3e38f;
+            P3f normal;
+            std::int32_t key = -1;
+            if (below.GetNearestHit(p, distance, normal, key))
+            {
+                std::uint32_t bits;
+                std::memcpy(&bits, &distance, sizeof bits);
+                mix(bits);
+            }
+            sum += h;
+        }
+    }
+    std::printf("tester answers at %lld points: hash %016llx\n", static_cast<long long>(n),
+                static_cast<unsigned long long>(sum));
 }
 
 // Through the facade: the pocket's engine of data model 1 (1001 x 1001
@@ -206,18 +326,26 @@ void BM_Summary(benchmark::State& state)
     const double points = static_cast<double>(TheJob().points.size());
     std::printf("\n%.0f nail end points against %zu triangles\n", points, TheJob().target.GetNumberOfTriangles());
     for (const auto& e : s)
-        std::printf("  %-12s %9.3f s  %12.0f points/s\n", e.first.c_str(), e.second,
-                    e.second > 0 ? points / e.second : 0.0);
+        if (e.first.compare(0, 4, "cpu ") != 0)
+            std::printf("  %-12s %9.3f s  %12.0f points/s  %6.2f processor s per s\n", e.first.c_str(), e.second,
+                        e.second > 0 ? points / e.second : 0.0,
+                        s.count("cpu " + e.first) != 0 && e.second > 0 ? s.at("cpu " + e.first) / e.second : 0.0);
     const auto ratio = [&](const char* label, const std::string& a, const std::string& b)
     {
         if (at(a) > 0 && at(b) > 0)
             std::printf("  %-46s %8.2f\n", label, at(a) / at(b));
     };
     ratio("signed pass 1 thread / 8 threads (goal >= 6)", "signed/1", "signed/8");
+    ratio("  its processor time on 8 threads / on 1 thread", "cpu signed/8", "cpu signed/1");
     ratio("signed pass / plain distance loop, 1 thread (goal <= 1.5)", "signed/1", "plain/1");
     ratio("signed pass / plain distance loop, 8 threads", "signed/8", "plain/8");
     ratio("signed pass / unsigned pass, 1 thread", "signed/1", "unsigned/1");
     ratio("unsigned pass / plain distance loop, 1 thread", "unsigned/1", "plain/1");
+    ratio("stripped signed pass / plain distance loop, 1 thread", "stripped/1", "plain/1");
+    ratio("stripped signed pass / plain distance loop, 8 threads", "stripped/8", "plain/8");
+    ratio("signed pass / stripped signed pass, 1 thread", "signed/1", "stripped/1");
+    ratio("signed pass / stripped signed pass, 8 threads", "signed/8", "stripped/8");
+    ratio("stripped signed pass 1 thread / 8 threads", "stripped/1", "stripped/8");
     for (const char* model : {"model1", "model3"})
     {
         const std::string m(model);
@@ -240,7 +368,9 @@ void Threads(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_CalculateDeviations)->Apply(Threads);
 BENCHMARK(BM_CalculateDeviationsUnsigned)->Apply(Threads);
 BENCHMARK(BM_PlainDistanceLoop)->Apply(Threads);
+BENCHMARK(BM_StrippedSignedPass)->Apply(Threads);
 BENCHMARK(BM_GetGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TesterAnswers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ComparerConstruction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FacadeGougeList)->Apply(FacadeCases);
 BENCHMARK(BM_Summary)->Iterations(1);

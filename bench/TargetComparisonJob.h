@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +39,29 @@ using comparertest::ThreadCountScope;
 inline double Floor(double x, double y)
 {
     return 18.0 + 0.3 * std::sin(0.37 * x) * std::cos(0.29 * y);
+}
+
+// Every nail end point of the stock in the pass's order: the Z, X and Y
+// nails, and in each element k of every nail, row by row.
+template <typename F> void ForEachEndPoint(qnvExtFieldWorkpiece& stock, F&& f)
+{
+    for (const int d : {2, 0, 1})
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        for (std::size_t k = 0, more = 1; more != 0; ++k)
+        {
+            more = 0;
+            for (int r = 0; r < s.GetCountV(); ++r)
+                for (int c = 0; c < s.GetCountU(); ++c)
+                {
+                    const qnvSurfaceElementList& nail = *s.GetNail(c, r);
+                    if (nail.size() <= k)
+                        continue;
+                    more = 1;
+                    f(s, d, c, r, nail[k]);
+                }
+        }
+    }
 }
 
 struct Job
@@ -76,29 +100,16 @@ struct Job
         const ThreadCountScope eight(8);
         qnvDistToolComparer comparer(&targets);
         comparer.CalculateDeviations(Stock(), List(), nullptr);
-        for (const int d : {2, 0, 1})
-        {
-            const qnvListSurface& s = Stock().GetSurface(d);
-            const int u = (d + 1) % 3, v = (d + 2) % 3;
-            // In the pass's order: element k of every nail, row by row.
-            for (std::size_t k = 0, more = 1; more != 0; ++k)
-            {
-                more = 0;
-                for (int r = 0; r < s.GetCountV(); ++r)
-                    for (int c = 0; c < s.GetCountU(); ++c)
-                    {
-                        const qnvSurfaceElementList& nail = *s.GetNail(c, r);
-                        if (nail.size() <= k)
-                            continue;
-                        more = 1;
-                        P3f p;
-                        p[d] = s.GetBaseOffset() + nail[k].height;
-                        p[u] = s.GetScalingU().GetCoordinate(c);
-                        p[v] = s.GetScalingV().GetCoordinate(r);
-                        points.push_back(p);
-                    }
-            }
-        }
+        ForEachEndPoint(Stock(),
+                        [this](const qnvListSurface& s, int d, int c, int r, const qnvSurfaceElement& e)
+                        {
+                            P3f p;
+                            p[d] = s.GetBaseOffset() + e.height;
+                            p[(d + 1) % 3] = s.GetScalingU().GetCoordinate(c);
+                            p[(d + 2) % 3] = s.GetScalingV().GetCoordinate(r);
+                            points.push_back(p);
+                            directions.push_back(static_cast<std::uint8_t>(d));
+                        });
     }
     qnvExtFieldWorkpiece& Stock() { return dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece()); }
     const qnvSimulationList& List() { return *engine->GetSimulationList(); }
@@ -107,6 +118,8 @@ struct Job
     MeshF target = targetmeshtest::MakeHeightField(0, 0, 100, 100, 316, 316, 0, Floor, true);
     Targets targets;
     std::vector<P3f> points;
+    // The nail direction of each end point.
+    std::vector<std::uint8_t> directions;
 };
 
 inline Job& TheJob()
@@ -122,11 +135,46 @@ inline std::map<std::string, double>& Seconds()
     return seconds;
 }
 
+// The process's processor seconds (every thread's).
+inline double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Processor seconds of the last Time call: on a shared machine the
+// processor time per wall second shows how many cores a case really got.
+inline double& LastProcessorSeconds()
+{
+    static double seconds = 0.0;
+    return seconds;
+}
+
 template <typename F> double Time(F&& f)
 {
+    const double cpu = ProcessSeconds();
     const auto start = std::chrono::steady_clock::now();
     f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    LastProcessorSeconds() = ProcessSeconds() - cpu;
+    return wall;
+}
+
+// Records a case's mean wall seconds under key and its processor seconds under "cpu " + key.
+inline void RecordSeconds(const std::string& key, double wall, double processor, double iterations)
+{
+    Seconds()[key] = wall / iterations;
+    Seconds()["cpu " + key] = processor / iterations;
+}
+
+// The deviation words of the stock's end points in the order of points.
+inline std::vector<std::int32_t> StockWords(Job& job)
+{
+    std::vector<std::int32_t> words;
+    ForEachEndPoint(job.Stock(), [&words](const qnvListSurface&, int, int, int, const qnvSurfaceElement& e)
+                    { words.push_back(e.vertexData.deviation); });
+    return words;
 }
 
 // Sums point(k) over every end point on the case's number of threads, once
@@ -135,7 +183,7 @@ template <typename F> void TimePointLoop(benchmark::State& state, const std::str
 {
     const int threads = static_cast<int>(state.range(0));
     const std::int64_t n = static_cast<std::int64_t>(TheJob().points.size());
-    double total = 0.0;
+    double total = 0.0, processor = 0.0;
     for (auto _ : state)
     {
         double sum = 0.0;
@@ -149,8 +197,9 @@ template <typename F> void TimePointLoop(benchmark::State& state, const std::str
         benchmark::DoNotOptimize(sum);
         state.SetIterationTime(s);
         total += s;
+        processor += LastProcessorSeconds();
     }
-    Seconds()[name + "/" + std::to_string(threads)] = total / static_cast<double>(state.iterations());
+    RecordSeconds(name + "/" + std::to_string(threads), total, processor, static_cast<double>(state.iterations()));
     state.counters["points/s"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -59,9 +59,10 @@ Peer& ThePeer()
     return peer;
 }
 
-void Record(benchmark::State& state, const std::string& name, double total)
+void Record(benchmark::State& state, const std::string& name, double total, double processor)
 {
-    Seconds()[name + "/" + std::to_string(state.range(0))] = total / static_cast<double>(state.iterations());
+    RecordSeconds(name + "/" + std::to_string(state.range(0)), total, processor,
+                  static_cast<double>(state.iterations()));
     state.counters["points/s"] = benchmark::Counter(static_cast<double>(ThePeer().points.size()),
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -84,7 +85,7 @@ void BM_CgalSignedDistance(benchmark::State& state)
     std::vector<std::unique_ptr<Side>> sides;
     for (int t = 0; t < threads; ++t)
         sides.emplace_back(new Side(*peer.tree));
-    double total = 0.0;
+    double total = 0.0, processor = 0.0;
     for (auto _ : state)
     {
         double sum = 0.0;
@@ -106,8 +107,9 @@ void BM_CgalSignedDistance(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
         state.SetIterationTime(s);
         total += s;
+        processor += LastProcessorSeconds();
     }
-    Record(state, "cgal-signed", total);
+    Record(state, "cgal-signed", total, processor);
 }
 
 void PeerRatios()
@@ -123,6 +125,7 @@ void PeerRatios()
     ratio("signed pass / CGAL closest point and side, 1 thread", "signed/1", "cgal-signed/1");
     ratio("signed pass / CGAL closest point and side, 8 threads", "signed/8", "cgal-signed/8");
     ratio("CGAL closest point 1 thread / 8 threads", "cgal/1", "cgal/8");
+    ratio("  its processor time on 8 threads / on 1 thread", "cpu cgal/8", "cpu cgal/1");
 }
 
 const bool kHooked = (SummaryHooks().push_back(PeerRatios), true);

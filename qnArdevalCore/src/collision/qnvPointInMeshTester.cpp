@@ -96,6 +96,10 @@ constexpr float kLargeCoordinate = 1e18f;
 // triangles a cell is split for and the most sub-cells per axis.
 constexpr double kSliver = 0.05;
 constexpr float kMargin = 0.01f;
+constexpr double kThinnest = kSliver / 500.0;
+// Bounds the float errors of Intersect's coordinates per width of offset,
+// over the fill (about 20 units of 2^-24, and a factor of 4 to spare).
+constexpr double kCoordinateSlack = 5e-6;
 constexpr std::size_t kSplitFrom = 8;
 constexpr std::int32_t kMaxSplit = 64;
 } // namespace
@@ -198,9 +202,13 @@ template <qnvRayDirection RayDirection> qnvMeshRayIntersector<RayDirection>::~qn
 // A point beyond the box by x times its width on either axis has a true
 // coordinate below -x / 2, so Intersect refuses it once x exceeds 1.3e-3;
 // the lists keep every triangle whose box grown by kMargin (8 times that)
-// holds the point. Thinner triangles and coordinates that could overflow the
-// products are listed in the whole cell; a determinant below
-// kNoHitDeterminant never hits and is left out everywhere.
+// holds the point. The errors grow as the fill (determinant over wI * wJ)
+// shrinks, so a thinner triangle's margin grows by kSliver / fill; below a
+// fill of kThinnest, and where coordinates could overflow the products, a
+// triangle is listed in the whole cell. A sub-cell also leaves out a
+// triangle when over all of it (widened for the look-up's rounding) one of
+// the three coordinates lies below minus its error bound. A determinant
+// below kNoHitDeterminant never hits and is left out everywhere.
 template <qnvRayDirection RayDirection> void qnvMeshRayIntersector<RayDirection>::BuildSubGrids()
 {
     struct Entry
@@ -208,10 +216,61 @@ template <qnvRayDirection RayDirection> void qnvMeshRayIntersector<RayDirection>
         std::uint32_t reference;
         float loI, hiI, loJ, hiJ;
         bool everywhere;
+        // The barycentric coordinates of corners 1 and 2 across the ray as
+        // affine functions of (I, J) about corner 0, and how far below 0 a
+        // coordinate may lie for Intersect still to report a hit.
+        double p0I, p0J, uI, uJ, vI, vJ, below;
     };
     std::vector<Entry> entries;
-    std::vector<std::uint32_t> counts;
+    std::vector<std::uint32_t> counts, visits;
+    std::vector<std::size_t> visitEnds;
     const std::size_t cellCount = m_cells.size();
+
+    // The triangles that can be hit, ordered by their lower corner across the ray.
+    std::array<std::vector<std::uint32_t>, 64> localIndex;
+    m_prepared.clear();
+    for (const auto& entry : m_meshes)
+    {
+        if (entry.second == nullptr)
+            continue;
+        const std::uint32_t keyBits = static_cast<std::uint32_t>(entry.first & 63) << kIndexBits;
+        for (std::size_t t = 0; t < entry.second->GetNumberOfTriangles(); ++t)
+        {
+            Prepared triangle;
+            triangle.reference = keyBits | static_cast<std::uint32_t>(t);
+            Point p;
+            const float det = Determinant(triangle.reference, triangle.e1, triangle.e2, p);
+            if (std::fabs(det) < kNoHitDeterminant)
+                continue;
+            triangle.p0 = Corner(triangle.reference, 0);
+            m_prepared.push_back(triangle);
+        }
+    }
+    {
+        const auto low = [this](const Prepared& t, int axis)
+        {
+            return std::min({Coordinate(Corner(t.reference, 0), axis), Coordinate(Corner(t.reference, 1), axis),
+                             Coordinate(Corner(t.reference, 2), axis)});
+        };
+        std::vector<std::pair<std::pair<float, float>, std::uint32_t>> order;
+        order.reserve(m_prepared.size());
+        for (std::size_t k = 0; k < m_prepared.size(); ++k)
+            order.push_back({{low(m_prepared[k], kAxisJ), low(m_prepared[k], kAxisI)}, static_cast<std::uint32_t>(k)});
+        std::sort(order.begin(), order.end());
+        std::vector<Prepared> sorted;
+        sorted.reserve(order.size());
+        for (const auto& o : order)
+            sorted.push_back(m_prepared[o.second]);
+        m_prepared.swap(sorted);
+    }
+    for (std::size_t k = 0; k < m_prepared.size(); ++k)
+    {
+        const std::uint32_t reference = m_prepared[k].reference;
+        std::vector<std::uint32_t>& local = localIndex[reference >> kIndexBits];
+        if (local.size() <= (reference & kIndexMask))
+            local.resize((reference & kIndexMask) + 1, 0u);
+        local[reference & kIndexMask] = static_cast<std::uint32_t>(k);
+    }
     m_subGrids.assign(cellCount, SubGrid());
     m_subOffsets.assign(1, 0u);
     m_subReferences.clear();
@@ -226,7 +285,7 @@ template <qnvRayDirection RayDirection> void qnvMeshRayIntersector<RayDirection>
             const float det = Determinant(reference, e1, e2, p);
             if (std::fabs(det) < kNoHitDeterminant)
                 continue;
-            Entry e{reference, 3e38f, -3e38f, 3e38f, -3e38f, false};
+            Entry e{reference, 3e38f, -3e38f, 3e38f, -3e38f, false, 0, 0, 0, 0, 0, 0, 0};
             for (int k = 0; k < 3; ++k)
             {
                 const Point& v = Corner(reference, k);
@@ -239,15 +298,43 @@ template <qnvRayDirection RayDirection> void qnvMeshRayIntersector<RayDirection>
                 e.hiJ = std::max(e.hiJ, Coordinate(v, kAxisJ));
             }
             const float wI = e.hiI - e.loI, wJ = e.hiJ - e.loJ;
-            if (static_cast<double>(std::fabs(det)) < kSliver * static_cast<double>(wI) * static_cast<double>(wJ))
+            // Thinner triangles get wider margins, as their coordinates' errors grow.
+            const double area = static_cast<double>(wI) * static_cast<double>(wJ);
+            const double fill = area > 0.0 ? static_cast<double>(std::fabs(det)) / area : 0.0;
+            if (!(fill >= kThinnest))
                 e.everywhere = true;
             if (!e.everywhere)
             {
+                const float margin = kMargin * static_cast<float>(std::max(1.0, kSliver / fill));
                 // Rounded outwards, so that the grown box holds the exact one.
-                e.loI = std::nextafter(e.loI - kMargin * wI, -3e38f);
-                e.hiI = std::nextafter(e.hiI + kMargin * wI, 3e38f);
-                e.loJ = std::nextafter(e.loJ - kMargin * wJ, -3e38f);
-                e.hiJ = std::nextafter(e.hiJ + kMargin * wJ, 3e38f);
+                e.loI = std::nextafter(e.loI - margin * wI, -3e38f);
+                e.hiI = std::nextafter(e.hiI + margin * wI, 3e38f);
+                e.loJ = std::nextafter(e.loJ - margin * wJ, -3e38f);
+                e.hiJ = std::nextafter(e.hiJ + margin * wJ, 3e38f);
+                // Inside the grown box the offsets from corner 0 are at most
+                // (1 + 2 margin) widths, which bounds the float errors of u
+                // and v (a few units of 2^-24 per width, over the fill).
+                const double aI = static_cast<double>(Coordinate(Corner(reference, 1), kAxisI)) -
+                                  static_cast<double>(Coordinate(Corner(reference, 0), kAxisI));
+                const double aJ = static_cast<double>(Coordinate(Corner(reference, 1), kAxisJ)) -
+                                  static_cast<double>(Coordinate(Corner(reference, 0), kAxisJ));
+                const double bI = static_cast<double>(Coordinate(Corner(reference, 2), kAxisI)) -
+                                  static_cast<double>(Coordinate(Corner(reference, 0), kAxisI));
+                const double bJ = static_cast<double>(Coordinate(Corner(reference, 2), kAxisJ)) -
+                                  static_cast<double>(Coordinate(Corner(reference, 0), kAxisJ));
+                const double cross = aI * bJ - aJ * bI;
+                if (cross != 0.0)
+                {
+                    e.p0I = static_cast<double>(Coordinate(Corner(reference, 0), kAxisI));
+                    e.p0J = static_cast<double>(Coordinate(Corner(reference, 0), kAxisJ));
+                    e.uI = bJ / cross;
+                    e.uJ = -bI / cross;
+                    e.vI = -aJ / cross;
+                    e.vJ = aI / cross;
+                    e.below = 1e-6 + kCoordinateSlack * (4.0 + 2.0 * static_cast<double>(margin)) / fill;
+                }
+                else
+                    e.below = 3e38;
                 sumI += std::min(static_cast<double>(wI), static_cast<double>(m_cellI));
                 sumJ += std::min(static_cast<double>(wJ), static_cast<double>(m_cellJ));
                 ++bounded;
@@ -260,19 +347,19 @@ template <qnvRayDirection RayDirection> void qnvMeshRayIntersector<RayDirection>
         const std::int32_t cj = static_cast<std::int32_t>(c / static_cast<std::size_t>(m_n));
         g.originI = m_originI + static_cast<float>(ci) * m_cellI;
         g.originJ = m_originJ + static_cast<float>(cj) * m_cellJ;
-        // Sub-cells about as wide as the triangles, and not many more of them than triangles.
+        // Sub-cells about a quarter as wide as the triangles, at most eight per triangle.
         const auto split = [bounded](double cell, double sum)
         {
             if (!(cell > 0.0) || bounded == 0)
                 return 1;
             const double mean = std::max(sum / static_cast<double>(bounded), cell / kMaxSplit);
-            return std::max(1, std::min(kMaxSplit, static_cast<std::int32_t>(cell / mean)));
+            return std::max(1, std::min(kMaxSplit, static_cast<std::int32_t>(4.0 * cell / mean)));
         };
         if (entries.size() >= kSplitFrom)
         {
             g.countI = split(static_cast<double>(m_cellI), sumI);
             g.countJ = split(static_cast<double>(m_cellJ), sumJ);
-            while (static_cast<std::size_t>(g.countI) * static_cast<std::size_t>(g.countJ) > 2 * entries.size())
+            while (static_cast<std::size_t>(g.countI) * static_cast<std::size_t>(g.countJ) > 8 * entries.size())
                 (g.countI >= g.countJ ? g.countI : g.countJ) /= 2;
         }
         g.sizeI = m_cellI / static_cast<float>(g.countI);
@@ -282,7 +369,42 @@ template <qnvRayDirection RayDirection> void qnvMeshRayIntersector<RayDirection>
         // Counted, then filled in cell order.
         const std::size_t subCount = static_cast<std::size_t>(g.countI) * static_cast<std::size_t>(g.countJ);
         counts.assign(subCount + 1, 0u);
-        const auto forEachSubCell = [&g](const Entry& e, auto&& f)
+        const std::int32_t lastCell = m_n - 1;
+        // A sub-cell whose points all lie beyond one of the triangle's grown
+        // edges cannot see it hit. The sub-cell is widened for the rounding
+        // of the look-up and, on the grid's border, to the grown box, where
+        // clamped points come from; points outside the grown box miss anyway.
+        const double slackI = 0.25 * static_cast<double>(g.sizeI) +
+                              1e-6 * (std::fabs(static_cast<double>(g.originI)) + static_cast<double>(m_cellI));
+        const double slackJ = 0.25 * static_cast<double>(g.sizeJ) +
+                              1e-6 * (std::fabs(static_cast<double>(g.originJ)) + static_cast<double>(m_cellJ));
+        const auto mayHit = [&g, ci, cj, lastCell, slackI, slackJ](const Entry& e, std::int32_t i, std::int32_t j)
+        {
+            double loI = static_cast<double>(g.originI) + i * static_cast<double>(g.sizeI) - slackI;
+            double hiI = static_cast<double>(g.originI) + (i + 1) * static_cast<double>(g.sizeI) + slackI;
+            double loJ = static_cast<double>(g.originJ) + j * static_cast<double>(g.sizeJ) - slackJ;
+            double hiJ = static_cast<double>(g.originJ) + (j + 1) * static_cast<double>(g.sizeJ) + slackJ;
+            if (i == 0 && ci == 0)
+                loI = -3e38;
+            if (i == g.countI - 1 && ci == lastCell)
+                hiI = 3e38;
+            if (j == 0 && cj == 0)
+                loJ = -3e38;
+            if (j == g.countJ - 1 && cj == lastCell)
+                hiJ = 3e38;
+            loI = std::max(loI, static_cast<double>(e.loI));
+            hiI = std::min(hiI, static_cast<double>(e.hiI));
+            loJ = std::max(loJ, static_cast<double>(e.loJ));
+            hiJ = std::min(hiJ, static_cast<double>(e.hiJ));
+            // The largest value of an affine function over the rectangle.
+            const double cI = 0.5 * (loI + hiI) - e.p0I, cJ = 0.5 * (loJ + hiJ) - e.p0J;
+            const double hI = 0.5 * (hiI - loI), hJ = 0.5 * (hiJ - loJ);
+            const double u = e.uI * cI + e.uJ * cJ, du = std::fabs(e.uI) * hI + std::fabs(e.uJ) * hJ;
+            const double v = e.vI * cI + e.vJ * cJ, dv = std::fabs(e.vI) * hI + std::fabs(e.vJ) * hJ;
+            const double w = 1.0 - u - v, dw = std::fabs(e.uI + e.vI) * hI + std::fabs(e.uJ + e.vJ) * hJ;
+            return u + du >= -e.below && v + dv >= -e.below && w + dw >= -e.below;
+        };
+        const auto forEachSubCell = [&g, &mayHit](const Entry& e, auto&& f)
         {
             std::int32_t i0 = 0, i1 = g.countI - 1, j0 = 0, j1 = g.countJ - 1;
             if (!e.everywhere)
@@ -294,10 +416,22 @@ template <qnvRayDirection RayDirection> void qnvMeshRayIntersector<RayDirection>
             }
             for (std::int32_t j = j0; j <= j1; ++j)
                 for (std::int32_t i = i0; i <= i1; ++i)
-                    f(static_cast<std::size_t>(i + j * g.countI));
+                    if (e.everywhere || mayHit(e, i, j))
+                        f(static_cast<std::size_t>(i + j * g.countI));
         };
+        // Each entry's sub-cells, found once for the count and the fill.
+        visits.clear();
+        visitEnds.clear();
         for (const Entry& e : entries)
-            forEachSubCell(e, [&counts](std::size_t s) { ++counts[s + 1]; });
+        {
+            forEachSubCell(e,
+                           [&counts, &visits](std::size_t s)
+                           {
+                               ++counts[s + 1];
+                               visits.push_back(static_cast<std::uint32_t>(s));
+                           });
+            visitEnds.push_back(visits.size());
+        }
         const std::uint32_t base = static_cast<std::uint32_t>(m_subReferences.size());
         for (std::size_t s = 0; s < subCount; ++s)
         {
@@ -305,16 +439,23 @@ template <qnvRayDirection RayDirection> void qnvMeshRayIntersector<RayDirection>
             m_subOffsets.push_back(base + counts[s + 1]);
         }
         m_subReferences.resize(base + counts[subCount]);
-        for (const Entry& e : entries)
-            forEachSubCell(e, [&](std::size_t s) { m_subReferences[base + counts[s]++] = e.reference; });
+        std::size_t visit = 0;
+        for (std::size_t k = 0; k < entries.size(); ++k)
+        {
+            const std::uint32_t reference = entries[k].reference;
+            const std::uint32_t local = localIndex[reference >> kIndexBits][reference & kIndexMask];
+            for (; visit < visitEnds[k]; ++visit)
+                m_subReferences[base + counts[visits[visit]]++] = local;
+        }
     }
 }
 
 template <qnvRayDirection RayDirection>
 void qnvMeshRayIntersector<RayDirection>::GetCandidates(const Point& point, const std::uint32_t*& begin,
-                                                        const std::uint32_t*& end) const
+                                                        const std::uint32_t*& end, bool& prepared) const
 {
     const std::int32_t index = GetCellIndex(point);
+    prepared = false;
     if (!(std::fabs(point.x) < kLargeCoordinate && std::fabs(point.y) < kLargeCoordinate &&
           std::fabs(point.z) < kLargeCoordinate))
     {
@@ -330,6 +471,7 @@ void qnvMeshRayIntersector<RayDirection>::GetCandidates(const Point& point, cons
     const std::size_t s = static_cast<std::size_t>(g.first) + static_cast<std::size_t>(i + j * g.countI);
     begin = m_subReferences.data() + m_subOffsets[s];
     end = m_subReferences.data() + m_subOffsets[s + 1];
+    prepared = true;
 }
 
 template <qnvRayDirection RayDirection>
@@ -357,17 +499,41 @@ float qnvMeshRayIntersector<RayDirection>::Determinant(std::uint32_t reference, 
 template <qnvRayDirection RayDirection>
 bool qnvMeshRayIntersector<RayDirection>::Intersect(const Point& origin, std::uint32_t reference, double& t) const
 {
+    Prepared triangle;
+    triangle.p0 = Corner(reference, 0);
+    triangle.e1 = Corner(reference, 1) - triangle.p0;
+    triangle.e2 = Corner(reference, 2) - triangle.p0;
+    triangle.reference = reference;
+    return Intersect(origin, triangle, t);
+}
+
+template <qnvRayDirection RayDirection>
+bool qnvMeshRayIntersector<RayDirection>::Intersect(const Point& origin, const Prepared& triangle, double& t) const
+{
+    // The edges are EdgeDeterminant's, the rest as it computes them.
     const Point d = Direction();
-    const Point& p0 = Corner(reference, 0);
-    Point e1, e2, p;
-    const float det = EdgeDeterminant(d, p0, Corner(reference, 1), Corner(reference, 2), e1, e2, p);
+    const Point& p0 = triangle.p0;
+    const Point& e1 = triangle.e1;
+    const Point& e2 = triangle.e2;
+    const Point p = Cross(d, e2);
+    const float det = Dot(e1, p);
     if (std::fabs(det) < kNoHitDeterminant)
         return false;
     const Point s = origin - p0;
+    // Clear misses are refused before the divisions: beyond twice the
+    // tolerance the rounded quotient lies beyond it too.
+    const double scale = std::fabs(static_cast<double>(det));
+    const double sign = det < 0.0f ? -1.0 : 1.0;
+    const double nu = sign * static_cast<double>(Dot(s, p));
+    if (nu < -2e-6 * scale || nu > (1.0 + 2e-6) * scale)
+        return false;
     const double u = static_cast<double>(Dot(s, p)) / static_cast<double>(det);
     if (u < -1e-6 || u > 1.0 + 1e-6)
         return false;
     const Point q = Cross(s, e1);
+    const double nv = sign * static_cast<double>(Dot(d, q));
+    if (nv < -2e-6 * scale)
+        return false;
     const double v = static_cast<double>(Dot(d, q)) / static_cast<double>(det);
     if (v < -1e-6 || u + v > 1.0 + 1e-6)
         return false;
@@ -381,11 +547,12 @@ bool qnvMeshRayIntersector<RayDirection>::GetRayHits(const Point& point, std::ve
     hits.clear();
     const std::uint32_t* begin = nullptr;
     const std::uint32_t* end = nullptr;
-    GetCandidates(point, begin, end);
+    bool prepared = false;
+    GetCandidates(point, begin, end, prepared);
     for (const std::uint32_t* r = begin; r != end; ++r)
     {
         double t = 0.0;
-        if (Intersect(point, *r, t))
+        if (prepared ? Intersect(point, m_prepared[*r], t) : Intersect(point, *r, t))
             hits.push_back(t);
     }
     return !hits.empty();
@@ -399,14 +566,16 @@ bool qnvMeshRayIntersector<RayDirection>::GetNearestHit(const Point& point, floa
     std::uint32_t best = 0;
     const std::uint32_t* begin = nullptr;
     const std::uint32_t* end = nullptr;
-    GetCandidates(point, begin, end);
+    bool prepared = false;
+    GetCandidates(point, begin, end, prepared);
     for (const std::uint32_t* r = begin; r != end; ++r)
     {
         double t = 0.0;
-        if (Intersect(point, *r, t) && t < static_cast<double>(distance))
+        if (prepared ? Intersect(point, m_prepared[*r], t) && t < static_cast<double>(distance)
+                     : Intersect(point, *r, t) && t < static_cast<double>(distance))
         {
             distance = static_cast<float>(t);
-            best = *r;
+            best = prepared ? m_prepared[*r].reference : *r;
             found = true;
         }
     }

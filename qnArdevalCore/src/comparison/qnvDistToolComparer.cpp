@@ -24,6 +24,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -326,6 +327,10 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
     GetCellEdges(stock, frame.edges);
     const float edgeAlong = frame.edges[Direction];
     std::vector<RowCells> rowCells(static_cast<std::size_t>(frame.rows));
+    // The longest nail of each row, found in pass 0: later passes skip the
+    // rows with no element left at once (one pass per element of the
+    // longest nail, most of them over a few rows).
+    std::vector<std::size_t> rowDepth(static_cast<std::size_t>(frame.rows), 0);
     const std::int32_t start = progress.GetPos();
     const Targets* targets = GetTargets();
     const float offset = m_classificationOffset;
@@ -351,6 +356,9 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
                         cancelled.store(true, std::memory_order_relaxed);
                     if (k == 0)
                         progress.Update(start + r);
+                    std::size_t& depth = rowDepth[static_cast<std::size_t>(r)];
+                    if (k > 0 && depth <= k)
+                        continue;
                     RowCells& row = rowCells[static_cast<std::size_t>(r)];
                     bool rowFound = false;
                     const float v = frame.origin[axisV] + static_cast<float>(r) * frame.spacingV;
@@ -359,6 +367,8 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
                         if (cancelled.load(std::memory_order_relaxed))
                             break;
                         const qnvSurfaceElementList* nail = frame.surface->GetNail(c, r);
+                        if (k == 0 && nail != nullptr)
+                            depth = std::max(depth, nail->size());
                         if (nail == nullptr || nail->size() <= k)
                             continue;
                         rowFound = true;

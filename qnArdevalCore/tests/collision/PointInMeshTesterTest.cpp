@@ -599,6 +599,10 @@ TEST_F(PointInMeshTester, CrowdedCellsGiveTheHitsOfEveryTriangleOfTheCellInCellO
                         n[k] = std::nextafter(n[k], step > 0 ? 1e30f : -1e30f);
                 points.push_back(n);
                 points.emplace_back(base.x + off(random), base.y + off(random), base.z + off(random));
+                // Just beside the edges at several scales, where the lists' bounds lie.
+                for (const float scale : {1e-6f, 1e-5f, 1e-3f, 1e-2f})
+                    points.emplace_back(base.x + scale * 1e4f * off(random), base.y + scale * 1e4f * off(random),
+                                        base.z + scale * 1e4f * off(random));
             }
         }
     for (int k = 0; k < 2000; ++k)

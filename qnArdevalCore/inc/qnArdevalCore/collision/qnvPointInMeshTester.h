@@ -83,8 +83,17 @@ private:
     // determinant, exactly as Intersect computes them.
     float Determinant(std::uint32_t reference, Point& e1, Point& e2, Point& p) const;
     const Point& Corner(std::uint32_t reference, int corner) const;
-    // The references a ray from the point has to test, in cell order.
-    void GetCandidates(const Point& point, const std::uint32_t*& begin, const std::uint32_t*& end) const;
+    // A triangle that can be hit, with the edges Intersect forms from its corners.
+    struct Prepared
+    {
+        Point p0, e1, e2;
+        std::uint32_t reference;
+    };
+    bool Intersect(const Point& origin, const Prepared& triangle, double& t) const;
+    // The triangles a ray from the point has to test, in cell order: indices
+    // into m_prepared, or (prepared false, for huge coordinates) references.
+    void GetCandidates(const Point& point, const std::uint32_t*& begin, const std::uint32_t*& end,
+                       bool& prepared) const;
     void BuildSubGrids();
 
     using Triangle = cadcam::qnTMesh<float>::triangle_type;
@@ -104,7 +113,7 @@ private:
     float m_cellI = 1.0f, m_cellJ = 1.0f;
     std::vector<misc::qnAutoPointer<Cell>> m_cells;
 
-    // The finer grid of one cell; sub-cell (a, b) lists
+    // The finer grid of one cell; sub-cell (a, b) lists the prepared triangles
     // m_subReferences[m_subOffsets[first + a + b * countI] .. m_subOffsets[first + a + b * countI + 1]).
     struct SubGrid
     {
@@ -116,6 +125,9 @@ private:
     std::vector<SubGrid> m_subGrids;
     std::vector<std::uint32_t> m_subOffsets;
     std::vector<std::uint32_t> m_subReferences;
+    // Every triangle that can be hit, neighbours across the ray side by
+    // side, so that a ray's candidates lie close in memory.
+    std::vector<Prepared> m_prepared;
 };
 
 extern template class qnvMeshRayIntersector<RAY_PLUS_X>;
