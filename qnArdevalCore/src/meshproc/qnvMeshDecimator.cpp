@@ -1016,7 +1016,8 @@ std::vector<int> qnvMeshDecimator<Mesh>::ColourRegions(const std::vector<std::ve
     return ColourConflicts(RegionConflicts(regions));
 }
 
-template <typename Mesh> std::vector<int> qnvMeshDecimator<Mesh>::ColourConflicts(const std::vector<std::vector<int>>& conflicts)
+template <typename Mesh>
+std::vector<int> qnvMeshDecimator<Mesh>::ColourConflicts(const std::vector<std::vector<int>>& conflicts)
 {
     const std::size_t r = conflicts.size();
     std::vector<int> colour(r, -1);
@@ -1083,7 +1084,8 @@ void qnvMeshDecimator<Mesh>::DecimateRegions(const std::vector<std::vector<Verte
             for (std::size_t k = next.fetch_add(1); k < r; k = next.fetch_add(1))
             {
                 const int region = order[k];
-                for (int spins = 0; waiting[static_cast<std::size_t>(region)].load(std::memory_order_acquire) > 0; ++spins)
+                const std::atomic<int>& before = waiting[static_cast<std::size_t>(region)];
+                for (int spins = 0; before.load(std::memory_order_acquire) > 0; ++spins)
                 {
                     if (spins < 64)
                         std::this_thread::yield();
