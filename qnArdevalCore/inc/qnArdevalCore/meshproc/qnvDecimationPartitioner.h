@@ -6,6 +6,8 @@
 // parts; regions below the smallest size are dropped and their vertices
 // wait for the global pass. The partition property (region id, or INT_MIN
 // when unassigned) stays on the mesh for the decimator, which removes it.
+#include <qnArdevalCore/meshproc/qnvMeshDecimator.h>
+
 #include <meshtools/qnvOpenMeshTypes.h>
 
 #include <misc/qnOmpExceptionCollector.h>
@@ -101,15 +103,7 @@ public:
 private:
     // The property arrays, bound once per partition: OpenMesh's checked
     // accessor compares type names on every call.
-    struct HeapInterface
-    {
-        const float* weight;
-        int* position;
-        bool less(VertexHandle a, VertexHandle b) const { return weight[a.idx()] < weight[b.idx()]; }
-        bool greater(VertexHandle a, VertexHandle b) const { return weight[a.idx()] > weight[b.idx()]; }
-        int get_heap_position(VertexHandle v) const { return position[v.idx()]; }
-        void set_heap_position(VertexHandle v, int i) { position[v.idx()] = i; }
-    };
+    using HeapInterface = meshproc::qnvVertexHeapInterface;
     float* m_weightA = nullptr;
     int* m_partitionA = nullptr;
     int* m_heapPositionA = nullptr;

@@ -34,6 +34,19 @@ template <typename Mesh> void DecimateOpenMeshToFaceCount(Mesh& mesh, int target
 
 namespace meshproc
 {
+// OpenMesh's heap over vertices ordered by a float per vertex, with each
+// vertex's heap slot: the arrays of two vertex properties, which the heap's
+// user does not resize while it lives.
+struct qnvVertexHeapInterface
+{
+    const float* key;
+    int* position;
+    bool less(OpenMesh::VertexHandle a, OpenMesh::VertexHandle b) const { return key[a.idx()] < key[b.idx()]; }
+    bool greater(OpenMesh::VertexHandle a, OpenMesh::VertexHandle b) const { return key[a.idx()] > key[b.idx()]; }
+    int get_heap_position(OpenMesh::VertexHandle v) const { return position[v.idx()]; }
+    void set_heap_position(OpenMesh::VertexHandle v, int i) { position[v.idx()] = i; }
+};
+
 // A triangle with what the point distance needs of it, computed once.
 struct qnvPrecomputedTriangle
 {
@@ -69,16 +82,7 @@ public:
         float squaredDistance;
     };
     // Orders by the priority property; slots in the heap-position property.
-    // The arrays of the two properties, which a run never resizes.
-    struct HeapInterface
-    {
-        const float* priority;
-        int* position;
-        bool less(VertexHandle a, VertexHandle b) const { return priority[a.idx()] < priority[b.idx()]; }
-        bool greater(VertexHandle a, VertexHandle b) const { return priority[a.idx()] > priority[b.idx()]; }
-        int get_heap_position(VertexHandle v) const { return position[v.idx()]; }
-        void set_heap_position(VertexHandle v, int i) { position[v.idx()] = i; }
-    };
+    using HeapInterface = meshproc::qnvVertexHeapInterface;
     using Heap = OpenMesh::Utils::HeapT<VertexHandle, HeapInterface>;
     // New faces with their precomputed triangles, in circulation order.
     struct FaceList
