@@ -37,6 +37,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -107,6 +109,31 @@ void Distances(benchmark::State& state, const qnvOpenMesh& mesh, const Input& in
     state.counters["p999_dist"] = d[std::size_t(double(d.size() - 1) * 0.999)];
 }
 
+// A fingerprint of the output (point bits and face corners in order), so
+// that a change meant to keep the result can be checked run against run.
+double MeshHash(const qnvOpenMesh& mesh)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t x) {
+        h ^= x;
+        h *= 1099511628211ull;
+    };
+    for (const auto& v : mesh.vertices())
+    {
+        const auto& p = mesh.point(v);
+        for (int k = 0; k < 3; ++k)
+        {
+            std::uint32_t bits;
+            std::memcpy(&bits, &p[k], sizeof bits);
+            mix(bits);
+        }
+    }
+    for (const auto& f : mesh.faces())
+        for (const auto& v : mesh.fv_range(f))
+            mix(std::uint64_t(v.idx()));
+    return double(h >> 16); // exact in a double
+}
+
 enum Kind
 {
     kOursFast,
@@ -155,6 +182,7 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
     state.counters["faces_out"] = double(mesh.n_faces());
     state.counters["faces_in_per_s"] =
         benchmark::Counter(double(input.soup.faces.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["hash"] = MeshHash(mesh);
     Distances(state, mesh, input);
     refinebench::UseJobThreadCount(1);
 }

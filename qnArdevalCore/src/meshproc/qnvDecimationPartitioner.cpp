@@ -33,18 +33,21 @@ void qnvDecimationPartitioner<Mesh>::Partition(Mesh& mesh, std::vector<std::vect
     mesh.add_property(m_partition);
     mesh.add_property(m_heapPosition);
     const int n = static_cast<int>(mesh.n_vertices());
-    for (int i = 0; i < n; ++i)
-    {
-        const VertexHandle v(i);
-        mesh.property(m_weight, v) = 0.0f;
-        mesh.property(m_partition, v) = kUnassigned;
-        mesh.property(m_heapPosition, v) = -1;
-    }
     mesh.request_vertex_normals();
+    m_weightA = mesh.property(m_weight).data_vector().data();
+    m_partitionA = mesh.property(m_partition).data_vector().data();
+    m_heapPositionA = mesh.property(m_heapPosition).data_vector().data();
+    m_pointA = mesh.points();
+    meshproc::ForEachIndexOnThreads(n, threads, [this](int i) {
+        m_weightA[i] = 0.0f;
+        m_partitionA[i] = kUnassigned;
+        m_heapPositionA[i] = -1;
+    });
     if (mesh.has_face_normals())
-        mesh.update_face_normals();
+        meshproc::UpdateFaceNormalsOnThreads(mesh, threads);
     if (mesh.has_vertex_normals())
-        mesh.update_vertex_normals();
+        meshproc::UpdateVertexNormalsOnThreads(mesh, threads);
+    m_normalA = mesh.vertex_normals();
 
     maxRegionSize = partitionDivisor > 0 ? static_cast<std::uint64_t>(n / partitionDivisor) : 2147483647u;
     if (minPartitionSize != 0)
@@ -56,7 +59,7 @@ void qnvDecimationPartitioner<Mesh>::Partition(Mesh& mesh, std::vector<std::vect
         const VertexHandle v(j);
         if (mesh.status(v).deleted())
             continue;
-        const int p = mesh.property(m_partition, v);
+        const int p = m_partitionA[j];
         if (p != kUnassigned && p != region)
             continue;
         std::vector<VertexHandle> list = GrowRegion(mesh, v, region);
@@ -67,16 +70,23 @@ void qnvDecimationPartitioner<Mesh>::Partition(Mesh& mesh, std::vector<std::vect
         }
     }
 
+    m_normalA = nullptr;
     mesh.release_vertex_normals();
     mesh.remove_property(m_heapPosition);
     mesh.remove_property(m_weight);
+    m_weightA = nullptr;
+    m_heapPositionA = nullptr;
 }
 
 template <typename Mesh>
 std::vector<OpenMesh::VertexHandle> qnvDecimationPartitioner<Mesh>::GrowRegion(Mesh& mesh, VertexHandle seed,
                                                                                int region)
 {
-    OpenMesh::Utils::HeapT<VertexHandle, HeapInterface> heap(HeapInterface{&mesh, m_weight, m_heapPosition});
+    OpenMesh::Utils::HeapT<VertexHandle, HeapInterface> heap(HeapInterface{m_weightA, m_heapPositionA});
+    int* partition = m_partitionA;
+    float* weight = m_weightA;
+    const auto* normal = m_normalA;
+    const auto* point = m_pointA;
     std::vector<VertexHandle> list{seed};
     heap.insert(seed);
     bool seedAssigned = false;
@@ -84,17 +94,18 @@ std::vector<OpenMesh::VertexHandle> qnvDecimationPartitioner<Mesh>::GrowRegion(M
     {
         const VertexHandle m = heap.front();
         heap.pop_front();
-        const auto& nm = mesh.normal(m);
-        const auto& pm = mesh.point(m);
-        const float wm = mesh.property(m_weight, m);
+        const auto nm = normal[m.idx()];
+        const auto pm = point[m.idx()];
+        const float wm = weight[m.idx()];
         bool passed = true;
         for (auto vv = mesh.cvv_iter(m); vv.is_valid(); ++vv)
         {
-            const int pu = mesh.property(m_partition, *vv);
+            const int u = (*vv).idx();
+            const int pu = partition[u];
             if (pu == region)
                 continue;
-            if (pu != kUnassigned || !(OpenMesh::dot(nm, mesh.normal(*vv)) >= cosRegionAngle) ||
-                !(std::fabs(OpenMesh::dot(mesh.point(*vv) - pm, mesh.normal(*vv))) + wm <= regionDistance))
+            if (pu != kUnassigned || !(OpenMesh::dot(nm, normal[u]) >= cosRegionAngle) ||
+                !(std::fabs(OpenMesh::dot(point[u] - pm, normal[u])) + wm <= regionDistance))
             {
                 passed = false;
                 break;
@@ -105,19 +116,20 @@ std::vector<OpenMesh::VertexHandle> qnvDecimationPartitioner<Mesh>::GrowRegion(M
             for (auto vv = mesh.cvv_iter(m); vv.is_valid(); ++vv)
             {
                 const VertexHandle u = *vv;
-                if (mesh.property(m_partition, u) == region)
+                const int ui = u.idx();
+                if (partition[ui] == region)
                     continue;
-                mesh.property(m_weight, u) = std::fabs(OpenMesh::dot(mesh.point(u) - pm, mesh.normal(u))) + wm;
+                weight[ui] = std::fabs(OpenMesh::dot(point[ui] - pm, normal[ui])) + wm;
                 if (heap.is_stored(u))
                     heap.update(u);
                 else
                     heap.insert(u);
-                mesh.property(m_partition, u) = region;
+                partition[ui] = region;
                 list.push_back(u);
             }
             if (!seedAssigned)
             {
-                mesh.property(m_partition, seed) = region;
+                partition[seed.idx()] = region;
                 seedAssigned = true;
             }
         }
@@ -131,7 +143,7 @@ std::vector<OpenMesh::VertexHandle> qnvDecimationPartitioner<Mesh>::GrowRegion(M
     if (static_cast<std::int64_t>(list.size()) < minRegionSize)
     {
         for (VertexHandle v : list)
-            mesh.property(m_partition, v) = kUnassigned;
+            partition[v.idx()] = kUnassigned;
         list.clear();
     }
     return list;

@@ -17,11 +17,15 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <new>
+#include <thread>
 
 namespace Ardeval
 {
@@ -260,46 +264,60 @@ template <typename Mesh> void qnvMeshDecimator<Mesh>::SetUp()
     m.add_property(m_quadric);
     BindArrays();
     const int n = static_cast<int>(m.n_vertices());
-    for (int i = 0; i < n; ++i)
-    {
-        const VertexHandle v(i);
-        if (fastMode)
-            m_accA[v.idx()] = 0.0f;
-        m_errorA[v.idx()] = 0.0f;
-        m_targetA[v.idx()] = HalfedgeHandle();
-        m_priorityA[v.idx()] = -0.5f;
-        m_heapA[v.idx()] = -1;
-    }
-    m.update_face_normals();
+    const bool fast = fastMode;
+    meshproc::ForEachIndexOnThreads(n, m_threadCount, [this, fast](int i) {
+        if (fast)
+            m_accA[i] = 0.0f;
+        m_errorA[i] = 0.0f;
+        m_targetA[i] = HalfedgeHandle();
+        m_priorityA[i] = -0.5f;
+        m_heapA[i] = -1;
+    });
+    meshproc::UpdateFaceNormalsOnThreads(m, m_threadCount);
     if (m.has_vertex_normals())
-        m.update_vertex_normals();
-    for (int i = 0; i < n; ++i)
-        m_quadricA[(VertexHandle(i)).idx()].clear();
-    const int faces = static_cast<int>(m.n_faces());
-    for (int i = 0; i < faces; ++i)
-    {
-        const FaceHandle f(i);
-        if (m.status(f).deleted())
-            continue;
-        const HalfedgeHandle h0 = m.halfedge_handle(f);
-        const HalfedgeHandle h1 = m.next_halfedge_handle(h0);
-        const HalfedgeHandle h2 = m.next_halfedge_handle(h1);
-        const VertexHandle v0 = m.to_vertex_handle(h0), v1 = m.to_vertex_handle(h1), v2 = m.to_vertex_handle(h2);
-        const Point p0 = m_pointsA[(v0).idx()];
-        Point normal = OpenMesh::cross(m_pointsA[(v1).idx()] - p0, m_pointsA[(v2).idx()] - p0);
-        float weight = normal.norm();
-        if (weight > std::numeric_limits<float>::min())
+        meshproc::UpdateVertexNormalsOnThreads(m, m_threadCount);
+    // Each vertex sums the quadrics of its faces in face order, as one loop
+    // over the faces would, so the sums do not depend on the thread count.
+    meshproc::ForEachIndexOnThreads(n, m_threadCount, [this, &m](int i) {
+        if (m_vertexStatusA[i].deleted())
         {
-            normal /= weight;
-            weight *= 0.5f;
+            m_quadricA[i].clear();
+            return;
         }
-        const float d = -OpenMesh::dot(normal, p0);
-        Quadric q(normal[0], normal[1], normal[2], d);
-        q *= weight;
-        m_quadricA[v0.idx()] += q;
-        m_quadricA[v1.idx()] += q;
-        m_quadricA[v2.idx()] += q;
+        static thread_local std::vector<int> faces;
+        faces.clear();
+        for (auto vf = m.cvf_iter(VertexHandle(i)); vf.is_valid(); ++vf)
+            if (!m_faceStatusA[(*vf).idx()].deleted())
+                faces.push_back((*vf).idx());
+        std::sort(faces.begin(), faces.end());
+        Quadric sum;
+        sum.clear();
+        for (int f : faces)
+            sum += FaceQuadric(FaceHandle(f));
+        m_quadricA[i] = sum;
+    });
+}
+
+template <typename Mesh>
+typename qnvMeshDecimator<Mesh>::Quadric qnvMeshDecimator<Mesh>::FaceQuadric(FaceHandle f) const
+{
+    const Mesh& m = *mesh;
+    const HalfedgeHandle h0 = m.halfedge_handle(f);
+    const HalfedgeHandle h1 = m.next_halfedge_handle(h0);
+    const HalfedgeHandle h2 = m.next_halfedge_handle(h1);
+    const VertexHandle v0 = m.to_vertex_handle(h0), v1 = m.to_vertex_handle(h1), v2 = m.to_vertex_handle(h2);
+    const Point p0 = m_pointsA[v0.idx()];
+    Point normal = OpenMesh::cross(m_pointsA[v1.idx()] - p0, m_pointsA[v2.idx()] - p0);
+    float weight = normal.norm();
+    if (weight > std::numeric_limits<float>::min())
+    {
+        normal /= weight;
+        weight *= 0.5f;
     }
+    const float d = -OpenMesh::dot(normal, p0);
+    Quadric q(normal[0], normal[1], normal[2], d);
+    q *= weight;
+    return q;
 }
 
 template <typename Mesh> void qnvMeshDecimator<Mesh>::BindArrays()
@@ -384,6 +402,7 @@ template <typename Mesh> std::vector<std::vector<OpenMesh::VertexHandle>> qnvMes
     std::vector<std::vector<VertexHandle>> regions;
     qnvDecimationPartitioner<Mesh> partitioner(regionAngle, regionDistance, minRegionSize, partitionDivisor,
                                                minPartitionSize);
+    partitioner.threads = m_threadCount;
     try
     {
         partitioner.Partition(*mesh, regions);
@@ -688,6 +707,13 @@ bool qnvMeshDecimator<Mesh>::UpdateCollapseTarget(VertexHandle v, bool restrict,
         }
         else
             survived = CheckCandidateBySamples(v, c, work.samples, work.skipped, error);
+        if (survived && work.passed)
+        {
+            // OpenMesh's collapse test writes tags on the one-ring: it is
+            // made later on one thread, which evaluates v again if it fails.
+            work.passed->push_back(Passed{c, error, fastMode ? error + m_accA[v.idx()] : error});
+            return false;
+        }
         if (survived && m.is_collapse_ok(c))
         {
             m_targetA[v.idx()] = c;
@@ -796,22 +822,115 @@ template <typename Mesh> typename qnvMeshDecimator<Mesh>::Heap qnvMeshDecimator<
 }
 
 template <typename Mesh>
+void qnvMeshDecimator<Mesh>::FillHeapOnThreads(const std::vector<VertexHandle>& vertices, bool restrict, int region,
+                                               Heap& heap, Workspace& work)
+{
+    // The candidates of every vertex are found on all threads (nothing of
+    // the mesh changes meanwhile); OpenMesh's collapse test then takes them
+    // in list order on this thread, as the one-thread fill would.
+    constexpr std::size_t kBlock = 512;
+    const std::size_t count = vertices.size();
+    const std::int64_t blocks = static_cast<std::int64_t>((count + kBlock - 1) / kBlock);
+    enum : char
+    {
+        kSkip,
+        kHad,
+        kEvaluated
+    };
+    std::vector<char> state(count, kSkip);
+    // Per vertex of a block, where its passed candidate (at most one) ends.
+    std::vector<std::vector<Passed>> passed(static_cast<std::size_t>(blocks));
+    std::vector<std::uint32_t> passedEnd(count, 0);
+    misc::qnOpenMPExceptionCollector collector;
+#pragma omp parallel num_threads(m_threadCount)
+    {
+        Workspace mine;
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t b = 0; b < blocks; ++b)
+        {
+            try
+            {
+                std::vector<Passed>& out = passed[static_cast<std::size_t>(b)];
+                mine.passed = &out;
+                const std::size_t end = std::min(count, static_cast<std::size_t>(b + 1) * kBlock);
+                for (std::size_t i = static_cast<std::size_t>(b) * kBlock; i < end; ++i)
+                {
+                    const VertexHandle v = vertices[i];
+                    if (!m_vertexStatusA[v.idx()].deleted())
+                    {
+                        if (m_targetA[v.idx()].is_valid())
+                            state[i] = kHad;
+                        else
+                        {
+                            state[i] = kEvaluated;
+                            UpdateCollapseTarget(v, restrict, region, mine);
+                        }
+                    }
+                    passedEnd[i] = static_cast<std::uint32_t>(out.size());
+                }
+            }
+            catch (...)
+            {
+                collector.CollectCurrent();
+            }
+        }
+    }
+    collector.RethrowCollected();
+    Mesh& m = *mesh;
+    for (std::size_t b = 0, i = 0; b < passed.size(); ++b)
+    {
+        const std::vector<Passed>& list = passed[b];
+        std::uint32_t begin = 0;
+        for (const std::size_t end = std::min(count, (b + 1) * kBlock); i < end; ++i)
+        {
+            const std::uint32_t stop = passedEnd[i];
+            if (state[i] == kSkip)
+                continue;
+            const VertexHandle v = vertices[i];
+            bool has = state[i] == kHad;
+            if (begin < stop)
+            {
+                const Passed& first = list[begin];
+                if (m.is_collapse_ok(first.halfedge))
+                {
+                    m_targetA[v.idx()] = first.halfedge;
+                    m_errorA[v.idx()] = first.error;
+                    m_priorityA[v.idx()] = first.priority;
+                    has = true;
+                }
+                else
+                    has = UpdateCollapseTarget(v, restrict, region, work);
+            }
+            begin = stop;
+            m_heapA[v.idx()] = -1;
+            if (has)
+                heap.insert(v);
+        }
+    }
+}
+
+template <typename Mesh>
 void qnvMeshDecimator<Mesh>::HeapPass(const std::vector<VertexHandle>& vertices, bool restrict, int region,
                                       Workspace& work)
 {
     Mesh& m = *mesh;
     Heap heap = MakeHeap();
     heap.reserve(vertices.size());
-    for (VertexHandle v : vertices)
+    if (m_threadCount > 1 && vertices.size() >= 4096 && !omp_in_parallel())
+        FillHeapOnThreads(vertices, restrict, region, heap, work);
+    else
     {
-        if (m_vertexStatusA[v.idx()].deleted())
-            continue;
-        bool has = m_targetA[v.idx()].is_valid();
-        if (!has)
-            has = UpdateCollapseTarget(v, restrict, region, work);
-        m_heapA[v.idx()] = -1;
-        if (has)
-            heap.insert(v);
+        for (VertexHandle v : vertices)
+        {
+            if (m_vertexStatusA[v.idx()].deleted())
+                continue;
+            bool has = m_targetA[v.idx()].is_valid();
+            if (!has)
+                has = UpdateCollapseTarget(v, restrict, region, work);
+            m_heapA[v.idx()] = -1;
+            if (has)
+                heap.insert(v);
+        }
     }
     std::uint64_t made = 0;
     const std::uint64_t limit = static_cast<std::uint64_t>(std::max(0, maxCollapses));
@@ -850,7 +969,8 @@ void qnvMeshDecimator<Mesh>::HeapPass(const std::vector<VertexHandle>& vertices,
 // ---------------------------------------------------------------- regions
 
 template <typename Mesh>
-std::vector<int> qnvMeshDecimator<Mesh>::ColourRegions(const std::vector<std::vector<VertexHandle>>& regions) const
+std::vector<std::vector<int>>
+qnvMeshDecimator<Mesh>::RegionConflicts(const std::vector<std::vector<VertexHandle>>& regions) const
 {
     const Mesh& m = *mesh;
     const std::size_t r = regions.size();
@@ -873,6 +993,8 @@ std::vector<int> qnvMeshDecimator<Mesh>::ColourRegions(const std::vector<std::ve
             if (p != kDecimatorUnassigned)
                 ids.push_back(p);
         }
+        if (ids.size() < 2)
+            continue;
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         for (std::size_t i = 0; i < ids.size(); ++i)
@@ -880,6 +1002,24 @@ std::vector<int> qnvMeshDecimator<Mesh>::ColourRegions(const std::vector<std::ve
                 if (i != j)
                     conflicts[static_cast<std::size_t>(ids[i])].push_back(ids[j]);
     }
+    for (std::vector<int>& c : conflicts)
+    {
+        std::sort(c.begin(), c.end());
+        c.erase(std::unique(c.begin(), c.end()), c.end());
+    }
+    return conflicts;
+}
+
+template <typename Mesh>
+std::vector<int> qnvMeshDecimator<Mesh>::ColourRegions(const std::vector<std::vector<VertexHandle>>& regions) const
+{
+    return ColourConflicts(RegionConflicts(regions));
+}
+
+template <typename Mesh>
+std::vector<int> qnvMeshDecimator<Mesh>::ColourConflicts(const std::vector<std::vector<int>>& conflicts)
+{
+    const std::size_t r = conflicts.size();
     std::vector<int> colour(r, -1);
     std::vector<char> used;
     for (std::size_t i = 0; i < r; ++i)
@@ -901,46 +1041,78 @@ void qnvMeshDecimator<Mesh>::DecimateRegions(const std::vector<std::vector<Verte
 {
     if (regions.size() < 2)
         return;
-    const std::vector<int> colour = ColourRegions(regions);
+    const std::vector<std::vector<int>> conflicts = RegionConflicts(regions);
+    const std::vector<int> colour = ColourConflicts(conflicts);
     const int colours = colour.empty() ? 0 : *std::max_element(colour.begin(), colour.end()) + 1;
     m_stats.regionColours = static_cast<std::uint64_t>(colours);
-    std::vector<Workspace> work(static_cast<std::size_t>(m_threadCount));
-    std::vector<int> batch;
-    for (int c = 0; c < colours; ++c)
+    // The regions in (colour, region) order. Regions of one colour share
+    // nothing; a region waits only for the regions before it in that order
+    // that it conflicts with, so the mesh ends as if the colours ran one
+    // after another, without a barrier between them.
+    const std::size_t r = regions.size();
+    std::vector<int> order(r);
+    for (std::size_t i = 0; i < r; ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&colour](int a, int b) {
+        return colour[static_cast<std::size_t>(a)] < colour[static_cast<std::size_t>(b)];
+    });
+    std::vector<std::vector<int>> after(r);
+    std::unique_ptr<std::atomic<int>[]> waiting(new std::atomic<int>[r]);
+    for (std::size_t i = 0; i < r; ++i)
     {
-        batch.clear();
-        for (std::size_t i = 0; i < regions.size(); ++i)
-            if (colour[i] == c)
-                batch.push_back(static_cast<int>(i));
-        const int n = static_cast<int>(batch.size());
-        misc::qnOpenMPExceptionCollector collector;
-#pragma omp parallel num_threads(m_threadCount)
-        {
-            try
+        int before = 0;
+        for (int o : conflicts[i])
+            if (colour[static_cast<std::size_t>(o)] < colour[i])
             {
-                qnThreadPriorityGuard priority(true);
-                Workspace& mine = work[static_cast<std::size_t>(omp_get_thread_num())];
-#pragma omp for schedule(dynamic, 1)
-                for (int k = 0; k < n; ++k)
-                {
-                    try
-                    {
-                        const int region = batch[static_cast<std::size_t>(k)];
-                        HeapPass(regions[static_cast<std::size_t>(region)], true, region, mine);
-                    }
-                    catch (...)
-                    {
-                        collector.CollectCurrent();
-                    }
-                }
+                ++before;
+                after[static_cast<std::size_t>(o)].push_back(static_cast<int>(i));
             }
-            catch (...)
+        waiting[i].store(before, std::memory_order_relaxed);
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<Workspace> work(static_cast<std::size_t>(m_threadCount));
+    misc::qnOpenMPExceptionCollector collector;
+#pragma omp parallel num_threads(m_threadCount)
+    {
+        try
+        {
+            qnThreadPriorityGuard priority(true);
+            Workspace& mine = work[static_cast<std::size_t>(omp_get_thread_num())];
+            // Regions are taken in order, so every region one waits for is
+            // already taken by a running worker.
+            for (std::size_t k = next.fetch_add(1); k < r; k = next.fetch_add(1))
             {
-                collector.CollectCurrent();
+                const int region = order[k];
+                const std::atomic<int>& before = waiting[static_cast<std::size_t>(region)];
+                for (int spins = 0; before.load(std::memory_order_acquire) > 0; ++spins)
+                {
+                    if (spins < 64)
+                        std::this_thread::yield();
+                    else
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+                try
+                {
+                    // After a failure the remaining regions only release their followers.
+                    if (!failed.load(std::memory_order_relaxed))
+                        HeapPass(regions[static_cast<std::size_t>(region)], true, region, mine);
+                }
+                catch (...)
+                {
+                    failed.store(true, std::memory_order_relaxed);
+                    collector.CollectCurrent();
+                }
+                for (int d : after[static_cast<std::size_t>(region)])
+                    waiting[static_cast<std::size_t>(d)].fetch_sub(1, std::memory_order_release);
             }
         }
-        collector.RethrowCollected();
+        catch (...)
+        {
+            collector.CollectCurrent();
+        }
     }
+    collector.RethrowCollected();
     for (const Workspace& w : work)
     {
         m_stats.collapses += w.collapses;

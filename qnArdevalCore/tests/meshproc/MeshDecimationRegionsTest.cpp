@@ -1,6 +1,6 @@
 // The decimator's regions: how they grow, when the serial pass runs alone,
-// the global pass's vertex list, and a region pass whose result does not
-// depend on the thread count.
+// the global pass's vertex list, and region and serial passes whose result
+// does not depend on the thread count.
 
 // OpenMesh's property arrays grow by a copy of a default vector, whose
 // constructor leaves its components unset: a copy inside the library, which
@@ -186,6 +186,18 @@ struct Snapshot
     bool operator==(const Snapshot& o) const { return points == o.points && faces == o.faces; }
 };
 
+Snapshot Take(const qnvOpenMesh& mesh)
+{
+    Snapshot s;
+    for (auto v : mesh.vertices())
+        for (int k = 0; k < 3; ++k)
+            s.points.push_back(mesh.point(v)[k]);
+    for (auto f : mesh.faces())
+        for (auto fv : mesh.fv_range(f))
+            s.faces.push_back(fv.idx());
+    return s;
+}
+
 Snapshot Decimate(bool fast, std::uint64_t* colours)
 {
     qnvOpenMesh mesh;
@@ -198,14 +210,7 @@ Snapshot Decimate(bool fast, std::uint64_t* colours)
     d.DecimateToError(true);
     *colours = d.GetStatistics().regionColours;
     EXPECT_GE(d.GetStatistics().regions, 8u);
-    Snapshot s;
-    for (auto v : mesh.vertices())
-        for (int k = 0; k < 3; ++k)
-            s.points.push_back(mesh.point(v)[k]);
-    for (auto f : mesh.faces())
-        for (auto fv : mesh.fv_range(f))
-            s.faces.push_back(fv.idx());
-    return s;
+    return Take(mesh);
 }
 
 TEST(MeshDecimationRegions, ResultDoesNotDependOnTheThreadCountOrTheRun)
@@ -232,6 +237,45 @@ TEST(MeshDecimationRegions, ResultDoesNotDependOnTheThreadCountOrTheRun)
             EXPECT_TRUE(reference == Decimate(fast != 0, &colours));
         }
     }
+    UseThreads(before);
+}
+// Passes over more vertices than one thread's share find their candidates on
+// all threads and take OpenMesh's collapse test afterwards in list order: the
+// serial pass alone (no region reaches the smallest size) and the count entry.
+TEST(MeshDecimationRegions, PassesOverManyVerticesDoNotDependOnTheThreadCount)
+{
+    const int before = misc::qnOpenMPParams::GetThreadCount();
+    const dm::Soup sphere = dm::Icosphere(5, 10.0f); // 10,242 vertices
+    auto run = [&sphere](int entry, bool fast) {
+        qnvOpenMesh mesh;
+        dm::Fill(mesh, sphere);
+        if (entry == 0)
+        {
+            auto d = qnvMeshDecimator<qnvOpenMesh>::ForError(mesh, 0.05f, fast, false, 1.04f, 10.0f, 16, 1000000,
+                                                              25000, 100, 500, 150, 5);
+            d.DecimateToError(true);
+            EXPECT_EQ(d.GetStatistics().regions, 0u);
+            EXPECT_GT(d.GetStatistics().collapses, 1000u);
+        }
+        else
+            Ardeval::DecimateOpenMeshToFaceCount(mesh, 2000, fast, false);
+        return Take(mesh);
+    };
+    for (int entry = 0; entry < 2; ++entry)
+        for (int fast = 0; fast < 2; ++fast)
+        {
+            SCOPED_TRACE(entry == 0 ? "error entry" : "count entry");
+            SCOPED_TRACE(fast ? "fast" : "size");
+            UseThreads(1);
+            const Snapshot reference = run(entry, fast != 0);
+            EXPECT_LT(reference.faces.size(), 20480u * 3u);
+            for (int threads : {3, 4})
+            {
+                SCOPED_TRACE(threads);
+                UseThreads(threads);
+                EXPECT_TRUE(reference == run(entry, fast != 0));
+            }
+        }
     UseThreads(before);
 }
 } // namespace mesh_decimation_regions_test

@@ -34,6 +34,19 @@ template <typename Mesh> void DecimateOpenMeshToFaceCount(Mesh& mesh, int target
 
 namespace meshproc
 {
+// OpenMesh's heap over vertices ordered by a float per vertex, with each
+// vertex's heap slot: the arrays of two vertex properties, which the heap's
+// user does not resize while it lives.
+struct qnvVertexHeapInterface
+{
+    const float* key;
+    int* position;
+    bool less(OpenMesh::VertexHandle a, OpenMesh::VertexHandle b) const { return key[a.idx()] < key[b.idx()]; }
+    bool greater(OpenMesh::VertexHandle a, OpenMesh::VertexHandle b) const { return key[a.idx()] > key[b.idx()]; }
+    int get_heap_position(OpenMesh::VertexHandle v) const { return position[v.idx()]; }
+    void set_heap_position(OpenMesh::VertexHandle v, int i) { position[v.idx()] = i; }
+};
+
 // A triangle with what the point distance needs of it, computed once.
 struct qnvPrecomputedTriangle
 {
@@ -69,16 +82,7 @@ public:
         float squaredDistance;
     };
     // Orders by the priority property; slots in the heap-position property.
-    // The arrays of the two properties, which a run never resizes.
-    struct HeapInterface
-    {
-        const float* priority;
-        int* position;
-        bool less(VertexHandle a, VertexHandle b) const { return priority[a.idx()] < priority[b.idx()]; }
-        bool greater(VertexHandle a, VertexHandle b) const { return priority[a.idx()] > priority[b.idx()]; }
-        int get_heap_position(VertexHandle v) const { return position[v.idx()]; }
-        void set_heap_position(VertexHandle v, int i) { position[v.idx()] = i; }
-    };
+    using HeapInterface = meshproc::qnvVertexHeapInterface;
     using Heap = OpenMesh::Utils::HeapT<VertexHandle, HeapInterface>;
     // New faces with their precomputed triangles, in circulation order.
     struct FaceList
@@ -96,9 +100,19 @@ public:
             triangles.push_back(t);
         }
     };
+    // A candidate that passed every test but OpenMesh's collapse test.
+    struct Passed
+    {
+        HalfedgeHandle halfedge;
+        float error;
+        float priority;
+    };
     // One worker's scratch: filled and emptied per vertex, never shrunk.
     struct Workspace
     {
+        // Where set, the first candidate that passes the geometric tests is
+        // put here instead of being taken.
+        std::vector<Passed>* passed = nullptr;
         FaceList faces;
         std::vector<Candidate> candidates;
         std::vector<Sample> samples;
@@ -148,6 +162,10 @@ public:
     // Region colours such that regions of one colour share no vertex of
     // their one-rings: their workers touch disjoint parts of the mesh.
     std::vector<int> ColourRegions(const std::vector<std::vector<VertexHandle>>& regions) const;
+    // Per region, the other regions it must not run beside (sorted).
+    std::vector<std::vector<int>> RegionConflicts(const std::vector<std::vector<VertexHandle>>& regions) const;
+    // Greedy colours in region order: conflicting regions differ.
+    static std::vector<int> ColourConflicts(const std::vector<std::vector<int>>& conflicts);
 
     const Statistics& GetStatistics() const { return m_stats; }
     OpenMesh::VPropHandleT<int> GetPartitionHandle() const { return m_partition; }
@@ -174,6 +192,9 @@ public:
     int maxCandidates = 5;
 
 private:
+    // The heap fill of a pass split over the threads, with the same heap.
+    void FillHeapOnThreads(const std::vector<VertexHandle>& vertices, bool restrict, int region, Heap& heap,
+                           Workspace& work);
     void Reevaluate(VertexHandle n, Heap& heap, bool restrict, int region, Workspace& work);
     void ResetSamples(std::vector<Sample>& samples) const;
     void DistancesToFaces(std::vector<Sample>& samples, const FaceList& faces, bool skipNear) const;
@@ -181,6 +202,8 @@ private:
     // with v taken at t's place.
     void NewCorners(FaceHandle f, VertexHandle v, VertexHandle t, Point q[3]) const;
     Point FaceNormal(FaceHandle f) const;
+    // The area-weighted plane quadric of f, from its points in circulation order.
+    Quadric FaceQuadric(FaceHandle f) const;
 
     OpenMesh::VPropHandleT<Quadric> m_quadric;
     OpenMesh::VPropHandleT<float> m_accumulated;
