@@ -184,6 +184,7 @@ struct Figures
 {
     double ours = 0, fcl = 0, oursDense = 0, dense = 0, clear = 0, slide = 0, slideLoop = 0;
     MotionTimes straight, arc;
+    double oursProbes = 0, denseProbes = 0;
     int denseMoves = 0;
 } figures;
 
@@ -221,9 +222,25 @@ void BM_FindToolCollisionTime(benchmark::State& state)
 }
 BENCHMARK(BM_FindToolCollisionTime)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Counts the probes of the search; they are the same probes either way.
+class CountingFinder : public ct::FirstCollisionFinder
+{
+public:
+    using ct::FirstCollisionFinder::FirstCollisionFinder;
+    bool SimulateMove(const Ardeval::qnvTool& tool, const Ardeval::qnvGeneralLinearToolTrace& trace,
+                      const ct::FirstCollisionOptions& options) override
+    {
+        ++probes;
+        return ct::FirstCollisionFinder::SimulateMove(tool, trace, options);
+    }
+    long probes = 0;
+};
+
 // Standing probes every tolerance until the first contact, along the first
 // moves of the collision-time bench, beside our answer for the same moves.
-// Its own benchmark, so it runs without waiting for FCL.
+// Its own benchmark, so it runs without waiting for FCL. Both count their
+// probes: the search makes few probes of moving pieces, the sampling many
+// standing ones.
 void BM_FindToolCollisionTimeDense(benchmark::State& state)
 {
     Scene& scene = GetScene();
@@ -239,11 +256,26 @@ void BM_FindToolCollisionTimeDense(benchmark::State& state)
         scene.dense.clear();
         const Ardeval::qnvTool& tool = engine.GetSimulationList()->tools.GetToolEntry(
             engine.GetSimulationPlayer()->activeToolBase + engine.GetCurrentCutToolIndex());
-        ct::FirstCollisionFinder sampler(*engine.GetWorkpiece(), engine.GetSimulationList()->additionalToolData,
-                                         &engine.GetParameters()->experimentalSettings);
+        CountingFinder sampler(*engine.GetWorkpiece(), engine.GetSimulationList()->additionalToolData,
+                               &engine.GetParameters()->experimentalSettings);
         ct::FirstCollisionOptions options;
         options.tolerance = kTolerance;
         options.toolTolerance = engine.GetWorkpiece()->ScaleByFieldMagnitude(1e-6f);
+        options.cuttingTolerance = engine.GetParameters()->cuttingTolerance;
+        CountingFinder search(*engine.GetWorkpiece(), engine.GetSimulationList()->additionalToolData,
+                              &engine.GetParameters()->experimentalSettings);
+        // The tool data answer for the tool from the next move on, as for
+        // the engine's own search.
+        const auto& moveList = engine.GetSimulationList()->moveList;
+        options.move.toolIdx = std::int64_t(engine.GetSimulationPlayer()->activeToolBase +
+                                            engine.GetCurrentCutToolIndex());
+        options.move.sequenceNumber =
+            moveList.GetMoveCount() == 0
+                ? 0
+                : moveList.GetMoveUnsafe(moveList.GetMoveCount() - 1).GetParameters().sequenceNumber + 1;
+        for (int k = 0; k < kDenseMoves; ++k)
+            search.FindCollisionTime(tool, scene.moves[std::size_t(k)], options);
+        figures.oursProbes = double(search.probes) / kDenseMoves;
         start = std::chrono::steady_clock::now();
         for (int k = 0; k < kDenseMoves; ++k)
         {
@@ -264,6 +296,7 @@ void BM_FindToolCollisionTimeDense(benchmark::State& state)
             std::fprintf(stderr, "dense sampling move %d: %.1f s so far\n", k, Seconds(start));
         }
         figures.dense = Seconds(start) / kDenseMoves;
+        figures.denseProbes = double(sampler.probes) / kDenseMoves;
         figures.denseMoves = kDenseMoves;
     }
 }
@@ -466,17 +499,28 @@ struct Report
     ~Report()
     {
         const bool haveScene = figures.ours > 0 || figures.oursDense > 0;
-        std::printf("\nFindToolCollisionTime per move: ours %.3f ms, FCL %.3f ms (ratio %.2f; goal: ahead of FCL)\n",
-                    figures.ours * 1e3, figures.fcl * 1e3, figures.fcl / std::max(figures.ours, 1e-12));
-        std::printf("FindToolCollisionTime on the first %d moves: ours %.3f ms per move, dense sampling %.3f ms "
-                    "(ratio %.1f; goal: 20 times ahead of dense sampling)\n",
-                    figures.denseMoves, figures.oursDense * 1e3, figures.dense * 1e3,
-                    figures.dense / std::max(figures.oursDense, 1e-12));
+        std::printf("\n");
+        if (figures.ours > 0)
+            std::printf("FindToolCollisionTime per move: ours %.3f ms, FCL %.3f ms (ratio %.2f; goal: ahead of FCL)\n",
+                        figures.ours * 1e3, figures.fcl * 1e3, figures.fcl / std::max(figures.ours, 1e-12));
+        if (figures.denseMoves > 0)
+            std::printf("FindToolCollisionTime on the first %d moves: ours %.3f ms per move, dense sampling %.3f ms "
+                        "(ratio %.1f; goal: 20 times ahead of dense sampling)\n",
+                        figures.denseMoves, figures.oursDense * 1e3, figures.dense * 1e3,
+                        figures.dense / std::max(figures.oursDense, 1e-12));
+        if (figures.denseProbes > 0)
+            std::printf("  probes per move: ours %.1f (%.0f us each), dense sampling %.0f (%.0f us each): %.1f times "
+                        "as many\n",
+                        figures.oursProbes, figures.oursDense * 1e6 / std::max(figures.oursProbes, 1e-12),
+                        figures.denseProbes, figures.dense * 1e6 / std::max(figures.denseProbes, 1e-12),
+                        figures.denseProbes / std::max(figures.oursProbes, 1e-12));
         if (haveScene)
         {
             const Scene& scene = GetScene();
-            Agreement("FCL", scene, scene.ours, scene.fcl);
-            Agreement("dense sampling", scene, scene.oursDense, scene.dense);
+            if (!scene.fcl.empty())
+                Agreement("FCL", scene, scene.ours, scene.fcl);
+            if (!scene.dense.empty())
+                Agreement("dense sampling", scene, scene.oursDense, scene.dense);
         }
         const MotionTimes& st = figures.straight;
         if (!st.motion.empty())
@@ -500,10 +544,11 @@ struct Report
                         "(goal within 2.2)\n",
                         arc.motion.size(), Median(arc.motion), Median(arc.loop),
                         Median(arc.motion) / std::max(Median(arc.loop), 1e-12));
-        std::printf("CheckMeshMotion clear of the stock box %.2f us per call (goal under 50); sliding %.1f ms, "
-                    "MoveMesh + CheckMeshes loop %.1f ms: ratio %.2f (goal within 1.2)\n",
-                    figures.clear * 1e6, figures.slide * 1e3, figures.slideLoop * 1e3,
-                    figures.slide / std::max(figures.slideLoop, 1e-12));
+        if (figures.clear > 0)
+            std::printf("CheckMeshMotion clear of the stock box %.2f us per call (goal under 50); sliding %.1f ms, "
+                        "MoveMesh + CheckMeshes loop %.1f ms: ratio %.2f (goal within 1.2)\n",
+                        figures.clear * 1e6, figures.slide * 1e3, figures.slideLoop * 1e3,
+                        figures.slide / std::max(figures.slideLoop, 1e-12));
     }
 } report;
 } // namespace
