@@ -213,7 +213,10 @@ void BM_FindToolCollisionTime(benchmark::State& state)
             fcl::continuousCollide(&toolObject, ToFcl(move.GetEnd()), &stockObject, fcl::Transform3<double>::Identity(),
                                    request, result);
             scene.fcl.push_back(result.is_collide ? float(result.time_of_contact) : ct::kNoCollision);
-            std::fprintf(stderr, "FCL move %zu: %.1f s so far\n", scene.fcl.size() - 1, Seconds(start));
+            // FCL takes long: each move's answers beside ours as they come.
+            const std::size_t k = scene.fcl.size() - 1;
+            std::fprintf(stderr, "FCL move %zu: %.1f s so far, FCL %g, ours %g\n", k, Seconds(start), scene.fcl[k],
+                         scene.ours[k]);
         }
         figures.fcl = Seconds(start) / kMoves;
         std::fprintf(stderr, "FCL continuous collision: %.3f ms per move\n", figures.fcl * 1e3);
