@@ -205,6 +205,10 @@ void BM_FindToolCollisionTime(benchmark::State& state)
         start = std::chrono::steady_clock::now();
         for (const auto& move : scene.moves)
         {
+            // FCL 0.7's mesh-mesh conservative advancement (OBBRSS and RSS,
+            // linear and translation motion alike) misses contacts that its
+            // discrete collide finds along the same moves: its time counts,
+            // its answers are printed beside ours.
             fcl::CollisionObject<double> toolObject(scene.tool, ToFcl(move.GetStart()));
             fcl::ContinuousCollisionRequest<double> request;
             request.ccd_motion_type = fcl::CCDM_LINEAR;
