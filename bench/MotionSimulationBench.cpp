@@ -4,9 +4,13 @@
 //   holder) for 200 seeded linear moves of 50 to 100 mm into the pocket of
 //   bench/PocketEngine.h, tolerance 0.01 mm, beside FCL's conservative
 //   advancement of the element meshes against the stock's surface mesh and
-//   beside standing probes every 0.01 mm along 20 of the moves;
+//   beside standing probes every 0.01 mm along 20 of the moves (its own
+//   benchmark, so it can run without FCL);
 // - two tools through 1,000 frames on a straight line and on a quarter
-//   circle through the stock top, beside 1,000 Cut calls per tool;
+//   circle through the stock top, beside 1,000 Cut calls per tool and, on
+//   the line, one Cut of the whole line per tool (the least the motion has
+//   to do) and its check-only form; warmed up, the ways in rotating order,
+//   medians and best of five runs;
 // - a 100,000-triangle fixture through 1,000 frames 5 mm clear of the stock
 //   box, and 100 frames sliding 0.3 mm above the top beside MoveMesh and
 //   CheckMeshes per frame.
@@ -106,7 +110,7 @@ struct Scene
     std::vector<ArdevalUtil::qnLinearMove> moves;
     std::shared_ptr<Model> tool;
     std::shared_ptr<Model> stock;
-    std::vector<float> ours, fcl, dense;
+    std::vector<float> ours, fcl, oursDense, dense;
 
     Scene()
     {
@@ -164,10 +168,23 @@ Scene& GetScene()
     return *scene;
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Milliseconds of each way of running the motion, one entry per run.
+struct MotionTimes
+{
+    std::vector<double> motion, loop, whole, check;
+};
+
 struct Figures
 {
-    double ours = 0, fcl = 0, dense = 0, straight = 0, straightLoop = 0, arc = 0, arcLoop = 0, clear = 0,
-           slide = 0, slideLoop = 0;
+    double ours = 0, fcl = 0, oursDense = 0, dense = 0, clear = 0, slide = 0, slideLoop = 0;
+    MotionTimes straight, arc;
+    double oursProbes = 0, denseProbes = 0;
     int denseMoves = 0;
 } figures;
 
@@ -188,6 +205,10 @@ void BM_FindToolCollisionTime(benchmark::State& state)
         start = std::chrono::steady_clock::now();
         for (const auto& move : scene.moves)
         {
+            // FCL 0.7's mesh-mesh conservative advancement (OBBRSS and RSS,
+            // linear and translation motion alike) misses contacts that its
+            // discrete collide finds along the same moves: its time counts,
+            // its answers are printed beside ours.
             fcl::CollisionObject<double> toolObject(scene.tool, ToFcl(move.GetStart()));
             fcl::ContinuousCollisionRequest<double> request;
             request.ccd_motion_type = fcl::CCDM_LINEAR;
@@ -196,20 +217,72 @@ void BM_FindToolCollisionTime(benchmark::State& state)
             fcl::continuousCollide(&toolObject, ToFcl(move.GetEnd()), &stockObject, fcl::Transform3<double>::Identity(),
                                    request, result);
             scene.fcl.push_back(result.is_collide ? float(result.time_of_contact) : ct::kNoCollision);
+            // FCL takes long: each move's answers beside ours as they come.
+            const std::size_t k = scene.fcl.size() - 1;
+            std::fprintf(stderr, "FCL move %zu: %.1f s so far, FCL %g, ours %g\n", k, Seconds(start), scene.fcl[k],
+                         scene.ours[k]);
         }
         figures.fcl = Seconds(start) / kMoves;
         std::fprintf(stderr, "FCL continuous collision: %.3f ms per move\n", figures.fcl * 1e3);
 
-        // Standing probes every tolerance until the first contact.
+    }
+}
+BENCHMARK(BM_FindToolCollisionTime)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Counts the probes of the search; they are the same probes either way.
+class CountingFinder : public ct::FirstCollisionFinder
+{
+public:
+    using ct::FirstCollisionFinder::FirstCollisionFinder;
+    bool SimulateMove(const Ardeval::qnvTool& tool, const Ardeval::qnvGeneralLinearToolTrace& trace,
+                      const ct::FirstCollisionOptions& options) override
+    {
+        ++probes;
+        return ct::FirstCollisionFinder::SimulateMove(tool, trace, options);
+    }
+    long probes = 0;
+};
+
+// Standing probes every tolerance until the first contact, along the first
+// moves of the collision-time bench, beside our answer for the same moves.
+// Its own benchmark, so it runs without waiting for FCL. Both count their
+// probes: the search makes few probes of moving pieces, the sampling many
+// standing ones.
+void BM_FindToolCollisionTimeDense(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    Ardeval::qnvEngine& engine = *scene.engine;
+    for (auto _ : state)
+    {
+        scene.oursDense.clear();
+        auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < kDenseMoves; ++k)
+            scene.oursDense.push_back(engine.FindToolCollisionTime(scene.moves[std::size_t(k)], kTolerance));
+        figures.oursDense = Seconds(start) / kDenseMoves;
+
         scene.dense.clear();
-        Ardeval::qnvEngine& engine = *scene.engine;
         const Ardeval::qnvTool& tool = engine.GetSimulationList()->tools.GetToolEntry(
             engine.GetSimulationPlayer()->activeToolBase + engine.GetCurrentCutToolIndex());
-        ct::FirstCollisionFinder sampler(*engine.GetWorkpiece(), engine.GetSimulationList()->additionalToolData,
-                                         &engine.GetParameters()->experimentalSettings);
+        CountingFinder sampler(*engine.GetWorkpiece(), engine.GetSimulationList()->additionalToolData,
+                               &engine.GetParameters()->experimentalSettings);
         ct::FirstCollisionOptions options;
         options.tolerance = kTolerance;
         options.toolTolerance = engine.GetWorkpiece()->ScaleByFieldMagnitude(1e-6f);
+        options.cuttingTolerance = engine.GetParameters()->cuttingTolerance;
+        CountingFinder search(*engine.GetWorkpiece(), engine.GetSimulationList()->additionalToolData,
+                              &engine.GetParameters()->experimentalSettings);
+        // The tool data answer for the tool from the next move on, as for
+        // the engine's own search.
+        const auto& moveList = engine.GetSimulationList()->moveList;
+        options.move.toolIdx = std::int64_t(engine.GetSimulationPlayer()->activeToolBase +
+                                            engine.GetCurrentCutToolIndex());
+        options.move.sequenceNumber =
+            moveList.GetMoveCount() == 0
+                ? 0
+                : moveList.GetMoveUnsafe(moveList.GetMoveCount() - 1).GetParameters().sequenceNumber + 1;
+        for (int k = 0; k < kDenseMoves; ++k)
+            search.FindCollisionTime(tool, scene.moves[std::size_t(k)], options);
+        figures.oursProbes = double(search.probes) / kDenseMoves;
         start = std::chrono::steady_clock::now();
         for (int k = 0; k < kDenseMoves; ++k)
         {
@@ -230,10 +303,11 @@ void BM_FindToolCollisionTime(benchmark::State& state)
             std::fprintf(stderr, "dense sampling move %d: %.1f s so far\n", k, Seconds(start));
         }
         figures.dense = Seconds(start) / kDenseMoves;
+        figures.denseProbes = double(sampler.probes) / kDenseMoves;
         figures.denseMoves = kDenseMoves;
     }
 }
-BENCHMARK(BM_FindToolCollisionTime)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindToolCollisionTimeDense)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Two engines on the same fresh stock with the same two tools.
 std::unique_ptr<Ardeval::qnvEngine> MotionEngine()
@@ -247,7 +321,56 @@ std::unique_ptr<Ardeval::qnvEngine> MotionEngine()
     return engine;
 }
 
-void RunMotion(benchmark::State& state, bool arc, double& motionTime, double& loopTime)
+enum class Way
+{
+    Motion,    // SimulateMotion of both tools
+    Loop,      // one Cut per frame step and tool
+    WholeLine, // one Cut of the whole line per tool: the least the motion must do
+    CheckOnly  // one check-only Cut of the whole line per tool: the motion's check probes alone
+};
+
+double RunWay(Way way, const ArdevalUtil::qnMotions& motions, int frames)
+{
+    auto engine = MotionEngine();
+    const auto start = std::chrono::steady_clock::now();
+    if (way == Way::Motion)
+    {
+        Ardeval::qnSimulateMotionResult result;
+        engine->SimulateMotion(motions, ArdevalUtil::qnSimulateMotionOptions(), result);
+    }
+    else
+        for (int t = 0; t < 2; ++t)
+        {
+            engine->SetCurrentCutTool(std::uint64_t(t));
+            const ArdevalUtil::qnMotion& motion = motions.toolMotions.GetMotion(t);
+            if (way == Way::Loop)
+                for (int i = 1; i < frames; ++i)
+                    engine->Cut(motion.GetFrame(i - 1), motion.GetFrame(i));
+            else
+            {
+                if (way == Way::CheckOnly)
+                {
+                    ArdevalUtil::qnvToolBehavior b;
+                    engine->GetToolbehavior(b, true);
+                    for (ArdevalUtil::qnvToolElementBehavior* e : {&b.Flute, &b.Shaft, &b.Arbor, &b.Holder})
+                        e->RemovesMaterial = false;
+                    engine->SetToolbehavior(b, true);
+                }
+                engine->Cut(motion.GetFrame(0), motion.GetFrame(frames - 1));
+            }
+        }
+    // The flush at the end is part of every way's cut.
+    engine->OnSimulationEnded();
+    const double ms = Seconds(start) * 1e3;
+    // The engine goes before the next way runs, which then reuses its memory:
+    // no way pays the first touch of fresh pages for another.
+    engine.reset();
+    return ms;
+}
+
+// A warm-up run, then runs that rotate the order of the ways, each on a
+// fresh engine with the same stock and tools.
+void RunMotion(benchmark::State& state, bool arc, MotionTimes& times)
 {
     ArdevalUtil::qnMotions motions;
     const int frames = 1000;
@@ -268,39 +391,42 @@ void RunMotion(benchmark::State& state, bool arc, double& motionTime, double& lo
         }
         motions.toolMotions.SetMotion(t, ArdevalUtil::qnMotion(f, false));
     }
+    // On the arc one Cut from first to last frame is another result.
+    std::vector<Way> ways = {Way::Motion, Way::Loop};
+    if (!arc)
+    {
+        ways.push_back(Way::WholeLine);
+        ways.push_back(Way::CheckOnly);
+    }
+    const int runs = 5;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        auto simulated = MotionEngine();
-        auto looped = MotionEngine();
-        state.ResumeTiming();
-        auto start = std::chrono::steady_clock::now();
-        Ardeval::qnSimulateMotionResult result;
-        simulated->SimulateMotion(motions, ArdevalUtil::qnSimulateMotionOptions(), result);
-        simulated->OnSimulationEnded();
-        motionTime = Seconds(start);
-        start = std::chrono::steady_clock::now();
-        for (int t = 0; t < 2; ++t)
-        {
-            looped->SetCurrentCutTool(std::uint64_t(t));
-            const ArdevalUtil::qnMotion& motion = motions.toolMotions.GetMotion(t);
-            for (int i = 1; i < frames; ++i)
-                looped->Cut(motion.GetFrame(i - 1), motion.GetFrame(i));
-        }
-        looped->OnSimulationEnded();
-        loopTime = Seconds(start);
+        times = MotionTimes();
+        for (const Way way : ways)
+            RunWay(way, motions, frames);
+        for (int run = 0; run < runs; ++run)
+            for (std::size_t k = 0; k < ways.size(); ++k)
+            {
+                const Way way = ways[(k + std::size_t(run)) % ways.size()];
+                const double ms = RunWay(way, motions, frames);
+                (way == Way::Motion ? times.motion
+                 : way == Way::Loop ? times.loop
+                 : way == Way::WholeLine ? times.whole
+                                         : times.check)
+                    .push_back(ms);
+            }
     }
 }
 
 void BM_SimulateMotionStraight(benchmark::State& state)
 {
-    RunMotion(state, false, figures.straight, figures.straightLoop);
+    RunMotion(state, false, figures.straight);
 }
 BENCHMARK(BM_SimulateMotionStraight)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SimulateMotionArc(benchmark::State& state)
 {
-    RunMotion(state, true, figures.arc, figures.arcLoop);
+    RunMotion(state, true, figures.arc);
 }
 BENCHMARK(BM_SimulateMotionArc)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -354,54 +480,82 @@ void BM_CheckMeshMotion(benchmark::State& state)
 }
 BENCHMARK(BM_CheckMeshMotion)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// How many answers that both found a contact lie within the tolerance plus
+// one nail spacing of each other along the move, and the worst distance.
+void Agreement(const char* name, const Scene& scene, const std::vector<float>& ours, const std::vector<float>& peer)
+{
+    double worst = 0;
+    int agree = 0, both = 0;
+    for (std::size_t k = 0; k < ours.size() && k < peer.size(); ++k)
+    {
+        if (ours[k] == ct::kNoCollision || peer[k] == ct::kNoCollision)
+            continue;
+        const auto& m = scene.moves[k];
+        const Point d = m.GetEnd().position - m.GetStart().position;
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const double e = std::fabs(ours[k] - peer[k]) * length;
+        ++both;
+        worst = std::max(worst, e);
+        agree += e <= kTolerance + pocketjob::kSpacing ? 1 : 0;
+    }
+    std::printf("agreement with %s within tolerance + spacing: %d of %d (worst %.4f mm)\n", name, agree, both, worst);
+}
+
 struct Report
 {
     ~Report()
     {
-        Scene* scene = figures.ours > 0 ? &GetScene() : nullptr;
-        std::printf("\nFindToolCollisionTime per move: ours %.3f ms, FCL %.3f ms (ratio %.2f), dense sampling %.3f ms "
-                    "(ratio %.1f; goals: ahead of FCL, 20 times ahead of dense sampling)\n",
-                    figures.ours * 1e3, figures.fcl * 1e3, figures.fcl / std::max(figures.ours, 1e-12),
-                    figures.dense * 1e3, figures.dense / std::max(figures.ours, 1e-12));
-        if (scene != nullptr)
+        const bool haveScene = figures.ours > 0 || figures.oursDense > 0;
+        std::printf("\n");
+        if (figures.ours > 0)
+            std::printf("FindToolCollisionTime per move: ours %.3f ms, FCL %.3f ms (ratio %.2f; goal: ahead of FCL)\n",
+                        figures.ours * 1e3, figures.fcl * 1e3, figures.fcl / std::max(figures.ours, 1e-12));
+        if (figures.denseMoves > 0)
+            std::printf("FindToolCollisionTime on the first %d moves: ours %.3f ms per move, dense sampling %.3f ms "
+                        "(ratio %.1f; goal: 20 times ahead of dense sampling)\n",
+                        figures.denseMoves, figures.oursDense * 1e3, figures.dense * 1e3,
+                        figures.dense / std::max(figures.oursDense, 1e-12));
+        if (figures.denseProbes > 0)
+            std::printf("  probes per move: ours %.1f (%.0f us each), dense sampling %.0f (%.0f us each): %.1f times "
+                        "as many\n",
+                        figures.oursProbes, figures.oursDense * 1e6 / std::max(figures.oursProbes, 1e-12),
+                        figures.denseProbes, figures.dense * 1e6 / std::max(figures.denseProbes, 1e-12),
+                        figures.denseProbes / std::max(figures.oursProbes, 1e-12));
+        if (haveScene)
         {
-            const float spacing = pocketjob::kSpacing;
-            double worstFcl = 0, worstDense = 0;
-            int agreeFcl = 0, agreeDense = 0, both = 0, bothDense = 0;
-            for (std::size_t k = 0; k < scene->ours.size() && k < scene->fcl.size(); ++k)
-            {
-                const auto& m = scene->moves[k];
-                const Point d = m.GetEnd().position - m.GetStart().position;
-                const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-                const float allowed = (kTolerance + spacing) / length;
-                if (scene->ours[k] != ct::kNoCollision && scene->fcl[k] != ct::kNoCollision)
-                {
-                    ++both;
-                    const double e = std::fabs(scene->ours[k] - scene->fcl[k]) * length;
-                    worstFcl = std::max(worstFcl, e);
-                    agreeFcl += std::fabs(scene->ours[k] - scene->fcl[k]) <= allowed ? 1 : 0;
-                }
-                if (k < scene->dense.size() && scene->ours[k] != ct::kNoCollision && scene->dense[k] != ct::kNoCollision)
-                {
-                    ++bothDense;
-                    const double e = std::fabs(scene->ours[k] - scene->dense[k]) * length;
-                    worstDense = std::max(worstDense, e);
-                    agreeDense += std::fabs(scene->ours[k] - scene->dense[k]) <= allowed ? 1 : 0;
-                }
-            }
-            std::printf("agreement within tolerance + spacing: FCL %d of %d (worst %.4f mm), dense %d of %d (worst "
-                        "%.4f mm)\n",
-                        agreeFcl, both, worstFcl, agreeDense, bothDense, worstDense);
+            const Scene& scene = GetScene();
+            if (!scene.fcl.empty())
+                Agreement("FCL", scene, scene.ours, scene.fcl);
+            if (!scene.dense.empty())
+                Agreement("dense sampling", scene, scene.oursDense, scene.dense);
         }
-        std::printf("SimulateMotion straight %.1f ms, 1,000 cuts per tool %.1f ms: %.2f times ahead (goal 5)\n",
-                    figures.straight * 1e3, figures.straightLoop * 1e3,
-                    figures.straightLoop / std::max(figures.straight, 1e-12));
-        std::printf("SimulateMotion arc %.1f ms, 1,000 cuts per tool %.1f ms: ratio %.2f (goal within 2.2)\n",
-                    figures.arc * 1e3, figures.arcLoop * 1e3, figures.arc / std::max(figures.arcLoop, 1e-12));
-        std::printf("CheckMeshMotion clear of the stock box %.2f us per call (goal under 50); sliding %.1f ms, "
-                    "MoveMesh + CheckMeshes loop %.1f ms: ratio %.2f (goal within 1.2)\n",
-                    figures.clear * 1e6, figures.slide * 1e3, figures.slideLoop * 1e3,
-                    figures.slide / std::max(figures.slideLoop, 1e-12));
+        const MotionTimes& st = figures.straight;
+        if (!st.motion.empty())
+        {
+            const double best = *std::min_element(st.motion.begin(), st.motion.end());
+            const double bestLoop = *std::min_element(st.loop.begin(), st.loop.end());
+            const double bestWhole = *std::min_element(st.whole.begin(), st.whole.end());
+            std::printf("SimulateMotion straight, medians of %zu runs (best): %.1f ms (%.1f), 1,000 cuts per tool "
+                        "%.1f ms (%.1f): %.2f times ahead (best %.2f; goal 5)\n",
+                        st.motion.size(), Median(st.motion), best, Median(st.loop), bestLoop,
+                        Median(st.loop) / std::max(Median(st.motion), 1e-12), bestLoop / std::max(best, 1e-12));
+            std::printf("  one Cut of the whole line per tool %.1f ms (%.1f): the loop is %.2f times that (best "
+                        "%.2f), ours is %.2f times it; the check-only Cut of the whole line %.1f ms\n",
+                        Median(st.whole), bestWhole, Median(st.loop) / std::max(Median(st.whole), 1e-12),
+                        bestLoop / std::max(bestWhole, 1e-12), Median(st.motion) / std::max(Median(st.whole), 1e-12),
+                        Median(st.check));
+        }
+        const MotionTimes& arc = figures.arc;
+        if (!arc.motion.empty())
+            std::printf("SimulateMotion arc, medians of %zu runs: %.1f ms, 1,000 cuts per tool %.1f ms: ratio %.2f "
+                        "(goal within 2.2)\n",
+                        arc.motion.size(), Median(arc.motion), Median(arc.loop),
+                        Median(arc.motion) / std::max(Median(arc.loop), 1e-12));
+        if (figures.clear > 0)
+            std::printf("CheckMeshMotion clear of the stock box %.2f us per call (goal under 50); sliding %.1f ms, "
+                        "MoveMesh + CheckMeshes loop %.1f ms: ratio %.2f (goal within 1.2)\n",
+                        figures.clear * 1e6, figures.slide * 1e3, figures.slideLoop * 1e3,
+                        figures.slide / std::max(figures.slideLoop, 1e-12));
     }
 } report;
 } // namespace
