@@ -160,14 +160,23 @@ public:
         Ratio("three-direction subtract / rasterisation (goal <= 1.5)", "subtract 3", "raster 3");
         Ratio("3-axis unify / rasterisation (goal <= 1.1)", "unify 1", "raster 1");
         Ratio("3-axis subtract / rasterisation (goal <= 1.1)", "subtract 1", "raster 1");
+        for (const char* m : {"", " median"})
+        {
+            const std::string of = m;
+            Ratio("3-axis in turn" + of + ": unify / rasterisation (goal <= 1.1)", "turn unify" + of, "turn raster" + of);
+            Ratio("3-axis in turn" + of + ": subtract / rasterisation (goal <= 1.1)", "turn subtract" + of,
+                  "turn raster" + of);
+            Ratio("3-axis in turn" + of + ": rasteriser into the engine's stock / rasterisation",
+                  "turn raster engine stock" + of, "turn raster" + of);
+        }
     }
 
 private:
     bool Has(const std::string& name) const { return m_seconds.count(name) != 0; }
-    void Ratio(const char* text, const std::string& a, const std::string& b)
+    void Ratio(const std::string& text, const std::string& a, const std::string& b)
     {
         if (Has(a) && Has(b))
-            std::printf("%s: %.3f\n", text, m_seconds[a] / m_seconds[b]);
+            std::printf("%s: %.3f\n", text.c_str(), m_seconds[a] / m_seconds[b]);
     }
     std::map<std::string, double> m_seconds;
 };
@@ -497,6 +506,58 @@ void BM_RasterisationThreeAxis(benchmark::State& state)
 {
     RunRasterisation(state, 1, 0.1f);
 }
+
+// The 3-axis boolean and its yardstick taken in turn in one loop, so that the
+// machine's load drifts over both alike; the rasteriser alone into the
+// engine's own stock tells the facade's share from the stock's.
+void BM_BooleanThreeAxisInTurn(benchmark::State& state)
+{
+    const MeshF& mesh = BooleanSphere();
+    const MeshPointer shared(new MeshF(mesh));
+    const char* names[4] = {"turn raster", "turn unify", "turn subtract", "turn raster engine stock"};
+    std::vector<double> seconds[4];
+    int run = 0;
+    for (auto _ : state)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            const int which = (k + run) % 4;
+            state.PauseTiming();
+            std::unique_ptr<Ardeval::qnvEngine> engine = BooleanEngine(1, 0.1f);
+            auto& engineStock = static_cast<Ardeval::qnvFieldWorkpiece&>(*engine->GetWorkpiece());
+            std::unique_ptr<Ardeval::qnvFieldWorkpiece> fresh;
+            if (which == 0)
+            {
+                fresh = std::make_unique<Ardeval::qnvFieldWorkpiece>();
+                fresh->InitializeFromGeometry(*engineStock.GetInitialGeometry(), 0.0f, Ardeval::qnvWorkpiece::Box(),
+                                              0.1f, Ardeval::qnvWorkpiece::Box());
+            }
+            state.ResumeTiming();
+            const auto t0 = std::chrono::steady_clock::now();
+            if (which == 0)
+                benchmark::DoNotOptimize(Ardeval::qnvMeshImport::AddMeshToFieldWorkpiece(mesh, *fresh, true, nullptr));
+            else if (which == 1)
+                benchmark::DoNotOptimize(engine->BooleanUnify(shared));
+            else if (which == 2)
+                benchmark::DoNotOptimize(engine->BooleanSubtract(shared));
+            else
+                benchmark::DoNotOptimize(Ardeval::qnvMeshImport::AddMeshToFieldWorkpiece(mesh, engineStock, true, nullptr));
+            const double t = Seconds(t0, std::chrono::steady_clock::now());
+            seconds[which].push_back(t);
+            Times().Add(names[which], t);
+            state.PauseTiming();
+            engine.reset();
+            fresh.reset();
+            state.ResumeTiming();
+        }
+        ++run;
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        std::sort(seconds[k].begin(), seconds[k].end());
+        Times().Add(std::string(names[k]) + " median", seconds[k][(seconds[k].size() - 1) / 2]);
+    }
+}
 } // namespace
 
 BENCHMARK(BM_RasterisationThreeDirections)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -505,6 +566,7 @@ BENCHMARK(BM_BooleanSubtractThreeDirections)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_RasterisationThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BooleanUnifyThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BooleanSubtractThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BooleanThreeAxisInTurn)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_MeshRepairCloseOpenMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MeshRepairPocket)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MeshRepairImport)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -23,9 +23,17 @@ namespace
 {
 using MeshPointer = misc::qnAutoPointer<cadcam::qnTMesh<float>>;
 
+// Read-only access throughout: the mesh's non-const accessors mark its cached
+// bounding box stale, and the rasteriser and the change report would each
+// walk all triangles again to rebuild it.
+const cadcam::qnTMesh<float>& ReadOnly(const MeshPointer& mesh)
+{
+    return *mesh;
+}
+
 void WriteTriangleCount(std::wostream& out, const MeshPointer& mesh)
 {
-    out << L" triangles=" << (mesh ? mesh->GetTriangles().size() : 0u);
+    out << L" triangles=" << (mesh ? ReadOnly(mesh).GetTriangles().size() : 0u);
 }
 } // namespace
 
@@ -62,17 +70,18 @@ bool qnvEngine::RunMeshBoolean(const MeshPointer& mesh, bool unify)
                                            L"Call SetStock...() first.");
     // The caller's triangles index the points unchecked in the rasterisers,
     // which turn coordinates into grid indices.
-    mesh->CheckVertexIndices();
-    for (const cadcam::qnTPoint3d<float>& p : mesh->GetPoints())
+    const cadcam::qnTMesh<float>& shape = ReadOnly(mesh);
+    shape.CheckVertexIndices();
+    for (const cadcam::qnTPoint3d<float>& p : shape.GetPoints())
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             throw misc::qnException(0, L"Mesh of the boolean operation has a point that is not finite!");
     qnvWorkpiece& stock = *GetWorkpiece();
-    const bool changed = unify ? qnvMeshBoolean::Combine(*mesh, stock) : qnvMeshBoolean::Subtract(*mesh, stock);
+    const bool changed = unify ? qnvMeshBoolean::Combine(shape, stock) : qnvMeshBoolean::Subtract(shape, stock);
     if (!changed)
         return false;
     m_parameters->GetDrawModeState(1);
     qnvStockChangeRegion region;
-    region.AddBox(mesh->GetBoundingBox());
+    region.AddBox(shape.GetBoundingBox());
     // A region that is not empty advances the stock change counter once.
     OnStockModified(region, true);
     return true;

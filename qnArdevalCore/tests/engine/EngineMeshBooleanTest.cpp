@@ -134,6 +134,39 @@ TEST_F(MeshBooleanFacade, AChangeAdvancesTheCounterOnceAndReportsTheMeshBox)
     }
 }
 
+// The facade reads the caller's mesh without its non-const accessors, which
+// would mark the mesh's cached box stale and have it walked again: a box the
+// caller set is the one reported. A mesh the caller moved in between is
+// reported with its new box.
+TEST_F(MeshBooleanFacade, TheMeshBoxIsReadAsCachedAndFollowsTheCallersChanges)
+{
+    for (const std::int32_t model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        MakeEngine(std::string(), false, false);
+        PlaceStock(model, 20.0f, 10.0f, 0.5f);
+        Ardeval::qnvWorkpiece& stock = *engine->GetWorkpiece();
+        const MeshPointer sphere = Share(shapes::GeodesicSphere(4, 3.0, {10.1, 9.9, 10.05}));
+        cadcam::qn3dBoundingBox<float> grown = sphere->GetBoundingBox();
+        grown.min.x -= 0.25f;
+        grown.max.y += 0.25f;
+        sphere->SetBoundingBox(grown);
+        stock.GetModifiedRegion().SetEmpty();
+        EXPECT_TRUE(engine->BooleanUnify(sphere));
+        EXPECT_FALSE(sphere->IsBoundingBoxStale());
+        EXPECT_EQ(grown.min, stock.GetModifiedRegion().min);
+        EXPECT_EQ(grown.max, stock.GetModifiedRegion().max);
+
+        for (cadcam::qnTPoint3d<float>& p : sphere->GetPoints())
+            p.x -= 4.0f;
+        stock.GetModifiedRegion().SetEmpty();
+        EXPECT_TRUE(engine->BooleanSubtract(sphere));
+        EXPECT_FALSE(sphere->IsBoundingBoxStale());
+        EXPECT_NEAR(10.1f - 4.0f - 3.0f, stock.GetModifiedRegion().min.x, 1e-3f);
+        EXPECT_NEAR(10.1f - 4.0f + 3.0f, stock.GetModifiedRegion().max.x, 1e-3f);
+    }
+}
+
 TEST_F(MeshBooleanFacade, TheTimersAndTheLogNameTheOperations)
 {
     using Ardeval::GetEngineOperationInfo;
