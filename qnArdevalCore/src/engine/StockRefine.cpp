@@ -246,7 +246,10 @@ StockRefine::ScopedLock StockRefine::LockForEngineCall()
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         if (m_state.load() == RefineState::Refining)
+        {
             m_state.store(RefineState::AbortRequested);
+            ++m_pauseCount;
+        }
     }
     ScopedLock lock(this, ScopedLock::EngineCall);
     lock.Lock();

@@ -6,6 +6,7 @@
 #include "../ScopedSettingSupport.h"
 #include "../SettingsTestSupport.h"
 #include "RecordingTestSupport.h"
+#include "RefinePassDouble.h"
 #include "TargetMeshTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 
@@ -18,10 +19,14 @@
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 #include <qnArdevalCore/rendering/qnvDrawLabelsHandler.h>
 #include <qnArdevalCore/rendering/qnvMeasurementElements.h>
+#include <qnArdevalCore/rendering/qnvColorScheme.h>
+#include <qnArdevalCore/rendering/qnvHeightFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvZooming.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <qnArdevalUtil/qnGLDefines.h>
@@ -1228,6 +1233,60 @@ TEST_P(EngineSelection, Modes4And5DeleteTheChunksAtThePickUnderTheEngineLock)
     }
 }
 
+// A running refinement pass (of the three-direction stock, the one that is
+// refined) pauses once per pick: the pick's chunk-id update takes the engine
+// lock, and the chunk deletion of modes 4 and 5 runs under it too, before
+// any new pass, so it is complete when Select returns. The drawing takes
+// the lock only when it is free and never pauses the pass.
+TEST_F(EngineSelection, APickPausesARunningRefinementOnceTheDrawingNever)
+{
+    const auto waitFor = [](const std::function<bool()>& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+    for (const std::int32_t mode : {1, 4, 5})
+    {
+        SCOPED_TRACE(mode);
+        MakeEngine("", false, false);
+        PlaceStock(3, 100.0f, 10.0f, kSpacing);
+        engine->SetTool(enginetooltest::EndMill(), 1);
+        engine->Cut(At(50, -10, -1), At(50, 110, -1));
+        engine->OnSimulationEnded();
+        ASSERT_EQ(2, engine->GetNumberOfChunks());
+        engine->SetSelectionMode(mode);
+        DrawScene();
+        const std::array<double, 3> left = Project(25, 50, 10);
+        Ardeval::StockRefine& refine = *engine->GetStockRefine();
+        refinetest::PassDouble pass(refine);
+        pass.steps = 5000;
+        pass.stepMilliseconds = 1;
+        refine.StartRefine({refinetest::Box(1.0f)}, 0);
+        ASSERT_TRUE(waitFor([&] { return pass.running.load(); }));
+        const std::int32_t before = refine.GetPauseCount();
+        DrawScene();
+        DrawScene();
+        EXPECT_EQ(before, refine.GetPauseCount()) << "a Draw paused the pass";
+        EXPECT_TRUE(pass.running.load());
+        EXPECT_FALSE(IsClear(int(left[0]), int(left[1]))) << "the stock is drawn beside the pass";
+        Point vertex;
+        float deviation = 0, moveId = 0;
+        const bool picked =
+            engine->Select(int(left[0]), kHeight - 1 - int(left[1]), vertex, deviation, moveId, nullptr);
+        const std::int32_t pauses = refine.GetPauseCount() - before;
+        const int started = pass.started.load();
+        // The pass lets go of the lock before it throws: it ends just after.
+        EXPECT_TRUE(waitFor([&] { return pass.aborted.load() == 1; })) << "the pass gave way";
+        refine.StopWorker();
+        ASSERT_TRUE(picked);
+        EXPECT_EQ(1, pauses);
+        EXPECT_EQ(1, started) << "no pass ran again before the pick returned";
+        EXPECT_EQ(mode == 1 ? 2 : 1, engine->GetNumberOfChunks());
+    }
+}
+
 // The chunk id a pick reports is the global one (the id the chunk queries
 // give at the picked vertex), each piece of a stock cut through its own;
 // with SelectPointReturnsLocalChunkId on, the stock's local id instead.
@@ -1301,6 +1360,17 @@ TEST_F(EngineSelection, AGlobalIdOfZeroOrLessIsReportedAsZero)
             engine->SelectSurfaceInfo(px, py, identity, &vertex, nullptr, nullptr, nullptr, &chunk, nullptr));
         EXPECT_EQ(0, chunk);
     }
+    // Without the incremental detection the lookup's default id is 0: the
+    // local id 0 translates to exactly 0, which is reported as 0 as well.
+    for (int i = ci - 4; i <= ci + 4; ++i)
+        for (int j = cj - 4; j <= cj + 4; ++j)
+            field.GetNail(i, j).vertexData.chunkId = 0;
+    const ScopedSetting<bool> older(&Ardeval::qnvEngineDebug::m_NewChunk, false);
+    const Ardeval::GlobalChunkIdLookup lookup = field.GetChunkDetection().GetGlobalChunkIdLookup();
+    ASSERT_EQ(0, Ardeval::TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId, 0));
+    chunk = -7;
+    ASSERT_TRUE(engine->SelectSurfaceInfo(px, py, identity, &vertex, nullptr, nullptr, nullptr, &chunk, nullptr));
+    EXPECT_EQ(0, chunk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, EngineSelection, ::testing::Values(1, 3));
@@ -1416,6 +1486,75 @@ public:
 };
 
 using EngineDrawScene = EngineDraw;
+
+// The real output, with every list it compiles counted.
+class CompileCountingOutput final : public Ardeval::qnvOpenGLOutput
+{
+public:
+    CompileCountingOutput()
+        : qnvOpenGLOutput(nullptr, misc::qnAutoPointer<Ardeval::qnvDeferredRenderOperations>())
+    {
+    }
+    void CompileMeshList(const cadcam::qnTMesh<float>& mesh, ArdevalUtil::qnGLList& list) override
+    {
+        ++compiles;
+        qnvOpenGLOutput::CompileMeshList(mesh, list);
+    }
+    int compiles = 0;
+};
+
+// A colour-scheme change redraws the whole stock in the new colour, but
+// compiles neither the target's list nor the tool elements' lists again,
+// simulates no move again and keeps the render sub-volume grid.
+TEST_P(EngineDraw, ASchemeChangeRedrawsTheStockButCompilesNoListAgain)
+{
+    MakeScene(GetParam(), "ShowDebugMessages=1\n");
+    ASSERT_EQ(0, engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(
+                                       targetmeshtest::MakeBox({20, -40, 0}, {40, -20, 15}, 2))),
+                                   false));
+    engine->SetTargetVisibility(true, -1);
+    engine->SetToolVisibility(true);
+    engine->SetDrawMode(2);
+    auto* output = new CompileCountingOutput();
+    engine->GetSceneOutputHolder() = misc::qnAutoPointer<Ardeval::qnv3DOutput>(output);
+    DrawScene();
+    const int first = output->compiles;
+    // The target and at least the flute, shaft and holder of each tool.
+    EXPECT_GE(first, 1 + 2 * 3);
+    DrawScene();
+    ASSERT_EQ(first, output->compiles) << "an unchanged scene compiles nothing";
+    const std::vector<std::uint8_t> before = image;
+    const std::array<double, 3> floor = Project(50, 33, 15);
+    const std::array<std::uint8_t, 3> cut = Rgb(floor);
+
+    const std::uint64_t simulated = engine->GetSimulationPlayer()->nextMoveToSimulate;
+    const std::int32_t moves = engine->GetSimulationList()->moveList.GetMoveCount();
+    auto* field = dynamic_cast<Ardeval::qnvFieldWorkpiece*>(engine->GetWorkpiece());
+    const std::size_t subVolumes = field != nullptr ? field->GetRenderManager().GetSubVolumeCount() : 0;
+    qnDravikArdevalColorScheme* scheme = engine->GetColorScheme(2);
+    ASSERT_NE(nullptr, scheme);
+    settingstest::DebugCapture capture;
+    for (int item = 0; item < scheme->GetItemCount(); ++item)
+    {
+        float value = 0, r = 0, g = 0, b = 0;
+        scheme->GetItemData(item, value, r, g, b);
+        scheme->SetItemData(item, value, 1.0f - r, 1.0f - g, 1.0f - b);
+    }
+    DrawScene();
+    EXPECT_EQ(first, output->compiles) << "a list was compiled again";
+    int full = 0;
+    for (const std::string& line : diagtest::DebugLineTexts(capture.Text()))
+        full += line == "Full stock redraw";
+    EXPECT_EQ(1, full) << "the change redraws every sub-volume";
+    EXPECT_NE(cut, Rgb(floor)) << "the cut floor takes the new tool colour";
+    EXPECT_NE(before, image);
+    EXPECT_EQ(simulated, engine->GetSimulationPlayer()->nextMoveToSimulate);
+    EXPECT_EQ(moves, engine->GetSimulationList()->moveList.GetMoveCount());
+    if (field != nullptr)
+    {
+        EXPECT_EQ(subVolumes, field->GetRenderManager().GetSubVolumeCount());
+    }
+}
 
 // The turning view is the view of a stock with all three nail directions
 // whose spindle turns; any other stock takes the ordinary stock draw.

@@ -200,9 +200,14 @@ TEST_F(StockRefineTest, AnEngineCallDuringAPassStopsItAndThePassRunsAgainWhenIdl
     pass->stepMilliseconds = 5;
     refine->StartRefine({Box(1.0f)}, 0);
     ASSERT_TRUE(WaitFor([&] { return pass->running.load(); }));
+    EXPECT_EQ(0, refine->GetPauseCount());
 
     const Clock::time_point before = Clock::now();
     StockRefine::ScopedLock call = refine->LockForEngineCall();
+    EXPECT_EQ(1, refine->GetPauseCount());
+    // Nested and later calls while no pass runs pause nothing.
+    refine->LockForEngineCall().Unlock();
+    EXPECT_EQ(1, refine->GetPauseCount());
     const long long waited = MillisecondsSince(before);
     EXPECT_TRUE(call.OwnsLock());
     // 10 ms plus one pass step, with room for a loaded machine.

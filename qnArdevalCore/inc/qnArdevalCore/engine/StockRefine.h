@@ -163,6 +163,8 @@ public:
     bool IsRefineRequested() const;
     std::int64_t GetLastAutoRefineTime() const;
     std::int64_t GetLastEngineCallTime() const { return m_lastEngineCallTime.load(); }
+    // How often an engine call asked a running pass to give way.
+    std::int32_t GetPauseCount() const { return m_pauseCount.load(); }
     qnvEngineInterface* GetEngine() const { return m_engine; }
     StockRefineResimulator& GetResimulator() { return *m_resimulator; }
 
@@ -204,6 +206,7 @@ private:
     // Engine calls between asking for the lock and letting it go: the worker
     // does not count their time as idle.
     std::atomic<std::int32_t> m_engineCallsInProgress{0};
+    std::atomic<std::int32_t> m_pauseCount{0};
     misc::qnAutoPointer<misc::qnException> m_storedException;
 
     std::mutex m_engineLockMutex;
