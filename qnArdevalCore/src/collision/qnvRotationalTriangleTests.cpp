@@ -178,12 +178,12 @@ void AddContact(qnvCollisionQuery& query, const qnvSurfaceElementList& nail, qnv
     query.AddNailpoint(interval, p, p, nail, range);
 }
 
-std::int64_t FloorIndex(double q)
+std::int64_t NailFloorIndex(double q)
 {
     return std::int64_t(std::floor(std::clamp(q, -2.0e9, 2.0e9)));
 }
 
-std::int64_t CeilIndex(double q)
+std::int64_t NailCeilIndex(double q)
 {
     return std::int64_t(std::ceil(std::clamp(q, -2.0e9, 2.0e9)));
 }
@@ -203,8 +203,8 @@ bool RotationalFieldNailTriangleTest(const qnvTurningTriangle& triangle, const q
     const double reach = double(scaling.spacing) + s;
     const double xMin = std::min({t[0].x, t[1].x, t[2].x}), xMax = std::max({t[0].x, t[1].x, t[2].x});
     const double origin = double(scaling.origin), h = double(scaling.spacing);
-    const std::int64_t first = std::max<std::int64_t>(0, CeilIndex((xMin - reach - origin) / h));
-    const std::int64_t last = std::min<std::int64_t>(scaling.count - 1, FloorIndex((xMax + reach - origin) / h));
+    const std::int64_t first = std::max<std::int64_t>(0, NailCeilIndex((xMin - reach - origin) / h));
+    const std::int64_t last = std::min<std::int64_t>(scaling.count - 1, NailFloorIndex((xMax + reach - origin) / h));
     RotD3 axisPoint{0.0, 0.0, 0.0};
     const bool onAxis = AxisPoint(t, axisPoint);
     RotPolygon whole, lower;
@@ -268,9 +268,9 @@ bool RotationalFieldAxisTriangleTest(const qnvTurningTriangle& triangle, const q
         return false;
     const double xMin = std::min({t[0].x, t[1].x, t[2].x}) - s, xMax = std::max({t[0].x, t[1].x, t[2].x}) + s;
     const double origin = double(scaling.origin), h = double(scaling.spacing), base = double(nails.baseOffset);
-    const std::int64_t last = std::min<std::int64_t>(scaling.count - 1, FloorIndex((minimum + s - origin) / h));
+    const std::int64_t last = std::min<std::int64_t>(scaling.count - 1, NailFloorIndex((minimum + s - origin) / h));
     bool hit = false;
-    for (std::int64_t k = std::max<std::int64_t>(0, CeilIndex((-minimum - s - origin) / h)); k <= last; ++k)
+    for (std::int64_t k = std::max<std::int64_t>(0, NailCeilIndex((-minimum - s - origin) / h)); k <= last; ++k)
     {
         const qnvSurfaceElementList& nail = nails.GetNail(k);
         qnvElementRange range{0, 0};
