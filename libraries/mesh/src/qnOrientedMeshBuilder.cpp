@@ -2,6 +2,8 @@
 
 #include "mesh/qnTriangleCollector.h"
 
+#include <misc/qnFlatIndex.h>
+
 #include <boost/functional/hash.hpp>
 #include <boost/unordered_map.hpp>
 #include <boost/unordered_set.hpp>
@@ -68,77 +70,6 @@ struct EdgeKeyEqual
     bool operator()(std::uint64_t a, std::uint64_t b) const { return a == b; }
 };
 
-// Keys to 32-bit indices by open addressing (linear probing, at most half
-// full): the builder only inserts and looks up, once or more per corner and
-// edge of every triangle, and node maps spent most of its time allocating.
-// The value 0xFFFFFFFF marks a free slot; no stored index reaches it.
-template <typename Key, typename Hash, typename Equal> class FlatIndex
-{
-public:
-    void reserve(std::size_t n)
-    {
-        if (2 * n > m_slots.size())
-            Rehash(SlotsFor(n));
-    }
-
-    // The index stored for key; if there is none, value is stored and
-    // returned with true.
-    std::pair<std::uint32_t, bool> emplace(const Key& key, std::uint32_t value)
-    {
-        if (2 * (m_size + 1) > m_slots.size())
-            Rehash(m_slots.empty() ? 16 : 2 * m_slots.size());
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = std::size_t(Hash()(key)) & mask;; i = (i + 1) & mask)
-        {
-            Slot& s = m_slots[i];
-            if (s.value == kFree)
-            {
-                s.key = key;
-                s.value = value;
-                ++m_size;
-                return {value, true};
-            }
-            if (Equal()(s.key, key))
-                return {s.value, false};
-        }
-    }
-
-private:
-    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
-    struct Slot
-    {
-        Key key{};
-        std::uint32_t value = kFree;
-    };
-
-    static std::size_t SlotsFor(std::size_t n)
-    {
-        std::size_t slots = 16;
-        while (slots < 2 * n)
-            slots *= 2;
-        return slots;
-    }
-
-    void Rehash(std::size_t slots)
-    {
-        std::vector<Slot> old(slots);
-        old.swap(m_slots);
-        const std::size_t mask = slots - 1;
-        for (const Slot& s : old)
-        {
-            if (s.value == kFree)
-                continue;
-            std::size_t i = std::size_t(Hash()(s.key)) & mask;
-            while (m_slots[i].value != kFree)
-                i = (i + 1) & mask;
-            m_slots[i] = s;
-        }
-    }
-
-    std::vector<Slot> m_slots;
-    std::size_t m_size = 0;
-};
-
 using EdgeTriple = std::array<std::uint32_t, 3>;
 
 struct TripleHash
@@ -183,8 +114,8 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
     std::int32_t orientationRule = 0;
     std::int32_t invertOrientation = 0;
 
-    FlatIndex<qnTPoint3d<T>, PositionHash<T>, PositionEqual<T>> pointIndex;
-    FlatIndex<std::uint64_t, EdgeKeyHash, EdgeKeyEqual> edgeIndex;
+    misc::qnFlatIndex<qnTPoint3d<T>, PositionHash<T>, PositionEqual<T>> pointIndex;
+    misc::qnFlatIndex<std::uint64_t, EdgeKeyHash, EdgeKeyEqual> edgeIndex;
     std::vector<std::array<std::uint32_t, 2>> edges;
     std::vector<EdgeTriple> triangles;
     std::vector<bool> orientation;

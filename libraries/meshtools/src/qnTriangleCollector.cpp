@@ -11,6 +11,8 @@
 
 #include <OpenMesh/Core/IO/importer/ImporterT.hh>
 
+#include <misc/qnFlatIndex.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -38,55 +40,19 @@ inline std::uint32_t WeldBits(float f)
 
 using WeldKey = std::array<std::uint32_t, 3>;
 
-// Open addressing over the points' weld keys, sized once for every point,
-// so an insert never allocates.
-class WeldTable
+struct WeldHash
 {
-public:
-    explicit WeldTable(std::size_t points)
-    {
-        std::size_t capacity = 16;
-        while (capacity < 2 * points)
-            capacity *= 2;
-        m_slots.assign(capacity, Slot{{0, 0, 0}, kEmpty});
-        m_mask = capacity - 1;
-    }
-
-    static std::uint64_t Hash(const WeldKey& key)
+    std::uint64_t operator()(const WeldKey& key) const
     {
         std::uint64_t h = (std::uint64_t(key[0]) * 0x9E3779B97F4A7C15ull) ^
                           (std::uint64_t(key[1]) * 0xC2B2AE3D27D4EB4Full) ^ (std::uint64_t(key[2]) * 0x165667B19E3779F9ull);
         return h ^ (h >> 29);
     }
+};
 
-    void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&m_slots[std::size_t(hash) & m_mask]); }
-
-    // The index stored first under the key; a new key stores the index given.
-    std::uint32_t FindOrAdd(const WeldKey& key, std::uint64_t hash, std::uint32_t index)
-    {
-        for (std::size_t i = std::size_t(hash) & m_mask;; i = (i + 1) & m_mask)
-        {
-            Slot& slot = m_slots[i];
-            if (slot.index == kEmpty)
-            {
-                slot.key = key;
-                slot.index = index;
-                return index;
-            }
-            if (slot.key == key)
-                return slot.index;
-        }
-    }
-
-private:
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-    struct Slot
-    {
-        WeldKey key;
-        std::uint32_t index;
-    };
-    std::vector<Slot> m_slots;
-    std::size_t m_mask = 0;
+struct WeldEqual
+{
+    bool operator()(const WeldKey& a, const WeldKey& b) const { return a == b; }
 };
 
 template <typename T> WeldKey WeldKeyOf(const cadcam::qnTPoint3d<T>& p)
@@ -102,14 +68,16 @@ template <typename T> std::vector<std::uint32_t> FirstEqualPoints(const std::vec
 {
     const std::size_t n = std::min<std::size_t>(points.size(), 0xFFFFFFFFu);
     std::vector<std::uint32_t> first(n);
-    WeldTable weld(n);
+    // Sized once for every point, so an insert never grows the table.
+    misc::qnFlatIndex<WeldKey, WeldHash, WeldEqual> weld;
+    weld.reserve(n);
     constexpr std::size_t kAhead = 8;
     for (std::size_t k = 0; k < n; ++k)
     {
         if (k + kAhead < n)
-            weld.Prefetch(WeldTable::Hash(WeldKeyOf(points[k + kAhead])));
+            weld.Prefetch(WeldHash()(WeldKeyOf(points[k + kAhead])));
         const WeldKey key = WeldKeyOf(points[k]);
-        first[k] = weld.FindOrAdd(key, WeldTable::Hash(key), static_cast<std::uint32_t>(k));
+        first[k] = weld.emplace(key, static_cast<std::uint32_t>(k), WeldHash()(key)).first;
     }
     return first;
 }
