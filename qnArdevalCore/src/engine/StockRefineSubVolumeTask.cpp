@@ -970,7 +970,7 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
         m_resultsPending.fetch_or(1);
         statistics.collectorTime += static_cast<float>(collector.GetCollectingTime());
         statistics.triangleCount += container->triangleList.GetTriangleCount();
-        statistics.edgeCount += container->edges.size();
+        statistics.edgeCount += container->edges.GetCount();
         StoreRefinedResult(task.x, task.y, task.z, container, &region.worldBox);
     }
     statistics.redrawTime += SecondsSince(start);
