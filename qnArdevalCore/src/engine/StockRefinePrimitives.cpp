@@ -41,7 +41,16 @@ void Collector::CollectSubVolume(qnvCollectTriangle& ct)
     const Brenvik::BuildCubeTrianglesTriangleList& list = ct.builder.GetTriangleList();
     Brenvik::BuildCubeTrianglesTriangleList& store = m_container->triangleList;
     const std::size_t first = store.GetTriangleCount();
-    store.AppendTriangles(list.GetTriangles().begin(), list.GetTriangles().end());
+    if (list.GetTriangleCount() != 0)
+    {
+        const std::uint32_t lowest = list.GetLowestLocalId();
+        const std::uint32_t base = first == 0 ? 0u : store.GetHighestLocalId() + 1u;
+        m_scratch.assign(list.GetTriangles().begin(), list.GetTriangles().end());
+        for (Brenvik::CubeTriangle& t : m_scratch)
+            for (Brenvik::CubeTriangleVertex& corner : t.vertices)
+                corner.index = base + (static_cast<std::uint32_t>(corner.index) - lowest);
+        store.AppendTriangles(m_scratch.begin(), m_scratch.end());
+    }
     // Reserved for every corner appended here, so the copies never move. Not
     // for the whole store: that reserves the square of the triangle count, and
     // mapping and unmapping it serialises the refinement threads in the kernel.

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <future>
+#include <map>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -213,6 +214,40 @@ TEST(RefinedPrimitivesCollector, TheMarginContributesNothing)
     EXPECT_EQ(1u, container->triangleList.GetTriangleCount());
     collector.HandlePrimitives(*OnePoint(2, 2, 2, &source));
     EXPECT_EQ(2u, container->triangleList.GetTriangleCount());
+}
+
+// Corner ids are local to each sub-volume's list: the store renumbers them so
+// that the indexed hand-over, which joins corners by id, keeps them apart.
+TEST(RefinedPrimitivesCollector, RenumbersEachSubVolumesCornerIdsPastTheStore)
+{
+    auto container = std::make_shared<Container>();
+    const std::int32_t task[3] = {0, 0, 0}, grid[3] = {4, 4, 4};
+    Collector collector(container, task, grid, 2);
+    for (std::int32_t x = 1; x < 4; ++x)
+    {
+        auto ct = std::make_unique<qnvCollectTriangle>();
+        ct->SetSubVolumeIndex(x, 1, 1);
+        Brenvik::CubeTriangle t;
+        for (std::uint64_t k = 0; k < 3; ++k)
+        {
+            t.vertices[k].index = 5 + k;
+            t.vertices[k].position[0] = float(x);
+            t.vertices[k].position[1] = float(k);
+        }
+        ct->builder.GetTriangleList().AppendTriangles(&t, &t + 1);
+        collector.CollectSubVolume(*ct);
+    }
+    const Brenvik::BuildCubeTrianglesTriangleList& store = container->triangleList;
+    ASSERT_EQ(3u, store.GetTriangleCount());
+    std::map<std::uint64_t, std::array<float, 2>> byId;
+    for (const Brenvik::CubeTriangle& t : store.GetTriangles())
+        for (const Brenvik::CubeTriangleVertex& c : t.vertices)
+        {
+            const std::array<float, 2> p = {c.position[0], c.position[1]};
+            EXPECT_TRUE(byId.emplace(c.index, p).second) << "id " << c.index << " given twice";
+        }
+    EXPECT_EQ(0u, store.GetLowestLocalId());
+    EXPECT_EQ(8u, store.GetHighestLocalId()) << "compact: 3 lists of 3 ids";
 }
 
 // Each sub-volume's copies are reserved for its own corners: reserving for

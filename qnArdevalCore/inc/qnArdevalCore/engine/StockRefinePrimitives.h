@@ -57,7 +57,11 @@ public:
     PrimitivesCollector(std::shared_ptr<PrimitivesContainer> container, const std::int32_t taskIndex[3],
                         const std::int32_t gridCount[3], std::int32_t factor);
 
-    // The collect triangle's sub-volume; the margin (an index 0 on any axis) is ignored.
+    // The collect triangle's sub-volume; the margin (an index 0 on any axis) is
+    // ignored. Corner ids are local to a sub-volume's list, so each collected
+    // list is renumbered past the store's highest id: an indexed target joins
+    // corners by id, and ids shared by two sub-volumes would join corners far
+    // apart.
     void CollectSubVolume(qnvCollectTriangle& collectTriangle);
     void HandlePrimitives(qnvCollectTriangle& collectTriangle) override { CollectSubVolume(collectTriangle); }
 
@@ -71,6 +75,8 @@ private:
     std::int32_t m_grid[3];
     std::int32_t m_factor;
     double m_seconds = 0.0;
+    // The triangles of one sub-volume on their way into the store.
+    std::vector<Brenvik::CubeTriangle> m_scratch;
 };
 
 // Stand-in for the refined stock's render manager: every render sub-volume
