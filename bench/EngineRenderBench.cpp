@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -194,6 +195,8 @@ double Median(std::vector<double> v)
 struct InTurn
 {
     std::vector<double> ours, peer, ratios;
+    // The process's CPU time of each pass (with OMP_WAIT_POLICY=passive free of idle spinning).
+    std::vector<double> oursCpu, peerCpu;
     void Add(double a, double b)
     {
         ours.push_back(a);
@@ -201,6 +204,13 @@ struct InTurn
         ratios.push_back(b > 0.0 ? a / b : 0.0);
     }
 };
+
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return 1000.0 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
+}
 
 struct Figures
 {
@@ -215,6 +225,10 @@ struct Figures
                         "ratio of medians %.3f, median ratio %.3f (goal <= 1.1)\n",
                         fullInTurn.ours.size(), Median(fullInTurn.ours), Median(fullInTurn.peer),
                         Median(fullInTurn.ours) / Median(fullInTurn.peer), Median(fullInTurn.ratios));
+        if (!fullInTurn.oursCpu.empty())
+            std::printf("data model 1 in turn, process CPU time: facade %.1f ms, manager %.1f ms: ratio of medians %.3f\n",
+                        Median(fullInTurn.oursCpu), Median(fullInTurn.peerCpu),
+                        Median(fullInTurn.oursCpu) / Median(fullInTurn.peerCpu));
         if (std::getenv("QN_BENCH_PAIRS") != nullptr)
             for (std::size_t k = 0; k < fullInTurn.ours.size(); ++k)
                 std::printf("  pair %zu (%s first): facade %.1f ms, manager %.1f ms\n", k, k % 2 == 0 ? "facade" : "manager",
@@ -377,19 +391,26 @@ void BM_FullRenderInTurn(benchmark::State& state)
     bool swap = false;
     for (auto _ : state)
     {
-        double a = 0.0, b = 0.0;
+        double a = 0.0, b = 0.0, cpuA = 0.0, cpuB = 0.0;
+        auto timed = [](auto& pass, double& wall, double& cpu) {
+            const double before = ProcessCpuMs();
+            wall = pass();
+            cpu = ProcessCpuMs() - before;
+        };
         if (swap)
         {
-            b = manager();
-            a = facade();
+            timed(manager, b, cpuB);
+            timed(facade, a, cpuA);
         }
         else
         {
-            a = facade();
-            b = manager();
+            timed(facade, a, cpuA);
+            timed(manager, b, cpuB);
         }
         swap = !swap;
         g_figures.fullInTurn.Add(1000.0 * a, 1000.0 * b);
+        g_figures.fullInTurn.oursCpu.push_back(cpuA);
+        g_figures.fullInTurn.peerCpu.push_back(cpuB);
     }
     state.counters["ratio"] = Median(g_figures.fullInTurn.ratios);
     state.counters["facade_ms"] = Median(g_figures.fullInTurn.ours);
