@@ -230,12 +230,18 @@ TEST_F(StockRefineTask, AFailureInTheSetUpSectionLeavesItForTheOtherTasks)
 TEST_F(StockRefineTask, DebugRefineDrawsTheStoredSubVolume)
 {
     TaskScene scene;
-    RemoveDebugDrawGroups(L"refinedSubVolume");
+    RemoveDebugDrawGroups(L"NailData");
     refinetest::ScopedValue<bool> on(qnvEngineDebug::GetInstance()->m_DebugRefine.value, true);
     RefineStatistics statistics;
+    // Without a render instance the sub-volume has no groups to draw into.
+    scene.Resimulator().RefineSubVolume(scene.Task(2), false, statistics);
+    EXPECT_EQ(2, scene.StoredFactor());
+
+    // The render sub-volume's own debug group.
+    scene.stock->GetRenderManager().SetSubVolumeSize(kEdge);
+    const qnvExtFieldRenderManager::RenderInstance& instance = scene.stock->GetRenderManager().GetRenderSubVolumes();
     scene.Resimulator().RefineSubVolume(scene.Task(4), false, statistics);
-    const std::int32_t index = 1 + scene.layout.Get(0).count * (1 + scene.layout.Get(1).count * 1);
-    const qnvDebugDrawGroup& group = GetDebugDrawGroup(L"refinedSubVolume", index);
+    const qnvDebugDrawGroup& group = GetDebugDrawGroup(L"NailData", instance.GetTriangleGroupId(1, 1, 1));
     const std::vector<DebugDrawLine> lines = group.GetLines();
     ASSERT_EQ(12u, lines.size());
     for (const DebugDrawLine& line : lines)
@@ -255,7 +261,7 @@ TEST_F(StockRefineTask, DebugRefineDrawsTheStoredSubVolume)
     const float from = x.scaling.GetCoordinate(x.edge), to = x.scaling.GetCoordinate(3 * x.edge);
     EXPECT_NEAR(from + 0.0005f * (to - from), lo, 1e-4f);
     EXPECT_NEAR(to - 0.0005f * (to - from), hi, 1e-4f);
-    RemoveDebugDrawGroups(L"refinedSubVolume");
+    RemoveDebugDrawGroups(L"NailData");
 }
 
 TEST_F(StockRefineTask, TasksInParallelStoreWhatTheyStoreOneByOne)
