@@ -11,12 +11,20 @@
 // and with the draw. BM_DrawGroups: the target's groups from their vertex
 // buffers. BM_Yardstick: the same triangles from client memory in a plain
 // glDrawArrays loop. Counters: triangles, groups sent, frames per second.
+// BM_FullRenderInTurn: the facade's full render of the 3-axis stock straight
+// into the buffer target and the manager-level full update of the same stock
+// (every record changed, the stock's height-field render manager into the
+// same target), taken in turn, the order swapped every pass; medians.
+// BM_DrawInTurn: the groups' draw and the yardstick, taken in turn likewise.
 //
 // Goals: the incremental render at least 20 times faster than the full one
 // (both without the draw); the full render of the 3-axis stock within 1.1
 // times the manager-level full update of bench/HeightFieldRenderBench.cpp;
 // the draw of the groups at least as fast as the yardstick.
 #include "PocketEngine.h"
+
+#include <qnArdevalCore/rendering/qnvHeightFieldRenderManager.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <qnArdevalUtil/qnGLBufferRenderer.h>
 #include <qnArdevalUtil/qnGLFunctions.h>
@@ -25,9 +33,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -170,12 +182,62 @@ Scene& SceneOf(std::int32_t model)
     return *s;
 }
 
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Times of two passes taken in turn, and the median of their pairwise ratios.
+struct InTurn
+{
+    std::vector<double> ours, peer, ratios;
+    // The process's CPU time of each pass (with OMP_WAIT_POLICY=passive free of idle spinning).
+    std::vector<double> oursCpu, peerCpu;
+    void Add(double a, double b)
+    {
+        ours.push_back(a);
+        peer.push_back(b);
+        ratios.push_back(b > 0.0 ? a / b : 0.0);
+    }
+};
+
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return 1000.0 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
+}
+
 struct Figures
 {
     std::map<std::pair<int, int>, double> full, incremental;
     std::map<int, double> draw, yardstick;
+    InTurn fullInTurn;
+    std::map<int, InTurn> drawInTurn;
     void Print()
     {
+        if (!fullInTurn.ours.empty())
+            std::printf("data model 1 in turn (%zu pairs): facade full render %.1f ms, manager full update %.1f ms: "
+                        "ratio of medians %.3f, median ratio %.3f (goal <= 1.1)\n",
+                        fullInTurn.ours.size(), Median(fullInTurn.ours), Median(fullInTurn.peer),
+                        Median(fullInTurn.ours) / Median(fullInTurn.peer), Median(fullInTurn.ratios));
+        if (!fullInTurn.oursCpu.empty())
+            std::printf("data model 1 in turn, process CPU time: facade %.1f ms, manager %.1f ms: ratio of medians %.3f\n",
+                        Median(fullInTurn.oursCpu), Median(fullInTurn.peerCpu),
+                        Median(fullInTurn.oursCpu) / Median(fullInTurn.peerCpu));
+        if (std::getenv("QN_BENCH_PAIRS") != nullptr)
+            for (std::size_t k = 0; k < fullInTurn.ours.size(); ++k)
+                std::printf("  pair %zu (%s first): facade %.1f ms, manager %.1f ms\n", k, k % 2 == 0 ? "facade" : "manager",
+                            fullInTurn.ours[k], fullInTurn.peer[k]);
+        for (const auto& d : drawInTurn)
+            std::printf("data model %d in turn (%zu pairs): draw %.2f ms, yardstick %.2f ms: ratio of medians %.3f, "
+                        "median ratio %.3f (goal <= 1)\n",
+                        d.first, d.second.ours.size(), Median(d.second.ours), Median(d.second.peer),
+                        Median(d.second.ours) / Median(d.second.peer), Median(d.second.ratios));
         for (const int model : {1, 3})
         {
             if (full.count({model, 0}) == 0)
@@ -282,6 +344,123 @@ void BM_Yardstick(benchmark::State& state)
     g_figures.yardstick[model] = MeanMs(state, seconds);
 }
 BENCHMARK(BM_Yardstick)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+double Seconds(const std::chrono::steady_clock::time_point& start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_FullRenderInTurn(benchmark::State& state)
+{
+    Scene& s = SceneOf(1);
+    GL::ScopedLock lock;
+    auto* stock = dynamic_cast<Ardeval::qnvFieldWorkpiece*>(s.engine->GetWorkpiece());
+    if (stock == nullptr)
+    {
+        state.SkipWithError("no 3-axis stock");
+        return;
+    }
+    auto facade = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        s.engine->ForceRedraw();
+        s.engine->Render(&s.target);
+        GL::glFinish();
+        return Seconds(start);
+    };
+    // What the facade's render asks of the manager, called directly.
+    auto manager = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const Ardeval::qnvWorkpiece::SubVolumes list = stock->GetSubVolumes();
+        for (Ardeval::qnvStockSubVolume& record : *list)
+            record.changed = true;
+        Ardeval::qnvHeightFieldRenderManager& m = stock->GetRenderManager();
+        m.BeginRender(list->size(), true);
+        const auto& xy = stock->GetXYScalings();
+        const float origin[3] = {xy[0].origin, xy[1].origin, stock->GetFieldBox().min.z};
+        const float scale[3] = {xy[0].spacing, xy[1].spacing, 1.0f};
+        Ardeval::qnvRenderProgressThrottle throttle;
+        m.Render(list, *stock, origin, scale, throttle, &s.target);
+        GL::glFinish();
+        return Seconds(start);
+    };
+    // The first passes fill the target's buffers and the caches; not counted.
+    for (int warm = 0; warm < 2; ++warm)
+    {
+        facade();
+        manager();
+    }
+    bool swap = false;
+    for (auto _ : state)
+    {
+        double a = 0.0, b = 0.0, cpuA = 0.0, cpuB = 0.0;
+        auto timed = [](auto& pass, double& wall, double& cpu) {
+            const double before = ProcessCpuMs();
+            wall = pass();
+            cpu = ProcessCpuMs() - before;
+        };
+        if (swap)
+        {
+            timed(manager, b, cpuB);
+            timed(facade, a, cpuA);
+        }
+        else
+        {
+            timed(facade, a, cpuA);
+            timed(manager, b, cpuB);
+        }
+        swap = !swap;
+        g_figures.fullInTurn.Add(1000.0 * a, 1000.0 * b);
+        g_figures.fullInTurn.oursCpu.push_back(cpuA);
+        g_figures.fullInTurn.peerCpu.push_back(cpuB);
+    }
+    state.counters["ratio"] = Median(g_figures.fullInTurn.ratios);
+    state.counters["facade_ms"] = Median(g_figures.fullInTurn.ours);
+    state.counters["manager_ms"] = Median(g_figures.fullInTurn.peer);
+    // The caller's copy is brought back to the engine's groups.
+    s.engine->ForceRedraw();
+    s.engine->Render(s.copy.get());
+}
+BENCHMARK(BM_FullRenderInTurn)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawInTurn(benchmark::State& state)
+{
+    const int model = static_cast<int>(state.range(0));
+    Scene& s = SceneOf(model);
+    GL::ScopedLock lock;
+    auto draw = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        s.DrawGroups();
+        return Seconds(start);
+    };
+    auto yardstick = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        s.View();
+        s.copy->DrawClientCopy();
+        GL::glFinish();
+        return Seconds(start);
+    };
+    InTurn& turn = g_figures.drawInTurn[model];
+    draw();
+    yardstick();
+    bool swap = false;
+    for (auto _ : state)
+    {
+        double a = 0.0, b = 0.0;
+        if (swap)
+        {
+            b = yardstick();
+            a = draw();
+        }
+        else
+        {
+            a = draw();
+            b = yardstick();
+        }
+        swap = !swap;
+        turn.Add(1000.0 * a, 1000.0 * b);
+    }
+    state.counters["ratio"] = Median(turn.ratios);
+}
+BENCHMARK(BM_DrawInTurn)->Arg(1)->Arg(3)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 namespace

@@ -3,9 +3,13 @@
 #include <qnArdevalCore/engine/StockRefinePrimitives.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
+
+#include <misc/qnNullPointer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,7 +41,16 @@ void Collector::CollectSubVolume(qnvCollectTriangle& ct)
     const Brenvik::BuildCubeTrianglesTriangleList& list = ct.builder.GetTriangleList();
     Brenvik::BuildCubeTrianglesTriangleList& store = m_container->triangleList;
     const std::size_t first = store.GetTriangleCount();
-    store.AppendTriangles(list.GetTriangles().begin(), list.GetTriangles().end());
+    if (list.GetTriangleCount() != 0)
+    {
+        const std::uint32_t lowest = list.GetLowestLocalId();
+        const std::uint32_t base = first == 0 ? 0u : store.GetHighestLocalId() + 1u;
+        m_scratch.assign(list.GetTriangles().begin(), list.GetTriangles().end());
+        for (Brenvik::CubeTriangle& t : m_scratch)
+            for (Brenvik::CubeTriangleVertex& corner : t.vertices)
+                corner.index = base + (static_cast<std::uint32_t>(corner.index) - lowest);
+        store.AppendTriangles(m_scratch.begin(), m_scratch.end());
+    }
     // Reserved for every corner appended here, so the copies never move. Not
     // for the whole store: that reserves the square of the triangle count, and
     // mapping and unmapping it serialises the refinement threads in the kernel.
@@ -58,12 +71,7 @@ void Collector::CollectSubVolume(qnvCollectTriangle& ct)
         }
     m_container->dataValue = static_cast<std::int32_t>(list.GetFurtherValue());
     for (const Brenvik::CubeEdgeSegment& segment : ct.builder.GetEdgeList())
-    {
-        qnvRenderEdge edge;
-        std::copy(segment.start, segment.start + 3, edge.from);
-        std::copy(segment.end, segment.end + 3, edge.to);
-        m_container->edges.push_back(edge);
-    }
+        m_container->edges.Append(segment.start, segment.end);
     m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -91,6 +99,25 @@ void TriangulateRefinedStockStandIn(qnvExtFieldWorkpiece& refined, std::int32_t 
             }
 }
 
+namespace
+{
+// The refined triangles for the quality output. The corners' vertex data
+// lives in the container, which is released after the hand-over, so the
+// stored copies carry none.
+void StoreQualityTriangles(qnvExtFieldRenderManager& manager, std::int32_t i, std::int32_t j, std::int32_t k,
+                           const Container& c)
+{
+    qnvExtFieldRenderManager::RefinedTriangles copy;
+    copy.AssignTriangles(c.triangleList);
+    auto& triangles = const_cast<Brenvik::CubeTriangleDeque&>(copy.GetTriangles());
+    for (std::size_t t = 0; t < copy.GetTriangleCount(); ++t)
+        for (Brenvik::CubeTriangleVertex& corner : triangles[t].vertices)
+            corner.vertexData = nullptr;
+    qnvExtFieldRenderManager::RefinedTriangles::AuxiliaryList auxiliary;
+    manager.StoreRefinedTriangles(i, j, k, copy, auxiliary);
+}
+} // namespace
+
 bool StockRefineResimulator::ApplyRefinedResults(qnvExtFieldWorkpiece& stock, qnPrimitivesHandler& renderer)
 {
     std::unique_lock<std::shared_mutex> guard(m_resultsLock, std::try_to_lock);
@@ -107,11 +134,20 @@ bool StockRefineResimulator::ApplyRefinedResults(qnvExtFieldWorkpiece& stock, qn
         const std::shared_ptr<Container>& cell = m_refinedResults(x, y, z);
         return cell && cell->factor > 0 ? cell.get() : nullptr;
     };
-    if (RefinedRenderRoad* road = dynamic_cast<RefinedRenderRoad*>(&renderer))
+    if (auto* handler = dynamic_cast<qnRendererPrimitivesHandler*>(&renderer))
     {
-        qnvRenderSubVolumeGrid& grid = road->GetRenderGrid();
+        // The renderer's groups are the ones the render instance names for
+        // each sub-volume; empty lists delete them.
+        ArdevalUtil::qnvAbstractRendererBase* target = handler->GetTarget();
+        if (target == nullptr)
+            misc::ThrowNullPointerAccess();
+        qnvExtFieldRenderManager& manager = stock.GetRenderManager();
+        qnvExtFieldRenderManager::RenderInstance& instance = manager.GetRenderSubVolumes();
+        qnvExtFieldRenderManager::RenderInstance::Grid& grid = instance.subVolumes;
         const bool only = settings.m_ShowOnlyRefined.value;
-        road->ReadRenderSettings();
+        qnvExtFieldRenderManager::ReadRenderSettings(instance);
+        const Brenvik::BuildCubeTrianglesTriangleList noTriangles;
+        const Brenvik::BuildCubeTrianglesEdgeList noEdges;
         for (std::int32_t z = 0; z < grid.GetCountZ(); ++z)
             for (std::int32_t y = 0; y < grid.GetCountY(); ++y)
                 for (std::int32_t x = 0; x < grid.GetCountX(); ++x)
@@ -119,15 +155,17 @@ bool StockRefineResimulator::ApplyRefinedResults(qnvExtFieldWorkpiece& stock, qn
                     const bool refined = refinedAt(x, y, z) != nullptr;
                     if (!refined && !only)
                         continue;
-                    qnvRenderSubVolumeRecord& record = grid(x, y, z);
-                    if (!record.hidden)
+                    qnBaseRenderSubVolume& record = grid(x, y, z);
+                    if (!record.uniform)
                     {
-                        road->DeleteTriangleGroup(x, y, z);
-                        road->DeleteEdgeGroup(x, y, z);
+                        handler->RenderTriangles(noTriangles, *target, instance.GetTriangleGroupId(x, y, z));
+                        handler->RenderEdges(noEdges, *target, instance.GetEdgeGroupId(x, y, z));
                     }
+                    // Its groups are gone until a cut brings the sub-volume back.
                     if (!refined)
-                        record.flagged = true;
+                        record.empty = true;
                 }
+        const bool edges = handler->GetOptions().drawEdges;
         for (std::int32_t z = 0; z < grid.GetCountZ(); ++z)
             for (std::int32_t y = 0; y < grid.GetCountY(); ++y)
                 for (std::int32_t x = 0; x < grid.GetCountX(); ++x)
@@ -135,17 +173,18 @@ bool StockRefineResimulator::ApplyRefinedResults(qnvExtFieldWorkpiece& stock, qn
                     const Container* c = refinedAt(x, y, z);
                     if (c == nullptr)
                         continue;
-                    qnvRenderSubVolumeRecord& record = grid(x, y, z);
-                    record.factor = c->factor;
-                    record.edgeCount = c->edges.size();
-                    record.triangleStorage = c->GetTriangleStorageSize();
-                    if (!(record.hidden && c->IsEmpty()))
-                        record.hidden = false;
-                    road->SetTriangleGroup(x, y, z, *c);
+                    qnBaseRenderSubVolume& record = grid(x, y, z);
+                    record.refineFactor = c->factor;
+                    record.triangleCount = c->triangleList.GetTriangleCount();
+                    record.listedCount = c->triangleList.GetAuxiliaryList().size();
+                    if (!(record.uniform && c->IsEmpty()))
+                        record.uniform = false;
+                    record.empty = c->IsEmpty();
+                    handler->RenderTriangles(c->triangleList, *target, instance.GetTriangleGroupId(x, y, z));
                     if (settings.m_UseQualityDrawForSTL.value)
-                        road->StoreRefinedTriangles(x, y, z, *c);
-                    if (road->WantsEdges())
-                        road->SetEdgeGroup(x, y, z, *c);
+                        StoreQualityTriangles(manager, x, y, z, *c);
+                    if (edges)
+                        handler->RenderEdges(c->edges, *target, instance.GetEdgeGroupId(x, y, z));
                 }
     }
     else

@@ -678,24 +678,21 @@ void ExportRefinedStockStandIn(const qnvExtFieldWorkpiece& refined, const std::s
     }
 }
 
-// The debug-draw group of a render sub-volume of the engine stock, until the
-// render sub-volumes carry groups of their own.
-qnvDebugDrawGroup& RenderSubVolumeDebugGroup(const SubVolumeLayout& layout, std::int32_t x, std::int32_t y,
-                                             std::int32_t z)
-{
-    const std::int64_t index =
-        x + std::int64_t(layout.Get(0).count) * (y + std::int64_t(layout.Get(1).count) * z);
-    return GetDebugDrawGroup(L"refinedSubVolume", static_cast<std::int32_t>(index));
-}
-
 // The box of render sub-volumes [x, x + 2) x [y, y + 2) x [z, z + 2) shrunk
 // by 0.1 % per axis in the colour of the factor, and the indices at the
-// centre of the refined world box.
-void DebugDrawRefinedSubVolume(const SubVolumeLayout& layout,
+// centre of the refined world box, in the render sub-volume's own debug group
+// ("NailData"). Without a render instance the sub-volume has no groups and
+// nothing is drawn.
+void DebugDrawRefinedSubVolume(qnvExtFieldWorkpiece* stock, const SubVolumeLayout& layout,
                                const cadcam::qn3dBoundingBox<float>& refinedBox, std::int32_t x,
                                std::int32_t y, std::int32_t z, std::int32_t factor)
 {
-    qnvDebugDrawGroup& group = RenderSubVolumeDebugGroup(layout, x, y, z);
+    qnvExtFieldRenderManager::RenderInstance* instance =
+        stock != nullptr ? stock->GetRenderManager().GetRenderInstance() : nullptr;
+    if (instance == nullptr || x >= instance->subVolumes.GetCountX() || y >= instance->subVolumes.GetCountY() ||
+        z >= instance->subVolumes.GetCountZ())
+        return;
+    qnvDebugDrawGroup& group = instance->GetDebugGroup(x, y, z);
     group.Clear();
     const std::int32_t index[3] = {x, y, z};
     cadcam::qnTPoint3d<float> lo, hi;
@@ -777,7 +774,7 @@ void StockRefineResimulator::StoreRefinedResult(std::int32_t x, std::int32_t y, 
             replaced = std::move(cell);
             cell = container;
             if (refinedBox != nullptr && qnvEngineDebug::GetInstance()->m_DebugRefine.value)
-                DebugDrawRefinedSubVolume(m_layout, *refinedBox, x, y, z, container->factor);
+                DebugDrawRefinedSubVolume(m_stock, m_layout, *refinedBox, x, y, z, container->factor);
         });
     RethrowIf(failure);
 }
@@ -970,7 +967,7 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
         m_resultsPending.fetch_or(1);
         statistics.collectorTime += static_cast<float>(collector.GetCollectingTime());
         statistics.triangleCount += container->triangleList.GetTriangleCount();
-        statistics.edgeCount += container->edges.size();
+        statistics.edgeCount += container->edges.GetCount();
         StoreRefinedResult(task.x, task.y, task.z, container, &region.worldBox);
     }
     statistics.redrawTime += SecondsSince(start);

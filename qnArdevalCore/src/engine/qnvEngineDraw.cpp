@@ -213,11 +213,14 @@ void qnvEngine::DrawStock(bool locked)
         QNV_DEBUG_LINE(L"Warning: cannot draw stock without valid context in Draw() call!");
         return;
     }
-    if (three != nullptr && locked)
+    if (three != nullptr && locked && three->IsAllDirections() && m_refine->HasRefinedResults())
     {
-        // The refinement's results reach the same render data.
+        // The refinement's results go into the stock's own GL target, which the draw then shows.
         StockRefine::ScopedLock again = m_refine->LockForRefinement(true);
-        qnRendererPrimitivesHandler handler(*three, nullptr, m_renderOptions, &m_simulationList->moveList);
+        qnvExtFieldRenderManager& manager = three->GetRenderManager();
+        manager.SetGLResourceManager(&GetGLResourceManager());
+        qnRendererPrimitivesHandler handler(*three, &manager.GetRenderSubVolumes().GetRenderer(), m_renderOptions,
+                                            &m_simulationList->moveList);
         m_refine->ApplyRefinedResults(*three, handler);
     }
     DrawStockGeometry(stock, locked);

@@ -8,6 +8,8 @@
 #include "../ScopedSettingSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
@@ -32,6 +34,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -727,6 +730,137 @@ TEST_P(EngineRender, OnlyTheReachedGroupsComeAgainAndAnAbortResetsTheRenderData)
         engine->Render(&renderer);
         EXPECT_EQ(plainGroups, renderer.triangleGroups) << "the plain drawing comes back whole";
     }
+}
+
+// Keeps each triangle group's corners, resolved through its indices.
+class CornerRecorder final : public ArdevalUtil::qnvIndexedAbstractRenderer
+{
+public:
+    using Corners = std::vector<std::array<float, 3>>;
+    void SetGroupVisibility(std::int32_t, bool) override {}
+    void DeleteGroup(std::int32_t id) override
+    {
+        deleted.insert(id);
+        groups.erase(id);
+    }
+    void SetTriangles(std::int32_t id, const ArdevalUtil::qnvTriangleVertex* vertices, std::size_t, bool,
+                      const std::uint32_t* indices, std::size_t count,
+                      const ArdevalUtil::qnvTriangleAttributes*) override
+    {
+        Corners& corners = groups[id];
+        corners.clear();
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const float* p = vertices[indices[k]].position;
+            corners.push_back({p[0], p[1], p[2]});
+        }
+        sent.insert(id);
+    }
+    void SetLines(std::int32_t id, const ArdevalUtil::qnvLineVertex*, std::size_t, bool, const std::uint32_t*,
+                  std::size_t) override
+    {
+        lines.insert(id);
+    }
+    static double Area(const Corners& c)
+    {
+        double sum = 0.0;
+        for (std::size_t k = 0; k + 2 < c.size(); k += 3)
+        {
+            double u[3], v[3];
+            for (int a = 0; a < 3; ++a)
+            {
+                u[a] = double(c[k + 1][a]) - c[k][a];
+                v[a] = double(c[k + 2][a]) - c[k][a];
+            }
+            const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            sum += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        }
+        return sum;
+    }
+    std::map<std::int32_t, Corners> groups;
+    std::set<std::int32_t> deleted, sent, lines;
+};
+
+// A refined sub-volume reaches the caller's target through the next Render:
+// its coarse triangle and edge groups are replaced by the refined ones, the
+// other groups stay, and the refined triangles cover the same surface inside
+// the sub-volume. Draw takes pending results into its own target.
+TEST_F(EngineRender, ARefinedSubVolumeReplacesItsGroupsInTheCallersTarget)
+{
+    MakeBoxEngine(3);
+    CutSlot(*engine);
+    qnOffscreenGLContext context(64, 64);
+    ASSERT_TRUE(context.MakeCurrent());
+    GL::ScopedLock lock;
+    CornerRecorder target;
+    engine->Render(&target);
+    ASSERT_GT(target.groups.size(), 4u);
+
+    Ardeval::StockRefinedBox box;
+    const float corners[6] = {44.0f, 40.0f, 14.0f, 46.0f, 42.0f, 16.0f};
+    std::copy(corners, corners + 6, box.box);
+    box.factor = 2;
+    engine->GetStockRefine()->Refine({box});
+    ASSERT_TRUE(engine->GetStockRefine()->HasRefinedResults());
+
+    const auto& instance = *engine->GetExtFieldWorkpiece()->GetRenderManager().GetRenderInstance();
+    const std::map<std::int32_t, CornerRecorder::Corners> coarse = target.groups;
+    target.deleted.clear();
+    target.sent.clear();
+    target.lines.clear();
+    engine->Render(&target);
+    EXPECT_FALSE(engine->GetStockRefine()->HasRefinedResults()) << "handed over once";
+
+    std::int32_t refined = 0;
+    std::array<std::int32_t, 3> at{};
+    for (std::int32_t z = 0; z < instance.subVolumes.GetCountZ(); ++z)
+        for (std::int32_t y = 0; y < instance.subVolumes.GetCountY(); ++y)
+            for (std::int32_t x = 0; x < instance.subVolumes.GetCountX(); ++x)
+                if (instance.subVolumes(x, y, z).refineFactor == 2)
+                {
+                    ++refined;
+                    at = {x, y, z};
+                }
+    ASSERT_EQ(1, refined);
+    const std::int32_t group = instance.GetTriangleGroupId(at[0], at[1], at[2]);
+    const std::int32_t edges = instance.GetEdgeGroupId(at[0], at[1], at[2]);
+    EXPECT_EQ(std::set<std::int32_t>{group}, target.sent) << "only the refined group comes";
+    EXPECT_EQ((std::set<std::int32_t>{group, edges}), target.deleted) << "its coarse groups go first";
+    EXPECT_LE(target.lines.size(), 1u);
+    ASSERT_EQ(1u, coarse.count(group));
+    for (const auto& g : coarse)
+    {
+        if (g.first == group)
+            continue;
+        EXPECT_EQ(g.second, target.groups[g.first]) << "group " << g.first << " stays";
+    }
+
+    const CornerRecorder::Corners& fine = target.groups[group];
+    const CornerRecorder::Corners& before = coarse.at(group);
+    ASSERT_FALSE(fine.empty());
+    // Corners joined across the refined pieces would change the area.
+    const double a = CornerRecorder::Area(fine), b = CornerRecorder::Area(before);
+    EXPECT_NEAR(a, b, 0.01 * b) << "the same surface";
+    // Every corner lies in the sub-volume's box (one coarse spacing of slack).
+    float lo[3] = {3e38f, 3e38f, 3e38f}, hi[3] = {-3e38f, -3e38f, -3e38f};
+    for (const auto& c : before)
+        for (int k = 0; k < 3; ++k)
+        {
+            lo[k] = std::min(lo[k], c[k]);
+            hi[k] = std::max(hi[k], c[k]);
+        }
+    for (const auto& c : fine)
+        for (int k = 0; k < 3; ++k)
+        {
+            ASSERT_GE(c[k], lo[k] - 0.5f) << k;
+            ASSERT_LE(c[k], hi[k] + 0.5f) << k;
+        }
+
+    // Draw takes pending results into the stock's own target.
+    engine->GetStockRefine()->Refine({box});
+    ASSERT_TRUE(engine->GetStockRefine()->HasRefinedResults());
+    EXPECT_EQ("no exception", testsupport::ThrownText([&] { engine->Draw(); }));
+    EXPECT_FALSE(engine->GetStockRefine()->HasRefinedResults());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, EngineRender, ::testing::Values(1, 3));

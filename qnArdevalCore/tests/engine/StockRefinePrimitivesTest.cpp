@@ -1,7 +1,9 @@
 // The refined primitives collector and the hand-over of the refined results
-// to the render road: the margin contributes nothing, corners keep private
-// vertex data, a busy results lock or a replaced stock draws nothing, and
-// "ShowOnlyRefined" removes the coarse groups of every other sub-volume.
+// to a renderer's primitives handler: the margin contributes nothing, corners
+// keep private vertex data, a busy results lock or a replaced stock draws
+// nothing, the sub-volumes' groups in the target are replaced by the refined
+// ones, and "ShowOnlyRefined" removes the coarse groups of every other
+// sub-volume.
 #include "EngineTestSupport.h"
 #include "engine/RefineSceneSupport.h"
 #include "simulation/ScopedValue.h"
@@ -10,12 +12,17 @@
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/StockRefinePrimitives.h>
 #include <qnArdevalCore/engine/StockRefineResimulator.h>
+#include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
+
+#include <qnArdevalUtil/qnvAbstractRenderer.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <future>
+#include <map>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -50,40 +57,44 @@ std::unique_ptr<qnvCollectTriangle> OnePoint(std::int32_t x, std::int32_t y, std
     return ct;
 }
 
-// Records what the hand-over does to each render sub-volume.
-class RecordingRoad final : public RefinedRenderRoad
+// A target that writes what it is given, naming each group by its render
+// sub-volume: "-t100" the triangle group of (1, 0, 0) deleted, "+t100:3" set
+// with three triangles, "-e100" and "+e100:2" the edge group with two segments.
+class LoggingTarget final : public ArdevalUtil::qnvIndexedAbstractRenderer
 {
 public:
-    explicit RecordingRoad(const SubVolumeLayout& layout) : grid(layout) {}
-    qnvRenderSubVolumeGrid& GetRenderGrid() override { return grid; }
-    void DeleteTriangleGroup(std::int32_t x, std::int32_t y, std::int32_t z) override
+    explicit LoggingTarget(const qnvExtFieldRenderManager::RenderInstance& instance) : m_instance(instance) {}
+    void SetGroupVisibility(std::int32_t, bool) override { log += "?v"; }
+    void DeleteGroup(std::int32_t id) override { log += "-" + Name(id); }
+    void SetTriangles(std::int32_t id, const ArdevalUtil::qnvTriangleVertex*, std::size_t, bool,
+                      const std::uint32_t*, std::size_t indices, const ArdevalUtil::qnvTriangleAttributes*) override
     {
-        log += "-t" + Name(x, y, z);
+        log += "+" + Name(id) + ":" + std::to_string(indices / 3);
     }
-    void DeleteEdgeGroup(std::int32_t x, std::int32_t y, std::int32_t z) override
+    void SetLines(std::int32_t id, const ArdevalUtil::qnvLineVertex*, std::size_t vertices, bool,
+                  const std::uint32_t*, std::size_t) override
     {
-        log += "-e" + Name(x, y, z);
+        log += "+" + Name(id) + ":" + std::to_string(vertices / 2);
     }
-    void SetTriangleGroup(std::int32_t x, std::int32_t y, std::int32_t z, const Container& c) override
-    {
-        log += "+t" + Name(x, y, z) + ":" + std::to_string(c.triangleList.GetTriangleCount());
-    }
-    void SetEdgeGroup(std::int32_t x, std::int32_t y, std::int32_t z, const Container&) override
-    {
-        log += "+e" + Name(x, y, z);
-    }
-    void StoreRefinedTriangles(std::int32_t x, std::int32_t y, std::int32_t z, const Container&) override
-    {
-        log += "+q" + Name(x, y, z);
-    }
-    void HandlePrimitives(qnvCollectTriangle&) override { log += "?"; }
-
-    static std::string Name(std::int32_t x, std::int32_t y, std::int32_t z)
-    {
-        return std::to_string(x) + std::to_string(y) + std::to_string(z);
-    }
-    qnvRenderSubVolumeGrid grid;
     std::string log;
+
+private:
+    std::string Name(std::int32_t id) const
+    {
+        const auto& grid = m_instance.subVolumes;
+        for (std::int32_t z = 0; z < grid.GetCountZ(); ++z)
+            for (std::int32_t y = 0; y < grid.GetCountY(); ++y)
+                for (std::int32_t x = 0; x < grid.GetCountX(); ++x)
+                {
+                    const std::string xyz = std::to_string(x) + std::to_string(y) + std::to_string(z);
+                    if (id == m_instance.GetTriangleGroupId(x, y, z))
+                        return "t" + xyz;
+                    if (id == m_instance.GetEdgeGroupId(x, y, z))
+                        return "e" + xyz;
+                }
+        return "g" + std::to_string(id);
+    }
+    const qnvExtFieldRenderManager::RenderInstance& m_instance;
 };
 
 class PlainHandler final : public qnPrimitivesHandler
@@ -112,18 +123,51 @@ struct HandOver : enginetest::EngineTest
         layout = refinetest::MakeLayout(*stock, 16);
         ASSERT_EQ(2, layout.Get(0).count);
         Resimulator().SetTaskInputsForTesting(nullptr, stock.get(), layout, nullptr, nullptr);
+        stock->GetRenderManager().SetSubVolumeSize(16);
+        qnvExtFieldRenderManager::RenderInstance& instance = stock->GetRenderManager().GetRenderSubVolumes();
+        ASSERT_EQ(8u, instance.subVolumes.elements.size()) << "the results' layout";
+        for (qnBaseRenderSubVolume& r : instance.subVolumes.elements)
+        {
+            r.uniform = false;
+            r.empty = false;
+        }
+        target = std::make_unique<LoggingTarget>(instance);
+    }
+    qnBaseRenderSubVolume& Record(std::int32_t x, std::int32_t y, std::int32_t z)
+    {
+        return stock->GetRenderManager().GetRenderSubVolumes().subVolumes(x, y, z);
+    }
+    // The handler Render builds, sending to the logging target.
+    qnRendererPrimitivesHandler Handler(bool edges = true)
+    {
+        RenderOptions::RenderOptions options;
+        options.showColorEdges = edges;
+        return qnRendererPrimitivesHandler(*stock, target.get(), options, nullptr);
     }
     void TearDown() override
     {
+        target.reset();
         engine.reset();
         enginetest::EngineTest::TearDown();
     }
     StockRefineResimulator& Resimulator() { return engine->GetStockRefine()->GetResimulator(); }
-    void Store(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t factor, std::size_t triangles)
+    void Store(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t factor, std::size_t triangles,
+               std::size_t edges = 0)
     {
         auto c = std::make_shared<Container>();
         for (std::size_t t = 0; t < triangles; ++t)
-            c->triangleList.AppendTriangle();
+        {
+            Brenvik::CubeTriangle triangle;
+            for (std::int32_t k = 0; k < 3; ++k)
+            {
+                triangle.vertices[k].index = 3 * t + std::size_t(k);
+                triangle.vertices[k].vertexData = &source;
+            }
+            c->triangleList.AppendTriangles(&triangle, &triangle + 1);
+        }
+        const float a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+        for (std::size_t e = 0; e < edges; ++e)
+            c->edges.Append(a, b);
         c->factor = factor;
         Resimulator().StoreRefinedResult(x, y, z, c);
         Resimulator().MarkResultsPending();
@@ -133,6 +177,8 @@ struct HandOver : enginetest::EngineTest
     std::unique_ptr<qnvEngine> engine;
     std::unique_ptr<qnvExtFieldWorkpiece> stock;
     SubVolumeLayout layout;
+    std::unique_ptr<LoggingTarget> target;
+    qnvVertexData source;
 };
 } // namespace
 
@@ -151,7 +197,7 @@ TEST(RefinedPrimitivesCollector, TheMarginContributesNothing)
 
     collector.CollectSubVolume(*OnePoint(1, 2, 1, &source));
     ASSERT_EQ(1u, container->triangleList.GetTriangleCount());
-    EXPECT_EQ(2u, container->edges.size());
+    EXPECT_EQ(2u, container->edges.GetCount());
     EXPECT_EQ(1, container->dataValue) << "the further value of the list";
     ASSERT_EQ(1u, container->vertexData.size());
     for (const Brenvik::CubeTriangleVertex& c : container->triangleList[0].vertices)
@@ -168,6 +214,40 @@ TEST(RefinedPrimitivesCollector, TheMarginContributesNothing)
     EXPECT_EQ(1u, container->triangleList.GetTriangleCount());
     collector.HandlePrimitives(*OnePoint(2, 2, 2, &source));
     EXPECT_EQ(2u, container->triangleList.GetTriangleCount());
+}
+
+// Corner ids are local to each sub-volume's list: the store renumbers them so
+// that the indexed hand-over, which joins corners by id, keeps them apart.
+TEST(RefinedPrimitivesCollector, RenumbersEachSubVolumesCornerIdsPastTheStore)
+{
+    auto container = std::make_shared<Container>();
+    const std::int32_t task[3] = {0, 0, 0}, grid[3] = {4, 4, 4};
+    Collector collector(container, task, grid, 2);
+    for (std::int32_t x = 1; x < 4; ++x)
+    {
+        auto ct = std::make_unique<qnvCollectTriangle>();
+        ct->SetSubVolumeIndex(x, 1, 1);
+        Brenvik::CubeTriangle t;
+        for (std::uint64_t k = 0; k < 3; ++k)
+        {
+            t.vertices[k].index = 5 + k;
+            t.vertices[k].position[0] = float(x);
+            t.vertices[k].position[1] = float(k);
+        }
+        ct->builder.GetTriangleList().AppendTriangles(&t, &t + 1);
+        collector.CollectSubVolume(*ct);
+    }
+    const Brenvik::BuildCubeTrianglesTriangleList& store = container->triangleList;
+    ASSERT_EQ(3u, store.GetTriangleCount());
+    std::map<std::uint64_t, std::array<float, 2>> byId;
+    for (const Brenvik::CubeTriangle& t : store.GetTriangles())
+        for (const Brenvik::CubeTriangleVertex& c : t.vertices)
+        {
+            const std::array<float, 2> p = {c.position[0], c.position[1]};
+            EXPECT_TRUE(byId.emplace(c.index, p).second) << "id " << c.index << " given twice";
+        }
+    EXPECT_EQ(0u, store.GetLowestLocalId());
+    EXPECT_EQ(8u, store.GetHighestLocalId()) << "compact: 3 lists of 3 ids";
 }
 
 // Each sub-volume's copies are reserved for its own corners: reserving for
@@ -195,8 +275,9 @@ TEST(RefinedPrimitivesCollector, ReservesCopiesForTheCollectedCornersOnly)
 
 TEST_F(HandOver, WaitsWhileATaskHoldsTheResultsLock)
 {
+    refinetest::ScopedValue<bool> quality(qnvEngineDebug::GetInstance()->m_UseQualityDrawForSTL.value, true);
     Store(1, 0, 0, 2, 3);
-    RecordingRoad road(layout);
+    qnRendererPrimitivesHandler handler = Handler();
     std::promise<void> held, release;
     std::thread task(
         [&]
@@ -206,18 +287,27 @@ TEST_F(HandOver, WaitsWhileATaskHoldsTheResultsLock)
             release.get_future().wait();
         });
     held.get_future().wait();
-    EXPECT_FALSE(Resimulator().ApplyRefinedResults(*stock, road));
-    EXPECT_EQ("", road.log) << "the coarse triangles stay";
+    EXPECT_FALSE(Resimulator().ApplyRefinedResults(*stock, handler));
+    EXPECT_EQ("", target->log) << "the coarse triangles stay";
     EXPECT_TRUE(Resimulator().GetRefinedResults()(1, 0, 0)) << "the result waits";
     release.set_value();
     task.join();
-    EXPECT_TRUE(Resimulator().ApplyRefinedResults(*stock, road));
-    EXPECT_EQ("-t100-e100+t100:3+q100", road.log);
-    EXPECT_EQ(2, road.grid(1, 0, 0).factor);
-    EXPECT_EQ(3 * sizeof(Brenvik::CubeTriangle), road.grid(1, 0, 0).triangleStorage);
+    EXPECT_TRUE(Resimulator().ApplyRefinedResults(*stock, handler));
+    // Draw edges with no refined edges leaves the edge group deleted.
+    EXPECT_EQ("-t100-e100+t100:3-e100", target->log);
+    EXPECT_EQ(2, Record(1, 0, 0).refineFactor);
+    EXPECT_EQ(3u, Record(1, 0, 0).triangleCount);
+    EXPECT_FALSE(Record(1, 0, 0).empty);
+    EXPECT_EQ(0, Record(0, 0, 0).refineFactor) << "untouched, never built";
+    EXPECT_TRUE(stock->GetRenderManager().HasRefinedTriangles(1, 0, 0)) << "kept for the quality output";
+    EXPECT_EQ(3u, stock->GetRenderManager().CountRefinedTriangles());
     EXPECT_FALSE(Resimulator().HasRefinedResults());
     EXPECT_FALSE(Resimulator().GetRefinedResults()(1, 0, 0)) << "released once handed over";
-    EXPECT_FALSE(Resimulator().ApplyRefinedResults(*stock, road)) << "nothing waits any more";
+    EXPECT_FALSE(Resimulator().ApplyRefinedResults(*stock, handler)) << "nothing waits any more";
+    // The stored copies outlive the released containers.
+    for (const Brenvik::CubeTriangle& t : (*stock->GetRenderManager().GetRefinedTriangleGrid())(1, 0, 0).GetTriangles())
+        for (const Brenvik::CubeTriangleVertex& c : t.vertices)
+            EXPECT_EQ(nullptr, c.vertexData);
 }
 
 TEST_F(HandOver, ShowOnlyRefinedRemovesTheOtherSubVolumesGroups)
@@ -229,31 +319,70 @@ TEST_F(HandOver, ShowOnlyRefinedRemovesTheOtherSubVolumesGroups)
         refinetest::ScopedValue<bool> quality(qnvEngineDebug::GetInstance()->m_UseQualityDrawForSTL.value,
                                               false);
         Store(1, 1, 1, 4, 1);
-        RecordingRoad road(layout);
-        road.grid(0, 1, 1).hidden = true;
-        ASSERT_TRUE(Resimulator().ApplyRefinedResults(*stock, road));
+        target->log.clear();
+        Record(0, 1, 1).uniform = true;
+        qnRendererPrimitivesHandler handler = Handler(false);
+        ASSERT_TRUE(Resimulator().ApplyRefinedResults(*stock, handler));
         if (!only)
-            EXPECT_EQ("-t111-e111+t111:1", road.log);
+            EXPECT_EQ("-t111-e111+t111:1", target->log);
         else
         {
-            // Hidden sub-volumes have no groups to delete but are flagged too.
+            // Hidden sub-volumes have no groups to delete but are marked empty too.
             EXPECT_EQ("-t000-e000-t100-e100-t010-e010-t110-e110-t001-e001-t101-e101-t111-e111+t111:1",
-                      road.log);
-            EXPECT_TRUE(road.grid(0, 1, 1).flagged);
-            EXPECT_TRUE(road.grid(0, 0, 0).flagged);
+                      target->log);
+            EXPECT_TRUE(Record(0, 1, 1).empty);
+            EXPECT_TRUE(Record(0, 0, 0).empty);
         }
-        EXPECT_FALSE(road.grid(1, 1, 1).flagged);
-        EXPECT_EQ(4, road.grid(1, 1, 1).factor);
+        EXPECT_FALSE(Record(1, 1, 1).empty);
+        EXPECT_EQ(4, Record(1, 1, 1).refineFactor);
+        EXPECT_EQ(0u, stock->GetRenderManager().CountRefinedTriangles()) << "no quality output asked";
     }
+}
+
+TEST_F(HandOver, RefinedEdgesReplaceTheEdgeGroupWhenEdgesAreDrawn)
+{
+    refinetest::ScopedValue<bool> quality(qnvEngineDebug::GetInstance()->m_UseQualityDrawForSTL.value, false);
+    refinetest::ScopedValue<bool> white(qnvEngineDebug::GetInstance()->m_UseEdgesDbgColor.value, true);
+    struct Case
+    {
+        bool edges;
+        bool glCalls;
+        const char* log;
+    };
+    const Case cases[] = {
+        {true, true, "-t010-e010+t010:2+e010:3"},
+        {false, true, "-t010-e010+t010:2"},
+        {true, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.edges ? "edges" : "no edges") + (c.glCalls ? "" : ", no GL calls"));
+        refinetest::ScopedValue<bool> calls(qnvEngineDebug::GetInstance()->m_OpenGLCalls.value, c.glCalls);
+        Store(0, 1, 0, 2, 2, 3);
+        target->log.clear();
+        qnRendererPrimitivesHandler handler = Handler(c.edges);
+        ASSERT_TRUE(Resimulator().ApplyRefinedResults(*stock, handler));
+        EXPECT_EQ(c.log, target->log);
+        EXPECT_EQ(2, Record(0, 1, 0).refineFactor) << "the records follow even without GL calls";
+    }
+}
+
+TEST_F(HandOver, ARenderHandlerWithoutATargetThrowsAndKeepsTheResults)
+{
+    Store(0, 0, 0, 2, 1);
+    qnRendererPrimitivesHandler handler(*stock, nullptr, RenderOptions::RenderOptions(), nullptr);
+    EXPECT_THROW(Resimulator().ApplyRefinedResults(*stock, handler), misc::qnException);
+    EXPECT_TRUE(Resimulator().HasRefinedResults());
+    EXPECT_EQ("", target->log);
 }
 
 TEST_F(HandOver, ResultsOfAReplacedStockAreNeverDrawn)
 {
     Store(0, 0, 0, 2, 1);
     const std::unique_ptr<qnvExtFieldWorkpiece> other = refinetest::MakeStock(10.0f, 0.5f);
-    RecordingRoad road(layout);
-    EXPECT_FALSE(Resimulator().ApplyRefinedResults(*other, road));
-    EXPECT_EQ("", road.log);
+    qnRendererPrimitivesHandler handler(*other, target.get(), RenderOptions::RenderOptions(), nullptr);
+    EXPECT_FALSE(Resimulator().ApplyRefinedResults(*other, handler));
+    EXPECT_EQ("", target->log);
     PlainHandler plain;
     EXPECT_FALSE(Resimulator().ApplyRefinedResults(*other, plain));
     EXPECT_EQ(0u, plain.triangles);
@@ -279,12 +408,13 @@ TEST_F(HandOver, AHiddenRefinedSubVolumeStaysHiddenOnlyWhenItsResultIsEmpty)
     refinetest::ScopedValue<bool> quality(qnvEngineDebug::GetInstance()->m_UseQualityDrawForSTL.value, false);
     Store(0, 0, 0, 2, 0);
     Store(1, 0, 0, 2, 1);
-    RecordingRoad road(layout);
-    road.grid(0, 0, 0).hidden = true;
-    road.grid(1, 0, 0).hidden = true;
-    ASSERT_TRUE(Resimulator().ApplyRefinedResults(*stock, road));
-    EXPECT_TRUE(road.grid(0, 0, 0).hidden);
-    EXPECT_FALSE(road.grid(1, 0, 0).hidden);
-    EXPECT_EQ("+t000:0+t100:1", road.log) << "hidden groups are not deleted";
+    Record(0, 0, 0).uniform = true;
+    Record(1, 0, 0).uniform = true;
+    qnRendererPrimitivesHandler handler = Handler(false);
+    ASSERT_TRUE(Resimulator().ApplyRefinedResults(*stock, handler));
+    EXPECT_TRUE(Record(0, 0, 0).uniform);
+    EXPECT_FALSE(Record(1, 0, 0).uniform);
+    // Hidden groups are not deleted first; the empty result deletes its group.
+    EXPECT_EQ("-t000+t100:1", target->log);
 }
 } // namespace stock_refine_primitives_test

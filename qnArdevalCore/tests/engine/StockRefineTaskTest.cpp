@@ -11,9 +11,13 @@
 #include <qnArdevalCore/engine/StockRefinePrimitives.h>
 #include <qnArdevalCore/engine/StockRefineResimulator.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/simulation/StockRefineSelection.h>
+
+#include <qnArdevalUtil/qnvAbstractRenderer.h>
 
 #include <misc/qnException.h>
 
@@ -226,12 +230,18 @@ TEST_F(StockRefineTask, AFailureInTheSetUpSectionLeavesItForTheOtherTasks)
 TEST_F(StockRefineTask, DebugRefineDrawsTheStoredSubVolume)
 {
     TaskScene scene;
-    RemoveDebugDrawGroups(L"refinedSubVolume");
+    RemoveDebugDrawGroups(L"NailData");
     refinetest::ScopedValue<bool> on(qnvEngineDebug::GetInstance()->m_DebugRefine.value, true);
     RefineStatistics statistics;
+    // Without a render instance the sub-volume has no groups to draw into.
+    scene.Resimulator().RefineSubVolume(scene.Task(2), false, statistics);
+    EXPECT_EQ(2, scene.StoredFactor());
+
+    // The render sub-volume's own debug group.
+    scene.stock->GetRenderManager().SetSubVolumeSize(kEdge);
+    const qnvExtFieldRenderManager::RenderInstance& instance = scene.stock->GetRenderManager().GetRenderSubVolumes();
     scene.Resimulator().RefineSubVolume(scene.Task(4), false, statistics);
-    const std::int32_t index = 1 + scene.layout.Get(0).count * (1 + scene.layout.Get(1).count * 1);
-    const qnvDebugDrawGroup& group = GetDebugDrawGroup(L"refinedSubVolume", index);
+    const qnvDebugDrawGroup& group = GetDebugDrawGroup(L"NailData", instance.GetTriangleGroupId(1, 1, 1));
     const std::vector<DebugDrawLine> lines = group.GetLines();
     ASSERT_EQ(12u, lines.size());
     for (const DebugDrawLine& line : lines)
@@ -251,7 +261,7 @@ TEST_F(StockRefineTask, DebugRefineDrawsTheStoredSubVolume)
     const float from = x.scaling.GetCoordinate(x.edge), to = x.scaling.GetCoordinate(3 * x.edge);
     EXPECT_NEAR(from + 0.0005f * (to - from), lo, 1e-4f);
     EXPECT_NEAR(to - 0.0005f * (to - from), hi, 1e-4f);
-    RemoveDebugDrawGroups(L"refinedSubVolume");
+    RemoveDebugDrawGroups(L"NailData");
 }
 
 TEST_F(StockRefineTask, TasksInParallelStoreWhatTheyStoreOneByOne)
@@ -307,23 +317,22 @@ TEST_F(StockRefineTask, TasksInParallelStoreWhatTheyStoreOneByOne)
 }
 
 // Records the groups the hand-over gives the renderer.
-class CountingRoad final : public RefinedRenderRoad
+class CountingTarget final : public ArdevalUtil::qnvIndexedAbstractRenderer
 {
 public:
-    explicit CountingRoad(const SubVolumeLayout& layout) : grid(layout) {}
-    qnvRenderSubVolumeGrid& GetRenderGrid() override { return grid; }
-    void DeleteTriangleGroup(std::int32_t, std::int32_t, std::int32_t) override { ++deleted; }
-    void DeleteEdgeGroup(std::int32_t, std::int32_t, std::int32_t) override {}
-    void SetTriangleGroup(std::int32_t, std::int32_t, std::int32_t, const Container& c) override
+    void SetGroupVisibility(std::int32_t, bool) override {}
+    void DeleteGroup(std::int32_t id) override { deleted.insert(id); }
+    void SetTriangles(std::int32_t id, const ArdevalUtil::qnvTriangleVertex*, std::size_t, bool,
+                      const std::uint32_t*, std::size_t indices, const ArdevalUtil::qnvTriangleAttributes*) override
     {
-        ++groups;
-        triangles += c.triangleList.GetTriangleCount();
+        groups.insert(id);
+        triangles += indices / 3;
     }
-    void SetEdgeGroup(std::int32_t, std::int32_t, std::int32_t, const Container&) override {}
-    void StoreRefinedTriangles(std::int32_t, std::int32_t, std::int32_t, const Container&) override {}
-    void HandlePrimitives(qnvCollectTriangle&) override {}
-    qnvRenderSubVolumeGrid grid;
-    int deleted = 0, groups = 0;
+    void SetLines(std::int32_t, const ArdevalUtil::qnvLineVertex*, std::size_t, bool, const std::uint32_t*,
+                  std::size_t) override
+    {
+    }
+    std::set<std::int32_t> deleted, groups;
     std::size_t triangles = 0;
 };
 
@@ -343,19 +352,27 @@ TEST_F(StockRefineTask, AnEnginesRefinementHandsItsRefinedSubVolumesToTheRenderR
     engine.GetStockRefine()->Refine({box});
     StockRefineResimulator& resimulator = engine.GetStockRefine()->GetResimulator();
     ASSERT_TRUE(resimulator.HasRefinedResults());
-    std::int32_t stored = 0;
-    for (const auto& cell : resimulator.GetRefinedResults().elements)
-        if (cell)
+    std::int32_t stored = 0, at[3] = {-1, -1, -1};
+    const auto& results = resimulator.GetRefinedResults();
+    for (std::size_t c = 0; c < results.elements.size(); ++c)
+        if (results.elements[c])
         {
             ++stored;
-            EXPECT_EQ(2, cell->factor);
+            EXPECT_EQ(2, results.elements[c]->factor);
+            results.CoordinatesOf(c, at[0], at[1], at[2]);
         }
     EXPECT_EQ(1, stored) << "the box lies in one sub-volume";
-    CountingRoad road(resimulator.GetRefinedResults().axes);
-    ASSERT_TRUE(resimulator.ApplyRefinedResults(*stock, road));
-    EXPECT_EQ(1, road.groups);
-    EXPECT_EQ(1, road.deleted);
-    EXPECT_GT(road.triangles, 0u) << "the corner's faces, refined";
+    CountingTarget target;
+    qnRendererPrimitivesHandler handler(*stock, &target, RenderOptions::RenderOptions(), nullptr);
+    // The stock has no visualiser outside Render: white edges need none.
+    refinetest::ScopedValue<bool> white(qnvEngineDebug::GetInstance()->m_UseEdgesDbgColor.value, true);
+    ASSERT_TRUE(resimulator.ApplyRefinedResults(*stock, handler));
+    const qnvExtFieldRenderManager::RenderInstance& instance = *stock->GetRenderManager().GetRenderInstance();
+    const std::int32_t group = instance.GetTriangleGroupId(at[0], at[1], at[2]);
+    EXPECT_EQ(std::set<std::int32_t>{group}, target.groups);
+    EXPECT_EQ(1u, target.deleted.count(group)) << "the coarse group goes first";
+    EXPECT_GT(target.triangles, 0u) << "the corner's faces, refined";
+    EXPECT_EQ(2, instance.subVolumes(at[0], at[1], at[2]).refineFactor);
     EXPECT_FALSE(resimulator.HasRefinedResults());
 }
 } // namespace stock_refine_task_test

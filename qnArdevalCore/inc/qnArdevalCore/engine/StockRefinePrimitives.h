@@ -5,17 +5,18 @@
 // render indices 1 .. factor on each axis; index 0 is the margin) into a
 // container, with private copies of the corners' source records so that the
 // container outlives the refined stock. The container waits in the
-// re-simulator's results until ApplyRefinedResults hands it over once.
+// re-simulator's results until ApplyRefinedResults hands it over once: to a
+// renderer's primitives handler as the render sub-volumes' triangle and edge
+// groups, to any other handler sub-volume by sub-volume.
 //
-// The render manager of the refined stock and the renderer's groups are not
-// part of the library yet; the stand-ins below (TriangulateRefinedStockStandIn,
-// RefinedRenderRoad) carry what the hand-over needs of them.
+// The render manager of the refined stock is not part of the library yet;
+// TriangulateRefinedStockStandIn carries what the collection needs of it.
 #include <qnArdevalCore/engine/StockRefineResimulator.h>
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
-#include <qnArdevalCore/simulation/qnvFieldSubVolumes3d.h>
 #include <qnArdevalCore/stock/qnvVertexData.h>
 
 #include <Brenvik/BuildCubeTrianglesTriangleList.h>
+#include <Brenvik/CubeTrianglesBuilder.h>
 
 #include <cstdint>
 #include <list>
@@ -27,12 +28,6 @@ namespace Ardeval
 class qnvExtFieldWorkpiece;
 class qnvCollectTriangle;
 
-struct qnvRenderEdge
-{
-    float from[3] = {0.0f, 0.0f, 0.0f};
-    float to[3] = {0.0f, 0.0f, 0.0f};
-};
-
 class StockRefineResimulator::PrimitivesContainer
 {
 public:
@@ -42,12 +37,12 @@ public:
     std::int32_t dataValue = 0;
     // The refined stock's nail end points in the core.
     std::uint64_t coreElementCount = 0;
-    std::vector<qnvRenderEdge> edges;
+    Brenvik::BuildCubeTrianglesEdgeList edges;
     // One vector per collected sub-volume; the triangles point into them.
     std::list<std::vector<qnvVertexData>> vertexData;
     std::int32_t factor = 0;
 
-    bool IsEmpty() const { return triangleList.GetTriangleCount() == 0 && edges.empty(); }
+    bool IsEmpty() const { return triangleList.GetTriangleCount() == 0 && edges.GetCount() == 0; }
     // Bytes of the triangle store, counted as the render manager counts its own.
     std::uint64_t GetTriangleStorageSize() const
     {
@@ -62,7 +57,11 @@ public:
     PrimitivesCollector(std::shared_ptr<PrimitivesContainer> container, const std::int32_t taskIndex[3],
                         const std::int32_t gridCount[3], std::int32_t factor);
 
-    // The collect triangle's sub-volume; the margin (an index 0 on any axis) is ignored.
+    // The collect triangle's sub-volume; the margin (an index 0 on any axis) is
+    // ignored. Corner ids are local to a sub-volume's list, so each collected
+    // list is renumbered past the store's highest id: an indexed target joins
+    // corners by id, and ids shared by two sub-volumes would join corners far
+    // apart.
     void CollectSubVolume(qnvCollectTriangle& collectTriangle);
     void HandlePrimitives(qnvCollectTriangle& collectTriangle) override { CollectSubVolume(collectTriangle); }
 
@@ -76,6 +75,8 @@ private:
     std::int32_t m_grid[3];
     std::int32_t m_factor;
     double m_seconds = 0.0;
+    // The triangles of one sub-volume on their way into the store.
+    std::vector<Brenvik::CubeTriangle> m_scratch;
 };
 
 // Stand-in for the refined stock's render manager: every render sub-volume
@@ -86,39 +87,4 @@ private:
 void TriangulateRefinedStockStandIn(qnvExtFieldWorkpiece& refined, std::int32_t edge, const std::int32_t lo[3],
                                     const std::int32_t hi[3], StockRefineResimulator::PrimitivesCollector& collector);
 
-// Stand-in for what the hand-over needs of the engine stock's render
-// manager and renderer: the render sub-volume grid with its records, and the
-// triangle and edge groups of each render sub-volume.
-struct qnvRenderSubVolumeRecord
-{
-    bool hidden = false;
-    // Set for a sub-volume whose coarse groups "ShowOnlyRefined" removed.
-    bool flagged = false;
-    std::int32_t factor = 1;
-    std::uint64_t edgeCount = 0;
-    std::uint64_t triangleStorage = 0;
-};
-using qnvRenderSubVolumeGrid = qnvFieldSubVolumes<qnvRenderSubVolumeRecord>;
-
-class RefinedRenderRoad : public qnPrimitivesHandler
-{
-public:
-    virtual qnvRenderSubVolumeGrid& GetRenderGrid() = 0;
-    // Copies the render switches of the settings (the render manager's ReadRenderSettings).
-    virtual void ReadRenderSettings() {}
-    virtual void DeleteTriangleGroup(std::int32_t x, std::int32_t y, std::int32_t z) = 0;
-    virtual void DeleteEdgeGroup(std::int32_t x, std::int32_t y, std::int32_t z) = 0;
-    virtual void SetTriangleGroup(std::int32_t x, std::int32_t y, std::int32_t z,
-                                  const StockRefineResimulator::PrimitivesContainer& container) = 0;
-    virtual void SetEdgeGroup(std::int32_t x, std::int32_t y, std::int32_t z,
-                              const StockRefineResimulator::PrimitivesContainer& container) = 0;
-    // Quality output ("UseQualityDrawForSTL").
-    virtual void StoreRefinedTriangles(std::int32_t x, std::int32_t y, std::int32_t z,
-                                       const StockRefineResimulator::PrimitivesContainer& container) = 0;
-    // The stock's visual data asks for edges.
-    virtual bool WantsEdges() const { return false; }
-
-protected:
-    ~RefinedRenderRoad() = default;
-};
 } // namespace Ardeval

@@ -52,6 +52,7 @@ public:
                      std::int32_t group);
 
     bool IsHandled() const { return m_handled; }
+    ArdevalUtil::qnvAbstractRendererBase* GetTarget() const { return m_target; }
     const Options& GetOptions() const { return m_options; }
 
     // Palette entry ((v mod 5) + 5) mod 5 of the channel's value at index n.
