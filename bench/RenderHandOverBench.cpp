@@ -242,6 +242,29 @@ public:
 // keeps every group must hold). The colour rule of the hand-over's
 // visualiser (deviation: decode, step over the deviation scheme, the
 // default's alpha) applied inline; no handler storage, no record.
+inline std::uint32_t PrototypeColour(const qnvColorSchemeEntries& scheme, const qnvColorData& base,
+                                     const qnvVertexData& d)
+{
+    qnvColorData c = base;
+    if (d.deviation != -1 && d.deviation != 0x7FFFFFFF && !scheme.empty())
+    {
+        const float dev = UnpackCompactFloat(d.deviation >> 7);
+        std::size_t i = 0;
+        if (!(scheme.size() == 1 || dev <= scheme[0].first))
+        {
+            i = scheme.size() - 1;
+            for (std::size_t k = 1; k < scheme.size(); ++k)
+                if (scheme[k - 1].first < dev && dev <= scheme[k].first)
+                {
+                    i = k;
+                    break;
+                }
+        }
+        c = scheme[i].second;
+    }
+    return (c.ToWord() & 0x00FFFFFFu) | std::uint32_t(base.alpha) << 24;
+}
+
 void PrototypeGroup(const qnvVertexDataVisualizer& visualizer, const Group& group,
                     std::vector<ArdevalUtil::qnvTriangleVertex>& vertices)
 {
@@ -251,24 +274,7 @@ void PrototypeGroup(const qnvVertexDataVisualizer& visualizer, const Group& grou
     for (std::size_t v = 0; v < group.points.size(); ++v)
     {
         const qnvVertexData& d = group.data[v];
-        qnvColorData c = base;
-        if (d.deviation != -1 && d.deviation != 0x7FFFFFFF && !scheme.empty())
-        {
-            const float dev = UnpackCompactFloat(d.deviation >> 7);
-            std::size_t i = 0;
-            if (!(scheme.size() == 1 || dev <= scheme[0].first))
-            {
-                i = scheme.size() - 1;
-                for (std::size_t k = 1; k < scheme.size(); ++k)
-                    if (scheme[k - 1].first < dev && dev <= scheme[k].first)
-                    {
-                        i = k;
-                        break;
-                    }
-            }
-            c = scheme[i].second;
-        }
-        const std::uint32_t word = (c.ToWord() & 0x00FFFFFFu) | std::uint32_t(base.alpha) << 24;
+        const std::uint32_t word = PrototypeColour(scheme, base, d);
         ArdevalUtil::qnvTriangleVertex& out = vertices[v];
         for (int k = 0; k < 4; ++k)
             out.color[k] = float((word >> (8 * k)) & 0xFFu) / 255.0f;
@@ -278,6 +284,63 @@ void PrototypeGroup(const qnvVertexDataVisualizer& visualizer, const Group& grou
             out.normal[a] = d.normal[a];
         }
     }
+}
+
+// The prototype with the hand-over's storage: each triangle's vertices and
+// vertex data first appended to block lists (stored vertices never move, as
+// the hand-over keeps them), then coloured and copied out block by block.
+// The least the stored form allows; the rest of the gap is ours.
+struct StoredPrototype
+{
+    qnvBlockList<ArdevalUtil::qnvTriangleVertex> stored;
+    qnvBlockList<qnvVertexData> storedData;
+    std::vector<ArdevalUtil::qnvTriangleVertex> vertices;
+};
+
+void StoredPrototypePass(const qnvVertexDataVisualizer& visualizer, const std::vector<Group>& groups,
+                         const std::vector<GL::GLuint>& buffers, StoredPrototype& p)
+{
+    const qnvColorSchemeEntries& scheme = visualizer.GetSchemeForDrawMode(WorkpieceDrawModes::WDM_DEVIATION);
+    const qnvColorData base = visualizer.GetDefaultColor();
+    constexpr std::size_t kBlock = qnvBlockList<ArdevalUtil::qnvTriangleVertex>::kBlock;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+    {
+        const Group& group = groups[g];
+        for (std::size_t v = 0; v < group.points.size(); ++v)
+        {
+            ArdevalUtil::qnvTriangleVertex& out = p.stored.Append();
+            for (int k = 0; k < 4; ++k)
+                out.color[k] = 0.0f;
+            for (int a = 0; a < 3; ++a)
+            {
+                out.position[a] = group.points[v][std::size_t(a)];
+                out.normal[a] = group.data[v].normal[a];
+            }
+            p.storedData.PushBack(group.data[v]);
+        }
+        const std::size_t n = p.stored.size();
+        p.vertices.resize(n);
+        for (std::size_t start = 0; start < n; start += kBlock)
+        {
+            const std::size_t count = std::min(kBlock, n - start);
+            const ArdevalUtil::qnvTriangleVertex* in = &p.stored[start];
+            const qnvVertexData* data = &p.storedData[start];
+            for (std::size_t j = 0; j < count; ++j)
+            {
+                const std::uint32_t word = PrototypeColour(scheme, base, data[j]);
+                ArdevalUtil::qnvTriangleVertex& out = p.vertices[start + j];
+                out = in[j];
+                for (int k = 0; k < 4; ++k)
+                    out.color[k] = float((word >> (8 * k)) & 0xFFu) / 255.0f;
+            }
+        }
+        GL::glBindBuffer(GL::GL_ARRAY_BUFFER, buffers[g]);
+        GL::glBufferData(GL::GL_ARRAY_BUFFER, GL::GLsizeiptr(n * sizeof(p.vertices[0])), p.vertices.data(),
+                         GL::GL_STATIC_DRAW);
+        p.stored.Clear();
+        p.storedData.Clear();
+    }
+    GL::glBindBuffer(GL::GL_ARRAY_BUFFER, 0);
 }
 
 void PrototypePass(const qnvVertexDataVisualizer& visualizer, const std::vector<Group>& groups,
@@ -351,7 +414,8 @@ void BM_HandOverAlternating(benchmark::State& state)
     GL::GLuint one = 0;
     GL::glGenBuffers(1, &one);
     std::vector<ArdevalUtil::qnvTriangleVertex> vertices;
-    double best[3] = {1e30, 1e30, 1e30};
+    StoredPrototype stored;
+    double best[4] = {1e30, 1e30, 1e30, 1e30};
     const auto timed = [&](int slot, auto&& pass) {
         const Clock::time_point start = Clock::now();
         pass();
@@ -360,6 +424,7 @@ void BM_HandOverAlternating(benchmark::State& state)
     // One untimed round: every group's first upload allocates its buffer.
     HandOverPass(handler, target, options, groups);
     PrototypePass(visualizer, groups, buffers, vertices);
+    StoredPrototypePass(visualizer, groups, buffers, stored);
     for (auto _ : state)
     {
         timed(0, [&] {
@@ -369,6 +434,7 @@ void BM_HandOverAlternating(benchmark::State& state)
         });
         timed(1, [&] { PrototypePass(visualizer, groups, buffers, vertices); });
         timed(2, [&] { HandOverPass(handler, target, options, groups); });
+        timed(3, [&] { StoredPrototypePass(visualizer, groups, buffers, stored); });
     }
     GL::glDeleteBuffers(1, &one);
     GL::glDeleteBuffers(GL::GLsizei(buffers.size()), buffers.data());
@@ -379,6 +445,9 @@ void BM_HandOverAlternating(benchmark::State& state)
     state.counters["ours/yardstick"] = best[2] / best[0];
     state.counters["prototype/yardstick"] = best[1] / best[0];
     state.counters["ours/prototype"] = best[2] / best[1];
+    state.counters["stored_prototype_ms"] = best[3];
+    state.counters["ours/stored_prototype"] = best[2] / best[3];
+    state.counters["stored_prototype/yardstick"] = best[3] / best[0];
 }
 BENCHMARK(BM_HandOverAlternating)->Iterations(6)->Unit(benchmark::kMillisecond);
 
