@@ -152,18 +152,21 @@ void Colour(benchmark::State& state, std::int32_t mode)
 }
 
 // The plain loop: the record's move index as the key into the tool scheme's keys.
+inline Ardeval::qnvColorData YardstickColour(const Ardeval::qnvVertexData& record, const std::vector<float>& keys,
+                                            const std::vector<Ardeval::qnvColorData>& palette)
+{
+    const float key = float(record.GetMoveIndex() % 8);
+    const auto at = std::upper_bound(keys.begin(), keys.end(), key);
+    Ardeval::qnvColorData c = palette[std::min<std::size_t>(std::size_t(at - keys.begin()), keys.size() - 1)];
+    c.alpha = 255;
+    return c;
+}
+
 void YardstickPass(const Job& job, const std::vector<float>& keys, const std::vector<Ardeval::qnvColorData>& palette,
                    std::vector<Ardeval::qnvColorData>& colours)
 {
-    const std::uint8_t alpha = 255;
     for (std::size_t k = 0; k < kRecords; ++k)
-    {
-        const float key = float(job.records[k].GetMoveIndex() % 8);
-        const auto at = std::upper_bound(keys.begin(), keys.end(), key);
-        Ardeval::qnvColorData c = palette[std::min<std::size_t>(std::size_t(at - keys.begin()), keys.size() - 1)];
-        c.alpha = alpha;
-        colours[k] = c;
-    }
+        colours[k] = YardstickColour(job.records[k], keys, palette);
 }
 
 void YardstickTables(const Job& job, std::vector<float>& keys, std::vector<Ardeval::qnvColorData>& palette)
@@ -204,13 +207,7 @@ void YardstickThreads(benchmark::State& state)
     YardstickTables(job, keys, palette);
     std::vector<Ardeval::qnvColorData> colours(kRecords);
     ThreadedPasses(state, int(state.range(0)), [&] {
-        return [&](std::size_t k) {
-            const float key = float(job.records[k].GetMoveIndex() % 8);
-            const auto at = std::upper_bound(keys.begin(), keys.end(), key);
-            Ardeval::qnvColorData c = palette[std::min<std::size_t>(std::size_t(at - keys.begin()), keys.size() - 1)];
-            c.alpha = 255;
-            colours[k] = c;
-        };
+        return [&](std::size_t k) { colours[k] = YardstickColour(job.records[k], keys, palette); };
     });
     benchmark::DoNotOptimize(colours.data());
 }
