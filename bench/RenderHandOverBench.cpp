@@ -1,6 +1,6 @@
 // The render hand-over in one 1024 x 768 OSMesa context: the triangle
-// hand-over of 1,089 groups of 1,800 triangles (draw mode 2, attribute masks
-// 0 and 63) into the GL vertex-buffer renderer and a counting record target,
+// hand-over of 1,089 groups of 1,800 triangles with the vertex data of the
+// 1001 x 1001 pocket stock (draw mode 2, attribute masks 0 and 63) into the GL vertex-buffer renderer and a counting record target,
 // beside a plain fill of the same 40-byte vertices from an array of colours
 // with one glBufferData per group; the weld of the 0.5 mm pocket stock's
 // sub-volumes into one OpenMesh mesh beside a hash-map weld of the same
@@ -23,8 +23,11 @@
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvRenderToAbstractHandlers.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvWorkpieceTexture.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 
 #include <qnArdevalUtil/qnGLBufferRenderer.h>
@@ -37,6 +40,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -73,42 +77,79 @@ Context& GLContext()
     return context;
 }
 
-// One group's triangles: a 30 x 30 strip of cells, two triangles each, with
-// the vertex data of a cut stock (deviations set, stamps of moves 0 .. 999).
+// One group's triangles: a 30 x 30 strip of cells, two triangles each.
 struct Group
 {
     std::vector<Point> points;
     std::vector<qnvVertexData> data;
 };
 
-const std::vector<Group>& Groups()
+// The groups with the vertex data of the 1001 x 1001 stock after the
+// 1,000-move pocket (its nails' data in turn, deviations written from a
+// formula), and the engine's default visualiser colouring by deviation
+// (draw mode 2) with the stock's moves.
+struct HandOverJob
 {
-    static const std::vector<Group> groups = [] {
-        std::vector<Group> all(kGroups);
-        for (int g = 0; g < kGroups; ++g)
+    std::unique_ptr<qnvSimulationList> moves;
+    std::unique_ptr<qnvParameters> parameters;
+    std::vector<Group> groups;
+};
+
+HandOverJob& Job()
+{
+    // Made once for all cases and never destroyed.
+    static HandOverJob* job = nullptr;
+    if (job != nullptr)
+        return *job;
+    job = new HandOverJob();
+    std::unique_ptr<qnvEngine> engine = pocketengine::CutPocket("RenderHandOverBench", 1);
+    engine->OnSimulationEnded();
+    auto& stock = dynamic_cast<qnvFieldWorkpiece&>(*engine->GetWorkpiece());
+    std::vector<qnvVertexData> nails;
+    for (int j = 0; j < pocketjob::kNails; ++j)
+        for (int i = 0; i < pocketjob::kNails; ++i)
+            nails.push_back(stock.GetNail(i, j).vertexData);
+    job->groups.resize(kGroups);
+    std::size_t k = 0;
+    for (int g = 0; g < kGroups; ++g)
+    {
+        Group& group = job->groups[std::size_t(g)];
+        const float gx = float(g % 33) * 3.0f, gy = float(g / 33) * 3.0f;
+        for (int t = 0; t < kTriangles; ++t)
         {
-            Group& group = all[std::size_t(g)];
-            const float gx = float(g % 33) * 3.0f, gy = float(g / 33) * 3.0f;
-            for (int t = 0; t < kTriangles; ++t)
+            const int cell = t / 2;
+            const float x = gx + float(cell % 30) * 0.1f, y = gy + float(cell / 30) * 0.1f;
+            const Point corners[2][3] = {{Point(x, y, 20), Point(x + 0.1f, y, 20), Point(x, y + 0.1f, 20)},
+                                         {Point(x + 0.1f, y, 20), Point(x + 0.1f, y + 0.1f, 20),
+                                          Point(x, y + 0.1f, 20)}};
+            for (const Point& p : corners[t % 2])
             {
-                const int cell = t / 2;
-                const float x = gx + float(cell % 30) * 0.1f, y = gy + float(cell / 30) * 0.1f;
-                const Point corners[2][3] = {{Point(x, y, 20), Point(x + 0.1f, y, 20), Point(x, y + 0.1f, 20)},
-                                             {Point(x + 0.1f, y, 20), Point(x + 0.1f, y + 0.1f, 20),
-                                              Point(x, y + 0.1f, 20)}};
-                for (const Point& p : corners[t % 2])
-                {
-                    qnvVertexData d;
-                    EncodeGougeExcessValue(d.deviation, 0.01f * float((g + t) % 7) - 0.03f, 0);
-                    d.SetMoveStamp((g * 7 + t) % 1000, 1, 0);
-                    group.points.push_back(p);
-                    group.data.push_back(d);
-                }
+                qnvVertexData d = nails[k % nails.size()];
+                EncodeGougeExcessValue(d.deviation, 0.3f * std::sin(0.001f * float(k)), 0);
+                ++k;
+                group.points.push_back(p);
+                group.data.push_back(d);
             }
         }
-        return all;
-    }();
-    return groups;
+    }
+    // The moves are kept and the engine goes: its threads must not share the cores with the cases.
+    job->moves = std::make_unique<qnvSimulationList>(*engine->GetSimulationList());
+    engine.reset();
+    job->parameters = std::make_unique<qnvParameters>();
+    qnvVertexDataVisualizer& v = *job->parameters->GetVertexDataVisualizer();
+    v.SetSimulationList(job->moves.get());
+    v.SetColoringMode(qnvVertexDataVisualizer::kDeviation);
+    return *job;
+}
+
+const std::vector<Group>& Groups()
+{
+    return Job().groups;
+}
+
+qnvVertexDataVisualizer& DeviationVisualizer()
+{
+    return *Job().parameters->GetVertexDataVisualizer();
 }
 
 class CountingTarget final : public ArdevalUtil::qnvAbstractRenderer
@@ -141,8 +182,7 @@ void HandOverPass(qnvRenderTrianglesToAbstractHandler& handler, ArdevalUtil::qnv
 
 void HandOver(benchmark::State& state, ArdevalUtil::qnvAbstractRendererBase& target, std::int32_t mask)
 {
-    qnvVertexDataVisualizer visualizer;
-    visualizer.SetColoringMode(qnvVertexDataVisualizer::kDeviation);
+    qnvVertexDataVisualizer& visualizer = DeviationVisualizer();
     qnvRenderTrianglesToAbstractHandler handler;
     handler.SetVisualizer(&visualizer);
     RenderOptions::RenderOptions options;
@@ -181,7 +221,7 @@ void YardstickPass(const std::vector<Group>& groups, const std::vector<std::uint
         for (std::size_t v = 0; v < group.points.size(); ++v)
         {
             ArdevalUtil::qnvTriangleVertex& out = vertices[v];
-            const std::uint32_t c = palette[std::size_t(group.data[v].GetMoveIndex())];
+            const std::uint32_t c = palette[std::size_t(group.data[v].GetMoveIndex() + 1)];
             for (int k = 0; k < 4; ++k)
                 out.color[k] = float((c >> (8 * k)) & 0xFFu) / 255.0f;
             for (int a = 0; a < 3; ++a)
@@ -197,7 +237,8 @@ void YardstickPass(const std::vector<Group>& groups, const std::vector<std::uint
 
 std::vector<std::uint32_t> YardstickPalette()
 {
-    std::vector<std::uint32_t> palette(1000);
+    // One colour per move and one for the untouched nails (move index -1).
+    std::vector<std::uint32_t> palette(std::size_t(Job().moves->moveList.GetMoveCount()) + 1);
     for (std::size_t k = 0; k < palette.size(); ++k)
         palette[k] = 0xFF000000u | std::uint32_t(k * 2654435761u);
     return palette;
@@ -360,8 +401,7 @@ void BM_HandOverPrototype(benchmark::State& state)
 {
     GLContext();
     const std::vector<Group>& groups = Groups();
-    qnvVertexDataVisualizer visualizer;
-    visualizer.SetColoringMode(qnvVertexDataVisualizer::kDeviation);
+    qnvVertexDataVisualizer& visualizer = DeviationVisualizer();
     std::vector<GL::GLuint> buffers(groups.size());
     GL::glGenBuffers(GL::GLsizei(buffers.size()), buffers.data());
     std::vector<ArdevalUtil::qnvTriangleVertex> vertices;
@@ -402,8 +442,7 @@ void BM_HandOverAlternating(benchmark::State& state)
     Context& c = GLContext();
     const std::vector<Group>& groups = Groups();
     const std::vector<std::uint32_t> palette = YardstickPalette();
-    qnvVertexDataVisualizer visualizer;
-    visualizer.SetColoringMode(qnvVertexDataVisualizer::kDeviation);
+    qnvVertexDataVisualizer& visualizer = DeviationVisualizer();
     qnvRenderTrianglesToAbstractHandler handler;
     handler.SetVisualizer(&visualizer);
     const RenderOptions::RenderOptions options;
