@@ -1,6 +1,6 @@
 // The render hand-over in one 1024 x 768 OSMesa context: the triangle
-// hand-over of 1,089 groups of 1,800 triangles (draw mode 2, attribute masks
-// 0 and 63) into the GL vertex-buffer renderer and a counting record target,
+// hand-over of 1,089 groups of 1,800 triangles with the vertex data of the
+// 1001 x 1001 pocket stock (draw mode 2, attribute masks 0 and 63) into the GL vertex-buffer renderer and a counting record target,
 // beside a plain fill of the same 40-byte vertices from an array of colours
 // with one glBufferData per group; the weld of the 0.5 mm pocket stock's
 // sub-volumes into one OpenMesh mesh beside a hash-map weld of the same
@@ -23,8 +23,11 @@
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvRenderToAbstractHandlers.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvWorkpieceTexture.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 
 #include <qnArdevalUtil/qnGLBufferRenderer.h>
@@ -37,6 +40,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -73,42 +77,79 @@ Context& GLContext()
     return context;
 }
 
-// One group's triangles: a 30 x 30 strip of cells, two triangles each, with
-// the vertex data of a cut stock (deviations set, stamps of moves 0 .. 999).
+// One group's triangles: a 30 x 30 strip of cells, two triangles each.
 struct Group
 {
     std::vector<Point> points;
     std::vector<qnvVertexData> data;
 };
 
-const std::vector<Group>& Groups()
+// The groups with the vertex data of the 1001 x 1001 stock after the
+// 1,000-move pocket (its nails' data in turn, deviations written from a
+// formula), and the engine's default visualiser colouring by deviation
+// (draw mode 2) with the stock's moves.
+struct HandOverJob
 {
-    static const std::vector<Group> groups = [] {
-        std::vector<Group> all(kGroups);
-        for (int g = 0; g < kGroups; ++g)
+    std::unique_ptr<qnvSimulationList> moves;
+    std::unique_ptr<qnvParameters> parameters;
+    std::vector<Group> groups;
+};
+
+HandOverJob& Job()
+{
+    // Made once for all cases and never destroyed.
+    static HandOverJob* job = nullptr;
+    if (job != nullptr)
+        return *job;
+    job = new HandOverJob();
+    std::unique_ptr<qnvEngine> engine = pocketengine::CutPocket("RenderHandOverBench", 1);
+    engine->OnSimulationEnded();
+    auto& stock = dynamic_cast<qnvFieldWorkpiece&>(*engine->GetWorkpiece());
+    std::vector<qnvVertexData> nails;
+    for (int j = 0; j < pocketjob::kNails; ++j)
+        for (int i = 0; i < pocketjob::kNails; ++i)
+            nails.push_back(stock.GetNail(i, j).vertexData);
+    job->groups.resize(kGroups);
+    std::size_t k = 0;
+    for (int g = 0; g < kGroups; ++g)
+    {
+        Group& group = job->groups[std::size_t(g)];
+        const float gx = float(g % 33) * 3.0f, gy = float(g / 33) * 3.0f;
+        for (int t = 0; t < kTriangles; ++t)
         {
-            Group& group = all[std::size_t(g)];
-            const float gx = float(g % 33) * 3.0f, gy = float(g / 33) * 3.0f;
-            for (int t = 0; t < kTriangles; ++t)
+            const int cell = t / 2;
+            const float x = gx + float(cell % 30) * 0.1f, y = gy + float(cell / 30) * 0.1f;
+            const Point corners[2][3] = {{Point(x, y, 20), Point(x + 0.1f, y, 20), Point(x, y + 0.1f, 20)},
+                                         {Point(x + 0.1f, y, 20), Point(x + 0.1f, y + 0.1f, 20),
+                                          Point(x, y + 0.1f, 20)}};
+            for (const Point& p : corners[t % 2])
             {
-                const int cell = t / 2;
-                const float x = gx + float(cell % 30) * 0.1f, y = gy + float(cell / 30) * 0.1f;
-                const Point corners[2][3] = {{Point(x, y, 20), Point(x + 0.1f, y, 20), Point(x, y + 0.1f, 20)},
-                                             {Point(x + 0.1f, y, 20), Point(x + 0.1f, y + 0.1f, 20),
-                                              Point(x, y + 0.1f, 20)}};
-                for (const Point& p : corners[t % 2])
-                {
-                    qnvVertexData d;
-                    EncodeGougeExcessValue(d.deviation, 0.01f * float((g + t) % 7) - 0.03f, 0);
-                    d.SetMoveStamp((g * 7 + t) % 1000, 1, 0);
-                    group.points.push_back(p);
-                    group.data.push_back(d);
-                }
+                qnvVertexData d = nails[k % nails.size()];
+                EncodeGougeExcessValue(d.deviation, 0.3f * std::sin(0.001f * float(k)), 0);
+                ++k;
+                group.points.push_back(p);
+                group.data.push_back(d);
             }
         }
-        return all;
-    }();
-    return groups;
+    }
+    // The moves are kept and the engine goes: its threads must not share the cores with the cases.
+    job->moves = std::make_unique<qnvSimulationList>(*engine->GetSimulationList());
+    engine.reset();
+    job->parameters = std::make_unique<qnvParameters>();
+    qnvVertexDataVisualizer& v = *job->parameters->GetVertexDataVisualizer();
+    v.SetSimulationList(job->moves.get());
+    v.SetColoringMode(qnvVertexDataVisualizer::kDeviation);
+    return *job;
+}
+
+const std::vector<Group>& Groups()
+{
+    return Job().groups;
+}
+
+qnvVertexDataVisualizer& DeviationVisualizer()
+{
+    return *Job().parameters->GetVertexDataVisualizer();
 }
 
 class CountingTarget final : public ArdevalUtil::qnvAbstractRenderer
@@ -141,8 +182,7 @@ void HandOverPass(qnvRenderTrianglesToAbstractHandler& handler, ArdevalUtil::qnv
 
 void HandOver(benchmark::State& state, ArdevalUtil::qnvAbstractRendererBase& target, std::int32_t mask)
 {
-    qnvVertexDataVisualizer visualizer;
-    visualizer.SetColoringMode(qnvVertexDataVisualizer::kDeviation);
+    qnvVertexDataVisualizer& visualizer = DeviationVisualizer();
     qnvRenderTrianglesToAbstractHandler handler;
     handler.SetVisualizer(&visualizer);
     RenderOptions::RenderOptions options;
@@ -181,7 +221,7 @@ void YardstickPass(const std::vector<Group>& groups, const std::vector<std::uint
         for (std::size_t v = 0; v < group.points.size(); ++v)
         {
             ArdevalUtil::qnvTriangleVertex& out = vertices[v];
-            const std::uint32_t c = palette[std::size_t(group.data[v].GetMoveIndex())];
+            const std::uint32_t c = palette[std::size_t(group.data[v].GetMoveIndex() + 1)];
             for (int k = 0; k < 4; ++k)
                 out.color[k] = float((c >> (8 * k)) & 0xFFu) / 255.0f;
             for (int a = 0; a < 3; ++a)
@@ -197,7 +237,8 @@ void YardstickPass(const std::vector<Group>& groups, const std::vector<std::uint
 
 std::vector<std::uint32_t> YardstickPalette()
 {
-    std::vector<std::uint32_t> palette(1000);
+    // One colour per move and one for the untouched nails (move index -1).
+    std::vector<std::uint32_t> palette(std::size_t(Job().moves->moveList.GetMoveCount()) + 1);
     for (std::size_t k = 0; k < palette.size(); ++k)
         palette[k] = 0xFF000000u | std::uint32_t(k * 2654435761u);
     return palette;
@@ -242,6 +283,29 @@ public:
 // keeps every group must hold). The colour rule of the hand-over's
 // visualiser (deviation: decode, step over the deviation scheme, the
 // default's alpha) applied inline; no handler storage, no record.
+inline std::uint32_t PrototypeColour(const qnvColorSchemeEntries& scheme, const qnvColorData& base,
+                                     const qnvVertexData& d)
+{
+    qnvColorData c = base;
+    if (d.deviation != -1 && d.deviation != 0x7FFFFFFF && !scheme.empty())
+    {
+        const float dev = UnpackCompactFloat(d.deviation >> 7);
+        std::size_t i = 0;
+        if (!(scheme.size() == 1 || dev <= scheme[0].first))
+        {
+            i = scheme.size() - 1;
+            for (std::size_t k = 1; k < scheme.size(); ++k)
+                if (scheme[k - 1].first < dev && dev <= scheme[k].first)
+                {
+                    i = k;
+                    break;
+                }
+        }
+        c = scheme[i].second;
+    }
+    return (c.ToWord() & 0x00FFFFFFu) | std::uint32_t(base.alpha) << 24;
+}
+
 void PrototypeGroup(const qnvVertexDataVisualizer& visualizer, const Group& group,
                     std::vector<ArdevalUtil::qnvTriangleVertex>& vertices)
 {
@@ -251,24 +315,7 @@ void PrototypeGroup(const qnvVertexDataVisualizer& visualizer, const Group& grou
     for (std::size_t v = 0; v < group.points.size(); ++v)
     {
         const qnvVertexData& d = group.data[v];
-        qnvColorData c = base;
-        if (d.deviation != -1 && d.deviation != 0x7FFFFFFF && !scheme.empty())
-        {
-            const float dev = UnpackCompactFloat(d.deviation >> 7);
-            std::size_t i = 0;
-            if (!(scheme.size() == 1 || dev <= scheme[0].first))
-            {
-                i = scheme.size() - 1;
-                for (std::size_t k = 1; k < scheme.size(); ++k)
-                    if (scheme[k - 1].first < dev && dev <= scheme[k].first)
-                    {
-                        i = k;
-                        break;
-                    }
-            }
-            c = scheme[i].second;
-        }
-        const std::uint32_t word = (c.ToWord() & 0x00FFFFFFu) | std::uint32_t(base.alpha) << 24;
+        const std::uint32_t word = PrototypeColour(scheme, base, d);
         ArdevalUtil::qnvTriangleVertex& out = vertices[v];
         for (int k = 0; k < 4; ++k)
             out.color[k] = float((word >> (8 * k)) & 0xFFu) / 255.0f;
@@ -278,6 +325,63 @@ void PrototypeGroup(const qnvVertexDataVisualizer& visualizer, const Group& grou
             out.normal[a] = d.normal[a];
         }
     }
+}
+
+// The prototype with the hand-over's storage: each triangle's vertices and
+// vertex data first appended to block lists (stored vertices never move, as
+// the hand-over keeps them), then coloured and copied out block by block.
+// The least the stored form allows; the rest of the gap is ours.
+struct StoredPrototype
+{
+    qnvBlockList<ArdevalUtil::qnvTriangleVertex> stored;
+    qnvBlockList<qnvVertexData> storedData;
+    std::vector<ArdevalUtil::qnvTriangleVertex> vertices;
+};
+
+void StoredPrototypePass(const qnvVertexDataVisualizer& visualizer, const std::vector<Group>& groups,
+                         const std::vector<GL::GLuint>& buffers, StoredPrototype& p)
+{
+    const qnvColorSchemeEntries& scheme = visualizer.GetSchemeForDrawMode(WorkpieceDrawModes::WDM_DEVIATION);
+    const qnvColorData base = visualizer.GetDefaultColor();
+    constexpr std::size_t kBlock = qnvBlockList<ArdevalUtil::qnvTriangleVertex>::kBlock;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+    {
+        const Group& group = groups[g];
+        for (std::size_t v = 0; v < group.points.size(); ++v)
+        {
+            ArdevalUtil::qnvTriangleVertex& out = p.stored.Append();
+            for (int k = 0; k < 4; ++k)
+                out.color[k] = 0.0f;
+            for (int a = 0; a < 3; ++a)
+            {
+                out.position[a] = group.points[v][std::size_t(a)];
+                out.normal[a] = group.data[v].normal[a];
+            }
+            p.storedData.PushBack(group.data[v]);
+        }
+        const std::size_t n = p.stored.size();
+        p.vertices.resize(n);
+        for (std::size_t start = 0; start < n; start += kBlock)
+        {
+            const std::size_t count = std::min(kBlock, n - start);
+            const ArdevalUtil::qnvTriangleVertex* in = &p.stored[start];
+            const qnvVertexData* data = &p.storedData[start];
+            for (std::size_t j = 0; j < count; ++j)
+            {
+                const std::uint32_t word = PrototypeColour(scheme, base, data[j]);
+                ArdevalUtil::qnvTriangleVertex& out = p.vertices[start + j];
+                out = in[j];
+                for (int k = 0; k < 4; ++k)
+                    out.color[k] = float((word >> (8 * k)) & 0xFFu) / 255.0f;
+            }
+        }
+        GL::glBindBuffer(GL::GL_ARRAY_BUFFER, buffers[g]);
+        GL::glBufferData(GL::GL_ARRAY_BUFFER, GL::GLsizeiptr(n * sizeof(p.vertices[0])), p.vertices.data(),
+                         GL::GL_STATIC_DRAW);
+        p.stored.Clear();
+        p.storedData.Clear();
+    }
+    GL::glBindBuffer(GL::GL_ARRAY_BUFFER, 0);
 }
 
 void PrototypePass(const qnvVertexDataVisualizer& visualizer, const std::vector<Group>& groups,
@@ -297,8 +401,7 @@ void BM_HandOverPrototype(benchmark::State& state)
 {
     GLContext();
     const std::vector<Group>& groups = Groups();
-    qnvVertexDataVisualizer visualizer;
-    visualizer.SetColoringMode(qnvVertexDataVisualizer::kDeviation);
+    qnvVertexDataVisualizer& visualizer = DeviationVisualizer();
     std::vector<GL::GLuint> buffers(groups.size());
     GL::glGenBuffers(GL::GLsizei(buffers.size()), buffers.data());
     std::vector<ArdevalUtil::qnvTriangleVertex> vertices;
@@ -339,8 +442,7 @@ void BM_HandOverAlternating(benchmark::State& state)
     Context& c = GLContext();
     const std::vector<Group>& groups = Groups();
     const std::vector<std::uint32_t> palette = YardstickPalette();
-    qnvVertexDataVisualizer visualizer;
-    visualizer.SetColoringMode(qnvVertexDataVisualizer::kDeviation);
+    qnvVertexDataVisualizer& visualizer = DeviationVisualizer();
     qnvRenderTrianglesToAbstractHandler handler;
     handler.SetVisualizer(&visualizer);
     const RenderOptions::RenderOptions options;
@@ -351,7 +453,8 @@ void BM_HandOverAlternating(benchmark::State& state)
     GL::GLuint one = 0;
     GL::glGenBuffers(1, &one);
     std::vector<ArdevalUtil::qnvTriangleVertex> vertices;
-    double best[3] = {1e30, 1e30, 1e30};
+    StoredPrototype stored;
+    double best[4] = {1e30, 1e30, 1e30, 1e30};
     const auto timed = [&](int slot, auto&& pass) {
         const Clock::time_point start = Clock::now();
         pass();
@@ -360,6 +463,7 @@ void BM_HandOverAlternating(benchmark::State& state)
     // One untimed round: every group's first upload allocates its buffer.
     HandOverPass(handler, target, options, groups);
     PrototypePass(visualizer, groups, buffers, vertices);
+    StoredPrototypePass(visualizer, groups, buffers, stored);
     for (auto _ : state)
     {
         timed(0, [&] {
@@ -369,6 +473,7 @@ void BM_HandOverAlternating(benchmark::State& state)
         });
         timed(1, [&] { PrototypePass(visualizer, groups, buffers, vertices); });
         timed(2, [&] { HandOverPass(handler, target, options, groups); });
+        timed(3, [&] { StoredPrototypePass(visualizer, groups, buffers, stored); });
     }
     GL::glDeleteBuffers(1, &one);
     GL::glDeleteBuffers(GL::GLsizei(buffers.size()), buffers.data());
@@ -379,6 +484,9 @@ void BM_HandOverAlternating(benchmark::State& state)
     state.counters["ours/yardstick"] = best[2] / best[0];
     state.counters["prototype/yardstick"] = best[1] / best[0];
     state.counters["ours/prototype"] = best[2] / best[1];
+    state.counters["stored_prototype_ms"] = best[3];
+    state.counters["ours/stored_prototype"] = best[2] / best[3];
+    state.counters["stored_prototype/yardstick"] = best[3] / best[0];
 }
 BENCHMARK(BM_HandOverAlternating)->Iterations(6)->Unit(benchmark::kMillisecond);
 

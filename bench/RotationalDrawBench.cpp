@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -233,4 +234,58 @@ void BM_YardstickDraw(benchmark::State& state)
         benchmark::Counter(double(y.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_YardstickDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The load of a shared machine changes between cases: the yardstick, the
+// full rebuild, the incremental update and the replay pass by pass on one
+// path, with the ratios of their best passes. Every Render draws the whole
+// stock, so the incremental update costs at least the replay: the ratio
+// without the draw takes the replay off both sides.
+void BM_Alternating(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Scene& scene = GetScene();
+    auto renderer = scene.Make(state.range(0) != 0);
+    renderer->Render(nullptr, RenderOptions::RenderOptions());
+    cadcam::qn2dBoundingBox<float> box;
+    box.min.Set(199.0f, 0.0f);
+    box.max.Set(200.0f, 30.0f);
+    Yardstick y;
+    enum { kYardstickBuild, kYardstickDraw, kRebuild, kIncremental, kReplay, kSlots };
+    double best[kSlots];
+    std::fill(best, best + kSlots, 1e30);
+    const auto timed = [&](int slot, auto&& pass) {
+        scene.Clear();
+        const Clock::time_point start = Clock::now();
+        pass();
+        GL::glFinish();
+        best[slot] = std::min(best[slot], std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    };
+    for (auto _ : state)
+    {
+        timed(kYardstickBuild, [&] {
+            y.Build(*scene.field);
+            y.Draw();
+        });
+        timed(kYardstickDraw, [&] { y.Draw(); });
+        timed(kRebuild, [&] {
+            renderer->InvalidateAll();
+            renderer->Render(nullptr, RenderOptions::RenderOptions());
+        });
+        timed(kIncremental, [&] {
+            renderer->InvalidateBox(box);
+            renderer->Render(nullptr, RenderOptions::RenderOptions());
+        });
+        timed(kReplay, [&] { renderer->Render(nullptr, RenderOptions::RenderOptions()); });
+    }
+    state.counters["rebuild_ms"] = best[kRebuild];
+    state.counters["incremental_ms"] = best[kIncremental];
+    state.counters["replay_ms"] = best[kReplay];
+    state.counters["rebuild/yardstick"] = best[kRebuild] / best[kYardstickBuild];
+    state.counters["replay/yardstick_draw"] = best[kReplay] / best[kYardstickDraw];
+    state.counters["incremental/rebuild"] = best[kIncremental] / best[kRebuild];
+    state.counters["incremental/rebuild_without_draw"] =
+        (best[kIncremental] - best[kReplay]) / (best[kRebuild] - best[kReplay]);
+    state.SetLabel(state.range(0) != 0 ? "vertex buffers" : "display lists");
+}
+BENCHMARK(BM_Alternating)->Arg(0)->Arg(1)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -105,17 +105,15 @@ double ThreadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
-void Colour(benchmark::State& state, std::int32_t mode)
+// Passes over all records on the given number of threads (static schedule):
+// makeWorker() gives each thread its own worker, called for every record
+// index of its share. The counter is the slowest thread's own CPU time: on a
+// loaded machine the wall time of several threads mostly tells how long
+// they waited for a core.
+template <typename MakeWorker>
+void ThreadedPasses(benchmark::State& state, int threads, const MakeWorker& makeWorker)
 {
-    Job& job = TheJob();
-    Ardeval::qnvVertexDataVisualizer& v = *job.parameters->GetVertexDataVisualizer();
-    v.SetColoringMode(mode);
-    const int threads = int(state.range(0));
-    std::vector<Ardeval::qnvColorData> colours(kRecords);
-    Ardeval::qnvSimulationList& list = *job.engine->GetSimulationList();
     const std::int64_t n = std::int64_t(kRecords);
-    // The slowest thread's own CPU time: on a loaded machine the wall time
-    // of several threads mostly tells how long they waited for a core.
     double bestSlowestThread = 1e30;
     for (auto _ : state)
     {
@@ -123,14 +121,15 @@ void Colour(benchmark::State& state, std::int32_t mode)
 #pragma omp parallel num_threads(threads) reduction(max : slowestThread)
         {
             const double start = ThreadCpuMs();
-            Ardeval::qnvMoveListView context(list, Ardeval::qnvLocalMoveList::Region());
-#pragma omp for schedule(static)
+            auto worker = makeWorker();
+            // No barrier before the clock is read: a thread that waits for
+            // a descheduled one spins, and the spin is not its own work.
+#pragma omp for schedule(static) nowait
             for (std::int64_t k = 0; k < n; ++k)
-                v.GetVertexColorCached(job.records[std::size_t(k)], context, colours[std::size_t(k)]);
+                worker(std::size_t(k));
             slowestThread = ThreadCpuMs() - start;
         }
         bestSlowestThread = std::min(bestSlowestThread, slowestThread);
-        benchmark::DoNotOptimize(colours.data());
         benchmark::ClobberMemory();
     }
     state.counters["slowest_thread_cpu_ms"] = bestSlowestThread;
@@ -138,19 +137,36 @@ void Colour(benchmark::State& state, std::int32_t mode)
         benchmark::Counter(double(kRecords) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void Colour(benchmark::State& state, std::int32_t mode)
+{
+    Job& job = TheJob();
+    Ardeval::qnvVertexDataVisualizer& v = *job.parameters->GetVertexDataVisualizer();
+    v.SetColoringMode(mode);
+    std::vector<Ardeval::qnvColorData> colours(kRecords);
+    Ardeval::qnvSimulationList& list = *job.engine->GetSimulationList();
+    ThreadedPasses(state, int(state.range(0)), [&] {
+        return [&v, &job, &colours, context = Ardeval::qnvMoveListView(list, Ardeval::qnvLocalMoveList::Region())](
+                   std::size_t k) mutable { v.GetVertexColorCached(job.records[k], context, colours[k]); };
+    });
+    benchmark::DoNotOptimize(colours.data());
+}
+
 // The plain loop: the record's move index as the key into the tool scheme's keys.
+inline Ardeval::qnvColorData YardstickColour(const Ardeval::qnvVertexData& record, const std::vector<float>& keys,
+                                            const std::vector<Ardeval::qnvColorData>& palette)
+{
+    const float key = float(record.GetMoveIndex() % 8);
+    const auto at = std::upper_bound(keys.begin(), keys.end(), key);
+    Ardeval::qnvColorData c = palette[std::min<std::size_t>(std::size_t(at - keys.begin()), keys.size() - 1)];
+    c.alpha = 255;
+    return c;
+}
+
 void YardstickPass(const Job& job, const std::vector<float>& keys, const std::vector<Ardeval::qnvColorData>& palette,
                    std::vector<Ardeval::qnvColorData>& colours)
 {
-    const std::uint8_t alpha = 255;
     for (std::size_t k = 0; k < kRecords; ++k)
-    {
-        const float key = float(job.records[k].GetMoveIndex() % 8);
-        const auto at = std::upper_bound(keys.begin(), keys.end(), key);
-        Ardeval::qnvColorData c = palette[std::min<std::size_t>(std::size_t(at - keys.begin()), keys.size() - 1)];
-        c.alpha = alpha;
-        colours[k] = c;
-    }
+        colours[k] = YardstickColour(job.records[k], keys, palette);
 }
 
 void YardstickTables(const Job& job, std::vector<float>& keys, std::vector<Ardeval::qnvColorData>& palette)
@@ -179,6 +195,21 @@ void Yardstick(benchmark::State& state)
     }
     state.counters["vertices/s"] =
         benchmark::Counter(double(kRecords) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The plain loop on 1 and 4 threads, timed as the colouring is: what the
+// machine's memory gives a pass over the same records.
+void YardstickThreads(benchmark::State& state)
+{
+    Job& job = TheJob();
+    std::vector<float> keys;
+    std::vector<Ardeval::qnvColorData> palette;
+    YardstickTables(job, keys, palette);
+    std::vector<Ardeval::qnvColorData> colours(kRecords);
+    ThreadedPasses(state, int(state.range(0)), [&] {
+        return [&](std::size_t k) { colours[k] = YardstickColour(job.records[k], keys, palette); };
+    });
+    benchmark::DoNotOptimize(colours.data());
 }
 
 // The least code that gives the same colours: what a record's move decides
@@ -363,6 +394,7 @@ void Alternating(benchmark::State& state, std::int32_t mode)
 } // namespace
 
 BENCHMARK(Yardstick)->Unit(benchmark::kMillisecond);
+BENCHMARK(YardstickThreads)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Colour, modeMinus1, -1)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Colour, mode1, 1)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Colour, mode2, 2)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

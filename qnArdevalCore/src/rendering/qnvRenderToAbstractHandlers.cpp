@@ -10,6 +10,7 @@
 
 #include <misc/qnException.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Ardeval
@@ -185,6 +186,29 @@ void qnvRenderTrianglesToAbstractHandler::AddTriangle(const Point& p0, const qnv
         if (!accepted)
             return;
     }
+    // Most triangles fit in the current blocks: written in place at once.
+    qnvTriangleVertex* const run = m_vertices.AppendRun(3);
+    if (run != nullptr)
+    {
+        qnvVertexData* const copies = m_data.AppendRun(3);
+        if (copies != nullptr)
+        {
+            for (int c = 0; c < 3; ++c)
+            {
+                qnvTriangleVertex& v = run[c];
+                for (int a = 0; a < 4; ++a)
+                    v.color[a] = 0.0f;
+                for (int a = 0; a < 3; ++a)
+                {
+                    v.position[a] = (*points[c])[std::size_t(a)];
+                    v.normal[a] = data[c]->normal[a];
+                }
+                copies[c] = *data[c];
+            }
+            return;
+        }
+        m_vertices.Resize(m_vertices.size() - 3);
+    }
     const std::size_t before = m_vertices.size();
     try
     {
@@ -227,7 +251,7 @@ void qnvRenderTrianglesToAbstractHandler::Clear()
 }
 
 // Colours every stored vertex and computes its attributes when the mask asks
-// for any; emit(i, packed colour) puts vertex i into the path's output.
+// for any; emit(i, packed colour, stored vertex) puts vertex i into the output.
 template <typename Emit>
 void qnvRenderTrianglesToAbstractHandler::Collect(const RenderOptions::RenderOptions& options, const Emit& emit)
 {
@@ -237,19 +261,26 @@ void qnvRenderTrianglesToAbstractHandler::Collect(const RenderOptions::RenderOpt
     const qnvMoveList* moves =
         visualizer.GetSimulationList() != nullptr ? &visualizer.GetSimulationList()->moveList : nullptr;
     const std::size_t n = m_vertices.size();
-    for (std::size_t i = 0; i < n; ++i)
+    constexpr std::size_t kBlock = qnvBlockList<qnvTriangleVertex>::kBlock;
+    m_blockColors.resize(kBlock);
+    // Block by block: the stored vertices of a block lie side by side.
+    for (std::size_t start = 0; start < n; start += kBlock)
     {
-        const qnvTriangleVertex& v = m_vertices[i];
-        qnvVertexData& data = m_data[i];
-        std::uint32_t packed = 0xFF000000u;
-        visualizer.ComputeVertexColor(v.position, v.normal, data, packed);
-        if (mask != 0)
+        const std::size_t count = std::min(kBlock, n - start);
+        const qnvTriangleVertex* const vertices = &m_vertices[start];
+        qnvVertexData* const data = &m_data[start];
+        visualizer.ComputeVertexColors(vertices, data, count, m_blockColors.data());
+        for (std::size_t j = 0; j < count; ++j)
         {
-            qnvVertexAttributes record;
-            FillVertexAttributes(false, v.position, v.normal, data, mask, proxy, moves, nullptr, record);
-            m_records.push_back(record);
+            const qnvTriangleVertex& v = vertices[j];
+            if (mask != 0)
+            {
+                qnvVertexAttributes record;
+                FillVertexAttributes(false, v.position, v.normal, data[j], mask, proxy, moves, nullptr, record);
+                m_records.push_back(record);
+            }
+            emit(start + j, m_blockColors[j], v);
         }
-        emit(i, packed);
     }
 }
 
@@ -270,10 +301,9 @@ void qnvRenderTrianglesToAbstractHandler::ToRecords(qnvAbstractRenderer& target,
     codes.resize(m_packedColors ? 3 * t : 0);
     m_records.clear();
     m_records.reserve(mask != 0 ? 3 * t : 0);
-    Collect(options, [&](std::size_t i, std::uint32_t packed) {
+    Collect(options, [&](std::size_t i, std::uint32_t packed, const qnvTriangleVertex& v) {
         qnvRenderTriangle& out = triangles[i / 3];
         const std::size_t c = i % 3;
-        const qnvTriangleVertex& v = m_vertices[i];
         Copy3(v.position, out.position[c]);
         Copy3(v.normal, out.normal[c]);
         out.vertexIndex[c] = 0xFFFFFFFFu;
@@ -318,9 +348,10 @@ void qnvRenderTrianglesToAbstractHandler::ToIndexed(qnvIndexedAbstractRenderer& 
     vertices.resize(3 * t);
     m_records.clear();
     m_records.reserve(mask != 0 ? 3 * t : 0);
-    Collect(options, [&](std::size_t i, std::uint32_t packed) {
-        vertices[i] = m_vertices[i];
-        Unpack(packed, vertices[i].color);
+    qnvTriangleVertex* const out = vertices.data();
+    Collect(options, [out](std::size_t i, std::uint32_t packed, const qnvTriangleVertex& v) {
+        out[i] = v;
+        Unpack(packed, out[i].color);
     });
     qnvTriangleAttributes attributes;
     FillTriangleAttributes(m_arrays, mask, m_records, attributes);

@@ -11,9 +11,12 @@
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
+#include <qnArdevalUtil/qnvAbstractRenderer.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <type_traits>
 
 namespace Ardeval
 {
@@ -236,22 +239,27 @@ float qnvVertexDataVisualizer::ApplyUntouchedRule(float d, bool movePresent, con
     return o > d ? 2.0f * o - d : d;
 }
 
-// Inlined into both colouring operations: it runs once per vertex.
-template <typename MoveOf, typename ToolIndexOf>
-[[gnu::always_inline]] inline void qnvVertexDataVisualizer::Colour(const qnvVertexData& data, std::int32_t moveCount, const MoveOf& moveOf,
-                                     const ToolIndexOf& toolIndexOf, qnvColorData& color) const
+// Inlined into both colouring operations: it runs once per vertex. Fixed is
+// the colouring mode when the caller knows it (the rule's branch is then
+// chosen at compile time), else kAnyColoringMode.
+template <std::int32_t Fixed, typename MoveOf, typename ToolIndexOf>
+[[gnu::always_inline]] inline void qnvVertexDataVisualizer::Colour(const qnvVertexData& data, std::int32_t moveCount,
+                                                                   std::int32_t drawMove, const MoveOf& moveOf,
+                                                                   const ToolIndexOf& toolIndexOf,
+                                                                   qnvColorData& color) const
 {
+    const std::int32_t mode = Fixed == kAnyColoringMode ? m_coloringMode : Fixed;
     qnvColorData result = m_defaultColor;
     const std::int32_t index = data.GetMoveIndex();
     const bool present = index >= 0 && index < moveCount;
     // Only the rules that read the move fetch it (the collision override
     // below once the vertex itself asks for it): a fetch goes through the
     // move cache and costs more than most rules.
-    const qnvToolMove* move = present && ModeReadsMove(m_coloringMode) ? &moveOf(index) : nullptr;
+    const qnvToolMove* move = present && ModeReadsMove(mode) ? &moveOf(index) : nullptr;
     bool collisionOverride = false;
     // Renderers of neighbouring sub-volumes fill one nail's word at once.
     const std::int32_t word = __atomic_load_n(&data.deviation, __ATOMIC_RELAXED);
-    switch (m_coloringMode)
+    switch (mode)
     {
     case kSolid:
         collisionOverride = true;
@@ -280,11 +288,11 @@ template <typename MoveOf, typename ToolIndexOf>
         }
         if (word == INT_MAX)
             break;
-        const qnvColorScheme& scheme = m_coloringMode == kDeviation ? m_deviationScheme : m_offsetDeviationScheme;
+        const qnvColorScheme& scheme = mode == kDeviation ? m_deviationScheme : m_offsetDeviationScheme;
         float d = Decode(word);
         if (!present)
             d = ApplyUntouchedRule(d, present, scheme);
-        if (m_coloringMode == kDeviationOffset)
+        if (mode == kDeviationOffset)
             d -= scheme.GetOffsetValue();
         Step(scheme, d, result);
         break;
@@ -378,7 +386,6 @@ template <typename MoveOf, typename ToolIndexOf>
         if ((move->GetFlags() & 0x2u) != 0)
             result = m_collisionColor;
     }
-    const std::int32_t drawMove = qnvEngineDebug::GetInstance()->m_DrawMove.value;
     if (drawMove >= -1 && drawMove == index)
         result = kHighlightColor;
     // Alpha joined as a word: a byte store into result read back as a word
@@ -389,17 +396,54 @@ template <typename MoveOf, typename ToolIndexOf>
 void qnvVertexDataVisualizer::GetVertexColor(const qnvVertexData& data, qnvColorData& color) const
 {
     const std::int32_t count = m_simulationList != nullptr ? m_simulationList->moveList.GetMoveCount() : 0;
-    Colour(
-        data, count, [this](std::int32_t i) -> const qnvToolMove& { return m_simulationList->moveList.GetMoveUnsafe(i); },
+    Colour<kAnyColoringMode>(
+        data, count, qnvEngineDebug::GetInstance()->m_DrawMove.value,
+        [this](std::int32_t i) -> const qnvToolMove& { return m_simulationList->moveList.GetMoveUnsafe(i); },
         [this](const qnvToolMove& move) { return GetToolColorIndex(move); }, color);
+}
+
+void qnvVertexDataVisualizer::ComputeVertexColors(const ArdevalUtil::qnvTriangleVertex* vertices, qnvVertexData* data,
+                                                  std::size_t count, std::uint32_t* colors) const
+{
+    const std::int32_t moveCount = m_simulationList != nullptr ? m_simulationList->moveList.GetMoveCount() : 0;
+    // The debug setting is read once for the run, not once per vertex.
+    const std::int32_t drawMove = qnvEngineDebug::GetInstance()->m_DrawMove.value;
+    const auto moveOf = [this](std::int32_t i) -> const qnvToolMove& {
+        return m_simulationList->moveList.GetMoveUnsafe(i);
+    };
+    const auto toolIndexOf = [this](const qnvToolMove& move) { return GetToolColorIndex(move); };
+    const auto run = [&](auto fixed) {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            if (data[i].deviation == -1)
+                FillDeviation(vertices[i].position, vertices[i].normal, data[i]);
+            qnvColorData c;
+            Colour<decltype(fixed)::value>(data[i], moveCount, drawMove, moveOf, toolIndexOf, c);
+            colors[i] = c.ToWord();
+        }
+    };
+    // The stock's usual modes get a loop of their own rule.
+    switch (m_coloringMode)
+    {
+    case kDeviation:
+        run(std::integral_constant<std::int32_t, kDeviation>());
+        break;
+    case kSolid:
+        run(std::integral_constant<std::int32_t, kSolid>());
+        break;
+    default:
+        run(std::integral_constant<std::int32_t, kAnyColoringMode>());
+        break;
+    }
 }
 
 void qnvVertexDataVisualizer::GetVertexColorCached(const qnvVertexData& data, qnvMoveListView& context,
                                                    qnvColorData& color) const
 {
     const std::int32_t count = context.GetLocal().GetMoveList().GetMoveCount();
-    Colour(
-        data, count, [&context](std::int32_t i) -> const qnvToolMove& { return context.GetMoveCached(i); },
+    Colour<kAnyColoringMode>(
+        data, count, qnvEngineDebug::GetInstance()->m_DrawMove.value,
+        [&context](std::int32_t i) -> const qnvToolMove& { return context.GetMoveCached(i); },
         [this, &context](const qnvToolMove& move) { return GetToolColorIndex(move, context); }, color);
 }
 

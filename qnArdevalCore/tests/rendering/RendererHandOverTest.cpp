@@ -566,6 +566,80 @@ TEST(RendererHandOver, IndexedTargetGetsThreeVerticesPerTriangle)
         EXPECT_TRUE(present);
 }
 
+// A group larger than a storage block (4,096 vertices; a triangle straddles
+// the boundary) is coloured block by block: every vertex must come out as
+// the visualiser's own per-vertex colour of its data, in every colouring
+// mode (the usual modes have loops of their own), in both target kinds.
+TEST(RendererHandOver, GroupsAcrossStorageBlocksGetTheVisualizersPerVertexColours)
+{
+    constexpr int kTriangles = 1500;
+    const auto dataOf = [](int n) {
+        qnvVertexData d;
+        if (n % 11 != 0)
+            EncodeGougeExcessValue(d.deviation, 0.01f * float(n % 9) - 0.04f, n % 3);
+        d.SetMoveStamp(n % 5 - 1, 1, 0);
+        d.normal[2] = 1.0f;
+        return d;
+    };
+    for (const std::int32_t mode : {qnvVertexDataVisualizer::kDeviation, qnvVertexDataVisualizer::kSolid,
+                                    qnvVertexDataVisualizer::kTool, qnvVertexDataVisualizer::kDeviationOffset})
+    {
+        SCOPED_TRACE(mode);
+        qnvVertexDataVisualizer visualizer;
+        visualizer.SetColoringMode(mode);
+        visualizer.SetDefaultColor(qnvColorData{10, 20, 30, 200});
+        for (const std::int32_t drawMode : {WorkpieceDrawModes::WDM_DEVIATION, WorkpieceDrawModes::WDM_DEVIATION_OFFSETED})
+        {
+            qnvColorScheme& scheme = visualizer.GetSchemeForDrawMode(drawMode);
+            scheme.Add(-0.02f, 1.0f, 0.0f, 0.0f);
+            scheme.Add(0.0f, 0.0f, 1.0f, 0.0f);
+            scheme.Add(0.02f, 0.0f, 0.0f, 1.0f);
+        }
+        visualizer.GetSchemeForDrawMode(WorkpieceDrawModes::WDM_TOOL).Add(2.0f, 0.5f, 0.5f, 0.5f);
+        // Vertices without a deviation get the proxy's, filled in the hand-over's copies only.
+        visualizer.SetActiveDistanceProxy(misc::qnAutoPointer<qnvGEDistanceProxy>(new CountingProxy(0.015f)));
+        qnvRenderTrianglesToAbstractHandler h;
+        h.SetVisualizer(&visualizer);
+        IndexedTarget indexed;
+        RecordTarget records;
+        for (ArdevalUtil::qnvAbstractRendererBase* target :
+             std::initializer_list<ArdevalUtil::qnvAbstractRendererBase*>{&indexed, &records})
+        {
+            for (int k = 0; k < kTriangles; ++k)
+            {
+                const qnvVertexData d0 = dataOf(3 * k), d1 = dataOf(3 * k + 1), d2 = dataOf(3 * k + 2);
+                h.AddTriangle(Point(float(k), 0, 0), d0, Point(float(k), 1, 0), d1, Point(float(k), 0, 1), d2);
+            }
+            h.ForwardToRendererAndClear(*target, 4, Options(0, 0));
+        }
+        ASSERT_EQ(indexed.calls.size(), 2u);
+        ASSERT_EQ(records.calls.size(), 2u);
+        const std::vector<ArdevalUtil::qnvTriangleVertex>& out = indexed.calls[1].vertices;
+        ASSERT_EQ(out.size(), std::size_t(3 * kTriangles));
+        ASSERT_EQ(records.calls[1].triangles.size(), std::size_t(kTriangles));
+        std::size_t differing = 0;
+        for (int n = 0; n < 3 * kTriangles; ++n)
+        {
+            const float corner[3][3] = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+            float position[3] = {corner[n % 3][0], corner[n % 3][1], corner[n % 3][2]};
+            position[0] = float(n / 3);
+            qnvVertexData d = dataOf(n);
+            std::uint32_t word = 0;
+            visualizer.ComputeVertexColor(position, d.normal, d, word);
+            const float expected[4] = {float(word & 0xFFu) / 255.0f, float((word >> 8) & 0xFFu) / 255.0f,
+                                       float((word >> 16) & 0xFFu) / 255.0f, float(word >> 24) / 255.0f};
+            const ArdevalUtil::qnvTriangleVertex& v = out[std::size_t(n)];
+            const ArdevalUtil::qnvRenderTriangle& r = records.calls[1].triangles[std::size_t(n / 3)];
+            bool same = v.position[0] == position[0] && v.position[1] == position[1] &&
+                        v.position[2] == position[2] && r.position[n % 3][0] == position[0];
+            for (int a = 0; a < 4; ++a)
+                same = same && v.color[a] == expected[a] && r.color[n % 3][a] == expected[a];
+            differing += same ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 TEST(RendererHandOver, OtherKindIsRefusedAndTheTrianglesStay)
 {
     qnvRenderTrianglesToAbstractHandler h;

@@ -49,6 +49,17 @@ public:
         ++m_size;
         return slot;
     }
+    // Room for k more entries in the current block (k at most kBlock): the
+    // first of them, appended; else null and nothing appended.
+    T* AppendRun(std::size_t k)
+    {
+        const std::size_t offset = m_size % kBlock;
+        if (offset == 0 || offset + k > kBlock)
+            return nullptr;
+        T* first = &m_blocks[m_size / kBlock][offset];
+        m_size += k;
+        return first;
+    }
     void PopBack() { --m_size; }
     void Resize(std::size_t size) { m_size = size < m_size ? size : m_size; }
     T& operator[](std::size_t n) { return m_blocks[n / kBlock][n % kBlock]; }
@@ -147,5 +158,7 @@ private:
     std::vector<ArdevalUtil::qnvRenderTriangle> m_recordOutput;
     std::vector<std::int32_t> m_codes;
     std::vector<ArdevalUtil::qnvTriangleVertex> m_vertexOutput;
+    // The colours of one block of stored vertices.
+    std::vector<std::uint32_t> m_blockColors;
 };
 } // namespace Ardeval

@@ -42,6 +42,11 @@ enum WorkpieceDrawMode : std::int32_t
 };
 } // namespace WorkpieceDrawModes
 
+namespace ArdevalUtil
+{
+struct qnvTriangleVertex;
+}
+
 namespace Ardeval
 {
 class qnvSimulationList;
@@ -178,6 +183,10 @@ public:
                             std::uint32_t& color) const;
     void ComputeVertexColorCached(const float position[3], const float normal[3], qnvMoveListView& context,
                                   qnvVertexData& data, qnvColorData& color) const;
+    // ComputeVertexColor's word form for count vertices in order (data[i]
+    // belongs to vertices[i]): a hand-over colours whole blocks at once.
+    void ComputeVertexColors(const ArdevalUtil::qnvTriangleVertex* vertices, qnvVertexData* data, std::size_t count,
+                             std::uint32_t* colors) const;
     // The step lookup; false (colour untouched) for an empty scheme.
     static bool LookupStep(const qnvColorSchemeEntries& scheme, float value, qnvColorData& color);
 
@@ -231,8 +240,10 @@ public:
     const misc::qnAutoPointer<qnvGEDistanceProxy>& GetActiveDistanceProxy() const { return m_activeProxy; }
 
 private:
-    template <typename MoveOf, typename ToolIndexOf>
-    void Colour(const qnvVertexData& data, std::int32_t moveCount, const MoveOf& moveOf,
+    // Colour's mode argument when the mode is read at run time.
+    static constexpr std::int32_t kAnyColoringMode = INT32_MIN;
+    template <std::int32_t Fixed, typename MoveOf, typename ToolIndexOf>
+    void Colour(const qnvVertexData& data, std::int32_t moveCount, std::int32_t drawMove, const MoveOf& moveOf,
                 const ToolIndexOf& toolIndexOf, qnvColorData& color) const;
     float ApplyUntouchedRule(float d, bool movePresent, const qnvColorScheme& scheme) const;
     void UpdateTextureColors();
