@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -709,20 +710,27 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
 namespace ChunkUpdateOracleTest
 {
 // The same through the engine on the 3-axis stock: its pieces are the
-// 4-connected columns with material.
+// 4-connected columns with material. The handler reports every change of
+// the piece count; deleting by touching or by id removes exactly one piece,
+// keeping one removes the others, and the stock box is that of the columns
+// left (from the field's floor to their tops).
 TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheColumnsOnTheThreeAxisStock)
 {
-    std::size_t deletions = 0;
-    for (unsigned seed = 1; seed <= 2; ++seed)
+    std::size_t deletions = 0, reported = 0;
+    for (unsigned seed = 1; seed <= 4; ++seed)
     {
         SCOPED_TRACE(seed);
         CutScene scene(1, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
         qnvEngine& engine = *scene.engine;
+        auto* handler = new LastReport();
+        engine.EnableIncrementalChunkDetection(misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(handler));
         std::mt19937 random(seed + 400);
+        std::size_t count = 1;
         for (int n = 1; n <= 24; ++n)
         {
             SCOPED_TRACE(n);
             const Cut cut = RandomCut(random);
+            const int reportsBefore = handler->reports;
             scene.Cut(cut.cutter, double(cut.radius), cut.moves);
             const qnvFieldWorkpiece& stock = scene.ThreeAxis();
             const Scaling sx = stock.GetXYScalings()[0], sy = stock.GetXYScalings()[1];
@@ -732,7 +740,7 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheColumnsOnTheThreeAxi
             for (int j = 0; j < sy.count; ++j)
                 for (int i = 0; i < sx.count; ++i)
                     heights[at(i, j)] = stock.GetNailHeight(i, j);
-            const auto inside = [&](int i, int j) { return heights[at(i, j)] > 1e-4f; };
+            const auto inside = [&](int i, int j) { return heights[at(i, j)] > 0.0f; };
             for (int j = 0; j < sy.count; ++j)
                 for (int i = 0; i < sx.count; ++i)
                 {
@@ -752,6 +760,15 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheColumnsOnTheThreeAxi
                                        qnvEngine::Point3(sx.GetCoordinate(i), sy.GetCoordinate(j), heights[at(i, j)]));
             std::vector<std::int32_t> ids;
             ASSERT_EQ(std::int32_t(points.size()), engine.GetChunks(ids));
+            if (points.size() != count)
+            {
+                ASSERT_GT(handler->reports, reportsBefore) << count << " -> " << points.size();
+                EXPECT_EQ(std::int32_t(count), handler->last[0]);
+                EXPECT_EQ(std::int32_t(points.size()), handler->last[1]);
+                EXPECT_EQ(handler->last[1] - handler->last[0], handler->last[2] - handler->last[3]);
+                ++reported;
+            }
+            count = points.size();
             std::set<std::int32_t> found;
             for (const auto& p : points)
             {
@@ -761,29 +778,70 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheColumnsOnTheThreeAxi
                 found.insert(hit[0]);
             }
             EXPECT_EQ(points.size(), found.size()) << "one chunk per piece";
-            if (points.size() < 2 || n % 6 != 0)
+            if (points.size() < 3 || n % 6 != 0)
                 continue;
-            const std::size_t gone = points.begin()->first;
-            EXPECT_EQ(1, engine.DeleteChunksTouching({points.begin()->second}, 0.05f));
-            const qnvFieldWorkpiece& after = scene.ThreeAxis();
-            int wrong = 0;
-            for (int j = 0; j < sy.count; ++j)
-                for (int i = 0; i < sx.count; ++i)
-                {
-                    const bool inGone = inside(i, j) && pieces.Find(at(i, j)) == gone;
-                    const float h = after.GetNailHeight(i, j);
-                    const bool ok = inGone ? !(h > 1e-4f) : h == heights[at(i, j)];
-                    if (!ok && ++wrong <= 3)
-                        ADD_FAILURE() << "column (" << i << ", " << j << "): " << heights[at(i, j)] << " -> " << h;
-                }
-            EXPECT_EQ(0, wrong) << "exactly the touched piece went";
+            const std::size_t gone = points.begin()->first, kept = points.rbegin()->first;
+            const int reportsBeforeDeletion = handler->reports;
+            if (seed % 2 == 1)
+            {
+                EXPECT_EQ(1, engine.DeleteChunksTouching({points.begin()->second}, 0.05f));
+            }
+            else
+            {
+                std::vector<std::int32_t> hit;
+                engine.FindChunksAtPositions({points.begin()->second}, 0.05f, hit);
+                ASSERT_EQ(1u, hit.size());
+                EXPECT_EQ(1, engine.DeleteChunk(hit[0]));
+            }
+            EXPECT_EQ(reportsBeforeDeletion + 1, handler->reports);
+            EXPECT_EQ((std::array<std::int32_t, 4>{std::int32_t(count), std::int32_t(count) - 1, 0, 1}),
+                      handler->last);
+            // The columns left: those of every other piece, exactly as they were.
+            const auto expectColumns = [&](const std::function<bool(std::size_t)>& stays, const char* what)
+            {
+                const qnvFieldWorkpiece& after = scene.ThreeAxis();
+                cadcam::qn3dBoundingBox<float> box;
+                int wrong = 0;
+                for (int j = 0; j < sy.count; ++j)
+                    for (int i = 0; i < sx.count; ++i)
+                    {
+                        const bool left = inside(i, j) && stays(pieces.Find(at(i, j)));
+                        const float h = after.GetNailHeight(i, j);
+                        const bool ok = left ? h == heights[at(i, j)] : !(h > 0.0f);
+                        if (!ok && ++wrong <= 3)
+                            ADD_FAILURE() << what << ": column (" << i << ", " << j << "): " << heights[at(i, j)]
+                                          << " -> " << h;
+                        if (left)
+                        {
+                            box.AddPoint(cadcam::qnTPoint3d<float>(sx.GetCoordinate(i), sy.GetCoordinate(j), 0.0f));
+                            box.AddPoint(cadcam::qnTPoint3d<float>(sx.GetCoordinate(i), sy.GetCoordinate(j), h));
+                        }
+                    }
+                EXPECT_EQ(0, wrong) << what;
+                qnvEngine::Point3 lo, hi;
+                engine.GetCurrentStockBoundingBox(lo, hi);
+                EXPECT_EQ(box.min.x, lo.x) << what;
+                EXPECT_EQ(box.min.y, lo.y) << what;
+                EXPECT_EQ(box.min.z, lo.z) << what;
+                EXPECT_EQ(box.max.x, hi.x) << what;
+                EXPECT_EQ(box.max.y, hi.y) << what;
+                EXPECT_EQ(box.max.z, hi.z) << what;
+            };
+            expectColumns([&](std::size_t piece) { return piece != gone; }, "exactly the touched piece went");
             ids.clear();
-            EXPECT_EQ(std::int32_t(points.size()) - 1, engine.GetChunks(ids));
+            EXPECT_EQ(std::int32_t(count) - 1, engine.GetChunks(ids));
+            EXPECT_EQ(std::int64_t(count) - 2, engine.DeleteChunksNotTouching({points.rbegin()->second}, 0.05f));
+            EXPECT_EQ((std::array<std::int32_t, 4>{std::int32_t(count) - 1, 1, 0, std::int32_t(count) - 2}),
+                      handler->last);
+            expectColumns([&](std::size_t piece) { return piece == kept; }, "exactly the untouched pieces went");
+            ids.clear();
+            EXPECT_EQ(1, engine.GetChunks(ids));
             ++deletions;
             break;
         }
     }
-    EXPECT_GT(deletions, 0u);
+    EXPECT_GT(deletions, 1u);
+    EXPECT_GT(reported, 0u);
 }
 } // namespace ChunkUpdateOracleTest
 

@@ -166,6 +166,34 @@ TEST(EngineChunks, DeletionByIds)
     EXPECT_EQ(0, engine.GetNumberOfChunks());
 }
 
+// The stock's detection reads the engine's draw mode: an update in the chunk
+// draw mode keeps a snapshot for the chunk colours, in another mode it does
+// not; a new stock reads it too.
+TEST(EngineChunks, TheStocksDetectionReadsTheEnginesDrawMode)
+{
+    for (int model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        Slotted s(model);
+        qnvEngine& engine = s.Engine();
+        const auto snapshot = [&] {
+            engine.GetNumberOfChunks();
+            return engine.GetWorkpiece()->GetChunkDetection().LastUpdateSnapshot();
+        };
+        EXPECT_FALSE(snapshot());
+        engine.SetDrawMode(7);
+        EXPECT_TRUE(snapshot());
+        engine.SetDrawMode(0);
+        EXPECT_FALSE(snapshot());
+        engine.SetDrawMode(7);
+        s.scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(3.0f, -2.0f, 5.0f), FrameAt(3.0f, 14.0f, 5.0f)}});
+        EXPECT_TRUE(snapshot()) << "after a cut";
+        const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
+        engine.SetStockCube(Point(0, 0, 0), Point(4, 4, 2), none, noneMax);
+        EXPECT_TRUE(snapshot()) << "a new stock";
+    }
+}
+
 // With "DebugIncrementalChunks" every stock change updates the detection,
 // reads and resets its counts and, with "ShowDebugMessages", logs the four.
 TEST(EngineChunks, TheIncrementalDebugLineCarriesTheFourCounts)
