@@ -862,3 +862,76 @@ TEST_F(ChunkUpdateOracle, AnUncutBoxWithZNailsOnlyIsOneChunk)
     EXPECT_EQ(ids, at);
 }
 } // namespace ChunkUpdateOracleTest
+
+namespace ChunkUpdateOracleTest
+{
+// Flat cuts through the whole height on a ring about (x, y): inner edge at
+// `inner`, outer edge at `inner` + 2 x radius, n moves.
+std::vector<CutMove> Ring(float x, float y, float inner, float radius, int n)
+{
+    const float pi = 3.14159265f;
+    // The polygon's sides keep at least `inner` from the centre.
+    const float r = (inner + radius) / std::cos(pi / float(n));
+    std::vector<CutMove> moves;
+    for (int k = 0; k < n; ++k)
+    {
+        const float a = 2.0f * pi * float(k) / float(n), b = 2.0f * pi * float(k + 1) / float(n);
+        moves.push_back({FrameAt(x + r * std::cos(a), y + r * std::sin(a), -1.0f),
+                         FrameAt(x + r * std::cos(b), y + r * std::sin(b), -1.0f)});
+    }
+    return moves;
+}
+
+// One targeted cut leaves a piece of at most 4 surface points: a ring through
+// the whole height about the nails at (6.0 | 6.2, 6.0 | 6.2) on the 3-axis
+// stock (four columns), and about the Z nail at (6, 6) on the three-direction
+// stocks, that pillar then cut down to 0.1 mm, below the first Z lattice plane
+// (two points). The next listing removes it from the nails and does not list
+// it; what the cut left around it is one chunk.
+TEST_F(ChunkUpdateOracle, APieceOfAtMostFourSurfacePointsIsRemovedByTheNextListing)
+{
+    for (const std::int32_t model : {1, 3, 2})
+    {
+        SCOPED_TRACE(model);
+        CutScene scene(model, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+        qnvEngine& engine = *scene.engine;
+        const Point centre = model == 1 ? Point(6.1f, 6.1f, kTop) : Point(6.0f, 6.0f, 0.1f);
+        scene.Cut(Cutter::Flat, 0.45, Ring(centre.x, centre.y, model == 1 ? 0.2f : 0.09f, 0.45f, 24));
+        if (model != 1)
+            scene.Cut(Cutter::Flat, 0.3, {{FrameAt(6.0f, 6.0f, kTop + 1.0f), FrameAt(6.0f, 6.0f, 0.1f)}});
+        // The piece is there until the listing.
+        std::size_t before = 0;
+        if (model == 1)
+        {
+            for (int i : {30, 31})
+                for (int j : {30, 31})
+                    before += scene.ThreeAxis().GetNailHeight(i, j) > 0.0f ? 1u : 0u;
+            ASSERT_EQ(0.0f, scene.ThreeAxis().GetNailHeight(29, 30)) << "the ring reached the next column";
+        }
+        else
+        {
+            const qnvListSurface& z = scene.Ext().GetSurface(2);
+            ASSERT_NEAR(6.0f, z.GetScalingU().GetCoordinate(30), 1e-4f);
+            before = z.GetNail(30, 30)->size();
+            ASSERT_TRUE(z.GetNail(29, 30)->empty()) << "the ring reached the next nail";
+        }
+        ASSERT_EQ(model == 1 ? 4u : 2u, before);
+
+        std::vector<std::int32_t> ids;
+        EXPECT_EQ(1, engine.GetChunks(ids)) << "the piece is not listed";
+        if (model == 1)
+        {
+            for (int i : {30, 31})
+                for (int j : {30, 31})
+                    EXPECT_FALSE(scene.ThreeAxis().GetNailHeight(i, j) > 0.0f) << i << ", " << j;
+        }
+        else
+            EXPECT_TRUE(scene.Ext().GetSurface(2).GetNail(30, 30)->empty()) << "removed from the nails";
+        std::vector<std::int32_t> at;
+        EXPECT_EQ(0, engine.FindChunksAtPositions({centre}, 0.05f, at));
+        EXPECT_TRUE(at.empty());
+        EXPECT_EQ(1, engine.FindChunksAtPositions({Point(1.0f, 1.0f, kTop)}, 0.05f, at));
+        EXPECT_EQ(ids, at);
+    }
+}
+} // namespace ChunkUpdateOracleTest
