@@ -10,6 +10,7 @@
 
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
@@ -860,6 +861,20 @@ TEST_F(ChunkUpdateOracle, AnUncutBoxWithZNailsOnlyIsOneChunk)
     EXPECT_EQ(1, scene.engine->FindChunksAtPositions({Point(kSize / 2, kSize / 2, kTop)}, 0.05f, at));
     ASSERT_EQ(1u, at.size());
     EXPECT_EQ(ids, at);
+    // Its box runs over the Z nails with material, in world coordinates on
+    // both grid axes, and over the height of the stock.
+    const qnvListSurface& z = scene.Ext().GetSurface(2);
+    const int n = z.GetCountU(), m = z.GetCountV();
+    ASSERT_TRUE(z.GetNail(0, 0)->empty() && !z.GetNail(1, 1)->empty() && !z.GetNail(n - 2, m - 2)->empty() &&
+                z.GetNail(n - 1, m - 1)->empty());
+    ChunkInfo info;
+    scene.engine->GetExperimentalMethods()->GetChunkInfo(info, ids[0]);
+    EXPECT_FLOAT_EQ(z.GetScalingU().GetCoordinate(1), info.box.min.x);
+    EXPECT_FLOAT_EQ(z.GetScalingV().GetCoordinate(1), info.box.min.y);
+    EXPECT_FLOAT_EQ(z.GetScalingU().GetCoordinate(n - 2), info.box.max.x);
+    EXPECT_FLOAT_EQ(z.GetScalingV().GetCoordinate(m - 2), info.box.max.y);
+    EXPECT_NEAR(0.0f, info.box.min.z, 1e-4f);
+    EXPECT_NEAR(kTop, info.box.max.z, 1e-4f);
 }
 } // namespace ChunkUpdateOracleTest
 
