@@ -22,8 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 
 namespace ChunkDetectionFacadeTest
@@ -513,22 +518,83 @@ TEST_F(ChunkFacade, NoSplintersWhileTurning)
     s.scene.Ext().GetTurningSpindleState().mode = 0;
 }
 
+// Per chunk the twelve edges of its box in blue and the label at the box
+// centre in orange: its id, its volume with two decimals and trailing zeros
+// trimmed, its surface point count. Inside a parallel region nothing is drawn.
 TEST_F(ChunkFacade, ChunkInfoDisplay)
 {
     Stock s(3);
     const ScopedSetting<bool> show(&qnvEngineDebug::m_ShowChunkInfo, true);
+    const ScopedSetting<int> volumes(&qnvEngineDebug::m_ComputeChunkVolumes, 1);
     s.Slot(6.0f);
     qnvChunkDetection& facade = s.Facade();
     qnvStockChangeRegion changed;
     std::vector<std::int32_t> ids;
     ASSERT_EQ(2, facade.GetChunks(nullptr, changed, ids));
     const qnvDebugDrawGroup& group = GetDebugDrawGroup(L"ShowChunkInfo", 0);
-    EXPECT_EQ(24u, group.GetLines().size());
-    ASSERT_EQ(2u, group.GetTexts().size());
-    const ChunkInfo info = facade.GetChunkInfo(ids.front());
-    const std::string text = group.GetTexts().front().text;
-    EXPECT_EQ(0u, text.find("  ChunkId: " + std::to_string(ids.front()) + ", Volume: <= "));
-    EXPECT_NE(std::string::npos, text.find(", Surface Points: ~ " + std::to_string(info.pointCount)));
+    const std::vector<DebugDrawLine> lines = group.GetLines();
+    const std::vector<DebugDrawText> texts = group.GetTexts();
+    ASSERT_EQ(24u, lines.size());
+    ASSERT_EQ(2u, texts.size());
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE(c);
+        const std::int32_t id = facade.GetGlobalChunkIds()[c];
+        const ChunkInfo info = facade.GetChunkInfo(id);
+        // The volume as the label writes it, by hand: "%.2f", then trailing
+        // zeros and a bare point dropped.
+        char volume[64];
+        std::snprintf(volume, sizeof volume, "%.2f", double(info.volume));
+        std::string v = volume;
+        while (v.back() == '0')
+            v.pop_back();
+        if (v.back() == '.')
+            v.pop_back();
+        ASSERT_GT(info.volume, 100.0f) << "volumes are computed";
+        EXPECT_EQ("  ChunkId: " + std::to_string(id) + ", Volume: <= " + v +
+                      ", Surface Points: ~ " + std::to_string(info.pointCount),
+                  texts[c].text);
+        EXPECT_EQ((DebugDrawColor{1.0f, 0.5f, 0.0f, 1.0f}), texts[c].color);
+        const P3 centre = (info.box.min + info.box.max) * 0.5f;
+        EXPECT_FLOAT_EQ(centre.x, texts[c].position.x);
+        EXPECT_FLOAT_EQ(centre.y, texts[c].position.y);
+        EXPECT_FLOAT_EQ(centre.z, texts[c].position.z);
+        // Twelve edges between corners of the box, each along one axis.
+        std::set<std::pair<std::array<float, 3>, std::array<float, 3>>> edges;
+        for (std::size_t k = 12 * c; k < 12 * c + 12; ++k)
+        {
+            const DebugDrawLine& l = lines[k];
+            EXPECT_EQ((DebugDrawColor{0.0f, 0.0f, 1.0f, 1.0f}), l.color);
+            int along = 0;
+            for (int a = 0; a < 3; ++a)
+            {
+                for (float q : {l.first[a], l.second[a]})
+                    EXPECT_TRUE(q == info.box.min[a] || q == info.box.max[a]) << a;
+                along += l.first[a] != l.second[a] ? 1 : 0;
+            }
+            EXPECT_EQ(1, along);
+            std::array<float, 3> p{l.first.x, l.first.y, l.first.z}, q{l.second.x, l.second.y, l.second.z};
+            edges.insert(std::minmax(p, q));
+        }
+        EXPECT_EQ(12u, edges.size()) << "all twelve edges";
+    }
+    RemoveDebugDrawGroup(L"ShowChunkInfo", 0);
+
+    const qnvChunkDetection& constFacade = facade;
+    auto& implementation = const_cast<qnvChunkDetectionImplementation&>(constFacade.GetImplementation());
+    int threads = 0;
+#pragma omp parallel num_threads(2)
+    {
+#pragma omp single
+        {
+            threads = omp_get_num_threads();
+            implementation.ShowChunkInfo(ids);
+        }
+    }
+    EXPECT_EQ(2, threads);
+    EXPECT_TRUE(GetDebugDrawGroup(L"ShowChunkInfo", 0).GetTexts().empty()) << "drawn inside a parallel region";
+    implementation.ShowChunkInfo(ids);
+    EXPECT_EQ(2u, GetDebugDrawGroup(L"ShowChunkInfo", 0).GetTexts().size()) << "outside it";
     RemoveDebugDrawGroup(L"ShowChunkInfo", 0);
 }
 } // namespace ChunkDetectionFacadeTest
