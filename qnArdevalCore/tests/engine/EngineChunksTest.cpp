@@ -6,6 +6,8 @@
 #include "ScopedSettingSupport.h"
 #include "SettingsTestSupport.h"
 #include "TargetMeshTestSupport.h"
+#include "engine/EngineTestSupport.h"
+#include "engine/RefinePassDouble.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -30,10 +32,14 @@
 
 #include <array>
 #include <cmath>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace EngineChunksTest
 {
@@ -514,6 +520,110 @@ TEST(EngineChunksHandler, HandlersMayCallBack)
         s.Engine().EnableIncrementalChunkDetection(Handler(recording));
         EXPECT_EQ(1, s.Engine().DeleteChunksTouching({P3(3, 6, 6)}, 0.3f));
         EXPECT_EQ(1, counted);
+    }
+}
+
+// Every chunk call waits for the engine lock that another thread (a
+// refinement's place) holds. A running refinement pass gives way to the
+// calls that take the ordinary engine lock, once per call; the listing and
+// the position search only wait for it between its steps.
+TEST(EngineChunksHandler, ChunkCallsWaitForTheEngineLockAndOnlySomePauseTheRefinement)
+{
+    struct Case
+    {
+        const char* name;
+        bool pauses;
+        std::function<void(qnvEngine&, std::int32_t)> call;
+    };
+    const std::vector<Case> cases = {
+        {"GetChunks", false, [](qnvEngine& e, std::int32_t) { std::vector<std::int32_t> ids; e.GetChunks(ids); }},
+        {"FindChunksAtPositions", false,
+         [](qnvEngine& e, std::int32_t)
+         {
+             std::vector<std::int32_t> ids;
+             EXPECT_EQ(1, e.FindChunksAtPositions({P3(3, 6, 6)}, 0.3f, ids));
+         }},
+        {"EnableIncrementalChunkDetection", true,
+         [](qnvEngine& e, std::int32_t) { e.EnableIncrementalChunkDetection(Handler(new RecordingHandler())); }},
+        {"experimental GetChunkInfo", true,
+         [](qnvEngine& e, std::int32_t id)
+         {
+             ChunkInfo info;
+             e.GetExperimentalMethods()->GetChunkInfo(info, id);
+             EXPECT_GT(info.pointCount, 0u);
+         }},
+        {"DeleteChunk", true, [](qnvEngine& e, std::int32_t id) { EXPECT_EQ(1, e.DeleteChunk(id)); }},
+    };
+    const auto waitFor = [](const std::function<bool()>& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            Slotted s(3);
+            qnvEngine& engine = s.Engine();
+            std::vector<std::int32_t> ids;
+            ASSERT_EQ(2, engine.GetChunks(ids));
+            StockRefine& refine = *engine.GetStockRefine();
+            enginetest::StartIdleWorker(refine);
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool held = false, released = false;
+            std::thread holder(
+                [&]
+                {
+                    StockRefine::ScopedLock lock = refine.LockForEngineCall();
+                    {
+                        std::lock_guard<std::mutex> guard(mutex);
+                        held = true;
+                    }
+                    changed.notify_all();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    std::lock_guard<std::mutex> guard(mutex);
+                    released = true;
+                });
+            {
+                std::unique_lock<std::mutex> guard(mutex);
+                changed.wait(guard, [&] { return held; });
+            }
+            c.call(engine, ids[0]);
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                EXPECT_TRUE(released) << "the call went on while the lock was held";
+            }
+            holder.join();
+            refine.StopWorker();
+        }
+        {
+            Slotted s(3);
+            qnvEngine& engine = s.Engine();
+            std::vector<std::int32_t> ids;
+            ASSERT_EQ(2, engine.GetChunks(ids));
+            StockRefine& refine = *engine.GetStockRefine();
+            refinetest::PassDouble pass(refine);
+            pass.steps = 5000;
+            pass.stepMilliseconds = 1;
+            refine.StartRefine({refinetest::Box(1.0f)}, 0);
+            ASSERT_TRUE(waitFor([&] { return pass.running.load(); }));
+            const std::int32_t before = refine.GetPauseCount();
+            c.call(engine, ids[0]);
+            EXPECT_EQ(c.pauses ? 1 : 0, refine.GetPauseCount() - before);
+            if (c.pauses)
+            {
+                EXPECT_TRUE(waitFor([&] { return pass.aborted.load() == 1; })) << "the pass gave way";
+            }
+            else
+            {
+                EXPECT_EQ(0, pass.aborted.load());
+                EXPECT_TRUE(pass.running.load()) << "the pass goes on";
+            }
+            refine.StopWorker();
+        }
     }
 }
 
