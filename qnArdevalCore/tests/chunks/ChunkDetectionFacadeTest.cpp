@@ -405,8 +405,8 @@ TEST(ChunkSplinters, CorrectedCounts)
     }
 }
 
-// Islands of nails on an emptied 3-axis field: one of 2 x 2 nails (4 surface
-// points) and a plus of 5.
+// Islands of nails on an emptied 3-axis field: two of 2 x 2 nails (4 surface
+// points each) and a plus of 5.
 TEST_F(ChunkFacade, SplintersOfFourPointsAreRemoved)
 {
     ShowDebugMessages();
@@ -415,8 +415,9 @@ TEST_F(ChunkFacade, SplintersOfFourPointsAreRemoved)
     const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
     const auto island = [](int i, int j) {
         const bool square = i >= 10 && i <= 11 && j >= 10 && j <= 11;
+        const bool another = i >= 20 && i <= 21 && j >= 50 && j <= 51;
         const bool plus = (i == 40 && j >= 39 && j <= 41) || (j == 40 && i >= 39 && i <= 41);
-        return square || plus;
+        return square || another || plus;
     };
     for (int i = 0; i < nx; ++i)
         for (int j = 0; j < ny; ++j)
@@ -425,12 +426,12 @@ TEST_F(ChunkFacade, SplintersOfFourPointsAreRemoved)
     qnvChunkDetection& facade = s.Facade();
     facade.UpdateChunks(nullptr, false, false);
     std::vector<std::int32_t> ids = facade.GetGlobalChunkIds();
-    ASSERT_EQ(2u, ids.size());
+    ASSERT_EQ(3u, ids.size());
     std::vector<std::uint64_t> points;
     for (std::int32_t id : ids)
         points.push_back(facade.GetChunkInfo(id).pointCount);
     std::sort(points.begin(), points.end());
-    ASSERT_EQ((std::vector<std::uint64_t>{4, 5}), points);
+    ASSERT_EQ((std::vector<std::uint64_t>{4, 4, 5}), points);
     for (std::int32_t id : ids)
         EXPECT_EQ(facade.GetChunkInfo(id).pointCount == 4, qnvChunkOperations::IsSplinterChunk(facade, id));
 
@@ -442,12 +443,16 @@ TEST_F(ChunkFacade, SplintersOfFourPointsAreRemoved)
     EXPECT_EQ(5u, facade.GetChunkInfo(ids.front()).pointCount);
     EXPECT_EQ(0.0f, stock.GetNail(10, 10).height);
     EXPECT_EQ(0.0f, stock.GetNail(11, 11).height);
+    EXPECT_EQ(0.0f, stock.GetNail(21, 51).height);
     EXPECT_GT(stock.GetNail(40, 40).height, 0.0f);
-    bool logged = false;
+    // The total counts the ids before the removal, the splinters with them.
+    std::size_t logged = 0;
     for (const std::string& line : LogLines())
-        logged = logged || line.find("Splinter removal: Managed to remove 1/1 splinters, total number of chunks 2") !=
-                               std::string::npos;
-    EXPECT_TRUE(logged);
+        logged += line.find("Splinter removal: Managed to remove 2/2 splinters, total number of chunks 3") !=
+                          std::string::npos
+                      ? 1u
+                      : 0u;
+    EXPECT_EQ(1u, logged);
     EXPECT_TRUE(stock.GetChunksModified());
 }
 
