@@ -604,6 +604,21 @@ public:
     int reports = 0;
 };
 
+// Deletes the piece at p through the engine: by touching it, or by the id
+// found there, which does the same.
+void DeleteThePieceAt(qnvEngine& engine, const qnvEngine::Point3& p, bool byId)
+{
+    if (!byId)
+    {
+        EXPECT_EQ(1, engine.DeleteChunksTouching({p}, 0.05f));
+        return;
+    }
+    std::vector<std::int32_t> at;
+    engine.FindChunksAtPositions({p}, 0.05f, at);
+    ASSERT_EQ(1u, at.size());
+    EXPECT_EQ(1, engine.DeleteChunk(at[0]));
+}
+
 // Through the engine's public chunk operations on seeded random cut stocks:
 // the listed chunks are the flood fill's pieces, a point of each finds its
 // own chunk, and deleting by touching or not touching removes exactly the
@@ -657,18 +672,7 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
             // Delete the piece of the first point, then keep only the piece
             // of the last.
             const std::size_t gone = points.begin()->first, kept = points.rbegin()->first;
-            if (seed % 2 == 1)
-            {
-                EXPECT_EQ(1, engine.DeleteChunksTouching({points.begin()->second}, 0.05f));
-            }
-            else
-            {
-                // By its id: the same as touching it.
-                std::vector<std::int32_t> at;
-                engine.FindChunksAtPositions({points.begin()->second}, 0.05f, at);
-                ASSERT_EQ(1u, at.size());
-                EXPECT_EQ(1, engine.DeleteChunk(at[0]));
-            }
+            DeleteThePieceAt(engine, points.begin()->second, seed % 2 == 0);
             EXPECT_EQ(std::int32_t(points.size()) - 1, handler->last[1]) << "the deletion was reported";
             std::vector<WorldInterval> expected;
             for (const WorldInterval& r : intervals)
@@ -783,17 +787,7 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheColumnsOnTheThreeAxi
                 continue;
             const std::size_t gone = points.begin()->first, kept = points.rbegin()->first;
             const int reportsBeforeDeletion = handler->reports;
-            if (seed % 2 == 1)
-            {
-                EXPECT_EQ(1, engine.DeleteChunksTouching({points.begin()->second}, 0.05f));
-            }
-            else
-            {
-                std::vector<std::int32_t> hit;
-                engine.FindChunksAtPositions({points.begin()->second}, 0.05f, hit);
-                ASSERT_EQ(1u, hit.size());
-                EXPECT_EQ(1, engine.DeleteChunk(hit[0]));
-            }
+            DeleteThePieceAt(engine, points.begin()->second, seed % 2 == 0);
             EXPECT_EQ(reportsBeforeDeletion + 1, handler->reports);
             EXPECT_EQ((std::array<std::int32_t, 4>{std::int32_t(count), std::int32_t(count) - 1, 0, 1}),
                       handler->last);

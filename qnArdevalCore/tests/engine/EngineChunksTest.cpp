@@ -33,11 +33,9 @@
 #include <array>
 #include <cmath>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -571,32 +569,11 @@ TEST(EngineChunksHandler, ChunkCallsWaitForTheEngineLockAndOnlySomePauseTheRefin
             ASSERT_EQ(2, engine.GetChunks(ids));
             StockRefine& refine = *engine.GetStockRefine();
             enginetest::StartIdleWorker(refine);
-            std::mutex mutex;
-            std::condition_variable changed;
-            bool held = false, released = false;
-            std::thread holder(
-                [&]
-                {
-                    StockRefine::ScopedLock lock = refine.LockForEngineCall();
-                    {
-                        std::lock_guard<std::mutex> guard(mutex);
-                        held = true;
-                    }
-                    changed.notify_all();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                    std::lock_guard<std::mutex> guard(mutex);
-                    released = true;
-                });
             {
-                std::unique_lock<std::mutex> guard(mutex);
-                changed.wait(guard, [&] { return held; });
+                enginetest::EngineLockHolder holder(refine, std::chrono::milliseconds(200));
+                c.call(engine, ids[0]);
+                EXPECT_TRUE(holder.Released()) << "the call went on while the lock was held";
             }
-            c.call(engine, ids[0]);
-            {
-                std::lock_guard<std::mutex> guard(mutex);
-                EXPECT_TRUE(released) << "the call went on while the lock was held";
-            }
-            holder.join();
             refine.StopWorker();
         }
         {
@@ -684,6 +661,48 @@ TEST(EngineChunksHandler, EnablingRemovesSplintersFromTheCachedBox)
         EXPECT_EQ(1, engine.GetNumberOfChunks());
         EXPECT_LT(s.MaxX(), 2.5f) << "the splinter is gone from the box";
     }
+}
+// A report of a change whose update removes a splinter elsewhere: the
+// stock's modified region holds the splinter's columns besides the
+// reported region; what the handler hears adds up to the one chunk left.
+TEST(EngineChunksHandler, AReportWhoseUpdateRemovesASplinterWidensTheModifiedRegion)
+{
+    nailneighbourtest::CutScene scene(1, nailneighbourtest::Point(0, 0, 0), nailneighbourtest::Point(4, 4, 2), 0.2f);
+    qnvEngine& engine = *scene.engine;
+    auto* recording = new RecordingHandler();
+    engine.EnableIncrementalChunkDetection(Handler(recording));
+    auto& stock = scene.ThreeAxis();
+    const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            if (i > nx / 2 && !(i >= 16 && i <= 17 && j >= 16 && j <= 17))
+                stock.GetNail(i, j).height = 0.0f;
+    const float splinterX = stock.GetXYScalings()[0].GetCoordinate(17);
+    ASSERT_GT(splinterX, 3.0f);
+    // Reported: a corner of the material only (the field is one chunk
+    // sub-volume, so the update sees the splinter too).
+    qnvStockChangeRegion corner;
+    for (int a = 0; a < 3; ++a)
+    {
+        corner.minCorner[a] = 0.0f;
+        corner.maxCorner[a] = 0.5f;
+    }
+    stock.GetModifiedRegion() = cadcam::qn3dBoundingBox<float>();
+    engine.OnStockModified(corner, true);
+    EXPECT_EQ(0.0f, stock.GetNail(17, 17).height) << "the splinter went";
+    const cadcam::qn3dBoundingBox<float>& modified = stock.GetModifiedRegion();
+    ASSERT_TRUE(modified.IsInitialized());
+    EXPECT_GE(modified.max.x, splinterX) << "the modified region holds the splinter";
+    EXPECT_LE(modified.min.x, 0.0f) << "and the reported region";
+    for (const RecordingHandler::Call& c : recording->calls)
+    {
+        EXPECT_EQ(1, c.now);
+        if (c.kind == 'c')
+        {
+            EXPECT_EQ(c.now - c.before, c.created - c.removed);
+        }
+    }
+    EXPECT_EQ(1, engine.GetNumberOfChunks());
 }
 } // namespace EngineChunksHandlerTest
 

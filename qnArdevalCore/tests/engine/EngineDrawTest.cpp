@@ -1192,35 +1192,14 @@ TEST_P(EngineSelection, Modes4And5DeleteTheChunksAtThePickUnderTheEngineLock)
         const std::array<double, 3> left = Project(25, 50, 10);
         // A worker makes the lock a real one.
         enginetest::StartIdleWorker(*engine->GetStockRefine());
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool held = false, released = false;
-        std::thread holder(
-            [&]
-            {
-                Ardeval::StockRefine::ScopedLock lock = engine->GetStockRefine()->LockForEngineCall();
-                {
-                    std::lock_guard<std::mutex> guard(mutex);
-                    held = true;
-                }
-                changed.notify_all();
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                std::lock_guard<std::mutex> guard(mutex);
-                released = true;
-            });
-        {
-            std::unique_lock<std::mutex> guard(mutex);
-            changed.wait(guard, [&] { return held; });
-        }
         Point vertex;
         float deviation = 0, moveId = 0;
-        const bool picked =
-            engine->Select(int(left[0]), kHeight - 1 - int(left[1]), vertex, deviation, moveId, nullptr);
+        bool picked = false;
         {
-            std::lock_guard<std::mutex> guard(mutex);
-            EXPECT_TRUE(released) << "Select went on while the lock was held";
+            enginetest::EngineLockHolder holder(*engine->GetStockRefine(), std::chrono::milliseconds(300));
+            picked = engine->Select(int(left[0]), kHeight - 1 - int(left[1]), vertex, deviation, moveId, nullptr);
+            EXPECT_TRUE(holder.Released()) << "Select went on while the lock was held";
         }
-        holder.join();
         engine->GetStockRefine()->StopAutoRefine();
         ASSERT_TRUE(picked);
         EXPECT_EQ(1, engine->GetNumberOfChunks());
