@@ -604,6 +604,20 @@ public:
     int reports = 0;
 };
 
+// A cut that changed the number of pieces was reported with it: 1 when it
+// was to be reported, 0 when the count stayed.
+std::size_t ExpectTheCountChangeReported(const LastReport& handler, int reportsBefore, std::size_t before,
+                                         std::size_t now)
+{
+    if (now == before)
+        return 0;
+    EXPECT_GT(handler.reports, reportsBefore) << before << " -> " << now;
+    EXPECT_EQ(std::int32_t(before), handler.last[0]);
+    EXPECT_EQ(std::int32_t(now), handler.last[1]);
+    EXPECT_EQ(handler.last[1] - handler.last[0], handler.last[2] - handler.last[3]);
+    return 1;
+}
+
 // Deletes the piece at p through the engine: by touching it, or by the id
 // found there, which does the same.
 void DeleteThePieceAt(qnvEngine& engine, const qnvEngine::Point3& p, bool byId)
@@ -648,15 +662,7 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
             const auto points = SurfacePoints(scene.Ext(), intervals);
             std::vector<std::int32_t> ids;
             ASSERT_EQ(std::int32_t(points.size()), engine.GetChunks(ids));
-            // A cut that changed the number of pieces was reported with it.
-            if (points.size() != pieces)
-            {
-                ASSERT_GT(handler->reports, reportsBefore) << pieces << " -> " << points.size();
-                EXPECT_EQ(std::int32_t(pieces), handler->last[0]);
-                EXPECT_EQ(std::int32_t(points.size()), handler->last[1]);
-                EXPECT_EQ(handler->last[1] - handler->last[0], handler->last[2] - handler->last[3]);
-                ++reported;
-            }
+            reported += ExpectTheCountChangeReported(*handler, reportsBefore, pieces, points.size());
             pieces = points.size();
             std::set<std::int32_t> found;
             for (const auto& p : points)
@@ -765,14 +771,7 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheColumnsOnTheThreeAxi
                                        qnvEngine::Point3(sx.GetCoordinate(i), sy.GetCoordinate(j), heights[at(i, j)]));
             std::vector<std::int32_t> ids;
             ASSERT_EQ(std::int32_t(points.size()), engine.GetChunks(ids));
-            if (points.size() != count)
-            {
-                ASSERT_GT(handler->reports, reportsBefore) << count << " -> " << points.size();
-                EXPECT_EQ(std::int32_t(count), handler->last[0]);
-                EXPECT_EQ(std::int32_t(points.size()), handler->last[1]);
-                EXPECT_EQ(handler->last[1] - handler->last[0], handler->last[2] - handler->last[3]);
-                ++reported;
-            }
+            reported += ExpectTheCountChangeReported(*handler, reportsBefore, count, points.size());
             count = points.size();
             std::set<std::int32_t> found;
             for (const auto& p : points)

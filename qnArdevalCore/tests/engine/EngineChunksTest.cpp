@@ -552,13 +552,7 @@ TEST(EngineChunksHandler, ChunkCallsWaitForTheEngineLockAndOnlySomePauseTheRefin
          }},
         {"DeleteChunk", true, [](qnvEngine& e, std::int32_t id) { EXPECT_EQ(1, e.DeleteChunk(id)); }},
     };
-    const auto waitFor = [](const std::function<bool()>& done)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return done();
-    };
+    using refinetest::WaitFor;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -583,16 +577,13 @@ TEST(EngineChunksHandler, ChunkCallsWaitForTheEngineLockAndOnlySomePauseTheRefin
             ASSERT_EQ(2, engine.GetChunks(ids));
             StockRefine& refine = *engine.GetStockRefine();
             refinetest::PassDouble pass(refine);
-            pass.steps = 5000;
-            pass.stepMilliseconds = 1;
-            refine.StartRefine({refinetest::Box(1.0f)}, 0);
-            ASSERT_TRUE(waitFor([&] { return pass.running.load(); }));
+            ASSERT_TRUE(refinetest::StartLongPass(refine, pass));
             const std::int32_t before = refine.GetPauseCount();
             c.call(engine, ids[0]);
             EXPECT_EQ(c.pauses ? 1 : 0, refine.GetPauseCount() - before);
             if (c.pauses)
             {
-                EXPECT_TRUE(waitFor([&] { return pass.aborted.load() == 1; })) << "the pass gave way";
+                EXPECT_TRUE(WaitFor([&] { return pass.aborted.load() == 1; })) << "the pass gave way";
             }
             else
             {
@@ -604,6 +595,17 @@ TEST(EngineChunksHandler, ChunkCallsWaitForTheEngineLockAndOnlySomePauseTheRefin
     }
 }
 
+// Empties the columns right of the middle but those of a splinter of 2 x 2
+// nails at (16 | 17, 16 | 17).
+void LeaveTheLeftHalfAndASplinter(qnvFieldWorkpiece& stock)
+{
+    const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            if (i > nx / 2 && !(i >= 16 && i <= 17 && j >= 16 && j <= 17))
+                stock.GetNail(i, j).height = 0.0f;
+}
+
 // Incremental detection off: a splinter at the stock's extreme is cached
 // in the box; enabling removes it, and the box no longer holds it.
 // A 4 x 4 x 2 stock with material left of x = 2 and a splinter of 2 x 2
@@ -613,11 +615,7 @@ struct SplinterScene
     SplinterScene() : scene(1, nailneighbourtest::Point(0, 0, 0), nailneighbourtest::Point(4, 4, 2), 0.2f)
     {
         auto& stock = scene.ThreeAxis();
-        const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
-        for (int i = 0; i < nx; ++i)
-            for (int j = 0; j < ny; ++j)
-                if (i > nx / 2 && !(i >= 16 && i <= 17 && j >= 16 && j <= 17))
-                    stock.GetNail(i, j).height = 0.0f;
+        LeaveTheLeftHalfAndASplinter(stock);
         stock.InvalidateAll();
         qnvStockChangeRegion all;
         for (int a = 0; a < 3; ++a)
@@ -672,11 +670,7 @@ TEST(EngineChunksHandler, AReportWhoseUpdateRemovesASplinterWidensTheModifiedReg
     auto* recording = new RecordingHandler();
     engine.EnableIncrementalChunkDetection(Handler(recording));
     auto& stock = scene.ThreeAxis();
-    const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j)
-            if (i > nx / 2 && !(i >= 16 && i <= 17 && j >= 16 && j <= 17))
-                stock.GetNail(i, j).height = 0.0f;
+    LeaveTheLeftHalfAndASplinter(stock);
     const float splinterX = stock.GetXYScalings()[0].GetCoordinate(17);
     ASSERT_GT(splinterX, 3.0f);
     // Reported: a corner of the material only (the field is one chunk
