@@ -40,6 +40,14 @@
 //   Goals: the first within 2 times the yardstick, the incremental one at
 //   least 20 times faster than it, the deletion with its recount within 2
 //   times it. All serial: 1 and 8 threads show it.
+// - On the 3-axis stock the floor beside them, in the same process on the
+//   same columns: a stripped prototype of the least work the detection's
+//   result needs (per sub-volume a flood fill of its columns into local
+//   chunks with point counts and boxes, ids written into the elements, the
+//   local ids meeting across borders, their union), its first run, its
+//   update of the plunge's sub-volumes and a deletion of one chunk with the
+//   whole recount that follows it (the 3-axis deletion invalidates the whole
+//   field).
 //
 // The older detection ("NewChunk" off) on the three-direction stock, beside
 // the same yardstick on the same nails and the newer detection's first
@@ -86,6 +94,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <chrono>
 #include <cstdint>
@@ -94,6 +103,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -438,6 +448,210 @@ std::size_t ColumnUnionFind(const qnvFieldWorkpiece& stock, DisjointSets& sets)
     return components;
 }
 
+// The floor of the 3-axis detection: the least work its result needs. Per
+// sub-volume of kChunkEdge x kChunkEdge columns a flood fill of the columns
+// with material (4-neighbours) into local chunks with their point count and
+// box, the local id written into every column's element; the pairs of local
+// ids that meet across each border between sub-volumes; then the global
+// chunks as the union of the local ones over all stored pairs. An update
+// redoes only the sub-volumes of a range and the borders they touch.
+class ThreeAxisChunkPrototype
+{
+public:
+    explicit ThreeAxisChunkPrototype(qnvFieldWorkpiece& stock)
+        : m_stock(stock), m_nx(stock.GetXYScalings()[0].count), m_ny(stock.GetXYScalings()[1].count),
+          m_sx((m_nx + kChunkEdge - 1) / kChunkEdge), m_sy((m_ny + kChunkEdge - 1) / kChunkEdge),
+          m_cells(std::size_t(m_sx) * std::size_t(m_sy)), m_borders(2 * m_cells.size()),
+          m_ids(std::size_t(m_nx) * std::size_t(m_ny), -1)
+    {
+    }
+    // Deletes the chunk with material at column (i, j) (its columns
+    // emptied), then the whole detection again, as the 3-axis deletion
+    // invalidates the whole field. The heights go to `saved` first.
+    std::size_t DeleteAt(int i, int j, std::vector<float>& saved)
+    {
+        saved.resize(m_ids.size());
+        const std::uint32_t root = m_sets.Find(std::uint32_t(m_ids[Index(i, j)]));
+        for (int b = 0; b < m_ny; ++b)
+            for (int a = 0; a < m_nx; ++a)
+            {
+                qnvSurfaceElement& e = At(a, b);
+                saved[Index(a, b)] = e.height;
+                if (e.height > 0.0f && m_sets.Find(std::uint32_t(m_ids[Index(a, b)])) == root)
+                {
+                    e.height = 0.0f;
+                    e.vertexData.chunkId = -1;
+                }
+            }
+        return Full();
+    }
+    void RestoreHeights(const std::vector<float>& saved)
+    {
+        for (int b = 0; b < m_ny; ++b)
+            for (int a = 0; a < m_nx; ++a)
+                At(a, b).height = saved[Index(a, b)];
+    }
+    std::size_t Full() { return Update(0, m_sx, 0, m_sy); }
+    // The sub-volumes holding the columns of the box.
+    std::size_t Update(const cadcam::qn3dBoundingBox<float>& box)
+    {
+        const Scaling& sx = m_stock.GetXYScalings()[0];
+        const Scaling& sy = m_stock.GetXYScalings()[1];
+        const auto cell = [](float v, const Scaling& s, int n)
+        { return std::min(n - 1, std::max(0, int(std::floor((v - s.origin) / s.spacing)) / kChunkEdge)); };
+        return Update(cell(box.min.x, sx, m_sx), cell(box.max.x, sx, m_sx) + 1, cell(box.min.y, sy, m_sy),
+                      cell(box.max.y, sy, m_sy) + 1);
+    }
+
+private:
+    struct Chunk
+    {
+        std::uint64_t points = 0;
+        float lo[2] = {3e38f, 3e38f}, hi[3] = {-3e38f, -3e38f, -3e38f};
+    };
+    struct Cell
+    {
+        std::int32_t firstId = 0;
+        std::vector<Chunk> chunks;
+    };
+
+    qnvSurfaceElement& At(int i, int j) { return m_stock.GetNail(i, j); }
+    std::size_t Index(int i, int j) const { return std::size_t(i) + std::size_t(j) * std::size_t(m_nx); }
+
+    std::size_t Update(int a0, int a1, int b0, int b1)
+    {
+        for (int b = b0; b < b1; ++b)
+            for (int a = a0; a < a1; ++a)
+                Flood(a, b);
+        for (int b = std::max(0, b0 - 1); b < std::min(m_sy, b1 + 1); ++b)
+            for (int a = std::max(0, a0 - 1); a < std::min(m_sx, a1 + 1); ++a)
+                Borders(a, b);
+        // The global chunks over all stored pairs.
+        m_sets.Reset(std::size_t(m_nextId));
+        for (const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs : m_borders)
+            for (const auto& p : pairs)
+                m_sets.Join(std::uint32_t(p.first), std::uint32_t(p.second));
+        std::size_t chunks = 0;
+        for (const Cell& c : m_cells)
+            for (std::size_t k = 0; k < c.chunks.size(); ++k)
+            {
+                const std::uint32_t id = std::uint32_t(c.firstId) + std::uint32_t(k);
+                chunks += m_sets.Find(id) == id ? 1u : 0u;
+            }
+        return chunks;
+    }
+
+    void Flood(int a, int b)
+    {
+        Cell& cell = m_cells[std::size_t(a) + std::size_t(b) * std::size_t(m_sx)];
+        cell.chunks.clear();
+        cell.firstId = m_nextId;
+        const int i0 = a * kChunkEdge, i1 = std::min(m_nx, i0 + kChunkEdge);
+        const int j0 = b * kChunkEdge, j1 = std::min(m_ny, j0 + kChunkEdge);
+        const Scaling& sx = m_stock.GetXYScalings()[0];
+        const Scaling& sy = m_stock.GetXYScalings()[1];
+        m_mark.assign(std::size_t(kChunkEdge) * std::size_t(kChunkEdge), 0);
+        const auto local = [&](int i, int j) { return std::size_t(i - i0) + std::size_t(j - j0) * kChunkEdge; };
+        for (int j = j0; j < j1; ++j)
+            for (int i = i0; i < i1; ++i)
+            {
+                if (m_mark[local(i, j)] != 0 || !(At(i, j).height > 0.0f))
+                    continue;
+                const std::int32_t id = m_nextId++;
+                cell.chunks.emplace_back();
+                Chunk& chunk = cell.chunks.back();
+                m_stack.assign(1, {i, j});
+                m_mark[local(i, j)] = 1;
+                while (!m_stack.empty())
+                {
+                    const std::pair<int, int> p = m_stack.back();
+                    m_stack.pop_back();
+                    qnvSurfaceElement& e = At(p.first, p.second);
+                    e.vertexData.chunkId = id;
+                    m_ids[Index(p.first, p.second)] = id;
+                    ++chunk.points;
+                    chunk.lo[0] = std::min(chunk.lo[0], float(p.first));
+                    chunk.lo[1] = std::min(chunk.lo[1], float(p.second));
+                    chunk.hi[0] = std::max(chunk.hi[0], float(p.first));
+                    chunk.hi[1] = std::max(chunk.hi[1], float(p.second));
+                    chunk.hi[2] = std::max(chunk.hi[2], e.height);
+                    const std::pair<int, int> next[4] = {{p.first - 1, p.second}, {p.first + 1, p.second},
+                                                         {p.first, p.second - 1}, {p.first, p.second + 1}};
+                    for (const auto& q : next)
+                        if (q.first >= i0 && q.first < i1 && q.second >= j0 && q.second < j1 &&
+                            m_mark[local(q.first, q.second)] == 0 && At(q.first, q.second).height > 0.0f)
+                        {
+                            m_mark[local(q.first, q.second)] = 1;
+                            m_stack.push_back(q);
+                        }
+                }
+                for (int k = 0; k < 2; ++k)
+                {
+                    const Scaling& s = k == 0 ? sx : sy;
+                    chunk.lo[k] = chunk.lo[k] * s.spacing + s.origin;
+                    chunk.hi[k] = chunk.hi[k] * s.spacing + s.origin;
+                }
+            }
+    }
+
+    // The pairs across the sub-volume's right and upper borders.
+    void Borders(int a, int b)
+    {
+        const std::size_t c = std::size_t(a) + std::size_t(b) * std::size_t(m_sx);
+        const int i0 = a * kChunkEdge, i1 = std::min(m_nx, i0 + kChunkEdge);
+        const int j0 = b * kChunkEdge, j1 = std::min(m_ny, j0 + kChunkEdge);
+        const auto pair = [&](std::vector<std::pair<std::int32_t, std::int32_t>>& pairs, int i, int j, int k, int l)
+        {
+            const qnvSurfaceElement& p = At(i, j);
+            const qnvSurfaceElement& q = At(k, l);
+            if (!(p.height > 0.0f) || !(q.height > 0.0f))
+                return;
+            const std::pair<std::int32_t, std::int32_t> e(m_ids[Index(i, j)], m_ids[Index(k, l)]);
+            if (pairs.empty() || pairs.back() != e)
+                pairs.push_back(e);
+        };
+        std::vector<std::pair<std::int32_t, std::int32_t>>& right = m_borders[2 * c];
+        right.clear();
+        if (a + 1 < m_sx)
+            for (int j = j0; j < j1; ++j)
+                pair(right, i1 - 1, j, i1, j);
+        std::vector<std::pair<std::int32_t, std::int32_t>>& up = m_borders[2 * c + 1];
+        up.clear();
+        if (b + 1 < m_sy)
+            for (int i = i0; i < i1; ++i)
+                pair(up, i, j1 - 1, i, j1);
+    }
+
+    qnvFieldWorkpiece& m_stock;
+    int m_nx, m_ny, m_sx, m_sy;
+    std::vector<Cell> m_cells;
+    std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> m_borders;
+    // The prototype's own copy of the ids, read across borders.
+    std::vector<std::int32_t> m_ids;
+    std::vector<std::uint8_t> m_mark;
+    std::vector<std::pair<int, int>> m_stack;
+    DisjointSets m_sets;
+    std::int32_t m_nextId = 0;
+};
+
+// The chunk ids of the 3-axis stock's elements, kept aside while the
+// prototype writes its own, so the engine's detection is left as it was.
+std::vector<std::int32_t> SaveChunkIds(qnvFieldWorkpiece& stock)
+{
+    std::vector<std::int32_t> ids;
+    for (int j = 0; j < stock.GetXYScalings()[1].count; ++j)
+        for (int i = 0; i < stock.GetXYScalings()[0].count; ++i)
+            ids.push_back(stock.GetNail(i, j).vertexData.chunkId);
+    return ids;
+}
+void RestoreChunkIds(qnvFieldWorkpiece& stock, const std::vector<std::int32_t>& ids)
+{
+    std::size_t k = 0;
+    for (int j = 0; j < stock.GetXYScalings()[1].count; ++j)
+        for (int i = 0; i < stock.GetXYScalings()[0].count; ++i)
+            stock.GetNail(i, j).vertexData.chunkId = ids[k++];
+}
+
 // The plunge of the incremental case: 1 mm below the pocket floor, on a
 // sub-volume corner.
 constexpr float kPlungeXY = 25.6f;
@@ -536,6 +750,14 @@ void BM_ChunkUpdateThreeAxis(benchmark::State& state)
 {
     RunUpdateBench<qnvChunkDetection3axis, qnvFieldWorkpiece>(state, 1);
 }
+// The prototype's three cases on the 3-axis stock beside the engine's; the
+// stock's heights and ids are as the engine left them after each.
+struct PrototypeTimes
+{
+    double first = 0.0, incremental = 0.0, deletion = 0.0;
+    std::size_t chunks = 0, chunksAfterDeletion = 0;
+};
+
 template <typename Stock> void RunEngineChunksBench(benchmark::State& state, std::int32_t dataModel)
 {
     const int threads = int(state.range(0));
@@ -549,6 +771,8 @@ template <typename Stock> void RunEngineChunksBench(benchmark::State& state, std
     std::int32_t chunks = 0, after = 0;
     std::int64_t deleted = 0;
     std::size_t components = 0;
+    PrototypeTimes prototype;
+    constexpr bool kThreeAxis = std::is_same<Stock, qnvFieldWorkpiece>::value;
     for (auto _ : state)
     {
         engine->GetWorkpiece()->GetChunkDetection().Reset();
@@ -556,10 +780,37 @@ template <typename Stock> void RunEngineChunksBench(benchmark::State& state, std
         chunks = engine->GetNumberOfChunks();
         first = Seconds(a, Clock::now());
         yardstick = YardstickSeconds(stock, components);
+        std::unique_ptr<ThreeAxisChunkPrototype> floor;
+        if constexpr (kThreeAxis)
+        {
+            const std::vector<std::int32_t> ids = SaveChunkIds(stock);
+            floor = std::make_unique<ThreeAxisChunkPrototype>(stock);
+            a = Clock::now();
+            prototype.chunks = floor->Full();
+            prototype.first = Seconds(a, Clock::now());
+            RestoreChunkIds(stock, ids);
+        }
         Plunge(*engine, 1.0f);
         a = Clock::now();
         engine->GetNumberOfChunks();
         incremental = Seconds(a, Clock::now());
+        if constexpr (kThreeAxis)
+        {
+            const std::vector<std::int32_t> ids = SaveChunkIds(stock);
+            a = Clock::now();
+            floor->Update(PlungeBox());
+            prototype.incremental = Seconds(a, Clock::now());
+            const Scaling& sx = stock.GetXYScalings()[0];
+            const Scaling& sy = stock.GetXYScalings()[1];
+            std::vector<float> heights;
+            a = Clock::now();
+            prototype.chunksAfterDeletion =
+                floor->DeleteAt(int(std::lround((10.0f - sx.origin) / sx.spacing)),
+                                int(std::lround((10.0f - sy.origin) / sy.spacing)), heights);
+            prototype.deletion = Seconds(a, Clock::now());
+            floor->RestoreHeights(heights);
+            RestoreChunkIds(stock, ids);
+        }
         a = Clock::now();
         deleted = engine->DeleteChunksTouching({Point(10.0f, 10.0f, 0.05f)}, 0.2f);
         after = engine->GetNumberOfChunks();
@@ -578,6 +829,18 @@ template <typename Stock> void RunEngineChunksBench(benchmark::State& state, std
     state.counters["first/unionFind"] = yardstick > 0.0 ? first / yardstick : 0.0;
     state.counters["unionFind/incremental"] = incremental > 0.0 ? yardstick / incremental : 0.0;
     state.counters["deletion/unionFind"] = yardstick > 0.0 ? deletion / yardstick : 0.0;
+    if (kThreeAxis)
+    {
+        state.counters["prototypeChunks"] = double(prototype.chunks);
+        state.counters["prototypeChunksAfterDeletion"] = double(prototype.chunksAfterDeletion);
+        state.counters["prototypeFirst_ms"] = prototype.first * 1e3;
+        state.counters["prototypeIncremental_ms"] = prototype.incremental * 1e3;
+        state.counters["prototypeDeletion_ms"] = prototype.deletion * 1e3;
+        state.counters["prototypeFirst/unionFind"] = yardstick > 0.0 ? prototype.first / yardstick : 0.0;
+        state.counters["unionFind/prototypeIncremental"] =
+            prototype.incremental > 0.0 ? yardstick / prototype.incremental : 0.0;
+        state.counters["prototypeDeletion/unionFind"] = yardstick > 0.0 ? prototype.deletion / yardstick : 0.0;
+    }
 }
 
 void BM_EngineChunksThreeDirections(benchmark::State& state)

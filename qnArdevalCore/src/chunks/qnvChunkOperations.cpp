@@ -10,6 +10,7 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
 
 #include <misc/qnException.h>
 
@@ -137,6 +138,46 @@ void DeleteOrKeepChunksInListSurface(qnvListSurface& surface, const std::set<std
                      base + minHeight),
                Point(float(first.end + 1) * su.spacing + su.origin, float(second.end + 1) * sv.spacing + sv.origin,
                      base + maxHeight));
+}
+
+void DeleteOrKeepChunksInDexelField1d(qnvTDexelField1d& field, const std::set<std::int32_t>& ids, bool keep,
+                                      const GlobalChunkIdLookup& lookup, std::set<std::int32_t>& removed,
+                                      cadcam::qn2dBoundingBox<float>& box)
+{
+    float minHeight = 3e38f, maxHeight = -3e38f;
+    RangeI changed;
+    const std::int32_t n = field.GetCount();
+    for (std::int32_t i = 0; i < n; ++i)
+    {
+        qnvSurfaceElementList& nail = field.GetNail(i);
+        // Kept elements move down in their order; the erased ones are judged
+        // and counted where they stand.
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < nail.size(); ++k)
+        {
+            std::int32_t g = -1;
+            if (!ToGo(lookup, ids, keep, nail[k].vertexData.chunkId, g))
+            {
+                if (kept != k)
+                    nail[kept] = nail[k];
+                ++kept;
+                continue;
+            }
+            removed.insert(g);
+            minHeight = std::min(minHeight, nail[k].height);
+            maxHeight = std::max(maxHeight, nail[k].height);
+        }
+        if (kept == nail.size())
+            continue;
+        nail.erase(nail.begin() + static_cast<std::ptrdiff_t>(kept), nail.end());
+        changed.Include(i);
+    }
+    if (changed.begin >= changed.end)
+        return;
+    const ArdevalUtil::qnFieldCoordinateScaling& s = field.scaling;
+    box.Merge(cadcam::qn2dBoundingBox<float>(
+        cadcam::qnTPoint2d<float>(float(changed.begin - 1) * s.spacing + s.origin, field.baseOffset + minHeight),
+        cadcam::qnTPoint2d<float>(float(changed.end + 1) * s.spacing + s.origin, field.baseOffset + maxHeight)));
 }
 
 std::int64_t DeleteOrKeepChunkByIdsExtField(qnvExtFieldWorkpiece& stock, const std::vector<std::int32_t>& ids,

@@ -182,6 +182,8 @@ void qnvEngine::AttachWorkpiece(const WorkpieceHolder& stock)
 {
     if (!stock)
         misc::ThrowNullPointerAccess();
+    // An update in the chunk draw mode keeps a snapshot for the chunk colours.
+    stock->GetChunkDetection().SetDrawModeState(m_drawModeHandler);
     stock->SetProgressHandler(m_progressHandler);
     // Another stock model needs the other comparer.
     if (m_targetComparisonHandler && m_targetComparisonHandler->NeedsNewComparer(*stock))

@@ -65,9 +65,13 @@ const qnvDexelFieldView& qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>::View(
 qnvAxisScalings qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>::GetScalings() const
 {
     qnvAxisScalings s = ScalingsOf(views);
-    // Z nails only: the cells along z are those of the auxiliary axis.
+    // Z nails only: the empty X surface has no y grid, the Z surface's second
+    // axis is it; the cells along z are those of the auxiliary axis.
     if (!views.workpiece->IsAllDirections())
+    {
+        s.Get(1) = views.z.second;
         s.Get(2) = AuxiliaryZAxisOf(*views.workpiece);
+    }
     return s;
 }
 

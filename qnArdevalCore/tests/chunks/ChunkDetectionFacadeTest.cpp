@@ -22,8 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 
 namespace ChunkDetectionFacadeTest
@@ -400,8 +405,8 @@ TEST(ChunkSplinters, CorrectedCounts)
     }
 }
 
-// Islands of nails on an emptied 3-axis field: one of 2 x 2 nails (4 surface
-// points) and a plus of 5.
+// Islands of nails on an emptied 3-axis field: two of 2 x 2 nails (4 surface
+// points each) and a plus of 5.
 TEST_F(ChunkFacade, SplintersOfFourPointsAreRemoved)
 {
     ShowDebugMessages();
@@ -410,8 +415,9 @@ TEST_F(ChunkFacade, SplintersOfFourPointsAreRemoved)
     const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
     const auto island = [](int i, int j) {
         const bool square = i >= 10 && i <= 11 && j >= 10 && j <= 11;
+        const bool another = i >= 20 && i <= 21 && j >= 50 && j <= 51;
         const bool plus = (i == 40 && j >= 39 && j <= 41) || (j == 40 && i >= 39 && i <= 41);
-        return square || plus;
+        return square || another || plus;
     };
     for (int i = 0; i < nx; ++i)
         for (int j = 0; j < ny; ++j)
@@ -420,12 +426,12 @@ TEST_F(ChunkFacade, SplintersOfFourPointsAreRemoved)
     qnvChunkDetection& facade = s.Facade();
     facade.UpdateChunks(nullptr, false, false);
     std::vector<std::int32_t> ids = facade.GetGlobalChunkIds();
-    ASSERT_EQ(2u, ids.size());
+    ASSERT_EQ(3u, ids.size());
     std::vector<std::uint64_t> points;
     for (std::int32_t id : ids)
         points.push_back(facade.GetChunkInfo(id).pointCount);
     std::sort(points.begin(), points.end());
-    ASSERT_EQ((std::vector<std::uint64_t>{4, 5}), points);
+    ASSERT_EQ((std::vector<std::uint64_t>{4, 4, 5}), points);
     for (std::int32_t id : ids)
         EXPECT_EQ(facade.GetChunkInfo(id).pointCount == 4, qnvChunkOperations::IsSplinterChunk(facade, id));
 
@@ -437,12 +443,16 @@ TEST_F(ChunkFacade, SplintersOfFourPointsAreRemoved)
     EXPECT_EQ(5u, facade.GetChunkInfo(ids.front()).pointCount);
     EXPECT_EQ(0.0f, stock.GetNail(10, 10).height);
     EXPECT_EQ(0.0f, stock.GetNail(11, 11).height);
+    EXPECT_EQ(0.0f, stock.GetNail(21, 51).height);
     EXPECT_GT(stock.GetNail(40, 40).height, 0.0f);
-    bool logged = false;
+    // The total counts the ids before the removal, the splinters with them.
+    std::size_t logged = 0;
     for (const std::string& line : LogLines())
-        logged = logged || line.find("Splinter removal: Managed to remove 1/1 splinters, total number of chunks 2") !=
-                               std::string::npos;
-    EXPECT_TRUE(logged);
+        logged += line.find("Splinter removal: Managed to remove 2/2 splinters, total number of chunks 3") !=
+                          std::string::npos
+                      ? 1u
+                      : 0u;
+    EXPECT_EQ(1u, logged);
     EXPECT_TRUE(stock.GetChunksModified());
 }
 
@@ -513,22 +523,83 @@ TEST_F(ChunkFacade, NoSplintersWhileTurning)
     s.scene.Ext().GetTurningSpindleState().mode = 0;
 }
 
+// Per chunk the twelve edges of its box in blue and the label at the box
+// centre in orange: its id, its volume with two decimals and trailing zeros
+// trimmed, its surface point count. Inside a parallel region nothing is drawn.
 TEST_F(ChunkFacade, ChunkInfoDisplay)
 {
     Stock s(3);
     const ScopedSetting<bool> show(&qnvEngineDebug::m_ShowChunkInfo, true);
+    const ScopedSetting<int> volumes(&qnvEngineDebug::m_ComputeChunkVolumes, 1);
     s.Slot(6.0f);
     qnvChunkDetection& facade = s.Facade();
     qnvStockChangeRegion changed;
     std::vector<std::int32_t> ids;
     ASSERT_EQ(2, facade.GetChunks(nullptr, changed, ids));
     const qnvDebugDrawGroup& group = GetDebugDrawGroup(L"ShowChunkInfo", 0);
-    EXPECT_EQ(24u, group.GetLines().size());
-    ASSERT_EQ(2u, group.GetTexts().size());
-    const ChunkInfo info = facade.GetChunkInfo(ids.front());
-    const std::string text = group.GetTexts().front().text;
-    EXPECT_EQ(0u, text.find("  ChunkId: " + std::to_string(ids.front()) + ", Volume: <= "));
-    EXPECT_NE(std::string::npos, text.find(", Surface Points: ~ " + std::to_string(info.pointCount)));
+    const std::vector<DebugDrawLine> lines = group.GetLines();
+    const std::vector<DebugDrawText> texts = group.GetTexts();
+    ASSERT_EQ(24u, lines.size());
+    ASSERT_EQ(2u, texts.size());
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE(c);
+        const std::int32_t id = facade.GetGlobalChunkIds()[c];
+        const ChunkInfo info = facade.GetChunkInfo(id);
+        // The volume as the label writes it, by hand: "%.2f", then trailing
+        // zeros and a bare point dropped.
+        char volume[64];
+        std::snprintf(volume, sizeof volume, "%.2f", double(info.volume));
+        std::string v = volume;
+        while (v.back() == '0')
+            v.pop_back();
+        if (v.back() == '.')
+            v.pop_back();
+        ASSERT_GT(info.volume, 100.0f) << "volumes are computed";
+        EXPECT_EQ("  ChunkId: " + std::to_string(id) + ", Volume: <= " + v +
+                      ", Surface Points: ~ " + std::to_string(info.pointCount),
+                  texts[c].text);
+        EXPECT_EQ((DebugDrawColor{1.0f, 0.5f, 0.0f, 1.0f}), texts[c].color);
+        const P3 centre = (info.box.min + info.box.max) * 0.5f;
+        EXPECT_FLOAT_EQ(centre.x, texts[c].position.x);
+        EXPECT_FLOAT_EQ(centre.y, texts[c].position.y);
+        EXPECT_FLOAT_EQ(centre.z, texts[c].position.z);
+        // Twelve edges between corners of the box, each along one axis.
+        std::set<std::pair<std::array<float, 3>, std::array<float, 3>>> edges;
+        for (std::size_t k = 12 * c; k < 12 * c + 12; ++k)
+        {
+            const DebugDrawLine& l = lines[k];
+            EXPECT_EQ((DebugDrawColor{0.0f, 0.0f, 1.0f, 1.0f}), l.color);
+            int along = 0;
+            for (int a = 0; a < 3; ++a)
+            {
+                for (float q : {l.first[a], l.second[a]})
+                    EXPECT_TRUE(q == info.box.min[a] || q == info.box.max[a]) << a;
+                along += l.first[a] != l.second[a] ? 1 : 0;
+            }
+            EXPECT_EQ(1, along);
+            std::array<float, 3> p{l.first.x, l.first.y, l.first.z}, q{l.second.x, l.second.y, l.second.z};
+            edges.insert(std::minmax(p, q));
+        }
+        EXPECT_EQ(12u, edges.size()) << "all twelve edges";
+    }
+    RemoveDebugDrawGroup(L"ShowChunkInfo", 0);
+
+    const qnvChunkDetection& constFacade = facade;
+    auto& implementation = const_cast<qnvChunkDetectionImplementation&>(constFacade.GetImplementation());
+    int threads = 0;
+#pragma omp parallel num_threads(2)
+    {
+#pragma omp single
+        {
+            threads = omp_get_num_threads();
+            implementation.ShowChunkInfo(ids);
+        }
+    }
+    EXPECT_EQ(2, threads);
+    EXPECT_TRUE(GetDebugDrawGroup(L"ShowChunkInfo", 0).GetTexts().empty()) << "drawn inside a parallel region";
+    implementation.ShowChunkInfo(ids);
+    EXPECT_EQ(2u, GetDebugDrawGroup(L"ShowChunkInfo", 0).GetTexts().size()) << "outside it";
     RemoveDebugDrawGroup(L"ShowChunkInfo", 0);
 }
 } // namespace ChunkDetectionFacadeTest

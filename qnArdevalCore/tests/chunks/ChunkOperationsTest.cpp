@@ -17,6 +17,7 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
 
 #include <misc/qnException.h>
 #include <testsupport/ThrownText.h>
@@ -148,6 +149,57 @@ TEST(ChunkOperations, ListSurfacePassAndItsBox)
     qnvChunkOperations::DeleteOrKeepChunksInListSurface(h.Z(), {1}, false, lookup, removed, untouched);
     EXPECT_FALSE(untouched.IsInitialized());
     EXPECT_TRUE(removed.empty());
+}
+
+// A 1-D field of the rotational field: each element goes by its own id,
+// unpaired ones too, and the rest keep their order; the box runs along the
+// grid from one spacing before the first changed nail to two after the
+// last, along the nail over the erased heights plus the base offset.
+TEST(ChunkOperations, DexelField1dPassJudgesEveryElementByItself)
+{
+    const std::vector<std::int32_t> identity = {1, 2, 3};
+    const GlobalChunkIdLookup lookup{&identity, &identity, 9, 0};
+    const ArdevalUtil::qnFieldCoordinateScaling scaling(6, 0.5f, 2.5f, 1.0f);
+    struct Case
+    {
+        const char* name;
+        std::set<std::int32_t> ids;
+        bool keep;
+        std::vector<std::vector<float>> left;
+        std::set<std::int32_t> removed;
+        float lo0, hi0, lo1, hi1;
+    };
+    // Nail 1: ids 1 1 2 (odd), nail 3: ids 2 3 2 1, nail 4: ids 0 0 (default 9).
+    const std::vector<Case> cases = {
+        {"one id", {2}, false, {{}, {0, 1}, {}, {1, 3}, {0, 1}, {}}, {2}, 1.0f, 3.5f, 2.0f, 4.0f},
+        {"keep one id", {1}, true, {{}, {0, 1}, {}, {3}, {}, {}}, {2, 3, 9}, 1.0f, 4.0f, 2.0f, 4.0f},
+        {"the default chunk", {9}, false, {{}, {0, 1, 2}, {}, {0, 1, 2, 3}, {}, {}}, {9}, 2.5f, 4.0f, 2.0f, 3.0f},
+        {"an id no element carries", {7}, false, {{}, {0, 1, 2}, {}, {0, 1, 2, 3}, {0, 1}, {}}, {}, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        qnvTDexelField1d field(scaling, 2.0f, qnvDexelfield_BoundedInitPolicy{0.0f, 1.0f});
+        field.ClearNails();
+        field.GetNail(1) = Nail({{0, 1}, {1, 1}, {2, 2}});
+        field.GetNail(3) = Nail({{0, 2}, {1, 3}, {2, 2}, {3, 1}});
+        field.GetNail(4) = Nail({{0, 0}, {1, 0}});
+        std::set<std::int32_t> removed;
+        cadcam::qn2dBoundingBox<float> box;
+        qnvChunkOperations::DeleteOrKeepChunksInDexelField1d(field, c.ids, c.keep, lookup, removed, box);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(c.left[std::size_t(k)], Heights(field.GetNail(k))) << "nail " << k;
+        EXPECT_EQ(c.removed, removed);
+        if (c.removed.empty())
+        {
+            EXPECT_FALSE(box.IsInitialized());
+            continue;
+        }
+        EXPECT_FLOAT_EQ(c.lo0, box.min.x);
+        EXPECT_FLOAT_EQ(c.hi0, box.max.x);
+        EXPECT_FLOAT_EQ(c.lo1, box.min.y);
+        EXPECT_FLOAT_EQ(c.hi1, box.max.y);
+    }
 }
 
 TEST(ChunkOperations, DispatchAndRefusals)

@@ -10,6 +10,7 @@
 
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -602,6 +604,35 @@ public:
     int reports = 0;
 };
 
+// A cut that changed the number of pieces was reported with it: 1 when it
+// was to be reported, 0 when the count stayed.
+std::size_t ExpectTheCountChangeReported(const LastReport& handler, int reportsBefore, std::size_t before,
+                                         std::size_t now)
+{
+    if (now == before)
+        return 0;
+    EXPECT_GT(handler.reports, reportsBefore) << before << " -> " << now;
+    EXPECT_EQ(std::int32_t(before), handler.last[0]);
+    EXPECT_EQ(std::int32_t(now), handler.last[1]);
+    EXPECT_EQ(handler.last[1] - handler.last[0], handler.last[2] - handler.last[3]);
+    return 1;
+}
+
+// Deletes the piece at p through the engine: by touching it, or by the id
+// found there, which does the same.
+void DeleteThePieceAt(qnvEngine& engine, const qnvEngine::Point3& p, bool byId)
+{
+    if (!byId)
+    {
+        EXPECT_EQ(1, engine.DeleteChunksTouching({p}, 0.05f));
+        return;
+    }
+    std::vector<std::int32_t> at;
+    engine.FindChunksAtPositions({p}, 0.05f, at);
+    ASSERT_EQ(1u, at.size());
+    EXPECT_EQ(1, engine.DeleteChunk(at[0]));
+}
+
 // Through the engine's public chunk operations on seeded random cut stocks:
 // the listed chunks are the flood fill's pieces, a point of each finds its
 // own chunk, and deleting by touching or not touching removes exactly the
@@ -631,15 +662,7 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
             const auto points = SurfacePoints(scene.Ext(), intervals);
             std::vector<std::int32_t> ids;
             ASSERT_EQ(std::int32_t(points.size()), engine.GetChunks(ids));
-            // A cut that changed the number of pieces was reported with it.
-            if (points.size() != pieces)
-            {
-                ASSERT_GT(handler->reports, reportsBefore) << pieces << " -> " << points.size();
-                EXPECT_EQ(std::int32_t(pieces), handler->last[0]);
-                EXPECT_EQ(std::int32_t(points.size()), handler->last[1]);
-                EXPECT_EQ(handler->last[1] - handler->last[0], handler->last[2] - handler->last[3]);
-                ++reported;
-            }
+            reported += ExpectTheCountChangeReported(*handler, reportsBefore, pieces, points.size());
             pieces = points.size();
             std::set<std::int32_t> found;
             for (const auto& p : points)
@@ -655,18 +678,7 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
             // Delete the piece of the first point, then keep only the piece
             // of the last.
             const std::size_t gone = points.begin()->first, kept = points.rbegin()->first;
-            if (seed % 2 == 1)
-            {
-                EXPECT_EQ(1, engine.DeleteChunksTouching({points.begin()->second}, 0.05f));
-            }
-            else
-            {
-                // By its id: the same as touching it.
-                std::vector<std::int32_t> at;
-                engine.FindChunksAtPositions({points.begin()->second}, 0.05f, at);
-                ASSERT_EQ(1u, at.size());
-                EXPECT_EQ(1, engine.DeleteChunk(at[0]));
-            }
+            DeleteThePieceAt(engine, points.begin()->second, seed % 2 == 0);
             EXPECT_EQ(std::int32_t(points.size()) - 1, handler->last[1]) << "the deletion was reported";
             std::vector<WorldInterval> expected;
             for (const WorldInterval& r : intervals)
@@ -709,20 +721,27 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheFloodFill)
 namespace ChunkUpdateOracleTest
 {
 // The same through the engine on the 3-axis stock: its pieces are the
-// 4-connected columns with material.
+// 4-connected columns with material. The handler reports every change of
+// the piece count; deleting by touching or by id removes exactly one piece,
+// keeping one removes the others, and the stock box is that of the columns
+// left (from the field's floor to their tops).
 TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheColumnsOnTheThreeAxisStock)
 {
-    std::size_t deletions = 0;
-    for (unsigned seed = 1; seed <= 2; ++seed)
+    std::size_t deletions = 0, reported = 0;
+    for (unsigned seed = 1; seed <= 4; ++seed)
     {
         SCOPED_TRACE(seed);
         CutScene scene(1, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
         qnvEngine& engine = *scene.engine;
+        auto* handler = new LastReport();
+        engine.EnableIncrementalChunkDetection(misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(handler));
         std::mt19937 random(seed + 400);
+        std::size_t count = 1;
         for (int n = 1; n <= 24; ++n)
         {
             SCOPED_TRACE(n);
             const Cut cut = RandomCut(random);
+            const int reportsBefore = handler->reports;
             scene.Cut(cut.cutter, double(cut.radius), cut.moves);
             const qnvFieldWorkpiece& stock = scene.ThreeAxis();
             const Scaling sx = stock.GetXYScalings()[0], sy = stock.GetXYScalings()[1];
@@ -732,7 +751,7 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheColumnsOnTheThreeAxi
             for (int j = 0; j < sy.count; ++j)
                 for (int i = 0; i < sx.count; ++i)
                     heights[at(i, j)] = stock.GetNailHeight(i, j);
-            const auto inside = [&](int i, int j) { return heights[at(i, j)] > 1e-4f; };
+            const auto inside = [&](int i, int j) { return heights[at(i, j)] > 0.0f; };
             for (int j = 0; j < sy.count; ++j)
                 for (int i = 0; i < sx.count; ++i)
                 {
@@ -752,6 +771,8 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheColumnsOnTheThreeAxi
                                        qnvEngine::Point3(sx.GetCoordinate(i), sy.GetCoordinate(j), heights[at(i, j)]));
             std::vector<std::int32_t> ids;
             ASSERT_EQ(std::int32_t(points.size()), engine.GetChunks(ids));
+            reported += ExpectTheCountChangeReported(*handler, reportsBefore, count, points.size());
+            count = points.size();
             std::set<std::int32_t> found;
             for (const auto& p : points)
             {
@@ -761,29 +782,60 @@ TEST_F(ChunkUpdateOracle, TheEnginesChunkOperationsFollowTheColumnsOnTheThreeAxi
                 found.insert(hit[0]);
             }
             EXPECT_EQ(points.size(), found.size()) << "one chunk per piece";
-            if (points.size() < 2 || n % 6 != 0)
+            if (points.size() < 3 || n % 6 != 0)
                 continue;
-            const std::size_t gone = points.begin()->first;
-            EXPECT_EQ(1, engine.DeleteChunksTouching({points.begin()->second}, 0.05f));
-            const qnvFieldWorkpiece& after = scene.ThreeAxis();
-            int wrong = 0;
-            for (int j = 0; j < sy.count; ++j)
-                for (int i = 0; i < sx.count; ++i)
-                {
-                    const bool inGone = inside(i, j) && pieces.Find(at(i, j)) == gone;
-                    const float h = after.GetNailHeight(i, j);
-                    const bool ok = inGone ? !(h > 1e-4f) : h == heights[at(i, j)];
-                    if (!ok && ++wrong <= 3)
-                        ADD_FAILURE() << "column (" << i << ", " << j << "): " << heights[at(i, j)] << " -> " << h;
-                }
-            EXPECT_EQ(0, wrong) << "exactly the touched piece went";
+            const std::size_t gone = points.begin()->first, kept = points.rbegin()->first;
+            const int reportsBeforeDeletion = handler->reports;
+            DeleteThePieceAt(engine, points.begin()->second, seed % 2 == 0);
+            EXPECT_EQ(reportsBeforeDeletion + 1, handler->reports);
+            EXPECT_EQ((std::array<std::int32_t, 4>{std::int32_t(count), std::int32_t(count) - 1, 0, 1}),
+                      handler->last);
+            // The columns left: those of every other piece, exactly as they were.
+            const auto expectColumns = [&](const std::function<bool(std::size_t)>& stays, const char* what)
+            {
+                const qnvFieldWorkpiece& after = scene.ThreeAxis();
+                cadcam::qn3dBoundingBox<float> box;
+                int wrong = 0;
+                for (int j = 0; j < sy.count; ++j)
+                    for (int i = 0; i < sx.count; ++i)
+                    {
+                        const bool left = inside(i, j) && stays(pieces.Find(at(i, j)));
+                        const float h = after.GetNailHeight(i, j);
+                        const bool ok = left ? h == heights[at(i, j)] : !(h > 0.0f);
+                        if (!ok && ++wrong <= 3)
+                            ADD_FAILURE() << what << ": column (" << i << ", " << j << "): " << heights[at(i, j)]
+                                          << " -> " << h;
+                        if (left)
+                        {
+                            box.AddPoint(cadcam::qnTPoint3d<float>(sx.GetCoordinate(i), sy.GetCoordinate(j), 0.0f));
+                            box.AddPoint(cadcam::qnTPoint3d<float>(sx.GetCoordinate(i), sy.GetCoordinate(j), h));
+                        }
+                    }
+                EXPECT_EQ(0, wrong) << what;
+                qnvEngine::Point3 lo, hi;
+                engine.GetCurrentStockBoundingBox(lo, hi);
+                EXPECT_EQ(box.min.x, lo.x) << what;
+                EXPECT_EQ(box.min.y, lo.y) << what;
+                EXPECT_EQ(box.min.z, lo.z) << what;
+                EXPECT_EQ(box.max.x, hi.x) << what;
+                EXPECT_EQ(box.max.y, hi.y) << what;
+                EXPECT_EQ(box.max.z, hi.z) << what;
+            };
+            expectColumns([&](std::size_t piece) { return piece != gone; }, "exactly the touched piece went");
             ids.clear();
-            EXPECT_EQ(std::int32_t(points.size()) - 1, engine.GetChunks(ids));
+            EXPECT_EQ(std::int32_t(count) - 1, engine.GetChunks(ids));
+            EXPECT_EQ(std::int64_t(count) - 2, engine.DeleteChunksNotTouching({points.rbegin()->second}, 0.05f));
+            EXPECT_EQ((std::array<std::int32_t, 4>{std::int32_t(count) - 1, 1, 0, std::int32_t(count) - 2}),
+                      handler->last);
+            expectColumns([&](std::size_t piece) { return piece == kept; }, "exactly the untouched pieces went");
+            ids.clear();
+            EXPECT_EQ(1, engine.GetChunks(ids));
             ++deletions;
             break;
         }
     }
-    EXPECT_GT(deletions, 0u);
+    EXPECT_GT(deletions, 1u);
+    EXPECT_GT(reported, 0u);
 }
 } // namespace ChunkUpdateOracleTest
 
@@ -802,5 +854,92 @@ TEST_F(ChunkUpdateOracle, AnUncutBoxWithZNailsOnlyIsOneChunk)
     EXPECT_EQ(1, scene.engine->FindChunksAtPositions({Point(kSize / 2, kSize / 2, kTop)}, 0.05f, at));
     ASSERT_EQ(1u, at.size());
     EXPECT_EQ(ids, at);
+    // Its box runs over the Z nails with material, in world coordinates on
+    // both grid axes, and over the height of the stock.
+    const qnvListSurface& z = scene.Ext().GetSurface(2);
+    const int n = z.GetCountU(), m = z.GetCountV();
+    ASSERT_TRUE(z.GetNail(0, 0)->empty() && !z.GetNail(1, 1)->empty() && !z.GetNail(n - 2, m - 2)->empty() &&
+                z.GetNail(n - 1, m - 1)->empty());
+    ChunkInfo info;
+    scene.engine->GetExperimentalMethods()->GetChunkInfo(info, ids[0]);
+    EXPECT_FLOAT_EQ(z.GetScalingU().GetCoordinate(1), info.box.min.x);
+    EXPECT_FLOAT_EQ(z.GetScalingV().GetCoordinate(1), info.box.min.y);
+    EXPECT_FLOAT_EQ(z.GetScalingU().GetCoordinate(n - 2), info.box.max.x);
+    EXPECT_FLOAT_EQ(z.GetScalingV().GetCoordinate(m - 2), info.box.max.y);
+    EXPECT_NEAR(0.0f, info.box.min.z, 1e-4f);
+    EXPECT_NEAR(kTop, info.box.max.z, 1e-4f);
+}
+} // namespace ChunkUpdateOracleTest
+
+namespace ChunkUpdateOracleTest
+{
+// Flat cuts through the whole height on a ring about (x, y): inner edge at
+// `inner`, outer edge at `inner` + 2 x radius, n moves.
+std::vector<CutMove> Ring(float x, float y, float inner, float radius, int n)
+{
+    const float pi = 3.14159265f;
+    // The polygon's sides keep at least `inner` from the centre.
+    const float r = (inner + radius) / std::cos(pi / float(n));
+    std::vector<CutMove> moves;
+    for (int k = 0; k < n; ++k)
+    {
+        const float a = 2.0f * pi * float(k) / float(n), b = 2.0f * pi * float(k + 1) / float(n);
+        moves.push_back({FrameAt(x + r * std::cos(a), y + r * std::sin(a), -1.0f),
+                         FrameAt(x + r * std::cos(b), y + r * std::sin(b), -1.0f)});
+    }
+    return moves;
+}
+
+// One targeted cut leaves a piece of at most 4 surface points: a ring through
+// the whole height about the nails at (6.0 | 6.2, 6.0 | 6.2) on the 3-axis
+// stock (four columns), and about the Z nail at (6, 6) on the three-direction
+// stocks, that pillar then cut down to 0.1 mm, below the first Z lattice plane
+// (two points). The next listing removes it from the nails and does not list
+// it; what the cut left around it is one chunk.
+TEST_F(ChunkUpdateOracle, APieceOfAtMostFourSurfacePointsIsRemovedByTheNextListing)
+{
+    for (const std::int32_t model : {1, 3, 2})
+    {
+        SCOPED_TRACE(model);
+        CutScene scene(model, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+        qnvEngine& engine = *scene.engine;
+        const Point centre = model == 1 ? Point(6.1f, 6.1f, kTop) : Point(6.0f, 6.0f, 0.1f);
+        scene.Cut(Cutter::Flat, 0.45, Ring(centre.x, centre.y, model == 1 ? 0.2f : 0.09f, 0.45f, 24));
+        if (model != 1)
+            scene.Cut(Cutter::Flat, 0.3, {{FrameAt(6.0f, 6.0f, kTop + 1.0f), FrameAt(6.0f, 6.0f, 0.1f)}});
+        // The piece is there until the listing.
+        std::size_t before = 0;
+        if (model == 1)
+        {
+            for (int i : {30, 31})
+                for (int j : {30, 31})
+                    before += scene.ThreeAxis().GetNailHeight(i, j) > 0.0f ? 1u : 0u;
+            ASSERT_EQ(0.0f, scene.ThreeAxis().GetNailHeight(29, 30)) << "the ring reached the next column";
+        }
+        else
+        {
+            const qnvListSurface& z = scene.Ext().GetSurface(2);
+            ASSERT_NEAR(6.0f, z.GetScalingU().GetCoordinate(30), 1e-4f);
+            before = z.GetNail(30, 30)->size();
+            ASSERT_TRUE(z.GetNail(29, 30)->empty()) << "the ring reached the next nail";
+        }
+        ASSERT_EQ(model == 1 ? 4u : 2u, before);
+
+        std::vector<std::int32_t> ids;
+        EXPECT_EQ(1, engine.GetChunks(ids)) << "the piece is not listed";
+        if (model == 1)
+        {
+            for (int i : {30, 31})
+                for (int j : {30, 31})
+                    EXPECT_FALSE(scene.ThreeAxis().GetNailHeight(i, j) > 0.0f) << i << ", " << j;
+        }
+        else
+            EXPECT_TRUE(scene.Ext().GetSurface(2).GetNail(30, 30)->empty()) << "removed from the nails";
+        std::vector<std::int32_t> at;
+        EXPECT_EQ(0, engine.FindChunksAtPositions({centre}, 0.05f, at));
+        EXPECT_TRUE(at.empty());
+        EXPECT_EQ(1, engine.FindChunksAtPositions({Point(1.0f, 1.0f, kTop)}, 0.05f, at));
+        EXPECT_EQ(ids, at);
+    }
 }
 } // namespace ChunkUpdateOracleTest

@@ -6,6 +6,8 @@
 #include "ScopedSettingSupport.h"
 #include "SettingsTestSupport.h"
 #include "TargetMeshTestSupport.h"
+#include "engine/EngineTestSupport.h"
+#include "engine/RefinePassDouble.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -30,10 +32,12 @@
 
 #include <array>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace EngineChunksTest
 {
@@ -164,6 +168,34 @@ TEST(EngineChunks, DeletionByIds)
     EXPECT_LT(hi.x, 6.0f);
     EXPECT_EQ(1, engine.DeleteChunk(after[0]));
     EXPECT_EQ(0, engine.GetNumberOfChunks());
+}
+
+// The stock's detection reads the engine's draw mode: an update in the chunk
+// draw mode keeps a snapshot for the chunk colours, in another mode it does
+// not; a new stock reads it too.
+TEST(EngineChunks, TheStocksDetectionReadsTheEnginesDrawMode)
+{
+    for (int model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        Slotted s(model);
+        qnvEngine& engine = s.Engine();
+        const auto snapshot = [&] {
+            engine.GetNumberOfChunks();
+            return engine.GetWorkpiece()->GetChunkDetection().LastUpdateSnapshot();
+        };
+        EXPECT_FALSE(snapshot());
+        engine.SetDrawMode(7);
+        EXPECT_TRUE(snapshot());
+        engine.SetDrawMode(0);
+        EXPECT_FALSE(snapshot());
+        engine.SetDrawMode(7);
+        s.scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(3.0f, -2.0f, 5.0f), FrameAt(3.0f, 14.0f, 5.0f)}});
+        EXPECT_TRUE(snapshot()) << "after a cut";
+        const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
+        engine.SetStockCube(Point(0, 0, 0), Point(4, 4, 2), none, noneMax);
+        EXPECT_TRUE(snapshot()) << "a new stock";
+    }
 }
 
 // With "DebugIncrementalChunks" every stock change updates the detection,
@@ -489,6 +521,91 @@ TEST(EngineChunksHandler, HandlersMayCallBack)
     }
 }
 
+// Every chunk call waits for the engine lock that another thread (a
+// refinement's place) holds. A running refinement pass gives way to the
+// calls that take the ordinary engine lock, once per call; the listing and
+// the position search only wait for it between its steps.
+TEST(EngineChunksHandler, ChunkCallsWaitForTheEngineLockAndOnlySomePauseTheRefinement)
+{
+    struct Case
+    {
+        const char* name;
+        bool pauses;
+        std::function<void(qnvEngine&, std::int32_t)> call;
+    };
+    const std::vector<Case> cases = {
+        {"GetChunks", false, [](qnvEngine& e, std::int32_t) { std::vector<std::int32_t> ids; e.GetChunks(ids); }},
+        {"FindChunksAtPositions", false,
+         [](qnvEngine& e, std::int32_t)
+         {
+             std::vector<std::int32_t> ids;
+             EXPECT_EQ(1, e.FindChunksAtPositions({P3(3, 6, 6)}, 0.3f, ids));
+         }},
+        {"EnableIncrementalChunkDetection", true,
+         [](qnvEngine& e, std::int32_t) { e.EnableIncrementalChunkDetection(Handler(new RecordingHandler())); }},
+        {"experimental GetChunkInfo", true,
+         [](qnvEngine& e, std::int32_t id)
+         {
+             ChunkInfo info;
+             e.GetExperimentalMethods()->GetChunkInfo(info, id);
+             EXPECT_GT(info.pointCount, 0u);
+         }},
+        {"DeleteChunk", true, [](qnvEngine& e, std::int32_t id) { EXPECT_EQ(1, e.DeleteChunk(id)); }},
+    };
+    using refinetest::WaitFor;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            Slotted s(3);
+            qnvEngine& engine = s.Engine();
+            std::vector<std::int32_t> ids;
+            ASSERT_EQ(2, engine.GetChunks(ids));
+            StockRefine& refine = *engine.GetStockRefine();
+            enginetest::StartIdleWorker(refine);
+            {
+                enginetest::EngineLockHolder holder(refine, std::chrono::milliseconds(200));
+                c.call(engine, ids[0]);
+                EXPECT_TRUE(holder.Released()) << "the call went on while the lock was held";
+            }
+            refine.StopWorker();
+        }
+        {
+            Slotted s(3);
+            qnvEngine& engine = s.Engine();
+            std::vector<std::int32_t> ids;
+            ASSERT_EQ(2, engine.GetChunks(ids));
+            StockRefine& refine = *engine.GetStockRefine();
+            refinetest::PassDouble pass(refine);
+            ASSERT_TRUE(refinetest::StartLongPass(refine, pass));
+            const std::int32_t before = refine.GetPauseCount();
+            c.call(engine, ids[0]);
+            EXPECT_EQ(c.pauses ? 1 : 0, refine.GetPauseCount() - before);
+            if (c.pauses)
+            {
+                EXPECT_TRUE(WaitFor([&] { return pass.aborted.load() == 1; })) << "the pass gave way";
+            }
+            else
+            {
+                EXPECT_EQ(0, pass.aborted.load());
+                EXPECT_TRUE(pass.running.load()) << "the pass goes on";
+            }
+            refine.StopWorker();
+        }
+    }
+}
+
+// Empties the columns right of the middle but those of a splinter of 2 x 2
+// nails at (16 | 17, 16 | 17).
+void LeaveTheLeftHalfAndASplinter(qnvFieldWorkpiece& stock)
+{
+    const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            if (i > nx / 2 && !(i >= 16 && i <= 17 && j >= 16 && j <= 17))
+                stock.GetNail(i, j).height = 0.0f;
+}
+
 // Incremental detection off: a splinter at the stock's extreme is cached
 // in the box; enabling removes it, and the box no longer holds it.
 // A 4 x 4 x 2 stock with material left of x = 2 and a splinter of 2 x 2
@@ -498,11 +615,7 @@ struct SplinterScene
     SplinterScene() : scene(1, nailneighbourtest::Point(0, 0, 0), nailneighbourtest::Point(4, 4, 2), 0.2f)
     {
         auto& stock = scene.ThreeAxis();
-        const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
-        for (int i = 0; i < nx; ++i)
-            for (int j = 0; j < ny; ++j)
-                if (i > nx / 2 && !(i >= 16 && i <= 17 && j >= 16 && j <= 17))
-                    stock.GetNail(i, j).height = 0.0f;
+        LeaveTheLeftHalfAndASplinter(stock);
         stock.InvalidateAll();
         qnvStockChangeRegion all;
         for (int a = 0; a < 3; ++a)
@@ -546,6 +659,44 @@ TEST(EngineChunksHandler, EnablingRemovesSplintersFromTheCachedBox)
         EXPECT_EQ(1, engine.GetNumberOfChunks());
         EXPECT_LT(s.MaxX(), 2.5f) << "the splinter is gone from the box";
     }
+}
+// A report of a change whose update removes a splinter elsewhere: the
+// stock's modified region holds the splinter's columns besides the
+// reported region; what the handler hears adds up to the one chunk left.
+TEST(EngineChunksHandler, AReportWhoseUpdateRemovesASplinterWidensTheModifiedRegion)
+{
+    nailneighbourtest::CutScene scene(1, nailneighbourtest::Point(0, 0, 0), nailneighbourtest::Point(4, 4, 2), 0.2f);
+    qnvEngine& engine = *scene.engine;
+    auto* recording = new RecordingHandler();
+    engine.EnableIncrementalChunkDetection(Handler(recording));
+    auto& stock = scene.ThreeAxis();
+    LeaveTheLeftHalfAndASplinter(stock);
+    const float splinterX = stock.GetXYScalings()[0].GetCoordinate(17);
+    ASSERT_GT(splinterX, 3.0f);
+    // Reported: a corner of the material only (the field is one chunk
+    // sub-volume, so the update sees the splinter too).
+    qnvStockChangeRegion corner;
+    for (int a = 0; a < 3; ++a)
+    {
+        corner.minCorner[a] = 0.0f;
+        corner.maxCorner[a] = 0.5f;
+    }
+    stock.GetModifiedRegion() = cadcam::qn3dBoundingBox<float>();
+    engine.OnStockModified(corner, true);
+    EXPECT_EQ(0.0f, stock.GetNail(17, 17).height) << "the splinter went";
+    const cadcam::qn3dBoundingBox<float>& modified = stock.GetModifiedRegion();
+    ASSERT_TRUE(modified.IsInitialized());
+    EXPECT_GE(modified.max.x, splinterX) << "the modified region holds the splinter";
+    EXPECT_LE(modified.min.x, 0.0f) << "and the reported region";
+    for (const RecordingHandler::Call& c : recording->calls)
+    {
+        EXPECT_EQ(1, c.now);
+        if (c.kind == 'c')
+        {
+            EXPECT_EQ(c.now - c.before, c.created - c.removed);
+        }
+    }
+    EXPECT_EQ(1, engine.GetNumberOfChunks());
 }
 } // namespace EngineChunksHandlerTest
 

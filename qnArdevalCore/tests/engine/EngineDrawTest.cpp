@@ -1192,35 +1192,14 @@ TEST_P(EngineSelection, Modes4And5DeleteTheChunksAtThePickUnderTheEngineLock)
         const std::array<double, 3> left = Project(25, 50, 10);
         // A worker makes the lock a real one.
         enginetest::StartIdleWorker(*engine->GetStockRefine());
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool held = false, released = false;
-        std::thread holder(
-            [&]
-            {
-                Ardeval::StockRefine::ScopedLock lock = engine->GetStockRefine()->LockForEngineCall();
-                {
-                    std::lock_guard<std::mutex> guard(mutex);
-                    held = true;
-                }
-                changed.notify_all();
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                std::lock_guard<std::mutex> guard(mutex);
-                released = true;
-            });
-        {
-            std::unique_lock<std::mutex> guard(mutex);
-            changed.wait(guard, [&] { return held; });
-        }
         Point vertex;
         float deviation = 0, moveId = 0;
-        const bool picked =
-            engine->Select(int(left[0]), kHeight - 1 - int(left[1]), vertex, deviation, moveId, nullptr);
+        bool picked = false;
         {
-            std::lock_guard<std::mutex> guard(mutex);
-            EXPECT_TRUE(released) << "Select went on while the lock was held";
+            enginetest::EngineLockHolder holder(*engine->GetStockRefine(), std::chrono::milliseconds(300));
+            picked = engine->Select(int(left[0]), kHeight - 1 - int(left[1]), vertex, deviation, moveId, nullptr);
+            EXPECT_TRUE(holder.Released()) << "Select went on while the lock was held";
         }
-        holder.join();
         engine->GetStockRefine()->StopAutoRefine();
         ASSERT_TRUE(picked);
         EXPECT_EQ(1, engine->GetNumberOfChunks());
@@ -1240,13 +1219,7 @@ TEST_P(EngineSelection, Modes4And5DeleteTheChunksAtThePickUnderTheEngineLock)
 // the lock only when it is free and never pauses the pass.
 TEST_F(EngineSelection, APickPausesARunningRefinementOnceTheDrawingNever)
 {
-    const auto waitFor = [](const std::function<bool()>& done)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return done();
-    };
+    using refinetest::WaitFor;
     for (const std::int32_t mode : {1, 4, 5})
     {
         SCOPED_TRACE(mode);
@@ -1261,10 +1234,7 @@ TEST_F(EngineSelection, APickPausesARunningRefinementOnceTheDrawingNever)
         const std::array<double, 3> left = Project(25, 50, 10);
         Ardeval::StockRefine& refine = *engine->GetStockRefine();
         refinetest::PassDouble pass(refine);
-        pass.steps = 5000;
-        pass.stepMilliseconds = 1;
-        refine.StartRefine({refinetest::Box(1.0f)}, 0);
-        ASSERT_TRUE(waitFor([&] { return pass.running.load(); }));
+        ASSERT_TRUE(refinetest::StartLongPass(refine, pass));
         const std::int32_t before = refine.GetPauseCount();
         DrawScene();
         DrawScene();
@@ -1278,7 +1248,7 @@ TEST_F(EngineSelection, APickPausesARunningRefinementOnceTheDrawingNever)
         const std::int32_t pauses = refine.GetPauseCount() - before;
         const int started = pass.started.load();
         // The pass lets go of the lock before it throws: it ends just after.
-        EXPECT_TRUE(waitFor([&] { return pass.aborted.load() == 1; })) << "the pass gave way";
+        EXPECT_TRUE(WaitFor([&] { return pass.aborted.load() == 1; })) << "the pass gave way";
         refine.StopWorker();
         ASSERT_TRUE(picked);
         EXPECT_EQ(1, pauses);

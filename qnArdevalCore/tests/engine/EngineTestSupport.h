@@ -7,7 +7,10 @@
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace enginetest
@@ -32,6 +35,46 @@ inline bool IsEngineLockHeldElsewhere(Ardeval::StockRefine& refine)
     probe.join();
     return held;
 }
+
+// Another thread (a refinement's place) takes the engine lock and holds it
+// for a while; made once it holds it. Released() tells whether it has let
+// go (it says so just before the lock goes).
+class EngineLockHolder
+{
+public:
+    EngineLockHolder(Ardeval::StockRefine& refine, std::chrono::milliseconds hold)
+        : m_thread(
+              [this, &refine, hold]
+              {
+                  Ardeval::StockRefine::ScopedLock lock = refine.LockForEngineCall();
+                  {
+                      std::lock_guard<std::mutex> guard(m_mutex);
+                      m_held = true;
+                  }
+                  m_changed.notify_all();
+                  std::this_thread::sleep_for(hold);
+                  std::lock_guard<std::mutex> guard(m_mutex);
+                  m_released = true;
+              })
+    {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        m_changed.wait(guard, [&] { return m_held; });
+    }
+    ~EngineLockHolder() { m_thread.join(); }
+    EngineLockHolder(const EngineLockHolder&) = delete;
+    EngineLockHolder& operator=(const EngineLockHolder&) = delete;
+    bool Released()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_released;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false, m_released = false;
+    std::thread m_thread;
+};
 
 // A pending request that no pass takes up (its idle delay never passes).
 inline void RequestIdleRefine(Ardeval::StockRefine& refine)

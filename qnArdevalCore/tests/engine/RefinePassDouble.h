@@ -154,4 +154,21 @@ inline Ardeval::StockRefinedBox Box(float size, std::int32_t factor = 2, std::in
     box.group = group;
     return box;
 }
+// Whether done() came true within ten seconds (polled every millisecond).
+inline bool WaitFor(const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+// Starts a pass of 5,000 steps of 1 ms on the refinement; whether it runs.
+inline bool StartLongPass(Ardeval::StockRefine& refine, PassDouble& pass)
+{
+    pass.steps = 5000;
+    pass.stepMilliseconds = 1;
+    refine.StartRefine({Box(1.0f)}, 0);
+    return WaitFor([&] { return pass.running.load(); });
+}
 } // namespace refinetest

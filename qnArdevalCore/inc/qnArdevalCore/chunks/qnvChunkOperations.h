@@ -26,6 +26,7 @@ class qnvFieldWorkpiece;
 class qnvListSurface;
 class qnvSimulationList;
 class qnvSurfaceElementList;
+class qnvTDexelField1d;
 class qnvWorkpiece;
 struct qnvChangeTracker;
 
@@ -49,6 +50,13 @@ std::int64_t DeleteOrKeepChunkByIdsRotational(qnvExtFieldWorkpiece& stock, const
 void DeleteOrKeepChunksInListSurface(qnvListSurface& surface, const std::set<std::int32_t>& ids, bool keep,
                                      const GlobalChunkIdLookup& lookup, std::set<std::int32_t>& removed,
                                      cadcam::qn3dBoundingBox<float>& box);
+// One 1-D field of the rotational field: every element is judged by its
+// own id (the field keeps no pairs); the 2-D box (along the field's grid,
+// along the nail) from one spacing before the first changed nail to two
+// after the last, the heights without margin.
+void DeleteOrKeepChunksInDexelField1d(qnvTDexelField1d& field, const std::set<std::int32_t>& ids, bool keep,
+                                      const GlobalChunkIdLookup& lookup, std::set<std::int32_t>& removed,
+                                      cadcam::qn2dBoundingBox<float>& box);
 // The chunks with material within the distance of the positions (x, y, z
 // triples), after bringing the ids up to date. With "NewChunk" off and a
 // pending change the older marking runs first.
