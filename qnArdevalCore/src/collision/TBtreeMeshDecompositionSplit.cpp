@@ -52,8 +52,11 @@ void SortByG(Projected (&c)[3])
 
 // Widens the profile's slots by the range of o over the part of the
 // triangle in each slot whose depth reaches into [-1, 1]; the corners come
-// sorted by g, and the shift keeps their order.
-void Rasterise(const Projected (&sorted)[3], float shift, Profile& profile)
+// sorted by g, and the shift keeps their order. A pass that crosses no slot
+// line touches one slot with its corners' ranges alone: it returns that
+// slot, and does nothing when the pass before ended in the same one
+// (`sameSlot`), whose ranges were the same.
+int Rasterise(const Projected (&sorted)[3], float shift, Profile& profile, int sameSlot = -1)
 {
     Projected c[3] = {sorted[0], sorted[1], sorted[2]};
     for (Projected& p : c)
@@ -61,9 +64,26 @@ void Rasterise(const Projected (&sorted)[3], float shift, Profile& profile)
     const float gLow = c[0].g;
     const float gHigh = c[2].g;
     if (gLow > float(kSlots) || gHigh < 0.0f)
-        return;
-    const int jBegin = std::max(int(std::ceil(gLow)) - 1, 0);
-    const int jEnd = std::min(int(std::floor(gHigh)), kSlots - 1);
+        return -1;
+    const int first = int(std::ceil(gLow)) - 1;
+    const int last = int(std::floor(gHigh));
+    if (first == last)
+    {
+        if (first == sameSlot)
+            return first;
+        Range o;
+        Range w;
+        for (const Projected& p : c)
+        {
+            o.Add(p.o);
+            w.Add(p.w);
+        }
+        if (!(w.min > 1.0f || w.max < -1.0f || o.min > float(kSlots) || o.max < 0.0f))
+            profile[first].Unite(o);
+        return first;
+    }
+    const int jBegin = std::max(first, 0);
+    const int jEnd = std::min(last, kSlots - 1);
     // The edges with their slopes of o and w along g; edges across no g are left out.
     struct Edge
     {
@@ -81,33 +101,45 @@ void Rasterise(const Projected (&sorted)[3], float shift, Profile& profile)
         const float inv = 1.0f / (b.g - a.g);
         edges[edgeCount++] = Edge{a.g, b.g, a.o, a.w, (b.o - a.o) * inv, (b.w - a.w) * inv};
     }
+    // The edges' values on a slot line serve both slots beside it.
+    const auto onLine = [&](float line, Range& o, Range& w) {
+        o = Range();
+        w = Range();
+        for (int k = 0; k < edgeCount; ++k)
+        {
+            const Edge& e = edges[k];
+            if (line >= e.g0 && line <= e.g1)
+            {
+                const float t = line - e.g0;
+                o.Add(e.o0 + t * e.dodg);
+                w.Add(e.w0 + t * e.dwdg);
+            }
+        }
+    };
+    Range lowO, lowW, highO, highW;
+    onLine(float(jBegin), lowO, lowW);
     for (int j = jBegin; j <= jEnd; ++j)
     {
         const float lo = float(j);
         const float hi = float(j + 1);
-        Range o;
-        Range w;
+        onLine(hi, highO, highW);
+        Range o = lowO;
+        Range w = lowW;
+        o.Unite(highO);
+        w.Unite(highW);
+        lowO = highO;
+        lowW = highW;
         for (const Projected& p : c)
             if (p.g >= lo && p.g <= hi)
             {
                 o.Add(p.o);
                 w.Add(p.w);
             }
-        for (int k = 0; k < edgeCount; ++k)
-        {
-            const Edge& e = edges[k];
-            for (const float line : {lo, hi})
-                if (line >= e.g0 && line <= e.g1)
-                {
-                    const float t = line - e.g0;
-                    o.Add(e.o0 + t * e.dodg);
-                    w.Add(e.w0 + t * e.dwdg);
-                }
-        }
         if (o.IsEmpty() || w.min > 1.0f || w.max < -1.0f || o.min > float(kSlots) || o.max < 0.0f)
             continue;
         profile[j].Unite(o);
     }
+    return -1;
 }
 
 struct Best
@@ -213,11 +245,10 @@ std::shared_ptr<typename TBtreeMeshDecomposition<Real>::FindSplitResult> TBtreeM
             }
             SortByG(alongA);
             SortByG(alongB);
-            for (const float shift : {-0.1f, 0.1f})
-            {
-                Rasterise(alongA, shift, profiles[0]);
-                Rasterise(alongB, shift, profiles[1]);
-            }
+            const int slotA = Rasterise(alongA, -0.1f, profiles[0]);
+            const int slotB = Rasterise(alongB, -0.1f, profiles[1]);
+            Rasterise(alongA, 0.1f, profiles[0], slotA);
+            Rasterise(alongB, 0.1f, profiles[1], slotB);
         }
         for (int side = 0; side < 2; ++side)
         {

@@ -245,6 +245,19 @@ TEST(RotationalTriangleTests, TheRoadPermutesTheTriangleForEachTurningAxisAndRes
             EXPECT_GE(p[w], lo - 1e-5f) << c;
             EXPECT_LE(p[w], hi + 1e-5f) << c;
         }
+        // The nail test called with the turning-system triangle itself records
+        // the same point, in turning coordinates: the road handed it exactly
+        // that triangle and mapped the point back through the permutation.
+        Ardeval::qnvRotationalTriangleContext direct;
+        direct.field = field.get();
+        Ardeval::qnvTurningTriangle turned;
+        for (int v = 0; v < 3; ++v)
+            turned.p[v] = inside.p[v];
+        Ardeval::qnvCollisionQuery recorded(Ardeval::qnvCollisionQuery::Request{true, false}, nullptr, nullptr);
+        ASSERT_TRUE(Ardeval::RotationalFieldNailTriangleTest(turned, direct, recorded));
+        ASSERT_TRUE(recorded.HasCollisionPoint());
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(recorded.GetCollisionPoint()[std::size_t(c)], p[std::size_t((k + c) % 3)]) << c;
         Ardeval::qnvCollisionQuery none;
         EXPECT_FALSE(qnvTriangleCollisionChecker::CheckIsCollidingRotational(ToWorld(beside, k), *field, context,
                                                                              lists, k, none));

@@ -109,4 +109,38 @@ TEST(SplitSearch, OneAxisGivesOnlyItsCandidates)
     EXPECT_FALSE(alongY.Find(2));
 }
 
+// A wide block, a thin bar along x and a block of height h, in a 64 mm cube
+// so that one millimetre is one slot. In the projection along y the bar's
+// waist gives a slab at slots 33 to 39 costing 2136 + 25 h, and the low
+// block's top a plane at slot h + 1 along z costing 2080 + 32 h: the plane
+// is cheaper at h = 7, the slab at h = 9, and at h = 8 both cost 2336.
+TEST(SplitSearch, EqualCostsPutTheSlabFirst)
+{
+    const struct
+    {
+        float h;
+        bool slabFirst;
+    } cases[] = {{7.0f, false}, {8.0f, true}, {9.0f, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "height " << c.h);
+        const Search s(closed_mesh_shapes::CellSolid({0, 32, 40, 64}, {0, 4, 64}, {0, 4, c.h, 64},
+                                                     [](int i, int j, int k) {
+                                                         return i == 0 || (i == 1 && j == 0 && k == 0) ||
+                                                                (i == 2 && k <= 1);
+                                                     }));
+        const auto found = s.Find();
+        ASSERT_TRUE(found);
+        ASSERT_EQ(2, found->count);
+        const auto& slab = found->candidates[c.slabFirst ? 0 : 1];
+        const auto& plane = found->candidates[c.slabFirst ? 1 : 0];
+        EXPECT_EQ(0, slab.axis);
+        EXPECT_FLOAT_EQ(33.0f / 64.0f, slab.from);
+        EXPECT_FLOAT_EQ(39.0f / 64.0f, slab.to);
+        EXPECT_EQ(2, plane.axis);
+        EXPECT_EQ(plane.from, plane.to);
+        EXPECT_FLOAT_EQ((c.h + 1.0f) / 64.0f, plane.from);
+    }
+}
+
 } // namespace split_search_test

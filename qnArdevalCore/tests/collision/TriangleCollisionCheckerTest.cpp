@@ -279,8 +279,6 @@ struct Exhaustive
 {
     float distance2 = 3e38f;
     bool crossesInside = false;
-    // The local chunk ids of the intervals within `reach` of the triangle.
-    std::set<std::int32_t> nearChunks;
 };
 
 Exhaustive Measure(const qnvExtFieldWorkpiece& stock, const Checker::Triangle& t, float reach)
@@ -347,8 +345,6 @@ Exhaustive Measure(const qnvExtFieldWorkpiece& stock, const Checker::Triangle& t
                     s1[std::size_t(d)] = s.GetBaseOffset() + nail[e + 1].height;
                     const float d2 = cadcam::GetSegmentTriangleSquaredDistance(s0, s1, t.p[0], t.p[1], t.p[2]);
                     r.distance2 = std::min(r.distance2, d2);
-                    if (d2 <= reach * reach)
-                        r.nearChunks.insert(nail[e].vertexData.chunkId);
                     if (inside && s0[std::size_t(d)] < c - 1e-4f && s1[std::size_t(d)] > c + 1e-4f)
                         r.crossesInside = true;
                 }
@@ -358,8 +354,134 @@ Exhaustive Measure(const qnvExtFieldWorkpiece& stock, const Checker::Triangle& t
     return r;
 }
 
+// What a chunk query of the projection test must hold: the local chunks of
+// every interval that meets the band around the plane on the nails the test
+// visits (the footprint's nails, and one column and one row beyond it where
+// the safety distance reaches, read at the plane point of the footprint's
+// edge nail), worked out nail by nail in double. A decision closer to its
+// tie than float rounding can resolve makes the answer ambiguous.
+struct BandChunks
+{
+    std::set<std::int32_t> local;
+    bool ambiguous = false;
+};
+
+BandChunks ChunksOfVisitedNails(const qnvExtFieldWorkpiece& stock, const Checker::Triangle& t, float safety)
+{
+    BandChunks r;
+    const double s = safety;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock.GetSurface(d);
+        const int ni = surface.GetCountU(), nj = surface.GetCountV();
+        if (ni == 0 || nj == 0)
+            continue;
+        const double ox = surface.GetScalingU().origin, dx = surface.GetScalingU().spacing;
+        const double oy = surface.GetScalingV().origin, dy = surface.GetScalingV().spacing;
+        const double hb = surface.GetBaseOffset();
+        struct Q
+        {
+            double a, b, c;
+        } q[3];
+        for (int k = 0; k < 3; ++k)
+            q[k] = {t.p[k][std::size_t((d + 1) % 3)], t.p[k][std::size_t((d + 2) % 3)], t.p[k][std::size_t(d)]};
+        const double e1[3] = {q[1].a - q[0].a, q[1].b - q[0].b, q[1].c - q[0].c};
+        const double e2[3] = {q[2].a - q[0].a, q[2].b - q[0].b, q[2].c - q[0].c};
+        double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const double len2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+        if (len2 < 2e-10)
+        {
+            r.ambiguous = r.ambiguous || len2 > 0.5e-10;
+            continue;
+        }
+        for (double& x : n)
+            x /= std::sqrt(len2);
+        if (std::fabs(n[2]) < 2e-5)
+        {
+            r.ambiguous = r.ambiguous || std::fabs(n[2]) > 0.5e-5;
+            continue;
+        }
+        std::stable_sort(q, q + 3, [](const Q& x, const Q& y) { return x.a < y.a; });
+        if (q[1].a - q[0].a < 1e-5 || q[2].a - q[1].a < 1e-5)
+        {
+            r.ambiguous = true;
+            continue;
+        }
+        // Float rounding of a plane height and of an edge's b.
+        const double epsC = 1e-5 * (1.0 + 1.0 / std::fabs(n[2]));
+        const auto ceilAt = [&r](double x, double o, double sp, double eps) {
+            const double k = (x - o) / sp;
+            if (std::fabs(k - std::round(k)) * sp < eps)
+                r.ambiguous = true;
+            return int(std::ceil(k));
+        };
+        const auto visit = [&](int i, int j, double a, double b) {
+            const double c = q[0].c - ((b - q[0].b) * n[1] + (a - q[0].a) * n[0]) / n[2];
+            const double lo = c - s, hi = c + s;
+            const qnvSurfaceElementList& nail = *surface.GetNail(i, j);
+            for (std::size_t e = 0; e < nail.size(); ++e)
+            {
+                const double h = hb + nail[e].height;
+                if (std::fabs(h - lo) < epsC || std::fabs(h - hi) < epsC)
+                    r.ambiguous = true;
+            }
+            for (std::size_t e = 0; e + 1 < nail.size(); e += 2)
+            {
+                const double h0 = hb + nail[e].height, h1 = hb + nail[e + 1].height;
+                if (s > 0.0 ? h0 < hi && h1 > lo : h0 < c && c < h1)
+                    r.local.insert(nail[e].vertexData.chunkId);
+            }
+        };
+        // The rows of nail column i, read at position a: the cross-section of
+        // the triangle there and one row beyond each end.
+        const auto column = [&](int i, double a) {
+            double bA = 1e300, bB = -1e300, slope = 0.0;
+            for (int k = 0; k < 3; ++k)
+            {
+                const Q& f = q[k];
+                const Q& g = q[(k + 1) % 3];
+                if (a < std::min(f.a, g.a) || a > std::max(f.a, g.a) || f.a == g.a)
+                    continue;
+                const double b = f.b + (a - f.a) / (g.a - f.a) * (g.b - f.b);
+                bA = std::min(bA, b);
+                bB = std::max(bB, b);
+                slope = std::max(slope, std::fabs((g.b - f.b) / (g.a - f.a)));
+            }
+            const double epsB = 4e-6 * (1.0 + slope);
+            const int jb = std::max(ceilAt(bA, oy, dy, epsB), 0);
+            const int je = std::min(ceilAt(bB, oy, dy, epsB), nj);
+            const auto rowAt = [&](int j) { return oy + double(j) * dy; };
+            if (jb > 0 && ceilAt(bA - s, oy, dy, epsB) != jb && jb - 1 < nj && bB >= rowAt(jb))
+            {
+                r.ambiguous = r.ambiguous || bB - rowAt(jb) < epsB;
+                visit(i, jb - 1, a, rowAt(jb));
+            }
+            for (int j = jb; j < je; ++j)
+                visit(i, j, a, rowAt(j));
+            if (je < nj - 1 && ceilAt(bB + s, oy, dy, epsB) != je && je > 0 && bA <= rowAt(je - 1))
+            {
+                r.ambiguous = r.ambiguous || rowAt(je - 1) - bA < epsB;
+                visit(i, je, a, rowAt(je - 1));
+            }
+        };
+        const double epsA = 4e-6;
+        const auto columnAt = [&](int i) { return ox + double(i) * dx; };
+        const int ib = std::max(ceilAt(q[0].a, ox, dx, epsA), 0);
+        const int ie = std::min(ceilAt(q[2].a, ox, dx, epsA), ni);
+        ceilAt(q[1].a, ox, dx, epsA);
+        for (int i = ib; i < ie; ++i)
+            column(i, columnAt(i));
+        if (ib > 0 && ceilAt(q[0].a - s, ox, dx, epsA) != ib && ib - 1 < ni && columnAt(ib) <= q[1].a)
+            column(ib - 1, columnAt(ib));
+        if (ie < ni - 1 && ceilAt(q[2].a + s, ox, dx, epsA) != ie && ie > 0 && columnAt(ie - 1) >= q[1].a)
+            column(ie, columnAt(ie - 1));
+    }
+    return r;
+}
+
 // The distance mode against the exhaustive intervals, the projection mode
-// within its bounds, on a seeded cut stock of one data model.
+// within its bounds and its chunk queries exactly, on a seeded cut stock of
+// one data model.
 void ExpectAgreementWithExhaustiveIntervals(bool allDirections)
 {
     Stock s(allDirections);
@@ -383,7 +505,7 @@ void ExpectAgreementWithExhaustiveIntervals(bool allDirections)
     chunkLookup.localToGlobal = &lookup;
     Ardeval::qnvChunkDetection detection(nullptr);
     const Ardeval::qnvSimulationList moves;
-    int chunkContacts = 0;
+    int chunkCompared = 0, ambiguous = 0;
     std::uniform_real_distribution<float> place(-0.5f, 10.5f), height(-0.4f, 2.4f), edge(0.05f, 3.0f);
     std::normal_distribution<float> gauss(0.0f, 1.0f);
     const float spacing = 0.1f;
@@ -416,6 +538,35 @@ void ExpectAgreementWithExhaustiveIntervals(bool allDirections)
                 ++crossings;
                 ASSERT_TRUE(projection);
             }
+            // A chunk query records exactly the chunks of the band on the
+            // visited nails, each at a point within the band.
+            qnvCollisionQuery chunks(Request{false, true}, &moves, &detection);
+            chunks.SetChunkLookup(chunkLookup);
+            const bool chunkContact = Check(t, s.stock, Params(safety, 0), chunks);
+            ASSERT_EQ(projection, chunkContact);
+            ASSERT_EQ(projection, !chunks.GetCollidingChunks().empty());
+            const BandChunks expected = ChunksOfVisitedNails(s.stock, t, safety);
+            if (expected.ambiguous)
+            {
+                ++ambiguous;
+            }
+            else
+            {
+                std::set<std::int32_t> global, recorded;
+                for (const std::int32_t local : expected.local)
+                    global.insert(local > 0 ? lookup[std::size_t(local - 1)] : -1);
+                for (const auto& c : chunks.GetCollidingChunks())
+                    recorded.insert(c.first);
+                ASSERT_EQ(global, recorded);
+                chunkCompared += global.empty() ? 0 : 1;
+            }
+            for (const auto& c : chunks.GetCollidingChunks())
+            {
+                const float dc = cadcam::GetSegmentTriangleSquaredDistance(c.second, c.second, t.p[0], t.p[1],
+                                                                           t.p[2]);
+                const float band = safety + 2.0f * spacing;
+                EXPECT_LE(dc, band * band + 1e-6f) << "chunk " << c.first;
+            }
             if (!projection)
                 continue;
             ++contacts[si];
@@ -426,27 +577,12 @@ void ExpectAgreementWithExhaustiveIntervals(bool allDirections)
             const float d2 = cadcam::GetSegmentTriangleSquaredDistance(p, p, t.p[0], t.p[1], t.p[2]);
             const float band = safety + 2.0f * spacing;
             ASSERT_LE(d2, band * band + 1e-6f);
-            // A chunk query finds contact too, and records only chunks of
-            // intervals within the band, each at a point within it.
-            qnvCollisionQuery chunks(Request{false, true}, &moves, &detection);
-            chunks.SetChunkLookup(chunkLookup);
-            ASSERT_TRUE(Check(t, s.stock, Params(safety, 0), chunks));
-            ASSERT_FALSE(chunks.GetCollidingChunks().empty());
-            ++chunkContacts;
-            for (const auto& c : chunks.GetCollidingChunks())
-            {
-                ASSERT_GE(c.first, 101);
-                ASSERT_LE(c.first, 105);
-                EXPECT_EQ(1u, truth.nearChunks.count(c.first - 100)) << "chunk " << c.first;
-                const float dc = cadcam::GetSegmentTriangleSquaredDistance(c.second, c.second, t.p[0], t.p[1],
-                                                                           t.p[2]);
-                EXPECT_LE(dc, band * band + 1e-6f) << "chunk " << c.first;
-            }
         }
     }
     EXPECT_GT(contacts[0], 200);
     EXPECT_GT(crossings, 200);
-    EXPECT_GT(chunkContacts, 200);
+    EXPECT_GT(chunkCompared, 600);
+    EXPECT_LT(ambiguous, 300) << "of 6,000";
 }
 
 TEST(TriangleCollisionChecker, AgreesWithExhaustiveIntervalsOnACutStock)
