@@ -127,11 +127,16 @@ Scene& GetScene()
     return scene;
 }
 
-// The holder's tip `gap` above the wavy top at (50, 50); a negative gap goes into it.
+// The holder's tip `gap` above a crest of the wavy top (sin(0.3 x) = cos(0.25 y) = 1,
+// where the top falls away on every side, so the gap is the clearance); a
+// negative gap goes into it.
 Frame Placement(float gap, int variant)
 {
+    const double pi = 3.14159265358979;
+    const double x = (0.5 * pi + 4.0 * pi) / 0.3; // 47.12
+    const double y = 4.0 * pi / 0.25;             // 50.27
     const float jitter = 1e-3f * float(variant % 64);
-    return Frame(P3f(50.0f + jitter, 50.0f, float(Top(50.0, 50.0)) + gap), MATH::Quaternion<float>(1, 0, 0, 0));
+    return Frame(P3f(float(x) + jitter, float(y), float(Top(x, y)) + gap), MATH::Quaternion<float>(1, 0, 0, 0));
 }
 
 const float kGaps[3] = {2.5f, 0.3f, -1.0f};
@@ -187,12 +192,14 @@ void BM_FclQuery(benchmark::State& state)
             fcl::DistanceRequest<double> request;
             fcl::DistanceResult<double> result;
             benchmark::DoNotOptimize(fcl::distance(&holder, &block, request, result));
+            state.counters["distance"] = result.min_distance;
         }
         else
         {
             fcl::CollisionRequest<double> request;
             fcl::CollisionResult<double> result;
             benchmark::DoNotOptimize(fcl::collide(&holder, &block, request, result));
+            state.counters["colliding"] = result.isCollision() ? 1.0 : 0.0;
         }
     }
 }
