@@ -379,9 +379,12 @@ bool qnvMeshCollisionChecker::CheckTriangles(qnvExtFieldWorkpiece& stock, const 
     }
     if (hit && !query.NeedsFurtherNailpoints())
         return true;
+    // The surface pass gathers what the query still wants: a violation the
+    // quick pass found stands when the surface pass finds no contact of its own.
+    const bool quickHit = hit;
     hit = SurfacePass(stock, level, window, query);
     if (hit && stock.FlushPendingCuts())
         hit = SurfacePass(stock, level, window, query);
-    return hit;
+    return hit || quickHit;
 }
 } // namespace Ardeval

@@ -146,6 +146,26 @@ TEST_F(CollisionTrianglePasses, AQuickHitThatSatisfiesTheQueryEndsTheCheck)
     EXPECT_FALSE(checker.AreSurfaceCellsReserved()) << "no surface pass";
 }
 
+// A query that still wants its point after the quick pass's hit (the
+// distance test records none) goes on to the surface pass, which finds no
+// contact for the cube 0.4 over the flat top; the quick pass's violation stands.
+TEST_F(CollisionTrianglePasses, AQuickHitStandsWhenTheSurfacePassFindsNoMore)
+{
+    for (const int mode : {0, 1})
+        for (const bool point : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (point ? ", point" : ""));
+            const settingstest::ScopedSetting<int> setting(&Ardeval::qnvEngineDebug::m_CollisionMeshMode, mode);
+            qnvMeshCollisionChecker local;
+            local.MoveMesh(local.AddMesh(Cube(), {0.5f}), Above(5, 5, 0.4f));
+            local.CheckMeshes(s.stock, records, Query(point));
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(0.5f, records.front().safetyDistance);
+            // Only the distance test leaves the point wanted and runs the surface pass.
+            EXPECT_EQ(mode == 1 && point, local.AreSurfaceCellsReserved());
+        }
+}
+
 // A hit found before the stock's pending cuts were applied is checked once
 // more on the flushed stock: in the quick pass (the cube sunk into the top),
 // and in the surface pass (the cube over the stock's edge, diagonally 0.28
