@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -204,6 +205,65 @@ void BM_FclQuery(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FclQuery)->DenseRange(0, 2)->ArgName("placement")->Unit(benchmark::kMicrosecond);
+
+// Ours and FCL's query of the same placement side by side, in turns whose
+// order alternates: the mean time of each and their ratio (ours / FCL).
+void BM_CheckAgainstFcl(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Scene& scene = GetScene();
+    const float gap = kGaps[state.range(0)];
+    const Ardeval::qnvCollisionQuery query;
+    std::vector<Ardeval::MeshCollisionRecord> records;
+    fcl::CollisionObject<double> block(scene.blockModel, fcl::Transform3<double>::Identity());
+    double ours = 0.0, peer = 0.0;
+    int variant = 0;
+    const auto checkOurs = [&](const Frame& frame)
+    {
+        const Clock::time_point t0 = Clock::now();
+        scene.checker.MoveMesh(scene.id, frame);
+        scene.checker.CheckMeshes(scene.stock, records, query);
+        benchmark::DoNotOptimize(records.data());
+        ours += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    };
+    const auto checkPeer = [&](const Frame& frame)
+    {
+        const Clock::time_point t0 = Clock::now();
+        fcl::CollisionObject<double> holder(scene.holderModel, ToFcl(frame));
+        if (gap > 0.0f)
+        {
+            fcl::DistanceRequest<double> request;
+            fcl::DistanceResult<double> result;
+            benchmark::DoNotOptimize(fcl::distance(&holder, &block, request, result));
+        }
+        else
+        {
+            fcl::CollisionRequest<double> request;
+            fcl::CollisionResult<double> result;
+            benchmark::DoNotOptimize(fcl::collide(&holder, &block, request, result));
+        }
+        peer += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    };
+    for (auto _ : state)
+    {
+        const Frame frame = Placement(gap, ++variant);
+        if (variant % 2 == 0)
+        {
+            checkOurs(frame);
+            checkPeer(frame);
+        }
+        else
+        {
+            checkPeer(frame);
+            checkOurs(frame);
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_us"] = ours / n;
+    state.counters["fcl_us"] = peer / n;
+    state.counters["ratio"] = peer > 0.0 ? ours / peer : 0.0;
+}
+BENCHMARK(BM_CheckAgainstFcl)->DenseRange(0, 2)->ArgName("placement")->Unit(benchmark::kMillisecond);
 
 void BM_AddMesh(benchmark::State& state)
 {
