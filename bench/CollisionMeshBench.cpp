@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -127,11 +128,16 @@ Scene& GetScene()
     return scene;
 }
 
-// The holder's tip `gap` above the wavy top at (50, 50); a negative gap goes into it.
+// The holder's tip `gap` above a crest of the wavy top (sin(0.3 x) = cos(0.25 y) = 1,
+// where the top falls away on every side, so the gap is the clearance); a
+// negative gap goes into it.
 Frame Placement(float gap, int variant)
 {
+    const double pi = 3.14159265358979;
+    const double x = (0.5 * pi + 4.0 * pi) / 0.3; // 47.12
+    const double y = 4.0 * pi / 0.25;             // 50.27
     const float jitter = 1e-3f * float(variant % 64);
-    return Frame(P3f(50.0f + jitter, 50.0f, float(Top(50.0, 50.0)) + gap), MATH::Quaternion<float>(1, 0, 0, 0));
+    return Frame(P3f(float(x) + jitter, float(y), float(Top(x, y)) + gap), MATH::Quaternion<float>(1, 0, 0, 0));
 }
 
 const float kGaps[3] = {2.5f, 0.3f, -1.0f};
@@ -187,6 +193,48 @@ void BM_FclQuery(benchmark::State& state)
             fcl::DistanceRequest<double> request;
             fcl::DistanceResult<double> result;
             benchmark::DoNotOptimize(fcl::distance(&holder, &block, request, result));
+            state.counters["distance"] = result.min_distance;
+        }
+        else
+        {
+            fcl::CollisionRequest<double> request;
+            fcl::CollisionResult<double> result;
+            benchmark::DoNotOptimize(fcl::collide(&holder, &block, request, result));
+            state.counters["colliding"] = result.isCollision() ? 1.0 : 0.0;
+        }
+    }
+}
+BENCHMARK(BM_FclQuery)->DenseRange(0, 2)->ArgName("placement")->Unit(benchmark::kMicrosecond);
+
+// Ours and FCL's query of the same placement side by side, in turns whose
+// order alternates: the mean time of each and their ratio (ours / FCL).
+void BM_CheckAgainstFcl(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Scene& scene = GetScene();
+    const float gap = kGaps[state.range(0)];
+    const Ardeval::qnvCollisionQuery query;
+    std::vector<Ardeval::MeshCollisionRecord> records;
+    fcl::CollisionObject<double> block(scene.blockModel, fcl::Transform3<double>::Identity());
+    double ours = 0.0, peer = 0.0;
+    int variant = 0;
+    const auto checkOurs = [&](const Frame& frame)
+    {
+        const Clock::time_point t0 = Clock::now();
+        scene.checker.MoveMesh(scene.id, frame);
+        scene.checker.CheckMeshes(scene.stock, records, query);
+        benchmark::DoNotOptimize(records.data());
+        ours += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    };
+    const auto checkPeer = [&](const Frame& frame)
+    {
+        const Clock::time_point t0 = Clock::now();
+        fcl::CollisionObject<double> holder(scene.holderModel, ToFcl(frame));
+        if (gap > 0.0f)
+        {
+            fcl::DistanceRequest<double> request;
+            fcl::DistanceResult<double> result;
+            benchmark::DoNotOptimize(fcl::distance(&holder, &block, request, result));
         }
         else
         {
@@ -194,9 +242,28 @@ void BM_FclQuery(benchmark::State& state)
             fcl::CollisionResult<double> result;
             benchmark::DoNotOptimize(fcl::collide(&holder, &block, request, result));
         }
+        peer += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    };
+    for (auto _ : state)
+    {
+        const Frame frame = Placement(gap, ++variant);
+        if (variant % 2 == 0)
+        {
+            checkOurs(frame);
+            checkPeer(frame);
+        }
+        else
+        {
+            checkPeer(frame);
+            checkOurs(frame);
+        }
     }
+    const double n = double(state.iterations());
+    state.counters["ours_us"] = ours / n;
+    state.counters["fcl_us"] = peer / n;
+    state.counters["ratio"] = peer > 0.0 ? ours / peer : 0.0;
 }
-BENCHMARK(BM_FclQuery)->DenseRange(0, 2)->ArgName("placement")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckAgainstFcl)->DenseRange(0, 2)->ArgName("placement")->Unit(benchmark::kMillisecond);
 
 void BM_AddMesh(benchmark::State& state)
 {

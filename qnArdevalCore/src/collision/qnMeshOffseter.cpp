@@ -12,7 +12,9 @@
 #include <misc/qnNullPointer.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace Ardeval
@@ -44,6 +46,26 @@ std::uint64_t CellIndex(float v, float origin, float size, std::uint64_t cells)
         return cells;
     const std::uint64_t i = static_cast<std::uint64_t>(q);
     return i == cells ? cells - 1 : i;
+}
+
+// A key that triangles IsSameTriangle takes for equal share: a hash of the
+// set of their corners, sorted, with -0 read as +0 (exact float equality
+// holds them equal). A NaN corner gets some key: such triangles are never equal.
+std::uint64_t CornerSetKey(const Point (&corners)[3])
+{
+    std::array<std::array<std::uint32_t, 3>, 3> bits;
+    for (int k = 0; k < 3; ++k)
+    {
+        const float c[3] = {corners[k].x + 0.0f, corners[k].y + 0.0f, corners[k].z + 0.0f};
+        std::memcpy(bits[static_cast<std::size_t>(k)].data(), c, sizeof(c));
+    }
+    std::sort(bits.begin(), bits.end());
+    const auto end = std::unique(bits.begin(), bits.end());
+    std::uint64_t h = 1469598103934665603ull;
+    for (auto it = bits.begin(); it != end; ++it)
+        for (const std::uint32_t b : *it)
+            h = (h ^ b) * 1099511628211ull;
+    return h;
 }
 
 cadcam::qnOctreeCell CellOf(const cadcam::qnPoint3dOctree<float, std::uint64_t>& tree, const Point& p)
@@ -98,16 +120,11 @@ void RemoveDuplicateTriangles(cadcam::qnTMesh<float>& mesh)
         for (int k = 0; k < 3; ++k)
             candidates[t].corners[k] = points[triangles[t].indices[k]];
 
-    // Equal triangles share their smallest corner (in x, then y, then z): a
-    // cheap first test before the corner-by-corner one.
-    std::vector<Point> smallest(candidates.size());
+    // Equal triangles share their key: a cheap first test before the
+    // corner-by-corner one.
+    std::vector<std::uint64_t> keys(candidates.size());
     for (std::size_t t = 0; t < candidates.size(); ++t)
-    {
-        const Point* c = candidates[t].corners;
-        const auto less = [](const Point& a, const Point& b)
-        { return a.x != b.x ? a.x < b.x : (a.y != b.y ? a.y < b.y : a.z < b.z); };
-        smallest[t] = *std::min_element(c, c + 3, less);
-    }
+        keys[t] = CornerSetKey(candidates[t].corners);
     const std::uint64_t depth = GetDuplicateSearchDepth(candidates.size());
     Box box = mesh.GetBoundingBox();
     if (box.max.x - box.min.x <= 1e-6f)
@@ -135,17 +152,17 @@ void RemoveDuplicateTriangles(cadcam::qnTMesh<float>& mesh)
         listed.clear();
         tree.GetElementsOfCell(cell.x, cell.y, cell.z, listed);
         // An earlier candidate equal to this one would have flagged it: only
-        // later ones can still be repeats.
-        for (const std::uint64_t other : listed)
+        // later ones can still be repeats, and the list holds the candidates
+        // in ascending order.
+        const std::uint64_t key = keys[t];
+        for (auto it = std::upper_bound(listed.begin(), listed.end(), static_cast<std::uint64_t>(t));
+             it != listed.end(); ++it)
         {
-            if (other <= t)
+            const std::size_t other = static_cast<std::size_t>(*it);
+            if (keys[other] != key)
                 continue;
-            TriangleCandidate& o = candidates[static_cast<std::size_t>(other)];
-            const Point& a = smallest[t];
-            const Point& b = smallest[static_cast<std::size_t>(other)];
-            if (o.removed || !(a.x == b.x && a.y == b.y && a.z == b.z))
-                continue;
-            if (candidates[t].IsSameTriangle(o))
+            TriangleCandidate& o = candidates[other];
+            if (!o.removed && candidates[t].IsSameTriangle(o))
                 o.removed = true;
         }
     }

@@ -214,7 +214,7 @@ void qnvMeshCollisionChecker::CheckMeshes(qnvWorkpiece& stock, std::vector<MeshC
             record.dirty = false;
         }
         if (record.colliding)
-            CollectCollisionRecords(records, entry.first, record, record.lastQuery);
+            CollectCollisionRecords(records, entry.first, record, record.lastQuery, m_debugDraw);
     }
 }
 
@@ -452,7 +452,8 @@ void qnvMeshCollisionChecker::MakeOffsetMesh(qnvExtFieldWorkpiece& stock, Moving
 }
 
 void qnvMeshCollisionChecker::CollectCollisionRecords(std::vector<MeshCollisionRecord>& records, std::int32_t id,
-                                                      const MovingMesh& record, const qnvCollisionQuery& query)
+                                                      const MovingMesh& record, const qnvCollisionQuery& query,
+                                                      bool draw)
 {
     if (!record.colliding)
         return;
@@ -481,6 +482,8 @@ void qnvMeshCollisionChecker::CollectCollisionRecords(std::vector<MeshCollisionR
         r.point[2] = chunk.second.z;
         r.chunkId = chunk.first;
         records.push_back(r);
+        if (draw)
+            CheckerDrawing(1.0f, 0.68f, 0.79f).AddPoint(chunk.second, 10.0f);
     }
 }
 } // namespace Ardeval

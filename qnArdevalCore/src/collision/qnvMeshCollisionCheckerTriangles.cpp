@@ -1,6 +1,7 @@
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -153,12 +154,17 @@ void CollectSurfaceCells(qnvListSurface& surface, RangeI is, RangeI js, float h0
 // the mask, up to the first beyond the window's projection, whose box meets
 // the search box: each carried by the record's frame into stock
 // coordinates and handed to `visit`, which returns true to stop the walk.
-template <typename Visit>
+// With Draw every triangle taken is drawn into `group` as it is taken
+// (white), then in black where the walk stops, orange once carried
+// into the stock, pink when its box misses; the walk without drawing is a
+// separate instantiation, so the loop tests no switch.
+template <bool Draw, typename Visit>
 void WalkCandidateTriangles(const cadcam::qnTMesh<float>& mesh,
                             const qnvMeshCollisionChecker::SortedTriangleList* sorted,
                             const std::vector<std::uint32_t>* mask,
                             const qnvMeshCollisionChecker::MovingMesh& record,
-                            const qnvMeshCollisionChecker::SortedTriangleQuery& window, Visit&& visit)
+                            const qnvMeshCollisionChecker::SortedTriangleQuery& window, qnvDebugDrawGroup* group,
+                            Visit&& visit)
 {
     const auto& triangles = mesh.GetTriangles();
     const auto& points = mesh.GetPoints();
@@ -169,13 +175,19 @@ void WalkCandidateTriangles(const cadcam::qnTMesh<float>& mesh,
         const std::int32_t t = sorted != nullptr ? sorted->triangles[k] : static_cast<std::int32_t>(k);
         if (mask != nullptr && (*mask)[static_cast<std::size_t>(t)] != 0)
             continue;
-        // Every later triangle lies further out; a zero direction never stops.
-        if (qnvMeshCollisionChecker::SortKey(mesh, t, window.direction) > window.maxProjection)
-            break;
         const auto& tri = triangles[static_cast<std::size_t>(t)];
         const Point& p0 = points[tri.indices[0]];
         const Point& p1 = points[tri.indices[1]];
         const Point& p2 = points[tri.indices[2]];
+        if constexpr (Draw)
+            group->SetColor(1.0f, 1.0f, 1.0f).AddTriangle(p0, p1, p2);
+        // Every later triangle lies further out; a zero direction never stops.
+        if (qnvMeshCollisionChecker::SortKey(mesh, t, window.direction) > window.maxProjection)
+        {
+            if constexpr (Draw)
+                group->SetColor(0.0f, 0.0f, 0.0f).AddTriangle(p0, p1, p2);
+            break;
+        }
         bool meets = true;
         for (int a = 0; a < 3 && meets; ++a)
         {
@@ -184,14 +196,37 @@ void WalkCandidateTriangles(const cadcam::qnTMesh<float>& mesh,
             meets = std::max(lo, Component(search.min, a)) <= std::min(hi, Component(search.max, a));
         }
         if (!meets)
+        {
+            if constexpr (Draw)
+                group->SetColor(1.0f, 0.0f, 0.5f).AddTriangle(p0, p1, p2);
             continue;
+        }
         const MATH::Frame<float>& f = record.frame;
         const Checker::Triangle world{{MATH::Quaternion<float>::Rotate(f.orientation, p0) + f.position,
                                        MATH::Quaternion<float>::Rotate(f.orientation, p1) + f.position,
                                        MATH::Quaternion<float>::Rotate(f.orientation, p2) + f.position}};
+        if constexpr (Draw)
+            group->SetColor(1.0f, 0.5f, 0.0f).AddTriangle(world.p[0], world.p[1], world.p[2]);
         if (visit(world))
             return;
     }
+}
+
+// The walk with the checker's drawing switch chosen once, outside the loop.
+template <typename Visit>
+void WalkCandidateTriangles(bool draw, const cadcam::qnTMesh<float>& mesh,
+                            const qnvMeshCollisionChecker::SortedTriangleList* sorted,
+                            const std::vector<std::uint32_t>* mask,
+                            const qnvMeshCollisionChecker::MovingMesh& record,
+                            const qnvMeshCollisionChecker::SortedTriangleQuery& window, Visit&& visit)
+{
+    if (!draw)
+    {
+        WalkCandidateTriangles<false>(mesh, sorted, mask, record, window, nullptr, visit);
+        return;
+    }
+    qnvDebugDrawGroup& group = GetDebugDrawGroup(L"qnvMeshCollisionChecker").SetLayer(0);
+    WalkCandidateTriangles<true>(mesh, sorted, mask, record, window, &group, visit);
 }
 } // namespace
 
@@ -204,7 +239,7 @@ bool qnvMeshCollisionChecker::QuickPass(qnvExtFieldWorkpiece& stock, const cadca
     std::copy(window.ranges, window.ranges + 3, region.ranges);
     region.box = window.overlapBox;
     bool hit = false;
-    WalkCandidateTriangles(mesh, sorted, mask, record, window,
+    WalkCandidateTriangles(m_debugDraw, mesh, sorted, mask, record, window,
                            [&](const Checker::Triangle& world)
                            {
                                m_candidateTriangles.push_back(world);
@@ -307,7 +342,7 @@ bool qnvMeshCollisionChecker::CheckTrianglesTurning(qnvExtFieldWorkpiece& stock,
 
     bool confirmed = false;
     bool hit = false;
-    WalkCandidateTriangles(mesh, sorted, mask, record, window,
+    WalkCandidateTriangles(m_debugDraw, mesh, sorted, mask, record, window,
                            [&](const Checker::Triangle& world)
                            {
                                ++m_triangleTests;
@@ -344,9 +379,12 @@ bool qnvMeshCollisionChecker::CheckTriangles(qnvExtFieldWorkpiece& stock, const 
     }
     if (hit && !query.NeedsFurtherNailpoints())
         return true;
+    // The surface pass gathers what the query still wants: a violation the
+    // quick pass found stands when the surface pass finds no contact of its own.
+    const bool quickHit = hit;
     hit = SurfacePass(stock, level, window, query);
     if (hit && stock.FlushPendingCuts())
         hit = SurfacePass(stock, level, window, query);
-    return hit;
+    return hit || quickHit;
 }
 } // namespace Ardeval

@@ -89,6 +89,17 @@ bool HasPendingDivisionCuts(qnvMoveSimulation::MoveSimulationRecords& records)
     return false;
 }
 
+void PostProcess(qnvSimulationList& list, const qnvMoveSimulation::Context& context,
+                 const std::vector<MoveResult>& results, std::size_t from, std::int64_t firstMove)
+{
+    for (std::size_t k = from; k < results.size(); ++k)
+    {
+        list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(firstMove + std::int64_t(k - from)));
+        qnvMoveSimulation::NonParallelPostProcessing(results[k], *context.workpiece, context.smoothAnimation);
+    }
+}
+} // namespace
+
 // Cuts still queued in the structures a run leaves are performed before it starts.
 void PrepareRecords(const qnvMoveSimulation::Context& context, std::int32_t divisions)
 {
@@ -105,17 +116,6 @@ void PrepareRecords(const qnvMoveSimulation::Context& context, std::int32_t divi
     if (divisions > 1 && records.GetDivisionCount() != divisions)
         records.SetDivisionCount(divisions);
 }
-
-void PostProcess(qnvSimulationList& list, const qnvMoveSimulation::Context& context,
-                 const std::vector<MoveResult>& results, std::size_t from, std::int64_t firstMove)
-{
-    for (std::size_t k = from; k < results.size(); ++k)
-    {
-        list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(firstMove + std::int64_t(k - from)));
-        qnvMoveSimulation::NonParallelPostProcessing(results[k], *context.workpiece, context.smoothAnimation);
-    }
-}
-} // namespace
 
 void ApplyEventsUpTo(qnvSimulationList& list, std::uint64_t a, std::uint64_t& nextEventIndex,
                      const qnvMoveSimulation::Context& context, const FieldInterleaving& interleaving,

@@ -4,6 +4,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/simulation/qnvDivisionRendezvous.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/stock/qnvWorkpiece.h>
 
 #include <misc/qnException.h>
 #include <misc/qnThreadParams.h>
@@ -112,7 +113,7 @@ void qnvParallelMoveSimulator::ThrowFirstError() const
             throw misc::qnException(0, error.text);
 }
 
-void qnvParallelMoveSimulator::RunDivisions(const std::function<void(std::int32_t)>& body)
+std::int32_t qnvParallelMoveSimulator::RunFullTeam(const std::function<void(std::int32_t)>& body)
 {
     const std::int32_t n = m_threadCount;
     for (ErrorRecord& error : m_errors)
@@ -142,15 +143,52 @@ void qnvParallelMoveSimulator::RunDivisions(const std::function<void(std::int32_
             team = omp_get_num_threads();
         }
     }
-    if (team != n)
+    if (team == n)
+        ThrowFirstError();
+    return team;
+}
+
+void qnvParallelMoveSimulator::RunDivisions(const std::function<void(std::int32_t)>& body)
+{
+    const std::int32_t team = RunFullTeam(body);
+    if (team != m_threadCount)
         throw misc::qnException(0, L"Ardeval::qnvParallelMoveSimulator: the runtime gave a team of " +
-                                       std::to_wstring(team) + L" threads for " + std::to_wstring(n) +
-                                       L" divisions");
-    ThrowFirstError();
+                                       std::to_wstring(team) + L" threads for " +
+                                       std::to_wstring(m_threadCount) + L" divisions");
+}
+
+std::int64_t qnvParallelMoveSimulator::RunSequentially(qnvSimulationPlayer& player, std::int64_t b,
+                                                       std::int64_t end, const qnvMoveSimulation::Context& context,
+                                                       qnvWorkpiece& stock,
+                                                       std::vector<qnvMoveSimulation::MoveResult>& results,
+                                                       qnvLoopProgress& progress,
+                                                       const qnvMultipleMoveSimulation::ReplayHooks& hooks)
+{
+    const bool groups = qnvEngineDebug::GetInstance()->m_GroupsEnabled.value;
+    const std::size_t before = results.size();
+    qnvMultipleMoveSimulation::PrepareRecords(context, 1);
+    stock.SetSingleThreaded(groups);
+    std::exception_ptr failure;
+    try
+    {
+        qnvMultipleMoveSimulation::IterateOverMoves(player, b, end, context, results, FieldInterleaving(),
+                                                    m_scratch[0], progress, hooks, false);
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    // Back to the divisions the caller set up for the next packet.
+    qnvMultipleMoveSimulation::PrepareRecords(context, m_threadCount);
+    stock.SetInterleaving(static_cast<std::uint64_t>(m_threadCount), groups);
+    if (failure)
+        std::rethrow_exception(failure);
+    return static_cast<std::int64_t>(results.size() - before);
 }
 
 std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, std::int64_t b,
                                                  std::int64_t end, const qnvMoveSimulation::Context& context,
+                                                 qnvWorkpiece& stock,
                                                  std::vector<qnvMoveSimulation::MoveResult>& results,
                                                  qnvLoopProgress& progress,
                                                  const qnvMultipleMoveSimulation::ReplayHooks& hooks)
@@ -164,7 +202,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
     // A division that leaves its moves early releases the others from the
     // meetings inside the moves it no longer reaches.
     qnvDivisionRendezvous rendezvous(n);
-    RunDivisions(
+    const std::int32_t team = RunFullTeam(
         [&](std::int32_t t)
         {
             const qnvDivisionRendezvous::Scope meeting(rendezvous);
@@ -239,6 +277,10 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
                 results[base + d] = sum;
             }
         });
+    // A team short of the divisions (a thread limit, a nested region) cannot
+    // hold their meetings: the packet runs as one division on this thread.
+    if (team != n)
+        return RunSequentially(player, b, end, context, stock, results, progress, hooks);
     return merged;
 }
 
@@ -248,7 +290,6 @@ void qnvParallelMoveSimulator::Simulate(qnvSimulationPlayer& player, std::int64_
                                         qnvLoopProgress& progress,
                                         const qnvMultipleMoveSimulation::ReplayHooks& hooks)
 {
-    (void)stock;
     qnvSimulationList& list = player.GetSimulationList();
     std::int64_t b = static_cast<std::int64_t>(player.nextMoveToSimulate);
     if (stop <= b)
@@ -264,7 +305,7 @@ void qnvParallelMoveSimulator::Simulate(qnvSimulationPlayer& player, std::int64_
         std::int64_t end = std::min(stop, b + packet);
         if (nextEvent < static_cast<std::uint64_t>(end))
             end = static_cast<std::int64_t>(nextEvent);
-        const std::int64_t done = RunRegion(player, b, end, context, results, progress, hooks);
+        const std::int64_t done = RunRegion(player, b, end, context, stock, results, progress, hooks);
         qnvMultipleMoveSimulation::ApplyEventsUpTo(list, static_cast<std::uint64_t>(b + done), nextEvent,
                                                    context, all, hooks);
         const bool stopped = done < end - b;

@@ -7,9 +7,11 @@
 #include "ClosedMeshShapes.h"
 #include "TriangleCheckTestSupport.h"
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <misc/qnException.h>
@@ -289,6 +291,85 @@ TEST_F(CollisionMeshCheck, TheDebugDrawingHoldsTheBoxesInTheirColours)
     // Served from the cache: the layer is emptied and nothing drawn anew.
     Check();
     EXPECT_EQ(0u, group()->GetLines().size() + group()->GetTriangles().size());
+    Ardeval::RemoveDebugDrawGroup(L"qnvMeshCollisionChecker");
+}
+
+// A chunk query's colliding record gives one record per entry of the query's
+// chunk map, with the entry's point and chunk id (and with the debug drawing
+// each point drawn); a violation whose query holds no chunk entry gives none.
+TEST_F(CollisionMeshCheck, ChunkQueriesGiveOneRecordPerChunkEntry)
+{
+    Ardeval::qnvChunkDetection detection(nullptr);
+    const Ardeval::qnvSimulationList moves;
+    // One nail of three intervals, local chunks 1, 2, 3 (global 11, 12, 13).
+    Ardeval::qnvSurfaceElementList nail;
+    for (int e = 0; e < 6; ++e)
+    {
+        Ardeval::qnvVertexData data;
+        data.chunkId = 1 + e / 2;
+        nail.push_back(Ardeval::qnvSurfaceElement(float(e), data));
+    }
+    const std::vector<std::int32_t> lookup = {11, 12, 13};
+    Ardeval::GlobalChunkIdLookup globalIds;
+    globalIds.localToGlobal = &lookup;
+
+    qnvMeshCollisionChecker::MovingMesh record;
+    record.colliding = true;
+    record.collisionDistance = 0.5f;
+    record.collisionLevelIndex = 1;
+    const float interval[2] = {0.0f, 10.0f};
+    const float start[3] = {1.0f, 2.0f, 0.0f};
+    const float end[3] = {1.0f, 2.0f, 10.0f};
+    const Ardeval::DebugDrawColor pinkish = {1.0f, 0.68f, 0.79f, 1.0f};
+    struct Case
+    {
+        std::size_t last;
+        std::size_t records;
+    };
+    for (const Case& c : {Case{0, 0}, Case{2, 1}, Case{6, 3}})
+    {
+        SCOPED_TRACE(c.last);
+        Ardeval::qnvCollisionQuery query(Ardeval::qnvCollisionQuery::Request{false, true}, &moves, &detection);
+        query.SetChunkLookup(globalIds);
+        if (c.last > 0)
+            query.AddNailpoint(interval, start, end, nail, Ardeval::qnvElementRange{0, c.last});
+        ASSERT_EQ(c.records, query.GetCollidingChunks().size());
+        Ardeval::RemoveDebugDrawGroup(L"qnvMeshCollisionChecker");
+        records.clear();
+        qnvMeshCollisionChecker::CollectCollisionRecords(records, 7, record, query, true);
+        ASSERT_EQ(c.records, records.size());
+        const auto points = Ardeval::GetDebugDrawGroup(L"qnvMeshCollisionChecker").GetPoints();
+        ASSERT_EQ(c.records, points.size());
+        auto entry = query.GetCollidingChunks().begin();
+        for (std::size_t k = 0; k < records.size(); ++k, ++entry)
+        {
+            const MeshCollisionRecord& r = records[k];
+            EXPECT_EQ((Summary{7, 0.5f, 1}), (Summary{r.meshId, r.safetyDistance, r.levelIndex}));
+            EXPECT_EQ(entry->first, r.chunkId) << "in the map's order";
+            EXPECT_GE(r.chunkId, 11);
+            EXPECT_LE(r.chunkId, 13);
+            const P3f p(r.point[0], r.point[1], r.point[2]);
+            EXPECT_EQ(entry->second, p);
+            // Where the segment leaves the chunk's interval, on the nail.
+            EXPECT_EQ(P3f(1.0f, 2.0f, float(2 * (r.chunkId - 11) + 1)), p);
+            EXPECT_EQ(pinkish, points[k].color);
+            EXPECT_EQ(10.0f, points[k].size);
+            EXPECT_EQ(p, points[k].position);
+        }
+        // Without the drawing the same records and no point.
+        Ardeval::RemoveDebugDrawGroup(L"qnvMeshCollisionChecker");
+        std::vector<MeshCollisionRecord> plain;
+        qnvMeshCollisionChecker::CollectCollisionRecords(plain, 7, record, query);
+        EXPECT_EQ(Summaries(records), Summaries(plain));
+        EXPECT_TRUE(Ardeval::GetDebugDrawGroup(L"qnvMeshCollisionChecker").GetPoints().empty());
+    }
+    // A record that is not colliding gives nothing, whatever the query holds.
+    record.colliding = false;
+    Ardeval::qnvCollisionQuery query(Ardeval::qnvCollisionQuery::Request{false, true}, &moves, &detection);
+    query.AddNailpoint(interval, start, end, nail, Ardeval::qnvElementRange{0, 6});
+    records.clear();
+    qnvMeshCollisionChecker::CollectCollisionRecords(records, 7, record, query, true);
+    EXPECT_TRUE(records.empty());
     Ardeval::RemoveDebugDrawGroup(L"qnvMeshCollisionChecker");
 }
 

@@ -1,20 +1,30 @@
 // The level check of a holder-shaped collision mesh against a stock made
 // from a block with a wavy top, at seeded placements around and into the
 // block, against the exact distance between the two meshes (every triangle
-// pair) and an inside test of the block.
+// pair) and an inside test of the block; and the chunks a chunk query names
+// on a slotted stock against the flood fill of its nail intervals.
+#include "../ScopedSettingSupport.h"
 #include "../TargetMeshTestSupport.h"
+#include "chunks/IntervalComponentsOracle.h"
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkRecords.h>
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+
+#include <cadcam/qnWildMagicAdapters.h>
 
 #include <Wm5DistTriangle3Triangle3.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
+#include <set>
 
 namespace collision_mesh_oracle_test
 {
@@ -172,5 +182,153 @@ TEST(CollisionMeshOracle, ReportedLevelsMatchTheTrueDistance)
     EXPECT_GT(penetrating, 10);
     EXPECT_GT(reported, 80);
     EXPECT_GT(free, 10);
+}
+
+// A chunk query: at seeded placements over a stock cut into four pieces by
+// three through slots, in both modes, the level found is the one the true
+// distance to the nail intervals gives (every interval against every
+// triangle), and every chunk named is a piece of the flood fill holding an
+// interval within that level (one spacing of slack); each once. The passes
+// name the pieces their contacts meet, not every piece within the level: in
+// the distance mode only the surface pass's first contact records one, so a
+// violation the quick pass found alone names none.
+TEST(CollisionMeshOracle, ChunkRecordsNameThePiecesWithinTheLevel)
+{
+    const float spacing = 0.2f;
+    nailneighbourtest::CutScene scene(3, P3f(0, 0, 0), P3f(12, 12, 6), spacing);
+    std::vector<nailneighbourtest::CutMove> slots;
+    for (const float x : {3.0f, 6.0f, 9.0f})
+        slots.push_back({nailneighbourtest::FrameAt(x, -2.0f, -1.0f), nailneighbourtest::FrameAt(x, 14.0f, -1.0f)});
+    scene.Cut(nailneighbourtest::Cutter::Flat, 0.3, slots);
+    Ardeval::qnvEngine& engine = *scene.engine;
+    Ardeval::qnvExtFieldWorkpiece& stock = scene.Ext();
+    std::vector<std::int32_t> pieces;
+    ASSERT_EQ(4, engine.GetChunks(pieces)) << "the slots cut four pieces";
+
+    // The flood fill's pieces and the global chunk id each carries.
+    const chunkoracle::IntervalComponents components(stock);
+    const Ardeval::GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+    struct Interval
+    {
+        P3f from, to;
+        std::int32_t chunk;
+    };
+    std::vector<Interval> intervals;
+    std::map<std::size_t, std::int32_t> chunkOf;
+    for (int d = 0; d < 3; ++d)
+    {
+        const Ardeval::qnvListSurface& surface = stock.GetSurface(d);
+        for (int j = 0; j < surface.GetCountV(); ++j)
+            for (int i = 0; i < surface.GetCountU(); ++i)
+            {
+                const Ardeval::qnvSurfaceElementList& nail = *surface.GetNail(i, j);
+                for (std::size_t e = 0; e + 1 < nail.size(); e += 2)
+                {
+                    const std::int32_t global = Ardeval::TranslateLocalChunkIdToGlobal(
+                        lookup.localToGlobal, lookup.defaultGlobalId, nail[e].vertexData.chunkId);
+                    const auto known = chunkOf.emplace(components.OfInterval(d, i, j, e / 2), global);
+                    ASSERT_EQ(known.first->second, global) << "one chunk per piece";
+                    float a[3], b[3];
+                    a[(d + 1) % 3] = b[(d + 1) % 3] = surface.GetScalingU().GetCoordinate(i);
+                    a[(d + 2) % 3] = b[(d + 2) % 3] = surface.GetScalingV().GetCoordinate(j);
+                    a[d] = surface.GetBaseOffset() + nail[e].height;
+                    b[d] = surface.GetBaseOffset() + nail[e + 1].height;
+                    intervals.push_back({P3f(a[0], a[1], a[2]), P3f(b[0], b[1], b[2]), global});
+                }
+            }
+    }
+    ASSERT_EQ(4u, std::set<std::int32_t>(pieces.begin(), pieces.end()).size());
+
+    const MeshF holder = Holder(16);
+    const float levels[3] = {1.5f, 0.5f, 0.0f};
+    qnvMeshCollisionChecker checker;
+    const std::int32_t id =
+        checker.AddMesh(qnvMeshCollisionChecker::Mesh(new MeshF(holder)), std::vector<float>(levels, levels + 3));
+    Ardeval::qnvCollisionQuery::Request request;
+    request.wantsCollidingChunks = true;
+    const Ardeval::qnvCollisionQuery query(request, engine.GetSimulationList(), &stock.GetChunkDetection());
+
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> xy(1.0f, 11.0f), lift(-0.8f, 1.8f), tilt(-0.3f, 0.3f);
+    int named = 0, twoPieces = 0, unnamed = 0, free = 0;
+    for (const int mode : {1, 0})
+    {
+        const settingstest::ScopedSetting<int> setting(&Ardeval::qnvEngineDebug::m_CollisionMeshMode, mode);
+        for (int placement = 0; placement < 60; ++placement)
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", placement " << placement);
+            const float ax = tilt(rng), ay = tilt(rng);
+            const float n = std::sqrt(1.0f + ax * ax + ay * ay);
+            const float x = xy(rng), y = xy(rng), z = 6.0f + lift(rng);
+            const Frame frame(P3f(x, y, z), Q(1.0f / n, ax / n, ay / n, 0.0f));
+            std::vector<P3f> corners;
+            for (const auto& t : holder.GetTriangles())
+                for (int k = 0; k < 3; ++k)
+                    corners.push_back(Q::Rotate(frame.orientation, holder.GetPoints()[t.indices[k]]) +
+                                      frame.position);
+            cadcam::qn3dBoundingBox<float> reach;
+            for (const P3f& p : corners)
+                reach.AddPoint(p);
+
+            // Every piece's nearest interval, and the nearest of all.
+            std::map<std::int32_t, float> nearest;
+            float distance = 3e38f;
+            for (const Interval& v : intervals)
+            {
+                const float gap = std::max(
+                    {reach.min.x - std::max(v.from.x, v.to.x), std::min(v.from.x, v.to.x) - reach.max.x,
+                     reach.min.y - std::max(v.from.y, v.to.y), std::min(v.from.y, v.to.y) - reach.max.y,
+                     reach.min.z - std::max(v.from.z, v.to.z), std::min(v.from.z, v.to.z) - reach.max.z});
+                if (gap > levels[0] + spacing)
+                    continue;
+                float best = 3e38f;
+                for (std::size_t c = 0; c < corners.size(); c += 3)
+                    best = std::min(best, cadcam::GetSegmentTriangleSquaredDistance(v.from, v.to, corners[c],
+                                                                                     corners[c + 1], corners[c + 2]));
+                best = std::sqrt(best);
+                const auto known = nearest.emplace(v.chunk, best);
+                known.first->second = std::min(known.first->second, best);
+                distance = std::min(distance, best);
+            }
+
+            std::vector<Ardeval::MeshCollisionRecord> records;
+            checker.MoveMesh(id, frame);
+            checker.CheckMeshes(stock, records, query);
+            const qnvMeshCollisionChecker::MovingMesh& record = *checker.FindMesh(id);
+            const float level = record.colliding ? record.collisionDistance : 3e38f;
+            EXPECT_LE(distance, level + spacing) << "found at " << level;
+            for (const float l : levels)
+            {
+                const float sure = mode == 1 ? l - spacing : l / std::sqrt(3.0f) - spacing;
+                if (distance <= sure)
+                {
+                    EXPECT_LE(level, l) << "distance " << distance << " within level " << l;
+                }
+            }
+            if (!record.colliding)
+            {
+                EXPECT_TRUE(records.empty());
+                ++free;
+                continue;
+            }
+            std::set<std::int32_t> chunks;
+            for (const Ardeval::MeshCollisionRecord& r : records)
+            {
+                EXPECT_TRUE(chunks.insert(r.chunkId).second) << "chunk " << r.chunkId << " once";
+                EXPECT_EQ(level, r.safetyDistance);
+                const auto piece = nearest.find(r.chunkId);
+                ASSERT_NE(piece, nearest.end()) << "chunk " << r.chunkId << " is a piece near the holder";
+                EXPECT_LE(piece->second, level + spacing) << "chunk " << r.chunkId;
+            }
+            named += chunks.empty() ? 0 : 1;
+            unnamed += chunks.empty() ? 1 : 0;
+            twoPieces += chunks.size() >= 2 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(named, 40);
+    EXPECT_GT(twoPieces, 3);
+    EXPECT_GT(free, 5);
+    // The distance mode's quick-pass-only violations.
+    EXPECT_GT(unnamed, 0);
 }
 } // namespace collision_mesh_oracle_test

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <map>
+#include <random>
 #include <tuple>
 #include <string>
 
@@ -219,6 +220,57 @@ TEST(MeshOffsetter, DuplicateTriangles)
         SCOPED_TRACE(entry.first);
         EXPECT_EQ(Ardeval::GetDuplicateSearchDepth(entry.first), entry.second);
     }
+}
+
+// Against all pairs: a seeded soup over a 4 x 4 x 4 lattice (so triangles
+// repeat), each copy in a shuffled corner order, some with -0 for 0 and some
+// degenerate with a corner twice ((a, a, b) equals (a, b, b)). Of every group
+// of equal triangles the first stays, in order; the collector then drops the
+// degenerate ones.
+TEST(MeshOffsetter, DuplicateRemovalKeepsWhatAllPairsKeep)
+{
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<int> coordinate(0, 3), coin(0, 9);
+    const auto point = [&]
+    {
+        P3f p(float(coordinate(rng)), float(coordinate(rng)), float(coordinate(rng)));
+        if (coin(rng) == 0)
+            p = P3f(p.x == 0.0f ? -0.0f : p.x, p.y == 0.0f ? -0.0f : p.y, p.z);
+        return p;
+    };
+    std::vector<std::array<P3f, 3>> soup;
+    for (int k = 0; k < 3000; ++k)
+    {
+        std::array<P3f, 3> t = {point(), point(), point()};
+        if (coin(rng) == 0)
+            t[2] = t[coin(rng) % 2];
+        if (!soup.empty() && coin(rng) < 3)
+            t = soup[std::uniform_int_distribution<std::size_t>(0, soup.size() - 1)(rng)];
+        std::shuffle(t.begin(), t.end(), rng);
+        soup.push_back(t);
+    }
+    std::vector<std::array<P3f, 3>> kept;
+    std::vector<Ardeval::TriangleCandidate> seen;
+    for (const auto& t : soup)
+    {
+        Ardeval::TriangleCandidate c;
+        std::copy(t.begin(), t.end(), c.corners);
+        bool repeat = false;
+        for (const Ardeval::TriangleCandidate& s : seen)
+            repeat = repeat || s.IsSameTriangle(c);
+        seen.push_back(c);
+        const P3f n = (t[1] - t[0]).Cross(t[2] - t[0]);
+        if (!repeat && n.GetLength2() > 0.0f)
+            kept.push_back(t);
+    }
+    MeshF mesh = Soup(soup);
+    Ardeval::RemoveDuplicateTriangles(mesh);
+    ASSERT_EQ(kept.size(), mesh.GetTriangles().size());
+    for (std::size_t t = 0; t < kept.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(kept[t][std::size_t(k)], mesh.GetPoints()[mesh.GetTriangles()[t].indices[k]])
+                << "triangle " << t << ", corner " << k;
+    EXPECT_LT(kept.size(), 2500u) << "repeats were made";
 }
 
 TEST(MeshOffsetter, GrownSolidsLieAtTheOffset)

@@ -5,7 +5,13 @@
 #include "EngineToolTestSupport.h"
 #include "collision/TriangleCheckTestSupport.h"
 
+#include "ScopedSettingSupport.h"
+
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/engine/qnvMoveReport.h>
+#include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
 #include <qnArdevalCore/simulation/qnvDivisionRendezvous.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/stock/qnvCoordinateSelector.h>
@@ -21,6 +27,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -221,5 +228,78 @@ TEST(CollisionMeshRoad, DivisionsMeetAndAFailedOneReleasesTheOthers)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(done.load(), 3);
+}
+} // namespace collision_mesh_road_test
+
+namespace collision_mesh_road_test
+{
+namespace
+{
+struct SafetyRun
+{
+    std::vector<std::int32_t> flags;
+    std::int32_t divisions = 0;
+    std::int64_t regions = 0;
+    std::size_t registered = 0;
+};
+
+// The buffered moves of the mesh holder over the stock's top, the holder
+// checked at its safety distance 0.2, on the sequential road or in the
+// given number of divisions: the reports, move by move. The engine reads its
+// settings when made, so they are set after.
+SafetyRun SafetyReports(std::int32_t divisions)
+{
+    Ardeval::qnvEngine engine;
+    const settingstest::ScopedSetting<bool> parallel(&Ardeval::qnvEngineDebug::m_UseParallelSolidIntersection,
+                                                     divisions > 0);
+    const settingstest::ScopedSetting<std::int32_t> threads(&Ardeval::qnvEngineDebug::m_ParallelSolidThreadCount,
+                                                            std::max(divisions, 1));
+    engine.ForceDataModel(3);
+    engine.SetPrecision(0.1f);
+    engine.SetStockCube(Point(0, 0, 0), Point(10, 10, 2), Point(3e38f, 3e38f, 3e38f), Point(-3e38f, -3e38f, -3e38f));
+    engine.SetTool(enginetooltest::ToolPointer(MeshHolderTool()), 5);
+    engine.SetHolderSafetyDistance(0.2f);
+    ArdevalUtil::qnvToolBehavior behavior;
+    engine.GetToolbehavior(behavior, true);
+    behavior.Holder.IsSafetyDistanceChecked = true;
+    engine.SetToolbehavior(behavior, true);
+    const float gaps[] = {0.1f, 0.3f, 0.15f, 0.5f, 0.05f, 0.25f, 0.12f, 1.0f};
+    for (int k = 0; k < 8; ++k)
+        engine.BufferedCut(At(2.0f + 0.5f * float(k), 3.0f + 0.5f * float(k), 2.0f + gaps[k]),
+                           At(7.0f, 3.0f + 0.5f * float(k), 2.0f + gaps[k]));
+    std::vector<Ardeval::qnvMoveReport> reports;
+    engine.SimulateBufferedCuts(reports);
+    SafetyRun run;
+    for (const Ardeval::qnvMoveReport& r : reports)
+        run.flags.push_back(r.collisionFlags);
+    if (const auto& simulator = engine.GetCutState().parallelSimulator)
+    {
+        run.divisions = simulator->GetThreadCount();
+        run.regions = simulator->regionCount;
+    }
+    const auto& stock = dynamic_cast<const qnvExtFieldWorkpiece&>(*engine.GetWorkpiece());
+    run.registered = stock.GetMeshCollisionChecker() != nullptr ? stock.GetMeshCollisionChecker()->GetMeshCount() : 0;
+    return run;
+}
+} // namespace
+
+// Through the engine's safety pass: the holder's safety bit on the moves
+// nearer than 0.2, and the same reports, move by move, from the sequential
+// road and from four divisions.
+TEST(CollisionMeshRoad, TheEnginesSafetyPassReportsTheSameOnEveryRoad)
+{
+    const SafetyRun sequential = SafetyReports(0);
+    ASSERT_EQ(8u, sequential.flags.size());
+    EXPECT_EQ(0, sequential.divisions);
+    EXPECT_EQ(1u, sequential.registered) << "the holder took the collision-mesh road";
+    const bool near[] = {true, false, true, false, true, false, true, false};
+    for (std::size_t k = 0; k < 8; ++k)
+        EXPECT_EQ(near[k], (sequential.flags[k] & 0x80) != 0) << "move " << k << ", flags " << sequential.flags[k];
+    const SafetyRun divided = SafetyReports(4);
+    if (divided.divisions != 4)
+        GTEST_SKIP() << "no team of 4 threads";
+    EXPECT_GT(divided.regions, 0);
+    EXPECT_EQ(1u, divided.registered);
+    EXPECT_EQ(sequential.flags, divided.flags);
 }
 } // namespace collision_mesh_road_test

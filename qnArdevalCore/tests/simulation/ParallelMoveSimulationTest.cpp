@@ -561,10 +561,44 @@ TEST(ParallelMoveSimulator, AnAbortBringsEveryDivisionToTheFurthestMove)
     }
 }
 
+// Inside a parallel region a nested one gets a single thread: every packet of
+// a four-division simulator runs as one division on the calling thread, with
+// the results and the field of the sequential road.
+TEST(ParallelMoveSimulation, PacketsOfAShortTeamRunAsOneDivision)
+{
+    Program sequential;
+    const std::vector<ms::MoveResult> expected = sequential.Sequential();
+    const Field reference = g_field;
+    const auto events = g_events;
+
+    Program nested;
+    std::vector<ms::MoveResult> results;
+    std::string error = "not run";
+    int outer = 0;
+#pragma omp parallel num_threads(2)
+    {
+#pragma omp master
+        {
+            outer = omp_get_num_threads();
+            error = ErrorText([&] { results = nested.Parallel(4, 64); });
+        }
+    }
+    if (outer != 2)
+        GTEST_SKIP() << "no outer team of 2 threads";
+    EXPECT_EQ("", error);
+    ASSERT_EQ(expected.size(), results.size());
+    for (std::size_t k = 0; k < results.size(); ++k)
+        ASSERT_TRUE(expected[k] == results[k]) << "move " << k;
+    EXPECT_TRUE(reference == g_field);
+    EXPECT_EQ(events, g_events);
+    EXPECT_EQ(4, nested.regions) << "packets end at the events at 50, 100 and 150";
+}
+
 // Under a thread limit of 2 (read by the runtime when the process starts, so
 // in a re-executed test binary): the engine's road divides by the two threads
 // it gets and cuts what the sequential road cuts; a simulator built for eight
-// divisions raises the library's exception. A watchdog turns a hang into a failure.
+// divisions refuses to run its divisions, and its packets run as one division
+// each, with the sequential results. A watchdog turns a hang into a failure.
 TEST(ParallelMoveSimulator, EightDivisionsUnderAThreadLimitOfTwoEnd)
 {
     setenv("OMP_THREAD_LIMIT", "2", 1);
@@ -595,9 +629,11 @@ TEST(ParallelMoveSimulator, EightDivisionsUnderAThreadLimitOfTwoEnd)
             const std::vector<ms::MoveResult> expected = sequential.Sequential();
             const Field reference = g_field;
             Program direct;
-            check(ErrorText([&] { direct.Parallel(8, 64); }).find("team of 2 threads for 8") != std::string::npos,
-                  "Simulate raises");
-            check(g_lastMove.load() == -1, "no move was cut");
+            std::vector<ms::MoveResult> packets;
+            check(ErrorText([&] { packets = direct.Parallel(8, 64); }) .empty(), "Simulate runs");
+            check(packets == expected, "one division per packet: the sequential results");
+            check(reference == g_field, "and the sequential field");
+            check(direct.regions == 4, "every packet tried its team first");
 
             qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 8;
             std::unique_ptr<qnvParallelMoveSimulator> holder;

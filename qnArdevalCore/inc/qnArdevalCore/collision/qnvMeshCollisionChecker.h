@@ -203,8 +203,10 @@ public:
     // The smallest violated level of the record; the query ends with its results.
     bool CheckMeshLevels(qnvExtFieldWorkpiece& stock, MovingMesh& record, float& distance,
                          std::int32_t& levelIndex, qnvCollisionQuery& query);
+    // With draw, each chunk record's point goes into the debug-draw group.
     static void CollectCollisionRecords(std::vector<MeshCollisionRecord>& records, std::int32_t id,
-                                        const MovingMesh& record, const qnvCollisionQuery& query);
+                                        const MovingMesh& record, const qnvCollisionQuery& query,
+                                        bool draw = false);
     // False only when the stock proves the box free of material; while the
     // turning spindle is on, the rotational field (current and updated)
     // must prove the box's profile about the turning axis free.

@@ -65,6 +65,10 @@ struct ReplayHooks
     DeleteOrKeepChunksFunction deleteOrKeepChunks = nullptr;
 };
 
+// Before a run of moves on `divisions` divisions: the delayed cuts the run
+// would leave behind are performed, and the records get the divisions.
+void PrepareRecords(const qnvMoveSimulation::Context& context, std::int32_t divisions);
+
 // Applies the events filed in (nextEventIndex-1, a] and moves the index on.
 void ApplyEventsUpTo(qnvSimulationList& list, std::uint64_t a, std::uint64_t& nextEventIndex,
                      const qnvMoveSimulation::Context& context, const FieldInterleaving& interleaving,

@@ -9,10 +9,10 @@
 // which events are filed; the events are applied between regions on the
 // calling thread. A packet is one parallel region whose thread t is division
 // t, so the divisions may meet at barriers and single sections. The team is
-// checked before any move is cut: a runtime that gives fewer threads than
-// divisions (a thread limit, a nested region) raises the library's exception
-// instead of leaving a barrier waiting; GetParallelSimulator asks for no more
-// threads than the runtime gives. No exception leaves a region: each thread
+// checked before any move is cut: when the runtime gives fewer threads than
+// divisions (a thread limit, a nested region) the packet runs as one division
+// on the calling thread instead of leaving a barrier waiting, with the same
+// results; GetParallelSimulator asks for no more threads than the runtime gives. No exception leaves a region: each thread
 // records its error, the region completes, and the first error by thread
 // number is thrown after it. Results of a failed packet are not merged; the
 // results of the packets before it stay in the results vector.
@@ -66,11 +66,20 @@ public:
 
 private:
     void CheckThread(std::int32_t t) const;
+    // RunDivisions without the refusal: the size of the team the region got;
+    // the body ran (and its first error is thrown) only when it is the full one.
+    std::int32_t RunFullTeam(const std::function<void(std::int32_t)>& body);
+    // The packet [b, end) as one division on this thread, the stock and the
+    // records switched to one division and back; the count of moves appended.
+    std::int64_t RunSequentially(qnvSimulationPlayer& player, std::int64_t b, std::int64_t end,
+                                 const qnvMoveSimulation::Context& context, qnvWorkpiece& stock,
+                                 std::vector<qnvMoveSimulation::MoveResult>& results, qnvLoopProgress& progress,
+                                 const qnvMultipleMoveSimulation::ReplayHooks& hooks);
     void RecordCurrentError(std::int32_t t);
     void ThrowFirstError() const;
     // One region over [b, end), merged into results; the count of moves appended.
     std::int64_t RunRegion(qnvSimulationPlayer& player, std::int64_t b, std::int64_t end,
-                           const qnvMoveSimulation::Context& context,
+                           const qnvMoveSimulation::Context& context, qnvWorkpiece& stock,
                            std::vector<qnvMoveSimulation::MoveResult>& results, qnvLoopProgress& progress,
                            const qnvMultipleMoveSimulation::ReplayHooks& hooks);
 
