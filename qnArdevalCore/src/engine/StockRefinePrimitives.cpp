@@ -1,9 +1,11 @@
-// The refined primitives collector, the stand-in triangulation of a refined
-// stock and the hand-over of the refined results to the render road.
+// The refined primitives collector, the triangulation of a refined stock's
+// core and the hand-over of the refined results to the render road.
 #include <qnArdevalCore/engine/StockRefinePrimitives.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
+#include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -75,28 +77,16 @@ void Collector::CollectSubVolume(qnvCollectTriangle& ct)
     m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void TriangulateRefinedStockStandIn(qnvExtFieldWorkpiece& refined, std::int32_t edge, const std::int32_t lo[3],
-                                    const std::int32_t hi[3], Collector& collector)
+qnvExtFieldRenderManager::PassReport TriangulateRefinedCore(qnvExtFieldWorkpiece& refined, const std::int32_t lo[3],
+                                                            const std::int32_t hi[3], Collector& collector)
 {
-    const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
-    const std::uint64_t n = static_cast<std::uint64_t>(std::max(edge, 1));
-    qnvCollectTriangle ct;
-    for (std::int32_t z = lo[2]; z < hi[2]; ++z)
-        for (std::int32_t y = lo[1]; y < hi[1]; ++y)
-            for (std::int32_t x = lo[0]; x < hi[0]; ++x)
-            {
-                ct.SetSubVolumeIndex(x, y, z);
-                ct.ReadSubdivisionSettings();
-                ct.ResetBuilder();
-                ct.SetFullResolution(false);
-                ct.SetFeatureMode(1);
-                ct.minCubeSize = 1;
-                const std::uint64_t i = std::uint64_t(x) * n, j = std::uint64_t(y) * n, k = std::uint64_t(z) * n;
-                ct.Prepare(i, j, k, n, refined, nullptr, false, 1, 1.0f - settings.m_EdgesThreshold.value);
-                ct.LoadCachedElements(i, j, k, n, refined, false);
-                ct.Triangulate(settings.m_EnableDecimation5x.value);
-                collector.HandlePrimitives(ct);
-            }
+    // No target: the refined stock's groups are never drawn, so the selector
+    // has none to delete.
+    const qnRendererSubvolumeSelector::IndexBox core = {RangeI(lo[0], hi[0]), RangeI(lo[1], hi[1]),
+                                                        RangeI(lo[2], hi[2])};
+    qnRendererSubvolumeSelector selector(refined, nullptr, false, false, core);
+    const qnTriangulationFilter filters = CreateEdgeVertexDataFilter(refined);
+    return refined.GetRenderManager().PrepareRender(collector, selector, filters, true);
 }
 
 namespace

@@ -334,6 +334,11 @@ std::unique_ptr<qnvExtFieldWorkpiece> CreateRefinedStock(qnvExtFieldWorkpiece& s
                                         region.precision);
     for (int d = 0; d < 3; ++d)
         refined->GetSurface(d).RaiseExtent(region.fieldMagnitude);
+    // Its render sub-volumes line up with the engine stock's, so index 0 is
+    // the margin and the core starts at 1.
+    qnvExtFieldRenderManager& manager = refined->GetRenderManager();
+    manager.SetSuppressCreationLog(true);
+    manager.SetSubVolumeSize(region.edge);
     return refined;
 }
 
@@ -947,6 +952,7 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
                                          [&] { return owner.IsAbortRequested(); }))
             throw StockRefine::AbortingException();
         statistics.deviationTime += SecondsSince(start);
+        refined->GetRenderManager().UpdateAfterCut();
     }
     if (settings.m_ExportRefined.value)
         ExportRefinedStockStandIn(*refined, IndexName("refineEnd_", task));
@@ -959,7 +965,7 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
         auto container = std::make_shared<PrimitivesContainer>();
         const std::int32_t index[3] = {task.x, task.y, task.z};
         PrimitivesCollector collector(container, index, grid, task.factor);
-        TriangulateRefinedStockStandIn(*refined, region.edge, lo, hi, collector);
+        TriangulateRefinedCore(*refined, lo, hi, collector);
         if (m_borderExchange)
             StoreBorderNails(*refined, core, task.factor, cell, borders.GetBorderNailStore());
         container->coreElementCount = CountCoreElements(*refined, region);

@@ -1,6 +1,7 @@
 // The sub-volume task on an engine's re-simulator: what it stores, that a
-// higher factor is never replaced, the export files, and a failure inside
-// the set-up's critical section leaving it for the other tasks.
+// higher factor is never replaced, the export files, a failure inside the
+// set-up's critical section leaving it for the other tasks, and the refined
+// stock's own render manager triangulating the core.
 #include "EngineTestSupport.h"
 #include "engine/RefineSceneSupport.h"
 #include "simulation/ScopedValue.h"
@@ -12,10 +13,13 @@
 #include <qnArdevalCore/engine/StockRefineResimulator.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
+#include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/simulation/StockRefineSelection.h>
+#include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 
 #include <qnArdevalUtil/qnvAbstractRenderer.h>
 
@@ -26,13 +30,20 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace stock_refine_task_test
 {
@@ -314,6 +325,187 @@ TEST_F(StockRefineTask, TasksInParallelStoreWhatTheyStoreOneByOne)
             }
         }
     }
+}
+
+// The sub-volume (x, y, z) of the refined render grid.
+using Cell = std::array<std::int32_t, 3>;
+
+// Watches the refined stock's own render manager during a task: the
+// sub-volume size it was given and every triangulation it was asked for.
+// `fail` decides whether an attempt is made to fail.
+struct TriangulationWatch
+{
+    explicit TriangulationWatch(TaskScene& scene) : resimulator(scene.Resimulator())
+    {
+        resimulator.SetRefinedStockObserverForTesting(
+            [this](const RefineTask&, qnvExtFieldWorkpiece& refined)
+            {
+                qnvExtFieldRenderManager& manager = refined.GetRenderManager();
+                size = manager.GetSubVolumeSize();
+                manager.SetTriangulationProbe(
+                    [this, &manager](std::int32_t index, int attempt)
+                    {
+                        Cell c;
+                        manager.GetRenderInstance()->subVolumes.CoordinatesOf(std::size_t(index), c[0], c[1],
+                                                                              c[2]);
+                        attempts.push_back({c, attempt});
+                        return fail && fail(c, attempt);
+                    });
+            });
+    }
+    ~TriangulationWatch() { resimulator.SetRefinedStockObserverForTesting(nullptr); }
+    std::set<Cell> FirstAttempts() const
+    {
+        std::set<Cell> cells;
+        for (const auto& a : attempts)
+            if (a.second == 0)
+                cells.insert(a.first);
+        return cells;
+    }
+
+    StockRefineResimulator& resimulator;
+    std::int32_t size = 0;
+    std::vector<std::pair<Cell, int>> attempts;
+    std::function<bool(const Cell&, int)> fail;
+};
+
+// The refined cells that hold the stored triangles' centroids.
+std::set<Cell> CellsOfTriangles(const Container& c, const SubVolumeLayout& layout, const Cell& task)
+{
+    std::set<Cell> cells;
+    for (const Brenvik::CubeTriangle& t : c.triangleList.GetTriangles())
+    {
+        Cell cell;
+        for (int a = 0; a < 3; ++a)
+        {
+            const SubVolumeAxis& axis = layout.Get(a);
+            const float mid = (t.vertices[0].position[a] + t.vertices[1].position[a] + t.vertices[2].position[a]) /
+                              3.0f;
+            // Refined sub-volume 1 starts at the task's coarse one; each is
+            // 1 / factor of it wide.
+            const float from = axis.scaling.GetCoordinate(task[std::size_t(a)] * axis.edge);
+            const float width = float(axis.edge) * axis.scaling.spacing / float(c.factor);
+            cell[std::size_t(a)] = 1 + static_cast<std::int32_t>(std::floor((mid - from) / width));
+        }
+        cells.insert(cell);
+    }
+    return cells;
+}
+
+TEST_F(StockRefineTask, TheRefinedStocksRenderManagerTriangulatesOnlyTheCoresSubVolumesWithSurface)
+{
+    for (const std::int32_t factor : {2, 4})
+    {
+        SCOPED_TRACE(factor);
+        TaskScene scene;
+        TriangulationWatch watch(scene);
+        RefineStatistics statistics;
+        scene.Resimulator().RefineSubVolume(scene.Task(factor), false, statistics);
+        EXPECT_EQ(kEdge, watch.size) << "the refined sub-volumes line up with the engine stock's";
+        const std::set<Cell> triangulated = watch.FirstAttempts();
+        // The walls of the zigzag make a few fail; they are tried again after a heal.
+        for (const auto& a : watch.attempts)
+            EXPECT_EQ(1u, triangulated.count(a.first)) << "a retry of a sub-volume tried before";
+        for (const Cell& c : triangulated)
+            for (const std::int32_t i : c)
+            {
+                EXPECT_GE(i, 1) << "the margin is never triangulated";
+                EXPECT_LE(i, factor) << "nor what lies beyond the core";
+            }
+        if (factor == 4)
+        {
+            EXPECT_LT(triangulated.size(), 64u) << "sub-volumes without surface are left out";
+        }
+        const auto& cell = scene.Resimulator().GetRefinedResults()(1, 1, 1);
+        ASSERT_TRUE(cell);
+        ASSERT_NE(0u, cell->triangleList.GetTriangleCount());
+        for (const Cell& c : CellsOfTriangles(*cell, scene.layout, Cell{1, 1, 1}))
+            EXPECT_EQ(1u, triangulated.count(c)) << c[0] << c[1] << c[2] << " holds triangles, not triangulated";
+    }
+}
+
+TEST_F(StockRefineTask, ARefinedSubVolumeWhoseTriangulationFailsIsHealedAndTriangulatedAgain)
+{
+    refinetest::ScopedValue<bool> heal(qnvEngineDebug::GetInstance()->m_Heal.value, true);
+    std::size_t plain = 0;
+    {
+        TaskScene scene;
+        RefineStatistics statistics;
+        scene.Resimulator().RefineSubVolume(scene.Task(2), false, statistics);
+        plain = scene.Resimulator().GetRefinedResults()(1, 1, 1)->triangleList.GetTriangleCount();
+    }
+    TaskScene scene;
+    TriangulationWatch watch(scene);
+    // The first sub-volume asked for fails until the long heal.
+    std::optional<Cell> failing;
+    watch.fail = [&](const Cell& c, int attempt)
+    {
+        if (!failing)
+            failing = c;
+        return c == *failing && attempt < 2;
+    };
+    RefineStatistics statistics;
+    scene.Resimulator().RefineSubVolume(scene.Task(2), false, statistics);
+    ASSERT_TRUE(failing);
+    int last = -1;
+    for (const auto& a : watch.attempts)
+        if (a.first == *failing)
+            last = std::max(last, a.second);
+    EXPECT_EQ(2, last) << "tried again after the long heal";
+    const auto& cell = scene.Resimulator().GetRefinedResults()(1, 1, 1);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(plain, cell->triangleList.GetTriangleCount()) << "the healed sub-volume's triangles are kept";
+}
+
+// Collects the triangles' corner positions of every sub-volume handed over.
+class CornerRecorder final : public qnPrimitivesHandler
+{
+public:
+    void HandlePrimitives(qnvCollectTriangle& ct) override
+    {
+        const Cell c = {ct.subVolumeIndex[0], ct.subVolumeIndex[1], ct.subVolumeIndex[2]};
+        for (const Brenvik::CubeTriangle& t : ct.builder.GetTriangleList().GetTriangles())
+            for (const Brenvik::CubeTriangleVertex& v : t.vertices)
+                corners[c].insert({v.position[0], v.position[1], v.position[2]});
+    }
+    std::map<Cell, std::multiset<std::array<float, 3>>> corners;
+};
+
+TEST_F(StockRefineTask, TheStoredTrianglesAreWhatTheRefinedStocksRenderManagerGivesForTheCore)
+{
+    TaskScene scene;
+    // The whole refined stock prepared by its render manager without
+    // consuming anything, just before the task triangulates its core.
+    CornerRecorder recorder;
+    scene.Resimulator().SetRefinedStockObserverForTesting(
+        [&](const RefineTask&, qnvExtFieldWorkpiece& refined)
+        {
+            qnRendererSubvolumeSelector all(refined, nullptr, false, false, qnRendererSubvolumeSelector::Everything());
+            refined.GetRenderManager().PrepareRender(recorder, all, CreateEdgeVertexDataFilter(refined), false);
+        });
+    RefineStatistics statistics;
+    scene.Resimulator().RefineSubVolume(scene.Task(2), false, statistics);
+    scene.Resimulator().SetRefinedStockObserverForTesting(nullptr);
+    std::multiset<std::array<float, 3>> want;
+    bool margin = false;
+    for (const auto& entry : recorder.corners)
+    {
+        const Cell& c = entry.first;
+        const bool core = std::all_of(c.begin(), c.end(), [](std::int32_t i) { return i >= 1 && i <= 2; });
+        margin = margin || (!core && !entry.second.empty());
+        if (core)
+            want.insert(entry.second.begin(), entry.second.end());
+    }
+    ASSERT_TRUE(margin) << "the margin holds surface the task must leave out";
+    const auto& cell = scene.Resimulator().GetRefinedResults()(1, 1, 1);
+    ASSERT_TRUE(cell);
+    std::multiset<std::array<float, 3>> got;
+    for (const Brenvik::CubeTriangle& t : cell->triangleList.GetTriangles())
+        for (const Brenvik::CubeTriangleVertex& v : t.vertices)
+            got.insert({v.position[0], v.position[1], v.position[2]});
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(want.size(), got.size());
+    EXPECT_TRUE(want == got) << "the stored corners differ from the render manager's";
 }
 
 // Records the groups the hand-over gives the renderer.

@@ -8,11 +8,9 @@
 // re-simulator's results until ApplyRefinedResults hands it over once: to a
 // renderer's primitives handler as the render sub-volumes' triangle and edge
 // groups, to any other handler sub-volume by sub-volume.
-//
-// The render manager of the refined stock is not part of the library yet;
-// TriangulateRefinedStockStandIn carries what the collection needs of it.
 #include <qnArdevalCore/engine/StockRefineResimulator.h>
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvVertexData.h>
 
 #include <Brenvik/BuildCubeTrianglesTriangleList.h>
@@ -79,12 +77,11 @@ private:
     std::vector<Brenvik::CubeTriangle> m_scratch;
 };
 
-// Stand-in for the refined stock's render manager: every render sub-volume
-// of edge `edge` cells whose index lies in [lo, hi) on each axis is
-// triangulated by one collect triangle (set up in the render road's order,
-// decimation by "EnableDecimation5x", no T-vertex repair) and handed to the
-// collector, in x, then y, then z order.
-void TriangulateRefinedStockStandIn(qnvExtFieldWorkpiece& refined, std::int32_t edge, const std::int32_t lo[3],
-                                    const std::int32_t hi[3], StockRefineResimulator::PrimitivesCollector& collector);
+// The refined stock's own render manager triangulates the changed render
+// sub-volumes whose indices lie in [lo, hi) on each axis (the core) and
+// hands each to the collector; the margin's sub-volumes are never selected.
+qnvExtFieldRenderManager::PassReport TriangulateRefinedCore(qnvExtFieldWorkpiece& refined, const std::int32_t lo[3],
+                                                            const std::int32_t hi[3],
+                                                            StockRefineResimulator::PrimitivesCollector& collector);
 
 } // namespace Ardeval
