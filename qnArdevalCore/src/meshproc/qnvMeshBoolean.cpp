@@ -3,6 +3,7 @@
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
 #include <qnArdevalCore/meshcut/qnvMeshImport.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/simulation/qnvThreadCounts.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -10,12 +11,22 @@
 
 #include <misc/qnException.h>
 
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace Ardeval
 {
 namespace
 {
+// Below this many cells a thread team costs more than the nails.
+constexpr std::int64_t kParallelCells = 8192;
+
 class WorkpieceDispatcher final : public qnvWorkpieceVisitor
 {
 public:
@@ -145,14 +156,61 @@ bool qnvMeshBoolean::ApplyCombine(const qnvListSurface& imported, qnvListSurface
     const std::vector<qnvListSurface::Cell>& cells = imported.GetCells();
     if (cells.size() != stockSurface.GetCells().size())
         throw misc::qnException(0, L"Sizes of surfaces do not match in qnvMeshBoolean::ApplyCombine!");
-    bool changed = false;
-    for (std::size_t i = 0; i < cells.size(); ++i)
+    const std::int64_t count = static_cast<std::int64_t>(cells.size());
+    // Each cell is its own nail pair. The rasteriser's merge hands out cells
+    // in the same static blocks, so every thread meets the nails it made.
+    const int n = omp_in_parallel() || count < kParallelCells ? 1 : std::max(1, GetNumberOfProcessors());
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    struct Run
     {
-        const qnvSurfaceElementList* nail = cells[i];
-        if (nail->empty())
-            continue;
-        changed = CombineNail(context, *nail, *stockSurface.GetNailForWriteByIndex(i), mode) || changed;
+        bool changed = false;
+        std::int64_t failedAt = kNone;
+        std::exception_ptr failure;
+    };
+    std::vector<Run> runs(static_cast<std::size_t>(n));
+    const auto combine = [&](Run& run, std::int64_t k)
+    {
+        const qnvSurfaceElementList* nail = cells[static_cast<std::size_t>(k)];
+        if (nail->empty() || run.failedAt != kNone)
+            return;
+        try
+        {
+            run.changed =
+                CombineNail(context, *nail, *stockSurface.GetNailForWriteByIndex(static_cast<std::size_t>(k)), mode) ||
+                run.changed;
+        }
+        catch (...)
+        {
+            run.failedAt = k;
+            run.failure = std::current_exception();
+        }
+    };
+    if (n == 1)
+    {
+        for (std::int64_t k = 0; k < count; ++k)
+            combine(runs[0], k);
     }
+    else
+    {
+#pragma omp parallel num_threads(n)
+        {
+            Run& run = runs[static_cast<std::size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+            for (std::int64_t k = 0; k < count; ++k)
+                combine(run, k);
+        }
+    }
+    // The failure of the lowest cell, as the loop in cell order would meet it.
+    const Run* first = nullptr;
+    bool changed = false;
+    for (const Run& run : runs)
+    {
+        changed = changed || run.changed;
+        if (run.failedAt != kNone && (first == nullptr || run.failedAt < first->failedAt))
+            first = &run;
+    }
+    if (first != nullptr)
+        std::rethrow_exception(first->failure);
     return changed;
 }
 
