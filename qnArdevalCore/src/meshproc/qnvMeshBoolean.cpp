@@ -168,36 +168,23 @@ bool qnvMeshBoolean::ApplyCombine(const qnvListSurface& imported, qnvListSurface
         std::exception_ptr failure;
     };
     std::vector<Run> runs(static_cast<std::size_t>(n));
-    const auto combine = [&](Run& run, std::int64_t k)
+#pragma omp parallel for schedule(static) num_threads(n) if (n > 1)
+    for (std::int64_t k = 0; k < count; ++k)
     {
+        Run& run = runs[static_cast<std::size_t>(omp_get_thread_num())];
         const qnvSurfaceElementList* nail = cells[static_cast<std::size_t>(k)];
         if (nail->empty() || run.failedAt != kNone)
-            return;
+            continue;
         try
         {
-            run.changed =
-                CombineNail(context, *nail, *stockSurface.GetNailForWriteByIndex(static_cast<std::size_t>(k)), mode) ||
-                run.changed;
+            qnvSurfaceElementList& target = *stockSurface.GetNailForWriteByIndex(static_cast<std::size_t>(k));
+            run.changed = CombineNail(context, *nail, target, mode) || run.changed;
         }
         catch (...)
         {
+            // A thread's cells rise, so its first failure is its lowest.
             run.failedAt = k;
             run.failure = std::current_exception();
-        }
-    };
-    if (n == 1)
-    {
-        for (std::int64_t k = 0; k < count; ++k)
-            combine(runs[0], k);
-    }
-    else
-    {
-#pragma omp parallel num_threads(n)
-        {
-            Run& run = runs[static_cast<std::size_t>(omp_get_thread_num())];
-#pragma omp for schedule(static)
-            for (std::int64_t k = 0; k < count; ++k)
-                combine(run, k);
         }
     }
     // The failure of the lowest cell, as the loop in cell order would meet it.
