@@ -15,6 +15,8 @@
 // stock at 0.1 mm through the facade on fresh engines, beside the
 // rasterisation alone into a fresh stock of the same grid (goals: the
 // three-direction boolean within 1.5 times that, the 3-axis within 1.1).
+// The in-turn cases time them alternately, with the calling thread's CPU
+// time beside the wall time, and the three-direction union's floor.
 
 // OpenMesh's property arrays grow by a copy of a default vector, whose
 // constructor leaves its components unset: a copy inside the library, which
@@ -29,9 +31,11 @@
 
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/meshcut/qnvMeshImport.h>
+#include <qnArdevalCore/meshproc/qnvMeshBoolean.h>
 #include <qnArdevalCore/meshproc/qnvMeshRepair.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalUtil/qnvCloseParallelEdgeFinder.h>
 
 #include <meshtools/qnTriangleCollector.h>
@@ -47,6 +51,7 @@
 #include <map>
 #include <string>
 #include <cstddef>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -160,9 +165,15 @@ public:
         Ratio("three-direction subtract / rasterisation (goal <= 1.5)", "subtract 3", "raster 3");
         Ratio("3-axis unify / rasterisation (goal <= 1.1)", "unify 1", "raster 1");
         Ratio("3-axis subtract / rasterisation (goal <= 1.1)", "subtract 1", "raster 1");
-        for (const char* m : {"", " median"})
+        for (const char* m : {"", " median", " main cpu"})
         {
             const std::string of = m;
+            Ratio("three-direction in turn" + of + ": unify / rasterisation (goal <= 1.5)", "turn 3 unify" + of,
+                  "turn 3 raster" + of);
+            Ratio("three-direction in turn" + of + ": subtract / rasterisation (goal <= 1.5)", "turn 3 subtract" + of,
+                  "turn 3 raster" + of);
+            Ratio("three-direction in turn" + of + ": union's floor / rasterisation", "turn 3 prototype" + of,
+                  "turn 3 raster" + of);
             Ratio("3-axis in turn" + of + ": unify / rasterisation (goal <= 1.1)", "turn unify" + of, "turn raster" + of);
             Ratio("3-axis in turn" + of + ": subtract / rasterisation (goal <= 1.1)", "turn subtract" + of,
                   "turn raster" + of);
@@ -438,43 +449,48 @@ void RunBoolean(benchmark::State& state, std::int32_t model, float precision, bo
     state.counters["changed"] = changed ? 1.0 : 0.0;
 }
 
+// A fresh stock of the engine stock's grid, as the boolean's temporary one.
+std::unique_ptr<Ardeval::qnvWorkpiece> FreshStock(Ardeval::qnvWorkpiece& model_stock, std::int32_t model,
+                                                  float precision)
+{
+    if (model == 1)
+    {
+        auto field = std::make_unique<Ardeval::qnvFieldWorkpiece>();
+        field->InitializeFromGeometry(*model_stock.GetInitialGeometry(), 0.0f, Ardeval::qnvWorkpiece::Box(),
+                                      precision, Ardeval::qnvWorkpiece::Box());
+        return field;
+    }
+    const Ardeval::qnvWorkpiece::Scaling* s = model_stock.GetFieldScalings();
+    auto ext = std::make_unique<Ardeval::qnvExtFieldWorkpiece>();
+    ext->SetTemporary(true);
+    ext->SetDirectionMode(true);
+    Ardeval::qnvWorkpiece::Box world(model_stock.GetWorldBoxMin(), model_stock.GetWorldBoxMax());
+    ext->InitializeWorldFromScaling(s[0], s[1], s[2], world, model_stock.GetRequestedPrecision());
+    return ext;
+}
+
+void Rasterise(const MeshF& mesh, Ardeval::qnvWorkpiece& stock, std::int32_t model)
+{
+    if (model == 1)
+        benchmark::DoNotOptimize(Ardeval::qnvMeshImport::AddMeshToFieldWorkpiece(
+            mesh, static_cast<Ardeval::qnvFieldWorkpiece&>(stock), true, nullptr));
+    else
+        Ardeval::qnvMeshImport::AddMeshToWorkpiece(mesh, static_cast<Ardeval::qnvExtFieldWorkpiece&>(stock), false,
+                                                   nullptr);
+}
+
 // The yardstick: the same mesh rasterised into a fresh stock of the engine's grid.
 void RunRasterisation(benchmark::State& state, std::int32_t model, float precision)
 {
     const MeshF& mesh = BooleanSphere();
     const std::unique_ptr<Ardeval::qnvEngine> engine = BooleanEngine(model, precision);
-    Ardeval::qnvWorkpiece& model_stock = *engine->GetWorkpiece();
-    const Ardeval::qnvWorkpiece::Scaling* s = model_stock.GetFieldScalings();
-    const Ardeval::qnvWorkpiece::Scaling scalings[3] = {s[0], s[1], s[2]};
     for (auto _ : state)
     {
         state.PauseTiming();
-        std::unique_ptr<Ardeval::qnvWorkpiece> fresh;
-        if (model == 1)
-        {
-            auto field = std::make_unique<Ardeval::qnvFieldWorkpiece>();
-            field->InitializeFromGeometry(*model_stock.GetInitialGeometry(), 0.0f, Ardeval::qnvWorkpiece::Box(),
-                                          precision, Ardeval::qnvWorkpiece::Box());
-            fresh = std::move(field);
-        }
-        else
-        {
-            auto ext = std::make_unique<Ardeval::qnvExtFieldWorkpiece>();
-            ext->SetTemporary(true);
-            ext->SetDirectionMode(true);
-            Ardeval::qnvWorkpiece::Box world(model_stock.GetWorldBoxMin(), model_stock.GetWorldBoxMax());
-            ext->InitializeWorldFromScaling(scalings[0], scalings[1], scalings[2], world,
-                                            model_stock.GetRequestedPrecision());
-            fresh = std::move(ext);
-        }
+        std::unique_ptr<Ardeval::qnvWorkpiece> fresh = FreshStock(*engine->GetWorkpiece(), model, precision);
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        if (model == 1)
-            benchmark::DoNotOptimize(Ardeval::qnvMeshImport::AddMeshToFieldWorkpiece(
-                mesh, static_cast<Ardeval::qnvFieldWorkpiece&>(*fresh), true, nullptr));
-        else
-            Ardeval::qnvMeshImport::AddMeshToWorkpiece(mesh, static_cast<Ardeval::qnvExtFieldWorkpiece&>(*fresh),
-                                                       false, nullptr);
+        Rasterise(mesh, *fresh, model);
         Times().Add("raster " + std::to_string(model), Seconds(t0, std::chrono::steady_clock::now()));
         state.PauseTiming();
         fresh.reset();
@@ -507,43 +523,76 @@ void BM_RasterisationThreeAxis(benchmark::State& state)
     RunRasterisation(state, 1, 0.1f);
 }
 
-// The 3-axis boolean and its yardstick taken in turn in one loop, so that the
-// machine's load drifts over both alike; the rasteriser alone into the
-// engine's own stock tells the facade's share from the stock's.
-void BM_BooleanThreeAxisInTurn(benchmark::State& state)
+// CPU time of the calling thread. With OMP_WAIT_POLICY=passive it is the
+// serial part plus the caller's share of each parallel loop, which the load
+// of other processes does not stretch: on a quiet machine with balanced
+// loops that is about the wall time.
+double MainThreadSeconds()
 {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The three-direction union's floor: the rasterisation into a temporary
+// stock of the engine's grid, every non-empty nail united into the stock's
+// on all threads, and the temporary freed; no clip to the world box, no
+// render, cache or engine bookkeeping.
+void PrototypeUnion(const MeshF& mesh, Ardeval::qnvWorkpiece& stock)
+{
+    auto& target = static_cast<Ardeval::qnvExtFieldWorkpiece&>(stock);
+    std::unique_ptr<Ardeval::qnvWorkpiece> imported = FreshStock(stock, 3, 0.0f);
+    auto& source = static_cast<Ardeval::qnvExtFieldWorkpiece&>(*imported);
+    Ardeval::qnvMeshImport::AddMeshToWorkpiece(mesh, source, false, nullptr);
+    Ardeval::qnvIntervalContext context(target.GetNailPointMergeTolerance(), 0.0f);
+    Ardeval::qnvExtFieldRenderUpdateProxy::CreateEmpty(context.renderProxy);
+    for (int d = 0; d < 3; ++d)
+        benchmark::DoNotOptimize(Ardeval::qnvMeshBoolean::ApplyCombine(
+            source.GetSurface(d), target.GetSurface(d), context, Ardeval::qnvMeshBoolean::Mode::Union));
+}
+
+// A boolean and its yardstick taken in turn in one loop, so that the
+// machine's load drifts over both alike. The fourth case is on the 3-axis
+// stock the rasteriser alone into the engine's own stock, which tells the
+// facade's share from the stock's, and on the three-direction stock the
+// union's floor above.
+void RunBooleanInTurn(benchmark::State& state, std::int32_t model, float precision, const std::string& prefix)
+{
+    constexpr int cases = 4;
     const MeshF& mesh = BooleanSphere();
     const MeshPointer shared(new MeshF(mesh));
-    const char* names[4] = {"turn raster", "turn unify", "turn subtract", "turn raster engine stock"};
-    std::vector<double> seconds[4];
+    const std::string names[4] = {prefix + "raster", prefix + "unify", prefix + "subtract",
+                                  prefix + (model == 1 ? "raster engine stock" : "prototype")};
+    std::vector<double> seconds[4], cpu[4];
     int run = 0;
     for (auto _ : state)
     {
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < cases; ++k)
         {
-            const int which = (k + run) % 4;
+            const int which = (k + run) % cases;
             state.PauseTiming();
-            std::unique_ptr<Ardeval::qnvEngine> engine = BooleanEngine(1, 0.1f);
-            auto& engineStock = static_cast<Ardeval::qnvFieldWorkpiece&>(*engine->GetWorkpiece());
-            std::unique_ptr<Ardeval::qnvFieldWorkpiece> fresh;
+            std::unique_ptr<Ardeval::qnvEngine> engine = BooleanEngine(model, precision);
+            Ardeval::qnvWorkpiece& engineStock = *engine->GetWorkpiece();
+            std::unique_ptr<Ardeval::qnvWorkpiece> fresh;
             if (which == 0)
-            {
-                fresh = std::make_unique<Ardeval::qnvFieldWorkpiece>();
-                fresh->InitializeFromGeometry(*engineStock.GetInitialGeometry(), 0.0f, Ardeval::qnvWorkpiece::Box(),
-                                              0.1f, Ardeval::qnvWorkpiece::Box());
-            }
+                fresh = FreshStock(engineStock, model, precision);
             state.ResumeTiming();
+            const double c0 = MainThreadSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             if (which == 0)
-                benchmark::DoNotOptimize(Ardeval::qnvMeshImport::AddMeshToFieldWorkpiece(mesh, *fresh, true, nullptr));
+                Rasterise(mesh, *fresh, model);
             else if (which == 1)
                 benchmark::DoNotOptimize(engine->BooleanUnify(shared));
             else if (which == 2)
                 benchmark::DoNotOptimize(engine->BooleanSubtract(shared));
+            else if (model == 1)
+                Rasterise(mesh, engineStock, model);
             else
-                benchmark::DoNotOptimize(Ardeval::qnvMeshImport::AddMeshToFieldWorkpiece(mesh, engineStock, true, nullptr));
+                PrototypeUnion(mesh, engineStock);
             const double t = Seconds(t0, std::chrono::steady_clock::now());
+            const double c = MainThreadSeconds() - c0;
             seconds[which].push_back(t);
+            cpu[which].push_back(c);
             Times().Add(names[which], t);
             state.PauseTiming();
             engine.reset();
@@ -552,11 +601,22 @@ void BM_BooleanThreeAxisInTurn(benchmark::State& state)
         }
         ++run;
     }
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < cases; ++k)
     {
         std::sort(seconds[k].begin(), seconds[k].end());
-        Times().Add(std::string(names[k]) + " median", seconds[k][(seconds[k].size() - 1) / 2]);
+        Times().Add(names[k] + " median", seconds[k][(seconds[k].size() - 1) / 2]);
+        std::sort(cpu[k].begin(), cpu[k].end());
+        Times().Add(names[k] + " main cpu", cpu[k][(cpu[k].size() - 1) / 2]);
     }
+}
+
+void BM_BooleanThreeAxisInTurn(benchmark::State& state)
+{
+    RunBooleanInTurn(state, 1, 0.1f, "turn ");
+}
+void BM_BooleanThreeDirectionsInTurn(benchmark::State& state)
+{
+    RunBooleanInTurn(state, 3, 0.2f, "turn 3 ");
 }
 } // namespace
 
@@ -567,6 +627,7 @@ BENCHMARK(BM_RasterisationThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_BooleanUnifyThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BooleanSubtractThreeAxis)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BooleanThreeAxisInTurn)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_BooleanThreeDirectionsInTurn)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_MeshRepairCloseOpenMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MeshRepairPocket)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MeshRepairImport)->Unit(benchmark::kMillisecond)->Iterations(3);

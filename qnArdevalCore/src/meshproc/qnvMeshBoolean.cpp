@@ -3,6 +3,7 @@
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
 #include <qnArdevalCore/meshcut/qnvMeshImport.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/simulation/qnvThreadCounts.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -10,12 +11,22 @@
 
 #include <misc/qnException.h>
 
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace Ardeval
 {
 namespace
 {
+// Below this many cells a thread team costs more than the nails.
+constexpr std::int64_t kParallelCells = 8192;
+
 class WorkpieceDispatcher final : public qnvWorkpieceVisitor
 {
 public:
@@ -145,14 +156,48 @@ bool qnvMeshBoolean::ApplyCombine(const qnvListSurface& imported, qnvListSurface
     const std::vector<qnvListSurface::Cell>& cells = imported.GetCells();
     if (cells.size() != stockSurface.GetCells().size())
         throw misc::qnException(0, L"Sizes of surfaces do not match in qnvMeshBoolean::ApplyCombine!");
-    bool changed = false;
-    for (std::size_t i = 0; i < cells.size(); ++i)
+    const std::int64_t count = static_cast<std::int64_t>(cells.size());
+    // Each cell is its own nail pair. The rasteriser's merge hands out cells
+    // in the same static blocks, so every thread meets the nails it made.
+    const int n = omp_in_parallel() || count < kParallelCells ? 1 : std::max(1, GetNumberOfProcessors());
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    struct Run
     {
-        const qnvSurfaceElementList* nail = cells[i];
-        if (nail->empty())
+        bool changed = false;
+        std::int64_t failedAt = kNone;
+        std::exception_ptr failure;
+    };
+    std::vector<Run> runs(static_cast<std::size_t>(n));
+#pragma omp parallel for schedule(static) num_threads(n) if (n > 1)
+    for (std::int64_t k = 0; k < count; ++k)
+    {
+        Run& run = runs[static_cast<std::size_t>(omp_get_thread_num())];
+        const qnvSurfaceElementList* nail = cells[static_cast<std::size_t>(k)];
+        if (nail->empty() || run.failedAt != kNone)
             continue;
-        changed = CombineNail(context, *nail, *stockSurface.GetNailForWriteByIndex(i), mode) || changed;
+        try
+        {
+            qnvSurfaceElementList& target = *stockSurface.GetNailForWriteByIndex(static_cast<std::size_t>(k));
+            run.changed = CombineNail(context, *nail, target, mode) || run.changed;
+        }
+        catch (...)
+        {
+            // A thread's cells rise, so its first failure is its lowest.
+            run.failedAt = k;
+            run.failure = std::current_exception();
+        }
     }
+    // The failure of the lowest cell, as the loop in cell order would meet it.
+    const Run* first = nullptr;
+    bool changed = false;
+    for (const Run& run : runs)
+    {
+        changed = changed || run.changed;
+        if (run.failedAt != kNone && (first == nullptr || run.failedAt < first->failedAt))
+            first = &run;
+    }
+    if (first != nullptr)
+        std::rethrow_exception(first->failure);
     return changed;
 }
 

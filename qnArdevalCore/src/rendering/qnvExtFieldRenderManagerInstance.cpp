@@ -7,6 +7,7 @@
 #include <qnArdevalCore/rendering/qnvGLRenderTarget.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/qnvThreadCounts.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -18,14 +19,38 @@
 #include <misc/qnException.h>
 #include <misc/qnNullPointer.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace Ardeval
 {
 namespace
 {
+// The marked groups of a tiling on a thread team, before the serial walk
+// over the sub-volumes reads them: each group reads its own nails and
+// writes only its own summary, the same one the walk would compute.
+void UpdateChangedGroups(qnvNailGroupField2d<AirMaterialGroup>& tiling)
+{
+    const std::int32_t perRow = tiling.GetLayout().groupsPerRow;
+    const std::int64_t count = static_cast<std::int64_t>(tiling.GetGroupCount());
+    if (perRow <= 0)
+        return;
+    // A few dozen groups are not worth a team.
+    const int n = omp_in_parallel() || count < 64 ? 1 : std::max(1, GetNumberOfProcessors());
+#pragma omp parallel for schedule(dynamic, 8) num_threads(n) if (n > 1)
+    for (std::int64_t k = 0; k < count; ++k)
+    {
+        const auto gi = static_cast<std::int32_t>(k % perRow);
+        const auto gj = static_cast<std::int32_t>(k / perRow);
+        if (tiling.IsGroupChanged(gi, gj))
+            tiling.GetCurrentGroup(gi, gj);
+    }
+}
+
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
 // The grid axes of each nail direction's surface: (d + 1) % 3 and (d + 2) % 3.
@@ -391,13 +416,26 @@ void qnvExtFieldRenderManager::RefreshAfterCut()
     if (stock == nullptr)
         return;
     stock->FlushPendingCuts();
+    // A new instance refreshes its flags while it is made; nothing changes
+    // the stock between that and this walk, which would only repeat it.
+    const bool existed = static_cast<bool>(m_instance);
     CreateInstance(false);
+    if (!existed)
+        return;
     RenderInstance& instance = *m_instance;
+    for (int d = 0; d < 3; ++d)
+        UpdateChangedGroups(instance.GetTiling(d));
+    // With every group current the walk only reads groups and nails, and
+    // each sub-volume writes its own flags: a team takes them in any order.
     RenderInstance::Grid& grid = instance.subVolumes;
-    for (std::int32_t i = 0; i < grid.GetCountX(); ++i)
-        for (std::int32_t j = 0; j < grid.GetCountY(); ++j)
-            for (std::int32_t k = 0; k < grid.GetCountZ(); ++k)
-                instance.RefreshSubVolumeFlags(i, j, k);
+    const std::int64_t countX = grid.GetCountX(), countY = grid.GetCountY(), countZ = grid.GetCountZ();
+    const std::int64_t count = countX * countY * countZ;
+    const int n = omp_in_parallel() || count < 64 ? 1 : std::max(1, GetNumberOfProcessors());
+#pragma omp parallel for schedule(dynamic, 4) num_threads(n) if (n > 1)
+    for (std::int64_t c = 0; c < count; ++c)
+        instance.RefreshSubVolumeFlags(static_cast<std::int32_t>(c / (countY * countZ)),
+                                       static_cast<std::int32_t>(c / countZ % countY),
+                                       static_cast<std::int32_t>(c % countZ));
 }
 
 void qnvExtFieldRenderManager::InvalidateAllSubVolumes()

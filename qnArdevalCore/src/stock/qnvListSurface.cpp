@@ -3,12 +3,15 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvMemoryFigures.h>
 #include <qnArdevalCore/meshcut/qnvTriangleDepthRasterizer.h>
+#include <qnArdevalCore/simulation/qnvThreadCounts.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructuresImpl.h>
 #include <qnArdevalCore/stock/qnvPointTolerance.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
 #include <misc/qnException.h>
+
+#include <omp.h>
 
 #include <algorithm>
 #include <climits>
@@ -87,8 +90,14 @@ qnvListSurface::~qnvListSurface()
 void qnvListSurface::FreePrivateNails()
 {
     ++m_generation;
-    for (Cell& cell : m_cells)
+    const std::int64_t count = static_cast<std::int64_t>(m_cells.size());
+    // A large field frees in the rasteriser's static blocks: each thread
+    // returns the nails it made to its own heap, without a lock to share.
+    const int n = omp_in_parallel() || count < 8192 ? 1 : std::max(1, GetNumberOfProcessors());
+#pragma omp parallel for schedule(static) num_threads(n) if (n > 1)
+    for (std::int64_t k = 0; k < count; ++k)
     {
+        Cell& cell = m_cells[static_cast<std::size_t>(k)];
         if (IsPrivate(cell))
             delete cell;
         cell = m_empty;
@@ -493,8 +502,14 @@ void qnvListSurface::ResetOutside(float minU, float minV, float maxU, float maxV
 void qnvListSurface::ClipAllNails(float lo, float hi)
 {
     const float low = lo - m_baseOffset, high = hi - m_baseOffset;
-    for (Cell cell : m_cells)
+    const std::int64_t count = static_cast<std::int64_t>(m_cells.size());
+    // Each nail clips alone; a large field is worth a team, cut in the
+    // rasteriser's static blocks so a thread meets the nails it made.
+    const int n = omp_in_parallel() || count < 8192 ? 1 : std::max(1, GetNumberOfProcessors());
+#pragma omp parallel for schedule(static) num_threads(n) if (n > 1)
+    for (std::int64_t k = 0; k < count; ++k)
     {
+        const Cell cell = m_cells[static_cast<std::size_t>(k)];
         if (IsPrivate(cell))
             cell->ClipToRange(low, high);
     }

@@ -10,8 +10,9 @@
 // Failures throw misc::qnException before any nail of the stock changes
 // (only pending cuts are flushed): a stock without initial geometry, a
 // temporary stock whose grid differs from the stock's ("Import wp does not
-// match stock in qnvMeshBoolean::Combine!", in both modes). Runs on the
-// caller's thread; the temporary stock is private to the call.
+// match stock in qnvMeshBoolean::Combine!", in both modes). The nails
+// combine on a thread team, each cell apart; the temporary stock is private
+// to the call.
 #include <mesh/qnTMesh.h>
 
 namespace Ardeval
@@ -42,7 +43,8 @@ public:
     static bool CombineWithExtField(const Mesh& mesh, qnvExtFieldWorkpiece& stock, const qnvIntervalContext& context,
                                     Mode mode);
     // Every non-empty nail of `imported` onto the stock's nail of the same
-    // cell; throws "Sizes of surfaces do not match in
+    // cell, a large surface on all threads (a failure is the one of the
+    // lowest failing cell); throws "Sizes of surfaces do not match in
     // qnvMeshBoolean::ApplyCombine!" for surfaces of different nail counts.
     static bool ApplyCombine(const qnvListSurface& imported, qnvListSurface& stockSurface,
                              const qnvIntervalContext& context, Mode mode);
