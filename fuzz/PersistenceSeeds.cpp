@@ -443,7 +443,7 @@ void LogSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
         motions.meshMotions.SetMotion(mesh, ArdevalUtil::qnMotion({b, a}, false));
         qnSimulateMotionResult result;
         engine.SimulateMotion(motions, ArdevalUtil::qnSimulateMotionOptions(), result);
-        ArdevalUtil::qnRawNailAccess::Debugger nails(L"XY");
+        Ardeval::qnRawNailAccess::Debugger nails(L"XY");
         engine.GetExperimentalMethods()->SetNailCallback(&nails, nullptr, nullptr, 8);
         engine.BufferedCut(b, a);
         qnvSimulationData data;
