@@ -18,6 +18,7 @@
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 
 #include <cadcam/qn2dArc.h>
 #include <cadcam/qn2dLine.h>
@@ -1063,6 +1064,12 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
         step([&] { engine->SetWirePlaneInterpolation(P3(0, 0, 1), 0.5f, 0.25f); });
         step([&] { engine->BooleanSubtract(BoxMesh(3, 12, 6, 7, 17, 12)); });
         step([&] { engine->BooleanUnify(BoxMesh(4, 13, 5, 6, 16, 8)); });
+        // Material back into the first cut's slot (a block smaller than the
+        // stock only on the three-direction stock), then the repair.
+        const std::size_t geoStep = after.size();
+        if (model == 3)
+            step([&] { engine->AddNewGeo(Ardeval::qnvInitStockCube(P3(8, 8, 6), P3(12, 12, 10))); });
+        step([&] { engine->RepairStock(); });
         // On the three-direction stock a mesh extraction leaves element normals and
         // flags that differ between the two engines (heights agree): a finding of
         // the extraction, kept out of the step-by-step comparison there.
@@ -1086,6 +1093,10 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
         EXPECT_EQ(4, motionResult.GetLastSimulatedFrameIdx());
         ASSERT_GT(motionStep, 0u);
         EXPECT_FALSE(after[motionStep] == after[motionStep - 1]);
+        if (model == 3)
+        {
+            EXPECT_FALSE(after[geoStep] == after[geoStep - 1]) << "the block adds material";
+        }
         std::remove(sim.c_str());
         std::remove(wp.c_str());
         std::remove(stl.c_str());
