@@ -1015,6 +1015,9 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
         step([&] { engine->SetPrecision(0.25f); });
         step([&] { engine->SetInitialStockTolerance(0.01f); });
         step([&] { engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), enginetest::kNone, enginetest::kNoneMax); });
+        // The three-direction stock takes the revolved profile too.
+        if (model == 3)
+            step([&] { engine->SetStockRevolved(LinesAndArcProfile(), 2, enginetest::kNone, enginetest::kNoneMax); });
         step([&] { engine->SetMesh(ReadStlMesh(stl), 0.01f, enginetest::kNone, enginetest::kNoneMax); });
         step([&] { engine->SetTools({{Ball(), 1}, {enginetooltest::BullMill(), 2}}); });
         step([&] { engine->SetCurrentCutTool(1); });
