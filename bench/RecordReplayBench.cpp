@@ -4,7 +4,9 @@
 // StopRecord inside it), its replay, and the snapshot at the head of a log
 // written and read against its yardsticks in the same process: the snapshot
 // into memory plus bzip2 of its bytes, a raw fwrite of them, and loading it
-// from memory plus bunzip2.
+// from memory plus bunzip2. The session from the empty engine likewise,
+// its compressed recording against the unrecorded session plus bzip2 of
+// the log's bytes.
 //
 // The records that carry big objects, each against the same bytes made and
 // packed in memory: AddCollisionMesh of a 200,000-triangle mesh, whose
@@ -40,6 +42,8 @@
 #include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -380,6 +384,36 @@ unsigned int Pack(const std::vector<std::uint8_t>& bytes, std::vector<char>& pac
                              size, 9, 0, 0);
     return length;
 }
+
+// The floor of the compressed session log: the unrecorded session plus
+// bzip2 (block size 9, as the recorder packs) of the bytes its flushed log
+// holds, the least any recorder of this compressed format does on top.
+void BM_SessionRecordedFloor(benchmark::State& state)
+{
+    const bool buffered = state.range(0) != 0;
+    const std::string path = LogPath("session-floor");
+    FreshStock();
+    const SessionThreads threads(buffered);
+    {
+        Ardeval::qnvEngine engine;
+        Session(engine, buffered, &path, true);
+    }
+    std::vector<std::uint8_t> raw;
+    {
+        std::ifstream in(path, std::ios::binary);
+        raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::remove(path.c_str());
+    std::vector<char> packed;
+    for (auto _ : state)
+    {
+        Ardeval::qnvEngine engine;
+        Session(engine, buffered, nullptr, false);
+        benchmark::DoNotOptimize(Pack(raw, packed));
+    }
+    state.counters["log_bytes"] = double(raw.size());
+}
+BENCHMARK(BM_SessionRecordedFloor)->Arg(0)->Arg(1)->ArgName("buffered")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A closed torus of 500 x 200 quads: 200,000 triangles.
 MeshPointer BigMesh()

@@ -4,7 +4,15 @@
 // cuts, with the options byte each target reads first.
 #include "PersistenceSeeds.h"
 
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
+#include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/engine/qnArdevalToolState.h>
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
+#include <qnArdevalCore/engine/qnSimulateMotionResult.h>
+#include <qnArdevalCore/engine/qnvSimulationData.h>
+#include <qnArdevalCore/stock/qnRawNailAccess.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalUtil/qnMotion.h>
 #include <qnArdevalCore/engine/qnRefineNotifier.h>
 #include <qnArdevalUtil/StockRefinedBox.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
@@ -19,6 +27,8 @@
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalUtil/qnRenderOptions.h>
 
+#include <cadcam/qn2dArc.h>
+#include <cadcam/qn2dLine.h>
 #include <cadcam/qn3dPolyLine.h>
 #include <mesh/qnTMesh.h>
 
@@ -198,6 +208,22 @@ void PrepareEngine(Ardeval::qnvEngine& engine, std::int32_t model)
                    1);
 }
 
+// A closed box mesh, outward facing.
+misc::qnAutoPointer<cadcam::qnTMesh<float>> Box(const P3& low, const P3& high)
+{
+    auto* mesh = new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters);
+    for (int k = 0; k < 8; ++k)
+        mesh->GetPoints().push_back(P3((k & 1) ? high.x : low.x, (k & 2) ? high.y : low.y, (k & 4) ? high.z : low.z));
+    const std::uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& q : quads)
+    {
+        mesh->GetTriangles().emplace_back(q[0], q[1], q[2], P3());
+        mesh->GetTriangles().emplace_back(q[0], q[2], q[3], P3());
+    }
+    mesh->RecalculateNormals();
+    return misc::qnAutoPointer<cadcam::qnTMesh<float>>(mesh);
+}
+
 // Whole snapshots, stock sections and move lists of engines of both stock
 // models after a few cuts, as the engine writes them.
 void EngineSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
@@ -350,6 +376,84 @@ void LogSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
         engine.DeserializeCurrentStock(stock);
         engine.GetMesh(misc::qnstring(), 0.01f);
         engine.OnSimulationEnded();
+        engine.StopRecord();
+        std::ifstream in(file, std::ios::binary);
+        seeds.push_back({"vlb_player", 0, std::string((std::istreambuf_iterator<char>(in)), {})});
+    }
+    // The remaining records of a session: the other stock set-ups, the mesh
+    // and its repair, tools with behaviour, targets (the empty list too), the
+    // modes, a motion of a tool and a mesh, the nail callback, the meshes
+    // into a file and the buffered moves simulated through the internal call.
+    {
+        qnvEngine engine;
+        const fs::path file = work / "session2.vlb";
+        engine.SetRecordFlush(true);
+        engine.StartRecord(misc::qnstring(file.string()));
+        engine.ForceDataModel(3);
+        engine.SetPrecision(0.5f);
+        const P3 none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
+        engine.SetStockCylinder(3.0f, 3.0f, P3(4, 4, 0), P3(0, 0, 1), none, noneMax);
+        cadcam::qn2dContour<float> profile;
+        using P2 = cadcam::qnTPoint2d<float>;
+        using Piece = misc::qnAutoPointer<cadcam::qn2dGeometry<float>>;
+        profile.AddGeometry(Piece(new cadcam::qn2dLine<float>(P2(0, 0), P2(3, 0))));
+        profile.AddGeometry(Piece(new cadcam::qn2dArc<float>(P2(2, 0), P2(3, 0), P2(2, 1), false)));
+        profile.AddGeometry(Piece(new cadcam::qn2dLine<float>(P2(2, 1), P2(0, 1))));
+        profile.AddGeometry(Piece(new cadcam::qn2dLine<float>(P2(0, 1), P2(0, 0))));
+        engine.SetStockRevolved(profile, 2, none, noneMax);
+        engine.SetMesh(Box(P3(0, 0, 0), P3(8, 8, 3)), 0.05f, none, noneMax);
+        engine.RepairStock();
+        engine.AddNewGeo(qnvInitStockCube(P3(8, 0, 0), P3(10, 8, 3)));
+        engine.SetInitialStockTolerance(0.02f);
+        constexpr auto kMm = measures::qnUnitsFactory::Millimeters;
+        const auto ball = [&] {
+            return misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnSpherMill(
+                2.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0, cadcam::qnArborDefinition<double>(kMm), kMm));
+        };
+        engine.SetTool(ball(), 4);
+        engine.SetTools({{ball(), 1}, {misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(
+                                           1.0, cadcam::qnHolderDefinition<double>(kMm), 30.0, 20.0,
+                                           cadcam::qnArborDefinition<double>(kMm), kMm)),
+                                       2}});
+        engine.SetCurrentCutTool(0);
+        ArdevalUtil::qnvToolBehavior behavior;
+        behavior.Flute.RemovesMaterial = true;
+        behavior.Holder.IsCollisionChecked = true;
+        engine.SetToolbehavior(behavior, true);
+        qnvTargetDescription target;
+        target.mesh = Box(P3(0, 0, 0), P3(8, 8, 2.5f));
+        engine.SetTargets({target}, false);
+        engine.SetTargets({}, false);
+        engine.SetMoveID(7.5f);
+        engine.SetSpindleSpeed(1000.0f);
+        engine.SetOperation(3);
+        engine.SetNoCutHistory(true);
+        engine.ForceCorrectMaterialRemovalFlag(true);
+        engine.SetWirePlaneInterpolation(P3(0, 0, 1), 0.5f, 0.25f);
+        engine.SetTurningRotaryAxis(2);
+        engine.SetTurningSpindleMode(TURNING_SPINDLE_OFF);
+        engine.ActivateThreads();
+        engine.SuspendThreads();
+        MATH::Frame<float> a, b;
+        a.position = P3(1, 1, 2.5f);
+        b.position = P3(5, 4, 2.0f);
+        ArdevalUtil::qnMotions motions;
+        motions.toolMotions.SetMotion(0, ArdevalUtil::qnMotion({a, b}, true));
+        const std::int32_t mesh = engine.AddCollisionMesh(Box(P3(0, 0, 0), P3(1, 1, 1)), 0.5f, a);
+        motions.meshMotions.SetMotion(mesh, ArdevalUtil::qnMotion({b, a}, false));
+        qnSimulateMotionResult result;
+        engine.SimulateMotion(motions, ArdevalUtil::qnSimulateMotionOptions(), result);
+        Ardeval::qnRawNailAccess::Debugger nails(L"XY");
+        engine.GetExperimentalMethods()->SetNailCallback(&nails, nullptr, nullptr, 8);
+        engine.BufferedCut(b, a);
+        qnvSimulationData data;
+        static_cast<qnvEngineInterface&>(engine).SimulateMoveSimulationList(data);
+        engine.GetExperimentalMethods()->SetNailCallback(nullptr, nullptr, nullptr, 0);
+        engine.GetMesh(misc::qnstring((work / "part.stl").string()), 0.05f);
+        engine.SaveSimulation(misc::qnstring((work / "seed.bin").string()));
+        engine.SerializeCurrentStock(misc::qnstring((work / "seed.wp").string()));
+        engine.OnSimulationStopped();
+        engine.ResetToInitialStock();
         engine.StopRecord();
         std::ifstream in(file, std::ios::binary);
         seeds.push_back({"vlb_player", 0, std::string((std::istreambuf_iterator<char>(in)), {})});

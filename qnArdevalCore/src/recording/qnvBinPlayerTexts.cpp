@@ -10,8 +10,13 @@
 
 #include <boost/format.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
+#include <string>
 
 namespace Ardeval
 {
@@ -21,19 +26,94 @@ misc::qnstring Wide(const boost::format& text)
 {
     return misc::qnstring(text.str());
 }
+
+// Appends the float as "%f" writes it: six decimals of the exact binary
+// value, ties to even. Below 2^32 in integer arithmetic (every replayed cut
+// has fifteen of them in its text); beyond, and infinities and NaN, through
+// the C library.
+void AppendFixed(std::wstring& out, float value)
+{
+    if (!(std::fabs(value) < 4294967296.0f))
+    {
+        char text[64];
+        const int n = std::snprintf(text, sizeof text, "%f", double(value));
+        out.append(text, text + std::clamp(n, 0, int(sizeof text) - 1));
+        return;
+    }
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int exponent = int((bits >> 23) & 0xffu);
+    std::uint64_t mantissa = bits & 0x7fffffu;
+    // |value| = mantissa * 2^-shift, shift >= -8 below 2^32.
+    int shift = 149;
+    if (exponent != 0)
+    {
+        mantissa |= 0x800000u;
+        shift = 150 - exponent;
+    }
+    const std::uint64_t scaled = mantissa * 1000000u; // below 2^44
+    std::uint64_t micros = 0;
+    if (shift <= 0)
+        micros = scaled << -shift;
+    else if (shift < 64)
+    {
+        micros = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t(1) << shift) - 1);
+        const std::uint64_t half = std::uint64_t(1) << (shift - 1);
+        if (rest > half || (rest == half && (micros & 1u) != 0))
+            ++micros;
+    }
+    if ((bits >> 31) != 0)
+        out += L'-';
+    wchar_t digits[24];
+    int n = 0;
+    for (std::uint64_t whole = micros / 1000000u; n == 0 || whole != 0; whole /= 10u)
+        digits[n++] = wchar_t(L'0' + int(whole % 10u));
+    while (n > 0)
+        out += digits[--n];
+    out += L'.';
+    std::uint64_t fraction = micros % 1000000u;
+    for (int k = 5; k >= 0; --k, fraction /= 10u)
+        digits[k] = wchar_t(L'0' + int(fraction % 10u));
+    out.append(digits, 6);
+}
+
+// "(x/y/z),(axis x/axis y/axis z)(angle)".
+void AppendPosition(std::wstring& out, const MATH::Frame<float>& position)
+{
+    using Point3f = cadcam::qnTPoint3d<float>;
+    const Point3f axis = MATH::Quaternion<float>::Rotate(position.orientation, Point3f(0, 0, 1));
+    const float angle = MATH::Quaternion<float>::GetAngleAroundZ(position.orientation);
+    const float values[7] = {position.position.x, position.position.y, position.position.z, axis.x, axis.y, axis.z,
+                             angle};
+    const wchar_t* const before[7] = {L"(", L"/", L"/", L"),(", L"/", L"/", L")("};
+    for (int k = 0; k < 7; ++k)
+    {
+        out += before[k];
+        AppendFixed(out, values[k]);
+    }
+    out += L')';
+}
 } // namespace
 
 misc::qnstring qnvBinPlayer::GetPointText(const Point3f& point)
 {
-    return Wide(boost::format("(%f/%f/%f)") % point.x % point.y % point.z);
+    misc::qnstring text;
+    text += L'(';
+    AppendFixed(text, point.x);
+    text += L'/';
+    AppendFixed(text, point.y);
+    text += L'/';
+    AppendFixed(text, point.z);
+    text += L')';
+    return text;
 }
 
 misc::qnstring qnvBinPlayer::GetToolPositionText(const Frame& position)
 {
-    const Point3f axis = MATH::Quaternion<float>::Rotate(position.orientation, Point3f(0, 0, 1));
-    const float angle = MATH::Quaternion<float>::GetAngleAroundZ(position.orientation);
-    return Wide(boost::format("(%f/%f/%f),(%f/%f/%f)(%f)") % position.position.x % position.position.y %
-                position.position.z % axis.x % axis.y % axis.z % angle);
+    misc::qnstring text;
+    AppendPosition(text, position);
+    return text;
 }
 
 misc::qnstring qnvBinPlayer::GetMoveText(const Frame& from, const Frame& to)
@@ -42,8 +122,15 @@ misc::qnstring qnvBinPlayer::GetMoveText(const Frame& from, const Frame& to)
     const float dy = to.position.y - from.position.y;
     const float dz = to.position.z - from.position.z;
     const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    return misc::qnstring(L"from ") + GetToolPositionText(from) + L" to " + GetToolPositionText(to) +
-           L", length=" + misc::FloatToString(length, 0);
+    misc::qnstring text;
+    text.reserve(160);
+    text += L"from ";
+    AppendPosition(text, from);
+    text += L" to ";
+    AppendPosition(text, to);
+    text += L", length=";
+    AppendFixed(text, length);
+    return text;
 }
 
 misc::qnstring qnvBinPlayer::GetArcMoveText(const Frame& from, const Frame& to, const double center[3],

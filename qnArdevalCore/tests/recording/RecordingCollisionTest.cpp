@@ -8,6 +8,7 @@
 
 #include <qnArdevalCore/collision/MeshCollisionRecord.h>
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/engine/qnvCuttingResultCollector.h>
 #include <qnArdevalCore/persistence/qnMoveRecords.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
@@ -148,6 +149,38 @@ TEST_F(RecordingCollision, CuttingResultVectorsRecordTheSelectorAndTheNullVector
                       "tool_part_selector.IsNonCuttingPart(): 0; pResultsForXYZ: 0; pResultsForZXY: 1; "
                       "pResultsForYZX: 0"}),
               Bare(replay.traces));
+}
+
+// The caller's vectors are out of the replay's reach: a record with any
+// vector registers the engine's own collector on all three directions of the
+// three-direction stock, one with all three null takes it away again.
+TEST_F(RecordingCollision, CuttingResultVectorsReplayAsTheEnginesCollector)
+{
+    FlushedRecording log(*engine, "collision_cutting_results_off");
+    ArdevalUtil::qnFieldCoordinateScaling scalings[3];
+    std::vector<Ardeval::qnvCuttingResult> z;
+    engine->SetCuttingResultCallback_And_GetTransformationInfo(scalings, 0x01010101, &z, nullptr, nullptr);
+    engine->SetCuttingResultCallback_And_GetTransformationInfo(scalings, 0x01010101, nullptr, nullptr, nullptr);
+    const std::vector<std::uint8_t> bytes = log.Records();
+    engine->StopRecord();
+    ASSERT_GE(bytes.size(), 22u);
+    EXPECT_EQ(87, Int32At(bytes, 11));
+    EXPECT_EQ((std::vector<std::uint8_t>{1, 1, 1, 1, 1, 1, 1}),
+              std::vector<std::uint8_t>(bytes.begin() + 15, bytes.begin() + 22));
+
+    Ardeval::qnvEngine replay;
+    replay.OpenRecord(misc::qnstring(log.Path()));
+    replay.NextStep();
+    const Ardeval::qnvCuttingResultCollector& collector = replay.GetCuttingResultCollector();
+    const std::string on = replay.NextStep().ToStdString();
+    EXPECT_NE(std::string::npos, on.find("pResultsForXYZ: 0; pResultsForZXY: 1; pResultsForYZX: 1")) << on;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NE(nullptr, collector.GetResultVector(k)) << k;
+    const std::string off = replay.NextStep().ToStdString();
+    EXPECT_NE(std::string::npos, off.find("pResultsForXYZ: 1; pResultsForZXY: 1; pResultsForYZX: 1")) << off;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(nullptr, collector.GetResultVector(k)) << k;
+    EXPECT_TRUE(z.empty());
 }
 
 class RecordingCollisionWithoutStock : public motiontest::MotionEngineTest

@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <thread>
 #include <tuple>
 
@@ -601,6 +602,32 @@ TEST_F(Recording, TraceTextsOfPointsPositionsAndMoves)
     EXPECT_EQ(qnvBinPlayer::GetPointText(P3(1, 2, 3)).ToStdString(), "(1.000000/2.000000/3.000000)");
     EXPECT_EQ(qnvBinPlayer::GetToolPositionText(At(0, 0, 0)).ToStdString(),
               "(0.000000/0.000000/0.000000),(0.000000/0.000000/1.000000)(0.000000)");
+    // Every digit of the largest float, signs, the infinities and NaN.
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(qnvBinPlayer::GetPointText(P3(-3.4028234663852886e38f, -0.0000004f, 1e-7f)).ToStdString(),
+              "(-340282346638528859811704183484516925440.000000/-0.000000/0.000000)");
+    EXPECT_EQ(qnvBinPlayer::GetToolPositionText(At(inf, -inf, std::numeric_limits<float>::quiet_NaN())).ToStdString(),
+              "(inf/-inf/nan),(0.000000/0.000000/1.000000)(0.000000)");
+    // Against the C library's "%f": random bit patterns of every magnitude,
+    // ties at the sixth decimal (k / 128), the 2^32 seam and the subnormals.
+    std::mt19937 random(129);
+    std::vector<float> values = {0.0f, -0.0f, 4294967296.0f, 4294967040.0f, -4294967296.0f, 1e-45f, 5e-7f, 4.9999997e-7f};
+    for (int k = 0; k < 20000; ++k)
+    {
+        const std::uint32_t bits = random();
+        float v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+        values.push_back(std::ldexp(float(random() % (1u << 24)), -int(random() % 40)));
+        values.push_back(float(k) / 128.0f);
+    }
+    for (std::size_t k = 0; k + 2 < values.size(); k += 3)
+    {
+        char expected[512];
+        std::snprintf(expected, sizeof expected, "(%f/%f/%f)", double(values[k]), double(values[k + 1]),
+                      double(values[k + 2]));
+        ASSERT_EQ(expected, qnvBinPlayer::GetPointText(P3(values[k], values[k + 1], values[k + 2])).ToStdString());
+    }
     const std::string move = qnvBinPlayer::GetMoveText(At(0, 0, 0), At(3, 4, 0)).ToStdString();
     EXPECT_EQ(move.substr(move.size() - 17), ", length=5.000000");
     const double center[3] = {0, 0, 0}, normal[3] = {0, 0, 1};

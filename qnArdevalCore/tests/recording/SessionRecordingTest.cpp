@@ -18,9 +18,14 @@
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 
 #include <cadcam/qn2dArc.h>
 #include <cadcam/qn2dLine.h>
+#include <mesh/qnSTLReader.h>
+
+#include <qnArdevalUtil/qnMotion.h>
+#include <qnArdevalCore/engine/qnSimulateMotionResult.h>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +134,41 @@ cadcam::qn2dContour<float> LinesAndArcProfile()
     profile.AddGeometry(G(new cadcam::qn2dLine<float>(P2(6, 8), P2(0, 8))));
     profile.AddGeometry(G(new cadcam::qn2dLine<float>(P2(0, 8), P2(0, 0))));
     return profile;
+}
+
+// A closed stock with a sloped top (z 10 at x 0 down to 9 at x 20) as a
+// binary STL file written byte by byte: header, count, per facet normal,
+// three corners and the attribute word.
+void WriteSlopedBoxStl(const std::string& path)
+{
+    const P3 v[8] = {P3(0, 0, 0),  P3(20, 0, 0), P3(20, 20, 0), P3(0, 20, 0),
+                     P3(0, 0, 10), P3(20, 0, 9), P3(20, 20, 9), P3(0, 20, 10)};
+    // Counter-clockwise seen from outside.
+    const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    Bytes bytes(80, ' ');
+    Append<std::uint32_t>(bytes, 12);
+    for (const auto& q : quads)
+        for (const int t : {1, 2})
+        {
+            const P3 a = v[q[0]], b = v[q[t]], c = v[q[t + 1]];
+            const P3 u = b - a, w = c - a;
+            P3 n(u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x);
+            const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+            n = P3(n.x / length, n.y / length, n.z / length);
+            for (const P3& p : {n, a, b, c})
+                for (const float f : {p.x, p.y, p.z})
+                    Append<float>(bytes, f);
+            Append<std::uint16_t>(bytes, 0);
+        }
+    WriteFile(path, bytes);
+}
+
+misc::qnAutoPointer<cadcam::qnTMesh<float>> ReadStlMesh(const std::string& path)
+{
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters));
+    cadcam::STLHeaderColor color;
+    cadcam::ReadMeshFromSTLFile<float>(qnFileName(misc::qnstring(path)), *mesh, color, true, true);
+    return mesh;
 }
 
 // Which fields differ, for the failure message.
@@ -959,22 +999,35 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
         MakeEngine("", false, false);
         std::vector<std::vector<stockelements::Element>> after;
         const std::string base = recordingtest::TempLogPath("whole");
-        const std::string sim = base + ".bin", wp = base + ".wp";
+        const std::string sim = base + ".bin", wp = base + ".wp", stl = base + ".stl";
+        WriteSlopedBoxStl(stl);
         FlushedRecording log(*engine, "whole");
         const auto step = [&](const std::function<void()>& call)
         {
-            call();
+            EXPECT_EQ("", ThrownText(call)) << "step " << after.size();
             after.push_back(Elements(*engine));
         };
         Ardeval::qnvTargetDescription target;
         target.mesh = BoxMesh(0, 0, 0, 20, 20, 9);
+        std::int32_t meshId = 0;
+        Ardeval::qnSimulateMotionResult motionResult;
         step([&] { engine->ForceDataModel(model); });
         step([&] { engine->SetPrecision(0.25f); });
         step([&] { engine->SetInitialStockTolerance(0.01f); });
         step([&] { engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), enginetest::kNone, enginetest::kNoneMax); });
+        // The three-direction stock takes the revolved profile too.
+        if (model == 3)
+            step([&] { engine->SetStockRevolved(LinesAndArcProfile(), 2, enginetest::kNone, enginetest::kNoneMax); });
+        step([&] { engine->SetMesh(ReadStlMesh(stl), 0.01f, enginetest::kNone, enginetest::kNoneMax); });
         step([&] { engine->SetTools({{Ball(), 1}, {enginetooltest::BullMill(), 2}}); });
         step([&] { engine->SetCurrentCutTool(1); });
         step([&] { engine->SetCuttingPart(true, false, false, false); });
+        step([&] {
+            ArdevalUtil::qnvToolBehavior behavior;
+            engine->GetToolbehavior(behavior, true);
+            behavior.Shaft.IsCollisionChecked = true;
+            engine->SetToolbehavior(behavior, true);
+        });
         step([&] { engine->SetTargets({target}, false); });
         step([&] { engine->SetMoveID(3.0f); });
         step([&] { engine->SetMoveDescription(misc::qnstring(L"\u00e9bauche")); });
@@ -990,8 +1043,36 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
             std::vector<Ardeval::qnvMoveReport> reports;
             engine->SimulateBufferedCuts(reports);
         });
+        // Two tools and, on the three-direction stock that checks meshes, a
+        // mesh: the ball along y 7, the bull mill along y 13, the mesh through
+        // the air above them.
+        if (model == 3)
+            step([&] { meshId = engine->AddCollisionMesh(BoxMesh(-1, -1, -1, 1, 1, 1), 0.5f, At(-10, 10, 30)); });
+        const std::size_t motionStep = after.size();
+        step([&] {
+            std::vector<MATH::Frame<float>> ball, bull, mesh;
+            for (int i = 0; i < 5; ++i)
+            {
+                ball.push_back(At(2.0f + 4.0f * float(i), 7, 8.2f));
+                bull.push_back(At(18.0f - 4.0f * float(i), 13, 8.4f));
+                mesh.push_back(At(-10.0f + 5.0f * float(i), 10, 30));
+            }
+            ArdevalUtil::qnMotions motions;
+            motions.toolMotions.SetMotion(0, ArdevalUtil::qnMotion(ball, false));
+            motions.toolMotions.SetMotion(1, ArdevalUtil::qnMotion(bull, false));
+            if (model == 3)
+                motions.meshMotions.SetMotion(meshId, ArdevalUtil::qnMotion(mesh, false));
+            engine->SimulateMotion(motions, ArdevalUtil::qnSimulateMotionOptions(), motionResult);
+        });
+        step([&] { engine->SetWirePlaneInterpolation(P3(0, 0, 1), 0.5f, 0.25f); });
         step([&] { engine->BooleanSubtract(BoxMesh(3, 12, 6, 7, 17, 12)); });
         step([&] { engine->BooleanUnify(BoxMesh(4, 13, 5, 6, 16, 8)); });
+        // Material back into the first cut's slot (a block smaller than the
+        // stock only on the three-direction stock), then the repair.
+        const std::size_t geoStep = after.size();
+        if (model == 3)
+            step([&] { engine->AddNewGeo(Ardeval::qnvInitStockCube(P3(8, 8, 6), P3(12, 12, 10))); });
+        step([&] { engine->RepairStock(); });
         // On the three-direction stock a mesh extraction leaves element normals and
         // flags that differ between the two engines (heights agree): a finding of
         // the extraction, kept out of the step-by-step comparison there.
@@ -1011,34 +1092,42 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
         // The reset applies the recording settings, which end this recording.
         step([&] { engine->Reset(); });
         engine->StopRecord();
+        // The motion ran to its end and cut the stock.
+        EXPECT_EQ(4, motionResult.GetLastSimulatedFrameIdx());
+        ASSERT_GT(motionStep, 0u);
+        EXPECT_FALSE(after[motionStep] == after[motionStep - 1]);
+        if (model == 3)
+        {
+            EXPECT_FALSE(after[geoStep] == after[geoStep - 1]) << "the block adds material";
+        }
         std::remove(sim.c_str());
         std::remove(wp.c_str());
+        std::remove(stl.c_str());
 
         const std::string again = recordingtest::TempLogPath("again");
+        Traces first, second;
         {
             qnvEngine replay;
             replay.SetRecordFlush(true);
             replay.StartRecord(misc::qnstring(again));
             replay.OpenRecord(misc::qnstring(log.Path()));
-            replay.NextStep();
+            first.push_back(replay.NextStep().ToStdString());
             for (std::size_t k = 0; k < after.size(); ++k)
             {
-                const std::string trace = replay.NextStep().ToStdString();
-                ASSERT_FALSE(trace.empty()) << "step " << k;
+                first.push_back(replay.NextStep().ToStdString());
+                ASSERT_FALSE(first.back().empty()) << "step " << k;
                 const auto now = Elements(replay);
-                EXPECT_TRUE(after[k] == now) << "stocks differ after " << trace << DiffText(after[k], now);
+                EXPECT_TRUE(after[k] == now) << "stocks differ after " << first.back() << DiffText(after[k], now);
             }
             EXPECT_EQ("", replay.NextStep().ToStdString());
             replay.StopRecord();
         }
         // The second log lacks the two saving records; it replays to the same stock.
-        const Traces first = Bare(ReplayTraces(log.Path())), second = Bare(ReplayTraces(again));
-        EXPECT_EQ(first.size(), second.size() + 2);
         qnvEngine third;
         third.OpenRecord(misc::qnstring(again));
-        while (!third.NextStep().empty())
-        {
-        }
+        for (misc::qnstring trace = third.NextStep(); !trace.empty(); trace = third.NextStep())
+            second.push_back(trace.ToStdString());
+        EXPECT_EQ(Bare(first).size(), Bare(second).size() + 2);
         EXPECT_TRUE(after.back() == Elements(third));
         std::remove(again.c_str());
     }
