@@ -17,8 +17,10 @@
 // vertices snapped and flips chosen (goal: at most 3 times the
 // edge-sharpening run). The yardstick: OpenMesh's TriMesh::add_face of the run's own
 // triangles (the half-edge structure of an open library built from the same
-// faces; vertices added outside the timed region). The ratios are printed
-// after the last case.
+// faces; vertices added outside the timed region), and the engine's mesh
+// query with the setting off (road B, the render manager's export) on one
+// thread; the peer binary (bench/peers/nailneighbour.cmake) adds OpenVDB's
+// volumeToMesh on one thread. The ratios are printed after the last case.
 #if defined(__GNUC__) && !defined(__clang__)
 // OpenMesh's property arrays grow by a copy of a default vector whose
 // components are unset: g++ reports it once the copy is inlined here.
@@ -26,7 +28,9 @@
 #endif
 
 #include "EngineToolTestSupport.h"
+#include "NailNeighbourBenchStocks.h"
 #include "PocketJob.h"
+#include "ScopedSettingSupport.h"
 #include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -37,8 +41,11 @@
 #include <qnArdevalCore/triangulation/nailneighbour/qnvSweepDistDCELTriangulator.h>
 
 #include <meshtools/qnvOpenMeshTypes.h>
+#include <misc/qnAutoPointer.h>
 
 #include <benchmark/benchmark.h>
+
+#include <omp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -119,28 +126,23 @@ std::unique_ptr<qnvEngine> CutLarge()
     return engine;
 }
 
+} // namespace
+
+namespace nailneighbourbench
+{
 // Made on first use and destroyed after the last case: an engine must not
 // outlive the settings it holds, which static destruction would not ensure.
-std::unique_ptr<qnvEngine>& Engine(int which)
+std::unique_ptr<Ardeval::qnvEngine>& Engine(int which)
 {
-    static std::unique_ptr<qnvEngine>* engines = new std::unique_ptr<qnvEngine>[2];
+    static std::unique_ptr<Ardeval::qnvEngine>* engines = new std::unique_ptr<Ardeval::qnvEngine>[2];
     return engines[which];
 }
 
-qnvExtFieldWorkpiece& Stock(int which)
+Ardeval::qnvExtFieldWorkpiece& Stock(int which)
 {
     if (!Engine(which))
         Engine(which) = which == 0 ? CutSmall() : CutLarge();
-    return dynamic_cast<qnvExtFieldWorkpiece&>(*Engine(which)->GetWorkpiece());
-}
-
-nn::NailNeighbourTriangulationParameters Parameters(qnvExtFieldWorkpiece& stock)
-{
-    nn::NailNeighbourTriangulationParameters p;
-    Point lo, hi;
-    stock.GetStockBoundingBox(lo, hi);
-    p.box = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
-    return p;
+    return dynamic_cast<Ardeval::qnvExtFieldWorkpiece&>(*Engine(which)->GetWorkpiece());
 }
 
 const char* Name(int which)
@@ -148,7 +150,6 @@ const char* Name(int which)
     return which == 0 ? "S" : "L";
 }
 
-// The fastest time of each case and stock, for the ratios.
 std::map<std::string, double>& Best()
 {
     static std::map<std::string, double> best;
@@ -160,6 +161,20 @@ void Record(const std::string& key, double seconds)
     auto it = Best().find(key);
     if (it == Best().end() || seconds < it->second)
         Best()[key] = seconds;
+}
+} // namespace nailneighbourbench
+
+namespace
+{
+using namespace nailneighbourbench;
+
+nn::NailNeighbourTriangulationParameters Parameters(qnvExtFieldWorkpiece& stock)
+{
+    nn::NailNeighbourTriangulationParameters p;
+    Point lo, hi;
+    stock.GetStockBoundingBox(lo, hi);
+    p.box = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+    return p;
 }
 
 double Seconds(Clock::time_point a, Clock::time_point b)
@@ -305,6 +320,29 @@ void BM_GetNailNeighbourMeshToSTL(benchmark::State& state)
     std::remove((TempFolder() + "/NailNeighbourTriangulatorBench.stl").c_str());
 }
 
+// The engine's mesh query with the setting off (the render manager's export
+// over the cube topology) on one thread.
+void BM_RoadBGetMesh(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    Stock(which);
+    qnvEngine& engine = *Engine(which);
+    const settingstest::ScopedSetting<bool> off(&qnvEngineDebug::m_UseNailNeighbourTriangulator, false);
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(1);
+    std::size_t triangles = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = engine.GetMesh(misc::qnstring(), 0.0f);
+        Record(std::string("road B ") + Name(which), Seconds(t0, Clock::now()));
+        triangles = mesh->GetTriangles().size();
+        benchmark::DoNotOptimize(mesh.Get());
+    }
+    omp_set_num_threads(before);
+    state.counters["triangles"] = double(triangles);
+}
+
 // OpenMesh's half-edge structure of the run's own triangles.
 void BM_OpenMeshAddFace(benchmark::State& state)
 {
@@ -363,8 +401,11 @@ void BM_Ratios(benchmark::State& state)
         Ratio("  edge-sharpening run / basic run", "run sharpening " + s, "run basic " + s);
         Ratio("  sweep-distance run / edge-sharpening run (goal <= 3)", "run sweep " + s, "run sharpening " + s);
         Ratio("  GetMesh / OpenMesh add_face", "GetMesh " + s, "add_face " + s);
+        Ratio("  GetMesh / road B GetMesh, 1 thread (goal < 1)", "GetMesh " + s, "road B " + s);
+        Ratio("  GetMesh / volumeToMesh, 1 thread (goal < 1)", "GetMesh " + s, "volumeToMesh " + s);
     }
-    std::printf("  road B GetMesh and OpenVDB volumeToMesh: not in this build\n");
+    if (Best().count("volumeToMesh S") == 0 && Best().count("volumeToMesh L") == 0)
+        std::printf("  OpenVDB volumeToMesh: in the peer binary NailNeighbourPeersBench\n");
     Engine(0).reset();
     Engine(1).reset();
 }
@@ -374,6 +415,7 @@ BENCHMARK(BM_RunStepsBasic)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_RunTriangulationEdgeSharpening)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunTriangulationSweepDist)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GetNailNeighbourMeshToSTL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RoadBGetMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenMeshAddFace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ratios)->Iterations(1);
 } // namespace
