@@ -19,8 +19,12 @@
 // triangles (the half-edge structure of an open library built from the same
 // faces; vertices added outside the timed region), and the engine's mesh
 // query with the setting off (road B, the render manager's export) on one
-// thread; the peer binary (bench/peers/nailneighbour.cmake) adds OpenVDB's
-// volumeToMesh on one thread. The ratios are printed after the last case.
+// thread. The peer binary (bench/peers/nailneighbour.cmake) compiles this
+// file with QN_VOLUME_TO_MESH_PEER and adds OpenVDB's volumeToMesh on one
+// thread (TBB's limit) of each stock's narrow-band level set, built once
+// outside the timed region from road B's closed surface (voxel = the nail
+// spacing, three voxels each side). The ratios are printed after the last
+// case.
 #if defined(__GNUC__) && !defined(__clang__)
 // OpenMesh's property arrays grow by a copy of a default vector whose
 // components are unset: g++ reports it once the copy is inlined here.
@@ -28,7 +32,6 @@
 #endif
 
 #include "EngineToolTestSupport.h"
-#include "NailNeighbourBenchStocks.h"
 #include "PocketJob.h"
 #include "ScopedSettingSupport.h"
 #include "simulation/ThreeAxisRoadSetup.h"
@@ -46,6 +49,13 @@
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
+
+#if defined(QN_VOLUME_TO_MESH_PEER)
+#include <openvdb/openvdb.h>
+#include <openvdb/tools/MeshToVolume.h>
+#include <openvdb/tools/VolumeToMesh.h>
+#include <tbb/global_control.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -126,23 +136,28 @@ std::unique_ptr<qnvEngine> CutLarge()
     return engine;
 }
 
-} // namespace
-
-namespace nailneighbourbench
-{
 // Made on first use and destroyed after the last case: an engine must not
 // outlive the settings it holds, which static destruction would not ensure.
-std::unique_ptr<Ardeval::qnvEngine>& Engine(int which)
+std::unique_ptr<qnvEngine>& Engine(int which)
 {
-    static std::unique_ptr<Ardeval::qnvEngine>* engines = new std::unique_ptr<Ardeval::qnvEngine>[2];
+    static std::unique_ptr<qnvEngine>* engines = new std::unique_ptr<qnvEngine>[2];
     return engines[which];
 }
 
-Ardeval::qnvExtFieldWorkpiece& Stock(int which)
+qnvExtFieldWorkpiece& Stock(int which)
 {
     if (!Engine(which))
         Engine(which) = which == 0 ? CutSmall() : CutLarge();
-    return dynamic_cast<Ardeval::qnvExtFieldWorkpiece&>(*Engine(which)->GetWorkpiece());
+    return dynamic_cast<qnvExtFieldWorkpiece&>(*Engine(which)->GetWorkpiece());
+}
+
+nn::NailNeighbourTriangulationParameters Parameters(qnvExtFieldWorkpiece& stock)
+{
+    nn::NailNeighbourTriangulationParameters p;
+    Point lo, hi;
+    stock.GetStockBoundingBox(lo, hi);
+    p.box = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+    return p;
 }
 
 const char* Name(int which)
@@ -150,6 +165,7 @@ const char* Name(int which)
     return which == 0 ? "S" : "L";
 }
 
+// The fastest time of each case and stock, for the ratios.
 std::map<std::string, double>& Best()
 {
     static std::map<std::string, double> best;
@@ -161,20 +177,6 @@ void Record(const std::string& key, double seconds)
     auto it = Best().find(key);
     if (it == Best().end() || seconds < it->second)
         Best()[key] = seconds;
-}
-} // namespace nailneighbourbench
-
-namespace
-{
-using namespace nailneighbourbench;
-
-nn::NailNeighbourTriangulationParameters Parameters(qnvExtFieldWorkpiece& stock)
-{
-    nn::NailNeighbourTriangulationParameters p;
-    Point lo, hi;
-    stock.GetStockBoundingBox(lo, hi);
-    p.box = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
-    return p;
 }
 
 double Seconds(Clock::time_point a, Clock::time_point b)
@@ -320,21 +322,25 @@ void BM_GetNailNeighbourMeshToSTL(benchmark::State& state)
     std::remove((TempFolder() + "/NailNeighbourTriangulatorBench.stl").c_str());
 }
 
-// The engine's mesh query with the setting off (the render manager's export
-// over the cube topology) on one thread.
+misc::qnAutoPointer<cadcam::qnTMesh<float>> RoadBMesh(int which)
+{
+    Stock(which);
+    const settingstest::ScopedSetting<bool> off(&qnvEngineDebug::m_UseNailNeighbourTriangulator, false);
+    return Engine(which)->GetMesh(misc::qnstring(), 0.0f);
+}
+
+// The engine's mesh query with the setting off on one thread.
 void BM_RoadBGetMesh(benchmark::State& state)
 {
     const int which = int(state.range(0));
     Stock(which);
-    qnvEngine& engine = *Engine(which);
-    const settingstest::ScopedSetting<bool> off(&qnvEngineDebug::m_UseNailNeighbourTriangulator, false);
     const int before = omp_get_max_threads();
     omp_set_num_threads(1);
     std::size_t triangles = 0;
     for (auto _ : state)
     {
         const auto t0 = Clock::now();
-        const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = engine.GetMesh(misc::qnstring(), 0.0f);
+        const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = RoadBMesh(which);
         Record(std::string("road B ") + Name(which), Seconds(t0, Clock::now()));
         triangles = mesh->GetTriangles().size();
         benchmark::DoNotOptimize(mesh.Get());
@@ -342,6 +348,50 @@ void BM_RoadBGetMesh(benchmark::State& state)
     omp_set_num_threads(before);
     state.counters["triangles"] = double(triangles);
 }
+
+#if defined(QN_VOLUME_TO_MESH_PEER)
+openvdb::FloatGrid::Ptr LevelSet(int which)
+{
+    static openvdb::FloatGrid::Ptr grids[2];
+    if (grids[which])
+        return grids[which];
+    openvdb::initialize();
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = RoadBMesh(which);
+    const openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(0.1);
+    std::vector<openvdb::Vec3s> points;
+    points.reserve(mesh->GetPoints().size());
+    for (const auto& p : mesh->GetPoints())
+        points.push_back(transform->worldToIndex(openvdb::Vec3d(p.x, p.y, p.z)));
+    std::vector<openvdb::Vec3I> triangles;
+    triangles.reserve(mesh->GetTriangles().size());
+    for (const auto& t : mesh->GetTriangles())
+        triangles.emplace_back(t.indices[0], t.indices[1], t.indices[2]);
+    grids[which] = openvdb::tools::meshToVolume<openvdb::FloatGrid>(
+        openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I>(points, triangles), *transform,
+        3.0f, 3.0f);
+    return grids[which];
+}
+
+void BM_VolumeToMeshOneThread(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    const openvdb::FloatGrid::Ptr grid = LevelSet(which);
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
+    std::size_t triangles = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        std::vector<openvdb::Vec3s> points;
+        std::vector<openvdb::Vec3I> tris;
+        std::vector<openvdb::Vec4I> quads;
+        openvdb::tools::volumeToMesh(*grid, points, tris, quads, 0.0);
+        Record(std::string("volumeToMesh ") + Name(which), Seconds(t0, Clock::now()));
+        triangles = tris.size() + 2 * quads.size();
+        benchmark::DoNotOptimize(points.data());
+    }
+    state.counters["triangles"] = double(triangles);
+}
+#endif
 
 // OpenMesh's half-edge structure of the run's own triangles.
 void BM_OpenMeshAddFace(benchmark::State& state)
@@ -404,8 +454,9 @@ void BM_Ratios(benchmark::State& state)
         Ratio("  GetMesh / road B GetMesh, 1 thread (goal < 1)", "GetMesh " + s, "road B " + s);
         Ratio("  GetMesh / volumeToMesh, 1 thread (goal < 1)", "GetMesh " + s, "volumeToMesh " + s);
     }
-    if (Best().count("volumeToMesh S") == 0 && Best().count("volumeToMesh L") == 0)
-        std::printf("  OpenVDB volumeToMesh: in the peer binary NailNeighbourPeersBench\n");
+#if !defined(QN_VOLUME_TO_MESH_PEER)
+    std::printf("  OpenVDB volumeToMesh: in the peer binary NailNeighbourPeersBench\n");
+#endif
     Engine(0).reset();
     Engine(1).reset();
 }
@@ -416,6 +467,9 @@ BENCHMARK(BM_RunTriangulationEdgeSharpening)->Arg(0)->Arg(1)->Unit(benchmark::kM
 BENCHMARK(BM_RunTriangulationSweepDist)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GetNailNeighbourMeshToSTL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RoadBGetMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+#if defined(QN_VOLUME_TO_MESH_PEER)
+BENCHMARK(BM_VolumeToMeshOneThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
 BENCHMARK(BM_OpenMeshAddFace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ratios)->Iterations(1);
 } // namespace
