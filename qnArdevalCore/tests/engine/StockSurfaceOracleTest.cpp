@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,15 +136,19 @@ TEST_F(StockSurfaceOracle, RandomCutStocksAgreeWithTheirNails)
         }
 }
 
-// Twenty further seeds of the three-direction stock: the surface has no
-// crack; where it is not strictly closed, two of its sheets meet along an
-// edge, and only at a sliver: a nail of one of the three directions holds an
-// interval of material or a gap shorter than its spacing there, which a
-// surface through the nail points cannot wrap without touching itself.
+// Further seeds of the three-direction stock: the surface has no crack;
+// where it is not strictly closed, two of its sheets meet along an edge, and
+// only at a sliver: a nail of one of the three directions holds an interval
+// of material or a gap shorter than its spacing there, which a surface
+// through the nail points cannot wrap without touching itself. Seed 196 had
+// a fin of two opposite triangles where sub-volumes meet.
 TEST_F(StockSurfaceOracle, ThreeDirectionStocksHaveNoCracksAndPinchOnlyAtSlivers)
 {
+    std::vector<unsigned> seeds(20);
+    std::iota(seeds.begin(), seeds.end(), 100u);
+    seeds.push_back(196u);
     std::size_t pinches = 0;
-    for (unsigned seed = 100; seed < 120; ++seed)
+    for (const unsigned seed : seeds)
     {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         int moves = 0;
