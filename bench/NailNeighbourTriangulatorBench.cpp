@@ -17,8 +17,14 @@
 // vertices snapped and flips chosen (goal: at most 3 times the
 // edge-sharpening run). The yardstick: OpenMesh's TriMesh::add_face of the run's own
 // triangles (the half-edge structure of an open library built from the same
-// faces; vertices added outside the timed region). The ratios are printed
-// after the last case.
+// faces; vertices added outside the timed region), and the engine's mesh
+// query with the setting off (road B, the render manager's export) on one
+// thread. The peer binary (bench/peers/nailneighbour.cmake) compiles this
+// file with QN_VOLUME_TO_MESH_PEER and adds OpenVDB's volumeToMesh on one
+// thread (TBB's limit) of each stock's narrow-band level set, built once
+// outside the timed region from road B's closed surface (voxel = the nail
+// spacing, three voxels each side). The ratios are printed after the last
+// case.
 #if defined(__GNUC__) && !defined(__clang__)
 // OpenMesh's property arrays grow by a copy of a default vector whose
 // components are unset: g++ reports it once the copy is inlined here.
@@ -27,6 +33,7 @@
 
 #include "EngineToolTestSupport.h"
 #include "PocketJob.h"
+#include "ScopedSettingSupport.h"
 #include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -37,8 +44,18 @@
 #include <qnArdevalCore/triangulation/nailneighbour/qnvSweepDistDCELTriangulator.h>
 
 #include <meshtools/qnvOpenMeshTypes.h>
+#include <misc/qnAutoPointer.h>
 
 #include <benchmark/benchmark.h>
+
+#include <omp.h>
+
+#if defined(QN_VOLUME_TO_MESH_PEER)
+#include <openvdb/openvdb.h>
+#include <openvdb/tools/MeshToVolume.h>
+#include <openvdb/tools/VolumeToMesh.h>
+#include <tbb/global_control.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -305,6 +322,77 @@ void BM_GetNailNeighbourMeshToSTL(benchmark::State& state)
     std::remove((TempFolder() + "/NailNeighbourTriangulatorBench.stl").c_str());
 }
 
+misc::qnAutoPointer<cadcam::qnTMesh<float>> RoadBMesh(int which)
+{
+    Stock(which);
+    const settingstest::ScopedSetting<bool> off(&qnvEngineDebug::m_UseNailNeighbourTriangulator, false);
+    return Engine(which)->GetMesh(misc::qnstring(), 0.0f);
+}
+
+// The engine's mesh query with the setting off on one thread.
+void BM_RoadBGetMesh(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    Stock(which);
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(1);
+    std::size_t triangles = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = RoadBMesh(which);
+        Record(std::string("road B ") + Name(which), Seconds(t0, Clock::now()));
+        triangles = mesh->GetTriangles().size();
+        benchmark::DoNotOptimize(mesh.Get());
+    }
+    omp_set_num_threads(before);
+    state.counters["triangles"] = double(triangles);
+}
+
+#if defined(QN_VOLUME_TO_MESH_PEER)
+openvdb::FloatGrid::Ptr LevelSet(int which)
+{
+    static openvdb::FloatGrid::Ptr grids[2];
+    if (grids[which])
+        return grids[which];
+    openvdb::initialize();
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = RoadBMesh(which);
+    const openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(0.1);
+    std::vector<openvdb::Vec3s> points;
+    points.reserve(mesh->GetPoints().size());
+    for (const auto& p : mesh->GetPoints())
+        points.push_back(transform->worldToIndex(openvdb::Vec3d(p.x, p.y, p.z)));
+    std::vector<openvdb::Vec3I> triangles;
+    triangles.reserve(mesh->GetTriangles().size());
+    for (const auto& t : mesh->GetTriangles())
+        triangles.emplace_back(t.indices[0], t.indices[1], t.indices[2]);
+    grids[which] = openvdb::tools::meshToVolume<openvdb::FloatGrid>(
+        openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I>(points, triangles), *transform,
+        3.0f, 3.0f);
+    return grids[which];
+}
+
+void BM_VolumeToMeshOneThread(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    const openvdb::FloatGrid::Ptr grid = LevelSet(which);
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
+    std::size_t triangles = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        std::vector<openvdb::Vec3s> points;
+        std::vector<openvdb::Vec3I> tris;
+        std::vector<openvdb::Vec4I> quads;
+        openvdb::tools::volumeToMesh(*grid, points, tris, quads, 0.0);
+        Record(std::string("volumeToMesh ") + Name(which), Seconds(t0, Clock::now()));
+        triangles = tris.size() + 2 * quads.size();
+        benchmark::DoNotOptimize(points.data());
+    }
+    state.counters["triangles"] = double(triangles);
+}
+#endif
+
 // OpenMesh's half-edge structure of the run's own triangles.
 void BM_OpenMeshAddFace(benchmark::State& state)
 {
@@ -363,8 +451,12 @@ void BM_Ratios(benchmark::State& state)
         Ratio("  edge-sharpening run / basic run", "run sharpening " + s, "run basic " + s);
         Ratio("  sweep-distance run / edge-sharpening run (goal <= 3)", "run sweep " + s, "run sharpening " + s);
         Ratio("  GetMesh / OpenMesh add_face", "GetMesh " + s, "add_face " + s);
+        Ratio("  GetMesh / road B GetMesh, 1 thread (goal < 1)", "GetMesh " + s, "road B " + s);
+        Ratio("  GetMesh / volumeToMesh, 1 thread (goal < 1)", "GetMesh " + s, "volumeToMesh " + s);
     }
-    std::printf("  road B GetMesh and OpenVDB volumeToMesh: not in this build\n");
+#if !defined(QN_VOLUME_TO_MESH_PEER)
+    std::printf("  OpenVDB volumeToMesh: in the peer binary NailNeighbourPeersBench\n");
+#endif
     Engine(0).reset();
     Engine(1).reset();
 }
@@ -374,6 +466,10 @@ BENCHMARK(BM_RunStepsBasic)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_RunTriangulationEdgeSharpening)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunTriangulationSweepDist)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GetNailNeighbourMeshToSTL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RoadBGetMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+#if defined(QN_VOLUME_TO_MESH_PEER)
+BENCHMARK(BM_VolumeToMeshOneThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
 BENCHMARK(BM_OpenMeshAddFace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ratios)->Iterations(1);
 } // namespace

@@ -60,6 +60,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Ardeval
@@ -248,11 +249,70 @@ namespace
 {
 using MeshHolder = qnvEngine::MeshHolder;
 
+// Two triangles with the same welded corners in opposite order are a fin of
+// no thickness, which bounds no material: the cube triangulation leaves one
+// now and then where sub-volumes meet, in no cube face, so the builder's own
+// removal of opposite pairs in cube faces cannot see it. Both go; the others
+// keep their order. A fin repeats directed edges of the surface it hangs on:
+// only the triangles with a repeated directed edge are candidates. Returns
+// whether a pair went.
+template <typename Triangles, typename EdgeKey>
+bool RemoveFinPairs(Triangles& triangles, const std::vector<std::uint32_t>& id,
+                    const std::unordered_set<std::uint64_t>& repeated, EdgeKey edgeKey)
+{
+    // The corners from the smallest id on, in the triangle's order or reversed.
+    using Key = std::array<std::uint32_t, 3>;
+    const auto keyOf = [&](std::uint32_t t, bool reversed)
+    {
+        Key c;
+        for (int k = 0; k < 3; ++k)
+            c[std::size_t(k)] = id[triangles[t].indices[reversed && k != 0 ? 3 - k : k]];
+        std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
+        return c;
+    };
+    std::vector<std::pair<Key, std::uint32_t>> order;
+    for (std::uint32_t t = 0; t < triangles.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            if (repeated.count(edgeKey(id[triangles[t].indices[k]], id[triangles[t].indices[(k + 1) % 3]])) != 0)
+            {
+                order.emplace_back(keyOf(t, false), t);
+                break;
+            }
+    std::sort(order.begin(), order.end());
+    std::vector<char> drop(triangles.size(), 0);
+    bool any = false;
+    for (const auto& entry : order)
+    {
+        if (drop[entry.second] != 0)
+            continue;
+        const Key wanted = keyOf(entry.second, true);
+        if (wanted == entry.first)
+            continue;
+        for (auto it = std::lower_bound(order.begin(), order.end(), std::make_pair(wanted, std::uint32_t(0)));
+             it != order.end() && it->first == wanted; ++it)
+            if (drop[it->second] == 0)
+            {
+                drop[it->second] = drop[entry.second] = 1;
+                any = true;
+                break;
+            }
+    }
+    if (!any)
+        return false;
+    std::size_t kept = 0;
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        if (drop[t] == 0)
+            triangles[kept++] = triangles[t];
+    triangles.resize(kept);
+    return true;
+}
+
 // The sub-volume repair cuts face edges at edge vertices only; where a
 // coarse box's edge ends at a corner vertex inside a cell face (the stock's
 // outer edges crossing a sub-volume boundary), the finer side's vertices on
 // that edge stay unmatched. Each open edge whose reverse runs as a chain of
-// open edges along the same segment is cut at the chain's vertices here.
+// open edges along the same segment is cut at the chain's vertices here,
+// after the fins are gone.
 void CloseTJunctions(cadcam::qnTMesh<float>& mesh)
 {
     // Hashed: an export runs into millions of triangles.
@@ -280,9 +340,21 @@ void CloseTJunctions(cadcam::qnTMesh<float>& mesh)
         id[i] = r.first->second;
     }
     std::unordered_set<std::uint64_t> edges(3 * triangles.size());
+    std::unordered_set<std::uint64_t> repeated;
     for (const auto& t : triangles)
         for (int k = 0; k < 3; ++k)
-            edges.insert(edgeKey(id[t.indices[k]], id[t.indices[(k + 1) % 3]]));
+        {
+            const std::uint64_t e = edgeKey(id[t.indices[k]], id[t.indices[(k + 1) % 3]]);
+            if (!edges.insert(e).second)
+                repeated.insert(e);
+        }
+    if (!repeated.empty() && RemoveFinPairs(triangles, id, repeated, edgeKey))
+    {
+        edges.clear();
+        for (const auto& t : triangles)
+            for (int k = 0; k < 3; ++k)
+                edges.insert(edgeKey(id[t.indices[k]], id[t.indices[(k + 1) % 3]]));
+    }
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> open;
     for (const std::uint64_t e : edges)
     {

@@ -6,6 +6,7 @@
 #include "engine/EngineTestSupport.h"
 #include "engine/StockSurfaceTestSupport.h"
 #include "simulation/ThreeAxisRoadSetup.h"
+#include "triangulation/ThinNailIntervals.h"
 
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -15,8 +16,10 @@
 
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace stock_surface_oracle_test
 {
@@ -131,5 +134,40 @@ TEST_F(StockSurfaceOracle, RandomCutStocksAgreeWithTheirNails)
             ExpectWellFormedSTL(path);
             EXPECT_NEAR(Volume(ReadSTL(path)), volume, 1e-4 * volume);
         }
+}
+
+// Further seeds of the three-direction stock: the surface has no crack;
+// where it is not strictly closed, two of its sheets meet along an edge, and
+// only at a sliver: a nail of one of the three directions holds an interval
+// of material or a gap shorter than its spacing there, which a surface
+// through the nail points cannot wrap without touching itself. Seed 196 had
+// a fin of two opposite triangles where sub-volumes meet.
+TEST_F(StockSurfaceOracle, ThreeDirectionStocksHaveNoCracksAndPinchOnlyAtSlivers)
+{
+    std::vector<unsigned> seeds(20);
+    std::iota(seeds.begin(), seeds.end(), 100u);
+    seeds.push_back(196u);
+    std::size_t pinches = 0;
+    for (const unsigned seed : seeds)
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        int moves = 0;
+        const std::unique_ptr<qnvEngine> engine = RandomCutEngine(3, seed, moves);
+        const MeshPointer mesh = engine->GetMesh(misc::qnstring(), 0.0f);
+        ASSERT_FALSE(mesh.IsNull());
+        const EdgeCheck check = CheckEdges(*mesh, kWeld, kRoundingSplit);
+        EXPECT_EQ(check.cracks, 0);
+        qnvExtFieldWorkpiece& stock = *engine->GetExtFieldWorkpiece();
+        ArdevalUtil::qnFieldCoordinateScaling grid[3];
+        stock.GetFieldScaling(grid[0], grid[1], grid[2]);
+        const std::vector<thinnailintervals::Position> thin = thinnailintervals::ThinIntervalEnds(stock);
+        for (const auto& m : check.pinches)
+            EXPECT_TRUE(thinnailintervals::NearAThinInterval(thin, {float(m[0]), float(m[1]), float(m[2])}, grid))
+                << "two sheets meet away from a sliver at (" << m[0] << ", " << m[1] << ", " << m[2] << ")";
+        pinches += check.pinches.size();
+        EXPECT_NEAR(Volume(*mesh), ZNailVolume(stock.GetSurface(2)).volume,
+                    ZNailVolume(stock.GetSurface(2)).bound);
+    }
+    RecordProperty("edges where two sheets meet", int(pinches));
 }
 } // namespace stock_surface_oracle_test

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -67,6 +68,11 @@ struct EdgeCheck
     int unmatched = 0;
     int slivers = 0;
     std::vector<std::string> listed;
+    // Unmatched edges used as often as their opposite, more than once each
+    // way: two closed sheets meeting along that edge. Their midpoints, once
+    // per pair; the other unmatched edges are cracks.
+    std::vector<std::array<double, 3>> pinches;
+    int cracks = 0;
 };
 
 // Where p falls along the edge a - b (0 at a, 1 at b).
@@ -194,6 +200,17 @@ inline EdgeCheck CheckEdges(const cadcam::qnContainerMeshF& mesh, double weld, d
         const auto opposite = directed.find({e.first.second, e.first.first});
         if (e.second == 1 && opposite != directed.end() && opposite->second == 1)
             continue;
+        if (opposite != directed.end() && opposite->second == e.second)
+        {
+            if (e.first.first < e.first.second)
+            {
+                const double* p = vertices[e.first.first].p;
+                const double* q = vertices[e.first.second].p;
+                check.pinches.push_back({(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2});
+            }
+        }
+        else
+            ++check.cracks;
         if (++check.unmatched <= 5)
         {
             const double* p = vertices[e.first.first].p;

@@ -7,8 +7,8 @@
 // slots and pockets. `dataModel` 3 makes the three-direction stock, 1 its
 // 3-axis twin (the tilted cut only on the three-direction stock).
 #include "triangulation/NailNeighbourTestSupport.h"
+#include "triangulation/ThinNailIntervals.h"
 
-#include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
 #include <gtest/gtest.h>
@@ -204,22 +204,17 @@ inline std::vector<UnlinkedSlot> CheckLinks(const NailPointLinker& linker)
 inline std::size_t BrokenNails(const Ardeval::qnvExtFieldWorkpiece& stock)
 {
     std::size_t broken = 0;
-    auto& writable = const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock);
-    const Ardeval::qnvDexelFieldView views[3] = {Ardeval::qnvDexelFieldView::CreateForNailDir0(writable),
-                                                 Ardeval::qnvDexelFieldView::CreateForNailDir1(writable),
-                                                 Ardeval::qnvDexelFieldView::CreateForNailDir2(writable)};
-    for (int d = 0; d < 3; ++d)
-        for (int i = 0; i < views[d].first.count; ++i)
-            for (int j = 0; j < views[d].second.count; ++j)
-            {
-                const Ardeval::qnvSurfaceElementList* nail = stock.GetSurface(d).GetNail(i, j);
-                if (nail == nullptr)
-                    continue;
-                bool sorted = true;
-                for (std::size_t k = 1; k < nail->size(); ++k)
-                    sorted = sorted && (*nail)[k - 1].height <= (*nail)[k].height;
-                broken += (nail->size() % 2 != 0 || !sorted) ? 1u : 0u;
-            }
+    thinnailintervals::ForEachNailElement(const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock),
+                                          [&](std::size_t k, const Ardeval::qnvSurfaceElementList& nail, int,
+                                              const thinnailintervals::Position&)
+                                          {
+                                              if (k != 0)
+                                                  return;
+                                              bool sorted = true;
+                                              for (std::size_t e = 1; e < nail.size(); ++e)
+                                                  sorted = sorted && nail[e - 1].height <= nail[e].height;
+                                              broken += (nail.size() % 2 != 0 || !sorted) ? 1u : 0u;
+                                          });
     return broken;
 }
 

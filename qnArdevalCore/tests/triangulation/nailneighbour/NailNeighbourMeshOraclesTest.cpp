@@ -7,8 +7,8 @@
 // vertices inside the stock box.
 #include "StockLogTestSupport.h"
 #include "triangulation/NailNeighbourStocks.h"
+#include "triangulation/ThinNailIntervals.h"
 
-#include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvEdgeSharpeningDCELTriangulator.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
@@ -24,57 +24,16 @@
 namespace nail_neighbour_mesh_oracles_test
 {
 using namespace nailneighbourtest;
+using thinnailintervals::ForEachNailElement;
+using thinnailintervals::ThinIntervalEnds;
 namespace nn = Ardeval::NailNeighbourTriangulator;
-using Position = std::array<float, 3>;
-
-// f(element index, nail, direction, world position of the element) for every
-// element of every nail of the three list surfaces.
-template <typename F> void ForEachNailElement(Ardeval::qnvExtFieldWorkpiece& stock, F f)
-{
-    const Ardeval::qnvDexelFieldView views[3] = {Ardeval::qnvDexelFieldView::CreateForNailDir0(stock),
-                                                 Ardeval::qnvDexelFieldView::CreateForNailDir1(stock),
-                                                 Ardeval::qnvDexelFieldView::CreateForNailDir2(stock)};
-    for (int d = 0; d < 3; ++d)
-        for (int i = 0; i < views[d].first.count; ++i)
-            for (int j = 0; j < views[d].second.count; ++j)
-            {
-                const Ardeval::qnvSurfaceElementList* nail = stock.GetSurface(d).GetNail(i, j);
-                if (nail == nullptr)
-                    continue;
-                for (std::size_t k = 0; k < nail->size(); ++k)
-                {
-                    Position p;
-                    // The nail's first grid axis follows its direction, the second one after.
-                    p[std::size_t((d + 1) % 3)] = views[d].first.GetCoordinate(i);
-                    p[std::size_t((d + 2) % 3)] = views[d].second.GetCoordinate(j);
-                    p[std::size_t(d)] = (*nail)[k].height + views[d].baseOffset;
-                    f(k, *nail, d, p);
-                }
-            }
-}
+using Position = thinnailintervals::Position;
 
 std::vector<Position> BruteForceNailPoints(Ardeval::qnvExtFieldWorkpiece& stock)
 {
     std::vector<Position> out;
     ForEachNailElement(stock, [&](std::size_t, const Ardeval::qnvSurfaceElementList&, int, const Position& p)
                        { out.push_back(p); });
-    return out;
-}
-
-// The lower ends of every interval (material or gap) of every nail that is
-// shorter than the spacing along the nail.
-std::vector<Position> ThinIntervalEnds(Ardeval::qnvExtFieldWorkpiece& stock)
-{
-    ArdevalUtil::qnFieldCoordinateScaling s[3];
-    stock.GetFieldScaling(s[0], s[1], s[2]);
-    std::vector<Position> out;
-    ForEachNailElement(
-        stock,
-        [&](std::size_t k, const Ardeval::qnvSurfaceElementList& nail, int d, const Position& p)
-        {
-            if (k + 1 < nail.size() && nail[k + 1].height - nail[k].height < s[d].spacing)
-                out.push_back(p);
-        });
     return out;
 }
 
@@ -255,16 +214,7 @@ protected:
             {
                 const Position mid{(e.first[0] + e.second[0]) / 2, (e.first[1] + e.second[1]) / 2,
                                    (e.first[2] + e.second[2]) / 2};
-                const bool nearThin = std::any_of(
-                    thin.begin(), thin.end(),
-                    [&](const Position& t)
-                    {
-                        for (int a = 0; a < 3; ++a)
-                            if (std::fabs(t[std::size_t(a)] - mid[std::size_t(a)]) > 1.5f * grid[a].spacing)
-                                return false;
-                        return true;
-                    });
-                EXPECT_TRUE(nearThin)
+                EXPECT_TRUE(thinnailintervals::NearAThinInterval(thin, mid, grid))
                     << "an edge shared by more than two triangles away from material or a gap "
                        "thinner than a cell: ("
                     << e.first[0] << " " << e.first[1] << " " << e.first[2] << ") (" << e.second[0] << " "
