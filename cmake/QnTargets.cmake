@@ -51,7 +51,7 @@ else()
   set(qn_unity_libs_default ON)
 endif()
 option(QN_UNITY_LIBS "Compile the library sources in batches" ${qn_unity_libs_default})
-set(QN_UNITY_LIB_BATCH 8 CACHE STRING "Library sources per batch")
+set(QN_UNITY_LIB_BATCH 16 CACHE STRING "Library sources per batch")
 
 # qn_batch_family(<var> <source>)
 # The batches a file may share: none (empty) for a file that includes the

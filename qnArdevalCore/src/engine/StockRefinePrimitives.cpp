@@ -15,19 +15,19 @@
 
 namespace Ardeval
 {
-using Collector = StockRefineResimulator::PrimitivesCollector;
+using RefineCollector = StockRefineResimulator::PrimitivesCollector;
 using Container = StockRefineResimulator::PrimitivesContainer;
 
-Collector::PrimitivesCollector(std::shared_ptr<PrimitivesContainer> container,
-                               const std::int32_t taskIndex[3], const std::int32_t gridCount[3],
-                               std::int32_t factor)
+RefineCollector::PrimitivesCollector(std::shared_ptr<PrimitivesContainer> container,
+                                     const std::int32_t taskIndex[3], const std::int32_t gridCount[3],
+                                     std::int32_t factor)
     : m_container(std::move(container)), m_factor(factor)
 {
     std::copy(taskIndex, taskIndex + 3, m_task);
     std::copy(gridCount, gridCount + 3, m_grid);
 }
 
-void Collector::CollectSubVolume(qnvCollectTriangle& ct)
+void RefineCollector::CollectSubVolume(qnvCollectTriangle& ct)
 {
     const std::int32_t* index = ct.subVolumeIndex;
     if (index[0] == 0 || index[1] == 0 || index[2] == 0)
@@ -67,8 +67,9 @@ void Collector::CollectSubVolume(qnvCollectTriangle& ct)
     m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void TriangulateRefinedStockStandIn(qnvExtFieldWorkpiece& refined, std::int32_t edge, const std::int32_t lo[3],
-                                    const std::int32_t hi[3], Collector& collector)
+void TriangulateRefinedStockStandIn(qnvExtFieldWorkpiece& refined, std::int32_t edge,
+                                    const std::int32_t lo[3], const std::int32_t hi[3],
+                                    RefineCollector& collector)
 {
     const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
     const std::uint64_t n = static_cast<std::uint64_t>(std::max(edge, 1));
