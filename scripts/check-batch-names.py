@@ -9,9 +9,10 @@ file means unqualified from elsewhere (an enumerator of a namespace it
 opens, an overload) can be taken silently instead. This reads every library
 folder's sources and reports each file-local name that another file of the
 same folder declares or uses unqualified, in whatever order the batches take.
-Types are checked apart: a class meeting anything of its name, and two
-aliases (using or typedef) of one name whose targets differ beyond their
-qualifiers, fail to compile in one batch.
+Types are checked apart: a class meeting anything of its name fails to
+compile in one batch, and so do two aliases (using or typedef, in an unnamed
+or a named namespace) of one name for two types; an alias of a class's
+member alias is read through the headers to the type it names.
 
   scripts/check-batch-names.py [root]                    every folder as one batch
   scripts/check-batch-names.py --batches <build> [root]  the batches of a build
@@ -337,6 +338,9 @@ def batches(build):
 
 def main():
     args = sys.argv[1:]
+    if args[:1] in (['-h'], ['--help']):
+        print(__doc__.strip())
+        return 0
     build = None
     if args[:1] == ['--batches']:
         build, args = args[1], args[2:]
