@@ -14,7 +14,6 @@ namespace Ardeval
 {
 namespace
 {
-
 cadcam::qnTPoint3d<float> EstimatorPlace(const MATH::Frame<float>& frame, const cadcam::qnTPoint3d<float>& p)
 {
     return MATH::Quaternion<float>::Rotate(frame.orientation, p) + frame.position;
