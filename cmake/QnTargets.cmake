@@ -51,7 +51,10 @@ else()
   set(qn_unity_libs_default ON)
 endif()
 option(QN_UNITY_LIBS "Compile the library sources in batches" ${qn_unity_libs_default})
-set(QN_UNITY_LIB_BATCH 8 CACHE STRING "Library sources per batch")
+# Sixteen took a tenth less processor time than eight in four engine folders
+# with the engine's precompiled header (engine, rendering, stock and the
+# intersectors: 140 -> 126 s; engine 65 -> 55 s, stock alike).
+set(QN_UNITY_LIB_BATCH 16 CACHE STRING "Library sources per batch")
 
 # qn_batch_family(<var> <source>)
 # The batches a file may share: none (empty) for a file that includes the
@@ -179,15 +182,28 @@ set(QN_UNITY_TEST_BATCH 16 CACHE STRING "Test sources per batch")
 # the tests are optimised as the libraries. -Og compiles 5 to 20 % faster than
 # -O1 (cadcam, moves and engine batches), but the engine's tests then run 15 %
 # longer and g++ reports maybe-uninitialized inside libstdc++'s deque on a
-# test's brace-initialised queue; -O0 would turn that analysis off.
+# test's brace-initialised queue.
+# Unoptimised (-O0) a batch takes another 25 to 50 % less processor time
+# (engine 28 -> 21 s and 35 -> 25 s, cadcam 21 -> 11 s, moves 25 -> 18 s), but
+# tests that spend their time in their own code (oracles, the engine's inline
+# templates) run three to four times as long (engine, collision, tool
+# approximation, mesh tools): only binaries whose tests run in a few seconds
+# either way take it (OPTIMIZE -O0 of qn_library_tests). -O0 also does no
+# maybe-uninitialized analysis, which the -O1 binaries keep, and the misc
+# tests check the build-settings comparison of units built alike.
 set(QN_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation flag of the unit-test sources")
 
-# qn_test_build_rules(<target>)
-# The optimisation and the batches of a unit-test binary.
+# qn_test_build_rules(<target> [<flag>])
+# The optimisation (<flag> in place of QN_TEST_OPTIMIZE) and the batches of a
+# unit-test binary.
 function(qn_test_build_rules target)
-  if(QN_TEST_OPTIMIZE)
+  set(flag "${QN_TEST_OPTIMIZE}")
+  if(QN_TEST_OPTIMIZE AND ARGC GREATER 1)
+    set(flag "${ARGV1}")
+  endif()
+  if(flag)
     # Comes after the build type's -O2; a debug build stays unoptimised.
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${QN_TEST_OPTIMIZE}>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${flag}>)
   endif()
   qn_test_batches(${target})
 endfunction()
@@ -287,14 +303,15 @@ function(qn_ordered_test_batches var name)
 endfunction()
 
 # qn_library_tests(<library> [DEPENDS <targets>...] [DIR <folder>] [NAME <exe>]
-#                  [SHARDS <n>])
+#                  [SHARDS <n>] [OPTIMIZE <flag>])
 # Builds <library>_tests (or NAME) from <DIR>/tests/*.cpp and registers it as
 # one CTest entry, or as <n> entries that each run every n-th test (googletest's
 # sharding): a binary whose run is much longer than the others would otherwise
 # hold a small CI machine's last minutes on one core. Each shard has a working
-# folder of its own, since tests write files into theirs.
+# folder of its own, since tests write files into theirs. OPTIMIZE: the
+# binary's optimisation in place of QN_TEST_OPTIMIZE (qn_test_build_rules).
 function(qn_library_tests lib)
-  cmake_parse_arguments(ARG "" "DIR;NAME;SHARDS" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;NAME;SHARDS;OPTIMIZE" "DEPENDS" ${ARGN})
   set(root "${CMAKE_CURRENT_SOURCE_DIR}")
   if(ARG_DIR)
     set(root "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}")
@@ -312,7 +329,7 @@ function(qn_library_tests lib)
   target_compile_options(${exe} PRIVATE ${QN_WARNINGS})
   target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPENDS} qn_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
-  qn_test_build_rules(${exe})
+  qn_test_build_rules(${exe} ${ARG_OPTIMIZE})
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     set(work "${CMAKE_BINARY_DIR}/unittest-work/${exe}")
     file(MAKE_DIRECTORY "${work}")

@@ -9,8 +9,10 @@ file means unqualified from elsewhere (an enumerator of a namespace it
 opens, an overload) can be taken silently instead. This reads every library
 folder's sources and reports each file-local name that another file of the
 same folder declares or uses unqualified, in whatever order the batches take.
-Types and namespace aliases are left out: two of one name fail to compile,
-and so does a use that one of them would change.
+Types are checked apart: a class meeting anything of its name fails to
+compile in one batch, and so do two aliases (using or typedef, in an unnamed
+or a named namespace) of one name for two types; an alias of a class's
+member alias is read through the headers to the type it names.
 
   scripts/check-batch-names.py [root]                    every folder as one batch
   scripts/check-batch-names.py --batches <build> [root]  the batches of a build
@@ -88,9 +90,13 @@ def declared_type(stmt):
     Two aliases may meet in a batch (their types cannot be told apart from
     their spelling); a class meeting anything of its name clashes, so a class
     gets a signature of its own."""
-    toks = list(stmt)
+    toks = without_attributes(stmt)
     if len(toks) >= 4 and toks[0] == 'using' and re.match(r'[A-Za-z_]\w*$', toks[1]) and toks[2] == '=':
         return toks[1], 'using ' + ' '.join(t for t in toks[3:] if t != ';')
+    # typedef <type> <name>; (not a function pointer or array typedef, whose name is inside).
+    if len(toks) >= 4 and toks[0] == 'typedef' and toks[-1] == ';' and re.match(r'[A-Za-z_]\w*$', toks[-2]) \
+            and not ({'(', '['} & set(toks)):
+        return toks[-2], 'using ' + ' '.join(toks[1:-2])
     if toks and toks[0] == 'template':
         return None
     for kw in ('class', 'struct', 'union', 'enum'):
@@ -105,9 +111,79 @@ def declared_type(stmt):
     return None
 
 
+MEMBER_ALIASES = {}
+
+
+def read_member_aliases(root):
+    """The member aliases of the classes in the headers under root: (class, name) -> target,
+    so that an alias of a class's member alias (using Point = qnvX::Point) can be resolved."""
+    for folder, dirs, files in os.walk(root):
+        dirs[:] = [d for d in dirs if not d.startswith(('build', '.')) and d not in ('tests', 'bench', 'fuzz')]
+        for f in files:
+            if not f.endswith(('.h', '.hpp')):
+                continue
+            with open(os.path.join(folder, f), encoding='utf-8', errors='replace') as h:
+                code, _ = strip(h.read())
+            for m in re.finditer(r'\b(?:class|struct)\s+(?:alignas\s*\([^)]*\)\s*)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^{;]*)?\{',
+                                 code):
+                depth, k = 1, m.end()
+                while k < len(code) and depth:
+                    depth += {'{': 1, '}': -1}.get(code[k], 0)
+                    k += 1
+                body = code[m.end():k]
+                for a in re.finditer(r'\busing\s+([A-Za-z_]\w*)\s*=\s*([^;{}]+);', body):
+                    MEMBER_ALIASES.setdefault((m.group(1), a.group(1)), a.group(2).strip())
+                for a in re.finditer(r'\btypedef\s+([^;{}()]+?)\s+([A-Za-z_]\w*)\s*;', body):
+                    MEMBER_ALIASES.setdefault((m.group(1), a.group(2)), a.group(1).strip())
+
+
+def resolved(name, target):
+    """An alias target with the class member aliases in it replaced by what they name, or
+    None where it is a member alias of its own name that no header scanned shows."""
+    member = re.compile(r'\b([A-Za-z_]\w*)\s*::\s*([A-Za-z_]\w*)\b(?!\s*::)')
+    for _ in range(8):
+        known = [m for m in member.finditer(target) if (m.group(1), m.group(2)) in MEMBER_ALIASES]
+        if not known:
+            break
+        m = known[0]
+        target = target[:m.start()] + MEMBER_ALIASES[(m.group(1), m.group(2))] + target[m.end():]
+    if re.fullmatch(r'\s*(?:[A-Za-z_]\w*\s*::\s*)+' + name + r'\s*', target):
+        return None
+    return target
+
+
+def SameAliasTarget(name, a, b):
+    """Whether two alias targets may name one type: alike once class member aliases are
+    resolved and qualifiers dropped (qnTPoint3d<float> and cadcam::qnTPoint3d<float>), or
+    not known. Two aliases of one name for two types fail to compile in one batch."""
+    def bare(signature):
+        return re.sub(r'\b[A-Za-z_]\w*\s*::\s*', '', signature).replace(' ', '')
+    ra, rb = resolved(name, a[len('using '):]), resolved(name, b[len('using '):])
+    if ra is None or rb is None:
+        return True
+    return bare(ra) == bare(rb)
+
+
+def without_attributes(toks):
+    """Tokens without [[...]] attributes, which stand before a declaration's name."""
+    out, k = [], 0
+    while k < len(toks):
+        if toks[k] == '[' and k + 1 < len(toks) and toks[k + 1] == '[':
+            depth = 0
+            while k < len(toks):
+                depth += {'[': 1, ']': -1}.get(toks[k], 0)
+                k += 1
+                if depth == 0:
+                    break
+            continue
+        out.append(toks[k])
+        k += 1
+    return out
+
+
 def declared_name(stmt):
     """The name one namespace-scope declaration introduces, or None."""
-    toks = list(stmt)
+    toks = without_attributes(stmt)
     # Leading template headers.
     while toks and toks[0] == 'template':
         depth, k = 0, 1
@@ -205,10 +281,11 @@ def file_names(path):
             if at_ns or all(s == 'anon' or s.startswith('ns') for s in stack):
                 stmt = []
         elif t == ';' and at_ns:
-            if in_anon:
-                typed = declared_type(stmt + [';'])
-                if typed and typed[1]:
-                    types[(ScopeOf(stack), typed[0])] = typed[1]
+            # An alias is file-local in a source wherever it stands: one of a
+            # named namespace makes a batch neighbour's of the same name ambiguous.
+            typed = declared_type(stmt + [';'])
+            if typed and typed[1] and (in_anon or typed[1].startswith('using')):
+                types[(ScopeOf(stack), typed[0])] = typed[1]
             names = declared_name(stmt + [';'])
             if names and (in_anon or 'static' in stmt):
                 local.update(names)
@@ -261,11 +338,15 @@ def batches(build):
 
 def main():
     args = sys.argv[1:]
+    if args[:1] in (['-h'], ['--help']):
+        print(__doc__.strip())
+        return 0
     build = None
     if args[:1] == ['--batches']:
         build, args = args[1], args[2:]
     root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), '..'))
     groups = defaultdict(list)
+    read_member_aliases(root)
     if build:
         groups.update(batches(build))
     else:
@@ -284,7 +365,8 @@ def main():
             for key, signature in sorted(types.items()):
                 others = [os.path.basename(o) for o, (_, _, theirs) in info.items()
                           if o != src and key in theirs and theirs[key] != signature
-                          and not (signature.startswith('using') and theirs[key].startswith('using'))]
+                          and not (signature.startswith('using') and theirs[key].startswith('using')
+                                   and SameAliasTarget(key[1], signature, theirs[key]))]
                 if others:
                     found += 1
                     print(f'{os.path.relpath(src, root)}: file-local type {key[1]} also in {", ".join(others)}')

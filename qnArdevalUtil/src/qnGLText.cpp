@@ -45,7 +45,7 @@ std::mutex& TextMutex()
     return m;
 }
 
-std::map<const qnGLResourceManager*, FontLists>& Registry()
+std::map<const qnGLResourceManager*, FontLists>& FontRegistry()
 {
     static std::map<const qnGLResourceManager*, FontLists> registry;
     return registry;
@@ -59,8 +59,8 @@ qnGLResourceManager& DefaultResourceManager()
 
 const FontLists* Find(const qnGLResourceManager* manager)
 {
-    const auto found = Registry().find(manager);
-    return found != Registry().end() ? &found->second : nullptr;
+    const auto found = FontRegistry().find(manager);
+    return found != FontRegistry().end() ? &found->second : nullptr;
 }
 
 // Compiles the glyph into the list with byte-aligned rows.
@@ -88,7 +88,7 @@ qnGLText::qnGLText(qnGLResourceManager* manager, const std::int32_t& fontSize)
 {
     {
         const std::lock_guard<std::mutex> lock(TextMutex());
-        ++Registry()[m_manager].users;
+        ++FontRegistry()[m_manager].users;
     }
     MakeFont();
 }
@@ -96,9 +96,9 @@ qnGLText::qnGLText(qnGLResourceManager* manager, const std::int32_t& fontSize)
 qnGLText::~qnGLText()
 {
     const std::lock_guard<std::mutex> lock(TextMutex());
-    const auto found = Registry().find(m_manager);
-    if (found != Registry().end() && --found->second.users <= 0)
-        Registry().erase(found);
+    const auto found = FontRegistry().find(m_manager);
+    if (found != FontRegistry().end() && --found->second.users <= 0)
+        FontRegistry().erase(found);
 }
 
 void qnGLText::SetFontSize(const std::int32_t& size)
@@ -112,7 +112,7 @@ void qnGLText::MakeFont() {}
 bool qnGLText::BuildGlyphLists(const std::wstring& text, bool& allAscii)
 {
     allAscii = true;
-    FontLists& entry = Registry()[m_manager];
+    FontLists& entry = FontRegistry()[m_manager];
     std::set<std::uint32_t> missing;
     for (const wchar_t c : text)
     {
@@ -153,7 +153,7 @@ bool qnGLText::BuildGlyphLists(const std::wstring& text, bool& allAscii)
 
 void qnGLText::CallGlyphLists(const std::wstring& text, bool allAscii)
 {
-    FontLists& entry = Registry()[m_manager];
+    FontLists& entry = FontRegistry()[m_manager];
     const std::uint32_t first = entry.ascii.GetFirst();
     if (allAscii)
     {

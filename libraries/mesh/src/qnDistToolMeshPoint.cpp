@@ -110,7 +110,7 @@ std::uint64_t TriangleNumberOf(std::int32_t tag)
 // points are fetched ahead: the table is larger than the caches.
 constexpr std::uint32_t kNotANumber = 0xFFFFFFFFu;
 
-std::uint64_t PositionHash(const qnPoint3f& p)
+std::uint64_t ToolPointHash(const qnPoint3f& p)
 {
     using Numbering = cadcam::detail::qnPositionNumbering;
     std::uint64_t h = (static_cast<std::uint64_t>(Numbering::FoldedBits(p.x)) << 32 | Numbering::FoldedBits(p.y)) *
@@ -133,14 +133,14 @@ void ClassifyPositions(const qnPoint3f* points, std::size_t count, std::vector<s
     for (std::size_t i = 0; i < count; ++i)
     {
         if (i + kAhead < count)
-            __builtin_prefetch(&slots[PositionHash(points[i + kAhead]) & mask]);
+            __builtin_prefetch(&slots[ToolPointHash(points[i + kAhead]) & mask]);
         const qnPoint3f& p = points[i];
         if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z))
         {
             classes[i] = kNotANumber;
             continue;
         }
-        std::size_t slot = PositionHash(p) & mask;
+        std::size_t slot = ToolPointHash(p) & mask;
         for (;;)
         {
             const std::uint32_t held = slots[slot];

@@ -18,7 +18,7 @@ template <typename T> bool IndicesValid(const qnTMesh<T>& mesh, const typename q
 }
 
 // SplitMix64 finaliser: every input bit reaches every output bit.
-std::uint64_t Mix(std::uint64_t h, std::uint64_t value)
+std::uint64_t MixIntoHash(std::uint64_t h, std::uint64_t value)
 {
     std::uint64_t z = h ^ (value + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -26,7 +26,7 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t value)
     return z ^ (z >> 31);
 }
 
-template <typename T> std::uint64_t Bits(T value)
+template <typename T> std::uint64_t ValueBits(T value)
 {
     if (value == T(0))
         value = T(0); // -0 compares equal to 0, so it must hash alike
@@ -37,7 +37,7 @@ template <typename T> std::uint64_t Bits(T value)
 
 template <typename T> std::uint64_t MixPoint(std::uint64_t h, const qnTPoint3d<T>& p)
 {
-    return Mix(Mix(Mix(h, Bits(p.x)), Bits(p.y)), Bits(p.z));
+    return MixIntoHash(MixIntoHash(MixIntoHash(h, ValueBits(p.x)), ValueBits(p.y)), ValueBits(p.z));
 }
 } // namespace
 
@@ -75,16 +75,16 @@ template <typename T> std::uint64_t MeshContentHash(const qnTMesh<T>& mesh)
         return 0;
     const auto& triangles = mesh.GetTriangles();
     const auto& points = mesh.GetPoints();
-    std::uint64_t h = Mix(1, triangles.size());
+    std::uint64_t h = MixIntoHash(1, triangles.size());
     for (const auto& t : triangles)
     {
         if (!IndicesValid(mesh, t))
-            return Mix(h, 0xFFFFFFFFFFFFFFFFull);
+            return MixIntoHash(h, 0xFFFFFFFFFFFFFFFFull);
         for (int corner = 0; corner < 3; ++corner)
             h = MixPoint(h, points[t.indices[corner]]);
         h = MixPoint(h, t.normal);
     }
-    return Mix(h, Bits(mesh.GetPrecision()));
+    return MixIntoHash(h, ValueBits(mesh.GetPrecision()));
 }
 
 template bool IsMeshEqual<float>(const qnTMesh<float>&, const qnTMesh<float>&);

@@ -19,22 +19,35 @@ namespace pack
 {
 namespace
 {
-[[noreturn]] void Fail(const wchar_t* text) { throw misc::qnException(0, misc::qnstring(text)); }
+[[noreturn]] void FailCompression(const wchar_t* text)
+{
+    throw misc::qnException(0, misc::qnstring(text));
+}
 
 [[noreturn]] void FailBzip2(int code)
 {
     switch (code)
     {
-    case BZ_SEQUENCE_ERROR: Fail(L"Sequence error!");
-    case BZ_PARAM_ERROR: Fail(L"Parameter error!");
-    case BZ_MEM_ERROR: Fail(L"Memory error!");
-    case BZ_DATA_ERROR: Fail(L"Data error!");
-    case BZ_DATA_ERROR_MAGIC: Fail(L"Unknown file format!");
-    case BZ_IO_ERROR: Fail(L"IO error!");
-    case BZ_UNEXPECTED_EOF: Fail(L"Unexpected EOF!");
-    case BZ_OUTBUFF_FULL: Fail(L"Output buffer overflow!");
-    case BZ_CONFIG_ERROR: Fail(L"Configuration error!");
-    default: Fail(L"Unknown exception!");
+    case BZ_SEQUENCE_ERROR:
+        FailCompression(L"Sequence error!");
+    case BZ_PARAM_ERROR:
+        FailCompression(L"Parameter error!");
+    case BZ_MEM_ERROR:
+        FailCompression(L"Memory error!");
+    case BZ_DATA_ERROR:
+        FailCompression(L"Data error!");
+    case BZ_DATA_ERROR_MAGIC:
+        FailCompression(L"Unknown file format!");
+    case BZ_IO_ERROR:
+        FailCompression(L"IO error!");
+    case BZ_UNEXPECTED_EOF:
+        FailCompression(L"Unexpected EOF!");
+    case BZ_OUTBUFF_FULL:
+        FailCompression(L"Output buffer overflow!");
+    case BZ_CONFIG_ERROR:
+        FailCompression(L"Configuration error!");
+    default:
+        FailCompression(L"Unknown exception!");
     }
 }
 
@@ -74,7 +87,7 @@ void InflateZlibBlock(const std::vector<std::uint8_t>& compressed, std::uint64_t
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
     if (inflateInit(&stream) != Z_OK)
-        Fail(L"Failed to decompress data");
+        FailCompression(L"Failed to decompress data");
     struct End
     {
         z_stream* s;
@@ -94,19 +107,19 @@ void InflateZlibBlock(const std::vector<std::uint8_t>& compressed, std::uint64_t
         if (result == Z_STREAM_END)
             break;
         if (result != Z_OK && result != Z_BUF_ERROR)
-            Fail(L"Failed to decompress data");
+            FailCompression(L"Failed to decompress data");
         if (stream.avail_out != 0)
         {
             if (stream.avail_in == 0 || result == Z_BUF_ERROR)
-                Fail(L"Failed to decompress data"); // the data ends inside the stream
+                FailCompression(L"Failed to decompress data"); // the data ends inside the stream
             continue;
         }
         if (out.size() == limit)
-            Fail(L"Failed to decompress data"); // more than the header claims
+            FailCompression(L"Failed to decompress data"); // more than the header claims
         out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit, 2 * out.size())));
     }
     if (stream.total_out != rawLength)
-        Fail(L"Failed to decompress data");
+        FailCompression(L"Failed to decompress data");
     out.resize(static_cast<std::size_t>(rawLength));
 }
 
@@ -140,11 +153,11 @@ void qnBzip2File::Release()
 void qnBzip2File::Open(std::FILE* handle, std::int32_t mode)
 {
     if (m_mode != ModeClosed)
-        Fail(L"Sequence error!");
+        FailCompression(L"Sequence error!");
     if (mode != ModeRead && mode != ModeWrite)
-        Fail(L"Unsupported open mode!");
+        FailCompression(L"Unsupported open mode!");
     if (handle == nullptr)
-        Fail(L"File open failed!");
+        FailCompression(L"File open failed!");
     m_file = handle;
     int error = BZ_OK;
     if (mode == ModeRead)
@@ -153,7 +166,7 @@ void qnBzip2File::Open(std::FILE* handle, std::int32_t mode)
         if (std::fread(total, 1, sizeof(total), handle) != sizeof(total))
         {
             Release();
-            Fail(L"Couldn't read from the given handle!");
+            FailCompression(L"Couldn't read from the given handle!");
         }
         m_bzFile = BZ2_bzReadOpen(&error, handle, 0, 0, nullptr, 0);
     }
@@ -173,7 +186,7 @@ void qnBzip2File::Open(std::FILE* handle, std::int32_t mode)
         if (std::fwrite(zeros, 1, sizeof(zeros), handle) != sizeof(zeros))
         {
             Release();
-            Fail(L"Couldn't write to the given handle!");
+            FailCompression(L"Couldn't write to the given handle!");
         }
         m_bzFile = BZ2_bzWriteOpen(&error, handle, 9, 0, 0);
     }
@@ -210,7 +223,7 @@ std::uint64_t qnBzip2File::ReadStream(std::uint8_t* buffer, std::uint64_t wanted
 bool qnBzip2File::Read(std::uint8_t* buffer, std::uint64_t& length)
 {
     if (m_mode != ModeRead)
-        Fail(L"Sequence error!");
+        FailCompression(L"Sequence error!");
     const std::uint64_t wanted = length;
     std::uint64_t delivered = 0;
     // Readers ask for a few bytes at a time; every BZ2_bzRead call costs a
@@ -265,7 +278,7 @@ bool qnBzip2File::Read(std::uint8_t* buffer, std::uint64_t& length)
 void qnBzip2File::Write(const std::uint8_t* buffer, std::uint64_t length)
 {
     if (m_mode != ModeWrite)
-        Fail(L"Sequence error!");
+        FailCompression(L"Sequence error!");
     std::uint64_t done = 0;
     while (done < length)
     {
@@ -304,7 +317,7 @@ void qnBzip2File::Close()
         BZ2_bzWriteClose64(&ignored, m_bzFile, 1, nullptr, nullptr, nullptr, nullptr);
         m_bzFile = nullptr;
         Release();
-        Fail(L"Unknown exception!");
+        FailCompression(L"Unknown exception!");
     }
     m_bzFile = nullptr;
     std::uint8_t bytes[8];
@@ -316,7 +329,7 @@ void qnBzip2File::Close()
     m_file = nullptr;
     Release();
     if (!written || !closed)
-        Fail(L"Couldn't write to the given handle!");
+        FailCompression(L"Couldn't write to the given handle!");
 }
 
 // ---------------------------------------------------------------- output
@@ -349,7 +362,7 @@ void qnCompressedOutputFileStream::Open()
     }
     if (m_method == PackZlib)
         return;
-    Fail(L"pack::qnCompressedOutputFileStream::Open Unknown pack method. Please revisit code.");
+    FailCompression(L"pack::qnCompressedOutputFileStream::Open Unknown pack method. Please revisit code.");
 }
 
 qnCompressedOutputFileStream::~qnCompressedOutputFileStream()
@@ -368,19 +381,20 @@ qnCompressedOutputFileStream::~qnCompressedOutputFileStream()
 void qnCompressedOutputFileStream::Write(const std::uint8_t* buffer, const std::uint64_t& length)
 {
     if (m_closed)
-        Fail(L"pack::qnCompressedOutputFileStream::Write Stream already closed.");
+        FailCompression(L"pack::qnCompressedOutputFileStream::Write Stream already closed.");
     if (m_method == PackBzip2)
     {
         m_bzip2.Write(buffer, length);
         return;
     }
     if (m_method != PackZlib)
-        Fail(L"pack::qnCompressedOutputFileStream::Write Unknown pack method. Please revisit code.");
+        FailCompression(
+            L"pack::qnCompressedOutputFileStream::Write Unknown pack method. Please revisit code.");
     if (length == 0)
         return;
     // One zlib block records its raw length in 32 bits.
     if (length > 0xFFFFFFFFull - m_size)
-        Fail(L"pack::qnCompressedOutputFileStream::Write Data exceeds one zlib block.");
+        FailCompression(L"pack::qnCompressedOutputFileStream::Write Data exceeds one zlib block.");
     const std::uint64_t needed = m_size + length;
     if (needed > m_capacity)
     {
@@ -418,7 +432,7 @@ void qnCompressedOutputFileStream::CloseZlib()
     {
         std::free(compressed);
         std::fclose(file);
-        Fail(L"Failed to compress data");
+        FailCompression(L"Failed to compress data");
     }
     std::uint8_t header[12] = {'Z', 'L', 'I', 'B'};
     PutUInt32(header + 4, static_cast<std::uint32_t>(compressedLength));
@@ -428,7 +442,7 @@ void qnCompressedOutputFileStream::CloseZlib()
     std::free(compressed);
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed)
-        Fail(L"Couldn't write to the given handle!");
+        FailCompression(L"Couldn't write to the given handle!");
 }
 
 void qnCompressedOutputFileStream::Close()
@@ -481,21 +495,21 @@ void qnCompressedInputFileStream::ReadZlib(std::FILE* file)
     // Lengths are checked against the file before anything is allocated.
     const off_t here = ::ftello(file);
     if (here < 0 || ::fseeko(file, 0, SEEK_END) != 0)
-        Fail(L"Failed to decompress data");
+        FailCompression(L"Failed to decompress data");
     const off_t end = ::ftello(file);
     if (end < 0 || ::fseeko(file, here, SEEK_SET) != 0)
-        Fail(L"Failed to decompress data");
+        FailCompression(L"Failed to decompress data");
     std::uint8_t header[8];
     if (std::fread(header, 1, sizeof(header), file) != sizeof(header))
-        Fail(L"Failed to decompress data");
+        FailCompression(L"Failed to decompress data");
     const std::uint64_t compressedLength = GetUInt32(header);
     const std::uint64_t rawLength = GetUInt32(header + 4);
     const std::uint64_t left = static_cast<std::uint64_t>(end - here) - sizeof(header);
     if (compressedLength > left || rawLength > compressedLength * kMaxInflateRatio + 64)
-        Fail(L"Failed to decompress data");
+        FailCompression(L"Failed to decompress data");
     std::vector<std::uint8_t> compressed(static_cast<std::size_t>(compressedLength));
     if (std::fread(compressed.data(), 1, compressed.size(), file) != compressed.size())
-        Fail(L"Failed to decompress data");
+        FailCompression(L"Failed to decompress data");
     InflateZlibBlock(compressed, rawLength, m_inflated);
     m_size = rawLength;
     m_position = 0;
@@ -513,9 +527,9 @@ void qnCompressedInputFileStream::Read(std::uint8_t* buffer, std::uint64_t& leng
     if (length == 0)
         return;
     if (m_size == 0)
-        Fail(L"Empty stream");
+        FailCompression(L"Empty stream");
     if (m_size - m_position < length)
-        Fail(L"Not enough data in stream left");
+        FailCompression(L"Not enough data in stream left");
     std::memcpy(buffer, m_inflated.data() + m_position, static_cast<std::size_t>(length));
     m_position += length;
 }

@@ -10,7 +10,10 @@
 
 namespace
 {
-[[noreturn]] void Fail(const wchar_t* text) { throw misc::qnException(0, misc::qnstring(text)); }
+[[noreturn]] void FailPool(const wchar_t* text)
+{
+    throw misc::qnException(0, misc::qnstring(text));
+}
 } // namespace
 
 // ---------------------------------------------------------------- qnMemoryPool
@@ -48,7 +51,7 @@ void* qnMemoryPool::TakeNode(Chunk& chunk)
 void* qnMemoryPool::Alloc(std::uint64_t size)
 {
     if (size > m_nodeSize)
-        Fail(L"Allocation request size too big");
+        FailPool(L"Allocation request size too big");
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_current != nullptr && m_current->usedCount < static_cast<std::int64_t>(m_current->nodeCount))
         return TakeNode(*m_current);
@@ -64,16 +67,16 @@ void* qnMemoryPool::Alloc(std::uint64_t size)
         }
     }
     if (m_nodesPerChunk > SIZE_MAX / m_nodeSize)
-        Fail(L"Failed to allocate memory");
+        FailPool(L"Failed to allocate memory");
     const std::size_t bytes = static_cast<std::size_t>(m_nodeSize * m_nodesPerChunk);
     void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED)
-        Fail(L"Failed to allocate memory");
+        FailPool(L"Failed to allocate memory");
     Chunk* chunk = new (std::nothrow) Chunk{m_nodeSize, m_nodesPerChunk, 0, block, block};
     if (chunk == nullptr)
     {
         ::munmap(block, bytes);
-        Fail(L"Failed to allocate memory");
+        FailPool(L"Failed to allocate memory");
     }
     // Free nodes are linked in address order through their first 8 bytes.
     std::uint8_t* base = static_cast<std::uint8_t*>(block);
@@ -96,7 +99,7 @@ void* qnMemoryPool::Alloc(std::uint64_t size)
     m_currentPosition = std::prev(m_chunks.end());
     void* node = TakeNode(*chunk);
     if (node == nullptr)
-        Fail(L"qnMemoryPool::Alloc: Node allocation failed");
+        FailPool(L"qnMemoryPool::Alloc: Node allocation failed");
     return node;
 }
 
@@ -114,7 +117,7 @@ void qnMemoryPool::ReleaseAll()
     m_current = nullptr;
     m_currentPosition = m_chunks.end();
     if (failed)
-        Fail(L"Failed to free memory");
+        FailPool(L"Failed to free memory");
 }
 
 std::size_t qnMemoryPool::GetChunkCount() const
@@ -155,11 +158,11 @@ void* qnPrivateHeap::Alloc(std::uint64_t size)
 {
     // Beyond the user address space no allocator can help; it is not asked.
     if (size > (std::uint64_t(1) << 47))
-        Fail(L"Failed to allocate memory");
+        FailPool(L"Failed to allocate memory");
     std::lock_guard<std::mutex> lock(m_lock);
     Header* h = static_cast<Header*>(std::malloc(sizeof(Header) + static_cast<std::size_t>(size)));
     if (h == nullptr)
-        Fail(L"Failed to allocate memory");
+        FailPool(L"Failed to allocate memory");
     h->previous = nullptr;
     h->next = m_first;
     h->owner = this;
@@ -178,7 +181,7 @@ void qnPrivateHeap::Free(void* pointer)
     std::lock_guard<std::mutex> lock(m_lock);
     Header* h = static_cast<Header*>(pointer) - 1;
     if (h->owner != this)
-        Fail(L"Failed to free memory");
+        FailPool(L"Failed to free memory");
     if (h->previous != nullptr)
         h->previous->next = h->next;
     else

@@ -15,7 +15,7 @@ namespace
 constexpr double kTolerance = 1e-12;
 using Point = qnTPoint2d<double>;
 
-[[noreturn]] void Fail(const char* method, const wchar_t* text)
+[[noreturn]] void FailSmoothing(const char* method, const wchar_t* text)
 {
     throw misc::qnException(0, misc::MakeErrorMessage(method, misc::qnstring(text)));
 }
@@ -37,11 +37,11 @@ Polyline2dCornerSmoother::Arcs Polyline2dCornerSmoother::CreateArcs(const qn2dPo
         return arcs;
     const std::size_t n = polyLine.size();
     if (n < 3)
-        Fail(kMethod, L"Unexpected input polyline's points count.");
+        FailSmoothing(kMethod, L"Unexpected input polyline's points count.");
     if (!polyLine.IsClosed())
-        Fail(kMethod, L"Input polyline is not closed.");
+        FailSmoothing(kMethod, L"Input polyline is not closed.");
     if (std::fabs(radius) <= kTolerance)
-        Fail(kMethod, L"Corner radius must be greater than zero.");
+        FailSmoothing(kMethod, L"Corner radius must be greater than zero.");
 
     const qn2dPolyLine<double>::Points& P = polyLine.GetPoints();
     arcs.resize(n);
@@ -82,7 +82,7 @@ qn2dContour<double> Polyline2dCornerSmoother::Build(const qn2dPolyLine<double>& 
     }
     std::sort(sorted.begin(), sorted.end());
     if (arcs.size() != n)
-        Fail(kMethod, L"Can't build contour. Invalid input data.");
+        FailSmoothing(kMethod, L"Can't build contour. Invalid input data.");
 
     qn2dContour<double> contour;
     if (n < 2)
@@ -95,11 +95,11 @@ qn2dContour<double> Polyline2dCornerSmoother::Build(const qn2dPolyLine<double>& 
         const bool current = isSelected(i);
         const bool previous = isSelected(i - 1);
         if (current && arcs[i].IsNull())
-            Fail(kMethod, L"Unexpected arc found.");
+            FailSmoothing(kMethod, L"Unexpected arc found.");
         if (previous)
         {
             if (arcs[i - 1].IsNull())
-                Fail(kMethod, L"Unexpected arc found.");
+                FailSmoothing(kMethod, L"Unexpected arc found.");
             contour.AddGeometry(arcs[i - 1]);
         }
         const Point from = previous ? arcs[i - 1]->GetEndPoint() : P[i - 1];

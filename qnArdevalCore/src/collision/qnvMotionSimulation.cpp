@@ -38,7 +38,7 @@ Behavior CutOnly(const Behavior& own)
     return b;
 }
 
-void Unite(cadcam::qn2dBoundingBox<float>& into, const cadcam::qn2dBoundingBox<float>& box)
+void GrowBox(cadcam::qn2dBoundingBox<float>& into, const cadcam::qn2dBoundingBox<float>& box)
 {
     if (!box.IsInitialized())
         return;
@@ -75,7 +75,7 @@ qnvMoveReport qnvMotionSimulation::Probe(const ToolMotionState& state, const Beh
     m_engine.SimulateMoveSimulationList(data);
     m_cut |= data.cut;
     m_changedBox += data.changedBox;
-    Unite(m_rotationalBox, data.rotationalBox);
+    GrowBox(m_rotationalBox, data.rotationalBox);
     m_flush |= data.flushRequested;
     return data.reports.empty() ? qnvMoveReport() : data.reports.front();
 }

@@ -21,19 +21,19 @@
 
 namespace Ardeval
 {
-using Collector = StockRefineResimulator::PrimitivesCollector;
+using RefineCollector = StockRefineResimulator::PrimitivesCollector;
 using Container = StockRefineResimulator::PrimitivesContainer;
 
-Collector::PrimitivesCollector(std::shared_ptr<PrimitivesContainer> container,
-                               const std::int32_t taskIndex[3], const std::int32_t gridCount[3],
-                               std::int32_t factor)
+RefineCollector::PrimitivesCollector(std::shared_ptr<PrimitivesContainer> container,
+                                     const std::int32_t taskIndex[3], const std::int32_t gridCount[3],
+                                     std::int32_t factor)
     : m_container(std::move(container)), m_factor(factor)
 {
     std::copy(taskIndex, taskIndex + 3, m_task);
     std::copy(gridCount, gridCount + 3, m_grid);
 }
 
-void Collector::CollectSubVolume(qnvCollectTriangle& ct)
+void RefineCollector::CollectSubVolume(qnvCollectTriangle& ct)
 {
     const std::int32_t* index = ct.subVolumeIndex;
     if (index[0] == 0 || index[1] == 0 || index[2] == 0)
@@ -78,7 +78,7 @@ void Collector::CollectSubVolume(qnvCollectTriangle& ct)
 }
 
 qnvExtFieldRenderManager::PassReport TriangulateRefinedCore(qnvExtFieldWorkpiece& refined, const std::int32_t lo[3],
-                                                            const std::int32_t hi[3], Collector& collector)
+                                                            const std::int32_t hi[3], RefineCollector& collector)
 {
     // No target: the refined stock's groups are never drawn, so the selector
     // has none to delete.

@@ -36,7 +36,7 @@ template <class TWorkpiece> TWorkpiece& WorkpieceOf(qnvMeshToolScanParameters& p
     return *workpiece;
 }
 
-float Component(const cadcam::qnTPoint3d<float>& p, int axis)
+float AxisComponent(const cadcam::qnTPoint3d<float>& p, int axis)
 {
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
@@ -79,7 +79,8 @@ typename BoundsTriangleScanner<TWorkpiece, TAxis>::Point
 BoundsTriangleScanner<TWorkpiece, TAxis>::ToSurfaceFrame(const Point& world)
 {
     constexpr int nail = AxisIndex<TAxis>::value;
-    return Point(Component(world, (nail + 1) % 3), Component(world, (nail + 2) % 3), Component(world, nail));
+    return Point(AxisComponent(world, (nail + 1) % 3), AxisComponent(world, (nail + 2) % 3),
+                 AxisComponent(world, nail));
 }
 
 template <class TWorkpiece, class TAxis>

@@ -1,5 +1,7 @@
 #include <qnArdevalCore/meshcut/qnvGrindingIntersector.h>
 
+#include <misc/qnConstants.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,6 @@ using namespace grinding;
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kEmpty = 1.797e308;
 constexpr double kSame = 1e-12;
 
@@ -100,7 +101,7 @@ qnvGrindingIntersector::AngularRange qnvGrindingIntersector::ComputeAngularRange
     if (lo[0] <= 0.0 && lo[1] <= 0.0 && hi[0] >= 0.0 && hi[1] >= 0.0)
     {
         range.start = 0.0;
-        range.end = 2.0 * kPi;
+        range.end = 2.0 * misc::kPi;
         range.innerDistance = 0.0;
         return range;
     }
@@ -108,15 +109,15 @@ qnvGrindingIntersector::AngularRange qnvGrindingIntersector::ComputeAngularRange
                    std::atan2(hi[1], lo[0])};
     for (double& v : a)
         if (v < 0.0)
-            v += 2.0 * kPi;
+            v += 2.0 * misc::kPi;
     std::sort(a, a + 4);
     int widest = 3;
-    double gap = a[0] + 2.0 * kPi - a[3];
+    double gap = a[0] + 2.0 * misc::kPi - a[3];
     for (int k = 0; k < 3; ++k)
         if (a[k + 1] - a[k] > gap)
             gap = a[k + 1] - a[k], widest = k;
     range.start = a[(widest + 1) % 4];
-    range.end = range.start + 2.0 * kPi - gap;
+    range.end = range.start + 2.0 * misc::kPi - gap;
     const double dx = lo[0] > 0.0 ? lo[0] : (hi[0] < 0.0 ? hi[0] : 0.0);
     const double dy = lo[1] > 0.0 ? lo[1] : (hi[1] < 0.0 ? hi[1] : 0.0);
     range.innerDistance = std::sqrt(dx * dx + dy * dy);
@@ -214,7 +215,7 @@ bool qnvGrindingIntersector::BuildVertexGrid(const Polyline& polyline, int a, co
     if (m_ringSize <= 2)
         return false;
 
-    const double delta = 2.0 * kPi / a;
+    const double delta = 2.0 * misc::kPi / a;
     const double f = std::floor(range.start / delta), G = std::ceil(range.end / delta);
     const int S = static_cast<int>(std::min(G - f, static_cast<double>(a)));
     m_grid.clear();
@@ -409,7 +410,7 @@ void qnvGrindingIntersector::BuildTriangles()
     m_bodyTriangleCount = static_cast<int>(m_triangles.size());
 
     // The envelope: the characteristic curve carried along the segment.
-    const int n = m_segment.GetStepCount(kPi / 180.0);
+    const int n = m_segment.GetStepCount(misc::kPi / 180.0);
     Pose previous = m_segment.start;
     for (int k = 1; k <= n; ++k)
     {

@@ -4,6 +4,8 @@
 #include <qnArdevalCore/meshcut/qnvMeshToolStepBuffer.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
+#include <misc/qnConstants.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,8 +14,6 @@ namespace Ardeval
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
 cadcam::qnTPoint3d<float> EstimatorPlace(const MATH::Frame<float>& frame, const cadcam::qnTPoint3d<float>& p)
 {
     return MATH::Quaternion<float>::Rotate(frame.orientation, p) + frame.position;
@@ -37,16 +37,16 @@ float qnvMeshMoveStepEstimator::RotationAngle(const MATH::Quaternion<float>& fro
     const float s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
     double half;
     if (std::fabs(q.w) <= 1e-12)
-        half = s > 0.0f ? kPi / 2.0 : 3.0 * kPi / 2.0;
+        half = s > 0.0f ? misc::kPi / 2.0 : 3.0 * misc::kPi / 2.0;
     else if (std::fabs(s) <= 1e-12)
-        half = q.w > 0.0f ? 0.0 : kPi;
+        half = q.w > 0.0f ? 0.0 : misc::kPi;
     else
         half = std::atan2(static_cast<double>(s), static_cast<double>(q.w));
     // Through degrees, as the frame conversions count angles.
-    const float degrees = static_cast<float>(half) * static_cast<float>(180.0 / (kPi / 2.0));
-    float angle = static_cast<float>(static_cast<double>(degrees) * kPi / 180.0);
-    if (angle > static_cast<float>(kPi))
-        angle = static_cast<float>(2.0 * kPi - angle);
+    const float degrees = static_cast<float>(half) * static_cast<float>(180.0 / (misc::kPi / 2.0));
+    float angle = static_cast<float>(static_cast<double>(degrees) * misc::kPi / 180.0);
+    if (angle > static_cast<float>(misc::kPi))
+        angle = static_cast<float>(2.0 * misc::kPi - angle);
     return angle;
 }
 

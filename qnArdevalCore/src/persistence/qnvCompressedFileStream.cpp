@@ -32,7 +32,7 @@ constexpr std::uint64_t kMaxInflateRatio = 1032;
 // Names longer than this many UTF-16 units exceed the path limit the messages speak of.
 constexpr std::size_t kMaxPathUnits = 260;
 
-[[noreturn]] void Fail(const wchar_t* text)
+[[noreturn]] void FailZlibStream(const wchar_t* text)
 {
     throw misc::qnException(0, misc::qnstring(text));
 }
@@ -151,14 +151,14 @@ void qnvBinOutputZLIB::Open(const misc::qnstring& fileName)
     if (std::fwrite(kMagic, 1, sizeof kMagic, m_file) != sizeof kMagic)
     {
         Discard();
-        Fail(L"Ardeval::qnvBinOutputZLIB::WriteBlock: File write failed");
+        FailZlibStream(L"Ardeval::qnvBinOutputZLIB::WriteBlock: File write failed");
     }
 }
 
 void qnvBinOutputZLIB::Write(const std::uint8_t* source, std::uint64_t length)
 {
     if (length > kBlockSize)
-        Fail(L"Ardeval::qnvBinOutputZLIB::Write does not support writing more than 1mb");
+        FailZlibStream(L"Ardeval::qnvBinOutputZLIB::Write does not support writing more than 1mb");
     if (length == 0)
         return;
     if (m_buffer == nullptr)
@@ -171,7 +171,7 @@ void qnvBinOutputZLIB::Write(const std::uint8_t* source, std::uint64_t length)
 
 void qnvBinOutputZLIB::FailWrite()
 {
-    Fail(L"Ardeval::qnvBinOutputZLIB::WriteBlock: File write failed");
+    FailZlibStream(L"Ardeval::qnvBinOutputZLIB::WriteBlock: File write failed");
 }
 
 void qnvBinOutputZLIB::WriteBlock()
@@ -182,7 +182,7 @@ void qnvBinOutputZLIB::WriteBlock()
     std::vector<std::uint8_t> output(static_cast<std::size_t>(kHeaderSize + OutputAreaSize(rawLength)));
     uLongf produced = static_cast<uLongf>(output.size() - kHeaderSize);
     if (compress2(output.data() + kHeaderSize, &produced, m_buffer, static_cast<uLong>(rawLength), 1) != Z_OK)
-        Fail(L"Failed to compress data");
+        FailZlibStream(L"Failed to compress data");
     PutUInt32(output.data(), static_cast<std::uint32_t>(produced));
     PutUInt32(output.data() + 4, static_cast<std::uint32_t>(rawLength));
     const std::size_t total = static_cast<std::size_t>(kHeaderSize + produced);
@@ -264,9 +264,9 @@ void qnvBinInputZLIB::Open(const misc::qnstring& fileName)
     }
     std::uint8_t magic[4] = {0, 0, 0, 0};
     if (std::fread(magic, 1, 4, m_file) != 4 || std::memcmp(magic, kMagic, 4) != 0)
-        Fail(L"Wrong archive.");
+        FailZlibStream(L"Wrong archive.");
     if (::fseeko(m_file, 0, SEEK_END) != 0 || (m_fileSize = ::ftello(m_file)) < 0)
-        Fail(L"Failed to decompress data");
+        FailZlibStream(L"Failed to decompress data");
     // The raw sizes of every whole block, for the remaining-bytes query.
     std::int64_t at = 4;
     for (;;)
@@ -281,7 +281,7 @@ void qnvBinInputZLIB::Open(const misc::qnstring& fileName)
         at += static_cast<std::int64_t>(kHeaderSize + compressed);
     }
     if (::fseeko(m_file, 4, SEEK_SET) != 0)
-        Fail(L"Failed to decompress data");
+        FailZlibStream(L"Failed to decompress data");
     ReadBlock();
 }
 
@@ -296,14 +296,14 @@ void qnvBinInputZLIB::ReadBlock()
         return;
     const std::uint64_t left = static_cast<std::uint64_t>(m_fileSize - at);
     if (got != kHeaderSize)
-        Fail(L"Failed to decompress data");
+        FailZlibStream(L"Failed to decompress data");
     const std::uint64_t compressedLength = GetUInt32(header);
     const std::uint64_t rawLength = GetUInt32(header + 4);
     if (compressedLength > left - kHeaderSize || rawLength > compressedLength * kMaxInflateRatio + 64)
-        Fail(L"Failed to decompress data");
+        FailZlibStream(L"Failed to decompress data");
     std::vector<std::uint8_t> compressed(static_cast<std::size_t>(compressedLength));
     if (std::fread(compressed.data(), 1, compressed.size(), m_file) != compressed.size())
-        Fail(L"Failed to decompress data");
+        FailZlibStream(L"Failed to decompress data");
     std::vector<std::uint8_t> raw;
     pack::InflateZlibBlock(compressed, rawLength, raw);
     m_buffer.swap(raw);
@@ -315,13 +315,13 @@ void qnvBinInputZLIB::ReadBlock()
 void qnvBinInputZLIB::Read(std::uint8_t* destination, std::uint64_t length)
 {
     if (!m_loaded)
-        Fail(L"Empty stream");
+        FailZlibStream(L"Empty stream");
     if (length == 0)
         return;
     if (m_buffer.size() - m_position < length)
         ReadBlock();
     if (!m_loaded || m_buffer.size() - m_position < length)
-        Fail(L"Not enough data in stream left");
+        FailZlibStream(L"Not enough data in stream left");
     std::memcpy(destination, m_buffer.data() + m_position, static_cast<std::size_t>(length));
     m_position += length;
 }

@@ -30,7 +30,7 @@ qnvDebugColor Halved(const qnvDebugColor& c)
 }
 
 // (c, h) in the plane; exchanged for the radial field.
-void Vertex(bool exchange, float c, float h)
+void ProfileVertex(bool exchange, float c, float h)
 {
     if (exchange)
         GL::glVertex3f(h, c, 0.0f);
@@ -62,7 +62,7 @@ void DrawField(const qnvTDexelField1d& field, const qnvDebugColor& interval, con
         {
             GL::glBegin(GL::GL_LINES);
             for (const qnvSurfaceElement& e : nail)
-                Vertex(exchange, c, e.height + base);
+                ProfileVertex(exchange, c, e.height + base);
             for (const qnvSurfaceElement& e : nail)
             {
                 const float u = e.vertexData.normal[0], w = e.vertexData.normal[2];
@@ -89,7 +89,7 @@ void DrawField(const qnvTDexelField1d& field, const qnvDebugColor& interval, con
             for (const qnvSurfaceElement& e : nail)
             {
                 Color(kPointColor);
-                Vertex(exchange, c, e.height + base);
+                ProfileVertex(exchange, c, e.height + base);
             }
             GL::glEnd();
         }
@@ -98,8 +98,8 @@ void DrawField(const qnvTDexelField1d& field, const qnvDebugColor& interval, con
             // Broken intervals.
             GL::glLineWidth(5.0f);
             GL::glBegin(GL::GL_LINES);
-            Vertex(exchange, c, base);
-            Vertex(exchange, c + 1e-4f, base + 1e-4f);
+            ProfileVertex(exchange, c, base);
+            ProfileVertex(exchange, c + 1e-4f, base + 1e-4f);
             GL::glEnd();
             GL::glLineWidth(1.0f);
         }

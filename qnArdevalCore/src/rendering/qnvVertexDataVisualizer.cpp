@@ -26,14 +26,14 @@ using Point = cadcam::qnTPoint3d<float>;
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-float Dot(const Point& a, const Point& b)
+float DotProduct(const Point& a, const Point& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
 float Length(const Point& a)
 {
-    return std::sqrt(Dot(a, a));
+    return std::sqrt(DotProduct(a, a));
 }
 
 float ClampUnit(float v)
@@ -114,7 +114,7 @@ qnvColorData Raised(const qnvColorData& c, int by)
     float distance = Length(end.position - start.position);
     if (distance == 0.0f)
         distance = 1e-4f;
-    const double angle = std::acos(ClampUnit(Dot(ToolAxis(start), ToolAxis(end)))) * kDegreesPerRadian;
+    const double angle = std::acos(ClampUnit(DotProduct(ToolAxis(start), ToolAxis(end)))) * kDegreesPerRadian;
     Step(scheme, static_cast<float>(angle / distance), result);
 }
 
@@ -135,7 +135,7 @@ qnvColorData Raised(const qnvColorData& c, int by)
     // Opposite axes leave no direction to measure the climb against.
     if (sLength == 0.0f)
         return;
-    const float sine = ClampUnit(Dot(t, s) / (tLength * sLength));
+    const float sine = ClampUnit(DotProduct(t, s) / (tLength * sLength));
     Step(scheme, static_cast<float>(std::asin(sine) * kDegreesPerRadian), result);
 }
 } // namespace

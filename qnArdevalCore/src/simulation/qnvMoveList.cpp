@@ -10,7 +10,7 @@ namespace Ardeval
 {
 namespace
 {
-[[noreturn]] void ThrowNamed(const char* operation, const wchar_t* text)
+[[noreturn]] void ThrowListError(const char* operation, const wchar_t* text)
 {
     throw misc::qnException(0, misc::MakeErrorMessage(operation, text));
 }
@@ -24,7 +24,7 @@ void RaiseQnException(const char* message)
 qnvMoveList::qnvMoveList(const qnvMoveList& other)
 {
     if (other.m_cache)
-        ThrowNamed("Ardeval::qnvMoveList::qnvMoveList", L"Not implemented yet.");
+        ThrowListError("Ardeval::qnvMoveList::qnvMoveList", L"Not implemented yet.");
     m_moves = other.m_moves;
     for (qnvToolMove* move : m_moves)
         if (move != nullptr)
@@ -107,13 +107,13 @@ qnvToolMove* qnvMoveList::GetMoveIfAvailable(MoveCache::Entry& lock, std::int32_
 
 void qnvMoveList::ThrowReleased()
 {
-    ThrowNamed("Ardeval::qnvMoveList::GetMoveUnsafe", L"The move was released by move caching.");
+    ThrowListError("Ardeval::qnvMoveList::GetMoveUnsafe", L"The move was released by move caching.");
 }
 
 std::int32_t qnvMoveList::ConvertToMoveIndex(std::int32_t index) const
 {
     if (index < 0 || index >= GetMoveCount())
-        ThrowNamed("Ardeval::qnvMoveList::ConvertToMoveIndex", L"Cannot convert invalid move index!");
+        ThrowListError("Ardeval::qnvMoveList::ConvertToMoveIndex", L"Cannot convert invalid move index!");
     return index;
 }
 
@@ -166,7 +166,8 @@ void qnvLocalMoveList::ReleaseRegion()
 std::int32_t qnvLocalMoveList::ConvertToMoveIndex(std::int32_t index) const
 {
     if (index < 0 || index >= m_moveList->GetMoveCount())
-        ThrowNamed("Ardeval::qnvLocalMoveList::ConvertToMoveIndex", L"Cannot convert invalid move index!");
+        ThrowListError("Ardeval::qnvLocalMoveList::ConvertToMoveIndex",
+                       L"Cannot convert invalid move index!");
     return index;
 }
 } // namespace Ardeval

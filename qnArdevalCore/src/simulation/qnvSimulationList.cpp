@@ -20,7 +20,7 @@ namespace Ardeval
 {
 namespace
 {
-[[noreturn]] void Raise(const char* operation, const char* text)
+[[noreturn]] void RaiseListError(const char* operation, const char* text)
 {
     RaiseQnException((std::string(operation) + ": " + text).c_str());
 }
@@ -50,14 +50,14 @@ void qnvToolList::ReplaceEntries(std::vector<qnvToolPointer> tools)
 {
     for (const qnvToolPointer& tool : tools)
         if (!tool)
-            Raise("Ardeval::qnvToolList::AppendTool", "Can't append null-pointer to tool-list!");
+            RaiseListError("Ardeval::qnvToolList::AppendTool", "Can't append null-pointer to tool-list!");
     m_tools.swap(tools);
 }
 
 void qnvToolList::AppendTool(const qnvToolPointer& tool)
 {
     if (!tool)
-        Raise("Ardeval::qnvToolList::AppendTool", "Can't append null-pointer to tool-list!");
+        RaiseListError("Ardeval::qnvToolList::AppendTool", "Can't append null-pointer to tool-list!");
     m_tools.push_back(tool);
 }
 
@@ -97,9 +97,9 @@ const qnvTool& qnvToolList::GetToolEntryOfMove(const qnvAdditionalMoveParameters
 qnvToolList::Range qnvToolList::GetToolRange(std::uint64_t begin, std::uint64_t end) const
 {
     if (end < begin)
-        Raise("Ardeval::qnvToolList::GetToolRange", "Begin bigger than end!");
+        RaiseListError("Ardeval::qnvToolList::GetToolRange", "Begin bigger than end!");
     if (end > m_tools.size())
-        Raise("Ardeval::qnvToolList::GetToolRange", "Range out of bound!");
+        RaiseListError("Ardeval::qnvToolList::GetToolRange", "Range out of bound!");
     return Range{m_tools.data() + begin, m_tools.data() + end};
 }
 
@@ -182,7 +182,7 @@ void DeleteOrKeepChunksEvent::Apply(const ReplayContext& context)
 void qnvEventList::AddEvent(const EventPointer& event, std::uint64_t index)
 {
     if (!event)
-        Raise("Ardeval::qnvEventList::AddEvent", "Cannot attach null event!");
+        RaiseListError("Ardeval::qnvEventList::AddEvent", "Cannot attach null event!");
     m_events.insert(IndexedReplayEvent{index, event});
 }
 
@@ -190,7 +190,7 @@ void qnvEventList::ReplaceEntries(Entries entries)
 {
     for (const IndexedReplayEvent& entry : entries)
         if (!entry.event)
-            Raise("Ardeval::qnvEventList::AddEvent", "Cannot attach null event!");
+            RaiseListError("Ardeval::qnvEventList::AddEvent", "Cannot attach null event!");
     m_events.swap(entries);
 }
 
@@ -308,8 +308,8 @@ void qnvSimulationList::AddEvent(const EventPointer& event)
 void qnvSimulationList::RememberActiveToolBase(std::uint64_t toolBase)
 {
     if (toolBase > tools.GetCount())
-        Raise("Ardeval::qnvSimulationList::RememberActiveToolBase",
-              "Active tool-base-index is out of range and can't be saved!");
+        RaiseListError("Ardeval::qnvSimulationList::RememberActiveToolBase",
+                       "Active tool-base-index is out of range and can't be saved!");
     events.AddEvent(EventPointer(new ToolChangeEvent()), GetMoveCount());
 }
 

@@ -39,7 +39,7 @@ void ClosestIndexRange(const ArdevalUtil::qnFieldCoordinateScaling& s, float a, 
     last = int(hi);
 }
 
-void Rotate(qnvSurfacePointSearch& s, bool fromY)
+void CycleSearchAxes(qnvSurfacePointSearch& s, bool fromY)
 {
     float* n = s.data.normal;
     Point& p = s.position;
@@ -210,13 +210,13 @@ bool FindClosestSurfacePoint(qnvExtFieldWorkpiece& stock, const Point& point, fl
     }
     if (FindClosestElement(qnvDexelFieldView::CreateForNailDir1(stock), Point(point.z, point.x, point.y), r, search))
     {
-        Rotate(search, true);
+        CycleSearchAxes(search, true);
         found = true;
         r = std::sqrt(search.best);
     }
     if (FindClosestElement(qnvDexelFieldView::CreateForNailDir0(stock), Point(point.y, point.z, point.x), r, search))
     {
-        Rotate(search, false);
+        CycleSearchAxes(search, false);
         found = true;
     }
     return found;

@@ -37,7 +37,7 @@ P3 ToLocal(const P3& p, int d)
     return P3(c[(d + 1) % 3], c[(d + 2) % 3], c[d]);
 }
 
-float Axis(const P3& p, int a)
+float Coordinate(const P3& p, int a)
 {
     return a == 0 ? p.x : a == 1 ? p.y : p.z;
 }
@@ -340,9 +340,10 @@ void qnvExtFieldWorkpiece::ClipForAdditiveMove(const Box& sweptBox)
     {
         if (a != 2 && !m_allDirections)
             continue;
-        if (Axis(sweptBox.min, a) < Axis(lo, a) || Axis(sweptBox.max, a) > Axis(hi, a))
+        if (Coordinate(sweptBox.min, a) < Coordinate(lo, a) ||
+            Coordinate(sweptBox.max, a) > Coordinate(hi, a))
         {
-            GetSurface(a).ClipAllNails(Axis(lo, a), Axis(hi, a));
+            GetSurface(a).ClipAllNails(Coordinate(lo, a), Coordinate(hi, a));
             changed = true;
         }
     }

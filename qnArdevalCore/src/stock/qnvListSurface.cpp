@@ -27,7 +27,7 @@ namespace
 {
 constexpr std::int64_t kMaxCells = 2147483647;
 
-bool PrintMemorySizes()
+bool LogsMemorySizes()
 {
     const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
     return settings->m_PrintMemorySizes.value && settings->m_ShowDebugMessages.value;
@@ -43,7 +43,7 @@ int ClampedIndex(double value, int lo, int hi)
     return static_cast<int>(value);
 }
 
-int CeilDiv(int a, int b)
+int DivideRoundingUp(int a, int b)
 {
     return (a + b - 1) / b;
 }
@@ -200,7 +200,7 @@ void qnvListSurface::Initialize(const Scaling& scalingU, const Scaling& scalingV
     {
         m_precision = std::min(scalingU.spacing, scalingV.spacing);
         m_initialized = true;
-        if (PrintMemorySizes())
+        if (LogsMemorySizes())
             QNV_LOG_LINE(L"Allocated qnvListSurface of size " << (GetMemoryUsage() >> 20) << L" Mbytes");
     }
 }
@@ -271,11 +271,11 @@ void qnvListSurface::SetSubVolumes(int edge, const Scaling& scalingU, const Scal
     if (edge <= 0)
         return;
     m_subVolumeEdge = edge;
-    m_subVolumeCountU = CeilDiv(std::max(scalingU.count, 0) + 2, edge);
-    m_subVolumeCountV = CeilDiv(std::max(scalingV.count, 0) + 2, edge);
+    m_subVolumeCountU = DivideRoundingUp(std::max(scalingU.count, 0) + 2, edge);
+    m_subVolumeCountV = DivideRoundingUp(std::max(scalingV.count, 0) + 2, edge);
     const std::size_t count = static_cast<std::size_t>(m_subVolumeCountU) * m_subVolumeCountV;
     records.resize(count);
-    if (PrintMemorySizes())
+    if (LogsMemorySizes())
         QNV_LOG_LINE(L"Allocated Subvolumes of size " << ((count * sizeof(qnvStockSubVolume)) >> 10)
                                                       << L" kbytes");
     for (std::size_t k = 0; k < count; ++k)
@@ -607,7 +607,7 @@ std::uint64_t qnvListSurface::GetMemoryUsage() const
 
 void qnvListSurface::Free()
 {
-    if (PrintMemorySizes())
+    if (LogsMemorySizes())
         QNV_LOG_LINE(L"Freeing qnvListSurface of size " << (GetMemoryUsage() >> 20) << L" Mbytes");
     ReleaseCells();
     std::vector<Cell>().swap(m_cells);

@@ -27,7 +27,7 @@ using gridindex::Clamp32;
 using gridindex::FloorDiv;
 using gridindex::FloorIndex;
 
-double Quotient(float x, const ArdevalUtil::qnFieldCoordinateScaling& s)
+double ScaledQuotient(float x, const ArdevalUtil::qnFieldCoordinateScaling& s)
 {
     return gridindex::Quotient(x, s.origin, s.spacing);
 }
@@ -487,10 +487,14 @@ typename qnvNailGroupField2d<Group>::GroupRange qnvNailGroupField2d<Group>::GetG
 {
     const qnvNailGroupLayout& l = m_layout;
     const auto groupRow = [&](float y, std::int64_t nanIndex)
-    { return FloorDiv(FloorDiv(FloorIndex(Quotient(y, l.second), nanIndex) - l.rowOffset, l.rowStride), l.groupHeight); };
+    {
+        return FloorDiv(
+            FloorDiv(FloorIndex(ScaledQuotient(y, l.second), nanIndex) - l.rowOffset, l.rowStride),
+            l.groupHeight);
+    };
     GroupRange g;
-    g.gi0 = Clamp32(FloorDiv(FloorIndex(Quotient(x0, l.first), INT32_MIN), l.groupWidth), 0, INT32_MAX);
-    g.gi1 = Clamp32(FloorDiv(FloorIndex(Quotient(x1, l.first), INT32_MAX), l.groupWidth) + 1, INT32_MIN,
+    g.gi0 = Clamp32(FloorDiv(FloorIndex(ScaledQuotient(x0, l.first), INT32_MIN), l.groupWidth), 0, INT32_MAX);
+    g.gi1 = Clamp32(FloorDiv(FloorIndex(ScaledQuotient(x1, l.first), INT32_MAX), l.groupWidth) + 1, INT32_MIN,
                     l.groupsPerRow);
     g.gj0 = Clamp32(groupRow(y0, INT32_MIN), 0, INT32_MAX);
     g.gj1 = Clamp32(groupRow(y1, INT32_MAX) + 1, INT32_MIN, l.groupsPerColumn);
@@ -539,10 +543,13 @@ typename qnvNailGroupField2d<Group>::BoxRanges qnvNailGroupField2d<Group>::Range
     BoxRanges r;
     r.z0 = box.min.z;
     r.z1 = box.max.z;
-    r.i0 = std::max<std::int64_t>(0, FloorIndex(Quotient(box.min.x, l.first), INT32_MIN));
-    r.i1 = std::min<std::int64_t>(l.first.count, CeilIndex(Quotient(box.max.x, l.first), INT32_MAX));
-    r.r0 = std::max<std::int64_t>(0, FloorDiv(FloorIndex(Quotient(box.min.y, l.second), INT32_MIN) - l.rowOffset, l.rowStride));
-    r.r1 = std::min<std::int64_t>(l.rows, CeilDiv(CeilIndex(Quotient(box.max.y, l.second), INT32_MAX) - l.rowOffset, l.rowStride));
+    r.i0 = std::max<std::int64_t>(0, FloorIndex(ScaledQuotient(box.min.x, l.first), INT32_MIN));
+    r.i1 = std::min<std::int64_t>(l.first.count, CeilIndex(ScaledQuotient(box.max.x, l.first), INT32_MAX));
+    r.r0 = std::max<std::int64_t>(
+        0, FloorDiv(FloorIndex(ScaledQuotient(box.min.y, l.second), INT32_MIN) - l.rowOffset, l.rowStride));
+    r.r1 = std::min<std::int64_t>(
+        l.rows,
+        CeilDiv(CeilIndex(ScaledQuotient(box.max.y, l.second), INT32_MAX) - l.rowOffset, l.rowStride));
     if (r.IsEmpty())
     {
         r.g0 = r.g1 = r.h0 = r.h1 = 0;
@@ -855,9 +862,10 @@ template <typename Group> const Group& qnvNailGroupField1d<Group>::GetCurrentGro
 template <typename Group> bool qnvNailGroupField1d<Group>::IsRangeFree(float a0, float b0, float a1, float b1)
 {
     const std::int64_t first =
-        std::max<std::int64_t>(0, FloorDiv(FloorIndex(Quotient(a0, m_axis), INT32_MIN), m_groupWidth));
-    const std::int64_t end = std::min<std::int64_t>(
-        static_cast<std::int64_t>(m_groups.size()), CeilDiv(CeilIndex(Quotient(a1, m_axis), INT32_MAX), m_groupWidth) + 1);
+        std::max<std::int64_t>(0, FloorDiv(FloorIndex(ScaledQuotient(a0, m_axis), INT32_MIN), m_groupWidth));
+    const std::int64_t end =
+        std::min<std::int64_t>(static_cast<std::int64_t>(m_groups.size()),
+                               CeilDiv(CeilIndex(ScaledQuotient(a1, m_axis), INT32_MAX), m_groupWidth) + 1);
     for (std::int64_t g = first; g < end; ++g)
     {
         if (!GroupKind<Group>::IsFree(GetCurrentGroup(static_cast<std::int32_t>(g)), b0, b1))

@@ -57,7 +57,7 @@ bool IsBottomQuarterArc(const qn2dArc<double>& arc)
     return std::fabs(arc.GetStartAngle() - 270.0) <= 1e-12 && arc.GetSweepAngle() >= 89.999999999999;
 }
 
-void AddLine(qn2dContour<double>& contour, const qnTPoint2d<double>& start, const qnTPoint2d<double>& end)
+void AppendLine(qn2dContour<double>& contour, const qnTPoint2d<double>& start, const qnTPoint2d<double>& end)
 {
     contour.AddGeometry(GeometryPointer(new qn2dLine<double>(start, end)));
 }
@@ -107,7 +107,7 @@ void OffsetProfileAlongX(qn2dContour<double>& contour, float offset, float toler
     const qnTPoint2d<double> shift(d, bottomArc.IsNull() ? 0.0 : d);
     const std::vector<qnTPoint2d<double>>& points = polyLine.GetPoints();
     for (std::size_t i = 0; i + 1 < points.size(); ++i)
-        AddLine(contour, points[i] + shift, points[i + 1] + shift);
+        AppendLine(contour, points[i] + shift, points[i + 1] + shift);
 }
 
 void ExtendToYAxis(qn2dPolyLine<double>& polyLine)

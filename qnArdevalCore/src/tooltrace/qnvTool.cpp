@@ -24,7 +24,7 @@ namespace
 // Placements may deviate this much from a pure translation along z.
 constexpr double kZShiftTolerance = 1e-12;
 
-[[noreturn]] void Fail(const char* operation, const wchar_t* text)
+[[noreturn]] void FailTool(const char* operation, const wchar_t* text)
 {
     throw misc::qnException(0, misc::MakeErrorMessage(operation, misc::qnstring(text)));
 }
@@ -109,21 +109,21 @@ qnvTool::~qnvTool() = default;
 const cadcam::qnTool& qnvTool::GetTool() const
 {
     if (m_tool.IsNull())
-        Fail("Ardeval::qnvTool::GetTool", L"converted tool was not set.");
+        FailTool("Ardeval::qnvTool::GetTool", L"converted tool was not set.");
     return *m_tool;
 }
 
 const qnvTool::ToolPointer& qnvTool::GetToolPtr() const
 {
     if (m_tool.IsNull())
-        Fail("Ardeval::qnvTool::GetToolPtr", L"converted tool was not set.");
+        FailTool("Ardeval::qnvTool::GetToolPtr", L"converted tool was not set.");
     return m_tool;
 }
 
 qnvToolElementRange qnvTool::ElementsOfType(std::int32_t elementType) const
 {
     if (elementType < 1 || elementType > 4)
-        Fail("Ardeval::qnvTool::ElementsOfType", L"unknown tool type");
+        FailTool("Ardeval::qnvTool::ElementsOfType", L"unknown tool type");
     return Range(m_bounds[elementType - 1], m_bounds[elementType]);
 }
 
@@ -153,7 +153,7 @@ const void* qnvToolElement::GetPartEntry(const char* operation) const
 {
     const cadcam::qnGenericTool::PartsList* parts = PartsOfType(*m_tool->GetGenericTool(), m_elementType);
     if (parts == nullptr)
-        Fail(operation, L"unknown tool part");
+        FailTool(operation, L"unknown tool part");
     const std::uint64_t k =
         static_cast<std::uint64_t>(m_elementIndex) - m_tool->GetFirstElementIndex(m_elementType);
     return &parts->at(k);
@@ -184,7 +184,7 @@ const cadcam::qnSolidDefinition<double>* qnvToolElement::GetSolid() const
 const cadcam::qnHomogeneousMatrix<double>& qnvToolElement::GetSolidMatrix() const
 {
     if (m_tool->GetGenericTool() == nullptr)
-        Fail("Ardeval::qnvToolElement::GetSolidMatrix", L"defined for generic tools only");
+        FailTool("Ardeval::qnvToolElement::GetSolidMatrix", L"defined for generic tools only");
     const auto& entry = *static_cast<const cadcam::qnGenericTool::PartElement*>(
         GetPartEntry("Ardeval::qnvToolElement::GetSolidMatrix"));
     return *entry.second;
@@ -200,7 +200,7 @@ double qnvToolElement::GetZShift() const
                 continue;
             const double expected = row == column ? 1.0 : 0.0;
             if (!(std::fabs(m(row, column) - expected) <= kZShiftTolerance))
-                Fail("Ardeval::qnvToolElement::GetZShift", L"unexpected solid transform");
+                FailTool("Ardeval::qnvToolElement::GetZShift", L"unexpected solid transform");
         }
     return m(2, 3);
 }

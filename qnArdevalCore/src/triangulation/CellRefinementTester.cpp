@@ -37,12 +37,12 @@ struct Vec3
     float x, y, z;
 };
 
-Vec3 Position(const qnvNailPoint& p)
+Vec3 PointPosition(const qnvNailPoint& p)
 {
     return Vec3{p.position[0], p.position[1], p.position[2]};
 }
 
-float Dot(const Vec3& a, const Vec3& b)
+float DotProduct(const Vec3& a, const Vec3& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
@@ -230,15 +230,15 @@ bool CellRefinementTester::TestPlaneFit(std::uint64_t a0, std::uint64_t a1, std:
         return true;
     Vec3 c{float(centre[0] / samples), float(centre[1] / samples), float(centre[2] / samples)};
     Vec3 n{float(mean[0] / samples), float(mean[1] / samples), float(mean[2] / samples)};
-    const float length = std::sqrt(Dot(n, n));
+    const float length = std::sqrt(DotProduct(n, n));
     if (length > 0.0f)
         n = Vec3{n.x / length, n.y / length, n.z / length};
-    const float offset = Dot(c, n);
+    const float offset = DotProduct(c, n);
     NormalBox normals;
     return ForEachBoxVertex(box, hi,
                             [&](const qnvNailPoint& p)
                             {
-                                if (std::fabs(Dot(Position(p), n) - offset) > tolerance)
+                                if (std::fabs(DotProduct(PointPosition(p), n) - offset) > tolerance)
                                     return true;
                                 Extend(normals, UnitNormal(p));
                                 return ExtentExceeds(normals, spread);
@@ -271,11 +271,12 @@ bool CellRefinementTester::TestTangentPlane(std::uint64_t a0, std::uint64_t a1, 
                                 Extend(normals, n);
                                 if (ExtentExceeds(normals, limit))
                                     return true;
-                                Vec3 r = Minus(Position(p), Position(*reference));
-                                const float length = std::sqrt(Dot(r, r));
+                                Vec3 r = Minus(PointPosition(p), PointPosition(*reference));
+                                const float length = std::sqrt(DotProduct(r, r));
                                 r = length > 0.0f ? Vec3{r.x / length, r.y / length, r.z / length}
                                                   : Vec3{0.0f, 0.0f, 0.0f};
-                                if (static_cast<double>(std::fabs(Dot(r, nRef))) > 10.0 * static_cast<double>(limit))
+                                if (static_cast<double>(std::fabs(DotProduct(r, nRef))) >
+                                    10.0 * static_cast<double>(limit))
                                     return true;
                                 return p.colour != reference->colour;
                             });
@@ -305,7 +306,7 @@ bool CellRefinementTester::TestTwoSheets(std::uint64_t a0, std::uint64_t a1, std
     // 0 sheet A, 1 sheet B; -1 refines.
     const auto classify = [&](const Vec3& n)
     {
-        const float d = Dot(n, sheetA.normal);
+        const float d = DotProduct(n, sheetA.normal);
         return d > kSheetAlignment ? 0 : d < -kSheetAlignment ? 1 : -1;
     };
     const auto onSheet = [&](const Sheet& sheet, const qnvNailPoint& p, const Vec3& n, float tolerance,
@@ -314,7 +315,7 @@ bool CellRefinementTester::TestTwoSheets(std::uint64_t a0, std::uint64_t a1, std
         Extend(normals, n);
         if (LargestExtent(normals) > ct.relativeTolerance)
             return false;
-        if (std::fabs(Dot(Minus(Position(p), through), across)) > tolerance)
+        if (std::fabs(DotProduct(Minus(PointPosition(p), through), across)) > tolerance)
             return false;
         return plain.IsSameSurface(*sheet.origin, p);
     };
@@ -351,17 +352,18 @@ bool CellRefinementTester::TestTwoSheets(std::uint64_t a0, std::uint64_t a1, std
                     Sheet& sheet = which == 0 ? sheetA : sheetB;
                     if (which == 1 && sheetB.origin == nullptr)
                     {
-                        if (Dot(n, sheetA.normal) + 1.0f > kOpposite)
+                        if (DotProduct(n, sheetA.normal) + 1.0f > kOpposite)
                             return true;
-                        if (std::fabs(Coordinate(Position(*sheetA.origin), k) - Coordinate(Position(*p), k)) <
-                            kSheetSeparation * precision)
+                        if (std::fabs(Coordinate(PointPosition(*sheetA.origin), k) -
+                                      Coordinate(PointPosition(*p), k)) < kSheetSeparation * precision)
                             return true;
                         sheetB.Start(*p, n, slot);
                         continue;
                     }
                     if (sheet.count == kMaxSheetVertices || sheet.slots[slot] != nullptr)
                         return true;
-                    if (!onSheet(sheet, *p, n, precision, Position(*sheet.origin), sheet.normal, sheet.normals))
+                    if (!onSheet(sheet, *p, n, precision, PointPosition(*sheet.origin), sheet.normal,
+                                 sheet.normals))
                         return true;
                     sheet.slots[slot] = p;
                     ++sheet.count;
@@ -402,15 +404,15 @@ bool CellRefinementTester::TestTwoSheets(std::uint64_t a0, std::uint64_t a1, std
                     }
                     if (lines[which].count != 2)
                         continue;
-                    const Vec3 d = Minus(Position(*ends[1]), Position(*ends[0]));
+                    const Vec3 d = Minus(PointPosition(*ends[1]), PointPosition(*ends[0]));
                     const Vec3 axis{faceAxis == 0 ? 1.0f : 0.0f, faceAxis == 1 ? 1.0f : 0.0f,
                                     faceAxis == 2 ? 1.0f : 0.0f};
                     Vec3 c{d.y * axis.z - d.z * axis.y, d.z * axis.x - d.x * axis.z, d.x * axis.y - d.y * axis.x};
-                    const float length = std::sqrt(Dot(c, c));
+                    const float length = std::sqrt(DotProduct(c, c));
                     const float third = 1.0f / std::sqrt(3.0f);
                     c = length > kDegenerateLine ? Vec3{c.x / length, c.y / length, c.z / length}
                                                  : Vec3{third, third, third};
-                    lines[which].through = Position(*ends[0]);
+                    lines[which].through = PointPosition(*ends[0]);
                     lines[which].across = c;
                 }
                 std::int64_t at[3];
@@ -463,7 +465,7 @@ bool CellRefinementTester::TestTwoSheets(std::uint64_t a0, std::uint64_t a1, std
                     Sheet& sheet = which == 0 ? sheetA : sheetB;
                     if (sheet.origin == nullptr)
                         return true;
-                    if (!onSheet(sheet, *p, n, ct.largeTolerance, Position(*sheet.origin), sheet.normal,
+                    if (!onSheet(sheet, *p, n, ct.largeTolerance, PointPosition(*sheet.origin), sheet.normal,
                                  sheet.normals))
                         return true;
                 }

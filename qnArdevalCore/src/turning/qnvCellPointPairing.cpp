@@ -25,7 +25,7 @@ const qnvSurfaceElementList* NailOrNull(const qnvTDexelField1d& field, int k)
     return field.nails[static_cast<std::size_t>(k)].get();
 }
 
-float GridCoordinate(const qnvTDexelField1d& field, int k)
+float NailCoordinate(const qnvTDexelField1d& field, int k)
 {
     return static_cast<float>(k) * field.scaling.spacing + field.scaling.origin;
 }
@@ -80,8 +80,8 @@ cadcam::qn2dBoundingBox<float> GetCellBox(const qnvTDexelField1d& radialNails, c
                                           int i, int j)
 {
     cadcam::qn2dBoundingBox<float> box;
-    box.min.Set(GridCoordinate(radialNails, i), GridCoordinate(axialNails, j));
-    box.max.Set(GridCoordinate(radialNails, i + 1), GridCoordinate(axialNails, j + 1));
+    box.min.Set(NailCoordinate(radialNails, i), NailCoordinate(axialNails, j));
+    box.max.Set(NailCoordinate(radialNails, i + 1), NailCoordinate(axialNails, j + 1));
     return box;
 }
 
@@ -89,8 +89,8 @@ void qnvTDexelField1d::CollectCellEdgePoints(const qnvTDexelField1d& axialNails,
                                              qnvCellPointQueue& queue) const
 {
     const qnvTDexelField1d& radialNails = *this;
-    const float x0 = GridCoordinate(radialNails, i), x1 = GridCoordinate(radialNails, i + 1);
-    const float y0 = GridCoordinate(axialNails, j), y1 = GridCoordinate(axialNails, j + 1);
+    const float x0 = NailCoordinate(radialNails, i), x1 = NailCoordinate(radialNails, i + 1);
+    const float y0 = NailCoordinate(axialNails, j), y1 = NailCoordinate(axialNails, j + 1);
     if (const qnvSurfaceElementList* nail = NailOrNull(axialNails, j))
         AppendNailEdgePoints(0, *nail, y0, x0, x1, false, queue, axialNails.baseOffset, true);
     if (const qnvSurfaceElementList* nail = NailOrNull(radialNails, i + 1))

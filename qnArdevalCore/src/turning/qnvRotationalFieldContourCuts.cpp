@@ -13,7 +13,6 @@ namespace Ardeval
 {
 namespace
 {
-using Point = cadcam::qnTPoint2d<double>;
 using Record = qnvContourIntersection<double>;
 using Records = std::vector<Record>;
 using Crossing = qnvSegmentSet2d::Crossing;

@@ -73,7 +73,7 @@ bool IsSearched(const CellEdgePoint& p, const qnvNormalSearchContext& c)
            Near(p.normal3d[2], c.searchedNormal[2]);
 }
 
-struct RealCost
+struct PairingCost
 {
     float operator()(const CellEdgePoint& a, const CellEdgePoint& b, const cadcam::qn2dBoundingBox<float>& box) const
     {
@@ -131,7 +131,7 @@ void qnvConvert3dToRotational::CollectCellCandidates(qnvNormalSearchContext& c, 
     const float x0 = c.row.Coordinate(a), x1 = c.row.Coordinate(a + 1);
     const float y0 = c.crossRow.Coordinate(i), y1 = c.crossRow.Coordinate(i + 1);
     const cadcam::qn2dBoundingBox<float> box(P2(x0, y0), P2(x1, y1));
-    RealCost cost;
+    PairingCost cost;
     CollectAndPairWith(
         c.queue, box,
         [&](qnvCellPointQueue& q) {

@@ -45,7 +45,7 @@ void CheckAxis(std::int32_t axis)
         ThrowUnknownAxis();
 }
 
-const qnvEngineDebug& Settings()
+const qnvEngineDebug& EngineSettings()
 {
     return *qnvEngineDebug::GetInstance();
 }
@@ -425,7 +425,7 @@ void qnvUpdatedRenderable_RotationalFieldInstance::UpdateField(qnvRotationalFiel
     const bool simple = HasCentralNailLine(views->orthoFirstView.second) && spindleState.stockIsRotational;
     bool done = false;
     bool wholeAxis = false;
-    if ((simple || !Settings().m_FullRotationalConversion.value) && refineFactor == 1)
+    if ((simple || !EngineSettings().m_FullRotationalConversion.value) && refineFactor == 1)
     {
         target.ClearNails();
         // Both run, whatever the first answers.
@@ -446,7 +446,7 @@ void qnvUpdatedRenderable_RotationalFieldInstance::UpdateField(qnvRotationalFiel
     }
     if (!done)
     {
-        if (!stock->IsHealed() && Settings().m_Heal.value)
+        if (!stock->IsHealed() && EngineSettings().m_Heal.value)
         {
             QNV_DEBUG_LINE(
                 L"Warning: stock was never drawn, healing whole field to ensure proper mill->turn conversion!");
@@ -575,7 +575,7 @@ void qnvUpdatedRenderable_RotationalFieldInstance::DrawConversionRanges(const st
                                                                        std::int32_t axis,
                                                                        const cadcam::qn3dBoundingBox<float>& stockBox)
 {
-    if (!Settings().m_RotationalConversionView.value)
+    if (!EngineSettings().m_RotationalConversionView.value)
         return;
     if (axis < 0 || axis > 2)
         throw qncadcamException(2250);
@@ -678,7 +678,7 @@ void qnvUpdatedRenderable_RotationalFieldInstance::Render(qnvVertexDataVisualize
     if (needsUpdate)
         UpdateField(f, true);
     // GL immediate mode: only where a context is current.
-    if (Settings().m_RotationalDebugView.value && GL::HasCurrentContext())
+    if (EngineSettings().m_RotationalDebugView.value && GL::HasCurrentContext())
     {
         GL::ScopedLock lock;
         qnvRotationalFieldDebugView(f, turningAxis).Draw();
@@ -698,7 +698,7 @@ void qnvUpdatedRenderable_RotationalFieldInstance::Render(qnvVertexDataVisualize
         renderer->Render(*visualiser, target, options != nullptr ? *options : none);
     else
         renderer->Render(target, options != nullptr ? *options : none);
-    if (Settings().m_RotationalConversionView.value)
+    if (EngineSettings().m_RotationalConversionView.value)
         DrawConversionPoints();
 }
 

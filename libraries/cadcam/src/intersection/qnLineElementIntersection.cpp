@@ -21,7 +21,7 @@ template <typename T> qnTPoint2d<T> PointOnAxisLine(int along, T at, T across)
     return along == 0 ? qnTPoint2d<T>(at, across) : qnTPoint2d<T>(across, at);
 }
 
-template <typename T> T Cross(T ax, T ay, T bx, T by)
+template <typename T> T PerpDot(T ax, T ay, T bx, T by)
 {
     return ax * by - ay * bx;
 }
@@ -75,11 +75,11 @@ int IntersectLineWithSegment(const qnTPoint2d<T>& p0, const qnTPoint2d<T>& p1, c
 {
     const T dx = p1.x - p0.x, dy = p1.y - p0.y, ex = q1.x - q0.x, ey = q1.y - q0.y;
     const T wx = q0.x - p0.x, wy = q0.y - p0.y;
-    const T den = Cross(dx, dy, ex, ey);
+    const T den = PerpDot(dx, dy, ex, ey);
     const T dd = dx * dx + dy * dy;
     if (den == T(0))
     {
-        if (Cross(wx, wy, dx, dy) != T(0) || dd == T(0))
+        if (PerpDot(wx, wy, dx, dy) != T(0) || dd == T(0))
             return 0;
         // Along the line: the two ends of the overlap.
         const T t0 = (wx * dx + wy * dy) / dd;
@@ -98,8 +98,8 @@ int IntersectLineWithSegment(const qnTPoint2d<T>& p0, const qnTPoint2d<T>& p1, c
         }
         return count;
     }
-    T t = Cross(wx, wy, ex, ey) / den;
-    T m = Cross(wx, wy, dx, dy) / den;
+    T t = PerpDot(wx, wy, ex, ey) / den;
+    T m = PerpDot(wx, wy, dx, dy) / den;
     if (!InUnit(t) || !InUnit(m))
         return 0;
     const qnTPoint2d<T> p = m == T(0) ? q0 : (m == T(1) ? q1 : qnTPoint2d<T>(p0.x + t * dx, p0.y + t * dy));
@@ -117,7 +117,7 @@ int IntersectLineWithArc(const qnTPoint2d<T>& p0, const qnTPoint2d<T>& p1, const
         return 0;
     const T cx = center.x - p0.x, cy = center.y - p0.y;
     const T foot = (dx * cx + dy * cy) / dd;
-    const T side = Cross(dx, dy, cx, cy);
+    const T side = PerpDot(dx, dy, cx, cy);
     const T h2 = radius * radius - side * side / dd;
     if (h2 < T(0))
         return 0;

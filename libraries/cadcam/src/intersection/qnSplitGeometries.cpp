@@ -28,7 +28,7 @@ using Box = qn2dBoundingBox<double>;
 using AutoGeometry = qnSplitGeometries::AutoGeometry;
 using SharedGeometry = qnSplitGeometries::SharedGeometry;
 
-[[noreturn]] void Throw(const char* operation, const wchar_t* text)
+[[noreturn]] void ThrowSplitError(const char* operation, const wchar_t* text)
 {
     throw misc::qnException(0, misc::MakeErrorMessage(operation, misc::qnstring(text)));
 }
@@ -124,7 +124,8 @@ void SplitGeometryWithPointsInto(const qn2dGeometry<double>& geometry, const qnU
             qnGeometryEvaluator::GetPointFromParameter(geometry, (cuts[k - 1].first + cuts[k].first) * 0.5);
         Holder piece = PieceThroughThreePoints(a, m, b, holderKind, blocks);
         if (!piece)
-            Throw("cadcam::qnSplitGeometries::SplitGeometryWithPoints", L"Failed to calculate subgeometry.");
+            ThrowSplitError("cadcam::qnSplitGeometries::SplitGeometryWithPoints",
+                            L"Failed to calculate subgeometry.");
         // A line comes from a to b already: the box and straightness tests would make it again.
         if (detail::IsExactly<qn2dLine<double>>(*piece))
         {
@@ -261,8 +262,8 @@ AutoGeometry qnSplitGeometries::FitArcInBoundingBoxOfEndpoints(const qn2dArc<dou
         line ? AutoGeometry(new qn2dLine<double>(S, E))
              : AutoGeometry(new qn2dArc<double>(Point(a, b), S, E, arc.GetSweepAngle() < 0.0));
     if (result->GetBoundingBox() != Box(S, E))
-        Throw("cadcam::qnSplitGeometries::FitArcInBoundingBoxOfEndpoints",
-              L"FitArcInBoundingBoxOfEndpoints failed.");
+        ThrowSplitError("cadcam::qnSplitGeometries::FitArcInBoundingBoxOfEndpoints",
+                        L"FitArcInBoundingBoxOfEndpoints failed.");
     return result;
 }
 

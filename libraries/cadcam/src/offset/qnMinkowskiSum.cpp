@@ -27,7 +27,7 @@ namespace
 using Point = qnTPoint2d<double>;
 using UnitCircle = qn2dOffsetShape::UnitCircle;
 
-[[noreturn]] void Throw(const char* operation, const wchar_t* text)
+[[noreturn]] void ThrowSumError(const char* operation, const wchar_t* text)
 {
     throw misc::qnException(0, misc::MakeErrorMessage(operation, misc::qnstring(text)));
 }
@@ -148,7 +148,7 @@ qn2dOffsetShape::qn2dOffsetShape(const qn2dContour<double>& contour)
 void qn2dOffsetShape::FillUnitCircle()
 {
     if (m_contour.empty())
-        Throw("cadcam::qn2dOffsetShape::FillUnitCircle", L"Tool profile should not be empty.");
+        ThrowSumError("cadcam::qn2dOffsetShape::FillUnitCircle", L"Tool profile should not be empty.");
     const bool closed = m_contour.IsClosed();
     FillUnitCircleVisitor sides(m_unitCircle);
     for (auto it = m_contour.begin(); it != m_contour.end(); ++it)
@@ -412,10 +412,10 @@ qn2dContour<double>& qnMinkowskiSum::OffsetOutside(qn2dContour<double>& result,
                                                    const std::vector<qn2dContour<double>>& toolShapes)
 {
     if (!source.IsClosed())
-        Throw("cadcam::qnMinkowskiSum::OffsetOutside", L"Invalid source contour.");
+        ThrowSumError("cadcam::qnMinkowskiSum::OffsetOutside", L"Invalid source contour.");
     for (const qn2dContour<double>& tool : toolShapes)
         if (!tool.IsClosed())
-            Throw("cadcam::qnMinkowskiSum::OffsetOutside", L"Invalid offset contour.");
+            ThrowSumError("cadcam::qnMinkowskiSum::OffsetOutside", L"Invalid offset contour.");
 
     // The working source runs clockwise: the left normal of every line points outwards.
     qn2dContour<double> working = qnGeometryCopy::CopyContour(source);

@@ -61,7 +61,7 @@ bool ContainsArc(const qn2dContour<double>& contour)
 
 namespace
 {
-double MaxAbsCoordinate(const qn2dBoundingBox<double>& box)
+double LargestBoxCoordinate(const qn2dBoundingBox<double>& box)
 {
     return std::max(std::max(std::fabs(box.min.x), std::fabs(box.min.y)),
                     std::max(std::fabs(box.max.x), std::fabs(box.max.y)));
@@ -93,7 +93,7 @@ bool IsBoxSpannedByEndPoints(const qn2dGeometry<double>& geometry)
 {
     const qn2dBoundingBox<double>& box = geometry.GetBoundingBox();
     const qn2dBoundingBox<double> ends(geometry.GetStartPoint(), geometry.GetEndPoint());
-    const double limit = std::max(MaxAbsCoordinate(box), MaxAbsCoordinate(ends)) * 1e-12;
+    const double limit = std::max(LargestBoxCoordinate(box), LargestBoxCoordinate(ends)) * 1e-12;
     return std::fabs(box.min.x - ends.min.x) <= limit && std::fabs(box.min.y - ends.min.y) <= limit &&
            std::fabs(box.max.x - ends.max.x) <= limit && std::fabs(box.max.y - ends.max.y) <= limit;
 }

@@ -18,7 +18,7 @@ namespace qnMinSquaredDistance
 {
 namespace
 {
-[[noreturn]] void Fail(const char* operation, const wchar_t* text)
+[[noreturn]] void FailDistance(const char* operation, const wchar_t* text)
 {
     throw misc::qnException(0, misc::MakeErrorMessage(operation, text));
 }
@@ -36,8 +36,8 @@ T ToLine(const qnTPoint2d<T>& p, const qnTPoint2d<T>& a, const qnTPoint2d<T>& b,
     const qnTPoint2d<T> ab = b - a;
     const T g = ab.GetLength2();
     if (g == T(0))
-        Fail("cadcam::qnMinSquaredDistance::CalculateToLine",
-             L"Impossible to calculate distance to degenerate line");
+        FailDistance("cadcam::qnMinSquaredDistance::CalculateToLine",
+                     L"Impossible to calculate distance to degenerate line");
     t = (p - a).Dot(ab) / g;
     foot = a + ab * t;
     return (foot - p).GetLength2();
@@ -107,8 +107,8 @@ T ToPolyLine(const qnTPoint2d<T>& p, const qn2dPolyLine<T>& polyLine,
 {
     const typename qn2dPolyLine<T>::Points& points = polyLine.GetPoints();
     if (points.empty())
-        Fail("cadcam::qnMinSquaredDistance::CalculateToGeometry",
-             L"Impossible to calculate distance to epmty polyline");
+        FailDistance("cadcam::qnMinSquaredDistance::CalculateToGeometry",
+                     L"Impossible to calculate distance to epmty polyline");
     if (points.size() == 1)
     {
         start = polyLine.begin();
@@ -159,8 +159,8 @@ public:
     void Visit(const qn2dContour<T>& contour) override
     {
         if (contour.empty())
-            Fail("cadcam::qnMinSquaredDistance::CalculateToGeometry",
-                 L"Impossible to calculate distance to empty contour");
+            FailDistance("cadcam::qnMinSquaredDistance::CalculateToGeometry",
+                         L"Impossible to calculate distance to empty contour");
         T best = qnEmptyBoxValue<T>::value;
         for (const typename qn2dContour<T>::GeometryPointer& member : contour)
         {

@@ -27,7 +27,7 @@ template <typename T> bool PolyLineLengthWithin(const qn2dPolyLine<T>& polyLine,
     return true;
 }
 
-double MaxAbsCoordinate(const qn2dBoundingBox<double>& box)
+double LargestCornerCoordinate(const qn2dBoundingBox<double>& box)
 {
     return std::fmax(std::fmax(std::fabs(box.min.x), std::fabs(box.min.y)),
                      std::fmax(std::fabs(box.max.x), std::fabs(box.max.y)));
@@ -79,7 +79,8 @@ void CollectVertexParametersOnSegment(const qnTPoint2d<double>& A, const qnTPoin
 {
     qn2dBoundingBox<double> segmentBox(A, B);
     const qn2dBoundingBox<double>& polyBox = polyLine.GetBoundingBox();
-    const double tol = 1e-12 * std::fmax(MaxAbsCoordinate(polyBox), MaxAbsCoordinate(segmentBox));
+    const double tol =
+        1e-12 * std::fmax(LargestCornerCoordinate(polyBox), LargestCornerCoordinate(segmentBox));
     segmentBox.min.x -= tol;
     segmentBox.min.y -= tol;
     segmentBox.max.x += tol;

@@ -13,7 +13,7 @@ using cadcam::qnTPoint3d;
 
 namespace
 {
-constexpr double kRootGuard = 1e-6;
+constexpr double kBarrelRootGuard = 1e-6;
 
 double PlainCentreToTop(double rTop, double RMax, double rho)
 {
@@ -24,7 +24,7 @@ double PlainBottom(double H, double rTop, double RMax, double rho)
 {
     const double hc = H - PlainCentreToTop(rTop, RMax, rho);
     const double a = (rho + RMax) * (rho + RMax) - hc * hc;
-    return std::fabs(a) <= kRootGuard ? -rho : std::sqrt(a) - rho;
+    return std::fabs(a) <= kBarrelRootGuard ? -rho : std::sqrt(a) - rho;
 }
 
 double AdvancedBottom(double RMax, double cr, double cz)

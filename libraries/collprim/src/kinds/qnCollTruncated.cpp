@@ -18,12 +18,12 @@ using cadcam::qnTPoint3d;
 namespace
 {
 constexpr double kSurfaceBand = 1e-12;
-constexpr double kRootGuard = 1e-6;
+constexpr double kTruncatedRootGuard = 1e-6;
 
 double SphereRadiusAt(double R, double h)
 {
     const double a = R * R - (h - R) * (h - R);
-    return std::fabs(a) <= kRootGuard ? 0.0 : std::sqrt(a);
+    return std::fabs(a) <= kTruncatedRootGuard ? 0.0 : std::sqrt(a);
 }
 
 qnCheckRes SliceContact(const ProfToolSlice& slice, const prof::Motion& motion, prof::Simplex& simplex)
@@ -55,7 +55,7 @@ double PlainRadiusAt(const geoDef::TBarrelBase<double>& b, double h)
     const double R = b.GetMaxRadius() + b.GetRho();
     const double zc = PlainCentreHeight(b);
     const double a = R * R - (h - zc) * (h - zc);
-    return std::fabs(a) <= kRootGuard ? -b.GetRho() : std::sqrt(a) - b.GetRho();
+    return std::fabs(a) <= kTruncatedRootGuard ? -b.GetRho() : std::sqrt(a) - b.GetRho();
 }
 
 std::unique_ptr<prof::Werkzeug> PlainBarrelShape(const geoDef::TBarrelBase<double>& b)
@@ -84,7 +84,7 @@ std::unique_ptr<prof::Werkzeug> AdvancedBarrelShape(const geoDef::TBarrelBase<do
 double TorusRadiusAtHeight(double z, double outer, double tube)
 {
     const double t = tube * tube - (z - tube) * (z - tube);
-    if (std::fabs(t) <= kRootGuard)
+    if (std::fabs(t) <= kTruncatedRootGuard)
         return outer - tube;
     return std::sqrt(t) + outer - tube;
 }

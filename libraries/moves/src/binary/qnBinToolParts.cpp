@@ -34,11 +34,11 @@ namespace cadcam
 {
 namespace
 {
-constexpr double kRepairTolerance = 1e-12;
+constexpr double kPartRepairTolerance = 1e-12;
 
 using Units = measures::qnUnitsFactory::Units;
 
-Units AsUnits(std::int32_t units)
+Units PartUnits(std::int32_t units)
 {
     return static_cast<Units>(units);
 }
@@ -50,7 +50,7 @@ bool IsArc(const qn2dContour<double>::GeometryPointer& element)
 
 bool IsHorizontal(const qn2dGeometry<double>& element)
 {
-    return std::fabs(element.GetStartPoint().y - element.GetEndPoint().y) <= kRepairTolerance;
+    return std::fabs(element.GetStartPoint().y - element.GetEndPoint().y) <= kPartRepairTolerance;
 }
 
 // Leading segments that run towards smaller x and trailing ones that run
@@ -65,17 +65,18 @@ void RepairOldRevolvedProfile(qn2dContour<double>& contour)
             return;
         const qnTPoint2d<double>& start = first->GetStartPoint();
         const qnTPoint2d<double>& end = last->GetEndPoint();
-        if (std::fabs(start.x) <= kRepairTolerance && std::fabs(end.x) <= kRepairTolerance)
+        if (std::fabs(start.x) <= kPartRepairTolerance && std::fabs(end.x) <= kPartRepairTolerance)
             return;
-        if (std::fabs(start.x - end.x) <= kRepairTolerance && std::fabs(start.y - end.y) <= kRepairTolerance)
+        if (std::fabs(start.x - end.x) <= kPartRepairTolerance &&
+            std::fabs(start.y - end.y) <= kPartRepairTolerance)
             return;
         bool removedFirst = false;
-        if (IsHorizontal(*first) && first->GetStartPoint().x - first->GetEndPoint().x > kRepairTolerance)
+        if (IsHorizontal(*first) && first->GetStartPoint().x - first->GetEndPoint().x > kPartRepairTolerance)
         {
             contour.RemoveGeometry(contour.begin());
             removedFirst = true;
         }
-        if (IsHorizontal(*last) && last->GetEndPoint().x - last->GetStartPoint().x > kRepairTolerance &&
+        if (IsHorizontal(*last) && last->GetEndPoint().x - last->GetStartPoint().x > kPartRepairTolerance &&
             !contour.empty() && contour.GetGeometries().back() == last)
         {
             contour.RemoveGeometry(std::prev(contour.end()));
@@ -221,7 +222,7 @@ void qnBITools::DisablePartMeshOverride()
 misc::qnBinInputStream& qnBITools::ReadSolidDefinition(SolidPointer& solid, std::int32_t units)
 {
     const std::int32_t kind = ReadIntValue();
-    const Units u = AsUnits(units);
+    const Units u = PartUnits(units);
     switch (kind)
     {
     case bintool::kRevolvedSolid:
@@ -361,7 +362,7 @@ misc::qnBinInputStream& qnBITools::ReadPartRecord(misc::qnAutoPointer<Part>& par
 {
     std::int32_t units = 0;
     ReadUnits(units);
-    const Units u = AsUnits(units);
+    const Units u = PartUnits(units);
     misc::qnAutoPointer<Part> read;
     if (binversion::PartIsPolyLineProfile(m_fileVersion))
     {

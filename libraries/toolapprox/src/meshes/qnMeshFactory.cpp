@@ -8,7 +8,7 @@ namespace cadcam
 {
 namespace
 {
-constexpr double kPrecision = 1e-12;
+constexpr double kMeshPrecision = 1e-12;
 
 qnMeshFactory::Point AxisPoint(int axis, double coordinate)
 {
@@ -19,7 +19,7 @@ qnMeshFactory::Point AxisPoint(int axis, double coordinate)
 
 bool FarApart(const qnMeshFactory::Point& a, const qnMeshFactory::Point& b)
 {
-    return (a - b).GetLength2() > kPrecision * kPrecision;
+    return (a - b).GetLength2() > kMeshPrecision * kMeshPrecision;
 }
 } // namespace
 
@@ -63,8 +63,8 @@ qnMeshFactory::MeshPointer qnMeshFactory::CreateSilhouetteMesh(measures::qnUnits
                                                                const std::vector<Silhouette>& silhouettes,
                                                                bool reverse, int caps, int axis)
 {
-    MeshPointer result(new qnContainerMeshD(units, kPrecision));
-    qnTriangleCollector<double> collector(kPrecision);
+    MeshPointer result(new qnContainerMeshD(units, kMeshPrecision));
+    qnTriangleCollector<double> collector(kMeshPrecision);
     ValidateSilhouttes(silhouettes);
 
     const std::size_t a = static_cast<std::size_t>(axis);

@@ -40,7 +40,7 @@ float XOnLine(float y, float py, float px, float dx, float dy)
     return (y - py) * dx / dy + px;
 }
 
-Point Normalized(Point p)
+Point UnitDirection(Point p)
 {
     p.Normalize();
     return p;
@@ -141,7 +141,7 @@ void qnvCircle3d::GetXAtY(float y, float& xLeft, float& xRight) const
         xLeft = xRight = XOnLine(y, c.y, c.x, -e.y, e.x);
         return;
     }
-    Point v = Normalized(Point(-a.z, 0.0f, a.x));
+    Point v = UnitDirection(Point(-a.z, 0.0f, a.x));
     if (v.x < 0.0f)
         v = -v;
     const Point p = std::fabs(a.z) > std::fabs(a.x) ? Point(0.0f, a.z, -a.y) : Point(a.y, -a.x, 0.0f);
@@ -189,7 +189,7 @@ void qnvCircleSegment3d::AppendYMonotoneSegments(qnvYMonotoneSegments& out) cons
         v = Point(1.0f, 0.0f, 0.0f);
     else
         v.Normalize();
-    Point w = Normalized(v.Cross(axis));
+    Point w = UnitDirection(v.Cross(axis));
     if (v.x < 0.0f)
         v = -v;
     if (w.y < 0.0f)

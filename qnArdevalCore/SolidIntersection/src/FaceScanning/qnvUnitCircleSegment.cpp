@@ -16,7 +16,8 @@ namespace
 {
 constexpr float kSame = 1e-5f;
 
-qnvUnitCircleSegment Piece(const qnvUnitCircleSegment::Vector2d& s, const qnvUnitCircleSegment::Vector2d& e)
+qnvUnitCircleSegment ArcBetween(const qnvUnitCircleSegment::Vector2d& s,
+                                const qnvUnitCircleSegment::Vector2d& e)
 {
     qnvUnitCircleSegment piece;
     piece.start = s;
@@ -44,7 +45,7 @@ qnvUnitCircleSegment qnvUnitCircleSegment::FullOrEmpty(bool isFull)
 qnvUnitCircleSegment qnvUnitCircleSegment::FromDirections(const Vector2d& startDirection,
                                                           const Vector2d& endDirection)
 {
-    qnvUnitCircleSegment arc = Piece(startDirection, endDirection);
+    qnvUnitCircleSegment arc = ArcBetween(startDirection, endDirection);
     arc.Normalize();
     return arc;
 }
@@ -53,7 +54,7 @@ qnvUnitCircleSegment qnvUnitCircleSegment::FromDirectionsOrFull(const Vector2d& 
                                                                 const Vector2d& endDirection,
                                                                 bool fullIfEqual)
 {
-    qnvUnitCircleSegment arc = Piece(startDirection, endDirection);
+    qnvUnitCircleSegment arc = ArcBetween(startDirection, endDirection);
     if (arc.empty && fullIfEqual)
     {
         arc.full = true;
@@ -99,7 +100,7 @@ void qnvUnitCircleSegment::GetComplement(qnvUnitCircleSegment& out) const
     else if (empty)
         out = FullOrEmpty(true);
     else
-        out = Piece(end, start);
+        out = ArcBetween(end, start);
 }
 
 void qnvUnitCircleSegment::Intersect(const qnvUnitCircleSegment& other, qnvUnitCircleSegment& out) const
@@ -111,7 +112,7 @@ void qnvUnitCircleSegment::Intersect(const qnvUnitCircleSegment& other, qnvUnitC
     }
     Vector2d a0 = start, a1 = end, b0 = other.start, b1 = other.end;
     IntersectSectors(a0, a1, b0, b1, kSame);
-    out = Piece(a0, a1);
+    out = ArcBetween(a0, a1);
     out.Normalize();
 }
 
@@ -137,8 +138,8 @@ void qnvUnitCircleSegment::IntersectTwo(const qnvUnitCircleSegment& other, qnvUn
     {
         Vector2d a0 = start, a1 = end, b0 = other.start, b1 = other.end;
         IntersectSectors(a0, a1, b0, b1, kSame);
-        out1 = Piece(a0, a1);
-        out2 = Piece(b0, b1);
+        out1 = ArcBetween(a0, a1);
+        out2 = ArcBetween(b0, b1);
         // The sector intersection tells ends apart more finely than the
         // coincidence test: a first piece too short to count must not hide
         // the second.

@@ -5,6 +5,7 @@
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <cadcam/qncadcamException.h>
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <cmath>
@@ -15,8 +16,6 @@ namespace Iterative5x
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
 double Dot(const double (&a)[3], const double (&b)[3])
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -72,7 +71,7 @@ void qnvIterative5xIntersectorBase::SetFrames(const double (&p0)[3], const doubl
     // asin alone folds turns beyond 90 degrees back below it.
     m_K = std::asin(std::min(1.0, m_sinK));
     if (cosK < 0.0)
-        m_K = kPi - m_K;
+        m_K = misc::kPi - m_K;
     m_sinOfK = std::sin(m_K);
     m_cosOfK = std::cos(m_K);
     for (int k = 0; k < 3; ++k)

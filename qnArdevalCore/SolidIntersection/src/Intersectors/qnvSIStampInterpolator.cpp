@@ -4,6 +4,8 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 
+#include <misc/qnConstants.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -16,7 +18,6 @@ using Point = qnvSIStampInterpolator::Point;
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kUnsetAngle = 3e38f;
-constexpr float kPi = 3.1415927f;
 // Degrees; the facade's stamping angle by default. It stands in for a limit
 // that cannot bound the step (0, negative or not finite), so a turning move
 // is never stamped coarser than this.
@@ -80,7 +81,7 @@ void qnvSIStampInterpolator::SetMove(const Point& start, const Point& end, const
     if (c > 1.0f || std::fabs(c - 1.0f) <= 1e-10f)
         theta = 0.0f;
     else if (c < -1.0f || std::fabs(c + 1.0f) <= 1e-10f)
-        theta = kPi;
+        theta = misc::kPiF;
     else
         theta = std::acos(c);
 

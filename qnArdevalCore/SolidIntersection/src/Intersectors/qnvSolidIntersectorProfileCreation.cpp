@@ -29,7 +29,7 @@ namespace
 using Contour = cadcam::qn2dContour<double>;
 using Pointer = qnvSolidIntersectorFactory::IntersectorPointer;
 
-bool Logs()
+bool IntersectorDebugOn()
 {
     return qnvEngineDebug::GetInstance()->m_DebugIntersectors.value;
 }
@@ -113,7 +113,7 @@ qnvSolidIntersectorFactory::CreateOneSidedIntersectors(const qnvSolidIntersector
     cadcam::CutContourAtYAxis(contour);
     ToOutwardProfile(contour);
     Pointer intersector = CreateOneSidedFromContour(contour, options, false, stock);
-    if (Logs())
+    if (IntersectorDebugOn())
         QNV_DEBUG_LINE(L"thread " << options.interleaving.divisionNumber
                                   << L"Created one-sided intersectors at "
                                   << static_cast<const void*>(intersector.Get()) << L" for tool-element "
@@ -139,7 +139,7 @@ qnvSolidIntersectorFactory::CreateTwoSidedIntersectors(const qnvSolidIntersector
                                                        int elementNumber, qnvListSurface& surface)
 {
     const int thread = options.interleaving.divisionNumber;
-    if (Logs())
+    if (IntersectorDebugOn())
         QNV_DEBUG_LINE(L"thread " << thread << L" Creating two-sided intersectors for tool-element "
                                   << elementNumber << L" offset " << options.offset);
     const double t = ContourTolerance(SurfacePrecision(surface));
@@ -179,7 +179,7 @@ qnvSolidIntersectorFactory::CreateTwoSidedIntersectors(const qnvSolidIntersector
         if (part.IsNull())
             NullPointer();
         collection->AppendIntersector(CreateTwoSidedFromContour(*part, partOptions, false, surface));
-        if (Logs())
+        if (IntersectorDebugOn())
             QNV_DEBUG_LINE(L"thread " << thread << L" Created convex part");
     }
     return owner;

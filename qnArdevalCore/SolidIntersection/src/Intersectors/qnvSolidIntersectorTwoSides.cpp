@@ -19,7 +19,7 @@ namespace Ardeval
 namespace
 {
 // An axis component change beyond it makes a move an orientation change.
-constexpr float kOrientationChange = 1e-6f;
+constexpr float kTurnTolerance = 1e-6f;
 
 std::int32_t FloorDiv(std::int32_t a, std::int32_t b)
 {
@@ -160,10 +160,9 @@ void qnvSolidIntersectorTwoSides::IntersectMove(qnvSolidIntersectResult& result,
     field->GetNailCallbackCaller() = request.caller;
 
     const Point delta = end.orientation.GetVector() - start.orientation.GetVector();
-    const bool orientationChanged = std::fabs(delta.x) > kOrientationChange ||
-                                    std::fabs(delta.y) > kOrientationChange ||
-                                    std::fabs(delta.z) > kOrientationChange ||
-                                    qnvEngineDebug::GetInstance()->m_AlwaysUseSolidStamping.value;
+    const bool orientationChanged =
+        std::fabs(delta.x) > kTurnTolerance || std::fabs(delta.y) > kTurnTolerance ||
+        std::fabs(delta.z) > kTurnTolerance || qnvEngineDebug::GetInstance()->m_AlwaysUseSolidStamping.value;
 
     if (jump || orientationChanged)
     {
