@@ -295,6 +295,21 @@ protected:
         return light;
     }
 
+    // Serial and parallel: every wall lit towards the path, or every wall
+    // by its face normal; the heights as the nails give them either way.
+    void ExpectWalls(bool lit)
+    {
+        for (int threads : {1, 4})
+        {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            const WallLight light = RenderAndClassify(threads);
+            EXPECT_GT(lit ? light.towardsPath : light.face, 100);
+            EXPECT_EQ(0, lit ? light.face : light.towardsPath);
+            EXPECT_EQ(0, light.other);
+            EXPECT_EQ(0, light.movedHeights);
+        }
+    }
+
     settingstest::TempFolder folder;
     std::unique_ptr<ScopedSetting<bool>> caching;
     std::unique_ptr<ScopedSetting<int>> pageSize;
@@ -307,15 +322,7 @@ TEST_F(HeightFieldPagedOutMove, IsReadBackForTheSubVolumesItReaches)
     const ScopedSetting<bool> optimisation(&qnvEngineDebug::m_NormalOptimization, true);
     CutSlotAndPageOut(Ardeval::MoveCache::Box(Point(0, 0, 0), Point(kSize, kSize, kTop)));
     ASSERT_FALSE(HasFatalFailure());
-    for (int threads : {1, 4})
-    {
-        SCOPED_TRACE(::testing::Message() << threads << " threads");
-        const WallLight light = RenderAndClassify(threads);
-        EXPECT_GT(light.towardsPath, 100);
-        EXPECT_EQ(0, light.face);
-        EXPECT_EQ(0, light.other);
-        EXPECT_EQ(0, light.movedHeights);
-    }
+    ExpectWalls(true);
 }
 
 // Filed under the far corner only: the sub-volumes along the walls cannot
@@ -325,14 +332,6 @@ TEST_F(HeightFieldPagedOutMove, ThatCannotBeHadLeavesTheFaceNormalAndTheHeights)
     const ScopedSetting<bool> optimisation(&qnvEngineDebug::m_NormalOptimization, true);
     CutSlotAndPageOut(Ardeval::MoveCache::Box(Point(19.5f, 19.5f, 9.5f), Point(kSize, kSize, kTop)));
     ASSERT_FALSE(HasFatalFailure());
-    for (int threads : {1, 4})
-    {
-        SCOPED_TRACE(::testing::Message() << threads << " threads");
-        const WallLight light = RenderAndClassify(threads);
-        EXPECT_EQ(0, light.towardsPath);
-        EXPECT_GT(light.face, 100);
-        EXPECT_EQ(0, light.other);
-        EXPECT_EQ(0, light.movedHeights);
-    }
+    ExpectWalls(false);
 }
 } // namespace height_field_wall_moves_test
