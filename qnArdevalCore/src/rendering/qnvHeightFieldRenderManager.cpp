@@ -280,6 +280,19 @@ void qnvHeightFieldRenderManager::RenderOne(std::size_t slot, qnvStockSubVolume&
                                             const float (&origin)[3], const float (&scale)[3], bool full)
 {
     qnvHeightFieldRendererOptimized& renderer = m_renderers[slot];
+    // The slot's move reader reads the moves that reach this sub-volume,
+    // paged-out ones included, until the renderer returns.
+    struct Aim
+    {
+        qnvWallMoveReader* reader;
+        ~Aim()
+        {
+            if (reader != nullptr)
+                reader->Release();
+        }
+    } aim{slot < m_wallMoves.size() ? m_wallMoves[slot].get() : nullptr};
+    if (aim.reader != nullptr)
+        aim.reader->SetSubVolume(stock, record);
     if (full || !record.fastRenderOnly)
         renderer.RenderSub(stock, origin, scale, record.minI, record.maxI, record.minJ, record.maxJ);
     else

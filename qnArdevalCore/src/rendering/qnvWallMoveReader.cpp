@@ -3,6 +3,8 @@
 #include <qnArdevalCore/rendering/qnvHeightFieldRendererOptimized.h>
 #include <qnArdevalCore/simulation/qnvMoveList.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/meshcut/qnvStockSubVolume.h>
 #include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
 #include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
@@ -27,9 +29,31 @@ std::int32_t qnvWallMoveReader::GetMoveCount() const
     return m_list->moveList.GetMoveCount();
 }
 
+void qnvWallMoveReader::SetSubVolume(const qnvFieldWorkpiece& stock, const qnvStockSubVolume& record)
+{
+    // The nails' own span: a move that cut one swept its position, so it is
+    // filed under a cache sub-volume this box meets.
+    const auto& s = stock.GetXYScalings();
+    const qnvMoveList::Region& field = stock.GetFieldBox();
+    const qnvMoveList::Region region(
+        qnvFieldWorkpiece::Point(s[0].origin + float(record.minI) * s[0].spacing,
+                                 s[1].origin + float(record.minJ) * s[1].spacing, field.min.z),
+        qnvFieldWorkpiece::Point(s[0].origin + float(record.maxI) * s[0].spacing,
+                                 s[1].origin + float(record.maxJ) * s[1].spacing, field.max.z));
+    m_reader.reset();
+    m_reader.reset(new qnvLocalMoveList(m_list->moveList, region));
+}
+
+void qnvWallMoveReader::Release() noexcept
+{
+    m_reader.reset();
+}
+
 bool qnvWallMoveReader::Read(std::int32_t move, qnvHeightFieldWallMove& out)
 {
     const qnvToolMove* found = nullptr;
+    if (m_reader == nullptr)
+        m_reader.reset(new qnvLocalMoveList(m_list->moveList));
     try
     {
         found = &m_reader->GetMoveCached(m_list->moveList.ConvertToMoveIndex(move));

@@ -350,6 +350,52 @@ TEST(HeightFieldColours, CutWallsAreLitFromTheMoveThatCutThem)
     }
 }
 
+// Which height the uncut-base test compares with: the lowest vertex's, but
+// the first vertex's under a deviation or chunk colouring. The wall's
+// triangles all start on the high row 5, so the colourings that take a's
+// height see the high side's state, the others the low side's.
+TEST(HeightFieldColours, DeviationAndChunkColouringsTakeTheFirstVertexAsReference)
+{
+    const float faceY = 4.0f / std::sqrt(17.0f), faceZ = 1.0f / std::sqrt(17.0f);
+    const std::array<float, 3> face = {0.0f, faceY, faceZ}, wall = {0.0f, 1.0f, 0.0f};
+    struct Case
+    {
+        std::int32_t kind;
+        bool highCut;
+        std::array<float, 3> normal;
+    };
+    // highCut false: the low side cut, the high row uncut; true: the high
+    // side stamped, the low side uncut (heights as before).
+    const Case cases[] = {
+        {-1, false, wall}, {1, false, wall}, {2, false, face}, {16, false, face}, {10, false, face},
+        {-1, true, face},  {1, true, face},  {2, true, wall},  {16, true, wall},  {10, true, wall},
+    };
+    ScopedSetting<bool> optimisation(&qnvEngineDebug::m_NormalOptimization, true);
+    ScopedSetting<int> step(&qnvEngineDebug::m_DecimationStep3x, 100);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << (c.highCut ? ", high side cut" : ", low side cut"));
+        auto stock = WallStock(c.highCut ? -1 : 0);
+        if (c.highCut)
+            for (int i = 0; i < 12; ++i)
+                for (int j = 0; j < 6; ++j)
+                    stock->GetNail(i, j).vertexData.SetMoveIndex(0);
+        Visualizer(*stock).SetColoringKind(c.kind);
+        qnvHeightFieldRendererOptimized r;
+        const WallMove beside = Linear(-5.0f, 8.0f, 20.0f, 8.0f);
+        r.SetWallMoveLookup(1, [beside](std::int32_t m, WallMove& out) {
+            out = beside;
+            return m == 0;
+        });
+        RenderSub(r, *stock, 0, 11, 0, 11);
+        const auto normals = WallNormals(r);
+        ASSERT_FALSE(normals.empty());
+        for (const WallTriangle& w : normals)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(c.normal[k], w.normal[k], 1e-5f) << k << " at " << w.lowX << ", " << w.lowY;
+    }
+}
+
 TEST(HeightFieldColours, HelixWallsAreLitRadiallyTowardsTheCentre)
 {
     ScopedSetting<bool> optimisation(&qnvEngineDebug::m_NormalOptimization, true);
