@@ -1,14 +1,17 @@
 #include <qnArdevalCore/collision/TBtreeMeshDecomposition.h>
 
 #include <Wm5ContMinBox3.h>
+#include <Wm5ConvexHull3.h>
 #include <Wm5IntrBox3Box3.h>
 #include <Wm5Query.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <unordered_set>
 #include <utility>
 
@@ -44,6 +47,134 @@ template <typename Real> void BoxCorners(const Wm5::Box3<Real>& b, std::vector<W
         out.push_back(b.Center + b.Axis[0] * (s0 * b.Extent[0]) + b.Axis[1] * (s1 * b.Extent[1]) +
                       b.Axis[2] * (s2 * b.Extent[2]));
     }
+}
+
+// Below this many points the minimum box's search is cheap; the hull's
+// corners are only sorted out for larger sets.
+constexpr std::size_t kCornerFilterMinimum = 32;
+
+// The points that are corners of their convex hull, in their given order.
+// A part whose faces are grids of coplanar points keeps every grid point on
+// its hull, and the minimum box's search over hull faces and triples of hull
+// edges grows with their number, while the box depends on the corners alone.
+// A hull vertex whose incident hull triangles lie in one or two planes, or
+// are all slivers, sits inside a face or on an edge (within 1e-5 of the
+// points' extent, above the hull's integer rounding) and is dropped.
+// Empty when the hull is flat.
+template <typename Real>
+std::vector<Wm5::Vector3<Real>> HullCorners(const std::vector<Wm5::Vector3<Real>>& points)
+{
+    // The hull is built point by point and keeps every point that was outside
+    // when added; in mesh order whole grid rows join before the face's far
+    // corners, in a shuffled order few do.
+    std::vector<std::size_t> order(points.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::mt19937 random(1);
+    for (std::size_t i = order.size() - 1; i > 0; --i)
+        std::swap(order[i], order[std::size_t(random() % (i + 1))]);
+    std::vector<Wm5::Vector3<Real>> shuffled;
+    shuffled.reserve(points.size());
+    for (const std::size_t i : order)
+        shuffled.push_back(points[i]);
+    Wm5::ConvexHull3<Real> hull(int(shuffled.size()), shuffled.data(), Real(kEpsilon), false, Wm5::Query::QT_INT64);
+    if (hull.GetDimension() != 3)
+        return {};
+    struct Planes
+    {
+        double normal[2][3];
+        int count = 0;
+        bool corner = false;
+    };
+    std::vector<Planes> planes(points.size());
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (const Wm5::Vector3<Real>& p : points)
+        for (int k = 0; k < 3; ++k)
+        {
+            lo[k] = std::min(lo[k], double(p[k]));
+            hi[k] = std::max(hi[k], double(p[k]));
+        }
+    const double tolerance =
+        1e-5 * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                         (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    // Each triangle's unit normal and height over its longest edge; a sliver
+    // whose corners are collinear within the tolerance has no plane to tell.
+    const int* index = hull.GetIndices();
+    const std::size_t count = std::size_t(hull.GetNumSimplices());
+    std::vector<std::array<double, 3>> normals(count);
+    std::vector<double> heights(count);
+    for (std::size_t t = 0; t < count; ++t)
+    {
+        const int* corner = index + 3 * t;
+        const Wm5::Vector3<Real>& a = shuffled[std::size_t(corner[0])];
+        double e1[3], e2[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            e1[k] = double(shuffled[std::size_t(corner[1])][k]) - double(a[k]);
+            e2[k] = double(shuffled[std::size_t(corner[2])][k]) - double(a[k]);
+        }
+        std::array<double, 3>& n = normals[t];
+        n[0] = e1[1] * e2[2] - e1[2] * e2[1];
+        n[1] = e1[2] * e2[0] - e1[0] * e2[2];
+        n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        double longest = 0.0;
+        for (int k = 0; k < 3; ++k)
+            longest += (e2[k] - e1[k]) * (e2[k] - e1[k]);
+        longest = std::max({longest, e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2],
+                            e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]});
+        heights[t] = longest > 0.0 ? length / std::sqrt(longest) : 0.0;
+        for (int k = 0; k < 3; ++k)
+            n[std::size_t(k)] = heights[t] > tolerance ? n[std::size_t(k)] / length : 0.0;
+    }
+    // The fullest triangles first: a vertex's planes are taken from the best
+    // determined of its triangles.
+    std::vector<std::size_t> byHeight(count);
+    for (std::size_t t = 0; t < count; ++t)
+        byHeight[t] = t;
+    std::sort(byHeight.begin(), byHeight.end(),
+              [&heights](std::size_t l, std::size_t r) { return heights[l] > heights[r] || (heights[l] == heights[r] && l < r); });
+    for (const std::size_t t : byHeight)
+    {
+        if (!(heights[t] > tolerance))
+            break;
+        const int* corner = index + 3 * t;
+        const std::array<double, 3>& n = normals[t];
+        for (int c = 0; c < 3; ++c)
+        {
+            Planes& v = planes[order[std::size_t(corner[c])]];
+            if (v.corner)
+                continue;
+            // On a known plane when its corners lie within the tolerance of
+            // it: rounding puts a turned grid a little off.
+            const Wm5::Vector3<Real>& p = shuffled[std::size_t(corner[c])];
+            bool known = false;
+            for (int m = 0; m < v.count && !known; ++m)
+            {
+                const double* u = v.normal[m];
+                known = true;
+                for (int o = 0; o < 3 && known; ++o)
+                {
+                    const Wm5::Vector3<Real>& q = shuffled[std::size_t(corner[o])];
+                    double d = 0.0;
+                    for (int k = 0; k < 3; ++k)
+                        d += u[k] * (double(q[k]) - double(p[k]));
+                    known = std::fabs(d) <= tolerance;
+                }
+            }
+            if (known)
+                continue;
+            if (v.count == 2)
+                v.corner = true;
+            else
+                std::copy(n.begin(), n.end(), v.normal[v.count++]);
+        }
+    }
+    std::vector<Wm5::Vector3<Real>> corners;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (planes[i].corner)
+            corners.push_back(points[i]);
+    return corners;
 }
 
 std::vector<std::int32_t> AscendingUnion(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b)
@@ -115,7 +246,16 @@ typename TBtreeMeshDecomposition<Real>::Box TBtreeMeshDecomposition<Real>::Compu
     for (const Vector& p : points)
         if (seen.insert(p).second)
             distinct.push_back(p);
-    const Box b = Wm5::MinBox3<Real>(int(distinct.size()), distinct.data(), Real(kEpsilon), Wm5::Query::QT_INT64);
+    std::vector<Vector> corners;
+    const std::vector<Vector>* searched = &distinct;
+    if (distinct.size() >= kCornerFilterMinimum)
+    {
+        corners = HullCorners(distinct);
+        if (corners.size() >= 4)
+            searched = &corners;
+    }
+    const Box b =
+        Wm5::MinBox3<Real>(int(searched->size()), searched->data(), Real(kEpsilon), Wm5::Query::QT_INT64);
     Vector axes[3] = {b.Axis[0], b.Axis[1], b.Axis[2]};
     if (axes[0].Cross(axes[1]).Dot(axes[2]) < Real(0))
         axes[1] = -axes[1];

@@ -12,6 +12,8 @@
 
 #include <meshtools/qnvOpenMeshTypes.h>
 
+#include <Wm5ContMinBox3.h>
+
 #include <measures/qnMeasurable.h>
 #include <misc/qnFloatException.h>
 
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <set>
 
@@ -292,6 +295,96 @@ TEST(MeshDecomposition, OpenMeshAndEngineMeshGiveTheSameResult)
             ASSERT_TRUE(fromEngine);
             EXPECT_TRUE(SameResult(fromEngine, Decomposition::Decompose(flags, ToOpenMesh(mesh), 0.96f)));
         }
+}
+
+// An L of grid-faced walls: `cells` cells along x and y (10 mm), `layers` along z (3 mm).
+Mesh GridBracket(int cells, int layers)
+{
+    std::vector<float> xs, zs;
+    for (int k = 0; k <= cells; ++k)
+        xs.push_back(10.0f * float(k) / float(cells));
+    for (int k = 0; k <= layers; ++k)
+        zs.push_back(3.0f * float(k) / float(layers));
+    const int arm = cells * 2 / 5;
+    return closed_mesh_shapes::CellSolid(xs, xs, zs, [arm](int i, int j, int) { return i < arm || j < arm; });
+}
+
+std::vector<Worker::Vector> Points(const Mesh& mesh)
+{
+    std::vector<Worker::Vector> points;
+    for (const auto& p : mesh.points)
+        points.emplace_back(p[0], p[1], p[2]);
+    return points;
+}
+
+float Volume(const Worker::Box& b) { return 8.0f * b.Extent[0] * b.Extent[1] * b.Extent[2]; }
+
+bool Encloses(const Worker::Box& b, const Worker::Vector& p, float slack)
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(b.Axis[k].Dot(p - b.Center)) > b.Extent[k] + slack)
+            return false;
+    return true;
+}
+
+// The minimum box of every distinct point, searched over all of them.
+Worker::Box MinimumBoxOfAllPoints(const std::vector<Worker::Vector>& points)
+{
+    std::vector<Worker::Vector> distinct;
+    for (const auto& p : points)
+        if (std::find(distinct.begin(), distinct.end(), p) == distinct.end())
+            distinct.push_back(p);
+    const Worker::Box b = Wm5::MinBox3<float>(int(distinct.size()), distinct.data(), 1.1920929e-7f, Wm5::Query::QT_INT64);
+    Worker::Vector axes[3] = {b.Axis[0], b.Axis[1], b.Axis[2]};
+    if (axes[0].Cross(axes[1]).Dot(axes[2]) < 0.0f)
+        axes[1] = -axes[1];
+    return Worker::ComputeBoxWithAxes(distinct, axes);
+}
+
+TEST(MeshDecomposition, MinimumBoxOverTheHullCornersIsTheBoxOverAllPoints)
+{
+    const Mesh meshes[] = {GridBracket(5, 2), closed_mesh_shapes::Placed(GridBracket(5, 2), 0.5236f, 3.0f, -1.0f, 2.0f),
+                           closed_mesh_shapes::BumpySphere(8, 16, 4.0f),
+                           closed_mesh_shapes::Placed(Dumbbell(), 0.7f, 1.0f, 2.0f, 3.0f), FrameWithBoss()};
+    for (const Mesh& mesh : meshes)
+    {
+        SCOPED_TRACE(testing::Message() << mesh.points.size() << " points");
+        const std::vector<Worker::Vector> points = Points(mesh);
+        const Worker::Box all = MinimumBoxOfAllPoints(points);
+        const Worker::Box box = Worker::ComputeMinimumBox(points);
+        EXPECT_NEAR(Volume(all), Volume(box), 1e-5f * Volume(all));
+        EXPECT_GT(box.Axis[0].Cross(box.Axis[1]).Dot(box.Axis[2]), 0.99f);
+        const float slack = 1e-6f * (1.0f + box.Extent[0] + box.Extent[1] + box.Extent[2]);
+        for (const auto& p : points)
+            ASSERT_TRUE(Encloses(box, p, slack)) << p[0] << " " << p[1] << " " << p[2];
+    }
+}
+
+TEST(MeshDecomposition, GridFacedPartGetsItsMinimumBoxInSeconds)
+{
+    // Every wall is a grid of coplanar points; turned 30 degrees about z, its
+    // minimum box is the L's own 10 x 10 x 3 box along the turned axes.
+    const float angle = 0.5236f;
+    const Mesh bracket = closed_mesh_shapes::Placed(GridBracket(60, 18), angle, 3.0f, -1.0f, 2.0f);
+    const std::clock_t start = std::clock();
+    const Result r = Decompose(0, bracket);
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_LT(seconds, 20.0) << "CPU seconds";
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(300.0f, Volume(r->box), 300.0f * 1e-4f);
+    const float turned[2] = {std::cos(angle), std::sin(angle)};
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto axis = r->box.GetAxis(k);
+        const float along = std::fabs(axis[2]) > 0.5f
+                                ? std::fabs(axis[2])
+                                : std::max(std::fabs(axis[0] * turned[0] + axis[1] * turned[1]),
+                                           std::fabs(axis[1] * turned[0] - axis[0] * turned[1]));
+        EXPECT_NEAR(1.0f, along, 1e-5f) << "axis " << k;
+    }
+    for (const auto& p : bracket.points)
+        ASSERT_TRUE(Contains(r->box, p, 1e-4f));
+    EXPECT_GE(r->boxes.size(), 2u);
 }
 
 TEST(MeshDecomposition, ClipPolygonKeepsThePositiveSide)
