@@ -274,6 +274,23 @@ bool LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtF
     return true;
 }
 
+// The top of column (i, j) as the exit of its material, in its floor cell
+// along Z; the 3-axis model has no nail of its own to point at.
+NailPointReference ColumnTopReference(qnvFieldWorkpiece& stock, std::int32_t i, std::int32_t j, const Scaling& z,
+                                      float floorBase, std::int32_t index)
+{
+    qnvSurfaceElement& top = stock.GetNail(i, j);
+    NailPointReference reference;
+    reference.cell[0] = i;
+    reference.cell[1] = j;
+    reference.cell[2] = Scaling::GetFloorIndex(top.height, z.spacing, floorBase);
+    reference.direction = 2;
+    reference.element = &top;
+    reference.indexOnNail = 1;
+    reference.vectorIndex = index;
+    return reference;
+}
+
 // The height field's tops, one per column with material. A section holds
 // the tops of two neighbouring columns whose floor cells along Z agree and
 // nothing else, so the column grid gives the links the section scan would
@@ -300,17 +317,8 @@ void LinkColumnTops(NailPointLinker& linker, NailLinkerCachedStorage& storage, q
         {
             if (!(field.GetHeight(i, j) > 0.0f))
                 continue;
-            qnvSurfaceElement& top = stock.GetNail(i, j);
-            NailPointReference reference;
-            reference.cell[0] = i;
-            reference.cell[1] = j;
-            reference.cell[2] = Scaling::GetFloorIndex(top.height, z.spacing, floorBase);
-            reference.direction = 2;
-            reference.element = &top;
-            reference.indexOnNail = 1;
-            reference.vectorIndex = static_cast<std::int32_t>(references.size());
-            row[j - j0] = reference.vectorIndex;
-            references.push_back(reference);
+            row[j - j0] = static_cast<std::int32_t>(references.size());
+            references.push_back(ColumnTopReference(stock, i, j, z, floorBase, row[j - j0]));
         }
     }
     // Sections of normal Y link slots 0 and 2 (x neighbours), those of
@@ -377,16 +385,8 @@ void LinkNails(NailPointLinker& linker, qnvUniformNailModelAdapter<qnvFieldWorkp
             const qnvSurfaceElementList* nail = adapter.GetNail(2, i, j);
             if (nail->size() != 2)
                 throw misc::qnException(0, L"Cannot get nailpoint-reference for 3axis model, when nail is empty!");
-            qnvSurfaceElement& top = stock.GetNail(i, j);
-            NailPointReference reference;
-            reference.cell[0] = i;
-            reference.cell[1] = j;
-            reference.cell[2] = Scaling::GetFloorIndex(top.height, z.spacing, floorBase);
-            reference.direction = 2;
-            reference.element = &top;
-            reference.indexOnNail = 1;
-            reference.vectorIndex = static_cast<std::int32_t>(linker.references.size());
-            Append(linker.references, reference);
+            Append(linker.references, ColumnTopReference(stock, i, j, z, floorBase,
+                                                         static_cast<std::int32_t>(linker.references.size())));
         }
     storage.buckets.resize(linker.references.size());
     if (linker.references.empty())
