@@ -276,11 +276,9 @@ bool LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtF
 
 // The top of column (i, j) as the exit of its material, in its floor cell
 // along Z; the 3-axis model has no nail of its own to point at.
-NailPointReference ColumnTopReference(qnvFieldWorkpiece& stock, std::int32_t i, std::int32_t j, const Scaling& z,
-                                      float floorBase, std::int32_t index)
+void SetColumnTop(NailPointReference& reference, qnvSurfaceElement& top, std::int32_t i, std::int32_t j,
+                  const Scaling& z, float floorBase, std::int32_t index)
 {
-    qnvSurfaceElement& top = stock.GetNail(i, j);
-    NailPointReference reference;
     reference.cell[0] = i;
     reference.cell[1] = j;
     reference.cell[2] = Scaling::GetFloorIndex(top.height, z.spacing, floorBase);
@@ -288,7 +286,6 @@ NailPointReference ColumnTopReference(qnvFieldWorkpiece& stock, std::int32_t i, 
     reference.element = &top;
     reference.indexOnNail = 1;
     reference.vectorIndex = index;
-    return reference;
 }
 
 // The height field's tops, one per column with material. A section holds
@@ -301,7 +298,6 @@ void LinkColumnTops(NailPointLinker& linker, NailLinkerCachedStorage& storage, q
 {
     std::vector<NailPointReference>& references = linker.references;
     references.clear();
-    const qnvHeightField2d& field = stock.GetHeightField();
     const Scaling& z = storage.scalings.Get(2);
     const float floorBase = z.origin - storage.offsets.Get(2);
     const std::size_t nj = std::size_t(std::max(j1 - j0, 0));
@@ -315,10 +311,11 @@ void LinkColumnTops(NailPointLinker& linker, NailLinkerCachedStorage& storage, q
         std::int32_t* row = tops.data() + std::size_t(i - i0) * nj;
         for (std::int32_t j = j0; j < j1; ++j)
         {
-            if (!(field.GetHeight(i, j) > 0.0f))
+            qnvSurfaceElement& top = stock.GetNail(i, j);
+            if (!(top.height > 0.0f))
                 continue;
             row[j - j0] = static_cast<std::int32_t>(references.size());
-            references.push_back(ColumnTopReference(stock, i, j, z, floorBase, row[j - j0]));
+            SetColumnTop(references.emplace_back(), top, i, j, z, floorBase, row[j - j0]);
         }
     }
     // Sections of normal Y link slots 0 and 2 (x neighbours), those of
@@ -385,8 +382,10 @@ void LinkNails(NailPointLinker& linker, qnvUniformNailModelAdapter<qnvFieldWorkp
             const qnvSurfaceElementList* nail = adapter.GetNail(2, i, j);
             if (nail->size() != 2)
                 throw misc::qnException(0, L"Cannot get nailpoint-reference for 3axis model, when nail is empty!");
-            Append(linker.references, ColumnTopReference(stock, i, j, z, floorBase,
-                                                         static_cast<std::int32_t>(linker.references.size())));
+            NailPointReference reference;
+            SetColumnTop(reference, stock.GetNail(i, j), i, j, z, floorBase,
+                         static_cast<std::int32_t>(linker.references.size()));
+            Append(linker.references, reference);
         }
     storage.buckets.resize(linker.references.size());
     if (linker.references.empty())
