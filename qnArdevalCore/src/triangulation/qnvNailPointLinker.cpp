@@ -23,7 +23,7 @@ namespace
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
 // Grows by half the capacity, at least to what is needed.
-void Append(std::vector<NailPointReference>& references, const NailPointReference& r)
+void AddReference(std::vector<NailPointReference>& references, const NailPointReference& r)
 {
     if (references.size() == references.capacity())
         references.reserve(std::max(references.capacity() + references.capacity() / 2, references.size() + 1));
@@ -79,7 +79,7 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
                 r.element = &*it;
                 r.indexOnNail = static_cast<std::uint32_t>(it - writable->begin());
                 r.vectorIndex = static_cast<std::int32_t>(references.size());
-                Append(references, r);
+                AddReference(references, r);
             }
         }
 }
@@ -385,7 +385,7 @@ void LinkNails(NailPointLinker& linker, qnvUniformNailModelAdapter<qnvFieldWorkp
             NailPointReference reference;
             SetColumnTop(reference, stock.GetNail(i, j), i, j, z, floorBase,
                          static_cast<std::int32_t>(linker.references.size()));
-            Append(linker.references, reference);
+            AddReference(linker.references, reference);
         }
     storage.buckets.resize(linker.references.size());
     if (linker.references.empty())
