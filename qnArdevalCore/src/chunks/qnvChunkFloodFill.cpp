@@ -73,12 +73,12 @@ void DebugLine(const wchar_t* text)
     if (!omp_in_parallel())
         QNV_DEBUG_LINE(text);
 }
-} // namespace
 
-namespace qnvChunkFloodFill
-{
-bool VisitPoint(const NailPointReference& point, std::vector<std::uint32_t>& visited, std::int32_t id,
-                std::vector<std::int32_t>& ids, std::vector<const NailPointReference*>& stack)
+// The flood's step, inlined into its loop: the stack has room for every
+// push (see FloodFillAndKeepExistingIds).
+inline bool VisitAndPushLinks(const NailPointReference& point, std::vector<std::uint32_t>& visited,
+                              std::int32_t id, std::vector<std::int32_t>& ids,
+                              std::vector<const NailPointReference*>& stack)
 {
     const auto index = static_cast<std::uint32_t>(point.vectorIndex);
     std::uint32_t& word = visited[index / 32u];
@@ -91,6 +91,15 @@ bool VisitPoint(const NailPointReference& point, std::vector<std::uint32_t>& vis
         if (link != nullptr && !IsVisited(visited, link->vectorIndex))
             stack.push_back(link);
     return true;
+}
+} // namespace
+
+namespace qnvChunkFloodFill
+{
+bool VisitPoint(const NailPointReference& point, std::vector<std::uint32_t>& visited, std::int32_t id,
+                std::vector<std::int32_t>& ids, std::vector<const NailPointReference*>& stack)
+{
+    return VisitAndPushLinks(point, visited, id, ids, stack);
 }
 } // namespace qnvChunkFloodFill
 
@@ -111,7 +120,7 @@ std::uint32_t FloodPoints(const NailPointReference& start, std::int32_t id,
     {
         const NailPointReference* p = stack.back();
         stack.pop_back();
-        if (!qnvChunkFloodFill::VisitPoint(*p, visited, id, ids, stack))
+        if (!VisitAndPushLinks(*p, visited, id, ids, stack))
             continue;
         ++count;
         onPoint(*p);

@@ -215,18 +215,28 @@ std::int64_t DeleteOrKeepChunkByIdsFieldWorkpiece(qnvFieldWorkpiece& stock, cons
     const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
     std::set<std::int32_t> removed;
     const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j)
+    // In memory order (x fastest); neighbouring columns mostly carry the
+    // same local id, so its verdict is kept from one column to the next.
+    std::int32_t lastId = -1, lastGlobal = -1;
+    bool lastGoes = false;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
         {
             qnvSurfaceElement& e = stock.GetNail(i, j);
-            if (!(e.height > 0.0f) || e.vertexData.chunkId == -1)
+            const std::int32_t id = e.vertexData.chunkId;
+            if (!(e.height > 0.0f) || id == -1)
                 continue;
-            std::int32_t g = -1;
-            if (!ToGo(lookup, idSet, keep, e.vertexData.chunkId, g))
+            if (id != lastId)
+            {
+                lastGoes = ToGo(lookup, idSet, keep, id, lastGlobal);
+                lastId = id;
+                if (lastGoes)
+                    removed.insert(lastGlobal);
+            }
+            if (!lastGoes)
                 continue;
             e.height = 0.0f;
             e.vertexData.chunkId = -1;
-            removed.insert(g);
         }
     if (!removed.empty())
     {

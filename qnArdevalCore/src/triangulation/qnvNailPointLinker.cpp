@@ -274,10 +274,101 @@ bool LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtF
     return true;
 }
 
+// The top of column (i, j) as the exit of its material, in its floor cell
+// along Z; the 3-axis model has no nail of its own to point at.
+void SetColumnTop(NailPointReference& reference, qnvSurfaceElement& top, std::int32_t i, std::int32_t j,
+                  const Scaling& z, float floorBase, std::int32_t index)
+{
+    reference.cell[0] = i;
+    reference.cell[1] = j;
+    reference.cell[2] = Scaling::GetFloorIndex(top.height, z.spacing, floorBase);
+    reference.direction = 2;
+    reference.element = &top;
+    reference.indexOnNail = 1;
+    reference.vectorIndex = index;
+}
+
+// The height field's tops, one per column with material. A section holds
+// the tops of two neighbouring columns whose floor cells along Z agree and
+// nothing else, so the column grid gives the links the section scan would
+// make, without its set and grid. Every column of the ranges lies in the Z
+// view here.
+void LinkColumnTops(NailPointLinker& linker, NailLinkerCachedStorage& storage, qnvFieldWorkpiece& stock,
+                    std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1)
+{
+    std::vector<NailPointReference>& references = linker.references;
+    references.clear();
+    const Scaling& z = storage.scalings.Get(2);
+    const float floorBase = z.origin - storage.offsets.Get(2);
+    const std::size_t nj = std::size_t(std::max(j1 - j0, 0));
+    std::vector<std::int32_t>& tops = storage.columnTops;
+    tops.assign(std::size_t(std::max(i1 - i0, 0)) * nj, -1);
+    // At most one top per column: no growth inside the loop.
+    if (references.capacity() < tops.size())
+        references.reserve(tops.size());
+    for (std::int32_t i = i0; i < i1; ++i)
+    {
+        std::int32_t* row = tops.data() + std::size_t(i - i0) * nj;
+        for (std::int32_t j = j0; j < j1; ++j)
+        {
+            qnvSurfaceElement& top = stock.GetNail(i, j);
+            if (!(top.height > 0.0f))
+                continue;
+            row[j - j0] = static_cast<std::int32_t>(references.size());
+            SetColumnTop(references.emplace_back(), top, i, j, z, floorBase, row[j - j0]);
+        }
+    }
+    // Sections of normal Y link slots 0 and 2 (x neighbours), those of
+    // normal X slots 1 and 3 (y neighbours); a section reaching the last
+    // Z cell of the range stays unlinked.
+    const std::int32_t kLo = linker.ranges[2].begin, kHi = linker.ranges[2].end - 1;
+    for (std::int32_t i = i0; i < i1; ++i)
+    {
+        const std::int32_t* row = tops.data() + std::size_t(i - i0) * nj;
+        const std::int32_t* next = i + 1 < i1 ? row + nj : nullptr;
+        for (std::size_t j = 0; j < nj; ++j)
+        {
+            if (row[j] < 0)
+                continue;
+            NailPointReference& p = references[std::size_t(row[j])];
+            const std::int32_t k = p.cell[2];
+            if (k < kLo || k >= kHi)
+                continue;
+            if (next != nullptr && next[j] >= 0 && references[std::size_t(next[j])].cell[2] == k)
+            {
+                NailPointReference& q = references[std::size_t(next[j])];
+                p.links[0] = &q;
+                q.links[2] = &p;
+            }
+            if (j + 1 < nj && row[j + 1] >= 0 && references[std::size_t(row[j + 1])].cell[2] == k)
+            {
+                NailPointReference& q = references[std::size_t(row[j + 1])];
+                p.links[1] = &q;
+                q.links[3] = &p;
+            }
+        }
+    }
+}
+
 void LinkNails(NailPointLinker& linker, qnvUniformNailModelAdapter<qnvFieldWorkpiece>& adapter,
                qnvFieldWorkpiece& stock)
 {
     NailLinkerCachedStorage& storage = PrepareStorage(linker, adapter);
+    {
+        const CellRange& r = linker.ranges;
+        const qnvHeightField2d& field = stock.GetHeightField();
+        const std::int32_t i0 = std::max(r[0].begin, 0), i1 = std::min(r[0].end, field.GetCountX());
+        const std::int32_t j0 = std::max(r[1].begin, 0), j1 = std::min(r[1].end, field.GetCountY());
+        const qnvNailGridView& view = adapter.views.z;
+        // The section scan stays for its warnings on odd sections, and
+        // for tops outside the view, where it throws.
+        if (view.source == &stock && i1 <= view.first.count && j1 <= view.second.count &&
+            !qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
+        {
+            LinkColumnTops(linker, storage, stock, i0, i1, j0, j1);
+            return;
+        }
+    }
     linker.references.clear();
     const qnvHeightField2d& field = stock.GetHeightField();
     const Scaling& z = storage.scalings.Get(2);
@@ -291,15 +382,9 @@ void LinkNails(NailPointLinker& linker, qnvUniformNailModelAdapter<qnvFieldWorkp
             const qnvSurfaceElementList* nail = adapter.GetNail(2, i, j);
             if (nail->size() != 2)
                 throw misc::qnException(0, L"Cannot get nailpoint-reference for 3axis model, when nail is empty!");
-            qnvSurfaceElement& top = stock.GetNail(i, j);
             NailPointReference reference;
-            reference.cell[0] = i;
-            reference.cell[1] = j;
-            reference.cell[2] = Scaling::GetFloorIndex(top.height, z.spacing, floorBase);
-            reference.direction = 2;
-            reference.element = &top;
-            reference.indexOnNail = 1;
-            reference.vectorIndex = static_cast<std::int32_t>(linker.references.size());
+            SetColumnTop(reference, stock.GetNail(i, j), i, j, z, floorBase,
+                         static_cast<std::int32_t>(linker.references.size()));
             AddReference(linker.references, reference);
         }
     storage.buckets.resize(linker.references.size());

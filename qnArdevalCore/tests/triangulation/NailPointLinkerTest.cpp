@@ -306,6 +306,82 @@ TEST(NailPointLinkerStocks, ThreeAxisTopsLinkToTheirFourNeighbours)
     }
 }
 
+// The column walk links the 3-axis tops; the section scan, which runs while
+// debug messages are on, is its independent twin: both must give the same
+// references and the same links on every range a chunk pass asks for.
+TEST(NailPointLinkerStocks, TheThreeAxisColumnLinksEqualTheSectionScan)
+{
+    struct DebugMessages
+    {
+        explicit DebugMessages(bool on) : old(Ardeval::qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
+        {
+            Ardeval::qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value = on;
+        }
+        ~DebugMessages() { Ardeval::qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value = old; }
+        bool old;
+    };
+    const auto indexOf = [](const NailPointReference* r) { return r == nullptr ? -1 : r->vectorIndex; };
+    for (StockCase& c : Stocks(1, 0.1f, true))
+    {
+        SCOPED_TRACE(c.name);
+        Ardeval::qnvFieldWorkpiece& stock = c.scene->ThreeAxis();
+        const CellRange field = ThreeAxisField(stock);
+        const std::int32_t nx = field[0].end, ny = field[1].end, nz = field[2].end;
+        // The whole field, the chunk pass's form (z from -1), a block inside,
+        // one hanging over the last columns, and a Z range whose last cell
+        // holds the tops (nothing linked).
+        const std::vector<CellRange> ranges = {
+            field,
+            {Ardeval::RangeI(0, nx), Ardeval::RangeI(0, ny), Ardeval::RangeI(-1, nz)},
+            {Ardeval::RangeI(5, 21), Ardeval::RangeI(3, 19), Ardeval::RangeI(-1, nz)},
+            {Ardeval::RangeI(nx - 7, nx + 4), Ardeval::RangeI(-2, 9), Ardeval::RangeI(-1, nz)},
+            {Ardeval::RangeI(0, nx), Ardeval::RangeI(0, ny), Ardeval::RangeI(0, 2)}};
+        std::size_t links = 0;
+        for (std::size_t n = 0; n < ranges.size(); ++n)
+        {
+            SCOPED_TRACE(n);
+            NailPointLinker columns, sections;
+            {
+                const DebugMessages quiet(false);
+                Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(columns, stock, ranges[n], nullptr);
+            }
+            {
+                const DebugMessages verbose(true);
+                Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(sections, stock, ranges[n], nullptr);
+            }
+            ASSERT_EQ(sections.references.size(), columns.references.size());
+            for (std::size_t k = 0; k < columns.references.size(); ++k)
+            {
+                const NailPointReference& a = columns.references[k];
+                const NailPointReference& b = sections.references[k];
+                ASSERT_EQ((std::array<std::int32_t, 3>{b.cell[0], b.cell[1], b.cell[2]}),
+                          (std::array<std::int32_t, 3>{a.cell[0], a.cell[1], a.cell[2]}));
+                EXPECT_EQ(b.direction, a.direction);
+                EXPECT_EQ(b.element, a.element);
+                EXPECT_EQ(b.nail, a.nail);
+                EXPECT_EQ(b.indexOnNail, a.indexOnNail);
+                EXPECT_EQ(b.vectorIndex, a.vectorIndex);
+                EXPECT_EQ(nullptr, a.chainLink);
+                for (int slot = 0; slot < 4; ++slot)
+                {
+                    ASSERT_EQ(indexOf(b.links[slot]), indexOf(a.links[slot]))
+                        << "slot " << slot << " at " << a.cell[0] << ", " << a.cell[1];
+                    links += a.links[slot] != nullptr ? 1u : 0u;
+                }
+            }
+            if (n == ranges.size() - 1)
+            {
+                EXPECT_EQ(0u, links);
+            }
+            else if (n < 3)
+            {
+                EXPECT_GT(links, 0u);
+            }
+            links = 0;
+        }
+    }
+}
+
 TEST(NailPointLinkerStocks, AThreeAxisTopOutsideItsViewThrows)
 {
     CutScene scene(1, Point(0, 0, 0), Point(2, 2, 2), 0.25f);

@@ -211,6 +211,8 @@ public:
     qnvAxisOffsets offsets;
     // The matched points of one section, reused across sections and links.
     std::vector<MatchedPoint> matchedPoints;
+    // The height field's columns of a link: the index of each top, -1 none.
+    std::vector<std::int32_t> columnTops;
 };
 
 // Links the nail points of the ranges; the move context (may be null) gives
