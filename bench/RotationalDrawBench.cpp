@@ -163,15 +163,22 @@ void BM_FullRebuild(benchmark::State& state)
 }
 BENCHMARK(BM_FullRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The profile box of a facing move at the end face: the last millimetre over
+// the whole radius.
+cadcam::qn2dBoundingBox<float> FacingMoveBox()
+{
+    cadcam::qn2dBoundingBox<float> box;
+    box.min.Set(199.0f, 0.0f);
+    box.max.Set(200.0f, 30.0f);
+    return box;
+}
+
 void BM_Incremental(benchmark::State& state)
 {
     Scene& scene = GetScene();
     auto renderer = scene.Make(state.range(0) != 0);
     renderer->Render(nullptr, RenderOptions::RenderOptions());
-    // A facing move at the end face: the last millimetre over the whole radius.
-    cadcam::qn2dBoundingBox<float> box;
-    box.min.Set(199.0f, 0.0f);
-    box.max.Set(200.0f, 30.0f);
+    const cadcam::qn2dBoundingBox<float> box = FacingMoveBox();
     for (auto _ : state)
     {
         scene.Clear();
@@ -246,9 +253,7 @@ void BM_Alternating(benchmark::State& state)
     Scene& scene = GetScene();
     auto renderer = scene.Make(state.range(0) != 0);
     renderer->Render(nullptr, RenderOptions::RenderOptions());
-    cadcam::qn2dBoundingBox<float> box;
-    box.min.Set(199.0f, 0.0f);
-    box.max.Set(200.0f, 30.0f);
+    const cadcam::qn2dBoundingBox<float> box = FacingMoveBox();
     Yardstick y;
     enum { kYardstickBuild, kYardstickDraw, kRebuild, kIncremental, kReplay, kSlots };
     double best[kSlots];
