@@ -39,6 +39,20 @@ void Copy3(const float (&from)[3], float (&to)[3])
     to[2] = from[2];
 }
 
+// A stored vertex: colour zero, the position, the vertex data's normal.
+// Written in place: a vertex assembled float by float on the stack and
+// copied as a whole stalls on every vertex.
+inline void StoreVertex(const cadcam::qnTPoint3d<float>& point, const qnvVertexData& data, qnvTriangleVertex& v)
+{
+    for (int a = 0; a < 4; ++a)
+        v.color[a] = 0.0f;
+    for (int a = 0; a < 3; ++a)
+    {
+        v.position[a] = point[std::size_t(a)];
+        v.normal[a] = data.normal[a];
+    }
+}
+
 bool IsColoringAttribute(std::int32_t attribute)
 {
     return attribute == 1 || attribute == 2 || attribute == 4 || attribute == 8 || attribute == 16 ||
@@ -195,14 +209,7 @@ void qnvRenderTrianglesToAbstractHandler::AddTriangle(const Point& p0, const qnv
         {
             for (int c = 0; c < 3; ++c)
             {
-                qnvTriangleVertex& v = run[c];
-                for (int a = 0; a < 4; ++a)
-                    v.color[a] = 0.0f;
-                for (int a = 0; a < 3; ++a)
-                {
-                    v.position[a] = (*points[c])[std::size_t(a)];
-                    v.normal[a] = data[c]->normal[a];
-                }
+                StoreVertex(*points[c], *data[c], run[c]);
                 copies[c] = *data[c];
             }
             return;
@@ -216,14 +223,7 @@ void qnvRenderTrianglesToAbstractHandler::AddTriangle(const Point& p0, const qnv
         // and copied as a whole stalls on every vertex.
         for (int c = 0; c < 3; ++c)
         {
-            qnvTriangleVertex& v = m_vertices.Append();
-            for (int a = 0; a < 4; ++a)
-                v.color[a] = 0.0f;
-            for (int a = 0; a < 3; ++a)
-            {
-                v.position[a] = (*points[c])[std::size_t(a)];
-                v.normal[a] = data[c]->normal[a];
-            }
+            StoreVertex(*points[c], *data[c], m_vertices.Append());
         }
         for (int c = 0; c < 3; ++c)
             m_data.PushBack(*data[c]);
