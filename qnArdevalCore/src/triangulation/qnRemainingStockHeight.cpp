@@ -26,48 +26,48 @@ namespace StockHeight
 namespace
 {
 using P2 = cadcam::qnTPoint2d<float>;
-constexpr float kLocationTolerance = 1e-6f;
-constexpr float kSameSquared = 1e-12f;
+constexpr float kHeightLocationTolerance = 1e-6f;
+constexpr float kHeightSameSquared = 1e-12f;
 
-template <typename F> void ForEachPolyLine(const Region& region, const F& visit)
+template <typename F> void ForEachRegionPolyLine(const Region& region, const F& visit)
 {
     for (const ArdevalUtil::qnPolyLine2dTreeNode& node : region)
     {
         visit(node.polyline);
-        ForEachPolyLine(node.children, visit);
+        ForEachRegionPolyLine(node.children, visit);
     }
 }
 
-float Squared(const P2& a, const P2& b)
+float HeightSquared(const P2& a, const P2& b)
 {
     const float dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy;
 }
 
-float Cross(const P2& o, const P2& a, const P2& b)
+float HeightCross(const P2& o, const P2& a, const P2& b)
 {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
 // Whether the point lies inside the triangle or within the tolerance of it.
-bool InTriangle(const P2& p, const P2 (&t)[3])
+bool InHeightTriangle(const P2& p, const P2 (&t)[3])
 {
-    const float area = Cross(t[0], t[1], t[2]);
+    const float area = HeightCross(t[0], t[1], t[2]);
     const float sign = area > 0.0f ? 1.0f : -1.0f;
     for (int e = 0; e < 3; ++e)
     {
         const P2& a = t[e];
         const P2& b = t[(e + 1) % 3];
-        const float length = std::sqrt(Squared(a, b));
+        const float length = std::sqrt(HeightSquared(a, b));
         // The signed distance to the edge's line, positive inside.
-        if (sign * Cross(a, b, p) < -kLocationTolerance * length)
+        if (sign * HeightCross(a, b, p) < -kHeightLocationTolerance * length)
             return false;
     }
     return true;
 }
 
 // The point where segment a-b meets segment c-d, if they meet.
-bool SegmentsMeet(const P2& a, const P2& b, const P2& c, const P2& d, P2& at)
+bool HeightSegmentsMeet(const P2& a, const P2& b, const P2& c, const P2& d, P2& at)
 {
     const float rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
     const float denominator = rx * sy - ry * sx;
@@ -186,7 +186,7 @@ bool qnMaxHeightCycleFilter::Accept(const Brenvik::Cycle& cycle) const
         for (int k = 0; k < 8; ++k)
         {
             const P2& q = projected[pass == 0 ? k : 7 - k];
-            while (count >= start + 2 && Cross(hull[count - 2], hull[count - 1], q) <= 0.0f)
+            while (count >= start + 2 && HeightCross(hull[count - 2], hull[count - 1], q) <= 0.0f)
                 --count;
             hull[count++] = q;
         }
@@ -194,20 +194,20 @@ bool qnMaxHeightCycleFilter::Accept(const Brenvik::Cycle& cycle) const
     }
     cadcam::qn2dPolyLine<float> polygon;
     for (int k = 0; k < count; ++k)
-        if (polygon.size() == 0 || Squared(hull[k], polygon.GetPoints().back()) > kSameSquared)
+        if (polygon.size() == 0 || HeightSquared(hull[k], polygon.GetPoints().back()) > kHeightSameSquared)
             polygon.PushBackPoint(hull[k]);
     // Seen edge-on it covers no area; the handler tries its triangles' corners.
     if (polygon.size() < 3)
         return true;
     polygon.PushBackPoint(polygon.GetPoints().front());
     bool meets = false;
-    ForEachPolyLine(*m_frame.region,
+    ForEachRegionPolyLine(*m_frame.region,
                     [&](const cadcam::qn2dPolyLine<float>& line)
                     {
                         if (meets)
                             return;
                         for (const P2& p : line.GetPoints())
-                            if (cadcam::qnIsInside<float>::GetPointLocation(p, polygon, kLocationTolerance) != 0)
+                            if (cadcam::qnIsInside<float>::GetPointLocation(p, polygon, kHeightLocationTolerance) != 0)
                             {
                                 meets = true;
                                 return;
@@ -230,11 +230,11 @@ void qnMaxHeightPrimitivesHandler::HandlePrimitives(qnvCollectTriangle& collectT
 
 void qnMaxHeightPrimitivesHandler::TryTriangle(const float (&a)[3], const float (&b)[3], const float (&c)[3])
 {
-    const Corner corners[3] = {&a, &b, &c};
+    const CornerRef corners[3] = {&a, &b, &c};
     float failed = -3e38f;
     // Every corner is tried, also after one failed: a corner inside the
     // region may be the highest point, which the exact search does not try.
-    for (const Corner corner : corners)
+    for (const CornerRef corner : corners)
     {
         const float(&p)[3] = *corner;
         const float h = m_frame.Height(p);
@@ -256,9 +256,9 @@ void qnMaxHeightPrimitivesHandler::TryTriangle(const float (&a)[3], const float 
 
 void qnMaxHeightPrimitivesHandler::TryPoint(const P2& at, const P2 (&t)[3], const float (&heights)[3])
 {
-    const float area = Cross(t[0], t[1], t[2]);
-    const float w0 = Cross(at, t[1], t[2]) / area;
-    const float w1 = Cross(t[0], at, t[2]) / area;
+    const float area = HeightCross(t[0], t[1], t[2]);
+    const float w0 = HeightCross(at, t[1], t[2]) / area;
+    const float w1 = HeightCross(t[0], at, t[2]) / area;
     const float w2 = 1.0f - w0 - w1;
     const float h = w0 * heights[0] + w1 * heights[1] + w2 * heights[2];
     if (!(h > m_maxHeight))
@@ -274,24 +274,24 @@ void qnMaxHeightPrimitivesHandler::TryPoint(const P2& at, const P2 (&t)[3], cons
                        at.x * u[2] + at.y * v[2] + along * n[2]);
 }
 
-void qnMaxHeightPrimitivesHandler::SearchExactly(const Corner (&corners)[3])
+void qnMaxHeightPrimitivesHandler::SearchExactly(const CornerRef (&corners)[3])
 {
     P2 t[3];
     float heights[3];
     int count = 0;
-    for (const Corner corner : corners)
+    for (const CornerRef corner : corners)
     {
         const float(&p)[3] = *corner;
         const P2 q = m_frame.Plane(p);
-        if (count > 0 && Squared(q, t[count - 1]) <= kSameSquared)
+        if (count > 0 && HeightSquared(q, t[count - 1]) <= kHeightSameSquared)
             continue;
         t[count] = q;
         heights[count] = m_frame.Height(p);
         ++count;
     }
-    if (count < 3 || std::fabs(Cross(t[0], t[1], t[2])) <= 1e-6f)
+    if (count < 3 || std::fabs(HeightCross(t[0], t[1], t[2])) <= 1e-6f)
         return;
-    ForEachPolyLine(*m_frame.region,
+    ForEachRegionPolyLine(*m_frame.region,
                     [&](const cadcam::qn2dPolyLine<float>& line)
                     {
                         const auto& points = line.GetPoints();
@@ -299,15 +299,15 @@ void qnMaxHeightPrimitivesHandler::SearchExactly(const Corner (&corners)[3])
                         {
                             const P2& from = points[k];
                             const P2& to = points[k + 1];
-                            const bool toInside = InTriangle(to, t);
+                            const bool toInside = InHeightTriangle(to, t);
                             if (toInside)
                                 TryPoint(to, t, heights);
-                            if (toInside && InTriangle(from, t))
+                            if (toInside && InHeightTriangle(from, t))
                                 continue;
                             for (int e = 0; e < 3; ++e)
                             {
                                 P2 at;
-                                if (SegmentsMeet(from, to, t[e], t[(e + 1) % 3], at))
+                                if (HeightSegmentsMeet(from, to, t[e], t[(e + 1) % 3], at))
                                     TryPoint(at, t, heights);
                             }
                         }
@@ -334,7 +334,7 @@ Region MakeRegion(const Point& direction, const std::vector<cadcam::qn3dPolyLine
 
 namespace
 {
-float SearchPass(qnvExtFieldWorkpiece& stock, const Point& direction, float offset, const Region& region,
+float HeightSearchPass(qnvExtFieldWorkpiece& stock, const Point& direction, float offset, const Region& region,
                  Point& position)
 {
     const float n[3] = {direction.x, direction.y, direction.z};
@@ -357,13 +357,13 @@ float SearchPass(qnvExtFieldWorkpiece& stock, const Point& direction, float offs
 float ComputeMaxStockHeight(qnvExtFieldWorkpiece& stock, const Point& direction, float offset,
                             const std::vector<cadcam::qn3dPolyLine<float>>& polylines, Point& position)
 {
-    return SearchPass(stock, direction, offset, MakeRegion(direction, polylines), position);
+    return HeightSearchPass(stock, direction, offset, MakeRegion(direction, polylines), position);
 }
 
 float ComputeMaxStockHeight(qnvExtFieldWorkpiece& stock, const Point& direction, float offset,
                             const std::vector<ArdevalUtil::qnPolyLine3dTreeNode>& roots, Point& position)
 {
-    return SearchPass(stock, direction, offset, MakeRegion(direction, roots), position);
+    return HeightSearchPass(stock, direction, offset, MakeRegion(direction, roots), position);
 }
 
 float ComputeRemainingStockHeightField(qnvFieldWorkpiece& stock, const Point& direction, float offset,

@@ -111,10 +111,10 @@ public:
     const Point& GetPosition() const { return m_position; }
 
 private:
-    using Corner = const float (*)[3];
+    using CornerRef = const float (*)[3];
     void TryPoint(const cadcam::qnTPoint2d<float>& at, const cadcam::qnTPoint2d<float> (&corners)[3],
                   const float (&heights)[3]);
-    void SearchExactly(const Corner (&corners)[3]);
+    void SearchExactly(const CornerRef (&corners)[3]);
 
     const HeightFrame& m_frame;
     qnHeightSortedSubvolumeSelector* m_selector;
