@@ -7,7 +7,7 @@
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
-#include <qnArdevalCore/rendering/qnMaxStockHeight.h>
+#include <qnArdevalCore/triangulation/qnRemainingStockHeight.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -26,45 +26,10 @@ namespace Ardeval
 namespace
 {
 using Point = cadcam::qnTPoint3d<float>;
-using D3 = cadcam::qnTPoint3d<double>;
 using PolyLines = std::vector<cadcam::qn3dPolyLine<float>>;
 
 constexpr float kNoHeight = -3e38f;
 } // namespace
-
-namespace StockHeight
-{
-float ComputeRemainingStockHeightField(qnvFieldWorkpiece& stock, const Point& direction, float offset,
-                                       const PolyLines& polylines, Point& position)
-{
-    qnvFieldWorkpiece::PolyLines region;
-    region.reserve(polylines.size());
-    for (const cadcam::qn3dPolyLine<float>& line : polylines)
-    {
-        cadcam::qn3dPolyLine<double> copy;
-        for (const Point& p : line.GetPoints())
-            copy.AddPoint(D3(p.x, p.y, p.z));
-        region.push_back(copy);
-    }
-    const D3 n(direction.x, direction.y, direction.z);
-    const double n2 = n.x * n.x + n.y * n.y + n.z * n.z;
-    const D3 planePoint =
-        std::fabs(offset) > 1e-6f && n2 > 0.0 ? n * (double(offset) / n2) : D3(0.0, 0.0, 0.0);
-    try
-    {
-        D3 top;
-        const float height = stock.GetMaxHeightAbovePlaneInPolygon(n, planePoint, region, &top);
-        if (height != kNoHeight)
-            position = Point(float(top.x), float(top.y), float(top.z));
-        return height;
-    }
-    catch (const misc::qnException& error)
-    {
-        QNV_DEBUG_LINE(L"ERROR: qnvEngine::GetRemainingStockHeight() " << error.GetMessage().c_str());
-        return 0.0f;
-    }
-}
-} // namespace StockHeight
 
 bool qnvEngine::BindWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks)
 {

@@ -3,6 +3,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnRemainingStockHeight.h>
 #include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
 
 #include <qnArdevalUtil/qnPolyLineTree.h>
@@ -114,7 +115,7 @@ qnHeightSortedSubvolumeSelector::qnHeightSortedSubvolumeSelector(qnvExtFieldWork
     : m_stock(&stock), m_normal{normal[0], normal[1], normal[2]}, m_offset(offset), m_region(&region)
 {
     cadcam::qnTPoint3d<float> u, v;
-    ArdevalUtil::GetPerpendicularAxes(cadcam::qnTPoint3d<float>(normal[0], normal[1], normal[2]), u, v);
+    StockHeight::GetPlaneAxes(cadcam::qnTPoint3d<float>(normal[0], normal[1], normal[2]), u, v);
     m_u[0] = u.x, m_u[1] = u.y, m_u[2] = u.z;
     m_v[0] = v.x, m_v[1] = v.y, m_v[2] = v.z;
 }
@@ -156,11 +157,13 @@ void qnHeightSortedSubvolumeSelector::Begin(bool& wholeGridSelected)
     const Instance::Grid& grid = instance.subVolumes;
     m_entries.clear();
     m_cursor = 0;
-    if (m_region->empty())
-        return;
+    // The uniform flags are brought up to date even when no region takes anything.
+    const bool noRegion = m_region->empty();
     VisitNonUniform(instance,
                     [&](std::int32_t i, std::int32_t j, std::int32_t k, qnBaseRenderSubVolume&)
                     {
+                        if (noRegion)
+                            return;
                         const Box box = SubVolumeBox(i, j, k, grid);
                         float planeBox[4] = {3e38f, 3e38f, -3e38f, -3e38f};
                         float low = 3e38f, high = -3e38f;
@@ -186,20 +189,24 @@ void qnHeightSortedSubvolumeSelector::Begin(bool& wholeGridSelected)
               [](const Entry& a, const Entry& b) { return a.maximum > b.maximum; });
 }
 
+void qnHeightSortedSubvolumeSelector::TakeBatch(const std::vector<Entry>& entries, std::size_t& cursor,
+                                                float threshold, std::vector<std::int32_t>& batch)
+{
+    while (cursor < entries.size() && threshold > entries[cursor].maximum)
+        ++cursor;
+    batch.clear();
+    if (cursor == entries.size())
+        return;
+    // A flat range at the cursor takes nothing, and the empty batch ends the pass.
+    const float floor = entries[cursor].minimum;
+    while (cursor < entries.size() && entries[cursor].maximum > floor && batch.size() < kBatchSize)
+        batch.push_back(entries[cursor++].index);
+}
+
 std::size_t qnHeightSortedSubvolumeSelector::NextBatch(const std::int32_t*& first, const std::int32_t*& behindLast,
                                                        bool& lastBatch)
 {
-    while (m_cursor < m_entries.size() && m_threshold > m_entries[m_cursor].maximum)
-        ++m_cursor;
-    m_batch.clear();
-    if (m_cursor < m_entries.size())
-    {
-        // The highest one always goes, so a flat range cannot end the pass early.
-        const float floor = m_entries[m_cursor].minimum;
-        m_batch.push_back(m_entries[m_cursor++].index);
-        while (m_cursor < m_entries.size() && m_entries[m_cursor].maximum > floor && m_batch.size() < kBatchSize)
-            m_batch.push_back(m_entries[m_cursor++].index);
-    }
+    TakeBatch(m_entries, m_cursor, m_threshold, m_batch);
     lastBatch = m_cursor == m_entries.size();
     first = m_batch.data();
     behindLast = first + m_batch.size();

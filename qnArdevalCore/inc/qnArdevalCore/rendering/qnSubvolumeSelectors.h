@@ -116,6 +116,11 @@ public:
     const std::vector<Entry>& GetEntries() const { return m_entries; }
     // Whether the plane box (min u, min v, max u, max v) meets the region.
     bool MeetsRegion(const float (&planeBox)[4]) const;
+    // The next batch of entries sorted highest first, from the cursor on:
+    // those the threshold beats are skipped (and count as handed out), then
+    // at most 20 whose maxima lie above the first one's minimum are taken.
+    static void TakeBatch(const std::vector<Entry>& entries, std::size_t& cursor, float threshold,
+                          std::vector<std::int32_t>& batch);
 
 private:
     qnvExtFieldWorkpiece* m_stock;

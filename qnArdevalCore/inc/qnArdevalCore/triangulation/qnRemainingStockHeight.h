@@ -1,7 +1,9 @@
 #pragma once
-// The highest point of the three-direction stock along a direction n over a
+// The highest point of the remaining stock along a direction n over a
 // region: heights are n . p - o, the region is closed polylines projected
-// along n onto the in-plane axes (u, v). One filtered render pass finds it:
+// along n onto the in-plane axes (u, v) of n / |n|. The 3-axis stock answers
+// by its own field query; on the three-direction stock one filtered render
+// pass finds it:
 // the height-sorted selector hands out the highest sub-volumes first, the
 // maximum-height cube filter skips boxes, the cycle filter skips cycles and
 // the handler reads the triangles, all raising one shared maximum so that
@@ -31,6 +33,7 @@ template <typename T> class qnTMesh;
 namespace Ardeval
 {
 class qnvExtFieldWorkpiece;
+class qnvFieldWorkpiece;
 class qnCubeFilterMaxHeight;
 class qnHeightSortedSubvolumeSelector;
 
@@ -38,6 +41,11 @@ namespace StockHeight
 {
 using Point = cadcam::qnTPoint3d<float>;
 using Region = std::vector<ArdevalUtil::qnPolyLine2dTreeNode>;
+
+// The in-plane axes of the direction taken as a unit vector, so that any
+// length projects along the same line; a zero direction throws 2189 ("Can't
+// normalize null vector.").
+void GetPlaneAxes(const Point& direction, Point& u, Point& v);
 
 // The query's frame: n, o, u, v and the region, with the height and the
 // plane coordinates of a point.
@@ -103,10 +111,10 @@ public:
     const Point& GetPosition() const { return m_position; }
 
 private:
-    using Corner = const float (*)[3];
+    using CornerRef = const float (*)[3];
     void TryPoint(const cadcam::qnTPoint2d<float>& at, const cadcam::qnTPoint2d<float> (&corners)[3],
                   const float (&heights)[3]);
-    void SearchExactly(const Corner (&corners)[3]);
+    void SearchExactly(const CornerRef (&corners)[3]);
 
     const HeightFrame& m_frame;
     qnHeightSortedSubvolumeSelector* m_selector;
@@ -118,12 +126,21 @@ private:
 // The 3D polylines as the roots of the region, projected along the
 // direction; an open one throws 3323 ("Found an open polyline. ...").
 Region MakeRegion(const Point& direction, const std::vector<cadcam::qn3dPolyLine<float>>& polylines);
+// A tree of outlines with their holes, projected the same way.
+Region MakeRegion(const Point& direction, const std::vector<ArdevalUtil::qnPolyLine3dTreeNode>& roots);
 
 // The region is made first, so an open polyline fails before anything is
 // triangulated. The stock must be bound to its engine, its cuts flushed.
 // -3e38 and (0, 0, 0) when no material lies over the region.
 float ComputeMaxStockHeight(qnvExtFieldWorkpiece& stock, const Point& direction, float offset,
                             const std::vector<cadcam::qn3dPolyLine<float>>& polylines, Point& position);
+float ComputeMaxStockHeight(qnvExtFieldWorkpiece& stock, const Point& direction, float offset,
+                            const std::vector<ArdevalUtil::qnPolyLine3dTreeNode>& roots, Point& position);
+// The 3-axis stock's own query; a library error it throws gives 0 with the
+// position untouched, logged under "ShowDebugMessages".
+float ComputeRemainingStockHeightField(qnvFieldWorkpiece& stock, const Point& direction, float offset,
+                                       const std::vector<cadcam::qn3dPolyLine<float>>& polylines,
+                                       Point& position);
 // The same search over every triangle of a mesh of the stock.
 float ComputeMaxMeshHeight(const cadcam::qnTMesh<float>& mesh, const Point& direction, float offset,
                            const Region& region, Point& position);
