@@ -417,6 +417,117 @@ TEST_F(ExtFieldPrepareRenderLog, PreparationLines)
     EXPECT_NE(after.end(), std::find(after.begin(), after.end(), warning));
 }
 
+// The text after "Called from: " in the memory check's line, "" without one.
+std::string MemoryCheckCaller(const std::vector<std::string>& lines)
+{
+    static const std::string marker = " Called from: ";
+    for (const std::string& line : lines)
+    {
+        const std::size_t at = line.find(marker);
+        if (line.rfind("Memory load: ", 0) == 0 && at != std::string::npos)
+            return line.substr(at + marker.size());
+    }
+    return std::string();
+}
+
+// The message of the exception the call throws, "" without one.
+template <typename Call> misc::qnstring MessageOf(Call call)
+{
+    try
+    {
+        call();
+    }
+    catch (const misc::qnException& e)
+    {
+        return e.GetMessage();
+    }
+    return misc::qnstring();
+}
+
+TEST_F(ExtFieldPrepareRenderLog, MemoryChecksNameTheirCallers)
+{
+    const auto stock = Stock();
+    Manager& manager = stock->GetRenderManager();
+    ShowDebugMessages();
+    const misc::qnstring low = L"Memory critically low.";
+    float& limit = qnvEngineDebug::GetInstance()->m_MaxMemoryLoad.value;
+    const float unlimited = limit;
+    limit = -1.0f;
+    EXPECT_EQ(low, MessageOf([&] { manager.CreateInstance(); }));
+    EXPECT_EQ("void qnvExtFieldRenderManager::CreateInstance()", MemoryCheckCaller(LogLines()));
+    limit = unlimited;
+
+    // The check before a batch; the non-committing preparation restores its records.
+    manager.CreateInstance();
+    Instance& instance = *manager.GetRenderInstance();
+    instance.subVolumes[3].triangleCount = 77;
+    const ScopedSetting<std::int32_t> serial(&qnvEngineDebug::m_TriangulateOpenMPThreads, 1);
+    ClearLog();
+    limit = -1.0f;
+    EXPECT_EQ(low, MessageOf([&] { PrepareAll(*stock); }));
+    limit = unlimited;
+    EXPECT_EQ("void qnvExtFieldRenderManager::Triangulate(CollectTriangleArray& ctArray,size_t &num)",
+              MemoryCheckCaller(LogLines()));
+    EXPECT_EQ(77u, instance.subVolumes[3].triangleCount);
+
+    // The check after the batch: the load rises while it is triangulated.
+    ClearLog();
+    manager.SetTriangulationProbe(
+        [&limit](std::int32_t, int)
+        {
+            limit = -1.0f;
+            return false;
+        });
+    EXPECT_EQ(low, MessageOf([&] { PrepareAll(*stock); }));
+    limit = unlimited;
+    manager.SetTriangulationProbe(nullptr);
+    EXPECT_EQ("CheckMemoryLoad void qnvExtFieldRenderManager::Triangulate( GLsizei\t*t_ids, size_t &num)",
+              MemoryCheckCaller(LogLines()));
+    EXPECT_EQ(77u, instance.subVolumes[3].triangleCount);
+}
+
+// Counts the flushes of buffered cuts a preparation asks for.
+class FlushCountingStock final : public qnvExtFieldWorkpiece
+{
+public:
+    bool FlushPendingCuts() override
+    {
+        ++flushes;
+        return qnvExtFieldWorkpiece::FlushPendingCuts();
+    }
+    int flushes = 0;
+};
+
+TEST(ExtFieldPrepareRender, PendingCutsAreAppliedUnlessDeferredAndCommitted)
+{
+    FlushCountingStock stock;
+    stock.SetDirectionMode(true);
+    stock.InitializeFromGeometry(qnvInitStockCube(Point(0, 0, 0), Point(6, 6, 3)), 0.0f, qnvExtFieldWorkpiece::Box(),
+                                 0.25f, qnvExtFieldWorkpiece::Box());
+    stock.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+    Manager& manager = stock.GetRenderManager();
+    manager.SetSubVolumeSize(8);
+    manager.CreateInstance();
+    struct FlushCase
+    {
+        std::int32_t deferred;
+        bool commit;
+        bool flushed;
+    };
+    const FlushCase cases[] = {{0, true, true}, {0, false, true}, {1, false, true}, {1, true, false}};
+    for (const FlushCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.deferred) + (c.commit ? " commit" : " keep"));
+        const ScopedSetting<std::int32_t> deferred(&qnvEngineDebug::m_SubvolumesUpdated, c.deferred);
+        stock.flushes = 0;
+        FixedSelector first({0});
+        Collector collected;
+        manager.PrepareRender(collected, first, kNoFilter, c.commit);
+        EXPECT_EQ(1u, collected.handed);
+        EXPECT_EQ(c.flushed, stock.flushes > 0) << stock.flushes;
+    }
+}
+
 TEST(ExtFieldPrepareRender, CommitFalseRestoresTheRenderState)
 {
     const auto stock = Stock();
