@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 
 #include <algorithm>
@@ -579,12 +581,14 @@ TEST(ExtFieldPrepareRender, HealingOnBothPathsAndErrorsOutOfTheLoop)
         std::int32_t threads;
         bool parallelSetting;
         bool disable;
+        bool parallelLoop;
     };
-    const PathCase paths[] = {{"4 threads", 4, true, false},
-                              {"1 thread", 1, true, false},
-                              {"switched off", 4, false, false},
-                              {"disabled", 4, true, true}};
+    const PathCase paths[] = {{"4 threads", 4, true, false, true},
+                              {"1 thread", 1, true, false, false},
+                              {"switched off", 4, false, false, false},
+                              {"disabled", 4, true, true, false}};
     std::map<std::int64_t, std::vector<Triangle>> firstHealed;
+    std::int32_t triangulated = plain.counters[0];
     for (const PathCase& path : paths)
     {
         SCOPED_TRACE(path.name);
@@ -592,16 +596,29 @@ TEST(ExtFieldPrepareRender, HealingOnBothPathsAndErrorsOutOfTheLoop)
         const ScopedSetting<bool> parallel(&qnvEngineDebug::m_ParallelTriangulation, path.parallelSetting);
         manager.SetDisableParallelTriangulation(path.disable);
         std::vector<int> attempts;
+        // Whether each try of the victim ran inside a parallel region.
+        std::vector<bool> inRegion;
         manager.SetTriangulationProbe(
             [&](std::int32_t m, int attempt)
             {
                 if (m != victim)
                     return false;
 #pragma omp critical(prepareRenderTestProbe)
-                attempts.push_back(attempt);
+                {
+                    attempts.push_back(attempt);
+                    inRegion.push_back(omp_in_parallel() != 0);
+                }
                 return attempt < 2;
             });
         const Outcome healed = PrepareAll(*stock);
+        // Only the first try runs in the loop; the heals and their tries
+        // follow it on the calling thread.
+        ASSERT_FALSE(inRegion.empty());
+        EXPECT_EQ(path.parallelLoop, inRegion.front());
+        for (std::size_t t = 1; t < inRegion.size(); ++t)
+            EXPECT_FALSE(inRegion[t]) << "try " << t;
+        EXPECT_EQ(std::int32_t(healed.collected.handed), healed.counters[0] - triangulated)
+            << "one triangulated count per sub-volume";
         // The first try, the try after the local heal when it changed
         // nails, then the long heal's try.
         ASSERT_GE(attempts.size(), 2u);
@@ -611,6 +628,7 @@ TEST(ExtFieldPrepareRender, HealingOnBothPathsAndErrorsOutOfTheLoop)
         EXPECT_EQ(1u, healed.report.localHeals);
         manager.SetTriangulationProbe(nullptr);
         const Outcome after = PrepareAll(*stock);
+        triangulated = after.counters[0];
         EXPECT_EQ(healed.counters[1], after.counters[1]) << "no heal without a failure";
         EXPECT_EQ(plain.collected.triangles, after.collected.triangles);
         // Every path heals to the same triangles.
