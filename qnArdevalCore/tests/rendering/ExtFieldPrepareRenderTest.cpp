@@ -688,6 +688,72 @@ TEST(ExtFieldPrepareRender, HealingOnBothPathsAndErrorsOutOfTheLoop)
     manager.SetTriangulationProbe(nullptr);
 }
 
+// A copy of the triangle list handed over for each sub-volume.
+class ListKeeper final : public qnPrimitivesHandler
+{
+public:
+    void HandlePrimitives(qnvCollectTriangle& ct) override
+    {
+        lists[ct.linearIndex].AssignTriangles(ct.builder.GetTriangleList());
+    }
+    std::map<std::int64_t, Manager::RefinedTriangles> lists;
+};
+
+// An export of a refined sub-volume takes the triangles stored for it; a
+// committing preparation triangulates it anew.
+TEST(ExtFieldPrepareRender, AnExportTakesTheStoredRefinedTriangles)
+{
+    const auto stock = Stock();
+    Manager& manager = stock->GetRenderManager();
+    const ScopedSetting<std::int32_t> noRepair(&qnvEngineDebug::m_EliminateTVertices, 0);
+    ListKeeper kept;
+    {
+        qnRendererSubvolumeSelector selector(*stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+        manager.PrepareRender(kept, selector, kNoFilter, false);
+    }
+    const Outcome plain = PrepareAll(*stock);
+    // The donor's triangles, unlike the victim's, are stored for the victim.
+    std::int64_t victim = -1, donor = -1;
+    for (const auto& entry : plain.collected.triangles)
+    {
+        if (entry.second.empty())
+            continue;
+        if (victim < 0)
+            victim = entry.first;
+        else if (entry.second != plain.collected.triangles.at(victim))
+        {
+            donor = entry.first;
+            break;
+        }
+    }
+    ASSERT_GE(donor, 0);
+    Instance& instance = *manager.GetRenderInstance();
+    std::int32_t c[3];
+    instance.subVolumes.CoordinatesOf(std::size_t(victim), c[0], c[1], c[2]);
+    Manager::RefinedTriangles::AuxiliaryList auxiliary(1);
+    manager.StoreRefinedTriangles(c[0], c[1], c[2], kept.lists.at(donor), auxiliary);
+    instance.subVolumes[std::size_t(victim)].refineFactor = 2;
+    for (const std::int32_t threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        const ScopedSetting<std::int32_t> t(&qnvEngineDebug::m_TriangulateOpenMPThreads, threads);
+        const std::int32_t before = instance.healStatistics.triangulated;
+        const Outcome exported = PrepareAll(*stock);
+        EXPECT_EQ(std::int32_t(exported.collected.handed) - 1, exported.counters[0] - before)
+            << "the refined sub-volume is not triangulated";
+        for (const auto& entry : plain.collected.triangles)
+            EXPECT_TRUE(exported.collected.triangles.at(entry.first) ==
+                        plain.collected.triangles.at(entry.first == victim ? donor : entry.first))
+                << "sub-volume " << entry.first;
+        EXPECT_EQ(2, instance.subVolumes[std::size_t(victim)].refineFactor);
+    }
+    Collector drawn;
+    qnRendererSubvolumeSelector selector(*stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+    manager.PrepareRender(drawn, selector, kNoFilter, true);
+    EXPECT_EQ(1, instance.subVolumes[std::size_t(victim)].refineFactor);
+    EXPECT_TRUE(plain.collected.triangles.at(victim) == drawn.triangles.at(victim));
+}
+
 TEST(ExtFieldPrepareRender, SameTrianglesOnOneAndFourThreads)
 {
     nailneighbourtest::StockCase c = nailneighbourtest::RandomCuts(3, 0.5f, 23u);
