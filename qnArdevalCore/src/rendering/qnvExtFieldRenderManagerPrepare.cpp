@@ -254,6 +254,11 @@ void UseRefinedTriangles(qnvCollectTriangle& ct, const Attempt& a,
     list.AppendTriangles(entry.GetTriangles().begin(), entry.GetTriangles().end());
     list.GetVertexTable() = entry.GetVertexTable();
     list.GetAuxiliaryList() = entry.GetAuxiliaryList();
+    // The level words as stored. Triangles stored without them (the quality
+    // copies keep only the triangles) were finished at their own resolution:
+    // counted at the working one, the repair converts none of their words.
+    list.cubeSize = entry.cubeSize != 0 ? entry.cubeSize : ct.size;
+    list.level = entry.level;
     total += list.GetTriangleCount();
 }
 
