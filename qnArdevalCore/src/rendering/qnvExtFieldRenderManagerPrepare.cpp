@@ -24,6 +24,8 @@
 #include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
 #include <qnArdevalCore/triangulation/qnvPointMatcher.h>
 
+#include <qnArdevalUtil/qnGLFunctions.h>
+
 #include <misc/qnException.h>
 #include <misc/qnNullPointer.h>
 #include <misc/qnThreadParams.h>
@@ -273,6 +275,22 @@ void PrepareEntry(qnvCollectTriangle& ct, HealRecord& r, const Attempt& a, Insta
         TriangulateSubVolume(ct, r, a, instance, total, inParallel);
 }
 
+// With "ShowCurrentStockBoundingBox": the diagonal of the stock's box as one
+// yellow line.
+void DrawStockBoxDiagonal(qnvExtFieldWorkpiece& stock)
+{
+    if (!qnvEngineDebug::GetInstance()->m_ShowCurrentStockBoundingBox.value)
+        return;
+    qnvWorkpiece::Point lo, hi;
+    stock.GetStockBoundingBox(lo, hi);
+    using GL = ArdevalUtil::qnGLFunctions;
+    GL::glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+    GL::glBegin(GL::GL_LINES);
+    GL::glVertex3f(lo.x, lo.y, lo.z);
+    GL::glVertex3f(hi.x, hi.y, hi.z);
+    GL::glEnd();
+}
+
 int TriangulationThreads(const qnvVertexDataVisualizer& visualizer)
 {
     const std::int32_t setting = qnvEngineDebug::GetInstance()->m_TriangulateOpenMPThreads.value;
@@ -334,6 +352,7 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
     ++m_renderCount;
     if (settings.m_SubvolumesUpdated.value == 0 || !commit)
         stock->FlushPendingCuts();
+    DrawStockBoxDiagonal(*stock);
     CreateInstance(false);
     // The instance may be rebuilt by a changed field; keep this one alive.
     const misc::qnAutoPointer<RenderInstance> held = m_instance;

@@ -3,6 +3,7 @@
 // healing on the serial and the parallel path, errors out of the loop, the
 // log lines, thread-count independence, and the surface prepared after each
 // move against a fresh full preparation of the same stock.
+#include "GLTestSupport.h"
 #include "StockLogTestSupport.h"
 #include "StockTestSupport.h"
 #include "triangulation/NailNeighbourStocks.h"
@@ -15,6 +16,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 
+#include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnvAbstractRenderer.h>
 
 #include <misc/qnException.h>
@@ -527,6 +529,26 @@ TEST(ExtFieldPrepareRender, PendingCutsAreAppliedUnlessDeferredAndCommitted)
         manager.PrepareRender(collected, first, kNoFilter, c.commit);
         EXPECT_EQ(1u, collected.handed);
         EXPECT_EQ(c.flushed, stock.flushes > 0) << stock.flushes;
+    }
+}
+
+TEST(ExtFieldPrepareRender, TheStockBoxDiagonalIsDrawnOnlyWhenAsked)
+{
+    const auto stock = Stock();
+    stock->GetRenderManager().CreateInstance();
+    gltest::RecordingGL gl;
+    const ArdevalUtil::qnGLFunctions::ScopedLock lock;
+    for (const bool shown : {false, true})
+    {
+        SCOPED_TRACE(shown);
+        const ScopedSetting<bool> show(&qnvEngineDebug::m_ShowCurrentStockBoundingBox, shown);
+        gl.ClearCalls();
+        FixedSelector none({});
+        Collector collected;
+        stock->GetRenderManager().PrepareRender(collected, none, kNoFilter, true);
+        const std::vector<std::string> expected = {"glColor4f 1 1 0 1", "glBegin 1", "glVertex3f 0 0 0",
+                                                   "glVertex3f 6 6 3", "glEnd"};
+        EXPECT_EQ(shown ? expected : std::vector<std::string>(), gl.Calls());
     }
 }
 
