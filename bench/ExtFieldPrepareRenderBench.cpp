@@ -90,6 +90,15 @@ qnvExtFieldWorkpiece& Stock()
 
 const qnTriangulationFilter kNoFilter;
 
+// The phases of the last pass: the parallel triangulation, then the serial
+// T-vertex repair and hand-over, which bound the thread speed-up.
+void PhaseCounters(benchmark::State& state, const Manager::PassReport& report)
+{
+    state.counters["triangulate_ms"] = 1e3 * report.triangulateSeconds;
+    state.counters["repair_ms"] = 1e3 * report.repairSeconds;
+    state.counters["handover_ms"] = 1e3 * report.handOverSeconds;
+}
+
 void BM_PrepareRenderFull(benchmark::State& state)
 {
     qnvExtFieldWorkpiece& stock = Stock();
@@ -121,6 +130,7 @@ void BM_PrepareRenderFull(benchmark::State& state)
     state.counters["selected"] = double(report.selected);
     state.counters["triangles"] = double(triangles);
     state.counters["heals"] = double(report.localHeals + report.longHeals);
+    PhaseCounters(state, report);
 }
 BENCHMARK(BM_PrepareRenderFull)
     ->ArgName("threads")
@@ -192,16 +202,18 @@ void BM_YardstickPass(benchmark::State& state)
     }
     double ms = 0.0;
     std::uint64_t triangles = 0;
+    Manager::PassReport report;
     for (auto _ : state)
     {
         CountingConsumer consumer;
         const double start = omp_get_wtime();
-        extfieldpassyardstick::RunPass(pool, *grid, stock, consumer, options);
+        report = extfieldpassyardstick::RunPass(pool, *grid, stock, consumer, options);
         ms += 1e3 * (omp_get_wtime() - start);
         triangles = consumer.triangles;
     }
     g_yardstickMs[threads] = ms / double(state.iterations());
     state.counters["triangles"] = double(triangles);
+    PhaseCounters(state, report);
 }
 BENCHMARK(BM_YardstickPass)
     ->ArgName("threads")

@@ -24,6 +24,8 @@
 #include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
 #include <qnArdevalCore/triangulation/qnvPointMatcher.h>
 
+#include <qnArdevalUtil/qnGLFunctions.h>
+
 #include <misc/qnException.h>
 #include <misc/qnNullPointer.h>
 #include <misc/qnThreadParams.h>
@@ -98,8 +100,9 @@ double Now()
     return omp_get_wtime();
 }
 
-// Sets up the entry for its sub-volume and triangulates it once.
-bool TriangulateOnce(qnvCollectTriangle& ct, const Attempt& a, int attempt)
+// Binds the entry to its sub-volume: index, settings, nail bounds and the
+// stock.
+void BindEntry(qnvCollectTriangle& ct, const Attempt& a, bool sentinelOnly)
 {
     const Grid& grid = *a.grid;
     const std::size_t index = static_cast<std::size_t>(ct.linearIndex);
@@ -108,7 +111,6 @@ bool TriangulateOnce(qnvCollectTriangle& ct, const Attempt& a, int attempt)
     const std::uint64_t edge = static_cast<std::uint64_t>(grid.GetEdgeLength());
     const std::uint64_t x0 = std::uint64_t(c[0]) * edge, y0 = std::uint64_t(c[1]) * edge,
                         z0 = std::uint64_t(c[2]) * edge;
-    const bool sentinelOnly = grid[index].sentinelOnly && attempt < 2 && !a.fullResolution;
     ct.SetSubVolumeIndex(c[0], c[1], c[2]);
     ct.ReadSubdivisionSettings();
     if (ct.strategy == 0)
@@ -123,9 +125,30 @@ bool TriangulateOnce(qnvCollectTriangle& ct, const Attempt& a, int attempt)
     ct.SetNailBounds(bounds);
     ct.minCubeSize = a.fullResolution ? 1 : MinCubeSizeForMeshQuality(a.meshQuality, edge);
     ct.Prepare(x0, y0, z0, edge, *a.stock, nullptr, sentinelOnly, 1, a.weight);
-    ct.LoadCachedElements(x0, y0, z0, edge, *a.stock, sentinelOnly);
-    ct.size = edge * static_cast<std::uint64_t>(std::max(grid[index].refineFactor, 1));
+}
+
+// The working resolution of the entry's sub-volume.
+void SetEntrySize(qnvCollectTriangle& ct, const Grid& grid)
+{
+    const std::size_t index = static_cast<std::size_t>(ct.linearIndex);
+    ct.size = static_cast<std::uint64_t>(grid.GetEdgeLength()) *
+              static_cast<std::uint64_t>(std::max(grid[index].refineFactor, 1));
     ct.errorText.wide.clear();
+}
+
+// Sets up the entry for its sub-volume and triangulates it once.
+bool TriangulateOnce(qnvCollectTriangle& ct, const Attempt& a, int attempt)
+{
+    const Grid& grid = *a.grid;
+    const std::size_t index = static_cast<std::size_t>(ct.linearIndex);
+    const bool sentinelOnly = grid[index].sentinelOnly && attempt < 2 && !a.fullResolution;
+    BindEntry(ct, a, sentinelOnly);
+    std::int32_t c[3];
+    grid.CoordinatesOf(index, c[0], c[1], c[2]);
+    const std::uint64_t edge = static_cast<std::uint64_t>(grid.GetEdgeLength());
+    ct.LoadCachedElements(std::uint64_t(c[0]) * edge, std::uint64_t(c[1]) * edge, std::uint64_t(c[2]) * edge, edge,
+                          *a.stock, sentinelOnly);
+    SetEntrySize(ct, grid);
     std::optional<CubeFilterScope> scope;
     if (a.filter != nullptr)
         scope.emplace(ct.builder, *a.filter);
@@ -219,6 +242,55 @@ void TriangulateSubVolume(qnvCollectTriangle& ct, HealRecord& r, const Attempt& 
     total += ct.builder.GetTriangleList().GetTriangleCount();
 }
 
+// A sub-volume refined earlier: the triangles stored for it, at the refined
+// resolution, stand for a new triangulation.
+void UseRefinedTriangles(qnvCollectTriangle& ct, const Attempt& a,
+                         const qnvExtFieldRenderManager::RefinedTriangles& entry, std::atomic<std::size_t>& total)
+{
+    BindEntry(ct, a, false);
+    SetEntrySize(ct, *a.grid);
+    ct.builder.TriangulateCycleCollection();
+    Brenvik::BuildCubeTrianglesTriangleList& list = ct.builder.GetTriangleList();
+    list.Clear();
+    // Each corner's vertex id is checked on the way in.
+    list.AppendTriangles(entry.GetTriangles().begin(), entry.GetTriangles().end());
+    list.GetVertexTable() = entry.GetVertexTable();
+    list.GetAuxiliaryList() = entry.GetAuxiliaryList();
+    // The level words as stored. Triangles stored without them (the quality
+    // copies keep only the triangles) were finished at their own resolution:
+    // counted at the working one, the repair converts none of their words.
+    list.cubeSize = entry.cubeSize != 0 ? entry.cubeSize : ct.size;
+    list.level = entry.level;
+    total += list.GetTriangleCount();
+}
+
+// The refined entry or the triangulation of one batch position.
+void PrepareEntry(qnvCollectTriangle& ct, HealRecord& r, const Attempt& a, Instance& instance,
+                  const qnvExtFieldRenderManager::RefinedTriangles* refined, std::atomic<std::size_t>& total,
+                  bool inParallel)
+{
+    if (refined != nullptr)
+        UseRefinedTriangles(ct, a, *refined, total);
+    else
+        TriangulateSubVolume(ct, r, a, instance, total, inParallel);
+}
+
+// With "ShowCurrentStockBoundingBox": the diagonal of the stock's box as one
+// yellow line.
+void DrawStockBoxDiagonal(qnvExtFieldWorkpiece& stock)
+{
+    if (!qnvEngineDebug::GetInstance()->m_ShowCurrentStockBoundingBox.value)
+        return;
+    qnvWorkpiece::Point lo, hi;
+    stock.GetStockBoundingBox(lo, hi);
+    using GL = ArdevalUtil::qnGLFunctions;
+    GL::glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+    GL::glBegin(GL::GL_LINES);
+    GL::glVertex3f(lo.x, lo.y, lo.z);
+    GL::glVertex3f(hi.x, hi.y, hi.z);
+    GL::glEnd();
+}
+
 int TriangulationThreads(const qnvVertexDataVisualizer& visualizer)
 {
     const std::int32_t setting = qnvEngineDebug::GetInstance()->m_TriangulateOpenMPThreads.value;
@@ -280,6 +352,7 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
     ++m_renderCount;
     if (settings.m_SubvolumesUpdated.value == 0 || !commit)
         stock->FlushPendingCuts();
+    DrawStockBoxDiagonal(*stock);
     CreateInstance(false);
     // The instance may be rebuilt by a changed field; keep this one alive.
     const misc::qnAutoPointer<RenderInstance> held = m_instance;
@@ -319,6 +392,8 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
     qnvCollectTrianglePool::CollectTriangles batch;
     std::vector<HealRecord> heal;
     std::vector<std::exception_ptr> errors;
+    // Per position: the stored refined triangles to take, or null.
+    std::vector<const RefinedTriangles*> refined;
     const std::int32_t* first = nullptr;
     const std::int32_t* behind = nullptr;
     bool last = false;
@@ -326,6 +401,7 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
     while (n > 0)
     {
         pool.FillWithFree(batch, n);
+        refined.assign(n, nullptr);
         for (std::size_t p = 0; p < n; ++p)
         {
             if (batch[p].IsNull())
@@ -333,6 +409,10 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
             if (commit)
                 grid[std::size_t(first[p])].refineFactor = 1;
             batch[p]->linearIndex = first[p];
+            std::int32_t c[3];
+            grid.CoordinatesOf(std::size_t(first[p]), c[0], c[1], c[2]);
+            if (HasRefinedTriangles(c[0], c[1], c[2]))
+                refined[p] = &(*m_refined)(c[0], c[1], c[2]);
         }
         double start = Now();
         {
@@ -353,8 +433,8 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
                     std::fesetenv(&environment);
                     try
                     {
-                        TriangulateSubVolume(*batch[std::size_t(p)], heal[std::size_t(p)], attempt, instance, total,
-                                             true);
+                        PrepareEntry(*batch[std::size_t(p)], heal[std::size_t(p)], attempt, instance,
+                                     refined[std::size_t(p)], total, true);
                     }
                     catch (...)
                     {
@@ -385,7 +465,7 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
             else
                 for (std::size_t p = 0; p < n; ++p)
                 {
-                    TriangulateSubVolume(*batch[p], heal[p], attempt, instance, total, false);
+                    PrepareEntry(*batch[p], heal[p], attempt, instance, refined[p], total, false);
                     if (!batch[p]->errorText.wide.empty())
                         throw misc::qnException(0, misc::qnstring(batch[p]->errorText.wide.c_str()));
                 }

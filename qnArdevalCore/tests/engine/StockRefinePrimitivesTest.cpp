@@ -13,6 +13,9 @@
 #include <qnArdevalCore/engine/StockRefinePrimitives.h>
 #include <qnArdevalCore/engine/StockRefineResimulator.h>
 #include <qnArdevalCore/rendering/qnRendererPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
+#include <qnArdevalCore/rendering/qnTriangulationFilter.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 
@@ -401,6 +404,25 @@ TEST_F(HandOver, APlainHandlerGetsEachRefinedSubVolumeUnderItsOwnIndex)
     const std::vector<std::array<std::int32_t, 5>> expected = {{0, 1, 0, 0 + 2 * (1 + 2 * 0), 2},
                                                                {1, 0, 1, 1 + 2 * (0 + 2 * 1), 3}};
     EXPECT_EQ(expected, plain.seen);
+}
+
+TEST_F(HandOver, AnExportAfterTheHandOverTakesTheStoredQualityTriangles)
+{
+    refinetest::ScopedValue<bool> quality(qnvEngineDebug::GetInstance()->m_UseQualityDrawForSTL.value, true);
+    Store(1, 0, 0, 2, 3);
+    qnRendererPrimitivesHandler handler = Handler();
+    ASSERT_TRUE(Resimulator().ApplyRefinedResults(*stock, handler));
+    stock->SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+    qnvExtFieldRenderManager& manager = stock->GetRenderManager();
+    PlainHandler exported;
+    qnRendererSubvolumeSelector selector(*stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+    manager.PrepareRender(exported, selector, qnTriangulationFilter(), false);
+    std::map<std::int32_t, std::int32_t> counts;
+    for (const std::array<std::int32_t, 5>& s : exported.seen)
+        counts[s[3]] = s[4];
+    ASSERT_EQ(1u, counts.count(1)) << "sub-volume (1, 0, 0) is exported";
+    EXPECT_EQ(3, counts[1]) << "its stored triangles, not a new triangulation";
+    EXPECT_TRUE(manager.HasRefinedTriangles(1, 0, 0)) << "an export keeps them";
 }
 
 TEST_F(HandOver, AHiddenRefinedSubVolumeStaysHiddenOnlyWhenItsResultIsEmpty)

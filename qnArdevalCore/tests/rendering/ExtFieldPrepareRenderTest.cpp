@@ -3,6 +3,7 @@
 // healing on the serial and the parallel path, errors out of the loop, the
 // log lines, thread-count independence, and the surface prepared after each
 // move against a fresh full preparation of the same stock.
+#include "GLTestSupport.h"
 #include "StockLogTestSupport.h"
 #include "StockTestSupport.h"
 #include "triangulation/NailNeighbourStocks.h"
@@ -15,11 +16,14 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 
+#include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnvAbstractRenderer.h>
 
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
+
+#include <omp.h>
 
 #include <cmath>
 
@@ -417,6 +421,137 @@ TEST_F(ExtFieldPrepareRenderLog, PreparationLines)
     EXPECT_NE(after.end(), std::find(after.begin(), after.end(), warning));
 }
 
+// The text after "Called from: " in the memory check's line, "" without one.
+std::string MemoryCheckCaller(const std::vector<std::string>& lines)
+{
+    static const std::string marker = " Called from: ";
+    for (const std::string& line : lines)
+    {
+        const std::size_t at = line.find(marker);
+        if (line.rfind("Memory load: ", 0) == 0 && at != std::string::npos)
+            return line.substr(at + marker.size());
+    }
+    return std::string();
+}
+
+// The message of the exception the call throws, "" without one.
+template <typename Call> misc::qnstring MessageOf(Call call)
+{
+    try
+    {
+        call();
+    }
+    catch (const misc::qnException& e)
+    {
+        return e.GetMessage();
+    }
+    return misc::qnstring();
+}
+
+TEST_F(ExtFieldPrepareRenderLog, MemoryChecksNameTheirCallers)
+{
+    const auto stock = Stock();
+    Manager& manager = stock->GetRenderManager();
+    ShowDebugMessages();
+    const misc::qnstring low = L"Memory critically low.";
+    float& limit = qnvEngineDebug::GetInstance()->m_MaxMemoryLoad.value;
+    const float unlimited = limit;
+    limit = -1.0f;
+    EXPECT_EQ(low, MessageOf([&] { manager.CreateInstance(); }));
+    EXPECT_EQ("void qnvExtFieldRenderManager::CreateInstance()", MemoryCheckCaller(LogLines()));
+    limit = unlimited;
+
+    // The check before a batch; the non-committing preparation restores its records.
+    manager.CreateInstance();
+    Instance& instance = *manager.GetRenderInstance();
+    instance.subVolumes[3].triangleCount = 77;
+    const ScopedSetting<std::int32_t> serial(&qnvEngineDebug::m_TriangulateOpenMPThreads, 1);
+    ClearLog();
+    limit = -1.0f;
+    EXPECT_EQ(low, MessageOf([&] { PrepareAll(*stock); }));
+    limit = unlimited;
+    EXPECT_EQ("void qnvExtFieldRenderManager::Triangulate(CollectTriangleArray& ctArray,size_t &num)",
+              MemoryCheckCaller(LogLines()));
+    EXPECT_EQ(77u, instance.subVolumes[3].triangleCount);
+
+    // The check after the batch: the load rises while it is triangulated.
+    ClearLog();
+    manager.SetTriangulationProbe(
+        [&limit](std::int32_t, int)
+        {
+            limit = -1.0f;
+            return false;
+        });
+    EXPECT_EQ(low, MessageOf([&] { PrepareAll(*stock); }));
+    limit = unlimited;
+    manager.SetTriangulationProbe(nullptr);
+    EXPECT_EQ("CheckMemoryLoad void qnvExtFieldRenderManager::Triangulate( GLsizei\t*t_ids, size_t &num)",
+              MemoryCheckCaller(LogLines()));
+    EXPECT_EQ(77u, instance.subVolumes[3].triangleCount);
+}
+
+// Counts the flushes of buffered cuts a preparation asks for.
+class FlushCountingStock final : public qnvExtFieldWorkpiece
+{
+public:
+    bool FlushPendingCuts() override
+    {
+        ++flushes;
+        return qnvExtFieldWorkpiece::FlushPendingCuts();
+    }
+    int flushes = 0;
+};
+
+TEST(ExtFieldPrepareRender, PendingCutsAreAppliedUnlessDeferredAndCommitted)
+{
+    FlushCountingStock stock;
+    stock.SetDirectionMode(true);
+    stock.InitializeFromGeometry(qnvInitStockCube(Point(0, 0, 0), Point(6, 6, 3)), 0.0f, qnvExtFieldWorkpiece::Box(),
+                                 0.25f, qnvExtFieldWorkpiece::Box());
+    stock.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+    Manager& manager = stock.GetRenderManager();
+    manager.SetSubVolumeSize(8);
+    manager.CreateInstance();
+    struct FlushCase
+    {
+        std::int32_t deferred;
+        bool commit;
+        bool flushed;
+    };
+    const FlushCase cases[] = {{0, true, true}, {0, false, true}, {1, false, true}, {1, true, false}};
+    for (const FlushCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.deferred) + (c.commit ? " commit" : " keep"));
+        const ScopedSetting<std::int32_t> deferred(&qnvEngineDebug::m_SubvolumesUpdated, c.deferred);
+        stock.flushes = 0;
+        FixedSelector first({0});
+        Collector collected;
+        manager.PrepareRender(collected, first, kNoFilter, c.commit);
+        EXPECT_EQ(1u, collected.handed);
+        EXPECT_EQ(c.flushed, stock.flushes > 0) << stock.flushes;
+    }
+}
+
+TEST(ExtFieldPrepareRender, TheStockBoxDiagonalIsDrawnOnlyWhenAsked)
+{
+    const auto stock = Stock();
+    stock->GetRenderManager().CreateInstance();
+    gltest::RecordingGL gl;
+    const ArdevalUtil::qnGLFunctions::ScopedLock lock;
+    for (const bool shown : {false, true})
+    {
+        SCOPED_TRACE(shown);
+        const ScopedSetting<bool> show(&qnvEngineDebug::m_ShowCurrentStockBoundingBox, shown);
+        gl.ClearCalls();
+        FixedSelector none({});
+        Collector collected;
+        stock->GetRenderManager().PrepareRender(collected, none, kNoFilter, true);
+        const std::vector<std::string> expected = {"glColor4f 1 1 0 1", "glBegin 1", "glVertex3f 0 0 0",
+                                                   "glVertex3f 6 6 3", "glEnd"};
+        EXPECT_EQ(shown ? expected : std::vector<std::string>(), gl.Calls());
+    }
+}
+
 TEST(ExtFieldPrepareRender, CommitFalseRestoresTheRenderState)
 {
     const auto stock = Stock();
@@ -468,12 +603,14 @@ TEST(ExtFieldPrepareRender, HealingOnBothPathsAndErrorsOutOfTheLoop)
         std::int32_t threads;
         bool parallelSetting;
         bool disable;
+        bool parallelLoop;
     };
-    const PathCase paths[] = {{"4 threads", 4, true, false},
-                              {"1 thread", 1, true, false},
-                              {"switched off", 4, false, false},
-                              {"disabled", 4, true, true}};
+    const PathCase paths[] = {{"4 threads", 4, true, false, true},
+                              {"1 thread", 1, true, false, false},
+                              {"switched off", 4, false, false, false},
+                              {"disabled", 4, true, true, false}};
     std::map<std::int64_t, std::vector<Triangle>> firstHealed;
+    std::int32_t triangulated = plain.counters[0];
     for (const PathCase& path : paths)
     {
         SCOPED_TRACE(path.name);
@@ -481,16 +618,29 @@ TEST(ExtFieldPrepareRender, HealingOnBothPathsAndErrorsOutOfTheLoop)
         const ScopedSetting<bool> parallel(&qnvEngineDebug::m_ParallelTriangulation, path.parallelSetting);
         manager.SetDisableParallelTriangulation(path.disable);
         std::vector<int> attempts;
+        // Whether each try of the victim ran inside a parallel region.
+        std::vector<bool> inRegion;
         manager.SetTriangulationProbe(
             [&](std::int32_t m, int attempt)
             {
                 if (m != victim)
                     return false;
 #pragma omp critical(prepareRenderTestProbe)
-                attempts.push_back(attempt);
+                {
+                    attempts.push_back(attempt);
+                    inRegion.push_back(omp_in_parallel() != 0);
+                }
                 return attempt < 2;
             });
         const Outcome healed = PrepareAll(*stock);
+        // Only the first try runs in the loop; the heals and their tries
+        // follow it on the calling thread.
+        ASSERT_FALSE(inRegion.empty());
+        EXPECT_EQ(path.parallelLoop, inRegion.front());
+        for (std::size_t t = 1; t < inRegion.size(); ++t)
+            EXPECT_FALSE(inRegion[t]) << "try " << t;
+        EXPECT_EQ(std::int32_t(healed.collected.handed), healed.counters[0] - triangulated)
+            << "one triangulated count per sub-volume";
         // The first try, the try after the local heal when it changed
         // nails, then the long heal's try.
         ASSERT_GE(attempts.size(), 2u);
@@ -500,6 +650,7 @@ TEST(ExtFieldPrepareRender, HealingOnBothPathsAndErrorsOutOfTheLoop)
         EXPECT_EQ(1u, healed.report.localHeals);
         manager.SetTriangulationProbe(nullptr);
         const Outcome after = PrepareAll(*stock);
+        triangulated = after.counters[0];
         EXPECT_EQ(healed.counters[1], after.counters[1]) << "no heal without a failure";
         EXPECT_EQ(plain.collected.triangles, after.collected.triangles);
         // Every path heals to the same triangles.
@@ -557,6 +708,72 @@ TEST(ExtFieldPrepareRender, HealingOnBothPathsAndErrorsOutOfTheLoop)
         EXPECT_TRUE(instance.subVolumes[std::size_t(victim)].changed);
     }
     manager.SetTriangulationProbe(nullptr);
+}
+
+// A copy of the triangle list handed over for each sub-volume.
+class ListKeeper final : public qnPrimitivesHandler
+{
+public:
+    void HandlePrimitives(qnvCollectTriangle& ct) override
+    {
+        lists[ct.linearIndex].AssignTriangles(ct.builder.GetTriangleList());
+    }
+    std::map<std::int64_t, Manager::RefinedTriangles> lists;
+};
+
+// An export of a refined sub-volume takes the triangles stored for it; a
+// committing preparation triangulates it anew.
+TEST(ExtFieldPrepareRender, AnExportTakesTheStoredRefinedTriangles)
+{
+    const auto stock = Stock();
+    Manager& manager = stock->GetRenderManager();
+    const ScopedSetting<std::int32_t> noRepair(&qnvEngineDebug::m_EliminateTVertices, 0);
+    ListKeeper kept;
+    {
+        qnRendererSubvolumeSelector selector(*stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+        manager.PrepareRender(kept, selector, kNoFilter, false);
+    }
+    const Outcome plain = PrepareAll(*stock);
+    // The donor's triangles, unlike the victim's, are stored for the victim.
+    std::int64_t victim = -1, donor = -1;
+    for (const auto& entry : plain.collected.triangles)
+    {
+        if (entry.second.empty())
+            continue;
+        if (victim < 0)
+            victim = entry.first;
+        else if (entry.second != plain.collected.triangles.at(victim))
+        {
+            donor = entry.first;
+            break;
+        }
+    }
+    ASSERT_GE(donor, 0);
+    Instance& instance = *manager.GetRenderInstance();
+    std::int32_t c[3];
+    instance.subVolumes.CoordinatesOf(std::size_t(victim), c[0], c[1], c[2]);
+    Manager::RefinedTriangles::AuxiliaryList auxiliary(1);
+    manager.StoreRefinedTriangles(c[0], c[1], c[2], kept.lists.at(donor), auxiliary);
+    instance.subVolumes[std::size_t(victim)].refineFactor = 2;
+    for (const std::int32_t threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        const ScopedSetting<std::int32_t> t(&qnvEngineDebug::m_TriangulateOpenMPThreads, threads);
+        const std::int32_t before = instance.healStatistics.triangulated;
+        const Outcome exported = PrepareAll(*stock);
+        EXPECT_EQ(std::int32_t(exported.collected.handed) - 1, exported.counters[0] - before)
+            << "the refined sub-volume is not triangulated";
+        for (const auto& entry : plain.collected.triangles)
+            EXPECT_TRUE(exported.collected.triangles.at(entry.first) ==
+                        plain.collected.triangles.at(entry.first == victim ? donor : entry.first))
+                << "sub-volume " << entry.first;
+        EXPECT_EQ(2, instance.subVolumes[std::size_t(victim)].refineFactor);
+    }
+    Collector drawn;
+    qnRendererSubvolumeSelector selector(*stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+    manager.PrepareRender(drawn, selector, kNoFilter, true);
+    EXPECT_EQ(1, instance.subVolumes[std::size_t(victim)].refineFactor);
+    EXPECT_TRUE(plain.collected.triangles.at(victim) == drawn.triangles.at(victim));
 }
 
 TEST(ExtFieldPrepareRender, SameTrianglesOnOneAndFourThreads)

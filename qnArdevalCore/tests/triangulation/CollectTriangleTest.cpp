@@ -372,7 +372,7 @@ TEST(CollectTriangle, MinCubeSizeFromTheMeshQuality)
         std::uint16_t expected;
     };
     const Row rows[] = {{2, 32, 2}, {3, 32, 4}, {4, 32, 8},  {5, 32, 16}, {0, 32, 1},
-                        {1, 32, 1}, {6, 32, 1}, {-1, 32, 1}, {5, 8, 8}};
+                        {1, 32, 1}, {6, 32, 1}, {-1, 32, 1}, {5, 8, 8}, {3, 2, 2}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE("quality " + std::to_string(row.quality) + " size " + std::to_string(row.size));
