@@ -189,6 +189,16 @@ std::string DiffText(const std::vector<stockelements::Element>& a, const std::ve
     return text;
 }
 
+// The opcode of the record appended to a flushed log since its size was
+// `size` (-1 for none); `size` moves on to the log's end.
+std::int32_t AppendedOpcode(const std::string& path, std::size_t& size)
+{
+    const Bytes bytes = FileBytes(path);
+    const std::int32_t code = bytes.size() >= size + 4 ? Int32At(bytes, size) : -1;
+    size = bytes.size();
+    return code;
+}
+
 class SessionTest : public enginecuttest::CutEngineTest
 {
 protected:
@@ -993,20 +1003,27 @@ TEST_F(SessionTest, RecordingSavingAndLoading_OlderRecordsAndTheMoveListFiles)
 // three-direction stock; the replaying engine's own log replays again.
 TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
 {
+    const std::string refusedTools =
+        "Ardeval::qnvEngine::AppendToolToList: A pointer to a tool is 0. Could not set active tools!";
     for (const std::int32_t model : {1, 3})
     {
         SCOPED_TRACE(model);
         MakeEngine("", false, false);
         std::vector<std::vector<stockelements::Element>> after;
+        std::vector<std::int32_t> opcodes;
         const std::string base = recordingtest::TempLogPath("whole");
-        const std::string sim = base + ".bin", wp = base + ".wp", stl = base + ".stl";
+        const std::string sim = base + ".bin", wp = base + ".wp", stl = base + ".stl", out = base + "-out.stl";
         WriteSlopedBoxStl(stl);
         FlushedRecording log(*engine, "whole");
-        const auto step = [&](const std::function<void()>& call)
+        std::size_t logSize = FileBytes(log.Path()).size();
+        // Every step is one outermost call: its stock and its record's opcode.
+        const auto refusedStep = [&](const std::function<void()>& call, const std::string& refusal)
         {
-            EXPECT_EQ("", ThrownText(call)) << "step " << after.size();
+            EXPECT_EQ(refusal, ThrownText(call)) << "step " << after.size();
             after.push_back(Elements(*engine));
+            opcodes.push_back(AppendedOpcode(log.Path(), logSize));
         };
+        const auto step = [&](const std::function<void()>& call) { refusedStep(call, ""); };
         Ardeval::qnvTargetDescription target;
         target.mesh = BoxMesh(0, 0, 0, 20, 20, 9);
         std::int32_t meshId = 0;
@@ -1073,11 +1090,8 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
         if (model == 3)
             step([&] { engine->AddNewGeo(Ardeval::qnvInitStockCube(P3(8, 8, 6), P3(12, 12, 10))); });
         step([&] { engine->RepairStock(); });
-        // On the three-direction stock a mesh extraction leaves element normals and
-        // flags that differ between the two engines (heights agree): a finding of
-        // the extraction, kept out of the step-by-step comparison there.
-        if (model == 1)
-            step([&] { engine->GetMesh(misc::qnstring(), 0.01f); });
+        step([&] { engine->GetMesh(misc::qnstring(), 0.01f); });
+        step([&] { engine->GetMesh(misc::qnstring(out), 0.01f); });
         step([&] { engine->SetNoCutHistory(false); });
         step([&] { engine->ForceCorrectMaterialRemovalFlag(true); });
         step([&] { engine->SaveSimulation(misc::qnstring(sim)); });
@@ -1089,10 +1103,26 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
         step([&] { engine->OnSimulationStopped(); });
         step([&] { engine->OnSimulationEnded(); });
         step([&] { engine->SetStockCylinder(8, 6, P3(10, 10, 0), P3(0, 0, 1), enginetest::kNone, enginetest::kNoneMax); });
-        // The reset applies the recording settings, which end this recording.
-        step([&] { engine->Reset(); });
+        // The reset reloads the settings and applies their recording switch:
+        // a user who records by the settings keeps the recording through it.
+        const auto recordingBySettings = [&](const std::function<void()>& call)
+        {
+            WriteIni("[DebugEngine]\nVlbLogEnabled=1\n");
+            call();
+            WriteIni("[DebugEngine]\n");
+            Debug::GetInstance()->m_VlbLogEnabled.value = false;
+        };
+        const std::size_t resetStep = after.size();
+        recordingBySettings([&] { step([&] { engine->Reset(); }); });
+        // A second stock after the reset, cut by the first tool again.
+        step([&] { engine->SetStockCube(P3(0, 0, 0), P3(12, 12, 6), enginetest::kNone, enginetest::kNoneMax); });
+        step([&] { engine->SetTools({{Ball(), 1}}); });
+        step([&] { engine->Cut(At(1, 6, 5), At(11, 6, 5)); });
+        // The empty entry is refused as a whole and ends the replay there.
+        refusedStep([&] { engine->SetTools({{Ball(), 1}, {enginetooltest::BullMill(), 2}, {ToolPointer(), 3}}); },
+                    refusedTools);
         engine->StopRecord();
-        // The motion ran to its end and cut the stock.
+        // The motion ran to its end and cut the stock; the mesh went to its file.
         EXPECT_EQ(4, motionResult.GetLastSimulatedFrameIdx());
         ASSERT_GT(motionStep, 0u);
         EXPECT_FALSE(after[motionStep] == after[motionStep - 1]);
@@ -1100,35 +1130,70 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
         {
             EXPECT_FALSE(after[geoStep] == after[geoStep - 1]) << "the block adds material";
         }
-        std::remove(sim.c_str());
-        std::remove(wp.c_str());
-        std::remove(stl.c_str());
+        EXPECT_TRUE(Exists(out));
+        EXPECT_TRUE(after[resetStep].empty()) << "the reset drops the stock";
+        EXPECT_FALSE(after[resetStep + 3] == after[resetStep + 1]) << "the second stock is cut";
+        for (const std::string& file : {sim, wp, stl, out})
+            std::remove(file.c_str());
 
         const std::string again = recordingtest::TempLogPath("again");
         Traces first, second;
+        std::vector<std::int32_t> replayedOpcodes;
         {
             qnvEngine replay;
             replay.SetRecordFlush(true);
             replay.StartRecord(misc::qnstring(again));
             replay.OpenRecord(misc::qnstring(log.Path()));
             first.push_back(replay.NextStep().ToStdString());
+            std::size_t againSize = FileBytes(again).size();
             for (std::size_t k = 0; k < after.size(); ++k)
             {
-                first.push_back(replay.NextStep().ToStdString());
-                ASSERT_FALSE(first.back().empty()) << "step " << k;
+                std::string refusal;
+                const auto next = [&]
+                { refusal = ThrownText([&] { first.push_back(replay.NextStep().ToStdString()); }); };
+                if (k == resetStep)
+                    recordingBySettings(next);
+                else
+                    next();
+                replayedOpcodes.push_back(AppendedOpcode(again, againSize));
+                if (k + 1 == after.size())
+                {
+                    EXPECT_EQ(refusedTools, refusal) << "the replay refuses the empty entry as the engine did";
+                    EXPECT_FALSE(replay.IsRecordOpen());
+                }
+                else
+                {
+                    ASSERT_EQ("", refusal) << "step " << k;
+                    ASSERT_FALSE(first.back().empty()) << "step " << k;
+                }
                 const auto now = Elements(replay);
-                EXPECT_TRUE(after[k] == now) << "stocks differ after " << first.back() << DiffText(after[k], now);
+                EXPECT_TRUE(after[k] == now) << "stocks differ after step " << k << " " << first.back()
+                                             << DiffText(after[k], now);
             }
-            EXPECT_EQ("", replay.NextStep().ToStdString());
+            EXPECT_FALSE(Exists(out)) << "no file is written without the replay folder";
             replay.StopRecord();
         }
-        // The second log lacks the two saving records; it replays to the same stock.
-        qnvEngine third;
-        third.OpenRecord(misc::qnstring(again));
-        for (misc::qnstring trace = third.NextStep(); !trace.empty(); trace = third.NextStep())
-            second.push_back(trace.ToStdString());
-        EXPECT_EQ(Bare(first).size(), Bare(second).size() + 2);
-        EXPECT_TRUE(after.back() == Elements(third));
+        // The replay calls nothing for the two saving records (SaveSimulation,
+        // SerializeCurrentStock), so its log lacks them; otherwise the same.
+        std::vector<std::int32_t> expected = opcodes;
+        std::replace_if(expected.begin(), expected.end(), [](std::int32_t code) { return code == 84 || code == 91; },
+                        -1);
+        EXPECT_EQ(2, std::count(expected.begin(), expected.end(), -1));
+        EXPECT_EQ(65, opcodes[resetStep]);
+        EXPECT_EQ(51, opcodes.back()) << "recorded before the refusal";
+        EXPECT_EQ(2, std::count(opcodes.begin(), opcodes.end(), 255));
+        EXPECT_EQ(expected, replayedOpcodes);
+        // It replays again to the same stocks, up to the same refusal.
+        recordingtest::ReplayedLog third(again);
+        EXPECT_NE(std::string::npos, third.failure.find(refusedTools)) << third.failure;
+        EXPECT_TRUE(after.back() == Elements(third.engine));
+        Traces firstNames = Bare(first), secondNames = Bare(third.traces);
+        EXPECT_EQ(firstNames.size(), secondNames.size() + 2);
+        EXPECT_NE(secondNames.end(), std::find(secondNames.begin(), secondNames.end(),
+                                               "LoadSimulation((loaded simulation from stream))"));
+        EXPECT_EQ(2, std::count_if(secondNames.begin(), secondNames.end(),
+                                   [](const std::string& t) { return t == "GetMesh() with tolerance 0.010000"; }))
+            << "the replay's mesh extraction writes no file and records no name";
         std::remove(again.c_str());
     }
 }
