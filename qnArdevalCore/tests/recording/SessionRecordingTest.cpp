@@ -4,6 +4,7 @@
 // records byte by byte where their layout matters, and the replayed stock
 // surface element by surface element against the recorded one.
 #include "RecordingTestSupport.h"
+#include "SessionRecordingSupport.h"
 #include "ScopedSettingSupport.h"
 #include "SettingsTestSupport.h"
 #include "StockElementsTestSupport.h"
@@ -39,11 +40,16 @@ namespace session_recording_test
 {
 using Ardeval::qnvEngine;
 using enginecuttest::At;
+using recordingtest::BareTraces;
 using recordingtest::FileBytes;
 using recordingtest::FlushedRecording;
 using recordingtest::Int32At;
 using recordingtest::ReplayTraces;
 using recordingtest::ThrownText;
+using sessionrecording::Head;
+using sessionrecording::RecordAndReplay;
+using sessionrecording::ReplayRecords;
+using sessionrecording::WriteLogBytes;
 using settingstest::ScopedSetting;
 
 // The engine's surface elements; none without a stock.
@@ -77,27 +83,10 @@ void AppendText(Bytes& bytes, const std::u16string& text)
         Append<std::uint16_t>(bytes, static_cast<std::uint16_t>(c));
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 bool Exists(const std::string& path)
 {
     struct stat info = {};
     return ::stat(path.c_str(), &info) == 0;
-}
-
-// The traces without their step prefix "N: " and without the log head's
-// system-information record.
-Traces Bare(const Traces& traces)
-{
-    Traces out;
-    for (const std::string& t : traces)
-        if (t != "1: LogSystemInformationString()")
-            out.push_back(t.substr(t.find(": ") + 2));
-    return out;
 }
 
 ToolPointer Ball()
@@ -160,7 +149,7 @@ void WriteSlopedBoxStl(const std::string& path)
                     Append<float>(bytes, f);
             Append<std::uint16_t>(bytes, 0);
         }
-    WriteFile(path, bytes);
+    WriteLogBytes(path, bytes);
 }
 
 misc::qnAutoPointer<cadcam::qnTMesh<float>> ReadStlMesh(const std::string& path)
@@ -199,80 +188,46 @@ std::int32_t AppendedOpcode(const std::string& path, std::size_t& size)
     return code;
 }
 
-class SessionTest : public enginecuttest::CutEngineTest
+// Replays the log on a fresh engine after its system-information step;
+// after each step the stock must equal the one recorded after that call.
+Traces ReplayComparingStocks(const std::string& path,
+                             const std::vector<std::vector<stockelements::Element>>& after)
 {
-protected:
-    // The log's head as a recording of a fresh engine writes it (no record after it).
-    Bytes Head(qnvEngine& e)
+    qnvEngine replay;
+    replay.OpenRecord(misc::qnstring(path));
+    EXPECT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
+    Traces traces;
+    for (std::size_t k = 0; k < after.size(); ++k)
     {
-        const std::string path = recordingtest::TempLogPath("head");
-        e.SetRecordFlush(true);
-        e.StartRecord(misc::qnstring(path));
-        e.StopRecord();
-        Bytes bytes = FileBytes(path);
-        std::remove(path.c_str());
-        bytes.resize(bytes.size() - 4);
-        return bytes;
-    }
-    // Replays the records after a fresh engine's head.
-    Traces ReplayRecords(const Bytes& records)
-    {
-        qnvEngine fresh;
-        Bytes bytes = Head(fresh);
-        bytes.insert(bytes.end(), records.begin(), records.end());
-        const std::string path = recordingtest::TempLogPath("records");
-        WriteFile(path, bytes);
-        Traces traces;
-        std::string error;
-        try
+        traces.push_back(replay.NextStep().ToStdString());
+        if (traces.back().empty())
         {
-            traces = ReplayTraces(path);
-            traces.erase(traces.begin());
+            ADD_FAILURE() << "no step " << k;
+            return traces;
         }
-        catch (const misc::qnException& e)
-        {
-            error = misc::qnstring(e.GetMessage()).ToStdString();
-        }
-        std::remove(path.c_str());
-        if (!error.empty())
-            traces.push_back("error: " + error);
-        return traces;
+        EXPECT_TRUE(after[k] == Elements(replay)) << "stocks differ after " << traces.back();
     }
-    // Replays the log on a fresh engine after its system-information step;
-    // after each step the stock must equal the one recorded after that call.
-    Traces ReplayComparingStocks(const std::string& path,
-                                 const std::vector<std::vector<stockelements::Element>>& after)
-    {
-        qnvEngine replay;
-        replay.OpenRecord(misc::qnstring(path));
-        EXPECT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
-        Traces traces;
-        for (std::size_t k = 0; k < after.size(); ++k)
-        {
-            traces.push_back(replay.NextStep().ToStdString());
-            if (traces.back().empty())
-            {
-                ADD_FAILURE() << "no step " << k;
-                return traces;
-            }
-            EXPECT_TRUE(after[k] == Elements(replay)) << "stocks differ after " << traces.back();
-        }
-        EXPECT_EQ("", replay.NextStep().ToStdString());
-        return traces;
-    }
-    // Records the calls on the engine; its log, replayed on a fresh engine.
-    template <typename F> Traces RecordAndReplay(qnvEngine& e, F&& calls, Bytes* records = nullptr)
-    {
-        FlushedRecording log(e, "session");
-        calls();
-        if (records != nullptr)
-            *records = log.Records();
-        e.StopRecord();
-        return Bare(ReplayTraces(log.Path()));
-    }
+    EXPECT_EQ("", replay.NextStep().ToStdString());
+    return traces;
+}
+
+// The suites of the session's records; the simulation-control fixture is
+// shared with the motion record's file.
+using sessionrecording::RecordingSimulationControl;
+class RecordingStockSetUp : public enginecuttest::CutEngineTest
+{
+};
+class RecordingToolsAndTargets : public enginecuttest::CutEngineTest
+{
+};
+class RecordingSavingAndLoading : public enginecuttest::CutEngineTest
+{
+};
+class RecordingSession : public enginecuttest::CutEngineTest
+{
 };
 
-TEST_F(SessionTest, RecordingSimulationControl_MoveAttributesAndModesReplayWithTheirTexts)
+TEST_F(RecordingSimulationControl, MoveAttributesAndModesReplayWithTheirTexts)
 {
     MakeEngine("", true, true);
     Bytes records;
@@ -348,7 +303,7 @@ TEST_F(SessionTest, RecordingSimulationControl_MoveAttributesAndModesReplayWithT
     EXPECT_EQ(records.size(), offset);
 }
 
-TEST_F(SessionTest, RecordingSimulationControl_PlayerOnlyRecordsAndMappedTurningValues)
+TEST_F(RecordingSimulationControl, PlayerOnlyRecordsAndMappedTurningValues)
 {
     Bytes records;
     Append<std::int32_t>(records, 38);
@@ -373,7 +328,7 @@ TEST_F(SessionTest, RecordingSimulationControl_PlayerOnlyRecordsAndMappedTurning
     EXPECT_EQ(expected, ReplayRecords(records));
 }
 
-TEST_F(SessionTest, RecordingSimulationControl_BufferedCutsRecordTheCallersListAndReplayTheCounts)
+TEST_F(RecordingSimulationControl, BufferedCutsRecordTheCallersListAndReplayTheCounts)
 {
     MakeEngine("", true, true);
     Bytes records;
@@ -416,7 +371,7 @@ TEST_F(SessionTest, RecordingSimulationControl_BufferedCutsRecordTheCallersListA
               traces[3]);
 }
 
-TEST_F(SessionTest, RecordingStockSetUp_EveryStockCallReplaysToTheSameStock)
+TEST_F(RecordingStockSetUp, EveryStockCallReplaysToTheSameStock)
 {
     MakeEngine("", false, false);
     std::vector<std::vector<stockelements::Element>> after;
@@ -446,16 +401,16 @@ TEST_F(SessionTest, RecordingStockSetUp_EveryStockCallReplaysToTheSameStock)
     ASSERT_EQ(after.size(), traces.size());
     const Traces expected = {"ForceDataModel(3)", "SetPrecision(0.250000)", "SetInitialStockTolerance(0.010000)",
                              "SetStockCylinder",  "SetStockRevolved",        "SetMesh(mesh)",
-                             "SetTool(tool,1)",   Bare({traces[7]})[0],      "RepairStock()",
-                             "SetStockCube",      Bare({traces[10]})[0],     "ResetToInitialStock()"};
-    EXPECT_EQ(expected, Bare(traces));
+                             "SetTool(tool,1)",   BareTraces({traces[7]})[0],      "RepairStock()",
+                             "SetStockCube",      BareTraces({traces[10]})[0],     "ResetToInitialStock()"};
+    EXPECT_EQ(expected, BareTraces(traces));
     EXPECT_EQ(0u, after[5].size() == 0 ? 1u : 0u) << "the mesh stock has nails";
 }
 
 // The mesh booleans on both field stocks: a pocket subtracted, a block
 // added, the first mesh subtracted again (by id only, as the log knows it);
 // the replay equals the recorded stock after every step.
-TEST_F(SessionTest, RecordingStockSetUp_MeshBooleansReplayToTheSameStock)
+TEST_F(RecordingStockSetUp, MeshBooleansReplayToTheSameStock)
 {
     for (const std::int32_t model : {1, 3})
     {
@@ -508,11 +463,11 @@ TEST_F(SessionTest, RecordingStockSetUp_MeshBooleansReplayToTheSameStock)
         EXPECT_EQ("", replay.NextStep().ToStdString());
         EXPECT_EQ((Traces{"BooleanSubtract(mesh)", "BooleanUnify(mesh)", "BooleanSubtract(mesh)",
                           "BooleanSubtract(mesh)"}),
-                  Bare(traces));
+                  BareTraces(traces));
     }
 }
 
-TEST_F(SessionTest, RecordingStockSetUp_RecordLayoutsAndMappedValues)
+TEST_F(RecordingStockSetUp, RecordLayoutsAndMappedValues)
 {
     MakeEngine("", false, false);
     Bytes records;
@@ -560,7 +515,7 @@ TEST_F(SessionTest, RecordingStockSetUp_RecordLayoutsAndMappedValues)
     EXPECT_EQ(limit, Ardeval::GetMemoryLoadLimit());
 }
 
-TEST_F(SessionTest, RecordingStockSetUp_ArgumentsTheLogDoesNotCarrySayWhyAReplayDiffers)
+TEST_F(RecordingStockSetUp, ArgumentsTheLogDoesNotCarrySayWhyAReplayDiffers)
 {
     MakeEngine("ShowDebugMessages=1\n", false, false);
     FlushedRecording log(*engine, "unrecorded");
@@ -577,7 +532,7 @@ TEST_F(SessionTest, RecordingStockSetUp_ArgumentsTheLogDoesNotCarrySayWhyAReplay
     engine->StopRecord();
 }
 
-TEST_F(SessionTest, RecordingStockSetUp_SuppressedPrecisionIsConsumed)
+TEST_F(RecordingStockSetUp, SuppressedPrecisionIsConsumed)
 {
     MakeEngine("", false, false);
     Bytes records;
@@ -590,7 +545,7 @@ TEST_F(SessionTest, RecordingStockSetUp_SuppressedPrecisionIsConsumed)
     Bytes bytes = Head(fresh);
     bytes.insert(bytes.end(), records.begin(), records.end());
     const std::string path = recordingtest::TempLogPath("suppress");
-    WriteFile(path, bytes);
+    WriteLogBytes(path, bytes);
     qnvEngine replay;
     const float before = replay.GetPrecision();
     replay.OpenRecord(misc::qnstring(path));
@@ -602,7 +557,7 @@ TEST_F(SessionTest, RecordingStockSetUp_SuppressedPrecisionIsConsumed)
     std::remove(path.c_str());
 }
 
-TEST_F(SessionTest, RecordingStockSetUp_GetMeshWritesOnlyIntoTheReplayFolder)
+TEST_F(RecordingStockSetUp, GetMeshWritesOnlyIntoTheReplayFolder)
 {
     MakeEngine("", true, false);
     Bytes records;
@@ -642,7 +597,7 @@ TEST_F(SessionTest, RecordingStockSetUp_GetMeshWritesOnlyIntoTheReplayFolder)
     ::rmdir(folder.c_str());
 }
 
-TEST_F(SessionTest, RecordingStockSetUp_EngineErrorsPassThroughTheHandler)
+TEST_F(RecordingStockSetUp, EngineErrorsPassThroughTheHandler)
 {
     MakeEngine("", false, false);
     FlushedRecording log(*engine, "errors");
@@ -661,7 +616,7 @@ TEST_F(SessionTest, RecordingStockSetUp_EngineErrorsPassThroughTheHandler)
 
 // The mesh booleans carry their mesh by id: in full the first time, the id
 // alone for the same mesh or an equal one again, 0 for none.
-TEST_F(SessionTest, RecordingStockSetUp_MeshBooleansCarryTheirMeshByIdAndReplayToTheSameStock)
+TEST_F(RecordingStockSetUp, MeshBooleansCarryTheirMeshByIdAndReplayToTheSameStock)
 {
     MakeEngine("", false, false);
     const auto pocket = BoxMesh(2, 2, 6, 8, 18, 12);
@@ -717,12 +672,12 @@ TEST_F(SessionTest, RecordingStockSetUp_MeshBooleansCarryTheirMeshByIdAndReplayT
     ASSERT_EQ(after.size(), traces.size());
     EXPECT_EQ((Traces{"ForceDataModel(3)", "SetPrecision(0.250000)", "SetStockCube", "BooleanSubtract(mesh)",
                       "BooleanUnify(mesh)", "BooleanSubtract(mesh)", "BooleanUnify(mesh)"}),
-              Bare(traces));
+              BareTraces(traces));
 }
 
 // Without a stock the boolean is recorded before it is refused, and the
 // replay passes the same refusal through its handler.
-TEST_F(SessionTest, RecordingStockSetUp_ARefusedBooleanIsRecordedAndRefusedOnReplay)
+TEST_F(RecordingStockSetUp, ARefusedBooleanIsRecordedAndRefusedOnReplay)
 {
     const std::string combine =
         "Cannot combine mesh to stock, because stock is not initialized yet! Call SetStock...() first.";
@@ -747,7 +702,7 @@ TEST_F(SessionTest, RecordingStockSetUp_ARefusedBooleanIsRecordedAndRefusedOnRep
     }
 }
 
-TEST_F(SessionTest, RecordingToolsAndTargets_ToolRecordsAndTheirTexts)
+TEST_F(RecordingToolsAndTargets, ToolRecordsAndTheirTexts)
 {
     MakeEngine("", true, false);
     Bytes records;
@@ -783,7 +738,7 @@ TEST_F(SessionTest, RecordingToolsAndTargets_ToolRecordsAndTheirTexts)
     EXPECT_EQ(0, records[records.size() - 3]);
 }
 
-TEST_F(SessionTest, RecordingToolsAndTargets_AnEmptyToolEntryReplaysEmptyWhenConverting)
+TEST_F(RecordingToolsAndTargets, AnEmptyToolEntryReplaysEmptyWhenConverting)
 {
     MakeEngine("", true, false);
     FlushedRecording log(*engine, "empty-entry");
@@ -797,7 +752,7 @@ TEST_F(SessionTest, RecordingToolsAndTargets_AnEmptyToolEntryReplaysEmptyWhenCon
     EXPECT_EQ(refused, ThrownText([&] { replay.NextStep(); })) << "the engine refuses it as it did";
 }
 
-TEST_F(SessionTest, RecordingToolsAndTargets_ToolsFromTheToolListReplaceTheRecordedOnes)
+TEST_F(RecordingToolsAndTargets, ToolsFromTheToolListReplaceTheRecordedOnes)
 {
     const std::string list = recordingtest::TempLogPath("tools") + ".tl";
     Ardeval::qnArdevalToolState(misc::qnstring(list))
@@ -849,7 +804,7 @@ TEST_F(SessionTest, RecordingToolsAndTargets_ToolsFromTheToolListReplaceTheRecor
     EXPECT_LT(worst, 0.05f);
 }
 
-TEST_F(SessionTest, RecordingToolsAndTargets_TargetsIncludingTheEmptyList)
+TEST_F(RecordingToolsAndTargets, TargetsIncludingTheEmptyList)
 {
     MakeEngine("", true, false);
     Bytes records;
@@ -883,7 +838,7 @@ TEST_F(SessionTest, RecordingToolsAndTargets_TargetsIncludingTheEmptyList)
     EXPECT_EQ(0u, refused[0].find("error: Corrupt VLB log: ")) << refused[0];
 }
 
-TEST_F(SessionTest, RecordingToolsAndTargets_AnOldBehaviourRecordReadsSixteenFlags)
+TEST_F(RecordingToolsAndTargets, AnOldBehaviourRecordReadsSixteenFlags)
 {
     Bytes bytes;
     Append<std::uint32_t>(bytes, 0x4C564E51u);  // "QNVL"
@@ -897,7 +852,7 @@ TEST_F(SessionTest, RecordingToolsAndTargets_AnOldBehaviourRecordReadsSixteenFla
     Append<std::int32_t>(bytes, 15);
     Append<float>(bytes, 1.0f);
     const std::string path = recordingtest::TempLogPath("v511");
-    WriteFile(path, bytes);
+    WriteLogBytes(path, bytes);
     const Traces traces = ReplayTraces(path);
     std::remove(path.c_str());
     EXPECT_EQ((Traces{"1: SetToolBehavior([1,0,0,0,0,0,0], [1,0,0,0,0,0,0], [1,0,0,0,0,0,0], [1,0,0,0,0,0,0], 0, "
@@ -906,7 +861,7 @@ TEST_F(SessionTest, RecordingToolsAndTargets_AnOldBehaviourRecordReadsSixteenFla
               traces);
 }
 
-TEST_F(SessionTest, RecordingSavingAndLoading_LoadedStateTravelsInsideTheLog)
+TEST_F(RecordingSavingAndLoading, LoadedStateTravelsInsideTheLog)
 {
     MakeEngine("", true, false);
     engine->SetTool(Ball(), 1);
@@ -936,7 +891,7 @@ TEST_F(SessionTest, RecordingSavingAndLoading_LoadedStateTravelsInsideTheLog)
 
     const Traces traces = ReplayComparingStocks(log.Path(), after);
     ASSERT_EQ(after.size(), traces.size());
-    const Traces bare = Bare(traces);
+    const Traces bare = BareTraces(traces);
     EXPECT_EQ("SaveSimulation(" + sim + ")", bare[1]);
     EXPECT_EQ("SerializeCurrentStock(" + wp + ")", bare[2]);
     EXPECT_EQ("LoadSimulation(" + sim + ")", bare[4]);
@@ -945,7 +900,7 @@ TEST_F(SessionTest, RecordingSavingAndLoading_LoadedStateTravelsInsideTheLog)
     EXPECT_FALSE(Exists(sim)) << "replay saves nothing";
 }
 
-TEST_F(SessionTest, RecordingSavingAndLoading_OlderRecordsAndTheMoveListFiles)
+TEST_F(RecordingSavingAndLoading, OlderRecordsAndTheMoveListFiles)
 {
     Bytes records;
     Append<std::int32_t>(records, 93);
@@ -1001,7 +956,7 @@ TEST_F(SessionTest, RecordingSavingAndLoading_OlderRecordsAndTheMoveListFiles)
 
 // The whole session: stocks equal after every step, on the 3-axis and the
 // three-direction stock; the replaying engine's own log replays again.
-TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
+TEST_F(RecordingSession, ReplaysStepByStepToTheSameStocks)
 {
     const std::string refusedTools =
         "Ardeval::qnvEngine::AppendToolToList: A pointer to a tool is 0. Could not set active tools!";
@@ -1187,7 +1142,7 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
         recordingtest::ReplayedLog third(again);
         EXPECT_NE(std::string::npos, third.failure.find(refusedTools)) << third.failure;
         EXPECT_TRUE(after.back() == Elements(third.engine));
-        Traces firstNames = Bare(first), secondNames = Bare(third.traces);
+        Traces firstNames = BareTraces(first), secondNames = BareTraces(third.traces);
         EXPECT_EQ(firstNames.size(), secondNames.size() + 2);
         EXPECT_NE(secondNames.end(), std::find(secondNames.begin(), secondNames.end(),
                                                "LoadSimulation((loaded simulation from stream))"));
