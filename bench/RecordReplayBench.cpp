@@ -405,6 +405,17 @@ unsigned int Pack(const std::vector<std::uint8_t>& bytes, std::vector<char>& pac
     return length;
 }
 
+// The bytes of the session's flushed log, recorded at `path`.
+std::vector<std::uint8_t> FlushedSessionBytes(bool buffered, const std::string& path)
+{
+    {
+        Ardeval::qnvEngine engine;
+        Session(engine, buffered, &path, true);
+    }
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The floor of the compressed session log: the unrecorded session plus
 // bzip2 (block size 9, as the recorder packs) of the bytes its flushed log
 // holds, the least any recorder of this compressed format does on top.
@@ -414,15 +425,7 @@ void BM_SessionRecordedFloor(benchmark::State& state)
     const std::string path = LogPath("session-floor");
     FreshStock();
     const SessionThreads threads(buffered);
-    {
-        Ardeval::qnvEngine engine;
-        Session(engine, buffered, &path, true);
-    }
-    std::vector<std::uint8_t> raw;
-    {
-        std::ifstream in(path, std::ios::binary);
-        raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::vector<std::uint8_t> raw = FlushedSessionBytes(buffered, path);
     std::remove(path.c_str());
     std::vector<char> packed;
     for (auto _ : state)
@@ -461,15 +464,7 @@ void BM_SessionRounds(benchmark::State& state)
     const std::string compressed = LogPath("rounds-compressed"), flushed = LogPath("rounds-flush");
     FreshStock();
     const SessionThreads threads(buffered);
-    {
-        Ardeval::qnvEngine engine;
-        Session(engine, buffered, &flushed, true);
-    }
-    std::vector<std::uint8_t> raw;
-    {
-        std::ifstream in(flushed, std::ios::binary);
-        raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::vector<std::uint8_t> raw = FlushedSessionBytes(buffered, flushed);
     std::vector<char> packed;
     const std::string replayed = LogPath("rounds-replayed");
     {
