@@ -6,7 +6,7 @@
 // into memory plus bzip2 of its bytes, a raw fwrite of them, and loading it
 // from memory plus bunzip2. The session from the empty engine likewise,
 // its compressed recording against the unrecorded session plus bzip2 of
-// the log's bytes.
+// the log's bytes, and all its forms in rotating rounds for their ratios.
 //
 // The records that carry big objects, each against the same bytes made and
 // packed in memory: AddCollisionMesh of a 200,000-triangle mesh, whose
@@ -42,7 +42,9 @@
 #include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -99,6 +101,24 @@ void BM_PocketRecorded(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_PocketRecorded)->Arg(0)->Arg(1)->ArgName("flush")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same with StartRecord inside the timing, as a user waits for it: the
+// snapshot's compression may run beside the cuts instead of in StartRecord.
+void BM_PocketRecordedFromStart(benchmark::State& state)
+{
+    const std::string path = LogPath("from-start");
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto engine = FreshStock();
+        state.ResumeTiming();
+        engine->StartRecord(misc::qnstring(path));
+        CutLoop(*engine);
+        engine->StopRecord();
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_PocketRecordedFromStart)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PocketReplay(benchmark::State& state)
 {
@@ -385,6 +405,17 @@ unsigned int Pack(const std::vector<std::uint8_t>& bytes, std::vector<char>& pac
     return length;
 }
 
+// The bytes of the session's flushed log, recorded at `path`.
+std::vector<std::uint8_t> FlushedSessionBytes(bool buffered, const std::string& path)
+{
+    {
+        Ardeval::qnvEngine engine;
+        Session(engine, buffered, &path, true);
+    }
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The floor of the compressed session log: the unrecorded session plus
 // bzip2 (block size 9, as the recorder packs) of the bytes its flushed log
 // holds, the least any recorder of this compressed format does on top.
@@ -394,15 +425,7 @@ void BM_SessionRecordedFloor(benchmark::State& state)
     const std::string path = LogPath("session-floor");
     FreshStock();
     const SessionThreads threads(buffered);
-    {
-        Ardeval::qnvEngine engine;
-        Session(engine, buffered, &path, true);
-    }
-    std::vector<std::uint8_t> raw;
-    {
-        std::ifstream in(path, std::ios::binary);
-        raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::vector<std::uint8_t> raw = FlushedSessionBytes(buffered, path);
     std::remove(path.c_str());
     std::vector<char> packed;
     for (auto _ : state)
@@ -414,6 +437,94 @@ void BM_SessionRecordedFloor(benchmark::State& state)
     state.counters["log_bytes"] = double(raw.size());
 }
 BENCHMARK(BM_SessionRecordedFloor)->Arg(0)->Arg(1)->ArgName("buffered")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The session's forms timed in rounds, one of each per round in an order
+// that rotates from round to round, so load changes hit them alike: the
+// unrecorded session, recorded compressed and flushed, the floor (the
+// unrecorded session plus bzip2 of the log's bytes) and the replay of the
+// compressed log. Counters: the medians over the rounds of each form's
+// wall time over the same round's unrecorded one, and of the process CPU
+// time for the compressed recording (its compressor thread included).
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void BM_SessionRounds(benchmark::State& state)
+{
+    const bool buffered = state.range(0) != 0;
+    const std::string compressed = LogPath("rounds-compressed"), flushed = LogPath("rounds-flush");
+    FreshStock();
+    const SessionThreads threads(buffered);
+    const std::vector<std::uint8_t> raw = FlushedSessionBytes(buffered, flushed);
+    std::vector<char> packed;
+    const std::string replayed = LogPath("rounds-replayed");
+    {
+        Ardeval::qnvEngine engine;
+        Session(engine, buffered, &replayed, false);
+    }
+    constexpr int kForms = 5;
+    const std::function<void()> forms[kForms] = {
+        [&] {
+            Ardeval::qnvEngine engine;
+            Session(engine, buffered, nullptr, false);
+        },
+        [&] {
+            Ardeval::qnvEngine engine;
+            Session(engine, buffered, &compressed, false);
+        },
+        [&] {
+            Ardeval::qnvEngine engine;
+            Session(engine, buffered, &flushed, true);
+        },
+        [&] {
+            Ardeval::qnvEngine engine;
+            Session(engine, buffered, nullptr, false);
+            benchmark::DoNotOptimize(Pack(raw, packed));
+        },
+        [&] {
+            Ardeval::qnvEngine engine;
+            engine.OpenRecord(misc::qnstring(replayed));
+            while (!engine.NextStep().empty())
+            {
+            }
+        }};
+    std::vector<double> ratios[kForms], cpuRatio;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double wall[kForms] = {}, cpu[kForms] = {};
+        for (int k = 0; k < kForms; ++k)
+        {
+            const int form = (k + round) % kForms;
+            const double cpu0 = ProcessSeconds();
+            const auto t0 = std::chrono::steady_clock::now();
+            forms[form]();
+            wall[form] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            cpu[form] = ProcessSeconds() - cpu0;
+        }
+        ++round;
+        for (int form = 1; form < kForms; ++form)
+            ratios[form].push_back(wall[form] / wall[0]);
+        cpuRatio.push_back(cpu[1] / cpu[0]);
+    }
+    state.counters["compressed"] = Median(ratios[1]);
+    state.counters["flush"] = Median(ratios[2]);
+    state.counters["floor"] = Median(ratios[3]);
+    state.counters["replay"] = Median(ratios[4]);
+    state.counters["compressed_cpu"] = Median(cpuRatio);
+    for (const std::string& path : {compressed, flushed, replayed})
+        std::remove(path.c_str());
+}
+BENCHMARK(BM_SessionRounds)->Arg(0)->Arg(1)->ArgName("buffered")->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // A closed torus of 500 x 200 quads: 200,000 triangles.
 MeshPointer BigMesh()

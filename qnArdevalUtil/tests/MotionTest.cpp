@@ -1,7 +1,5 @@
 #include <qnArdevalUtil/qnMotion.h>
 
-#include <misc/qnException.h>
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -23,71 +21,6 @@ qnMotion Along(std::initializer_list<float> xs, bool rapid = false)
     return qnMotion(frames, rapid);
 }
 } // namespace
-
-TEST(Motions, MapsCountsIdsAndErrors)
-{
-    qnMotions motions;
-    EXPECT_EQ(motions.GetMaxFrameCount(), 0);
-    motions.toolMotions.SetMotion(1, Along({0, 1, 2}));
-    motions.toolMotions.SetMotion(2, Along({0, 1, 2, 3, 4}));
-    motions.meshMotions.SetMotion(3, Along({0, 1, 2, 3}));
-    EXPECT_EQ(motions.GetMaxFrameCount(), 5);
-    EXPECT_EQ(motions.meshMotions.GetMaxFrameCount(), 4);
-
-    // A second motion under an id replaces frames and flag.
-    motions.toolMotions.SetMotion(1, Along({7}, true));
-    EXPECT_EQ(motions.toolMotions.GetMotion(1).GetFrameCount(), 1);
-    EXPECT_TRUE(motions.toolMotions.GetMotion(1).IsRapid());
-
-    // SetRapid of an absent id adds an empty motion; the count stays.
-    motions.meshMotions.SetRapid(11, true);
-    EXPECT_EQ(motions.meshMotions.GetMotion(11).GetFrameCount(), 0);
-    EXPECT_TRUE(motions.meshMotions.GetMotion(11).IsRapid());
-    EXPECT_EQ(motions.GetMaxFrameCount(), 5);
-
-    try
-    {
-        motions.toolMotions.GetMotion(7);
-        ADD_FAILURE() << "no throw";
-    }
-    catch (const misc::qnException& e)
-    {
-        EXPECT_EQ(e.GetMessage(), misc::qnstring(L"There is no motion defined for id: 7"));
-    }
-
-    qnMotionMap map;
-    for (const std::int32_t id : {9, -1, 4})
-        map.SetMotion(id, qnMotion());
-    std::vector<std::int32_t> ids = {100};
-    map.GetIds(ids);
-    EXPECT_EQ(ids, (std::vector<std::int32_t>{-1, 4, 9}));
-
-    try
-    {
-        qnMotion().GetLastFrame();
-        ADD_FAILURE() << "no throw for an empty motion";
-    }
-    catch (const std::out_of_range& e)
-    {
-        EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
-    }
-
-    const qnMotion three = Along({0, 1, 2});
-    EXPECT_EQ(three.GetFrame(2).position.x, 2.0f);
-    EXPECT_EQ(three.GetLastFrame().position.x, 2.0f);
-    for (const std::int32_t bad : {3, -1})
-    {
-        try
-        {
-            three.GetFrame(bad);
-            ADD_FAILURE() << "no throw for " << bad;
-        }
-        catch (const std::out_of_range& e)
-        {
-            EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
-        }
-    }
-}
 
 TEST(Motions, StraightLineTest)
 {

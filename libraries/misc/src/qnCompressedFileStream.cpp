@@ -8,11 +8,17 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace pack
@@ -334,12 +340,166 @@ void qnBzip2File::Close()
 
 // ---------------------------------------------------------------- output
 
-qnCompressedOutputFileStream::qnCompressedOutputFileStream(std::FILE* handle, std::int32_t packMethod)
+// The writer's bytes gather in a chunk; full chunks go to a thread that
+// hands them to the bzip2 stream, so its per-byte work runs beside the
+// writer. bzip2's output depends only on the byte sequence, not on how it
+// is split into writes. At most kMaxQueued chunks wait: a writer faster
+// than the compressor waits for room.
+class qnCompressedOutputFileStream::BackgroundFeed
+{
+public:
+    explicit BackgroundFeed(qnBzip2File& file) : m_file(file), m_current(kChunk)
+    {
+        m_worker = std::thread([this] { Run(); });
+    }
+    ~BackgroundFeed()
+    {
+        if (m_worker.joinable())
+            Stop();
+    }
+    BackgroundFeed(const BackgroundFeed&) = delete;
+    BackgroundFeed& operator=(const BackgroundFeed&) = delete;
+
+    void Write(const std::uint8_t* buffer, std::uint64_t length)
+    {
+        if (m_failed.load(std::memory_order_relaxed))
+            ThrowFailure();
+        while (length > 0)
+        {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, kChunk - m_fill));
+            std::memcpy(m_current.data() + m_fill, buffer, n);
+            m_fill += n;
+            buffer += n;
+            length -= n;
+            if (m_fill == kChunk)
+                Submit();
+        }
+    }
+    void ThrowIfFailed()
+    {
+        if (m_failed.load(std::memory_order_acquire))
+            ThrowFailure();
+    }
+    // Hands on the last chunk and waits until the stream has every byte;
+    // the failure of the feed, if any.
+    std::exception_ptr Finish()
+    {
+        std::exception_ptr failure;
+        try
+        {
+            if (m_fill > 0)
+                Submit();
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+        Stop();
+        return m_failure ? m_failure : failure;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 16384;
+    static constexpr std::size_t kMaxQueued = 8;
+    struct Chunk
+    {
+        std::vector<std::uint8_t> bytes;
+        std::size_t size;
+    };
+
+    [[noreturn]] void ThrowFailure()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::rethrow_exception(m_failure);
+    }
+    void Submit()
+    {
+        std::vector<std::uint8_t> next;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_room.wait(lock, [this] { return m_queue.size() < kMaxQueued || m_failure; });
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            m_queue.push_back(Chunk{std::move(m_current), m_fill});
+            if (!m_spare.empty())
+            {
+                next = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        m_work.notify_one();
+        m_fill = 0;
+        if (next.empty())
+            next.resize(kChunk);
+        m_current = std::move(next);
+    }
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_work.notify_one();
+        m_worker.join();
+    }
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            m_work.wait(lock, [this] { return !m_queue.empty() || m_stopping; });
+            if (m_queue.empty())
+                return;
+            Chunk chunk = std::move(m_queue.front());
+            m_queue.pop_front();
+            const bool failed = m_failure != nullptr;
+            lock.unlock();
+            std::exception_ptr failure;
+            if (!failed)
+            {
+                try
+                {
+                    m_file.Write(chunk.bytes.data(), chunk.size);
+                }
+                catch (...)
+                {
+                    failure = std::current_exception();
+                }
+            }
+            lock.lock();
+            if (failure)
+            {
+                m_failure = failure;
+                m_failed.store(true, std::memory_order_release);
+            }
+            m_spare.push_back(std::move(chunk.bytes));
+            m_room.notify_one();
+        }
+    }
+
+    qnBzip2File& m_file;
+    std::vector<std::uint8_t> m_current;
+    std::size_t m_fill = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_room;
+    std::deque<Chunk> m_queue;
+    std::vector<std::vector<std::uint8_t>> m_spare;
+    std::exception_ptr m_failure;
+    std::atomic<bool> m_failed{false};
+    bool m_stopping = false;
+    std::thread m_worker;
+};
+
+qnCompressedOutputFileStream::qnCompressedOutputFileStream(std::FILE* handle, std::int32_t packMethod,
+                                                           bool background)
     : m_method(packMethod), m_file(handle)
 {
     try
     {
         Open();
+        if (background && m_method == PackBzip2)
+            m_feed = std::make_unique<BackgroundFeed>(m_bzip2);
     }
     catch (...)
     {
@@ -375,6 +535,11 @@ qnCompressedOutputFileStream::~qnCompressedOutputFileStream()
     {
         LogFailure("pack::qnCompressedOutputFileStream::~qnCompressedOutputFileStream", e);
     }
+    catch (const std::exception& e)
+    {
+        platform::DebugOutput(std::string("pack::qnCompressedOutputFileStream::~qnCompressedOutputFileStream: ") +
+                              e.what() + "\n");
+    }
     std::free(m_data);
 }
 
@@ -384,7 +549,10 @@ void qnCompressedOutputFileStream::Write(const std::uint8_t* buffer, const std::
         FailCompression(L"pack::qnCompressedOutputFileStream::Write Stream already closed.");
     if (m_method == PackBzip2)
     {
-        m_bzip2.Write(buffer, length);
+        if (m_feed)
+            m_feed->Write(buffer, length);
+        else
+            m_bzip2.Write(buffer, length);
         return;
     }
     if (m_method != PackZlib)
@@ -445,6 +613,12 @@ void qnCompressedOutputFileStream::CloseZlib()
         FailCompression(L"Couldn't write to the given handle!");
 }
 
+void qnCompressedOutputFileStream::Flush()
+{
+    if (m_feed)
+        m_feed->ThrowIfFailed();
+}
+
 void qnCompressedOutputFileStream::Close()
 {
     if (m_closed)
@@ -452,6 +626,23 @@ void qnCompressedOutputFileStream::Close()
     m_closed = true;
     if (m_method == PackZlib && m_file != nullptr)
         CloseZlib();
+    if (m_feed)
+    {
+        const std::exception_ptr failure = m_feed->Finish();
+        m_feed.reset();
+        if (failure)
+        {
+            // The stream is broken: the feed's failure is the one to report.
+            try
+            {
+                m_bzip2.Close();
+            }
+            catch (...)
+            {
+            }
+            std::rethrow_exception(failure);
+        }
+    }
     m_bzip2.Close();
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace compressed_file_stream_test
@@ -266,6 +267,61 @@ TEST_F(CompressedTest, Bzip2WithoutMarkerAndLargeContent)
     in.Read(back.data(), length);
     EXPECT_EQ(content.size(), length);
     EXPECT_EQ(content, back);
+}
+
+// The background feed gives the bytes the direct stream gives, whatever
+// the sizes of the writes, across a bzip2 block and with runs inside.
+TEST_F(CompressedTest, Bzip2FedInTheBackgroundWritesTheSameBytes)
+{
+    Bytes content = misctest::PatternBytes(600000, 3);
+    for (std::size_t k = 0; k < 700000; ++k)
+        content.push_back(static_cast<std::uint8_t>(k % 4096 < 3000 ? 'x' : "QNVL"[k % 4]));
+    const auto write = [&](const std::string& name, bool background)
+    {
+        std::FILE* f = std::fopen(folder.Path(name).c_str(), "wb+");
+        ASSERT_NE(nullptr, f);
+        qnCompressedOutputFileStream s(f, qnCompressedOutputFileStream::PackBzip2, background);
+        const std::size_t pieces[] = {1, 7, 300, 20000, 4, 65536, 3, 16384};
+        std::size_t done = 0;
+        for (std::size_t k = 0; done < content.size(); ++k)
+        {
+            const std::size_t n = std::min(pieces[k % 8], content.size() - done);
+            s.Write(content.data() + done, n);
+            done += n;
+        }
+        s.Flush();
+        s.Close();
+    };
+    write("direct.bin", false);
+    write("background.bin", true);
+    const Bytes direct = misctest::ReadBytes(folder.Path("direct.bin"));
+    EXPECT_EQ(content.size(), LE(direct, 0, 8));
+    EXPECT_TRUE(direct == misctest::ReadBytes(folder.Path("background.bin")));
+    qnCompressedInputFileStream in(folder.WPath("background.bin"));
+    Bytes back(content.size());
+    std::uint64_t length = back.size();
+    in.Read(back.data(), length);
+    EXPECT_TRUE(content == back);
+}
+
+// A full device under the background feed: the failure comes back to the
+// writer from a later write, from Flush and from Close, never as success.
+TEST_F(CompressedTest, Bzip2BackgroundFailureReachesTheWriter)
+{
+    std::FILE* f = std::fopen("/dev/full", "wb");
+    if (f == nullptr)
+        GTEST_SKIP() << "no /dev/full";
+    const Bytes content = misctest::PatternBytes(4000000, 11);
+    qnCompressedOutputFileStream s(f, qnCompressedOutputFileStream::PackBzip2, true);
+    // The first block fails when it is written out; the writer meets that
+    // at the latest when the bounded queue has no room.
+    std::wstring failure = L"<no exception>";
+    for (std::size_t done = 0; done < content.size() && failure == L"<no exception>"; done += 4096)
+        failure = MessageOf([&] { s.Write(content.data() + done, 4096); });
+    EXPECT_EQ(L"IO error!", failure);
+    EXPECT_EQ(L"IO error!", MessageOf([&] { s.Flush(); }));
+    EXPECT_EQ(L"IO error!", MessageOf([&] { s.Close(); }));
+    EXPECT_EQ(L"<no exception>", MessageOf([&] { s.Close(); })) << "closed once";
 }
 
 TEST_F(CompressedTest, Bzip2Failures)

@@ -130,7 +130,9 @@ qnvBinOutputStream::qnvBinOutputStream(const misc::qnstring& fileName, bool comp
             std::fclose(file);
             throw misc::qnException(0, L"File open failed!");
         }
-        m_stream = std::make_unique<pack::qnCompressedOutputFileStream>(file, pack::qnCompressedOutputFileStream::PackBzip2);
+        // The log's compression runs beside the engine's calls.
+        m_stream = std::make_unique<pack::qnCompressedOutputFileStream>(
+            file, pack::qnCompressedOutputFileStream::PackBzip2, true);
     }
     else
         m_stream = std::make_unique<PlainFile>(fileName);

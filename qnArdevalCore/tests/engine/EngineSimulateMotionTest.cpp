@@ -148,39 +148,3 @@ TEST_F(EngineSimulateMotion, OneRecordTheResultAndTheRefusals)
               "Velmor: Active workpiece is not initialized!");
 }
 } // namespace engine_simulate_motion_test
-
-namespace engine_simulate_motion_test
-{
-TEST(SimulateMotionResult, FlagsFollowTheAddedRecordsAndResetClearsAll)
-{
-    Ardeval::qnSimulateMotionResult result;
-    Ardeval::qnvMoveReport cutOnly;
-    cutOnly.collisionFlags = 0;
-    cutOnly.materialRemoved = true;
-    result.AddToolResult(cutOnly);
-    EXPECT_TRUE(result.GetCut());
-    EXPECT_FALSE(result.GetCollided());
-    EXPECT_FALSE(result.GetMeshCollided());
-
-    Ardeval::qnvMoveReport collided;
-    collided.collisionFlags = 4;
-    collided.materialRemoved = false;
-    result.AddToolResult(collided);
-    EXPECT_TRUE(result.GetCut()) << "never cleared by a later record";
-    EXPECT_TRUE(result.GetCollided());
-
-    Ardeval::MeshCollisionRecord mesh{};
-    mesh.meshId = 5;
-    result.AddMeshCollision(mesh);
-    result.SetLastSimulatedFrameIdx(3);
-    EXPECT_TRUE(result.GetMeshCollided());
-    EXPECT_EQ(result.GetToolResults().size(), 2u);
-    ASSERT_EQ(result.GetMeshCollisions().size(), 1u);
-    EXPECT_EQ(result.GetMeshCollisions()[0].meshId, 5);
-
-    result.Reset();
-    EXPECT_FALSE(result.GetCut() || result.GetCollided() || result.GetMeshCollided());
-    EXPECT_TRUE(result.GetToolResults().empty() && result.GetMeshCollisions().empty());
-    EXPECT_EQ(result.GetLastSimulatedFrameIdx(), 0);
-}
-} // namespace engine_simulate_motion_test

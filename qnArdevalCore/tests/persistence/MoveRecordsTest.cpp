@@ -393,7 +393,7 @@ testsupport::ByteBuilder MotionBytes(std::uint32_t motionVersion, bool withRapid
     return b;
 }
 
-TEST(SimulationRecordsMotions, MotionsAndOptionsHaveTheirByteLayoutAndRoundTrip)
+TEST(RecordingMotions, MotionsAndOptionsHaveTheirByteLayoutAndRoundTrip)
 {
     qnMotions motions;
     motions.toolMotions.SetMotion(3, qnMotion({kMotionFrame}, true));
@@ -421,7 +421,7 @@ TEST(SimulationRecordsMotions, MotionsAndOptionsHaveTheirByteLayoutAndRoundTrip)
     ExpectSameBits(kMotionFrame, back.toolMotions.GetMotion(3).GetFrame(0));
 }
 
-TEST(SimulationRecordsMotions, AMotionOfClassVersionZeroReadsWithoutRapid)
+TEST(RecordingMotions, AMotionOfClassVersionZeroReadsWithoutRapid)
 {
     const auto stream = StreamOf(MotionBytes(0, false, false, false).Get());
     qnMotions back;
@@ -439,7 +439,7 @@ TEST(SimulationRecordsMotions, AMotionOfClassVersionZeroReadsWithoutRapid)
     ExpectSameBits(kMotionFrame, back.toolMotions.GetMotion(3).GetFrame(0));
 }
 
-TEST(SimulationRecordsMotions, ATruncatedMotionArchiveIsRefused)
+TEST(RecordingMotions, ATruncatedMotionArchiveIsRefused)
 {
     Bytes bytes = MotionBytes(1, true, false, false).Get();
     for (const std::size_t cut : {std::size_t(10), bytes.size() / 2, bytes.size() - 1})

@@ -4,6 +4,7 @@
 // of the replay's result. Each replay is checked against the same motion
 // simulated directly on a fresh engine, nail by nail.
 #include "RecordingTestSupport.h"
+#include "SessionRecordingSupport.h"
 #include "collision/MotionTestSupport.h"
 
 #include <qnArdevalCore/collision/MeshCollisionRecord.h>
@@ -39,26 +40,7 @@ ArdevalUtil::qnMotions Pass(bool rapid)
     return motions;
 }
 
-class RecordingSimulationControl : public motiontest::MotionEngineTest
-{
-protected:
-    void SetUp() override
-    {
-        motiontest::MotionEngineTest::SetUp();
-        MakeMotionEngine("UseParallelSolidIntersection=0\n");
-    }
-    // The move attributes the motion runs under; the result reports removed material.
-    void Start(bool rapid)
-    {
-        engine->SetRapidMode(rapid);
-        engine->ForceCorrectMaterialRemovalFlag(true);
-    }
-    static void WriteFile(const std::string& path, const Bytes& bytes)
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-};
+using sessionrecording::RecordingSimulationControl;
 
 TEST_F(RecordingSimulationControl, MotionsOfAnOlderArchiveMoveInTheEnginesRapidMode)
 {
@@ -98,7 +80,7 @@ TEST_F(RecordingSimulationControl, MotionsOfAnOlderArchiveMoveInTheEnginesRapidM
         ASSERT_LT(motion + 12, bytes.size());
         if (c.archiveVersion != 0)
             std::memcpy(&bytes[motion + 8], &c.archiveVersion, 4);
-        WriteFile(path, bytes);
+        sessionrecording::WriteLogBytes(path, bytes);
         recordingtest::ReplayedLog replay(path);
         std::remove(path.c_str());
         ASSERT_EQ("", replay.failure);

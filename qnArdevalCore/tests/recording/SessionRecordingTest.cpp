@@ -4,6 +4,7 @@
 // records byte by byte where their layout matters, and the replayed stock
 // surface element by surface element against the recorded one.
 #include "RecordingTestSupport.h"
+#include "SessionRecordingSupport.h"
 #include "ScopedSettingSupport.h"
 #include "SettingsTestSupport.h"
 #include "StockElementsTestSupport.h"
@@ -39,11 +40,16 @@ namespace session_recording_test
 {
 using Ardeval::qnvEngine;
 using enginecuttest::At;
+using recordingtest::BareTraces;
 using recordingtest::FileBytes;
 using recordingtest::FlushedRecording;
 using recordingtest::Int32At;
 using recordingtest::ReplayTraces;
 using recordingtest::ThrownText;
+using sessionrecording::Head;
+using sessionrecording::RecordAndReplay;
+using sessionrecording::ReplayRecords;
+using sessionrecording::WriteLogBytes;
 using settingstest::ScopedSetting;
 
 // The engine's surface elements; none without a stock.
@@ -77,27 +83,10 @@ void AppendText(Bytes& bytes, const std::u16string& text)
         Append<std::uint16_t>(bytes, static_cast<std::uint16_t>(c));
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 bool Exists(const std::string& path)
 {
     struct stat info = {};
     return ::stat(path.c_str(), &info) == 0;
-}
-
-// The traces without their step prefix "N: " and without the log head's
-// system-information record.
-Traces Bare(const Traces& traces)
-{
-    Traces out;
-    for (const std::string& t : traces)
-        if (t != "1: LogSystemInformationString()")
-            out.push_back(t.substr(t.find(": ") + 2));
-    return out;
 }
 
 ToolPointer Ball()
@@ -160,7 +149,7 @@ void WriteSlopedBoxStl(const std::string& path)
                     Append<float>(bytes, f);
             Append<std::uint16_t>(bytes, 0);
         }
-    WriteFile(path, bytes);
+    WriteLogBytes(path, bytes);
 }
 
 misc::qnAutoPointer<cadcam::qnTMesh<float>> ReadStlMesh(const std::string& path)
@@ -189,80 +178,56 @@ std::string DiffText(const std::vector<stockelements::Element>& a, const std::ve
     return text;
 }
 
-class SessionTest : public enginecuttest::CutEngineTest
+// The opcode of the record appended to a flushed log since its size was
+// `size` (-1 for none); `size` moves on to the log's end.
+std::int32_t AppendedOpcode(const std::string& path, std::size_t& size)
 {
-protected:
-    // The log's head as a recording of a fresh engine writes it (no record after it).
-    Bytes Head(qnvEngine& e)
+    const Bytes bytes = FileBytes(path);
+    const std::int32_t code = bytes.size() >= size + 4 ? Int32At(bytes, size) : -1;
+    size = bytes.size();
+    return code;
+}
+
+// Replays the log on a fresh engine after its system-information step;
+// after each step the stock must equal the one recorded after that call.
+Traces ReplayComparingStocks(const std::string& path,
+                             const std::vector<std::vector<stockelements::Element>>& after)
+{
+    qnvEngine replay;
+    replay.OpenRecord(misc::qnstring(path));
+    EXPECT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
+    Traces traces;
+    for (std::size_t k = 0; k < after.size(); ++k)
     {
-        const std::string path = recordingtest::TempLogPath("head");
-        e.SetRecordFlush(true);
-        e.StartRecord(misc::qnstring(path));
-        e.StopRecord();
-        Bytes bytes = FileBytes(path);
-        std::remove(path.c_str());
-        bytes.resize(bytes.size() - 4);
-        return bytes;
-    }
-    // Replays the records after a fresh engine's head.
-    Traces ReplayRecords(const Bytes& records)
-    {
-        qnvEngine fresh;
-        Bytes bytes = Head(fresh);
-        bytes.insert(bytes.end(), records.begin(), records.end());
-        const std::string path = recordingtest::TempLogPath("records");
-        WriteFile(path, bytes);
-        Traces traces;
-        std::string error;
-        try
+        traces.push_back(replay.NextStep().ToStdString());
+        if (traces.back().empty())
         {
-            traces = ReplayTraces(path);
-            traces.erase(traces.begin());
+            ADD_FAILURE() << "no step " << k;
+            return traces;
         }
-        catch (const misc::qnException& e)
-        {
-            error = misc::qnstring(e.GetMessage()).ToStdString();
-        }
-        std::remove(path.c_str());
-        if (!error.empty())
-            traces.push_back("error: " + error);
-        return traces;
+        EXPECT_TRUE(after[k] == Elements(replay)) << "stocks differ after " << traces.back();
     }
-    // Replays the log on a fresh engine after its system-information step;
-    // after each step the stock must equal the one recorded after that call.
-    Traces ReplayComparingStocks(const std::string& path,
-                                 const std::vector<std::vector<stockelements::Element>>& after)
-    {
-        qnvEngine replay;
-        replay.OpenRecord(misc::qnstring(path));
-        EXPECT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
-        Traces traces;
-        for (std::size_t k = 0; k < after.size(); ++k)
-        {
-            traces.push_back(replay.NextStep().ToStdString());
-            if (traces.back().empty())
-            {
-                ADD_FAILURE() << "no step " << k;
-                return traces;
-            }
-            EXPECT_TRUE(after[k] == Elements(replay)) << "stocks differ after " << traces.back();
-        }
-        EXPECT_EQ("", replay.NextStep().ToStdString());
-        return traces;
-    }
-    // Records the calls on the engine; its log, replayed on a fresh engine.
-    template <typename F> Traces RecordAndReplay(qnvEngine& e, F&& calls, Bytes* records = nullptr)
-    {
-        FlushedRecording log(e, "session");
-        calls();
-        if (records != nullptr)
-            *records = log.Records();
-        e.StopRecord();
-        return Bare(ReplayTraces(log.Path()));
-    }
+    EXPECT_EQ("", replay.NextStep().ToStdString());
+    return traces;
+}
+
+// The suites of the session's records; the simulation-control fixture is
+// shared with the motion record's file.
+using sessionrecording::RecordingSimulationControl;
+class RecordingStockSetUp : public enginecuttest::CutEngineTest
+{
+};
+class RecordingToolsAndTargets : public enginecuttest::CutEngineTest
+{
+};
+class RecordingSavingAndLoading : public enginecuttest::CutEngineTest
+{
+};
+class RecordingSession : public enginecuttest::CutEngineTest
+{
 };
 
-TEST_F(SessionTest, RecordingSimulationControl_MoveAttributesAndModesReplayWithTheirTexts)
+TEST_F(RecordingSimulationControl, MoveAttributesAndModesReplayWithTheirTexts)
 {
     MakeEngine("", true, true);
     Bytes records;
@@ -338,7 +303,7 @@ TEST_F(SessionTest, RecordingSimulationControl_MoveAttributesAndModesReplayWithT
     EXPECT_EQ(records.size(), offset);
 }
 
-TEST_F(SessionTest, RecordingSimulationControl_PlayerOnlyRecordsAndMappedTurningValues)
+TEST_F(RecordingSimulationControl, PlayerOnlyRecordsAndMappedTurningValues)
 {
     Bytes records;
     Append<std::int32_t>(records, 38);
@@ -363,7 +328,7 @@ TEST_F(SessionTest, RecordingSimulationControl_PlayerOnlyRecordsAndMappedTurning
     EXPECT_EQ(expected, ReplayRecords(records));
 }
 
-TEST_F(SessionTest, RecordingSimulationControl_BufferedCutsRecordTheCallersListAndReplayTheCounts)
+TEST_F(RecordingSimulationControl, BufferedCutsRecordTheCallersListAndReplayTheCounts)
 {
     MakeEngine("", true, true);
     Bytes records;
@@ -406,7 +371,7 @@ TEST_F(SessionTest, RecordingSimulationControl_BufferedCutsRecordTheCallersListA
               traces[3]);
 }
 
-TEST_F(SessionTest, RecordingStockSetUp_EveryStockCallReplaysToTheSameStock)
+TEST_F(RecordingStockSetUp, EveryStockCallReplaysToTheSameStock)
 {
     MakeEngine("", false, false);
     std::vector<std::vector<stockelements::Element>> after;
@@ -436,16 +401,16 @@ TEST_F(SessionTest, RecordingStockSetUp_EveryStockCallReplaysToTheSameStock)
     ASSERT_EQ(after.size(), traces.size());
     const Traces expected = {"ForceDataModel(3)", "SetPrecision(0.250000)", "SetInitialStockTolerance(0.010000)",
                              "SetStockCylinder",  "SetStockRevolved",        "SetMesh(mesh)",
-                             "SetTool(tool,1)",   Bare({traces[7]})[0],      "RepairStock()",
-                             "SetStockCube",      Bare({traces[10]})[0],     "ResetToInitialStock()"};
-    EXPECT_EQ(expected, Bare(traces));
+                             "SetTool(tool,1)",   BareTraces({traces[7]})[0],      "RepairStock()",
+                             "SetStockCube",      BareTraces({traces[10]})[0],     "ResetToInitialStock()"};
+    EXPECT_EQ(expected, BareTraces(traces));
     EXPECT_EQ(0u, after[5].size() == 0 ? 1u : 0u) << "the mesh stock has nails";
 }
 
 // The mesh booleans on both field stocks: a pocket subtracted, a block
 // added, the first mesh subtracted again (by id only, as the log knows it);
 // the replay equals the recorded stock after every step.
-TEST_F(SessionTest, RecordingStockSetUp_MeshBooleansReplayToTheSameStock)
+TEST_F(RecordingStockSetUp, MeshBooleansReplayToTheSameStock)
 {
     for (const std::int32_t model : {1, 3})
     {
@@ -498,11 +463,11 @@ TEST_F(SessionTest, RecordingStockSetUp_MeshBooleansReplayToTheSameStock)
         EXPECT_EQ("", replay.NextStep().ToStdString());
         EXPECT_EQ((Traces{"BooleanSubtract(mesh)", "BooleanUnify(mesh)", "BooleanSubtract(mesh)",
                           "BooleanSubtract(mesh)"}),
-                  Bare(traces));
+                  BareTraces(traces));
     }
 }
 
-TEST_F(SessionTest, RecordingStockSetUp_RecordLayoutsAndMappedValues)
+TEST_F(RecordingStockSetUp, RecordLayoutsAndMappedValues)
 {
     MakeEngine("", false, false);
     Bytes records;
@@ -550,7 +515,7 @@ TEST_F(SessionTest, RecordingStockSetUp_RecordLayoutsAndMappedValues)
     EXPECT_EQ(limit, Ardeval::GetMemoryLoadLimit());
 }
 
-TEST_F(SessionTest, RecordingStockSetUp_ArgumentsTheLogDoesNotCarrySayWhyAReplayDiffers)
+TEST_F(RecordingStockSetUp, ArgumentsTheLogDoesNotCarrySayWhyAReplayDiffers)
 {
     MakeEngine("ShowDebugMessages=1\n", false, false);
     FlushedRecording log(*engine, "unrecorded");
@@ -567,7 +532,7 @@ TEST_F(SessionTest, RecordingStockSetUp_ArgumentsTheLogDoesNotCarrySayWhyAReplay
     engine->StopRecord();
 }
 
-TEST_F(SessionTest, RecordingStockSetUp_SuppressedPrecisionIsConsumed)
+TEST_F(RecordingStockSetUp, SuppressedPrecisionIsConsumed)
 {
     MakeEngine("", false, false);
     Bytes records;
@@ -580,7 +545,7 @@ TEST_F(SessionTest, RecordingStockSetUp_SuppressedPrecisionIsConsumed)
     Bytes bytes = Head(fresh);
     bytes.insert(bytes.end(), records.begin(), records.end());
     const std::string path = recordingtest::TempLogPath("suppress");
-    WriteFile(path, bytes);
+    WriteLogBytes(path, bytes);
     qnvEngine replay;
     const float before = replay.GetPrecision();
     replay.OpenRecord(misc::qnstring(path));
@@ -592,7 +557,7 @@ TEST_F(SessionTest, RecordingStockSetUp_SuppressedPrecisionIsConsumed)
     std::remove(path.c_str());
 }
 
-TEST_F(SessionTest, RecordingStockSetUp_GetMeshWritesOnlyIntoTheReplayFolder)
+TEST_F(RecordingStockSetUp, GetMeshWritesOnlyIntoTheReplayFolder)
 {
     MakeEngine("", true, false);
     Bytes records;
@@ -632,7 +597,7 @@ TEST_F(SessionTest, RecordingStockSetUp_GetMeshWritesOnlyIntoTheReplayFolder)
     ::rmdir(folder.c_str());
 }
 
-TEST_F(SessionTest, RecordingStockSetUp_EngineErrorsPassThroughTheHandler)
+TEST_F(RecordingStockSetUp, EngineErrorsPassThroughTheHandler)
 {
     MakeEngine("", false, false);
     FlushedRecording log(*engine, "errors");
@@ -651,7 +616,7 @@ TEST_F(SessionTest, RecordingStockSetUp_EngineErrorsPassThroughTheHandler)
 
 // The mesh booleans carry their mesh by id: in full the first time, the id
 // alone for the same mesh or an equal one again, 0 for none.
-TEST_F(SessionTest, RecordingStockSetUp_MeshBooleansCarryTheirMeshByIdAndReplayToTheSameStock)
+TEST_F(RecordingStockSetUp, MeshBooleansCarryTheirMeshByIdAndReplayToTheSameStock)
 {
     MakeEngine("", false, false);
     const auto pocket = BoxMesh(2, 2, 6, 8, 18, 12);
@@ -707,12 +672,12 @@ TEST_F(SessionTest, RecordingStockSetUp_MeshBooleansCarryTheirMeshByIdAndReplayT
     ASSERT_EQ(after.size(), traces.size());
     EXPECT_EQ((Traces{"ForceDataModel(3)", "SetPrecision(0.250000)", "SetStockCube", "BooleanSubtract(mesh)",
                       "BooleanUnify(mesh)", "BooleanSubtract(mesh)", "BooleanUnify(mesh)"}),
-              Bare(traces));
+              BareTraces(traces));
 }
 
 // Without a stock the boolean is recorded before it is refused, and the
 // replay passes the same refusal through its handler.
-TEST_F(SessionTest, RecordingStockSetUp_ARefusedBooleanIsRecordedAndRefusedOnReplay)
+TEST_F(RecordingStockSetUp, ARefusedBooleanIsRecordedAndRefusedOnReplay)
 {
     const std::string combine =
         "Cannot combine mesh to stock, because stock is not initialized yet! Call SetStock...() first.";
@@ -737,7 +702,7 @@ TEST_F(SessionTest, RecordingStockSetUp_ARefusedBooleanIsRecordedAndRefusedOnRep
     }
 }
 
-TEST_F(SessionTest, RecordingToolsAndTargets_ToolRecordsAndTheirTexts)
+TEST_F(RecordingToolsAndTargets, ToolRecordsAndTheirTexts)
 {
     MakeEngine("", true, false);
     Bytes records;
@@ -773,7 +738,7 @@ TEST_F(SessionTest, RecordingToolsAndTargets_ToolRecordsAndTheirTexts)
     EXPECT_EQ(0, records[records.size() - 3]);
 }
 
-TEST_F(SessionTest, RecordingToolsAndTargets_AnEmptyToolEntryReplaysEmptyWhenConverting)
+TEST_F(RecordingToolsAndTargets, AnEmptyToolEntryReplaysEmptyWhenConverting)
 {
     MakeEngine("", true, false);
     FlushedRecording log(*engine, "empty-entry");
@@ -787,7 +752,7 @@ TEST_F(SessionTest, RecordingToolsAndTargets_AnEmptyToolEntryReplaysEmptyWhenCon
     EXPECT_EQ(refused, ThrownText([&] { replay.NextStep(); })) << "the engine refuses it as it did";
 }
 
-TEST_F(SessionTest, RecordingToolsAndTargets_ToolsFromTheToolListReplaceTheRecordedOnes)
+TEST_F(RecordingToolsAndTargets, ToolsFromTheToolListReplaceTheRecordedOnes)
 {
     const std::string list = recordingtest::TempLogPath("tools") + ".tl";
     Ardeval::qnArdevalToolState(misc::qnstring(list))
@@ -839,7 +804,7 @@ TEST_F(SessionTest, RecordingToolsAndTargets_ToolsFromTheToolListReplaceTheRecor
     EXPECT_LT(worst, 0.05f);
 }
 
-TEST_F(SessionTest, RecordingToolsAndTargets_TargetsIncludingTheEmptyList)
+TEST_F(RecordingToolsAndTargets, TargetsIncludingTheEmptyList)
 {
     MakeEngine("", true, false);
     Bytes records;
@@ -873,7 +838,7 @@ TEST_F(SessionTest, RecordingToolsAndTargets_TargetsIncludingTheEmptyList)
     EXPECT_EQ(0u, refused[0].find("error: Corrupt VLB log: ")) << refused[0];
 }
 
-TEST_F(SessionTest, RecordingToolsAndTargets_AnOldBehaviourRecordReadsSixteenFlags)
+TEST_F(RecordingToolsAndTargets, AnOldBehaviourRecordReadsSixteenFlags)
 {
     Bytes bytes;
     Append<std::uint32_t>(bytes, 0x4C564E51u);  // "QNVL"
@@ -887,7 +852,7 @@ TEST_F(SessionTest, RecordingToolsAndTargets_AnOldBehaviourRecordReadsSixteenFla
     Append<std::int32_t>(bytes, 15);
     Append<float>(bytes, 1.0f);
     const std::string path = recordingtest::TempLogPath("v511");
-    WriteFile(path, bytes);
+    WriteLogBytes(path, bytes);
     const Traces traces = ReplayTraces(path);
     std::remove(path.c_str());
     EXPECT_EQ((Traces{"1: SetToolBehavior([1,0,0,0,0,0,0], [1,0,0,0,0,0,0], [1,0,0,0,0,0,0], [1,0,0,0,0,0,0], 0, "
@@ -896,7 +861,7 @@ TEST_F(SessionTest, RecordingToolsAndTargets_AnOldBehaviourRecordReadsSixteenFla
               traces);
 }
 
-TEST_F(SessionTest, RecordingSavingAndLoading_LoadedStateTravelsInsideTheLog)
+TEST_F(RecordingSavingAndLoading, LoadedStateTravelsInsideTheLog)
 {
     MakeEngine("", true, false);
     engine->SetTool(Ball(), 1);
@@ -926,7 +891,7 @@ TEST_F(SessionTest, RecordingSavingAndLoading_LoadedStateTravelsInsideTheLog)
 
     const Traces traces = ReplayComparingStocks(log.Path(), after);
     ASSERT_EQ(after.size(), traces.size());
-    const Traces bare = Bare(traces);
+    const Traces bare = BareTraces(traces);
     EXPECT_EQ("SaveSimulation(" + sim + ")", bare[1]);
     EXPECT_EQ("SerializeCurrentStock(" + wp + ")", bare[2]);
     EXPECT_EQ("LoadSimulation(" + sim + ")", bare[4]);
@@ -935,7 +900,7 @@ TEST_F(SessionTest, RecordingSavingAndLoading_LoadedStateTravelsInsideTheLog)
     EXPECT_FALSE(Exists(sim)) << "replay saves nothing";
 }
 
-TEST_F(SessionTest, RecordingSavingAndLoading_OlderRecordsAndTheMoveListFiles)
+TEST_F(RecordingSavingAndLoading, OlderRecordsAndTheMoveListFiles)
 {
     Bytes records;
     Append<std::int32_t>(records, 93);
@@ -991,22 +956,29 @@ TEST_F(SessionTest, RecordingSavingAndLoading_OlderRecordsAndTheMoveListFiles)
 
 // The whole session: stocks equal after every step, on the 3-axis and the
 // three-direction stock; the replaying engine's own log replays again.
-TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
+TEST_F(RecordingSession, ReplaysStepByStepToTheSameStocks)
 {
+    const std::string refusedTools =
+        "Ardeval::qnvEngine::AppendToolToList: A pointer to a tool is 0. Could not set active tools!";
     for (const std::int32_t model : {1, 3})
     {
         SCOPED_TRACE(model);
         MakeEngine("", false, false);
         std::vector<std::vector<stockelements::Element>> after;
+        std::vector<std::int32_t> opcodes;
         const std::string base = recordingtest::TempLogPath("whole");
-        const std::string sim = base + ".bin", wp = base + ".wp", stl = base + ".stl";
+        const std::string sim = base + ".bin", wp = base + ".wp", stl = base + ".stl", out = base + "-out.stl";
         WriteSlopedBoxStl(stl);
         FlushedRecording log(*engine, "whole");
-        const auto step = [&](const std::function<void()>& call)
+        std::size_t logSize = FileBytes(log.Path()).size();
+        // Every step is one outermost call: its stock and its record's opcode.
+        const auto refusedStep = [&](const std::function<void()>& call, const std::string& refusal)
         {
-            EXPECT_EQ("", ThrownText(call)) << "step " << after.size();
+            EXPECT_EQ(refusal, ThrownText(call)) << "step " << after.size();
             after.push_back(Elements(*engine));
+            opcodes.push_back(AppendedOpcode(log.Path(), logSize));
         };
+        const auto step = [&](const std::function<void()>& call) { refusedStep(call, ""); };
         Ardeval::qnvTargetDescription target;
         target.mesh = BoxMesh(0, 0, 0, 20, 20, 9);
         std::int32_t meshId = 0;
@@ -1073,11 +1045,8 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
         if (model == 3)
             step([&] { engine->AddNewGeo(Ardeval::qnvInitStockCube(P3(8, 8, 6), P3(12, 12, 10))); });
         step([&] { engine->RepairStock(); });
-        // On the three-direction stock a mesh extraction leaves element normals and
-        // flags that differ between the two engines (heights agree): a finding of
-        // the extraction, kept out of the step-by-step comparison there.
-        if (model == 1)
-            step([&] { engine->GetMesh(misc::qnstring(), 0.01f); });
+        step([&] { engine->GetMesh(misc::qnstring(), 0.01f); });
+        step([&] { engine->GetMesh(misc::qnstring(out), 0.01f); });
         step([&] { engine->SetNoCutHistory(false); });
         step([&] { engine->ForceCorrectMaterialRemovalFlag(true); });
         step([&] { engine->SaveSimulation(misc::qnstring(sim)); });
@@ -1089,10 +1058,26 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
         step([&] { engine->OnSimulationStopped(); });
         step([&] { engine->OnSimulationEnded(); });
         step([&] { engine->SetStockCylinder(8, 6, P3(10, 10, 0), P3(0, 0, 1), enginetest::kNone, enginetest::kNoneMax); });
-        // The reset applies the recording settings, which end this recording.
-        step([&] { engine->Reset(); });
+        // The reset reloads the settings and applies their recording switch:
+        // a user who records by the settings keeps the recording through it.
+        const auto recordingBySettings = [&](const std::function<void()>& call)
+        {
+            WriteIni("[DebugEngine]\nVlbLogEnabled=1\n");
+            call();
+            WriteIni("[DebugEngine]\n");
+            Debug::GetInstance()->m_VlbLogEnabled.value = false;
+        };
+        const std::size_t resetStep = after.size();
+        recordingBySettings([&] { step([&] { engine->Reset(); }); });
+        // A second stock after the reset, cut by the first tool again.
+        step([&] { engine->SetStockCube(P3(0, 0, 0), P3(12, 12, 6), enginetest::kNone, enginetest::kNoneMax); });
+        step([&] { engine->SetTools({{Ball(), 1}}); });
+        step([&] { engine->Cut(At(1, 6, 5), At(11, 6, 5)); });
+        // The empty entry is refused as a whole and ends the replay there.
+        refusedStep([&] { engine->SetTools({{Ball(), 1}, {enginetooltest::BullMill(), 2}, {ToolPointer(), 3}}); },
+                    refusedTools);
         engine->StopRecord();
-        // The motion ran to its end and cut the stock.
+        // The motion ran to its end and cut the stock; the mesh went to its file.
         EXPECT_EQ(4, motionResult.GetLastSimulatedFrameIdx());
         ASSERT_GT(motionStep, 0u);
         EXPECT_FALSE(after[motionStep] == after[motionStep - 1]);
@@ -1100,35 +1085,70 @@ TEST_F(SessionTest, RecordingSession_ReplaysStepByStepToTheSameStocks)
         {
             EXPECT_FALSE(after[geoStep] == after[geoStep - 1]) << "the block adds material";
         }
-        std::remove(sim.c_str());
-        std::remove(wp.c_str());
-        std::remove(stl.c_str());
+        EXPECT_TRUE(Exists(out));
+        EXPECT_TRUE(after[resetStep].empty()) << "the reset drops the stock";
+        EXPECT_FALSE(after[resetStep + 3] == after[resetStep + 1]) << "the second stock is cut";
+        for (const std::string& file : {sim, wp, stl, out})
+            std::remove(file.c_str());
 
         const std::string again = recordingtest::TempLogPath("again");
         Traces first, second;
+        std::vector<std::int32_t> replayedOpcodes;
         {
             qnvEngine replay;
             replay.SetRecordFlush(true);
             replay.StartRecord(misc::qnstring(again));
             replay.OpenRecord(misc::qnstring(log.Path()));
             first.push_back(replay.NextStep().ToStdString());
+            std::size_t againSize = FileBytes(again).size();
             for (std::size_t k = 0; k < after.size(); ++k)
             {
-                first.push_back(replay.NextStep().ToStdString());
-                ASSERT_FALSE(first.back().empty()) << "step " << k;
+                std::string refusal;
+                const auto next = [&]
+                { refusal = ThrownText([&] { first.push_back(replay.NextStep().ToStdString()); }); };
+                if (k == resetStep)
+                    recordingBySettings(next);
+                else
+                    next();
+                replayedOpcodes.push_back(AppendedOpcode(again, againSize));
+                if (k + 1 == after.size())
+                {
+                    EXPECT_EQ(refusedTools, refusal) << "the replay refuses the empty entry as the engine did";
+                    EXPECT_FALSE(replay.IsRecordOpen());
+                }
+                else
+                {
+                    ASSERT_EQ("", refusal) << "step " << k;
+                    ASSERT_FALSE(first.back().empty()) << "step " << k;
+                }
                 const auto now = Elements(replay);
-                EXPECT_TRUE(after[k] == now) << "stocks differ after " << first.back() << DiffText(after[k], now);
+                EXPECT_TRUE(after[k] == now) << "stocks differ after step " << k << " " << first.back()
+                                             << DiffText(after[k], now);
             }
-            EXPECT_EQ("", replay.NextStep().ToStdString());
+            EXPECT_FALSE(Exists(out)) << "no file is written without the replay folder";
             replay.StopRecord();
         }
-        // The second log lacks the two saving records; it replays to the same stock.
-        qnvEngine third;
-        third.OpenRecord(misc::qnstring(again));
-        for (misc::qnstring trace = third.NextStep(); !trace.empty(); trace = third.NextStep())
-            second.push_back(trace.ToStdString());
-        EXPECT_EQ(Bare(first).size(), Bare(second).size() + 2);
-        EXPECT_TRUE(after.back() == Elements(third));
+        // The replay calls nothing for the two saving records (SaveSimulation,
+        // SerializeCurrentStock), so its log lacks them; otherwise the same.
+        std::vector<std::int32_t> expected = opcodes;
+        std::replace_if(expected.begin(), expected.end(), [](std::int32_t code) { return code == 84 || code == 91; },
+                        -1);
+        EXPECT_EQ(2, std::count(expected.begin(), expected.end(), -1));
+        EXPECT_EQ(65, opcodes[resetStep]);
+        EXPECT_EQ(51, opcodes.back()) << "recorded before the refusal";
+        EXPECT_EQ(2, std::count(opcodes.begin(), opcodes.end(), 255));
+        EXPECT_EQ(expected, replayedOpcodes);
+        // It replays again to the same stocks, up to the same refusal.
+        recordingtest::ReplayedLog third(again);
+        EXPECT_NE(std::string::npos, third.failure.find(refusedTools)) << third.failure;
+        EXPECT_TRUE(after.back() == Elements(third.engine));
+        Traces firstNames = BareTraces(first), secondNames = BareTraces(third.traces);
+        EXPECT_EQ(firstNames.size(), secondNames.size() + 2);
+        EXPECT_NE(secondNames.end(), std::find(secondNames.begin(), secondNames.end(),
+                                               "LoadSimulation((loaded simulation from stream))"));
+        EXPECT_EQ(2, std::count_if(secondNames.begin(), secondNames.end(),
+                                   [](const std::string& t) { return t == "GetMesh() with tolerance 0.010000"; }))
+            << "the replay's mesh extraction writes no file and records no name";
         std::remove(again.c_str());
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace pack
@@ -69,17 +70,25 @@ public:
         PackZlib = 2
     };
 
-    // Owns the handle from here on, also when construction fails.
-    qnCompressedOutputFileStream(std::FILE* handle, std::int32_t packMethod);
+    // Owns the handle from here on, also when construction fails. With
+    // `background` a bzip2 stream is fed on a thread of its own through a
+    // bounded queue of chunks (the same bytes); a failure there is thrown by
+    // the next Write, Flush or Close.
+    qnCompressedOutputFileStream(std::FILE* handle, std::int32_t packMethod, bool background = false);
     // Finishes as Close does when that was not called; failures are only logged.
     ~qnCompressedOutputFileStream() override;
 
     void Write(const std::uint8_t* buffer, const std::uint64_t& length) override;
+    // Nothing can be flushed without changing the stream; reports a failure
+    // of the background feed.
+    void Flush() override;
     // Writes the zlib block or finishes the bzip2 stream and closes the file;
     // throws when the data could not be compressed or written.
     void Close();
 
 private:
+    class BackgroundFeed;
+
     void Open();
     void CloseZlib();
 
@@ -89,6 +98,7 @@ private:
     std::uint64_t m_capacity = 0;
     std::uint64_t m_size = 0;
     qnBzip2File m_bzip2;
+    std::unique_ptr<BackgroundFeed> m_feed;
     bool m_closed = false;
 };
 
