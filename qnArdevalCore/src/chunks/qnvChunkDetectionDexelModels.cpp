@@ -12,6 +12,8 @@
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <misc/qnException.h>
 
@@ -224,6 +226,39 @@ void ChunkDetectionModelTraits<qnvFieldWorkpiece>::MarkForRedraw(qnvFieldWorkpie
     s.y = grid.fieldScalings.Get(1);
     s.z = grid.fieldScalings.Get(2);
     renderable.InvalidateSubVolumes(CreateNailBoxFromIndexRange(OwnNailBox(grid, i, j, k), s));
+}
+
+ChunkScalings ChunkDetectionModelTraits<qnvRotationalField>::Scalings(const qnvRotationalField& field)
+{
+    return GetRotationalAxisScalings(field);
+}
+
+qnvSubVolumeSizes ChunkDetectionModelTraits<qnvRotationalField>::Edges(const ChunkScalings&)
+{
+    const std::int32_t e = ChunkEdge();
+    return {e, e, e};
+}
+
+void ChunkDetectionModelTraits<qnvRotationalField>::MarkForRedraw(
+    qnvUpdatedRenderable_RotationalFieldInstance& renderable, const ChunkSubVolumeGrid& grid, std::int32_t i,
+    std::int32_t j, std::int32_t k)
+{
+    const std::array<RangeI, 3> box = OwnNailBox(grid, i, j, k);
+    const ArdevalUtil::qnFieldCoordinateScaling &a = grid.fieldScalings.Get(0), &r = grid.fieldScalings.Get(2);
+    const float a0 = float(box[0].begin) * a.spacing + a.origin, a1 = float(box[0].end) * a.spacing + a.origin;
+    const float r0 = float(box[2].begin) * r.spacing + r.origin, r1 = float(box[2].end) * r.spacing + r.origin;
+    renderable.NotifyRendererOfChange(cadcam::qn2dBoundingBox<float>(
+        cadcam::qnTPoint2d<float>(std::min(a0, a1), std::min(r0, r1)),
+        cadcam::qnTPoint2d<float>(std::max(a0, a1), std::max(r0, r1))));
+}
+
+bool ChunkDetectionModelTraits<qnvRotationalField>::RefreshPoint(qnvRotationalField&,
+                                                                 qnvNailNeighbours::NailPointReference& point)
+{
+    if (point.nail == nullptr || point.indexOnNail >= point.nail->size())
+        return false;
+    point.element = point.nail->data() + point.indexOnNail;
+    return true;
 }
 
 template <typename Model, typename Renderable>
@@ -778,4 +813,5 @@ void qnvChunkDetectionDexelModels<Model, Renderable>::DrawChunkSubVolumes(const 
 
 template class qnvChunkDetectionDexelModels<qnvExtFieldWorkpiece, qnvExtFieldWorkpiece>;
 template class qnvChunkDetectionDexelModels<qnvFieldWorkpiece, qnvFieldWorkpiece>;
+template class qnvChunkDetectionDexelModels<qnvRotationalField, qnvUpdatedRenderable_RotationalFieldInstance>;
 } // namespace Ardeval
