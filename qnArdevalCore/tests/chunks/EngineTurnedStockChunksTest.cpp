@@ -8,6 +8,8 @@
 #include "engine/EngineStockTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkOperations.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -87,9 +89,17 @@ protected:
     // x = 15 by a round insert plunged below the axis: three pieces.
     void SetUpStock()
     {
+        MakeCylinder();
+        TurnGrooves();
+    }
+    void MakeCylinder()
+    {
         engine->ForceDataModel(3);
         engine->SetPrecision(0.25f);
         engine->SetStockCylinder(20, 5, P3(0, 0, 0), P3(1, 0, 0), kNone, kNoneMax);
+    }
+    void TurnGrooves()
+    {
         engine->SetTurningSpindleMode(1);
         engine->SetTool(enginetooltest::ToolPointer(new cadcam::qnRoundTurningTool()), 1);
         for (float x : {5.0f, 15.0f})
@@ -166,7 +176,8 @@ enum class Way
 // element; the axial nails keep no element on the axial stretch of a piece
 // that went and lose none elsewhere; the chunk count and the oracle's
 // pieces agree afterwards; the milling model lost the same material; the
-// render manager was told the revolved box of the change.
+// render manager was told the revolved box of the change; milling again,
+// the milling detection counts the pieces that stayed.
 TEST_F(EngineTurnedStockChunks, DeletionsEmptyExactlyThePiecesThatGo)
 {
     for (const Way way : {Way::ById, Way::Touching, Way::KeepTouched})
@@ -263,6 +274,8 @@ TEST_F(EngineTurnedStockChunks, DeletionsEmptyExactlyThePiecesThatGo)
                 else
                     EXPECT_GT(nonEmpty[p], 0) << "piece " << p;
             }
+            // Milling again, the milling detection counts the same pieces.
+            EXPECT_EQ(std::int32_t(stayed.size()), engine->GetNumberOfChunks());
         }
 }
 
@@ -279,5 +292,81 @@ TEST_F(EngineTurnedStockChunks, AnUnknownIdRemovesNothing)
     EXPECT_EQ(radialBefore, HeightsOf(*Field().radialNails));
     EXPECT_EQ(axialBefore, HeightsOf(*Field().axialNails));
     EXPECT_EQ(3, engine->GetNumberOfChunks());
+}
+// The first update after the spindle was switched on reports the milling
+// detection's counts, the switch and the turning detection's count; the
+// turning chunks' information is the revolved box of their profile.
+TEST_F(EngineTurnedStockChunks, TheSwitchToTurningAndTheTurningChunksInformation)
+{
+    MakeCylinder();
+    // Milling first: by default a rotational stock turns at once.
+    engine->SetTurningSpindleMode(0);
+    ASSERT_EQ(1, engine->GetNumberOfChunks());
+    Ardeval::qnvChunkDetection& facade = Stock().GetChunkDetection();
+    engine->SetTurningSpindleMode(1);
+    EXPECT_FALSE(facade.IsUpToDate());
+    facade.ResetUpdateResult();
+    facade.UpdateChunks(nullptr, false, false);
+    const Ardeval::ChunkUpdateResult r = facade.GetUpdateResult();
+    EXPECT_TRUE(r.valid);
+    EXPECT_TRUE(r.switched);
+    EXPECT_EQ(1, r.previous);
+    EXPECT_EQ(1, r.current);
+    EXPECT_TRUE(facade.IsUpToDate());
+    TurnGrooves();
+    EXPECT_EQ(3, engine->GetNumberOfChunks());
+    EXPECT_TRUE(facade.IsUpToDate());
+
+    const std::vector<Piece> pieces = Pieces();
+    ASSERT_EQ(3u, pieces.size());
+    std::vector<std::int32_t> found;
+    engine->FindChunksAtPositions({P3(10, 0, 0.5f)}, 0.3f, found);
+    ASSERT_EQ(1u, found.size());
+    // The same piece at another angle about the axis.
+    std::vector<std::int32_t> turned;
+    engine->FindChunksAtPositions({P3(10, 0.5f, -0.5f)}, 0.3f, turned);
+    EXPECT_EQ(found, turned);
+    const Ardeval::ChunkInfo info = facade.GetChunkInfo(found.front());
+    const float spacing = Field().radialNails->scaling.spacing;
+    EXPECT_NEAR(pieces[1].minAxial, info.box.min.x, spacing);
+    EXPECT_NEAR(pieces[1].maxAxial, info.box.max.x, spacing);
+    for (int a = 1; a < 3; ++a)
+    {
+        EXPECT_NEAR(-5.0f, info.box.min[a], spacing) << a;
+        EXPECT_NEAR(5.0f, info.box.max[a], spacing) << a;
+    }
+    EXPECT_GT(info.pointCount, 0u);
+}
+// The changed-space record of a deletion on the turning field: the profile
+// box of both nail lines in the turning system, the turning axis, and that
+// box revolved about X as its 3D box.
+TEST_F(EngineTurnedStockChunks, TheDeletionsChangedSpaceIsTheRevolvedProfileBox)
+{
+    SetUpStock();
+    ASSERT_EQ(3, engine->GetNumberOfChunks());
+    const std::vector<Piece> pieces = Pieces();
+    std::vector<std::int32_t> found;
+    engine->FindChunksAtPositions({P3(1.5f, 0, 0.3f)}, 0.3f, found);
+    ASSERT_EQ(1u, found.size());
+    Ardeval::qnvStockChangeRegion changed;
+    EXPECT_EQ(1, Ardeval::qnvChunkOperations::DeleteOrKeepChunkByIds(Stock(), found, false, changed));
+    const float spacing = Field().radialNails->scaling.spacing;
+    EXPECT_EQ(0, changed.turningAxis);
+    EXPECT_LE(changed.rotationalMin[0], pieces[0].minAxial);
+    EXPECT_GE(changed.rotationalMax[0], pieces[0].maxAxial);
+    // Up to two spacings beyond the last changed nail of each line.
+    const float radial = Field().axialNails->scaling.spacing;
+    EXPECT_LE(changed.rotationalMax[0], pieces[0].maxAxial + 2.0f * spacing + 1e-4f);
+    EXPECT_LE(changed.rotationalMin[1], 0.0f);
+    EXPECT_GE(changed.rotationalMin[1], -2.0f * radial - 1e-4f);
+    EXPECT_GE(changed.rotationalMax[1], 5.0f - radial);
+    EXPECT_LE(changed.rotationalMax[1], 5.0f + 2.0f * radial + 1e-4f);
+    EXPECT_EQ(changed.rotationalMin[0], changed.minCorner[0]);
+    EXPECT_EQ(changed.rotationalMax[0], changed.maxCorner[0]);
+    for (int a = 1; a < 3; ++a)
+    {
+        EXPECT_EQ(-changed.rotationalMax[1], changed.minCorner[a]) << a;
+        EXPECT_EQ(changed.rotationalMax[1], changed.maxCorner[a]) << a;
+    }
 }
 } // namespace EngineTurnedStockChunksTest
