@@ -518,15 +518,23 @@ void qnvChunkDetectionDexelModels<Model, Renderable>::RecomputeSubVolumes(const 
                     ClearFaces(cell, true);
                 WriteIdsToNailPoints(linker.references, floodFillWorkArea.ids, rangeBox, creator);
                 const ChunkRangeBox faceBox = ClampedToNails(grid, rangeBox);
+                SubVolumeFaces faces;
                 for (int d = 0; d < 3; ++d)
                 {
+                    faces.planes[d][0] = faceBox[static_cast<std::size_t>(d)].begin;
+                    faces.planes[d][1] = faceBox[static_cast<std::size_t>(d)].end - 1;
                     if (index[d] > 0)
-                        CollectFaceIds(d, faceBox[static_cast<std::size_t>(d)].begin, rangeBox, linker,
-                                       floodFillWorkArea.ids, cell.record.faceIds[d][0], &cell.faceKeys[d][0]);
+                    {
+                        faces.ids[d][0] = &cell.record.faceIds[d][0];
+                        faces.keys[d][0] = &cell.faceKeys[d][0];
+                    }
                     if (index[d] < grid.axes.Get(d).count - 1)
-                        CollectFaceIds(d, faceBox[static_cast<std::size_t>(d)].end - 1, rangeBox, linker,
-                                       floodFillWorkArea.ids, cell.record.faceIds[d][1], &cell.faceKeys[d][1]);
+                    {
+                        faces.ids[d][1] = &cell.record.faceIds[d][1];
+                        faces.keys[d][1] = &cell.faceKeys[d][1];
+                    }
                 }
+                CollectSubVolumeFaceIds(rangeBox, linker, floodFillWorkArea.ids, faces);
             }
 }
 
