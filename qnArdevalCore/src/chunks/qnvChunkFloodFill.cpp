@@ -106,33 +106,34 @@ bool VisitPoint(const NailPointReference& point, std::vector<std::uint32_t>& vis
 namespace
 {
 // Depth first from the start; `onPoint` sees every point the flood visits.
-// The stack is used as a plain array, grown before a visit could overrun it
-// (a visit pushes at most four links).
+// A point is marked when it is pushed, so that each is pushed once; the
+// stack is used as a plain array, grown before a visit could overrun it (a
+// visit pushes at most four links).
 template <typename OnPoint>
 std::uint32_t FloodPoints(const NailPointReference& start, std::int32_t id,
                           std::vector<const NailPointReference*>& stack, std::vector<std::uint32_t>& visited,
                           std::vector<std::int32_t>& ids, OnPoint&& onPoint)
 {
-    std::uint32_t count = 0;
     if (IsVisited(visited, start.vectorIndex))
-        return count;
+        return 0;
     if (stack.size() < 8)
         stack.resize(8);
     const NailPointReference** base = stack.data();
     std::size_t top = 0, room = stack.size();
     std::uint32_t* bits = visited.data();
     std::int32_t* idOf = ids.data();
-    base[top++] = &start;
+    const auto mark = [&](const NailPointReference& p)
+    {
+        const auto index = static_cast<std::uint32_t>(p.vectorIndex);
+        bits[index / 32u] |= 1u << (index % 32u);
+        idOf[index] = id;
+        base[top++] = &p;
+    };
+    mark(start);
+    std::uint32_t count = 1;
     while (top != 0)
     {
         const NailPointReference* p = base[--top];
-        const auto index = static_cast<std::uint32_t>(p->vectorIndex);
-        std::uint32_t& word = bits[index / 32u];
-        const std::uint32_t bit = 1u << (index % 32u);
-        if ((word & bit) != 0)
-            continue;
-        word |= bit;
-        idOf[index] = id;
         if (top + 4 > room)
         {
             stack.resize(2 * room + 8);
@@ -144,9 +145,11 @@ std::uint32_t FloodPoints(const NailPointReference& start, std::int32_t id,
             {
                 const auto l = static_cast<std::uint32_t>(link->vectorIndex);
                 if ((bits[l / 32u] >> (l % 32u) & 1u) == 0)
-                    base[top++] = link;
+                {
+                    mark(*link);
+                    ++count;
+                }
             }
-        ++count;
         onPoint(*p);
     }
     return count;
@@ -287,10 +290,9 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
     const std::vector<NailPointReference>& points = linker.references;
     const std::size_t n = points.size();
     work.ids.assign(n, -1);
-    // A visit pushes at most four links and pops one: the stack never holds
-    // more than 3 n + 1 points.
-    if (work.stack.size() < 3 * n + 5)
-        work.stack.resize(3 * n + 5);
+    // Each point is pushed once: the stack never holds more than n.
+    if (work.stack.size() < n + 8)
+        work.stack.resize(n + 8);
     work.visited.assign((n + 31u) / 32u, 0u);
     work.oldIds.assign(oldIds.begin(), oldIds.end());
     std::sort(work.oldIds.begin(), work.oldIds.end());
