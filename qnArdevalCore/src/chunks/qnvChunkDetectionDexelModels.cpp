@@ -12,6 +12,8 @@
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <misc/qnException.h>
 
@@ -224,6 +226,39 @@ void ChunkDetectionModelTraits<qnvFieldWorkpiece>::MarkForRedraw(qnvFieldWorkpie
     s.y = grid.fieldScalings.Get(1);
     s.z = grid.fieldScalings.Get(2);
     renderable.InvalidateSubVolumes(CreateNailBoxFromIndexRange(OwnNailBox(grid, i, j, k), s));
+}
+
+ChunkScalings ChunkDetectionModelTraits<qnvRotationalField>::Scalings(const qnvRotationalField& field)
+{
+    return GetRotationalAxisScalings(field);
+}
+
+qnvSubVolumeSizes ChunkDetectionModelTraits<qnvRotationalField>::Edges(const ChunkScalings&)
+{
+    const std::int32_t e = ChunkEdge();
+    return {e, e, e};
+}
+
+void ChunkDetectionModelTraits<qnvRotationalField>::MarkForRedraw(
+    qnvUpdatedRenderable_RotationalFieldInstance& renderable, const ChunkSubVolumeGrid& grid, std::int32_t i,
+    std::int32_t j, std::int32_t k)
+{
+    const std::array<RangeI, 3> box = OwnNailBox(grid, i, j, k);
+    const ArdevalUtil::qnFieldCoordinateScaling &a = grid.fieldScalings.Get(0), &r = grid.fieldScalings.Get(2);
+    const float a0 = float(box[0].begin) * a.spacing + a.origin, a1 = float(box[0].end) * a.spacing + a.origin;
+    const float r0 = float(box[2].begin) * r.spacing + r.origin, r1 = float(box[2].end) * r.spacing + r.origin;
+    renderable.NotifyRendererOfChange(cadcam::qn2dBoundingBox<float>(
+        cadcam::qnTPoint2d<float>(std::min(a0, a1), std::min(r0, r1)),
+        cadcam::qnTPoint2d<float>(std::max(a0, a1), std::max(r0, r1))));
+}
+
+bool ChunkDetectionModelTraits<qnvRotationalField>::RefreshPoint(qnvRotationalField&,
+                                                                 qnvNailNeighbours::NailPointReference& point)
+{
+    if (point.nail == nullptr || point.indexOnNail >= point.nail->size())
+        return false;
+    point.element = point.nail->data() + point.indexOnNail;
+    return true;
 }
 
 template <typename Model, typename Renderable>
@@ -483,15 +518,23 @@ void qnvChunkDetectionDexelModels<Model, Renderable>::RecomputeSubVolumes(const 
                     ClearFaces(cell, true);
                 WriteIdsToNailPoints(linker.references, floodFillWorkArea.ids, rangeBox, creator);
                 const ChunkRangeBox faceBox = ClampedToNails(grid, rangeBox);
+                SubVolumeFaces faces;
                 for (int d = 0; d < 3; ++d)
                 {
+                    faces.planes[d][0] = faceBox[static_cast<std::size_t>(d)].begin;
+                    faces.planes[d][1] = faceBox[static_cast<std::size_t>(d)].end - 1;
                     if (index[d] > 0)
-                        CollectFaceIds(d, faceBox[static_cast<std::size_t>(d)].begin, rangeBox, linker,
-                                       floodFillWorkArea.ids, cell.record.faceIds[d][0], &cell.faceKeys[d][0]);
+                    {
+                        faces.ids[d][0] = &cell.record.faceIds[d][0];
+                        faces.keys[d][0] = &cell.faceKeys[d][0];
+                    }
                     if (index[d] < grid.axes.Get(d).count - 1)
-                        CollectFaceIds(d, faceBox[static_cast<std::size_t>(d)].end - 1, rangeBox, linker,
-                                       floodFillWorkArea.ids, cell.record.faceIds[d][1], &cell.faceKeys[d][1]);
+                    {
+                        faces.ids[d][1] = &cell.record.faceIds[d][1];
+                        faces.keys[d][1] = &cell.faceKeys[d][1];
+                    }
                 }
+                CollectSubVolumeFaceIds(rangeBox, linker, floodFillWorkArea.ids, faces);
             }
 }
 
@@ -778,4 +821,5 @@ void qnvChunkDetectionDexelModels<Model, Renderable>::DrawChunkSubVolumes(const 
 
 template class qnvChunkDetectionDexelModels<qnvExtFieldWorkpiece, qnvExtFieldWorkpiece>;
 template class qnvChunkDetectionDexelModels<qnvFieldWorkpiece, qnvFieldWorkpiece>;
+template class qnvChunkDetectionDexelModels<qnvRotationalField, qnvUpdatedRenderable_RotationalFieldInstance>;
 } // namespace Ardeval

@@ -10,6 +10,7 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvUniformNailModelAdapter.h>
 #include <qnArdevalCore/turning/qnvTurningTransformations.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <misc/qnException.h>
 #include <misc/qnNullPointer.h>
@@ -25,10 +26,6 @@ namespace Ardeval
 {
 namespace
 {
-const wchar_t* const kMissingTurningField =
-    L"Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::GetFieldUnsafe: Cannot return non-existing "
-    L"turning-field!";
-
 [[noreturn]] void ThrowQualified(const wchar_t* name, const wchar_t* text)
 {
     throw misc::qnException(0, misc::qnstring(name) + L": " + text);
@@ -193,10 +190,23 @@ qnvChunkDetectionMilling& qnvChunkDetectionMillingAndTurning::GetOrCreateMilling
     return *m_milling;
 }
 
-void qnvChunkDetectionMillingAndTurning::GetOrCreateTurningDetection()
+qnvChunkDetectionTurning& qnvChunkDetectionMillingAndTurning::GetCurrentTurningDetection()
 {
-    // The rotational field instance of the stock does not exist yet.
-    throw misc::qnException(0, kMissingTurningField);
+    if (m_turning == nullptr)
+        ThrowQualified(L"Ardeval::qnvChunkDetectionMillingAndTurning::GetCurrentTurningDetection",
+                       L"No current turning detection available");
+    return *m_turning;
+}
+
+qnvChunkDetectionTurning& qnvChunkDetectionMillingAndTurning::GetOrCreateTurningDetection()
+{
+    qnvUpdatedRenderable_RotationalFieldInstance& instance = m_stock->GetRotationalFieldInstance();
+    qnvRotationalField& field = instance.GetUpdatedField(true);
+    if (m_turning != nullptr)
+        m_turning->UpdateStock(field);
+    else
+        m_turning = std::make_unique<qnvChunkDetectionTurning>(field, &instance);
+    return *m_turning;
 }
 
 bool qnvChunkDetectionMillingAndTurning::IsUpToDate()
@@ -205,7 +215,7 @@ bool qnvChunkDetectionMillingAndTurning::IsUpToDate()
     if (turning != m_wasTurning)
         return false;
     if (turning)
-        return false; // no turning detection can exist
+        return m_turning != nullptr && m_turning->IsUpToDate();
     return m_milling != nullptr && m_milling->IsUpToDate();
 }
 
@@ -221,6 +231,10 @@ void qnvChunkDetectionMillingAndTurning::UpdateChunks(ChunkUpdateResult& result,
         return GetOrCreateMillingDetection().RecomputeChunksInInvalidSubVolumes(snapshotOnChange, list, renumber,
                                                                                 flags, computeVolumes);
     };
+    const auto recomputeTurning = [&]() {
+        return GetOrCreateTurningDetection().RecomputeChunksInInvalidSubVolumes(snapshotOnChange, list, renumber,
+                                                                                flags, computeVolumes);
+    };
     if (!m_wasTurning && !turning)
     {
         if (milling)
@@ -231,24 +245,33 @@ void qnvChunkDetectionMillingAndTurning::UpdateChunks(ChunkUpdateResult& result,
     }
     else if (!m_wasTurning && turning)
     {
-        // Synchronising the rotational changes needs the turning field.
-        if (turningOn || milling)
-            throw misc::qnException(0, kMissingTurningField);
+        m_stock->GetRotationalFieldInstance().SyncRotationalChangesTo3d();
+        if (milling)
+            result = recomputeMilling();
+        if (turningOn)
+        {
+            const ChunkUpdateResult r = recomputeTurning();
+            if (!milling)
+                result = r;
+            result.switched = true;
+            result.current = r.current;
+        }
     }
     else if (m_wasTurning && turning)
     {
         if (turningOn)
-            GetOrCreateTurningDetection();
+            result = recomputeTurning();
     }
     else
     {
         if (turningOn)
-            GetOrCreateTurningDetection();
+            result = recomputeTurning();
         if (milling)
         {
             m_stock->FlushPendingCuts();
             const ChunkUpdateResult r = recomputeMilling();
-            result = r;
+            if (!turningOn)
+                result = r;
             result.switched = true;
             result.current = r.current;
         }
@@ -260,6 +283,17 @@ void qnvChunkDetectionMillingAndTurning::InvalidateSpace(const qnvStockChangeReg
 {
     if (m_milling != nullptr)
         m_milling->invalidatedSpace.InvalidateSpace(MillingInvalidationBox(changedSpace));
+    if (m_turning == nullptr)
+        return;
+    // The profile box in the turning system: x axial, z the radius, on the
+    // one sub-volume layer of y.
+    const float a0 = changedSpace.rotationalMin[0], a1 = changedSpace.rotationalMax[0];
+    const float b0 = changedSpace.rotationalMin[1], b1 = changedSpace.rotationalMax[1];
+    if (!(a0 <= a1) || !(b0 <= b1))
+        return;
+    m_turning->invalidatedSpace.InvalidateSpace(
+        cadcam::qn3dBoundingBox<float>(cadcam::qnTPoint3d<float>(std::min(a0, a1), 1e-6f, std::min(b0, b1)),
+                                       cadcam::qnTPoint3d<float>(std::max(a0, a1), 1e-6f, std::max(b0, b1))));
 }
 
 void qnvChunkDetectionMillingAndTurning::GetChunksInSpace(const cadcam::qn3dBoundingBox<float>& box,
@@ -267,14 +301,15 @@ void qnvChunkDetectionMillingAndTurning::GetChunksInSpace(const cadcam::qn3dBoun
                                                           std::set<std::int32_t>& ids)
 {
     if (IsTurningNow())
-        GetOrCreateTurningDetection();
-    GetOrCreateMillingDetection().GetChunksInSpace(box, lookup, ids);
+        GetOrCreateTurningDetection().GetChunksInSpace(box, lookup, ids);
+    else
+        GetOrCreateMillingDetection().GetChunksInSpace(box, lookup, ids);
 }
 
 const std::vector<std::int32_t>& qnvChunkDetectionMillingAndTurning::GetLocalToGlobal()
 {
     if (IsTurningNow())
-        GetOrCreateTurningDetection();
+        return GetOrCreateTurningDetection().localToGlobal;
     return GetOrCreateMillingDetection().localToGlobal;
 }
 
@@ -286,7 +321,13 @@ std::int32_t qnvChunkDetectionMillingAndTurning::GetDefaultChunkId()
 ChunkDetectionDataView qnvChunkDetectionMillingAndTurning::GetDetectionData()
 {
     ChunkDetectionDataView view;
-    if (!IsTurningNow() && m_milling != nullptr)
+    const bool turning = IsTurningNow();
+    if (turning && m_turning != nullptr)
+    {
+        view.grid = &m_turning->grid;
+        view.localChunks = &m_turning->localChunks;
+    }
+    if (!turning && m_milling != nullptr)
     {
         view.grid = &m_milling->grid;
         view.localChunks = &m_milling->localChunks;
@@ -315,7 +356,13 @@ ChunkInfo qnvChunkDetectionMillingAndTurning::GetChunkInfo(std::int32_t globalId
 
 std::pair<std::int32_t, std::int32_t> qnvChunkDetectionMillingAndTurning::GetIsolatedPointCounters()
 {
-    if (IsTurningNow() || m_milling == nullptr)
+    if (IsTurningNow())
+    {
+        if (m_turning == nullptr)
+            return {-1, -1};
+        return {m_turning->isolatedPointCounters[0], m_turning->isolatedPointCounters[1]};
+    }
+    if (m_milling == nullptr)
         return {-1, -1};
     return {m_milling->isolatedPointCounters[0], m_milling->isolatedPointCounters[1]};
 }
@@ -323,7 +370,11 @@ std::pair<std::int32_t, std::int32_t> qnvChunkDetectionMillingAndTurning::GetIso
 AdditionalChunkDataInternal qnvChunkDetectionMillingAndTurning::GetChunkInfoInternal(std::int32_t globalId)
 {
     if (IsTurningNow())
-        GetOrCreateTurningDetection();
+    {
+        AdditionalChunkDataInternal record = GetOrCreateTurningDetection().GetChunkInfoInternal(globalId);
+        record.isTurningChunk = true;
+        return record;
+    }
     AdditionalChunkDataInternal record = GetOrCreateMillingDetection().GetChunkInfoInternal(globalId);
     record.isTurningChunk = false;
     return record;
@@ -332,16 +383,22 @@ AdditionalChunkDataInternal qnvChunkDetectionMillingAndTurning::GetChunkInfoInte
 void qnvChunkDetectionMillingAndTurning::SetChunkMark(std::int32_t globalId, bool mark)
 {
     if (IsTurningNow())
-        GetOrCreateTurningDetection();
-    GetOrCreateMillingDetection().GetChunkMarkForWrite(globalId) = mark;
+        GetOrCreateTurningDetection().GetChunkMarkForWrite(globalId) = mark;
+    else
+        GetOrCreateMillingDetection().GetChunkMarkForWrite(globalId) = mark;
 }
 
 bool qnvChunkDetectionMillingAndTurning::GetChunkMark(std::int32_t globalId)
 {
-    if (IsTurningNow() || m_milling == nullptr)
+    const std::map<std::int32_t, bool>* marks = nullptr;
+    if (IsTurningNow())
+        marks = m_turning != nullptr ? &m_turning->chunkMarks : nullptr;
+    else
+        marks = m_milling != nullptr ? &m_milling->chunkMarks : nullptr;
+    if (marks == nullptr)
         return false;
-    const auto found = m_milling->chunkMarks.find(globalId);
-    return found != m_milling->chunkMarks.end() && found->second;
+    const auto found = marks->find(globalId);
+    return found != marks->end() && found->second;
 }
 
 void StockIsInTurningModeVisitor::Visit(qnvExtFieldWorkpiece& stock)

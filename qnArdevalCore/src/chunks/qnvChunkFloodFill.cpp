@@ -106,23 +106,50 @@ bool VisitPoint(const NailPointReference& point, std::vector<std::uint32_t>& vis
 namespace
 {
 // Depth first from the start; `onPoint` sees every point the flood visits.
+// A point is marked when it is pushed, so that each is pushed once; the
+// stack is used as a plain array, grown before a visit could overrun it (a
+// visit pushes at most four links).
 template <typename OnPoint>
 std::uint32_t FloodPoints(const NailPointReference& start, std::int32_t id,
                           std::vector<const NailPointReference*>& stack, std::vector<std::uint32_t>& visited,
                           std::vector<std::int32_t>& ids, OnPoint&& onPoint)
 {
-    std::uint32_t count = 0;
     if (IsVisited(visited, start.vectorIndex))
-        return count;
-    stack.clear();
-    stack.push_back(&start);
-    while (!stack.empty())
+        return 0;
+    if (stack.size() < 8)
+        stack.resize(8);
+    const NailPointReference** base = stack.data();
+    std::size_t top = 0, room = stack.size();
+    std::uint32_t* bits = visited.data();
+    std::int32_t* idOf = ids.data();
+    const auto mark = [&](const NailPointReference& p)
     {
-        const NailPointReference* p = stack.back();
-        stack.pop_back();
-        if (!VisitAndPushLinks(*p, visited, id, ids, stack))
-            continue;
-        ++count;
+        const auto index = static_cast<std::uint32_t>(p.vectorIndex);
+        bits[index / 32u] |= 1u << (index % 32u);
+        idOf[index] = id;
+        base[top++] = &p;
+    };
+    mark(start);
+    std::uint32_t count = 1;
+    while (top != 0)
+    {
+        const NailPointReference* p = base[--top];
+        if (top + 4 > room)
+        {
+            stack.resize(2 * room + 8);
+            base = stack.data();
+            room = stack.size();
+        }
+        for (const NailPointReference* link : p->links)
+            if (link != nullptr)
+            {
+                const auto l = static_cast<std::uint32_t>(link->vectorIndex);
+                if ((bits[l / 32u] >> (l % 32u) & 1u) == 0)
+                {
+                    mark(*link);
+                    ++count;
+                }
+            }
         onPoint(*p);
     }
     return count;
@@ -146,22 +173,54 @@ void BeginChunk(FloodFillWorkArea& work, std::int32_t id, std::uint32_t count)
 // plus the origin, which grows with the index; so the box is kept in cell
 // indices and heights and turned into coordinates once per chunk, with the
 // linker's own arithmetic (NailPointReference::GetPosition).
-void ExtendBounds(FloodFillWorkArea::Bounds& b, const NailPointReference& p)
+// Per nail direction, so that the update takes no branch on it: the box of
+// a run of points of one id and one direction, in locals; the direction's
+// own cell index is not used later.
+struct BoundsRun
 {
-    // Per nail direction, so that the update takes no branch on it; the
-    // direction's own cell index is not used.
-    FloodFillWorkArea::Bounds::Direction& d = b.byDirection[p.direction];
-    for (int a = 0; a < 3; ++a)
+    std::int32_t id = -1;
+    std::int32_t direction = 0;
+    std::int32_t lo0 = INT32_MAX, lo1 = INT32_MAX, lo2 = INT32_MAX;
+    std::int32_t hi0 = INT32_MIN, hi1 = INT32_MIN, hi2 = INT32_MIN;
+    float heightLo = 3e38f, heightHi = -3e38f;
+
+    void Add(const NailPointReference& p)
     {
-        d.cellLo[a] = std::min(d.cellLo[a], p.cell[a]);
-        d.cellHi[a] = std::max(d.cellHi[a], p.cell[a]);
+        lo0 = std::min(lo0, p.cell[0]);
+        lo1 = std::min(lo1, p.cell[1]);
+        lo2 = std::min(lo2, p.cell[2]);
+        hi0 = std::max(hi0, p.cell[0]);
+        hi1 = std::max(hi1, p.cell[1]);
+        hi2 = std::max(hi2, p.cell[2]);
+        if (p.element != nullptr)
+        {
+            heightLo = std::min(heightLo, p.element->height);
+            heightHi = std::max(heightHi, p.element->height);
+        }
     }
-    if (p.element != nullptr)
+    void Flush(FloodFillWorkArea& work) const
     {
-        d.heightLo = std::min(d.heightLo, p.element->height);
-        d.heightHi = std::max(d.heightHi, p.element->height);
+        if (id < 1)
+            return;
+        FloodFillWorkArea::Bounds::Direction& d =
+            work.bounds[work.slotOfId[static_cast<std::size_t>(id)]].byDirection[direction];
+        const std::int32_t lo[3] = {lo0, lo1, lo2}, hi[3] = {hi0, hi1, hi2};
+        for (int a = 0; a < 3; ++a)
+        {
+            d.cellLo[a] = std::min(d.cellLo[a], lo[a]);
+            d.cellHi[a] = std::max(d.cellHi[a], hi[a]);
+        }
+        d.heightLo = std::min(d.heightLo, heightLo);
+        d.heightHi = std::max(d.heightHi, heightHi);
     }
-}
+    void Restart(FloodFillWorkArea& work, std::int32_t newId, std::int32_t newDirection)
+    {
+        Flush(work);
+        *this = BoundsRun();
+        id = newId;
+        direction = newDirection;
+    }
+};
 
 void StoreChunks(const NailPointLinker& linker, FloodFillWorkArea& work, LocalChunkRecords& records)
 {
@@ -231,10 +290,9 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
     const std::vector<NailPointReference>& points = linker.references;
     const std::size_t n = points.size();
     work.ids.assign(n, -1);
-    // A visit pushes at most four links and pops one: the stack never holds
-    // more than 3 n + 1 points.
-    if (work.stack.capacity() < 3 * n + 1)
-        work.stack.reserve(3 * n + 1);
+    // Each point is pushed once: the stack never holds more than n.
+    if (work.stack.size() < n + 8)
+        work.stack.resize(n + 8);
     work.visited.assign((n + 31u) / 32u, 0u);
     work.oldIds.assign(oldIds.begin(), oldIds.end());
     std::sort(work.oldIds.begin(), work.oldIds.end());
@@ -246,14 +304,17 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
     const auto none = [](const NailPointReference&) {};
 
     // Ids the points carry stay with the first piece met that carries them,
-    // when the sub-volume owned them.
+    // when the sub-volume owned them. Neighbouring points mostly carry the
+    // last id met, which is seen already.
+    std::int32_t lastSeen = -1;
     for (const NailPointReference& p : points)
     {
-        if (IsVisited(work.visited, p.vectorIndex) || p.element == nullptr || !HasLinks(p))
+        if (p.element == nullptr)
             continue;
         const std::int32_t m = p.element->vertexData.chunkId;
-        if (m == -1)
+        if (m == lastSeen || IsVisited(work.visited, p.vectorIndex) || !HasLinks(p))
             continue;
+        lastSeen = m;
         const auto at = std::lower_bound(work.seenIds.begin(), work.seenIds.end(), m);
         if (at != work.seenIds.end() && *at == m)
             continue;
@@ -280,6 +341,9 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
     // Every point before the current one has its final id here, so the
     // chunks' bounds grow in the same scan.
     std::int32_t candidate = allocator.AllocateId();
+    // A run of points of one id and direction grows a box held in locals;
+    // it goes into the chunk's bounds when the run ends.
+    BoundsRun run;
     for (const NailPointReference& p : points)
     {
         if (!IsVisited(work.visited, p.vectorIndex))
@@ -308,9 +372,13 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
             candidate = allocator.AllocateId();
         }
         const std::int32_t id = work.ids[static_cast<std::size_t>(p.vectorIndex)];
-        if (id >= 1)
-            ExtendBounds(work.bounds[work.slotOfId[static_cast<std::size_t>(id)]], p);
+        if (id < 1)
+            continue;
+        if (id != run.id || p.direction != run.direction)
+            run.Restart(work, id, p.direction);
+        run.Add(p);
     }
+    run.Flush(work);
     allocator.ReleaseId(candidate);
     StoreChunks(linker, work, records);
 }
@@ -348,6 +416,65 @@ void CollectFaceIds(int d, std::int32_t plane, const ChunkRangeBox& box, const N
             std::copy(p.cell, p.cell + 3, key.cell);
             key.height = p.element != nullptr ? p.element->height : 0.0f;
             keys->push_back(key);
+        }
+    }
+}
+
+void CollectSubVolumeFaceIds(const ChunkRangeBox& box, const NailPointLinker& linker,
+                             const std::vector<std::int32_t>& ids, const SubVolumeFaces& faces)
+{
+    // The wanted faces as a short list, so that a point is tested only
+    // against them.
+    struct Face
+    {
+        int d;
+        std::int32_t plane;
+        std::vector<std::int32_t>* ids;
+        FacePointKeys* keys;
+    };
+    Face wanted[6];
+    int count = 0;
+    for (int d = 0; d < 3; ++d)
+        for (int side = 0; side < 2; ++side)
+            if (faces.ids[d][side] != nullptr)
+            {
+                wanted[count++] = {d, faces.planes[d][side], faces.ids[d][side], faces.keys[d][side]};
+                faces.ids[d][side]->clear();
+                if (faces.keys[d][side] != nullptr)
+                    faces.keys[d][side]->clear();
+            }
+    if (count == 0)
+        return;
+    // A plane no cell index takes stands for a face not wanted, so that
+    // most points leave after six comparisons.
+    std::int32_t planes[3][2];
+    for (int d = 0; d < 3; ++d)
+        for (int side = 0; side < 2; ++side)
+            planes[d][side] = faces.ids[d][side] != nullptr ? faces.planes[d][side] : INT32_MIN;
+    for (const NailPointReference& p : linker.references)
+    {
+        const std::int32_t c0 = p.cell[0], c1 = p.cell[1], c2 = p.cell[2];
+        if (c0 != planes[0][0] && c0 != planes[0][1] && c1 != planes[1][0] && c1 != planes[1][1] &&
+            c2 != planes[2][0] && c2 != planes[2][1])
+            continue;
+        for (int f = 0; f < count; ++f)
+        {
+            const Face& face = wanted[f];
+            if (p.cell[face.d] != face.plane || !IsPointOnFace(p, face.d, face.plane, box))
+                continue;
+            const std::size_t index = static_cast<std::size_t>(p.vectorIndex);
+            const std::int32_t id = index < ids.size() ? ids[index] : -1;
+            if (id < 1)
+                continue;
+            face.ids->push_back(id);
+            if (face.keys != nullptr)
+            {
+                FacePointKey key;
+                key.direction = p.direction;
+                std::copy(p.cell, p.cell + 3, key.cell);
+                key.height = p.element != nullptr ? p.element->height : 0.0f;
+                face.keys->push_back(key);
+            }
         }
     }
 }

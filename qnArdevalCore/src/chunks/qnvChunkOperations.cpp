@@ -10,7 +10,10 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvTurningTransformations.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <misc/qnException.h>
 
@@ -252,11 +255,40 @@ std::int64_t DeleteOrKeepChunkByIdsFieldWorkpiece(qnvFieldWorkpiece& stock, cons
     return static_cast<std::int64_t>(removed.size());
 }
 
-std::int64_t DeleteOrKeepChunkByIdsRotational(qnvExtFieldWorkpiece&, const std::vector<std::int32_t>&, bool,
-                                              qnvStockChangeRegion&)
+std::int64_t DeleteOrKeepChunkByIdsRotational(qnvExtFieldWorkpiece& stock, const std::vector<std::int32_t>& ids,
+                                              bool keep, qnvStockChangeRegion& changed)
 {
-    throw misc::qnException(0, L"Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::GetFieldUnsafe: Cannot "
-                               L"return non-existing turning-field!");
+    qnvUpdatedRenderable_RotationalFieldInstance& instance = stock.GetRotationalFieldInstance();
+    qnvRotationalField& field = instance.GetUpdatedField(true);
+    const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+    const std::set<std::int32_t> idSet(ids.begin(), ids.end());
+    std::set<std::int32_t> removed;
+    cadcam::qn2dBoundingBox<float> radial, axial;
+    DeleteOrKeepChunksInDexelField1d(*field.radialNails, idSet, keep, lookup, removed, radial);
+    DeleteOrKeepChunksInDexelField1d(*field.axialNails, idSet, keep, lookup, removed, axial);
+    // The axial nails' box is (radius, axial); both into (axial, radius).
+    cadcam::qn2dBoundingBox<float> profile = radial;
+    if (axial.IsInitialized())
+        profile.Merge(cadcam::qn2dBoundingBox<float>(
+            cadcam::qnTPoint2d<float>(std::min(axial.min.y, axial.max.y), std::min(axial.min.x, axial.max.x)),
+            cadcam::qnTPoint2d<float>(std::max(axial.min.y, axial.max.y), std::max(axial.min.x, axial.max.x))));
+    instance.MarkWholeFieldChanged();
+    instance.NotifyRendererOfChange(profile);
+    instance.SyncRotationalChangesTo3d();
+    const std::int32_t axis = instance.GetTurningAxis();
+    Box revolved;
+    if (profile.IsInitialized())
+        revolved = qnvTurningTransformations::GetRevolvedBoundingBox(profile, axis);
+    stock.GetRenderManager().InvalidateSubVolumesInBox(revolved, false);
+    if (profile.IsInitialized())
+    {
+        const float box[4] = {profile.min.x, profile.min.y, profile.max.x, profile.max.y};
+        changed.AddTurningChange(box, axis);
+        changed.AddBox(revolved);
+    }
+    if (!removed.empty())
+        stock.SetChunksModified(true);
+    return static_cast<std::int64_t>(removed.size());
 }
 
 std::int64_t DeleteOrKeepChunkByIds(qnvWorkpiece& stock, const std::vector<std::int32_t>& ids, bool keep,

@@ -5,6 +5,9 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvTurningTransformations.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include "qnvChunkDebugLine.h"
 
@@ -83,6 +86,46 @@ void SelectNailPointsInView(const qnvDexelFieldView& view, const float position[
         position, distance, result);
 }
 
+namespace
+{
+// The two 1-D fields of the turning field in the profile half-plane: the
+// radial nails along the axis, the axial nails across it; the records end
+// in world axes, at the angle of the plane, not of the position.
+void SelectTurningNailPointsNearPosition(qnvExtFieldWorkpiece& stock, const float position[3], float distance,
+                                         std::vector<SelectedNailPoint>& result)
+{
+    qnvUpdatedRenderable_RotationalFieldInstance& instance = stock.GetRotationalFieldInstance();
+    qnvRotationalField& field = instance.GetUpdatedField(true);
+    const std::int32_t axis = instance.GetTurningAxis();
+    using P = cadcam::qnTPoint3d<float>;
+    const P t = qnvTurningTransformations::Transform_To_TurningAxisIsX_System(P(position[0], position[1], position[2]),
+                                                                             axis);
+    const float axial = t.x, radius = std::sqrt(t.y * t.y + t.z * t.z);
+    const qnvTDexelField1d& radial = *field.radialNails;
+    const qnvTDexelField1d& across = *field.axialNails;
+    const ArdevalUtil::qnFieldCoordinateScaling row(1, radial.scaling.spacing, 0.0f, 0.0f);
+    const std::size_t from = result.size();
+    const float onRadial[3] = {axial, 0.0f, radius};
+    SelectNailPointsInView(
+        radial.scaling, row, radial.baseOffset, [&](std::int32_t f, std::int32_t) { return &radial.GetNail(f); },
+        onRadial, distance, result);
+    const std::size_t acrossFrom = result.size();
+    const float onAxial[3] = {0.0f, radius, axial};
+    SelectNailPointsInView(
+        row, across.scaling, across.baseOffset, [&](std::int32_t, std::int32_t s) { return &across.GetNail(s); },
+        onAxial, distance, result);
+    Rotate(result, acrossFrom, 2);
+    for (std::size_t k = from; k < result.size(); ++k)
+    {
+        SelectedNailPoint& p = result[k];
+        const P w = qnvTurningTransformations::Transform_From_TurningAxisIsX_System(P(p.x, p.y, p.z), axis);
+        p.x = w.x;
+        p.y = w.y;
+        p.z = w.z;
+    }
+}
+} // namespace
+
 void SelectNailPointsNearPosition(qnvWorkpiece& stock, const float position[3], float distance,
                                   std::vector<SelectedNailPoint>& result)
 {
@@ -90,8 +133,10 @@ void SelectNailPointsNearPosition(qnvWorkpiece& stock, const float position[3], 
     if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
     {
         if (ext->GetTurningSpindleState().IsOn())
-            throw misc::qnException(0, L"Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::GetFieldUnsafe: "
-                                       L"Cannot return non-existing turning-field!");
+        {
+            SelectTurningNailPointsNearPosition(*ext, position, distance, result);
+            return;
+        }
         const float x = position[0], y = position[1], z = position[2];
         const float onZ[3] = {x, y, z}, onY[3] = {z, x, y}, onX[3] = {y, z, x};
         SelectNailPointsInView(qnvDexelFieldView::CreateForNailDir2(*ext), onZ, distance, result);

@@ -348,6 +348,15 @@ void qnvUpdatedRenderable_RotationalFieldInstance::MarkAllChanged()
     rotationalChangesPending = true;
 }
 
+void qnvUpdatedRenderable_RotationalFieldInstance::MarkWholeFieldChanged()
+{
+    if (field == nullptr)
+        return;
+    for (qnvTDexelField1d* nails : {field->radialNails.get(), field->axialNails.get()})
+        nails->groupTable->MarkAllChanged();
+    MarkAllChanged();
+}
+
 void qnvUpdatedRenderable_RotationalFieldInstance::SetAllNailsChanged(bool value)
 {
     std::fill(changedOrthoNails.begin(), changedOrthoNails.end(), value);

@@ -233,6 +233,61 @@ TEST_F(ChunkFloodFillOracle, ASecondFillOfAHeavilyCutSubVolumeAllocatesNothing)
     EXPECT_EQ(first, again) << "every piece keeps its id";
 }
 
+// The faces of a sub-volume from the one pass equal those collected face by
+// face, ids and keys in order, with all six faces wanted and with some left
+// out (those stay as they were).
+TEST_F(ChunkFloodFillOracle, OnePassFacesEqualTheFacesOneByOne)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        std::unique_ptr<CutScene> scene = RandomStock(seed);
+        NailPointLinker linker;
+        Pass pass;
+        const ChunkRangeBox box = {RangeI(16, 33), RangeI(16, 33), RangeI(0, 17)};
+        pass.Fill(linker, scene->Ext(), box);
+        for (const unsigned mask : {63u, 0u, 21u, 42u, 9u})
+        {
+            SCOPED_TRACE(mask);
+            std::vector<std::int32_t> ids[3][2];
+            FacePointKeys keys[3][2];
+            SubVolumeFaces faces;
+            for (int d = 0; d < 3; ++d)
+                for (int side = 0; side < 2; ++side)
+                {
+                    faces.planes[d][side] = side == 0 ? box[std::size_t(d)].begin : box[std::size_t(d)].end - 1;
+                    ids[d][side].assign(1, -7);
+                    if ((mask >> (2 * d + side) & 1u) != 0)
+                    {
+                        faces.ids[d][side] = &ids[d][side];
+                        faces.keys[d][side] = &keys[d][side];
+                    }
+                }
+            CollectSubVolumeFaceIds(box, linker, pass.work.ids, faces);
+            std::size_t listed = 0;
+            for (int d = 0; d < 3; ++d)
+                for (int side = 0; side < 2; ++side)
+                {
+                    if (faces.ids[d][side] == nullptr)
+                    {
+                        EXPECT_EQ(std::vector<std::int32_t>{-7}, ids[d][side]) << d << side;
+                        continue;
+                    }
+                    std::vector<std::int32_t> one;
+                    FacePointKeys oneKeys;
+                    CollectFaceIds(d, faces.planes[d][side], box, linker, pass.work.ids, one, &oneKeys);
+                    EXPECT_EQ(one, ids[d][side]) << d << side;
+                    EXPECT_TRUE(oneKeys == keys[d][side]) << d << side;
+                    listed += one.size();
+                }
+            if (mask == 63u)
+            {
+                EXPECT_GT(listed, 20u);
+            }
+        }
+    }
+}
+
 TEST_F(ChunkFloodFillOracle, FacesOfTwoPiecesNeverJoinThem)
 {
     CutScene scene(3, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);

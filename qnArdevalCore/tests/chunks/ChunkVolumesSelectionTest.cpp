@@ -257,12 +257,38 @@ TEST_F(VolumeSelection, PointsNearAPosition)
     ASSERT_EQ(2u, column.size());
     EXPECT_LT(column[0].z, column[1].z);
 
-    // The turning spindle on: the turning field is missing.
+    // The turning spindle on: the turning field's points, in the profile
+    // half-plane about X (y = 0, z the radius), within reach of the
+    // position's axial coordinate.
     stock.GetTurningSpindleState().turningDetected = true;
-    EXPECT_EQ("Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::GetFieldUnsafe: Cannot return non-existing "
-              "turning-field!",
-              ThrownText([&] { near(x, y, z, d0); }));
+    const std::vector<SelectedNailPoint> turned = near(x, y, z, 0.3f);
     stock.GetTurningSpindleState().turningDetected = false;
+    // Entry and exit in pairs: a radial nail's at one axial place near x,
+    // an axial nail's at one radius, its interval reaching x.
+    ASSERT_FALSE(turned.empty());
+    ASSERT_EQ(0u, turned.size() % 2);
+    std::size_t radialPairs = 0, axialPairs = 0;
+    for (std::size_t k = 0; k < turned.size(); k += 2)
+    {
+        const SelectedNailPoint &a = turned[k], &b = turned[k + 1];
+        EXPECT_EQ(0.0f, a.y);
+        EXPECT_EQ(0.0f, b.y);
+        EXPECT_GE(std::min(a.z, b.z), 0.0f);
+        if (a.x == b.x)
+        {
+            ++radialPairs;
+            EXPECT_LE(std::fabs(a.x - x), 0.3f + 1e-4f);
+        }
+        else
+        {
+            ++axialPairs;
+            EXPECT_EQ(a.z, b.z);
+            EXPECT_LE(a.x, x + 0.3f);
+            EXPECT_GE(b.x, x - 0.3f);
+        }
+    }
+    EXPECT_GT(radialPairs, 0u);
+    EXPECT_GT(axialPairs, 0u);
 }
 
 TEST_F(VolumeSelection, AnOddNailIsReportedAndItsLastElementIgnored)

@@ -32,7 +32,9 @@ namespace Ardeval
 {
 class qnvExtFieldWorkpiece;
 class qnvFieldWorkpiece;
+class qnvRotationalField;
 class qnvSimulationList;
+class qnvUpdatedRenderable_RotationalFieldInstance;
 
 using ChunkScalings = std::array<ArdevalUtil::qnFieldCoordinateScaling, 3>;
 
@@ -97,6 +99,36 @@ template <> struct ChunkDetectionModelTraits<qnvFieldWorkpiece>
     }
     static UniqueNailCreator<qnvFieldWorkpiece> Creator(qnvFieldWorkpiece&) { return {}; }
     static void ComputeVolumes(qnvFieldWorkpiece&, ChunkSubVolumeGrid&, LocalChunkRecords&,
+                               const std::array<RangeI, 3>&)
+    {
+    }
+};
+
+// The turning field: two crossing lines of nails in the profile plane, one
+// sub-volume thick along Y; its display is the rotational renderer's.
+template <> struct ChunkDetectionModelTraits<qnvRotationalField>
+{
+    static ChunkScalings Scalings(const qnvRotationalField& field);
+    static qnvSubVolumeSizes Edges(const ChunkScalings& scalings);
+    // The sub-volume's axial and radial extent to the field's renderer.
+    static void MarkForRedraw(qnvUpdatedRenderable_RotationalFieldInstance& renderable, const ChunkSubVolumeGrid& grid,
+                              std::int32_t i, std::int32_t j, std::int32_t k);
+    static const wchar_t* QualifiedName()
+    {
+        return L"Ardeval::qnvChunkDetectionDexelModels<class Ardeval::qnvRotationalField,class "
+               L"Ardeval::qnvUpdatedRenderable_RotationalFieldInstance>";
+    }
+    static constexpr bool kFullSubVolumes = false;
+    static std::int32_t FillStateOf(qnvRotationalField&, const ChunkSubVolumeGrid&, std::int32_t, std::int32_t,
+                                    std::int32_t)
+    {
+        return -1;
+    }
+    static void FillCompletely(qnvRotationalField&, std::int32_t, const ChunkRangeBox&) {}
+    // The element read again from the point's own nail; false when it is gone.
+    static bool RefreshPoint(qnvRotationalField& field, qnvNailNeighbours::NailPointReference& point);
+    static UniqueNailCreator<qnvRotationalField> Creator(qnvRotationalField&) { return {}; }
+    static void ComputeVolumes(qnvRotationalField&, ChunkSubVolumeGrid&, LocalChunkRecords&,
                                const std::array<RangeI, 3>&)
     {
     }
@@ -235,7 +267,10 @@ std::int32_t CountBoundaryPointsOfFullSubVolume(const ChunkSubVolumeGrid& grid, 
 
 using qnvChunkDetectionMilling = qnvChunkDetectionDexelModels<qnvExtFieldWorkpiece, qnvExtFieldWorkpiece>;
 using qnvChunkDetection3axis = qnvChunkDetectionDexelModels<qnvFieldWorkpiece, qnvFieldWorkpiece>;
+using qnvChunkDetectionTurning =
+    qnvChunkDetectionDexelModels<qnvRotationalField, qnvUpdatedRenderable_RotationalFieldInstance>;
 
 extern template class qnvChunkDetectionDexelModels<qnvExtFieldWorkpiece, qnvExtFieldWorkpiece>;
 extern template class qnvChunkDetectionDexelModels<qnvFieldWorkpiece, qnvFieldWorkpiece>;
+extern template class qnvChunkDetectionDexelModels<qnvRotationalField, qnvUpdatedRenderable_RotationalFieldInstance>;
 } // namespace Ardeval

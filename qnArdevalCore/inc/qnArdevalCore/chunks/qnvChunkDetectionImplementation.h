@@ -107,9 +107,10 @@ public:
 
     qnvChunkDetectionMilling& GetCurrentMillingDetection();
     qnvChunkDetectionMilling& GetOrCreateMillingDetection();
-    // The turning detection needs the stock's rotational field; without it
-    // this throws the missing turning field.
-    [[noreturn]] void GetOrCreateTurningDetection();
+    qnvChunkDetectionTurning& GetCurrentTurningDetection();
+    // Over the stock's rotational field, brought up to date first; an
+    // existing detection is bound to the field anew (it may be rebuilt).
+    qnvChunkDetectionTurning& GetOrCreateTurningDetection();
     bool IsTurningNow() const;
 
     bool IsUpToDate() override;
@@ -137,6 +138,7 @@ private:
     qnvExtFieldWorkpiece* m_stock;
     bool m_wasTurning;
     std::unique_ptr<qnvChunkDetectionMilling> m_milling;
+    std::unique_ptr<qnvChunkDetectionTurning> m_turning;
 };
 
 // True for a three-direction stock whose turning spindle is on.

@@ -150,6 +150,18 @@ bool IsPointOnFace(const qnvNailNeighbours::NailPointReference& point, int d, st
 void CollectFaceIds(int d, std::int32_t plane, const ChunkRangeBox& box,
                     const qnvNailNeighbours::NailPointLinker& linker, const std::vector<std::int32_t>& ids,
                     std::vector<std::int32_t>& face, FacePointKeys* keys = nullptr);
+// The faces of one sub-volume in one pass over its points: for every axis d
+// and side (0 lower, 1 upper) with a non-null face vector, what
+// CollectFaceIds(d, planes[d][side], box, ...) gives; keys as there (null
+// for none).
+struct SubVolumeFaces
+{
+    std::int32_t planes[3][2] = {{0, 0}, {0, 0}, {0, 0}};
+    std::vector<std::int32_t>* ids[3][2] = {{nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}};
+    FacePointKeys* keys[3][2] = {{nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}};
+};
+void CollectSubVolumeFaceIds(const ChunkRangeBox& box, const qnvNailNeighbours::NailPointLinker& linker,
+                             const std::vector<std::int32_t>& ids, const SubVolumeFaces& faces);
 // The id pairs (smaller first) touching across a shared layer, from the
 // upper face of the lower sub-volume and the lower face of the upper one.
 // Lists of equal length pair by position. Lists of different length (a

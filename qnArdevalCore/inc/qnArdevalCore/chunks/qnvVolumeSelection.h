@@ -73,9 +73,8 @@ void SelectNailPointsInView(const ArdevalUtil::qnFieldCoordinateScaling& first,
         }
 }
 
-// World position; the three-direction stock (turning spindle off) and the
-// 3-axis stock; other models select nothing. With the spindle on the
-// turning field is missing and that is thrown.
+// World position; the three-direction stock (with the turning spindle on,
+// its turning field) and the 3-axis stock; other models select nothing.
 void SelectNailPointsNearPosition(qnvWorkpiece& stock, const float position[3], float distance,
                                   std::vector<SelectedNailPoint>& result);
 } // namespace qnvVolumeSelection

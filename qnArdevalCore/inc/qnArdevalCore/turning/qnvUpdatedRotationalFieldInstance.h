@@ -109,6 +109,10 @@ public:
     // Every changed-nail bit set and turning changes pending (after a
     // wholesale change of the field).
     void MarkAllChanged();
+    // After nails of the field were edited in place: every group of both
+    // 1-D fields stale, every changed-nail bit set and the changes pending
+    // for the milling model. Without a field nothing happens.
+    void MarkWholeFieldChanged();
     void SetAllNailsChanged(bool value);
     void SetNeedsUpdate() { needsUpdate = true; }
     void SetRotationalChangesPending() { rotationalChangesPending = true; }
