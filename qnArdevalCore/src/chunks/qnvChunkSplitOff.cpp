@@ -99,6 +99,9 @@ namespace
 {
 using namespace internal;
 
+const wchar_t kTurningMerge[] = L"Ardeval::qnvChunkSplitOff::internal::MoveChunksAndChunkDetectionDataTurning: "
+                                L"Moving chunks does not yet support turning mode";
+
 const wchar_t kMismatch[] =
     L"Chunks SplitOff / Merge: number of transferred chunks not matching desired number of chunks to be "
     L"transferred";
@@ -193,8 +196,7 @@ void MoveChunks(qnvEngine& source, qnvEngine& target, const std::vector<std::int
     if (from.GetTurningSpindleState().IsOn())
     {
         if (mode == kMergeMode)
-            throw misc::qnException(0, L"Ardeval::qnvChunkSplitOff::internal::MoveChunksAndChunkDetectionDataTurning: "
-                                       L"Moving chunks does not yet support turning mode");
+            throw misc::qnException(0, kTurningMerge);
         throw misc::qnException(0, L"Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::GetFieldUnsafe: Cannot "
                                    L"return non-existing turning-field!");
     }
@@ -304,7 +306,10 @@ void MergeChunksAfterSplit(qnvEngine& engine, qnvEngine& splitOff)
 {
     const EnginePairLock lock(engine, splitOff);
     GetExtFieldWorkpiece(engine);
-    GetExtFieldWorkpiece(splitOff);
+    // Refused before either detection is brought up to date, which with the
+    // spindle on needs the turning field.
+    if (GetExtFieldWorkpiece(splitOff).GetTurningSpindleState().IsOn())
+        throw misc::qnException(0, kTurningMerge);
     UpdateChunksOfEngine(engine);
     UpdateChunksOfEngine(splitOff);
     {

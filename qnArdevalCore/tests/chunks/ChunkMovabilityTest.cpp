@@ -216,40 +216,9 @@ TEST(ChunkMovability, AgainstTheFloodFillComponents)
     engine.GetExperimentalMethods()->GetChunkMovabilityAlongAllMainAxes(all);
     qnvExtFieldWorkpiece& stock = scene.Ext();
     const IntervalComponents oracle(stock);
-    const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
     // Component to chunk id, from any of its intervals.
-    std::map<std::size_t, std::int32_t> idOf;
-    // [component][slot] = {gap, blocking component}
-    std::map<std::size_t, std::map<int, std::pair<float, std::size_t>>> expected;
-    for (int d = 0; d < 3; ++d)
-    {
-        const qnvListSurface& s = stock.GetSurface(d);
-        for (int j = 0; j < s.GetCountV(); ++j)
-            for (int i = 0; i < s.GetCountU(); ++i)
-            {
-                const qnvSurfaceElementList& nail = *s.GetNail(i, j);
-                const std::size_t n = nail.size() / 2;
-                for (std::size_t k = 0; k < n; ++k)
-                    idOf[oracle.OfInterval(d, i, j, k)] = TranslateLocalChunkIdToGlobal(
-                        lookup.localToGlobal, lookup.defaultGlobalId, nail[2 * k].vertexData.chunkId);
-                // Between consecutive intervals of different components.
-                for (std::size_t k = 0; k + 1 < n; ++k)
-                    for (std::size_t m = k + 1; m < n; ++m)
-                    {
-                        const std::size_t a = oracle.OfInterval(d, i, j, k), b = oracle.OfInterval(d, i, j, m);
-                        if (a == b)
-                            continue;
-                        const float gap = nail[2 * m].height - nail[2 * k + 1].height;
-                        auto up = expected[a].emplace(d, std::make_pair(gap, b)).first;
-                        if (gap < up->second.first)
-                            up->second = {gap, b};
-                        auto down = expected[b].emplace(d + 3, std::make_pair(gap, a)).first;
-                        if (gap < down->second.first)
-                            down->second = {gap, a};
-                        break;
-                    }
-            }
-    }
+    std::map<std::size_t, std::int32_t> idOf = chunkoracle::ComponentIds(stock, oracle);
+    chunkoracle::Clearances expected = chunkoracle::ExpectedClearances(stock, oracle);
     ASSERT_EQ(3u, idOf.size());
     std::size_t blocked = 0;
     for (const auto& c : idOf)

@@ -7,6 +7,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include "engine/EngineTestSupport.h"
 #include "engine/StockSurfaceTestSupport.h"
 #include "RecordingTestSupport.h"
 #include "Oracles/MeshSolidOracle.h"
@@ -19,6 +20,7 @@
 #include <qnArdevalCore/engine/qnvOpenMeshTypes.h>
 #include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -179,6 +181,63 @@ TEST(EngineChunkMesh, HalvesOfACutThreeAxisStock)
     const auto nothing = engine.GetChunkMesh(99, misc::qnstring(), 0.0f);
     ASSERT_TRUE(nothing);
     EXPECT_EQ(0u, nothing->GetNumberOfTriangles());
+
+    // To a file, whole and reduced: no mesh returned, the file in its half.
+    const std::size_t full = engine.GetChunkMesh(ids[0], misc::qnstring(), 0.0f)->GetNumberOfTriangles();
+    const oracle::PointBox half = oracle::BoxOfPoints(*engine.GetChunkMesh(ids[0], misc::qnstring(), 0.0f));
+    const std::string dir = ::testing::TempDir();
+    for (const float tolerance : {0.0f, 0.05f})
+    {
+        SCOPED_TRACE(tolerance);
+        const std::string name = dir + "chunk_mesh_three_axis_" + std::to_string(::getpid()) + ".stl";
+        EXPECT_FALSE(engine.GetChunkMesh(ids[0], stocksurfacetest::Wide(name), tolerance));
+        const auto back = stocksurfacetest::ReadSTL(name);
+        ASSERT_GT(back.GetNumberOfTriangles(), 0u);
+        if (tolerance == 0.0f)
+            EXPECT_EQ(full, back.GetNumberOfTriangles());
+        else
+            EXPECT_LT(back.GetNumberOfTriangles(), full) << "reduced";
+        const oracle::PointBox box = oracle::BoxOfPoints(back);
+        for (int a = 0; a < 3; ++a)
+        {
+            EXPECT_GE(box.min[a], half.min[a] - 0.05);
+            EXPECT_LE(box.max[a], half.max[a] + 0.05);
+        }
+        std::remove(name.c_str());
+    }
+}
+
+// The chunk mesh writes no record and waits for the engine lock that a
+// refinement's place holds; so does the plane sections' render road.
+TEST(EngineChunkMesh, NotRecordedAndUnderTheEngineLock)
+{
+    CutScene scene(3, Point(0, 0, 0), Point(12, 6, 4), 0.25f);
+    scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, 8.0f, -1.0f)}});
+    qnvEngine& engine = *scene.engine;
+    std::vector<std::int32_t> ids;
+    ASSERT_EQ(2, engine.GetChunks(ids));
+    {
+        recordingtest::FlushedRecording log(engine, "chunk_mesh");
+        const std::size_t before = log.Records().size();
+        ASSERT_TRUE(engine.GetChunkMesh(ids[0], misc::qnstring(), 0.0f));
+        EXPECT_EQ(before, log.Records().size()) << "no record";
+        engine.StopRecord();
+    }
+    StockRefine& refine = *engine.GetStockRefine();
+    enginetest::StartIdleWorker(refine);
+    {
+        enginetest::EngineLockHolder holder(refine, std::chrono::milliseconds(200));
+        ASSERT_TRUE(engine.GetChunkMesh(ids[0], misc::qnstring(), 0.0f));
+        EXPECT_TRUE(holder.Released()) << "the mesh was made while the lock was held";
+    }
+    {
+        enginetest::EngineLockHolder holder(refine, std::chrono::milliseconds(200));
+        const auto result = engine.GetIntersectionPlanesStock(P3(0, 0, 1), {2.0f});
+        EXPECT_TRUE(holder.Released()) << "the sections were made while the lock was held";
+        ASSERT_TRUE(result);
+        EXPECT_EQ(2u, (*result)[0].size()) << "the two halves";
+    }
+    refine.StopWorker();
 }
 
 double PolygonArea(const cadcam::qn3dPolyLine<float>& line, double& length)
@@ -328,6 +387,17 @@ TEST(EngineIntersectionPlanes, RoadsByStockKind)
         }
         else
             EXPECT_EQ(0u, mesh.n_faces());
+        if (model == 3)
+        {
+            // With the turning spindle on the stock mesh's road is taken.
+            auto& ext = dynamic_cast<qnvExtFieldWorkpiece&>(*engine.GetWorkpiece());
+            ext.GetTurningSpindleState().mode = 1;
+            qnvOpenMesh turning;
+            qnvRenderTrianglesToOpenMeshConverter<qnvOpenMesh> converter(turning);
+            EXPECT_FALSE(engine.TriangulatePlaneSections(converter, P3(0, 0, 2), offsets));
+            EXPECT_EQ(0u, turning.n_faces());
+            ext.GetTurningSpindleState().mode = 0;
+        }
         const auto result = engine.GetIntersectionPlanesStock(P3(0, 0, 2), offsets);
         ASSERT_TRUE(result);
         ASSERT_EQ(1u, result->size());
