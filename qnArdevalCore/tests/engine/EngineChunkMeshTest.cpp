@@ -11,6 +11,7 @@
 #include "engine/StockSurfaceTestSupport.h"
 #include "RecordingTestSupport.h"
 #include "Oracles/MeshSolidOracle.h"
+#include "chunks/RandomPiecesSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
@@ -240,22 +241,26 @@ TEST(EngineChunkMesh, NotRecordedAndUnderTheEngineLock)
     refine.StopWorker();
 }
 
-double PolygonArea(const cadcam::qn3dPolyLine<float>& line, double& length)
+// The area of a closed outline in a plane normal to the axis, seen along
+// it; its length is added up.
+double PolygonArea(const cadcam::qn3dPolyLine<float>& line, double& length, int axis = 2)
 {
     const auto& p = line.GetPoints();
+    const auto at = [](const cadcam::qnTPoint3d<float>& q, int a) { return double(a == 0 ? q.x : (a == 1 ? q.y : q.z)); };
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
     double a = 0.0;
     for (std::size_t k = 0; k + 1 < p.size(); ++k)
     {
-        a += double(p[k].x) * p[k + 1].y - double(p[k + 1].x) * p[k].y;
-        length += std::hypot(double(p[k + 1].x) - p[k].x, double(p[k + 1].y) - p[k].y);
+        a += at(p[k], u) * at(p[k + 1], v) - at(p[k + 1], u) * at(p[k], v);
+        length += std::hypot(at(p[k + 1], u) - at(p[k], u), at(p[k + 1], v) - at(p[k], v));
     }
     return std::fabs(a) / 2.0;
 }
 
-// The Z nails whose material holds height z, one cell each.
-double NailArea(qnvExtFieldWorkpiece& stock, float z)
+// The nails of the axis whose material holds the coordinate, one cell each.
+double NailArea(qnvExtFieldWorkpiece& stock, float z, int axis = 2)
 {
-    const qnvListSurface& s = stock.GetSurface(2);
+    const qnvListSurface& s = stock.GetSurface(axis);
     const float h = z - s.GetBaseOffset();
     std::size_t inside = 0;
     for (const qnvListSurface::Cell nail : s.GetCells())
@@ -416,5 +421,79 @@ TEST(EngineIntersectionPlanes, RoadsByStockKind)
         EXPECT_TRUE((*flat)[0].empty());
         EXPECT_TRUE((*flat)[1].empty());
     }
+}
+} // namespace EngineChunkMeshTest
+
+namespace EngineChunkMeshTest
+{
+// Seeded random stocks of at least three pieces: every chunk mesh is closed
+// and consistently oriented, encloses its chunk's nail material, and the
+// chunks add up to the stock's mesh.
+TEST(EngineChunkMesh, RandomPiecesAreClosedAndAddUpToTheStock)
+{
+    for (unsigned seed = 1; seed <= 3; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        auto scene = randompieces::RandomPieces(seed);
+        qnvEngine& engine = *scene->engine;
+        std::vector<std::int32_t> ids;
+        ASSERT_GE(engine.GetChunks(ids), 3);
+        const auto whole = engine.GetMesh(misc::qnstring(), 0.0f);
+        ASSERT_TRUE(whole);
+        const double split = 2.0 * engine.GetWorkpiece()->GetScaledMaxAbsCoordinate(2.5e-5f);
+        double sum = 0.0;
+        for (const std::int32_t id : ids)
+        {
+            SCOPED_TRACE(id);
+            const auto mesh = engine.GetChunkMesh(id, misc::qnstring(), 0.0f);
+            ASSERT_TRUE(mesh);
+            ASSERT_GT(mesh->GetNumberOfTriangles(), 0u);
+            stocksurfacetest::ExpectClosed(*mesh, "chunk " + std::to_string(id), split);
+            const double volume = oracle::SignedVolume(*mesh);
+            const stocksurfacetest::NailVolume nails = ChunkNailVolume(scene->Ext(), id);
+            EXPECT_NEAR(nails.volume, volume, nails.bound + 1e-3 * nails.volume);
+            sum += volume;
+        }
+        EXPECT_NEAR(oracle::SignedVolume(*whole), sum, 1e-4 * sum);
+    }
+}
+
+// Planes normal to each axis through random pieces: the regions' area
+// (boundaries less holes) is the nails' material in the plane, within the
+// outlines' length times one spacing.
+TEST(EngineIntersectionPlanes, RandomPiecesAreasAgainstTheNails)
+{
+    const std::vector<float> offsets[3] = {{2.1f, 6.05f, 10.3f}, {1.3f, 5.1f, 6.7f}, {1.1f, 2.3f, 3.3f}};
+    std::size_t regions = 0;
+    for (unsigned seed = 1; seed <= 3; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        auto scene = randompieces::RandomPieces(seed);
+        qnvEngine& engine = *scene->engine;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            SCOPED_TRACE(axis);
+            const P3 direction(axis == 0 ? 1.0f : 0.0f, axis == 1 ? 1.0f : 0.0f, axis == 2 ? 1.0f : 0.0f);
+            const auto result = engine.GetIntersectionPlanesStock(direction, offsets[axis]);
+            ASSERT_TRUE(result);
+            ASSERT_EQ(offsets[axis].size(), result->size());
+            for (std::size_t k = 0; k < result->size(); ++k)
+            {
+                SCOPED_TRACE(offsets[axis][k]);
+                double length = 0.0, area = 0.0;
+                for (const auto& r : (*result)[k])
+                {
+                    ++regions;
+                    area += PolygonArea(r.boundary, length, axis);
+                    for (const auto& h : r.holes)
+                        area -= PolygonArea(h, length, axis);
+                }
+                const double nails = NailArea(scene->Ext(), offsets[axis][k], axis);
+                EXPECT_GT(nails, 0.0);
+                EXPECT_NEAR(nails, area, length * randompieces::kSpacing);
+            }
+        }
+    }
+    EXPECT_GT(regions, 27u) << "pieces apart in most planes";
 }
 } // namespace EngineChunkMeshTest
