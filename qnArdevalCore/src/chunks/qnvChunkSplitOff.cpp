@@ -168,20 +168,26 @@ public:
     {
         for (std::size_t k = 0; k < nail.size(); ++k)
         {
-            if (matches[k] == 0 || m_positions.count(nail[k].vertexData.chunkId) != 0)
+            // Neighbouring elements mostly carry the id just seen.
+            const std::int32_t id = nail[k].vertexData.chunkId;
+            if (matches[k] == 0 || id == m_last)
+                continue;
+            m_last = id;
+            if (m_positions.count(id) != 0)
                 continue;
             const int d = static_cast<int>(m_surface.GetDirection().GetIndex());
             float p[3];
             p[(d + 1) % 3] = m_surface.GetScalingU().origin + m_surface.GetScalingU().spacing * static_cast<float>(i);
             p[(d + 2) % 3] = m_surface.GetScalingV().origin + m_surface.GetScalingV().spacing * static_cast<float>(j);
             p[d] = m_surface.GetBaseOffset() + nail[k].height;
-            m_positions.emplace(nail[k].vertexData.chunkId, Position(p[0], p[1], p[2]));
+            m_positions.emplace(id, Position(p[0], p[1], p[2]));
         }
     }
 
 private:
     const qnvListSurface& m_surface;
     std::map<std::int32_t, Position>& m_positions;
+    std::int32_t m_last = -2;
 };
 
 // The move between the engines with everything both stocks must hear;

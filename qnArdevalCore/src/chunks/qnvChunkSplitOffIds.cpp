@@ -25,21 +25,19 @@ std::int32_t EntryOf(const std::vector<std::int32_t>* ids, std::int32_t localId)
 
 SelectGlobalChunkIds::SelectGlobalChunkIds(const std::vector<std::int32_t>* localToGlobal,
                                            const std::vector<std::int32_t>& ids, std::int32_t defaultGlobalId)
-    : m_localToGlobal(localToGlobal), m_ids(ids.begin(), ids.end()), m_defaultGlobalId(defaultGlobalId)
 {
+    const std::set<std::int32_t> chosen(ids.begin(), ids.end());
+    const std::size_t n = localToGlobal != nullptr ? localToGlobal->size() : 0u;
+    m_selected.assign(n + 1, 0);
+    m_selected[0] = defaultGlobalId >= 1 && chosen.count(defaultGlobalId) != 0 ? 1 : 0;
+    for (std::size_t l = 0; l < n; ++l)
+        m_selected[l + 1] = chosen.count((*localToGlobal)[l]) != 0 ? 1 : 0;
 }
 
 bool SelectGlobalChunkIds::IsSelected(std::int32_t localId) const
 {
-    if (localId >= 1)
-    {
-        if (m_localToGlobal == nullptr || static_cast<std::size_t>(localId - 1) >= m_localToGlobal->size())
-            return false;
-        return m_ids.count((*m_localToGlobal)[static_cast<std::size_t>(localId - 1)]) != 0;
-    }
-    if (localId == 0)
-        return m_defaultGlobalId >= 1 && m_ids.count(m_defaultGlobalId) != 0;
-    return false;
+    return localId >= 0 && static_cast<std::size_t>(localId) < m_selected.size() &&
+           m_selected[static_cast<std::size_t>(localId)] != 0;
 }
 
 SelectLocalChunkIds::SelectLocalChunkIds(const std::vector<std::int32_t>& ids) : m_ids(ids.begin(), ids.end()) {}

@@ -42,9 +42,9 @@ public:
     bool IsSelected(std::int32_t localId) const override;
 
 private:
-    const std::vector<std::int32_t>* m_localToGlobal;
-    std::set<std::int32_t> m_ids;
-    std::int32_t m_defaultGlobalId;
+    // Per local id (0 the default chunk), read from the lookup as it stands
+    // when the selector is made: one load per element of a transfer.
+    std::vector<std::uint8_t> m_selected;
 };
 
 class SelectLocalChunkIds final : public ChunkIdSelector
