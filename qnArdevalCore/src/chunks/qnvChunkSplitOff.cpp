@@ -160,12 +160,16 @@ void CheckDetection(qnvEngine& engine)
 class MovedChunkPositions final : public MovedCellObserver
 {
 public:
-    MovedChunkPositions(const qnvListSurface& surface, std::map<std::int32_t, Position>& positions)
-        : m_surface(surface), m_positions(positions)
+    // Done once `wanted` local ids have their point.
+    MovedChunkPositions(const qnvListSurface& surface, std::map<std::int32_t, Position>& positions,
+                        std::size_t wanted)
+        : m_surface(surface), m_positions(positions), m_wanted(wanted)
     {
     }
     void OnCell(int i, int j, const qnvSurfaceElementList& nail, const std::vector<std::uint8_t>& matches) override
     {
+        if (m_positions.size() >= m_wanted)
+            return;
         for (std::size_t k = 0; k < nail.size(); ++k)
         {
             // Neighbouring elements mostly carry the id just seen.
@@ -187,6 +191,7 @@ public:
 private:
     const qnvListSurface& m_surface;
     std::map<std::int32_t, Position>& m_positions;
+    const std::size_t m_wanted;
     std::int32_t m_last = -2;
 };
 
@@ -345,9 +350,13 @@ std::size_t MoveChunksAndChunkDetectionData(qnvExtFieldWorkpiece& source, qnvExt
     const ChunkIdSelector& selector = selectAll ? static_cast<const ChunkIdSelector&>(all) : chosen;
     const GlobalIdTranslator global(&S, &T, selector, sDefault, tDefault);
     LocalIdTranslator local(&S, &T);
+    std::size_t wanted = selector.IsSelected(0) ? 1u : 0u;
     for (std::size_t l = 1; l <= S.size(); ++l)
         if (selector.IsSelected(static_cast<std::int32_t>(l)))
+        {
             local.AcquireTargetLocalForSourceLocal(static_cast<std::int32_t>(l));
+            ++wanted;
+        }
 
     // Every refusal before the first element moves, over all three directions.
     const SurfaceElementConstFunctorFromIdSelector predicate(selector);
@@ -362,7 +371,7 @@ std::size_t MoveChunksAndChunkDetectionData(qnvExtFieldWorkpiece& source, qnvExt
     float boxes[3][6];
     for (int d = 0; d < 3; ++d)
     {
-        MovedChunkPositions observer(source.GetSurface(d), positions);
+        MovedChunkPositions observer(source.GetSurface(d), positions, wanted);
         cadcam::qn3dBoundingBox<float> box;
         TransferNailpoints(source.GetSurface(d), target.GetSurface(d), predicate, local, mode, box, &observer);
         const float b[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
