@@ -156,14 +156,17 @@ void CheckDetection(qnvEngine& engine)
         });
 }
 
-// The first world position of every moved source local id.
+// The first world position of every moved source chunk, by its global id:
+// one requested point per chunk, however many local pieces it has.
 class MovedChunkPositions final : public MovedCellObserver
 {
 public:
-    // Done once `wanted` local ids have their point.
-    MovedChunkPositions(const qnvListSurface& surface, std::map<std::int32_t, Position>& positions,
+    // Done once `wanted` chunks have their point.
+    MovedChunkPositions(const qnvListSurface& surface, const std::vector<std::int32_t>& localToGlobal,
+                        std::int32_t defaultGlobalId, std::map<std::int32_t, Position>& positions,
                         std::size_t wanted)
-        : m_surface(surface), m_positions(positions), m_wanted(wanted)
+        : m_surface(surface), m_localToGlobal(localToGlobal), m_defaultGlobalId(defaultGlobalId),
+          m_positions(positions), m_wanted(wanted)
     {
     }
     void OnCell(int i, int j, const qnvSurfaceElementList& nail, const std::vector<std::uint8_t>& matches) override
@@ -177,19 +180,22 @@ public:
             if (matches[k] == 0 || id == m_last)
                 continue;
             m_last = id;
-            if (m_positions.count(id) != 0)
+            const std::int32_t g = TranslateLocalChunkIdToGlobal(&m_localToGlobal, m_defaultGlobalId, id);
+            if (g == -1 || m_positions.count(g) != 0)
                 continue;
             const int d = static_cast<int>(m_surface.GetDirection().GetIndex());
             float p[3];
             p[(d + 1) % 3] = m_surface.GetScalingU().origin + m_surface.GetScalingU().spacing * static_cast<float>(i);
             p[(d + 2) % 3] = m_surface.GetScalingV().origin + m_surface.GetScalingV().spacing * static_cast<float>(j);
             p[d] = m_surface.GetBaseOffset() + nail[k].height;
-            m_positions.emplace(id, Position(p[0], p[1], p[2]));
+            m_positions.emplace(g, Position(p[0], p[1], p[2]));
         }
     }
 
 private:
     const qnvListSurface& m_surface;
+    const std::vector<std::int32_t>& m_localToGlobal;
+    const std::int32_t m_defaultGlobalId;
     std::map<std::int32_t, Position>& m_positions;
     const std::size_t m_wanted;
     std::int32_t m_last = -2;
@@ -350,12 +356,15 @@ std::size_t MoveChunksAndChunkDetectionData(qnvExtFieldWorkpiece& source, qnvExt
     const ChunkIdSelector& selector = selectAll ? static_cast<const ChunkIdSelector&>(all) : chosen;
     const GlobalIdTranslator global(&S, &T, selector, sDefault, tDefault);
     LocalIdTranslator local(&S, &T);
-    std::size_t wanted = selector.IsSelected(0) ? 1u : 0u;
+    std::set<std::int32_t> movedGlobals;
+    if (selector.IsSelected(0) && sDefault != -1)
+        movedGlobals.insert(sDefault);
     for (std::size_t l = 1; l <= S.size(); ++l)
         if (selector.IsSelected(static_cast<std::int32_t>(l)))
         {
             local.AcquireTargetLocalForSourceLocal(static_cast<std::int32_t>(l));
-            ++wanted;
+            if (S[l - 1] != -1)
+                movedGlobals.insert(S[l - 1]);
         }
 
     // Every refusal before the first element moves, over all three directions.
@@ -371,7 +380,7 @@ std::size_t MoveChunksAndChunkDetectionData(qnvExtFieldWorkpiece& source, qnvExt
     float boxes[3][6];
     for (int d = 0; d < 3; ++d)
     {
-        MovedChunkPositions observer(source.GetSurface(d), positions, wanted);
+        MovedChunkPositions observer(source.GetSurface(d), S, sDefault, positions, movedGlobals.size());
         cadcam::qn3dBoundingBox<float> box;
         TransferNailpoints(source.GetSurface(d), target.GetSurface(d), predicate, local, mode, box, &observer);
         const float b[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
@@ -386,13 +395,7 @@ std::size_t MoveChunksAndChunkDetectionData(qnvExtFieldWorkpiece& source, qnvExt
     qnvChunkDetection::RequestedIds requested = targetDetection.GetRequestedChunkIds();
     for (const auto& p : positions)
     {
-        const std::int32_t l = p.first;
-        const std::int32_t g = l == 0 ? sDefault
-                                      : (l >= 1 && static_cast<std::size_t>(l - 1) < S.size()
-                                             ? S[static_cast<std::size_t>(l - 1)]
-                                             : -1);
-        if (g == -1)
-            continue;
+        const std::int32_t g = p.first;
         const std::int32_t t = global.GetTargetGlobalForSourceGlobal(g);
         if (t > 0)
             requested[p.second] = t;
