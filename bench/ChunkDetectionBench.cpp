@@ -96,6 +96,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -1105,6 +1106,14 @@ double GapScanSeconds(qnvExtFieldWorkpiece& stock, float& smallest)
     return seconds;
 }
 
+// Processor time: the machine is shared, and every step here runs on one thread.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 void BM_ChunksBetweenStocks(benchmark::State& state)
 {
     const int before = omp_get_max_threads();
@@ -1114,6 +1123,7 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     std::unique_ptr<qnvEngine> replacement = CutStock(3);
     auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
     double split = 0.0, merge = 0.0, copy = 0.0, floor = 0.0, movability = 0.0, scan = 0.0, zoom = 0.0;
+    double splitCpu = 0.0, mergeCpu = 0.0, floorCpuSeconds = 0.0;
     std::size_t bytes = 0, handedOver = 0;
     std::int32_t chunks = 0, splitChunks = 0, merged = 0, zoomed = 0;
     float smallest = 0.0f;
@@ -1124,15 +1134,23 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
         engine->FindChunksAtPositions({Point(75.0f, 50.0f, 0.0f)}, 0.2f, right);
         copy = HalfCopySeconds(stock, bytes);
         floor = right.empty() ? 0.0 : FloorWalkSeconds(stock, right[0], handedOver);
+        const double floorCpu = CpuSeconds();
+        if (!right.empty())
+            FloorWalkSeconds(stock, right[0], handedOver);
+        floorCpuSeconds = CpuSeconds() - floorCpu;
         qnvEngine target;
         auto a = Clock::now();
+        double cpu = CpuSeconds();
         engine->SplitOffChunksWithIds(target, right);
         split = Seconds(a, Clock::now());
+        splitCpu = CpuSeconds() - cpu;
         splitChunks = target.GetNumberOfChunks();
         engine->GetNumberOfChunks();
         a = Clock::now();
+        cpu = CpuSeconds();
         engine->MergeChunksAfterSplit(target);
         merge = Seconds(a, Clock::now());
+        mergeCpu = CpuSeconds() - cpu;
         merged = engine->GetNumberOfChunks();
 
         ChunkMovabilityProcessorWithCaching processor;
@@ -1163,6 +1181,9 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     state.counters["splitOff/copy"] = copy > 0.0 ? split / copy : 0.0;
     state.counters["merge/copy"] = copy > 0.0 ? merge / copy : 0.0;
     state.counters["floorWalk_ms"] = floor * 1e3;
+    state.counters["splitOffCpu_ms"] = splitCpu * 1e3;
+    state.counters["mergeCpu_ms"] = mergeCpu * 1e3;
+    state.counters["floorWalkCpu_ms"] = floorCpuSeconds * 1e3;
     state.counters["wholeNailsHandedOver"] = double(handedOver);
     state.counters["splitOff/floorWalk"] = floor > 0.0 ? split / floor : 0.0;
     state.counters["merge/floorWalk"] = floor > 0.0 ? merge / floor : 0.0;
