@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -75,14 +76,22 @@ stocksurfacetest::NailVolume ChunkNailVolume(qnvExtFieldWorkpiece& stock, std::i
     return v;
 }
 
+// A 12 x 6 x 4 stock of 0.25 mm cut in two by a slot to the bottom at x = 6.
+std::unique_ptr<CutScene> Halved(int model)
+{
+    auto scene = std::make_unique<CutScene>(model, Point(0, 0, 0), Point(12, 6, 4), 0.25f);
+    scene->Cut(Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, 8.0f, -1.0f)}});
+    return scene;
+}
+
 TEST(EngineChunkMesh, HalvesOfACutStock)
 {
     {
         qnvEngine none;
         EXPECT_FALSE(none.GetChunkMesh(1, misc::qnstring(), 0.0f));
     }
-    CutScene scene(3, Point(0, 0, 0), Point(12, 6, 4), 0.25f);
-    scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, 8.0f, -1.0f)}});
+    const std::unique_ptr<CutScene> halved = Halved(3);
+    CutScene& scene = *halved;
     qnvEngine& engine = *scene.engine;
     std::vector<std::int32_t> ids;
     ASSERT_EQ(2, engine.GetChunks(ids));
@@ -139,8 +148,8 @@ TEST(EngineChunkMesh, HalvesOfACutStock)
 // chunk mesh lies in its half and encloses its half's nail heights.
 TEST(EngineChunkMesh, HalvesOfACutThreeAxisStock)
 {
-    CutScene scene(1, Point(0, 0, 0), Point(12, 6, 4), 0.25f);
-    scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, 8.0f, -1.0f)}});
+    const std::unique_ptr<CutScene> halved = Halved(1);
+    CutScene& scene = *halved;
     qnvEngine& engine = *scene.engine;
     std::vector<std::int32_t> ids;
     ASSERT_EQ(2, engine.GetChunks(ids));
@@ -212,8 +221,8 @@ TEST(EngineChunkMesh, HalvesOfACutThreeAxisStock)
 // refinement's place holds; so does the plane sections' render road.
 TEST(EngineChunkMesh, NotRecordedAndUnderTheEngineLock)
 {
-    CutScene scene(3, Point(0, 0, 0), Point(12, 6, 4), 0.25f);
-    scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, 8.0f, -1.0f)}});
+    const std::unique_ptr<CutScene> halved = Halved(3);
+    CutScene& scene = *halved;
     qnvEngine& engine = *scene.engine;
     std::vector<std::int32_t> ids;
     ASSERT_EQ(2, engine.GetChunks(ids));
