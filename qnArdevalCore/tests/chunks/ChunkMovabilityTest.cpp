@@ -33,50 +33,10 @@ using nailneighbourtest::FrameAt;
 using nailneighbourtest::Point;
 using P3 = qnvEngine::Point3;
 
-struct Box
-{
-    float lo[3];
-    float hi[3];
-};
+using chunkpieces::Box;
+using chunkpieces::SetMaterial;
 
 const auto Message = chunkpieces::ThrownMessage;
-
-// Every nail of the stock becomes the material of the boxes (faces between nodes).
-void SetMaterial(qnvEngine& engine, const std::vector<Box>& boxes)
-{
-    auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine.GetWorkpiece());
-    for (int d = 0; d < 3; ++d)
-    {
-        qnvListSurface& s = stock.GetSurface(d);
-        const int a = (d + 1) % 3, b = (d + 2) % 3;
-        for (int j = 0; j < s.GetCountV(); ++j)
-            for (int i = 0; i < s.GetCountU(); ++i)
-            {
-                const float u = s.GetScalingU().GetCoordinate(i), v = s.GetScalingV().GetCoordinate(j);
-                std::vector<std::pair<float, float>> spans;
-                for (const Box& x : boxes)
-                    if (x.lo[a] < u && u < x.hi[a] && x.lo[b] < v && v < x.hi[b])
-                        spans.emplace_back(x.lo[d], x.hi[d]);
-                std::sort(spans.begin(), spans.end());
-                qnvSurfaceElementList& nail = *s.GetNailForWrite(i, j);
-                nail.clear();
-                for (const auto& p : spans)
-                {
-                    if (!nail.empty() && p.first <= nail.back().height + s.GetBaseOffset())
-                    {
-                        nail.back().height = std::max(nail.back().height, p.second - s.GetBaseOffset());
-                        continue;
-                    }
-                    qnvVertexData entry, exit;
-                    entry.normal[2] = -1.0f;
-                    exit.normal[2] = 1.0f;
-                    nail.push_back(qnvSurfaceElement(p.first - s.GetBaseOffset(), entry));
-                    nail.push_back(qnvSurfaceElement(p.second - s.GetBaseOffset(), exit));
-                }
-            }
-    }
-    stock.GetChunkDetection().Reset();
-}
 
 struct Scene
 {

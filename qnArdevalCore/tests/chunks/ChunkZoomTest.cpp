@@ -1,5 +1,6 @@
 // The chunk zoom: deletions, numbers and marks of an old stock carried over
-// to a stock cut the same way, the point collection on both stock models,
+// to a stock cut the same way and to a refined sub-volume, the point
+// collection on both stock models, coinciding points, the debug drawing,
 // and the refusal with the new detection off.
 #include "ChunkPiecesTestSupport.h"
 #include "ScopedSettingSupport.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -290,5 +292,43 @@ TEST(ChunkZoom, ARefinedSubVolumeKeepsTheDeletionsNumbersAndMarks)
         resimulator.SetRefinedStockObserverForTesting(nullptr);
         EXPECT_TRUE(seen);
     }
+}
+// Two old chunks whose points find the same nearest point of the new
+// stock: one requested position, under the id of the lower local id.
+TEST(ChunkZoom, CoincidingNearestPointsGiveOneRequest)
+{
+    using chunkpieces::SetMaterial;
+    CutScene before(3, Point(0, 0, 0), Point(4, 4, 4), 0.25f), after(3, Point(0, 0, 0), Point(4, 4, 4), 0.25f);
+    // The precision is the search radius; the points below lie well within it.
+    ASSERT_GE(before.engine->GetWorkpiece()->GetPrecision(), 0.25f);
+    ASSERT_LT(before.engine->GetWorkpiece()->GetPrecision(), 0.3f);
+    // Plates 0.25 apart along z; the box's z range holds the lower plate's
+    // top (1.5) and the upper one's bottom (1.75), the new plate's bottom
+    // lies between them.
+    SetMaterial(*before.engine, {{{1, 1, 1.0f}, {3, 3, 1.5f}}, {{1, 1, 1.75f}, {3, 3, 2.5f}}});
+    SetMaterial(*after.engine, {{{1, 1, 1.625f}, {3, 3, 3.0f}}});
+    std::vector<std::int32_t> ids;
+    ASSERT_EQ(2, before.engine->GetChunks(ids));
+    ASSERT_EQ(1, after.engine->GetChunks(ids));
+    Box box;
+    box.SetFromPoints(cadcam::qnTPoint3d<float>(-1, -1, 1.3f), cadcam::qnTPoint3d<float>(5, 5, 1.9f));
+    qnvChunkOperations::ChunkZoom(*before.engine->GetWorkpiece(), *after.engine->GetWorkpiece(), box,
+                                  after.engine->GetSimulationList());
+    const qnvChunkDetection::RequestedIds& requested =
+        after.engine->GetWorkpiece()->GetChunkDetection().GetRequestedChunkIds();
+    ASSERT_EQ(1u, requested.size());
+    EXPECT_FLOAT_EQ(1.625f, requested.begin()->first.z);
+    // The plates' local ids on the Z nail at (1.25, 1.25).
+    const qnvListSurface& z = before.Ext().GetSurface(2);
+    const qnvSurfaceElementList& nail = *z.GetNail(5, 5);
+    ASSERT_EQ(4u, nail.size());
+    const GlobalChunkIdLookup lookup = before.Ext().GetChunkDetection().GetGlobalChunkIdLookup();
+    const std::int32_t lower = std::min(nail[0].vertexData.chunkId, nail[2].vertexData.chunkId);
+    ASSERT_NE(nail[0].vertexData.chunkId, nail[2].vertexData.chunkId);
+    EXPECT_EQ(TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId, lower),
+              requested.begin()->second);
+    std::vector<std::int32_t> kept;
+    EXPECT_EQ(1, after.engine->GetChunks(kept)) << "the new plate touches the point and stays";
+    EXPECT_EQ(std::vector<std::int32_t>{requested.begin()->second}, kept);
 }
 } // namespace ChunkZoomTest

@@ -42,9 +42,12 @@ public:
     bool IsSelected(std::int32_t localId) const override;
 
 private:
-    // Per local id (0 the default chunk), read from the lookup as it stands
-    // when the selector is made: one load per element of a transfer.
-    std::vector<std::uint8_t> m_selected;
+    // The lookup is read as it stands at each question; the chosen global
+    // ids (small numbers) are a table, so a transfer asks in two loads.
+    const std::vector<std::int32_t>* m_localToGlobal;
+    std::vector<std::uint8_t> m_chosen;
+    bool m_chooseUnassigned = false;
+    std::int32_t m_defaultGlobalId;
 };
 
 class SelectLocalChunkIds final : public ChunkIdSelector
