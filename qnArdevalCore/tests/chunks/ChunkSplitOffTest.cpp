@@ -384,33 +384,40 @@ TEST(ChunkSplitOff, AMismatchIsLoggedWithoutThrowOnError)
 }
 
 // A chunk merged back loses its old number when the source gave that
-// number to a new chunk meanwhile.
+// number to a new chunk meanwhile: new chunks are numbered above every id
+// in use, so the highest number, split off, is the next one given.
 TEST(ChunkSplitOff, AMergedChunkWhoseNumberWasGivenAwayGetsAnother)
 {
     ThreePieces p;
     qnvEngine& source = p.Engine();
-    const std::int32_t right = IdAt(source, 10.0f);
-    qnvEngine target;
-    source.SplitOffChunksWithIds(target, {right});
     std::vector<std::int32_t> before;
-    source.GetChunks(before);
-    // Parting the left piece gives one new chunk in the source.
+    ASSERT_EQ(3, source.GetChunks(before));
+    const std::int32_t top = before.back();
+    float x = 0.0f;
+    for (const float at : {2.0f, 6.0f, 10.0f})
+        if (IdAt(source, at) == top)
+            x = at;
+    ASSERT_NE(0.0f, x);
+    const float other = x == 2.0f ? 10.0f : 2.0f;
+    qnvEngine target;
+    source.SplitOffChunksWithIds(target, {top});
+    std::vector<std::int32_t> kept;
+    source.GetChunks(kept);
+    // Parting another piece gives one new chunk in the source.
     p.scene.Cut(nailneighbourtest::Cutter::Flat, 0.5f,
-                {{nailneighbourtest::FrameAt(1.5f, -2.0f, -1.0f), nailneighbourtest::FrameAt(1.5f, 8.0f, -1.0f)}});
+                {{nailneighbourtest::FrameAt(other - 0.5f, -2.0f, -1.0f),
+                  nailneighbourtest::FrameAt(other - 0.5f, 8.0f, -1.0f)}});
     std::vector<std::int32_t> after;
     ASSERT_EQ(3, source.GetChunks(after));
     std::vector<std::int32_t> added;
-    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
-    ASSERT_EQ(1u, added.size());
+    std::set_difference(after.begin(), after.end(), kept.begin(), kept.end(), std::back_inserter(added));
+    ASSERT_EQ(std::vector<std::int32_t>{top}, added) << "the freed number went to the new chunk";
     source.MergeChunksAfterSplit(target);
     std::vector<std::int32_t> merged;
     ASSERT_EQ(4, source.GetChunks(merged));
-    const std::int32_t back = IdAt(source, 10.0f);
-    if (added[0] == right)
-        EXPECT_EQ(after.end(), std::find(after.begin(), after.end(), back)) << "a number of its own";
-    else
-        EXPECT_EQ(right, back) << "its old number was still free";
-    EXPECT_EQ(added[0] == right, back != right);
+    const std::int32_t back = IdAt(source, x);
+    EXPECT_EQ(after.end(), std::find(after.begin(), after.end(), back)) << "a number of its own";
+    EXPECT_GT(back, top);
 }
 
 // The other engine's refinement holds that engine's lock: the split-off
