@@ -96,6 +96,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -1032,6 +1033,50 @@ double HalfCopySeconds(const qnvExtFieldWorkpiece& stock, std::size_t& bytes)
     return seconds;
 }
 
+// The least walk a split-off of the chunk with global id `id` needs: every
+// cell of the three surfaces in memory order, each element's chunk tested
+// through a per-local-id table; a nail wholly of the chunk is handed over
+// by its pointer, a partial one has its chunk's elements copied out.
+double FloorWalkSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id, std::size_t& handedOver)
+{
+    const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+    std::vector<std::uint8_t> chosen(lookup.localToGlobal->size() + 1, 0);
+    chosen[0] = lookup.defaultGlobalId == id ? 1 : 0;
+    for (std::size_t l = 0; l < lookup.localToGlobal->size(); ++l)
+        chosen[l + 1] = (*lookup.localToGlobal)[l] == id ? 1 : 0;
+    std::vector<const qnvSurfaceElementList*> whole;
+    std::vector<qnvSurfaceElement> parts;
+    whole.reserve(1u << 20);
+    const auto a = Clock::now();
+    for (int d = 0; d < 3; ++d)
+        for (const qnvListSurface::Cell nail : stock.GetSurface(d).GetCells())
+        {
+            std::size_t accepted = 0;
+            for (const qnvSurfaceElement& e : *nail)
+            {
+                const std::int32_t c = e.vertexData.chunkId;
+                accepted += c >= 0 && std::size_t(c) < chosen.size() ? chosen[std::size_t(c)] : 0;
+            }
+            if (accepted == 0)
+                continue;
+            if (accepted == nail->size())
+            {
+                whole.push_back(nail);
+                continue;
+            }
+            for (const qnvSurfaceElement& e : *nail)
+            {
+                const std::int32_t c = e.vertexData.chunkId;
+                if (c >= 0 && std::size_t(c) < chosen.size() && chosen[std::size_t(c)] != 0)
+                    parts.push_back(e);
+            }
+        }
+    const double seconds = Seconds(a, Clock::now());
+    handedOver = whole.size();
+    benchmark::DoNotOptimize(parts.data());
+    return seconds;
+}
+
 // Per chunk and direction the smallest gap to another chunk's material.
 double GapScanSeconds(qnvExtFieldWorkpiece& stock, float& smallest)
 {
@@ -1061,6 +1106,14 @@ double GapScanSeconds(qnvExtFieldWorkpiece& stock, float& smallest)
     return seconds;
 }
 
+// Processor time: the machine is shared, and every step here runs on one thread.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 void BM_ChunksBetweenStocks(benchmark::State& state)
 {
     const int before = omp_get_max_threads();
@@ -1069,8 +1122,9 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     std::unique_ptr<qnvEngine> engine = CutStock(3);
     std::unique_ptr<qnvEngine> replacement = CutStock(3);
     auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
-    double split = 0.0, merge = 0.0, copy = 0.0, movability = 0.0, scan = 0.0, zoom = 0.0;
-    std::size_t bytes = 0;
+    double split = 0.0, merge = 0.0, copy = 0.0, floor = 0.0, movability = 0.0, scan = 0.0, zoom = 0.0;
+    double splitCpu = 0.0, mergeCpu = 0.0, floorCpuSeconds = 0.0;
+    std::size_t bytes = 0, handedOver = 0;
     std::int32_t chunks = 0, splitChunks = 0, merged = 0, zoomed = 0;
     float smallest = 0.0f;
     for (auto _ : state)
@@ -1079,15 +1133,24 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
         std::vector<std::int32_t> right;
         engine->FindChunksAtPositions({Point(75.0f, 50.0f, 0.0f)}, 0.2f, right);
         copy = HalfCopySeconds(stock, bytes);
+        floor = right.empty() ? 0.0 : FloorWalkSeconds(stock, right[0], handedOver);
+        const double floorCpu = CpuSeconds();
+        if (!right.empty())
+            FloorWalkSeconds(stock, right[0], handedOver);
+        floorCpuSeconds = CpuSeconds() - floorCpu;
         qnvEngine target;
         auto a = Clock::now();
+        double cpu = CpuSeconds();
         engine->SplitOffChunksWithIds(target, right);
         split = Seconds(a, Clock::now());
+        splitCpu = CpuSeconds() - cpu;
         splitChunks = target.GetNumberOfChunks();
         engine->GetNumberOfChunks();
         a = Clock::now();
+        cpu = CpuSeconds();
         engine->MergeChunksAfterSplit(target);
         merge = Seconds(a, Clock::now());
+        mergeCpu = CpuSeconds() - cpu;
         merged = engine->GetNumberOfChunks();
 
         ChunkMovabilityProcessorWithCaching processor;
@@ -1117,6 +1180,13 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     state.counters["merge_ms"] = merge * 1e3;
     state.counters["splitOff/copy"] = copy > 0.0 ? split / copy : 0.0;
     state.counters["merge/copy"] = copy > 0.0 ? merge / copy : 0.0;
+    state.counters["floorWalk_ms"] = floor * 1e3;
+    state.counters["splitOffCpu_ms"] = splitCpu * 1e3;
+    state.counters["mergeCpu_ms"] = mergeCpu * 1e3;
+    state.counters["floorWalkCpu_ms"] = floorCpuSeconds * 1e3;
+    state.counters["wholeNailsHandedOver"] = double(handedOver);
+    state.counters["splitOff/floorWalk"] = floor > 0.0 ? split / floor : 0.0;
+    state.counters["merge/floorWalk"] = floor > 0.0 ? merge / floor : 0.0;
     state.counters["movability_ms"] = movability * 1e3;
     state.counters["gapScan_ms"] = scan * 1e3;
     state.counters["movability/scan"] = scan > 0.0 ? movability / scan : 0.0;

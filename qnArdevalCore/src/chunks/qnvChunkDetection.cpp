@@ -340,6 +340,10 @@ void qnvChunkDetection::SetRequestedChunkIdsAtPositions(const RequestedIds& ids,
 
 void qnvChunkDetection::SetChunkMark(std::int32_t globalId, bool mark)
 {
+    // A global id requested at a position names its chunk only once the
+    // lookup has placed the request.
+    if (m_lookupDirty && m_implementation != nullptr && !m_requestedIds.empty())
+        GetGlobalChunkIdLookup();
     GetImplementation().SetChunkMark(OwnId(globalId), mark);
     m_lookupDirty = true;
 }

@@ -49,40 +49,42 @@ std::int32_t GetMainAxisDirection(const float direction[3], bool& positive)
     return -1;
 }
 
-void CalculateChunkClearancesOnSurface(const qnvListSurface& surface, const GlobalChunkIdLookup& lookup,
-                                       const std::vector<std::int32_t>& ids, bool positive,
-                                       std::vector<ChunkClearance>& result)
+namespace
 {
-    result.clear();
-    std::vector<Tracker> trackers(ids.size());
-    // The tracker of a global id (ids are small numbers), -1 for none.
-    std::int32_t largest = 0;
-    for (const std::int32_t id : ids)
-        largest = std::max(largest, id);
-    std::vector<std::int32_t> trackerOf(static_cast<std::size_t>(largest) + 2, -1);
-    for (std::size_t t = 0; t < ids.size(); ++t)
-        if (ids[t] >= 0 && trackerOf[static_cast<std::size_t>(ids[t])] == -1)
-            trackerOf[static_cast<std::size_t>(ids[t])] = static_cast<std::int32_t>(t);
-    // Duplicate ids share the first one's walk.
-    std::vector<std::size_t> seen;
-    for (const qnvListSurface::Cell nail : surface.GetCells())
+// One direction's walk along the nails of a surface, nail by nail.
+class ClearanceWalk
+{
+public:
+    ClearanceWalk(const GlobalChunkIdLookup& lookup, const std::vector<std::int32_t>& ids, bool positive)
+        : m_lookup(lookup), m_ids(ids), m_positive(positive), m_trackers(ids.size())
     {
-        const std::size_t n = nail->size();
-        if (n == 0)
-            continue;
+        // The tracker of a global id (ids are small numbers), -1 for none.
+        std::int32_t largest = 0;
+        for (const std::int32_t id : ids)
+            largest = std::max(largest, id);
+        m_trackerOf.assign(static_cast<std::size_t>(largest) + 2, -1);
+        for (std::size_t t = 0; t < ids.size(); ++t)
+            if (ids[t] >= 0 && m_trackerOf[static_cast<std::size_t>(ids[t])] == -1)
+                m_trackerOf[static_cast<std::size_t>(ids[t])] = static_cast<std::int32_t>(t);
+    }
+
+    void Nail(const qnvSurfaceElementList& nail)
+    {
+        const std::size_t n = nail.size();
         for (std::size_t s = 0; s < n; ++s)
         {
-            const qnvSurfaceElement& e = (*nail)[positive ? s : n - 1 - s];
-            const std::int32_t g =
-                TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId, e.vertexData.chunkId);
-            const std::int32_t own =
-                g >= 0 && static_cast<std::size_t>(g) < trackerOf.size() ? trackerOf[static_cast<std::size_t>(g)] : -1;
+            const qnvSurfaceElement& e = nail[m_positive ? s : n - 1 - s];
+            const std::int32_t g = TranslateLocalChunkIdToGlobal(m_lookup.localToGlobal, m_lookup.defaultGlobalId,
+                                                                 e.vertexData.chunkId);
+            const std::int32_t own = g >= 0 && static_cast<std::size_t>(g) < m_trackerOf.size()
+                                         ? m_trackerOf[static_cast<std::size_t>(g)]
+                                         : -1;
             // Every chunk whose face was seen meets this element, unless it is its own.
-            for (const std::size_t t : seen)
+            for (const std::size_t t : m_seen)
             {
                 if (static_cast<std::int32_t>(t) == own)
                     continue;
-                Tracker& k = trackers[t];
+                Tracker& k = m_trackers[t];
                 const float gap = std::fabs(e.height - k.face);
                 if (k.clearance == -1.0f || k.clearance > gap)
                 {
@@ -92,47 +94,94 @@ void CalculateChunkClearancesOnSurface(const qnvListSurface& surface, const Glob
             }
             if (own >= 0)
             {
-                const bool facing = positive ? e.vertexData.normal[2] >= 0.0f : e.vertexData.normal[2] < 0.0f;
-                Tracker& k = trackers[static_cast<std::size_t>(own)];
+                const bool facing = m_positive ? e.vertexData.normal[2] >= 0.0f : e.vertexData.normal[2] < 0.0f;
+                Tracker& k = m_trackers[static_cast<std::size_t>(own)];
                 if (facing)
                 {
                     if (!k.faceSeen)
-                        seen.push_back(static_cast<std::size_t>(own));
+                        m_seen.push_back(static_cast<std::size_t>(own));
                     k.faceSeen = true;
                     k.face = e.height;
                 }
             }
         }
-        for (const std::size_t t : seen)
-            trackers[t].faceSeen = false;
-        seen.clear();
+        for (const std::size_t t : m_seen)
+            m_trackers[t].faceSeen = false;
+        m_seen.clear();
     }
-    for (std::size_t t = 0; t < ids.size(); ++t)
+
+    // Duplicate ids share the first one's walk.
+    void Results(std::vector<ChunkClearance>& result) const
     {
-        const std::int32_t first = ids[t] >= 0 ? trackerOf[static_cast<std::size_t>(ids[t])] : -1;
-        const Tracker& k = first >= 0 ? trackers[static_cast<std::size_t>(first)] : trackers[t];
-        ChunkClearance c;
-        if (k.blocking != -1)
+        result.clear();
+        for (std::size_t t = 0; t < m_ids.size(); ++t)
         {
-            c.blockingId = k.blocking;
-            c.clearance = k.clearance;
+            const std::int32_t first = m_ids[t] >= 0 ? m_trackerOf[static_cast<std::size_t>(m_ids[t])] : -1;
+            const Tracker& k = first >= 0 ? m_trackers[static_cast<std::size_t>(first)] : m_trackers[t];
+            ChunkClearance c;
+            if (k.blocking != -1)
+            {
+                c.blockingId = k.blocking;
+                c.clearance = k.clearance;
+            }
+            result.push_back(c);
         }
-        result.push_back(c);
     }
+
+private:
+    const GlobalChunkIdLookup& m_lookup;
+    const std::vector<std::int32_t>& m_ids;
+    const bool m_positive;
+    std::vector<Tracker> m_trackers;
+    std::vector<std::int32_t> m_trackerOf;
+    std::vector<std::size_t> m_seen;
+};
+
+const qnvListSurface& ThreeDirectionSurface(qnvWorkpiece& stock, std::int32_t axis)
+{
+    auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock);
+    if (ext == nullptr)
+        throw misc::qnException(0, L"Ardeval::CalculateChunkClearanceInDirection: GetChunkClearanceInDirection not "
+                                   L"implemented for current workpiece type");
+    return ext->GetSurface(axis);
+}
+} // namespace
+
+void CalculateChunkClearancesOnSurface(const qnvListSurface& surface, const GlobalChunkIdLookup& lookup,
+                                       const std::vector<std::int32_t>& ids, bool positive,
+                                       std::vector<ChunkClearance>& result)
+{
+    ClearanceWalk walk(lookup, ids, positive);
+    for (const qnvListSurface::Cell nail : surface.GetCells())
+        if (!nail->empty())
+            walk.Nail(*nail);
+    walk.Results(result);
+}
+
+void CalculateChunkClearancesBothWaysOnSurface(const qnvListSurface& surface, const GlobalChunkIdLookup& lookup,
+                                               const std::vector<std::int32_t>& ids,
+                                               std::vector<ChunkClearance>& positive,
+                                               std::vector<ChunkClearance>& negative)
+{
+    // Both walks on each nail while it is at hand.
+    ClearanceWalk up(lookup, ids, true), down(lookup, ids, false);
+    for (const qnvListSurface::Cell nail : surface.GetCells())
+        if (!nail->empty())
+        {
+            up.Nail(*nail);
+            down.Nail(*nail);
+        }
+    up.Results(positive);
+    down.Results(negative);
 }
 
 void CalculateChunkClearanceInDirection(qnvWorkpiece& stock, const std::vector<std::int32_t>& ids,
                                         const float direction[3], std::vector<ChunkClearance>& result)
 {
     const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
-    auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock);
-    if (ext == nullptr)
-        throw misc::qnException(0, L"Ardeval::CalculateChunkClearanceInDirection: GetChunkClearanceInDirection not "
-                                   L"implemented for current workpiece type");
     bool positive = false;
     const std::int32_t axis = GetMainAxisDirection(direction, positive);
-    const qnvListSurface& surface = ext->GetSurface(axis);
-    CalculateChunkClearancesOnSurface(surface, lookup, ids, positive, result);
+    CalculateChunkClearancesOnSurface(ThreeDirectionSurface(stock, axis), lookup, ids, positive, result);
 }
 
 void ChunkMovabilityProcessorWithCaching::Update(std::int32_t stamp, qnvWorkpiece& stock)
@@ -150,14 +199,16 @@ void ChunkMovabilityProcessorWithCaching::Update(std::int32_t stamp, qnvWorkpiec
         record.chunkId = id;
         m_records.emplace(id, record);
     }
-    std::vector<ChunkClearance> result;
+    const GlobalChunkIdLookup lookup = detection.GetGlobalChunkIdLookup();
+    std::vector<ChunkClearance> both[2];
     for (int axis = 0; axis < 3; ++axis)
+    {
+        // The six walks of the field, two at a time over each axis' nails.
+        CalculateChunkClearancesBothWaysOnSurface(ThreeDirectionSurface(stock, axis), lookup, ids, both[0], both[1]);
         for (const bool positive : {true, false})
         {
             const int slot = positive ? axis : axis + 3;
-            float direction[3] = {0.0f, 0.0f, 0.0f};
-            direction[axis] = positive ? 1.0f : -1.0f;
-            CalculateChunkClearanceInDirection(stock, ids, direction, result);
+            const std::vector<ChunkClearance>& result = both[positive ? 0 : 1];
             for (std::size_t j = 0; j < ids.size(); ++j)
             {
                 ChunkMovability& record = m_records[ids[j]];
@@ -174,6 +225,7 @@ void ChunkMovabilityProcessorWithCaching::Update(std::int32_t stamp, qnvWorkpiec
                 }
             }
         }
+    }
     m_stamp = stamp;
     m_computed = true;
     ++m_computations;

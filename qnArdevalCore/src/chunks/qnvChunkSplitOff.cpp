@@ -99,6 +99,9 @@ namespace
 {
 using namespace internal;
 
+const wchar_t kTurningMerge[] = L"Ardeval::qnvChunkSplitOff::internal::MoveChunksAndChunkDetectionDataTurning: "
+                                L"Moving chunks does not yet support turning mode";
+
 const wchar_t kMismatch[] =
     L"Chunks SplitOff / Merge: number of transferred chunks not matching desired number of chunks to be "
     L"transferred";
@@ -153,32 +156,49 @@ void CheckDetection(qnvEngine& engine)
         });
 }
 
-// The first world position of every moved source local id.
+// The first world position of every moved source chunk, by its global id:
+// one requested point per chunk, however many local pieces it has.
 class MovedChunkPositions final : public MovedCellObserver
 {
 public:
-    MovedChunkPositions(const qnvListSurface& surface, std::map<std::int32_t, Position>& positions)
-        : m_surface(surface), m_positions(positions)
+    // Done once `wanted` chunks have their point.
+    MovedChunkPositions(const qnvListSurface& surface, const std::vector<std::int32_t>& localToGlobal,
+                        std::int32_t defaultGlobalId, std::map<std::int32_t, Position>& positions,
+                        std::size_t wanted)
+        : m_surface(surface), m_localToGlobal(localToGlobal), m_defaultGlobalId(defaultGlobalId),
+          m_positions(positions), m_wanted(wanted)
     {
     }
     void OnCell(int i, int j, const qnvSurfaceElementList& nail, const std::vector<std::uint8_t>& matches) override
     {
+        if (m_positions.size() >= m_wanted)
+            return;
         for (std::size_t k = 0; k < nail.size(); ++k)
         {
-            if (matches[k] == 0 || m_positions.count(nail[k].vertexData.chunkId) != 0)
+            // Neighbouring elements mostly carry the id just seen.
+            const std::int32_t id = nail[k].vertexData.chunkId;
+            if (matches[k] == 0 || id == m_last)
+                continue;
+            m_last = id;
+            const std::int32_t g = TranslateLocalChunkIdToGlobal(&m_localToGlobal, m_defaultGlobalId, id);
+            if (g == -1 || m_positions.count(g) != 0)
                 continue;
             const int d = static_cast<int>(m_surface.GetDirection().GetIndex());
             float p[3];
             p[(d + 1) % 3] = m_surface.GetScalingU().origin + m_surface.GetScalingU().spacing * static_cast<float>(i);
             p[(d + 2) % 3] = m_surface.GetScalingV().origin + m_surface.GetScalingV().spacing * static_cast<float>(j);
             p[d] = m_surface.GetBaseOffset() + nail[k].height;
-            m_positions.emplace(nail[k].vertexData.chunkId, Position(p[0], p[1], p[2]));
+            m_positions.emplace(g, Position(p[0], p[1], p[2]));
         }
     }
 
 private:
     const qnvListSurface& m_surface;
+    const std::vector<std::int32_t>& m_localToGlobal;
+    const std::int32_t m_defaultGlobalId;
     std::map<std::int32_t, Position>& m_positions;
+    const std::size_t m_wanted;
+    std::int32_t m_last = -2;
 };
 
 // The move between the engines with everything both stocks must hear;
@@ -193,8 +213,7 @@ void MoveChunks(qnvEngine& source, qnvEngine& target, const std::vector<std::int
     if (from.GetTurningSpindleState().IsOn())
     {
         if (mode == kMergeMode)
-            throw misc::qnException(0, L"Ardeval::qnvChunkSplitOff::internal::MoveChunksAndChunkDetectionDataTurning: "
-                                       L"Moving chunks does not yet support turning mode");
+            throw misc::qnException(0, kTurningMerge);
         throw misc::qnException(0, L"Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::GetFieldUnsafe: Cannot "
                                    L"return non-existing turning-field!");
     }
@@ -304,7 +323,10 @@ void MergeChunksAfterSplit(qnvEngine& engine, qnvEngine& splitOff)
 {
     const EnginePairLock lock(engine, splitOff);
     GetExtFieldWorkpiece(engine);
-    GetExtFieldWorkpiece(splitOff);
+    // Refused before either detection is brought up to date, which with the
+    // spindle on needs the turning field.
+    if (GetExtFieldWorkpiece(splitOff).GetTurningSpindleState().IsOn())
+        throw misc::qnException(0, kTurningMerge);
     UpdateChunksOfEngine(engine);
     UpdateChunksOfEngine(splitOff);
     {
@@ -334,9 +356,16 @@ std::size_t MoveChunksAndChunkDetectionData(qnvExtFieldWorkpiece& source, qnvExt
     const ChunkIdSelector& selector = selectAll ? static_cast<const ChunkIdSelector&>(all) : chosen;
     const GlobalIdTranslator global(&S, &T, selector, sDefault, tDefault);
     LocalIdTranslator local(&S, &T);
+    std::set<std::int32_t> movedGlobals;
+    if (selector.IsSelected(0) && sDefault != -1)
+        movedGlobals.insert(sDefault);
     for (std::size_t l = 1; l <= S.size(); ++l)
         if (selector.IsSelected(static_cast<std::int32_t>(l)))
+        {
             local.AcquireTargetLocalForSourceLocal(static_cast<std::int32_t>(l));
+            if (S[l - 1] != -1)
+                movedGlobals.insert(S[l - 1]);
+        }
 
     // Every refusal before the first element moves, over all three directions.
     const SurfaceElementConstFunctorFromIdSelector predicate(selector);
@@ -351,7 +380,7 @@ std::size_t MoveChunksAndChunkDetectionData(qnvExtFieldWorkpiece& source, qnvExt
     float boxes[3][6];
     for (int d = 0; d < 3; ++d)
     {
-        MovedChunkPositions observer(source.GetSurface(d), positions);
+        MovedChunkPositions observer(source.GetSurface(d), S, sDefault, positions, movedGlobals.size());
         cadcam::qn3dBoundingBox<float> box;
         TransferNailpoints(source.GetSurface(d), target.GetSurface(d), predicate, local, mode, box, &observer);
         const float b[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
@@ -366,13 +395,7 @@ std::size_t MoveChunksAndChunkDetectionData(qnvExtFieldWorkpiece& source, qnvExt
     qnvChunkDetection::RequestedIds requested = targetDetection.GetRequestedChunkIds();
     for (const auto& p : positions)
     {
-        const std::int32_t l = p.first;
-        const std::int32_t g = l == 0 ? sDefault
-                                      : (l >= 1 && static_cast<std::size_t>(l - 1) < S.size()
-                                             ? S[static_cast<std::size_t>(l - 1)]
-                                             : -1);
-        if (g == -1)
-            continue;
+        const std::int32_t g = p.first;
         const std::int32_t t = global.GetTargetGlobalForSourceGlobal(g);
         if (t > 0)
             requested[p.second] = t;

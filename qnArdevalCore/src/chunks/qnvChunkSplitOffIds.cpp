@@ -25,20 +25,34 @@ std::int32_t EntryOf(const std::vector<std::int32_t>* ids, std::int32_t localId)
 
 SelectGlobalChunkIds::SelectGlobalChunkIds(const std::vector<std::int32_t>* localToGlobal,
                                            const std::vector<std::int32_t>& ids, std::int32_t defaultGlobalId)
-    : m_localToGlobal(localToGlobal), m_ids(ids.begin(), ids.end()), m_defaultGlobalId(defaultGlobalId)
+    : m_localToGlobal(localToGlobal), m_defaultGlobalId(defaultGlobalId)
 {
+    std::int32_t largest = -1;
+    for (const std::int32_t id : ids)
+        largest = std::max(largest, id);
+    m_chosen.assign(static_cast<std::size_t>(largest + 1), 0);
+    for (const std::int32_t id : ids)
+        if (id >= 0)
+            m_chosen[static_cast<std::size_t>(id)] = 1;
+        else if (id == -1)
+            m_chooseUnassigned = true;
 }
 
 bool SelectGlobalChunkIds::IsSelected(std::int32_t localId) const
 {
+    const auto chosen = [this](std::int32_t g) {
+        if (g < 0)
+            return g == -1 && m_chooseUnassigned;
+        return static_cast<std::size_t>(g) < m_chosen.size() && m_chosen[static_cast<std::size_t>(g)] != 0;
+    };
     if (localId >= 1)
     {
         if (m_localToGlobal == nullptr || static_cast<std::size_t>(localId - 1) >= m_localToGlobal->size())
             return false;
-        return m_ids.count((*m_localToGlobal)[static_cast<std::size_t>(localId - 1)]) != 0;
+        return chosen((*m_localToGlobal)[static_cast<std::size_t>(localId - 1)]);
     }
     if (localId == 0)
-        return m_defaultGlobalId >= 1 && m_ids.count(m_defaultGlobalId) != 0;
+        return m_defaultGlobalId >= 1 && chosen(m_defaultGlobalId);
     return false;
 }
 

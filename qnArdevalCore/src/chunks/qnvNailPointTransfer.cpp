@@ -166,8 +166,9 @@ void TransferNailpoints(qnvListSurface& source, qnvListSurface& target, const Su
     int iMin = std::numeric_limits<int>::max(), iMax = -1, jMin = std::numeric_limits<int>::max(), jMax = -1;
     float hMin = 3e38f, hMax = -3e38f;
     std::vector<std::uint8_t> matches;
-    for (int i = 0; i < countU; ++i)
-        for (int j = 0; j < countV; ++j)
+    // In the cells' memory order: rows of the first grid axis.
+    for (int j = 0; j < countV; ++j)
+        for (int i = 0; i < countU; ++i)
         {
             qnvListSurface::Cell& from = *source.GetNailSlot(i, j);
             if (from->empty())

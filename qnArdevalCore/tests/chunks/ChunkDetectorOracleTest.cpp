@@ -5,6 +5,7 @@
 // four spacings wide and every other cut keeps a margin and a floor of
 // several spacings, so no significance, bridging or sampling rule can
 // decide otherwise.
+#include "RandomPiecesSupport.h"
 #include "ScopedSettingSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
@@ -97,7 +98,6 @@ struct ZFloodFill
 void CutRandomStock(CutScene& scene, unsigned seed)
 {
     std::mt19937 random(seed);
-    const auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(random); };
     const int cuts = std::uniform_int_distribution<int>(20, 50)(random);
     std::vector<float> partsX, partsY;
     for (float line : {3.0f, 6.0f, 9.0f})
@@ -107,44 +107,8 @@ void CutRandomStock(CutScene& scene, unsigned seed)
         if (random() % 2)
             partsY.push_back(line);
     }
-    for (float x : partsX)
-        scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(x, -2.0f, -1.0f), FrameAt(x, 14.0f, -1.0f)}});
-    for (float y : partsY)
-        scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(-2.0f, y, -1.0f), FrameAt(14.0f, y, -1.0f)}});
-    // Between the parting lines: cuts stay 1 mm clear of them and 1.25 mm
-    // above the stock's bottom.
-    const auto clear = [&](float x, float y, float r) {
-        for (float p : partsX)
-            if (std::fabs(x - p) < 0.5f + r + 1.0f)
-                return false;
-        for (float p : partsY)
-            if (std::fabs(y - p) < 0.5f + r + 1.0f)
-                return false;
-        return true;
-    };
-    int done = 0;
-    while (done < cuts - int(partsX.size() + partsY.size()))
-    {
-        const bool ball = random() % 2 == 0;
-        const float r = uniform(0.4f, 0.8f);
-        const float depth = uniform(1.25f, 3.5f);
-        const float x0 = uniform(0.5f, 11.5f), y0 = uniform(0.5f, 11.5f);
-        const bool slot = random() % 2 == 0;
-        const float x1 = slot ? std::clamp(x0 + uniform(-2.0f, 2.0f), 0.5f, 11.5f) : x0;
-        const float y1 = slot ? y0 : std::clamp(y0 + uniform(-2.0f, 2.0f), 0.5f, 11.5f);
-        // Every point of the move clear of the parting lines.
-        if (!clear(x0, y0, r) || !clear(x1, y1, r) || !clear(0.5f * (x0 + x1), 0.5f * (y0 + y1), r))
-            continue;
-        bool crosses = false;
-        for (float p : partsX)
-            crosses |= (x0 - p) * (x1 - p) < 0.0f;
-        for (float p : partsY)
-            crosses |= (y0 - p) * (y1 - p) < 0.0f;
-        if (crosses)
-            continue;
-        scene.Cut(ball ? Cutter::Ball : Cutter::Flat, r, {{FrameAt(x0, y0, depth), FrameAt(x1, y1, depth)}});
-        ++done;
-    }
+    randompieces::CutBetweenPartingSlots(scene, random, partsX, partsY, cuts - int(partsX.size() + partsY.size()),
+                                         12.0f, 12.0f);
 }
 
 TEST(ChunkDetectorOracle, RandomCutStocks)

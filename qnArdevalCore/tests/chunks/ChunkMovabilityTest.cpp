@@ -33,50 +33,10 @@ using nailneighbourtest::FrameAt;
 using nailneighbourtest::Point;
 using P3 = qnvEngine::Point3;
 
-struct Box
-{
-    float lo[3];
-    float hi[3];
-};
+using chunkpieces::Box;
+using chunkpieces::SetMaterial;
 
 const auto Message = chunkpieces::ThrownMessage;
-
-// Every nail of the stock becomes the material of the boxes (faces between nodes).
-void SetMaterial(qnvEngine& engine, const std::vector<Box>& boxes)
-{
-    auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine.GetWorkpiece());
-    for (int d = 0; d < 3; ++d)
-    {
-        qnvListSurface& s = stock.GetSurface(d);
-        const int a = (d + 1) % 3, b = (d + 2) % 3;
-        for (int j = 0; j < s.GetCountV(); ++j)
-            for (int i = 0; i < s.GetCountU(); ++i)
-            {
-                const float u = s.GetScalingU().GetCoordinate(i), v = s.GetScalingV().GetCoordinate(j);
-                std::vector<std::pair<float, float>> spans;
-                for (const Box& x : boxes)
-                    if (x.lo[a] < u && u < x.hi[a] && x.lo[b] < v && v < x.hi[b])
-                        spans.emplace_back(x.lo[d], x.hi[d]);
-                std::sort(spans.begin(), spans.end());
-                qnvSurfaceElementList& nail = *s.GetNailForWrite(i, j);
-                nail.clear();
-                for (const auto& p : spans)
-                {
-                    if (!nail.empty() && p.first <= nail.back().height + s.GetBaseOffset())
-                    {
-                        nail.back().height = std::max(nail.back().height, p.second - s.GetBaseOffset());
-                        continue;
-                    }
-                    qnvVertexData entry, exit;
-                    entry.normal[2] = -1.0f;
-                    exit.normal[2] = 1.0f;
-                    nail.push_back(qnvSurfaceElement(p.first - s.GetBaseOffset(), entry));
-                    nail.push_back(qnvSurfaceElement(p.second - s.GetBaseOffset(), exit));
-                }
-            }
-    }
-    stock.GetChunkDetection().Reset();
-}
 
 struct Scene
 {
@@ -216,40 +176,9 @@ TEST(ChunkMovability, AgainstTheFloodFillComponents)
     engine.GetExperimentalMethods()->GetChunkMovabilityAlongAllMainAxes(all);
     qnvExtFieldWorkpiece& stock = scene.Ext();
     const IntervalComponents oracle(stock);
-    const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
     // Component to chunk id, from any of its intervals.
-    std::map<std::size_t, std::int32_t> idOf;
-    // [component][slot] = {gap, blocking component}
-    std::map<std::size_t, std::map<int, std::pair<float, std::size_t>>> expected;
-    for (int d = 0; d < 3; ++d)
-    {
-        const qnvListSurface& s = stock.GetSurface(d);
-        for (int j = 0; j < s.GetCountV(); ++j)
-            for (int i = 0; i < s.GetCountU(); ++i)
-            {
-                const qnvSurfaceElementList& nail = *s.GetNail(i, j);
-                const std::size_t n = nail.size() / 2;
-                for (std::size_t k = 0; k < n; ++k)
-                    idOf[oracle.OfInterval(d, i, j, k)] = TranslateLocalChunkIdToGlobal(
-                        lookup.localToGlobal, lookup.defaultGlobalId, nail[2 * k].vertexData.chunkId);
-                // Between consecutive intervals of different components.
-                for (std::size_t k = 0; k + 1 < n; ++k)
-                    for (std::size_t m = k + 1; m < n; ++m)
-                    {
-                        const std::size_t a = oracle.OfInterval(d, i, j, k), b = oracle.OfInterval(d, i, j, m);
-                        if (a == b)
-                            continue;
-                        const float gap = nail[2 * m].height - nail[2 * k + 1].height;
-                        auto up = expected[a].emplace(d, std::make_pair(gap, b)).first;
-                        if (gap < up->second.first)
-                            up->second = {gap, b};
-                        auto down = expected[b].emplace(d + 3, std::make_pair(gap, a)).first;
-                        if (gap < down->second.first)
-                            down->second = {gap, a};
-                        break;
-                    }
-            }
-    }
+    std::map<std::size_t, std::int32_t> idOf = chunkoracle::ComponentIds(stock, oracle);
+    chunkoracle::Clearances expected = chunkoracle::ExpectedClearances(stock, oracle);
     ASSERT_EQ(3u, idOf.size());
     std::size_t blocked = 0;
     for (const auto& c : idOf)

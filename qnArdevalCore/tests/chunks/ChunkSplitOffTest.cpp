@@ -5,12 +5,17 @@
 #include "RecordingTestSupport.h"
 #include "IntervalComponentsOracle.h"
 #include "ScopedSettingSupport.h"
+#include "SettingsTestSupport.h"
+#include "engine/EngineTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkSplitOff.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
@@ -22,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace ChunkSplitOffTest
@@ -34,22 +40,8 @@ using nailneighbourtest::CutScene;
 using nailneighbourtest::Point;
 using settingstest::ScopedSetting;
 using P3 = qnvEngine::Point3;
-// Per direction and cell: the element heights.
-using Nails = std::vector<std::vector<std::vector<float>>>;
-
-Nails Heights(const qnvExtFieldWorkpiece& stock)
-{
-    Nails all(3);
-    for (int d = 0; d < 3; ++d)
-        for (const qnvListSurface::Cell cell : stock.GetSurface(d).GetCells())
-        {
-            std::vector<float> h;
-            for (const qnvSurfaceElement& e : *cell)
-                h.push_back(e.height);
-            all[std::size_t(d)].push_back(h);
-        }
-    return all;
-}
+using Nails = chunkoracle::NailHeights;
+using chunkoracle::Heights;
 
 // The one chunk at the top face above x.
 std::int32_t IdAt(qnvEngine& engine, float x)
@@ -59,27 +51,7 @@ std::int32_t IdAt(qnvEngine& engine, float x)
     return ids.empty() ? -1 : ids[0];
 }
 
-// The nails of one component of the oracle (or of all others).
-Nails ComponentNails(const qnvExtFieldWorkpiece& stock, const IntervalComponents& c, std::size_t component,
-                     bool inside)
-{
-    Nails all(3);
-    for (int d = 0; d < 3; ++d)
-    {
-        const qnvListSurface& s = stock.GetSurface(d);
-        all[std::size_t(d)].resize(s.GetCells().size());
-        for (int j = 0; j < s.GetCountV(); ++j)
-            for (int i = 0; i < s.GetCountU(); ++i)
-            {
-                const qnvSurfaceElementList& nail = *s.GetNail(i, j);
-                std::vector<float>& out = all[std::size_t(d)][std::size_t(i) + std::size_t(j) * std::size_t(s.GetCountU())];
-                for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
-                    if ((c.OfInterval(d, i, j, k / 2) == component) == inside)
-                        out.insert(out.end(), {nail[k].height, nail[k + 1].height});
-            }
-    }
-    return all;
-}
+const auto ComponentNails = chunkoracle::ComponentHeights;
 
 std::size_t ComponentAt(const qnvExtFieldWorkpiece& stock, const IntervalComponents& c, float x, float y)
 {
@@ -291,5 +263,187 @@ TEST(ChunkSplitOff, TheTargetsSavedStateLoadsAgain)
         source.MergeChunksAfterSplit(fresh);
         EXPECT_EQ(3, source.GetNumberOfChunks()) << "the loaded copy merges back";
     }
+}
+// With the spindle on, a merge is refused and a split-off needs the turning
+// field: both before the target engine or any nail changes.
+TEST(ChunkSplitOff, TheTurningSpindleIsRefusedBeforeAnythingMoves)
+{
+    ThreePieces p;
+    qnvEngine& source = p.Engine();
+    qnvEngine target;
+    source.SplitOffChunksWithIds(target, {IdAt(source, 6.0f)});
+    auto& split = dynamic_cast<qnvExtFieldWorkpiece&>(*target.GetWorkpiece());
+    const Nails kept = Heights(p.scene.Ext()), moved = Heights(split);
+    split.GetTurningSpindleState().mode = 1;
+    ASSERT_TRUE(split.GetTurningSpindleState().IsOn());
+    EXPECT_EQ("Ardeval::qnvChunkSplitOff::internal::MoveChunksAndChunkDetectionDataTurning: Moving chunks does "
+              "not yet support turning mode",
+              Message([&] { source.MergeChunksAfterSplit(target); }));
+    EXPECT_EQ(kept, Heights(p.scene.Ext()));
+    EXPECT_EQ(moved, Heights(split));
+    split.GetTurningSpindleState().mode = 0;
+
+    p.scene.Ext().GetTurningSpindleState().mode = 1;
+    qnvEngine second;
+    EXPECT_NE("no exception", Message([&] { source.SplitOffChunksWithIds(second, {IdAt(source, 2.0f)}); }));
+    EXPECT_FALSE(second.HasStock());
+    EXPECT_EQ(kept, Heights(p.scene.Ext()));
+    p.scene.Ext().GetTurningSpindleState().mode = 0;
+    EXPECT_EQ(2, source.GetNumberOfChunks());
+}
+
+// Every report of both engines, in the order they arrive.
+struct Reports
+{
+    struct Report
+    {
+        const qnDravikArdeval* engine;
+        std::int32_t before, now, created, removed;
+    };
+    std::vector<Report> list;
+};
+
+class ReportingHandler final : public ArdevalUtil::qnvChunkDetectionHandler
+{
+public:
+    explicit ReportingHandler(Reports& reports) : m_reports(reports) {}
+    void OnChunksChanged(qnDravikArdeval* engine, std::int32_t before, std::int32_t now, std::int32_t created,
+                         std::int32_t removed) override
+    {
+        m_reports.list.push_back({engine, before, now, created, removed});
+    }
+    void OnChunkCountChanged(qnDravikArdeval*, std::int64_t, std::int64_t) override {}
+
+private:
+    Reports& m_reports;
+};
+
+// With incremental detection on, both engines hear of the move, the
+// giving one first, each with the moved count.
+TEST(ChunkSplitOff, BothEnginesReportTheMovedChunksTheGivingOneFirst)
+{
+    ThreePieces p;
+    qnvEngine& source = p.Engine();
+    const std::int32_t middle = IdAt(source, 6.0f), right = IdAt(source, 10.0f);
+    Reports reports;
+    using Handler = misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>;
+    source.EnableIncrementalChunkDetection(Handler(new ReportingHandler(reports)));
+    qnvEngine target;
+    source.SplitOffChunksWithIds(target, {middle, right});
+    ASSERT_TRUE(target.HasStock());
+    ASSERT_FALSE(reports.list.empty());
+    EXPECT_EQ(&source, reports.list[0].engine);
+    EXPECT_EQ(3, reports.list[0].before);
+    EXPECT_EQ(1, reports.list[0].now);
+    EXPECT_EQ(0, reports.list[0].created);
+    EXPECT_EQ(2, reports.list[0].removed);
+
+    ASSERT_EQ(1u, reports.list.size()) << "the target had no handler";
+
+    // The merge: the giving engine first.
+    target.EnableIncrementalChunkDetection(Handler(new ReportingHandler(reports)));
+    reports.list.clear();
+    source.MergeChunksAfterSplit(target);
+    ASSERT_EQ(2u, reports.list.size());
+    const auto counts = [&](std::size_t k) {
+        const Reports::Report& r = reports.list[k];
+        return std::vector<std::int32_t>{r.before, r.now, r.created, r.removed};
+    };
+    EXPECT_EQ(&target, reports.list[0].engine);
+    EXPECT_EQ((std::vector<std::int32_t>{2, 0, 0, 2}), counts(0));
+    EXPECT_EQ(&source, reports.list[1].engine);
+    EXPECT_EQ((std::vector<std::int32_t>{1, 3, 2, 0}), counts(1));
+
+    // A target whose handler was on before the split-off hears it too.
+    qnvEngine third;
+    third.EnableIncrementalChunkDetection(Handler(new ReportingHandler(reports)));
+    reports.list.clear();
+    source.SplitOffChunksWithIds(third, {IdAt(source, 2.0f)});
+    ASSERT_EQ(2u, reports.list.size());
+    EXPECT_EQ(&source, reports.list[0].engine);
+    EXPECT_EQ((std::vector<std::int32_t>{3, 2, 0, 1}), counts(0));
+    EXPECT_EQ(&third, reports.list[1].engine);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 1, 1, 0}), counts(1));
+}
+
+// Without ThrowOnError a count mismatch is logged once the move stands.
+TEST(ChunkSplitOff, AMismatchIsLoggedWithoutThrowOnError)
+{
+    ThreePieces p;
+    qnvEngine& source = p.Engine();
+    const ScopedSetting<bool> strict(&qnvEngineDebug::m_ThrowOnError, false);
+    const ScopedSetting<bool> messages(&qnvEngineDebug::m_ShowDebugMessages, true);
+    settingstest::DebugCapture capture;
+    qnvEngine target;
+    EXPECT_EQ("no exception", Message([&] { source.SplitOffChunksWithIds(target, {IdAt(source, 2.0f), 999}); }));
+    EXPECT_NE(std::string::npos,
+              capture.Text().find("Something is awry here - duplicate chunk ids in the list of ids to be "
+                                  "transferred, non-existing but desired transfers, or internal bug"));
+    EXPECT_EQ(1, target.GetNumberOfChunks());
+    EXPECT_EQ(2, source.GetNumberOfChunks());
+}
+
+// A chunk merged back loses its old number when the source gave that
+// number to a new chunk meanwhile: new chunks are numbered above every id
+// in use, so the highest number, split off, is the next one given.
+TEST(ChunkSplitOff, AMergedChunkWhoseNumberWasGivenAwayGetsAnother)
+{
+    ThreePieces p;
+    qnvEngine& source = p.Engine();
+    std::vector<std::int32_t> before;
+    ASSERT_EQ(3, source.GetChunks(before));
+    const std::int32_t top = before.back();
+    float x = 0.0f;
+    for (const float at : {2.0f, 6.0f, 10.0f})
+        if (IdAt(source, at) == top)
+            x = at;
+    ASSERT_NE(0.0f, x);
+    const float other = x == 2.0f ? 10.0f : 2.0f;
+    qnvEngine target;
+    source.SplitOffChunksWithIds(target, {top});
+    std::vector<std::int32_t> kept;
+    source.GetChunks(kept);
+    // Parting another piece gives one new chunk in the source.
+    p.scene.Cut(nailneighbourtest::Cutter::Flat, 0.5f,
+                {{nailneighbourtest::FrameAt(other - 0.5f, -2.0f, -1.0f),
+                  nailneighbourtest::FrameAt(other - 0.5f, 8.0f, -1.0f)}});
+    std::vector<std::int32_t> after;
+    ASSERT_EQ(3, source.GetChunks(after));
+    std::vector<std::int32_t> added;
+    std::set_difference(after.begin(), after.end(), kept.begin(), kept.end(), std::back_inserter(added));
+    ASSERT_EQ(std::vector<std::int32_t>{top}, added) << "the freed number went to the new chunk";
+    source.MergeChunksAfterSplit(target);
+    std::vector<std::int32_t> merged;
+    ASSERT_EQ(4, source.GetChunks(merged));
+    const std::int32_t back = IdAt(source, x);
+    EXPECT_EQ(after.end(), std::find(after.begin(), after.end(), back)) << "a number of its own";
+    EXPECT_GT(back, top);
+}
+
+// The other engine's refinement holds that engine's lock: the split-off
+// and the merge wait for it, whichever engine is the caller.
+TEST(ChunkSplitOff, SplitOffAndMergeWaitForTheOtherEnginesLock)
+{
+    ThreePieces p, other;
+    qnvEngine& source = p.Engine();
+    qnvEngine& target = other.Engine();
+    const std::int32_t middle = IdAt(source, 6.0f);
+    for (const bool merge : {false, true})
+    {
+        SCOPED_TRACE(merge ? "merge" : "split-off");
+        StockRefine& refine = *target.GetStockRefine();
+        enginetest::StartIdleWorker(refine);
+        {
+            enginetest::EngineLockHolder holder(refine, std::chrono::milliseconds(200));
+            if (merge)
+                source.MergeChunksAfterSplit(target);
+            else
+                source.SplitOffChunksWithIds(target, {middle});
+            EXPECT_TRUE(holder.Released()) << "the call went on while the other engine's lock was held";
+        }
+        refine.StopWorker();
+    }
+    EXPECT_EQ(3, source.GetNumberOfChunks());
+    EXPECT_EQ(middle, IdAt(source, 6.0f));
 }
 } // namespace ChunkSplitOffTest

@@ -5,11 +5,14 @@
 // overlap, crossing nails where both contain their common grid point.
 #include "triangulation/NailNeighbourTestSupport.h"
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace chunkoracle
@@ -121,5 +124,102 @@ private:
     std::vector<std::size_t> m_first[3];
     std::vector<std::size_t> m_component;
 };
+
+// Per direction and cell: the element heights.
+using NailHeights = std::vector<std::vector<std::vector<float>>>;
+
+inline NailHeights Heights(const qnvExtFieldWorkpiece& stock)
+{
+    NailHeights all(3);
+    for (int d = 0; d < 3; ++d)
+        for (const qnvListSurface::Cell cell : stock.GetSurface(d).GetCells())
+        {
+            std::vector<float> h;
+            for (const Ardeval::qnvSurfaceElement& e : *cell)
+                h.push_back(e.height);
+            all[std::size_t(d)].push_back(h);
+        }
+    return all;
+}
+
+// The heights of one component's intervals (inside) or of all others'.
+inline NailHeights ComponentHeights(const qnvExtFieldWorkpiece& stock, const IntervalComponents& c,
+                                    std::size_t component, bool inside)
+{
+    NailHeights all(3);
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        all[std::size_t(d)].resize(s.GetCells().size());
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& nail = *s.GetNail(i, j);
+                std::vector<float>& out =
+                    all[std::size_t(d)][std::size_t(i) + std::size_t(j) * std::size_t(s.GetCountU())];
+                for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+                    if ((c.OfInterval(d, i, j, k / 2) == component) == inside)
+                        out.insert(out.end(), {nail[k].height, nail[k + 1].height});
+            }
+    }
+    return all;
+}
+
+// The brute force of the movability: per component and slot (+X, +Y, +Z,
+// -X, -Y, -Z) the smallest gap along a nail between a face of the component
+// looking that way and the next interval of another component, with that
+// component.
+using Clearances = std::map<std::size_t, std::map<int, std::pair<float, std::size_t>>>;
+
+inline Clearances ExpectedClearances(const qnvExtFieldWorkpiece& stock, const IntervalComponents& oracle)
+{
+    Clearances expected;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& nail = *s.GetNail(i, j);
+                const std::size_t n = nail.size() / 2;
+                for (std::size_t k = 0; k + 1 < n; ++k)
+                    for (std::size_t m = k + 1; m < n; ++m)
+                    {
+                        const std::size_t a = oracle.OfInterval(d, i, j, k), b = oracle.OfInterval(d, i, j, m);
+                        if (a == b)
+                            continue;
+                        const float gap = nail[2 * m].height - nail[2 * k + 1].height;
+                        auto up = expected[a].emplace(d, std::make_pair(gap, b)).first;
+                        if (gap < up->second.first)
+                            up->second = {gap, b};
+                        auto down = expected[b].emplace(d + 3, std::make_pair(gap, a)).first;
+                        if (gap < down->second.first)
+                            down->second = {gap, a};
+                        break;
+                    }
+            }
+    }
+    return expected;
+}
+
+// Component to global chunk id, read at every interval's entry element.
+inline std::map<std::size_t, std::int32_t> ComponentIds(qnvExtFieldWorkpiece& stock, const IntervalComponents& oracle)
+{
+    const Ardeval::GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+    std::map<std::size_t, std::int32_t> idOf;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& nail = *s.GetNail(i, j);
+                for (std::size_t k = 0; k < nail.size() / 2; ++k)
+                    idOf[oracle.OfInterval(d, i, j, k)] = Ardeval::TranslateLocalChunkIdToGlobal(
+                        lookup.localToGlobal, lookup.defaultGlobalId, nail[2 * k].vertexData.chunkId);
+            }
+    }
+    return idOf;
+}
 
 } // namespace chunkoracle

@@ -7,9 +7,11 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include "engine/EngineTestSupport.h"
 #include "engine/StockSurfaceTestSupport.h"
 #include "RecordingTestSupport.h"
 #include "Oracles/MeshSolidOracle.h"
+#include "chunks/RandomPiecesSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
@@ -19,6 +21,7 @@
 #include <qnArdevalCore/engine/qnvOpenMeshTypes.h>
 #include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -32,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -72,14 +76,22 @@ stocksurfacetest::NailVolume ChunkNailVolume(qnvExtFieldWorkpiece& stock, std::i
     return v;
 }
 
+// A 12 x 6 x 4 stock of 0.25 mm cut in two by a slot to the bottom at x = 6.
+std::unique_ptr<CutScene> Halved(int model)
+{
+    auto scene = std::make_unique<CutScene>(model, Point(0, 0, 0), Point(12, 6, 4), 0.25f);
+    scene->Cut(Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, 8.0f, -1.0f)}});
+    return scene;
+}
+
 TEST(EngineChunkMesh, HalvesOfACutStock)
 {
     {
         qnvEngine none;
         EXPECT_FALSE(none.GetChunkMesh(1, misc::qnstring(), 0.0f));
     }
-    CutScene scene(3, Point(0, 0, 0), Point(12, 6, 4), 0.25f);
-    scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, 8.0f, -1.0f)}});
+    const std::unique_ptr<CutScene> halved = Halved(3);
+    CutScene& scene = *halved;
     qnvEngine& engine = *scene.engine;
     std::vector<std::int32_t> ids;
     ASSERT_EQ(2, engine.GetChunks(ids));
@@ -136,8 +148,8 @@ TEST(EngineChunkMesh, HalvesOfACutStock)
 // chunk mesh lies in its half and encloses its half's nail heights.
 TEST(EngineChunkMesh, HalvesOfACutThreeAxisStock)
 {
-    CutScene scene(1, Point(0, 0, 0), Point(12, 6, 4), 0.25f);
-    scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, 8.0f, -1.0f)}});
+    const std::unique_ptr<CutScene> halved = Halved(1);
+    CutScene& scene = *halved;
     qnvEngine& engine = *scene.engine;
     std::vector<std::int32_t> ids;
     ASSERT_EQ(2, engine.GetChunks(ids));
@@ -179,24 +191,85 @@ TEST(EngineChunkMesh, HalvesOfACutThreeAxisStock)
     const auto nothing = engine.GetChunkMesh(99, misc::qnstring(), 0.0f);
     ASSERT_TRUE(nothing);
     EXPECT_EQ(0u, nothing->GetNumberOfTriangles());
+
+    // To a file, whole and reduced: no mesh returned, the file in its half.
+    const std::size_t full = engine.GetChunkMesh(ids[0], misc::qnstring(), 0.0f)->GetNumberOfTriangles();
+    const oracle::PointBox half = oracle::BoxOfPoints(*engine.GetChunkMesh(ids[0], misc::qnstring(), 0.0f));
+    const std::string dir = ::testing::TempDir();
+    for (const float tolerance : {0.0f, 0.05f})
+    {
+        SCOPED_TRACE(tolerance);
+        const std::string name = dir + "chunk_mesh_three_axis_" + std::to_string(::getpid()) + ".stl";
+        EXPECT_FALSE(engine.GetChunkMesh(ids[0], stocksurfacetest::Wide(name), tolerance));
+        const auto back = stocksurfacetest::ReadSTL(name);
+        ASSERT_GT(back.GetNumberOfTriangles(), 0u);
+        if (tolerance == 0.0f)
+            EXPECT_EQ(full, back.GetNumberOfTriangles());
+        else
+            EXPECT_LT(back.GetNumberOfTriangles(), full) << "reduced";
+        const oracle::PointBox box = oracle::BoxOfPoints(back);
+        for (int a = 0; a < 3; ++a)
+        {
+            EXPECT_GE(box.min[a], half.min[a] - 0.05);
+            EXPECT_LE(box.max[a], half.max[a] + 0.05);
+        }
+        std::remove(name.c_str());
+    }
 }
 
-double PolygonArea(const cadcam::qn3dPolyLine<float>& line, double& length)
+// The chunk mesh writes no record and waits for the engine lock that a
+// refinement's place holds; so does the plane sections' render road.
+TEST(EngineChunkMesh, NotRecordedAndUnderTheEngineLock)
+{
+    const std::unique_ptr<CutScene> halved = Halved(3);
+    CutScene& scene = *halved;
+    qnvEngine& engine = *scene.engine;
+    std::vector<std::int32_t> ids;
+    ASSERT_EQ(2, engine.GetChunks(ids));
+    {
+        recordingtest::FlushedRecording log(engine, "chunk_mesh");
+        const std::size_t before = log.Records().size();
+        ASSERT_TRUE(engine.GetChunkMesh(ids[0], misc::qnstring(), 0.0f));
+        EXPECT_EQ(before, log.Records().size()) << "no record";
+        engine.StopRecord();
+    }
+    StockRefine& refine = *engine.GetStockRefine();
+    enginetest::StartIdleWorker(refine);
+    {
+        enginetest::EngineLockHolder holder(refine, std::chrono::milliseconds(200));
+        ASSERT_TRUE(engine.GetChunkMesh(ids[0], misc::qnstring(), 0.0f));
+        EXPECT_TRUE(holder.Released()) << "the mesh was made while the lock was held";
+    }
+    {
+        enginetest::EngineLockHolder holder(refine, std::chrono::milliseconds(200));
+        const auto result = engine.GetIntersectionPlanesStock(P3(0, 0, 1), {2.0f});
+        EXPECT_TRUE(holder.Released()) << "the sections were made while the lock was held";
+        ASSERT_TRUE(result);
+        EXPECT_EQ(2u, (*result)[0].size()) << "the two halves";
+    }
+    refine.StopWorker();
+}
+
+// The area of a closed outline in a plane normal to the axis, seen along
+// it; its length is added up.
+double PolygonArea(const cadcam::qn3dPolyLine<float>& line, double& length, int axis = 2)
 {
     const auto& p = line.GetPoints();
+    const auto at = [](const cadcam::qnTPoint3d<float>& q, int a) { return double(a == 0 ? q.x : (a == 1 ? q.y : q.z)); };
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
     double a = 0.0;
     for (std::size_t k = 0; k + 1 < p.size(); ++k)
     {
-        a += double(p[k].x) * p[k + 1].y - double(p[k + 1].x) * p[k].y;
-        length += std::hypot(double(p[k + 1].x) - p[k].x, double(p[k + 1].y) - p[k].y);
+        a += at(p[k], u) * at(p[k + 1], v) - at(p[k + 1], u) * at(p[k], v);
+        length += std::hypot(at(p[k + 1], u) - at(p[k], u), at(p[k + 1], v) - at(p[k], v));
     }
     return std::fabs(a) / 2.0;
 }
 
-// The Z nails whose material holds height z, one cell each.
-double NailArea(qnvExtFieldWorkpiece& stock, float z)
+// The nails of the axis whose material holds the coordinate, one cell each.
+double NailArea(qnvExtFieldWorkpiece& stock, float z, int axis = 2)
 {
-    const qnvListSurface& s = stock.GetSurface(2);
+    const qnvListSurface& s = stock.GetSurface(axis);
     const float h = z - s.GetBaseOffset();
     std::size_t inside = 0;
     for (const qnvListSurface::Cell nail : s.GetCells())
@@ -328,6 +401,17 @@ TEST(EngineIntersectionPlanes, RoadsByStockKind)
         }
         else
             EXPECT_EQ(0u, mesh.n_faces());
+        if (model == 3)
+        {
+            // With the turning spindle on the stock mesh's road is taken.
+            auto& ext = dynamic_cast<qnvExtFieldWorkpiece&>(*engine.GetWorkpiece());
+            ext.GetTurningSpindleState().mode = 1;
+            qnvOpenMesh turning;
+            qnvRenderTrianglesToOpenMeshConverter<qnvOpenMesh> converter(turning);
+            EXPECT_FALSE(engine.TriangulatePlaneSections(converter, P3(0, 0, 2), offsets));
+            EXPECT_EQ(0u, turning.n_faces());
+            ext.GetTurningSpindleState().mode = 0;
+        }
         const auto result = engine.GetIntersectionPlanesStock(P3(0, 0, 2), offsets);
         ASSERT_TRUE(result);
         ASSERT_EQ(1u, result->size());
@@ -346,5 +430,79 @@ TEST(EngineIntersectionPlanes, RoadsByStockKind)
         EXPECT_TRUE((*flat)[0].empty());
         EXPECT_TRUE((*flat)[1].empty());
     }
+}
+} // namespace EngineChunkMeshTest
+
+namespace EngineChunkMeshTest
+{
+// Seeded random stocks of at least three pieces: every chunk mesh is closed
+// and consistently oriented, encloses its chunk's nail material, and the
+// chunks add up to the stock's mesh.
+TEST(EngineChunkMesh, RandomPiecesAreClosedAndAddUpToTheStock)
+{
+    for (unsigned seed = 1; seed <= 3; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        auto scene = randompieces::RandomPieces(seed);
+        qnvEngine& engine = *scene->engine;
+        std::vector<std::int32_t> ids;
+        ASSERT_GE(engine.GetChunks(ids), 3);
+        const auto whole = engine.GetMesh(misc::qnstring(), 0.0f);
+        ASSERT_TRUE(whole);
+        const double split = 2.0 * engine.GetWorkpiece()->GetScaledMaxAbsCoordinate(2.5e-5f);
+        double sum = 0.0;
+        for (const std::int32_t id : ids)
+        {
+            SCOPED_TRACE(id);
+            const auto mesh = engine.GetChunkMesh(id, misc::qnstring(), 0.0f);
+            ASSERT_TRUE(mesh);
+            ASSERT_GT(mesh->GetNumberOfTriangles(), 0u);
+            stocksurfacetest::ExpectClosed(*mesh, "chunk " + std::to_string(id), split);
+            const double volume = oracle::SignedVolume(*mesh);
+            const stocksurfacetest::NailVolume nails = ChunkNailVolume(scene->Ext(), id);
+            EXPECT_NEAR(nails.volume, volume, nails.bound + 1e-3 * nails.volume);
+            sum += volume;
+        }
+        EXPECT_NEAR(oracle::SignedVolume(*whole), sum, 1e-4 * sum);
+    }
+}
+
+// Planes normal to each axis through random pieces: the regions' area
+// (boundaries less holes) is the nails' material in the plane, within the
+// outlines' length times one spacing.
+TEST(EngineIntersectionPlanes, RandomPiecesAreasAgainstTheNails)
+{
+    const std::vector<float> offsets[3] = {{2.1f, 6.05f, 10.3f}, {1.3f, 5.1f, 6.7f}, {1.1f, 2.3f, 3.3f}};
+    std::size_t regions = 0;
+    for (unsigned seed = 1; seed <= 3; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        auto scene = randompieces::RandomPieces(seed);
+        qnvEngine& engine = *scene->engine;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            SCOPED_TRACE(axis);
+            const P3 direction(axis == 0 ? 1.0f : 0.0f, axis == 1 ? 1.0f : 0.0f, axis == 2 ? 1.0f : 0.0f);
+            const auto result = engine.GetIntersectionPlanesStock(direction, offsets[axis]);
+            ASSERT_TRUE(result);
+            ASSERT_EQ(offsets[axis].size(), result->size());
+            for (std::size_t k = 0; k < result->size(); ++k)
+            {
+                SCOPED_TRACE(offsets[axis][k]);
+                double length = 0.0, area = 0.0;
+                for (const auto& r : (*result)[k])
+                {
+                    ++regions;
+                    area += PolygonArea(r.boundary, length, axis);
+                    for (const auto& h : r.holes)
+                        area -= PolygonArea(h, length, axis);
+                }
+                const double nails = NailArea(scene->Ext(), offsets[axis][k], axis);
+                EXPECT_GT(nails, 0.0);
+                EXPECT_NEAR(nails, area, length * randompieces::kSpacing);
+            }
+        }
+    }
+    EXPECT_GT(regions, 27u) << "pieces apart in most planes";
 }
 } // namespace EngineChunkMeshTest

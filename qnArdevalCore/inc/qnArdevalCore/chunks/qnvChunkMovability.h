@@ -37,6 +37,11 @@ void CalculateChunkClearanceInDirection(qnvWorkpiece& stock, const std::vector<s
 void CalculateChunkClearancesOnSurface(const qnvListSurface& surface, const GlobalChunkIdLookup& lookup,
                                        const std::vector<std::int32_t>& ids, bool positive,
                                        std::vector<ChunkClearance>& result);
+// The walks of both directions of the surface's axis in one pass over its nails.
+void CalculateChunkClearancesBothWaysOnSurface(const qnvListSurface& surface, const GlobalChunkIdLookup& lookup,
+                                               const std::vector<std::int32_t>& ids,
+                                               std::vector<ChunkClearance>& positive,
+                                               std::vector<ChunkClearance>& negative);
 
 class ChunkMovabilityProcessorWithCaching
 {

@@ -42,8 +42,11 @@ public:
     bool IsSelected(std::int32_t localId) const override;
 
 private:
+    // The lookup is read as it stands at each question; the chosen global
+    // ids (small numbers) are a table, so a transfer asks in two loads.
     const std::vector<std::int32_t>* m_localToGlobal;
-    std::set<std::int32_t> m_ids;
+    std::vector<std::uint8_t> m_chosen;
+    bool m_chooseUnassigned = false;
     std::int32_t m_defaultGlobalId;
 };
 
