@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace RefinementRecordsTest
@@ -104,5 +107,43 @@ TEST(SimulationRecordsRefinement, OlderVersionsConvertTheKeptMap)
         for (const StockRefinedBox& box : loaded.autoLayout)
             EXPECT_EQ(0, box.group);
     }
+}
+
+TEST(SimulationRecordsRefinement, SavingWaitsForTheEngineLockAndLoadingStartsTheWorker)
+{
+    StockRefine refine(nullptr);
+    StockRefine::SavedState state;
+    state.autoActive = true;
+    state.autoDelay = 1000000;
+    state.autoLayout = {Refined(3, 8, 1)};
+    refine.RestoreSavedState(state);
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    std::thread engineCall(
+        [&]
+        {
+            StockRefine::ScopedLock lock = refine.LockForEngineCall();
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            released = true;
+        });
+    while (!held)
+        std::this_thread::yield();
+    const Bytes bytes = Written([&](misc::qnBOBoostArchive& archive) {
+        const StockRefine& saved = refine;
+        archive << saved;
+    });
+    // The record was written only once the other call had let go.
+    EXPECT_TRUE(released);
+    engineCall.join();
+
+    StockRefine back(nullptr);
+    ASSERT_EQ(StockRefine::RefineState::Stopped, back.GetState());
+    Load(bytes, back);
+    EXPECT_NE(StockRefine::RefineState::Stopped, back.GetState());
+    EXPECT_EQ(state.autoLayout, back.GetSavedState().autoLayout);
+    // A second load finds the worker running and keeps it.
+    Load(bytes, back);
+    EXPECT_NE(StockRefine::RefineState::Stopped, back.GetState());
 }
 } // namespace RefinementRecordsTest
