@@ -42,6 +42,7 @@
 // streams are not owned and must outlive the archive.
 #include <misc/qnBinStream.h>
 #include <misc/qnIProgressHandlerBase.h>
+#include <moves/qnAddressTable.h>
 
 #include <boost/archive/detail/basic_iserializer.hpp>
 #include <boost/archive/detail/basic_pointer_iserializer.hpp>
@@ -255,14 +256,14 @@ public:
         }
         EndLoad(false);
     }
-    void NoteAdopted(const void* object) { m_adopted.insert(object); }
+    void NoteAdopted(const void* object) { m_adopted.Insert(object, true); }
     // True when the current load built the object and no owner took it yet;
     // the caller takes it then. Refuses objects of the caller and shared ones.
     bool Adopt(const void* object)
     {
-        if (m_builtAddresses.count(object) == 0 || m_adopted.count(object) != 0)
+        if (!m_builtAddresses.Contains(object) || m_adopted.Contains(object))
             return false;
-        m_adopted.insert(object);
+        m_adopted.Insert(object, true);
         return true;
     }
     void NoteConstructionFailed()
@@ -326,11 +327,11 @@ private:
     void CheckReference(const void* object, const boost::archive::detail::basic_iserializer* storedClass);
     int m_loadDepth = 0;
     // Every object read through a pointer by this archive, with its class.
-    std::map<const void*, const boost::archive::detail::basic_iserializer*> m_pointerObjects;
+    qnAddressTable<const boost::archive::detail::basic_iserializer*> m_pointerObjects;
     std::vector<PointerFrame> m_frames;
     std::vector<Built> m_built;
-    std::set<const void*> m_builtAddresses;
-    std::set<const void*> m_adopted;
+    qnAddressTable<bool> m_builtAddresses;
+    qnAddressTable<bool> m_adopted;
 };
 
 // Vectors read by the input archive. Boost reserves and resizes a vector to

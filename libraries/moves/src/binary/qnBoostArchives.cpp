@@ -556,7 +556,7 @@ void qnBIBoostArchive::load_object(void* t, const boost::archive::detail::basic_
         m_frames.back().object = t;
         m_frames.back().objectClass = &bis;
         // Constructed: from here on other records may refer to it.
-        m_pointerObjects[t] = &bis;
+        *m_pointerObjects.Insert(t, &bis).first = &bis;
     }
     m_preambleClass = &bis;
     common_iarchive<qnBIBoostArchive>::load_object(t, bis);
@@ -577,7 +577,7 @@ qnBIBoostArchive::load_pointer(void*& t, const boost::archive::detail::basic_poi
         if (frame.object != nullptr)
         {
             m_built.push_back(Built{frame.object, frame.objectClass});
-            m_builtAddresses.insert(frame.object);
+            m_builtAddresses.Insert(frame.object, true);
         }
         return frame;
     };
@@ -612,8 +612,8 @@ qnBIBoostArchive::load_pointer(void*& t, const boost::archive::detail::basic_poi
 void qnBIBoostArchive::CheckReference(const void* object,
                                       const boost::archive::detail::basic_iserializer* storedClass)
 {
-    const auto known = m_pointerObjects.find(object);
-    if (known == m_pointerObjects.end() || known->second != storedClass)
+    const boost::archive::detail::basic_iserializer* const* known = m_pointerObjects.Find(object);
+    if (known == nullptr || *known != storedClass)
         RefuseClassId();
 }
 
@@ -623,18 +623,18 @@ void qnBIBoostArchive::EndLoad(bool failed)
         return;
     std::vector<Built> built;
     built.swap(m_built);
-    m_builtAddresses.clear();
+    m_builtAddresses.Clear();
     if (failed)
     {
         std::set<const void*> deleted;
         for (auto it = built.rbegin(); it != built.rend(); ++it)
-            if (m_adopted.count(it->object) == 0 && deleted.insert(it->object).second)
+            if (!m_adopted.Contains(it->object) && deleted.insert(it->object).second)
             {
-                m_pointerObjects.erase(it->object);
+                m_pointerObjects.Erase(it->object);
                 it->objectClass->destroy(it->object);
             }
     }
-    m_adopted.clear();
+    m_adopted.Clear();
 }
 
 void qnBIBoostArchive::load(boost::serialization::item_version_type& value)
