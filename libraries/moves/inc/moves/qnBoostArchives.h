@@ -261,7 +261,8 @@ public:
     // the caller takes it then. Refuses objects of the caller and shared ones.
     bool Adopt(const void* object)
     {
-        if (!m_builtAddresses.Contains(object) || m_adopted.Contains(object))
+        const PointerObject* known = m_pointerObjects.Find(object);
+        if (known == nullptr || known->builtIn != m_loadNumber || m_adopted.Contains(object))
             return false;
         m_adopted.Insert(object, true);
         return true;
@@ -326,11 +327,19 @@ private:
     void EndLoad(bool failed);
     void CheckReference(const void* object, const boost::archive::detail::basic_iserializer* storedClass);
     int m_loadDepth = 0;
-    // Every object read through a pointer by this archive, with its class.
-    qnAddressTable<const boost::archive::detail::basic_iserializer*> m_pointerObjects;
+    // Every object read through a pointer by this archive, with its class
+    // and the number of the outermost load that built it.
+    struct PointerObject
+    {
+        const boost::archive::detail::basic_iserializer* objectClass = nullptr;
+        std::uint64_t builtIn = 0;
+    };
+    qnAddressTable<PointerObject> m_pointerObjects;
+    // Counts the outermost loads: objects of earlier ones are no longer built
+    // by the current load, without a pass over them.
+    std::uint64_t m_loadNumber = 1;
     std::vector<PointerFrame> m_frames;
     std::vector<Built> m_built;
-    qnAddressTable<bool> m_builtAddresses;
     qnAddressTable<bool> m_adopted;
 };
 

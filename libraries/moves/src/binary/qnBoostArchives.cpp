@@ -556,7 +556,7 @@ void qnBIBoostArchive::load_object(void* t, const boost::archive::detail::basic_
         m_frames.back().object = t;
         m_frames.back().objectClass = &bis;
         // Constructed: from here on other records may refer to it.
-        *m_pointerObjects.Insert(t, &bis).first = &bis;
+        *m_pointerObjects.Insert(t, PointerObject()).first = PointerObject{&bis, m_loadNumber};
     }
     m_preambleClass = &bis;
     common_iarchive<qnBIBoostArchive>::load_object(t, bis);
@@ -575,10 +575,7 @@ qnBIBoostArchive::load_pointer(void*& t, const boost::archive::detail::basic_poi
         const PointerFrame frame = m_frames.back();
         m_frames.pop_back();
         if (frame.object != nullptr)
-        {
             m_built.push_back(Built{frame.object, frame.objectClass});
-            m_builtAddresses.Insert(frame.object, true);
-        }
         return frame;
     };
     const boost::archive::detail::basic_pointer_iserializer* result = nullptr;
@@ -612,8 +609,8 @@ qnBIBoostArchive::load_pointer(void*& t, const boost::archive::detail::basic_poi
 void qnBIBoostArchive::CheckReference(const void* object,
                                       const boost::archive::detail::basic_iserializer* storedClass)
 {
-    const boost::archive::detail::basic_iserializer* const* known = m_pointerObjects.Find(object);
-    if (known == nullptr || *known != storedClass)
+    const PointerObject* known = m_pointerObjects.Find(object);
+    if (known == nullptr || known->objectClass != storedClass)
         RefuseClassId();
 }
 
@@ -623,7 +620,7 @@ void qnBIBoostArchive::EndLoad(bool failed)
         return;
     std::vector<Built> built;
     built.swap(m_built);
-    m_builtAddresses.Clear();
+    ++m_loadNumber;
     if (failed)
     {
         std::set<const void*> deleted;
