@@ -48,6 +48,7 @@
 #include <boost/archive/detail/basic_pointer_iserializer.hpp>
 #include <boost/archive/detail/common_iarchive.hpp>
 #include <boost/archive/detail/common_oarchive.hpp>
+#include <boost/archive/detail/oserializer.hpp>
 #include <boost/archive/detail/register_archive.hpp>
 #include <boost/serialization/collection_size_type.hpp>
 #include <boost/serialization/item_version_type.hpp>
@@ -112,7 +113,7 @@ public:
         ++m_saveDepth;
         try
         {
-            common_oarchive<qnBOBoostArchive>::save_override(t);
+            SaveItem(t);
         }
         catch (...)
         {
@@ -162,6 +163,45 @@ public:
     void save(const boost::serialization::item_version_type& value);
 
 private:
+    // A class record after its first one in this archive, of a class that
+    // is not tracked, is its data alone: written here directly, as boost
+    // would, without boost's search of its class table per object (a point
+    // of a frame of a trace of a move cost three such searches).
+    template <class T> void SaveItem(T& t)
+    {
+        using Plain = std::remove_const_t<T>;
+        if constexpr (std::is_class<Plain>::value && boost::serialization::implementation_level<Plain>::value ==
+                                                         boost::serialization::object_class_info)
+        {
+            static const std::size_t slot = NextRecordSlot();
+            if (slot < m_recordStates.size() && m_recordStates[slot] == kUntrackedWritten)
+            {
+                boost::serialization::serialize_adl(*this, const_cast<Plain&>(t),
+                                                    boost::serialization::version<Plain>::value);
+                return;
+            }
+            common_oarchive<qnBOBoostArchive>::save_override(t);
+            if (slot >= m_recordStates.size())
+                m_recordStates.resize(slot + 1, kNotWritten);
+            const bool tracked =
+                boost::serialization::singleton<boost::archive::detail::oserializer<qnBOBoostArchive, Plain>>::
+                    get_const_instance()
+                        .tracking(get_flags());
+            m_recordStates[slot] = tracked ? kTrackedWritten : kUntrackedWritten;
+        }
+        else
+            common_oarchive<qnBOBoostArchive>::save_override(t);
+    }
+    // One slot per record class, numbered on first use in the process.
+    static std::size_t NextRecordSlot();
+    enum RecordState : std::uint8_t
+    {
+        kNotWritten,
+        kUntrackedWritten,
+        kTrackedWritten
+    };
+    std::vector<std::uint8_t> m_recordStates;
+
     void EndSave(bool failed);
     void HandOnOutsideSaves();
     boost::shared_ptr<ProgressWrapper> m_progress;

@@ -17,6 +17,7 @@
 #include <boost/serialization/library_version_type.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace misc
@@ -612,6 +613,12 @@ void qnBIBoostArchive::CheckReference(const void* object,
     const PointerObject* known = m_pointerObjects.Find(object);
     if (known == nullptr || known->objectClass != storedClass)
         RefuseClassId();
+}
+
+std::size_t qnBOBoostArchive::NextRecordSlot()
+{
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 void qnBIBoostArchive::EndLoad(bool failed)
