@@ -236,33 +236,20 @@ std::size_t FirstDifference(const Bytes& a, const Bytes& b)
     return k;
 }
 
-void Load(const Bytes& bytes, qnvParameters& p)
-{
-    const auto stream = StreamOf(bytes);
-    misc::qnBIBoostArchive archive(stream.get());
-    archive >> p;
-    EXPECT_EQ(0u, stream->GetRemainingBytes());
-}
-
-Bytes Saved(const qnvParameters& p)
-{
-    return Written([&](misc::qnBOBoostArchive& archive) { archive << p; });
-}
-
 TEST(SimulationRecordsParameters, CurrentRecordIsTheTableRowByRowAndRoundTrips)
 {
     qnvParameters p;
     Mark(p);
     p.SetVertexDataVisualizer(misc::qnAutoPointer<qnvVertexDataVisualizer>());
     const Bytes expected = ParametersBytes(p, Layout());
-    const Bytes saved = Saved(p);
+    const Bytes saved = SavedValue(p);
     EXPECT_EQ(expected.size(), saved.size());
     EXPECT_EQ(expected.size(), FirstDifference(expected, saved));
 
     // Row 23 at 0: the loaded parameters keep the visualiser they have.
     qnvParameters back;
     const qnvVertexDataVisualizer* own = back.visualizer.Get();
-    Load(saved, back);
+    LoadValue(saved, back);
     EXPECT_EQ(own, back.visualizer.Get());
     ExpectSameCommonRows(p, back);
     EXPECT_EQ(p.collisionColorMode.collisionColoring, back.collisionColorMode.collisionColoring);
@@ -271,7 +258,7 @@ TEST(SimulationRecordsParameters, CurrentRecordIsTheTableRowByRowAndRoundTrips)
     EXPECT_EQ(p.experimentalSettings.m_sweepDistMoveRange, back.experimentalSettings.m_sweepDistMoveRange);
     EXPECT_EQ(p.experimentalSettings.m_useTurningToolOctree, back.experimentalSettings.m_useTurningToolOctree);
     back.SetVertexDataVisualizer(misc::qnAutoPointer<qnvVertexDataVisualizer>());
-    EXPECT_EQ(saved, Saved(back));
+    EXPECT_EQ(saved, SavedValue(back));
 }
 
 TEST(SimulationRecordsParameters, OlderVersionsReadTheirOwnRows)
@@ -302,7 +289,7 @@ TEST(SimulationRecordsParameters, OlderVersionsReadTheirOwnRows)
         back.toolBehavior.Holder.AddsMaterial = true;
         back.experimentalSettings.m_useTurningToolOctree = false;
         back.experimentalSettings.m_subVolumeSize = 64;
-        Load(ParametersBytes(p, l), back);
+        LoadValue(ParametersBytes(p, l), back);
         ExpectSameCommonRows(p, back);
         EXPECT_EQ(l.version >= 2 ? p.collisionColorMode.collisionColoring : true,
                   back.collisionColorMode.collisionColoring);
@@ -324,18 +311,18 @@ TEST(SimulationRecordsParameters, VisualiserRecordFillsTheOneTheParametersHave)
     v.SetSharpEdgeColor(qnvColorData(9, 8, 7, 6));
     v.SetMeshQuality(3);
     v.SetColoringMode(2);
-    const Bytes saved = Saved(p);
+    const Bytes saved = SavedValue(p);
     qnvParameters back;
     const qnvVertexDataVisualizer* own = back.visualizer.Get();
-    Load(saved, back);
+    LoadValue(saved, back);
     ASSERT_EQ(own, back.visualizer.Get());
     EXPECT_TRUE(SameColor(qnvColorData(1, 2, 3, 4), back.visualizer->GetDefaultColor()));
     EXPECT_TRUE(SameColor(qnvColorData(9, 8, 7, 6), back.visualizer->GetSharpEdgeColor()));
-    EXPECT_EQ(saved, Saved(back));
+    EXPECT_EQ(saved, SavedValue(back));
     // A present visualiser record needs a visualiser to fill.
     qnvParameters without;
     without.SetVertexDataVisualizer(misc::qnAutoPointer<qnvVertexDataVisualizer>());
-    EXPECT_EQ(L"Accessing QN_NULL pointer", MessageOf([&] { Load(saved, without); }));
+    EXPECT_EQ(L"Accessing QN_NULL pointer", MessageOf([&] { LoadValue(saved, without); }));
 }
 
 TEST(SimulationRecordsParameters, LoadReevaluatesTheDrawModeState)
@@ -345,13 +332,13 @@ TEST(SimulationRecordsParameters, LoadReevaluatesTheDrawModeState)
         SCOPED_TRACE(suppressed);
         qnvParameters p;
         p.experimentalSettings.m_suppressRedrawOnWorkpieceDrawModeChange = suppressed;
-        const Bytes saved = Saved(p);
+        const Bytes saved = SavedValue(p);
         qnvParameters back;
         back.GetDrawModeState(0);
         ASSERT_EQ(1u, back.drawModeState.Get());
         // The settings just read decide whether the state moves.
         back.experimentalSettings.m_suppressRedrawOnWorkpieceDrawModeChange = !suppressed;
-        Load(saved, back);
+        LoadValue(saved, back);
         EXPECT_EQ(suppressed ? 1u : 3u, back.drawModeState.Get());
     }
     // The copy the engine makes of staged parameters is no load of its own.

@@ -37,14 +37,6 @@ Boxes Sorted(Boxes boxes)
     return boxes;
 }
 
-void Load(const Bytes& bytes, StockRefine& refine)
-{
-    const auto stream = StreamOf(bytes);
-    misc::qnBIBoostArchive archive(stream.get());
-    archive >> refine;
-    EXPECT_EQ(0u, stream->GetRemainingBytes());
-}
-
 TEST(SimulationRecordsRefinement, StateRoundTripsAndForcesTheNextAutomaticPass)
 {
     StockRefine refine(nullptr);
@@ -62,7 +54,7 @@ TEST(SimulationRecordsRefinement, StateRoundTripsAndForcesTheNextAutomaticPass)
         archive << saved;
     });
     StockRefine back(nullptr);
-    Load(bytes, back);
+    LoadValue(bytes, back);
     const StockRefine::SavedState loaded = back.GetSavedState();
     EXPECT_TRUE(loaded.requestedActive);
     EXPECT_EQ(1000000, loaded.requestedDelay);
@@ -94,7 +86,7 @@ TEST(SimulationRecordsRefinement, OlderVersionsConvertTheKeptMap)
         StockRefine::SavedState before;
         before.requestedBoxes = {Refined(1, 4, 2)};
         refine.RestoreSavedState(before);
-        Load(b.Get(), refine);
+        LoadValue(b.Get(), refine);
         const StockRefine::SavedState loaded = refine.GetSavedState();
         EXPECT_TRUE(loaded.requestedBoxes.empty());
         ASSERT_EQ(2u, loaded.autoLayout.size());
@@ -139,11 +131,11 @@ TEST(SimulationRecordsRefinement, SavingWaitsForTheEngineLockAndLoadingStartsThe
 
     StockRefine back(nullptr);
     ASSERT_EQ(StockRefine::RefineState::Stopped, back.GetState());
-    Load(bytes, back);
+    LoadValue(bytes, back);
     EXPECT_NE(StockRefine::RefineState::Stopped, back.GetState());
     EXPECT_EQ(state.autoLayout, back.GetSavedState().autoLayout);
     // A second load finds the worker running and keeps it.
-    Load(bytes, back);
+    LoadValue(bytes, back);
     EXPECT_NE(StockRefine::RefineState::Stopped, back.GetState());
 }
 } // namespace RefinementRecordsTest
