@@ -45,7 +45,9 @@
 #include <moves/qnAddressTable.h>
 
 #include <boost/archive/detail/basic_iserializer.hpp>
+#include <boost/archive/detail/archive_serializer_map.hpp>
 #include <boost/archive/detail/basic_pointer_iserializer.hpp>
+#include <boost/archive/detail/basic_pointer_oserializer.hpp>
 #include <boost/archive/detail/common_iarchive.hpp>
 #include <boost/archive/detail/common_oarchive.hpp>
 #include <boost/archive/detail/oserializer.hpp>
@@ -64,6 +66,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace cadcam
@@ -189,9 +192,54 @@ private:
                         .tracking(get_flags());
             m_recordStates[slot] = tracked ? kTrackedWritten : kUntrackedWritten;
         }
+        else if constexpr (std::is_pointer<Plain>::value &&
+                           std::is_polymorphic<std::remove_cv_t<std::remove_pointer_t<Plain>>>::value)
+            SavePolymorphicPointer(t);
         else
             common_oarchive<qnBOBoostArchive>::save_override(t);
     }
+    // A pointer through a base class: boost finds the object's class, casts
+    // down to it and finds its serializer, three searches by class name per
+    // pointer. After the first pointer to an object of a class the archive
+    // knows the serializer by the object's type; the object's own address is
+    // the one boost's cast gives.
+    template <class T> void SavePolymorphicPointer(T& t)
+    {
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<std::remove_const_t<T>>>;
+        const Pointee* const object = t;
+        if (object == nullptr)
+        {
+            common_oarchive<qnBOBoostArchive>::save_override(t);
+            return;
+        }
+        const std::type_info& type = typeid(*object);
+        for (const PointerClass& known : m_pointerClasses)
+            if (known.type == &type)
+            {
+                save_pointer(dynamic_cast<const void*>(object), known.serializer);
+                return;
+            }
+        common_oarchive<qnBOBoostArchive>::save_override(t);
+        const boost::serialization::extended_type_info* const trueType =
+            boost::serialization::singleton<typename boost::serialization::type_info_implementation<Pointee>::type>::
+                get_const_instance()
+                    .get_derived_extended_type_info(*object);
+        if (trueType == nullptr || m_pointerClasses.size() >= kPointerClassLimit)
+            return;
+        const auto* serializer = static_cast<const boost::archive::detail::basic_pointer_oserializer*>(
+            boost::serialization::singleton<boost::archive::detail::archive_serializer_map<qnBOBoostArchive>>::
+                get_const_instance()
+                    .find(*trueType));
+        if (serializer != nullptr)
+            m_pointerClasses.push_back(PointerClass{&type, serializer});
+    }
+    struct PointerClass
+    {
+        const std::type_info* type;
+        const boost::archive::detail::basic_pointer_oserializer* serializer;
+    };
+    static constexpr std::size_t kPointerClassLimit = 16;
+    std::vector<PointerClass> m_pointerClasses;
     // One slot per record class, numbered on first use in the process.
     static std::size_t NextRecordSlot();
     enum RecordState : std::uint8_t
