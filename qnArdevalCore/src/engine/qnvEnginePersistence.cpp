@@ -286,6 +286,7 @@ void qnvEngine::LoadParameters(const misc::qnstring& fileName)
                               archive >> *stage.parameters;
                           }
                           CommitLoad(stage);
+                          m_parameters->GetDrawModeState(2);
                       });
 }
 

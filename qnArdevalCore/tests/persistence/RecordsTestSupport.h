@@ -45,6 +45,20 @@ template <typename Write> Bytes Written(Write&& write)
     return Bytes(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
 }
 
+template <typename T> Bytes SavedValue(const T& value)
+{
+    return Written([&](misc::qnBOBoostArchive& archive) { archive << value; });
+}
+
+// Loads `value` from the whole of `bytes`.
+template <typename T> void LoadValue(const Bytes& bytes, T& value)
+{
+    const auto stream = StreamOf(bytes);
+    misc::qnBIBoostArchive archive(stream.get());
+    archive >> value;
+    EXPECT_EQ(0u, stream->GetRemainingBytes());
+}
+
 template <typename T> Bytes SavedPointer(const T* object)
 {
     return Written([&](misc::qnBOBoostArchive& archive) { archive << object; });

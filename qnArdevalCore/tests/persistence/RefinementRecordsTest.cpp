@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace RefinementRecordsTest
@@ -34,14 +37,6 @@ Boxes Sorted(Boxes boxes)
     return boxes;
 }
 
-void Load(const Bytes& bytes, StockRefine& refine)
-{
-    const auto stream = StreamOf(bytes);
-    misc::qnBIBoostArchive archive(stream.get());
-    archive >> refine;
-    EXPECT_EQ(0u, stream->GetRemainingBytes());
-}
-
 TEST(SimulationRecordsRefinement, StateRoundTripsAndForcesTheNextAutomaticPass)
 {
     StockRefine refine(nullptr);
@@ -59,7 +54,7 @@ TEST(SimulationRecordsRefinement, StateRoundTripsAndForcesTheNextAutomaticPass)
         archive << saved;
     });
     StockRefine back(nullptr);
-    Load(bytes, back);
+    LoadValue(bytes, back);
     const StockRefine::SavedState loaded = back.GetSavedState();
     EXPECT_TRUE(loaded.requestedActive);
     EXPECT_EQ(1000000, loaded.requestedDelay);
@@ -91,7 +86,7 @@ TEST(SimulationRecordsRefinement, OlderVersionsConvertTheKeptMap)
         StockRefine::SavedState before;
         before.requestedBoxes = {Refined(1, 4, 2)};
         refine.RestoreSavedState(before);
-        Load(b.Get(), refine);
+        LoadValue(b.Get(), refine);
         const StockRefine::SavedState loaded = refine.GetSavedState();
         EXPECT_TRUE(loaded.requestedBoxes.empty());
         ASSERT_EQ(2u, loaded.autoLayout.size());
@@ -104,5 +99,43 @@ TEST(SimulationRecordsRefinement, OlderVersionsConvertTheKeptMap)
         for (const StockRefinedBox& box : loaded.autoLayout)
             EXPECT_EQ(0, box.group);
     }
+}
+
+TEST(SimulationRecordsRefinement, SavingWaitsForTheEngineLockAndLoadingStartsTheWorker)
+{
+    StockRefine refine(nullptr);
+    StockRefine::SavedState state;
+    state.autoActive = true;
+    state.autoDelay = 1000000;
+    state.autoLayout = {Refined(3, 8, 1)};
+    refine.RestoreSavedState(state);
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    std::thread engineCall(
+        [&]
+        {
+            StockRefine::ScopedLock lock = refine.LockForEngineCall();
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            released = true;
+        });
+    while (!held)
+        std::this_thread::yield();
+    const Bytes bytes = Written([&](misc::qnBOBoostArchive& archive) {
+        const StockRefine& saved = refine;
+        archive << saved;
+    });
+    // The record was written only once the other call had let go.
+    EXPECT_TRUE(released);
+    engineCall.join();
+
+    StockRefine back(nullptr);
+    ASSERT_EQ(StockRefine::RefineState::Stopped, back.GetState());
+    LoadValue(bytes, back);
+    EXPECT_NE(StockRefine::RefineState::Stopped, back.GetState());
+    EXPECT_EQ(state.autoLayout, back.GetSavedState().autoLayout);
+    // A second load finds the worker running and keeps it.
+    LoadValue(bytes, back);
+    EXPECT_NE(StockRefine::RefineState::Stopped, back.GetState());
 }
 } // namespace RefinementRecordsTest

@@ -37,19 +37,6 @@ testsupport::ByteBuilder Header()
     return b;
 }
 
-template <typename T> Bytes SavedValue(const T& value)
-{
-    return Written([&](misc::qnBOBoostArchive& archive) { archive << value; });
-}
-
-template <typename T> void LoadValue(const Bytes& bytes, T& value)
-{
-    const auto stream = StreamOf(bytes);
-    misc::qnBIBoostArchive archive(stream.get());
-    archive >> value;
-    EXPECT_EQ(0u, stream->GetRemainingBytes());
-}
-
 Behavior Marked(int mark)
 {
     Behavior b;

@@ -42,11 +42,15 @@
 // streams are not owned and must outlive the archive.
 #include <misc/qnBinStream.h>
 #include <misc/qnIProgressHandlerBase.h>
+#include <moves/qnAddressTable.h>
 
 #include <boost/archive/detail/basic_iserializer.hpp>
+#include <boost/archive/detail/archive_serializer_map.hpp>
 #include <boost/archive/detail/basic_pointer_iserializer.hpp>
+#include <boost/archive/detail/basic_pointer_oserializer.hpp>
 #include <boost/archive/detail/common_iarchive.hpp>
 #include <boost/archive/detail/common_oarchive.hpp>
+#include <boost/archive/detail/oserializer.hpp>
 #include <boost/archive/detail/register_archive.hpp>
 #include <boost/serialization/collection_size_type.hpp>
 #include <boost/serialization/item_version_type.hpp>
@@ -62,6 +66,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace cadcam
@@ -111,7 +116,7 @@ public:
         ++m_saveDepth;
         try
         {
-            common_oarchive<qnBOBoostArchive>::save_override(t);
+            SaveItem(t);
         }
         catch (...)
         {
@@ -161,6 +166,90 @@ public:
     void save(const boost::serialization::item_version_type& value);
 
 private:
+    // A class record after its first one in this archive, of a class that
+    // is not tracked, is its data alone: written here directly, as boost
+    // would, without boost's search of its class table per object (a point
+    // of a frame of a trace of a move cost three such searches).
+    template <class T> void SaveItem(T& t)
+    {
+        using Plain = std::remove_const_t<T>;
+        if constexpr (std::is_class<Plain>::value && boost::serialization::implementation_level<Plain>::value ==
+                                                         boost::serialization::object_class_info)
+        {
+            static const std::size_t slot = NextRecordSlot();
+            if (slot < m_recordStates.size() && m_recordStates[slot] == kUntrackedWritten)
+            {
+                boost::serialization::serialize_adl(*this, const_cast<Plain&>(t),
+                                                    boost::serialization::version<Plain>::value);
+                return;
+            }
+            common_oarchive<qnBOBoostArchive>::save_override(t);
+            if (slot >= m_recordStates.size())
+                m_recordStates.resize(slot + 1, kNotWritten);
+            const bool tracked =
+                boost::serialization::singleton<boost::archive::detail::oserializer<qnBOBoostArchive, Plain>>::
+                    get_const_instance()
+                        .tracking(get_flags());
+            m_recordStates[slot] = tracked ? kTrackedWritten : kUntrackedWritten;
+        }
+        else if constexpr (std::is_pointer<Plain>::value &&
+                           std::is_polymorphic<std::remove_cv_t<std::remove_pointer_t<Plain>>>::value)
+            SavePolymorphicPointer(t);
+        else
+            common_oarchive<qnBOBoostArchive>::save_override(t);
+    }
+    // A pointer through a base class: boost finds the object's class, casts
+    // down to it and finds its serializer, three searches by class name per
+    // pointer. After the first pointer to an object of a class the archive
+    // knows the serializer by the object's type; the object's own address is
+    // the one boost's cast gives.
+    template <class T> void SavePolymorphicPointer(T& t)
+    {
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<std::remove_const_t<T>>>;
+        const Pointee* const object = t;
+        if (object == nullptr)
+        {
+            common_oarchive<qnBOBoostArchive>::save_override(t);
+            return;
+        }
+        const std::type_info& type = typeid(*object);
+        for (const PointerClass& known : m_pointerClasses)
+            if (known.type == &type)
+            {
+                save_pointer(dynamic_cast<const void*>(object), known.serializer);
+                return;
+            }
+        common_oarchive<qnBOBoostArchive>::save_override(t);
+        const boost::serialization::extended_type_info* const trueType =
+            boost::serialization::singleton<typename boost::serialization::type_info_implementation<Pointee>::type>::
+                get_const_instance()
+                    .get_derived_extended_type_info(*object);
+        if (trueType == nullptr || m_pointerClasses.size() >= kPointerClassLimit)
+            return;
+        const auto* serializer = static_cast<const boost::archive::detail::basic_pointer_oserializer*>(
+            boost::serialization::singleton<boost::archive::detail::archive_serializer_map<qnBOBoostArchive>>::
+                get_const_instance()
+                    .find(*trueType));
+        if (serializer != nullptr)
+            m_pointerClasses.push_back(PointerClass{&type, serializer});
+    }
+    struct PointerClass
+    {
+        const std::type_info* type;
+        const boost::archive::detail::basic_pointer_oserializer* serializer;
+    };
+    static constexpr std::size_t kPointerClassLimit = 16;
+    std::vector<PointerClass> m_pointerClasses;
+    // One slot per record class, numbered on first use in the process.
+    static std::size_t NextRecordSlot();
+    enum RecordState : std::uint8_t
+    {
+        kNotWritten,
+        kUntrackedWritten,
+        kTrackedWritten
+    };
+    std::vector<std::uint8_t> m_recordStates;
+
     void EndSave(bool failed);
     void HandOnOutsideSaves();
     boost::shared_ptr<ProgressWrapper> m_progress;
@@ -255,14 +344,15 @@ public:
         }
         EndLoad(false);
     }
-    void NoteAdopted(const void* object) { m_adopted.insert(object); }
+    void NoteAdopted(const void* object) { m_adopted.Insert(object, true); }
     // True when the current load built the object and no owner took it yet;
     // the caller takes it then. Refuses objects of the caller and shared ones.
     bool Adopt(const void* object)
     {
-        if (m_builtAddresses.count(object) == 0 || m_adopted.count(object) != 0)
+        const PointerObject* known = m_pointerObjects.Find(object);
+        if (known == nullptr || known->builtIn != m_loadNumber || m_adopted.Contains(object))
             return false;
-        m_adopted.insert(object);
+        m_adopted.Insert(object, true);
         return true;
     }
     void NoteConstructionFailed()
@@ -325,12 +415,20 @@ private:
     void EndLoad(bool failed);
     void CheckReference(const void* object, const boost::archive::detail::basic_iserializer* storedClass);
     int m_loadDepth = 0;
-    // Every object read through a pointer by this archive, with its class.
-    std::map<const void*, const boost::archive::detail::basic_iserializer*> m_pointerObjects;
+    // Every object read through a pointer by this archive, with its class
+    // and the number of the outermost load that built it.
+    struct PointerObject
+    {
+        const boost::archive::detail::basic_iserializer* objectClass = nullptr;
+        std::uint64_t builtIn = 0;
+    };
+    qnAddressTable<PointerObject> m_pointerObjects;
+    // Counts the outermost loads: objects of earlier ones are no longer built
+    // by the current load, without a pass over them.
+    std::uint64_t m_loadNumber = 1;
     std::vector<PointerFrame> m_frames;
     std::vector<Built> m_built;
-    std::set<const void*> m_builtAddresses;
-    std::set<const void*> m_adopted;
+    qnAddressTable<bool> m_adopted;
 };
 
 // Vectors read by the input archive. Boost reserves and resizes a vector to

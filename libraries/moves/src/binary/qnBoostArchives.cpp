@@ -17,6 +17,7 @@
 #include <boost/serialization/library_version_type.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace misc
@@ -556,7 +557,7 @@ void qnBIBoostArchive::load_object(void* t, const boost::archive::detail::basic_
         m_frames.back().object = t;
         m_frames.back().objectClass = &bis;
         // Constructed: from here on other records may refer to it.
-        m_pointerObjects[t] = &bis;
+        *m_pointerObjects.Insert(t, PointerObject()).first = PointerObject{&bis, m_loadNumber};
     }
     m_preambleClass = &bis;
     common_iarchive<qnBIBoostArchive>::load_object(t, bis);
@@ -575,10 +576,7 @@ qnBIBoostArchive::load_pointer(void*& t, const boost::archive::detail::basic_poi
         const PointerFrame frame = m_frames.back();
         m_frames.pop_back();
         if (frame.object != nullptr)
-        {
             m_built.push_back(Built{frame.object, frame.objectClass});
-            m_builtAddresses.insert(frame.object);
-        }
         return frame;
     };
     const boost::archive::detail::basic_pointer_iserializer* result = nullptr;
@@ -612,9 +610,15 @@ qnBIBoostArchive::load_pointer(void*& t, const boost::archive::detail::basic_poi
 void qnBIBoostArchive::CheckReference(const void* object,
                                       const boost::archive::detail::basic_iserializer* storedClass)
 {
-    const auto known = m_pointerObjects.find(object);
-    if (known == m_pointerObjects.end() || known->second != storedClass)
+    const PointerObject* known = m_pointerObjects.Find(object);
+    if (known == nullptr || known->objectClass != storedClass)
         RefuseClassId();
+}
+
+std::size_t qnBOBoostArchive::NextRecordSlot()
+{
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 void qnBIBoostArchive::EndLoad(bool failed)
@@ -623,18 +627,18 @@ void qnBIBoostArchive::EndLoad(bool failed)
         return;
     std::vector<Built> built;
     built.swap(m_built);
-    m_builtAddresses.clear();
+    ++m_loadNumber;
     if (failed)
     {
         std::set<const void*> deleted;
         for (auto it = built.rbegin(); it != built.rend(); ++it)
-            if (m_adopted.count(it->object) == 0 && deleted.insert(it->object).second)
+            if (!m_adopted.Contains(it->object) && deleted.insert(it->object).second)
             {
-                m_pointerObjects.erase(it->object);
+                m_pointerObjects.Erase(it->object);
                 it->objectClass->destroy(it->object);
             }
     }
-    m_adopted.clear();
+    m_adopted.Clear();
 }
 
 void qnBIBoostArchive::load(boost::serialization::item_version_type& value)

@@ -18,7 +18,7 @@
 // and tool, the vertex-data visualiser behind a present byte, the data
 // model, a flag that is always 0, the floating-point guard, from version 1
 // a byte and a size that are dropped, from version 4 the experimental
-// settings. The engine advances the draw-mode state after a load.
+// settings. A load of the record advances the draw-mode state.
 #include "qnArdevalCore/persistence/qnAutoPointerRecord.h"
 #include "qnArdevalCore/persistence/qnGeometryRecords.h"
 #include "qnArdevalCore/persistence/qnSimulationListRecords.h"
@@ -294,9 +294,12 @@ template <class Archive> void save(Archive& archive, const Ardeval::qnvParameter
     Ardeval::SaveParameterMembers(archive, parameters);
 }
 
+// A loaded record re-evaluates the draw-mode state; the engine's copy of
+// staged parameters goes through the members alone.
 template <class Archive> void load(Archive& archive, Ardeval::qnvParameters& parameters, const unsigned int version)
 {
     Ardeval::LoadParameterMembers(archive, parameters, version);
+    parameters.GetDrawModeState(2);
 }
 
 template <class Archive>
