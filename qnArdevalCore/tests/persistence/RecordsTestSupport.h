@@ -204,4 +204,18 @@ inline void ExpectSameTrace(const qnvToolTrace& expected, const qnvToolTrace& ac
     expected.Accept(same);
 }
 
+// The bytes of a frame record; the first one of an archive carries the
+// class preambles.
+inline void Frame0(testsupport::ByteBuilder& b, const Frame& f, bool first)
+{
+    if (first)
+        b.Byte(0).UInt32(0); // the frame's class preamble
+    if (first)
+        b.Byte(0).UInt32(0); // the point's
+    b.Float(f.position.x).Float(f.position.y).Float(f.position.z);
+    if (first)
+        b.Byte(0).UInt32(0); // the quaternion's
+    b.Float(f.orientation.w).Float(f.orientation.x).Float(f.orientation.y).Float(f.orientation.z);
+}
+
 } // namespace recordstest

@@ -1,5 +1,8 @@
 // The motion types the motion record carries: the maps' counts, ids and
-// errors, and the result's flags as the records added to it set them.
+// errors, the result's flags as the records added to it set them, and the
+// motions' archive layout.
+#include "persistence/RecordsTestSupport.h"
+
 #include <qnArdevalCore/collision/MeshCollisionRecord.h>
 #include <qnArdevalCore/engine/qnSimulateMotionResult.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
@@ -126,3 +129,109 @@ TEST(RecordingMotions, FlagsFollowTheAddedRecordsAndResetClearsAll)
     EXPECT_EQ(result.GetLastSimulatedFrameIdx(), 0);
 }
 } // namespace recording_motions_test
+
+namespace motionrecords_test
+{
+using namespace recordstest;
+using ArdevalUtil::qnMotion;
+using ArdevalUtil::qnMotions;
+using ArdevalUtil::qnSimulateMotionOptions;
+
+const Frame kMotionFrame(Point(1.5f, -2.0f, 3.25f), Quat(0.5f, 0.5f, -0.5f, 0.5f));
+
+// One tool motion of one frame under id 3, no mesh motion, then the options.
+testsupport::ByteBuilder MotionBytes(std::uint32_t motionVersion, bool withRapid, bool rapid, bool stop)
+{
+    testsupport::ByteBuilder b;
+    b.Bytes({'Q', 'N', 'V', 'L', 0x72, 0x03, 0, 0, 1});
+    b.Byte(0).UInt32(0);              // the motions' class preamble
+    b.Byte(0).UInt32(0);              // the map's
+    b.Byte(0).UInt32(0);              // the std::map's
+    b.Size(1).UInt32(0);              // its count, item version
+    b.Byte(0).UInt32(0);              // the pair's preamble
+    b.Int32(3);                       // the id
+    b.Byte(0).UInt32(motionVersion);  // the motion's
+    b.Byte(0).UInt32(0);              // the frame vector's
+    b.Size(1).UInt32(0);              // count, item version
+    Frame0(b, kMotionFrame, true);
+    if (withRapid)
+        b.Byte(rapid ? 1 : 0);
+    b.Size(0).UInt32(0);              // the empty mesh map
+    b.Byte(0).UInt32(0);              // the options' preamble
+    b.Byte(stop ? 1 : 0);
+    return b;
+}
+
+TEST(RecordingMotions, MotionsAndOptionsHaveTheirByteLayoutAndRoundTrip)
+{
+    qnMotions motions;
+    motions.toolMotions.SetMotion(3, qnMotion({kMotionFrame}, true));
+    qnSimulateMotionOptions options;
+    options.stopOnCollision = true;
+    const Bytes bytes = Written([&](misc::qnBOBoostArchive& archive) {
+        archive << motions;
+        archive << options;
+    });
+    EXPECT_EQ(MotionBytes(1, true, true, true).Get(), bytes);
+
+    qnMotions back;
+    qnSimulateMotionOptions backOptions;
+    const auto stream = StreamOf(bytes);
+    {
+        misc::qnBIBoostArchive archive(stream.get());
+        archive >> back;
+        archive >> backOptions;
+    }
+    EXPECT_EQ(0u, stream->GetRemainingBytes());
+    EXPECT_TRUE(backOptions.stopOnCollision);
+    EXPECT_TRUE(back.meshMotions.IsEmpty());
+    ASSERT_EQ(1, back.toolMotions.GetMotion(3).GetFrameCount());
+    EXPECT_TRUE(back.toolMotions.GetMotion(3).IsRapid());
+    ExpectSameBits(kMotionFrame, back.toolMotions.GetMotion(3).GetFrame(0));
+}
+
+TEST(RecordingMotions, AMotionOfClassVersionZeroReadsWithoutRapid)
+{
+    const auto stream = StreamOf(MotionBytes(0, false, false, false).Get());
+    qnMotions back;
+    qnSimulateMotionOptions options;
+    options.stopOnCollision = true;
+    {
+        misc::qnBIBoostArchive archive(stream.get());
+        archive >> back;
+        archive >> options;
+    }
+    EXPECT_EQ(0u, stream->GetRemainingBytes());
+    EXPECT_FALSE(options.stopOnCollision);
+    ASSERT_EQ(1, back.toolMotions.GetMotion(3).GetFrameCount());
+    EXPECT_FALSE(back.toolMotions.GetMotion(3).IsRapid());
+    ExpectSameBits(kMotionFrame, back.toolMotions.GetMotion(3).GetFrame(0));
+}
+
+TEST(RecordingMotions, ATruncatedMotionArchiveIsRefused)
+{
+    Bytes bytes = MotionBytes(1, true, false, false).Get();
+    for (const std::size_t cut : {std::size_t(10), bytes.size() / 2, bytes.size() - 1})
+    {
+        const auto stream = StreamOf(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+        qnMotions back;
+        qnSimulateMotionOptions options;
+        bool refused = false;
+        try
+        {
+            misc::qnBIBoostArchive archive(stream.get());
+            archive >> back;
+            archive >> options;
+        }
+        catch (const std::exception&)
+        {
+            refused = true;
+        }
+        catch (const misc::qnException&)
+        {
+            refused = true;
+        }
+        EXPECT_TRUE(refused) << cut;
+    }
+}
+} // namespace motionrecords_test
