@@ -23,6 +23,7 @@
 
 #include <qnArdevalCore/collision/qnvPointInMeshTester.h>
 #include <qnArdevalCore/comparison/qnvDistToolComparer.h>
+#include <qnArdevalCore/comparison/qnvFieldWorkPieceComparerDistTool.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/EncodeGougeExcessValue.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
@@ -245,20 +246,67 @@ void BM_TesterAnswers(benchmark::State& state)
                 static_cast<unsigned long long>(sum));
 }
 
+// The 3-axis comparer's pass over the nail tops of the data model 1 pocket
+// (every word reset, every nail measured), on 1 and 8 configured threads.
+void BM_FieldPass(benchmark::State& state)
+{
+    FieldJob& job = TheFieldJob();
+    const std::int32_t threads = static_cast<std::int32_t>(state.range(0));
+    const ThreadCountScope scope(threads);
+    qnvFieldWorkPieceComparerDistTool comparer(&job.targets);
+    qnvFieldWorkpiece& stock = job.Stock();
+    // The worker's preparation (calculator and intersector) is not the pass's: it is joined first.
+    {
+        P3f closest, normal;
+        std::int32_t id = 0;
+        comparer.GetPointDeviation(stock, P3f(0, 0, -1e30f), closest, normal, id);
+    }
+    double total = 0.0, processor = 0.0;
+    for (auto _ : state)
+    {
+        comparer.Update();
+        const double s = Time([&] { comparer.CalculateDeviations(stock, nullptr); });
+        state.SetIterationTime(s);
+        total += s;
+        processor += LastProcessorSeconds();
+    }
+    RecordSeconds("field/" + std::to_string(threads), total, processor, static_cast<double>(state.iterations()));
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int j = 0; j < stock.GetNailCountY(); ++j)
+        for (int i = 0; i < stock.GetNailCountX(); ++i)
+            hash = (hash ^ static_cast<std::uint32_t>(*stock.GetNailDeviation(i, j))) * 1099511628211ull;
+    std::printf("3-axis pass on %d threads: deviation words hash %016llx\n", threads,
+                static_cast<unsigned long long>(hash));
+    state.counters["points/s"] = benchmark::Counter(static_cast<double>(job.points.size()),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The distance alone over the same nail tops.
+void BM_FieldPlainDistanceLoop(benchmark::State& state)
+{
+    FieldJob& job = TheFieldJob();
+    const std::int32_t threads = static_cast<std::int32_t>(state.range(0));
+    const MeshF& target = TheTarget();
+    const std::int32_t handles =
+        std::max<std::int32_t>(100, static_cast<std::int32_t>(target.GetNumberOfTriangles() / 2048));
+    const ThreadCountScope scope(threads);
+    auto calculator = distTool::CreateDistToolMeshPoint({{0, &target}}, handles, 16);
+    TimePointLoop(
+        state, "field-plain",
+        [&](std::size_t k)
+        {
+            P3f nearest, normal;
+            std::int32_t key = -1;
+            return static_cast<double>(calculator->FindNearestWithMeshKey(job.points[k], nearest, normal, key));
+        },
+        static_cast<std::int64_t>(job.points.size()));
+}
+
 // Through the facade: the pocket's engine of data model 1 (1001 x 1001
 // nails) or 3 (the job's own), the same target set on it once.
 qnvEngine& FacadeEngine(std::int32_t model)
 {
-    static std::unique_ptr<qnvEngine> fieldEngine;
-    qnvEngine* engine = nullptr;
-    if (model == 3)
-        engine = TheJob().engine.get();
-    else
-    {
-        if (!fieldEngine)
-            fieldEngine = pocketengine::CutPocket("TargetComparisonBench", 1);
-        engine = fieldEngine.get();
-    }
+    qnvEngine* engine = model == 3 ? TheJob().engine.get() : TheFieldJob().engine.get();
     if (engine->GetTargets() == 0)
     {
         engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new MeshF(TheJob().target)), false);
@@ -323,17 +371,19 @@ void BM_Summary(benchmark::State& state)
     }
     const auto& s = Seconds();
     const auto at = [&s](const std::string& k) { return s.count(k) != 0 ? s.at(k) : 0.0; };
-    const double points = static_cast<double>(TheJob().points.size());
-    std::printf("\n%.0f nail end points against %zu triangles\n", points, TheJob().target.GetNumberOfTriangles());
+    const double points = JobMade() ? static_cast<double>(TheJob().points.size()) : 0.0;
+    const double tops = static_cast<double>(TheFieldJob().points.size());
+    std::printf("\n%.0f nail end points (3-axis: %.0f nail tops) against %zu triangles\n", points, tops,
+                TheTarget().GetNumberOfTriangles());
     for (const auto& e : s)
         if (e.first.compare(0, 4, "cpu ") != 0)
-            std::printf("  %-12s %9.3f s  %12.0f points/s  %6.2f processor s per s\n", e.first.c_str(), e.second,
-                        e.second > 0 ? points / e.second : 0.0,
+            std::printf("  %-20s %9.3f s  %12.0f points/s  %6.2f processor s per s\n", e.first.c_str(), e.second,
+                        e.second > 0 ? (e.first.compare(0, 5, "field") == 0 ? tops : points) / e.second : 0.0,
                         s.count("cpu " + e.first) != 0 && e.second > 0 ? s.at("cpu " + e.first) / e.second : 0.0);
     const auto ratio = [&](const char* label, const std::string& a, const std::string& b)
     {
         if (at(a) > 0 && at(b) > 0)
-            std::printf("  %-46s %8.2f\n", label, at(a) / at(b));
+            std::printf("  %-66s %8.2f\n", label, at(a) / at(b));
     };
     ratio("signed pass 1 thread / 8 threads (goal >= 6)", "signed/1", "signed/8");
     ratio("  its processor time on 8 threads / on 1 thread", "cpu signed/8", "cpu signed/1");
@@ -346,6 +396,10 @@ void BM_Summary(benchmark::State& state)
     ratio("signed pass / stripped signed pass, 1 thread", "signed/1", "stripped/1");
     ratio("signed pass / stripped signed pass, 8 threads", "signed/8", "stripped/8");
     ratio("stripped signed pass 1 thread / 8 threads", "stripped/1", "stripped/8");
+    ratio("3-axis pass 1 thread / 8 threads (goal >= 6)", "field/1", "field/8");
+    ratio("  its processor time on 8 threads / on 1 thread", "cpu field/8", "cpu field/1");
+    ratio("3-axis pass / plain distance loop on the tops, 1 thread", "field/1", "field-plain/1");
+    ratio("3-axis pass / plain distance loop on the tops, 8 threads", "field/8", "field-plain/8");
     for (const char* model : {"model1", "model3"})
     {
         const std::string m(model);
@@ -368,6 +422,8 @@ void Threads(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_CalculateDeviations)->Apply(Threads);
 BENCHMARK(BM_CalculateDeviationsUnsigned)->Apply(Threads);
 BENCHMARK(BM_PlainDistanceLoop)->Apply(Threads);
+BENCHMARK(BM_FieldPass)->Apply(Threads);
+BENCHMARK(BM_FieldPlainDistanceLoop)->Apply(Threads);
 BENCHMARK(BM_StrippedSignedPass)->Apply(Threads);
 BENCHMARK(BM_GetGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TesterAnswers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
