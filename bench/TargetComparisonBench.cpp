@@ -281,6 +281,37 @@ void BM_FieldPass(benchmark::State& state)
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The 3-axis gouge (1) or excess (0) report from the stored words, nothing measured.
+void BM_FieldGougeReport(benchmark::State& state)
+{
+    FieldJob& job = TheFieldJob();
+    const ThreadCountScope scope(8);
+    qnvFieldWorkPieceComparerDistTool comparer(&job.targets);
+    comparer.CalculateDeviations(job.Stock(), nullptr);
+    const bool gouge = state.range(0) != 0;
+    std::vector<ArdevalUtil::GougeReport> report;
+    for (auto _ : state)
+        comparer.GetGougeReport(job.Stock(), job.List(), 0.0f, report, nullptr, gouge);
+    state.counters["regions"] = static_cast<double>(report.size());
+    // The records hashed, so that a change to the report can be seen to keep them.
+    std::uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](const void* bytes, std::size_t n)
+    {
+        for (std::size_t b = 0; b < n; ++b)
+            hash = (hash ^ static_cast<const unsigned char*>(bytes)[b]) * 1099511628211ull;
+    };
+    for (const ArdevalUtil::GougeReport& r : report)
+    {
+        mix(&r.deviation, sizeof r.deviation);
+        mix(r.position, sizeof r.position);
+        mix(&r.moveIndex, sizeof r.moveIndex);
+        mix(&r.operationId, sizeof r.operationId);
+        mix(&r.targetId, sizeof r.targetId);
+    }
+    std::printf("3-axis %s report: %zu records, hash %016llx\n", gouge ? "gouge" : "excess", report.size(),
+                static_cast<unsigned long long>(hash));
+}
+
 // The distance alone over the same nail tops.
 void BM_FieldPlainDistanceLoop(benchmark::State& state)
 {
@@ -309,7 +340,7 @@ qnvEngine& FacadeEngine(std::int32_t model)
     qnvEngine* engine = model == 3 ? TheJob().engine.get() : TheFieldJob().engine.get();
     if (engine->GetTargets() == 0)
     {
-        engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new MeshF(TheJob().target)), false);
+        engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new MeshF(TheTarget())), false);
         engine->SetGougeTolerance(-0.05f, -1);
         engine->SetExcessTolerance(0.05f, -1);
     }
@@ -424,6 +455,7 @@ BENCHMARK(BM_CalculateDeviationsUnsigned)->Apply(Threads);
 BENCHMARK(BM_PlainDistanceLoop)->Apply(Threads);
 BENCHMARK(BM_FieldPass)->Apply(Threads);
 BENCHMARK(BM_FieldPlainDistanceLoop)->Apply(Threads);
+BENCHMARK(BM_FieldGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StrippedSignedPass)->Apply(Threads);
 BENCHMARK(BM_GetGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TesterAnswers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
