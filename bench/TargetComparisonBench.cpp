@@ -32,11 +32,13 @@
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
 #include <mesh/qnDistToolMeshPoint.h>
+#include <misc/qnIProgressHandlerBase.h>
 
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -46,12 +48,34 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 using namespace Ardeval;
 using namespace targetcomparisonjob;
+
+// The records hashed, so that a change to a report can be seen to keep them.
+void PrintReportHash(const char* stock, bool gouge, const std::vector<ArdevalUtil::GougeReport>& report)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](const void* bytes, std::size_t n)
+    {
+        for (std::size_t b = 0; b < n; ++b)
+            hash = (hash ^ static_cast<const unsigned char*>(bytes)[b]) * 1099511628211ull;
+    };
+    for (const ArdevalUtil::GougeReport& r : report)
+    {
+        mix(&r.deviation, sizeof r.deviation);
+        mix(r.position, sizeof r.position);
+        mix(&r.moveIndex, sizeof r.moveIndex);
+        mix(&r.operationId, sizeof r.operationId);
+        mix(&r.targetId, sizeof r.targetId);
+    }
+    std::printf("%s %s report: %zu records, hash %016llx\n", stock, gouge ? "gouge" : "excess", report.size(),
+                static_cast<unsigned long long>(hash));
+}
 
 void PassCase(benchmark::State& state, std::int32_t mode, const char* name)
 {
@@ -103,6 +127,7 @@ void BM_GetGougeReport(benchmark::State& state)
     for (auto _ : state)
         comparer.GetGougeReport(job.Stock(), job.List(), 0.0f, report, nullptr, gouge);
     state.counters["regions"] = static_cast<double>(report.size());
+    PrintReportHash("three-direction", gouge, report);
 }
 
 void BM_ComparerConstruction(benchmark::State& state)
@@ -281,6 +306,78 @@ void BM_FieldPass(benchmark::State& state)
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Notes the time of every progress position.
+class TimingProgress : public qnIProgressHandlerBase
+{
+public:
+    bool IsAborted() override { return false; }
+    void SetAborted(bool) override {}
+    void SetStepCount(std::uint32_t) override {}
+    std::uint32_t SetPos(std::uint32_t position) override
+    {
+        times.emplace_back(position, std::chrono::steady_clock::now());
+        return position;
+    }
+    std::uint32_t Step(std::uint32_t count) override { return count; }
+    void Reset() override {}
+    std::vector<std::pair<std::uint32_t, std::chrono::steady_clock::time_point>> times;
+};
+
+// The seconds of n tasks handed out in order, chunk by chunk, to whichever
+// of the threads is free first.
+double Makespan(const std::vector<double>& task, std::size_t chunk, int threads)
+{
+    std::vector<double> free(static_cast<std::size_t>(threads), 0.0);
+    for (std::size_t first = 0; first < task.size(); first += chunk)
+    {
+        double work = 0.0;
+        for (std::size_t k = first; k < std::min(task.size(), first + chunk); ++k)
+            work += task[k];
+        *std::min_element(free.begin(), free.end()) += work;
+    }
+    return *std::max_element(free.begin(), free.end());
+}
+
+// The one-thread pass reports every four-row group: from the group's times
+// the best 8-thread speed-up the pass's hand-out (chunks of 16 groups)
+// allows, whatever the machine's load, and what chunks of one group would.
+void BM_FieldChunkBound(benchmark::State& state)
+{
+    FieldJob& job = TheFieldJob();
+    const ThreadCountScope scope(1);
+    qnvFieldWorkPieceComparerDistTool comparer(&job.targets);
+    TimingProgress progress;
+    for (auto _ : state)
+    {
+        comparer.Update();
+        progress.times.clear();
+        const auto start = std::chrono::steady_clock::now();
+        comparer.CalculateDeviations(job.Stock(), &progress);
+        std::vector<double> group;
+        auto last = start;
+        const std::uint32_t groups = static_cast<std::uint32_t>((job.Stock().GetNailCountY() + 3) / 4);
+        for (const auto& t : progress.times)
+        {
+            // The closing report names the step count, past the last group.
+            if (t.first >= groups)
+                break;
+            const double s = std::chrono::duration<double>(t.second - last).count();
+            // Groups not reported on their own share the time evenly.
+            const std::size_t n = t.first + 1 > group.size() ? t.first + 1 - group.size() : 0;
+            for (std::size_t k = 0; k < n; ++k)
+                group.push_back(s / static_cast<double>(n));
+            last = t.second;
+        }
+        double total = 0.0;
+        for (const double g : group)
+            total += g;
+        const double bound16 = total / Makespan(group, 16, 8), bound1 = total / Makespan(group, 1, 8);
+        std::printf("3-axis pass over %zu groups of four rows: best 1 / 8 threads with chunks of 16 groups %.2f, "
+                    "of one group %.2f\n",
+                    group.size(), bound16, bound1);
+    }
+}
+
 // The 3-axis gouge (1) or excess (0) report from the stored words, nothing measured.
 void BM_FieldGougeReport(benchmark::State& state)
 {
@@ -293,23 +390,7 @@ void BM_FieldGougeReport(benchmark::State& state)
     for (auto _ : state)
         comparer.GetGougeReport(job.Stock(), job.List(), 0.0f, report, nullptr, gouge);
     state.counters["regions"] = static_cast<double>(report.size());
-    // The records hashed, so that a change to the report can be seen to keep them.
-    std::uint64_t hash = 1469598103934665603ull;
-    const auto mix = [&hash](const void* bytes, std::size_t n)
-    {
-        for (std::size_t b = 0; b < n; ++b)
-            hash = (hash ^ static_cast<const unsigned char*>(bytes)[b]) * 1099511628211ull;
-    };
-    for (const ArdevalUtil::GougeReport& r : report)
-    {
-        mix(&r.deviation, sizeof r.deviation);
-        mix(r.position, sizeof r.position);
-        mix(&r.moveIndex, sizeof r.moveIndex);
-        mix(&r.operationId, sizeof r.operationId);
-        mix(&r.targetId, sizeof r.targetId);
-    }
-    std::printf("3-axis %s report: %zu records, hash %016llx\n", gouge ? "gouge" : "excess", report.size(),
-                static_cast<unsigned long long>(hash));
+    PrintReportHash("3-axis", gouge, report);
 }
 
 // The distance alone over the same nail tops.
@@ -455,6 +536,7 @@ BENCHMARK(BM_CalculateDeviationsUnsigned)->Apply(Threads);
 BENCHMARK(BM_PlainDistanceLoop)->Apply(Threads);
 BENCHMARK(BM_FieldPass)->Apply(Threads);
 BENCHMARK(BM_FieldPlainDistanceLoop)->Apply(Threads);
+BENCHMARK(BM_FieldChunkBound)->Iterations(5)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FieldGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StrippedSignedPass)->Apply(Threads);
 BENCHMARK(BM_GetGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
