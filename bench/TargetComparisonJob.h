@@ -73,6 +73,25 @@ inline const MeshF& TheTarget()
     return target;
 }
 
+// The map of a comparer of the bench's own: the mesh as target 0 with
+// tolerances -0.05 and 0.05.
+inline Targets OneTarget(const MeshF& mesh)
+{
+    qnvTargetSurface surface;
+    surface.target = misc::qnAutoPointer<qnvSharedTarget>(new qnvSharedTarget);
+    {
+        // The slot holds the target's resource until it goes: before the comparer's worker reads it.
+        auto slot = surface.target->GetResourceSlotPointer();
+        delete *slot;
+        *slot = new qnvSharedTarget::TargetPointer(new MeshF(mesh));
+    }
+    surface.gougeTolerance = -0.05f;
+    surface.excessTolerance = 0.05f;
+    Targets targets;
+    targets[0] = surface;
+    return targets;
+}
+
 struct Job
 {
     Job()
@@ -94,17 +113,7 @@ struct Job
         std::vector<qnvMoveReport> reports;
         engine->SimulateBufferedCuts(reports);
         engine->OnSimulationEnded();
-        qnvTargetSurface surface;
-        surface.target = misc::qnAutoPointer<qnvSharedTarget>(new qnvSharedTarget);
-        {
-            // The slot holds the target's resource until it goes: before the comparer's worker reads it.
-            auto slot = surface.target->GetResourceSlotPointer();
-            delete *slot;
-            *slot = new qnvSharedTarget::TargetPointer(new MeshF(target));
-        }
-        surface.gougeTolerance = -0.05f;
-        surface.excessTolerance = 0.05f;
-        targets[0] = surface;
+        targets = OneTarget(target);
         // The end points, once every shared nail has its own copy (the first pass gives them).
         const ThreadCountScope eight(8);
         qnvDistToolComparer comparer(&targets);
@@ -153,16 +162,7 @@ struct FieldJob
     FieldJob() : engine(pocketengine::CutPocket("TargetComparisonBench", 1))
     {
         engine->OnSimulationEnded();
-        qnvTargetSurface surface;
-        surface.target = misc::qnAutoPointer<qnvSharedTarget>(new qnvSharedTarget);
-        {
-            auto slot = surface.target->GetResourceSlotPointer();
-            delete *slot;
-            *slot = new qnvSharedTarget::TargetPointer(new MeshF(TheTarget()));
-        }
-        surface.gougeTolerance = -0.05f;
-        surface.excessTolerance = 0.05f;
-        targets[0] = surface;
+        targets = OneTarget(TheTarget());
         qnvFieldWorkpiece& stock = Stock();
         stock.FlushPendingCuts();
         const auto& xy = stock.GetXYScalings();
