@@ -440,7 +440,7 @@ void BM_FacadeGougeList(benchmark::State& state)
     const ThreadCountScope scope(threads);
     qnvEngine& engine = FacadeEngine(model);
     std::vector<ArdevalUtil::GougeReport> list;
-    double total = 0.0;
+    double total = 0.0, processor = 0.0;
     for (auto _ : state)
     {
         if (kind == 0)
@@ -458,10 +458,11 @@ void BM_FacadeGougeList(benchmark::State& state)
         const double s = Time([&] { kind == 3 ? engine.GetExcessList(list) : engine.GetGougeList(list); });
         state.SetIterationTime(s);
         total += s;
+        processor += LastProcessorSeconds();
     }
     static const char* const names[] = {"first", "cached", "tolerance", "excess", "plunge"};
-    Seconds()["model" + std::to_string(model) + "-" + names[kind] + "/" + std::to_string(threads)] =
-        total / static_cast<double>(state.iterations());
+    RecordSeconds("model" + std::to_string(model) + "-" + names[kind] + "/" + std::to_string(threads), total,
+                  processor, static_cast<double>(state.iterations()));
     state.counters["regions"] = static_cast<double>(list.size());
 }
 
@@ -515,9 +516,10 @@ void BM_Summary(benchmark::State& state)
     for (const char* model : {"model1", "model3"})
     {
         const std::string m(model);
-        std::printf("  facade %s: first list 1 / 8 threads (goal >= 6) %.2f, cached list %.3f ms (goal < 1), "
-                    "after a tolerance change / first list (goal <= 0.1) %.3f\n",
+        std::printf("  facade %s: first list 1 / 8 threads (goal >= 6) %.2f (processor time 8 / 1 threads %.2f), "
+                    "cached list %.3f ms (goal < 1), after a tolerance change / first list (goal <= 0.1) %.3f\n",
                     model, at(m + "-first/8") > 0 ? at(m + "-first/1") / at(m + "-first/8") : 0.0,
+                    at("cpu " + m + "-first/1") > 0 ? at("cpu " + m + "-first/8") / at("cpu " + m + "-first/1") : 0.0,
                     1e3 * at(m + "-cached/8"),
                     at(m + "-first/8") > 0 ? at(m + "-tolerance/8") / at(m + "-first/8") : 0.0);
     }
