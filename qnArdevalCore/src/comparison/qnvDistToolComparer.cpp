@@ -335,7 +335,81 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
     const Targets* targets = GetTargets();
     const float offset = m_classificationOffset;
     std::atomic<bool> cancelled(false);
-    bool more = true;
+    // Measures element k of nail (c, r) when it has no word yet, then files
+    // its cell when the word is beyond a tolerance.
+    const auto visit = [&](RowCells& row, int c, int r, float v, const qnvSurfaceElementList& nail, std::size_t k)
+    {
+        std::int32_t word = nail[k].vertexData.deviation;
+        if (word == kNotComputed)
+        {
+            // Shared nails get a private copy before their first word is written.
+            qnvSurfaceElement& e = (*frame.surface->GetNailForWrite(c, r))[k];
+            Point p, n;
+            p[Direction] = frame.origin[Direction] + e.height;
+            p[axisU] = frame.origin[axisU] + static_cast<float>(c) * frame.spacingU;
+            p[axisV] = v;
+            n[axisU] = e.vertexData.normal[0];
+            n[axisV] = e.vertexData.normal[1];
+            n[Direction] = e.vertexData.normal[2];
+            Point closest, closestNormal;
+            std::int32_t id = 0;
+            const float dev =
+                ComputeDeviationAlong<Direction>(list, p, n, e.vertexData.GetMoveIndex(), closest, closestNormal, id);
+            EncodeGougeExcessValue(e.vertexData.deviation, dev, id);
+            word = e.vertexData.deviation;
+        }
+        const float dev = DecodeDeviation(word);
+        const auto target =
+            targets != nullptr ? targets->find(DecodeTargetId(word)) : Targets::const_iterator();
+        if (targets == nullptr || target == targets->end())
+            return;
+        const bool gouge = dev < target->second.gougeTolerance + offset;
+        if (!gouge && !(dev > target->second.excessTolerance + offset))
+            return;
+        float cell[3];
+        cell[Direction] = std::floor(nail[k].height / edgeAlong);
+        cell[axisU] = static_cast<float>(c);
+        cell[axisV] = static_cast<float>(r);
+        AppendCell(row.cells[gouge ? GOUGE_CELLS : EXCESS_CELLS], cell[0], cell[1], cell[2]);
+    };
+    if (m_reclassifyOnly)
+    {
+        // Every element of a nail in one visit: element by element, the
+        // nails that cross the pocket floor a hundred times were read a
+        // hundred times over the whole surface.
+        misc::qnOpenMPExceptionCollector collector;
+        const std::int32_t threads = ConfiguredThreadCount();
+        QNV_DEBUG_LINE(L"omp_set_num_threads(" << threads << L")");
+#pragma omp parallel num_threads(threads)
+        {
+            const qnThreadPriorityGuard priority(true);
+#pragma omp for schedule(dynamic, 1)
+            for (int r = 0; r < frame.rows; ++r)
+            {
+                try
+                {
+                    if (progress.IsAborted() && !cancelled.load(std::memory_order_relaxed))
+                        cancelled.store(true, std::memory_order_relaxed);
+                    progress.Update(start + r);
+                    RowCells& row = rowCells[static_cast<std::size_t>(r)];
+                    const float v = frame.origin[axisV] + static_cast<float>(r) * frame.spacingV;
+                    for (int c = 0; c < frame.columns && !cancelled.load(std::memory_order_relaxed); ++c)
+                    {
+                        const qnvSurfaceElementList* nail = frame.surface->GetNail(c, r);
+                        if (nail != nullptr)
+                            for (std::size_t k = 0; k < nail->size(); ++k)
+                                visit(row, c, r, v, *nail, k);
+                    }
+                }
+                catch (...)
+                {
+                    collector.CollectCurrent();
+                }
+            }
+        }
+        collector.RethrowCollected();
+    }
+    bool more = !m_reclassifyOnly;
     for (std::size_t k = 0; more; ++k)
     {
         std::atomic<bool> found(false);
@@ -372,38 +446,7 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
                         if (nail == nullptr || nail->size() <= k)
                             continue;
                         rowFound = true;
-                        std::int32_t word = (*nail)[k].vertexData.deviation;
-                        if (word == kNotComputed)
-                        {
-                            // Shared nails get a private copy before their first word is written.
-                            qnvSurfaceElement& e = (*frame.surface->GetNailForWrite(c, r))[k];
-                            Point p, n;
-                            p[Direction] = frame.origin[Direction] + e.height;
-                            p[axisU] = frame.origin[axisU] + static_cast<float>(c) * frame.spacingU;
-                            p[axisV] = v;
-                            n[axisU] = e.vertexData.normal[0];
-                            n[axisV] = e.vertexData.normal[1];
-                            n[Direction] = e.vertexData.normal[2];
-                            Point closest, closestNormal;
-                            std::int32_t id = 0;
-                            const float dev = ComputeDeviationAlong<Direction>(
-                                list, p, n, e.vertexData.GetMoveIndex(), closest, closestNormal, id);
-                            EncodeGougeExcessValue(e.vertexData.deviation, dev, id);
-                            word = e.vertexData.deviation;
-                        }
-                        const float dev = DecodeDeviation(word);
-                        const auto target = targets != nullptr ? targets->find(DecodeTargetId(word))
-                                                               : Targets::const_iterator();
-                        if (targets == nullptr || target == targets->end())
-                            continue;
-                        const bool gouge = dev < target->second.gougeTolerance + offset;
-                        if (!gouge && !(dev > target->second.excessTolerance + offset))
-                            continue;
-                        float cell[3];
-                        cell[Direction] = std::floor((*nail)[k].height / edgeAlong);
-                        cell[axisU] = static_cast<float>(c);
-                        cell[axisV] = static_cast<float>(r);
-                        AppendCell(row.cells[gouge ? GOUGE_CELLS : EXCESS_CELLS], cell[0], cell[1], cell[2]);
+                        visit(row, c, r, v, *nail, k);
                     }
                     if (rowFound && !found.load(std::memory_order_relaxed))
                         found.store(true, std::memory_order_relaxed);
