@@ -372,44 +372,11 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
         cell[axisV] = static_cast<float>(r);
         AppendCell(row.cells[gouge ? GOUGE_CELLS : EXCESS_CELLS], cell[0], cell[1], cell[2]);
     };
-    if (m_reclassifyOnly)
-    {
-        // Every element of a nail in one visit: element by element, the
-        // nails that cross the pocket floor a hundred times were read a
-        // hundred times over the whole surface.
-        misc::qnOpenMPExceptionCollector collector;
-        const std::int32_t threads = ConfiguredThreadCount();
-        QNV_DEBUG_LINE(L"omp_set_num_threads(" << threads << L")");
-#pragma omp parallel num_threads(threads)
-        {
-            const qnThreadPriorityGuard priority(true);
-#pragma omp for schedule(dynamic, 1)
-            for (int r = 0; r < frame.rows; ++r)
-            {
-                try
-                {
-                    if (progress.IsAborted() && !cancelled.load(std::memory_order_relaxed))
-                        cancelled.store(true, std::memory_order_relaxed);
-                    progress.Update(start + r);
-                    RowCells& row = rowCells[static_cast<std::size_t>(r)];
-                    const float v = frame.origin[axisV] + static_cast<float>(r) * frame.spacingV;
-                    for (int c = 0; c < frame.columns && !cancelled.load(std::memory_order_relaxed); ++c)
-                    {
-                        const qnvSurfaceElementList* nail = frame.surface->GetNail(c, r);
-                        if (nail != nullptr)
-                            for (std::size_t k = 0; k < nail->size(); ++k)
-                                visit(row, c, r, v, *nail, k);
-                    }
-                }
-                catch (...)
-                {
-                    collector.CollectCurrent();
-                }
-            }
-        }
-        collector.RethrowCollected();
-    }
-    bool more = !m_reclassifyOnly;
+    // Reclassifying, every element of a nail is visited at once: element
+    // by element, the nails that cross the pocket floor a hundred times were
+    // read a hundred times over the whole surface.
+    const bool oneVisit = m_reclassifyOnly;
+    bool more = true;
     for (std::size_t k = 0; more; ++k)
     {
         std::atomic<bool> found(false);
@@ -446,7 +413,8 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
                         if (nail == nullptr || nail->size() <= k)
                             continue;
                         rowFound = true;
-                        visit(row, c, r, v, *nail, k);
+                        for (std::size_t e = k; e < (oneVisit ? nail->size() : k + 1); ++e)
+                            visit(row, c, r, v, *nail, e);
                     }
                     if (rowFound && !found.load(std::memory_order_relaxed))
                         found.store(true, std::memory_order_relaxed);
@@ -458,7 +426,7 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
             }
         }
         collector.RethrowCollected();
-        more = found.load();
+        more = found.load() && !oneVisit;
     }
     progress.Update(frame.rows);
     if (cancelled.load())
