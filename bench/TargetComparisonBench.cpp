@@ -23,6 +23,7 @@
 
 #include <qnArdevalCore/collision/qnvPointInMeshTester.h>
 #include <qnArdevalCore/comparison/qnvDistToolComparer.h>
+#include <qnArdevalCore/comparison/qnvFieldWorkPieceComparerDistTool.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/EncodeGougeExcessValue.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
@@ -31,11 +32,13 @@
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
 #include <mesh/qnDistToolMeshPoint.h>
+#include <misc/qnIProgressHandlerBase.h>
 
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -45,12 +48,34 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 using namespace Ardeval;
 using namespace targetcomparisonjob;
+
+// The records hashed, so that a change to a report can be seen to keep them.
+void PrintReportHash(const char* stock, bool gouge, const std::vector<ArdevalUtil::GougeReport>& report)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](const void* bytes, std::size_t n)
+    {
+        for (std::size_t b = 0; b < n; ++b)
+            hash = (hash ^ static_cast<const unsigned char*>(bytes)[b]) * 1099511628211ull;
+    };
+    for (const ArdevalUtil::GougeReport& r : report)
+    {
+        mix(&r.deviation, sizeof r.deviation);
+        mix(r.position, sizeof r.position);
+        mix(&r.moveIndex, sizeof r.moveIndex);
+        mix(&r.operationId, sizeof r.operationId);
+        mix(&r.targetId, sizeof r.targetId);
+    }
+    std::printf("%s %s report: %zu records, hash %016llx\n", stock, gouge ? "gouge" : "excess", report.size(),
+                static_cast<unsigned long long>(hash));
+}
 
 void PassCase(benchmark::State& state, std::int32_t mode, const char* name)
 {
@@ -102,6 +127,7 @@ void BM_GetGougeReport(benchmark::State& state)
     for (auto _ : state)
         comparer.GetGougeReport(job.Stock(), job.List(), 0.0f, report, nullptr, gouge);
     state.counters["regions"] = static_cast<double>(report.size());
+    PrintReportHash("three-direction", gouge, report);
 }
 
 void BM_ComparerConstruction(benchmark::State& state)
@@ -245,23 +271,157 @@ void BM_TesterAnswers(benchmark::State& state)
                 static_cast<unsigned long long>(sum));
 }
 
+// The 3-axis comparer's pass over the nail tops of the data model 1 pocket
+// (every word reset, every nail measured), on 1 and 8 configured threads.
+void BM_FieldPass(benchmark::State& state)
+{
+    FieldJob& job = TheFieldJob();
+    const std::int32_t threads = static_cast<std::int32_t>(state.range(0));
+    const ThreadCountScope scope(threads);
+    qnvFieldWorkPieceComparerDistTool comparer(&job.targets);
+    qnvFieldWorkpiece& stock = job.Stock();
+    // The worker's preparation (calculator and intersector) is not the pass's: it is joined first.
+    {
+        P3f closest, normal;
+        std::int32_t id = 0;
+        comparer.GetPointDeviation(stock, P3f(0, 0, -1e30f), closest, normal, id);
+    }
+    double total = 0.0, processor = 0.0;
+    for (auto _ : state)
+    {
+        comparer.Update();
+        const double s = Time([&] { comparer.CalculateDeviations(stock, nullptr); });
+        state.SetIterationTime(s);
+        total += s;
+        processor += LastProcessorSeconds();
+    }
+    RecordSeconds("field/" + std::to_string(threads), total, processor, static_cast<double>(state.iterations()));
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int j = 0; j < stock.GetNailCountY(); ++j)
+        for (int i = 0; i < stock.GetNailCountX(); ++i)
+            hash = (hash ^ static_cast<std::uint32_t>(*stock.GetNailDeviation(i, j))) * 1099511628211ull;
+    std::printf("3-axis pass on %d threads: deviation words hash %016llx\n", threads,
+                static_cast<unsigned long long>(hash));
+    state.counters["points/s"] = benchmark::Counter(static_cast<double>(job.points.size()),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Notes the time of every progress position.
+class TimingProgress : public qnIProgressHandlerBase
+{
+public:
+    bool IsAborted() override { return false; }
+    void SetAborted(bool) override {}
+    void SetStepCount(std::uint32_t) override {}
+    std::uint32_t SetPos(std::uint32_t position) override
+    {
+        times.emplace_back(position, std::chrono::steady_clock::now());
+        return position;
+    }
+    std::uint32_t Step(std::uint32_t count) override { return count; }
+    void Reset() override {}
+    std::vector<std::pair<std::uint32_t, std::chrono::steady_clock::time_point>> times;
+};
+
+// The seconds of n tasks handed out in order, chunk by chunk, to whichever
+// of the threads is free first.
+double Makespan(const std::vector<double>& task, std::size_t chunk, int threads)
+{
+    std::vector<double> free(static_cast<std::size_t>(threads), 0.0);
+    for (std::size_t first = 0; first < task.size(); first += chunk)
+    {
+        double work = 0.0;
+        for (std::size_t k = first; k < std::min(task.size(), first + chunk); ++k)
+            work += task[k];
+        *std::min_element(free.begin(), free.end()) += work;
+    }
+    return *std::max_element(free.begin(), free.end());
+}
+
+// The one-thread pass reports every four-row group: from the group's times
+// the best 8-thread speed-up the pass's hand-out (chunks of 16 groups)
+// allows, whatever the machine's load, and what chunks of one group would.
+void BM_FieldChunkBound(benchmark::State& state)
+{
+    FieldJob& job = TheFieldJob();
+    const ThreadCountScope scope(1);
+    qnvFieldWorkPieceComparerDistTool comparer(&job.targets);
+    TimingProgress progress;
+    for (auto _ : state)
+    {
+        comparer.Update();
+        progress.times.clear();
+        const auto start = std::chrono::steady_clock::now();
+        comparer.CalculateDeviations(job.Stock(), &progress);
+        std::vector<double> group;
+        auto last = start;
+        const std::uint32_t groups = static_cast<std::uint32_t>((job.Stock().GetNailCountY() + 3) / 4);
+        for (const auto& t : progress.times)
+        {
+            // The closing report names the step count, past the last group.
+            if (t.first >= groups)
+                break;
+            const double s = std::chrono::duration<double>(t.second - last).count();
+            // Groups not reported on their own share the time evenly.
+            const std::size_t n = t.first + 1 > group.size() ? t.first + 1 - group.size() : 0;
+            for (std::size_t k = 0; k < n; ++k)
+                group.push_back(s / static_cast<double>(n));
+            last = t.second;
+        }
+        double total = 0.0;
+        for (const double g : group)
+            total += g;
+        const double bound16 = total / Makespan(group, 16, 8), bound1 = total / Makespan(group, 1, 8);
+        std::printf("3-axis pass over %zu groups of four rows: best 1 / 8 threads with chunks of 16 groups %.2f, "
+                    "of one group %.2f\n",
+                    group.size(), bound16, bound1);
+    }
+}
+
+// The 3-axis gouge (1) or excess (0) report from the stored words, nothing measured.
+void BM_FieldGougeReport(benchmark::State& state)
+{
+    FieldJob& job = TheFieldJob();
+    const ThreadCountScope scope(8);
+    qnvFieldWorkPieceComparerDistTool comparer(&job.targets);
+    comparer.CalculateDeviations(job.Stock(), nullptr);
+    const bool gouge = state.range(0) != 0;
+    std::vector<ArdevalUtil::GougeReport> report;
+    for (auto _ : state)
+        comparer.GetGougeReport(job.Stock(), job.List(), 0.0f, report, nullptr, gouge);
+    state.counters["regions"] = static_cast<double>(report.size());
+    PrintReportHash("3-axis", gouge, report);
+}
+
+// The distance alone over the same nail tops.
+void BM_FieldPlainDistanceLoop(benchmark::State& state)
+{
+    FieldJob& job = TheFieldJob();
+    const std::int32_t threads = static_cast<std::int32_t>(state.range(0));
+    const MeshF& target = TheTarget();
+    const std::int32_t handles =
+        std::max<std::int32_t>(100, static_cast<std::int32_t>(target.GetNumberOfTriangles() / 2048));
+    const ThreadCountScope scope(threads);
+    auto calculator = distTool::CreateDistToolMeshPoint({{0, &target}}, handles, 16);
+    TimePointLoop(
+        state, "field-plain",
+        [&](std::size_t k)
+        {
+            P3f nearest, normal;
+            std::int32_t key = -1;
+            return static_cast<double>(calculator->FindNearestWithMeshKey(job.points[k], nearest, normal, key));
+        },
+        static_cast<std::int64_t>(job.points.size()));
+}
+
 // Through the facade: the pocket's engine of data model 1 (1001 x 1001
 // nails) or 3 (the job's own), the same target set on it once.
 qnvEngine& FacadeEngine(std::int32_t model)
 {
-    static std::unique_ptr<qnvEngine> fieldEngine;
-    qnvEngine* engine = nullptr;
-    if (model == 3)
-        engine = TheJob().engine.get();
-    else
-    {
-        if (!fieldEngine)
-            fieldEngine = pocketengine::CutPocket("TargetComparisonBench", 1);
-        engine = fieldEngine.get();
-    }
+    qnvEngine* engine = model == 3 ? TheJob().engine.get() : TheFieldJob().engine.get();
     if (engine->GetTargets() == 0)
     {
-        engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new MeshF(TheJob().target)), false);
+        engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new MeshF(TheTarget())), false);
         engine->SetGougeTolerance(-0.05f, -1);
         engine->SetExcessTolerance(0.05f, -1);
     }
@@ -280,7 +440,7 @@ void BM_FacadeGougeList(benchmark::State& state)
     const ThreadCountScope scope(threads);
     qnvEngine& engine = FacadeEngine(model);
     std::vector<ArdevalUtil::GougeReport> list;
-    double total = 0.0;
+    double total = 0.0, processor = 0.0;
     for (auto _ : state)
     {
         if (kind == 0)
@@ -298,10 +458,11 @@ void BM_FacadeGougeList(benchmark::State& state)
         const double s = Time([&] { kind == 3 ? engine.GetExcessList(list) : engine.GetGougeList(list); });
         state.SetIterationTime(s);
         total += s;
+        processor += LastProcessorSeconds();
     }
     static const char* const names[] = {"first", "cached", "tolerance", "excess", "plunge"};
-    Seconds()["model" + std::to_string(model) + "-" + names[kind] + "/" + std::to_string(threads)] =
-        total / static_cast<double>(state.iterations());
+    RecordSeconds("model" + std::to_string(model) + "-" + names[kind] + "/" + std::to_string(threads), total,
+                  processor, static_cast<double>(state.iterations()));
     state.counters["regions"] = static_cast<double>(list.size());
 }
 
@@ -323,17 +484,19 @@ void BM_Summary(benchmark::State& state)
     }
     const auto& s = Seconds();
     const auto at = [&s](const std::string& k) { return s.count(k) != 0 ? s.at(k) : 0.0; };
-    const double points = static_cast<double>(TheJob().points.size());
-    std::printf("\n%.0f nail end points against %zu triangles\n", points, TheJob().target.GetNumberOfTriangles());
+    const double points = JobMade() ? static_cast<double>(TheJob().points.size()) : 0.0;
+    const double tops = static_cast<double>(TheFieldJob().points.size());
+    std::printf("\n%.0f nail end points (3-axis: %.0f nail tops) against %zu triangles\n", points, tops,
+                TheTarget().GetNumberOfTriangles());
     for (const auto& e : s)
         if (e.first.compare(0, 4, "cpu ") != 0)
-            std::printf("  %-12s %9.3f s  %12.0f points/s  %6.2f processor s per s\n", e.first.c_str(), e.second,
-                        e.second > 0 ? points / e.second : 0.0,
+            std::printf("  %-20s %9.3f s  %12.0f points/s  %6.2f processor s per s\n", e.first.c_str(), e.second,
+                        e.second > 0 ? (e.first.compare(0, 5, "field") == 0 ? tops : points) / e.second : 0.0,
                         s.count("cpu " + e.first) != 0 && e.second > 0 ? s.at("cpu " + e.first) / e.second : 0.0);
     const auto ratio = [&](const char* label, const std::string& a, const std::string& b)
     {
         if (at(a) > 0 && at(b) > 0)
-            std::printf("  %-46s %8.2f\n", label, at(a) / at(b));
+            std::printf("  %-66s %8.2f\n", label, at(a) / at(b));
     };
     ratio("signed pass 1 thread / 8 threads (goal >= 6)", "signed/1", "signed/8");
     ratio("  its processor time on 8 threads / on 1 thread", "cpu signed/8", "cpu signed/1");
@@ -346,12 +509,17 @@ void BM_Summary(benchmark::State& state)
     ratio("signed pass / stripped signed pass, 1 thread", "signed/1", "stripped/1");
     ratio("signed pass / stripped signed pass, 8 threads", "signed/8", "stripped/8");
     ratio("stripped signed pass 1 thread / 8 threads", "stripped/1", "stripped/8");
+    ratio("3-axis pass 1 thread / 8 threads (goal >= 6)", "field/1", "field/8");
+    ratio("  its processor time on 8 threads / on 1 thread", "cpu field/8", "cpu field/1");
+    ratio("3-axis pass / plain distance loop on the tops, 1 thread", "field/1", "field-plain/1");
+    ratio("3-axis pass / plain distance loop on the tops, 8 threads", "field/8", "field-plain/8");
     for (const char* model : {"model1", "model3"})
     {
         const std::string m(model);
-        std::printf("  facade %s: first list 1 / 8 threads (goal >= 6) %.2f, cached list %.3f ms (goal < 1), "
-                    "after a tolerance change / first list (goal <= 0.1) %.3f\n",
+        std::printf("  facade %s: first list 1 / 8 threads (goal >= 6) %.2f (processor time 8 / 1 threads %.2f), "
+                    "cached list %.3f ms (goal < 1), after a tolerance change / first list (goal <= 0.1) %.3f\n",
                     model, at(m + "-first/8") > 0 ? at(m + "-first/1") / at(m + "-first/8") : 0.0,
+                    at("cpu " + m + "-first/1") > 0 ? at("cpu " + m + "-first/8") / at("cpu " + m + "-first/1") : 0.0,
                     1e3 * at(m + "-cached/8"),
                     at(m + "-first/8") > 0 ? at(m + "-tolerance/8") / at(m + "-first/8") : 0.0);
     }
@@ -368,6 +536,10 @@ void Threads(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_CalculateDeviations)->Apply(Threads);
 BENCHMARK(BM_CalculateDeviationsUnsigned)->Apply(Threads);
 BENCHMARK(BM_PlainDistanceLoop)->Apply(Threads);
+BENCHMARK(BM_FieldPass)->Apply(Threads);
+BENCHMARK(BM_FieldPlainDistanceLoop)->Apply(Threads);
+BENCHMARK(BM_FieldChunkBound)->Iterations(5)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FieldGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StrippedSignedPass)->Apply(Threads);
 BENCHMARK(BM_GetGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TesterAnswers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -2,6 +2,7 @@
 // The stock, target and end points of the target comparison benches (see
 // TargetComparisonBench.cpp), built once per process, and the seconds of
 // each case by name for the summaries.
+#include "PocketEngine.h"
 #include "PocketJob.h"
 #include "EngineToolTestSupport.h"
 #include "TargetMeshTestSupport.h"
@@ -13,6 +14,7 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
 #include <benchmark/benchmark.h>
@@ -64,6 +66,32 @@ template <typename F> void ForEachEndPoint(qnvExtFieldWorkpiece& stock, F&& f)
     }
 }
 
+// The closed height field over the pocket's box (about 200,000 triangles).
+inline const MeshF& TheTarget()
+{
+    static const MeshF target = targetmeshtest::MakeHeightField(0, 0, 100, 100, 316, 316, 0, Floor, true);
+    return target;
+}
+
+// The map of a comparer of the bench's own: the mesh as target 0 with
+// tolerances -0.05 and 0.05.
+inline Targets OneTarget(const MeshF& mesh)
+{
+    qnvTargetSurface surface;
+    surface.target = misc::qnAutoPointer<qnvSharedTarget>(new qnvSharedTarget);
+    {
+        // The slot holds the target's resource until it goes: before the comparer's worker reads it.
+        auto slot = surface.target->GetResourceSlotPointer();
+        delete *slot;
+        *slot = new qnvSharedTarget::TargetPointer(new MeshF(mesh));
+    }
+    surface.gougeTolerance = -0.05f;
+    surface.excessTolerance = 0.05f;
+    Targets targets;
+    targets[0] = surface;
+    return targets;
+}
+
 struct Job
 {
     Job()
@@ -85,17 +113,7 @@ struct Job
         std::vector<qnvMoveReport> reports;
         engine->SimulateBufferedCuts(reports);
         engine->OnSimulationEnded();
-        qnvTargetSurface surface;
-        surface.target = misc::qnAutoPointer<qnvSharedTarget>(new qnvSharedTarget);
-        {
-            // The slot holds the target's resource until it goes: before the comparer's worker reads it.
-            auto slot = surface.target->GetResourceSlotPointer();
-            delete *slot;
-            *slot = new qnvSharedTarget::TargetPointer(new MeshF(target));
-        }
-        surface.gougeTolerance = -0.05f;
-        surface.excessTolerance = 0.05f;
-        targets[0] = surface;
+        targets = OneTarget(target);
         // The end points, once every shared nail has its own copy (the first pass gives them).
         const ThreadCountScope eight(8);
         qnvDistToolComparer comparer(&targets);
@@ -115,16 +133,61 @@ struct Job
     const qnvSimulationList& List() { return *engine->GetSimulationList(); }
 
     std::unique_ptr<qnvEngine> engine;
-    MeshF target = targetmeshtest::MakeHeightField(0, 0, 100, 100, 316, 316, 0, Floor, true);
+    MeshF target = TheTarget();
     Targets targets;
     std::vector<P3f> points;
     // The nail direction of each end point.
     std::vector<std::uint8_t> directions;
 };
 
+// Whether the three-direction job was made (a filtered run may need only the 3-axis one).
+inline bool& JobMade()
+{
+    static bool made = false;
+    return made;
+}
+
 inline Job& TheJob()
 {
     static Job job;
+    JobMade() = true;
+    return job;
+}
+
+// The same pocket and target on data model 1 (1001 x 1001 nails): the
+// engine, the target map a comparer of the bench's own reads, and the nail
+// tops above the base in row order (the points the 3-axis pass measures).
+struct FieldJob
+{
+    FieldJob() : engine(pocketengine::CutPocket("TargetComparisonBench", 1))
+    {
+        engine->OnSimulationEnded();
+        targets = OneTarget(TheTarget());
+        qnvFieldWorkpiece& stock = Stock();
+        stock.FlushPendingCuts();
+        const auto& xy = stock.GetXYScalings();
+        const float z0 = stock.GetFieldOrigin().z;
+        for (int j = 0; j < stock.GetNailCountY(); ++j)
+            for (int i = 0; i < stock.GetNailCountX(); ++i)
+            {
+                const float h = stock.GetNailHeight(i, j);
+                const P3f p(static_cast<float>(i) * xy[0].spacing + xy[0].origin,
+                            static_cast<float>(j) * xy[1].spacing + xy[1].origin, z0 + h);
+                if (h > 0.0f && static_cast<double>(p.z) > static_cast<double>(z0) + 1e-6)
+                    points.push_back(p);
+            }
+    }
+    qnvFieldWorkpiece& Stock() { return dynamic_cast<qnvFieldWorkpiece&>(*engine->GetWorkpiece()); }
+    const qnvSimulationList& List() { return *engine->GetSimulationList(); }
+
+    std::unique_ptr<qnvEngine> engine;
+    Targets targets;
+    std::vector<P3f> points;
+};
+
+inline FieldJob& TheFieldJob()
+{
+    static FieldJob job;
     return job;
 }
 
@@ -177,12 +240,15 @@ inline std::vector<std::int32_t> StockWords(Job& job)
     return words;
 }
 
-// Sums point(k) over every end point on the case's number of threads, once
-// per iteration, and records the mean seconds under name/threads.
-template <typename F> void TimePointLoop(benchmark::State& state, const std::string& name, F&& point)
+// Sums point(k) over the n points (by default every end point of the
+// three-direction job) on the case's number of threads, once per
+// iteration, and records the mean seconds under name/threads.
+template <typename F>
+void TimePointLoop(benchmark::State& state, const std::string& name, F&& point, std::int64_t n = -1)
 {
     const int threads = static_cast<int>(state.range(0));
-    const std::int64_t n = static_cast<std::int64_t>(TheJob().points.size());
+    if (n < 0)
+        n = static_cast<std::int64_t>(TheJob().points.size());
     double total = 0.0, processor = 0.0;
     for (auto _ : state)
     {

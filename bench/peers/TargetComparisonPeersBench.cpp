@@ -2,8 +2,10 @@
 // bench/TargetComparisonBench.cpp in this binary, and over exactly the same
 // nail end points and target, CGAL's AABB tree with accelerated distance
 // queries (closest point and primitive) on 1 and 8 threads, plus CGAL's
-// Side_of_triangle_mesh with it for the like-for-like signed answer. The
-// summary adds the comparer's signed pass against CGAL's queries.
+// Side_of_triangle_mesh with it for the like-for-like signed answer; and
+// the same closest-point queries over the 1001 x 1001 nail tops of the
+// 3-axis stock. The summary adds the comparers' passes against CGAL's
+// queries.
 #include "TargetComparisonJob.h"
 
 #define CGAL_DISABLE_ROUNDING_MATH_CHECK
@@ -35,9 +37,9 @@ using Side = CGAL::Side_of_triangle_mesh<SurfaceMesh, K>;
 
 struct Peer
 {
-    Peer()
+    explicit Peer(const std::vector<P3f>& at)
     {
-        const MeshF& target = TheJob().target;
+        const MeshF& target = TheTarget();
         std::vector<SurfaceMesh::Vertex_index> vertices;
         for (const P3f& p : target.GetPoints())
             vertices.push_back(mesh.add_vertex(K::Point_3(p.x, p.y, p.z)));
@@ -45,7 +47,7 @@ struct Peer
             mesh.add_face(vertices[t.indices[0]], vertices[t.indices[1]], vertices[t.indices[2]]);
         tree = std::make_unique<Tree>(faces(mesh).first, faces(mesh).second, mesh);
         tree->accelerate_distance_queries();
-        for (const P3f& p : TheJob().points)
+        for (const P3f& p : at)
             points.emplace_back(p.x, p.y, p.z);
     }
     SurfaceMesh mesh;
@@ -55,7 +57,14 @@ struct Peer
 
 Peer& ThePeer()
 {
-    static Peer peer;
+    static Peer peer(TheJob().points);
+    return peer;
+}
+
+// The tree over the same target, asked at the 3-axis stock's nail tops.
+Peer& TheFieldPeer()
+{
+    static Peer peer(TheFieldJob().points);
     return peer;
 }
 
@@ -67,12 +76,23 @@ void Record(benchmark::State& state, const std::string& name, double total, doub
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void ClosestPointCase(benchmark::State& state, Peer& peer, const char* name)
+{
+    TimePointLoop(
+        state, name,
+        [&peer](std::size_t k)
+        { return CGAL::to_double(peer.tree->closest_point_and_primitive(peer.points[k]).first.z()); },
+        static_cast<std::int64_t>(peer.points.size()));
+}
+
 void BM_CgalClosestPoint(benchmark::State& state)
 {
-    Peer& peer = ThePeer();
-    TimePointLoop(state, "cgal",
-                  [&peer](std::size_t k)
-                  { return CGAL::to_double(peer.tree->closest_point_and_primitive(peer.points[k]).first.z()); });
+    ClosestPointCase(state, ThePeer(), "cgal");
+}
+
+void BM_CgalFieldClosestPoint(benchmark::State& state)
+{
+    ClosestPointCase(state, TheFieldPeer(), "field-cgal");
 }
 
 // Closest point and the side of the closed mesh: each thread its own side
@@ -118,7 +138,7 @@ void PeerRatios()
     const auto ratio = [&s](const char* label, const char* a, const char* b)
     {
         if (s.count(a) != 0 && s.count(b) != 0 && s.at(b) > 0)
-            std::printf("  %-46s %8.2f\n", label, s.at(a) / s.at(b));
+            std::printf("  %-66s %8.2f\n", label, s.at(a) / s.at(b));
     };
     ratio("signed pass / CGAL closest point, 1 thread (goal < 1)", "signed/1", "cgal/1");
     ratio("signed pass / CGAL closest point, 8 threads", "signed/8", "cgal/8");
@@ -126,6 +146,10 @@ void PeerRatios()
     ratio("signed pass / CGAL closest point and side, 8 threads", "signed/8", "cgal-signed/8");
     ratio("CGAL closest point 1 thread / 8 threads", "cgal/1", "cgal/8");
     ratio("  its processor time on 8 threads / on 1 thread", "cpu cgal/8", "cpu cgal/1");
+    ratio("3-axis pass / CGAL closest point on the tops, 1 thread (goal < 1)", "field/1", "field-cgal/1");
+    ratio("3-axis pass / CGAL closest point on the tops, 8 threads", "field/8", "field-cgal/8");
+    ratio("plain distance loop / CGAL closest point on the tops, 1 thread", "field-plain/1", "field-cgal/1");
+    ratio("CGAL closest point on the tops 1 thread / 8 threads", "field-cgal/1", "field-cgal/8");
 }
 
 const bool kHooked = (SummaryHooks().push_back(PeerRatios), true);
@@ -138,3 +162,4 @@ void Threads(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_CgalClosestPoint)->Apply(Threads);
 BENCHMARK(BM_CgalSignedDistance)->Apply(Threads);
+BENCHMARK(BM_CgalFieldClosestPoint)->Apply(Threads);

@@ -335,6 +335,47 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
     const Targets* targets = GetTargets();
     const float offset = m_classificationOffset;
     std::atomic<bool> cancelled(false);
+    // Measures element k of nail (c, r) when it has no word yet, then files
+    // its cell when the word is beyond a tolerance.
+    const auto visit = [&](RowCells& row, int c, int r, float v, const qnvSurfaceElementList& nail, std::size_t k)
+    {
+        std::int32_t word = nail[k].vertexData.deviation;
+        if (word == kNotComputed)
+        {
+            // Shared nails get a private copy before their first word is written.
+            qnvSurfaceElement& e = (*frame.surface->GetNailForWrite(c, r))[k];
+            Point p, n;
+            p[Direction] = frame.origin[Direction] + e.height;
+            p[axisU] = frame.origin[axisU] + static_cast<float>(c) * frame.spacingU;
+            p[axisV] = v;
+            n[axisU] = e.vertexData.normal[0];
+            n[axisV] = e.vertexData.normal[1];
+            n[Direction] = e.vertexData.normal[2];
+            Point closest, closestNormal;
+            std::int32_t id = 0;
+            const float dev =
+                ComputeDeviationAlong<Direction>(list, p, n, e.vertexData.GetMoveIndex(), closest, closestNormal, id);
+            EncodeGougeExcessValue(e.vertexData.deviation, dev, id);
+            word = e.vertexData.deviation;
+        }
+        const float dev = DecodeDeviation(word);
+        const auto target =
+            targets != nullptr ? targets->find(DecodeTargetId(word)) : Targets::const_iterator();
+        if (targets == nullptr || target == targets->end())
+            return;
+        const bool gouge = dev < target->second.gougeTolerance + offset;
+        if (!gouge && !(dev > target->second.excessTolerance + offset))
+            return;
+        float cell[3];
+        cell[Direction] = std::floor(nail[k].height / edgeAlong);
+        cell[axisU] = static_cast<float>(c);
+        cell[axisV] = static_cast<float>(r);
+        AppendCell(row.cells[gouge ? GOUGE_CELLS : EXCESS_CELLS], cell[0], cell[1], cell[2]);
+    };
+    // Reclassifying, every element of a nail is visited at once: element
+    // by element, the nails that cross the pocket floor a hundred times were
+    // read a hundred times over the whole surface.
+    const bool oneVisit = m_reclassifyOnly;
     bool more = true;
     for (std::size_t k = 0; more; ++k)
     {
@@ -372,38 +413,8 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
                         if (nail == nullptr || nail->size() <= k)
                             continue;
                         rowFound = true;
-                        std::int32_t word = (*nail)[k].vertexData.deviation;
-                        if (word == kNotComputed)
-                        {
-                            // Shared nails get a private copy before their first word is written.
-                            qnvSurfaceElement& e = (*frame.surface->GetNailForWrite(c, r))[k];
-                            Point p, n;
-                            p[Direction] = frame.origin[Direction] + e.height;
-                            p[axisU] = frame.origin[axisU] + static_cast<float>(c) * frame.spacingU;
-                            p[axisV] = v;
-                            n[axisU] = e.vertexData.normal[0];
-                            n[axisV] = e.vertexData.normal[1];
-                            n[Direction] = e.vertexData.normal[2];
-                            Point closest, closestNormal;
-                            std::int32_t id = 0;
-                            const float dev = ComputeDeviationAlong<Direction>(
-                                list, p, n, e.vertexData.GetMoveIndex(), closest, closestNormal, id);
-                            EncodeGougeExcessValue(e.vertexData.deviation, dev, id);
-                            word = e.vertexData.deviation;
-                        }
-                        const float dev = DecodeDeviation(word);
-                        const auto target = targets != nullptr ? targets->find(DecodeTargetId(word))
-                                                               : Targets::const_iterator();
-                        if (targets == nullptr || target == targets->end())
-                            continue;
-                        const bool gouge = dev < target->second.gougeTolerance + offset;
-                        if (!gouge && !(dev > target->second.excessTolerance + offset))
-                            continue;
-                        float cell[3];
-                        cell[Direction] = std::floor((*nail)[k].height / edgeAlong);
-                        cell[axisU] = static_cast<float>(c);
-                        cell[axisV] = static_cast<float>(r);
-                        AppendCell(row.cells[gouge ? GOUGE_CELLS : EXCESS_CELLS], cell[0], cell[1], cell[2]);
+                        for (std::size_t e = k; e < (oneVisit ? nail->size() : k + 1); ++e)
+                            visit(row, c, r, v, *nail, e);
                     }
                     if (rowFound && !found.load(std::memory_order_relaxed))
                         found.store(true, std::memory_order_relaxed);
@@ -415,7 +426,7 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
             }
         }
         collector.RethrowCollected();
-        more = found.load();
+        more = found.load() && !oneVisit;
     }
     progress.Update(frame.rows);
     if (cancelled.load())

@@ -153,6 +153,8 @@ void qnvDistToolComparer::GetGougeReport(qnvExtFieldWorkpiece& stock, const qnvS
     qnPerformanceTimer timer;
     timer.Start();
     report.clear();
+    // A finished pass left every word: the turns below only classify them.
+    bool wordsCurrent = !m_outdated;
     // Cells were classified against tolerance + offset: another offset classifies again.
     if (deviationOffset != m_classificationOffset)
     {
@@ -173,7 +175,18 @@ void qnvDistToolComparer::GetGougeReport(qnvExtFieldWorkpiece& stock, const qnvS
             // The cells an earlier turn or report consumed come back: every turn
             // classifies again (measuring nothing new).
             m_outdated = true;
-            CalculateDeviations(stock, list, handler);
+            m_reclassifyOnly = wordsCurrent;
+            try
+            {
+                CalculateDeviations(stock, list, handler);
+            }
+            catch (...)
+            {
+                m_reclassifyOnly = false;
+                throw;
+            }
+            m_reclassifyOnly = false;
+            wordsCurrent = true;
             if (map.empty())
             {
                 const double seconds = timer.Stop();

@@ -19,9 +19,9 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -306,8 +306,14 @@ void qnvFieldWorkPieceComparerDistTool::GetGougeReport(qnvFieldWorkpiece& stock,
     const Point origin = stock.GetFieldOrigin();
     const float precision = stock.GetPrecision();
     const bool cluster = qnvEngineDebug::GetInstance()->m_ClusterOnlyEqualOperationsInGougeList.value;
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(w) * static_cast<std::size_t>(hgt));
-    const auto at = [w](int c, int r) { return static_cast<std::size_t>(r) * static_cast<std::size_t>(w) + c; };
+    // One sequential read of the nails per target fills compact arrays; the
+    // region growth touches only those (its front spans many rows, and on
+    // the nails themselves nearly every step was a cache miss).
+    const std::size_t cells = static_cast<std::size_t>(w) * static_cast<std::size_t>(hgt);
+    std::vector<std::uint8_t> mask(cells);
+    std::unique_ptr<float[]> value(new float[cells]);
+    std::unique_ptr<std::int32_t[]> operationOf(new std::int32_t[cells]);
+    std::vector<std::uint32_t> queue;
     const Targets* targets = GetTargets();
     if (targets != nullptr)
         for (const auto& target : *targets)
@@ -315,81 +321,91 @@ void qnvFieldWorkPieceComparerDistTool::GetGougeReport(qnvFieldWorkpiece& stock,
             const std::int32_t id = target.first;
             const float tolerance = isGouge ? target.second.gougeTolerance : target.second.excessTolerance;
             const float threshold = tolerance + deviationOffset + precision / 1000.0f;
-            for (int r = 0; r < hgt; ++r)
-                for (int c = 0; c < w; ++c)
-                    mask[at(c, r)] = (r == 0 || c == 0 || r == hgt - 1 || c == w - 1) ? kDone : kUnvisited;
-            const auto candidate = [&](int c, int r)
+            std::fill(mask.begin(), mask.begin() + w, kDone);
+            std::fill(mask.end() - w, mask.end(), kDone);
+            std::uint32_t lastStamp = 0;
+            std::int32_t lastOperation = -1;
+            for (int r = 1; r < hgt - 1; ++r)
             {
-                const qnvVertexData& data = stock.GetNail(c - 1, r - 1).vertexData;
-                const std::int32_t word = data.deviation;
-                if (word == kNotComputed || word == kNoMaterial || (word & 127) != id)
-                    return false;
-                if (isGouge)
-                    return static_cast<std::uint32_t>(data.stamp) >= 4 && Decode(word) <= threshold;
-                return Decode(word) > threshold;
+                const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(w);
+                mask[row] = kDone;
+                mask[row + static_cast<std::size_t>(w) - 1] = kDone;
+                for (int c = 1; c < w - 1; ++c)
+                {
+                    const qnvVertexData& data = stock.GetNail(c - 1, r - 1).vertexData;
+                    const std::int32_t word = data.deviation;
+                    const std::uint32_t stamp = static_cast<std::uint32_t>(data.stamp);
+                    bool candidate = false;
+                    float deviation = 0.0f;
+                    if (word != kNotComputed && word != kNoMaterial && (word & 127) == id)
+                    {
+                        deviation = Decode(word);
+                        candidate = isGouge ? stamp >= 4 && deviation <= threshold : deviation > threshold;
+                    }
+                    const std::size_t k = row + static_cast<std::size_t>(c);
+                    mask[k] = candidate ? kUnvisited : kDone;
+                    if (!candidate)
+                        continue;
+                    // The operation depends on the stamp alone; neighbouring nails mostly share it.
+                    if (stamp != lastStamp || lastOperation == -1)
+                    {
+                        lastOperation = GetOperationId(&data, list);
+                        lastStamp = stamp;
+                    }
+                    value[k] = deviation;
+                    operationOf[k] = lastOperation;
+                }
+            }
+            const auto queueNeighbours = [&queue, w](std::uint32_t k)
+            {
+                queue.push_back(k - static_cast<std::uint32_t>(w));
+                queue.push_back(k - 1);
+                queue.push_back(k + static_cast<std::uint32_t>(w));
+                queue.push_back(k + 1);
             };
-            std::deque<std::pair<int, int>> queue;
-            const auto queueNeighbours = [&queue](int c, int r)
+            for (std::uint32_t seed = 0; seed < cells; ++seed)
             {
-                queue.emplace_back(c, r - 1);
-                queue.emplace_back(c - 1, r);
-                queue.emplace_back(c, r + 1);
-                queue.emplace_back(c + 1, r);
-            };
-            const auto take = [&](ArdevalUtil::GougeReport& record, int c, int r, std::int32_t operation)
-            {
+                if (mask[seed] != kUnvisited)
+                    continue;
+                mask[seed] = kInRegion;
+                std::uint32_t best = seed;
+                std::int32_t bestOperation = operationOf[seed];
+                float bestValue = value[seed];
+                queue.clear();
+                queueNeighbours(seed);
+                for (std::size_t head = 0; head < queue.size(); ++head)
+                {
+                    const std::uint32_t k = queue[head];
+                    if (mask[k] != kUnvisited)
+                        continue;
+                    const std::int32_t op = operationOf[k];
+                    const bool mayJoin =
+                        isGouge ? op == bestOperation : op == 0 || bestOperation == 0 || op == bestOperation;
+                    // Another operation's nail waits for a region of its own.
+                    if (!mayJoin && cluster)
+                        continue;
+                    mask[k] = kInRegion;
+                    if (isGouge ? value[k] < bestValue : value[k] > bestValue)
+                    {
+                        best = k;
+                        bestValue = value[k];
+                        bestOperation = op;
+                    }
+                    queueNeighbours(k);
+                }
+                const int c = static_cast<int>(best % static_cast<std::uint32_t>(w));
+                const int r = static_cast<int>(best / static_cast<std::uint32_t>(w));
                 const qnvSurfaceElement& nail = stock.GetNail(c - 1, r - 1);
-                record.deviation = Decode(nail.vertexData.deviation);
-                record.moveIndex =
-                    static_cast<std::int32_t>(static_cast<std::uint32_t>(nail.vertexData.stamp) / 4) - 1;
+                ArdevalUtil::GougeReport record;
+                record.targetId = id;
+                record.deviation = bestValue;
+                record.moveIndex = static_cast<std::int32_t>(static_cast<std::uint32_t>(nail.vertexData.stamp) / 4) - 1;
                 record.position[0] = origin.x + static_cast<float>(c - 1) * px;
                 record.position[1] = origin.y + static_cast<float>(r - 1) * py;
                 record.position[2] = origin.z + nail.height;
-                record.operationId = operation;
-            };
-            for (int r = 0; r < hgt; ++r)
-                for (int c = 0; c < w; ++c)
-                {
-                    if (mask[at(c, r)] != kUnvisited)
-                        continue;
-                    if (!candidate(c, r))
-                    {
-                        mask[at(c, r)] = kDone;
-                        continue;
-                    }
-                    mask[at(c, r)] = kInRegion;
-                    ArdevalUtil::GougeReport record;
-                    record.targetId = id;
-                    take(record, c, r, GetOperationId(&stock.GetNail(c - 1, r - 1).vertexData, list));
-                    queue.clear();
-                    queueNeighbours(c, r);
-                    while (!queue.empty())
-                    {
-                        const auto cell = queue.front();
-                        queue.pop_front();
-                        const int qc = cell.first, qr = cell.second;
-                        if (mask[at(qc, qr)] != kUnvisited)
-                            continue;
-                        if (!candidate(qc, qr))
-                        {
-                            mask[at(qc, qr)] = kDone;
-                            continue;
-                        }
-                        const std::int32_t operation = GetOperationId(&stock.GetNail(qc - 1, qr - 1).vertexData, list);
-                        const bool mayJoin = isGouge ? operation == record.operationId
-                                                     : operation == 0 || record.operationId == 0 ||
-                                                           operation == record.operationId;
-                        // Another operation's nail waits for a region of its own.
-                        if (!mayJoin && cluster)
-                            continue;
-                        mask[at(qc, qr)] = kInRegion;
-                        const float deviation = Decode(stock.GetNail(qc - 1, qr - 1).vertexData.deviation);
-                        if (isGouge ? deviation < record.deviation : deviation > record.deviation)
-                            take(record, qc, qr, operation);
-                        queueNeighbours(qc, qr);
-                    }
-                    report.push_back(record);
-                }
+                record.operationId = bestOperation;
+                report.push_back(record);
+            }
         }
     const double seconds = timer.Stop();
     QNV_DEBUG_LINE(L"void GetGougeReport() - done in " << seconds << L"sec.");

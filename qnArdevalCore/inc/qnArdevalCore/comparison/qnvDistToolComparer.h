@@ -137,6 +137,9 @@ private:
     bool m_gougeMode = true;
     // The offset the cells were last classified with.
     float m_classificationOffset = 0.0f;
+    // Set while a report classifies words a finished pass left: nothing is
+    // measured, so the order of the visit does not matter.
+    bool m_reclassifyOnly = false;
     misc::qnAutoPointer<qnvPointInMeshTester> m_tester;
 };
 
