@@ -22,10 +22,10 @@ float FloatOfBits(std::uint32_t bits)
     return value;
 }
 
-class Dispatcher : public qnvWorkpieceVisitor
+class DistanceProxyDispatcher : public qnvWorkpieceVisitor
 {
 public:
-    Dispatcher(const qnvSimulationList& list, qnvWorkpieceComparer& comparer) : m_list(list), m_comparer(comparer) {}
+    DistanceProxyDispatcher(const qnvSimulationList& list, qnvWorkpieceComparer& comparer) : m_list(list), m_comparer(comparer) {}
 
     void Visit(qnvExtFieldWorkpiece& stock) override
     {
@@ -74,7 +74,7 @@ misc::qnAutoPointer<qnvGEDistanceProxy> qnvGEDistanceProxyCreator::CreateFromCom
 {
     if (comparer == nullptr)
         return misc::qnAutoPointer<qnvGEDistanceProxy>(new qnvGEDistanceProxy_NotImplemented());
-    Dispatcher dispatcher(list, *comparer);
+    DistanceProxyDispatcher dispatcher(list, *comparer);
     try
     {
         stock.Accept(dispatcher);

@@ -51,7 +51,7 @@ V3 operator*(float s, const V3& a)
 {
     return V3(s * a.x, s * a.y, s * a.z);
 }
-float Dot(const V3& a, const V3& b)
+float MovesDot(const V3& a, const V3& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
@@ -61,7 +61,7 @@ V3 Cross(const V3& a, const V3& b)
 }
 float Length(const V3& a)
 {
-    return std::sqrt(Dot(a, a));
+    return std::sqrt(MovesDot(a, a));
 }
 // The unit vector, or the fallback when shorter than kShort.
 V3 UnitOr(const V3& a, const V3& fallback)
@@ -135,10 +135,10 @@ void Store(float out[3], const V3& v)
 // through c with normal m; kFarRay when it never does ahead of o.
 float RayToPlane(const V3& o, const V3& d, const V3& c, const V3& m)
 {
-    const float den = Dot(m, d);
+    const float den = MovesDot(m, d);
     if (std::fabs(den) <= kTiny)
         return kFarRay;
-    const float t = Dot(m, c - o) / den;
+    const float t = MovesDot(m, c - o) / den;
     return t < 0.0f ? kFarRay : t;
 }
 } // namespace
@@ -249,7 +249,7 @@ bool NailLinks::MatchByMoves()
             const V3 along = Length(g.end - g.start) < kTiny ? UnitOr(g.start - centre, V3(0.0f, 0.0f, 1.0f))
                                                              : UnitOr(g.end - g.start, V3(0.0f, 0.0f, 1.0f));
             const V3 axes = g.startAxis + g.endAxis;
-            const V3 m = UnitOr(axes - Dot(axes, along) * along, V3(0.0f, 0.0f, 1.0f));
+            const V3 m = UnitOr(axes - MovesDot(axes, along) * along, V3(0.0f, 0.0f, 1.0f));
             const float t = std::max(RayToPlane(g.start, g.startAxis, centre, m), RayToPlane(g.end, g.endAxis, centre, m));
             reach = 2.0f * (t + diagonal);
         }
@@ -267,7 +267,7 @@ bool NailLinks::MatchByMoves()
         }
         else if (kind == ToolTraceUtil::kTwoPointHelixToolTrace || kind == ToolTraceUtil::kSweepHelixToolTrace)
         {
-            if (Dot(g.startAxis, g.endAxis) >= kSameAxis)
+            if (MovesDot(g.startAxis, g.endAxis) >= kSameAxis)
             {
                 const auto& helix = static_cast<const qnvHelixToolTrace&>(*trace);
                 const V3 axis(helix.GetNormal().x, helix.GetNormal().y, helix.GetNormal().z);
@@ -305,7 +305,7 @@ bool NailLinks::MatchByMoves()
                 float a[3], b[3];
                 Store(a, here);
                 Store(b, there);
-                return IsPointWithinTolerance(a, b, tolerance) && Dot(axis, otherAxis) >= kSameAxis;
+                return IsPointWithinTolerance(a, b, tolerance) && MovesDot(axis, otherAxis) >= kSameAxis;
             };
             std::size_t found = moveEntries.size();
             const std::int32_t neighbour = atStart ? entry.move - 1 : entry.move + 1;
@@ -348,19 +348,19 @@ bool LineMeetsTriangle(const V3& p, const V3& d, const V3& a, const V3& b, const
 {
     const V3 e1 = b - a, e2 = c - a;
     const V3 h = Cross(d, e2);
-    const float det = Dot(e1, h);
+    const float det = MovesDot(e1, h);
     if (std::fabs(det) <= 1e-12f)
         return false;
     const float inv = 1.0f / det;
     const V3 s = p - a;
-    const float bu = inv * Dot(s, h);
+    const float bu = inv * MovesDot(s, h);
     if (bu < 0.0f || bu > 1.0f)
         return false;
     const V3 q = Cross(s, e1);
-    const float bv = inv * Dot(d, q);
+    const float bv = inv * MovesDot(d, q);
     if (bv < 0.0f || bu + bv > 1.0f)
         return false;
-    at = p + (inv * Dot(e2, q)) * d;
+    at = p + (inv * MovesDot(e2, q)) * d;
     return true;
 }
 } // namespace
@@ -426,12 +426,12 @@ bool NailLinks::MatchLinearMove(std::int32_t entryPoint, std::int32_t move, cons
     float sd[3], ed[3];
     Store(sd, s);
     Store(ed, e);
-    if (!IsPointWithinTolerance(sd, ed, kTiny) && Dot(sa, ea) < kSameAxis &&
+    if (!IsPointWithinTolerance(sd, ed, kTiny) && MovesDot(sa, ea) < kSameAxis &&
         (outsideGrown(crossings[0]) || outsideGrown(crossings[1])))
     {
         const V3 normal = Cross(quad[1] - quad[0], quad[2] - quad[0]);
         const float flatness = std::max(kTiny, std::min(tolerance, 0.1f * radius));
-        if (std::fabs(Dot(normal, quad[3] - quad[0])) > flatness * Length(normal))
+        if (std::fabs(MovesDot(normal, quad[3] - quad[0])) > flatness * Length(normal))
         {
             // A twisted sheet: end the trace where the sheet crosses the
             // face rectangle's edge lines instead.
@@ -519,12 +519,12 @@ bool NailLinks::MatchHelixMove(std::int32_t entryPoint, std::int32_t move, const
 {
     const std::int32_t n = pointCount;
     const V3 a(helixAxis), tool(endToolAxis), c(centre), s(start), e(end);
-    if (std::fabs(Dot(a, tool)) <= kTiny)
+    if (std::fabs(MovesDot(a, tool)) <= kTiny)
         return false;
     const auto radial = [&](const V3& p)
     {
         const V3 q = p - c;
-        return q - Dot(q, a) * a;
+        return q - MovesDot(q, a) * a;
     };
     const V3 rs = radial(s), re = radial(e);
     const float r0 = Length(rs), r1 = Length(re);
@@ -533,15 +533,15 @@ bool NailLinks::MatchHelixMove(std::int32_t entryPoint, std::int32_t move, const
     float phi = angleTerm;
     if (phi == 0.0f)
     {
-        const float cosine = r0 > 0.0f && r1 > 0.0f ? Dot(rs, re) / (r0 * r1) : 1.0f;
+        const float cosine = r0 > 0.0f && r1 > 0.0f ? MovesDot(rs, re) / (r0 * r1) : 1.0f;
         phi = cosine >= 1.0f ? 0.0f : cosine <= -1.0f ? kPi : std::acos(cosine);
-        if (Dot(Cross(rs, re), a) < 0.0f)
+        if (MovesDot(Cross(rs, re), a) < 0.0f)
             phi = kTwoPi - phi;
     }
     if (std::fabs(phi) <= kTiny || !(std::fabs(phi) < kTwoPi))
         return false;
-    const float axial = reach * Dot(a, tool);
-    const float rise = Dot(e - s, a);
+    const float axial = reach * MovesDot(a, tool);
+    const float rise = MovesDot(e - s, a);
     const float lowStart = std::min(0.0f, axial), highStart = std::max(0.0f, axial);
     const float bandLow = lowStart + std::min(0.0f, rise), bandHigh = highStart + std::max(0.0f, rise);
     const V3 x0 = r0 >= kTiny ? (1.0f / r0) * rs : (1.0f / r1) * re;
@@ -551,7 +551,7 @@ bool NailLinks::MatchHelixMove(std::int32_t entryPoint, std::int32_t move, const
     const auto fraction = [&](const V3& p)
     {
         const V3 q = radial(p);
-        float angle = std::atan2(Dot(q, y0), Dot(q, x0));
+        float angle = std::atan2(MovesDot(q, y0), MovesDot(q, x0));
         if (phi < 0.0f)
             angle = -angle;
         if (angle < 0.0f)
@@ -564,7 +564,7 @@ bool NailLinks::MatchHelixMove(std::int32_t entryPoint, std::int32_t move, const
     for (std::int32_t pair = 0; pair < n / 2; ++pair)
     {
         const V3 pa(points[2 * pair].position), pb(points[2 * pair + 1].position);
-        const float za = Dot(pa - s, a), zb = Dot(pb - s, a);
+        const float za = MovesDot(pa - s, a), zb = MovesDot(pb - s, a);
         if (std::max(za, zb) < bandLow || std::min(za, zb) > bandHigh)
             continue;
         const float fa = fraction(pa), fb = fraction(pb);
@@ -589,7 +589,7 @@ bool NailLinks::MatchHelixMove(std::int32_t entryPoint, std::int32_t move, const
         if (deviation > kTiny)
             segments = qnvCircle2::GetSegmentCount(big, deviation, kTiny, std::numeric_limits<float>::max());
         const int steps = std::max(1, static_cast<int>(std::ceil(static_cast<float>(segments) * sweep / kTwoPi)));
-        const float base = Dot(s - c, a);
+        const float base = MovesDot(s - c, a);
         const auto at = [&](float f, float height)
         {
             const float angle = f * phi;
