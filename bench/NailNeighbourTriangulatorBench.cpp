@@ -17,8 +17,9 @@
 // vertices snapped and flips chosen (goal: at most 3 times the
 // edge-sharpening run), and the floor of the snapping: the library's
 // queries of the run alone, on one thread. The yardstick: OpenMesh's
-// TriMesh::add_face of the run's own triangles (the half-edge structure of an open library built from the same
-// faces; vertices added outside the timed region), and the engine's mesh
+// TriMesh::add_face of the run's own triangles (the half-edge structure of
+// an open library built from the same faces; vertices added outside the
+// timed region), and the engine's mesh
 // query with the setting off (road B, the render manager's export) on one
 // thread. The peer binary (bench/peers/nailneighbour.cmake) compiles this
 // file with QN_VOLUME_TO_MESH_PEER and adds OpenVDB's volumeToMesh on one
