@@ -15,9 +15,11 @@
 // surfaces). Counters: points, edges, triangles, feature vertices; for the
 // sweep-distance run also its queries, queries per second of the builder,
 // vertices snapped and flips chosen (goal: at most 3 times the
-// edge-sharpening run). The yardstick: OpenMesh's TriMesh::add_face of the run's own
-// triangles (the half-edge structure of an open library built from the same
-// faces; vertices added outside the timed region), and the engine's mesh
+// edge-sharpening run), and the floor of the snapping: the library's
+// queries of the run alone, on one thread. The yardstick: OpenMesh's
+// TriMesh::add_face of the run's own triangles (the half-edge structure of
+// an open library built from the same faces; vertices added outside the
+// timed region), and the engine's mesh
 // query with the setting off (road B, the render manager's export) on one
 // thread. The peer binary (bench/peers/nailneighbour.cmake) compiles this
 // file with QN_VOLUME_TO_MESH_PEER and adds OpenVDB's volumeToMesh on one
@@ -38,7 +40,9 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/simulation/qnvMoveListView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/tooltrace/SweepDistAdapter.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvEdgeSharpeningDCELTriangulator.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvSweepDistDCELTriangulator.h>
@@ -312,6 +316,58 @@ void BM_RunTriangulationSweepDist(benchmark::State& state)
     RunSteps(state, Builder::Sweep);
 }
 
+// The floor of the snapping: the library's queries alone, on the calling
+// thread, for every cut vertex of the run's graph and each move of its range
+// (the moves' motions and tools built outside the timed region), nothing
+// written back.
+void BM_SnapQueriesAlone(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    qnvExtFieldWorkpiece& stock = Stock(which);
+    nn::NailNeighbourTriangulationParameters p = Parameters(stock);
+    p.simulationList = Engine(which)->GetSimulationList();
+    nn::Triangulator::TriangulatorData data;
+    nn::Triangulator::PointKeeper keeper;
+    nn::Triangulator::PreAllocate(stock, keeper, data);
+    nn::Triangulator::LinkAllSubVolumes(stock, keeper, data, p);
+    qnvMoveListView view(*p.simulationList, qnvLocalMoveList::Region());
+    SweepDistAdapter::MotionCreator::ToolTraceVisitor visitor;
+    const std::int64_t moveCount = std::int64_t(view.GetLocal().GetMoveList().GetMoveCount());
+    for (std::int64_t k = 0; k < moveCount; ++k)
+        visitor.Prepare(view, std::int32_t(k));
+    const std::int64_t range = std::max(0, qnvEngineDebug::GetInstance()->m_SweepDistMoveRange.value);
+    const std::int64_t n = data.GetNumberOfPoints();
+    std::uint64_t found = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        found = 0;
+        for (nn::VertexId v = 0; v < n; ++v)
+        {
+            const std::int64_t m = data.GetMoveIndex(v);
+            if (m == -1)
+                continue;
+            const auto& q = data.GetPoint(v);
+            const double at[3] = {q[0], q[1], q[2]}, none[3] = {0.0, 0.0, 0.0};
+            double bound = std::numeric_limits<double>::max(), parameter = 0.0, distance = 0.0, normal[3];
+            double surface[3];
+            int element = -1;
+            bool hit = false;
+            for (std::int64_t k = std::max<std::int64_t>(0, m - range); k <= m + range && k < moveCount; ++k)
+                if (visitor.GetPreparedNearestSweptSurface(std::int32_t(k), at, none, bound, parameter,
+                                                           distance, normal, surface, element))
+                {
+                    hit = true;
+                    bound = distance;
+                }
+            found += hit ? 1u : 0u;
+        }
+        Record(std::string("queries ") + Name(which), Seconds(t0, Clock::now()));
+    }
+    state.counters["queries"] = double(visitor.GetQueryCount()) / double(state.iterations());
+    state.counters["snapped"] = double(found);
+}
+
 void BM_GetNailNeighbourMeshToSTL(benchmark::State& state)
 {
     qnvExtFieldWorkpiece& stock = Stock(int(state.range(0)));
@@ -367,8 +423,8 @@ openvdb::FloatGrid::Ptr LevelSet(int which)
     for (const auto& t : mesh->GetTriangles())
         triangles.emplace_back(t.indices[0], t.indices[1], t.indices[2]);
     grids[which] = openvdb::tools::meshToVolume<openvdb::FloatGrid>(
-        openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I>(points, triangles), *transform,
-        3.0f, 3.0f);
+        openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I>(points, triangles),
+        *transform, 3.0f, 3.0f);
     return grids[which];
 }
 
@@ -449,7 +505,10 @@ void BM_Ratios(benchmark::State& state)
               "build basic " + s);
         Ratio("  edge-sharpening builder / basic builder", "build sharpening " + s, "build basic " + s);
         Ratio("  edge-sharpening run / basic run", "run sharpening " + s, "run basic " + s);
-        Ratio("  sweep-distance run / edge-sharpening run (goal <= 3)", "run sweep " + s, "run sharpening " + s);
+        Ratio("  sweep-distance run / edge-sharpening run (goal <= 3)", "run sweep " + s,
+              "run sharpening " + s);
+        Ratio("  floor: (edge-sharpening run + the queries alone) / edge-sharpening run",
+              "run sharpening " + s, "run sharpening " + s, "queries " + s);
         Ratio("  GetMesh / OpenMesh add_face", "GetMesh " + s, "add_face " + s);
         Ratio("  GetMesh / road B GetMesh, 1 thread (goal < 1)", "GetMesh " + s, "road B " + s);
         Ratio("  GetMesh / volumeToMesh, 1 thread (goal < 1)", "GetMesh " + s, "volumeToMesh " + s);
@@ -465,6 +524,7 @@ BENCHMARK(BM_GetMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_RunStepsBasic)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunTriangulationEdgeSharpening)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunTriangulationSweepDist)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SnapQueriesAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GetNailNeighbourMeshToSTL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RoadBGetMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 #if defined(QN_VOLUME_TO_MESH_PEER)

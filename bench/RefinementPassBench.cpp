@@ -4,7 +4,9 @@
 // nails per axis cut by 200 moves. A flat-faced pass refines 16 cells of the
 // uncut flat top at factor 4 as one job, every task with its x and y face
 // bits, with the border-nail import and export on and off (goal: at most 5 %
-// over the pass without them).
+// over the pass without them). Every pass of that case starts from an empty
+// store, so both arms wait on the same lower neighbours; a store kept from
+// the pass before would let one arm skip the waits the other makes.
 #include "RefinementJobThreads.h"
 #include "engine/RefineSceneSupport.h"
 
@@ -23,6 +25,8 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <time.h>
 
 namespace
 {
@@ -154,6 +158,16 @@ void BM_RefineFourSubVolumesAsJob(benchmark::State& state)
 BENCHMARK(BM_RefineFourSubVolumesAsJob)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double g_flatSeconds[2] = {0.0, 0.0};
+double g_flatProcessSeconds[2] = {0.0, 0.0};
+
+// Processor seconds of every thread of the process: the job's threads
+// included, which the benchmark's own CPU figure leaves out.
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 // Arg 1: import and export on; 0: off.
 void BM_RefineFlatTopWithBorders(benchmark::State& state)
@@ -176,28 +190,42 @@ void BM_RefineFlatTopWithBorders(benchmark::State& state)
             t.flatFaceMask = 3;
             tasks.push_back(t);
         }
-    double best = 1e30;
+    Ardeval::BorderNailStore& store = scene.stock->GetRenderManager().GetBorderNailStore();
+    double best = 1e30, processor = 0.0;
+    std::uint64_t triangles = 0;
     for (auto _ : state)
     {
+        state.PauseTiming();
+        store.Clear();
+        state.ResumeTiming();
+        const double cpu0 = ProcessSeconds();
         const auto start = std::chrono::steady_clock::now();
         std::vector<Ardeval::RefineTask> job = tasks;
         Ardeval::RefineStatistics statistics;
         resimulator.RunTasks(job, statistics);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        processor += ProcessSeconds() - cpu0;
+        triangles = statistics.triangleCount;
     }
+    state.counters["processMs"] =
+        1e3 * processor / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["triangles"] = double(triangles);
     resimulator.SetBorderExchangeForTesting(true);
     g_flatSeconds[on ? 1 : 0] = best;
+    g_flatProcessSeconds[on ? 1 : 0] = processor;
     state.counters["tasks"] = double(tasks.size());
     state.counters["borderEntries"] =
         double(scene.stock->GetRenderManager().GetBorderNailStore().GetEntryCount());
     if (g_flatSeconds[0] > 0.0 && g_flatSeconds[1] > 0.0)
-        std::printf("flat top at factor 4: with borders / without = %.3f (goal <= 1.05)\n",
-                    g_flatSeconds[1] / g_flatSeconds[0]);
+        std::printf(
+            "flat top at factor 4: with borders / without = %.3f, processor time %.3f (goal <= 1.05)\n",
+            g_flatSeconds[1] / g_flatSeconds[0], g_flatProcessSeconds[1] / g_flatProcessSeconds[0]);
 }
 BENCHMARK(BM_RefineFlatTopWithBorders)
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(3)
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 } // namespace

@@ -75,6 +75,32 @@ void DrawRestoredNail(const qnvExtFieldWorkpiece& stock, std::int32_t i, int u, 
     GetDebugDrawGroup(L"DebugAdaptiveBorders")
         .AddLine(cadcam::qnTPoint3d<float>(a[0], a[1], a[2]), cadcam::qnTPoint3d<float>(b[0], b[1], b[2]));
 }
+// flag2 of an element: its normal's enhancement still due, or done. A copy
+// is taken after its cell's triangulation, so its elements say done where
+// the restoring cell, not yet triangulated, says due; the enhancement of an
+// element whose normal already equals the copy's leaves it as it is.
+constexpr std::uint8_t kBorderEnhancementDue = 0;
+constexpr std::uint8_t kBorderEnhancementDone = 1;
+
+// Every field bit for bit (floats by their bits, so that a NaN compares like
+// any other value), but for an enhancement due against one done.
+bool NailHoldsStoredCopy(const qnvSurfaceElementList& nail, const qnvSurfaceElementList& copy)
+{
+    if (nail.size() != copy.size())
+        return false;
+    for (std::size_t e = 0; e < nail.size(); ++e)
+    {
+        const qnvSurfaceElement &a = nail[e], &b = copy[e];
+        const qnvVertexData &p = a.vertexData, &q = b.vertexData;
+        if (std::memcmp(&a.height, &b.height, sizeof a.height) != 0 ||
+            std::memcmp(p.normal, q.normal, sizeof p.normal) != 0 || p.deviation != q.deviation ||
+            p.stamp != q.stamp || p.chunkId != q.chunkId || p.flag0 != q.flag0 || p.flag1 != q.flag1 ||
+            (p.flag2 != q.flag2 && (p.flag2 != kBorderEnhancementDue || q.flag2 != kBorderEnhancementDone)) ||
+            p.auxId != q.auxId || a.GetUserValue() != b.GetUserValue())
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 BorderNailStore::BorderNailStore() = default;
@@ -184,10 +210,15 @@ void RestoreBorderNails(qnvExtFieldWorkpiece& stock, const BorderNailBox& box, s
                     break;
                 int u = 0, v = 0;
                 NailCoordinates(i, r, j, kIndex, u, v);
-                qnvSurfaceElementList* nail = surface.GetNailForWrite(u, v);
-                if (nail == nullptr)
+                const qnvSurfaceElementList& copy = nails[std::size_t(j - run.begin)];
+                // A nail that already holds the copy is left shared: writing
+                // would give it a private list, and the triangulation's fast
+                // path for runs of shared nails would be lost.
+                const qnvSurfaceElementList* current = surface.GetNail(u, v);
+                if (current == nullptr)
                     continue;
-                *nail = nails[std::size_t(j - run.begin)];
+                if (!NailHoldsStoredCopy(*current, copy))
+                    *surface.GetNailForWrite(u, v) = copy;
                 if (draw)
                     DrawRestoredNail(stock, i, u, v);
             }

@@ -245,6 +245,44 @@ TEST(BorderNailStore, ARestoreWritesTheLowerNeighboursRowsOfTheStampOnly)
     EXPECT_EQ(18u, changed) << "9 x nails and 9 y nails";
 }
 
+TEST(BorderNailStore, ARestoredNailThatAlreadyHoldsTheCopyStaysShared)
+{
+    // Two untouched boxes: their nails are the shared full columns. The
+    // source's first x nails on the face z = 8 have their enhancement done
+    // (what its triangulation leaves), the next one a moved top as well.
+    auto source = BoxStock(Point(0, 0, 0), Point(4, 4, 4), 0.25f);
+    auto target = BoxStock(Point(0, 0, 0), Point(4, 4, 4), 0.25f);
+    // x nails (i = 0) at (y, z) = (j, 8), j = 0..8: u = y, v = z.
+    qnvListSurface& from = source->GetSurface(0);
+    for (int j = 0; j < 4; ++j)
+        for (qnvSurfaceElement& e : *from.GetNailForWrite(j, 8))
+            e.vertexData.flag2 = 1;
+    from.GetNailForWrite(3, 8)->back().height -= 0.5f;
+    BorderNailStore store;
+    StoreBorderNails(*source, Box({0, 8}, {0, 8}, {0, 8}), 2, {0, 0, 0}, store);
+    const std::vector<qnvSurfaceElementList> before = AllNails(*target);
+    RestoreBorderNails(*target, Box({0, 8}, {0, 8}, {8, 16}), 2, {0, 0, 1}, 2, store);
+
+    const qnvListSurface& to = target->GetSurface(0);
+    EXPECT_TRUE(to.AllCellsShared(0, 2, 8, 8)) << "done against due, nothing else differs";
+    EXPECT_TRUE(to.AllCellsShared(4, 8, 8, 8)) << "identical";
+    EXPECT_FALSE(to.AllCellsShared(3, 3, 8, 8)) << "the moved top is written";
+    EXPECT_TRUE(SameKeptFields(*from.GetNail(3, 8), *to.GetNail(3, 8)));
+    EXPECT_EQ(-1, to.GetNail(3, 8)->back().vertexData.chunkId);
+    // Every nail left shared has the heights, normals, stamps and flags of
+    // the copy but for the enhancement, and the target's own other fields.
+    for (int j = 0; j <= 8; ++j)
+    {
+        if (j == 3)
+            continue;
+        const qnvSurfaceElementList &now = *to.GetNail(j, 8), &mine = before[std::size_t(8 * 17 + j)];
+        EXPECT_TRUE(SameAll(mine, now)) << j;
+        ASSERT_EQ(from.GetNail(j, 8)->size(), now.size());
+        for (std::size_t e = 0; e < now.size(); ++e)
+            EXPECT_EQ((*from.GetNail(j, 8))[e].height, now[e].height);
+    }
+}
+
 TEST(BorderNailStore, ErasingACellLeavesItsNeighboursEntries)
 {
     auto stock = MarkedStock(1);
