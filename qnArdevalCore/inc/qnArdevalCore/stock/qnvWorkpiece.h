@@ -58,6 +58,7 @@ class qnSTLWriterPrimitivesHandler;
 class qnvExtFieldWorkpiece;
 class qnvFieldWorkpiece;
 class qnvEngineInterface;
+struct StockRecordAccess;
 
 class qnvWorkpieceVisitor
 {
@@ -280,6 +281,7 @@ protected:
     SubVolumes& SubVolumeList() { return m_subVolumes; }
 
 private:
+    friend struct StockRecordAccess;
     std::unique_ptr<qnvChunkDetection> m_chunkDetection;
     bool m_chunksModified = false;
     qnIProgressHandlerBase* m_progressHandler = nullptr;
@@ -308,5 +310,10 @@ private:
     qnvEngineInterface* m_owner = nullptr;
     void* m_auxiliaryData = nullptr;
     Box m_modifiedRegion;
+    // Stored and restored with the stock only.
+    std::uint64_t m_storedValue = 0;
+    std::uint8_t m_storedFlag = 0;
+    std::uint8_t m_storedSecondFlag = 1;
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> m_storedMesh;
 };
 } // namespace Ardeval
