@@ -291,11 +291,13 @@ TEST_F(PersistenceStockRoundTrip, SavedStocksLoadWholeAndCutOnAlike)
         EXPECT_EQ(bytes, Saved(fromFile));
 
         Install(copy, loaded);
+        const StockState before = StateOf(*original.GetWorkpiece());
         for (int i = 0; i < 10; ++i)
         {
             c.cut(original, i);
             c.cut(copy, i);
         }
+        EXPECT_NE(before.elements, StateOf(*original.GetWorkpiece()).elements);
         ExpectSameStocks(*original.GetWorkpiece(), *copy.GetWorkpiece());
     }
 }

@@ -29,6 +29,7 @@
 #include "qnArdevalCore/persistence/qnInitStockRecords.h"
 #include "qnArdevalCore/persistence/qnNailRecords.h"
 #include "qnArdevalCore/persistence/qnTurningRecords.h"
+#include "qnArdevalCore/persistence/qnvTypeRegistry.h"
 
 #include "qnArdevalCore/stock/qnvTDimensionalContainer2d.h"
 

@@ -259,6 +259,8 @@ public:
     void SetAuxiliaryData(void* data) { m_auxiliaryData = data; }
     void* GetAuxiliaryData() const { return m_auxiliaryData; }
     Box& GetModifiedRegion() { return m_modifiedRegion; }
+    // The mesh older stock files stored with the stock; empty otherwise.
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>>& GetStoredMesh() const { return m_storedMesh; }
 
     float GetMaxExtent() const;
     // The largest side of the world box widened by the field's margins (the
