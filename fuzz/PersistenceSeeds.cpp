@@ -22,6 +22,9 @@
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
 #include <qnArdevalCore/persistence/qnSimulationListRecords.h>
+#include <qnArdevalCore/persistence/qnStockRecords.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvDataModelFactories.h>
 #include <qnArdevalCore/persistence/qnTurningRecords.h>
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
@@ -121,6 +124,38 @@ std::vector<Stock> Stocks()
             Stock(new Ardeval::qnvInitStockOffsettedMesh(fracted)),
             Stock(new Ardeval::qnvInitStockRevolved(profile, 0.01, 2)),
             Stock()};
+}
+
+// A small stock of the data model with one nail emptied, through its auto pointer.
+void WriteWholeStock(misc::qnBinOutputStream& stream, std::int32_t model)
+{
+    misc::qnAutoPointer<Ardeval::qnvWorkpiece> stock = Ardeval::CreateWorkpieceForDataModel(model);
+    cadcam::qn3dBoundingBox<float> none;
+    none.SetEmpty();
+    stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(P3(0, 0, 0), P3(4, 3, 2)), 0.01f, none, 1.0f, none);
+    if (auto* ext = dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(stock.Get()))
+        ext->GetSurface(2).GetNailForWrite(1, 1)->clear();
+    Ardeval::qnArdevalBOBoostArchive archive(&stream);
+    archive << stock;
+}
+
+std::string WholeStock(const fs::path& work, std::int32_t model, bool compressed)
+{
+    if (!compressed)
+    {
+        misc::qnMemoryIOStream stream;
+        WriteWholeStock(stream, model);
+        return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<std::size_t>(stream.GetSize()));
+    }
+    const fs::path file = work / "whole-stock.zlib";
+    const std::string native = file.string();
+    {
+        Ardeval::qnvCompressedOutputFileStream stream(std::wstring(native.begin(), native.end()));
+        WriteWholeStock(stream, model);
+        stream.Close();
+    }
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 std::string PlainStock(const Stock& stock)
@@ -563,6 +598,11 @@ std::vector<PersistenceSeed> PersistenceSeeds(const fs::path& work)
     {
         seeds.push_back({"stock_archive", 0, PlainStock(stock)});
         seeds.push_back({"stock_archive", 1, CompressedStock(work, stock)});
+    }
+    for (const std::int32_t model : {1, 3})
+    {
+        seeds.push_back({"stock_archive", 2, WholeStock(work, model, false)});
+        seeds.push_back({"stock_archive", 3, WholeStock(work, model, true)});
     }
     seeds.push_back({"simulation_list_archive", 0, SimulationList()});
     EngineSeeds(work, seeds);
