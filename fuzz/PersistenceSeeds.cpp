@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -139,43 +140,42 @@ void WriteWholeStock(misc::qnBinOutputStream& stream, std::int32_t model)
     archive << stock;
 }
 
-std::string WholeStock(const fs::path& work, std::int32_t model, bool compressed)
+using StreamWriter = std::function<void(misc::qnBinOutputStream&)>;
+
+// What the writer puts into memory, or into a block file of the name.
+std::string SeedBytes(const StreamWriter& write, const fs::path& work = fs::path(), const char* blockFile = nullptr)
 {
-    if (!compressed)
+    if (blockFile == nullptr)
     {
         misc::qnMemoryIOStream stream;
-        WriteWholeStock(stream, model);
+        write(stream);
         return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<std::size_t>(stream.GetSize()));
     }
-    const fs::path file = work / "whole-stock.zlib";
+    const fs::path file = work / blockFile;
     const std::string native = file.string();
     {
         Ardeval::qnvCompressedOutputFileStream stream(std::wstring(native.begin(), native.end()));
-        WriteWholeStock(stream, model);
+        write(stream);
         stream.Close();
     }
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::string WholeStock(const fs::path& work, std::int32_t model, bool compressed)
+{
+    return SeedBytes([model](misc::qnBinOutputStream& s) { WriteWholeStock(s, model); }, work,
+                     compressed ? "whole-stock.zlib" : nullptr);
 }
 
 std::string PlainStock(const Stock& stock)
 {
-    misc::qnMemoryIOStream stream;
-    WriteStock(stream, stock);
-    return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<std::size_t>(stream.GetSize()));
+    return SeedBytes([&](misc::qnBinOutputStream& s) { WriteStock(s, stock); });
 }
 
 std::string CompressedStock(const fs::path& work, const Stock& stock)
 {
-    const fs::path file = work / "stock.zlib";
-    const std::string native = file.string();
-    {
-        Ardeval::qnvCompressedOutputFileStream stream(std::wstring(native.begin(), native.end()));
-        WriteStock(stream, stock);
-        stream.Close();
-    }
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+    return SeedBytes([&](misc::qnBinOutputStream& s) { WriteStock(s, stock); }, work, "stock.zlib");
 }
 // A player and a simulation list with every trace kind, a tool, all seven
 // events and two behaviour changes, as a simulation-list file holds them.

@@ -16,7 +16,7 @@
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 #include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
-#include <moves/qnSerializationProgress.h>
+#include "persistence/qnProgressSection.h"
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace Ardeval
@@ -34,36 +35,14 @@ namespace Ardeval
 namespace
 {
 constexpr std::uint64_t kHeightFieldProgressShare = 900;
+constexpr std::uint64_t kSurfaceProgressShare = 300;
 constexpr unsigned int kWrittenElementVersion = 7;
-// The fewest bytes a height-field element takes in any layout (its height).
-constexpr std::uint64_t kFewestElementBytes = 4;
+// The fewest bytes a height-field element takes in any layout: height,
+// normal, a move index, the two flag bytes, the deviation and an int.
+constexpr std::uint64_t kFewestElementBytes = 30;
 
-// A section of the archive's progress wrapper, ended on every way out.
-template <class Archive> class StockProgressSection
-{
-public:
-    StockProgressSection(Archive& archive, std::uint64_t n, std::uint64_t share)
-        : m_wrapper(archive.GetProgressWrapper())
-    {
-        if (m_wrapper)
-            m_wrapper->BeginSection(n, share);
-    }
-    ~StockProgressSection()
-    {
-        if (m_wrapper && m_wrapper->IsInSection())
-            m_wrapper->EndSection();
-    }
-    StockProgressSection(const StockProgressSection&) = delete;
-    StockProgressSection& operator=(const StockProgressSection&) = delete;
-    void Step()
-    {
-        if (m_wrapper)
-            m_wrapper->Advance(1);
-    }
-
-private:
-    boost::shared_ptr<misc::SerializationProgress::qnMultiSectionProgressWrapper> m_wrapper;
-};
+// Elements gathered per stream call.
+constexpr std::size_t kElementsPerPiece = 1524;
 
 qnvWorkpiece::Box BoxOfCorners(const qnvWorkpiece::Point& a, const qnvWorkpiece::Point& b)
 {
@@ -243,11 +222,19 @@ struct StockRecordAccess
         const std::vector<qnvSurfaceElement>& elements = field.GetElements();
         const std::uint64_t n = elements.size();
         archive << n;
-        StockProgressSection<misc::qnBOBoostArchive> progress(archive, n, kHeightFieldProgressShare);
-        for (const qnvSurfaceElement& e : elements)
+        qnProgressSection<misc::qnBOBoostArchive> progress(archive, n, kHeightFieldProgressShare);
+        // The primitives' bytes of whole pieces of elements in one stream call.
+        misc::qnBinOutputStream* stream = archive.GetStream();
+        std::vector<std::uint8_t> piece(kElementsPerPiece * nailrecords::kElementRecordBytes);
+        for (std::size_t first = 0; first < elements.size(); first += kElementsPerPiece)
         {
-            boost::serialization::save(archive, e, kWrittenElementVersion);
-            progress.Step();
+            const std::size_t count = std::min(kElementsPerPiece, elements.size() - first);
+            for (std::size_t k = 0; k < count; ++k)
+            {
+                nailrecords::EncodeElement(elements[first + k], piece.data() + k * nailrecords::kElementRecordBytes);
+                progress.Step();
+            }
+            stream->Write(piece.data(), count * nailrecords::kElementRecordBytes);
         }
     }
 
@@ -259,11 +246,35 @@ struct StockRecordAccess
         archive >> n;
         if (n != elements.size())
             throw misc::qnException(0, L"Cannot deserialize FieldWorkpiece: Different nailcount.");
-        StockProgressSection<misc::qnBIBoostArchive> progress(archive, n, kHeightFieldProgressShare);
-        for (qnvSurfaceElement& e : elements)
+        qnProgressSection<misc::qnBIBoostArchive> progress(archive, n, kHeightFieldProgressShare);
+        if (v != kWrittenElementVersion)
         {
-            boost::serialization::load(archive, e, v);
-            progress.Step();
+            for (qnvSurfaceElement& e : elements)
+            {
+                boost::serialization::load(archive, e, v);
+                progress.Step();
+            }
+            return;
+        }
+        // The archive reads nothing ahead: the elements are the stream's next bytes.
+        misc::qnBinInputStream* stream = archive.GetStream();
+        std::vector<std::uint8_t> piece(kElementsPerPiece * nailrecords::kElementRecordBytes);
+        for (std::size_t first = 0; first < elements.size(); first += kElementsPerPiece)
+        {
+            const std::size_t count = std::min(kElementsPerPiece, elements.size() - first);
+            for (std::uint64_t done = 0, bytes = count * nailrecords::kElementRecordBytes; done < bytes;)
+            {
+                std::uint64_t got = bytes - done;
+                stream->Read(piece.data() + done, got);
+                if (got == 0)
+                    throw ::qnmiscException(misc::kUnexpectedEndOfBinaryLogStream);
+                done += got;
+            }
+            for (std::size_t k = 0; k < count; ++k)
+            {
+                nailrecords::DecodeElement(piece.data() + k * nailrecords::kElementRecordBytes, elements[first + k]);
+                progress.Step();
+            }
         }
     }
 
@@ -393,7 +404,7 @@ struct StockRecordAccess
         archive >> n;
         if (n != s.m_cells.size())
             throw misc::qnException(0, L"Ardeval::qnvListSurface::Load: nail grid size does not match the stream");
-        StockProgressSection<misc::qnBIBoostArchive> progress(archive, n, 300);
+        qnProgressSection<misc::qnBIBoostArchive> progress(archive, n, kSurfaceProgressShare);
         s.FreePrivateNails();
         std::fill(s.m_cells.begin(), s.m_cells.end(), s.m_empty);
         try

@@ -2,6 +2,7 @@
 // layouts, written here row by row through the archive, the versions a save
 // writes, the refused counts and sub-volume sizes, and the progress shares.
 #include "persistence/PersistenceTestSupport.h"
+#include "persistence/StockRecordsTestSupport.h"
 
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnStockRecords.h>
@@ -28,11 +29,12 @@ using namespace persistencetest;
 using Ardeval::qnvExtFieldWorkpiece;
 using Ardeval::qnvFieldWorkpiece;
 using Ardeval::qnvWorkpiece;
-using Holder = misc::qnAutoPointer<qnvWorkpiece>;
+using stockrecordstest::Holder;
+using stockrecordstest::Saved;
+using stockrecordstest::Written;
 using P3 = cadcam::qnTPoint3d<float>;
 using Box = qnvWorkpiece::Box;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
-using Writer = std::function<void(misc::qnBOBoostArchive&)>;
 
 Box NoBox()
 {
@@ -47,23 +49,6 @@ Holder Stock(std::int32_t model, const P3& hi, float precision = 1.0f)
     Holder stock = Ardeval::CreateWorkpieceForDataModel(model);
     stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(P3(0, 0, 0), hi), 0.01f, NoBox(), precision, NoBox());
     return stock;
-}
-
-Bytes Written(const Writer& write, qnIProgressHandlerBase* progress = nullptr)
-{
-    misc::qnMemoryIOStream stream;
-    {
-        Ardeval::qnArdevalBOBoostArchive archive(&stream);
-        if (progress != nullptr)
-            archive.SetProgressHandler(progress);
-        write(archive);
-    }
-    return Bytes(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
-}
-
-Bytes Saved(const Holder& holder, qnIProgressHandlerBase* progress = nullptr)
-{
-    return Written([&](misc::qnBOBoostArchive& archive) { archive << holder; }, progress);
 }
 
 // Reads bytes written at the top level of an archive (no class framing of the object itself).

@@ -8,6 +8,7 @@
 #include "engine/EngineStockTestSupport.h"
 #include "engine/EngineTestSupport.h"
 #include "persistence/PersistenceTestSupport.h"
+#include "persistence/StockRecordsTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
@@ -37,7 +38,9 @@ using namespace persistencetest;
 using Ardeval::qnvEngine;
 using Ardeval::qnvExtFieldWorkpiece;
 using Ardeval::qnvWorkpiece;
-using Holder = misc::qnAutoPointer<qnvWorkpiece>;
+using stockrecordstest::Holder;
+using stockrecordstest::Loaded;
+using stockrecordstest::Saved;
 using P3 = cadcam::qnTPoint3d<float>;
 using Frame = MATH::Frame<float>;
 
@@ -46,39 +49,6 @@ Frame At(float x, float y, float z)
     Frame f;
     f.position = P3(x, y, z);
     return f;
-}
-
-Bytes Saved(const Holder& holder)
-{
-    misc::qnMemoryIOStream stream;
-    {
-        Ardeval::qnArdevalBOBoostArchive archive(&stream);
-        archive << holder;
-    }
-    return Bytes(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
-}
-
-Holder Loaded(const Bytes& bytes)
-{
-    misc::qnMemoryIOStream stream;
-    stream.Write(bytes.data(), bytes.size());
-    stream.SetPosition(0);
-    Holder holder;
-    try
-    {
-        Ardeval::qnArdevalBIBoostArchive archive(&stream);
-        archive >> holder;
-    }
-    catch (const misc::qnException& e)
-    {
-        ADD_FAILURE() << e.GetCode() << " " << e.GetMessage().ToStdString();
-    }
-    catch (const std::exception& e)
-    {
-        ADD_FAILURE() << e.what();
-    }
-    EXPECT_EQ(0u, stream.GetRemainingBytes());
-    return holder;
 }
 
 // The elements of every nail, the rotational field's too, and per cell of a
@@ -245,6 +215,7 @@ protected:
 
 TEST_F(PersistenceStockRoundTrip, SavedStocksLoadWholeAndCutOnAlike)
 {
+    int pendingCases = 0;
     for (const Case& c : Cases())
     {
         SCOPED_TRACE(c.name);
@@ -252,7 +223,11 @@ TEST_F(PersistenceStockRoundTrip, SavedStocksLoadWholeAndCutOnAlike)
         c.make(original);
         qnvEngine copy;
         c.make(copy);
+        // The twin shows whether cuts were still pending in the intersectors:
+        // the save finishes them first, so none are left behind it.
+        pendingCases += copy.GetWorkpiece()->FlushPendingCuts() ? 1 : 0;
         const Bytes bytes = Saved(original.GetStockHolder());
+        EXPECT_FALSE(original.GetWorkpiece()->FlushPendingCuts());
         const Holder loaded = Loaded(bytes);
         ASSERT_TRUE(loaded);
         EXPECT_EQ(1, loaded.GetRefCount());
@@ -300,5 +275,6 @@ TEST_F(PersistenceStockRoundTrip, SavedStocksLoadWholeAndCutOnAlike)
         EXPECT_NE(before.elements, StateOf(*original.GetWorkpiece()).elements);
         ExpectSameStocks(*original.GetWorkpiece(), *copy.GetWorkpiece());
     }
+    EXPECT_GT(pendingCases, 0);
 }
 } // namespace StockRoundTripTest
