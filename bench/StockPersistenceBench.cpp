@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -149,9 +151,37 @@ template <typename Stream> void Load(const std::string& path)
     benchmark::DoNotOptimize(stock.Get());
 }
 
+// Saved, loaded and saved again: the same bytes, or the bench stops.
+void CheckRoundTrip(std::int32_t model)
+{
+    static std::map<std::int32_t, bool> checked;
+    if (checked[model])
+        return;
+    checked[model] = true;
+    const std::string again = Folder() + "/pocket-again.plain";
+    {
+        misc::qnStdInputStream in(Name(PlainFile(model)));
+        Ardeval::qnArdevalBIBoostArchive archive(&in);
+        Holder stock;
+        archive >> stock;
+        misc::qnStdOutputStream out(Name(again));
+        {
+            Ardeval::qnArdevalBOBoostArchive saving(&out);
+            saving << stock;
+        }
+        out.Flush();
+    }
+    std::ifstream a(PlainFile(model), std::ios::binary), b(again, std::ios::binary);
+    const std::string x((std::istreambuf_iterator<char>(a)), {}), y((std::istreambuf_iterator<char>(b)), {});
+    if (x != y)
+        throw std::runtime_error("a loaded stock saves other bytes");
+    std::fprintf(stderr, "model %d: %zu bytes saved, loaded and saved again identically\n", int(model), x.size());
+}
+
 void BM_LoadPlain(benchmark::State& state)
 {
     SavePlain(Model(state));
+    CheckRoundTrip(Model(state));
     for (auto _ : state)
         Load<misc::qnStdInputStream>(PlainFile(Model(state)));
     Report(state);

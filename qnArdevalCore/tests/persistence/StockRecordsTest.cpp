@@ -10,6 +10,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/triangulation/qnvDataModelFactories.h>
 #include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
@@ -338,5 +339,27 @@ TEST(PersistenceStockRecords, ExtendedRecordsOfBothVersionsReadTheirOrder)
         EXPECT_TRUE(dynamic_cast<qnvExtFieldWorkpiece&>(*loaded).IsAllDirections());
         EXPECT_EQ(Saved(stock), Saved(loaded));
     }
+}
+TEST(PersistenceStockRecords, OlderSurfacesComputeTheirCoordinateMagnitude)
+{
+    // Rows of a version-6 surface: no magnitude of its own; four empty nails.
+    const Bytes bytes = Written([](misc::qnBOBoostArchive& a) {
+        a << P3(4, 2, 1) << Ardeval::qnvGridScalings(Scaling(2, 4, 4, -10), Scaling(2, 2, 2, 0));
+        a << 2.0f << 2.0f << P3(-10, 0, 5) << 0.5f << std::int32_t(16) << std::uint8_t(0);
+        a << Ardeval::qnvSurfaceElementList() << Ardeval::qnvSurfaceElementList() << Ardeval::qnvVertexId{99};
+        a << std::uint64_t(4);
+        for (int k = 0; k < 4; ++k)
+            a << std::uint64_t(0);
+        for (int k = 0; k < 4; ++k)
+            a << std::uint8_t(0) << std::uint8_t(1);
+    });
+    Ardeval::qnvListSurface surface{Ardeval::qnvCoordinateSelector(2)};
+    Read(bytes, [&](misc::qnBIBoostArchive& a) { boost::serialization::load(a, surface, 6); });
+    EXPECT_EQ(10.0f, surface.GetExtent());
+    EXPECT_EQ(0.5f, surface.GetPrecision());
+    EXPECT_EQ(99u, surface.GetVertexIdCreator().GetNextFreeId());
+    ASSERT_EQ(4u, surface.GetCells().size());
+    for (const auto* cell : surface.GetCells())
+        EXPECT_EQ(surface.GetEmptyNail(), cell);
 }
 } // namespace StockRecordsTest
