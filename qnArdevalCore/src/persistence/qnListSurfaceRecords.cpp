@@ -7,6 +7,8 @@
 #include "persistence/qnProgressSection.h"
 
 #include <misc/qnException.h>
+#include <misc/qnMemoryIOStream.h>
+#include <misc/qnStdStreams.h>
 #include <misc/qnmiscException.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@ constexpr std::uint64_t kProgressSteps = 300;
 // Bytes gathered before a stream call, and elements read in one.
 constexpr std::size_t kWritePieceBytes = 65536;
 constexpr std::uint64_t kReadPieceElements = 1524;
+constexpr unsigned int kElementVersion = 7;
 
 qnSimulationCopyStream* StructureOnlyStream(misc::qnBinOutputStream* stream)
 {
@@ -64,6 +67,15 @@ void ReadCounts(misc::qnBinInputStream& stream, std::vector<std::uint64_t>& coun
 }
 
 } // namespace
+
+bool nailrecords::TakesWholeRecords(misc::qnBIBoostArchive& archive)
+{
+    misc::qnBinInputStream* stream = archive.GetStream();
+    return archive.GetSizes64() &&
+           (dynamic_cast<misc::qnMemoryIOStream*>(stream) != nullptr ||
+            dynamic_cast<misc::qnStdInputStream*>(stream) != nullptr ||
+            dynamic_cast<qnSimulationCopyStream*>(stream) != nullptr);
+}
 
 void qnvListSurface::Save(misc::qnBOBoostArchive& archive, unsigned int version) const
 {
@@ -160,13 +172,24 @@ void qnvListSurface::Load(misc::qnBIBoostArchive& archive, unsigned int version)
         // as its elements arrive, so a count beyond the stream's end ends in
         // the stream's short read rather than in an allocation of that count.
         const std::uint64_t reserveAhead = kPieceBytes / sizeof(qnvSurfaceElement);
-        std::vector<std::uint8_t> piece(kReadPieceElements * nailrecords::kElementRecordBytes);
+        const bool wholeRecords = nailrecords::TakesWholeRecords(archive);
+        std::vector<std::uint8_t> piece(wholeRecords ? kReadPieceElements * nailrecords::kElementRecordBytes : 0);
         for (std::size_t k = 0; k < m_cells.size(); ++k)
         {
-            std::uint8_t flags[2] = {0, 0};
-            ReadRecordExactly(*stream, flags, sizeof flags);
-            const std::uint8_t isDefault = flags[0];
-            const std::uint8_t isEmpty = flags[1];
+            std::uint8_t isDefault = 0;
+            std::uint8_t isEmpty = 0;
+            if (wholeRecords)
+            {
+                std::uint8_t flags[2] = {0, 0};
+                ReadRecordExactly(*stream, flags, sizeof flags);
+                isDefault = flags[0];
+                isEmpty = flags[1];
+            }
+            else
+            {
+                archive >> isDefault;
+                archive >> isEmpty;
+            }
             if (isDefault != 0)
                 m_cells[k] = m_default;
             else if (isEmpty != 0)
@@ -185,6 +208,13 @@ void qnvListSurface::Load(misc::qnBIBoostArchive& archive, unsigned int version)
                 {
                     if (nail->size() == nail->capacity())
                         nail->reserve(nail->size() + static_cast<std::size_t>(std::min(count - e, reserveAhead)));
+                    if (!wholeRecords)
+                    {
+                        nail->emplace_back();
+                        boost::serialization::load(archive, nail->back(), kElementVersion);
+                        ++e;
+                        continue;
+                    }
                     // Whole records straight from the stream, a piece at a time.
                     const std::uint64_t take = std::min<std::uint64_t>(count - e, kReadPieceElements);
                     ReadRecordExactly(*stream, piece.data(), take * nailrecords::kElementRecordBytes);

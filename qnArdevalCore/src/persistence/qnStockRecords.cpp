@@ -247,7 +247,7 @@ struct StockRecordAccess
         if (n != elements.size())
             throw misc::qnException(0, L"Cannot deserialize FieldWorkpiece: Different nailcount.");
         qnProgressSection<misc::qnBIBoostArchive> progress(archive, n, kHeightFieldProgressShare);
-        if (v != kWrittenElementVersion)
+        if (v != kWrittenElementVersion || !nailrecords::TakesWholeRecords(archive))
         {
             for (qnvSurfaceElement& e : elements)
             {

@@ -6,6 +6,7 @@
 
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnStockRecords.h>
+#include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -361,5 +362,41 @@ TEST(PersistenceStockRecords, OlderSurfacesComputeTheirCoordinateMagnitude)
     ASSERT_EQ(4u, surface.GetCells().size());
     for (const auto* cell : surface.GetCells())
         EXPECT_EQ(surface.GetEmptyNail(), cell);
+}
+// Stocks of more than one block: the reader never reads over a block's end.
+TEST(PersistenceStockRecords, StocksOverSeveralBlocksReadBack)
+{
+    Folder folder;
+    for (const std::int32_t model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        const Holder stock = Stock(model, P3(100, 100, 10), 0.5f);
+        // Every Z nail of its own, so that the nails fill several blocks.
+        if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
+        {
+            Ardeval::qnvListSurface& z = ext->GetSurface(2);
+            for (int j = 0; j < z.GetScalingV().count; ++j)
+                for (int i = 0; i < z.GetScalingU().count; ++i)
+                    z.GetNailForWrite(i, j);
+        }
+        const std::wstring file = folder.WFile("large.zlib");
+        {
+            Ardeval::qnvCompressedOutputFileStream stream{misc::qnstring(file)};
+            {
+                Ardeval::qnArdevalBOBoostArchive archive(&stream);
+                archive << stock;
+            }
+            stream.Close();
+        }
+        EXPECT_LT(1u, ParseBlockFile(ReadFile(folder.File("large.zlib"))).size());
+        Holder loaded;
+        {
+            Ardeval::qnvCompressedInputFileStream stream{misc::qnstring(file)};
+            Ardeval::qnArdevalBIBoostArchive archive(&stream);
+            archive >> loaded;
+        }
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(Saved(stock), Saved(loaded));
+    }
 }
 } // namespace StockRecordsTest

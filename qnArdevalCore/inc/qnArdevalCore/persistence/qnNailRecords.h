@@ -20,6 +20,8 @@
 
 #include "qnArdevalCore/stock/qnvSurfaceElementList.h"
 
+#include <moves/qnBoostArchives.h>
+
 #include <boost/serialization/version.hpp>
 
 #include <cstdint>
@@ -67,6 +69,12 @@ template <typename T> inline const std::uint8_t* TakeRaw(const std::uint8_t* at,
     std::memcpy(&value, at, sizeof value);
     return at + sizeof value;
 }
+
+// Whether reads of whole element records may take any length from the
+// stream: memory, plain file and copy streams deliver what is asked across
+// their pieces; a block reader does not read over a block's end, and a file
+// of 32-bit sizes holds the vertex identifier in 4 bytes.
+bool TakesWholeRecords(misc::qnBIBoostArchive& archive);
 
 inline void EncodeElement(const qnvSurfaceElement& e, std::uint8_t* at)
 {
