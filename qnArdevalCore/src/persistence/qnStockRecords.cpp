@@ -70,8 +70,11 @@ void CheckCellsFit(misc::qnBIBoostArchive& archive, std::int32_t countU, std::in
     const std::uint64_t remaining = archive.GetStream()->GetRemainingBytes();
     if (remaining == misc::qnBinInputStream::kUnknownRemaining)
         return;
+    // Each axis alone too: the render sub-volumes are laid out along both
+    // axes even when the other one holds no nail.
     const std::uint64_t cells = std::uint64_t(countU) * std::uint64_t(countV);
-    if (cells > remaining / fewestBytes)
+    const std::uint64_t fit = remaining / fewestBytes;
+    if (cells > fit || std::uint64_t(countU) > fit || std::uint64_t(countV) > fit)
         throw ::qnmiscException(misc::kUnexpectedEndOfBinaryLogStream);
 }
 

@@ -18,6 +18,7 @@
 #include <mesh/qnTMesh.h>
 #include <misc/qnIProgressHandlerBase.h>
 #include <misc/qnMemoryIOStream.h>
+#include <testsupport/AllocationCounting.h>
 #include <testsupport/ByteBuilder.h>
 
 #include <gtest/gtest.h>
@@ -363,6 +364,23 @@ TEST(PersistenceStockRecords, OlderSurfacesComputeTheirCoordinateMagnitude)
     for (const auto* cell : surface.GetCells())
         EXPECT_EQ(surface.GetEmptyNail(), cell);
 }
+// A grid one axis of which holds no nail still lays its sub-volumes out
+// along the other: that axis must fit the stream as well.
+TEST(PersistenceStockRecords, SurfaceAxesBeyondTheStreamAreRefusedBeforeAllocating)
+{
+    const Bytes bytes = Written([](misc::qnBOBoostArchive& a) {
+        a << P3(4, 2, 1) << Ardeval::qnvGridScalings(Scaling(0, 1, 0, 0), Scaling(2147483600, 1, 2147483600, 0));
+        a << 0.0f << 2147483600.0f << P3(0, 0, 0) << 0.5f << 10.0f << std::int32_t(16) << std::uint8_t(0);
+        a << Ardeval::qnvSurfaceElementList() << Ardeval::qnvSurfaceElementList() << Ardeval::qnvVertexId{1};
+        a << std::uint64_t(0);
+    });
+    Ardeval::qnvListSurface surface{Ardeval::qnvCoordinateSelector(2)};
+    const testsupport::LargestAllocation largest;
+    EXPECT_THROW(Read(bytes, [&](misc::qnBIBoostArchive& a) { boost::serialization::load(a, surface, 7); }),
+                 misc::qnException);
+    EXPECT_GT(std::size_t(1) << 20, largest.Size());
+}
+
 // Stocks of more than one block: the reader never reads over a block's end.
 TEST(PersistenceStockRecords, StocksOverSeveralBlocksReadBack)
 {
