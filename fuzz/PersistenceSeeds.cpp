@@ -22,6 +22,9 @@
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
 #include <qnArdevalCore/persistence/qnSimulationListRecords.h>
+#include <qnArdevalCore/persistence/qnStockRecords.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvDataModelFactories.h>
 #include <qnArdevalCore/persistence/qnTurningRecords.h>
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
@@ -40,6 +43,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -123,24 +127,55 @@ std::vector<Stock> Stocks()
             Stock()};
 }
 
-std::string PlainStock(const Stock& stock)
+// A small stock of the data model with one nail emptied, through its auto pointer.
+void WriteWholeStock(misc::qnBinOutputStream& stream, std::int32_t model)
 {
-    misc::qnMemoryIOStream stream;
-    WriteStock(stream, stock);
-    return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<std::size_t>(stream.GetSize()));
+    misc::qnAutoPointer<Ardeval::qnvWorkpiece> stock = Ardeval::CreateWorkpieceForDataModel(model);
+    cadcam::qn3dBoundingBox<float> none;
+    none.SetEmpty();
+    stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(P3(0, 0, 0), P3(4, 3, 2)), 0.01f, none, 1.0f, none);
+    if (auto* ext = dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(stock.Get()))
+        ext->GetSurface(2).GetNailForWrite(1, 1)->clear();
+    Ardeval::qnArdevalBOBoostArchive archive(&stream);
+    archive << stock;
 }
 
-std::string CompressedStock(const fs::path& work, const Stock& stock)
+using StreamWriter = std::function<void(misc::qnBinOutputStream&)>;
+
+// What the writer puts into memory, or into a block file of the name.
+std::string SeedBytes(const StreamWriter& write, const fs::path& work = fs::path(), const char* blockFile = nullptr)
 {
-    const fs::path file = work / "stock.zlib";
+    if (blockFile == nullptr)
+    {
+        misc::qnMemoryIOStream stream;
+        write(stream);
+        return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<std::size_t>(stream.GetSize()));
+    }
+    const fs::path file = work / blockFile;
     const std::string native = file.string();
     {
         Ardeval::qnvCompressedOutputFileStream stream(std::wstring(native.begin(), native.end()));
-        WriteStock(stream, stock);
+        write(stream);
         stream.Close();
     }
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::string WholeStock(const fs::path& work, std::int32_t model, bool compressed)
+{
+    return SeedBytes([model](misc::qnBinOutputStream& s) { WriteWholeStock(s, model); }, work,
+                     compressed ? "whole-stock.zlib" : nullptr);
+}
+
+std::string PlainStock(const Stock& stock)
+{
+    return SeedBytes([&](misc::qnBinOutputStream& s) { WriteStock(s, stock); });
+}
+
+std::string CompressedStock(const fs::path& work, const Stock& stock)
+{
+    return SeedBytes([&](misc::qnBinOutputStream& s) { WriteStock(s, stock); }, work, "stock.zlib");
 }
 // A player and a simulation list with every trace kind, a tool, all seven
 // events and two behaviour changes, as a simulation-list file holds them.
@@ -563,6 +598,11 @@ std::vector<PersistenceSeed> PersistenceSeeds(const fs::path& work)
     {
         seeds.push_back({"stock_archive", 0, PlainStock(stock)});
         seeds.push_back({"stock_archive", 1, CompressedStock(work, stock)});
+    }
+    for (const std::int32_t model : {1, 3})
+    {
+        seeds.push_back({"stock_archive", 2, WholeStock(work, model, false)});
+        seeds.push_back({"stock_archive", 3, WholeStock(work, model, true)});
     }
     seeds.push_back({"simulation_list_archive", 0, SimulationList()});
     EngineSeeds(work, seeds);

@@ -1,15 +1,20 @@
 // The engine's input archive over any bytes, loading in turn what a stock
 // holds beside its nails: the auto pointer of its initial stock geometry,
 // its turning spindle state, the auto pointer of its rotational field.
-// Options: bit 0 reads the bytes as a block file, otherwise from memory. A
-// refused load leaves its auto pointer empty; a loaded field has a nail at
-// every grid position.
+// With bit 1 of the options the archive holds a whole stock instead: the
+// auto pointer of a 3-axis or three-direction stock. Options: bit 0 reads
+// the bytes as a block file, otherwise from memory. A refused load leaves
+// its auto pointer empty; a loaded field has a nail at every grid position,
+// a loaded stock a nail at every cell of its grids.
 #include "FuzzSupport.h"
 
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
+#include <qnArdevalCore/persistence/qnStockRecords.h>
 #include <qnArdevalCore/persistence/qnTurningRecords.h>
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <misc/qnException.h>
 #include <misc/qnMemoryIOStream.h>
@@ -20,6 +25,49 @@
 
 namespace
 {
+void CheckGrid(const Ardeval::qnvWorkpiece& stock)
+{
+    if (const auto* field = dynamic_cast<const Ardeval::qnvFieldWorkpiece*>(&stock))
+    {
+        const Ardeval::qnvHeightField2d& h = field->GetHeightField();
+        if (h.GetElements().size() != std::size_t(h.GetCountX()) * std::size_t(h.GetCountY()))
+            qnfuzz::Broken("a height field has one element per grid position");
+        return;
+    }
+    const auto& ext = dynamic_cast<const Ardeval::qnvExtFieldWorkpiece&>(stock);
+    for (int d = 0; d < 3; ++d)
+    {
+        const Ardeval::qnvListSurface& s = ext.GetSurface(d);
+        if (s.GetCells().size() != std::size_t(s.GetScalingU().count) * std::size_t(s.GetScalingV().count))
+            qnfuzz::Broken("a list surface has one cell per grid position");
+        for (const auto* cell : s.GetCells())
+            if (cell == nullptr)
+                qnfuzz::Broken("no cell of a loaded surface is null");
+    }
+}
+
+void LoadWholeStock(misc::qnBinInputStream& stream)
+{
+    misc::qnAutoPointer<Ardeval::qnvWorkpiece> stock;
+    try
+    {
+        Ardeval::qnArdevalBIBoostArchive archive(&stream);
+        archive >> stock;
+        if (!stock.IsNull())
+            CheckGrid(*stock);
+    }
+    catch (const misc::qnException&)
+    {
+        if (!stock.IsNull())
+            qnfuzz::Broken("a refused load leaves the auto pointer empty");
+    }
+    catch (const boost::archive::archive_exception&)
+    {
+        if (!stock.IsNull())
+            qnfuzz::Broken("a refused load leaves the auto pointer empty");
+    }
+}
+
 void LoadStock(misc::qnBinInputStream& stream)
 {
     misc::qnAutoPointer<Ardeval::qnvInitStockGeometry> geometry;
@@ -75,13 +123,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             return 0;
         }
-        LoadStock(*stream);
+        if ((input.options & 2) != 0)
+            LoadWholeStock(*stream);
+        else
+            LoadStock(*stream);
     }
     else
     {
         misc::qnMemoryIOStream stream;
         qnfuzz::Load(stream, input.data, input.size);
-        LoadStock(stream);
+        if ((input.options & 2) != 0)
+            LoadWholeStock(stream);
+        else
+            LoadStock(stream);
     }
     return 0;
 }

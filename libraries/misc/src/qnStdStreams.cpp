@@ -5,6 +5,7 @@
 
 #include <platform/Paths.h>
 
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <sys/stat.h>
@@ -77,9 +78,15 @@ void qnStdOutputStream::Write(const std::uint8_t* buffer, const std::uint64_t& l
     try
     {
         std::wostream& stream = *m_stream;
-        for (std::uint64_t i = 0; i < length; ++i)
+        // A byte a character, as put() would, handed over a piece at a time.
+        constexpr std::uint64_t kPiece = 4096;
+        wchar_t piece[kPiece];
+        for (std::uint64_t first = 0; first < length; first += kPiece)
         {
-            stream.put(static_cast<wchar_t>(buffer[i]));
+            const std::uint64_t count = std::min(kPiece, length - first);
+            for (std::uint64_t i = 0; i < count; ++i)
+                piece[i] = static_cast<wchar_t>(buffer[first + i]);
+            stream.write(piece, static_cast<std::streamsize>(count));
             if (!stream.good())
                 throw qnmiscException(kUnexpectedEndOfOutputStream);
         }

@@ -8,8 +8,13 @@
 #include "qnArdevalCore/persistence/qnMoveRecords.h"
 #include "qnArdevalCore/persistence/qnRefinementRecords.h"
 #include "qnArdevalCore/persistence/qnSimulationListRecords.h"
+#include "qnArdevalCore/persistence/qnStockRecords.h"
 #include "qnArdevalCore/persistence/qnTargetRecords.h"
 #include "qnArdevalCore/persistence/qnTurningRecords.h"
+
+#include "qnArdevalCore/rendering/qnvExtFieldRenderManager.h"
+#include "qnArdevalCore/stock/qnvExtFieldWorkpiece.h"
+#include "qnArdevalCore/stock/qnvFieldWorkpiece.h"
 
 #include <boost/archive/detail/iserializer.hpp>
 #include <boost/archive/detail/oserializer.hpp>
@@ -18,6 +23,8 @@
 BOOST_CLASS_EXPORT_IMPLEMENT(cadcam::qn2dArc<float>)
 BOOST_CLASS_EXPORT_IMPLEMENT(cadcam::qn2dLine<float>)
 BOOST_CLASS_EXPORT_IMPLEMENT(cadcam::qn2dContour<float>)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvFieldWorkpiece)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvExtFieldWorkpiece)
 BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockCube)
 BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockCylinder)
 BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockMesh)
@@ -68,6 +75,16 @@ template <typename T> void BuildPointerSerializers()
     BuildValueSerializers<misc::qnAutoPointer<cadcam::qnTMesh<float>>>();
     BuildValueSerializers<misc::qnAutoPointer<qnvInitStockGeometry>>();
     BuildValueSerializers<qnvInitStockGeometry>();
+    BuildValueSerializers<misc::qnAutoPointer<qnvWorkpiece>>();
+    BuildValueSerializers<qnvWorkpiece>();
+    BuildPointerSerializers<qnvFieldWorkpiece>();
+    BuildPointerSerializers<qnvExtFieldWorkpiece>();
+    BuildValueSerializers<qnvHeightField2d>();
+    BuildValueSerializers<qnvListSurface>();
+    BuildValueSerializers<qnvExtFieldRenderManager>();
+    BuildValueSerializers<qnvGridScalings>();
+    BuildValueSerializers<qnvTurningInstanceRecord>();
+    BuildValueSerializers<qnvSurfaceElementList>();
     BuildValueSerializers<cadcam::qn2dContour<float>>();
     BuildValueSerializers<qnvTurningSpindleState>();
     BuildValueSerializers<std::list<misc::qnAutoPointer<cadcam::qn2dGeometry<float>>>>();

@@ -20,9 +20,12 @@
 
 #include "qnArdevalCore/stock/qnvSurfaceElementList.h"
 
+#include <moves/qnBoostArchives.h>
+
 #include <boost/serialization/version.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Ardeval
@@ -49,6 +52,64 @@ inline std::int32_t StampOfMoveIndex(std::int32_t moveIndex)
 inline std::uint64_t ClampVertexId(std::uint64_t id)
 {
     return id >= kFirstClampedVertexId ? 0 : id;
+}
+
+// A version-7 element as its primitives stand in the archive: height,
+// normal, stamp, identifier, two flag bytes, deviation, third flag byte,
+// second identifier, vertex identifier; little-endian, 43 bytes.
+constexpr std::size_t kElementRecordBytes = 43;
+template <typename T> inline std::uint8_t* PutRaw(std::uint8_t* at, const T& value)
+{
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
+}
+
+template <typename T> inline const std::uint8_t* TakeRaw(const std::uint8_t* at, T& value)
+{
+    std::memcpy(&value, at, sizeof value);
+    return at + sizeof value;
+}
+
+// Whether reads of whole element records may take any length from the
+// stream: memory, plain file and copy streams deliver what is asked across
+// their pieces; a block reader does not read over a block's end, and a file
+// of 32-bit sizes holds the vertex identifier in 4 bytes.
+bool TakesWholeRecords(misc::qnBIBoostArchive& archive);
+
+inline void EncodeElement(const qnvSurfaceElement& e, std::uint8_t* at)
+{
+    const qnvVertexData& d = e.vertexData;
+    at = PutRaw(at, e.height);
+    at = PutRaw(at, d.normal[0]);
+    at = PutRaw(at, d.normal[1]);
+    at = PutRaw(at, d.normal[2]);
+    at = PutRaw(at, d.stamp);
+    at = PutRaw(at, d.chunkId);
+    at = PutRaw(at, d.flag0);
+    at = PutRaw(at, d.flag1);
+    at = PutRaw(at, d.deviation);
+    at = PutRaw(at, d.flag2);
+    at = PutRaw(at, d.auxId);
+    PutRaw(at, e.GetUserValue());
+}
+
+inline void DecodeElement(const std::uint8_t* at, qnvSurfaceElement& e)
+{
+    qnvVertexData& d = e.vertexData;
+    at = TakeRaw(at, e.height);
+    at = TakeRaw(at, d.normal[0]);
+    at = TakeRaw(at, d.normal[1]);
+    at = TakeRaw(at, d.normal[2]);
+    at = TakeRaw(at, d.stamp);
+    at = TakeRaw(at, d.chunkId);
+    at = TakeRaw(at, d.flag0);
+    at = TakeRaw(at, d.flag1);
+    at = TakeRaw(at, d.deviation);
+    at = TakeRaw(at, d.flag2);
+    at = TakeRaw(at, d.auxId);
+    std::uint64_t vertexId = 0;
+    TakeRaw(at, vertexId);
+    e.SetUserValue(ClampVertexId(vertexId));
 }
 
 } // namespace nailrecords

@@ -353,6 +353,7 @@ public:
     void SetBorderCellLayout(const SubVolumeLayout& layout);
 
 private:
+    friend struct StockRecordAccess;
     // UpdateAfterCut's work; also run when the instance is made.
     void RefreshAfterCut();
     // Under m_lock.
@@ -391,6 +392,8 @@ private:
     bool m_suppressCreationLog = false;
     std::int32_t m_renderCount = 0;
     bool m_disableParallelTriangulation = false;
+    // The engine's geometry option, stored and restored with the stock.
+    bool m_geometryOption = false;
     bool m_enableSharpEdges = true;
     bool m_fullResolution = false;
     misc::qnAutoPointer<qnvDeferredRenderOperations> m_commandList;

@@ -353,6 +353,7 @@ private:
         }
     }
 
+    friend struct StockRecordAccess;
     VolumeGrid m_volume[3];
     std::mutex m_mutex;
     bool m_healAfterAddVolume = false;
@@ -393,5 +394,8 @@ private:
     Box m_changedRegions[3];
     std::atomic<bool> m_healed{false};
     std::unique_ptr<qnvUpdatedRenderable_RotationalFieldInstance> m_rotational;
+    // Stored and restored with the stock only.
+    std::uint8_t m_storedMode = 0;
+    std::uint8_t m_storedSecondMode = 0;
 };
 } // namespace Ardeval

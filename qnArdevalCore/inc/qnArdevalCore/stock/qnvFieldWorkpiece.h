@@ -203,6 +203,7 @@ public:
     bool IsChanged() const { return m_changed; }
 
 private:
+    friend struct StockRecordAccess;
     VolumeGrid m_volume;
     std::unique_ptr<FieldStructures> m_fieldStructures;
     qnvHeightField2d m_heightField;

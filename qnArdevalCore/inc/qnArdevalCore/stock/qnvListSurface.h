@@ -241,6 +241,7 @@ protected:
     void ReleaseCells();
 
 private:
+    friend struct StockRecordAccess;
     using ChangedFlags = std::vector<std::atomic<std::uint8_t>>;
 
     static std::vector<bool> FlagsOf(const ChangedFlags& flags);
@@ -301,5 +302,7 @@ private:
     ChangedFlags m_changedRows;
     std::uint64_t m_generation = 0;
     mutable qnvVertexIdCreator m_vertexIds{*this};
+    // Stored and restored with the surface only.
+    std::uint8_t m_storedFlag = 0;
 };
 } // namespace Ardeval

@@ -58,6 +58,7 @@ class qnSTLWriterPrimitivesHandler;
 class qnvExtFieldWorkpiece;
 class qnvFieldWorkpiece;
 class qnvEngineInterface;
+struct StockRecordAccess;
 
 class qnvWorkpieceVisitor
 {
@@ -258,6 +259,8 @@ public:
     void SetAuxiliaryData(void* data) { m_auxiliaryData = data; }
     void* GetAuxiliaryData() const { return m_auxiliaryData; }
     Box& GetModifiedRegion() { return m_modifiedRegion; }
+    // The mesh older stock files stored with the stock; empty otherwise.
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>>& GetStoredMesh() const { return m_storedMesh; }
 
     float GetMaxExtent() const;
     // The largest side of the world box widened by the field's margins (the
@@ -280,6 +283,7 @@ protected:
     SubVolumes& SubVolumeList() { return m_subVolumes; }
 
 private:
+    friend struct StockRecordAccess;
     std::unique_ptr<qnvChunkDetection> m_chunkDetection;
     bool m_chunksModified = false;
     qnIProgressHandlerBase* m_progressHandler = nullptr;
@@ -308,5 +312,10 @@ private:
     qnvEngineInterface* m_owner = nullptr;
     void* m_auxiliaryData = nullptr;
     Box m_modifiedRegion;
+    // Stored and restored with the stock only.
+    std::uint64_t m_storedValue = 0;
+    std::uint8_t m_storedFlag = 0;
+    std::uint8_t m_storedSecondFlag = 1;
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> m_storedMesh;
 };
 } // namespace Ardeval
