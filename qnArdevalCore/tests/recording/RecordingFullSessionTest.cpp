@@ -564,4 +564,98 @@ TEST_F(RecordingFullSession, OlderLogsReadTheOldFormsOfChunkAndCollisionRecords)
     EXPECT_EQ((Traces{"FindToolCollisionTime(" + moveText + ", 0.5) -> " + general.str(), "SetFeed(2.000000)"}),
               recordingtest::BareTraces(replay.traces));
 }
+// The retired records and the last old forms, each in a log of a version
+// that still wrote it: the record replays as it does today and the record
+// after it is read from the right place.
+TEST_F(RecordingFullSession, RetiredRecordsReplayInLogsOfTheirVersions)
+{
+    using Case = recordingtest::OldLogCase;
+    const cadcam::qn3dBoundingBox<float> box(Point(1, 2, 3), Point(4, 5, 6));
+    const std::string corners = "(1.000000/2.000000/3.000000)-(4.000000/5.000000/6.000000)";
+    std::vector<Case> cases;
+    {
+        Bytes r;
+        Put<std::int32_t>(r, 122);
+        Put<std::int32_t>(r, 208);
+        cases.push_back({"122 at 511", 511, r, {"deprecated StartQualityDraw()", "deprecated ClearQualityDrawQueue()"}});
+    }
+    {
+        Bytes r;
+        Put<std::int32_t>(r, 207);
+        Put<std::int32_t>(r, 208);
+        cases.push_back(
+            {"207 at 700", 700, r, {"deprecated StartQualityDrawDelayed()", "deprecated ClearQualityDrawQueue()"}});
+    }
+    {
+        Bytes r;
+        Put<std::int32_t>(r, 150);
+        Put<std::uint8_t>(r, 1);
+        Put<std::int32_t>(r, 151);
+        Put<std::uint32_t>(r, 250);
+        Put<std::int32_t>(r, 150);
+        Put<std::uint8_t>(r, 0);
+        cases.push_back({"150 and 151 at 438", 438, r,
+                         {"deprecated SetQualityDrawEnabled(1)", "deprecated SetQualityDrawStartDelay(250) - ignored",
+                          "deprecated SetQualityDrawEnabled(0)"}});
+    }
+    {
+        Bytes r;
+        Put<std::int32_t>(r, 152);
+        Put<std::uint8_t>(r, 0);
+        cases.push_back({"152 at 854", 854, r, {"SetRefineNotifier(0)"}});
+    }
+    {
+        Bytes r;
+        Put<std::int32_t>(r, 200);
+        const Bytes add = ArchiveBytes(676, true, box, std::int32_t(4));
+        r.insert(r.end(), add.begin(), add.end());
+        Put<std::int32_t>(r, 201);
+        Put<std::int32_t>(r, 3);
+        Put<std::int32_t>(r, 202);
+        cases.push_back({"200 to 202 at 676", 676, r,
+                         {"deprecated AddQualityDrawBox(..., 4) - ignored", "deprecated RemoveQualityDrawBox(3) - ignored",
+                          "deprecated RemoveQualityDrawBox() - ignored"}});
+    }
+    for (const std::int32_t version : {790, 866})
+    {
+        Bytes r;
+        Put<std::int32_t>(r, 209);
+        const Bytes once = ArchiveBytes(version, true, box, std::int32_t(1));
+        r.insert(r.end(), once.begin(), once.end());
+        Put<std::int32_t>(r, 208);
+        Put<std::int32_t>(r, 210);
+        const Bytes blocking = ArchiveBytes(version, true, box, std::int32_t(0));
+        r.insert(r.end(), blocking.begin(), blocking.end());
+        Put<std::int32_t>(r, 211);
+        const Bytes zoom = ArchiveBytes(version, true, box);
+        r.insert(r.end(), zoom.begin(), zoom.end());
+        cases.push_back({version == 790 ? "209 to 211 at 790" : "209 to 211 at 866", version, r,
+                         {"deprecated ComputeQualityBoxOnce([" + corners + "] with refine = 1)",
+                          "deprecated ClearQualityDrawQueue()",
+                          "deprecated ComputeQualityBoxOnceAndBlocking([" + corners + "] with refine = 0)",
+                          "deprecated SetQualityOnZoomBox([" + corners + ") - ignored"}});
+    }
+    {
+        // 18 in the oldest log, and 80 after it: the step number in front of
+        // the previous step's whole text (no system-information step before 677).
+        Bytes r;
+        Put<std::int32_t>(r, 18);
+        Put<std::uint8_t>(r, 0);
+        Put<std::int32_t>(r, 80);
+        cases.push_back({"18 and 80 at 426", 426, r, {"SetToolVisibility(0)", "1: SetToolVisibility(0)"}});
+    }
+    {
+        // 96 below version 439: the positions' archive has no header.
+        Bytes r;
+        Put<std::int32_t>(r, 61);
+        for (float v : {0.0f, 0.0f, 0.0f, 10.0f, 10.0f, 5.0f})
+            Put<float>(r, v);
+        Put<std::int32_t>(r, 96);
+        Put<float>(r, 0.25f);
+        const Bytes archive = ArchiveBytes(438, false, std::vector<Point>{Point(1, 1, 1)});
+        r.insert(r.end(), archive.begin(), archive.end());
+        cases.push_back({"96 at 438", 438, r, {"SetStockCube", "DeleteChunksTouching(0.250000) "}});
+    }
+    recordingtest::ExpectOldLogs(cases);
+}
 } // namespace recording_full_session_test
