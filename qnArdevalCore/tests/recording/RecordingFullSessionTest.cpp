@@ -23,7 +23,10 @@
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnRawNailAccess.h>
 
+#include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnMove.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
+#include <qnArdevalUtil/qnvAbstractRenderer.h>
 #include <qnArdevalUtil/qnRenderOptions.h>
 
 #include <misc/qnMemoryIOStream.h>
@@ -68,12 +71,39 @@ Elements StockOf(qnvEngine& e)
     return elements;
 }
 
+// A draw's triangulation marks each element of the three-direction stock
+// as enhanced (its third flag); a replayed draw draws nothing.
+Elements WithoutDrawState(Elements elements)
+{
+    for (stockelements::Element& element : elements)
+        std::get<9>(element) = 0;
+    return elements;
+}
+
 struct Quiet final : ArdevalUtil::RefineNotifier
 {
     void OnRedrawNeeded() override {}
     void OnRefineStarted(bool) override {}
     void OnRefineCompleted() override {}
     void OnRefineAborted() override {}
+};
+
+// Counts the groups a render pass delivers.
+class GroupCounter final : public ArdevalUtil::qnvIndexedAbstractRenderer
+{
+public:
+    void SetGroupVisibility(std::int32_t, bool) override {}
+    void DeleteGroup(std::int32_t) override {}
+    void SetTriangles(std::int32_t, const ArdevalUtil::qnvTriangleVertex*, std::size_t, bool, const std::uint32_t*,
+                      std::size_t, const ArdevalUtil::qnvTriangleAttributes*) override
+    {
+        ++groups;
+    }
+    void SetLines(std::int32_t, const ArdevalUtil::qnvLineVertex*, std::size_t, bool, const std::uint32_t*,
+                  std::size_t) override
+    {
+    }
+    std::size_t groups = 0;
 };
 
 struct Collector final : ArdevalUtil::qnRawNailAccess::Callback
@@ -118,6 +148,8 @@ protected:
         std::size_t records = 1;
         std::int32_t opcode = -1;
         Elements after;
+        // Compared without the state a draw leaves (see WithoutDrawState).
+        bool drawn = false;
     };
 
     // Runs a call while recording: its records, their first opcode and the stock after it.
@@ -357,11 +389,60 @@ void RecordingFullSession::Session(std::int32_t model)
     Collector nails;
     Run("SetNailCallback", [&] { engine->GetExperimentalMethods()->SetNailCallback(&nails, nullptr, nullptr, 16); });
 
+    // Split-off into a second recording engine, by ids and clamped, and the
+    // merge back (the 3-axis stock moves no chunks); the second engine's own
+    // log replays alone.
+    if (model == 3)
+    {
+        qnvEngine other;
+        FlushedRecording second(other, "full_session_second");
+        // Found outside the step: the search is a recorded call of its own.
+        const std::int32_t right = ChunkAt(*engine, Point(16, 10, 5));
+        m_steps.back().records += 1;
+        Run("SplitOffChunksWithIds", [&] { engine->SplitOffChunksWithIds(other, {right}); });
+        Run("MergeChunksAfterSplit", [&] { engine->MergeChunksAfterSplit(other); });
+        Run("SplitOffClampedChunks", [&] { engine->SplitOffClampedChunks({Point(16, 10, 5)}, 0.3f, other); });
+        Run("MergeChunksAfterSplit(clamped)", [&] { engine->MergeChunksAfterSplit(other); });
+        other.StopRecord();
+        {
+            recordingtest::ReplayedLog alone(second.Path());
+            EXPECT_EQ("", alone.failure);
+            EXPECT_TRUE(StockOf(other) == StockOf(alone.engine)) << "the second engine's log replays to its stock";
+        }
+    }
+
     // Deleting chunks last, with the detection still on.
     Run("DeleteChunksTouching", [&] { engine->DeleteChunksTouching({Point(16, 10, 5)}, 0.5f); });
     Run("DeleteChunks", [&] { engine->DeleteChunks({12345}); });
     Run("DeleteChunk", [&] { engine->DeleteChunk(12345); });
     Run("DisableIncrementalChunkDetection", [&] { engine->DisableIncrementalChunkDetection(); });
+    {
+        // Drawing and picking need a current context; Render goes into a
+        // renderer of the caller's. Last, as the replay of these records
+        // draws nothing.
+        ArdevalUtil::qnOffscreenGLContext context(32, 32);
+        ASSERT_TRUE(context.MakeCurrent());
+        ArdevalUtil::qnGLFunctions::ScopedLock lock;
+        Run("Draw", [&] { engine->Draw(); });
+        GroupCounter target;
+        Run("Render", [&] { engine->Render(&target); });
+        EXPECT_GT(target.groups, 0u) << "Render delivered no group";
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        Run("Select", [&] {
+            Point vertex;
+            float deviation = 0, moveId = 0;
+            engine->Select(16, 16, vertex, deviation, moveId, identity);
+        });
+        Run("SelectSurfaceInfo", [&] {
+            Point vertex, normal;
+            engine->SelectSurfaceInfo(16, 16, identity, &vertex, &normal, nullptr, nullptr, nullptr, nullptr);
+        });
+        for (std::size_t k = m_steps.size() - 4; k < m_steps.size(); ++k)
+        {
+            m_steps[k].drawn = true;
+            m_steps[k].after = WithoutDrawState(m_steps[k].after);
+        }
+    }
     engine->StopRecord();
 
     // Replayed step by step on a fresh engine.
@@ -383,7 +464,8 @@ void RecordingFullSession::Session(std::int32_t model)
             }
             ASSERT_FALSE(trace.empty()) << step.name;
         }
-        EXPECT_TRUE(step.after == StockOf(replay)) << "stocks differ after " << step.name << " (" << trace << ")";
+        EXPECT_TRUE(step.after == (step.drawn ? WithoutDrawState(StockOf(replay)) : StockOf(replay)))
+            << "stocks differ after " << step.name << " (" << trace << ")";
     }
     EXPECT_EQ("", replay.NextStep().ToStdString());
 
@@ -432,9 +514,9 @@ void RecordingFullSession::Session(std::int32_t model)
         109, 110, 111, 112, 141, 142, 143, 144, 145, 27, 26, 118, 153, 170, 94, 98, 161, 162, 14, 17, 114, 155,
         5, 6, 30, 69, 157, 21, 25, 34, 35, 36, 37, 206, 31, 273, 32, 106, 113, 156, 2, 116, 55, 242, 243, 244,
         245, 246, 247, 248, 88, 44, 99, 128, 89, 124, 125, 126, 127, 154, 121, 119, 97, 183, 181, 180,
-        182, 96, 230, 40, 104, 251, 252, 105, 10, 220};
+        182, 96, 230, 40, 104, 251, 252, 105, 10, 220, 64, 102, 33, 77};
     if (model == 3)
-        expected.insert({254, 253, 133, 134, 169});
+        expected.insert({254, 253, 133, 134, 169, 204, 233, 203});
     std::set<std::int32_t> missing;
     for (const std::int32_t code : expected)
         if (m_opcodes.count(code) == 0)
