@@ -19,6 +19,7 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/persistence/qnvBinLogStreams.h>
+#include <qnArdevalCore/recording/qnvBinPlayer.h>
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
 #include <qnArdevalCore/persistence/qnSimulationListRecords.h>
@@ -42,8 +43,10 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -577,6 +580,39 @@ void LogSeeds(const fs::path& work, std::vector<PersistenceSeed>& seeds)
         std::ifstream in(file, std::ios::binary);
         seeds.push_back({"vlb_player", 0, std::string((std::istreambuf_iterator<char>(in)), {})});
     }
+    // One log per accepted opcode and stock model: a recorded head (header,
+    // snapshot) and the opcode with a few plausible field bytes, so every
+    // handler is a starting point; the refused numbers at the edges too.
+    for (const std::int32_t model : {1, 3})
+    {
+        qnvEngine engine;
+        PrepareEngine(engine, model);
+        const fs::path file = work / "head.vlb";
+        engine.SetRecordFlush(true);
+        engine.StartRecord(misc::qnstring(file.string()));
+        engine.StopRecord();
+        std::ifstream in(file, std::ios::binary);
+        const std::string head((std::istreambuf_iterator<char>(in)), {});
+        std::string fields;
+        const auto put = [&fields](const auto value)
+        { fields.append(reinterpret_cast<const char*>(&value), sizeof value); };
+        put(std::int32_t(1));
+        put(std::int32_t(2));
+        put(0.5f);
+        put(1.0f);
+        put(1.0);
+        put(2.0);
+        fields.append(16, '\0');
+        for (std::int32_t code = 0; code <= kHighestSeedOpcode; ++code)
+        {
+            if (!qnvBinPlayer::IsAcceptedOpcode(std::uint32_t(code)) && code != 0 && code != 9 &&
+                code != kHighestSeedOpcode)
+                continue;
+            std::string bytes = head;
+            bytes.append(reinterpret_cast<const char*>(&code), sizeof code);
+            seeds.push_back({"vlb_player", 0, bytes + fields, std::int32_t(head.size())});
+        }
+    }
     // Older logs at the version gates: header and one record each.
     for (const std::int32_t version : {511, 611, 783, 866, 867})
     {
@@ -615,4 +651,23 @@ std::vector<PersistenceSeed> PersistenceSeeds(const fs::path& work)
          })
         seeds.push_back(std::move(seed));
     return seeds;
+}
+
+std::vector<std::int32_t> OpcodesWithoutSeed(const std::vector<PersistenceSeed>& seeds)
+{
+    std::set<std::int32_t> held;
+    for (const PersistenceSeed& seed : seeds)
+    {
+        if (std::string(seed.target) != "vlb_player" || seed.firstRecord < 0 ||
+            seed.payload.size() < std::size_t(seed.firstRecord) + 4)
+            continue;
+        std::int32_t code = 0;
+        std::memcpy(&code, seed.payload.data() + seed.firstRecord, sizeof code);
+        held.insert(code);
+    }
+    std::vector<std::int32_t> missing;
+    for (std::int32_t code = 0; code <= kHighestSeedOpcode; ++code)
+        if (Ardeval::qnvBinPlayer::IsAcceptedOpcode(std::uint32_t(code)) && held.count(code) == 0)
+            missing.push_back(code);
+    return missing;
 }

@@ -434,8 +434,18 @@ int main(int argc, char** argv)
         MoveSeeds();
         ArchiveSeeds();
         MoveCacheSeeds();
-        for (const PersistenceSeed& seed : PersistenceSeeds(g_work))
+        const std::vector<PersistenceSeed> persistence = PersistenceSeeds(g_work);
+        for (const PersistenceSeed& seed : persistence)
             Seed(seed.target, seed.options, seed.payload);
+        // Every opcode the player accepts starts at least one call log.
+        const std::vector<std::int32_t> missing = OpcodesWithoutSeed(persistence);
+        if (!missing.empty())
+        {
+            std::string list;
+            for (const std::int32_t code : missing)
+                list += " " + std::to_string(code);
+            throw std::runtime_error("accepted opcodes without a call-log seed:" + list);
+        }
 
         fs::remove_all(g_work);
     }

@@ -23,7 +23,10 @@
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnRawNailAccess.h>
 
+#include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnMove.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
+#include <qnArdevalUtil/qnvAbstractRenderer.h>
 #include <qnArdevalUtil/qnRenderOptions.h>
 
 #include <misc/qnMemoryIOStream.h>
@@ -68,12 +71,39 @@ Elements StockOf(qnvEngine& e)
     return elements;
 }
 
+// A draw's triangulation marks each element of the three-direction stock
+// as enhanced (its third flag); a replayed draw draws nothing.
+Elements WithoutDrawState(Elements elements)
+{
+    for (stockelements::Element& element : elements)
+        std::get<9>(element) = 0;
+    return elements;
+}
+
 struct Quiet final : ArdevalUtil::RefineNotifier
 {
     void OnRedrawNeeded() override {}
     void OnRefineStarted(bool) override {}
     void OnRefineCompleted() override {}
     void OnRefineAborted() override {}
+};
+
+// Counts the groups a render pass delivers.
+class GroupCounter final : public ArdevalUtil::qnvIndexedAbstractRenderer
+{
+public:
+    void SetGroupVisibility(std::int32_t, bool) override {}
+    void DeleteGroup(std::int32_t) override {}
+    void SetTriangles(std::int32_t, const ArdevalUtil::qnvTriangleVertex*, std::size_t, bool, const std::uint32_t*,
+                      std::size_t, const ArdevalUtil::qnvTriangleAttributes*) override
+    {
+        ++groups;
+    }
+    void SetLines(std::int32_t, const ArdevalUtil::qnvLineVertex*, std::size_t, bool, const std::uint32_t*,
+                  std::size_t) override
+    {
+    }
+    std::size_t groups = 0;
 };
 
 struct Collector final : ArdevalUtil::qnRawNailAccess::Callback
@@ -118,6 +148,8 @@ protected:
         std::size_t records = 1;
         std::int32_t opcode = -1;
         Elements after;
+        // Compared without the state a draw leaves (see WithoutDrawState).
+        bool drawn = false;
     };
 
     // Runs a call while recording: its records, their first opcode and the stock after it.
@@ -357,11 +389,60 @@ void RecordingFullSession::Session(std::int32_t model)
     Collector nails;
     Run("SetNailCallback", [&] { engine->GetExperimentalMethods()->SetNailCallback(&nails, nullptr, nullptr, 16); });
 
+    // Split-off into a second recording engine, by ids and clamped, and the
+    // merge back (the 3-axis stock moves no chunks); the second engine's own
+    // log replays alone.
+    if (model == 3)
+    {
+        qnvEngine other;
+        FlushedRecording second(other, "full_session_second");
+        // Found outside the step: the search is a recorded call of its own.
+        const std::int32_t right = ChunkAt(*engine, Point(16, 10, 5));
+        m_steps.back().records += 1;
+        Run("SplitOffChunksWithIds", [&] { engine->SplitOffChunksWithIds(other, {right}); });
+        Run("MergeChunksAfterSplit", [&] { engine->MergeChunksAfterSplit(other); });
+        Run("SplitOffClampedChunks", [&] { engine->SplitOffClampedChunks({Point(16, 10, 5)}, 0.3f, other); });
+        Run("MergeChunksAfterSplit(clamped)", [&] { engine->MergeChunksAfterSplit(other); });
+        other.StopRecord();
+        {
+            recordingtest::ReplayedLog alone(second.Path());
+            EXPECT_EQ("", alone.failure);
+            EXPECT_TRUE(StockOf(other) == StockOf(alone.engine)) << "the second engine's log replays to its stock";
+        }
+    }
+
     // Deleting chunks last, with the detection still on.
     Run("DeleteChunksTouching", [&] { engine->DeleteChunksTouching({Point(16, 10, 5)}, 0.5f); });
     Run("DeleteChunks", [&] { engine->DeleteChunks({12345}); });
     Run("DeleteChunk", [&] { engine->DeleteChunk(12345); });
     Run("DisableIncrementalChunkDetection", [&] { engine->DisableIncrementalChunkDetection(); });
+    {
+        // Drawing and picking need a current context; Render goes into a
+        // renderer of the caller's. Last, as the replay of these records
+        // draws nothing.
+        ArdevalUtil::qnOffscreenGLContext context(32, 32);
+        ASSERT_TRUE(context.MakeCurrent());
+        ArdevalUtil::qnGLFunctions::ScopedLock lock;
+        Run("Draw", [&] { engine->Draw(); });
+        GroupCounter target;
+        Run("Render", [&] { engine->Render(&target); });
+        EXPECT_GT(target.groups, 0u) << "Render delivered no group";
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        Run("Select", [&] {
+            Point vertex;
+            float deviation = 0, moveId = 0;
+            engine->Select(16, 16, vertex, deviation, moveId, identity);
+        });
+        Run("SelectSurfaceInfo", [&] {
+            Point vertex, normal;
+            engine->SelectSurfaceInfo(16, 16, identity, &vertex, &normal, nullptr, nullptr, nullptr, nullptr);
+        });
+        for (std::size_t k = m_steps.size() - 4; k < m_steps.size(); ++k)
+        {
+            m_steps[k].drawn = true;
+            m_steps[k].after = WithoutDrawState(m_steps[k].after);
+        }
+    }
     engine->StopRecord();
 
     // Replayed step by step on a fresh engine.
@@ -383,7 +464,8 @@ void RecordingFullSession::Session(std::int32_t model)
             }
             ASSERT_FALSE(trace.empty()) << step.name;
         }
-        EXPECT_TRUE(step.after == StockOf(replay)) << "stocks differ after " << step.name << " (" << trace << ")";
+        EXPECT_TRUE(step.after == (step.drawn ? WithoutDrawState(StockOf(replay)) : StockOf(replay)))
+            << "stocks differ after " << step.name << " (" << trace << ")";
     }
     EXPECT_EQ("", replay.NextStep().ToStdString());
 
@@ -432,9 +514,9 @@ void RecordingFullSession::Session(std::int32_t model)
         109, 110, 111, 112, 141, 142, 143, 144, 145, 27, 26, 118, 153, 170, 94, 98, 161, 162, 14, 17, 114, 155,
         5, 6, 30, 69, 157, 21, 25, 34, 35, 36, 37, 206, 31, 273, 32, 106, 113, 156, 2, 116, 55, 242, 243, 244,
         245, 246, 247, 248, 88, 44, 99, 128, 89, 124, 125, 126, 127, 154, 121, 119, 97, 183, 181, 180,
-        182, 96, 230, 40, 104, 251, 252, 105, 10, 220};
+        182, 96, 230, 40, 104, 251, 252, 105, 10, 220, 64, 102, 33, 77};
     if (model == 3)
-        expected.insert({254, 253, 133, 134, 169});
+        expected.insert({254, 253, 133, 134, 169, 204, 233, 203});
     std::set<std::int32_t> missing;
     for (const std::int32_t code : expected)
         if (m_opcodes.count(code) == 0)
@@ -563,5 +645,99 @@ TEST_F(RecordingFullSession, OlderLogsReadTheOldFormsOfChunkAndCollisionRecords)
         misc::qnstring(Ardeval::qnvBinPlayer::GetMoveDebugText(ArdevalUtil::qnLinearMove(from, to))).ToStdString();
     EXPECT_EQ((Traces{"FindToolCollisionTime(" + moveText + ", 0.5) -> " + general.str(), "SetFeed(2.000000)"}),
               recordingtest::BareTraces(replay.traces));
+}
+// The retired records and the last old forms, each in a log of a version
+// that still wrote it: the record replays as it does today and the record
+// after it is read from the right place.
+TEST_F(RecordingFullSession, RetiredRecordsReplayInLogsOfTheirVersions)
+{
+    using Case = recordingtest::OldLogCase;
+    const cadcam::qn3dBoundingBox<float> box(Point(1, 2, 3), Point(4, 5, 6));
+    const std::string corners = "(1.000000/2.000000/3.000000)-(4.000000/5.000000/6.000000)";
+    std::vector<Case> cases;
+    {
+        Bytes r;
+        Put<std::int32_t>(r, 122);
+        Put<std::int32_t>(r, 208);
+        cases.push_back({"122 at 511", 511, r, {"deprecated StartQualityDraw()", "deprecated ClearQualityDrawQueue()"}});
+    }
+    {
+        Bytes r;
+        Put<std::int32_t>(r, 207);
+        Put<std::int32_t>(r, 208);
+        cases.push_back(
+            {"207 at 700", 700, r, {"deprecated StartQualityDrawDelayed()", "deprecated ClearQualityDrawQueue()"}});
+    }
+    {
+        Bytes r;
+        Put<std::int32_t>(r, 150);
+        Put<std::uint8_t>(r, 1);
+        Put<std::int32_t>(r, 151);
+        Put<std::uint32_t>(r, 250);
+        Put<std::int32_t>(r, 150);
+        Put<std::uint8_t>(r, 0);
+        cases.push_back({"150 and 151 at 438", 438, r,
+                         {"deprecated SetQualityDrawEnabled(1)", "deprecated SetQualityDrawStartDelay(250) - ignored",
+                          "deprecated SetQualityDrawEnabled(0)"}});
+    }
+    {
+        Bytes r;
+        Put<std::int32_t>(r, 152);
+        Put<std::uint8_t>(r, 0);
+        cases.push_back({"152 at 854", 854, r, {"SetRefineNotifier(0)"}});
+    }
+    {
+        Bytes r;
+        Put<std::int32_t>(r, 200);
+        const Bytes add = ArchiveBytes(676, true, box, std::int32_t(4));
+        r.insert(r.end(), add.begin(), add.end());
+        Put<std::int32_t>(r, 201);
+        Put<std::int32_t>(r, 3);
+        Put<std::int32_t>(r, 202);
+        cases.push_back({"200 to 202 at 676", 676, r,
+                         {"deprecated AddQualityDrawBox(..., 4) - ignored", "deprecated RemoveQualityDrawBox(3) - ignored",
+                          "deprecated RemoveQualityDrawBox() - ignored"}});
+    }
+    for (const std::int32_t version : {790, 866})
+    {
+        Bytes r;
+        Put<std::int32_t>(r, 209);
+        const Bytes once = ArchiveBytes(version, true, box, std::int32_t(1));
+        r.insert(r.end(), once.begin(), once.end());
+        Put<std::int32_t>(r, 208);
+        Put<std::int32_t>(r, 210);
+        const Bytes blocking = ArchiveBytes(version, true, box, std::int32_t(0));
+        r.insert(r.end(), blocking.begin(), blocking.end());
+        Put<std::int32_t>(r, 211);
+        const Bytes zoom = ArchiveBytes(version, true, box);
+        r.insert(r.end(), zoom.begin(), zoom.end());
+        cases.push_back({version == 790 ? "209 to 211 at 790" : "209 to 211 at 866", version, r,
+                         {"deprecated ComputeQualityBoxOnce([" + corners + "] with refine = 1)",
+                          "deprecated ClearQualityDrawQueue()",
+                          "deprecated ComputeQualityBoxOnceAndBlocking([" + corners + "] with refine = 0)",
+                          "deprecated SetQualityOnZoomBox([" + corners + ") - ignored"}});
+    }
+    {
+        // 18 in the oldest log, and 80 after it: the step number in front of
+        // the previous step's whole text (no system-information step before 677).
+        Bytes r;
+        Put<std::int32_t>(r, 18);
+        Put<std::uint8_t>(r, 0);
+        Put<std::int32_t>(r, 80);
+        cases.push_back({"18 and 80 at 426", 426, r, {"SetToolVisibility(0)", "1: SetToolVisibility(0)"}});
+    }
+    {
+        // 96 below version 439: the positions' archive has no header.
+        Bytes r;
+        Put<std::int32_t>(r, 61);
+        for (float v : {0.0f, 0.0f, 0.0f, 10.0f, 10.0f, 5.0f})
+            Put<float>(r, v);
+        Put<std::int32_t>(r, 96);
+        Put<float>(r, 0.25f);
+        const Bytes archive = ArchiveBytes(438, false, std::vector<Point>{Point(1, 1, 1)});
+        r.insert(r.end(), archive.begin(), archive.end());
+        cases.push_back({"96 at 438", 438, r, {"SetStockCube", "DeleteChunksTouching(0.250000) "}});
+    }
+    recordingtest::ExpectOldLogs(cases);
 }
 } // namespace recording_full_session_test
