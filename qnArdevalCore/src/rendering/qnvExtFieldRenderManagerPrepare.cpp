@@ -22,6 +22,7 @@
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
+#include <qnArdevalCore/triangulation/qnvNailTriangulation2d.h>
 #include <qnArdevalCore/triangulation/qnvPointMatcher.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
@@ -75,6 +76,10 @@ struct Attempt
     float weight;
     bool decimation;
     bool fullResolution;
+    // "EnablePunching": the sheet is drawn as its top plane, section by
+    // section, in the visualiser's default colour.
+    bool punching;
+    std::uint32_t colour;
 };
 
 // The attempt of one preparation: the visualiser's quality and edge weight
@@ -92,7 +97,9 @@ Attempt MakeAttempt(qnvExtFieldWorkpiece* stock, const Grid& grid, const qnTrian
                    visualizer.GetMeshQuality(),
                    1.0f - (threshold < 0.0f ? settings.m_EdgesThreshold.value : threshold),
                    settings.m_EnableDecimation5x.value,
-                   fullResolution};
+                   fullResolution,
+                   settings.m_EnablePunching.value,
+                   visualizer.GetDefaultColor().ToWord()};
 }
 
 double Now()
@@ -217,12 +224,41 @@ void HealAndRetriangulate(qnvCollectTriangle& ct, HealRecord& r, const Attempt& 
     total += ct.builder.GetTriangleList().GetTriangleCount();
 }
 
+// The punched sheet's sub-volume: the section through its nail window,
+// widened by one nail at the far ends so neighbouring windows meet. Only the
+// sub-volumes holding the traced layer draw it; the ones above it would draw
+// the same plane again.
+void TriangulateSection(qnvCollectTriangle& ct, const Attempt& a, std::atomic<std::size_t>& total)
+{
+    BindEntry(ct, a, false);
+    SetEntrySize(ct, *a.grid);
+    ct.builder.TriangulateCycleCollection();
+    Brenvik::BuildCubeTrianglesTriangleList& list = ct.builder.GetTriangleList();
+    const qnvCollectTriangle::NailBounds& b = ct.nailBounds;
+    if (b.values[2] <= 1 && 1 < b.values[5])
+    {
+        const qnvNailTriangulation2d::Window window = {b.values[0], b.values[3] + 1, b.values[1], b.values[4] + 1};
+        qnvNailTriangulation2d::Triangulate(*a.stock, nullptr, 2, window, a.colour, a.weight,
+                                            ct.builder.GetEdgeList(), list);
+    }
+    else
+        list.Clear();
+    // Plane triangles carry no level words: the repair converts none.
+    list.cubeSize = ct.size;
+    total += list.GetTriangleCount();
+}
+
 // The ordinary triangulation of one sub-volume. In the parallel loop a
 // failure is only marked; on the serial path the heals follow at once.
 void TriangulateSubVolume(qnvCollectTriangle& ct, HealRecord& r, const Attempt& a, Instance& instance,
                           std::atomic<std::size_t>& total, bool inParallel)
 {
     ++instance.healStatistics.triangulated;
+    if (a.punching)
+    {
+        TriangulateSection(ct, a, total);
+        return;
+    }
     const bool done = TriangulateOnce(ct, a, 0);
     if (!done && qnvEngineDebug::GetInstance()->m_Heal.value)
     {

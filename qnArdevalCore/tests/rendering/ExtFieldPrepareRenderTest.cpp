@@ -552,6 +552,45 @@ TEST(ExtFieldPrepareRender, TheStockBoxDiagonalIsDrawnOnlyWhenAsked)
     }
 }
 
+// "EnablePunching": the sheet is drawn as its top plane only, once, by the
+// sub-volumes of the traced layer; the plane's area is the stock's top face.
+TEST(ExtFieldPrepareRender, APunchedSheetIsDrawnAsItsTopPlaneOnce)
+{
+    for (const int threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        const ScopedSetting<std::int32_t> count(&qnvEngineDebug::m_TriangulateOpenMPThreads, threads);
+        const ScopedSetting<bool> punching(&qnvEngineDebug::m_EnablePunching, true);
+        const auto stock = Stock();
+        const Outcome run = PrepareAll(*stock);
+        const Instance::Grid& grid = stock->GetRenderManager().GetRenderInstance()->subVolumes;
+        ASSERT_GT(grid.GetCountZ(), 1);
+        double area = 0.0;
+        std::size_t total = 0;
+        for (const auto& [index, list] : run.collected.triangles)
+        {
+            std::int32_t c[3];
+            grid.CoordinatesOf(std::size_t(index), c[0], c[1], c[2]);
+            // The far row of sub-volumes holds one nail column only: no area.
+            const bool inner = c[0] + 1 < grid.GetCountX() && c[1] + 1 < grid.GetCountY();
+            EXPECT_EQ(c[2] == 0 && inner, !list.empty()) << index;
+            total += list.size();
+            for (const Triangle& t : list)
+            {
+                for (int v = 0; v < 3; ++v)
+                    EXPECT_FLOAT_EQ(3.0f, t[std::size_t(v * 3 + 2)]);
+                const double ux = t[3] - t[0], uy = t[4] - t[1], vx = t[6] - t[0], vy = t[7] - t[1];
+                area += 0.5 * std::fabs(ux * vy - uy * vx);
+            }
+        }
+        EXPECT_EQ(grid.GetCountX() * grid.GetCountY() * grid.GetCountZ(), std::int32_t(run.collected.handed));
+        EXPECT_EQ(total, run.report.triangles);
+        EXPECT_NEAR(36.0, area, 1e-3);
+        // No heal is tried on this path.
+        EXPECT_EQ(0, run.counters[1] + run.counters[2] + run.counters[3]);
+    }
+}
+
 TEST(ExtFieldPrepareRender, CommitFalseRestoresTheRenderState)
 {
     const auto stock = Stock();
