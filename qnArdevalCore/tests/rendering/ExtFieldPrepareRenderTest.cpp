@@ -591,6 +591,55 @@ TEST(ExtFieldPrepareRender, APunchedSheetIsDrawnAsItsTopPlaneOnce)
     }
 }
 
+// The alpha bytes of every corner handed over.
+class AlphaCollector final : public qnPrimitivesHandler
+{
+public:
+    void HandlePrimitives(qnvCollectTriangle& ct) override
+    {
+        for (const Brenvik::CubeTriangle& t : ct.builder.GetTriangleList().GetTriangles())
+            for (int v = 0; v < 3; ++v)
+            {
+                ++alphas[t.vertices[v].colour >> 24];
+                ++colours[t.vertices[v].colour & 0xFFFFFFu];
+            }
+    }
+    std::map<std::uint32_t, std::size_t> alphas;
+    std::map<std::uint32_t, std::size_t> colours;
+};
+
+// The sub-volume's colour is its first nail point's: its alpha reaches every
+// corner of the cube path (both thread counts). The punched sheet's section
+// takes the whole colour with its top byte cleared.
+TEST(ExtFieldPrepareRender, TheSubVolumeColoursAlphaReachesEveryCorner)
+{
+    struct Case
+    {
+        int threads;
+        bool punching;
+        std::uint8_t alpha;
+    };
+    for (const Case c : {Case{1, false, 255}, Case{1, false, 77}, Case{4, false, 128}, Case{1, true, 0}})
+    {
+        SCOPED_TRACE(::testing::Message() << c.threads << " " << c.punching << " " << int(c.alpha));
+        const ScopedSetting<std::int32_t> count(&qnvEngineDebug::m_TriangulateOpenMPThreads, c.threads);
+        const ScopedSetting<bool> punching(&qnvEngineDebug::m_EnablePunching, c.punching);
+        const auto stock = Stock();
+        stock->GetEngineSharedData()->SetDefaultColor(qnvColorData(10, 20, 30, c.punching ? 90 : c.alpha));
+        AlphaCollector collected;
+        qnRendererSubvolumeSelector selector(*stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+        stock->GetRenderManager().PrepareRender(collected, selector, kNoFilter, false);
+        ASSERT_EQ(1u, collected.alphas.size());
+        EXPECT_EQ(c.alpha, collected.alphas.begin()->first);
+        EXPECT_GT(collected.alphas.begin()->second, 0u);
+        if (c.punching)
+        {
+            EXPECT_EQ((std::map<std::uint32_t, std::size_t>{{0x1E140Au, collected.alphas.begin()->second}}),
+                      collected.colours);
+        }
+    }
+}
+
 TEST(ExtFieldPrepareRender, CommitFalseRestoresTheRenderState)
 {
     const auto stock = Stock();
