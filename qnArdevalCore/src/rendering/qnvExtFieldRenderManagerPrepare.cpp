@@ -15,6 +15,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvRuntime.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
@@ -524,6 +525,10 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
             errors.assign(n, nullptr);
             if (parallel)
             {
+                // Workers find their engine data made, whatever thread count
+                // this pass asks for.
+                if (auto* engine = dynamic_cast<qnvEngine*>(stock->GetOwner()))
+                    engine->PreparePerThreadData(threads);
                 std::fenv_t environment;
                 std::fegetenv(&environment);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
