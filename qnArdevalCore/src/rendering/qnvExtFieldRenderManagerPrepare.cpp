@@ -20,6 +20,7 @@
 #include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/qnvMoveListView.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvUniformNailModelAdapter.h>
@@ -135,8 +136,31 @@ void BindEntry(qnvCollectTriangle& ct, const Attempt& a, bool sentinelOnly, std:
         bounds.values[q] = static_cast<std::int32_t>(b[q]);
     ct.SetNailBounds(bounds);
     ct.minCubeSize = a.fullResolution ? 1 : MinCubeSizeForMeshQuality(a.meshQuality, edge);
-    ct.Prepare(x0, y0, z0, edge, *a.stock, nullptr, sentinelOnly, 1, a.weight);
+    // With an engine the sub-volume reads the moves reaching its world box;
+    // the entry keeps the reader, its locks go when the sub-volume is done.
+    std::shared_ptr<qnvMoveListView> moves;
+    if (qnvEngineInterface* owner = a.stock->GetOwner())
+        if (qnvSimulationList* list = owner->GetSimulationList())
+        {
+            qnvWorkpiece::Scaling s[3];
+            a.stock->GetFieldScaling(s[0], s[1], s[2]);
+            qnvLocalMoveList::Region region;
+            for (int q = 0; q < 3; ++q)
+            {
+                region.min[std::size_t(q)] = s[q].origin + float(b[q]) * s[q].spacing;
+                region.max[std::size_t(q)] = s[q].origin + float(b[q + 3]) * s[q].spacing;
+            }
+            moves = std::make_shared<qnvMoveListView>(*list, region);
+        }
+    ct.Prepare(x0, y0, z0, edge, *a.stock, std::move(moves), sentinelOnly, 1, a.weight);
     ct.builder.alphaMask = std::uint32_t(alpha) << 24;
+}
+
+// The sub-volume is done: its moves may be released again.
+void ReleaseMoves(qnvCollectTriangle& ct)
+{
+    if (ct.localSimulationList)
+        ct.localSimulationList->GetLocal().ReleaseRegion();
 }
 
 // The colour of the first nail point inside the nail box {x0, y0, z0, x1,
@@ -286,6 +310,7 @@ void HealAndRetriangulate(qnvCollectTriangle& ct, HealRecord& r, const Attempt& 
     r.retriangulationTime += Now() - start;
     ct.builder.TriangulateCycleCollection();
     total += ct.builder.GetTriangleList().GetTriangleCount();
+    ReleaseMoves(ct);
 }
 
 // The punched sheet's sub-volume: the section through its nail window,
@@ -311,6 +336,7 @@ void TriangulateSection(qnvCollectTriangle& ct, const Attempt& a, std::atomic<st
     // Plane triangles carry no level words: the repair converts none.
     list.cubeSize = ct.size;
     total += list.GetTriangleCount();
+    ReleaseMoves(ct);
 }
 
 // The ordinary triangulation of one sub-volume. In the parallel loop a
@@ -342,6 +368,7 @@ void TriangulateSubVolume(qnvCollectTriangle& ct, HealRecord& r, const Attempt& 
     }
     ct.builder.TriangulateCycleCollection();
     total += ct.builder.GetTriangleList().GetTriangleCount();
+    ReleaseMoves(ct);
 }
 
 // A sub-volume refined earlier: the triangles stored for it, at the refined
@@ -364,6 +391,7 @@ void UseRefinedTriangles(qnvCollectTriangle& ct, const Attempt& a,
     list.cubeSize = entry.cubeSize != 0 ? entry.cubeSize : ct.size;
     list.level = entry.level;
     total += list.GetTriangleCount();
+    ReleaseMoves(ct);
 }
 
 // The refined entry or the triangulation of one batch position.
@@ -565,6 +593,7 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
                     {
                         batch[p]->builder.TriangulateCycleCollection();
                         total += batch[p]->builder.GetTriangleList().GetTriangleCount();
+                        ReleaseMoves(*batch[p]);
                     }
                 }
             }

@@ -13,6 +13,7 @@
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/qnvMoveListView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 
@@ -908,6 +909,62 @@ SurfaceMoments MomentsOf(const std::vector<Triangle>& triangles)
         }
     }
     return m;
+}
+
+// Each sub-volume handed over read the engine's moves through a reader of
+// its own world box, whose locks are gone by then; a stock without an engine
+// gives none.
+class MoveReaders final : public qnPrimitivesHandler
+{
+public:
+    void HandlePrimitives(qnvCollectTriangle& ct) override
+    {
+        if (!ct.localSimulationList)
+        {
+            ++missing;
+            return;
+        }
+        qnvLocalMoveList& local = ct.localSimulationList->GetLocal();
+        regions[ct.linearIndex] = local.GetRegion();
+        locked += local.IsRegionLocked() ? 1 : 0;
+    }
+    std::map<std::int64_t, qnvLocalMoveList::Region> regions;
+    std::size_t missing = 0, locked = 0;
+};
+
+TEST(ExtFieldPrepareRender, EverySubVolumeReadsTheMovesOfItsOwnBox)
+{
+    using namespace nailneighbourtest;
+    const std::unique_ptr<CutScene> scene = NewScene(3, 0.5f);
+    qnvExtFieldWorkpiece& stock = scene->Ext();
+    stock.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+    stock.GetRenderManager().SetSubVolumeSize(4);
+    MoveReaders readers;
+    qnRendererSubvolumeSelector selector(stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+    stock.GetRenderManager().PrepareRender(readers, selector, kNoFilter, false);
+    const Instance::Grid& grid = stock.GetRenderManager().GetRenderInstance()->subVolumes;
+    EXPECT_EQ(0u, readers.missing);
+    EXPECT_EQ(0u, readers.locked);
+    ASSERT_GT(readers.regions.size(), 1u);
+    qnvWorkpiece::Scaling s[3];
+    stock.GetFieldScaling(s[0], s[1], s[2]);
+    for (const auto& [index, region] : readers.regions)
+    {
+        std::int32_t c[3];
+        grid.CoordinatesOf(std::size_t(index), c[0], c[1], c[2]);
+        for (std::size_t a = 0; a < 3; ++a)
+        {
+            EXPECT_FLOAT_EQ(s[a].origin + float(c[a] * 4) * s[a].spacing, region.min[a]) << index;
+            EXPECT_FLOAT_EQ(s[a].origin + float(c[a] * 4 + 4) * s[a].spacing, region.max[a]) << index;
+        }
+    }
+
+    const auto alone = Stock();
+    MoveReaders none;
+    qnRendererSubvolumeSelector all(*alone, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+    alone->GetRenderManager().PrepareRender(none, all, kNoFilter, false);
+    EXPECT_TRUE(none.regions.empty());
+    EXPECT_GT(none.missing, 0u);
 }
 
 // After every move the sub-volumes the renderer selector prepares replace
