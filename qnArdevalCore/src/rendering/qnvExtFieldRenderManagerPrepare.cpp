@@ -317,7 +317,7 @@ void HealAndRetriangulate(qnvCollectTriangle& ct, HealRecord& r, const Attempt& 
 // widened by one nail at the far ends so neighbouring windows meet. Only the
 // sub-volumes holding the traced layer draw it; the ones above it would draw
 // the same plane again.
-void TriangulateSection(qnvCollectTriangle& ct, const Attempt& a, std::atomic<std::size_t>& total)
+void TriangulatePunchedSection(qnvCollectTriangle& ct, const Attempt& a, std::atomic<std::size_t>& total)
 {
     const qnvColorData colour = SubVolumeColour(ct, a);
     BindEntry(ct, a, false, colour.alpha);
@@ -347,7 +347,7 @@ void TriangulateSubVolume(qnvCollectTriangle& ct, HealRecord& r, const Attempt& 
     ++instance.healStatistics.triangulated;
     if (a.punching)
     {
-        TriangulateSection(ct, a, total);
+        TriangulatePunchedSection(ct, a, total);
         return;
     }
     r.alpha = SubVolumeColour(ct, a).alpha;
