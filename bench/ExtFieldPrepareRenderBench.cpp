@@ -50,6 +50,8 @@ public:
 };
 
 std::map<int, double> g_fullMs, g_yardstickMs;
+// Per thread count: {triangulation, T-vertex repair} ms of the last pass.
+std::map<int, std::pair<double, double>> g_fullPhases, g_yardstickPhases;
 double g_incrementalMs = 0.0;
 
 // The settings of a case, restored after it.
@@ -127,6 +129,7 @@ void BM_PrepareRenderFull(benchmark::State& state)
         triangles = consumer.triangles;
     }
     g_fullMs[threads] = ms / double(state.iterations());
+    g_fullPhases[threads] = {1e3 * report.triangulateSeconds, 1e3 * report.repairSeconds};
     state.counters["selected"] = double(report.selected);
     state.counters["triangles"] = double(triangles);
     state.counters["heals"] = double(report.localHeals + report.longHeals);
@@ -212,6 +215,7 @@ void BM_YardstickPass(benchmark::State& state)
         triangles = consumer.triangles;
     }
     g_yardstickMs[threads] = ms / double(state.iterations());
+    g_yardstickPhases[threads] = {1e3 * report.triangulateSeconds, 1e3 * report.repairSeconds};
     state.counters["triangles"] = double(triangles);
     PhaseCounters(state, report);
 }
@@ -237,6 +241,21 @@ void BM_PrepareRenderSummary(benchmark::State& state)
                 full1, g_fullMs[2], full4, g_incrementalMs);
     std::printf("  full / incremental = %.1f (goal >= 20: %s); 4 threads speed-up %.2f (goal >= 2.5: %s)\n",
                 incremental, incremental >= 20.0 ? "met" : "not met", speedup, speedup >= 2.5 ? "met" : "not met");
+    // The floor of the thread goal: the repair runs serially (each repair
+    // reads the edge vertices earlier ones stored), so only the triangulation
+    // scales. The yardstick is the stripped pass: the parallel triangulation
+    // and the same serial repair, nothing else.
+    const auto [triangulate1, repair1] = g_fullPhases[1];
+    const double repair4 = g_fullPhases[4].second;
+    const double cap = repair4 + triangulate1 / 4.0 > 0.0 ? (repair1 + triangulate1) / (repair4 + triangulate1 / 4.0) : 0.0;
+    const double stripped = g_yardstickMs[4] > 0.0 ? g_yardstickMs[1] / g_yardstickMs[4] : 0.0;
+    std::printf("  floor: triangulation %.1f ms on 1 thread, %.1f on 4; serial repair %.1f / %.1f ms -> at most %.2f "
+                "on 4 threads\n",
+                triangulate1, g_fullPhases[4].first, repair1, repair4, cap);
+    std::printf("  stripped pass (parallel triangulation + the same serial repair): 4 threads speed-up %.2f "
+                "(triangulation %.1f / %.1f ms, repair %.1f / %.1f ms)\n",
+                stripped, g_yardstickPhases[1].first, g_yardstickPhases[4].first, g_yardstickPhases[1].second,
+                g_yardstickPhases[4].second);
     for (const int t : {1, 2, 4})
     {
         const double ratio = g_yardstickMs[t] > 0.0 ? g_fullMs[t] / g_yardstickMs[t] : 0.0;

@@ -27,6 +27,22 @@ void qnvEngine::ResetSweepDistanceQueries()
     m_sweepDistanceQueries.swap(fresh);
 }
 
+void qnvEngine::PreparePerThreadData(std::int32_t threads)
+{
+    // Inside a region other threads may read the slots: they stay as they are.
+    if (omp_in_parallel() != 0)
+        return;
+#pragma omp critical(qnvEnginePerThreadData)
+    {
+        if (m_sweepDistanceQueries.size() < static_cast<std::size_t>(std::max(threads, 1)))
+            m_sweepDistanceQueries.resize(static_cast<std::size_t>(threads));
+        for (misc::qnAutoPointer<SweepDistAdapter::SweepDistanceQuery>& slot : m_sweepDistanceQueries)
+            if (slot.IsNull())
+                slot = misc::qnAutoPointer<SweepDistAdapter::SweepDistanceQuery>(
+                    new SweepDistAdapter::SweepDistanceQuery());
+    }
+}
+
 const SweepDistAdapter::SweepDistanceQuery* qnvEngine::GetSweepDistanceQuery(std::size_t thread) const
 {
     return thread < m_sweepDistanceQueries.size() ? m_sweepDistanceQueries[thread].Get() : nullptr;

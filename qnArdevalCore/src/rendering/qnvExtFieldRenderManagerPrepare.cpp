@@ -15,13 +15,17 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvRuntime.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/qnvMoveListView.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvUniformNailModelAdapter.h>
 #include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
+#include <qnArdevalCore/triangulation/qnvNailTriangulation2d.h>
 #include <qnArdevalCore/triangulation/qnvPointMatcher.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
@@ -59,6 +63,8 @@ struct HealRecord
     // Still failing after the local heal: the long heal is to come.
     bool pending = false;
     std::int32_t corner[3] = {-1, -1, -1};
+    // The alpha of the sub-volume's colour, kept for its re-triangulations.
+    std::uint8_t alpha = 255;
     double healTime = 0.0;
     double retriangulationTime = 0.0;
 };
@@ -75,6 +81,10 @@ struct Attempt
     float weight;
     bool decimation;
     bool fullResolution;
+    // "EnablePunching": the sheet is drawn as its top plane, section by
+    // section, in the colour of the sub-volume.
+    bool punching;
+    const qnvVertexDataVisualizer* visualizer;
 };
 
 // The attempt of one preparation: the visualiser's quality and edge weight
@@ -92,7 +102,9 @@ Attempt MakeAttempt(qnvExtFieldWorkpiece* stock, const Grid& grid, const qnTrian
                    visualizer.GetMeshQuality(),
                    1.0f - (threshold < 0.0f ? settings.m_EdgesThreshold.value : threshold),
                    settings.m_EnableDecimation5x.value,
-                   fullResolution};
+                   fullResolution,
+                   settings.m_EnablePunching.value,
+                   &visualizer};
 }
 
 double Now()
@@ -102,7 +114,7 @@ double Now()
 
 // Binds the entry to its sub-volume: index, settings, nail bounds and the
 // stock.
-void BindEntry(qnvCollectTriangle& ct, const Attempt& a, bool sentinelOnly)
+void BindEntry(qnvCollectTriangle& ct, const Attempt& a, bool sentinelOnly, std::uint8_t alpha)
 {
     const Grid& grid = *a.grid;
     const std::size_t index = static_cast<std::size_t>(ct.linearIndex);
@@ -124,7 +136,90 @@ void BindEntry(qnvCollectTriangle& ct, const Attempt& a, bool sentinelOnly)
         bounds.values[q] = static_cast<std::int32_t>(b[q]);
     ct.SetNailBounds(bounds);
     ct.minCubeSize = a.fullResolution ? 1 : MinCubeSizeForMeshQuality(a.meshQuality, edge);
-    ct.Prepare(x0, y0, z0, edge, *a.stock, nullptr, sentinelOnly, 1, a.weight);
+    // With an engine the sub-volume reads the moves reaching its world box;
+    // the entry keeps the reader, its locks go when the sub-volume is done.
+    std::shared_ptr<qnvMoveListView> moves;
+    if (qnvEngineInterface* owner = a.stock->GetOwner())
+        if (qnvSimulationList* list = owner->GetSimulationList())
+        {
+            qnvWorkpiece::Scaling s[3];
+            a.stock->GetFieldScaling(s[0], s[1], s[2]);
+            qnvLocalMoveList::Region region;
+            for (int q = 0; q < 3; ++q)
+            {
+                region.min[std::size_t(q)] = s[q].origin + float(b[q]) * s[q].spacing;
+                region.max[std::size_t(q)] = s[q].origin + float(b[q + 3]) * s[q].spacing;
+            }
+            moves = std::make_shared<qnvMoveListView>(*list, region);
+        }
+    ct.Prepare(x0, y0, z0, edge, *a.stock, std::move(moves), sentinelOnly, 1, a.weight);
+    ct.builder.alphaMask = std::uint32_t(alpha) << 24;
+}
+
+// The sub-volume is done: its moves may be released again.
+void ReleaseMoves(qnvCollectTriangle& ct)
+{
+    if (ct.localSimulationList)
+        ct.localSimulationList->GetLocal().ReleaseRegion();
+}
+
+// The colour of the first nail point inside the nail box {x0, y0, z0, x1,
+// y1, z1} (clamped to the field): Z nails first, then Y, then X. False, and
+// the colour as it was, when the box holds none.
+bool GetSubVolumeVertexColor(qnvExtFieldWorkpiece& stock, const std::int32_t box[6],
+                             const qnvVertexDataVisualizer& visualizer, qnvColorData& colour)
+{
+    const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece> adapter(stock);
+    const qnvAxisScalings scalings = adapter.GetScalings();
+    const qnvAxisOffsets offsets = adapter.GetOffsets();
+    std::int32_t lo[3], hi[3];
+    for (int d = 0; d < 3; ++d)
+    {
+        lo[d] = std::max(box[d], 0);
+        hi[d] = std::min(box[d + 3], scalings.Get(d).count);
+    }
+    // Direction d's nails are indexed by the axes (d + 1) % 3 and (d + 2) %
+    // 3; the Y nails are searched X outer, the others first axis outer.
+    for (const int d : {2, 1, 0})
+    {
+        const int p = (d + 1) % 3, q = (d + 2) % 3;
+        const int outer = d == 1 ? q : p, inner = d == 1 ? p : q;
+        const ArdevalUtil::qnFieldCoordinateScaling& s = scalings.Get(d);
+        for (std::int32_t u = lo[outer]; u < hi[outer]; ++u)
+            for (std::int32_t v = lo[inner]; v < hi[inner]; ++v)
+            {
+                const std::int32_t i = d == 1 ? v : u, j = d == 1 ? u : v;
+                const qnvSurfaceElementList* nail = adapter.GetConstNailFastButUnsafe(d, i, j);
+                if (nail == nullptr)
+                    continue;
+                for (const qnvSurfaceElement& e : *nail)
+                {
+                    const std::int32_t k =
+                        ArdevalUtil::qnFieldCoordinateScaling::GetFloorIndex(e.height + offsets.Get(d), s.spacing,
+                                                                             s.origin);
+                    if (k >= lo[d] && k < hi[d])
+                    {
+                        visualizer.GetVertexColor(e.vertexData, colour);
+                        return true;
+                    }
+                }
+            }
+    }
+    return false;
+}
+
+// The colour of the entry's sub-volume, opaque black when it holds no nail
+// point.
+qnvColorData SubVolumeColour(const qnvCollectTriangle& ct, const Attempt& a)
+{
+    std::int32_t c[3];
+    a.grid->CoordinatesOf(static_cast<std::size_t>(ct.linearIndex), c[0], c[1], c[2]);
+    const std::int32_t edge = a.grid->GetEdgeLength();
+    const std::int32_t box[6] = {c[0] * edge, c[1] * edge, c[2] * edge,
+                                 (c[0] + 1) * edge, (c[1] + 1) * edge, (c[2] + 1) * edge};
+    qnvColorData colour(0, 0, 0, 255);
+    GetSubVolumeVertexColor(*a.stock, box, *a.visualizer, colour);
+    return colour;
 }
 
 // The working resolution of the entry's sub-volume.
@@ -137,12 +232,12 @@ void SetEntrySize(qnvCollectTriangle& ct, const Grid& grid)
 }
 
 // Sets up the entry for its sub-volume and triangulates it once.
-bool TriangulateOnce(qnvCollectTriangle& ct, const Attempt& a, int attempt)
+bool TriangulateOnce(qnvCollectTriangle& ct, const Attempt& a, int attempt, std::uint8_t alpha)
 {
     const Grid& grid = *a.grid;
     const std::size_t index = static_cast<std::size_t>(ct.linearIndex);
     const bool sentinelOnly = grid[index].sentinelOnly && attempt < 2 && !a.fullResolution;
-    BindEntry(ct, a, sentinelOnly);
+    BindEntry(ct, a, sentinelOnly, alpha);
     std::int32_t c[3];
     grid.CoordinatesOf(index, c[0], c[1], c[2]);
     const std::uint64_t edge = static_cast<std::uint64_t>(grid.GetEdgeLength());
@@ -183,7 +278,7 @@ bool HealLocally(qnvCollectTriangle& ct, HealRecord& r, const Attempt& a, Instan
     start = Now();
     bool done = false;
     if (changed)
-        done = TriangulateOnce(ct, a, 1);
+        done = TriangulateOnce(ct, a, 1, r.alpha);
     r.retriangulationTime += Now() - start;
     if (!done)
     {
@@ -206,7 +301,7 @@ void HealAndRetriangulate(qnvCollectTriangle& ct, HealRecord& r, const Attempt& 
     ++instance.healStatistics.longHeals;
     r.healTime += Now() - start;
     start = Now();
-    if (!TriangulateOnce(ct, a, 2))
+    if (!TriangulateOnce(ct, a, 2, r.alpha))
     {
         QNV_DEBUG_LINE(L"Warning: Render after heal failed! (" << r.corner[0] << L"," << r.corner[1] << L","
                                                                << r.corner[2] << L", size:" << size << L")");
@@ -215,6 +310,33 @@ void HealAndRetriangulate(qnvCollectTriangle& ct, HealRecord& r, const Attempt& 
     r.retriangulationTime += Now() - start;
     ct.builder.TriangulateCycleCollection();
     total += ct.builder.GetTriangleList().GetTriangleCount();
+    ReleaseMoves(ct);
+}
+
+// The punched sheet's sub-volume: the section through its nail window,
+// widened by one nail at the far ends so neighbouring windows meet. Only the
+// sub-volumes holding the traced layer draw it; the ones above it would draw
+// the same plane again.
+void TriangulatePunchedSection(qnvCollectTriangle& ct, const Attempt& a, std::atomic<std::size_t>& total)
+{
+    const qnvColorData colour = SubVolumeColour(ct, a);
+    BindEntry(ct, a, false, colour.alpha);
+    SetEntrySize(ct, *a.grid);
+    ct.builder.TriangulateCycleCollection();
+    Brenvik::BuildCubeTrianglesTriangleList& list = ct.builder.GetTriangleList();
+    const qnvCollectTriangle::NailBounds& b = ct.nailBounds;
+    if (b.values[2] <= 1 && 1 < b.values[5])
+    {
+        const qnvNailTriangulation2d::Window window = {b.values[0], b.values[3] + 1, b.values[1], b.values[4] + 1};
+        qnvNailTriangulation2d::Triangulate(*a.stock, nullptr, 2, window, colour.ToWord(), a.weight,
+                                            ct.builder.GetEdgeList(), list);
+    }
+    else
+        list.Clear();
+    // Plane triangles carry no level words: the repair converts none.
+    list.cubeSize = ct.size;
+    total += list.GetTriangleCount();
+    ReleaseMoves(ct);
 }
 
 // The ordinary triangulation of one sub-volume. In the parallel loop a
@@ -223,7 +345,13 @@ void TriangulateSubVolume(qnvCollectTriangle& ct, HealRecord& r, const Attempt& 
                           std::atomic<std::size_t>& total, bool inParallel)
 {
     ++instance.healStatistics.triangulated;
-    const bool done = TriangulateOnce(ct, a, 0);
+    if (a.punching)
+    {
+        TriangulatePunchedSection(ct, a, total);
+        return;
+    }
+    r.alpha = SubVolumeColour(ct, a).alpha;
+    const bool done = TriangulateOnce(ct, a, 0, r.alpha);
     if (!done && qnvEngineDebug::GetInstance()->m_Heal.value)
     {
         MarkFailed(ct, r, *a.grid);
@@ -240,6 +368,7 @@ void TriangulateSubVolume(qnvCollectTriangle& ct, HealRecord& r, const Attempt& 
     }
     ct.builder.TriangulateCycleCollection();
     total += ct.builder.GetTriangleList().GetTriangleCount();
+    ReleaseMoves(ct);
 }
 
 // A sub-volume refined earlier: the triangles stored for it, at the refined
@@ -247,7 +376,7 @@ void TriangulateSubVolume(qnvCollectTriangle& ct, HealRecord& r, const Attempt& 
 void UseRefinedTriangles(qnvCollectTriangle& ct, const Attempt& a,
                          const qnvExtFieldRenderManager::RefinedTriangles& entry, std::atomic<std::size_t>& total)
 {
-    BindEntry(ct, a, false);
+    BindEntry(ct, a, false, SubVolumeColour(ct, a).alpha);
     SetEntrySize(ct, *a.grid);
     ct.builder.TriangulateCycleCollection();
     Brenvik::BuildCubeTrianglesTriangleList& list = ct.builder.GetTriangleList();
@@ -262,6 +391,7 @@ void UseRefinedTriangles(qnvCollectTriangle& ct, const Attempt& a,
     list.cubeSize = entry.cubeSize != 0 ? entry.cubeSize : ct.size;
     list.level = entry.level;
     total += list.GetTriangleCount();
+    ReleaseMoves(ct);
 }
 
 // The refined entry or the triangulation of one batch position.
@@ -423,6 +553,10 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
             errors.assign(n, nullptr);
             if (parallel)
             {
+                // Workers find their engine data made, whatever thread count
+                // this pass asks for.
+                if (auto* engine = dynamic_cast<qnvEngine*>(stock->GetOwner()))
+                    engine->PreparePerThreadData(threads);
                 std::fenv_t environment;
                 std::fegetenv(&environment);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
@@ -459,6 +593,7 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
                     {
                         batch[p]->builder.TriangulateCycleCollection();
                         total += batch[p]->builder.GetTriangleList().GetTriangleCount();
+                        ReleaseMoves(*batch[p]);
                     }
                 }
             }
@@ -551,7 +686,7 @@ bool qnvExtFieldRenderManager::DebugPointMatching(std::int32_t x, std::int32_t y
     links.SetDebugPoint(point);
     try
     {
-        TriangulateOnce(ct, attempt, 0);
+        TriangulateOnce(ct, attempt, 0, SubVolumeColour(ct, attempt).alpha);
     }
     catch (...)
     {

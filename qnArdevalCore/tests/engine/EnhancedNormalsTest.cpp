@@ -400,6 +400,29 @@ TEST_F(EnhancedNormals, SameNormalsExportedWithOneAndEightThreads)
     EXPECT_TRUE(results[0] == results[1]);
 }
 
+// An export asking for more threads than the engine sized its slots for:
+// the preparation makes the missing ones first, so no worker's enhancement
+// fails.
+TEST_F(EnhancedNormals, AnExportOnMoreThreadsThanSlotsFailsNoEnhancement)
+{
+    const std::unique_ptr<CutScene> scene = CutPocket(Pocket(CornerAngles(0.28, 1.1, 8)));
+    const std::size_t slots = scene->engine->GetSweepDistanceQuerySlotCount();
+    const std::int32_t threads = std::int32_t(slots) + 3;
+    const ScopedSetting<std::int32_t> count(&qnvEngineDebug::m_TriangulateOpenMPThreads, threads);
+    const int dynamic = omp_get_dynamic();
+    omp_set_dynamic(0);
+    Ardeval::qnvEngineInterface::MeshHolder mesh;
+    scene->engine->GetMesh(mesh, misc::qnstring(), 0.0f);
+    omp_set_dynamic(dynamic);
+    ASSERT_FALSE(mesh.IsNull());
+    const std::vector<ElementRecord> elements = Elements(scene->Ext());
+    EXPECT_EQ(0u, CountWithResult(elements, -42));
+    EXPECT_GT(CountEnhanced(elements), 1000u);
+    EXPECT_EQ(std::size_t(threads), scene->engine->GetSweepDistanceQuerySlotCount());
+    for (std::size_t t = 0; t < std::size_t(threads); ++t)
+        EXPECT_NE(nullptr, scene->engine->GetSweepDistanceQuery(t)) << t;
+}
+
 // A used engine loads another simulation: its normals are those of a fresh
 // engine loading the same file, not ones of the sweeps cached before.
 TEST_F(EnhancedNormals, LoadedSimulationIsEnhancedFromItsOwnMoves)

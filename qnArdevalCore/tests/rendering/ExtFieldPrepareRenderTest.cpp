@@ -13,6 +13,7 @@
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/qnvMoveListView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 
@@ -552,6 +553,94 @@ TEST(ExtFieldPrepareRender, TheStockBoxDiagonalIsDrawnOnlyWhenAsked)
     }
 }
 
+// "EnablePunching": the sheet is drawn as its top plane only, once, by the
+// sub-volumes of the traced layer; the plane's area is the stock's top face.
+TEST(ExtFieldPrepareRender, APunchedSheetIsDrawnAsItsTopPlaneOnce)
+{
+    for (const int threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        const ScopedSetting<std::int32_t> count(&qnvEngineDebug::m_TriangulateOpenMPThreads, threads);
+        const ScopedSetting<bool> punching(&qnvEngineDebug::m_EnablePunching, true);
+        const auto stock = Stock();
+        const Outcome run = PrepareAll(*stock);
+        const Instance::Grid& grid = stock->GetRenderManager().GetRenderInstance()->subVolumes;
+        ASSERT_GT(grid.GetCountZ(), 1);
+        double area = 0.0;
+        std::size_t total = 0;
+        for (const auto& [index, list] : run.collected.triangles)
+        {
+            std::int32_t c[3];
+            grid.CoordinatesOf(std::size_t(index), c[0], c[1], c[2]);
+            // The far row of sub-volumes holds one nail column only: no area.
+            const bool inner = c[0] + 1 < grid.GetCountX() && c[1] + 1 < grid.GetCountY();
+            EXPECT_EQ(c[2] == 0 && inner, !list.empty()) << index;
+            total += list.size();
+            for (const Triangle& t : list)
+            {
+                for (int v = 0; v < 3; ++v)
+                    EXPECT_FLOAT_EQ(3.0f, t[std::size_t(v * 3 + 2)]);
+                const double ux = t[3] - t[0], uy = t[4] - t[1], vx = t[6] - t[0], vy = t[7] - t[1];
+                area += 0.5 * std::fabs(ux * vy - uy * vx);
+            }
+        }
+        EXPECT_EQ(grid.GetCountX() * grid.GetCountY() * grid.GetCountZ(), std::int32_t(run.collected.handed));
+        EXPECT_EQ(total, run.report.triangles);
+        EXPECT_NEAR(36.0, area, 1e-3);
+        // No heal is tried on this path.
+        EXPECT_EQ(0, run.counters[1] + run.counters[2] + run.counters[3]);
+    }
+}
+
+// The alpha bytes of every corner handed over.
+class AlphaCollector final : public qnPrimitivesHandler
+{
+public:
+    void HandlePrimitives(qnvCollectTriangle& ct) override
+    {
+        for (const Brenvik::CubeTriangle& t : ct.builder.GetTriangleList().GetTriangles())
+            for (int v = 0; v < 3; ++v)
+            {
+                ++alphas[t.vertices[v].colour >> 24];
+                ++colours[t.vertices[v].colour & 0xFFFFFFu];
+            }
+    }
+    std::map<std::uint32_t, std::size_t> alphas;
+    std::map<std::uint32_t, std::size_t> colours;
+};
+
+// The sub-volume's colour is its first nail point's: its alpha reaches every
+// corner of the cube path (both thread counts). The punched sheet's section
+// takes the whole colour with its top byte cleared.
+TEST(ExtFieldPrepareRender, TheSubVolumeColoursAlphaReachesEveryCorner)
+{
+    struct Case
+    {
+        int threads;
+        bool punching;
+        std::uint8_t alpha;
+    };
+    for (const Case c : {Case{1, false, 255}, Case{1, false, 77}, Case{4, false, 128}, Case{1, true, 0}})
+    {
+        SCOPED_TRACE(::testing::Message() << c.threads << " " << c.punching << " " << int(c.alpha));
+        const ScopedSetting<std::int32_t> count(&qnvEngineDebug::m_TriangulateOpenMPThreads, c.threads);
+        const ScopedSetting<bool> punching(&qnvEngineDebug::m_EnablePunching, c.punching);
+        const auto stock = Stock();
+        stock->GetEngineSharedData()->SetDefaultColor(qnvColorData(10, 20, 30, c.punching ? 90 : c.alpha));
+        AlphaCollector collected;
+        qnRendererSubvolumeSelector selector(*stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+        stock->GetRenderManager().PrepareRender(collected, selector, kNoFilter, false);
+        ASSERT_EQ(1u, collected.alphas.size());
+        EXPECT_EQ(c.alpha, collected.alphas.begin()->first);
+        EXPECT_GT(collected.alphas.begin()->second, 0u);
+        if (c.punching)
+        {
+            EXPECT_EQ((std::map<std::uint32_t, std::size_t>{{0x1E140Au, collected.alphas.begin()->second}}),
+                      collected.colours);
+        }
+    }
+}
+
 TEST(ExtFieldPrepareRender, CommitFalseRestoresTheRenderState)
 {
     const auto stock = Stock();
@@ -820,6 +909,62 @@ SurfaceMoments MomentsOf(const std::vector<Triangle>& triangles)
         }
     }
     return m;
+}
+
+// Each sub-volume handed over read the engine's moves through a reader of
+// its own world box, whose locks are gone by then; a stock without an engine
+// gives none.
+class MoveReaders final : public qnPrimitivesHandler
+{
+public:
+    void HandlePrimitives(qnvCollectTriangle& ct) override
+    {
+        if (!ct.localSimulationList)
+        {
+            ++missing;
+            return;
+        }
+        qnvLocalMoveList& local = ct.localSimulationList->GetLocal();
+        regions[ct.linearIndex] = local.GetRegion();
+        locked += local.IsRegionLocked() ? 1 : 0;
+    }
+    std::map<std::int64_t, qnvLocalMoveList::Region> regions;
+    std::size_t missing = 0, locked = 0;
+};
+
+TEST(ExtFieldPrepareRender, EverySubVolumeReadsTheMovesOfItsOwnBox)
+{
+    using namespace nailneighbourtest;
+    const std::unique_ptr<CutScene> scene = NewScene(3, 0.5f);
+    qnvExtFieldWorkpiece& stock = scene->Ext();
+    stock.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+    stock.GetRenderManager().SetSubVolumeSize(4);
+    MoveReaders readers;
+    qnRendererSubvolumeSelector selector(stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+    stock.GetRenderManager().PrepareRender(readers, selector, kNoFilter, false);
+    const Instance::Grid& grid = stock.GetRenderManager().GetRenderInstance()->subVolumes;
+    EXPECT_EQ(0u, readers.missing);
+    EXPECT_EQ(0u, readers.locked);
+    ASSERT_GT(readers.regions.size(), 1u);
+    qnvWorkpiece::Scaling s[3];
+    stock.GetFieldScaling(s[0], s[1], s[2]);
+    for (const auto& [index, region] : readers.regions)
+    {
+        std::int32_t c[3];
+        grid.CoordinatesOf(std::size_t(index), c[0], c[1], c[2]);
+        for (std::size_t a = 0; a < 3; ++a)
+        {
+            EXPECT_FLOAT_EQ(s[a].origin + float(c[a] * 4) * s[a].spacing, region.min[a]) << index;
+            EXPECT_FLOAT_EQ(s[a].origin + float(c[a] * 4 + 4) * s[a].spacing, region.max[a]) << index;
+        }
+    }
+
+    const auto alone = Stock();
+    MoveReaders none;
+    qnRendererSubvolumeSelector all(*alone, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+    alone->GetRenderManager().PrepareRender(none, all, kNoFilter, false);
+    EXPECT_TRUE(none.regions.empty());
+    EXPECT_GT(none.missing, 0u);
 }
 
 // After every move the sub-volumes the renderer selector prepares replace

@@ -749,6 +749,9 @@ public:
     qnDravikArdevalColorScheme* GetDefaultColorScheme() override;
     std::int32_t GetEnhancedNormal(qnvMoveListView& moves, std::int32_t moveIndex, const float (&position)[3],
                                    float (&normal)[3]) override;
+    // Before a parallel loop over the stock on `threads` threads, outside any
+    // parallel region: slots for them all, each with its query.
+    void PreparePerThreadData(std::int32_t threads);
     // Tests: the per-thread query slots, and whether a thread's query exists.
     std::size_t GetSweepDistanceQuerySlotCount() const { return m_sweepDistanceQueries.size(); }
     const SweepDistAdapter::SweepDistanceQuery* GetSweepDistanceQuery(std::size_t thread) const;
