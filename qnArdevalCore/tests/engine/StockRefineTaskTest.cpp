@@ -40,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -348,6 +349,8 @@ struct TriangulationWatch
                         Cell c;
                         manager.GetRenderInstance()->subVolumes.CoordinatesOf(std::size_t(index), c[0], c[1],
                                                                               c[2]);
+                        // The probe runs inside the preparation's parallel loop.
+                        const std::lock_guard<std::mutex> hold(attemptsLock);
                         attempts.push_back({c, attempt});
                         return fail && fail(c, attempt);
                     });
@@ -365,6 +368,7 @@ struct TriangulationWatch
 
     StockRefineResimulator& resimulator;
     std::int32_t size = 0;
+    std::mutex attemptsLock;
     std::vector<std::pair<Cell, int>> attempts;
     std::function<bool(const Cell&, int)> fail;
 };
