@@ -369,7 +369,7 @@ TEST(PersistenceStockRecords, OlderSurfacesComputeTheirCoordinateMagnitude)
 TEST(PersistenceStockRecords, SurfaceAxesBeyondTheStreamAreRefusedBeforeAllocating)
 {
     const Bytes bytes = Written([](misc::qnBOBoostArchive& a) {
-        a << P3(4, 2, 1) << Ardeval::qnvGridScalings(Scaling(0, 1, 0, 0), Scaling(2147483600, 1, 2147483600, 0));
+        a << P3(4, 2, 1) << Ardeval::qnvGridScalings(Scaling(0, 1, 0, 0), Scaling(2147483600, 1, 2147483600.0f, 0));
         a << 0.0f << 2147483600.0f << P3(0, 0, 0) << 0.5f << 10.0f << std::int32_t(16) << std::uint8_t(0);
         a << Ardeval::qnvSurfaceElementList() << Ardeval::qnvSurfaceElementList() << Ardeval::qnvVertexId{1};
         a << std::uint64_t(0);

@@ -110,7 +110,9 @@ void ExpectSameStocks(qnvWorkpiece& a, qnvWorkpiece& b)
     EXPECT_EQ(x.elements, y.elements);
     EXPECT_EQ(x.cells, y.cells);
     EXPECT_EQ(x.grid, y.grid);
-    EXPECT_EQ(typeid(*a.GetInitialGeometry()), typeid(*b.GetInitialGeometry()));
+    const auto& geometryA = *a.GetInitialGeometry();
+    const auto& geometryB = *b.GetInitialGeometry();
+    EXPECT_EQ(typeid(geometryA), typeid(geometryB));
 }
 
 // Hands the loaded stock to the engine as its own, as a load does.
