@@ -450,6 +450,59 @@ TEST_F(EnhancedNormals, LoadedSimulationIsEnhancedFromItsOwnMoves)
     EXPECT_TRUE(a == b);
 }
 
+// A file whose elements hold the mark of an enhancement running on some
+// thread (2; a damaged or crafted file, nothing saves it): loaded, they are
+// due, and the export enhances them as it does the elements of the same
+// stock saved clean, instead of waiting for that thread forever.
+TEST_F(EnhancedNormals, ARunningMarkInAFileLoadsAsDue)
+{
+    settingstest::TempFolder folder;
+    const misc::qnstring clean(folder.WPath() + L"/clean.sim"), marked(folder.WPath() + L"/marked.sim");
+    std::size_t markedCount = 0;
+    {
+        const std::unique_ptr<CutScene> scene = CutPocket(Pocket(CornerAngles(0.28, 0.4, 8)));
+        scene->engine->SaveSimulation(clean);
+        for (int d = 0; d < 3; ++d)
+        {
+            const Ardeval::qnvListSurface& surface = scene->Ext().GetSurface(d);
+            for (int a = 0; a < surface.GetCountU(); ++a)
+                for (int b = 0; b < surface.GetCountV(); ++b)
+                    if (const Ardeval::qnvSurfaceElementList* nail = surface.GetNail(a, b))
+                        for (const Ardeval::qnvSurfaceElement& e : *nail)
+                        {
+                            const_cast<Ardeval::qnvSurfaceElement&>(e).vertexData.flag2 = 2;
+                            ++markedCount;
+                        }
+        }
+        scene->engine->SaveSimulation(marked);
+    }
+    ASSERT_GT(markedCount, 1000u);
+    CutScene loaded(3, Point(0, 0, 0), Point(1, 1, 1), 0.25f);
+    loaded.engine->LoadSimulation(marked);
+    std::size_t due = 0, other = 0;
+    for (int d = 0; d < 3; ++d)
+    {
+        const Ardeval::qnvListSurface& surface = loaded.Ext().GetSurface(d);
+        for (int a = 0; a < surface.GetCountU(); ++a)
+            for (int b = 0; b < surface.GetCountV(); ++b)
+                if (const Ardeval::qnvSurfaceElementList* nail = surface.GetNail(a, b))
+                    for (const Ardeval::qnvSurfaceElement& e : *nail)
+                        ++(e.vertexData.flag2 == 0 ? due : other);
+    }
+    ASSERT_EQ(markedCount, due);
+    ASSERT_EQ(0u, other);
+    Ardeval::qnvEngineInterface::MeshHolder mesh;
+    loaded.engine->GetMesh(mesh, misc::qnstring(), 0.0f);
+
+    CutScene reference(3, Point(0, 0, 0), Point(1, 1, 1), 0.25f);
+    reference.engine->LoadSimulation(clean);
+    reference.engine->GetMesh(mesh, misc::qnstring(), 0.0f);
+    const std::vector<ElementRecord> a = Elements(loaded.Ext()), b = Elements(reference.Ext());
+    EXPECT_GT(CountEnhanced(a), 1000u);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
+}
+
 // The stock side: once per element, the zero normal, the sweep-distance switch.
 TEST_F(EnhancedNormals, StockEnhancesEachElementOnce)
 {

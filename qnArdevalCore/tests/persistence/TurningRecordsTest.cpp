@@ -126,21 +126,21 @@ void Head(testsupport::ByteBuilder& b)
 {
     b.Float(1.5f).Float(0).Float(0).Float(1);
 }
-void Tail(testsupport::ByteBuilder& b, std::uint32_t version, std::uint64_t vertexId)
+void Tail(testsupport::ByteBuilder& b, std::uint32_t version, std::uint64_t vertexId, std::uint8_t flag2 = 5)
 {
     if (version >= 4)
         b.Int32(21);
     b.Byte(1).Byte(0).UInt32(0xFFFFFFFF);
     if (version >= 6)
-        b.Byte(2).Int32(5);
+        b.Byte(flag2).Int32(5);
     b.UInt64(vertexId);
 }
 // A vertex data record of version 7 with the given stamp.
-void VertexData(testsupport::ByteBuilder& b, std::uint64_t stamp)
+void VertexData(testsupport::ByteBuilder& b, std::uint64_t stamp, std::uint8_t flag2 = 6)
 {
     b.Byte(0).UInt32(7);                              // vertex data: tracking, version
     b.Byte(0).UInt32(0).Float(0).Float(1).Float(0);   // its normal: a point object
-    b.UInt64(stamp).Int32(33).Byte(4).Byte(5).Int32(-1).Byte(6).Int32(7);
+    b.UInt64(stamp).Int32(33).Byte(4).Byte(5).Int32(-1).Byte(flag2).Int32(7);
 }
 
 TEST(PersistenceNail, OlderElementLayoutsFromHandBuiltBytes)
@@ -177,7 +177,21 @@ TEST(PersistenceNail, OlderElementLayoutsFromHandBuiltBytes)
              b.Int32(40);
              Tail(b, 6, 9);
          }),
-         40, 21, 2, 9},
+         40, 21, 5, 9},
+        // 2 is only a running thread's claim on the normal: stored, it loads as
+        // still due, else the next export would wait for that claim forever.
+        {"version 6, enhancement mark 2", ElementFile(6, [](testsupport::ByteBuilder& b) {
+             Head(b);
+             b.Int32(40);
+             Tail(b, 6, 9, 2);
+         }),
+         40, 21, 0, 9},
+        {"version 2, vertex data with enhancement mark 2", ElementFile(2, [](testsupport::ByteBuilder& b) {
+             b.Float(1.5f);
+             VertexData(b, 8, 2);
+             b.Byte(0).UInt32(7).UInt64(55);
+         }),
+         8, 33, 0, 55},
         {"version 2 in a file of version 493: an int after the vertex data", ElementFile(
                                                                               2,
                                                                               [](testsupport::ByteBuilder& b) {

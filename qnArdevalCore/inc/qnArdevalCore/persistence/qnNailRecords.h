@@ -76,6 +76,15 @@ template <typename T> inline const std::uint8_t* TakeRaw(const std::uint8_t* at,
 // of 32-bit sizes holds the vertex identifier in 4 bytes.
 bool TakesWholeRecords(misc::qnBIBoostArchive& archive);
 
+// The enhancement mark of a stored element. 2 is a thread's claim while it
+// enhances the normal, never a finished state: a stock holding it (a damaged
+// or crafted file) would make the export wait for that thread forever, so it
+// loads as still due and the element is enhanced on its next export.
+inline std::uint8_t LoadedEnhancementMark(std::uint8_t stored)
+{
+    return stored == 2 ? 0 : stored;
+}
+
 inline void EncodeElement(const qnvSurfaceElement& e, std::uint8_t* at)
 {
     const qnvVertexData& d = e.vertexData;
@@ -106,6 +115,7 @@ inline void DecodeElement(const std::uint8_t* at, qnvSurfaceElement& e)
     at = TakeRaw(at, d.flag1);
     at = TakeRaw(at, d.deviation);
     at = TakeRaw(at, d.flag2);
+    d.flag2 = LoadedEnhancementMark(d.flag2);
     at = TakeRaw(at, d.auxId);
     std::uint64_t vertexId = 0;
     TakeRaw(at, vertexId);
@@ -171,6 +181,7 @@ template <class Archive> void load(Archive& archive, Ardeval::qnvVertexData& dat
     if (version >= 6)
     {
         archive >> data.flag2;
+        data.flag2 = Ardeval::nailrecords::LoadedEnhancementMark(data.flag2);
         archive >> data.auxId;
     }
 }
@@ -251,6 +262,7 @@ template <class Archive> void load(Archive& archive, Ardeval::qnvSurfaceElement&
         if (version >= 6)
         {
             archive >> d.flag2;
+            d.flag2 = Ardeval::nailrecords::LoadedEnhancementMark(d.flag2);
             archive >> d.auxId;
         }
         archive >> vertexId;
