@@ -1,4 +1,5 @@
 #include <qnArdevalCore/chunks/qnvCollisionChunkScopes.h>
+#include <qnArdevalCore/collision/qnvRotationalTriangleRoad.h>
 #include <qnArdevalCore/collision/qnvRotationalTriangleTests.h>
 #include <qnArdevalCore/collision/qnvTriangleCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -442,23 +443,7 @@ bool qnvTriangleCollisionChecker::CheckIsCollidingRotational(const Triangle& tri
                                                              qnvPolygonScanLists& extra, int axis,
                                                              qnvCollisionQuery& query)
 {
-    const int k = ((axis % 3) + 3) % 3;
-    const int permutation[3] = {k, (k + 1) % 3, (k + 2) % 3};
-    qnvTurningTriangle turned;
-    for (int v = 0; v < 3; ++v)
-    {
-        const Point& p = triangle.p[v];
-        turned.p[v] = Point(p[std::size_t(permutation[0])], p[std::size_t(permutation[1])],
-                            p[std::size_t(permutation[2])]);
-    }
-    const DirectionFrameScope<> frame(query, qnvNailSystem(permutation, Point(0.0f, 0.0f, 0.0f)));
-    qnvRotationalTriangleContext rotational;
-    rotational.field = &field;
-    rotational.safetyDistance = context.safetyDistance;
-    rotational.tolerance = context.tolerance;
-    bool hit = RotationalFieldNailTriangleTest(turned, rotational, query);
-    if (!hit || query.NeedsFurtherNailpoints())
-        hit = RotationalFieldAxisTriangleTest(turned, rotational, extra, query) || hit;
-    return hit;
+    RotationalFieldTriangleTests tests;
+    return RotationalTriangleRoad(triangle, field, context, extra, axis, query, tests);
 }
 } // namespace Ardeval
