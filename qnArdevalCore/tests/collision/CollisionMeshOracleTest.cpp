@@ -1,7 +1,7 @@
 // The level check of a holder-shaped collision mesh against a stock made
 // from a block with a wavy top, at seeded placements around and into the
 // block, against the exact distance between the two meshes (every triangle
-// pair) and an inside test of the block; and the chunks a chunk query names
+// pair near enough to matter), FCL's contacts and an inside test of the block; and the chunks a chunk query names
 // on a slotted stock against the flood fill of its nail intervals.
 #include "../ScopedSettingSupport.h"
 #include "../TargetMeshTestSupport.h"
@@ -19,12 +19,19 @@
 
 #include <Wm5DistTriangle3Triangle3.h>
 
+#include <fcl/geometry/bvh/BVH_model.h>
+#include <fcl/math/bv/OBBRSS.h>
+#include <fcl/narrowphase/collision.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace collision_mesh_oracle_test
 {
@@ -85,25 +92,164 @@ Wm5::Triangle3d Corners(const MeshF& mesh, std::size_t t, const Frame& frame)
     return Wm5::Triangle3d(v[0], v[1], v[2]);
 }
 
-double BoxGap(const Wm5::Triangle3d& a, const Wm5::Triangle3d& b)
+struct Box
+{
+    double lo[3], hi[3];
+};
+
+Box BoxOf(const Wm5::Triangle3d& t)
+{
+    Box b;
+    for (int k = 0; k < 3; ++k)
+    {
+        b.lo[k] = std::min({t.V[0][k], t.V[1][k], t.V[2][k]});
+        b.hi[k] = std::max({t.V[0][k], t.V[1][k], t.V[2][k]});
+    }
+    return b;
+}
+
+// The largest gap along an axis: a lower bound of the distance.
+double Gap(const Box& a, const Box& b)
 {
     double gap = 0.0;
     for (int k = 0; k < 3; ++k)
-    {
-        const double alo = std::min({a.V[0][k], a.V[1][k], a.V[2][k]});
-        const double ahi = std::max({a.V[0][k], a.V[1][k], a.V[2][k]});
-        const double blo = std::min({b.V[0][k], b.V[1][k], b.V[2][k]});
-        const double bhi = std::max({b.V[0][k], b.V[1][k], b.V[2][k]});
-        gap = std::max(gap, std::max(blo - ahi, alo - bhi));
-    }
+        gap = std::max(gap, std::max(b.lo[k] - a.hi[k], a.lo[k] - b.hi[k]));
     return gap;
+}
+
+struct Plane
+{
+    Wm5::Vector3d n;
+    double d = 0.0;
+    bool valid = false;
+};
+
+Plane PlaneOf(const Wm5::Triangle3d& t)
+{
+    Plane p;
+    p.n = (t.V[1] - t.V[0]).Cross(t.V[2] - t.V[0]);
+    const double length = p.n.Length();
+    if (length < 1e-12)
+        return p;
+    p.n /= length;
+    p.d = p.n.Dot(t.V[0]);
+    p.valid = true;
+    return p;
+}
+
+// With every corner of `t` on one side of the plane, their least distance
+// to it bounds the distance from below.
+double PlaneGap(const Plane& p, const Wm5::Triangle3d& t)
+{
+    if (!p.valid)
+        return 0.0;
+    const double s0 = p.n.Dot(t.V[0]) - p.d, s1 = p.n.Dot(t.V[1]) - p.d, s2 = p.n.Dot(t.V[2]) - p.d;
+    if (s0 > 0.0 && s1 > 0.0 && s2 > 0.0)
+        return std::min({s0, s1, s2});
+    if (s0 < 0.0 && s1 < 0.0 && s2 < 0.0)
+        return -std::max({s0, s1, s2});
+    return 0.0;
+}
+
+// One mesh's triangles with their boxes and planes.
+struct Side
+{
+    std::vector<Wm5::Triangle3d> triangles;
+    std::vector<Box> boxes;
+    std::vector<Plane> planes;
+    Box all{{1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
+
+    explicit Side(std::vector<Wm5::Triangle3d> t) : triangles(std::move(t))
+    {
+        for (const Wm5::Triangle3d& x : triangles)
+        {
+            boxes.push_back(BoxOf(x));
+            planes.push_back(PlaneOf(x));
+            for (int k = 0; k < 3; ++k)
+            {
+                all.lo[k] = std::min(all.lo[k], boxes.back().lo[k]);
+                all.hi[k] = std::max(all.hi[k], boxes.back().hi[k]);
+            }
+        }
+    }
+};
+
+// The least Wild Magic triangle-triangle distance over all pairs, or `cap`
+// when it is not below it. Pairs are taken in the order of a lower bound
+// (box gap, and each plane against the other's corners): once that bound
+// reaches the distance found, no later pair can be nearer.
+double MeshDistanceBelow(const std::vector<Wm5::Triangle3d>& mesh, const Side& other, double cap)
+{
+    const Side side(mesh);
+    double distance = cap;
+    // The distance between two corners bounds it from above.
+    double squared = cap * cap;
+    for (std::size_t b = 0; b < other.triangles.size(); ++b)
+        if (Gap(side.all, other.boxes[b]) < cap)
+            for (const Wm5::Triangle3d& a : side.triangles)
+                squared = std::min(squared, (a.V[0] - other.triangles[b].V[0]).SquaredLength());
+    distance = std::min(distance, std::sqrt(squared));
+    std::vector<std::tuple<double, std::size_t, std::size_t>> pairs;
+    for (std::size_t b = 0; b < other.triangles.size(); ++b)
+    {
+        if (Gap(side.all, other.boxes[b]) >= distance)
+            continue;
+        for (std::size_t a = 0; a < side.triangles.size(); ++a)
+        {
+            double bound = Gap(side.boxes[a], other.boxes[b]);
+            if (bound >= distance)
+                continue;
+            bound = std::max({bound, PlaneGap(side.planes[a], other.triangles[b]),
+                              PlaneGap(other.planes[b], side.triangles[a])});
+            if (bound < distance)
+                pairs.emplace_back(bound, a, b);
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [bound, a, b] : pairs)
+    {
+        if (bound >= distance)
+            break;
+        distance = std::min(distance,
+                            std::sqrt(Wm5::DistTriangle3Triangle3d(side.triangles[a], other.triangles[b]).GetSquared()));
+    }
+    return distance;
+}
+
+std::shared_ptr<fcl::BVHModel<fcl::OBBRSSd>> FclModel(const MeshF& mesh)
+{
+    std::vector<fcl::Vector3d> points;
+    for (const P3f& p : mesh.GetPoints())
+        points.emplace_back(p.x, p.y, p.z);
+    std::vector<fcl::Triangle> triangles;
+    for (const auto& t : mesh.GetTriangles())
+        triangles.emplace_back(t.indices[0], t.indices[1], t.indices[2]);
+    auto model = std::make_shared<fcl::BVHModel<fcl::OBBRSSd>>();
+    model->beginModel();
+    model->addSubModel(points, triangles);
+    model->endModel();
+    return model;
+}
+
+fcl::Transform3d ToFcl(const Frame& f)
+{
+    fcl::Transform3d t = fcl::Transform3d::Identity();
+    t.linear() =
+        fcl::Quaterniond(f.orientation.w, f.orientation.x, f.orientation.y, f.orientation.z).toRotationMatrix();
+    t.translation() = fcl::Vector3d(f.position.x, f.position.y, f.position.z);
+    return t;
 }
 } // namespace
 
+// Mesh A (a 1,998-triangle holder) against the stock imported at 0.1 mm from
+// mesh B (a 2,042-triangle block with a wavy top), 200 seeded placements,
+// both modes at the same placements.
 TEST(CollisionMeshOracle, ReportedLevelsMatchTheTrueDistance)
 {
-    const MeshF block = targetmeshtest::MakeHeightField(0, 0, 6, 6, 12, 12, 0, Top, true);
-    const MeshF holder = Holder(16);
+    const MeshF block = targetmeshtest::MakeHeightField(0, 0, 6, 6, 30, 30, 0, Top, true);
+    const MeshF holder = Holder(333);
+    ASSERT_EQ(holder.GetTriangles().size(), 1998u);
+    ASSERT_EQ(block.GetTriangles().size(), 2042u);
     Ardeval::qnvExtFieldWorkpiece stock;
     stock.SetDirectionMode(true);
     stock.InitializeFromGeometry(Ardeval::qnvInitStockMesh(misc::qnAutoPointer<MeshF>(new MeshF(block))), 0.0f,
@@ -111,10 +257,56 @@ TEST(CollisionMeshOracle, ReportedLevelsMatchTheTrueDistance)
     std::vector<Wm5::Triangle3d> blockTriangles;
     for (std::size_t t = 0; t < block.GetTriangles().size(); ++t)
         blockTriangles.push_back(Corners(block, t, Frame()));
+    const Side blockSide(blockTriangles);
+    const auto blockModel = FclModel(block), holderModel = FclModel(holder);
+    const fcl::CollisionObjectd blockObject(blockModel, fcl::Transform3d::Identity());
 
     const float levels[3] = {1.5f, 0.5f, 0.0f};
+    // Distances beyond the largest level and a spacing decide nothing: the
+    // exact distance is needed only below this cap.
+    const double cap = 2.0;
+    struct Placement
+    {
+        Frame frame;
+        double distance;
+        bool penetrating, deep;
+    };
+    std::vector<Placement> placements;
     std::mt19937 rng(2024);
     std::uniform_real_distribution<float> xy(0.5f, 5.5f), lift(-1.0f, 2.5f), tilt(-0.3f, 0.3f);
+    for (int k = 0; k < 200; ++k)
+    {
+        const float x = xy(rng), y = xy(rng);
+        const float z = float(Top(x, y)) + lift(rng);
+        const float ax = tilt(rng), ay = tilt(rng);
+        const float n = std::sqrt(1.0f + ax * ax + ay * ay);
+        placements.push_back({Frame(P3f(x, y, z), Q(1.0f / n, ax / n, ay / n, 0.0f)), cap, false, false});
+    }
+#pragma omp parallel for schedule(dynamic)
+    for (std::size_t k = 0; k < placements.size(); ++k)
+    {
+        Placement& p = placements[k];
+        std::vector<Wm5::Triangle3d> world;
+        for (std::size_t t = 0; t < holder.GetTriangles().size(); ++t)
+            world.push_back(Corners(holder, t, p.frame));
+        p.distance = MeshDistanceBelow(world, blockSide, cap);
+        // FCL's contacts and their depth.
+        const fcl::CollisionObjectd holderObject(holderModel, ToFcl(p.frame));
+        fcl::CollisionRequestd request(100000, true);
+        fcl::CollisionResultd result;
+        fcl::collide(&holderObject, &blockObject, request, result);
+        for (std::size_t c = 0; c < result.numContacts(); ++c)
+            p.penetrating = p.penetrating || result.getContact(c).penetration_depth > kSpacing;
+        // Deep inside: a vertex of the holder a spacing and more below the
+        // wavy top (a holder wholly inside has no contacts for FCL).
+        for (const P3f& v : holder.GetPoints())
+        {
+            const P3f w = Q::Rotate(p.frame.orientation, v) + p.frame.position;
+            p.deep = p.deep || (w.x > 0.3f && w.x < 5.7f && w.y > 0.3f && w.y < 5.7f && w.z > 0.3f &&
+                                w.z < Top(w.x, w.y) - 2.0 * kSpacing);
+        }
+    }
+
     int penetrating = 0, reported = 0, free = 0;
     Ardeval::qnvEngineDebug& settings = *Ardeval::qnvEngineDebug::GetInstance();
     const int savedMode = settings.m_CollisionMeshMode.value;
@@ -124,41 +316,19 @@ TEST(CollisionMeshOracle, ReportedLevelsMatchTheTrueDistance)
         qnvMeshCollisionChecker checker;
         const std::int32_t id =
             checker.AddMesh(qnvMeshCollisionChecker::Mesh(new MeshF(holder)), std::vector<float>(levels, levels + 3));
-        for (int placement = 0; placement < 100; ++placement)
+        for (std::size_t k = 0; k < placements.size(); ++k)
         {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << ", placement " << placement);
-            const float x = xy(rng), y = xy(rng);
-            const float z = float(Top(x, y)) + lift(rng);
-            const float ax = tilt(rng), ay = tilt(rng);
-            const float n = std::sqrt(1.0f + ax * ax + ay * ay);
-            const Frame frame(P3f(x, y, z), Q(1.0f / n, ax / n, ay / n, 0.0f));
-
-            double distance = 1e30;
-            for (std::size_t t = 0; t < holder.GetTriangles().size(); ++t)
-            {
-                const Wm5::Triangle3d a = Corners(holder, t, frame);
-                for (const Wm5::Triangle3d& b : blockTriangles)
-                    if (BoxGap(a, b) < distance)
-                        distance = std::min(distance, std::sqrt(Wm5::DistTriangle3Triangle3d(a, b).GetSquared()));
-            }
-            // Deep inside: a vertex of the holder a spacing and more below the wavy top.
-            bool deep = false;
-            for (const P3f& p : holder.GetPoints())
-            {
-                const P3f w = Q::Rotate(frame.orientation, p) + frame.position;
-                deep = deep || (w.x > 0.3f && w.x < 5.7f && w.y > 0.3f && w.y < 5.7f && w.z > 0.3f &&
-                                w.z < Top(w.x, w.y) - 2.0 * kSpacing);
-            }
-
+            const Placement& p = placements[k];
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", placement " << k);
             std::vector<Ardeval::MeshCollisionRecord> records;
-            checker.MoveMesh(id, frame);
+            checker.MoveMesh(id, p.frame);
             checker.CheckMeshes(stock, records, Ardeval::qnvCollisionQuery());
             ASSERT_LE(records.size(), 1u);
             const float found = records.empty() ? 3e38f : records.front().safetyDistance;
             if (!records.empty())
             {
                 ++reported;
-                EXPECT_LE(distance, double(found) + kSpacing) << "reported " << found;
+                EXPECT_LE(p.distance, double(found) + kSpacing) << "reported " << found;
                 EXPECT_EQ(levels[records.front().levelIndex], found);
             }
             else
@@ -166,22 +336,23 @@ TEST(CollisionMeshOracle, ReportedLevelsMatchTheTrueDistance)
             for (const float level : levels)
             {
                 const double sure = mode == 1 ? level - kSpacing : level / std::sqrt(3.0) - kSpacing;
-                if (distance <= sure)
+                if (p.distance <= sure)
                 {
-                    EXPECT_LE(found, level) << "distance " << distance << " within level " << level;
+                    EXPECT_LE(found, level) << "distance " << p.distance << " within level " << level;
                 }
             }
-            if (deep)
+            if (p.penetrating || p.deep)
             {
                 ++penetrating;
-                EXPECT_EQ(found, 0.0f) << "penetrating";
+                EXPECT_EQ(found, 0.0f) << "penetrating (FCL " << p.penetrating << ", deep vertex " << p.deep << ")";
             }
         }
     }
     settings.m_CollisionMeshMode.value = savedMode;
-    EXPECT_GT(penetrating, 10);
-    EXPECT_GT(reported, 80);
-    EXPECT_GT(free, 10);
+    EXPECT_GT(penetrating, 20);
+    EXPECT_GT(reported, 160);
+    EXPECT_GT(free, 20);
+    EXPECT_GT(std::count_if(placements.begin(), placements.end(), [](const Placement& p) { return p.penetrating; }), 10);
 }
 
 // A chunk query: at seeded placements over a stock cut into four pieces by

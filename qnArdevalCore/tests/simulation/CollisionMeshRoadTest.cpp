@@ -26,10 +26,13 @@
 #include <gtest/gtest.h>
 
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -301,5 +304,39 @@ TEST(CollisionMeshRoad, TheEnginesSafetyPassReportsTheSameOnEveryRoad)
     EXPECT_GT(divided.regions, 0);
     EXPECT_EQ(1u, divided.registered);
     EXPECT_EQ(sequential.flags, divided.flags);
+}
+
+// Under a thread limit of 2 (read by the runtime when the process starts, so
+// in a re-executed test binary) the road asked for four divisions cannot get
+// its team: the engine divides by the two threads it gets, and its safety
+// pass reports what the sequential road reports, move by move. A watchdog turns a hang into a failure.
+TEST(CollisionMeshRoad, UnderAThreadLimitOfTwoTheSafetyPassReportsWhatTheSequentialRoadReports)
+{
+    setenv("OMP_THREAD_LIMIT", "2", 1);
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            alarm(300);
+            int failures = 0;
+            const auto check = [&](bool ok, const char* what)
+            {
+                if (!ok)
+                {
+                    std::fprintf(stderr, "failed: %s\n", what);
+                    ++failures;
+                }
+            };
+            check(omp_get_thread_limit() == 2, "the limit reached the runtime");
+            const SafetyRun sequential = SafetyReports(0);
+            const SafetyRun divided = SafetyReports(4);
+            check(sequential.flags.size() == 8u, "eight reports");
+            check(divided.flags == sequential.flags, "the same reports as the sequential road");
+            check(divided.divisions == 2, "the engine divides by the two threads it gets");
+            check(divided.regions > 0, "in parallel regions");
+            check(divided.registered == 1u, "the holder took the collision-mesh road");
+            std::exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv("OMP_THREAD_LIMIT");
 }
 } // namespace collision_mesh_road_test
