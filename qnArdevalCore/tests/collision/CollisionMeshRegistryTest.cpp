@@ -1,7 +1,9 @@
 // The collision-mesh registry: ids, unknown ids, frames and the cache,
 // safety levels, derived data, and the drawing in an off-screen context with
 // its display lists handed to the engine's deferred list.
+#include "DiagnosticsTestSupport.h"
 #include "../ScopedSettingSupport.h"
+#include "../SettingsTestSupport.h"
 #include "../TargetMeshTestSupport.h"
 #include "ClosedMeshShapes.h"
 
@@ -11,7 +13,9 @@
 #include <qnArdevalCore/persistence/qnCollisionMeshRecords.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 
+#include <qnArdevalUtil/qnGLContextIdentity.h>
 #include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnGLPlatform.h>
 #include <qnArdevalUtil/qnOffscreenGLContext.h>
 
 #include <misc/qnException.h>
@@ -459,6 +463,91 @@ TEST(CollisionMeshRegistry, DrawsIntoAnOffscreenContext)
         EXPECT_TRUE(deferred.displayListNames.empty());
         EXPECT_EQ(GL::glIsList(hitList), GL::GL_FALSE);
         EXPECT_EQ(GL::glIsList(plainList), GL::GL_TRUE);
+        EXPECT_EQ(GL::glGetError(), GL::GL_NO_ERROR);
+    }
+    context.Release();
+}
+} // namespace collision_mesh_registry_test
+
+namespace collision_mesh_registry_test
+{
+namespace
+{
+// The real loader with one entry point hidden, under an identity of its own
+// (so the layer loads a new table through it); retired when it goes.
+class HidingPlatform : public ArdevalUtil::qnGLPlatform
+{
+public:
+    explicit HidingPlatform(std::string hidden)
+        : m_real(ArdevalUtil::qnGLPlatform::Current()), m_hidden(std::move(hidden)), m_identity(new char('h')),
+          m_previous(ArdevalUtil::qnGLPlatform::Install(this))
+    {
+    }
+    ~HidingPlatform() override
+    {
+        ArdevalUtil::qnGLPlatform::Install(m_previous);
+        ArdevalUtil::qnGLContextIdentity::Retire(m_identity.get());
+    }
+    HidingPlatform(const HidingPlatform&) = delete;
+    HidingPlatform& operator=(const HidingPlatform&) = delete;
+
+    bool HasCurrentContext() const override { return m_real.HasCurrentContext(); }
+    const void* CurrentContext() const override { return m_identity.get(); }
+    const void* CurrentColorBuffer() const override { return m_real.CurrentColorBuffer(); }
+    Proc LoadAddress(const char* name) const override
+    {
+        return m_hidden == name ? nullptr : m_real.LoadAddress(name);
+    }
+
+private:
+    const ArdevalUtil::qnGLPlatform& m_real;
+    std::string m_hidden;
+    std::unique_ptr<char> m_identity;
+    const ArdevalUtil::qnGLPlatform* m_previous;
+};
+} // namespace
+
+// Without glCallList the layer's handler reports it and the call is skipped:
+// a record drawn from its compiled list is missing from the second picture.
+TEST(CollisionMeshRegistry, AMissingCallListIsReportedAndTheRecordIsNotDrawn)
+{
+    static constexpr int kPixels = 64;
+    ArdevalUtil::qnOffscreenGLContext context(kPixels, kPixels);
+    ASSERT_TRUE(context.MakeCurrent());
+    {
+        HidingPlatform platform("glCallList");
+        GL::ScopedLock lock;
+        diagtest::GLReportPolicy policy(1);
+        settingstest::DebugCapture capture;
+        Ardeval::qnvEngine engine;
+        qnvMeshCollisionChecker& checker = *engine.GetMeshCollisionChecker();
+        const std::int32_t id = checker.AddMesh(Box(-1, -1, -1, 1, 1, 1), {1.0f});
+        checker.SetMeshColor(id, {0, 255, 0, 255});
+        const auto draw = [&]
+        {
+            GL::glViewport(0, 0, kPixels, kPixels);
+            GL::glClearColor(0, 0, 0, 1);
+            GL::glClear(GL::GL_COLOR_BUFFER_BIT | GL::GL_DEPTH_BUFFER_BIT);
+            GL::glMatrixMode(GL::GL_PROJECTION);
+            GL::glLoadIdentity();
+            GL::glOrtho(-4, 4, -4, 4, -20, 20);
+            GL::glMatrixMode(GL::GL_MODELVIEW);
+            GL::glLoadIdentity();
+            GL::glEnable(GL::GL_LIGHT0);
+            checker.Render();
+            const std::vector<std::uint8_t> image = context.ReadColor();
+            const std::size_t centre = 4u * std::size_t((kPixels / 2) * kPixels + kPixels / 2);
+            return std::array<int, 3>{image[centre], image[centre + 1], image[centre + 2]};
+        };
+        const auto compiled = draw();
+        EXPECT_GT(compiled[1], 200) << "compiled and drawn";
+        EXPECT_EQ(capture.Text().find("glCallList"), std::string::npos);
+        ASSERT_NE(Record(checker, id).displayList, qnvMeshCollisionChecker::kNoDisplayList);
+        const auto called = draw();
+        EXPECT_NE(capture.Text().find("OpenGL function glCallList is not available on this platform"),
+                  std::string::npos)
+            << capture.Text();
+        EXPECT_EQ(called, (std::array<int, 3>{0, 0, 0})) << "the call was skipped";
         EXPECT_EQ(GL::glGetError(), GL::GL_NO_ERROR);
     }
     context.Release();
