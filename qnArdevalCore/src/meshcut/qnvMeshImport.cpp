@@ -80,6 +80,11 @@ public:
             ReleaseCells();
             return;
         }
+        if (m_handedOver)
+        {
+            DropCells();
+            return;
+        }
         Cell* const cells = GetNailSlot(0, 0);
         for (std::size_t j = 0; j < m_rows.size(); ++j)
         {
@@ -132,6 +137,8 @@ public:
     }
     // The cells were swapped with the source's.
     void MarkSwapped() { m_swapped = true; }
+    // A whole merge took every nail the copy made.
+    void MarkHandedOver() { m_handedOver = true; }
 
 private:
     struct Span
@@ -156,6 +163,7 @@ private:
     std::vector<Span> m_rows;
     std::int32_t m_growth = 0;
     bool m_swapped = false;
+    bool m_handedOver = false;
 };
 
 using Copies = std::vector<std::unique_ptr<ListSurfaceCopy>>;
@@ -200,6 +208,9 @@ void MakeCopies(const qnvListSurface& surface, Copies& copies, std::size_t t)
 // are never late; the others add theirs in batches, which keeps the shared
 // counter's cache line out of their loops.
 constexpr std::int64_t kCountBatch = 512;
+
+// Cells per share of the merge.
+constexpr std::int64_t kMergeRun = 1024;
 
 std::int64_t CellCount(const qnvListSurface& s)
 {
@@ -439,6 +450,7 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
     const Sentinels sentinels(surface);
     const std::int64_t countU = surface.GetCountU();
     misc::qnOpenMPExceptionCollector collector;
+    std::atomic<bool> failed{false};
     std::atomic<std::int64_t> counter{0};
     // Row m, column t: what merging thread m freed of thread t's storage.
     std::vector<Graveyard> graveyards(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
@@ -453,7 +465,9 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
         std::vector<Cell*> slots(static_cast<std::size_t>(n));
         std::vector<int> owners(static_cast<std::size_t>(n));
         std::int64_t next = -1, i = 0, j = -1, sourcesRow = -1;
-#pragma omp for schedule(static)
+        // Dealt out in turn: the cells that need combining lie in a few
+        // bands of rows, which equal shares would give to one or two threads.
+#pragma omp for schedule(static, kMergeRun)
         for (std::int64_t k = 0; k < cells; ++k)
         {
             // Cell k is (i, j); a thread's cells come in order.
@@ -526,6 +540,7 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
             }
             catch (...)
             {
+                failed.store(true, std::memory_order_relaxed);
                 collector.CollectCurrent();
             }
             if (++pending < kCountBatch && thread != 0)
@@ -539,6 +554,11 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
                     cancel.store(true);
             }
         }
+    }
+    if (!failed.load() && !cancel.load())
+    {
+        for (const auto& copy : copies)
+            copy->MarkHandedOver();
     }
     ForEachThreadSlot(n,
                       [&](int t)
