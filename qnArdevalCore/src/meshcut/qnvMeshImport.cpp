@@ -276,6 +276,38 @@ struct Graveyard
     std::vector<Cell> nails;
 };
 
+// The freed nails lie scattered over the heap, and a free reads the head of
+// each block: those of a few entries ahead are asked for early, so that the
+// misses overlap instead of coming one after the other.
+constexpr std::size_t kFreeAhead = 8;
+
+void PrefetchBlockHead(const void* block)
+{
+    if (block != nullptr)
+        __builtin_prefetch(static_cast<const char*>(block) - sizeof(std::size_t), 1);
+}
+
+void FreeGraveyard(Graveyard& g)
+{
+    const std::size_t nails = g.nails.size();
+    for (std::size_t k = 0; k < nails; ++k)
+    {
+        if (k + 2 * kFreeAhead < nails)
+            PrefetchBlockHead(g.nails[k + 2 * kFreeAhead]);
+        if (k + kFreeAhead < nails)
+            PrefetchBlockHead(g.nails[k + kFreeAhead]->data());
+        delete g.nails[k];
+    }
+    const std::size_t buffers = g.buffers.size();
+    for (std::size_t k = 0; k < buffers; ++k)
+    {
+        if (k + kFreeAhead < buffers)
+            PrefetchBlockHead(g.buffers[k + kFreeAhead].data());
+        qnvSurfaceElementList().swap(g.buffers[k]);
+    }
+    g = Graveyard();
+}
+
 // The cell being merged, with the thread whose heap holds the storage of
 // its own list (copy t was rasterised on thread t) and the element count
 // the cell ends with, so that its list grows once.
@@ -567,9 +599,7 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
                           {
                               Graveyard& g = graveyards[static_cast<std::size_t>(m) * static_cast<std::size_t>(n) +
                                                         static_cast<std::size_t>(t)];
-                              for (Cell nail : g.nails)
-                                  delete nail;
-                              g = Graveyard();
+                              FreeGraveyard(g);
                           }
                       });
     collector.RethrowCollected();
