@@ -2,7 +2,9 @@
 // 100 x 100 x 50 mm with a wavy top) in a three-direction stock at 0.1 mm
 // (1001 x 1001 Z nails, 1001 x 501 X and Y nails), flat and smoothed, with
 // 1, 4 and 8 threads, repair included; beside it the per-nail ray fill as
-// the plain method, timed on a sample of nails and scaled to the field; and
+// the plain method, timed on a sample of nails and scaled to the field, and
+// two stripped prototypes of the same crossings (row bands per thread; the
+// import's own contiguous triangle blocks and merge); and
 // the offset body of a 20,000-triangle mesh with offset 1 mm at 0.2 mm;
 // and the revolved stock of a stepped shaft (100 mm across, 200 mm long, 12
 // lines and 4 arcs) at 0.2 mm: the set-up with its write-back into the three
