@@ -2,7 +2,9 @@
 // 100 x 100 x 50 mm with a wavy top) in a three-direction stock at 0.1 mm
 // (1001 x 1001 Z nails, 1001 x 501 X and Y nails), flat and smoothed, with
 // 1, 4 and 8 threads, repair included; beside it the per-nail ray fill as
-// the plain method, timed on a sample of nails and scaled to the field; and
+// the plain method, timed on a sample of nails and scaled to the field, and
+// two stripped prototypes of the same crossings (row bands per thread; the
+// import's own contiguous triangle blocks and merge); and
 // the offset body of a 20,000-triangle mesh with offset 1 mm at 0.2 mm;
 // and the revolved stock of a stepped shaft (100 mm across, 200 mm long, 12
 // lines and 4 arcs) at 0.2 mm: the set-up with its write-back into the three
@@ -121,11 +123,10 @@ void Import(benchmark::State& state, bool smoothed, bool repair = true)
     state.counters["nails"] = double(kNodes[0]) * kNodes[1] + 2.0 * kNodes[0] * kNodes[2];
 }
 
-// The stripped prototype of the flat import with its repair: the same
-// crossings by the least code. Each thread owns a band of rows of every
-// direction and scans every triangle over its band into plain records,
-// sorted per thread, doubles within 1e-4 of one kind dropped; no copies, no
-// merge, no shared nails, no checks. Its count of elements is the import's.
+// The stripped prototypes of the flat import with its repair: the same
+// crossings by the least code, into plain records; doubles within 1e-4 of
+// one kind dropped; no shared nails, no checks. Their count of elements is
+// the import's.
 struct Crossing
 {
     std::uint32_t cell;
@@ -133,9 +134,74 @@ struct Crossing
     bool entry;
 };
 
-std::size_t PrototypeImport(const Mesh& mesh, int threads)
+// The crossings of one triangle with the nails of direction d in rows j0 to j1.
+void ScanTriangle(const Mesh& mesh, const Mesh::TriangleVector::value_type& triangle, int d, int j0, int j1,
+                  std::vector<Crossing>& out)
 {
     const auto& points = mesh.GetPoints();
+    const int u = (d + 1) % 3, v = (d + 2) % 3, nu = kNodes[u];
+    float a[3][3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const P& q = points[triangle.indices[k]];
+        const float c[3] = {q.x, q.y, q.z};
+        a[k][0] = c[u] / kSpacing;
+        a[k][1] = c[v] / kSpacing;
+        a[k][2] = c[d];
+    }
+    const int jLo = std::max(j0, int(std::ceil(std::min({a[0][1], a[1][1], a[2][1]}))));
+    const int jHi = std::min(j1, int(std::floor(std::max({a[0][1], a[1][1], a[2][1]}))));
+    if (jLo > jHi)
+        return;
+    const float area = (a[1][0] - a[0][0]) * (a[2][1] - a[0][1]) - (a[1][1] - a[0][1]) * (a[2][0] - a[0][0]);
+    if (area == 0.0f)
+        return;
+    const int iLo = std::max(0, int(std::ceil(std::min({a[0][0], a[1][0], a[2][0]}))));
+    const int iHi = std::min(nu - 1, int(std::floor(std::max({a[0][0], a[1][0], a[2][0]}))));
+    const float c[3] = {triangle.normal.x, triangle.normal.y, triangle.normal.z};
+    const bool entry = c[d] < 0.0f;
+    const auto edge = [&a](int p, int q, float x, float y)
+    { return (a[q][0] - a[p][0]) * (y - a[p][1]) - (a[q][1] - a[p][1]) * (x - a[p][0]); };
+    for (int j = jLo; j <= jHi; ++j)
+        for (int i = iLo; i <= iHi; ++i)
+        {
+            const float x = float(i), y = float(j);
+            const float w0 = edge(1, 2, x, y) / area, w1 = edge(2, 0, x, y) / area, w2 = edge(0, 1, x, y) / area;
+            if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f)
+                continue;
+            out.push_back({std::uint32_t(i + j * nu), w0 * a[0][2] + w1 * a[1][2] + w2 * a[2][2], entry});
+        }
+}
+
+bool CrossingOrder(const Crossing& l, const Crossing& r)
+{
+    if (l.cell != r.cell)
+        return l.cell < r.cell;
+    if (l.height != r.height)
+        return l.height < r.height;
+    return l.entry && !r.entry;
+}
+
+// Sorted records, doubles dropped: the count kept.
+std::size_t KeptAfterRepair(std::vector<Crossing>& out)
+{
+    std::sort(out.begin(), out.end(), [](const Crossing& l, const Crossing& r) { return CrossingOrder(l, r); });
+    std::size_t kept = 0;
+    for (std::size_t k = 0, before = 0; k < out.size(); ++k)
+    {
+        if (kept > 0 && out[k].cell == out[before].cell && out[k].entry == out[before].entry &&
+            std::fabs(out[k].height - out[before].height) <= 1e-4f)
+            continue;
+        out[kept++] = out[k];
+        before = kept - 1;
+    }
+    return kept;
+}
+
+// Each thread owns a band of rows of every direction and scans every
+// triangle over its band: no copies and no merge.
+std::size_t PrototypeImport(const Mesh& mesh, int threads)
+{
     const auto& triangles = mesh.GetTriangles();
     std::size_t total = 0;
 #pragma omp parallel num_threads(threads) reduction(+ : total)
@@ -144,63 +210,79 @@ std::size_t PrototypeImport(const Mesh& mesh, int threads)
         std::vector<Crossing> out;
         for (int d = 0; d < 3; ++d)
         {
-            const int u = (d + 1) % 3, v = (d + 2) % 3, nu = kNodes[u], nv = kNodes[v];
-            const int j0 = nv * t / n, j1 = nv * (t + 1) / n - 1;
+            const int nv = kNodes[(d + 2) % 3];
             out.clear();
             for (const auto& triangle : triangles)
+                ScanTriangle(mesh, triangle, d, nv * t / n, nv * (t + 1) / n - 1, out);
+            total += KeptAfterRepair(out);
+        }
+    }
+    return total;
+}
+
+// The import's own structure stripped: each thread scans its contiguous
+// block of triangles (the static schedule) over every row into records of
+// its own (its copy), sorted by cell in triangle order; then the cells are
+// dealt out in runs of 1024, and each run gathers every thread's records of
+// its cells (the merge) before the repair. With `lists`, every filled nail
+// then gets a list of its own on the heap, as the surfaces hold them (freed
+// untimed, as the import's field is).
+using NailList = std::vector<Crossing>;
+
+std::size_t PrototypeCopiesImport(const Mesh& mesh, int threads, bool lists,
+                                  std::vector<std::unique_ptr<NailList>> (&nails)[3])
+{
+    const auto& triangles = mesh.GetTriangles();
+    const std::int64_t count = std::int64_t(triangles.size());
+    constexpr std::uint32_t kRun = 1024;
+    std::vector<std::vector<Crossing>> copies(std::size_t(threads) * 3);
+    std::size_t total = 0;
+#pragma omp parallel num_threads(threads) reduction(+ : total)
+    {
+        const int t = omp_get_thread_num(), n = omp_get_num_threads();
+        const std::int64_t k0 = count * t / n, k1 = count * (t + 1) / n;
+        for (int d = 0; d < 3; ++d)
+        {
+            std::vector<Crossing>& out = copies[std::size_t(t) * 3 + std::size_t(d)];
+            for (std::int64_t k = k0; k < k1; ++k)
+                ScanTriangle(mesh, triangles[std::size_t(k)], d, 0, kNodes[(d + 2) % 3] - 1, out);
+            std::stable_sort(out.begin(), out.end(),
+                             [](const Crossing& l, const Crossing& r) { return l.cell < r.cell; });
+        }
+#pragma omp barrier
+        std::vector<Crossing> run;
+        for (int d = 0; d < 3; ++d)
+        {
+            const std::uint32_t cells = std::uint32_t(kNodes[(d + 1) % 3]) * std::uint32_t(kNodes[(d + 2) % 3]);
+            const std::uint32_t runs = (cells + kRun - 1) / kRun;
+#pragma omp single
+            nails[d].resize(lists ? cells : 0);
+#pragma omp for schedule(static, 1)
+            for (std::uint32_t r = 0; r < runs; ++r)
             {
-                float a[3][3];
-                for (int k = 0; k < 3; ++k)
+                run.clear();
+                for (int q = 0; q < n; ++q)
                 {
-                    const P& q = points[triangle.indices[k]];
-                    const float c[3] = {q.x, q.y, q.z};
-                    a[k][0] = c[u] / kSpacing;
-                    a[k][1] = c[v] / kSpacing;
-                    a[k][2] = c[d];
+                    const std::vector<Crossing>& copy = copies[std::size_t(q) * 3 + std::size_t(d)];
+                    auto it = std::lower_bound(copy.begin(), copy.end(), r * kRun,
+                                               [](const Crossing& c, std::uint32_t cell) { return c.cell < cell; });
+                    for (; it != copy.end() && it->cell < (r + 1) * kRun; ++it)
+                        run.push_back(*it);
                 }
-                const int jLo = std::max(j0, int(std::ceil(std::min({a[0][1], a[1][1], a[2][1]}))));
-                const int jHi = std::min(j1, int(std::floor(std::max({a[0][1], a[1][1], a[2][1]}))));
-                if (jLo > jHi)
+                const std::size_t kept = KeptAfterRepair(run);
+                total += kept;
+                if (!lists)
                     continue;
-                const float area = (a[1][0] - a[0][0]) * (a[2][1] - a[0][1]) - (a[1][1] - a[0][1]) * (a[2][0] - a[0][0]);
-                if (area == 0.0f)
-                    continue;
-                const int iLo = std::max(0, int(std::ceil(std::min({a[0][0], a[1][0], a[2][0]}))));
-                const int iHi = std::min(nu - 1, int(std::floor(std::max({a[0][0], a[1][0], a[2][0]}))));
-                const float c[3] = {triangle.normal.x, triangle.normal.y, triangle.normal.z};
-                const bool entry = c[d] < 0.0f;
-                const auto edge = [&a](int p, int q, float x, float y)
-                { return (a[q][0] - a[p][0]) * (y - a[p][1]) - (a[q][1] - a[p][1]) * (x - a[p][0]); };
-                for (int j = jLo; j <= jHi; ++j)
-                    for (int i = iLo; i <= iHi; ++i)
-                    {
-                        const float x = float(i), y = float(j);
-                        const float w0 = edge(1, 2, x, y) / area, w1 = edge(2, 0, x, y) / area,
-                                    w2 = edge(0, 1, x, y) / area;
-                        if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f)
-                            continue;
-                        out.push_back({std::uint32_t(i + j * nu), w0 * a[0][2] + w1 * a[1][2] + w2 * a[2][2], entry});
-                    }
+                for (std::size_t k = 0; k < kept;)
+                {
+                    std::size_t e = k + 1;
+                    while (e < kept && run[e].cell == run[k].cell)
+                        ++e;
+                    nails[d][run[k].cell] = std::make_unique<NailList>(run.begin() + std::ptrdiff_t(k),
+                                                                       run.begin() + std::ptrdiff_t(e));
+                    k = e;
+                }
             }
-            std::sort(out.begin(), out.end(),
-                      [](const Crossing& l, const Crossing& r)
-                      {
-                          if (l.cell != r.cell)
-                              return l.cell < r.cell;
-                          if (l.height != r.height)
-                              return l.height < r.height;
-                          return l.entry && !r.entry;
-                      });
-            std::size_t kept = 0;
-            for (std::size_t k = 0, before = 0; k < out.size(); ++k)
-            {
-                if (kept > 0 && out[k].cell == out[before].cell && out[k].entry == out[before].entry &&
-                    std::fabs(out[k].height - out[before].height) <= 1e-4f)
-                    continue;
-                out[kept++] = out[k];
-                before = kept - 1;
-            }
-            total += kept;
         }
     }
     return total;
@@ -217,6 +299,28 @@ void BM_PrototypeImport(benchmark::State& state)
         const double cpuBefore = ProcessCpuMs();
         elements = PrototypeImport(mesh, threads);
         cpuMs += ProcessCpuMs() - cpuBefore;
+    }
+    state.counters["cpuMs"] = cpuMs / double(state.iterations());
+    state.counters["elements"] = double(elements);
+}
+
+void BM_PrototypeCopiesImport(benchmark::State& state)
+{
+    const Mesh& mesh = PartMesh();
+    const int threads = int(state.range(0));
+    std::size_t elements = 0;
+    double cpuMs = 0.0;
+    const bool lists = state.range(1) != 0;
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<NailList>> nails[3];
+        const double cpuBefore = ProcessCpuMs();
+        elements = PrototypeCopiesImport(mesh, threads, lists, nails);
+        cpuMs += ProcessCpuMs() - cpuBefore;
+        state.PauseTiming();
+        for (auto& direction : nails)
+            direction.clear();
+        state.ResumeTiming();
     }
     state.counters["cpuMs"] = cpuMs / double(state.iterations());
     state.counters["elements"] = double(elements);
@@ -381,6 +485,11 @@ BENCHMARK(BM_RevolvedProfileIntoRotationalField)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_OffsetBodyZNails)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PrototypeImport)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PrototypeCopiesImport)
+    ->ArgsProduct({{1, 4, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 BENCHMARK(BM_MeshImportFlat)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_MeshImportFlatWithoutRepair)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_MeshImportSmoothed)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

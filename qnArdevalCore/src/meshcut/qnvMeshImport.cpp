@@ -59,14 +59,62 @@ float Coordinate(const P3& p, int axis)
 }
 
 // A thread's working copy: the source's cells (all at the empty nail), grid
-// and shared boundary nails; what it still owns goes with it.
+// and shared boundary nails; what it still owns goes with it. It keeps, per
+// row, the span of columns its rasterisers reached: a cell outside it is
+// still the source's, so the merge and the release look only inside.
 class ListSurfaceCopy final : public qnvListSurface
 {
 public:
-    explicit ListSurfaceCopy(const qnvListSurface& source) : qnvListSurface(source, RasterCopy()) {}
-    ~ListSurfaceCopy() override { ReleaseCells(); }
+    explicit ListSurfaceCopy(const qnvListSurface& source)
+        : qnvListSurface(source, RasterCopy()), m_countU(static_cast<float>(source.GetCountU())),
+          m_countV(static_cast<float>(source.GetCountV())),
+          m_rows(static_cast<std::size_t>(std::max(0, source.GetCountV())), Span{kNone, -1})
+    {
+    }
+    ~ListSurfaceCopy() override
+    {
+        const std::size_t countU = static_cast<std::size_t>(GetCountU());
+        // Swapped, the cells are the source's former ones.
+        if (m_swapped || GetCells().empty() || GetCells().size() != countU * m_rows.size())
+        {
+            ReleaseCells();
+            return;
+        }
+        if (m_handedOver)
+        {
+            DropCells();
+            return;
+        }
+        Cell* const cells = GetNailSlot(0, 0);
+        for (std::size_t j = 0; j < m_rows.size(); ++j)
+        {
+            for (std::int32_t i = m_rows[j].lo; i <= m_rows[j].hi; ++i)
+            {
+                Cell const cell = cells[static_cast<std::size_t>(i) + j * countU];
+                if (cell != nullptr && !IsSentinel(cell))
+                    delete cell;
+            }
+        }
+        DropCells();
+    }
     ListSurfaceCopy(const ListSurfaceCopy&) = delete;
     ListSurfaceCopy& operator=(const ListSurfaceCopy&) = delete;
+
+    void AddElementAt(float x, float y, float depth, const qnvVertexData* data) override
+    {
+        Touch(x, y);
+        qnvListSurface::AddElementAt(x, y, depth, data);
+    }
+    void SetDefaultNailAt(float x, float y) override
+    {
+        Touch(x, y);
+        qnvListSurface::SetDefaultNailAt(x, y);
+    }
+    void SetMaxNailAt(float x, float y) override
+    {
+        Touch(x, y);
+        qnvListSurface::SetMaxNailAt(x, y);
+    }
 
     void AppendElement(qnvSurfaceElementList& nail, const qnvSurfaceElement& element) override
     {
@@ -80,8 +128,42 @@ public:
         }
     }
 
+    // The columns of row j that the rasterisers reached; lo > hi when none.
+    void RowSpan(int j, int& lo, int& hi) const
+    {
+        const Span& span = m_rows[static_cast<std::size_t>(j)];
+        lo = span.lo;
+        hi = span.hi;
+    }
+    // The cells were swapped with the source's.
+    void MarkSwapped() { m_swapped = true; }
+    // A whole merge took every nail the copy made.
+    void MarkHandedOver() { m_handedOver = true; }
+
 private:
+    struct Span
+    {
+        std::int32_t lo, hi;
+    };
+    static constexpr std::int32_t kNone = 2147483647;
+
+    // The node test of the surface's own callbacks, so that every cell they
+    // can reach lies inside the spans.
+    void Touch(float x, float y)
+    {
+        if (!(x >= 0.0f && y >= 0.0f && x < m_countU && y < m_countV))
+            return;
+        const auto i = static_cast<std::int32_t>(x);
+        Span& span = m_rows[static_cast<std::size_t>(static_cast<std::int32_t>(y))];
+        span.lo = std::min(span.lo, i);
+        span.hi = std::max(span.hi, i);
+    }
+
+    float m_countU, m_countV;
+    std::vector<Span> m_rows;
     std::int32_t m_growth = 0;
+    bool m_swapped = false;
+    bool m_handedOver = false;
 };
 
 using Copies = std::vector<std::unique_ptr<ListSurfaceCopy>>;
@@ -126,6 +208,9 @@ void MakeCopies(const qnvListSurface& surface, Copies& copies, std::size_t t)
 // are never late; the others add theirs in batches, which keeps the shared
 // counter's cache line out of their loops.
 constexpr std::int64_t kCountBatch = 512;
+
+// Cells per share of the merge.
+constexpr std::int64_t kMergeRun = 1024;
 
 std::int64_t CellCount(const qnvListSurface& s)
 {
@@ -191,6 +276,38 @@ struct Graveyard
     std::vector<Cell> nails;
 };
 
+// The freed nails lie scattered over the heap, and a free reads the head of
+// each block: those of a few entries ahead are asked for early, so that the
+// misses overlap instead of coming one after the other.
+constexpr std::size_t kFreeAhead = 8;
+
+void PrefetchBlockHead(const void* block)
+{
+    if (block != nullptr)
+        __builtin_prefetch(static_cast<const char*>(block) - sizeof(std::size_t), 1);
+}
+
+void FreeGraveyard(Graveyard& g)
+{
+    const std::size_t nails = g.nails.size();
+    for (std::size_t k = 0; k < nails; ++k)
+    {
+        if (k + 2 * kFreeAhead < nails)
+            PrefetchBlockHead(g.nails[k + 2 * kFreeAhead]);
+        if (k + kFreeAhead < nails)
+            PrefetchBlockHead(g.nails[k + kFreeAhead]->data());
+        delete g.nails[k];
+    }
+    const std::size_t buffers = g.buffers.size();
+    for (std::size_t k = 0; k < buffers; ++k)
+    {
+        if (k + kFreeAhead < buffers)
+            PrefetchBlockHead(g.buffers[k + kFreeAhead].data());
+        qnvSurfaceElementList().swap(g.buffers[k]);
+    }
+    g = Graveyard();
+}
+
 // The cell being merged, with the thread whose heap holds the storage of
 // its own list (copy t was rasterised on thread t) and the element count
 // the cell ends with, so that its list grows once.
@@ -204,7 +321,7 @@ struct MergeCell
 };
 
 // The element count of the merged cell: the combination below on counts.
-std::size_t MergedSize(const Sentinels& sentinels, Cell s, const std::vector<Cell*>& sources, std::int64_t k)
+std::size_t MergedSize(const Sentinels& sentinels, Cell s, Cell* const* cells, int count)
 {
     const auto isOwn = [&sentinels](Cell c)
     {
@@ -212,9 +329,9 @@ std::size_t MergedSize(const Sentinels& sentinels, Cell s, const std::vector<Cel
                c != sentinels.full;
     };
     std::size_t size = isOwn(s) ? s->size() : 0;
-    for (Cell* const source : sources)
+    for (int q = 0; q < count; ++q)
     {
-        Cell const c = source[k];
+        Cell const c = *cells[q];
         if (c == nullptr || c == sentinels.empty)
             continue;
         const bool own = isOwn(c);
@@ -336,6 +453,14 @@ void CombineCell(const Sentinels& sentinels, MergeCell& m, Cell& c, int t)
     c = nullptr;
 }
 
+// Copy t of row j: the columns its rasterisers reached.
+struct RowSource
+{
+    Cell* cells;
+    int copy;
+    std::int32_t lo, hi;
+};
+
 void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProgress& progress,
                             std::int64_t offset, std::atomic<bool>& cancel)
 {
@@ -351,10 +476,13 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
     if (n == 1)
     {
         std::swap_ranges(target, target + cells, sources[0]);
+        copies[0]->MarkSwapped();
         return;
     }
     const Sentinels sentinels(surface);
+    const std::int64_t countU = surface.GetCountU();
     misc::qnOpenMPExceptionCollector collector;
+    std::atomic<bool> failed{false};
     std::atomic<std::int64_t> counter{0};
     // Row m, column t: what merging thread m freed of thread t's storage.
     std::vector<Graveyard> graveyards(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
@@ -363,28 +491,88 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
         const int thread = omp_get_thread_num();
         Graveyard* const row = &graveyards[static_cast<std::size_t>(thread) * static_cast<std::size_t>(n)];
         std::int64_t pending = 0;
-#pragma omp for schedule(static)
+        // The copies that reached the current row, and the cell's own contributions.
+        std::vector<RowSource> rowSources;
+        rowSources.reserve(static_cast<std::size_t>(n));
+        std::vector<Cell*> slots(static_cast<std::size_t>(n));
+        std::vector<int> owners(static_cast<std::size_t>(n));
+        std::int64_t next = -1, i = 0, j = -1, sourcesRow = -1;
+        // Dealt out in turn: the cells that need combining lie in a few
+        // bands of rows, which equal shares would give to one or two threads.
+#pragma omp for schedule(static, kMergeRun)
         for (std::int64_t k = 0; k < cells; ++k)
         {
+            // Cell k is (i, j); a thread's cells come in order.
+            if (k != next)
+            {
+                j = k / countU;
+                i = k - j * countU;
+            }
+            else if (++i == countU)
+            {
+                i = 0;
+                ++j;
+            }
+            next = k + 1;
+            if (j != sourcesRow)
+            {
+                sourcesRow = j;
+                rowSources.clear();
+                for (int t = 0; t < n; ++t)
+                {
+                    std::int32_t lo, hi;
+                    copies[static_cast<std::size_t>(t)]->RowSpan(static_cast<int>(j), lo, hi);
+                    if (lo <= hi)
+                        rowSources.push_back({sources[static_cast<std::size_t>(t)], t, lo, hi});
+                }
+            }
             if (cancel.load(std::memory_order_relaxed))
                 continue;
             try
             {
+                int contributions = 0;
+                if (target[k] == sentinels.empty)
+                {
+                    // An untouched cell of a copy is still at the empty nail.
+                    for (const RowSource& r : rowSources)
+                    {
+                        if (i < r.lo || i > r.hi)
+                            continue;
+                        Cell& c = r.cells[k];
+                        if (c == nullptr || c == sentinels.empty)
+                            continue;
+                        slots[static_cast<std::size_t>(contributions)] = &c;
+                        owners[static_cast<std::size_t>(contributions)] = r.copy;
+                        ++contributions;
+                    }
+                }
+                else
+                {
+                    for (int t = 0; t < n; ++t)
+                    {
+                        Cell& c = sources[static_cast<std::size_t>(t)][k];
+                        if (c == nullptr || c == sentinels.empty)
+                            continue;
+                        slots[static_cast<std::size_t>(contributions)] = &c;
+                        owners[static_cast<std::size_t>(contributions)] = t;
+                        ++contributions;
+                    }
+                }
                 // Most cells have one contribution, taken over without
                 // touching the list (a cold line in another thread's cache).
-                int contributions = 0;
-                for (Cell* const source : sources)
-                    contributions += source[k] != nullptr && source[k] != sentinels.empty ? 1 : 0;
                 if (contributions > 0)
                 {
                     MergeCell m{target[k], thread, thread, row,
-                                contributions > 1 ? MergedSize(sentinels, target[k], sources, k) : 0};
-                    for (int t = 0; t < n; ++t)
-                        CombineCell(sentinels, m, sources[static_cast<std::size_t>(t)][k], t);
+                                contributions > 1 ? MergedSize(sentinels, target[k], slots.data(), contributions)
+                                                  : 0};
+                    for (int q = 0; q < contributions; ++q)
+                        CombineCell(sentinels, m, *slots[static_cast<std::size_t>(q)],
+                                    owners[static_cast<std::size_t>(q)]);
                 }
             }
             catch (...)
             {
+                failed.store(true, std::memory_order_relaxed);
                 collector.CollectCurrent();
             }
             if (++pending < kCountBatch && thread != 0)
@@ -399,6 +587,11 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
             }
         }
     }
+    if (!failed.load() && !cancel.load())
+    {
+        for (const auto& copy : copies)
+            copy->MarkHandedOver();
+    }
     ForEachThreadSlot(n,
                       [&](int t)
                       {
@@ -406,9 +599,7 @@ void MergeListSurfaceCopies(qnvListSurface& surface, Copies& copies, qnvLoopProg
                           {
                               Graveyard& g = graveyards[static_cast<std::size_t>(m) * static_cast<std::size_t>(n) +
                                                         static_cast<std::size_t>(t)];
-                              for (Cell nail : g.nails)
-                                  delete nail;
-                              g = Graveyard();
+                              FreeGraveyard(g);
                           }
                       });
     collector.RethrowCollected();

@@ -116,6 +116,12 @@ void qnvListSurface::ReleaseCells()
     m_cells.clear();
 }
 
+void qnvListSurface::DropCells()
+{
+    ++m_generation;
+    m_cells.clear();
+}
+
 void qnvListSurface::CreateRasterizer()
 {
     m_rasterizer = misc::qnAutoPointer<qnvTriangleDepthRasterizer>(new qnvTriangleDepthRasterizer(

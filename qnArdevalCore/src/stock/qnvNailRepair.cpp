@@ -24,6 +24,11 @@ namespace Ardeval
 namespace
 {
 constexpr float kDuplicate = 1e-4f;
+// Cells per run of the parallel repair: enough to keep the hand-out rare.
+constexpr int kRepairRun = 2048;
+// How many cells ahead the repair asks for a nail, and for its elements.
+constexpr std::int64_t kPrefetchNail = 16;
+constexpr std::int64_t kPrefetchElements = 8;
 constexpr float kFlatNormal = 1e-4f;
 
 // A zero normal counts as an exit, so the order stays a strict weak one.
@@ -153,7 +158,9 @@ void qnvSurfaceElementList::Repair(float maximumHeight, int mode)
 {
     if (empty())
         return;
-    std::sort(begin(), end(), ElementOrder);
+    // Through a lambda, so that the comparison is inlined into the sort.
+    std::sort(begin(), end(),
+              [](const qnvSurfaceElement& a, const qnvSurfaceElement& b) { return ElementOrder(a, b); });
     RemoveDuplicates(*this);
     if (mode == 2)
     {
@@ -195,6 +202,17 @@ void qnvListSurface::RepairNails(int mode, int threads)
     std::vector<Run> runs(static_cast<std::size_t>(n));
     const auto repair = [&](Run& run, std::int64_t k)
     {
+        // The nails lie scattered over the heap: ask for the nail a few
+        // cells ahead and for the elements of one nearer, so that the
+        // misses overlap instead of coming one after the other.
+        if (k + kPrefetchNail < cells)
+            __builtin_prefetch(m_cells[static_cast<std::size_t>(k + kPrefetchNail)]);
+        if (k + kPrefetchElements < cells)
+        {
+            Cell const ahead = m_cells[static_cast<std::size_t>(k + kPrefetchElements)];
+            if (ahead != nullptr)
+                __builtin_prefetch(ahead->data());
+        }
         Cell const cell = m_cells[static_cast<std::size_t>(k)];
         if (cell == nullptr || run.failedAt != kNone)
             return;
@@ -221,10 +239,14 @@ void qnvListSurface::RepairNails(int mode, int threads)
     }
     else
     {
+        // The filled nails gather in a few bands of the grid (the rows a
+        // mesh's side crosses), so equal shares of cells are unequal work:
+        // runs go to whichever thread is free. A thread's runs come in cell
+        // order, so its first failure still ends only its later cells.
 #pragma omp parallel num_threads(n)
         {
             Run& run = runs[static_cast<std::size_t>(omp_get_thread_num())];
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, kRepairRun)
             for (std::int64_t k = 0; k < cells; ++k)
                 repair(run, k);
         }

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,50 @@ TEST(MeshImport, ZeroNormalIsKeptAndNestedCallsRunOnOneCopy)
     for (const auto& n : nested)
         for (int d = 0; d < 3; ++d)
             EXPECT_EQ(AllHeights(plain[d]), AllHeights((*n)[d])) << d;
+}
+
+// Without cap triangles the merge keeps each cell's crossings in triangle
+// order, so any thread count gives the one-thread cells element for element.
+// The shuffled torus has every thread reach every row, a few columns of
+// each; the sphere behind it in order has the rows shared by few threads.
+TEST(MeshImport, ThreadCopiesMergeIntoTheOneThreadCellsBeforeTheRepair)
+{
+    MeshBuilder soup = Torus(P(3.03f, 2.97f, 3.01f), 2.1f, 0.9f);
+    std::mt19937 random(7);
+    std::shuffle(soup.Triangles().begin(), soup.Triangles().end(), random);
+    const MeshBuilder sphere = Sphere(P(3.1f, 2.9f, 3.2f), 1.7f);
+    const Mesh sphereMesh = sphere.Build();
+    for (std::uint64_t t = 0; t < sphereMesh.GetNumberOfTriangles(); ++t)
+        soup.Add(sphereMesh.GetTriangleCorner(t, 0), sphereMesh.GetTriangleCorner(t, 1),
+                 sphereMesh.GetTriangleCorner(t, 2));
+    const Mesh mesh = soup.Build();
+    Surfaces one(P(0.011f, 0.013f, 0.017f), 0.1f, 61);
+    one.Rasterize(mesh, 1);
+    for (int threads : {2, 3, 8})
+    {
+        Surfaces many(P(0.011f, 0.013f, 0.017f), 0.1f, 61);
+        many.Rasterize(mesh, threads);
+        for (int d = 0; d < 3; ++d)
+        {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", direction " + std::to_string(d));
+            int differing = 0, filled = 0;
+            for (int j = 0; j < one[d].GetCountV(); ++j)
+                for (int i = 0; i < one[d].GetCountU(); ++i)
+                {
+                    const qnvSurfaceElementList& a = *one[d].GetNail(i, j);
+                    const qnvSurfaceElementList& b = *many[d].GetNail(i, j);
+                    filled += a.empty() ? 0 : 1;
+                    bool same = a.size() == b.size() && one[d].IsSentinel(&a) == many[d].IsSentinel(&b);
+                    for (std::size_t k = 0; same && k < a.size(); ++k)
+                        same = a[k].height == b[k].height &&
+                               std::equal(std::begin(a[k].vertexData.normal), std::end(a[k].vertexData.normal),
+                                          std::begin(b[k].vertexData.normal));
+                    differing += same ? 0 : 1;
+                }
+            EXPECT_EQ(0, differing);
+            EXPECT_GT(filled, 500);
+        }
+    }
 }
 
 class AbortingProgress final : public qnDravikArdevalProgressHandler

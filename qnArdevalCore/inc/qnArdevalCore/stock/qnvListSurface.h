@@ -137,10 +137,10 @@ public:
     // World heights: every nail and the sentinels clipped to [lo, hi].
     void ClipAllNails(float lo, float hi);
     // Repairs the nail of every cell (qnvSurfaceElementList::Repair with the
-    // range along the nail); a shared nail is repaired once. The cells are
-    // split into contiguous runs over `threads` threads (0: the machine's,
-    // one inside a parallel region); a failure is that of the first failing
-    // cell in cell order, with every nail before it repaired.
+    // range along the nail); a shared nail is repaired once. The cells go in
+    // contiguous runs to `threads` threads as each becomes free (0: the
+    // machine's, one inside a parallel region); a failure is that of the first
+    // failing cell in cell order, with every nail before it repaired.
     void RepairNails(int mode, int threads = 0);
     // Some 2 x 2 block of nails holds one element in each nail.
     bool HasOpenBottom() const;
@@ -239,6 +239,9 @@ protected:
     // Frees the private nails and empties the cell array (a scratch copy's
     // destruction, before the cells could reach its source).
     void ReleaseCells();
+    // Empties the cell array without looking at the cells: for a scratch
+    // copy that has freed or handed on every nail it made.
+    void DropCells();
 
 private:
     friend struct StockRecordAccess;
