@@ -1,6 +1,7 @@
 // The nail grid of a list surface in the stock stream.
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnNailRecords.h>
+#include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 #include <qnArdevalCore/stock/qnSimulationCopyStream.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
@@ -115,6 +116,12 @@ bool nailrecords::TakesWholeRecords(misc::qnBIBoostArchive& archive)
             dynamic_cast<qnSimulationCopyStream*>(stream) != nullptr);
 }
 
+qnvBinInputZLIB* nailrecords::BlockReaderOf(misc::qnBIBoostArchive& archive)
+{
+    auto* blocks = dynamic_cast<qnvCompressedInputFileStream*>(archive.GetStream());
+    return blocks != nullptr && archive.GetSizes64() ? &blocks->GetReader() : nullptr;
+}
+
 void qnvListSurface::Save(misc::qnBOBoostArchive& archive, unsigned int version) const
 {
     const std::uint64_t n = m_cells.size();
@@ -205,14 +212,26 @@ void qnvListSurface::Load(misc::qnBIBoostArchive& archive, unsigned int version)
         const std::uint64_t reserveAhead = kPieceBytes / sizeof(qnvSurfaceElement);
         if (!nailrecords::TakesWholeRecords(archive))
         {
-            // Field by field through the archive (a block reader does not
-            // read over a block's end).
+            // Through the archive: a block reader does not read over a
+            // block's end, so whole records come straight from its current
+            // block while it holds them, and field by field where it does not.
+            qnvBinInputZLIB* block = nailrecords::BlockReaderOf(archive);
+            constexpr std::uint64_t kElementBytes = nailrecords::kElementRecordBytes;
             for (std::size_t k = 0; k < m_cells.size(); ++k)
             {
                 std::uint8_t isDefault = 0;
                 std::uint8_t isEmpty = 0;
-                archive >> isDefault;
-                archive >> isEmpty;
+                if (block != nullptr && block->GetBytesInBlock() >= 2)
+                {
+                    isDefault = block->GetBlockBytes()[0];
+                    isEmpty = block->GetBlockBytes()[1];
+                    block->SkipInBlock(2);
+                }
+                else
+                {
+                    archive >> isDefault;
+                    archive >> isEmpty;
+                }
                 if (isDefault != 0)
                     m_cells[k] = m_default;
                 else if (isEmpty != 0)
@@ -227,11 +246,23 @@ void qnvListSurface::Load(misc::qnBIBoostArchive& archive, unsigned int version)
                     auto* nail = new qnvSurfaceElementList;
                     m_cells[k] = nail;
                     nail->reserve(static_cast<std::size_t>(std::min(count, reserveAhead)));
-                    for (std::uint64_t e = 0; e < count; ++e)
+                    for (std::uint64_t e = 0; e < count;)
                     {
-                        if (nail->size() == nail->capacity())
-                            nail->reserve(nail->size() + static_cast<std::size_t>(std::min(count - e, reserveAhead)));
-                        boost::serialization::load(archive, nail->emplace_back(), kElementVersion);
+                        const std::uint64_t inBlock = block != nullptr ? block->GetBytesInBlock() / kElementBytes : 0;
+                        const std::uint64_t take = std::max<std::uint64_t>(1, std::min(count - e, inBlock));
+                        if (nail->capacity() - nail->size() < take)
+                            nail->reserve(nail->size() +
+                                          static_cast<std::size_t>(std::max(take, std::min(count - e, reserveAhead))));
+                        if (inBlock == 0)
+                            boost::serialization::load(archive, nail->emplace_back(), kElementVersion);
+                        else
+                        {
+                            const std::uint8_t* bytes = block->GetBlockBytes();
+                            for (std::uint64_t r = 0; r < take; ++r, bytes += kElementBytes)
+                                nailrecords::DecodeElement(bytes, nail->emplace_back());
+                            block->SkipInBlock(take * kElementBytes);
+                        }
+                        e += take;
                     }
                 }
                 progress.Step();

@@ -3,6 +3,7 @@
 // structure-only copy, and the refusals of a damaged stream.
 #include "persistence/RecordsTestSupport.h"
 
+#include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 #include <qnArdevalCore/stock/qnSimulationCopyStream.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
@@ -301,6 +302,59 @@ TEST(ListSurfaceRecords, LargeSurfacesReadBackWholeAndLeaveTheNextRecord)
             EXPECT_EQ(read.s.GetDefaultNail(), read.s.GetNail(0, 0));
             EXPECT_EQ(read.s.GetEmptyNail(), read.s.GetNail(1, 0));
         }
+}
+
+// A block file of another writer may end a block between any two values,
+// inside an element or between a cell's two flag bytes: such a surface reads
+// back whole, and so does the same surface in blocks of whole records.
+TEST(ListSurfaceRecords, BlocksEndingInsideRecordsReadBackWhole)
+{
+    Surface source(40, 30);
+    for (int j = 0; j < 30; ++j)
+        for (int i = 0; i < 40; ++i)
+            if ((i + j) % 5 != 0)
+                source.Set(i, j, std::vector<float>(static_cast<std::size_t>(1 + (i + j) % 3), float(i)));
+    source.s.ResetNailCellToDefault(*source.s.GetNailSlot(0, 0));
+    const Bytes bytes = Saved(source.s, 5);
+    // The cells begin after the header, the cell count and the 1200 counts:
+    // cell 0 (the default nail) is its two flags, cell 1 two flags and two
+    // elements of 43 bytes, cell 2 two flags and three elements.
+    const std::size_t cell0 = HeaderSize() + 8 + 8 * 1200;
+    const std::size_t cell1 = cell0 + 2;
+    const std::size_t cell2 = cell1 + 2 + 2 * 43;
+    const std::vector<std::vector<std::size_t>> cutSets = {
+        {}, // the writer's own blocks
+        // Between two flags, twice, and after an element's height.
+        {cell0 + 1, cell1 + 1, cell1 + 2 + 4},
+        // After a normal, after the second flag byte, after the second identifier.
+        {cell1 + 2 + 16, cell1 + 2 + 43 + 26, cell2 + 2 + 35},
+    };
+    persistencetest::Folder folder;
+    for (const auto& cuts : cutSets)
+    {
+        SCOPED_TRACE(cuts.empty() ? std::string("no cut") : std::to_string(cuts.front()));
+        const std::wstring file = folder.WFile("cut.zlib");
+        {
+            Ardeval::qnvCompressedOutputFileStream out{misc::qnstring(file)};
+            std::size_t at = 0;
+            for (const std::size_t cut : cuts)
+            {
+                const std::uint64_t length = cut - at;
+                out.Write(bytes.data() + at, length);
+                out.Flush();
+                at = cut;
+            }
+            const std::uint64_t rest = bytes.size() - at;
+            out.Write(bytes.data() + at, rest);
+            out.Close();
+        }
+        Ardeval::qnvCompressedInputFileStream in{misc::qnstring(file)};
+        misc::qnBIBoostArchive archive(&in);
+        Surface read(40, 30);
+        read.s.Load(archive, 5);
+        EXPECT_EQ(0u, in.GetRemainingBytes());
+        EXPECT_TRUE(Saved(source.s, 5) == Saved(read.s, 5));
+    }
 }
 
 TEST(ListSurfaceRecords, ASecondProgressSectionIsRefused)
