@@ -138,14 +138,16 @@ void qnvListSurface::Save(misc::qnBOBoostArchive& archive, unsigned int version)
         WriteCounts(out, m_cells, [this](Cell cell) { return IsPrivate(cell) ? cell->size() : 0; });
     // The flags and elements go to the stream in pieces of whole records:
     // the same bytes as the archive primitives, in far fewer stream calls.
-    std::vector<std::uint8_t> piece(kWritePieceBytes);
+    // A piece is handed on once it holds kWritePieceBytes (after an element
+    // or a cell), so a block file gets the same blocks as ever.
+    std::vector<std::uint8_t> piece(kWritePieceBytes + 2 + sizeof(std::uint64_t) + nailrecords::kElementRecordBytes);
     std::uint8_t* const begin = piece.data();
-    std::uint8_t* const end = begin + piece.size();
     std::uint8_t* at = begin;
-    const auto room = [&](std::size_t bytes) {
-        if (static_cast<std::size_t>(end - at) < bytes)
+    const auto drain = [&](std::size_t atLeast) {
+        const std::size_t used = static_cast<std::size_t>(at - begin);
+        if (used >= atLeast && used != 0)
         {
-            out.Write(begin, static_cast<std::uint64_t>(at - begin));
+            out.Write(begin, used);
             at = begin;
         }
     };
@@ -154,24 +156,21 @@ void qnvListSurface::Save(misc::qnBOBoostArchive& archive, unsigned int version)
         const bool isDefault = cell == m_default;
         const bool isEmpty = cell == m_empty;
         const bool withElements = !isDefault && !isEmpty && cell != nullptr;
-        room(2 + sizeof(std::uint64_t));
         *at++ = isDefault ? 1 : 0;
         *at++ = isEmpty ? 1 : 0;
-        if (withElements && version < 5)
-            at = nailrecords::PutRaw(at, static_cast<std::uint64_t>(cell->size()));
-        else if (cell == nullptr && version < 5)
-            at = nailrecords::PutRaw(at, std::uint64_t(0));
+        if (!isDefault && !isEmpty && version < 5)
+            at = nailrecords::PutRaw(at, static_cast<std::uint64_t>(withElements ? cell->size() : 0));
         if (withElements)
             for (const qnvSurfaceElement& e : *cell)
             {
-                room(nailrecords::kElementRecordBytes);
                 nailrecords::EncodeElement(e, at);
                 at += nailrecords::kElementRecordBytes;
+                drain(kWritePieceBytes);
             }
+        drain(kWritePieceBytes);
         progress.Step();
     }
-    if (at != begin)
-        out.Write(begin, static_cast<std::uint64_t>(at - begin));
+    drain(0);
 }
 
 void qnvListSurface::Load(misc::qnBIBoostArchive& archive, unsigned int version)
