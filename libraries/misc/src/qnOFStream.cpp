@@ -276,6 +276,11 @@ bool w_basic_filebuf::WriteBytes(const char* bytes, std::size_t count)
     return count == start || std::fwrite(bytes + start, 1, count - start, m_file) == count - start;
 }
 
+bool w_basic_filebuf::PutBytes(const unsigned char* bytes, std::size_t count)
+{
+    return WriteBytes(reinterpret_cast<const char*>(bytes), count);
+}
+
 std::size_t w_basic_filebuf::Put(const wchar_t* s, std::size_t n)
 {
     if (m_file == nullptr)

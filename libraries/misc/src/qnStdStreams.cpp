@@ -78,6 +78,21 @@ void qnStdOutputStream::Write(const std::uint8_t* buffer, const std::uint64_t& l
     try
     {
         std::wostream& stream = *m_stream;
+        if (length == 0)
+            return;
+        // A binary file of the library's own writes the bytes the characters
+        // would give, without widening each byte and narrowing it again.
+        auto* file = dynamic_cast<basic_ofstream_ex*>(&stream);
+        if (file != nullptr && stream.good() && stream.tie() == nullptr &&
+            (stream.flags() & std::ios_base::unitbuf) == 0 && file->rdbuf()->WritesBytesAsCharacters())
+        {
+            if (!file->rdbuf()->PutBytes(buffer, static_cast<std::size_t>(length)))
+            {
+                stream.setstate(std::ios_base::badbit);
+                throw qnmiscException(kUnexpectedEndOfOutputStream);
+            }
+            return;
+        }
         // A byte a character, as put() would, handed over a piece at a time.
         constexpr std::uint64_t kPiece = 4096;
         wchar_t piece[kPiece];

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <typeinfo>
 
@@ -122,6 +123,95 @@ TEST_F(StdStreamsTest, CallersStreamStaysOpenAndAlive)
     file.put(L'Z');
     file.close();
     EXPECT_EQ((std::vector<std::uint8_t>{10, 13, 200, 'Z'}), misctest::ReadBytes(folder.Path("caller.bin")));
+}
+
+// Every kind of file stream gets the bytes its characters give, a character
+// per byte, over writes longer than one piece; the expected bytes are made
+// here from the conversion's rules, apart from the streams.
+TEST_F(StdStreamsTest, EveryConversionGetsTheBytesItsCharactersGive)
+{
+    std::vector<std::uint8_t> bytes(10000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+    {
+        bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 256) & 0xFF);
+        // The end-of-file mark has no UTF-16 text form.
+        if (bytes[i] == 0x1A)
+            bytes[i] = 0x1B;
+    }
+    const auto asAscii = [&bytes] {
+        std::vector<std::uint8_t> out;
+        for (const std::uint8_t b : bytes)
+        {
+            if (b == '\n')
+                out.push_back('\r');
+            out.push_back(b);
+        }
+        return out;
+    };
+    const auto asUtf16 = [&bytes] {
+        std::vector<std::uint8_t> out = {0xFF, 0xFE};
+        for (const std::uint8_t b : bytes)
+        {
+            if (b == '\n')
+                out.insert(out.end(), {'\r', 0});
+            out.insert(out.end(), {b, 0});
+        }
+        return out;
+    };
+    struct Case
+    {
+        const char* name;
+        std::ios_base::openmode mode;
+        int encoding;
+        std::vector<std::uint8_t> expected;
+    };
+    const std::ios_base::openmode out = std::ios_base::out;
+    const Case cases[] = {
+        {"binary", out | std::ios_base::binary, 0, bytes},
+        {"ascii text", out, 0, asAscii()},
+        {"utf-16 text", out, 1, asUtf16()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".bin";
+        {
+            misc::qnOFStream file(folder.WPath(name), c.mode, c.encoding);
+            ASSERT_TRUE(file.is_open());
+            qnStdOutputStream s(&file);
+            const std::uint64_t first = 4097;
+            const std::uint64_t rest = bytes.size() - first;
+            s.Write(bytes.data(), first);
+            s.Write(bytes.data() + first, rest);
+            s.Flush();
+        }
+        EXPECT_EQ(c.expected, misctest::ReadBytes(folder.Path(name)));
+    }
+    {
+        qnStdOutputStream own(folder.WPath("own.bin"));
+        own.Write(bytes.data(), bytes.size());
+        own.Flush();
+    }
+    EXPECT_EQ(bytes, misctest::ReadBytes(folder.Path("own.bin")));
+}
+
+// A device that takes no byte: the write fails with the stream's error, not silently.
+TEST(StdStreams, AWriteTheFileRefusesThrows)
+{
+    if (!std::ifstream("/dev/full").good())
+        GTEST_SKIP() << "no /dev/full";
+    qnStdOutputStream s(std::wstring(L"/dev/full"));
+    const std::vector<std::uint8_t> bytes(1 << 17, 5);
+    try
+    {
+        s.Write(bytes.data(), bytes.size());
+        s.Flush();
+        FAIL() << "no exception";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(misc::kUnexpectedEndOfOutputStream, e.GetCode());
+    }
 }
 
 TEST(StdStreams, NullStreamThrowsTheNullPointerError)

@@ -1,6 +1,7 @@
 // The nail grid of a list surface in the stock stream.
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnNailRecords.h>
+#include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 #include <qnArdevalCore/stock/qnSimulationCopyStream.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
@@ -20,9 +21,8 @@ namespace
 {
 constexpr std::uint64_t kPieceBytes = 1048576;
 constexpr std::uint64_t kProgressSteps = 300;
-// Bytes gathered before a stream call, and elements read in one.
+// Bytes gathered before a stream call.
 constexpr std::size_t kWritePieceBytes = 65536;
-constexpr std::uint64_t kReadPieceElements = 1524;
 constexpr unsigned int kElementVersion = 7;
 
 qnSimulationCopyStream* StructureOnlyStream(misc::qnBinOutputStream* stream)
@@ -46,13 +46,17 @@ void ReadRecordExactly(misc::qnBinInputStream& stream, std::uint8_t* bytes, std:
 }
 
 // Counts go as raw little-endian words, in pieces of at most kPieceBytes.
-void WriteCounts(misc::qnBinOutputStream& stream, const std::vector<std::uint64_t>& counts)
+template <typename CountOf>
+void WriteCounts(misc::qnBinOutputStream& stream, const std::vector<qnvListSurface::Cell>& cells, CountOf countOf)
 {
-    const std::uint64_t perPiece = kPieceBytes / sizeof(std::uint64_t);
-    for (std::uint64_t first = 0; first < counts.size(); first += perPiece)
+    const std::size_t perPiece = kPieceBytes / sizeof(std::uint64_t);
+    std::vector<std::uint64_t> piece(std::min(perPiece, cells.size()));
+    for (std::size_t first = 0; first < cells.size(); first += perPiece)
     {
-        const std::uint64_t bytes = std::min<std::uint64_t>(perPiece, counts.size() - first) * sizeof(std::uint64_t);
-        stream.Write(reinterpret_cast<const std::uint8_t*>(counts.data() + first), bytes);
+        const std::size_t count = std::min(perPiece, cells.size() - first);
+        for (std::size_t k = 0; k < count; ++k)
+            piece[k] = countOf(cells[first + k]);
+        stream.Write(reinterpret_cast<const std::uint8_t*>(piece.data()), count * sizeof(std::uint64_t));
     }
 }
 
@@ -66,6 +70,41 @@ void ReadCounts(misc::qnBinInputStream& stream, std::vector<std::uint64_t>& coun
     }
 }
 
+// The cells' records taken from the stream in pieces. A piece never reaches
+// past the bytes the record is sure to hold still (every cell left has at
+// least its two flag bytes), so what follows the record stays in the stream.
+class CellRecordReader
+{
+public:
+    explicit CellRecordReader(misc::qnBinInputStream& stream) : m_stream(stream), m_bytes(kReadPieceBytes) {}
+    // `count` bytes (at most a piece); the record holds at least `certain` from here.
+    const std::uint8_t* Take(std::uint64_t count, std::uint64_t certain)
+    {
+        if (static_cast<std::uint64_t>(m_end - m_at) < count)
+            Refill(count, certain);
+        const std::uint8_t* taken = m_bytes.data() + m_at;
+        m_at += static_cast<std::size_t>(count);
+        return taken;
+    }
+    static constexpr std::uint64_t kReadPieceBytes = 262144;
+
+private:
+    void Refill(std::uint64_t count, std::uint64_t certain)
+    {
+        const std::size_t kept = m_end - m_at;
+        std::memmove(m_bytes.data(), m_bytes.data() + m_at, kept);
+        m_at = 0;
+        m_end = kept;
+        const std::uint64_t upTo = std::max(count, std::min<std::uint64_t>(certain, m_bytes.size()));
+        ReadRecordExactly(m_stream, m_bytes.data() + kept, upTo - kept);
+        m_end = static_cast<std::size_t>(upTo);
+    }
+    misc::qnBinInputStream& m_stream;
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_at = 0;
+    std::size_t m_end = 0;
+};
+
 } // namespace
 
 bool nailrecords::TakesWholeRecords(misc::qnBIBoostArchive& archive)
@@ -75,6 +114,12 @@ bool nailrecords::TakesWholeRecords(misc::qnBIBoostArchive& archive)
            (dynamic_cast<misc::qnMemoryIOStream*>(stream) != nullptr ||
             dynamic_cast<misc::qnStdInputStream*>(stream) != nullptr ||
             dynamic_cast<qnSimulationCopyStream*>(stream) != nullptr);
+}
+
+qnvBinInputZLIB* nailrecords::BlockReaderOf(misc::qnBIBoostArchive& archive)
+{
+    auto* blocks = dynamic_cast<qnvCompressedInputFileStream*>(archive.GetStream());
+    return blocks != nullptr && archive.GetSizes64() ? &blocks->GetReader() : nullptr;
 }
 
 void qnvListSurface::Save(misc::qnBOBoostArchive& archive, unsigned int version) const
@@ -88,48 +133,40 @@ void qnvListSurface::Save(misc::qnBOBoostArchive& archive, unsigned int version)
         return;
     }
     archive << n;
+    misc::qnBinOutputStream& out = *archive.GetStream();
     if (version > 4)
-    {
-        std::vector<std::uint64_t> counts(m_cells.size(), 0);
-        for (std::size_t k = 0; k < m_cells.size(); ++k)
-            if (IsPrivate(m_cells[k]))
-                counts[k] = m_cells[k]->size();
-        WriteCounts(*archive.GetStream(), counts);
-    }
+        WriteCounts(out, m_cells, [this](Cell cell) { return IsPrivate(cell) ? cell->size() : 0; });
     // The flags and elements go to the stream in pieces of whole records:
     // the same bytes as the archive primitives, in far fewer stream calls.
-    misc::qnBinOutputStream& out = *archive.GetStream();
-    std::vector<std::uint8_t> piece;
-    piece.reserve(kWritePieceBytes + nailrecords::kElementRecordBytes + 2 + sizeof(std::uint64_t));
+    // A piece is handed on once it holds kWritePieceBytes (after an element
+    // or a cell), so a block file gets the same blocks as ever.
+    std::vector<std::uint8_t> piece(kWritePieceBytes + 2 + sizeof(std::uint64_t) + nailrecords::kElementRecordBytes);
+    std::uint8_t* const begin = piece.data();
+    std::uint8_t* at = begin;
     const auto drain = [&](std::size_t atLeast) {
-        if (piece.size() >= atLeast && !piece.empty())
+        const std::size_t used = static_cast<std::size_t>(at - begin);
+        if (used >= atLeast && used != 0)
         {
-            out.Write(piece.data(), piece.size());
-            piece.clear();
+            out.Write(begin, used);
+            at = begin;
         }
     };
     for (const Cell cell : m_cells)
     {
-        const std::uint8_t isDefault = cell == m_default ? 1 : 0;
-        const std::uint8_t isEmpty = cell == m_empty ? 1 : 0;
-        piece.push_back(isDefault);
-        piece.push_back(isEmpty);
-        if (isDefault == 0 && isEmpty == 0)
-        {
-            if (version < 5)
-            {
-                const std::uint64_t count = cell->size();
-                const auto* bytes = reinterpret_cast<const std::uint8_t*>(&count);
-                piece.insert(piece.end(), bytes, bytes + sizeof count);
-            }
+        const bool isDefault = cell == m_default;
+        const bool isEmpty = cell == m_empty;
+        const bool withElements = !isDefault && !isEmpty && cell != nullptr;
+        *at++ = isDefault ? 1 : 0;
+        *at++ = isEmpty ? 1 : 0;
+        if (!isDefault && !isEmpty && version < 5)
+            at = nailrecords::PutRaw(at, static_cast<std::uint64_t>(withElements ? cell->size() : 0));
+        if (withElements)
             for (const qnvSurfaceElement& e : *cell)
             {
-                const std::size_t at = piece.size();
-                piece.resize(at + nailrecords::kElementRecordBytes);
-                nailrecords::EncodeElement(e, piece.data() + at);
+                nailrecords::EncodeElement(e, at);
+                at += nailrecords::kElementRecordBytes;
                 drain(kWritePieceBytes);
             }
-        }
         drain(kWritePieceBytes);
         progress.Step();
     }
@@ -172,27 +209,76 @@ void qnvListSurface::Load(misc::qnBIBoostArchive& archive, unsigned int version)
         // as its elements arrive, so a count beyond the stream's end ends in
         // the stream's short read rather than in an allocation of that count.
         const std::uint64_t reserveAhead = kPieceBytes / sizeof(qnvSurfaceElement);
-        const bool wholeRecords = nailrecords::TakesWholeRecords(archive);
-        std::vector<std::uint8_t> piece(wholeRecords ? kReadPieceElements * nailrecords::kElementRecordBytes : 0);
+        if (!nailrecords::TakesWholeRecords(archive))
+        {
+            // Through the archive: a block reader does not read over a
+            // block's end, so whole records come straight from its current
+            // block while it holds them, and field by field where it does not.
+            qnvBinInputZLIB* block = nailrecords::BlockReaderOf(archive);
+            constexpr std::uint64_t kElementBytes = nailrecords::kElementRecordBytes;
+            for (std::size_t k = 0; k < m_cells.size(); ++k)
+            {
+                std::uint8_t isDefault = 0;
+                std::uint8_t isEmpty = 0;
+                if (block != nullptr && block->GetBytesInBlock() >= 2)
+                {
+                    isDefault = block->GetBlockBytes()[0];
+                    isEmpty = block->GetBlockBytes()[1];
+                    block->SkipInBlock(2);
+                }
+                else
+                {
+                    archive >> isDefault;
+                    archive >> isEmpty;
+                }
+                if (isDefault != 0)
+                    m_cells[k] = m_default;
+                else if (isEmpty != 0)
+                    m_cells[k] = m_empty;
+                else
+                {
+                    std::uint64_t count = 0;
+                    if (version > 4)
+                        count = counts[k];
+                    else
+                        archive >> count;
+                    auto* nail = new qnvSurfaceElementList;
+                    m_cells[k] = nail;
+                    nail->reserve(static_cast<std::size_t>(std::min(count, reserveAhead)));
+                    for (std::uint64_t e = 0; e < count;)
+                    {
+                        const std::uint64_t inBlock = block != nullptr ? block->GetBytesInBlock() / kElementBytes : 0;
+                        const std::uint64_t take = std::max<std::uint64_t>(1, std::min(count - e, inBlock));
+                        if (nail->capacity() - nail->size() < take)
+                            nail->reserve(nail->size() +
+                                          static_cast<std::size_t>(std::max(take, std::min(count - e, reserveAhead))));
+                        if (inBlock == 0)
+                            boost::serialization::load(archive, nail->emplace_back(), kElementVersion);
+                        else
+                        {
+                            const std::uint8_t* bytes = block->GetBlockBytes();
+                            for (std::uint64_t r = 0; r < take; ++r, bytes += kElementBytes)
+                                nailrecords::DecodeElement(bytes, nail->emplace_back());
+                            block->SkipInBlock(take * kElementBytes);
+                        }
+                        e += take;
+                    }
+                }
+                progress.Step();
+            }
+            return;
+        }
+        constexpr std::uint64_t kElementBytes = nailrecords::kElementRecordBytes;
+        constexpr std::uint64_t kPieceElements = CellRecordReader::kReadPieceBytes / kElementBytes;
+        CellRecordReader reader(*stream);
         for (std::size_t k = 0; k < m_cells.size(); ++k)
         {
-            std::uint8_t isDefault = 0;
-            std::uint8_t isEmpty = 0;
-            if (wholeRecords)
-            {
-                std::uint8_t flags[2] = {0, 0};
-                ReadRecordExactly(*stream, flags, sizeof flags);
-                isDefault = flags[0];
-                isEmpty = flags[1];
-            }
-            else
-            {
-                archive >> isDefault;
-                archive >> isEmpty;
-            }
-            if (isDefault != 0)
+            // The flag bytes of every cell after this one.
+            const std::uint64_t after = 2 * (m_cells.size() - 1 - k);
+            const std::uint8_t* flags = reader.Take(2, 2 + after);
+            if (flags[0] != 0)
                 m_cells[k] = m_default;
-            else if (isEmpty != 0)
+            else if (flags[1] != 0)
                 m_cells[k] = m_empty;
             else
             {
@@ -200,29 +286,18 @@ void qnvListSurface::Load(misc::qnBIBoostArchive& archive, unsigned int version)
                 if (version > 4)
                     count = counts[k];
                 else
-                    archive >> count;
+                    nailrecords::TakeRaw(reader.Take(sizeof count, sizeof count + after), count);
                 auto* nail = new qnvSurfaceElementList;
                 m_cells[k] = nail;
                 nail->reserve(static_cast<std::size_t>(std::min(count, reserveAhead)));
                 for (std::uint64_t e = 0; e < count;)
                 {
-                    if (nail->size() == nail->capacity())
+                    const std::uint64_t take = std::min(count - e, kPieceElements);
+                    const std::uint8_t* bytes = reader.Take(take * kElementBytes, take * kElementBytes + after);
+                    if (nail->capacity() - nail->size() < take)
                         nail->reserve(nail->size() + static_cast<std::size_t>(std::min(count - e, reserveAhead)));
-                    if (!wholeRecords)
-                    {
-                        nail->emplace_back();
-                        boost::serialization::load(archive, nail->back(), kElementVersion);
-                        ++e;
-                        continue;
-                    }
-                    // Whole records straight from the stream, a piece at a time.
-                    const std::uint64_t take = std::min<std::uint64_t>(count - e, kReadPieceElements);
-                    ReadRecordExactly(*stream, piece.data(), take * nailrecords::kElementRecordBytes);
-                    for (std::uint64_t r = 0; r < take; ++r)
-                    {
-                        nail->emplace_back();
-                        nailrecords::DecodeElement(piece.data() + r * nailrecords::kElementRecordBytes, nail->back());
-                    }
+                    for (std::uint64_t r = 0; r < take; ++r, bytes += kElementBytes)
+                        nailrecords::DecodeElement(bytes, nail->emplace_back());
                     e += take;
                 }
             }

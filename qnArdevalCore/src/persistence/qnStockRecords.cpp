@@ -2,6 +2,7 @@
 // field, the three-direction stock with its render manager, list surfaces and
 // turning-field instance.
 #include <qnArdevalCore/persistence/qnStockRecords.h>
+#include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
@@ -252,10 +253,27 @@ struct StockRecordAccess
         qnProgressSection<misc::qnBIBoostArchive> progress(archive, n, kHeightFieldProgressShare);
         if (v != kWrittenElementVersion || !nailrecords::TakesWholeRecords(archive))
         {
-            for (qnvSurfaceElement& e : elements)
+            // Whole records straight from a block reader's current block
+            // while it holds them, else field by field.
+            qnvBinInputZLIB* block = v == kWrittenElementVersion ? nailrecords::BlockReaderOf(archive) : nullptr;
+            constexpr std::uint64_t kElementBytes = nailrecords::kElementRecordBytes;
+            for (std::size_t k = 0; k < elements.size();)
             {
-                boost::serialization::load(archive, e, v);
-                progress.Step();
+                const std::uint64_t inBlock = block != nullptr ? block->GetBytesInBlock() / kElementBytes : 0;
+                if (inBlock == 0)
+                {
+                    boost::serialization::load(archive, elements[k++], v);
+                    progress.Step();
+                    continue;
+                }
+                const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(elements.size() - k, inBlock));
+                const std::uint8_t* bytes = block->GetBlockBytes();
+                for (std::size_t r = 0; r < take; ++r, bytes += kElementBytes)
+                {
+                    nailrecords::DecodeElement(bytes, elements[k++]);
+                    progress.Step();
+                }
+                block->SkipInBlock(take * kElementBytes);
             }
             return;
         }

@@ -326,6 +326,13 @@ void qnvBinInputZLIB::Read(std::uint8_t* destination, std::uint64_t length)
     m_position += length;
 }
 
+void qnvBinInputZLIB::SkipInBlock(std::uint64_t length)
+{
+    if (length > GetBytesInBlock())
+        FailZlibStream(L"Not enough data in stream left");
+    m_position += length;
+}
+
 std::uint64_t qnvBinInputZLIB::GetRemainingBytes() const
 {
     return (m_loaded ? m_buffer.size() - m_position : 0) + m_rawAhead;

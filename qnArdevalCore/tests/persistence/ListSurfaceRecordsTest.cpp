@@ -3,6 +3,7 @@
 // structure-only copy, and the refusals of a damaged stream.
 #include "persistence/RecordsTestSupport.h"
 
+#include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 #include <qnArdevalCore/stock/qnSimulationCopyStream.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 namespace ListSurfaceRecordsTest
 {
@@ -237,6 +239,121 @@ TEST(ListSurfaceRecords, DamagedStreamsAreRefused)
         EXPECT_EQ("qnmiscException " + std::to_string(misc::kUnexpectedEndOfBinaryLogStream),
                   Message([&] { Load(target.s, damaged, version); }));
         EXPECT_EQ(std::vector<std::string>(6, "E"), target.Describe());
+    }
+}
+
+// A stream the whole-record reads do not know: the surface is read field by
+// field through the archive.
+class ForwardingStream final : public misc::qnBinInputStream
+{
+public:
+    explicit ForwardingStream(misc::qnBinInputStream& target) : m_target(target) {}
+    void Read(std::uint8_t* buffer, std::uint64_t& length) override { m_target.Read(buffer, length); }
+    std::uint64_t GetRemainingBytes() override { return m_target.GetRemainingBytes(); }
+
+private:
+    misc::qnBinInputStream& m_target;
+};
+
+// A surface far larger than one read piece, with nails longer than a piece
+// in its middle and at its end, followed by another record on the stream:
+// both readers give the surface back whole (it saves the same bytes again)
+// and leave the next record where it stands.
+TEST(ListSurfaceRecords, LargeSurfacesReadBackWholeAndLeaveTheNextRecord)
+{
+    Surface source(300, 200);
+    for (int j = 0; j < 200; ++j)
+        for (int i = 0; i < 300; ++i)
+        {
+            const int k = i + 300 * j;
+            if (k % 3 == 0)
+                source.s.ResetNailCellToDefault(*source.s.GetNailSlot(i, j));
+            else if (k % 7 != 1)
+                source.Set(i, j, std::vector<float>(static_cast<std::size_t>(1 + k % 4), 0.5f * float(k % 11)));
+        }
+    for (const auto& [i, j, count] : {std::tuple<int, int, int>{150, 100, 10000}, {299, 199, 7000}})
+    {
+        std::vector<float> heights(static_cast<std::size_t>(count));
+        for (std::size_t e = 0; e < heights.size(); ++e)
+            heights[e] = 0.001f * float(e);
+        source.Set(i, j, heights);
+    }
+    const std::uint64_t trailer = 0x1122334455667788u;
+    for (const unsigned int version : {5u, 4u})
+        for (const bool wholeRecords : {true, false})
+        {
+            SCOPED_TRACE(std::to_string(version) + (wholeRecords ? " whole records" : " field by field"));
+            const Bytes bytes = Written([&](misc::qnBOBoostArchive& a) {
+                source.s.Save(a, version);
+                a << trailer;
+            });
+            const auto memory = StreamOf(bytes);
+            ForwardingStream forwarding(*memory);
+            misc::qnBinInputStream* stream = wholeRecords ? static_cast<misc::qnBinInputStream*>(memory.get()) : &forwarding;
+            misc::qnBIBoostArchive archive(stream);
+            Surface read(300, 200);
+            read.Set(3, 3, {9, 9});
+            read.s.Load(archive, version);
+            std::uint64_t next = 0;
+            archive >> next;
+            EXPECT_EQ(trailer, next);
+            EXPECT_EQ(0u, memory->GetRemainingBytes());
+            EXPECT_TRUE(Saved(source.s, version) == Saved(read.s, version));
+            EXPECT_EQ(read.s.GetDefaultNail(), read.s.GetNail(0, 0));
+            EXPECT_EQ(read.s.GetEmptyNail(), read.s.GetNail(1, 0));
+        }
+}
+
+// A block file of another writer may end a block between any two values,
+// inside an element or between a cell's two flag bytes: such a surface reads
+// back whole, and so does the same surface in blocks of whole records.
+TEST(ListSurfaceRecords, BlocksEndingInsideRecordsReadBackWhole)
+{
+    Surface source(40, 30);
+    for (int j = 0; j < 30; ++j)
+        for (int i = 0; i < 40; ++i)
+            if ((i + j) % 5 != 0)
+                source.Set(i, j, std::vector<float>(static_cast<std::size_t>(1 + (i + j) % 3), float(i)));
+    source.s.ResetNailCellToDefault(*source.s.GetNailSlot(0, 0));
+    const Bytes bytes = Saved(source.s, 5);
+    // The cells begin after the header, the cell count and the 1200 counts:
+    // cell 0 (the default nail) is its two flags, cell 1 two flags and two
+    // elements of 43 bytes, cell 2 two flags and three elements.
+    const std::size_t cell0 = HeaderSize() + 8 + 8 * 1200;
+    const std::size_t cell1 = cell0 + 2;
+    const std::size_t cell2 = cell1 + 2 + 2 * 43;
+    const std::vector<std::vector<std::size_t>> cutSets = {
+        {}, // the writer's own blocks
+        // Between two flags, twice, and after an element's height.
+        {cell0 + 1, cell1 + 1, cell1 + 2 + 4},
+        // After a normal, after the second flag byte, after the second identifier.
+        {cell1 + 2 + 16, cell1 + 2 + 43 + 26, cell2 + 2 + 35},
+    };
+    persistencetest::Folder folder;
+    for (const auto& cuts : cutSets)
+    {
+        SCOPED_TRACE(cuts.empty() ? std::string("no cut") : std::to_string(cuts.front()));
+        const std::wstring file = folder.WFile("cut.zlib");
+        {
+            Ardeval::qnvCompressedOutputFileStream out{misc::qnstring(file)};
+            std::size_t at = 0;
+            for (const std::size_t cut : cuts)
+            {
+                const std::uint64_t length = cut - at;
+                out.Write(bytes.data() + at, length);
+                out.Flush();
+                at = cut;
+            }
+            const std::uint64_t rest = bytes.size() - at;
+            out.Write(bytes.data() + at, rest);
+            out.Close();
+        }
+        Ardeval::qnvCompressedInputFileStream in{misc::qnstring(file)};
+        misc::qnBIBoostArchive archive(&in);
+        Surface read(40, 30);
+        read.s.Load(archive, 5);
+        EXPECT_EQ(0u, in.GetRemainingBytes());
+        EXPECT_TRUE(Saved(source.s, 5) == Saved(read.s, 5));
     }
 }
 

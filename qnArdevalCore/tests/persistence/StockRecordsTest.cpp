@@ -5,6 +5,7 @@
 #include "persistence/StockRecordsTestSupport.h"
 
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
+#include <qnArdevalCore/persistence/qnNailRecords.h>
 #include <qnArdevalCore/persistence/qnStockRecords.h>
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
@@ -416,5 +417,48 @@ TEST(PersistenceStockRecords, StocksOverSeveralBlocksReadBack)
         ASSERT_TRUE(loaded);
         EXPECT_EQ(Saved(stock), Saved(loaded));
     }
+}
+// A block file of another writer may end a block between any two values of
+// a height-field element: the stock reads back whole.
+TEST(PersistenceStockRecords, FieldElementsCutByBlockEndsReadBack)
+{
+    Folder folder;
+    const Holder stock = Stock(1, P3(20, 10, 10), 0.5f);
+    const Bytes plain = Saved(stock);
+    // Where the element block stands: its bytes, made here element by element.
+    const auto& elements = dynamic_cast<qnvFieldWorkpiece&>(*stock).GetHeightField().GetElements();
+    Bytes block(elements.size() * Ardeval::nailrecords::kElementRecordBytes);
+    for (std::size_t k = 0; k < elements.size(); ++k)
+        Ardeval::nailrecords::EncodeElement(elements[k], block.data() + k * Ardeval::nailrecords::kElementRecordBytes);
+    const auto found = std::search(plain.begin(), plain.end(), block.begin(), block.end());
+    ASSERT_NE(plain.end(), found);
+    const std::size_t first = std::size_t(found - plain.begin());
+    // After a height, a normal, a chunk id, the second flag byte and the second identifier.
+    const std::vector<std::size_t> cuts = {first + 4, first + 43 + 16, first + 86 + 24, first + 129 + 26,
+                                           first + 172 + 35};
+    const std::wstring file = folder.WFile("cut.zlib");
+    {
+        Ardeval::qnvCompressedOutputFileStream out{misc::qnstring(file)};
+        std::size_t at = 0;
+        for (const std::size_t cut : cuts)
+        {
+            const std::uint64_t length = cut - at;
+            out.Write(plain.data() + at, length);
+            out.Flush();
+            at = cut;
+        }
+        const std::uint64_t rest = plain.size() - at;
+        out.Write(plain.data() + at, rest);
+        out.Close();
+    }
+    EXPECT_EQ(cuts.size() + 1, ParseBlockFile(ReadFile(folder.File("cut.zlib"))).size());
+    Holder loaded;
+    {
+        Ardeval::qnvCompressedInputFileStream in{misc::qnstring(file)};
+        Ardeval::qnArdevalBIBoostArchive archive(&in);
+        archive >> loaded;
+    }
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(plain == Saved(loaded));
 }
 } // namespace StockRecordsTest

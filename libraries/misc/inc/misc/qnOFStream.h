@@ -45,6 +45,11 @@ public:
     // Back to the default conversion (binary files).
     void UseDefaultConversion() { m_cvt = nullptr; }
     bool UsesDefaultConversion() const { return m_cvt == nullptr; }
+    // A binary file with the default conversion writes a character below 256
+    // as that byte: bytes may then go to the file as they are (PutBytes).
+    bool WritesBytesAsCharacters() const { return m_file != nullptr && !m_textMode && m_cvt == nullptr; }
+    // False when the file takes fewer; only for a file that writes bytes as characters.
+    bool PutBytes(const unsigned char* bytes, std::size_t count);
 
     // The C runtime mode text for an open mode (at-end ignored); null when none.
     static const char* ModeText(std::ios_base::openmode mode);

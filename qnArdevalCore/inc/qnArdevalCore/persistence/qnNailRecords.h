@@ -30,6 +30,8 @@
 
 namespace Ardeval
 {
+class qnvBinInputZLIB;
+
 // The vertex identifier of the old element layouts, as its own record.
 struct qnvVertexId
 {
@@ -75,6 +77,11 @@ template <typename T> inline const std::uint8_t* TakeRaw(const std::uint8_t* at,
 // their pieces; a block reader does not read over a block's end, and a file
 // of 32-bit sizes holds the vertex identifier in 4 bytes.
 bool TakesWholeRecords(misc::qnBIBoostArchive& archive);
+
+// The block reader under the archive, when whole element records may be
+// decoded straight from its current block (files of 64-bit sizes); null
+// otherwise. A record the block does not hold whole is read field by field.
+qnvBinInputZLIB* BlockReaderOf(misc::qnBIBoostArchive& archive);
 
 // The enhancement mark of a stored element. 2 is a thread's claim while it
 // enhances the normal, never a finished state: a stock holding it (a damaged

@@ -81,6 +81,12 @@ public:
     // Loads the next block; at the end of the file the current one stays.
     void ReadBlock();
     void Read(std::uint8_t* destination, std::uint64_t length);
+    // The bytes of the current block not yet read, and what a Read of them
+    // would take from there: records decoded in place.
+    std::uint64_t GetBytesInBlock() const { return m_loaded ? m_buffer.size() - m_position : 0; }
+    const std::uint8_t* GetBlockBytes() const { return m_buffer.data() + m_position; }
+    // At most GetBytesInBlock(); refused beyond.
+    void SkipInBlock(std::uint64_t length);
     // Bytes of the current block not yet read plus the raw sizes of the
     // blocks still to come (up to the first block whose header is damaged).
     std::uint64_t GetRemainingBytes() const;
@@ -140,6 +146,7 @@ public:
     void Read(std::uint8_t* buffer, std::uint64_t& length) override;
     std::uint64_t GetRemainingBytes() override { return m_reader.GetRemainingBytes(); }
     const qnvBinInputZLIB& GetReader() const { return m_reader; }
+    qnvBinInputZLIB& GetReader() { return m_reader; }
 
 private:
     qnvBinInputZLIB m_reader;
