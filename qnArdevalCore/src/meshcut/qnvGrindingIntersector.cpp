@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Ardeval
 {
@@ -390,12 +391,28 @@ void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X)
 
 void qnvGrindingIntersector::BuildTriangles()
 {
-    m_triangles.clear();
-    m_triangles.reserve(3 * static_cast<std::size_t>(m_ringSize) * static_cast<std::size_t>(m_ringCount));
-    m_characteristic.clear();
-    m_characteristic.reserve(2 * static_cast<std::size_t>(m_ringSize));
     const auto at = [this](int ring, int k) -> const qnvSweepVertex&
     { return m_grid[static_cast<std::size_t>(ring) * static_cast<std::size_t>(m_ringSize) + k]; };
+    // The sign codes give the exact triangle and characteristic counts up
+    // front: the envelope's triangles would otherwise copy the whole list
+    // once or twice as it grows.
+    static constexpr std::uint8_t kCellTriangles[16] = {2, 4, 0, 4, 0, 6, 0, 0, 0, 0, 6, 0, 4, 0, 4, 2};
+    static constexpr std::uint8_t kCellPieces[16] = {0, 1, 0, 1, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 1, 0};
+    std::size_t body = 0, pieces = 0;
+    for (int k = 0; k + 1 < m_ringSize; ++k)
+        for (int l = 0; l + 1 < m_ringCount; ++l)
+        {
+            const int W = (at(l, k).normalVelocity > 0.0 ? 8 : 0) + (at(l + 1, k).normalVelocity > 0.0 ? 4 : 0) +
+                          (at(l + 1, k + 1).normalVelocity > 0.0 ? 2 : 0) + (at(l, k + 1).normalVelocity > 0.0 ? 1 : 0);
+            body += kCellTriangles[kCase[W]];
+            pieces += kCellPieces[kCase[W]];
+        }
+    const std::size_t steps = static_cast<std::size_t>(std::max(0, m_segment.GetStepCount(misc::kPi / 180.0)));
+    m_triangles.clear();
+    m_triangles.reserve(std::max(3 * static_cast<std::size_t>(m_ringSize) * static_cast<std::size_t>(m_ringCount),
+                                 body + 2 * pieces * steps));
+    m_characteristic.clear();
+    m_characteristic.reserve(std::max(2 * static_cast<std::size_t>(m_ringSize), pieces));
     for (int k = 0; k + 1 < m_ringSize; ++k)
         for (int l = 0; l + 1 < m_ringCount; ++l)
         {
