@@ -51,7 +51,26 @@ void MapBox(const double (&R)[9], const Vector& t, const double (&box)[6], doubl
         out[r + 3] = centre + half;
     }
 }
+// The triangle list of the intersector destroyed last on this thread; one
+// list of at most kSpareLimit bytes is kept.
+thread_local std::vector<qnvSweepTriangle> t_spareTriangles;
+constexpr std::size_t kSpareLimit = std::size_t(256) << 20;
 } // namespace
+
+qnvGrindingIntersector::qnvGrindingIntersector()
+{
+    m_triangles.swap(t_spareTriangles);
+}
+
+qnvGrindingIntersector::~qnvGrindingIntersector()
+{
+    if (m_triangles.capacity() * sizeof(qnvSweepTriangle) <= kSpareLimit &&
+        m_triangles.capacity() > t_spareTriangles.capacity())
+    {
+        m_triangles.clear();
+        m_triangles.swap(t_spareTriangles);
+    }
+}
 
 bool qnvGrindingIntersector::Intersect(const qnvGrindingPathSegment& segment, const Polyline& polyline,
                                        int angularSteps, const double (&stockBox)[6])
@@ -427,27 +446,40 @@ void qnvGrindingIntersector::BuildTriangles()
     m_bodyTriangleCount = static_cast<int>(m_triangles.size());
 
     // The envelope: the characteristic curve carried along the segment.
+    // Each step's end pose is the next step's start: the mapped ends of the
+    // pieces are carried over instead of mapped again.
     const int n = m_segment.GetStepCount(misc::kPi / 180.0);
-    Pose previous = m_segment.start;
+    const std::size_t count = m_characteristic.size();
+    m_mapped.resize(2 * count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const auto& piece = m_characteristic[i];
+        m_mapped[2 * i] = {TransformPoint(m_segment.start, piece.first.position),
+                           TransformDirection(m_segment.start, piece.first.normal)};
+        m_mapped[2 * i + 1] = {TransformPoint(m_segment.start, piece.second.position),
+                               TransformDirection(m_segment.start, piece.second.normal)};
+    }
     for (int k = 1; k <= n; ++k)
     {
         const Pose current = k == n ? m_segment.end : m_segment.Interpolate(static_cast<double>(k) / n);
-        for (const auto& piece : m_characteristic)
+        for (std::size_t i = 0; i < count; ++i)
         {
-            const Vector A0 = TransformPoint(previous, piece.first.position);
-            const Vector B0 = TransformPoint(previous, piece.second.position);
+            const auto& piece = m_characteristic[i];
+            MappedEnd& a = m_mapped[2 * i];
+            MappedEnd& b = m_mapped[2 * i + 1];
+            const Vector A0 = a.position, B0 = b.position;
             const Vector A1 = TransformPoint(current, piece.first.position);
             const Vector B1 = TransformPoint(current, piece.second.position);
-            Vector nA0 = TransformDirection(previous, piece.first.normal);
-            Vector nB0 = TransformDirection(previous, piece.second.normal);
+            Vector nA0 = a.normal, nB0 = b.normal;
             Vector nA1 = TransformDirection(current, piece.first.normal);
             Vector nB1 = TransformDirection(current, piece.second.normal);
+            a = {A1, nA1};
+            b = {B1, nB1};
             if (WorldVelocity(A0).Cross(B0 - A0).Dot(nA0) < 0.0)
                 nA0 = -nA0, nB0 = -nB0, nA1 = -nA1, nB1 = -nB1;
             m_triangles.push_back(qnvSweepTriangle{{A0, A1, B1}, {nA0, nA1, nB1}});
             m_triangles.push_back(qnvSweepTriangle{{A0, B1, B0}, {nA0, nB1, nB0}});
         }
-        previous = current;
     }
 }
 } // namespace Ardeval

@@ -48,6 +48,14 @@ public:
         double innerDistance = 0.0;
     };
 
+    // A move builds a new intersector: it takes over the triangle list the
+    // last one on this thread left behind, so that a list of megabytes is
+    // not faulted in anew on every move.
+    qnvGrindingIntersector();
+    ~qnvGrindingIntersector();
+    qnvGrindingIntersector(const qnvGrindingIntersector&) = delete;
+    qnvGrindingIntersector& operator=(const qnvGrindingIntersector&) = delete;
+
     // stockBox: min x, y, z, max x, y, z in world coordinates. False when
     // the pair cannot reach the stock; the triangles are then left as they were.
     bool Intersect(const qnvGrindingPathSegment& segment, const Polyline& polyline, int angularSteps,
@@ -95,5 +103,12 @@ private:
     std::vector<std::pair<qnvSweepVertex, qnvSweepVertex>> m_characteristic;
     std::vector<qnvSweepTriangle> m_triangles;
     int m_bodyTriangleCount = 0;
+    // The pieces' ends mapped by the envelope's current step pose.
+    struct MappedEnd
+    {
+        grinding::Vector position;
+        grinding::Vector normal;
+    };
+    std::vector<MappedEnd> m_mapped;
 };
 } // namespace Ardeval
