@@ -49,25 +49,7 @@ NailBufferTarget::NailBufferTarget(IntermediateNailBuffer& target)
     rowEnd = std::min(rowEnd, target.GetRows());
 }
 
-bool NailBufferTarget::FacetNormal(const Point& a, const Point& b, const Point& c, float (&unit)[3])
-{
-    const Point n = (b - a).Cross(c - a);
-    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    if (length < 1e-6f)
-        return false;
-    unit[0] = n.x / length;
-    unit[1] = n.y / length;
-    unit[2] = n.z / length;
-    return true;
-}
-
 bool NailBufferTarget::Prepare(const Point& a, const Point& b, const Point& c)
-{
-    float unit[3];
-    return FacetNormal(a, b, c, unit) && Prepare(a, b, c, unit);
-}
-
-bool NailBufferTarget::Prepare(const Point& a, const Point& b, const Point& c, const float (&unit)[3])
 {
     const float uMin = std::min({Axis(a, uAxis), Axis(b, uAxis), Axis(c, uAxis)});
     const float uMax = std::max({Axis(a, uAxis), Axis(b, uAxis), Axis(c, uAxis)});
@@ -85,9 +67,13 @@ bool NailBufferTarget::Prepare(const Point& a, const Point& b, const Point& c, c
     const std::int64_t r1 = rows.GetFirstBlockIndex(vMax);
     if (r1 < rowBegin || r1 < r0)
         return false;
-    facetNormal[0] = unit[uAxis];
-    facetNormal[1] = unit[vAxis];
-    facetNormal[2] = unit[nailAxis];
+    const Point n = (b - a).Cross(c - a);
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (length < 1e-6f)
+        return false;
+    facetNormal[0] = Axis(n, uAxis) / length;
+    facetNormal[1] = Axis(n, vAxis) / length;
+    facetNormal[2] = Axis(n, nailAxis) / length;
     count = 0;
     return true;
 }
@@ -125,14 +111,7 @@ IntermediateNailBufferTriangleFlatRasterizer::IntermediateNailBufferTriangleFlat
 
 bool IntermediateNailBufferTriangleFlatRasterizer::RasterizeTriangle(const Point& a, const Point& b, const Point& c)
 {
-    float unit[3];
-    return detail::NailBufferTarget::FacetNormal(a, b, c, unit) && RasterizeTriangle(a, b, c, unit);
-}
-
-bool IntermediateNailBufferTriangleFlatRasterizer::RasterizeTriangle(const Point& a, const Point& b, const Point& c,
-                                                                     const float (&unit)[3])
-{
-    if (!m_target.Prepare(a, b, c, unit))
+    if (!m_target.Prepare(a, b, c))
         return false;
     const Point* v[3] = {&a, &b, &c};
     for (int k = 0; k < 3; ++k)
@@ -165,16 +144,7 @@ bool IntermediateNailBufferTriangleSmoothedRasterizer::RasterizeTriangle(const P
                                                                         const Point& c, const Point& na,
                                                                         const Point& nb, const Point& nc)
 {
-    float unit[3];
-    return detail::NailBufferTarget::FacetNormal(a, b, c, unit) && RasterizeTriangle(a, b, c, na, nb, nc, unit);
-}
-
-bool IntermediateNailBufferTriangleSmoothedRasterizer::RasterizeTriangle(const Point& a, const Point& b,
-                                                                        const Point& c, const Point& na,
-                                                                        const Point& nb, const Point& nc,
-                                                                        const float (&unit)[3])
-{
-    if (!m_target.Prepare(a, b, c, unit))
+    if (!m_target.Prepare(a, b, c))
         return false;
     qnTriangleToHeightFieldSmoothedRasterizer::RasterizeTriangle(m_target.ToFrame(a), m_target.ToFrame(b),
                                                                  m_target.ToFrame(c), m_target.ToFrame(na),

@@ -203,79 +203,11 @@ qnvGrindingSimulation::Form qnvGrindingSimulation::ChooseForm(bool parallelSetti
     return form;
 }
 
-namespace
-{
-// The prepared triangles of the simulation destroyed last on this thread.
-struct SparePrepared
-{
-    std::unique_ptr<qnvGrindingSimulation::RasterTriangle[]> data;
-    std::size_t capacity = 0;
-};
-thread_local SparePrepared t_sparePrepared;
-constexpr std::size_t kSparePreparedLimit = std::size_t(256) << 20;
-} // namespace
-
 qnvGrindingSimulation::qnvGrindingSimulation(qnvExtFieldWorkpiece& workpiece)
     : m_workpiece(&workpiece), m_toleranceSquared(0.0)
 {
     const double tolerance = workpiece.GetScaledMaxAbsCoordinate(0.001f);
     m_toleranceSquared = tolerance * tolerance;
-    m_prepared = std::move(t_sparePrepared.data);
-    m_preparedCapacity = t_sparePrepared.capacity;
-    t_sparePrepared.capacity = 0;
-}
-
-qnvGrindingSimulation::~qnvGrindingSimulation()
-{
-    if (m_preparedCapacity * sizeof(RasterTriangle) <= kSparePreparedLimit &&
-        m_preparedCapacity > t_sparePrepared.capacity)
-    {
-        t_sparePrepared.data = std::move(m_prepared);
-        t_sparePrepared.capacity = m_preparedCapacity;
-    }
-}
-
-qnvGrindingSimulation::RasterTriangle* qnvGrindingSimulation::PreparedFor(std::size_t count)
-{
-    if (count > m_preparedCapacity)
-    {
-        // Left uninitialised: PrepareTriangles writes every entry before it is read.
-        m_prepared.reset(new RasterTriangle[count]);
-        m_preparedCapacity = count;
-    }
-    return m_prepared.get();
-}
-
-void qnvGrindingSimulation::PrepareTriangles(std::size_t begin, std::size_t end, RasterTriangle* out) const
-{
-    using FPoint = cadcam::qnTPoint3d<float>;
-    const std::vector<qnvSweepTriangle>& triangles = m_intersector.GetTriangles();
-    for (std::size_t i = begin; i < end; ++i)
-    {
-        const qnvSweepTriangle& t = triangles[i];
-        RasterTriangle& r = out[i];
-        for (int k = 0; k < 3; ++k)
-        {
-            r.position[k][0] = static_cast<float>(t.position[k].x);
-            r.position[k][1] = static_cast<float>(t.position[k].y);
-            r.position[k][2] = static_cast<float>(t.position[k].z);
-            r.normal[k][0] = static_cast<float>(t.normal[k].x);
-            r.normal[k][1] = static_cast<float>(t.normal[k].y);
-            r.normal[k][2] = static_cast<float>(t.normal[k].z);
-        }
-        const FPoint a(r.position[0][0], r.position[0][1], r.position[0][2]);
-        const FPoint b(r.position[1][0], r.position[1][1], r.position[1][2]);
-        const FPoint c(r.position[2][0], r.position[2][1], r.position[2][2]);
-        r.degenerate = detail::NailBufferTarget::FacetNormal(a, b, c, r.facet) ? 0 : 1;
-        std::uint8_t along = 0;
-        for (int d = 0; d < 3; ++d)
-        {
-            const double h0 = t.position[0][d], h1 = t.position[1][d], h2 = t.position[2][d];
-            if (std::max(std::max(h0, h1), h2) >= m_stockBox[d] && std::min(std::min(h0, h1), h2) <= m_stockBox[d + 3])
-                along = static_cast<std::uint8_t>(along | (1u << d));
-        }
-        r.alongStock = along;
-    }
 }
 
 void qnvGrindingSimulation::SetElement(std::uint64_t toolElementId, const qnvAdditionalToolData* data)
@@ -368,8 +300,7 @@ void qnvGrindingSimulation::BuildPath(const qnvGrindingThreadToolTrace& trace)
     grinding::BuildPath(trace, limits, m_segments);
 }
 
-void qnvGrindingSimulation::RasterizeTriangles(IntermediateNailBuffer& buffer, const std::uint8_t* slotMasks,
-                                               const RasterTriangle* prepared) const
+void qnvGrindingSimulation::RasterizeTriangles(IntermediateNailBuffer& buffer, const std::uint8_t* slotMasks) const
 {
     using FPoint = cadcam::qnTPoint3d<float>;
     const qnvGrindingPathSegment& segment = m_intersector.GetSegment();
@@ -386,30 +317,6 @@ void qnvGrindingSimulation::RasterizeTriangles(IntermediateNailBuffer& buffer, c
     std::uint64_t points = 0;
     // The grid frame's axes are fixed per direction.
     const std::uint8_t slotBit = static_cast<std::uint8_t>(1u << buffer.GetInterleaving().divisionNumber);
-    if (prepared != nullptr)
-    {
-        const auto p = [](const float (&v)[3]) { return FPoint(v[0], v[1], v[2]); };
-        const std::uint8_t along = static_cast<std::uint8_t>(1u << d);
-        for (std::size_t i = 0; i < triangles.size(); ++i)
-        {
-            if (slotMasks != nullptr && (slotMasks[i] & slotBit) == 0)
-                continue;
-            const RasterTriangle& t = prepared[i];
-            if (t.degenerate != 0)
-                continue;
-            const FPoint a = p(t.position[0]), b = p(t.position[1]), c = p(t.position[2]);
-            if ((t.alongStock & along) != 0)
-            {
-                IntermediateNailBufferTriangleSmoothedRasterizer& r = i < body ? smoothed : sweep;
-                if (r.RasterizeTriangle(a, b, c, p(t.normal[0]), p(t.normal[1]), p(t.normal[2]), t.facet))
-                    points += static_cast<std::uint64_t>(r.GetTarget().count);
-            }
-            else if (flat.RasterizeTriangle(a, b, c, t.facet))
-                points += static_cast<std::uint64_t>(flat.GetTarget().count);
-        }
-        g_points += points;
-        return;
-    }
     const auto scan = [&](auto direction)
     {
         constexpr int D = decltype(direction)::value;
@@ -628,12 +535,10 @@ void qnvGrindingSimulation::RunSerial(const std::vector<Polyline>& profiles, con
             bool pending = false;
             const std::size_t count = m_intersector.GetTriangles().size();
             masks.resize(count);
-            RasterTriangle* prepared = PreparedFor(count);
-            PrepareTriangles(0, count, prepared);
             for (int d = 0; d < 3; ++d)
             {
                 ComputeSlotMasks(*m_workpiece, m_intersector.GetTriangles(), d, 1, 0, count, masks.data());
-                RasterizeTriangles(*lists[d][0], masks.data(), prepared);
+                RasterizeTriangles(*lists[d][0], masks.data());
                 lists[d][0]->ProcessTouchedNails();
                 pending = lists[d][0]->HasConflictNails() || pending;
             }
@@ -711,24 +616,19 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
             const bool last = p == lastPolyline && s + 1 == m_segments.size();
             const std::size_t triangleCount = m_intersector.GetTriangles().size();
             masks.resize(3 * triangleCount);
-            RasterTriangle* const prepared = PreparedFor(triangleCount);
             std::atomic<bool> pending(false), failed(false);
 #pragma omp parallel num_threads(W)
             {
                 qnThreadPriorityGuard priority(true);
-                // The float triangles and which slots each may reach, per
-                // direction, in 3 W pieces of the triangles.
+                // Which slots each triangle may reach, per direction, in W pieces each.
 #pragma omp for schedule(static)
                 for (int k = 0; k < 3 * W; ++k)
                 {
-                    const std::size_t pieces = 3 * static_cast<std::size_t>(W);
-                    const std::size_t piece = (triangleCount + pieces - 1) / pieces;
-                    const std::size_t begin = std::min(triangleCount, piece * static_cast<std::size_t>(k));
-                    const std::size_t end = std::min(triangleCount, begin + piece);
-                    PrepareTriangles(begin, end, prepared);
-                    for (int d = 0; d < 3; ++d)
-                        ComputeSlotMasks(*m_workpiece, m_intersector.GetTriangles(), d, N, begin, end,
-                                         masks.data() + static_cast<std::size_t>(d) * triangleCount);
+                    const std::size_t piece = (triangleCount + static_cast<std::size_t>(W) - 1) / static_cast<std::size_t>(W);
+                    const std::size_t begin = std::min(triangleCount, piece * static_cast<std::size_t>(k % W));
+                    ComputeSlotMasks(*m_workpiece, m_intersector.GetTriangles(), k / W, N, begin,
+                                     std::min(triangleCount, begin + piece),
+                                     masks.data() + static_cast<std::size_t>(k / W) * triangleCount);
                 }
                 const auto run = [&](int i, auto&& work)
                 {
@@ -748,8 +648,7 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
                 for (int i = 0; i < items; ++i)
                     run(i, [&](IntermediateNailBuffer& b)
                         {
-                            RasterizeTriangles(b, masks.data() + static_cast<std::size_t>(b.GetNailDirection()) * triangleCount,
-                                               prepared);
+                            RasterizeTriangles(b, masks.data() + static_cast<std::size_t>(b.GetNailDirection()) * triangleCount);
                             b.ProcessTouchedNails();
                             if (b.HasConflictNails())
                                 pending.store(true);

@@ -34,11 +34,6 @@ struct NailBufferTarget
 
     // The window tests and the facet normal; count is reset.
     bool Prepare(const Point& a, const Point& b, const Point& c);
-    // The same with the unit facet normal (world axes) already found by FacetNormal.
-    bool Prepare(const Point& a, const Point& b, const Point& c, const float (&unit)[3]);
-    // The unit normal of (b - a) x (c - a) in world axes; false when its
-    // length is below 1e-6 (the triangle is then rejected).
-    static bool FacetNormal(const Point& a, const Point& b, const Point& c, float (&unit)[3]);
     bool InWindow(std::int32_t i, std::int32_t j) const
     {
         return i >= columnBegin && i < columnEnd && j >= rowBegin && j < rowEnd;
@@ -75,8 +70,6 @@ public:
 
     // World vertices; true when a point was accepted.
     bool RasterizeTriangle(const Point& a, const Point& b, const Point& c);
-    // With the unit facet normal FacetNormal gave for them (several buffers share one).
-    bool RasterizeTriangle(const Point& a, const Point& b, const Point& c, const float (&unit)[3]);
 
     void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&normal)[3]) override;
     void AddMinNailAt(std::int32_t, std::int32_t) override {}
@@ -96,9 +89,6 @@ public:
     // World vertices and vertex normals; true when a point was accepted.
     bool RasterizeTriangle(const Point& a, const Point& b, const Point& c, const Point& na, const Point& nb,
                            const Point& nc);
-    // With the unit facet normal FacetNormal gave for them.
-    bool RasterizeTriangle(const Point& a, const Point& b, const Point& c, const Point& na, const Point& nb,
-                           const Point& nc, const float (&unit)[3]);
 
     void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&normal)[3]) override;
     void AddMinNailAt(std::int32_t, std::int32_t) override {}

@@ -24,7 +24,6 @@
 #include <cadcam/qnTPoint.h>
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -86,24 +85,10 @@ public:
     static Totals GetTotals();
     static void ResetTotals();
 
-    // A triangle of the intersector as the rasterisers take it: float
-    // vertices and normals, its unit facet normal (FacetNormal of the
-    // rasterisers' target) and, per direction d, bit d set where it reaches
-    // the stock box along d. Found once per pair for every buffer.
-    struct RasterTriangle
-    {
-        float position[3][3];
-        float normal[3][3];
-        float facet[3];
-        std::uint8_t degenerate;
-        std::uint8_t alongStock;
-    };
-
     static constexpr int kAngularSteps = 361;
     static constexpr std::int32_t kMaxBuffersPerDirection = 6;
 
     explicit qnvGrindingSimulation(qnvExtFieldWorkpiece& workpiece);
-    ~qnvGrindingSimulation();
     qnvGrindingSimulation(const qnvGrindingSimulation&) = delete;
     qnvGrindingSimulation& operator=(const qnvGrindingSimulation&) = delete;
 
@@ -122,12 +107,7 @@ public:
     // The intersector's current triangles into the buffer. With slot masks
     // (one byte per triangle, bit j for interleaving slot j of the
     // direction), only the triangles whose bit of the buffer's slot is set.
-    // With prepared triangles (PrepareTriangles of the same pair), those
-    // are read instead of the intersector's.
-    void RasterizeTriangles(IntermediateNailBuffer& buffer, const std::uint8_t* slotMasks = nullptr,
-                            const RasterTriangle* prepared = nullptr) const;
-    // The intersector's triangles [begin, end) into out[begin, end).
-    void PrepareTriangles(std::size_t begin, std::size_t end, RasterTriangle* out) const;
+    void RasterizeTriangles(IntermediateNailBuffer& buffer, const std::uint8_t* slotMasks = nullptr) const;
     // For triangles [begin, end): bit j of masks[i] set where triangle i may
     // reach a node of slot j of `slots` within the stock's window on the
     // grid of direction d (slot j: every slots-th row from row j); never
@@ -165,11 +145,6 @@ private:
     const qnvAdditionalToolData* m_additionalToolData = nullptr;
     std::vector<qnvGrindingPathSegment> m_segments;
     qnvGrindingIntersector m_intersector;
-    // PrepareTriangles' output for the current pair; taken over from the
-    // simulation destroyed last on this thread, as the intersector's list is.
-    std::unique_ptr<RasterTriangle[]> m_prepared;
-    std::size_t m_preparedCapacity = 0;
-    RasterTriangle* PreparedFor(std::size_t count);
     Form m_form;
     std::uint64_t m_pairs = 0;
     std::uint64_t m_triangles = 0;
