@@ -75,11 +75,28 @@ qnvGrindingIntersector::~qnvGrindingIntersector()
 bool qnvGrindingIntersector::Intersect(const qnvGrindingPathSegment& segment, const Polyline& polyline,
                                        int angularSteps, const double (&stockBox)[6])
 {
+    if (!IntersectBody(segment, polyline, angularSteps, stockBox))
+        return false;
+    m_mapped.resize(2 * m_characteristic.size());
+    BuildEnvelope(0, m_envelopeSteps, m_mapped.data());
+    return true;
+}
+
+bool qnvGrindingIntersector::IntersectBody(const qnvGrindingPathSegment& segment, const Polyline& polyline,
+                                           int angularSteps, const double (&stockBox)[6])
+{
     m_segment = segment;
     if (!BuildVertexGrid(polyline, angularSteps, stockBox))
         return false;
-    BuildTriangles();
+    BuildBody();
     return true;
+}
+
+void qnvGrindingIntersector::BuildTriangles()
+{
+    BuildBody();
+    m_mapped.resize(2 * m_characteristic.size());
+    BuildEnvelope(0, m_envelopeSteps, m_mapped.data());
 }
 
 double qnvGrindingIntersector::NormalVelocity(const qnvSweepVertex& v) const
@@ -408,7 +425,7 @@ void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X)
     }
 }
 
-void qnvGrindingIntersector::BuildTriangles()
+void qnvGrindingIntersector::BuildBody()
 {
     const auto at = [this](int ring, int k) -> const qnvSweepVertex&
     { return m_grid[static_cast<std::size_t>(ring) * static_cast<std::size_t>(m_ringSize) + k]; };
@@ -444,29 +461,37 @@ void qnvGrindingIntersector::BuildTriangles()
             AddCell(turned, kCase[W]);
         }
     m_bodyTriangleCount = static_cast<int>(m_triangles.size());
+    m_envelopeSteps = static_cast<int>(steps);
+    m_triangles.resize(m_triangles.size() + 2 * m_characteristic.size() * steps);
+}
 
-    // The envelope: the characteristic curve carried along the segment.
-    // Each step's end pose is the next step's start: the mapped ends of the
-    // pieces are carried over instead of mapped again.
-    const int n = m_segment.GetStepCount(misc::kPi / 180.0);
+void qnvGrindingIntersector::BuildEnvelope(int firstStep, int endStep, MappedEnd* scratch)
+{
+    // The envelope: the characteristic curve carried along the segment,
+    // step k (1 .. n) from pose (k - 1) / n to pose k / n. Each step's end
+    // pose is the next step's start: the mapped ends of the pieces are
+    // carried over instead of mapped again.
+    const int n = m_envelopeSteps;
     const std::size_t count = m_characteristic.size();
-    m_mapped.resize(2 * count);
+    if (firstStep >= endStep || count == 0)
+        return;
+    const Pose first = firstStep == 0 ? m_segment.start : m_segment.Interpolate(static_cast<double>(firstStep) / n);
     for (std::size_t i = 0; i < count; ++i)
     {
         const auto& piece = m_characteristic[i];
-        m_mapped[2 * i] = {TransformPoint(m_segment.start, piece.first.position),
-                           TransformDirection(m_segment.start, piece.first.normal)};
-        m_mapped[2 * i + 1] = {TransformPoint(m_segment.start, piece.second.position),
-                               TransformDirection(m_segment.start, piece.second.normal)};
+        scratch[2 * i] = {TransformPoint(first, piece.first.position), TransformDirection(first, piece.first.normal)};
+        scratch[2 * i + 1] = {TransformPoint(first, piece.second.position),
+                              TransformDirection(first, piece.second.normal)};
     }
-    for (int k = 1; k <= n; ++k)
+    qnvSweepTriangle* out = m_triangles.data() + m_bodyTriangleCount + 2 * count * static_cast<std::size_t>(firstStep);
+    for (int k = firstStep + 1; k <= endStep; ++k)
     {
         const Pose current = k == n ? m_segment.end : m_segment.Interpolate(static_cast<double>(k) / n);
         for (std::size_t i = 0; i < count; ++i)
         {
             const auto& piece = m_characteristic[i];
-            MappedEnd& a = m_mapped[2 * i];
-            MappedEnd& b = m_mapped[2 * i + 1];
+            MappedEnd& a = scratch[2 * i];
+            MappedEnd& b = scratch[2 * i + 1];
             const Vector A0 = a.position, B0 = b.position;
             const Vector A1 = TransformPoint(current, piece.first.position);
             const Vector B1 = TransformPoint(current, piece.second.position);
@@ -477,8 +502,8 @@ void qnvGrindingIntersector::BuildTriangles()
             b = {B1, nB1};
             if (WorldVelocity(A0).Cross(B0 - A0).Dot(nA0) < 0.0)
                 nA0 = -nA0, nB0 = -nB0, nA1 = -nA1, nB1 = -nB1;
-            m_triangles.push_back(qnvSweepTriangle{{A0, A1, B1}, {nA0, nA1, nB1}});
-            m_triangles.push_back(qnvSweepTriangle{{A0, B1, B0}, {nA0, nB1, nB0}});
+            *out++ = qnvSweepTriangle{{A0, A1, B1}, {nA0, nA1, nB1}};
+            *out++ = qnvSweepTriangle{{A0, B1, B0}, {nA0, nB1, nB0}};
         }
     }
 }

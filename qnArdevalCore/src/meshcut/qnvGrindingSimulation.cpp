@@ -606,11 +606,16 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
     int pass = 0;
     const std::size_t lastPolyline = profiles.size() - 1;
     std::vector<std::uint8_t> masks;
+    std::vector<std::vector<qnvGrindingIntersector::MappedEnd>> scratch(static_cast<std::size_t>(W));
     for (std::size_t p = 0; p < profiles.size(); ++p)
         for (std::size_t s = 0; s < m_segments.size(); ++s)
         {
-            if (!m_intersector.Intersect(m_segments[s], profiles[p], kAngularSteps, m_stockBox))
+            // The envelope, most of the surface, is built by the region's threads.
+            if (!m_intersector.IntersectBody(m_segments[s], profiles[p], kAngularSteps, m_stockBox))
                 continue;
+            for (auto& own : scratch)
+                own.resize(2 * m_intersector.GetCharacteristicSegments().size());
+            const int steps = m_intersector.GetEnvelopeStepCount();
             ++m_pairs;
             m_triangles += m_intersector.GetTriangles().size();
             const bool last = p == lastPolyline && s + 1 == m_segments.size();
@@ -620,6 +625,10 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
 #pragma omp parallel num_threads(W)
             {
                 qnThreadPriorityGuard priority(true);
+#pragma omp for schedule(static)
+                for (int k = 0; k < W; ++k)
+                    m_intersector.BuildEnvelope(steps * k / W, steps * (k + 1) / W,
+                                                scratch[static_cast<std::size_t>(omp_get_thread_num())].data());
                 // Which slots each triangle may reach, per direction, in W pieces each.
 #pragma omp for schedule(static)
                 for (int k = 0; k < 3 * W; ++k)

@@ -61,11 +61,28 @@ public:
     bool Intersect(const qnvGrindingPathSegment& segment, const Polyline& polyline, int angularSteps,
                    const double (&stockBox)[6]);
 
+    // Intersect up to the envelope: the grid, the pose triangles and the
+    // characteristic curve; the list is sized for the envelope, whose
+    // places BuildEnvelope fills.
+    bool IntersectBody(const qnvGrindingPathSegment& segment, const Polyline& polyline, int angularSteps,
+                       const double (&stockBox)[6]);
+
     bool BuildVertexGrid(const Polyline& polyline, int angularSteps, const double (&stockBox)[6]);
     // toolBox and stockBox as min x, y, z, max x, y, z; toolBox in the tool frame.
     AngularRange ComputeAngularRange(const double (&toolBox)[6], const double (&stockBox)[6]) const;
     qnvSweepVertex FindCharacteristicPoint(const qnvSweepVertex& p, const qnvSweepVertex& q) const;
     void BuildTriangles();
+    // BuildTriangles in two parts: BuildBody, then the envelope's steps in
+    // any split into ranges; disjoint ranges may be built by several threads
+    // at once, each with its own scratch of 2 x GetCharacteristicSegments().size().
+    struct MappedEnd
+    {
+        grinding::Vector position;
+        grinding::Vector normal;
+    };
+    void BuildBody();
+    int GetEnvelopeStepCount() const { return m_envelopeSteps; }
+    void BuildEnvelope(int firstStep, int endStep, MappedEnd* scratch);
 
     const qnvGrindingPathSegment& GetSegment() const { return m_segment; }
     int GetRingCount() const { return m_ringCount; }
@@ -103,12 +120,7 @@ private:
     std::vector<std::pair<qnvSweepVertex, qnvSweepVertex>> m_characteristic;
     std::vector<qnvSweepTriangle> m_triangles;
     int m_bodyTriangleCount = 0;
-    // The pieces' ends mapped by the envelope's current step pose.
-    struct MappedEnd
-    {
-        grinding::Vector position;
-        grinding::Vector normal;
-    };
+    int m_envelopeSteps = 0;
     std::vector<MappedEnd> m_mapped;
 };
 } // namespace Ardeval
