@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace GrindingIntersectorTest
@@ -181,5 +182,41 @@ TEST(GrindingIntersector, WheelOnAScrewSegmentEnclosesTheUnionOfItsPoses)
                 inside += InsideSomePose(x, y, z, 500, rise) ? 1 : 0;
     const double sampled = static_cast<double>(inside) * step * step * step;
     EXPECT_NEAR(sampled, volume, 0.01 * sampled);
+}
+// The parallel form builds the envelope in ranges of steps, in any order:
+// the list must be the one Intersect builds, bit for bit.
+TEST(GrindingIntersector, EnvelopeBuiltInRangesIsTheWholeSurface)
+{
+    const qnvGrindingPathSegment segment(At(Vector(10, 0, 0)), At(Vector(0, 10, 3.0), AboutZ(kPi / 2)));
+    qnvGrindingIntersector whole;
+    ASSERT_TRUE(whole.Intersect(segment, Disc(5, 2), 361, kEverywhere));
+    const std::vector<qnvSweepTriangle>& expected = whole.GetTriangles();
+    const int steps = whole.GetEnvelopeStepCount();
+    ASSERT_GT(steps, 3);
+    // Ranges [from, to) in the order they are built.
+    const std::vector<std::vector<std::pair<int, int>>> splits = {
+        {{0, steps}},
+        {{steps / 2, steps}, {0, steps / 2}},
+        {{0, 1}, {1, 2}, {2, steps - 1}, {steps - 1, steps}},
+        {{steps - 1, steps}, {0, 0}, {1, steps - 1}, {0, 1}},
+    };
+    for (std::size_t c = 0; c < splits.size(); ++c)
+    {
+        qnvGrindingIntersector parts;
+        ASSERT_TRUE(parts.IntersectBody(segment, Disc(5, 2), 361, kEverywhere));
+        EXPECT_EQ(whole.GetBodyTriangleCount(), parts.GetBodyTriangleCount());
+        ASSERT_EQ(expected.size(), parts.GetTriangles().size());
+        std::vector<qnvGrindingIntersector::MappedEnd> scratch(2 * parts.GetCharacteristicSegments().size());
+        for (const auto& range : splits[c])
+            parts.BuildEnvelope(range.first, range.second, scratch.data());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                differing += expected[i].position[k] == parts.GetTriangles()[i].position[k] &&
+                                     expected[i].normal[k] == parts.GetTriangles()[i].normal[k]
+                                 ? 0
+                                 : 1;
+        EXPECT_EQ(0u, differing) << "split " << c;
+    }
 }
 } // namespace GrindingIntersectorTest
