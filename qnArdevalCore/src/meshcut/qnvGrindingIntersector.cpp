@@ -54,7 +54,7 @@ void MapBox(const double (&R)[9], const Vector& t, const double (&box)[6], doubl
 // The triangle list of the intersector destroyed last on this thread; one
 // list of at most kSpareLimit bytes is kept.
 thread_local std::vector<qnvSweepTriangle> t_spareTriangles;
-constexpr std::size_t kSpareLimit = std::size_t(256) << 20;
+constexpr std::size_t kSpareLimit = std::size_t(64) << 20;
 } // namespace
 
 qnvGrindingIntersector::qnvGrindingIntersector()

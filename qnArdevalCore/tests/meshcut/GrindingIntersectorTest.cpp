@@ -183,6 +183,23 @@ TEST(GrindingIntersector, WheelOnAScrewSegmentEnclosesTheUnionOfItsPoses)
     const double sampled = static_cast<double>(inside) * step * step * step;
     EXPECT_NEAR(sampled, volume, 0.01 * sampled);
 }
+// A move's intersector takes over the list the last one on its thread left:
+// it must start empty all the same.
+TEST(GrindingIntersector, NewIntersectorStartsWithoutTrianglesAfterAnEarlierOne)
+{
+    const qnvGrindingPathSegment segment(At(Vector(0, 0, 0)), At(Vector(3, 0, 0)));
+    {
+        qnvGrindingIntersector earlier;
+        ASSERT_TRUE(earlier.Intersect(segment, Disc(5, 2), 361, kEverywhere));
+        ASSERT_FALSE(earlier.GetTriangles().empty());
+    }
+    qnvGrindingIntersector next;
+    EXPECT_TRUE(next.GetTriangles().empty());
+    const double far[6] = {100, 100, 100, 110, 110, 110};
+    EXPECT_FALSE(next.Intersect(segment, Disc(5, 2), 361, far));
+    EXPECT_TRUE(next.GetTriangles().empty());
+}
+
 // The parallel form builds the envelope in ranges of steps, in any order:
 // the list must be the one Intersect builds, bit for bit.
 TEST(GrindingIntersector, EnvelopeBuiltInRangesIsTheWholeSurface)
