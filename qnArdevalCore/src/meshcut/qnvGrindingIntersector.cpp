@@ -85,10 +85,19 @@ bool qnvGrindingIntersector::Intersect(const qnvGrindingPathSegment& segment, co
 bool qnvGrindingIntersector::IntersectBody(const qnvGrindingPathSegment& segment, const Polyline& polyline,
                                            int angularSteps, const double (&stockBox)[6])
 {
+    if (!PrepareSurface(segment, polyline, angularSteps, stockBox))
+        return false;
+    BuildBodyCells(0, GetCellCount());
+    return true;
+}
+
+bool qnvGrindingIntersector::PrepareSurface(const qnvGrindingPathSegment& segment, const Polyline& polyline,
+                                            int angularSteps, const double (&stockBox)[6])
+{
     m_segment = segment;
     if (!BuildVertexGrid(polyline, angularSteps, stockBox))
         return false;
-    BuildBody();
+    SizeSurface();
     return true;
 }
 
@@ -332,10 +341,9 @@ qnvSweepVertex qnvGrindingIntersector::FindCharacteristicPoint(const qnvSweepVer
 }
 
 void qnvGrindingIntersector::AddTriangle(const qnvSweepVertex& a, const qnvSweepVertex& b,
-                                         const qnvSweepVertex& c, const Pose& pose)
+                                         const qnvSweepVertex& c, const Pose& pose, CellOutput& out)
 {
-    m_triangles.emplace_back();
-    qnvSweepTriangle& t = m_triangles.back();
+    qnvSweepTriangle& t = *out.triangle++;
     const qnvSweepVertex* v[3] = {&a, &b, &c};
     for (int k = 0; k < 3; ++k)
     {
@@ -344,7 +352,7 @@ void qnvGrindingIntersector::AddTriangle(const qnvSweepVertex& a, const qnvSweep
     }
 }
 
-void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X)
+void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X, CellOutput& out)
 {
     const qnvSweepVertex& R = *c[0];
     const qnvSweepVertex& S = *c[1];
@@ -356,21 +364,21 @@ void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X)
     {
     case 0:
     case 15:
-        AddTriangle(R, S, U, pose(r));
-        AddTriangle(R, U, V, pose(r));
+        AddTriangle(R, S, U, pose(r), out);
+        AddTriangle(R, U, V, pose(r), out);
         break;
     case 1:
     case 14:
     {
         const qnvSweepVertex aa = FindCharacteristicPoint(R, V), ab = FindCharacteristicPoint(U, V);
         if (X == 1)
-            m_characteristic.emplace_back(ab, aa);
+            *out.piece++ = {ab, aa};
         else
-            m_characteristic.emplace_back(aa, ab);
-        AddTriangle(R, S, aa, pose(r));
-        AddTriangle(aa, S, ab, pose(r));
-        AddTriangle(ab, S, U, pose(r));
-        AddTriangle(aa, ab, V, pose(v));
+            *out.piece++ = {aa, ab};
+        AddTriangle(R, S, aa, pose(r), out);
+        AddTriangle(aa, S, ab, pose(r), out);
+        AddTriangle(ab, S, U, pose(r), out);
+        AddTriangle(aa, ab, V, pose(v), out);
         break;
     }
     case 3:
@@ -378,13 +386,13 @@ void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X)
     {
         const qnvSweepVertex aa = FindCharacteristicPoint(R, V), ab = FindCharacteristicPoint(S, U);
         if (X == 3)
-            m_characteristic.emplace_back(ab, aa);
+            *out.piece++ = {ab, aa};
         else
-            m_characteristic.emplace_back(aa, ab);
-        AddTriangle(R, S, ab, pose(r));
-        AddTriangle(R, ab, aa, pose(r));
-        AddTriangle(aa, ab, U, pose(u));
-        AddTriangle(aa, U, V, pose(u));
+            *out.piece++ = {aa, ab};
+        AddTriangle(R, S, ab, pose(r), out);
+        AddTriangle(R, ab, aa, pose(r), out);
+        AddTriangle(aa, ab, U, pose(u), out);
+        AddTriangle(aa, U, V, pose(u), out);
         break;
     }
     default: // the saddles 5 and 10
@@ -394,7 +402,7 @@ void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X)
             roots[m] = FindCharacteristicPoint(*c[m], *c[(m + 1) % 4]);
         const bool bits[4] = {r, s, u, v};
         for (int m = 0; m < 4; ++m)
-            AddTriangle(*c[m], roots[m], roots[(m + 3) % 4], pose(bits[m]));
+            AddTriangle(*c[m], roots[m], roots[(m + 3) % 4], pose(bits[m]), out);
         Vector centre, normal;
         for (const qnvSweepVertex& root : roots)
             centre += root.position, normal += root.normal;
@@ -405,64 +413,100 @@ void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X)
         if (velocity.Dot(normal) * R.normalVelocity > 0.0)
         {
             if (X == 5)
-                m_characteristic.emplace_back(roots[0], roots[1]), m_characteristic.emplace_back(roots[2], roots[3]);
+                {
+                    *out.piece++ = {roots[0], roots[1]};
+                    *out.piece++ = {roots[2], roots[3]};
+                }
             else
-                m_characteristic.emplace_back(roots[1], roots[0]), m_characteristic.emplace_back(roots[3], roots[2]);
+                {
+                    *out.piece++ = {roots[1], roots[0]};
+                    *out.piece++ = {roots[3], roots[2]};
+                }
             centreBit = r;
         }
         else
         {
             if (X == 5)
-                m_characteristic.emplace_back(roots[2], roots[1]), m_characteristic.emplace_back(roots[0], roots[3]);
+                {
+                    *out.piece++ = {roots[2], roots[1]};
+                    *out.piece++ = {roots[0], roots[3]};
+                }
             else
-                m_characteristic.emplace_back(roots[1], roots[2]), m_characteristic.emplace_back(roots[3], roots[0]);
+                {
+                    *out.piece++ = {roots[1], roots[2]};
+                    *out.piece++ = {roots[3], roots[0]};
+                }
             centreBit = s;
         }
-        AddTriangle(roots[0], roots[1], roots[2], pose(centreBit));
-        AddTriangle(roots[0], roots[2], roots[3], pose(centreBit));
+        AddTriangle(roots[0], roots[1], roots[2], pose(centreBit), out);
+        AddTriangle(roots[0], roots[2], roots[3], pose(centreBit), out);
         break;
     }
     }
 }
 
-void qnvGrindingIntersector::BuildBody()
+int qnvGrindingIntersector::CellCode(int ring, int k) const
 {
-    const auto at = [this](int ring, int k) -> const qnvSweepVertex&
-    { return m_grid[static_cast<std::size_t>(ring) * static_cast<std::size_t>(m_ringSize) + k]; };
-    // The sign codes give the exact triangle and characteristic counts up
-    // front: the envelope's triangles would otherwise copy the whole list
-    // once or twice as it grows.
+    const auto w = [this](int r, int j)
+    { return m_grid[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_ringSize) + j].normalVelocity > 0.0; };
+    return (w(ring, k) ? 8 : 0) + (w(ring + 1, k) ? 4 : 0) + (w(ring + 1, k + 1) ? 2 : 0) + (w(ring, k + 1) ? 1 : 0);
+}
+
+void qnvGrindingIntersector::SizeSurface()
+{
+    // The sign codes give every cell's triangles and characteristic pieces
+    // up front, so the cells and the envelope's steps can be built in any
+    // order into their places.
     static constexpr std::uint8_t kCellTriangles[16] = {2, 4, 0, 4, 0, 6, 0, 0, 0, 0, 6, 0, 4, 0, 4, 2};
     static constexpr std::uint8_t kCellPieces[16] = {0, 1, 0, 1, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 1, 0};
+    const int cells = GetCellCount();
+    m_cellTriangles.resize(static_cast<std::size_t>(cells) + 1);
+    m_cellPieces.resize(static_cast<std::size_t>(cells) + 1);
     std::size_t body = 0, pieces = 0;
     for (int k = 0; k + 1 < m_ringSize; ++k)
         for (int l = 0; l + 1 < m_ringCount; ++l)
         {
-            const int W = (at(l, k).normalVelocity > 0.0 ? 8 : 0) + (at(l + 1, k).normalVelocity > 0.0 ? 4 : 0) +
-                          (at(l + 1, k + 1).normalVelocity > 0.0 ? 2 : 0) + (at(l, k + 1).normalVelocity > 0.0 ? 1 : 0);
-            body += kCellTriangles[kCase[W]];
-            pieces += kCellPieces[kCase[W]];
+            const std::size_t c = static_cast<std::size_t>(k) * static_cast<std::size_t>(m_ringCount - 1) + l;
+            m_cellTriangles[c] = body;
+            m_cellPieces[c] = pieces;
+            const int X = kCase[CellCode(l, k)];
+            body += kCellTriangles[X];
+            pieces += kCellPieces[X];
         }
+    m_cellTriangles[static_cast<std::size_t>(cells)] = body;
+    m_cellPieces[static_cast<std::size_t>(cells)] = pieces;
     const std::size_t steps = static_cast<std::size_t>(std::max(0, m_segment.GetStepCount(misc::kPi / 180.0)));
-    m_triangles.clear();
-    m_triangles.reserve(std::max(3 * static_cast<std::size_t>(m_ringSize) * static_cast<std::size_t>(m_ringCount),
-                                 body + 2 * pieces * steps));
-    m_characteristic.clear();
-    m_characteristic.reserve(std::max(2 * static_cast<std::size_t>(m_ringSize), pieces));
-    for (int k = 0; k + 1 < m_ringSize; ++k)
-        for (int l = 0; l + 1 < m_ringCount; ++l)
-        {
-            const qnvSweepVertex* corners[4] = {&at(l, k), &at(l + 1, k), &at(l + 1, k + 1), &at(l, k + 1)};
-            const int W = (corners[0]->normalVelocity > 0.0 ? 8 : 0) + (corners[1]->normalVelocity > 0.0 ? 4 : 0) +
-                          (corners[2]->normalVelocity > 0.0 ? 2 : 0) + (corners[3]->normalVelocity > 0.0 ? 1 : 0);
-            const int rot = kRotation[W];
-            const qnvSweepVertex* const turned[4] = {corners[rot % 4], corners[(rot + 1) % 4],
-                                                     corners[(rot + 2) % 4], corners[(rot + 3) % 4]};
-            AddCell(turned, kCase[W]);
-        }
-    m_bodyTriangleCount = static_cast<int>(m_triangles.size());
+    m_bodyTriangleCount = static_cast<int>(body);
     m_envelopeSteps = static_cast<int>(steps);
-    m_triangles.resize(m_triangles.size() + 2 * m_characteristic.size() * steps);
+    m_triangles.clear();
+    m_triangles.resize(body + 2 * pieces * steps);
+    m_characteristic.clear();
+    m_characteristic.resize(pieces);
+}
+
+void qnvGrindingIntersector::BuildBodyCells(int firstCell, int endCell)
+{
+    const auto at = [this](int ring, int k) -> const qnvSweepVertex&
+    { return m_grid[static_cast<std::size_t>(ring) * static_cast<std::size_t>(m_ringSize) + k]; };
+    const int rings = m_ringCount - 1;
+    for (int c = firstCell; c < endCell; ++c)
+    {
+        const int k = c / rings, l = c % rings;
+        CellOutput out{m_triangles.data() + m_cellTriangles[static_cast<std::size_t>(c)],
+                       m_characteristic.data() + m_cellPieces[static_cast<std::size_t>(c)]};
+        const qnvSweepVertex* corners[4] = {&at(l, k), &at(l + 1, k), &at(l + 1, k + 1), &at(l, k + 1)};
+        const int W = CellCode(l, k);
+        const int rot = kRotation[W];
+        const qnvSweepVertex* const turned[4] = {corners[rot % 4], corners[(rot + 1) % 4], corners[(rot + 2) % 4],
+                                                 corners[(rot + 3) % 4]};
+        AddCell(turned, kCase[W], out);
+    }
+}
+
+void qnvGrindingIntersector::BuildBody()
+{
+    SizeSurface();
+    BuildBodyCells(0, GetCellCount());
 }
 
 void qnvGrindingIntersector::BuildEnvelope(int firstStep, int endStep, MappedEnd* scratch)

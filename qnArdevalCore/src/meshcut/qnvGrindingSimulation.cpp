@@ -634,12 +634,13 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
     for (std::size_t p = 0; p < profiles.size(); ++p)
         for (std::size_t s = 0; s < m_segments.size(); ++s)
         {
-            // The envelope, most of the surface, is built by the region's threads.
-            if (!m_intersector.IntersectBody(m_segments[s], profiles[p], kAngularSteps, m_stockBox))
+            // The surface's pose triangles and envelope are built by the region's threads.
+            if (!m_intersector.PrepareSurface(m_segments[s], profiles[p], kAngularSteps, m_stockBox))
                 continue;
             for (auto& own : scratch)
                 own.resize(2 * m_intersector.GetCharacteristicSegments().size());
             const int steps = m_intersector.GetEnvelopeStepCount();
+            const int cells = m_intersector.GetCellCount();
             ++m_pairs;
             m_triangles += m_intersector.GetTriangles().size();
             const bool last = p == lastPolyline && s + 1 == m_segments.size();
@@ -649,6 +650,11 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
 #pragma omp parallel num_threads(W)
             {
                 qnThreadPriorityGuard priority(true);
+                // The envelope carries the characteristic curve the cells find.
+#pragma omp for schedule(static)
+                for (int k = 0; k < W; ++k)
+                    m_intersector.BuildBodyCells(static_cast<int>(static_cast<std::int64_t>(cells) * k / W),
+                                                 static_cast<int>(static_cast<std::int64_t>(cells) * (k + 1) / W));
 #pragma omp for schedule(static)
                 for (int k = 0; k < W; ++k)
                     m_intersector.BuildEnvelope(steps * k / W, steps * (k + 1) / W,
