@@ -56,13 +56,17 @@ struct Summary
     std::string nailCheck;
     ~Summary()
     {
-        std::printf("\nGrinding, one full turn (median seconds; hash of the resulting nails):\n");
+        std::printf("\nGrinding, one full turn (median seconds, the moves alone without the run's end; hash of the resulting nails):\n");
         for (const auto& entry : seconds)
-            std::printf("  %-12s %8.3f  %016llx\n", entry.first.c_str(), entry.second,
-                        static_cast<unsigned long long>(hashes.count(entry.first) != 0 ? hashes.at(entry.first) : 0));
+            if (hashes.count(entry.first) != 0)
+                std::printf("  %-18s %8.3f  %016llx\n", entry.first.c_str(), entry.second,
+                            static_cast<unsigned long long>(hashes.at(entry.first)));
+            else
+                std::printf("  %-18s %8.3f\n", entry.first.c_str(), entry.second);
         const auto at = [this](const char* key) { return seconds.count(key) != 0 ? seconds.at(key) : 0.0; };
         if (at("parallel/4") > 0.0)
-            std::printf("  4 threads against serial: %.2f x (goal 2.5)\n", at("serial") / at("parallel/4"));
+            std::printf("  4 threads against serial: %.2f x, the moves alone %.2f x (goal 2.5)\n",
+                        at("serial") / at("parallel/4"), at("serial/moves") / std::max(at("parallel/4/moves"), 1e-12));
         if (at("serial") > 0.0 && at("chain") > 0.0)
             std::printf("  grinding road against the 360-move chain: serial %.2f x, 4 threads %.2f x (goal 2)\n",
                         at("chain") / at("serial"), at("parallel/4") > 0.0 ? at("chain") / at("parallel/4") : 0.0);
@@ -151,7 +155,7 @@ void BM_GrindingTurn(benchmark::State& state)
     const int threads = static_cast<int>(state.range(0));
     comparertest::ThreadCountScope scope(std::max(threads, 1));
     SettingScope settings(threads > 0);
-    std::vector<double> times;
+    std::vector<double> times, moveTimes;
     qnvGrindingSimulation::ResetTotals();
     for (auto _ : state)
     {
@@ -160,8 +164,11 @@ void BM_GrindingTurn(benchmark::State& state)
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         CutGroove(*engine, kX0, 4);
+        const auto t1 = std::chrono::steady_clock::now();
+        // The run's end (the stock's rotational check) is the same serial work in every form.
         engine->OnSimulationEnded();
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        moveTimes.push_back(std::chrono::duration<double>(t1 - t0).count());
         state.PauseTiming();
         g_summary.hashes[threads > 0 ? "parallel/" + std::to_string(threads) : std::string("serial")] = NailHash(*engine);
         engine.reset();
@@ -176,7 +183,9 @@ void BM_GrindingTurn(benchmark::State& state)
     state.counters["triangles_per_move"] = static_cast<double>(t.triangles) / moves;
     state.counters["points_per_s"] = static_cast<double>(t.points) / total;
     state.counters["moves_per_s"] = static_cast<double>(t.moves) / total;
-    g_summary.seconds[threads > 0 ? "parallel/" + std::to_string(threads) : std::string("serial")] = Median(times);
+    const std::string name = threads > 0 ? "parallel/" + std::to_string(threads) : std::string("serial");
+    g_summary.seconds[name] = Median(times);
+    g_summary.seconds[name + "/moves"] = Median(moveTimes);
 }
 
 void BM_FiveAxisChain(benchmark::State& state)
