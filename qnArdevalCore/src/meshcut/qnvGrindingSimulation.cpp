@@ -402,30 +402,43 @@ void qnvGrindingSimulation::ComputeSlotMasks(const qnvExtFieldWorkpiece& workpie
         to -= x1 < static_cast<double>(to) ? 1 : 0;
         return from <= to;
     };
-    for (std::size_t i = begin; i < end; ++i)
+    // The grid frame's axes are fixed per direction.
+    const auto scan = [&](auto direction)
     {
-        const qnvSweepTriangle& t = triangles[i];
-        const double u0 = t.position[0][u], u1 = t.position[1][u], u2 = t.position[2][u];
-        const double v0 = t.position[0][v], v1 = t.position[1][v], v2 = t.position[2][v];
-        std::int64_t from = 0, to = 0;
-        if (!range(std::min(std::min(u0, u1), u2), std::max(std::max(u0, u1), u2), columnScale, columnShift,
-                   c0Window, c1Window, from, to) ||
-            !range(std::min(std::min(v0, v1), v2), std::max(std::max(v0, v1), v2), rowScale, rowShift, g0Window,
-                   g1Window, from, to))
+        constexpr int U = (decltype(direction)::value + 1) % 3, V = (decltype(direction)::value + 2) % 3;
+        for (std::size_t i = begin; i < end; ++i)
         {
-            masks[i] = 0;
-            continue;
+            const qnvSweepTriangle& t = triangles[i];
+            const double u0 = Component<U>(t.position[0]), u1 = Component<U>(t.position[1]),
+                         u2 = Component<U>(t.position[2]);
+            const double v0 = Component<V>(t.position[0]), v1 = Component<V>(t.position[1]),
+                         v2 = Component<V>(t.position[2]);
+            std::int64_t from = 0, to = 0;
+            if (!range(std::min(std::min(u0, u1), u2), std::max(std::max(u0, u1), u2), columnScale, columnShift,
+                       c0Window, c1Window, from, to) ||
+                !range(std::min(std::min(v0, v1), v2), std::max(std::max(v0, v1), v2), rowScale, rowShift,
+                       g0Window, g1Window, from, to))
+            {
+                masks[i] = 0;
+                continue;
+            }
+            if (to - from + 1 >= slots)
+            {
+                masks[i] = all;
+                continue;
+            }
+            std::uint8_t mask = 0;
+            for (std::int64_t g = from; g <= to; ++g)
+                mask = static_cast<std::uint8_t>(mask | (1u << static_cast<unsigned>(g % slots)));
+            masks[i] = mask;
         }
-        if (to - from + 1 >= slots)
-        {
-            masks[i] = all;
-            continue;
-        }
-        std::uint8_t mask = 0;
-        for (std::int64_t g = from; g <= to; ++g)
-            mask = static_cast<std::uint8_t>(mask | (1u << static_cast<unsigned>(g % slots)));
-        masks[i] = mask;
-    }
+    };
+    if (d == 0)
+        scan(std::integral_constant<int, 0>());
+    else if (d == 1)
+        scan(std::integral_constant<int, 1>());
+    else
+        scan(std::integral_constant<int, 2>());
 }
 
 void qnvGrindingSimulation::ComputeAllSlotMasks(std::int32_t slots, std::size_t begin, std::size_t end,
