@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -51,15 +52,21 @@ int Runs()
 struct Summary
 {
     std::map<std::string, double> seconds;
+    std::map<std::string, std::uint64_t> hashes;
     std::string nailCheck;
     ~Summary()
     {
-        std::printf("\nGrinding, one full turn (median seconds):\n");
+        std::printf("\nGrinding, one full turn (median seconds, the moves alone without the run's end; hash of the resulting nails):\n");
         for (const auto& entry : seconds)
-            std::printf("  %-12s %8.3f\n", entry.first.c_str(), entry.second);
+            if (hashes.count(entry.first) != 0)
+                std::printf("  %-18s %8.3f  %016llx\n", entry.first.c_str(), entry.second,
+                            static_cast<unsigned long long>(hashes.at(entry.first)));
+            else
+                std::printf("  %-18s %8.3f\n", entry.first.c_str(), entry.second);
         const auto at = [this](const char* key) { return seconds.count(key) != 0 ? seconds.at(key) : 0.0; };
         if (at("parallel/4") > 0.0)
-            std::printf("  4 threads against serial: %.2f x (goal 2.5)\n", at("serial") / at("parallel/4"));
+            std::printf("  4 threads against serial: %.2f x, the moves alone %.2f x (goal 2.5)\n",
+                        at("serial") / at("parallel/4"), at("serial/moves") / std::max(at("parallel/4/moves"), 1e-12));
         if (at("serial") > 0.0 && at("chain") > 0.0)
             std::printf("  grinding road against the 360-move chain: serial %.2f x, 4 threads %.2f x (goal 2)\n",
                         at("chain") / at("serial"), at("parallel/4") > 0.0 ? at("chain") / at("parallel/4") : 0.0);
@@ -73,6 +80,36 @@ double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// FNV-1a over every nail's heights and normals, bit for bit: a change
+// that is meant to keep the results must keep this.
+std::uint64_t NailHash(Ardeval::qnvEngine& engine)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto add = [&h](const void* data, std::size_t size)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t k = 0; k < size; ++k)
+            h = (h ^ bytes[k]) * 1099511628211ull;
+    };
+    for (int d = 0; d < 3; ++d)
+    {
+        const Ardeval::qnvListSurface& surface = engine.GetExtFieldWorkpiece()->GetSurface(d);
+        for (int j = 0; j < surface.GetScalingV().count; ++j)
+            for (int i = 0; i < surface.GetScalingU().count; ++i)
+            {
+                const Ardeval::qnvSurfaceElementList* nail = surface.GetNail(i, j);
+                if (nail == nullptr)
+                    continue;
+                for (std::size_t k = 0; k < nail->size(); ++k)
+                {
+                    add(&(*nail)[k].height, sizeof(float));
+                    add((*nail)[k].vertexData.normal, 3 * sizeof(float));
+                }
+            }
+    }
+    return h;
 }
 
 // The five-axis chain: one-degree moves along the spiral, the wheel turned with it.
@@ -118,7 +155,7 @@ void BM_GrindingTurn(benchmark::State& state)
     const int threads = static_cast<int>(state.range(0));
     comparertest::ThreadCountScope scope(std::max(threads, 1));
     SettingScope settings(threads > 0);
-    std::vector<double> times;
+    std::vector<double> times, moveTimes;
     qnvGrindingSimulation::ResetTotals();
     for (auto _ : state)
     {
@@ -127,9 +164,13 @@ void BM_GrindingTurn(benchmark::State& state)
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         CutGroove(*engine, kX0, 4);
+        const auto t1 = std::chrono::steady_clock::now();
+        // The run's end (the stock's rotational check) is the same serial work in every form.
         engine->OnSimulationEnded();
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        moveTimes.push_back(std::chrono::duration<double>(t1 - t0).count());
         state.PauseTiming();
+        g_summary.hashes[threads > 0 ? "parallel/" + std::to_string(threads) : std::string("serial")] = NailHash(*engine);
         engine.reset();
         state.ResumeTiming();
     }
@@ -142,7 +183,9 @@ void BM_GrindingTurn(benchmark::State& state)
     state.counters["triangles_per_move"] = static_cast<double>(t.triangles) / moves;
     state.counters["points_per_s"] = static_cast<double>(t.points) / total;
     state.counters["moves_per_s"] = static_cast<double>(t.moves) / total;
-    g_summary.seconds[threads > 0 ? "parallel/" + std::to_string(threads) : std::string("serial")] = Median(times);
+    const std::string name = threads > 0 ? "parallel/" + std::to_string(threads) : std::string("serial");
+    g_summary.seconds[name] = Median(times);
+    g_summary.seconds[name + "/moves"] = Median(moveTimes);
 }
 
 void BM_FiveAxisChain(benchmark::State& state)
@@ -158,6 +201,7 @@ void BM_FiveAxisChain(benchmark::State& state)
         CutChain(*engine);
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         state.PauseTiming();
+        g_summary.hashes["chain"] = NailHash(*engine);
         engine.reset();
         state.ResumeTiming();
     }

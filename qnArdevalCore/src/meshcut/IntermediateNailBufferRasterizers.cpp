@@ -13,6 +13,25 @@ namespace detail
 {
 namespace
 {
+// std::floor and std::ceil, exactly, without the library call in the range
+// grid indices take (every double there below 2^52 in magnitude converts
+// to an integer and back unchanged).
+double FloorOf(double x)
+{
+    if (!(std::fabs(x) < 4.0e15))
+        return std::floor(x);
+    const double t = static_cast<double>(static_cast<std::int64_t>(x));
+    return t > x ? t - 1.0 : t;
+}
+
+double CeilOf(double x)
+{
+    if (!(std::fabs(x) < 4.0e15))
+        return std::ceil(x);
+    const double t = static_cast<double>(static_cast<std::int64_t>(x));
+    return t < x ? t + 1.0 : t;
+}
+
 // ceil(x / c) from zero up, truncated below zero.
 std::int32_t SlotRows(double x, std::int32_t c)
 {
@@ -53,18 +72,22 @@ bool NailBufferTarget::Prepare(const Point& a, const Point& b, const Point& c)
 {
     const float uMin = std::min({Axis(a, uAxis), Axis(b, uAxis), Axis(c, uAxis)});
     const float uMax = std::max({Axis(a, uAxis), Axis(b, uAxis), Axis(c, uAxis)});
-    const double c0 = std::ceil((uMin - columnOrigin) / columnSpacing);
+    const double c0 = CeilOf((uMin - columnOrigin) / columnSpacing);
     if (c0 >= columnEnd)
         return false;
-    const double c1 = std::floor((uMax - columnOrigin) / columnSpacing);
+    const double c1 = FloorOf((uMax - columnOrigin) / columnSpacing);
     if (c1 < columnBegin || c1 < c0)
         return false;
     const float vMin = std::min({Axis(a, vAxis), Axis(b, vAxis), Axis(c, vAxis)});
     const float vMax = std::max({Axis(a, vAxis), Axis(b, vAxis), Axis(c, vAxis)});
-    const std::int64_t r0 = rows.GetLastBlockIndex(vMin);
+    // GridAxis::GetLastBlockIndex (vMin) and GetFirstBlockIndex (vMax), term for term.
+    const double size = static_cast<double>(rows.size);
+    const std::int64_t r0 = static_cast<std::int64_t>(
+        CeilOf((CeilOf((static_cast<double>(vMin) - rows.origin) / rows.spacing) - rows.offset) / size));
     if (r0 >= rowEnd)
         return false;
-    const std::int64_t r1 = rows.GetFirstBlockIndex(vMax);
+    const std::int64_t r1 = static_cast<std::int64_t>(
+        FloorOf((FloorOf((static_cast<double>(vMax) - rows.origin) / rows.spacing) - rows.offset) / size));
     if (r1 < rowBegin || r1 < r0)
         return false;
     const Point n = (b - a).Cross(c - a);

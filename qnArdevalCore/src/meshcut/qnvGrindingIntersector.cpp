@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Ardeval
 {
@@ -50,16 +51,61 @@ void MapBox(const double (&R)[9], const Vector& t, const double (&box)[6], doubl
         out[r + 3] = centre + half;
     }
 }
+// The triangle list of the intersector destroyed last on this thread; one
+// list of at most kSpareLimit bytes is kept.
+thread_local std::vector<qnvSweepTriangle> t_spareTriangles;
+constexpr std::size_t kSpareLimit = std::size_t(64) << 20;
 } // namespace
+
+qnvGrindingIntersector::qnvGrindingIntersector()
+{
+    m_triangles.swap(t_spareTriangles);
+}
+
+qnvGrindingIntersector::~qnvGrindingIntersector()
+{
+    if (m_triangles.capacity() * sizeof(qnvSweepTriangle) <= kSpareLimit &&
+        m_triangles.capacity() > t_spareTriangles.capacity())
+    {
+        m_triangles.clear();
+        m_triangles.swap(t_spareTriangles);
+    }
+}
 
 bool qnvGrindingIntersector::Intersect(const qnvGrindingPathSegment& segment, const Polyline& polyline,
                                        int angularSteps, const double (&stockBox)[6])
 {
+    if (!IntersectBody(segment, polyline, angularSteps, stockBox))
+        return false;
+    m_mapped.resize(2 * m_characteristic.size());
+    BuildEnvelope(0, m_envelopeSteps, m_mapped.data());
+    return true;
+}
+
+bool qnvGrindingIntersector::IntersectBody(const qnvGrindingPathSegment& segment, const Polyline& polyline,
+                                           int angularSteps, const double (&stockBox)[6])
+{
+    if (!PrepareSurface(segment, polyline, angularSteps, stockBox))
+        return false;
+    BuildBodyCells(0, GetCellCount());
+    return true;
+}
+
+bool qnvGrindingIntersector::PrepareSurface(const qnvGrindingPathSegment& segment, const Polyline& polyline,
+                                            int angularSteps, const double (&stockBox)[6])
+{
     m_segment = segment;
     if (!BuildVertexGrid(polyline, angularSteps, stockBox))
         return false;
-    BuildTriangles();
+    SizeSurface();
     return true;
+}
+
+void qnvGrindingIntersector::BuildTriangles()
+{
+    BuildBody();
+    m_mapped.resize(2 * m_characteristic.size());
+    BuildEnvelope(0, m_envelopeSteps, m_mapped.data());
 }
 
 double qnvGrindingIntersector::NormalVelocity(const qnvSweepVertex& v) const
@@ -295,10 +341,9 @@ qnvSweepVertex qnvGrindingIntersector::FindCharacteristicPoint(const qnvSweepVer
 }
 
 void qnvGrindingIntersector::AddTriangle(const qnvSweepVertex& a, const qnvSweepVertex& b,
-                                         const qnvSweepVertex& c, const Pose& pose)
+                                         const qnvSweepVertex& c, const Pose& pose, CellOutput& out)
 {
-    m_triangles.emplace_back();
-    qnvSweepTriangle& t = m_triangles.back();
+    qnvSweepTriangle& t = *out.triangle++;
     const qnvSweepVertex* v[3] = {&a, &b, &c};
     for (int k = 0; k < 3; ++k)
     {
@@ -307,7 +352,7 @@ void qnvGrindingIntersector::AddTriangle(const qnvSweepVertex& a, const qnvSweep
     }
 }
 
-void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X)
+void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X, CellOutput& out)
 {
     const qnvSweepVertex& R = *c[0];
     const qnvSweepVertex& S = *c[1];
@@ -319,21 +364,21 @@ void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X)
     {
     case 0:
     case 15:
-        AddTriangle(R, S, U, pose(r));
-        AddTriangle(R, U, V, pose(r));
+        AddTriangle(R, S, U, pose(r), out);
+        AddTriangle(R, U, V, pose(r), out);
         break;
     case 1:
     case 14:
     {
         const qnvSweepVertex aa = FindCharacteristicPoint(R, V), ab = FindCharacteristicPoint(U, V);
         if (X == 1)
-            m_characteristic.emplace_back(ab, aa);
+            *out.piece++ = {ab, aa};
         else
-            m_characteristic.emplace_back(aa, ab);
-        AddTriangle(R, S, aa, pose(r));
-        AddTriangle(aa, S, ab, pose(r));
-        AddTriangle(ab, S, U, pose(r));
-        AddTriangle(aa, ab, V, pose(v));
+            *out.piece++ = {aa, ab};
+        AddTriangle(R, S, aa, pose(r), out);
+        AddTriangle(aa, S, ab, pose(r), out);
+        AddTriangle(ab, S, U, pose(r), out);
+        AddTriangle(aa, ab, V, pose(v), out);
         break;
     }
     case 3:
@@ -341,13 +386,13 @@ void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X)
     {
         const qnvSweepVertex aa = FindCharacteristicPoint(R, V), ab = FindCharacteristicPoint(S, U);
         if (X == 3)
-            m_characteristic.emplace_back(ab, aa);
+            *out.piece++ = {ab, aa};
         else
-            m_characteristic.emplace_back(aa, ab);
-        AddTriangle(R, S, ab, pose(r));
-        AddTriangle(R, ab, aa, pose(r));
-        AddTriangle(aa, ab, U, pose(u));
-        AddTriangle(aa, U, V, pose(u));
+            *out.piece++ = {aa, ab};
+        AddTriangle(R, S, ab, pose(r), out);
+        AddTriangle(R, ab, aa, pose(r), out);
+        AddTriangle(aa, ab, U, pose(u), out);
+        AddTriangle(aa, U, V, pose(u), out);
         break;
     }
     default: // the saddles 5 and 10
@@ -357,7 +402,7 @@ void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X)
             roots[m] = FindCharacteristicPoint(*c[m], *c[(m + 1) % 4]);
         const bool bits[4] = {r, s, u, v};
         for (int m = 0; m < 4; ++m)
-            AddTriangle(*c[m], roots[m], roots[(m + 3) % 4], pose(bits[m]));
+            AddTriangle(*c[m], roots[m], roots[(m + 3) % 4], pose(bits[m]), out);
         Vector centre, normal;
         for (const qnvSweepVertex& root : roots)
             centre += root.position, normal += root.normal;
@@ -368,69 +413,142 @@ void qnvGrindingIntersector::AddCell(const qnvSweepVertex* const (&c)[4], int X)
         if (velocity.Dot(normal) * R.normalVelocity > 0.0)
         {
             if (X == 5)
-                m_characteristic.emplace_back(roots[0], roots[1]), m_characteristic.emplace_back(roots[2], roots[3]);
+                {
+                    *out.piece++ = {roots[0], roots[1]};
+                    *out.piece++ = {roots[2], roots[3]};
+                }
             else
-                m_characteristic.emplace_back(roots[1], roots[0]), m_characteristic.emplace_back(roots[3], roots[2]);
+                {
+                    *out.piece++ = {roots[1], roots[0]};
+                    *out.piece++ = {roots[3], roots[2]};
+                }
             centreBit = r;
         }
         else
         {
             if (X == 5)
-                m_characteristic.emplace_back(roots[2], roots[1]), m_characteristic.emplace_back(roots[0], roots[3]);
+                {
+                    *out.piece++ = {roots[2], roots[1]};
+                    *out.piece++ = {roots[0], roots[3]};
+                }
             else
-                m_characteristic.emplace_back(roots[1], roots[2]), m_characteristic.emplace_back(roots[3], roots[0]);
+                {
+                    *out.piece++ = {roots[1], roots[2]};
+                    *out.piece++ = {roots[3], roots[0]};
+                }
             centreBit = s;
         }
-        AddTriangle(roots[0], roots[1], roots[2], pose(centreBit));
-        AddTriangle(roots[0], roots[2], roots[3], pose(centreBit));
+        AddTriangle(roots[0], roots[1], roots[2], pose(centreBit), out);
+        AddTriangle(roots[0], roots[2], roots[3], pose(centreBit), out);
         break;
     }
     }
 }
 
-void qnvGrindingIntersector::BuildTriangles()
+int qnvGrindingIntersector::CellCode(int ring, int k) const
 {
-    m_triangles.clear();
-    m_triangles.reserve(3 * static_cast<std::size_t>(m_ringSize) * static_cast<std::size_t>(m_ringCount));
-    m_characteristic.clear();
-    m_characteristic.reserve(2 * static_cast<std::size_t>(m_ringSize));
-    const auto at = [this](int ring, int k) -> const qnvSweepVertex&
-    { return m_grid[static_cast<std::size_t>(ring) * static_cast<std::size_t>(m_ringSize) + k]; };
+    const auto w = [this](int r, int j)
+    { return m_grid[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_ringSize) + j].normalVelocity > 0.0; };
+    return (w(ring, k) ? 8 : 0) + (w(ring + 1, k) ? 4 : 0) + (w(ring + 1, k + 1) ? 2 : 0) + (w(ring, k + 1) ? 1 : 0);
+}
+
+void qnvGrindingIntersector::SizeSurface()
+{
+    // The sign codes give every cell's triangles and characteristic pieces
+    // up front, so the cells and the envelope's steps can be built in any
+    // order into their places.
+    static constexpr std::uint8_t kCellTriangles[16] = {2, 4, 0, 4, 0, 6, 0, 0, 0, 0, 6, 0, 4, 0, 4, 2};
+    static constexpr std::uint8_t kCellPieces[16] = {0, 1, 0, 1, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 1, 0};
+    const int cells = GetCellCount();
+    m_cellTriangles.resize(static_cast<std::size_t>(cells) + 1);
+    m_cellPieces.resize(static_cast<std::size_t>(cells) + 1);
+    std::size_t body = 0, pieces = 0;
     for (int k = 0; k + 1 < m_ringSize; ++k)
         for (int l = 0; l + 1 < m_ringCount; ++l)
         {
-            const qnvSweepVertex* corners[4] = {&at(l, k), &at(l + 1, k), &at(l + 1, k + 1), &at(l, k + 1)};
-            const int W = (corners[0]->normalVelocity > 0.0 ? 8 : 0) + (corners[1]->normalVelocity > 0.0 ? 4 : 0) +
-                          (corners[2]->normalVelocity > 0.0 ? 2 : 0) + (corners[3]->normalVelocity > 0.0 ? 1 : 0);
-            const int rot = kRotation[W];
-            const qnvSweepVertex* const turned[4] = {corners[rot % 4], corners[(rot + 1) % 4],
-                                                     corners[(rot + 2) % 4], corners[(rot + 3) % 4]};
-            AddCell(turned, kCase[W]);
+            const std::size_t c = static_cast<std::size_t>(k) * static_cast<std::size_t>(m_ringCount - 1) + l;
+            m_cellTriangles[c] = body;
+            m_cellPieces[c] = pieces;
+            const int X = kCase[CellCode(l, k)];
+            body += kCellTriangles[X];
+            pieces += kCellPieces[X];
         }
-    m_bodyTriangleCount = static_cast<int>(m_triangles.size());
+    m_cellTriangles[static_cast<std::size_t>(cells)] = body;
+    m_cellPieces[static_cast<std::size_t>(cells)] = pieces;
+    const std::size_t steps = static_cast<std::size_t>(std::max(0, m_segment.GetStepCount(misc::kPi / 180.0)));
+    m_bodyTriangleCount = static_cast<int>(body);
+    m_envelopeSteps = static_cast<int>(steps);
+    m_triangles.clear();
+    m_triangles.resize(body + 2 * pieces * steps);
+    m_characteristic.clear();
+    m_characteristic.resize(pieces);
+}
 
-    // The envelope: the characteristic curve carried along the segment.
-    const int n = m_segment.GetStepCount(misc::kPi / 180.0);
-    Pose previous = m_segment.start;
-    for (int k = 1; k <= n; ++k)
+void qnvGrindingIntersector::BuildBodyCells(int firstCell, int endCell)
+{
+    const auto at = [this](int ring, int k) -> const qnvSweepVertex&
+    { return m_grid[static_cast<std::size_t>(ring) * static_cast<std::size_t>(m_ringSize) + k]; };
+    const int rings = m_ringCount - 1;
+    for (int c = firstCell; c < endCell; ++c)
+    {
+        const int k = c / rings, l = c % rings;
+        CellOutput out{m_triangles.data() + m_cellTriangles[static_cast<std::size_t>(c)],
+                       m_characteristic.data() + m_cellPieces[static_cast<std::size_t>(c)]};
+        const qnvSweepVertex* corners[4] = {&at(l, k), &at(l + 1, k), &at(l + 1, k + 1), &at(l, k + 1)};
+        const int W = CellCode(l, k);
+        const int rot = kRotation[W];
+        const qnvSweepVertex* const turned[4] = {corners[rot % 4], corners[(rot + 1) % 4], corners[(rot + 2) % 4],
+                                                 corners[(rot + 3) % 4]};
+        AddCell(turned, kCase[W], out);
+    }
+}
+
+void qnvGrindingIntersector::BuildBody()
+{
+    SizeSurface();
+    BuildBodyCells(0, GetCellCount());
+}
+
+void qnvGrindingIntersector::BuildEnvelope(int firstStep, int endStep, MappedEnd* scratch)
+{
+    // The envelope: the characteristic curve carried along the segment,
+    // step k (1 .. n) from pose (k - 1) / n to pose k / n. Each step's end
+    // pose is the next step's start: the mapped ends of the pieces are
+    // carried over instead of mapped again.
+    const int n = m_envelopeSteps;
+    const std::size_t count = m_characteristic.size();
+    if (firstStep >= endStep || count == 0)
+        return;
+    const Pose first = firstStep == 0 ? m_segment.start : m_segment.Interpolate(static_cast<double>(firstStep) / n);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const auto& piece = m_characteristic[i];
+        scratch[2 * i] = {TransformPoint(first, piece.first.position), TransformDirection(first, piece.first.normal)};
+        scratch[2 * i + 1] = {TransformPoint(first, piece.second.position),
+                              TransformDirection(first, piece.second.normal)};
+    }
+    qnvSweepTriangle* out = m_triangles.data() + m_bodyTriangleCount + 2 * count * static_cast<std::size_t>(firstStep);
+    for (int k = firstStep + 1; k <= endStep; ++k)
     {
         const Pose current = k == n ? m_segment.end : m_segment.Interpolate(static_cast<double>(k) / n);
-        for (const auto& piece : m_characteristic)
+        for (std::size_t i = 0; i < count; ++i)
         {
-            const Vector A0 = TransformPoint(previous, piece.first.position);
-            const Vector B0 = TransformPoint(previous, piece.second.position);
+            const auto& piece = m_characteristic[i];
+            MappedEnd& a = scratch[2 * i];
+            MappedEnd& b = scratch[2 * i + 1];
+            const Vector A0 = a.position, B0 = b.position;
             const Vector A1 = TransformPoint(current, piece.first.position);
             const Vector B1 = TransformPoint(current, piece.second.position);
-            Vector nA0 = TransformDirection(previous, piece.first.normal);
-            Vector nB0 = TransformDirection(previous, piece.second.normal);
+            Vector nA0 = a.normal, nB0 = b.normal;
             Vector nA1 = TransformDirection(current, piece.first.normal);
             Vector nB1 = TransformDirection(current, piece.second.normal);
+            a = {A1, nA1};
+            b = {B1, nB1};
             if (WorldVelocity(A0).Cross(B0 - A0).Dot(nA0) < 0.0)
                 nA0 = -nA0, nB0 = -nB0, nA1 = -nA1, nB1 = -nB1;
-            m_triangles.push_back(qnvSweepTriangle{{A0, A1, B1}, {nA0, nA1, nB1}});
-            m_triangles.push_back(qnvSweepTriangle{{A0, B1, B0}, {nA0, nB1, nB0}});
+            *out++ = qnvSweepTriangle{{A0, A1, B1}, {nA0, nA1, nB1}};
+            *out++ = qnvSweepTriangle{{A0, B1, B0}, {nA0, nB1, nB0}};
         }
-        previous = current;
     }
 }
 } // namespace Ardeval

@@ -91,20 +91,6 @@ Rotation FromMatrix(const double (&m)[9])
     return Rotation(q.w / n, q.x / n, q.y / n, q.z / n);
 }
 
-Vector TransformPoint(const Pose& pose, const Vector& p)
-{
-    const double* m = pose.Matrix.m;
-    return Vector(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
-                  m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
-}
-
-Vector TransformDirection(const Pose& pose, const Vector& d)
-{
-    const double* m = pose.Matrix.m;
-    return Vector(m[0] * d.x + m[1] * d.y + m[2] * d.z, m[4] * d.x + m[5] * d.y + m[6] * d.z,
-                  m[8] * d.x + m[9] * d.y + m[10] * d.z);
-}
-
 namespace
 {
 Pose MakePose(const Vector& position, const Rotation& orientation)

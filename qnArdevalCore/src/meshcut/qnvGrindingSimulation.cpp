@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <limits>
@@ -317,13 +318,24 @@ void qnvGrindingSimulation::RasterizeTriangles(IntermediateNailBuffer& buffer, c
     std::uint64_t points = 0;
     // The grid frame's axes are fixed per direction.
     const std::uint8_t slotBit = static_cast<std::uint8_t>(1u << buffer.GetInterleaving().divisionNumber);
+    const std::uint64_t slotBits = 0x0101010101010101ull * slotBit;
+    const std::size_t count = triangles.size();
     const auto scan = [&](auto direction)
     {
         constexpr int D = decltype(direction)::value;
-        for (std::size_t i = 0; i < triangles.size(); ++i)
+        for (std::size_t i = 0; i < count; ++i)
         {
-            if (slotMasks != nullptr && (slotMasks[i] & slotBit) == 0)
-                continue;
+            if (slotMasks != nullptr)
+            {
+                // Most triangles reach no slot of this buffer: eight at a time.
+                std::uint64_t eight;
+                while (i + 8 <= count && (std::memcpy(&eight, slotMasks + i, 8), (eight & slotBits) == 0))
+                    i += 8;
+                if (i >= count)
+                    break;
+                if ((slotMasks[i] & slotBit) == 0)
+                    continue;
+            }
             const qnvSweepTriangle& t = triangles[i];
             const FPoint a = f(t.position[0]), b = f(t.position[1]), c = f(t.position[2]);
             const double h0 = Component<D>(t.position[0]), h1 = Component<D>(t.position[1]),
@@ -390,30 +402,55 @@ void qnvGrindingSimulation::ComputeSlotMasks(const qnvExtFieldWorkpiece& workpie
         to -= x1 < static_cast<double>(to) ? 1 : 0;
         return from <= to;
     };
-    for (std::size_t i = begin; i < end; ++i)
+    // The grid frame's axes are fixed per direction.
+    const auto scan = [&](auto direction)
     {
-        const qnvSweepTriangle& t = triangles[i];
-        const double u0 = t.position[0][u], u1 = t.position[1][u], u2 = t.position[2][u];
-        const double v0 = t.position[0][v], v1 = t.position[1][v], v2 = t.position[2][v];
-        std::int64_t from = 0, to = 0;
-        if (!range(std::min(std::min(u0, u1), u2), std::max(std::max(u0, u1), u2), columnScale, columnShift,
-                   c0Window, c1Window, from, to) ||
-            !range(std::min(std::min(v0, v1), v2), std::max(std::max(v0, v1), v2), rowScale, rowShift, g0Window,
-                   g1Window, from, to))
+        constexpr int U = (decltype(direction)::value + 1) % 3, V = (decltype(direction)::value + 2) % 3;
+        for (std::size_t i = begin; i < end; ++i)
         {
-            masks[i] = 0;
-            continue;
+            const qnvSweepTriangle& t = triangles[i];
+            const double u0 = Component<U>(t.position[0]), u1 = Component<U>(t.position[1]),
+                         u2 = Component<U>(t.position[2]);
+            const double v0 = Component<V>(t.position[0]), v1 = Component<V>(t.position[1]),
+                         v2 = Component<V>(t.position[2]);
+            std::int64_t from = 0, to = 0;
+            if (!range(std::min(std::min(u0, u1), u2), std::max(std::max(u0, u1), u2), columnScale, columnShift,
+                       c0Window, c1Window, from, to) ||
+                !range(std::min(std::min(v0, v1), v2), std::max(std::max(v0, v1), v2), rowScale, rowShift,
+                       g0Window, g1Window, from, to))
+            {
+                masks[i] = 0;
+                continue;
+            }
+            if (to - from + 1 >= slots)
+            {
+                masks[i] = all;
+                continue;
+            }
+            std::uint8_t mask = 0;
+            for (std::int64_t g = from; g <= to; ++g)
+                mask = static_cast<std::uint8_t>(mask | (1u << static_cast<unsigned>(g % slots)));
+            masks[i] = mask;
         }
-        if (to - from + 1 >= slots)
-        {
-            masks[i] = all;
-            continue;
-        }
-        std::uint8_t mask = 0;
-        for (std::int64_t g = from; g <= to; ++g)
-            mask = static_cast<std::uint8_t>(mask | (1u << static_cast<unsigned>(g % slots)));
-        masks[i] = mask;
-    }
+    };
+    if (d == 0)
+        scan(std::integral_constant<int, 0>());
+    else if (d == 1)
+        scan(std::integral_constant<int, 1>());
+    else
+        scan(std::integral_constant<int, 2>());
+}
+
+void qnvGrindingSimulation::ComputeAllSlotMasks(std::int32_t slots, std::size_t begin, std::size_t end,
+                                                std::uint8_t* masks) const
+{
+    // In blocks that stay in the cache for the three directions' passes.
+    constexpr std::size_t kBlock = 2048;
+    const std::vector<qnvSweepTriangle>& triangles = m_intersector.GetTriangles();
+    for (std::size_t from = begin; from < end; from += kBlock)
+        for (int d = 0; d < 3; ++d)
+            ComputeSlotMasks(*m_workpiece, triangles, d, slots, from, std::min(end, from + kBlock),
+                             masks + static_cast<std::size_t>(d) * triangles.size());
 }
 
 bool qnvGrindingSimulation::Apply(IntermediateNailBuffer& buffer, const qnvExtFieldRenderUpdateProxy& proxy,
@@ -534,11 +571,11 @@ void qnvGrindingSimulation::RunSerial(const std::vector<Polyline>& profiles, con
             m_triangles += m_intersector.GetTriangles().size();
             bool pending = false;
             const std::size_t count = m_intersector.GetTriangles().size();
-            masks.resize(count);
+            masks.resize(3 * count);
+            ComputeAllSlotMasks(1, 0, count, masks.data());
             for (int d = 0; d < 3; ++d)
             {
-                ComputeSlotMasks(*m_workpiece, m_intersector.GetTriangles(), d, 1, 0, count, masks.data());
-                RasterizeTriangles(*lists[d][0], masks.data());
+                RasterizeTriangles(*lists[d][0], masks.data() + static_cast<std::size_t>(d) * count);
                 lists[d][0]->ProcessTouchedNails();
                 pending = lists[d][0]->HasConflictNails() || pending;
             }
@@ -606,11 +643,17 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
     int pass = 0;
     const std::size_t lastPolyline = profiles.size() - 1;
     std::vector<std::uint8_t> masks;
+    std::vector<std::vector<qnvGrindingIntersector::MappedEnd>> scratch(static_cast<std::size_t>(W));
     for (std::size_t p = 0; p < profiles.size(); ++p)
         for (std::size_t s = 0; s < m_segments.size(); ++s)
         {
-            if (!m_intersector.Intersect(m_segments[s], profiles[p], kAngularSteps, m_stockBox))
+            // The surface's pose triangles and envelope are built by the region's threads.
+            if (!m_intersector.PrepareSurface(m_segments[s], profiles[p], kAngularSteps, m_stockBox))
                 continue;
+            for (auto& own : scratch)
+                own.resize(2 * m_intersector.GetCharacteristicSegments().size());
+            const int steps = m_intersector.GetEnvelopeStepCount();
+            const int cells = m_intersector.GetCellCount();
             ++m_pairs;
             m_triangles += m_intersector.GetTriangles().size();
             const bool last = p == lastPolyline && s + 1 == m_segments.size();
@@ -620,15 +663,23 @@ void qnvGrindingSimulation::RunParallel(const std::vector<Polyline>& profiles, c
 #pragma omp parallel num_threads(W)
             {
                 qnThreadPriorityGuard priority(true);
-                // Which slots each triangle may reach, per direction, in W pieces each.
+                // The envelope carries the characteristic curve the cells find.
+#pragma omp for schedule(static)
+                for (int k = 0; k < W; ++k)
+                    m_intersector.BuildBodyCells(static_cast<int>(static_cast<std::int64_t>(cells) * k / W),
+                                                 static_cast<int>(static_cast<std::int64_t>(cells) * (k + 1) / W));
+#pragma omp for schedule(static)
+                for (int k = 0; k < W; ++k)
+                    m_intersector.BuildEnvelope(steps * k / W, steps * (k + 1) / W,
+                                                scratch[static_cast<std::size_t>(omp_get_thread_num())].data());
+                // Which slots each triangle may reach, every direction, in 3 W pieces of the triangles.
 #pragma omp for schedule(static)
                 for (int k = 0; k < 3 * W; ++k)
                 {
-                    const std::size_t piece = (triangleCount + static_cast<std::size_t>(W) - 1) / static_cast<std::size_t>(W);
-                    const std::size_t begin = std::min(triangleCount, piece * static_cast<std::size_t>(k % W));
-                    ComputeSlotMasks(*m_workpiece, m_intersector.GetTriangles(), k / W, N, begin,
-                                     std::min(triangleCount, begin + piece),
-                                     masks.data() + static_cast<std::size_t>(k / W) * triangleCount);
+                    const std::size_t pieces = 3 * static_cast<std::size_t>(W);
+                    const std::size_t piece = (triangleCount + pieces - 1) / pieces;
+                    const std::size_t begin = std::min(triangleCount, piece * static_cast<std::size_t>(k));
+                    ComputeAllSlotMasks(N, begin, std::min(triangleCount, begin + piece), masks.data());
                 }
                 const auto run = [&](int i, auto&& work)
                 {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace GrindingIntersectorTest
@@ -182,4 +183,71 @@ TEST(GrindingIntersector, WheelOnAScrewSegmentEnclosesTheUnionOfItsPoses)
     const double sampled = static_cast<double>(inside) * step * step * step;
     EXPECT_NEAR(sampled, volume, 0.01 * sampled);
 }
+// A move's intersector takes over the list the last one on its thread left:
+// it must start empty all the same.
+TEST(GrindingIntersector, NewIntersectorStartsWithoutTrianglesAfterAnEarlierOne)
+{
+    const qnvGrindingPathSegment segment(At(Vector(0, 0, 0)), At(Vector(3, 0, 0)));
+    {
+        qnvGrindingIntersector earlier;
+        ASSERT_TRUE(earlier.Intersect(segment, Disc(5, 2), 361, kEverywhere));
+        ASSERT_FALSE(earlier.GetTriangles().empty());
+    }
+    qnvGrindingIntersector next;
+    EXPECT_TRUE(next.GetTriangles().empty());
+    const double far[6] = {100, 100, 100, 110, 110, 110};
+    EXPECT_FALSE(next.Intersect(segment, Disc(5, 2), 361, far));
+    EXPECT_TRUE(next.GetTriangles().empty());
+}
+
+// The parallel form builds the pose triangles in ranges of cells and the
+// envelope in ranges of steps, each in any order: the list must be the one
+// Intersect builds, bit for bit.
+TEST(GrindingIntersector, SurfaceBuiltInRangesIsTheWholeSurface)
+{
+    const qnvGrindingPathSegment segment(At(Vector(10, 0, 0)), At(Vector(0, 10, 3.0), AboutZ(kPi / 2)));
+    qnvGrindingIntersector whole;
+    ASSERT_TRUE(whole.Intersect(segment, Disc(5, 2), 361, kEverywhere));
+    const std::vector<qnvSweepTriangle>& expected = whole.GetTriangles();
+    const int steps = whole.GetEnvelopeStepCount();
+    const int cells = whole.GetCellCount();
+    ASSERT_GT(steps, 3);
+    ASSERT_GT(cells, 3);
+    ASSERT_FALSE(whole.GetCharacteristicSegments().empty());
+    // Ranges [from, to) of n items, in the order they are built.
+    using Split = std::vector<std::pair<int, int>> (*)(int);
+    const Split splits[] = {
+        [](int n) { return std::vector<std::pair<int, int>>{{0, n}}; },
+        [](int n) { return std::vector<std::pair<int, int>>{{n / 2, n}, {0, n / 2}}; },
+        [](int n) { return std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, n - 1}, {n - 1, n}}; },
+        [](int n) { return std::vector<std::pair<int, int>>{{n - 1, n}, {0, 0}, {1, n - 1}, {0, 1}}; },
+    };
+    for (std::size_t c = 0; c < sizeof splits / sizeof splits[0]; ++c)
+    {
+        qnvGrindingIntersector parts;
+        ASSERT_TRUE(parts.PrepareSurface(segment, Disc(5, 2), 361, kEverywhere));
+        EXPECT_EQ(whole.GetBodyTriangleCount(), parts.GetBodyTriangleCount());
+        ASSERT_EQ(expected.size(), parts.GetTriangles().size());
+        for (const auto& range : splits[c](cells))
+            parts.BuildBodyCells(range.first, range.second);
+        std::vector<qnvGrindingIntersector::MappedEnd> scratch(2 * parts.GetCharacteristicSegments().size());
+        for (const auto& range : splits[c](steps))
+            parts.BuildEnvelope(range.first, range.second, scratch.data());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                differing += expected[i].position[k] == parts.GetTriangles()[i].position[k] &&
+                                     expected[i].normal[k] == parts.GetTriangles()[i].normal[k]
+                                 ? 0
+                                 : 1;
+        EXPECT_EQ(0u, differing) << "split " << c;
+        const auto& pieces = whole.GetCharacteristicSegments();
+        ASSERT_EQ(pieces.size(), parts.GetCharacteristicSegments().size());
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            EXPECT_TRUE(pieces[i].first.position == parts.GetCharacteristicSegments()[i].first.position &&
+                        pieces[i].second.position == parts.GetCharacteristicSegments()[i].second.position)
+                << "split " << c << ", piece " << i;
+    }
+}
+
 } // namespace GrindingIntersectorTest

@@ -48,16 +48,52 @@ public:
         double innerDistance = 0.0;
     };
 
+    // A move builds a new intersector: it takes over the triangle list the
+    // last one on this thread left behind, so that a list of megabytes is
+    // not faulted in anew on every move.
+    qnvGrindingIntersector();
+    ~qnvGrindingIntersector();
+    qnvGrindingIntersector(const qnvGrindingIntersector&) = delete;
+    qnvGrindingIntersector& operator=(const qnvGrindingIntersector&) = delete;
+
     // stockBox: min x, y, z, max x, y, z in world coordinates. False when
     // the pair cannot reach the stock; the triangles are then left as they were.
     bool Intersect(const qnvGrindingPathSegment& segment, const Polyline& polyline, int angularSteps,
                    const double (&stockBox)[6]);
+
+    // Intersect up to the envelope: the grid, the pose triangles and the
+    // characteristic curve; the list is sized for the envelope, whose
+    // places BuildEnvelope fills.
+    bool IntersectBody(const qnvGrindingPathSegment& segment, const Polyline& polyline, int angularSteps,
+                       const double (&stockBox)[6]);
+    // Less still: the grid and the sizes of every part of the surface;
+    // BuildBodyCells and then BuildEnvelope fill it.
+    bool PrepareSurface(const qnvGrindingPathSegment& segment, const Polyline& polyline, int angularSteps,
+                        const double (&stockBox)[6]);
 
     bool BuildVertexGrid(const Polyline& polyline, int angularSteps, const double (&stockBox)[6]);
     // toolBox and stockBox as min x, y, z, max x, y, z; toolBox in the tool frame.
     AngularRange ComputeAngularRange(const double (&toolBox)[6], const double (&stockBox)[6]) const;
     qnvSweepVertex FindCharacteristicPoint(const qnvSweepVertex& p, const qnvSweepVertex& q) const;
     void BuildTriangles();
+    // BuildTriangles in two parts: BuildBody, then the envelope's steps in
+    // any split into ranges; disjoint ranges may be built by several threads
+    // at once, each with its own scratch of 2 x GetCharacteristicSegments().size().
+    struct MappedEnd
+    {
+        grinding::Vector position;
+        grinding::Vector normal;
+    };
+    // SizeSurface, then every cell of the grid (profile index k outer, ring
+    // l inner: cell k (ringCount - 1) + l) with its pose triangles and its
+    // pieces of the characteristic curve, in places fixed by SizeSurface;
+    // disjoint ranges of cells may be built by several threads at once.
+    void BuildBody();
+    void SizeSurface();
+    int GetCellCount() const { return m_ringSize > 1 && m_ringCount > 1 ? (m_ringSize - 1) * (m_ringCount - 1) : 0; }
+    void BuildBodyCells(int firstCell, int endCell);
+    int GetEnvelopeStepCount() const { return m_envelopeSteps; }
+    void BuildEnvelope(int firstStep, int endStep, MappedEnd* scratch);
 
     const qnvGrindingPathSegment& GetSegment() const { return m_segment; }
     int GetRingCount() const { return m_ringCount; }
@@ -82,9 +118,15 @@ public:
     }
 
 private:
+    struct CellOutput
+    {
+        qnvSweepTriangle* triangle;
+        std::pair<qnvSweepVertex, qnvSweepVertex>* piece;
+    };
     void AddTriangle(const qnvSweepVertex& a, const qnvSweepVertex& b, const qnvSweepVertex& c,
-                     const grinding::Pose& pose);
-    void AddCell(const qnvSweepVertex* const (&corners)[4], int code);
+                     const grinding::Pose& pose, CellOutput& out);
+    void AddCell(const qnvSweepVertex* const (&corners)[4], int code, CellOutput& out);
+    int CellCode(int ring, int k) const;
     double NormalVelocity(const qnvSweepVertex& v) const;
 
     qnvGrindingPathSegment m_segment;
@@ -95,5 +137,10 @@ private:
     std::vector<std::pair<qnvSweepVertex, qnvSweepVertex>> m_characteristic;
     std::vector<qnvSweepTriangle> m_triangles;
     int m_bodyTriangleCount = 0;
+    int m_envelopeSteps = 0;
+    // Per cell and one past the last: where its triangles and pieces start.
+    std::vector<std::size_t> m_cellTriangles;
+    std::vector<std::size_t> m_cellPieces;
+    std::vector<MappedEnd> m_mapped;
 };
 } // namespace Ardeval

@@ -37,9 +37,20 @@ Vector HalfAngleVector(const Rotation& q);
 Rotation ShortestArc(const Vector& a, const Vector& b);
 // Row-major 3x3 rotation matrix, largest-diagonal method.
 Rotation FromMatrix(const double (&m)[9]);
-// Positions by the full matrix, directions by its 3x3 part.
-Vector TransformPoint(const Pose& pose, const Vector& p);
-Vector TransformDirection(const Pose& pose, const Vector& d);
+// Positions by the full matrix, directions by its 3x3 part; inline, as
+// the swept surface maps every vertex through them.
+inline Vector TransformPoint(const Pose& pose, const Vector& p)
+{
+    const double* m = pose.Matrix.m;
+    return Vector(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+                  m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
+}
+inline Vector TransformDirection(const Pose& pose, const Vector& d)
+{
+    const double* m = pose.Matrix.m;
+    return Vector(m[0] * d.x + m[1] * d.y + m[2] * d.z, m[4] * d.x + m[5] * d.y + m[6] * d.z,
+                  m[8] * d.x + m[9] * d.y + m[10] * d.z);
+}
 } // namespace grinding
 
 struct qnvGrindingPathSegment

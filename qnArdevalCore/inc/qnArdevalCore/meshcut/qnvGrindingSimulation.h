@@ -132,6 +132,9 @@ private:
                    double (&box)[6]);
     void RunParallel(const std::vector<Polyline>& profiles, const Context& context, bool& changed,
                      double (&box)[6]);
+    // ComputeSlotMasks of the current triangles [begin, end) for the three
+    // directions, direction d's bytes at masks + d x the triangle count.
+    void ComputeAllSlotMasks(std::int32_t slots, std::size_t begin, std::size_t end, std::uint8_t* masks) const;
     // Flush through the direction's proxy; marks the changed nails' groups
     // and unites the world box, both under the mutex when one is given.
     // Whether the stock changed.
