@@ -108,8 +108,9 @@ namespace
 // Depth first from the start; `onPoint` sees every point the flood visits.
 // A point is marked when it is pushed, so that each is pushed once; the
 // stack is used as a plain array, grown before a visit could overrun it (a
-// visit pushes at most four links).
-template <typename OnPoint>
+// visit pushes at most four links). With kRoomForAll the caller has made
+// the stack as long as the points, and the growth test goes.
+template <bool kRoomForAll = false, typename OnPoint>
 std::uint32_t FloodPoints(const NailPointReference& start, std::int32_t id,
                           std::vector<const NailPointReference*>& stack, std::vector<std::uint32_t>& visited,
                           std::vector<std::int32_t>& ids, OnPoint&& onPoint)
@@ -134,7 +135,7 @@ std::uint32_t FloodPoints(const NailPointReference& start, std::int32_t id,
     while (top != 0)
     {
         const NailPointReference* p = base[--top];
-        if (top + 4 > room)
+        if (!kRoomForAll && top + 4 > room)
         {
             stack.resize(2 * room + 8);
             base = stack.data();
@@ -322,7 +323,7 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
         keptIds.Insert(m);
         if (!Contains(work.oldIds, m))
             continue;
-        const std::uint32_t count = FloodPoints(p, m, work.stack, work.visited, work.ids, none);
+        const std::uint32_t count = FloodPoints<true>(p, m, work.stack, work.visited, work.ids, none);
         if (count == 0)
         {
             DebugLine(L"Not expected to find empty chunk in qnvChunkFloodFill::FloodFillAndKeepExistingIds!");
@@ -366,7 +367,7 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
                     continue;
                 }
             }
-            const std::uint32_t count = FloodPoints(p, candidate, work.stack, work.visited, work.ids, none);
+            const std::uint32_t count = FloodPoints<true>(p, candidate, work.stack, work.visited, work.ids, none);
             subVolumeIds.push_back(candidate);
             BeginChunk(work, candidate, count);
             candidate = allocator.AllocateId();
@@ -439,9 +440,17 @@ void CollectSubVolumeFaceIds(const ChunkRangeBox& box, const NailPointLinker& li
             if (faces.ids[d][side] != nullptr)
             {
                 wanted[count++] = {d, faces.planes[d][side], faces.ids[d][side], faces.keys[d][side]};
+                // Room for about one point per cell along the face's edges at
+                // once, rather than by doubling on a fresh detection.
+                const std::size_t room = static_cast<std::size_t>(std::max<std::int64_t>(box[(d + 1) % 3].GetSize(), 0)) +
+                                         static_cast<std::size_t>(std::max<std::int64_t>(box[(d + 2) % 3].GetSize(), 0));
                 faces.ids[d][side]->clear();
+                faces.ids[d][side]->reserve(room);
                 if (faces.keys[d][side] != nullptr)
+                {
                     faces.keys[d][side]->clear();
+                    faces.keys[d][side]->reserve(room);
+                }
             }
     if (count == 0)
         return;

@@ -2,6 +2,8 @@
 // then each stock model measures with its own height search.
 #include <qnArdevalCore/engine/qnvEngine.h>
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
@@ -9,6 +11,8 @@
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/triangulation/qnRemainingStockHeight.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
@@ -31,11 +35,24 @@ using PolyLines = std::vector<cadcam::qn3dPolyLine<float>>;
 constexpr float kNoHeight = -3e38f;
 } // namespace
 
+void qnvEngine::ConfigureVertexDataVisualizer(qnvVertexDataVisualizer& visualizer, qnvWorkpiece& stock)
+{
+    visualizer.SetMeshColorWord(m_meshColor);
+    visualizer.SetEdgesThreshold(qnvEngineDebug::GetInstance()->m_EdgesThreshold.value);
+    visualizer.SetDrawOption(m_parameters->drawOption);
+    visualizer.SetMeshRenderMode(m_meshRenderMode);
+    visualizer.SetSimulationList(m_simulationList.get());
+    // A copy: the stock may go before the visualiser is next refreshed.
+    const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+    visualizer.HoldChunkLookup(lookup.localToGlobal, lookup.marks, lookup.defaultGlobalId);
+}
+
 bool qnvEngine::BindWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks)
 {
     const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
     if (visualizer.IsNull() || m_targetComparisonHandler.IsNull())
         misc::ThrowNullPointerAccess();
+    ConfigureVertexDataVisualizer(*visualizer, stock);
     stock.SetEngineSharedData(visualizer);
     stock.SetOwner(this);
     return stock.SetCallbacks(&callbacks);

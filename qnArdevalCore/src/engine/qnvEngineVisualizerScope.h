@@ -16,7 +16,7 @@ class qnvEngine::VisualizerRenderScope
 {
 public:
     VisualizerRenderScope(qnvEngine& engine, qnvWorkpiece& stock, qnvVertexDataVisualizer& visualizer)
-        : m_visualizer(visualizer), m_savedLookup(visualizer.GetChunkLookup())
+        : m_visualizer(visualizer), m_savedLookup(visualizer.SaveChunkLookup())
     {
         const qnvParameters& parameters = *engine.m_parameters;
         visualizer.SetEdgesThreshold(qnvEngineDebug::GetInstance()->m_EdgesThreshold.value);
@@ -34,14 +34,14 @@ public:
     ~VisualizerRenderScope()
     {
         m_visualizer.ResetDistanceProxy();
-        m_visualizer.SetChunkLookup(m_savedLookup);
+        m_visualizer.RestoreChunkLookup(m_savedLookup);
     }
     VisualizerRenderScope(const VisualizerRenderScope&) = delete;
     VisualizerRenderScope& operator=(const VisualizerRenderScope&) = delete;
 
 private:
     qnvVertexDataVisualizer& m_visualizer;
-    qnvVertexDataVisualizer::ChunkLookup m_savedLookup;
+    qnvVertexDataVisualizer::SavedChunkLookup m_savedLookup;
     misc::qnAutoPointer<qnvWorkpieceComparer> m_comparer;
 };
 } // namespace Ardeval

@@ -485,6 +485,18 @@ void qnvVertexDataVisualizer::ComputeVertexColorCached(const float position[3], 
     GetVertexColorCached(data, context, color);
 }
 
+void qnvVertexDataVisualizer::HoldChunkLookup(const std::vector<std::int32_t>* localToGlobal,
+                                              const std::vector<std::int32_t>* marks, std::int32_t defaultGlobalId)
+{
+    auto held = std::make_shared<HeldChunkLookup>();
+    if (localToGlobal != nullptr)
+        held->localToGlobal = *localToGlobal;
+    if (marks != nullptr)
+        held->marks = *marks;
+    m_chunkLookup = {&held->localToGlobal, &held->marks, defaultGlobalId};
+    m_heldLookup = std::move(held);
+}
+
 void qnvVertexDataVisualizer::SetDefaultColor(const qnvColorData& color)
 {
     m_defaultColor = color;

@@ -13,6 +13,8 @@
 #include <misc/qnException.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace Ardeval
 {
@@ -293,6 +295,9 @@ void SetColumnTop(NailPointReference& reference, qnvSurfaceElement& top, std::in
 // nothing else, so the column grid gives the links the section scan would
 // make, without its set and grid. Every column of the ranges lies in the Z
 // view here.
+// Cell indices below this are exact in single precision with room to spare.
+constexpr std::int32_t kExactCells = 1 << 20;
+
 void LinkColumnTops(NailPointLinker& linker, NailLinkerCachedStorage& storage, qnvFieldWorkpiece& stock,
                     std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1)
 {
@@ -303,51 +308,84 @@ void LinkColumnTops(NailPointLinker& linker, NailLinkerCachedStorage& storage, q
     const std::size_t nj = std::size_t(std::max(j1 - j0, 0));
     std::vector<std::int32_t>& tops = storage.columnTops;
     tops.assign(std::size_t(std::max(i1 - i0, 0)) * nj, -1);
-    // At most one top per column: no growth inside the loop.
-    if (references.capacity() < tops.size())
-        references.reserve(tops.size());
-    for (std::int32_t i = i0; i < i1; ++i)
-    {
-        std::int32_t* row = tops.data() + std::size_t(i - i0) * nj;
-        for (std::int32_t j = j0; j < j1; ++j)
-        {
-            qnvSurfaceElement& top = stock.GetNail(i, j);
-            if (!(top.height > 0.0f))
-                continue;
-            row[j - j0] = static_cast<std::int32_t>(references.size());
-            SetColumnTop(references.emplace_back(), top, i, j, z, floorBase, row[j - j0]);
-        }
-    }
+    // At most one top per column: made in place in a vector of one per
+    // column, cut to the tops made at the end.
+    references.resize(tops.size());
+    NailPointReference* const made = references.data();
+    std::int32_t count = 0;
     // Sections of normal Y link slots 0 and 2 (x neighbours), those of
     // normal X slots 1 and 3 (y neighbours); a section reaching the last
-    // Z cell of the range stays unlinked.
+    // Z cell of the range stays unlinked. Each top links back to the tops
+    // before it in x and in y as it is made.
     const std::int32_t kLo = linker.ranges[2].begin, kHi = linker.ranges[2].end - 1;
-    for (std::int32_t i = i0; i < i1; ++i)
+    // Neighbouring tops mostly lie in one cell: a top between the nodes of
+    // the last cell found is in it. The floor search's first guess is then
+    // that cell or one of its neighbours, which it settles to the same index,
+    // while the quotient rounds by less than a cell: a base and an index
+    // small against the spacing, the index not negative (truncation).
+    const bool exact = z.spacing > 0.0f && std::fabs(floorBase) < static_cast<float>(kExactCells) * z.spacing;
+    std::int32_t lastCell = 0;
+    float cellLo = std::numeric_limits<float>::quiet_NaN(), cellHi = cellLo;
+    // The height field holds its columns along x first: a step in y is a
+    // step of one row of elements.
+    qnvHeightField2d& heights = stock.GetHeightField();
+    const std::ptrdiff_t rowStep = heights.GetCountX();
+    for (std::int32_t i = i0; i < i1 && j0 < j1; ++i)
     {
-        const std::int32_t* row = tops.data() + std::size_t(i - i0) * nj;
-        const std::int32_t* next = i + 1 < i1 ? row + nj : nullptr;
-        for (std::size_t j = 0; j < nj; ++j)
+        std::int32_t* row = tops.data() + std::size_t(i - i0) * nj;
+        const std::int32_t* before = i > i0 ? row - nj : nullptr;
+        qnvSurfaceElement* column = &heights.At(i, j0) - rowStep;
+        for (std::int32_t j = j0; j < j1; ++j)
         {
-            if (row[j] < 0)
+            column += rowStep;
+            qnvSurfaceElement& top = *column;
+            if (!(top.height > 0.0f))
                 continue;
-            NailPointReference& p = references[std::size_t(row[j])];
-            const std::int32_t k = p.cell[2];
-            if (k < kLo || k >= kHi)
-                continue;
-            if (next != nullptr && next[j] >= 0 && references[std::size_t(next[j])].cell[2] == k)
+            if (!(cellLo <= top.height && top.height < cellHi))
             {
-                NailPointReference& q = references[std::size_t(next[j])];
-                p.links[0] = &q;
-                q.links[2] = &p;
+                lastCell = Scaling::GetFloorIndex(top.height, z.spacing, floorBase);
+                if (exact && lastCell >= 0 && lastCell < kExactCells)
+                {
+                    cellLo = floorBase + static_cast<float>(lastCell) * z.spacing;
+                    cellHi = floorBase + static_cast<float>(lastCell + 1) * z.spacing;
+                }
+                else
+                    cellLo = cellHi = std::numeric_limits<float>::quiet_NaN();
             }
-            if (j + 1 < nj && row[j + 1] >= 0 && references[std::size_t(row[j + 1])].cell[2] == k)
+            const std::size_t at = std::size_t(j - j0);
+            const std::int32_t index = count++;
+            row[at] = index;
+            NailPointReference& p = made[index];
+            p.cell[0] = i;
+            p.cell[1] = j;
+            p.cell[2] = lastCell;
+            p.direction = 2;
+            p.element = &top;
+            p.indexOnNail = 1;
+            p.vectorIndex = index;
+            if (lastCell < kLo || lastCell >= kHi)
+                continue;
+            if (before != nullptr && before[at] >= 0)
             {
-                NailPointReference& q = references[std::size_t(row[j + 1])];
-                p.links[1] = &q;
-                q.links[3] = &p;
+                NailPointReference& q = made[before[at]];
+                if (q.cell[2] == lastCell)
+                {
+                    q.links[0] = &p;
+                    p.links[2] = &q;
+                }
+            }
+            if (at > 0 && row[at - 1] >= 0)
+            {
+                NailPointReference& q = made[row[at - 1]];
+                if (q.cell[2] == lastCell)
+                {
+                    q.links[1] = &p;
+                    p.links[3] = &q;
+                }
             }
         }
     }
+    references.resize(static_cast<std::size_t>(count));
 }
 
 void LinkNails(NailPointLinker& linker, qnvUniformNailModelAdapter<qnvFieldWorkpiece>& adapter,

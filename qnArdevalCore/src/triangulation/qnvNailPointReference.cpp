@@ -159,13 +159,10 @@ qnvSurfaceElement& UniqueNailCreator<qnvExtFieldWorkpiece>::operator()(
     return nail.at(reference.indexOnNail);
 }
 
-qnvSurfaceElement& UniqueNailCreator<qnvFieldWorkpiece>::operator()(
-    qnvNailNeighbours::NailPointReference& reference) const
+void UniqueNailCreator<qnvFieldWorkpiece>::ThrowVirtualPoint()
 {
-    if (reference.element == nullptr)
-        throw misc::qnException(
-            0, L"Cannot create unique nail point for virtual point for 3axis model in UniqueNailCreator!");
-    return *reference.element;
+    throw misc::qnException(0,
+                            L"Cannot create unique nail point for virtual point for 3axis model in UniqueNailCreator!");
 }
 
 qnvSurfaceElement& UniqueNailCreator<qnvRotationalField>::operator()(

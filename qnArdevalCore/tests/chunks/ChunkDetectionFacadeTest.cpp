@@ -456,6 +456,57 @@ TEST_F(ChunkFacade, SplintersOfFourPointsAreRemoved)
     EXPECT_TRUE(stock.GetChunksModified());
 }
 
+// The recount after a splinter removal recomputes whole chunk sub-volumes: a
+// column raised there behind the detection's back (no invalidation) shows up
+// as a piece the expected total does not hold. The recount is kept, and the
+// mismatch is logged only with debug messages on.
+TEST_F(ChunkFacade, ARecountThatMissesTheExpectedTotalIsKept)
+{
+    for (const bool debug : {false, true})
+    {
+        SCOPED_TRACE(debug);
+        if (debug)
+            ShowDebugMessages();
+        Stock s(1);
+        qnvFieldWorkpiece& stock = s.scene.ThreeAxis();
+        const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+        const float top = stock.GetNail(14, 3).height;
+        ASSERT_GT(top, 0.0f);
+        const auto island = [](int i, int j) {
+            const bool square = i >= 10 && i <= 11 && j >= 10 && j <= 11;
+            const bool another = i >= 20 && i <= 21 && j >= 50 && j <= 51;
+            const bool plus = (i == 40 && j >= 39 && j <= 41) || (j == 40 && i >= 39 && i <= 41);
+            return square || another || plus;
+        };
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+                if (!island(i, j))
+                    stock.GetNail(i, j).height = 0.0f;
+        qnvChunkDetection& facade = s.Facade();
+        facade.UpdateChunks(nullptr, false, false);
+        ASSERT_EQ(3u, facade.GetGlobalChunkIds().size());
+        facade.ResetUpdateResult();
+        // In the square's sub-volume, apart from the square.
+        stock.GetNail(14, 3).height = top;
+
+        ClearLog();
+        qnvStockChangeRegion changed;
+        std::vector<std::int32_t> ids;
+        EXPECT_EQ(2, facade.GetChunks(nullptr, changed, ids)) << "the plus and the raised column";
+        EXPECT_EQ(2, facade.GetUpdateResult().current) << "the recount, not the expected 3 - 2";
+        EXPECT_EQ(0.0f, stock.GetNail(10, 10).height);
+        EXPECT_EQ(0.0f, stock.GetNail(21, 51).height);
+        EXPECT_EQ(top, stock.GetNail(14, 3).height);
+        std::size_t logged = 0;
+        for (const std::string& line : LogLines())
+            logged += line.find("Splinters were removed, but current total 2 does not match expected total 1. "
+                                "Using current total.") != std::string::npos
+                          ? 1u
+                          : 0u;
+        EXPECT_EQ(debug ? 1u : 0u, logged);
+    }
+}
+
 // A lone nail on a 3-axis field is a piece of its own: a splinter
 // of one surface point, removed with the square of 2 x 2 nails. Each piece's
 // box reaches down to the field's floor, where its nails' material starts.

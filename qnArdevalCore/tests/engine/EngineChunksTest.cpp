@@ -16,6 +16,8 @@
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
@@ -168,6 +170,77 @@ TEST(EngineChunks, DeletionByIds)
     EXPECT_LT(hi.x, 6.0f);
     EXPECT_EQ(1, engine.DeleteChunk(after[0]));
     EXPECT_EQ(0, engine.GetNumberOfChunks());
+}
+
+// Binding a stock configures the engine's visualiser with the engine's
+// display items and a copy of the stock's chunk lookup: the copy outlives a
+// short-lived stock, and a copy of the visualiser keeps the lookup it was
+// made with when the original is bound again.
+TEST(EngineChunks, BindingAStockHandsTheVisualiserACopyOfItsLookup)
+{
+    using Ids = std::vector<std::int32_t>;
+    const qnvStockCallbacks callbacks;
+    for (int model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        Slotted s(model);
+        qnvEngine& engine = s.Engine();
+        engine.SetMeshColor(0.2f, 0.4f, 0.6f, 1.0f);
+        engine.SetMeshRenderMode(0);
+        engine.EnableCustomToolDraw(true);
+        const ScopedSetting<float> edges(&qnvEngineDebug::m_EdgesThreshold, 0.375f);
+        Ids ids;
+        ASSERT_EQ(2, engine.GetChunks(ids));
+        qnvChunkDetection& detection = engine.GetWorkpiece()->GetChunkDetection();
+        detection.SetChunkMark(ids[1], true);
+        const GlobalChunkIdLookup live = detection.GetGlobalChunkIdLookup();
+        ASSERT_FALSE(live.localToGlobal->empty());
+
+        qnvVertexDataVisualizer& visualizer = *engine.GetParameters()->GetVertexDataVisualizer();
+        engine.BindWorkpiece(*engine.GetWorkpiece(), callbacks);
+        EXPECT_EQ(engine.GetMeshColorWord(), visualizer.GetMeshColorWord());
+        EXPECT_NE(0u, visualizer.GetMeshColorWord());
+        EXPECT_FALSE(visualizer.GetMeshRenderMode());
+        EXPECT_EQ(1, visualizer.GetDrawOption());
+        EXPECT_EQ(0.375f, visualizer.GetEdgesThreshold());
+        EXPECT_EQ(engine.GetSimulationList(), visualizer.GetSimulationList());
+        const qnvVertexDataVisualizer::ChunkLookup held = visualizer.GetChunkLookup();
+        ASSERT_NE(nullptr, held.localToGlobal);
+        ASSERT_NE(nullptr, held.marks);
+        EXPECT_NE(live.localToGlobal, held.localToGlobal) << "a copy, not the stock's own vector";
+        EXPECT_NE(live.marks, held.marks);
+        EXPECT_EQ(*live.localToGlobal, *held.localToGlobal);
+        EXPECT_EQ(*live.marks, *held.marks);
+        EXPECT_EQ(live.defaultGlobalId, held.defaultGlobalId);
+        const Ids boundIds = *held.localToGlobal, boundMarks = *held.marks;
+
+        // A copy made now (as the refinement makes one for its stocks).
+        const qnvVertexDataVisualizer copy(visualizer);
+        Ids goneIds;
+        {
+            // Another engine's stock, bound here and then gone with its engine.
+            CutScene other(model, Point(0, 0, 0), Point(4, 4, 2), 0.2f);
+            other.Cut(Cutter::Flat, 0.5f, {{FrameAt(1.0f, -2.0f, -1.0f), FrameAt(1.0f, 6.0f, -1.0f)},
+                                           {FrameAt(3.0f, -2.0f, -1.0f), FrameAt(3.0f, 6.0f, -1.0f)}});
+            ASSERT_EQ(3, other.engine->GetNumberOfChunks());
+            engine.BindWorkpiece(*other.engine->GetWorkpiece(), callbacks);
+            const GlobalChunkIdLookup its = other.engine->GetWorkpiece()->GetChunkDetection().GetGlobalChunkIdLookup();
+            EXPECT_EQ(*its.localToGlobal, *visualizer.GetChunkLookup().localToGlobal);
+            EXPECT_NE(its.localToGlobal, visualizer.GetChunkLookup().localToGlobal);
+            goneIds = *its.localToGlobal;
+            EXPECT_NE(boundIds, goneIds);
+            other.engine->GetWorkpiece()->SetCallbacks(nullptr);
+        }
+        const qnvVertexDataVisualizer::ChunkLookup after = visualizer.GetChunkLookup();
+        ASSERT_NE(nullptr, after.localToGlobal);
+        EXPECT_EQ(goneIds, *after.localToGlobal) << "the gone stock's lookup, still readable";
+        EXPECT_EQ(boundIds, *copy.GetChunkLookup().localToGlobal) << "the copy keeps its own";
+        EXPECT_EQ(boundMarks, *copy.GetChunkLookup().marks);
+
+        engine.BindWorkpiece(*engine.GetWorkpiece(), callbacks);
+        EXPECT_EQ(boundIds, *visualizer.GetChunkLookup().localToGlobal);
+        engine.GetWorkpiece()->SetCallbacks(nullptr);
+    }
 }
 
 // The stock's detection reads the engine's draw mode: an update in the chunk

@@ -4,8 +4,10 @@
 #include "triangulation/NailNeighbourStocks.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
+#include <cmath>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 
 #include "StockLogTestSupport.h"
@@ -380,6 +382,66 @@ TEST(NailPointLinkerStocks, TheThreeAxisColumnLinksEqualTheSectionScan)
             links = 0;
         }
     }
+}
+
+// Tops on and next to the nodes of the synthetic Z axis, runs of them in
+// one cell and steps across nodes: the column walk, which finds a top's
+// cell from the last one, gives the cells and links of the section scan,
+// which finds every top's cell anew.
+TEST(NailPointLinkerStocks, ThreeAxisTopsOnTheNodesGetTheSectionScansCells)
+{
+    struct DebugMessages
+    {
+        explicit DebugMessages(bool on) : old(Ardeval::qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
+        {
+            Ardeval::qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value = on;
+        }
+        ~DebugMessages() { Ardeval::qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value = old; }
+        bool old;
+    };
+    CutScene scene(1, Point(0, 0, 0), Point(4, 4, 2), 0.25f);
+    Ardeval::qnvFieldWorkpiece& stock = scene.ThreeAxis();
+    const CellRange field = ThreeAxisField(stock);
+    const ArdevalUtil::qnFieldCoordinateScaling z = Ardeval::ZAxisOf3AxisModel(stock);
+    const float top = z.origin + static_cast<float>(z.count) * z.spacing;
+    std::vector<float> heights;
+    for (std::int32_t k = 0; k <= z.count; ++k)
+    {
+        const float node = z.origin + static_cast<float>(k) * z.spacing;
+        const float next = z.origin + static_cast<float>(k + 1) * z.spacing;
+        for (float h : {node, std::nextafter(node, 3e38f), 0.5f * (node + next), std::nextafter(next, -3e38f),
+                        std::nextafter(node, -3e38f), node})
+            if (h > 0.0f && h <= top)
+                heights.push_back(h);
+    }
+    ASSERT_GT(heights.size(), 6u);
+    std::size_t n = 0;
+    for (int i = 0; i < field[0].end; ++i)
+        for (int j = 0; j < field[1].end; ++j, ++n)
+            // Runs of two equal tops, then the next value.
+            stock.GetNail(i, j).height = heights[(n / 2) % heights.size()];
+    NailPointLinker columns, sections;
+    {
+        const DebugMessages quiet(false);
+        Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(columns, stock, field, nullptr);
+    }
+    {
+        const DebugMessages verbose(true);
+        Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(sections, stock, field, nullptr);
+    }
+    ASSERT_EQ(sections.references.size(), columns.references.size());
+    const auto indexOf = [](const NailPointReference* r) { return r == nullptr ? -1 : r->vectorIndex; };
+    std::set<std::int32_t> cells;
+    for (std::size_t k = 0; k < columns.references.size(); ++k)
+    {
+        const NailPointReference& a = columns.references[k];
+        const NailPointReference& b = sections.references[k];
+        ASSERT_EQ(b.cell[2], a.cell[2]) << "top " << a.element->height << " at " << a.cell[0] << ", " << a.cell[1];
+        cells.insert(a.cell[2]);
+        for (int slot = 0; slot < 4; ++slot)
+            ASSERT_EQ(indexOf(b.links[slot]), indexOf(a.links[slot])) << "slot " << slot;
+    }
+    EXPECT_GE(cells.size(), 2u) << "tops in more than one cell";
 }
 
 TEST(NailPointLinkerStocks, AThreeAxisTopOutsideItsViewThrows)

@@ -130,12 +130,17 @@ void WriteIdsToNailPoints(std::vector<qnvNailNeighbours::NailPointReference>& po
 {
     if (ids.empty())
         return;
+    // In locals: the id writes could otherwise alias the box.
+    const std::int32_t last0 = box[0].end - 1, last1 = box[1].end - 1, last2 = box[2].end - 1;
+    const std::int32_t* const idOf = ids.data();
+    const std::size_t n = ids.size();
+    const std::int32_t lastId = ids.back();
     for (qnvNailNeighbours::NailPointReference& p : points)
     {
-        if (p.cell[0] >= box[0].end - 1 || p.cell[1] >= box[1].end - 1 || p.cell[2] >= box[2].end - 1)
+        if (p.cell[0] >= last0 || p.cell[1] >= last1 || p.cell[2] >= last2)
             continue;
         const std::size_t index = static_cast<std::size_t>(p.vectorIndex);
-        const std::int32_t id = index < ids.size() ? ids[index] : ids.back();
+        const std::int32_t id = index < n ? idOf[index] : lastId;
         if (id >= 1)
             creator(p).vertexData.chunkId = id;
     }

@@ -82,6 +82,7 @@ class qnvCuttingResultCollector;
 class qnvNcLogger;
 class qnvTurningSpindleState;
 class qnvFieldWorkpiece;
+class qnvVertexDataVisualizer;
 class qnv3DOutput;
 class qnPrimitivesHandler;
 class qnArdevalToolState;
@@ -697,6 +698,8 @@ public:
     qnvExtFieldWorkpiece* GetExtFieldWorkpiece() override;
     NailCallbackSet* GetCuttingNailCallback() override;
     bool BindWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
+    // The engine's display items and the stock's chunk lookup (held as a copy).
+    void ConfigureVertexDataVisualizer(qnvVertexDataVisualizer& visualizer, qnvWorkpiece& stock);
     void RefreshWorkpieceLocked(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
     void RefreshWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
     void UpdateAfterStockSet(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 // The public workpiece draw modes.
@@ -224,6 +225,36 @@ public:
     const qnvSimulationList* GetSimulationList() const { return m_simulationList; }
     void SetChunkLookup(const ChunkLookup& lookup) { m_chunkLookup = lookup; }
     const ChunkLookup& GetChunkLookup() const { return m_chunkLookup; }
+    // The lookup a bound stock leaves behind is held as a copy: the stock
+    // may be a short-lived one, and copies of the visualiser share the copy
+    // without pointing into the visualiser they came from.
+    struct HeldChunkLookup
+    {
+        std::vector<std::int32_t> localToGlobal;
+        std::vector<std::int32_t> marks;
+    };
+    void HoldChunkLookup(const std::vector<std::int32_t>* localToGlobal, const std::vector<std::int32_t>* marks,
+                         std::int32_t defaultGlobalId);
+    // What a drawing puts back when it ends.
+    struct SavedChunkLookup
+    {
+        ChunkLookup lookup;
+        std::shared_ptr<const HeldChunkLookup> held;
+    };
+    SavedChunkLookup SaveChunkLookup() const { return {m_chunkLookup, m_heldLookup}; }
+    void RestoreChunkLookup(const SavedChunkLookup& saved)
+    {
+        m_heldLookup = saved.held;
+        m_chunkLookup = saved.lookup;
+    }
+    // The engine's items the visualiser is configured with when a stock is
+    // bound; read by whoever draws with them.
+    void SetMeshColorWord(std::uint32_t word) { m_meshColor = word; }
+    std::uint32_t GetMeshColorWord() const { return m_meshColor; }
+    void SetDrawOption(std::uint8_t option) { m_drawOption = option; }
+    std::uint8_t GetDrawOption() const { return m_drawOption; }
+    void SetMeshRenderMode(bool on) { m_meshRenderMode = on; }
+    bool GetMeshRenderMode() const { return m_meshRenderMode; }
     void SetTargetMap(std::map<std::int32_t, TargetEntry> targets) { m_targets = std::move(targets); }
     const std::map<std::int32_t, TargetEntry>& GetTargetMap() const { return m_targets; }
 
@@ -268,6 +299,10 @@ private:
     bool m_showCollisions = true;
     const qnvSimulationList* m_simulationList = nullptr;
     ChunkLookup m_chunkLookup;
+    std::shared_ptr<const HeldChunkLookup> m_heldLookup;
+    std::uint32_t m_meshColor = 0;
+    std::uint8_t m_drawOption = 0;
+    bool m_meshRenderMode = true;
     std::map<std::int32_t, TargetEntry> m_targets;
     bool m_renderSwitch = false;
     float m_edgesThreshold = kDefaultEdgesThreshold;

@@ -113,7 +113,16 @@ private:
 template <> class UniqueNailCreator<qnvFieldWorkpiece>
 {
 public:
-    qnvSurfaceElement& operator()(qnvNailNeighbours::NailPointReference& reference) const;
+    // Inline: the chunk detection writes an id through it for every top.
+    qnvSurfaceElement& operator()(qnvNailNeighbours::NailPointReference& reference) const
+    {
+        if (reference.element == nullptr)
+            ThrowVirtualPoint();
+        return *reference.element;
+    }
+
+private:
+    [[noreturn]] static void ThrowVirtualPoint();
 };
 
 // The element of the point's own nail; a point without a nail throws
