@@ -479,6 +479,8 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
     std::optional<SavedRenderState> saved;
     if (keep)
         saved.emplace(m_instance);
+    // Drawn from now on, even by an export: the saved state does not undo it.
+    stock->SetRenderPrepared(true);
     ++m_renderCount;
     if (settings.m_SubvolumesUpdated.value == 0 || !commit)
         stock->FlushPendingCuts();

@@ -533,6 +533,45 @@ TEST(ExtFieldPrepareRender, PendingCutsAreAppliedUnlessDeferredAndCommitted)
     }
 }
 
+// The stock's drawn flag: set by every preparation that gets past its
+// switches (an empty selection and a non-committing export included), left
+// by one that does not, cleared when the field is laid out again.
+TEST(ExtFieldPrepareRender, EveryPreparationMarksTheStockDrawn)
+{
+    struct DrawnCase
+    {
+        const char* name;
+        bool allDirections, generate, commit;
+        std::vector<std::int32_t> picked;
+        bool drawn;
+    };
+    const DrawnCase cases[] = {{"commit", true, true, true, {0}, true},
+                               {"export", true, true, false, {0}, true},
+                               {"nothing selected", true, true, true, {}, true},
+                               {"no triangles asked", true, false, true, {0}, false},
+                               {"Z nails only", false, true, true, {0}, false}};
+    for (const DrawnCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ScopedSetting<bool> generate(&qnvEngineDebug::m_GenerateTriangles, c.generate);
+        qnvExtFieldWorkpiece stock;
+        stock.SetDirectionMode(c.allDirections);
+        stock.InitializeFromGeometry(qnvInitStockCube(Point(0, 0, 0), Point(6, 6, 3)), 0.0f,
+                                     qnvExtFieldWorkpiece::Box(), 0.25f, qnvExtFieldWorkpiece::Box());
+        stock.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+        stock.GetRenderManager().SetSubVolumeSize(8);
+        EXPECT_FALSE(stock.IsRenderPrepared());
+        FixedSelector selector(c.picked);
+        Collector collected;
+        stock.GetRenderManager().PrepareRender(collected, selector, kNoFilter, c.commit);
+        EXPECT_EQ(c.drawn, stock.IsRenderPrepared());
+        // A new layout has not been drawn yet.
+        stock.InitializeFromGeometry(qnvInitStockCube(Point(0, 0, 0), Point(4, 4, 2)), 0.0f,
+                                     qnvExtFieldWorkpiece::Box(), 0.25f, qnvExtFieldWorkpiece::Box());
+        EXPECT_FALSE(stock.IsRenderPrepared());
+    }
+}
+
 TEST(ExtFieldPrepareRender, TheStockBoxDiagonalIsDrawnOnlyWhenAsked)
 {
     const auto stock = Stock();
