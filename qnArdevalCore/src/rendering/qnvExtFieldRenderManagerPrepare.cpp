@@ -43,6 +43,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Ardeval
@@ -434,6 +435,36 @@ int TriangulationThreads(const qnvVertexDataVisualizer& visualizer)
     return static_cast<int>(std::max<std::int64_t>(1, threads));
 }
 
+// The marked tiles over the changed sub-volumes, summarised on the pass's
+// team before the selector's walk reads them: each tile reads its own nails
+// and writes only its own summary, the one the walk would compute itself.
+void RefreshChangedTiles(Instance& instance, int threads)
+{
+    const Grid& grid = instance.subVolumes;
+    const std::int32_t counts[3] = {grid.GetCountX(), grid.GetCountY(), grid.GetCountZ()};
+    std::vector<std::pair<std::int32_t, std::int32_t>> marked;
+    for (int d = 0; d < 3; ++d)
+    {
+        Instance::Tiling& tiling = instance.GetTiling(d);
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        const std::int32_t perRow = tiling.GetLayout().groupsPerRow;
+        if (perRow <= 0)
+            continue;
+        const auto rows = static_cast<std::int32_t>(tiling.GetGroupCount() / std::size_t(perRow));
+        RangeI a = instance.changedRanges[u], b = instance.changedRanges[v];
+        a.Intersect(RangeI(0, std::min(counts[u], perRow)));
+        b.Intersect(RangeI(0, std::min(counts[v], rows)));
+        marked.clear();
+        for (std::int32_t gj = b.begin; gj < b.end; ++gj)
+            for (std::int32_t gi = a.begin; gi < a.end; ++gi)
+                if (tiling.IsGroupChanged(gi, gj))
+                    marked.emplace_back(gi, gj);
+#pragma omp parallel for schedule(dynamic, 8) num_threads(threads)
+        for (std::int64_t m = 0; m < std::int64_t(marked.size()); ++m)
+            tiling.GetCurrentGroup(marked[std::size_t(m)].first, marked[std::size_t(m)].second);
+    }
+}
+
 // The records and changed ranges of an instance, written back when the
 // preparation ends, also through an exception.
 class SavedRenderState
@@ -494,6 +525,11 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
     // An abort asked for before the pass leaves everything as it is.
     if (m_progressHandler != nullptr && m_progressHandler->IsAborted())
         return report;
+    const int threads = TriangulationThreads(*visualizer);
+    const bool parallel = omp_in_parallel() == 0 && threads > 1 && !m_disableParallelTriangulation &&
+                          settings.m_ParallelTriangulation.value;
+    if (parallel && !settings.m_EnablePunching.value)
+        RefreshChangedTiles(instance, threads);
     bool whole = false;
     selector.Begin(whole);
     report.selected = selector.Count();
@@ -513,9 +549,6 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
     Grid& grid = instance.subVolumes;
     const Attempt attempt =
         MakeAttempt(stock, grid, &filter, m_probe, m_subdivisionStrategy, m_fullResolution, *visualizer, settings);
-    const int threads = TriangulationThreads(*visualizer);
-    const bool parallel = omp_in_parallel() == 0 && threads > 1 && !m_disableParallelTriangulation &&
-                          settings.m_ParallelTriangulation.value;
     std::atomic<std::size_t> total{0};
     const std::int32_t before[3] = {instance.healStatistics.local.load(), instance.healStatistics.longHeals.load(),
                                     instance.healStatistics.failed.load()};
