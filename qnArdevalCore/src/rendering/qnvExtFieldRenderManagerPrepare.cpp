@@ -459,9 +459,24 @@ void RefreshChangedTiles(Instance& instance, int threads)
             for (std::int32_t gi = a.begin; gi < a.end; ++gi)
                 if (tiling.IsGroupChanged(gi, gj))
                     marked.emplace_back(gi, gj);
+        // An error may not leave the region: the first in tile order reaches
+        // the caller unchanged.
+        std::vector<std::exception_ptr> errors(marked.size());
 #pragma omp parallel for schedule(dynamic, 8) num_threads(threads)
         for (std::int64_t m = 0; m < std::int64_t(marked.size()); ++m)
-            tiling.GetCurrentGroup(marked[std::size_t(m)].first, marked[std::size_t(m)].second);
+        {
+            try
+            {
+                tiling.GetCurrentGroup(marked[std::size_t(m)].first, marked[std::size_t(m)].second);
+            }
+            catch (...)
+            {
+                errors[std::size_t(m)] = std::current_exception();
+            }
+        }
+        for (const std::exception_ptr& e : errors)
+            if (e)
+                std::rethrow_exception(e);
     }
 }
 
