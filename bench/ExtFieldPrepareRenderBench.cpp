@@ -284,9 +284,6 @@ double g_tileRefreshCpuMs = 0.0;
 struct StrippedProfile
 {
     double loop = 0.0, serial = 0.0, loop4 = 0.0;
-    // The face-side collection on one thread, and the four workers' loop
-    // makespan if each entry did its own.
-    double ownSides = 0.0, movedLoop4 = 0.0;
 } g_strippedProfile;
 
 double Median(std::vector<double> v)
@@ -392,9 +389,7 @@ void BM_FullBesideStrippedPass(benchmark::State& state)
         extfieldstrippedpass::Run(pool, grid, stock, indices, c, options, &profile);
         const double loop = extfieldstrippedpass::LoopMakespan(profile, 1);
         const double loop4 = extfieldstrippedpass::LoopMakespan(profile, 4);
-        const double own = extfieldstrippedpass::OwnSidesSeconds(profile);
-        const double moved4 = extfieldstrippedpass::LoopMakespan(profile, 4, true);
-        g_strippedProfile = {1e3 * loop, 1e3 * profile.serial, 1e3 * loop4, 1e3 * own, 1e3 * moved4};
+        g_strippedProfile = {1e3 * loop, 1e3 * profile.serial, 1e3 * loop4};
         state.counters["loop_cpu_ms"] = 1e3 * loop;
         state.counters["serial_cpu_ms"] = 1e3 * profile.serial;
         state.counters["loop4_ms"] = 1e3 * loop4;
@@ -460,10 +455,6 @@ void BM_PrepareRenderSummary(benchmark::State& state)
         std::printf("  stripped pass, thread CPU on 1 thread: loop %.1f ms, serial repair and hand-over %.1f ms; the "
                     "loop shared out on 4 workers %.1f ms -> at most %.2f on 4 threads\n",
                     p.loop, p.serial, p.loop4, (p.loop + p.serial) / (p.loop4 + p.serial));
-        // The serial part's own-triangles share, were it moved into the loop.
-        std::printf("  of the serial part %.1f ms collect each sub-volume's own face sides; moved into the loop "
-                    "(%.1f ms on 4 workers) -> at most %.2f on 4 threads\n",
-                    p.ownSides, p.movedLoop4, (p.loop + p.serial) / (p.movedLoop4 + p.serial - p.ownSides));
     }
     for (const int t : {1, 2, 4})
     {

@@ -3,7 +3,8 @@
 // triangles as the render manager's full pass over a stock that needs no
 // heal. The same sub-volumes in the same batches of twenty, each set up and
 // triangulated on a worker as the manager does it (its move reader
-// included), then the same serial T-vertex repair through the pool's
+// included) and given the steps of its repair that read nothing but its own
+// triangles, then the same serial T-vertex repair through the pool's
 // pending map and the same hand-over; no selector, records, heal
 // bookkeeping, colour search, timers, memory checks or progress. Timed
 // beside PrepareRender it shows what the fixed results leave to gain.
@@ -48,10 +49,6 @@ struct Profile
 {
     std::vector<std::vector<double>> entries;
     double serial = 0.0;
-    // Per batch and entry: a second collection of its cube face sides, the
-    // part of the serial repair that reads nothing but its own triangles
-    // (timed apart, not counted in serial).
-    std::vector<std::vector<double>> ownSides;
 };
 
 inline double ThreadSeconds()
@@ -63,28 +60,17 @@ inline double ThreadSeconds()
 
 // The loop's makespan on `threads` workers that each take the next entry
 // when free (the dynamic schedule of chunk 1), summed over the batches.
-// With `withOwnSides` each entry also does its own face-side collection.
-inline double LoopMakespan(const Profile& profile, int threads, bool withOwnSides = false)
+inline double LoopMakespan(const Profile& profile, int threads)
 {
     double sum = 0.0;
     std::vector<double> free;
-    for (std::size_t b = 0; b < profile.entries.size(); ++b)
+    for (const std::vector<double>& batch : profile.entries)
     {
         free.assign(std::size_t(threads), 0.0);
-        for (std::size_t e = 0; e < profile.entries[b].size(); ++e)
-            *std::min_element(free.begin(), free.end()) +=
-                profile.entries[b][e] + (withOwnSides ? profile.ownSides[b][e] : 0.0);
+        for (const double e : batch)
+            *std::min_element(free.begin(), free.end()) += e;
         sum += *std::max_element(free.begin(), free.end());
     }
-    return sum;
-}
-
-inline double OwnSidesSeconds(const Profile& profile)
-{
-    double sum = 0.0;
-    for (const std::vector<double>& batch : profile.ownSides)
-        for (const double e : batch)
-            sum += e;
     return sum;
 }
 
@@ -103,12 +89,14 @@ inline void Run(qnvCollectTrianglePool& pool, const qnvFieldRenderSubVolumes3d<>
     qnvSimulationList* list = stock.GetOwner() != nullptr ? stock.GetOwner()->GetSimulationList() : nullptr;
     qnvCollectTrianglePool::CollectTriangles batch;
     std::vector<char> failed;
+    qnvCollectTrianglePool::EdgeMaps sides;
     pool.CleanUp();
     for (std::size_t first = 0; first < indices.size(); first += kBatch)
     {
         const std::size_t n = std::min(kBatch, indices.size() - first);
         pool.FillWithFree(batch, n);
         failed.assign(n, 0);
+        sides.assign(n, misc::qnAutoPointer<CubeFaceSideMap>());
         if (profile != nullptr)
         {
             profile->serial += ThreadSeconds() - clock;
@@ -159,7 +147,7 @@ inline void Run(qnvCollectTrianglePool& pool, const qnvFieldRenderSubVolumes3d<>
                 if (ct.Triangulate(o.decimation))
                 {
                     ct.builder.RemoveFins();
-                    ct.builder.TriangulateCycleCollection();
+                    sides[std::size_t(p)] = pool.PrepareOwnRepair(ct);
                 }
                 else
                     failed[std::size_t(p)] = 1;
@@ -174,21 +162,10 @@ inline void Run(qnvCollectTrianglePool& pool, const qnvFieldRenderSubVolumes3d<>
                 profile->entries.back()[std::size_t(p)] = ThreadSeconds() - begin;
         }
         if (profile != nullptr)
-        {
-            profile->ownSides.emplace_back(n, 0.0);
-            const qnvCollectTriangleOptimizer optimizer;
-            CubeFaceSideMap sides;
-            for (std::size_t p = 0; p < n; ++p)
-            {
-                const double begin = ThreadSeconds();
-                optimizer.CollectCubeFaceSides(batch[p]->builder.GetTriangleList(), sides);
-                profile->ownSides.back()[p] = ThreadSeconds() - begin;
-            }
             clock = ThreadSeconds();
-        }
         if (std::find(failed.begin(), failed.end(), 1) != failed.end())
             throw std::runtime_error("the stripped pass met a sub-volume that needs a heal");
-        pool.RepairTVertices(batch, 2);
+        pool.RepairTVertices(batch, 2, sides);
         pool.FillWithFinished(batch, first + n == indices.size());
         for (const qnvCollectTrianglePool::CollectTrianglePointer& ct : batch)
         {

@@ -570,6 +570,8 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
     double triangulationTime = 0.0, postProcessTime = 0.0, repairTime = 0.0, healTime = 0.0,
            retriangulationTime = 0.0;
     qnvCollectTrianglePool::CollectTriangles batch;
+    // Per position: the edge map a worker made for the repair, or empty.
+    qnvCollectTrianglePool::EdgeMaps sides;
     std::vector<HealRecord> heal;
     std::vector<std::exception_ptr> errors;
     // Per position: the stored refined triangles to take, or null.
@@ -601,6 +603,7 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
             CheckMemoryLoad(entry);
             heal.assign(n, HealRecord());
             errors.assign(n, nullptr);
+            sides.assign(n, misc::qnAutoPointer<CubeFaceSideMap>());
             if (parallel)
             {
                 // Workers find their engine data made, whatever thread count
@@ -619,6 +622,11 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
                     {
                         PrepareEntry(*batch[std::size_t(p)], heal[std::size_t(p)], attempt, instance,
                                      refined[std::size_t(p)], total, true);
+                        // Its own part of the repair, unless a heal after
+                        // the loop changes its triangles.
+                        if (mode == 2 && !heal[std::size_t(p)].localPending &&
+                            batch[std::size_t(p)]->errorText.wide.empty())
+                            sides[std::size_t(p)] = pool.PrepareOwnRepair(*batch[std::size_t(p)]);
                     }
                     catch (...)
                     {
@@ -667,7 +675,7 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
         }
         triangulationTime += Now() - start;
         start = Now();
-        pool.RepairTVertices(batch, mode);
+        pool.RepairTVertices(batch, mode, sides);
         repairTime += Now() - start;
         pool.FillWithFinished(batch, last);
         for (qnvCollectTrianglePool::CollectTrianglePointer& ct : batch)

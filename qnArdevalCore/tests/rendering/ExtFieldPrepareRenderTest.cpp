@@ -923,41 +923,53 @@ TEST(ExtFieldPrepareRender, SameTrianglesOnOneAndFourThreads)
 }
 
 // After every record and tile was marked, a committing pass on four threads
-// (whose team refreshes the tiles before the walk) leaves the uniformity
-// flags and hands over the triangles that the serial walk gives.
-TEST(ExtFieldPrepareRender, TheTeamsTileRefreshKeepsTheSerialWalksFlags)
+// (whose team refreshes the tiles before the walk and, with the repair
+// through the pending map, gives each sub-volume its own edge map) leaves
+// the uniformity flags and hands over the triangles of the serial pass.
+TEST(ExtFieldPrepareRender, AFourThreadPassKeepsTheSerialPassesFlagsAndTriangles)
 {
-    nailneighbourtest::StockCase c = nailneighbourtest::RandomCuts(3, 0.5f, 41u);
-    qnvExtFieldWorkpiece& stock = c.scene->Ext();
-    stock.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
-    Manager& manager = stock.GetRenderManager();
-    manager.SetSubVolumeSize(4);
-    manager.CreateInstance();
-    std::vector<std::array<bool, 4>> flags[2];
-    Collector collected[2];
-    const std::int32_t counts[2] = {1, 4};
-    for (int r = 0; r < 2; ++r)
+    // Settings "EliminateTVertices" and "TVertexRepairType5x", the mode.
+    const std::int32_t modes[2][3] = {{0, 0, 0}, {1, 2, 2}};
+    for (const auto& m : modes)
     {
-        const ScopedSetting<std::int32_t> threads(&qnvEngineDebug::m_TriangulateOpenMPThreads, counts[r]);
-        manager.InvalidateAllSubVolumes();
-        qnRendererSubvolumeSelector selector(stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
-        manager.PrepareRender(collected[r], selector, kNoFilter, true);
-        for (const qnBaseRenderSubVolume& v : manager.GetRenderInstance()->subVolumes.elements)
-            flags[r].push_back({v.uniform != 0, v.xUniform != 0, v.yUniform != 0, v.zUniform != 0});
-        for (int d = 0; d < 3; ++d)
+        SCOPED_TRACE(m[2]);
+        nailneighbourtest::StockCase c = nailneighbourtest::RandomCuts(3, 0.5f, 41u);
+        // Set after the scene, whose engine starts from the defaults.
+        const ScopedSetting<std::int32_t> eliminate(&qnvEngineDebug::m_EliminateTVertices, m[0]);
+        const ScopedSetting<std::int32_t> type(&qnvEngineDebug::m_TVertexRepairType5x, m[1]);
+        qnvExtFieldWorkpiece& stock = c.scene->Ext();
+        stock.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+        Manager& manager = stock.GetRenderManager();
+        manager.SetSubVolumeSize(4);
+        manager.CreateInstance();
+        std::vector<std::array<bool, 4>> flags[2];
+        Collector collected[2];
+        const std::int32_t counts[2] = {1, 4};
+        for (int r = 0; r < 2; ++r)
         {
-            const Instance::Tiling& tiling = manager.GetRenderInstance()->GetTiling(d);
-            const std::int32_t perRow = tiling.GetLayout().groupsPerRow;
-            for (std::size_t g = 0; perRow > 0 && g < tiling.GetGroupCount(); ++g)
-                EXPECT_FALSE(tiling.IsGroupChanged(std::int32_t(g % std::size_t(perRow)),
-                                                   std::int32_t(g / std::size_t(perRow))))
-                    << d << " " << g;
+            const ScopedSetting<std::int32_t> threads(&qnvEngineDebug::m_TriangulateOpenMPThreads, counts[r]);
+            manager.InvalidateAllSubVolumes();
+            qnRendererSubvolumeSelector selector(stock, nullptr, true, false,
+                                                 qnRendererSubvolumeSelector::Everything());
+            manager.PrepareRender(collected[r], selector, kNoFilter, true);
+            EXPECT_EQ(m[2], manager.GetLastPassRepairMode());
+            for (const qnBaseRenderSubVolume& v : manager.GetRenderInstance()->subVolumes.elements)
+                flags[r].push_back({v.uniform != 0, v.xUniform != 0, v.yUniform != 0, v.zUniform != 0});
+            for (int d = 0; d < 3; ++d)
+            {
+                const Instance::Tiling& tiling = manager.GetRenderInstance()->GetTiling(d);
+                const std::int32_t perRow = tiling.GetLayout().groupsPerRow;
+                for (std::size_t g = 0; perRow > 0 && g < tiling.GetGroupCount(); ++g)
+                    EXPECT_FALSE(tiling.IsGroupChanged(std::int32_t(g % std::size_t(perRow)),
+                                                       std::int32_t(g / std::size_t(perRow))))
+                        << d << " " << g;
+            }
         }
+        EXPECT_GT(collected[0].handed, 10u);
+        EXPECT_EQ(flags[0], flags[1]);
+        EXPECT_EQ(collected[0].handed, collected[1].handed);
+        EXPECT_TRUE(collected[0].triangles == collected[1].triangles);
     }
-    EXPECT_GT(collected[0].handed, 10u);
-    EXPECT_EQ(flags[0], flags[1]);
-    EXPECT_EQ(collected[0].handed, collected[1].handed);
-    EXPECT_TRUE(collected[0].triangles == collected[1].triangles);
 }
 
 // Area, vector area and the area-weighted centroid's first and second
