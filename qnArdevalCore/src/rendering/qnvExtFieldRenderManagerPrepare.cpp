@@ -462,7 +462,9 @@ void RefreshChangedTiles(Instance& instance, int threads)
         // An error may not leave the region: the first in tile order reaches
         // the caller unchanged.
         std::vector<std::exception_ptr> errors(marked.size());
-#pragma omp parallel for schedule(dynamic, 8) num_threads(threads)
+        // A few tiles (after one move) are not worth waking the team.
+        const bool team = marked.size() >= 32;
+#pragma omp parallel for schedule(dynamic, 8) num_threads(threads) if (team)
         for (std::int64_t m = 0; m < std::int64_t(marked.size()); ++m)
         {
             try
