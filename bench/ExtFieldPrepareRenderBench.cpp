@@ -15,6 +15,7 @@
 #include "ExtFieldSurfaceBenchStock.h"
 
 #include "ExtFieldPassYardstick.h"
+#include "ExtFieldStrippedPass.h"
 
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
@@ -28,9 +29,22 @@
 
 #include <omp.h>
 
+// Under callgrind each timed pass of the side-by-side case is dumped on its
+// own ("full", "stripped"); elsewhere the requests do nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace extfieldpreparerenderbench
 {
@@ -228,6 +242,169 @@ BENCHMARK(BM_YardstickPass)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Per sub-volume handed over, in order: its index and a hash of its
+// triangles (corners with their keys, ids, positions, normals, colours,
+// edges and level words).
+class HashingConsumer final : public qnPrimitivesHandler
+{
+public:
+    void HandlePrimitives(qnvCollectTriangle& ct) override
+    {
+        std::uint64_t h = 1469598103934665603ull;
+        const auto mix = [&h](const void* data, std::size_t size)
+        {
+            const unsigned char* bytes = static_cast<const unsigned char*>(data);
+            for (std::size_t b = 0; b < size; ++b)
+                h = (h ^ bytes[b]) * 1099511628211ull;
+        };
+        for (const Brenvik::CubeTriangle& t : ct.builder.GetTriangleList().GetTriangles())
+            for (int v = 0; v < 3; ++v)
+            {
+                const Brenvik::CubeTriangleVertex& p = t.vertices[v];
+                mix(&p.key, sizeof p.key);
+                mix(&p.index, sizeof p.index);
+                mix(p.position, sizeof p.position);
+                mix(p.normal, sizeof p.normal);
+                mix(&p.colour, sizeof p.colour);
+                mix(&p.cell, sizeof p.cell);
+                mix(&t.levels[v], sizeof t.levels[v]);
+            }
+        handed.emplace_back(ct.linearIndex, h);
+    }
+    std::vector<std::pair<std::int64_t, std::uint64_t>> handed;
+};
+
+// Per thread count: medians of the full preparation and of the stripped
+// pass, timed in turn.
+std::map<int, std::pair<double, double>> g_besideMs;
+std::pair<double, double> g_besideCpuMs;
+double g_tileRefreshCpuMs = 0.0;
+// The stripped pass on one thread: loop and serial thread CPU ms, and the
+// loop's makespan on four workers.
+struct StrippedProfile
+{
+    double loop = 0.0, serial = 0.0, loop4 = 0.0;
+} g_strippedProfile;
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The full preparation beside the stripped pass over the same sub-volumes,
+// after a check that both hand over the same triangles.
+void BM_FullBesideStrippedPass(benchmark::State& state)
+{
+    qnvExtFieldWorkpiece& stock = Stock();
+    Manager& manager = stock.GetRenderManager();
+    const int threads = int(state.range(0));
+    const CaseSettings settings(threads);
+    const qnvEngineDebug& s = *qnvEngineDebug::GetInstance();
+    manager.UpdateAfterCut();
+    const auto full = [&](qnPrimitivesHandler& consumer)
+    {
+        manager.InvalidateAllSubVolumes();
+        qnRendererSubvolumeSelector selector(stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+        const double start = omp_get_wtime();
+        manager.PrepareRender(consumer, selector, kNoFilter, true);
+        return 1e3 * (omp_get_wtime() - start);
+    };
+    HashingConsumer ours;
+    for (int warm = 0; warm < 2; ++warm)
+    {
+        ours.handed.clear();
+        full(ours);
+    }
+    std::vector<std::int32_t> indices;
+    for (const auto& entry : ours.handed)
+        indices.push_back(std::int32_t(entry.first));
+    const qnvVertexDataVisualizer& visualizer = *stock.GetEngineSharedData();
+    extfieldstrippedpass::Options options;
+    options.threads = threads;
+    options.strategy = manager.GetSubdivisionStrategy();
+    options.meshQuality = visualizer.GetMeshQuality();
+    const float threshold = visualizer.GetEdgesThreshold();
+    options.weight = 1.0f - (threshold < 0.0f ? s.m_EdgesThreshold.value : threshold);
+    options.decimation = s.m_EnableDecimation5x.value;
+    const qnvExtFieldRenderManager::RenderInstance::Grid& grid = manager.GetRenderSubVolumes().subVolumes;
+    qnvCollectTrianglePool pool(grid);
+    HashingConsumer stripped;
+    for (int warm = 0; warm < 2; ++warm)
+    {
+        stripped.handed.clear();
+        extfieldstrippedpass::Run(pool, grid, stock, indices, stripped, options);
+    }
+    // The pending sub-volumes the last batch forces out come in the order
+    // of the pool's map, which depends on its history: compared per index.
+    std::sort(ours.handed.begin(), ours.handed.end());
+    std::sort(stripped.handed.begin(), stripped.handed.end());
+    const bool same = ours.handed == stripped.handed;
+    // On one thread the calling thread does all the work: its CPU time is
+    // the load-proof measure there.
+    std::vector<double> oursMs, strippedMs, oursCpuMs, strippedCpuMs;
+    const char* rounds = std::getenv("QN_BENCH_ROUNDS");
+    const int roundCount = rounds != nullptr ? std::max(1, std::atoi(rounds)) : 7;
+    for (auto _ : state)
+        for (int round = 0; round < roundCount; ++round)
+        {
+            CountingConsumer a, b;
+            double cpu = extfieldstrippedpass::ThreadSeconds();
+            CALLGRIND_ZERO_STATS;
+            oursMs.push_back(full(a));
+            CALLGRIND_DUMP_STATS_AT("full");
+            oursCpuMs.push_back(1e3 * (extfieldstrippedpass::ThreadSeconds() - cpu));
+            const double start = omp_get_wtime();
+            cpu = extfieldstrippedpass::ThreadSeconds();
+            CALLGRIND_ZERO_STATS;
+            extfieldstrippedpass::Run(pool, grid, stock, indices, b, options);
+            CALLGRIND_DUMP_STATS_AT("stripped");
+            strippedCpuMs.push_back(1e3 * (extfieldstrippedpass::ThreadSeconds() - cpu));
+            strippedMs.push_back(1e3 * (omp_get_wtime() - start));
+        }
+    g_besideMs[threads] = {Median(oursMs), Median(strippedMs)};
+    if (threads == 1)
+    {
+        // The tile summaries a full preparation refreshes before its walk
+        // (on the pass's team when it has one), on this thread alone.
+        manager.InvalidateAllSubVolumes();
+        qnvExtFieldRenderManager::RenderInstance& instance = manager.GetRenderSubVolumes();
+        const double tiles = extfieldstrippedpass::ThreadSeconds();
+        for (int d = 0; d < 3; ++d)
+        {
+            qnvExtFieldRenderManager::RenderInstance::Tiling& tiling = instance.GetTiling(d);
+            const std::int32_t perRow = tiling.GetLayout().groupsPerRow;
+            for (std::size_t g = 0; perRow > 0 && g < tiling.GetGroupCount(); ++g)
+                tiling.GetCurrentGroup(std::int32_t(g % std::size_t(perRow)), std::int32_t(g / std::size_t(perRow)));
+        }
+        g_tileRefreshCpuMs = 1e3 * (extfieldstrippedpass::ThreadSeconds() - tiles);
+        state.counters["tile_refresh_cpu_ms"] = g_tileRefreshCpuMs;
+        g_besideCpuMs = {Median(oursCpuMs), Median(strippedCpuMs)};
+        state.counters["full_cpu_per_stripped"] = g_besideCpuMs.first / g_besideCpuMs.second;
+        // The thread goal's floor from one pass's thread CPU times, which the
+        // machine's load hardly moves: the serial part stays, the loop runs
+        // on four workers as the dynamic schedule would share it out.
+        extfieldstrippedpass::Profile profile;
+        CountingConsumer c;
+        extfieldstrippedpass::Run(pool, grid, stock, indices, c, options, &profile);
+        const double loop = extfieldstrippedpass::LoopMakespan(profile, 1);
+        const double loop4 = extfieldstrippedpass::LoopMakespan(profile, 4);
+        g_strippedProfile = {1e3 * loop, 1e3 * profile.serial, 1e3 * loop4};
+        state.counters["loop_cpu_ms"] = 1e3 * loop;
+        state.counters["serial_cpu_ms"] = 1e3 * profile.serial;
+        state.counters["loop4_ms"] = 1e3 * loop4;
+        state.counters["ceiling4"] = (loop + profile.serial) / (loop4 + profile.serial);
+    }
+    state.counters["sub_volumes"] = double(indices.size());
+    state.counters["same_triangles"] = same ? 1.0 : 0.0;
+    state.counters["full_ms"] = g_besideMs[threads].first;
+    state.counters["stripped_ms"] = g_besideMs[threads].second;
+    state.counters["full_per_stripped"] = g_besideMs[threads].first / g_besideMs[threads].second;
+    if (!same)
+        state.SkipWithError("the stripped pass hands over other triangles");
+}
+BENCHMARK(BM_FullBesideStrippedPass)->ArgName("threads")->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Registered last: the figures against the goals.
 void BM_PrepareRenderSummary(benchmark::State& state)
 {
@@ -256,6 +433,29 @@ void BM_PrepareRenderSummary(benchmark::State& state)
                 "(triangulation %.1f / %.1f ms, repair %.1f / %.1f ms)\n",
                 stripped, g_yardstickPhases[1].first, g_yardstickPhases[4].first, g_yardstickPhases[1].second,
                 g_yardstickPhases[4].second);
+    if (g_besideMs.count(1) != 0 && g_besideMs.count(4) != 0)
+    {
+        const auto [ours1, stripped1] = g_besideMs[1];
+        const auto [ours4, stripped4] = g_besideMs[4];
+        std::printf("  beside the stripped pass (wall, medians in turn): 1 thread %.1f / %.1f ms = %.2f, 4 threads "
+                    "%.1f / %.1f ms = %.2f; speed-up ours %.2f, stripped %.2f (goal >= 2.5)\n",
+                    ours1, stripped1, ours1 / stripped1, ours4, stripped4, ours4 / stripped4, ours1 / ours4,
+                    stripped1 / stripped4);
+    }
+    if (g_besideCpuMs.second > 0.0)
+        std::printf("  1 thread, thread CPU (medians in turn): full %.1f ms / stripped %.1f ms = %.2f\n",
+                    g_besideCpuMs.first, g_besideCpuMs.second, g_besideCpuMs.first / g_besideCpuMs.second);
+    if (g_tileRefreshCpuMs > 0.0)
+        std::printf("  of the full preparation's serial walk, %.1f ms (thread CPU) refresh the tile summaries; the "
+                    "parallel path does that on its team\n",
+                    g_tileRefreshCpuMs);
+    if (g_strippedProfile.loop > 0.0)
+    {
+        const StrippedProfile& p = g_strippedProfile;
+        std::printf("  stripped pass, thread CPU on 1 thread: loop %.1f ms, serial repair and hand-over %.1f ms; the "
+                    "loop shared out on 4 workers %.1f ms -> at most %.2f on 4 threads\n",
+                    p.loop, p.serial, p.loop4, (p.loop + p.serial) / (p.loop4 + p.serial));
+    }
     for (const int t : {1, 2, 4})
     {
         const double ratio = g_yardstickMs[t] > 0.0 ? g_fullMs[t] / g_yardstickMs[t] : 0.0;

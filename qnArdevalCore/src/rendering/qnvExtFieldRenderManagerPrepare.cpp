@@ -43,6 +43,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Ardeval
@@ -434,6 +435,53 @@ int TriangulationThreads(const qnvVertexDataVisualizer& visualizer)
     return static_cast<int>(std::max<std::int64_t>(1, threads));
 }
 
+// The marked tiles over the changed sub-volumes, summarised on the pass's
+// team before the selector's walk reads them: each tile reads its own nails
+// and writes only its own summary, the one the walk would compute itself.
+void RefreshChangedTiles(Instance& instance, int threads)
+{
+    const Grid& grid = instance.subVolumes;
+    const std::int32_t counts[3] = {grid.GetCountX(), grid.GetCountY(), grid.GetCountZ()};
+    std::vector<std::pair<std::int32_t, std::int32_t>> marked;
+    for (int d = 0; d < 3; ++d)
+    {
+        Instance::Tiling& tiling = instance.GetTiling(d);
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        const std::int32_t perRow = tiling.GetLayout().groupsPerRow;
+        if (perRow <= 0)
+            continue;
+        const auto rows = static_cast<std::int32_t>(tiling.GetGroupCount() / std::size_t(perRow));
+        RangeI a = instance.changedRanges[u], b = instance.changedRanges[v];
+        a.Intersect(RangeI(0, std::min(counts[u], perRow)));
+        b.Intersect(RangeI(0, std::min(counts[v], rows)));
+        marked.clear();
+        for (std::int32_t gj = b.begin; gj < b.end; ++gj)
+            for (std::int32_t gi = a.begin; gi < a.end; ++gi)
+                if (tiling.IsGroupChanged(gi, gj))
+                    marked.emplace_back(gi, gj);
+        // An error may not leave the region: the first in tile order reaches
+        // the caller unchanged.
+        std::vector<std::exception_ptr> errors(marked.size());
+        // A few tiles (after one move) are not worth waking the team.
+        const bool team = marked.size() >= 32;
+#pragma omp parallel for schedule(dynamic, 8) num_threads(threads) if (team)
+        for (std::int64_t m = 0; m < std::int64_t(marked.size()); ++m)
+        {
+            try
+            {
+                tiling.GetCurrentGroup(marked[std::size_t(m)].first, marked[std::size_t(m)].second);
+            }
+            catch (...)
+            {
+                errors[std::size_t(m)] = std::current_exception();
+            }
+        }
+        for (const std::exception_ptr& e : errors)
+            if (e)
+                std::rethrow_exception(e);
+    }
+}
+
 // The records and changed ranges of an instance, written back when the
 // preparation ends, also through an exception.
 class SavedRenderState
@@ -479,6 +527,8 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
     std::optional<SavedRenderState> saved;
     if (keep)
         saved.emplace(m_instance);
+    // Drawn from now on, even by an export: the saved state does not undo it.
+    stock->SetRenderPrepared(true);
     ++m_renderCount;
     if (settings.m_SubvolumesUpdated.value == 0 || !commit)
         stock->FlushPendingCuts();
@@ -492,6 +542,11 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
     // An abort asked for before the pass leaves everything as it is.
     if (m_progressHandler != nullptr && m_progressHandler->IsAborted())
         return report;
+    const int threads = TriangulationThreads(*visualizer);
+    const bool parallel = omp_in_parallel() == 0 && threads > 1 && !m_disableParallelTriangulation &&
+                          settings.m_ParallelTriangulation.value;
+    if (parallel && !settings.m_EnablePunching.value)
+        RefreshChangedTiles(instance, threads);
     bool whole = false;
     selector.Begin(whole);
     report.selected = selector.Count();
@@ -511,15 +566,14 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
     Grid& grid = instance.subVolumes;
     const Attempt attempt =
         MakeAttempt(stock, grid, &filter, m_probe, m_subdivisionStrategy, m_fullResolution, *visualizer, settings);
-    const int threads = TriangulationThreads(*visualizer);
-    const bool parallel = omp_in_parallel() == 0 && threads > 1 && !m_disableParallelTriangulation &&
-                          settings.m_ParallelTriangulation.value;
     std::atomic<std::size_t> total{0};
     const std::int32_t before[3] = {instance.healStatistics.local.load(), instance.healStatistics.longHeals.load(),
                                     instance.healStatistics.failed.load()};
     double triangulationTime = 0.0, postProcessTime = 0.0, repairTime = 0.0, healTime = 0.0,
            retriangulationTime = 0.0;
     qnvCollectTrianglePool::CollectTriangles batch;
+    // Per position: the edge map a worker made for the repair, or empty.
+    qnvCollectTrianglePool::EdgeMaps sides;
     std::vector<HealRecord> heal;
     std::vector<std::exception_ptr> errors;
     // Per position: the stored refined triangles to take, or null.
@@ -551,6 +605,7 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
             CheckMemoryLoad(entry);
             heal.assign(n, HealRecord());
             errors.assign(n, nullptr);
+            sides.assign(n, misc::qnAutoPointer<CubeFaceSideMap>());
             if (parallel)
             {
                 // Workers find their engine data made, whatever thread count
@@ -569,6 +624,11 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
                     {
                         PrepareEntry(*batch[std::size_t(p)], heal[std::size_t(p)], attempt, instance,
                                      refined[std::size_t(p)], total, true);
+                        // Its own part of the repair, unless a heal after
+                        // the loop changes its triangles.
+                        if (mode == 2 && !heal[std::size_t(p)].localPending &&
+                            batch[std::size_t(p)]->errorText.wide.empty())
+                            sides[std::size_t(p)] = pool.PrepareOwnRepair(*batch[std::size_t(p)]);
                     }
                     catch (...)
                     {
@@ -617,7 +677,7 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(qnP
         }
         triangulationTime += Now() - start;
         start = Now();
-        pool.RepairTVertices(batch, mode);
+        pool.RepairTVertices(batch, mode, sides);
         repairTime += Now() - start;
         pool.FillWithFinished(batch, last);
         for (qnvCollectTrianglePool::CollectTrianglePointer& ct : batch)

@@ -114,12 +114,32 @@ void qnvCollectTrianglePool::RepairAlone(qnvCollectTriangle& ct)
 
 void qnvCollectTrianglePool::RepairTVertices(CollectTriangles& array, int mode)
 {
-    for (const Pointer& entry : array)
+    RepairTVertices(array, mode, EdgeMaps());
+}
+
+misc::qnAutoPointer<CubeFaceSideMap> qnvCollectTrianglePool::PrepareOwnRepair(qnvCollectTriangle& ct) const
+{
+    ct.builder.TriangulateCycleCollection();
+    m_optimizer.ConvertSubdivisionStep(ct.builder.GetTriangleList(), ct.size);
+    misc::qnAutoPointer<CubeFaceSideMap> map(new CubeFaceSideMap());
+    m_optimizer.CollectCubeFaceSides(ct.builder.GetTriangleList(), *map);
+    return map;
+}
+
+void qnvCollectTrianglePool::RepairTVertices(CollectTriangles& array, int mode, const EdgeMaps& prepared)
+{
+    for (std::size_t p = 0; p < array.size(); ++p)
     {
-        Pointer ct = entry;
+        Pointer ct = array[p];
         qnvCollectTriangle& c = Deref(ct);
-        c.builder.TriangulateCycleCollection();
-        m_optimizer.ConvertSubdivisionStep(c.builder.GetTriangleList(), c.size);
+        // Nothing of a collect triangle changes between its preparation and
+        // its turn here: the map is the one these steps would make now.
+        const bool ready = mode == 2 && p < prepared.size() && !prepared[p].IsNull();
+        if (!ready)
+        {
+            c.builder.TriangulateCycleCollection();
+            m_optimizer.ConvertSubdivisionStep(c.builder.GetTriangleList(), c.size);
+        }
         if (mode == 0)
             m_NextRenderedSubVolumes.push_back(ct);
         else if (mode == 1)
@@ -128,12 +148,18 @@ void qnvCollectTrianglePool::RepairTVertices(CollectTriangles& array, int mode)
             m_NextRenderedSubVolumes.push_back(ct);
         }
         else
-            InsertNewPendingElement(ct);
+            InsertPending(ct, ready ? prepared[p] : misc::qnAutoPointer<CubeFaceSideMap>());
     }
     array.clear();
 }
 
 void qnvCollectTrianglePool::InsertNewPendingElement(const CollectTrianglePointer& pointer)
+{
+    InsertPending(pointer, misc::qnAutoPointer<CubeFaceSideMap>());
+}
+
+void qnvCollectTrianglePool::InsertPending(const CollectTrianglePointer& pointer,
+                                           misc::qnAutoPointer<CubeFaceSideMap> map)
 {
     qnvCollectTriangle& ct = Deref(pointer);
     const Cell key = CellOf(ct);
@@ -166,9 +192,12 @@ void qnvCollectTrianglePool::InsertNewPendingElement(const CollectTrianglePointe
         m_NextRenderedSubVolumes.push_back(pointer);
         return;
     }
-    misc::qnAutoPointer<CubeFaceSideMap> map(new CubeFaceSideMap());
-    ct.builder.TriangulateCycleCollection();
-    m_optimizer.CollectCubeFaceSides(ct.builder.GetTriangleList(), *map);
+    if (map.IsNull())
+    {
+        map = misc::qnAutoPointer<CubeFaceSideMap>(new CubeFaceSideMap());
+        ct.builder.TriangulateCycleCollection();
+        m_optimizer.CollectCubeFaceSides(ct.builder.GetTriangleList(), *map);
+    }
     PendingElement element;
     element.cell = key;
     element.collectTriangle = pointer;

@@ -533,6 +533,45 @@ TEST(ExtFieldPrepareRender, PendingCutsAreAppliedUnlessDeferredAndCommitted)
     }
 }
 
+// The stock's drawn flag: set by every preparation that gets past its
+// switches (an empty selection and a non-committing export included), left
+// by one that does not, cleared when the field is laid out again.
+TEST(ExtFieldPrepareRender, EveryPreparationMarksTheStockDrawn)
+{
+    struct DrawnCase
+    {
+        const char* name;
+        bool allDirections, generate, commit;
+        std::vector<std::int32_t> picked;
+        bool drawn;
+    };
+    const DrawnCase cases[] = {{"commit", true, true, true, {0}, true},
+                               {"export", true, true, false, {0}, true},
+                               {"nothing selected", true, true, true, {}, true},
+                               {"no triangles asked", true, false, true, {0}, false},
+                               {"Z nails only", false, true, true, {0}, false}};
+    for (const DrawnCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ScopedSetting<bool> generate(&qnvEngineDebug::m_GenerateTriangles, c.generate);
+        qnvExtFieldWorkpiece stock;
+        stock.SetDirectionMode(c.allDirections);
+        stock.InitializeFromGeometry(qnvInitStockCube(Point(0, 0, 0), Point(6, 6, 3)), 0.0f,
+                                     qnvExtFieldWorkpiece::Box(), 0.25f, qnvExtFieldWorkpiece::Box());
+        stock.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+        stock.GetRenderManager().SetSubVolumeSize(8);
+        EXPECT_FALSE(stock.IsRenderPrepared());
+        FixedSelector selector(c.picked);
+        Collector collected;
+        stock.GetRenderManager().PrepareRender(collected, selector, kNoFilter, c.commit);
+        EXPECT_EQ(c.drawn, stock.IsRenderPrepared());
+        // A new layout has not been drawn yet.
+        stock.InitializeFromGeometry(qnvInitStockCube(Point(0, 0, 0), Point(4, 4, 2)), 0.0f,
+                                     qnvExtFieldWorkpiece::Box(), 0.25f, qnvExtFieldWorkpiece::Box());
+        EXPECT_FALSE(stock.IsRenderPrepared());
+    }
+}
+
 TEST(ExtFieldPrepareRender, TheStockBoxDiagonalIsDrawnOnlyWhenAsked)
 {
     const auto stock = Stock();
@@ -881,6 +920,56 @@ TEST(ExtFieldPrepareRender, SameTrianglesOnOneAndFourThreads)
     EXPECT_GT(runs[0].report.triangles, 1000u);
     EXPECT_EQ(runs[0].report.triangles, runs[1].report.triangles);
     EXPECT_TRUE(runs[0].collected.triangles == runs[1].collected.triangles);
+}
+
+// After every record and tile was marked, a committing pass on four threads
+// (whose team refreshes the tiles before the walk and, with the repair
+// through the pending map, gives each sub-volume its own edge map) leaves
+// the uniformity flags and hands over the triangles of the serial pass.
+TEST(ExtFieldPrepareRender, AFourThreadPassKeepsTheSerialPassesFlagsAndTriangles)
+{
+    // Settings "EliminateTVertices" and "TVertexRepairType5x", the mode.
+    const std::int32_t modes[2][3] = {{0, 0, 0}, {1, 2, 2}};
+    for (const auto& m : modes)
+    {
+        SCOPED_TRACE(m[2]);
+        nailneighbourtest::StockCase c = nailneighbourtest::RandomCuts(3, 0.5f, 41u);
+        // Set after the scene, whose engine starts from the defaults.
+        const ScopedSetting<std::int32_t> eliminate(&qnvEngineDebug::m_EliminateTVertices, m[0]);
+        const ScopedSetting<std::int32_t> type(&qnvEngineDebug::m_TVertexRepairType5x, m[1]);
+        qnvExtFieldWorkpiece& stock = c.scene->Ext();
+        stock.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer));
+        Manager& manager = stock.GetRenderManager();
+        manager.SetSubVolumeSize(4);
+        manager.CreateInstance();
+        std::vector<std::array<bool, 4>> flags[2];
+        Collector collected[2];
+        const std::int32_t counts[2] = {1, 4};
+        for (int r = 0; r < 2; ++r)
+        {
+            const ScopedSetting<std::int32_t> threads(&qnvEngineDebug::m_TriangulateOpenMPThreads, counts[r]);
+            manager.InvalidateAllSubVolumes();
+            qnRendererSubvolumeSelector selector(stock, nullptr, true, false,
+                                                 qnRendererSubvolumeSelector::Everything());
+            manager.PrepareRender(collected[r], selector, kNoFilter, true);
+            EXPECT_EQ(m[2], manager.GetLastPassRepairMode());
+            for (const qnBaseRenderSubVolume& v : manager.GetRenderInstance()->subVolumes.elements)
+                flags[r].push_back({v.uniform != 0, v.xUniform != 0, v.yUniform != 0, v.zUniform != 0});
+            for (int d = 0; d < 3; ++d)
+            {
+                const Instance::Tiling& tiling = manager.GetRenderInstance()->GetTiling(d);
+                const std::int32_t perRow = tiling.GetLayout().groupsPerRow;
+                for (std::size_t g = 0; perRow > 0 && g < tiling.GetGroupCount(); ++g)
+                    EXPECT_FALSE(tiling.IsGroupChanged(std::int32_t(g % std::size_t(perRow)),
+                                                       std::int32_t(g / std::size_t(perRow))))
+                        << d << " " << g;
+            }
+        }
+        EXPECT_GT(collected[0].handed, 10u);
+        EXPECT_EQ(flags[0], flags[1]);
+        EXPECT_EQ(collected[0].handed, collected[1].handed);
+        EXPECT_TRUE(collected[0].triangles == collected[1].triangles);
+    }
 }
 
 // Area, vector area and the area-weighted centroid's first and second

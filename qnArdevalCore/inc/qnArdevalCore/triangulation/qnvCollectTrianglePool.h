@@ -66,6 +66,15 @@ public:
     void CleanUp();
     void FillWithFree(CollectTriangles& array, std::uint64_t n);
     void RepairTVertices(CollectTriangles& array, int mode);
+    using EdgeMaps = std::vector<misc::qnAutoPointer<CubeFaceSideMap>>;
+    // The steps of a mode-2 repair that read nothing but the collect
+    // triangle: its cycle triangulation, the level-word conversion and its
+    // edge map. Callable on distinct collect triangles from any threads at
+    // once; RepairTVertices with `prepared` (one entry per array position,
+    // empty where nothing was prepared) takes the maps instead of doing
+    // those steps again, with the same result.
+    misc::qnAutoPointer<CubeFaceSideMap> PrepareOwnRepair(qnvCollectTriangle& ct) const;
+    void RepairTVertices(CollectTriangles& array, int mode, const EdgeMaps& prepared);
     void FillWithFinished(CollectTriangles& array, bool lastBatch);
     void ShrinkFreePool(CollectTriangles& array, std::uint64_t maxFree);
     void ResetSubVolumeGrid();
@@ -98,6 +107,7 @@ private:
     void UpdateAfterGlobalRepair(PendingElement* element, const Cell& cell);
     void RemovePendingElement(PendingElement& element);
     void StoreEdgeVertices(qnvCollectTriangle& ct, RepairContext& context);
+    void InsertPending(const CollectTrianglePointer& collectTriangle, misc::qnAutoPointer<CubeFaceSideMap> map);
 
     const qnvFieldRenderSubVolumes3d<>* m_grid;
     qnvCollectTriangleOptimizer m_optimizer;
