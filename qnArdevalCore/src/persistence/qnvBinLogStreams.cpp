@@ -70,9 +70,18 @@ private:
 class CountedInput final : public misc::qnBinInputStream
 {
 public:
-    explicit CountedInput(misc::qnBinInputStream& source) : m_source(source), m_block(kBlock) {}
+    // Unbuffered for a source that refuses a read longer than what it holds.
+    CountedInput(misc::qnBinInputStream& source, bool buffered)
+        : m_source(source), m_block(buffered ? kBlock : 0)
+    {
+    }
     void Read(std::uint8_t* buffer, std::uint64_t& length) override
     {
+        if (m_block.empty())
+        {
+            PassThrough(buffer, length);
+            return;
+        }
         if (length <= m_end - m_begin)
         {
             std::memcpy(buffer, m_block.data() + m_begin, static_cast<std::size_t>(length));
@@ -146,6 +155,23 @@ public:
     std::uint64_t Count() const { return m_count; }
 
 private:
+    void PassThrough(std::uint8_t* buffer, std::uint64_t& length)
+    {
+        const std::uint64_t wanted = length;
+        try
+        {
+            m_source.Read(buffer, length);
+        }
+        catch (...)
+        {
+            // A failed read may still have delivered a part.
+            if (length < wanted)
+                m_count += length;
+            throw;
+        }
+        m_count += length;
+    }
+
     static constexpr std::size_t kBlock = std::size_t(1) << 16;
     misc::qnBinInputStream& m_source;
     std::vector<std::uint8_t> m_block;
@@ -256,7 +282,9 @@ qnvBinInputStream::qnvBinInputStream(const misc::qnstring& fileName)
         m_stream = std::make_unique<pack::qnCompressedInputFileStream>(fileName);
     else
         m_stream = std::make_unique<misc::qnStdInputStream>(fileName);
-    m_counted = std::make_unique<CountedInput>(*m_stream);
+    // The inflated zlib block refuses reads past its end, so it is read as asked.
+    const auto* packed = dynamic_cast<const pack::qnCompressedInputFileStream*>(m_stream.get());
+    m_counted = std::make_unique<CountedInput>(*m_stream, packed == nullptr || !packed->IsZlib());
     std::uint8_t marker[4];
     ReadExactly(*m_counted, marker, 4);
     if (std::memcmp(marker, kMarker, 4) != 0)

@@ -5,6 +5,7 @@
 #include "RecordingTestSupport.h"
 
 #include <qnArdevalCore/persistence/qnvBinLogStreams.h>
+#include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 
 #include <misc/qnCompressedFileStream.h>
 #include <misc/qnException.h>
@@ -38,18 +39,34 @@ Bytes Pattern(std::size_t size)
     return bytes;
 }
 
-void WriteLog(const std::string& path, bool compressed, const Bytes& content)
+enum class Kind
 {
-    ArdevalUtil::qnvBinOutputStream out(misc::qnstring(path), compressed);
-    out.Raw().Write(content.data(), content.size());
-    out.Close();
+    Plain,
+    Bzip2,
+    // An older log's single inflated block.
+    Zlib
+};
+
+void WriteLog(const std::string& path, Kind kind, const Bytes& content)
+{
+    {
+        ArdevalUtil::qnvBinOutputStream out(misc::qnstring(path), kind == Kind::Bzip2);
+        out.Raw().Write(content.data(), content.size());
+        out.Close();
+    }
+    if (kind != Kind::Zlib)
+        return;
+    const Bytes plain = recordingtest::FileBytes(path);
+    Ardeval::qnvCompressedOutputFileStream zlib{misc::qnstring(path)};
+    zlib.Write(plain.data(), plain.size());
+    zlib.Close();
 }
 
 // The file's stream without the log's reader, past the head.
-std::unique_ptr<misc::qnBinInputStream> SourceAfterHead(const std::string& path, bool compressed)
+std::unique_ptr<misc::qnBinInputStream> SourceAfterHead(const std::string& path, Kind kind)
 {
     std::unique_ptr<misc::qnBinInputStream> source;
-    if (compressed)
+    if (kind != Kind::Plain)
         source = std::make_unique<pack::qnCompressedInputFileStream>(misc::qnstring(path));
     else
         source = std::make_unique<misc::qnStdInputStream>(misc::qnstring(path));
@@ -79,6 +96,9 @@ Outcome ReadOnce(misc::qnBinInputStream& in, std::uint64_t wanted)
     catch (const misc::qnException&)
     {
         outcome.threw = true;
+        // A failed read delivered a part only when it says so.
+        if (length == wanted)
+            length = 0;
     }
     outcome.bytes.resize(static_cast<std::size_t>(length));
     return outcome;
@@ -87,7 +107,7 @@ Outcome ReadOnce(misc::qnBinInputStream& in, std::uint64_t wanted)
 struct Case
 {
     const char* name;
-    bool compressed;
+    Kind kind;
     std::size_t size;
     // Read lengths, repeated until the content and two reads more are passed.
     std::vector<std::uint64_t> reads;
@@ -96,22 +116,24 @@ struct Case
 TEST(BinLogInput, ReadsAsTheFileStreamDoesAndCountsWhatItDelivered)
 {
     const std::vector<Case> cases = {
-        {"plain, single bytes", false, 70000, {1}},
-        {"plain, values", false, 200003, {4, 8, 2, 1, 8}},
-        {"plain, values and big arrays", false, 300001, {4, 70000, 3, 131072, 8}},
-        {"plain, an empty content", false, 0, {4}},
-        {"compressed, values", true, 200003, {4, 8, 2, 1, 8}},
-        {"compressed, values and big arrays", true, 300001, {4, 70000, 3, 131072, 8}},
-        {"compressed, one read of all", true, 100000, {100000}},
+        {"plain, single bytes", Kind::Plain, 70000, {1}},
+        {"plain, values", Kind::Plain, 200003, {4, 8, 2, 1, 8}},
+        {"plain, values and big arrays", Kind::Plain, 300001, {4, 70000, 3, 131072, 8}},
+        {"plain, an empty content", Kind::Plain, 0, {4}},
+        {"bzip2, values", Kind::Bzip2, 200003, {4, 8, 2, 1, 8}},
+        {"bzip2, values and big arrays", Kind::Bzip2, 300001, {4, 70000, 3, 131072, 8}},
+        {"bzip2, one read of all", Kind::Bzip2, 100000, {100000}},
+        {"zlib, values", Kind::Zlib, 100003, {4, 8, 2, 1, 8}},
+        {"zlib, values and big arrays", Kind::Zlib, 200001, {4, 70000, 3, 8}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         const std::string path = recordingtest::TempLogPath("bin_log_input");
         const Bytes content = Pattern(c.size);
-        WriteLog(path, c.compressed, content);
+        WriteLog(path, c.kind, content);
         ArdevalUtil::qnvBinInputStream log{misc::qnstring(path)};
-        const std::unique_ptr<misc::qnBinInputStream> source = SourceAfterHead(path, c.compressed);
+        const std::unique_ptr<misc::qnBinInputStream> source = SourceAfterHead(path, c.kind);
         Bytes delivered;
         int pastTheEnd = 0;
         for (std::size_t k = 0; pastTheEnd < 2 && k < 100000; ++k)
@@ -124,7 +146,7 @@ TEST(BinLogInput, ReadsAsTheFileStreamDoesAndCountsWhatItDelivered)
                                         << (theirs.threw ? ", threw" : "");
             delivered.insert(delivered.end(), ours.bytes.begin(), ours.bytes.end());
             EXPECT_EQ(kHead + delivered.size(), log.GetContentPosition()) << "read " << k;
-            if (c.compressed)
+            if (c.kind != Kind::Plain)
             {
                 EXPECT_EQ(misc::qnBinInputStream::kUnknownRemaining, log.Raw().GetRemainingBytes());
             }
@@ -136,7 +158,14 @@ TEST(BinLogInput, ReadsAsTheFileStreamDoesAndCountsWhatItDelivered)
             if (delivered.size() >= content.size() && (ours.threw || ours.bytes.size() < wanted))
                 ++pastTheEnd;
         }
-        EXPECT_TRUE(content == delivered);
+        ASSERT_LE(delivered.size(), content.size());
+        EXPECT_TRUE(Bytes(content.begin(), content.begin() + std::ptrdiff_t(delivered.size())) == delivered);
+        // The inflated block refuses a read longer than what is left, so a
+        // big read at its end gets nothing.
+        if (c.kind != Kind::Zlib)
+        {
+            EXPECT_EQ(content.size(), delivered.size());
+        }
         std::remove(path.c_str());
     }
 }
@@ -147,7 +176,7 @@ TEST(BinLogInput, ACutCompressedLogDeliversWhatCameBeforeTheCutThenFails)
 {
     const std::string path = recordingtest::TempLogPath("bin_log_cut");
     const Bytes content = Pattern(2000000);
-    WriteLog(path, true, content);
+    WriteLog(path, Kind::Bzip2, content);
     Bytes file = recordingtest::FileBytes(path);
     file.resize(file.size() / 2);
     {
