@@ -11,6 +11,7 @@
 #include "collision/MotionTestSupport.h"
 
 #include <qnArdevalCore/collision/MeshCollisionRecord.h>
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnRefineNotifier.h>
