@@ -357,6 +357,8 @@ struct RatioReport
     {
         PrintRatio("AddCollisionMesh recorded", "mesh-recorded", "mesh-recorded-yardstick");
         PrintRatio("AddCollisionMesh replayed", "mesh-replay", "mesh-replay-yardstick");
+        PrintRatio("AddCollisionMesh replay floor", "mesh-replay-floor", "mesh-replay-yardstick");
+        PrintRatio("AddCollisionMesh replayed against its floor", "mesh-replay", "mesh-replay-floor");
         PrintRatio("split-off and merge recorded", "split-recorded", "split-recorded-yardstick");
     }
 } g_ratioReport;
@@ -610,11 +612,49 @@ void BM_CollisionMeshRecorded(benchmark::State& state)
 }
 BENCHMARK(BM_CollisionMeshRecorded)->Arg(0)->Arg(1)->ArgName("yardstick")->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The whole log's single bzip2 stream read as a reader of the file must:
+// in pieces of the player's read-ahead (64 KB) into one buffer.
+std::uint64_t StreamedLogBytes(const std::string& path, std::vector<char>& content)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return 0;
+    // After the file's "BZIP2" marker and the 8-byte total; a plain log read as it stands.
+    char marker[13];
+    if (std::fread(marker, 1, 13, file) != 13 || std::memcmp(marker, "BZIP2", 5) != 0)
+    {
+        std::fseek(file, 0, SEEK_END);
+        content.resize(std::size_t(std::ftell(file)));
+        std::fseek(file, 0, SEEK_SET);
+        const std::size_t got = std::fread(content.data(), 1, content.size(), file);
+        std::fclose(file);
+        return got;
+    }
+    int error = BZ_OK;
+    BZFILE* bz = BZ2_bzReadOpen(&error, file, 0, 0, nullptr, 0);
+    std::uint64_t size = 0;
+    while (error == BZ_OK)
+    {
+        if (content.size() < size + (1 << 16))
+            content.resize(std::max<std::size_t>(content.size() * 2, size + (1 << 16)));
+        const int got = BZ2_bzRead(&error, bz, content.data() + size, 1 << 16);
+        if (got > 0)
+            size += std::uint64_t(got);
+    }
+    BZ2_bzReadClose(&error, bz);
+    std::fclose(file);
+    return size;
+}
+
 // Arg 0: the log of kMeshRecords calls replayed on a fresh engine; arg 1:
-// bunzip2 of each record's packed archive, reading it and the same call.
+// bunzip2 of each record's packed archive, reading it and the same call;
+// arg 2, the floor the log's format leaves: the log's one bzip2 stream
+// decompressed in the player's pieces, then each record's archive read
+// from plain bytes equal to the log's and the same call (no player, no
+// stream layers, no trace).
 void BM_CollisionMeshReplay(benchmark::State& state)
 {
-    const bool yardstick = state.range(0) != 0;
+    const std::int64_t mode = state.range(0);
     const MeshPointer mesh = BigMesh();
     const std::string path = LogPath("mesh-replay");
     {
@@ -626,11 +666,13 @@ void BM_CollisionMeshReplay(benchmark::State& state)
     }
     std::vector<std::vector<char>> packs(kMeshRecords);
     std::vector<unsigned int> sizes(kMeshRecords), lengths(kMeshRecords);
+    std::vector<std::vector<char>> plain(kMeshRecords);
     for (int k = 0; k < kMeshRecords; ++k)
     {
         VectorOutput memory;
         lengths[k] = PackedMeshArchive(mesh, k, packs[k], memory);
         sizes[k] = static_cast<unsigned int>(memory.bytes.size());
+        plain[k].assign(memory.bytes.begin(), memory.bytes.end());
     }
     double total = 0.0;
     std::int64_t runs = 0;
@@ -640,11 +682,32 @@ void BM_CollisionMeshReplay(benchmark::State& state)
         Ardeval::qnvEngine engine;
         state.ResumeTiming();
         const double start = Now();
-        if (!yardstick)
+        if (mode == 0)
         {
             engine.OpenRecord(misc::qnstring(path));
             while (!engine.NextStep().empty())
             {
+            }
+        }
+        else if (mode == 2)
+        {
+            std::vector<char> content;
+            const std::uint64_t logBytes = StreamedLogBytes(path, content);
+            state.counters["log_bytes"] = double(logBytes);
+            state.counters["archive_bytes"] = double(plain[0].size()) * kMeshRecords;
+            for (int k = 0; k < kMeshRecords; ++k)
+            {
+                BufferInput in(plain[k].data(), plain[k].size());
+                MeshPointer read;
+                float distance = 0;
+                MATH::Frame<float> where;
+                {
+                    misc::qnBIBoostArchive archive(&in);
+                    archive >> read;
+                    archive >> distance;
+                    archive >> where;
+                }
+                engine.AddCollisionMesh(read, distance, where);
             }
         }
         else
@@ -668,10 +731,11 @@ void BM_CollisionMeshReplay(benchmark::State& state)
         total += Now() - start;
         ++runs;
     }
-    Times()[yardstick ? "mesh-replay-yardstick" : "mesh-replay"] = total / double(runs);
+    Times()[mode == 1 ? "mesh-replay-yardstick" : mode == 2 ? "mesh-replay-floor" : "mesh-replay"] =
+        total / double(runs);
     std::remove(path.c_str());
 }
-BENCHMARK(BM_CollisionMeshReplay)->Arg(0)->Arg(1)->ArgName("yardstick")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CollisionMeshReplay)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 unsigned int PackedState(Ardeval::qnvEngine& engine)
 {

@@ -15,6 +15,7 @@
 #include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
 
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
+#include <SolidIntersection/Intersectors/qnvNailCallback.h>
 
 #include <cadcam/qn2dArc.h>
 #include <cadcam/qn2dContour.h>
@@ -516,6 +517,11 @@ void qnvGrindingSimulation::SimulateProfiles(qnvMoveIntersection::Result& result
     const bool inside = omp_in_parallel() != 0;
     const bool setting = qnvEngineDebug::GetInstance()->m_ParallelGrinding.value;
     m_form = ChooseForm(setting, inside, GetConfiguredThreadCount(), GetNumberOfProcessors());
+    // The buffers' flushes call the nail callback from every thread at once;
+    // one that refuses that (cutting results, engagement, colliding chunks)
+    // keeps one direction and the caller's vectors, so the move runs serially.
+    if (context.nailCallback != nullptr && !context.nailCallback->allowsParallelMoves)
+        m_form = Form();
 
     bool changed = false;
     double box[6] = {3e38, 3e38, 3e38, -3e38, -3e38, -3e38};

@@ -9,8 +9,10 @@
 #include <tools/qnTool.h>
 #include <mesh/qnTMesh.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -60,12 +62,100 @@ private:
     std::FILE* m_file;
 };
 
-// Counts the content bytes delivered, for the replay's positions.
+// Counts the content bytes delivered, for the replay's positions. The
+// readers take a few bytes at a time (one value each); they are served from
+// a block read ahead, so each costs one call and a copy, not a walk down
+// the decompressing streams. A failure of the source while reading ahead
+// reaches the reader only once it wants bytes past those delivered before it.
 class CountedInput final : public misc::qnBinInputStream
 {
 public:
-    explicit CountedInput(misc::qnBinInputStream& source) : m_source(source) {}
+    // Unbuffered for a source that refuses a read longer than what it holds.
+    CountedInput(misc::qnBinInputStream& source, bool buffered)
+        : m_source(source), m_block(buffered ? kBlock : 0)
+    {
+    }
     void Read(std::uint8_t* buffer, std::uint64_t& length) override
+    {
+        if (m_block.empty())
+        {
+            PassThrough(buffer, length);
+            return;
+        }
+        if (length <= m_end - m_begin)
+        {
+            std::memcpy(buffer, m_block.data() + m_begin, static_cast<std::size_t>(length));
+            m_begin += static_cast<std::size_t>(length);
+            m_count += length;
+            return;
+        }
+        const std::uint64_t wanted = length;
+        std::uint64_t delivered = 0;
+        while (delivered < wanted)
+        {
+            if (m_begin < m_end)
+            {
+                const std::size_t n =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(wanted - delivered, m_end - m_begin));
+                std::memcpy(buffer + delivered, m_block.data() + m_begin, n);
+                m_begin += n;
+                delivered += n;
+                continue;
+            }
+            // A short read of the source ends the read that reaches its end, as it did unbuffered.
+            if (m_sourceShort)
+            {
+                m_sourceShort = false;
+                if (delivered > 0)
+                    break;
+            }
+            if (m_failure)
+            {
+                length = delivered;
+                m_count += delivered;
+                std::exception_ptr failure = m_failure;
+                m_failure = nullptr;
+                std::rethrow_exception(failure);
+            }
+            // Big reads go straight to the caller's buffer.
+            const bool direct = wanted - delivered >= kBlock;
+            std::uint8_t* target = direct ? buffer + delivered : m_block.data();
+            std::uint64_t got = direct ? wanted - delivered : kBlock;
+            const std::uint64_t asked = got;
+            try
+            {
+                m_source.Read(target, got);
+            }
+            catch (...)
+            {
+                // A failed read may still have delivered a part.
+                got = got < asked ? got : 0;
+                m_failure = std::current_exception();
+            }
+            if (direct)
+                delivered += got;
+            else
+            {
+                m_begin = 0;
+                m_end = static_cast<std::size_t>(got);
+            }
+            // Nothing from the source, and no failure: its end.
+            if (got == 0 && !m_failure)
+                break;
+            m_sourceShort = got < asked && !m_failure;
+        }
+        length = delivered;
+        m_count += delivered;
+    }
+    std::uint64_t GetRemainingBytes() override
+    {
+        const std::uint64_t source = m_source.GetRemainingBytes();
+        return source == kUnknownRemaining ? source : source + (m_end - m_begin);
+    }
+    std::uint64_t Count() const { return m_count; }
+
+private:
+    void PassThrough(std::uint8_t* buffer, std::uint64_t& length)
     {
         const std::uint64_t wanted = length;
         try
@@ -81,11 +171,14 @@ public:
         }
         m_count += length;
     }
-    std::uint64_t GetRemainingBytes() override { return m_source.GetRemainingBytes(); }
-    std::uint64_t Count() const { return m_count; }
 
-private:
+    static constexpr std::size_t kBlock = std::size_t(1) << 16;
     misc::qnBinInputStream& m_source;
+    std::vector<std::uint8_t> m_block;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    std::exception_ptr m_failure;
+    bool m_sourceShort = false;
     std::uint64_t m_count = 0;
 };
 
@@ -189,7 +282,9 @@ qnvBinInputStream::qnvBinInputStream(const misc::qnstring& fileName)
         m_stream = std::make_unique<pack::qnCompressedInputFileStream>(fileName);
     else
         m_stream = std::make_unique<misc::qnStdInputStream>(fileName);
-    m_counted = std::make_unique<CountedInput>(*m_stream);
+    // The inflated zlib block refuses reads past its end, so it is read as asked.
+    const auto* packed = dynamic_cast<const pack::qnCompressedInputFileStream*>(m_stream.get());
+    m_counted = std::make_unique<CountedInput>(*m_stream, packed == nullptr || !packed->IsZlib());
     std::uint8_t marker[4];
     ReadExactly(*m_counted, marker, 4);
     if (std::memcmp(marker, kMarker, 4) != 0)

@@ -15,6 +15,7 @@
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
+#include <SolidIntersection/Intersectors/qnvNailCallback.h>
 
 #include <misc/qnException.h>
 
@@ -419,6 +420,61 @@ TEST_F(GrindingSimulation, SerialFormWhereverTheThreadsSaySo)
             expectSerial(form);
         }
     }
+}
+
+// Counts its calls; whether it may be called from several threads at once is the test's.
+struct CountingCallback final : Ardeval::qnvAbstractNailCallback
+{
+    explicit CountingCallback(bool parallel) { allowsParallelMoves = parallel; }
+    void OnNail(std::int32_t, std::int32_t, float, float, const Ardeval::qnvVertexData*, const Ardeval::qnvVertexData*,
+                std::int32_t, float, float, const Ardeval::qnvVertexData*, const Ardeval::qnvVertexData*,
+                std::int32_t) override
+    {
+#pragma omp atomic
+        ++calls;
+    }
+    void OnStartMoves(std::uint64_t) override {}
+    void OnNewMove(const Ardeval::qnvToolMove&) override {}
+    void SetNailDirection(const Ardeval::qnvCoordinateSelector&) override {}
+    std::int64_t calls = 0;
+};
+
+// A nail callback that refuses calls from several threads at once makes the
+// move serial, with the nails and the calls of the serial form; one that
+// allows them keeps the parallel form.
+TEST_F(GrindingSimulation, ANailCallbackForOneThreadMakesTheMoveSerial)
+{
+    if (Ardeval::GetNumberOfProcessors() <= 1)
+        GTEST_SKIP() << "one processor: every move is serial";
+    comparertest::ThreadCountScope threads(4);
+    std::vector<std::vector<float>> nails[2];
+    std::int64_t calls[2] = {0, 0};
+    for (int k = 0; k < 2; ++k)
+    {
+        Make();
+        Setting form(&Ardeval::qnvEngineDebug::m_ParallelGrinding, k == 1);
+        CountingCallback callback(false);
+        qnvGrindingSimulation::Context context = Context();
+        context.nailCallback = &callback;
+        qnvGrindingSimulation::Form used;
+        EXPECT_EQ(0x11u, Quarter(0, context, &used).flags);
+        EXPECT_FALSE(used.parallel) << (k == 1 ? "the parallel setting" : "the serial setting");
+        nails[k] = Nails();
+        calls[k] = callback.calls;
+    }
+    EXPECT_GT(calls[0], 0);
+    EXPECT_EQ(calls[0], calls[1]);
+    EXPECT_TRUE(nails[0] == nails[1]);
+
+    Make();
+    Setting on(&Ardeval::qnvEngineDebug::m_ParallelGrinding, true);
+    CountingCallback parallel(true);
+    qnvGrindingSimulation::Context context = Context();
+    context.nailCallback = &parallel;
+    qnvGrindingSimulation::Form used;
+    EXPECT_EQ(0x11u, Quarter(0, context, &used).flags);
+    EXPECT_TRUE(used.parallel);
+    EXPECT_EQ(calls[0], parallel.calls);
 }
 
 // The drawn swept triangles are those of the move's last pair: the group is

@@ -11,6 +11,7 @@
 #include "collision/MotionTestSupport.h"
 
 #include <qnArdevalCore/collision/MeshCollisionRecord.h>
+#include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/comparison/qnvWorkpieceComparer.h>
 #include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnRefineNotifier.h>
@@ -22,6 +23,15 @@
 #include <qnArdevalCore/rendering/qnvColorScheme.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnRawNailAccess.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
+#include <qnArdevalCore/engine/qnvMoveReport.h>
+#include <qnArdevalCore/engine/qnvSimulationData.h>
+#include <qnArdevalCore/engine/qnSimulateMotionResult.h>
+
+#include <cadcam/qn2dArc.h>
+#include <cadcam/qn2dLine.h>
+#include <qnArdevalUtil/qnMotion.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnMove.h>
@@ -62,7 +72,17 @@ using recordingtest::Put;
 // over one stock number them apart.
 Elements StockOf(qnvEngine& e)
 {
-    Elements elements = stockelements::Elements(e);
+    // None without a stock, and none for the revolved stock, whose
+    // rotational field the element walk does not read.
+    Elements elements;
+    try
+    {
+        elements = stockelements::Elements(e);
+    }
+    catch (const misc::qnException&)
+    {
+        return {};
+    }
     for (stockelements::Element& element : elements)
     {
         std::get<11>(element) = 0;
@@ -137,7 +157,44 @@ cadcam::qn3dPolyLine<float> Square(float x0, float y0, float x1, float y1)
     return line;
 }
 
+cadcam::qn2dContour<float> Profile()
+{
+    using P2 = cadcam::qnTPoint2d<float>;
+    using G = misc::qnAutoPointer<cadcam::qn2dGeometry<float>>;
+    cadcam::qn2dContour<float> profile;
+    profile.AddGeometry(G(new cadcam::qn2dLine<float>(P2(0, 0), P2(8, 0))));
+    profile.AddGeometry(G(new cadcam::qn2dLine<float>(P2(8, 0), P2(8, 6))));
+    profile.AddGeometry(G(new cadcam::qn2dArc<float>(P2(6, 6), P2(8, 6), P2(6, 8), false)));
+    profile.AddGeometry(G(new cadcam::qn2dLine<float>(P2(6, 8), P2(0, 8))));
+    profile.AddGeometry(G(new cadcam::qn2dLine<float>(P2(0, 8), P2(0, 0))));
+    return profile;
+}
+
+misc::qnAutoPointer<cadcam::qnTMesh<float>> Box(double x0, double y0, double z0, double x1, double y1, double z1)
+{
+    return misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(
+        targetmeshtest::MakeBox(targetmeshtest::P3d(x0, y0, z0), targetmeshtest::P3d(x1, y1, z1), 2)));
+}
+
 constexpr std::int32_t kForeverDelay = 1 << 30;
+
+// The first opcodes of the records the session writes on the data model.
+std::set<std::int32_t> SessionOpcodes(std::int32_t model)
+{
+    std::set<std::int32_t> codes = {
+        // The log's head and end, the stock set-up, tools, move attributes and moves.
+        241, 12, 65, 42, 19, 71, 60, 1, 260, 61, 43, 44, 66, 48, 51, 52, 49, 120, 63, 39, 15, 16, 3, 28, 62, 75, 76,
+        184, 160, 166, 73, 74, 72, 11, 107, 45, 47, 108, 46, 240, 167, 123, 20, 140, 255, 84, 271, 91, 272, 90,
+        // Chunks, collision checking, view and drawing, refinement, queries and colour schemes.
+        103, 56, 232, 250, 221, 130, 164, 132, 136, 137, 165, 138, 135, 262, 131, 53, 100, 101, 168, 54,
+        109, 110, 111, 112, 141, 142, 143, 144, 145, 27, 26, 118, 153, 170, 94, 98, 161, 162, 14, 17, 114, 155,
+        5, 6, 30, 69, 157, 21, 25, 34, 35, 36, 37, 206, 31, 273, 32, 106, 113, 156, 2, 116, 55, 242, 243, 244,
+        245, 246, 247, 248, 88, 44, 99, 128, 89, 124, 125, 126, 127, 154, 121, 119, 97, 183, 181, 180,
+        182, 96, 230, 40, 104, 251, 252, 105, 10, 220, 64, 102, 33, 77};
+    if (model == 3)
+        codes.insert({163, 87, 67, 158, 68, 159, 261, 254, 253, 133, 134, 169, 204, 233, 203, 205, 235});
+    return codes;
+}
 
 class RecordingFullSession : public motiontest::MotionEngineTest, public ::testing::WithParamInterface<int>
 {
@@ -184,6 +241,8 @@ protected:
 
     void Session(std::int32_t model);
 
+    ArdevalUtil::qnFieldCoordinateScaling m_scalings[3];
+    std::vector<Ardeval::qnvCuttingResult> m_results[3];
     std::unique_ptr<FlushedRecording> m_log;
     std::vector<Step> m_steps;
     std::set<std::int32_t> m_opcodes;
@@ -192,12 +251,58 @@ protected:
 void RecordingFullSession::Session(std::int32_t model)
 {
     MakeEngine("", false, false);
-    PlaceStock(model);
-    engine->SetTool(motiontest::BallMill(), 7);
-    // A slot through the stock's height at x = 10: two chunks.
-    engine->Cut(At(10, -6, -4), At(10, 26, -4));
-    engine->OnSimulationEnded();
     m_log = std::make_unique<FlushedRecording>(*engine, "full_session");
+    // The log's head ends with the system information.
+    {
+        const Bytes head = recordingtest::FileBytes(m_log->Path());
+        std::int32_t code = -1;
+        for (std::size_t at = 10; at + 4 <= head.size(); ++at)
+            if (Int32At(head, at) == 241)
+                code = 241;
+        m_opcodes.insert(code);
+    }
+
+    // The stock: every kind of stock, each replacing the one before, the
+    // last the box the session cuts.
+    // The resets apply the settings' recording switch: recording by the
+    // settings keeps the log through them.
+    const auto bySettings = [&](const std::function<void()>& call) {
+        return [this, call] {
+            WriteIni("[DebugEngine]\nVlbLogEnabled=1\n");
+            call();
+            WriteIni("[DebugEngine]\n");
+            Ardeval::qnvEngineDebug::GetInstance()->m_VlbLogEnabled.value = false;
+        };
+    };
+    Run("Reset", bySettings([&] { engine->Reset(); }));
+    Run("ForceDataModel", [&] { engine->ForceDataModel(model); });
+    Run("SetPrecision", [&] { engine->SetPrecision(0.25f); });
+    Run("SetInitialStockTolerance", [&] { engine->SetInitialStockTolerance(0.01f); });
+    Run("SetStockCylinder", [&] {
+        engine->SetStockCylinder(8, 6, Point(10, 10, 0), Point(0, 0, 1), enginetest::kNone, enginetest::kNoneMax);
+    });
+    if (model == 3)
+        Run("SetStockRevolved", [&] { engine->SetStockRevolved(Profile(), 2, enginetest::kNone, enginetest::kNoneMax); });
+    Run("SetMesh", [&] {
+        engine->SetMesh(motiontest::Cube(targetmeshtest::P3d(10, 10, 5)), 0.05f, enginetest::kNone,
+                        enginetest::kNoneMax);
+    });
+    Run("SetStock", [&] {
+        engine->SetStock(Ardeval::qnvInitStockCube(Point(0, 0, 0), Point(12, 12, 6)), 0.01f, enginetest::kNone,
+                         enginetest::kNoneMax);
+    });
+    if (model == 3)
+        Run("AddNewGeo", [&] { engine->AddNewGeo(Ardeval::qnvInitStockCube(Point(8, 8, 2), Point(12, 12, 6))); });
+    Run("SetStockCube",
+        [&] { engine->SetStockCube(Point(0, 0, 0), Point(20, 20, 10), enginetest::kNone, enginetest::kNoneMax); });
+    Run("SetTool", [&] { engine->SetTool(motiontest::BallMill(), 7); });
+    Run("Cut(early)", [&] { engine->Cut(At(5, 5, 9), At(15, 5, 9)); });
+    // The reset to the initial stock drops the tools too.
+    Run("ResetToInitialStock", bySettings([&] { engine->ResetToInitialStock(); }));
+    Run("SetTool(again)", [&] { engine->SetTool(motiontest::BallMill(), 7); });
+    // A slot through the stock's height at x = 10: two chunks.
+    Run("Cut(slot)", [&] { engine->Cut(At(10, -6, -4), At(10, 26, -4)); });
+    Run("OnSimulationEnded", [&] { engine->OnSimulationEnded(); });
 
     // Chunks.
     Run("EnableIncrementalChunkDetection",
@@ -231,6 +336,8 @@ void RecordingFullSession::Session(std::int32_t model)
     // Collision checking: three meshes added, moved, recoloured, disabled and checked.
     std::int32_t a = 0, b = 0, c = 0;
     float heights[2] = {0.0f, 0.0f};
+    Run("AddCollisionMesh(cleared)", [&] { engine->AddCollisionMesh(Cube(), 0.5f, At(40, 0, 40)); });
+    Run("ClearCollisionMeshes", [&] { engine->ClearCollisionMeshes(); });
     Run("AddCollisionMesh", [&] { a = engine->AddCollisionMesh(Cube(), 0.5f, At(4, 4, 12)); });
     Run("AddCollisionMesh(range)",
         [&] { b = engine->AddCollisionMesh(Cube(), std::vector<float>{0.5f, 1.0f}, At(-10, 0, 0)); });
@@ -399,8 +506,16 @@ void RecordingFullSession::Session(std::int32_t model)
         // Found outside the step: the search is a recorded call of its own.
         const std::int32_t right = ChunkAt(*engine, Point(16, 10, 5));
         m_steps.back().records += 1;
-        Run("SplitOffChunksWithIds", [&] { engine->SplitOffChunksWithIds(other, {right}); });
-        Run("MergeChunksAfterSplit", [&] { engine->MergeChunksAfterSplit(other); });
+        // The target's own records: the split-off stock, the merge source.
+        const auto targetRecord = [&](const std::function<void()>& call) {
+            const std::size_t at = second.Records().size();
+            call();
+            const Bytes bytes = second.Records();
+            if (bytes.size() >= at + 4)
+                m_opcodes.insert(Int32At(bytes, at));
+        };
+        targetRecord([&] { Run("SplitOffChunksWithIds", [&] { engine->SplitOffChunksWithIds(other, {right}); }); });
+        targetRecord([&] { Run("MergeChunksAfterSplit", [&] { engine->MergeChunksAfterSplit(other); }); });
         Run("SplitOffClampedChunks", [&] { engine->SplitOffClampedChunks({Point(16, 10, 5)}, 0.3f, other); });
         Run("MergeChunksAfterSplit(clamped)", [&] { engine->MergeChunksAfterSplit(other); });
         other.StopRecord();
@@ -410,6 +525,100 @@ void RecordingFullSession::Session(std::int32_t model)
             EXPECT_TRUE(StockOf(other) == StockOf(alone.engine)) << "the second engine's log replays to its stock";
         }
     }
+
+    // The tools, the move attributes and the threads, then every kind of
+    // cutting move; the thread moves on the three-direction stock only.
+    Run("SetTools", [&] { engine->SetTools({{motiontest::BallMill(), 7}, {enginetooltest::BullMill(), 8}}); });
+    Run("SetCurrentCutTool", [&] { engine->SetCurrentCutTool(1); });
+    Run("SetCuttingPart", [&] { engine->SetCuttingPart(true, false, false, false); });
+    Run("SetToolbehavior", [&] {
+        ArdevalUtil::qnvToolBehavior behavior;
+        engine->GetToolbehavior(behavior, true);
+        behavior.Shaft.IsCollisionChecked = true;
+        engine->SetToolbehavior(behavior, true);
+    });
+    Run("SetCurrentCutTool(first)", [&] { engine->SetCurrentCutTool(0); });
+    Run("SetMoveID", [&] { engine->SetMoveID(3.0f); });
+    Run("SetMoveDescription", [&] { engine->SetMoveDescription(misc::qnstring(L"\u00e9bauche")); });
+    Run("SetFeed", [&] { engine->SetFeed(800.0f); });
+    Run("SetSpindleSpeed", [&] { engine->SetSpindleSpeed(9000.0f); });
+    Run("SetOperation", [&] { engine->SetOperation(2); });
+    Run("SetRapidMode", [&] { engine->SetRapidMode(false); });
+    Run("SetCuttingTolerance", [&] { engine->SetCuttingTolerance(0.05f); });
+    Run("SetTurningRotaryAxis", [&] { engine->SetTurningRotaryAxis(2); });
+    Run("SetTurningSpindleMode", [&] { engine->SetTurningSpindleMode(0); });
+    Run("SetWirePlaneInterpolation", [&] { engine->SetWirePlaneInterpolation(Point(0, 0, 1), 0.5f, 0.25f); });
+    Run("ForceCorrectMaterialRemovalFlag", [&] { engine->ForceCorrectMaterialRemovalFlag(true); });
+    Run("SetNoCutHistory", [&] { engine->SetNoCutHistory(false); });
+    Run("ActivateThreadsWithHandler", [&] { engine->ActivateThreads(std::uint64_t(0)); });
+    Run("SuspendThreads", [&] { engine->SuspendThreads(); });
+    Run("ActivateThreads", [&] { engine->ActivateThreads(); });
+    if (model == 3)
+        Run("SetCuttingResultCallback_And_GetTransformationInfo", [&] {
+            engine->SetCuttingResultCallback_And_GetTransformationInfo(m_scalings, 0x01010101, &m_results[0],
+                                                                       &m_results[1], &m_results[2]);
+        });
+    Run("CircularCut", [&] { engine->CircularCut(At(14, 10, 9), At(10, 14, 9), Point(10, 10, 9), Point(0, 0, 1)); });
+    Run("CircularSweepCut",
+        [&] { engine->CircularSweepCut(At(16, 4, 9.5f), 90.0f, Point(12, 4, 9.5f), Point(0, 0, 1), -0.5f, 0.5f); });
+    if (model == 3)
+    {
+        Run("ThreadCut", [&] { engine->ThreadCut(At(6, 16, 9.5f), At(6, 16, 8.5f), 0.5f, 0.0f, true); });
+        Run("ThreadCut(grinding)", [&] { engine->ThreadCut(At(3, 17, 9.5f), At(3, 17, 9.0f)); });
+    }
+    Run("BufferedCut", [&] { engine->BufferedCut(At(2, 18, 9.6f), At(18, 18, 9.6f)); });
+    Run("BufferedCircularCut",
+        [&] { engine->BufferedCircularCut(At(15, 6, 9.6f), At(11, 6, 9.6f), Point(13, 6, 9.6f), Point(0, 0, 1)); });
+    Run("BufferedCircularSweepCut", [&] {
+        engine->BufferedCircularSweepCut(At(8, 8, 9.7f), 45.0f, Point(8, 6, 9.7f), Point(0, 0, 1), 0.1f, 0.0f);
+    });
+    if (model == 3)
+    {
+        Run("BufferedThreadCut",
+            [&] { engine->BufferedThreadCut(At(17, 15, 9.7f), At(17, 15, 9.2f), 0.5f, 0.0f, false); });
+        Run("BufferedThreadCut(grinding)", [&] { engine->BufferedThreadCut(At(16, 16, 9.7f), At(16, 16, 9.3f)); });
+    }
+    Run("SimulateBufferedCuts", [&] {
+        std::vector<Ardeval::qnvMoveReport> reports;
+        engine->SimulateBufferedCuts(reports);
+    });
+    Run("BufferedCut(list)", [&] { engine->BufferedCut(At(2, 1, 9.6f), At(18, 1, 9.6f)); });
+    Run("SimulateMoveSimulationList", [&] {
+        Ardeval::qnvSimulationData data;
+        engine->SimulateMoveSimulationList(data);
+    });
+    Run("SimulateMotion", [&] {
+        std::vector<MATH::Frame<float>> ball;
+        for (int i = 0; i < 5; ++i)
+            ball.push_back(At(2.0f + 4.0f * float(i), 7, 9.2f));
+        ArdevalUtil::qnMotions motions;
+        motions.toolMotions.SetMotion(0, ArdevalUtil::qnMotion(ball, false));
+        Ardeval::qnSimulateMotionResult result;
+        engine->SimulateMotion(motions, ArdevalUtil::qnSimulateMotionOptions(), result);
+    });
+    Run("OnSimulationStopped", [&] { engine->OnSimulationStopped(); });
+
+    // The stock's targets, repair, meshes, files and streams.
+    Run("SetTargets", [&] {
+        Ardeval::qnvTargetDescription target;
+        target.mesh = Box(0, 0, 0, 20, 20, 9);
+        engine->SetTargets({target}, false);
+    });
+    Run("RepairStock", [&] { engine->RepairStock(); });
+    Run("GetMesh", [&] { engine->GetMesh(misc::qnstring(), 0.01f); });
+    const std::string base = recordingtest::TempLogPath("full_session_files");
+    const std::string sim = base + ".bin", wp = base + ".wp";
+    Run("SaveSimulation", [&] { engine->SaveSimulation(misc::qnstring(sim)); });
+    Run("Cut(saved)", [&] { engine->Cut(At(10, 2, 8), At(10, 18, 8)); });
+    Run("LoadSimulation", [&] { engine->LoadSimulation(misc::qnstring(sim)); });
+    Run("SerializeCurrentStock", [&] { engine->SerializeCurrentStock(misc::qnstring(wp)); });
+    Run("Cut(serialized)", [&] { engine->Cut(At(2, 16, 8), At(18, 16, 8)); });
+    Run("DeserializeCurrentStock", [&] { engine->DeserializeCurrentStock(misc::qnstring(wp)); });
+    misc::qnMemoryIOStream stockBytes;
+    Run("SerializeCurrentStock(stream)", [&] { engine->SerializeCurrentStock(stockBytes); });
+    std::remove(sim.c_str());
+    std::remove(wp.c_str());
+    Run("IncreaseZoom", [&] { engine->IncreaseZoom(); });
 
     // Deleting chunks last, with the detection still on.
     Run("DeleteChunksTouching", [&] { engine->DeleteChunksTouching({Point(16, 10, 5)}, 0.5f); });
@@ -444,6 +653,11 @@ void RecordingFullSession::Session(std::int32_t model)
         }
     }
     engine->StopRecord();
+    {
+        const Bytes records = m_log->Records();
+        if (records.size() >= 4)
+            m_opcodes.insert(Int32At(records, records.size() - 4));
+    }
 
     // Replayed step by step on a fresh engine.
     qnvEngine replay;
@@ -508,17 +722,9 @@ void RecordingFullSession::Session(std::int32_t model)
         EXPECT_TRUE(u[0] == v[0] && u[1] == v[1] && u[2] == v[2] && u[3] == v[3]) << "entry " << k;
     }
 
-    // The coverage table: every record of these calls that the engine offers.
-    std::set<std::int32_t> expected = {
-        103, 56, 232, 250, 221, 130, 164, 132, 136, 137, 165, 138, 135, 262, 131, 53, 100, 101,
-        109, 110, 111, 112, 141, 142, 143, 144, 145, 27, 26, 118, 153, 170, 94, 98, 161, 162, 14, 17, 114, 155,
-        5, 6, 30, 69, 157, 21, 25, 34, 35, 36, 37, 206, 31, 273, 32, 106, 113, 156, 2, 116, 55, 242, 243, 244,
-        245, 246, 247, 248, 88, 44, 99, 128, 89, 124, 125, 126, 127, 154, 121, 119, 97, 183, 181, 180,
-        182, 96, 230, 40, 104, 251, 252, 105, 10, 220, 64, 102, 33, 77};
-    if (model == 3)
-        expected.insert({254, 253, 133, 134, 169, 204, 233, 203});
+    // The coverage table: every record the engine writes, met by this session.
     std::set<std::int32_t> missing;
-    for (const std::int32_t code : expected)
+    for (const std::int32_t code : SessionOpcodes(model))
         if (m_opcodes.count(code) == 0)
             missing.insert(code);
     EXPECT_TRUE(missing.empty()) << "first opcodes not met: " << ::testing::PrintToString(missing);
@@ -739,5 +945,204 @@ TEST_F(RecordingFullSession, RetiredRecordsReplayInLogsOfTheirVersions)
         cases.push_back({"96 at 438", 438, r, {"SetStockCube", "DeleteChunksTouching(0.250000) "}});
     }
     recordingtest::ExpectOldLogs(cases);
+}
+} // namespace recording_full_session_test
+namespace recording_full_session_test
+{
+// Records this build no longer writes, appended by hand to a log's head,
+// each with the public call its replay stands for; the builder keeps the
+// opcodes it put.
+struct PlayerOnlyLog
+{
+    void Op(std::int32_t code)
+    {
+        Put<std::int32_t>(bytes, code);
+        codes.insert(code);
+    }
+    void Text(const std::u16string& text)
+    {
+        Put<std::uint64_t>(bytes, text.size());
+        for (const char16_t c : text)
+            Put<std::uint16_t>(bytes, static_cast<std::uint16_t>(c));
+    }
+    void Doubles(std::initializer_list<double> values)
+    {
+        for (double v : values)
+            Put<double>(bytes, v);
+    }
+    // The old cut: the two tips, then the two tool axes.
+    void OldCut(const Point& from, const Point& to)
+    {
+        Op(7);
+        Doubles({from.x, from.y, from.z, to.x, to.y, to.z, 0, 0, 1, 0, 0, 1});
+    }
+    Bytes bytes;
+    std::set<std::int32_t> codes;
+    // Per record: the call on the recording engine and the trace's start.
+    std::vector<std::pair<std::function<void(qnvEngine&)>, std::string>> calls;
+};
+
+PlayerOnlyLog PlayerOnlyRecords()
+{
+    PlayerOnlyLog log;
+    const auto add = [&](std::function<void(qnvEngine&)> call, std::string trace)
+    { log.calls.emplace_back(std::move(call), std::move(trace)); };
+    log.Op(38);
+    Put<std::int32_t>(log.bytes, 7);
+    add([](qnvEngine& e) { e.SetMoveID(7.0f); }, "SetMoveNumber(7)");
+    log.Op(4);
+    Put<std::int32_t>(log.bytes, 2);
+    add([](qnvEngine& e) { e.SetOperation(2); }, "SetOperationID(ID)");
+    log.OldCut(Point(2, 10, 8), Point(18, 10, 8));
+    add([](qnvEngine& e) { e.Cut(At(2, 10, 8), At(18, 10, 8)); }, "Cut: ");
+    log.Op(81);
+    for (std::uint8_t f : {1, 0, 1, 1})
+        Put<std::uint8_t>(log.bytes, f);
+    add([](qnvEngine& e) { e.SetMoveModesOfTool(true, false, true, true); }, "");
+    log.Op(82);
+    for (std::uint8_t f : {1, 0, 0, 0})
+        Put<std::uint8_t>(log.bytes, f);
+    add([](qnvEngine& e) { e.SetCuttingPartOfTool(true, false, false, false); }, "");
+    log.OldCut(Point(10, 2, 7), Point(10, 18, 7.5f));
+    add([](qnvEngine& e) { e.Cut(At(10, 2, 7), At(10, 18, 7.5f)); }, "Cut: ");
+    log.Op(8);
+    log.Doubles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    add([](qnvEngine&) {}, "WireCut(startXYZ, endXYZ, startUV, endUV)");
+    log.Op(78);
+    add([](qnvEngine& e) { e.ClearMeasurementMarker(-1); }, "");
+    log.Op(79);
+    add([](qnvEngine& e) { e.ClearMeasurementDistance(-1); }, "");
+    log.Op(115);
+    Put<std::int32_t>(log.bytes, 16);
+    add(
+        [](qnvEngine& e)
+        {
+            ArdevalUtil::qnvExperimentalSettings settings;
+            e.GetExperimentalSettings(settings);
+            settings.m_subVolumeSize = 16;
+            e.SetExperimentalSettings(settings);
+        },
+        "SetSubVolumeSize(16)");
+    log.Op(117);
+    Put<float>(log.bytes, 0.75f);
+    add([](qnvEngine& e) { e.SetMemoryLimit(0.75f); }, "");
+    log.Op(83);
+    log.Text(u"old.bin");
+    add([](qnvEngine&) {}, "LoadSimulation(old.bin) - WARNING! Just logging");
+    log.Op(93);
+    log.Text(u"old.wp");
+    add([](qnvEngine&) {}, "DeserializeCurrentStock(old.wp) WARNING! Just logging");
+    log.Op(92);
+    add([](qnvEngine&) {}, "DeserializeCurrentStock(stream) WARNING! Just logging");
+    // Without the replay folder the move-list files are neither written nor read.
+    log.Op(85);
+    log.Text(u"list.sml");
+    Put<std::uint8_t>(log.bytes, 0);
+    add([](qnvEngine&) {}, "");
+    log.Op(86);
+    log.Text(u"list.sml");
+    Put<std::uint8_t>(log.bytes, 0);
+    add([](qnvEngine&) {}, "");
+    log.OldCut(Point(2, 4, 8.5f), Point(18, 16, 8.5f));
+    add([](qnvEngine& e) { e.Cut(At(2, 4, 8.5f), At(18, 16, 8.5f)); }, "Cut: ");
+    // The older end of the simulation ends the replay.
+    log.Op(13);
+    add([](qnvEngine& e) { e.OnSimulationEnded(); }, "");
+    return log;
+}
+
+// The retired records and old forms the old-log tests above replay.
+const std::set<std::int32_t> kRetiredInOldLogs = {18, 80, 95, 96, 122, 130, 150, 151, 152, 164, 200, 201,
+                                                  202, 207, 208, 209, 210, 211, 262};
+
+// Each record of the player alone replays on the recorded stock to the stock
+// its public call gives, step by step; the settings it stands for agree.
+TEST_F(RecordingFullSession, PlayerOnlyRecordsReplayToTheStockOfTheirCalls)
+{
+    const float memoryLimit = qnvEngine().GetMemoryLimit();
+    MakeMotionEngine();
+    const PlayerOnlyLog records = PlayerOnlyRecords();
+    Bytes log;
+    {
+        FlushedRecording head(*engine, "player_only");
+        log = recordingtest::FileBytes(head.Path());
+        engine->StopRecord();
+    }
+    log.insert(log.end(), records.bytes.begin(), records.bytes.end());
+    const Elements before = StockOf(*engine);
+    std::vector<Elements> after;
+    for (const auto& call : records.calls)
+    {
+        call.first(*engine);
+        after.push_back(StockOf(*engine));
+    }
+    ArdevalUtil::qnvExperimentalSettings mine;
+    engine->GetExperimentalSettings(mine);
+    const std::string path = recordingtest::TempLogPath("player_only");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(log.data()), std::streamsize(log.size()));
+    }
+    qnvEngine replay;
+    replay.SetMemoryLimit(memoryLimit);
+    replay.OpenRecord(misc::qnstring(path));
+    ASSERT_EQ("1: LogSystemInformationString()", replay.NextStep().ToStdString());
+    EXPECT_TRUE(before == StockOf(replay)) << "the head's stock";
+    for (std::size_t k = 0; k < records.calls.size(); ++k)
+    {
+        std::string trace;
+        try
+        {
+            trace = replay.NextStep().ToStdString();
+        }
+        catch (const misc::qnException& error)
+        {
+            FAIL() << "record " << k << ": " << misc::qnstring(error.GetFullMessage()).ToStdString();
+        }
+        if (k + 1 == records.calls.size())
+            EXPECT_EQ("", trace) << "the end of the simulation";
+        else
+        {
+            ASSERT_FALSE(trace.empty()) << "record " << k;
+            EXPECT_EQ(0u, trace.find(std::to_string(k + 2) + ": ")) << trace;
+            const std::string& start = records.calls[k].second;
+            if (!start.empty())
+            {
+                EXPECT_NE(std::string::npos, trace.find(": " + start)) << trace;
+            }
+        }
+        EXPECT_TRUE(after[k] == StockOf(replay)) << "stocks differ after record " << k << " (" << trace << ")";
+    }
+    EXPECT_FALSE(after[2] == after[1]) << "the old cut cuts";
+    ArdevalUtil::qnvExperimentalSettings theirs;
+    replay.GetExperimentalSettings(theirs);
+    EXPECT_EQ(16, theirs.m_subVolumeSize);
+    EXPECT_EQ(mine.m_subVolumeSize, theirs.m_subVolumeSize);
+    EXPECT_FLOAT_EQ(0.75f, replay.GetMemoryLimit());
+    replay.SetMemoryLimit(memoryLimit);
+    std::remove(path.c_str());
+}
+
+// Every opcode the player accepts is met by the whole session on one of
+// the data models, by the records above or by an old log's replay.
+TEST_F(RecordingFullSession, EveryAcceptedOpcodeIsMetByTheSessionOrAnOldLog)
+{
+    std::set<std::int32_t> met = SessionOpcodes(1);
+    for (const std::int32_t code : SessionOpcodes(3))
+        met.insert(code);
+    for (const std::int32_t code : PlayerOnlyRecords().codes)
+        met.insert(code);
+    met.insert(kRetiredInOldLogs.begin(), kRetiredInOldLogs.end());
+    std::vector<std::int32_t> missing;
+    std::size_t accepted = 0;
+    for (std::int32_t code = 0; code <= 300; ++code)
+        if (Ardeval::qnvBinPlayer::IsAcceptedOpcode(std::uint32_t(code)))
+        {
+            ++accepted;
+            if (met.count(code) == 0)
+                missing.push_back(code);
+        }
+    EXPECT_EQ(197u, accepted);
+    EXPECT_TRUE(missing.empty()) << "accepted opcodes no oracle meets: " << ::testing::PrintToString(missing);
 }
 } // namespace recording_full_session_test

@@ -94,7 +94,7 @@ public:
     // Content bytes read so far, the header included.
     std::uint64_t GetContentPosition() const;
     // misc::qnBinInputStream::kUnknownRemaining for a compressed file.
-    std::uint64_t GetRemainingBytes() { return m_stream->GetRemainingBytes(); }
+    std::uint64_t GetRemainingBytes() { return m_counted->GetRemainingBytes(); }
     misc::qnAutoPointer<cadcam::qnTool> ReadTool();
     MATH::Frame<float> ReadToolPosition();
     // A mesh argument: by id from version 789 on (one object per id), before
