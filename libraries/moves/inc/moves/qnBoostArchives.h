@@ -86,6 +86,14 @@ namespace SerializationProgress
 class qnMultiSectionProgressWrapper;
 }
 
+// Classes whose record holds values only (no pointers, no objects of
+// tracked classes) and which are never stored through a pointer: the input
+// archive reads their later records directly. Specialised beside each
+// class's record.
+template <class T> struct qnPlainValueRecord : std::false_type
+{
+};
+
 struct qnArchiveULong
 {
     std::uint32_t value = 0;
@@ -335,7 +343,7 @@ public:
         ++m_loadDepth;
         try
         {
-            common_iarchive<qnBIBoostArchive>::load_override(t);
+            LoadItem(t);
         }
         catch (...)
         {
@@ -343,6 +351,14 @@ public:
             throw;
         }
         EndLoad(false);
+    }
+    // Boost's collections call this after moving an element they read; an
+    // element of a plain-value record holds no tracked object to follow.
+    void reset_object_address(const void* newAddress, const void* oldAddress)
+    {
+        if (oldAddress != nullptr && oldAddress == m_directObject)
+            return;
+        common_iarchive<qnBIBoostArchive>::reset_object_address(newAddress, oldAddress);
     }
     void NoteAdopted(const void* object) { m_adopted.Insert(object, true); }
     // True when the current load built the object and no owner took it yet;
@@ -370,6 +386,51 @@ public:
                      const boost::serialization::extended_type_info& eti));
 
 private:
+    // A record of a plain-value class (qnPlainValueRecord) after its first
+    // one in this archive, stored untracked, is its data alone: read here
+    // directly with the stored class version, as boost would, without
+    // boost's class-table search per object (a move's frames and points
+    // cost one search each).
+    template <class T> void LoadItem(T& t)
+    {
+        if constexpr (std::is_class<T>::value && qnPlainValueRecord<T>::value &&
+                      boost::serialization::implementation_level<T>::value ==
+                          boost::serialization::object_class_info)
+        {
+            static const std::size_t slot = NextRecordSlot();
+            if (slot < m_directVersions.size() && m_directVersions[slot] >= 0)
+            {
+                m_directObject = &t;
+                boost::serialization::serialize_adl(*this, t, static_cast<unsigned>(m_directVersions[slot]));
+                return;
+            }
+            common_iarchive<qnBIBoostArchive>::load_override(t);
+            const Preamble* preamble = m_preambles.Find(
+                &boost::serialization::singleton<boost::archive::detail::iserializer<qnBIBoostArchive, T>>::
+                    get_const_instance());
+            if (preamble == nullptr || preamble->tracked)
+                return;
+            if (slot >= m_directVersions.size())
+                m_directVersions.resize(slot + 1, -1);
+            m_directVersions[slot] = preamble->version;
+        }
+        else
+            common_iarchive<qnBIBoostArchive>::load_override(t);
+    }
+    static std::size_t NextRecordSlot();
+    // The stored class version by record slot, for plain-value classes
+    // stored untracked; -1 until their first record is read.
+    std::vector<std::int64_t> m_directVersions;
+    const void* m_directObject = nullptr;
+    // The tracking flag and class version each class's preamble stated.
+    struct Preamble
+    {
+        bool tracked = false;
+        std::int64_t version = 0;
+    };
+    qnAddressTable<Preamble> m_preambles;
+    bool m_lastTracking = false;
+
     struct Header
     {
         std::int32_t version;
@@ -390,7 +451,7 @@ private:
     // Adds a class the way boost numbers it: the next id, unless already there.
     bool NoteClass(const boost::archive::detail::basic_iserializer& bis);
 
-    std::set<const boost::archive::detail::basic_iserializer*> m_classes;
+    qnAddressTable<bool> m_classes;
     std::vector<const boost::archive::detail::basic_iserializer*> m_classById;
     // The declared type of the pointer whose class id comes next (null: abstract).
     const boost::archive::detail::basic_pointer_iserializer* m_pointerType = nullptr;

@@ -177,16 +177,42 @@ qnBinOutputStream& qnBOBasicTypes::WriteUInt64(const std::uint64_t& value)
     return Put(bytes, 8);
 }
 
+// The UTF-16 units of platform::WideToUtf16, encoded a chunk at a time.
 qnBinOutputStream& qnBOBasicTypes::WriteWString(const std::wstring& value)
 {
-    const std::u16string units = platform::WideToUtf16(value);
-    WriteUInt64(static_cast<std::uint64_t>(units.size()));
-    for (char16_t unit : units)
+    const auto paired = [](wchar_t wc) {
+        const auto c = static_cast<std::uint32_t>(wc);
+        return c >= 0x10000u && c <= 0x10FFFFu;
+    };
+    std::uint64_t count = value.size();
+    for (wchar_t wc : value)
+        count += paired(wc) ? 1 : 0;
+    WriteUInt64(count);
+    constexpr std::size_t kChunk = 256;
+    std::uint8_t bytes[kChunk + 4];
+    std::size_t used = 0;
+    const auto unit = [&](std::uint32_t u) {
+        EncodeLittleEndian(static_cast<std::uint16_t>(u), bytes + used);
+        used += 2;
+    };
+    for (wchar_t wc : value)
     {
-        std::uint8_t bytes[2];
-        EncodeLittleEndian(static_cast<std::uint16_t>(unit), bytes);
-        Put(bytes, 2);
+        const auto c = static_cast<std::uint32_t>(wc);
+        if (paired(wc))
+        {
+            unit(0xD800u + ((c - 0x10000u) >> 10));
+            unit(0xDC00u + ((c - 0x10000u) & 0x3FFu));
+        }
+        else
+            unit(c > 0x10FFFFu ? 0xFFFDu : c);
+        if (used >= kChunk)
+        {
+            Put(bytes, used);
+            used = 0;
+        }
     }
+    if (used != 0)
+        Put(bytes, used);
     return *m_stream;
 }
 
@@ -233,6 +259,31 @@ qnBinInputStream& qnBIBasicTypes::ReadShortString(std::u16string& value)
 
 qnBinInputStream& qnBIBasicTypes::ReadWString(std::wstring& value)
 {
+    if (wideChars)
+    {
+        // The units a chunk at a time; short texts stay on the stack.
+        std::uint64_t count = 0;
+        ReadSize(count);
+        constexpr std::uint64_t kChunk = 128;
+        std::uint8_t bytes[2 * kChunk];
+        char16_t local[kChunk];
+        std::u16string units;
+        if (count > kChunk)
+            units.reserve(static_cast<std::size_t>(BoundedReservation(count, 2)));
+        for (std::uint64_t done = 0; done < count;)
+        {
+            const std::uint64_t step = count - done < kChunk ? count - done : kChunk;
+            ReadRaw(bytes, 2 * step);
+            for (std::uint64_t i = 0; i < step; ++i)
+                local[i] = static_cast<char16_t>(DecodeLittleEndian<std::uint16_t>(bytes + 2 * i));
+            if (count > kChunk)
+                units.append(local, static_cast<std::size_t>(step));
+            done += step;
+        }
+        value = count > kChunk ? platform::Utf16ToWide(units.data(), units.size())
+                               : platform::Utf16ToWide(local, static_cast<std::size_t>(count));
+        return *m_stream;
+    }
     const std::u16string units = ReadCountedUnits(*this,
                                                   [this]
                                                   {

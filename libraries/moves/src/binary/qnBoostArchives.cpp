@@ -445,6 +445,10 @@ void qnBIBoostArchive::load(boost::archive::version_type& value)
     value = boost::archive::version_type(ReadUInt32(*m_basic));
     const boost::archive::detail::basic_iserializer* owner = m_preambleClass;
     m_preambleClass = nullptr;
+    // The preamble's flag came just before its version.
+    if (owner != nullptr)
+        m_preambles.Insert(owner, Preamble{m_lastTracking, static_cast<std::int64_t>(static_cast<unsigned>(value))});
+    m_lastTracking = false;
     if (owner != nullptr && static_cast<unsigned>(value) > owner->version())
         boost::serialization::throw_exception(boost::archive::archive_exception(
             boost::archive::archive_exception::unsupported_class_version, owner->get_debug_info()));
@@ -464,7 +468,7 @@ void qnBIBoostArchive::load(boost::archive::class_id_type& value)
 {
     value = ReadClassId(*m_basic);
     const int id = static_cast<int>(value);
-    const int known = static_cast<int>(m_classes.size());
+    const int known = static_cast<int>(m_classById.size());
     if (id < -1 || id > known)
         RefuseClassId();
     // A new class of a pointer without export key is its declared type,
@@ -520,6 +524,7 @@ void qnBIBoostArchive::load(boost::archive::tracking_type& value)
 {
     bool raw = false;
     m_basic->ReadBool(raw);
+    m_lastTracking = raw;
     value = boost::archive::tracking_type(raw);
 }
 
@@ -535,7 +540,7 @@ void qnBIBoostArchive::load(boost::serialization::collection_size_type& value)
 
 bool qnBIBoostArchive::NoteClass(const boost::archive::detail::basic_iserializer& bis)
 {
-    if (!m_classes.insert(&bis).second)
+    if (!m_classes.Insert(&bis, true).second)
         return false;
     m_classById.push_back(&bis);
     return true;
@@ -560,6 +565,7 @@ void qnBIBoostArchive::load_object(void* t, const boost::archive::detail::basic_
         *m_pointerObjects.Insert(t, PointerObject()).first = PointerObject{&bis, m_loadNumber};
     }
     m_preambleClass = &bis;
+    m_directObject = nullptr;
     common_iarchive<qnBIBoostArchive>::load_object(t, bis);
 }
 
@@ -616,6 +622,12 @@ void qnBIBoostArchive::CheckReference(const void* object,
 }
 
 std::size_t qnBOBoostArchive::NextRecordSlot()
+{
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
+std::size_t qnBIBoostArchive::NextRecordSlot()
 {
     static std::atomic<std::size_t> next{0};
     return next++;
