@@ -343,9 +343,11 @@ namespace proto
 using Frame = MATH::Frame<float>;
 using Point = cadcam::qnTPoint3d<float>;
 
+// Abstract, as the trace base is: a pointer of it registers no class.
 struct Trace
 {
     virtual ~Trace() = default;
+    virtual int Kind() const = 0;
     template <class Archive> void serialize(Archive&, unsigned) {}
 };
 struct Linear : Trace
@@ -354,6 +356,7 @@ struct Linear : Trace
 };
 struct GeneralLinear : Linear
 {
+    int Kind() const override { return 0; }
     Frame start, end;
     template <class Archive> void serialize(Archive& ar, unsigned)
     {
@@ -364,6 +367,7 @@ struct GeneralLinear : Linear
 };
 struct RevolvedLinear : Linear
 {
+    int Kind() const override { return 2; }
     Point a, b, c, d;
     template <class Archive> void serialize(Archive& ar, unsigned)
     {
@@ -388,6 +392,7 @@ struct Helix : Trace
 };
 struct TwoPointHelix : Helix
 {
+    int Kind() const override { return 3; }
     Frame end;
     template <class Archive> void serialize(Archive& ar, unsigned)
     {
@@ -397,6 +402,7 @@ struct TwoPointHelix : Helix
 };
 struct SweepHelix : Helix
 {
+    int Kind() const override { return 4; }
     float sweep = 0, height = 0, radius = 0;
     template <class Archive> void serialize(Archive& ar, unsigned)
     {
@@ -408,6 +414,7 @@ struct SweepHelix : Helix
 };
 struct Thread : Trace
 {
+    int Kind() const override { return 5; }
     Frame start, far;
     float pitch = 0, offset = 0;
     std::int32_t axis = 0;

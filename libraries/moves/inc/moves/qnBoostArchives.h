@@ -360,15 +360,24 @@ public:
             return;
         common_iarchive<qnBIBoostArchive>::reset_object_address(newAddress, oldAddress);
     }
-    void NoteAdopted(const void* object) { m_adopted.Insert(object, true); }
+    void NoteAdopted(const void* object)
+    {
+        // The mark of an object this load built lives in its own entry.
+        PointerObject* known = m_pointerObjects.Find(object);
+        if (known != nullptr && known->builtIn == m_loadNumber)
+            known->adoptedIn = m_loadNumber;
+        else
+            m_adopted.Insert(object, true);
+    }
     // True when the current load built the object and no owner took it yet;
     // the caller takes it then. Refuses objects of the caller and shared ones.
     bool Adopt(const void* object)
     {
-        const PointerObject* known = m_pointerObjects.Find(object);
-        if (known == nullptr || known->builtIn != m_loadNumber || m_adopted.Contains(object))
+        PointerObject* known = m_pointerObjects.Find(object);
+        if (known == nullptr || known->builtIn != m_loadNumber || known->adoptedIn == m_loadNumber ||
+            m_adopted.Contains(object))
             return false;
-        m_adopted.Insert(object, true);
+        known->adoptedIn = m_loadNumber;
         return true;
     }
     void NoteConstructionFailed()
@@ -482,6 +491,8 @@ private:
     {
         const boost::archive::detail::basic_iserializer* objectClass = nullptr;
         std::uint64_t builtIn = 0;
+        // The outermost load in which an owner took the object.
+        std::uint64_t adoptedIn = 0;
     };
     qnAddressTable<PointerObject> m_pointerObjects;
     // Counts the outermost loads: objects of earlier ones are no longer built

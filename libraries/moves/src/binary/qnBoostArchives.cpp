@@ -562,7 +562,7 @@ void qnBIBoostArchive::load_object(void* t, const boost::archive::detail::basic_
         m_frames.back().object = t;
         m_frames.back().objectClass = &bis;
         // Constructed: from here on other records may refer to it.
-        *m_pointerObjects.Insert(t, PointerObject()).first = PointerObject{&bis, m_loadNumber};
+        *m_pointerObjects.Insert(t, PointerObject()).first = PointerObject{&bis, m_loadNumber, 0};
     }
     m_preambleClass = &bis;
     m_directObject = nullptr;
@@ -639,16 +639,20 @@ void qnBIBoostArchive::EndLoad(bool failed)
         return;
     std::vector<Built> built;
     built.swap(m_built);
-    ++m_loadNumber;
+    const std::uint64_t load = m_loadNumber++;
     if (failed)
     {
         std::set<const void*> deleted;
         for (auto it = built.rbegin(); it != built.rend(); ++it)
-            if (!m_adopted.Contains(it->object) && deleted.insert(it->object).second)
+        {
+            const PointerObject* known = m_pointerObjects.Find(it->object);
+            const bool adopted = (known != nullptr && known->adoptedIn == load) || m_adopted.Contains(it->object);
+            if (!adopted && deleted.insert(it->object).second)
             {
                 m_pointerObjects.Erase(it->object);
                 it->objectClass->destroy(it->object);
             }
+        }
     }
     m_adopted.Clear();
 }
