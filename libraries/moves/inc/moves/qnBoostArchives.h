@@ -258,7 +258,13 @@ private:
     };
     std::vector<std::uint8_t> m_recordStates;
 
-    void EndSave(bool failed);
+    // Only the outermost save hands its bytes on.
+    void EndSave(bool failed)
+    {
+        if (--m_saveDepth <= 0)
+            EndOutermostSave(failed);
+    }
+    void EndOutermostSave(bool failed);
     void HandOnOutsideSaves();
     boost::shared_ptr<ProgressWrapper> m_progress;
     qnBinOutputStream* m_stream;
@@ -482,7 +488,13 @@ private:
         void* object;
         const boost::archive::detail::basic_iserializer* objectClass;
     };
-    void EndLoad(bool failed);
+    // Only the outermost load settles the objects it built.
+    void EndLoad(bool failed)
+    {
+        if (--m_loadDepth <= 0)
+            EndOutermostLoad(failed);
+    }
+    void EndOutermostLoad(bool failed);
     void CheckReference(const void* object, const boost::archive::detail::basic_iserializer* storedClass);
     int m_loadDepth = 0;
     // Every object read through a pointer by this archive, with its class

@@ -98,10 +98,8 @@ void qnBOBoostArchive::HandOnOutsideSaves()
         m_buffer->Drain();
 }
 
-void qnBOBoostArchive::EndSave(bool failed)
+void qnBOBoostArchive::EndOutermostSave(bool failed)
 {
-    if (--m_saveDepth > 0)
-        return;
     if (!failed)
     {
         m_buffer->Drain();
@@ -546,10 +544,13 @@ bool qnBIBoostArchive::NoteClass(const boost::archive::detail::basic_iserializer
     return true;
 }
 
+// Boost registers the pointee's class before every pointer it reads, by a
+// search of its class table; a class the mirror holds is in that table
+// already, with the same pointer serializer, so boost is asked once.
 void qnBIBoostArchive::register_basic_serializer(const boost::archive::detail::basic_iserializer& bis)
 {
-    NoteClass(bis);
-    common_iarchive<qnBIBoostArchive>::register_basic_serializer(bis);
+    if (NoteClass(bis))
+        common_iarchive<qnBIBoostArchive>::register_basic_serializer(bis);
 }
 
 void qnBIBoostArchive::load_object(void* t, const boost::archive::detail::basic_iserializer& bis)
@@ -633,10 +634,8 @@ std::size_t qnBIBoostArchive::NextRecordSlot()
     return next++;
 }
 
-void qnBIBoostArchive::EndLoad(bool failed)
+void qnBIBoostArchive::EndOutermostLoad(bool failed)
 {
-    if (--m_loadDepth > 0)
-        return;
     std::vector<Built> built;
     built.swap(m_built);
     const std::uint64_t load = m_loadNumber++;
