@@ -20,7 +20,10 @@
 #include <moves/qnBoostArchives.h>
 
 #include <benchmark/benchmark.h>
+#include <boost/serialization/export.hpp>
+#include <boost/serialization/split_member.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -324,6 +327,266 @@ qnvToolMoveRef ReferenceLoadMove(misc::qnBIBoostArchive& ar)
     return qnvToolMoveRef(move);
 }
 
+// ---------------------------------------------------------------- the floor
+//
+// A stripped prototype of the list records: plain classes with the same
+// members, class versions, base chains and tracking as the trace and move
+// records, written through the same archives as the same bytes (the class
+// names differ in their first letter only, as the real names are taken in
+// this process), and read back without any of the records' checks, counts
+// or ownership.
+
+} // namespace
+
+namespace proto
+{
+using Frame = MATH::Frame<float>;
+using Point = cadcam::qnTPoint3d<float>;
+
+// Abstract, as the trace base is: a pointer of it registers no class.
+struct Trace
+{
+    virtual ~Trace() = default;
+    virtual int Kind() const = 0;
+    template <class Archive> void serialize(Archive&, unsigned) {}
+};
+struct Linear : Trace
+{
+    template <class Archive> void serialize(Archive& ar, unsigned) { ar& boost::serialization::base_object<Trace>(*this); }
+};
+struct GeneralLinear : Linear
+{
+    int Kind() const override { return 0; }
+    Frame start, end;
+    template <class Archive> void serialize(Archive& ar, unsigned)
+    {
+        ar& boost::serialization::base_object<Linear>(*this);
+        ar& start;
+        ar& end;
+    }
+};
+struct RevolvedLinear : Linear
+{
+    int Kind() const override { return 2; }
+    Point a, b, c, d;
+    template <class Archive> void serialize(Archive& ar, unsigned)
+    {
+        ar& boost::serialization::base_object<Linear>(*this);
+        ar& a;
+        ar& b;
+        ar& c;
+        ar& d;
+    }
+};
+struct Helix : Trace
+{
+    Frame start;
+    Point center, normal;
+    template <class Archive> void serialize(Archive& ar, unsigned)
+    {
+        ar& boost::serialization::base_object<Trace>(*this);
+        ar& start;
+        ar& center;
+        ar& normal;
+    }
+};
+struct TwoPointHelix : Helix
+{
+    int Kind() const override { return 3; }
+    Frame end;
+    template <class Archive> void serialize(Archive& ar, unsigned)
+    {
+        ar& boost::serialization::base_object<Helix>(*this);
+        ar& end;
+    }
+};
+struct SweepHelix : Helix
+{
+    int Kind() const override { return 4; }
+    float sweep = 0, height = 0, radius = 0;
+    template <class Archive> void serialize(Archive& ar, unsigned)
+    {
+        ar& boost::serialization::base_object<Helix>(*this);
+        ar& sweep;
+        ar& height;
+        ar& radius;
+    }
+};
+struct Thread : Trace
+{
+    int Kind() const override { return 5; }
+    Frame start, far;
+    float pitch = 0, offset = 0;
+    std::int32_t axis = 0;
+    template <class Archive> void serialize(Archive& ar, unsigned)
+    {
+        ar& boost::serialization::base_object<Trace>(*this);
+        ar& start;
+        ar& far;
+        ar& pitch;
+        ar& offset;
+        ar& axis;
+    }
+};
+struct Parameters
+{
+    std::int32_t sequence = 0;
+    float id = 0;
+    std::wstring text;
+    std::uint64_t tool = 0;
+    std::int32_t operation = 0;
+    bool rapid = false;
+    template <class Archive> void serialize(Archive& ar, unsigned)
+    {
+        ar& sequence;
+        ar& id;
+        ar& text;
+        ar& tool;
+        ar& operation;
+        ar& rapid;
+    }
+};
+struct Move
+{
+    Trace* trace = nullptr;
+    Parameters parameters;
+    misc::qnArchiveULong flags;
+    ~Move() { delete trace; }
+    template <class Archive> void serialize(Archive& ar, unsigned)
+    {
+        ar& trace;
+        ar& parameters;
+        ar& flags;
+    }
+};
+struct MoveList
+{
+    std::vector<Move*> moves;
+    MoveList() = default;
+    MoveList(const MoveList&) = delete;
+    MoveList& operator=(const MoveList&) = delete;
+    ~MoveList()
+    {
+        for (Move* move : moves)
+            delete move;
+    }
+    template <class Archive> void save(Archive& ar, unsigned) const
+    {
+        const std::int32_t count = std::int32_t(moves.size());
+        ar << count;
+        for (const Move* move : moves)
+            ar << move;
+    }
+    template <class Archive> void load(Archive& ar, unsigned)
+    {
+        std::int32_t count = 0;
+        ar >> count;
+        moves.reserve(std::size_t(count));
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            Move* move = nullptr;
+            ar >> move;
+            moves.push_back(move);
+        }
+    }
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+};
+struct List
+{
+    MoveList moveList;
+    template <class Archive> void serialize(Archive& ar, unsigned) { ar& moveList; }
+};
+} // namespace proto
+
+namespace misc
+{
+template <> struct qnPlainValueRecord<proto::Parameters> : std::true_type
+{
+};
+} // namespace misc
+
+BOOST_CLASS_VERSION(proto::TwoPointHelix, 1)
+BOOST_CLASS_VERSION(proto::Move, 3)
+BOOST_CLASS_VERSION(proto::MoveList, 1)
+BOOST_CLASS_EXPORT_KEY2(proto::Trace, "pnvToolTrace")
+BOOST_CLASS_EXPORT_KEY2(proto::Linear, "pnvLinearToolTrace")
+BOOST_CLASS_EXPORT_KEY2(proto::GeneralLinear, "pnvGeneralLinearToolTrace")
+BOOST_CLASS_EXPORT_KEY2(proto::RevolvedLinear, "pnvRevolvedLinearToolTrace")
+BOOST_CLASS_EXPORT_KEY2(proto::Helix, "pnvAbstractHelixToolTrace")
+BOOST_CLASS_EXPORT_KEY2(proto::TwoPointHelix, "pnvHelixToolTrace")
+BOOST_CLASS_EXPORT_KEY2(proto::SweepHelix, "pnvSweepHelixToolTrace")
+BOOST_CLASS_EXPORT_KEY2(proto::Thread, "pnvThreadToolTrace")
+BOOST_CLASS_EXPORT_IMPLEMENT(proto::Trace)
+BOOST_CLASS_EXPORT_IMPLEMENT(proto::Linear)
+BOOST_CLASS_EXPORT_IMPLEMENT(proto::GeneralLinear)
+BOOST_CLASS_EXPORT_IMPLEMENT(proto::RevolvedLinear)
+BOOST_CLASS_EXPORT_IMPLEMENT(proto::Helix)
+BOOST_CLASS_EXPORT_IMPLEMENT(proto::TwoPointHelix)
+BOOST_CLASS_EXPORT_IMPLEMENT(proto::SweepHelix)
+BOOST_CLASS_EXPORT_IMPLEMENT(proto::Thread)
+
+namespace
+{
+// The prototype's copy of a trace.
+class ProtoTraceMaker final : public qnvToolTraceVisitor
+{
+public:
+    proto::Trace* made = nullptr;
+
+    void Visit(const qnvGrindingThreadToolTrace&) override {}
+    void Visit(const qnvSweepHelixToolTrace& t) override
+    {
+        auto* p = new proto::SweepHelix;
+        Helix(*p, t);
+        p->sweep = t.GetSweepAngle();
+        p->height = t.GetHeightChange();
+        p->radius = t.GetRadiusChange();
+        made = p;
+    }
+    void Visit(const qnvTwoPointHelixToolTrace& t) override
+    {
+        auto* p = new proto::TwoPointHelix;
+        Helix(*p, t);
+        p->end = t.GetEndFrame();
+        made = p;
+    }
+    void Visit(const qnvThreadToolTrace& t) override
+    {
+        auto* p = new proto::Thread;
+        p->start = t.GetStoredStartFrame();
+        p->far = t.GetFarFrame();
+        p->pitch = t.GetPitch();
+        p->offset = t.GetOffset();
+        p->axis = t.GetTurningAxis();
+        made = p;
+    }
+    void Visit(const qnvRevolvedLinearToolTrace& t) override
+    {
+        auto* p = new proto::RevolvedLinear;
+        p->a = t.GetStoredStartPosition();
+        p->b = t.GetStoredStartDirection();
+        p->c = t.GetStoredEndPosition();
+        p->d = t.GetStoredEndDirection();
+        made = p;
+    }
+    void Visit(const qnvGeneralLinearToolTrace& t) override
+    {
+        auto* p = new proto::GeneralLinear;
+        p->start = t.qnvGeneralLinearToolTrace::GetStartFrame();
+        p->end = t.qnvGeneralLinearToolTrace::GetEndFrame();
+        made = p;
+    }
+    void Visit(const qnvToolTrace&) override {}
+
+private:
+    static void Helix(proto::Helix& p, const qnvHelixToolTrace& t)
+    {
+        p.start = t.qnvHelixToolTrace::GetStartFrame();
+        p.center = t.GetCenter();
+        p.normal = t.GetNormal();
+    }
+};
+
 // ---------------------------------------------------------------- the moves
 
 struct Moves
@@ -368,8 +631,25 @@ struct Moves
                 list.AppendMove(qnvThreadToolTrace(frame(), frame(), 1.5f, 0.0f, 2, false), p);
         }
         for (qnvToolMove* move : list.moveList.GetMoves())
+        {
             refs.push_back(qnvToolMoveRef(move));
+            ProtoTraceMaker maker;
+            move->GetTrace()->Accept(maker);
+            auto* p = new proto::Move;
+            p->trace = maker.made;
+            const qnvAdditionalMoveParameters& q = move->GetParameters();
+            p->parameters.sequence = q.sequenceNumber;
+            p->parameters.id = q.moveId;
+            p->parameters.text = q.text;
+            p->parameters.tool = std::uint64_t(q.toolIdx);
+            p->parameters.operation = q.operationId;
+            p->parameters.rapid = q.rapid;
+            p->flags.value = move->GetFlags() & ~kCacheMarks;
+            prototype.moveList.moves.push_back(p);
+        }
     }
+
+    proto::List prototype;
 };
 
 const Moves& TheMoves()
@@ -381,7 +661,7 @@ const Moves& TheMoves()
 // Memory streams grow by whole pages; large pages keep the copies few.
 constexpr std::uint64_t kStreamPage = std::uint64_t(1) << 26;
 
-Bytes Saved(const qnvSimulationList& list)
+template <class List> __attribute__((noinline)) Bytes SavedList(const List& list)
 {
     misc::qnMemoryIOStream stream;
     stream.SetPageSize(kStreamPage);
@@ -390,6 +670,34 @@ Bytes Saved(const qnvSimulationList& list)
         archive << list;
     }
     return Bytes(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
+}
+
+template <class List> __attribute__((noinline)) std::unique_ptr<List> LoadedList(const Bytes& bytes)
+{
+    misc::qnMemoryIOStream stream;
+    stream.SetPageSize(kStreamPage);
+    stream.Write(bytes.data(), bytes.size());
+    stream.SetPosition(0);
+    auto list = std::make_unique<List>();
+    {
+        misc::qnBIBoostArchive archive(&stream);
+        archive >> *list;
+    }
+    return list;
+}
+
+// The prototype's bytes after its lists' preambles, with the class names'
+// first letter put back, must stand in ours as they are.
+bool PrototypeWritesOurBytes(const Bytes& ours, Bytes prototype)
+{
+    constexpr std::size_t kHeaderAndPreamble = 9 + 5 + 5;
+    const std::uint8_t from[] = {'p', 0, 'n', 0, 'v', 0};
+    for (auto at = prototype.begin();
+         (at = std::search(at, prototype.end(), std::begin(from), std::end(from))) != prototype.end(); ++at)
+        *at = 'q';
+    return prototype.size() > kHeaderAndPreamble &&
+           std::search(ours.begin(), ours.end(), prototype.begin() + kHeaderAndPreamble, prototype.end()) !=
+               ours.end();
 }
 
 void Blocks(misc::qnMemoryIOStream& stream, const MoveCache::MoveRefs& refs, bool reference)
@@ -428,32 +736,44 @@ void Count(benchmark::State& state, std::size_t bytes)
     state.SetBytesProcessed(state.iterations() * std::int64_t(bytes));
 }
 
+// Arg 0: ours; arg 1: the prototype.
 void BM_ListSave(benchmark::State& state)
 {
     const Moves& moves = TheMoves();
+    const bool prototype = state.range(0) != 0;
     std::size_t size = 0;
     for (auto _ : state)
-        size = Saved(moves.list).size();
+        size = prototype ? SavedList(moves.prototype).size() : SavedList(moves.list).size();
     Count(state, size);
 }
 
 void BM_ListLoad(benchmark::State& state)
 {
-    const Bytes bytes = Saved(TheMoves().list);
+    const bool prototype = state.range(0) != 0;
+    const Bytes bytes = prototype ? SavedList(TheMoves().prototype) : SavedList(TheMoves().list);
+    if (prototype && !PrototypeWritesOurBytes(SavedList(TheMoves().list), bytes))
+    {
+        state.SkipWithError("the prototype's bytes differ from ours");
+        return;
+    }
     for (auto _ : state)
     {
-        misc::qnMemoryIOStream stream;
-        stream.SetPageSize(kStreamPage);
-        stream.Write(bytes.data(), bytes.size());
-        stream.SetPosition(0);
-        auto list = std::make_unique<qnvSimulationList>();
+        std::size_t count = 0;
+        if (prototype)
         {
-            misc::qnBIBoostArchive archive(&stream);
-            archive >> *list;
+            auto list = LoadedList<proto::List>(bytes);
+            count = list->moveList.moves.size();
+            state.PauseTiming();
+            list.reset();
         }
-        benchmark::DoNotOptimize(list->GetMoveCount());
-        state.PauseTiming();
-        list.reset();
+        else
+        {
+            auto list = LoadedList<qnvSimulationList>(bytes);
+            count = list->GetMoveCount();
+            state.PauseTiming();
+            list.reset();
+        }
+        benchmark::DoNotOptimize(count);
         state.ResumeTiming();
     }
     Count(state, bytes.size());
@@ -515,8 +835,8 @@ void BM_RawMemcpy(benchmark::State& state)
     Count(state, bytes.size());
 }
 
-BENCHMARK(BM_ListSave)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ListLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CacheBlocksWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CacheBlocksRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RawMemcpy)->Unit(benchmark::kMillisecond);

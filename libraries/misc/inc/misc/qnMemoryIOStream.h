@@ -3,6 +3,7 @@
 #include "misc/qnBinStream.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace misc
 {
@@ -20,6 +21,17 @@ public:
     std::uint64_t GetRemainingBytes() override { return m_length - m_position; }
     // 0 to the data length inclusive; beyond, qnIdxRangeException and no move.
     void SetPosition(const std::uint64_t& position) override;
+
+    // The next `count` bytes when the data holds them all (true); else
+    // nothing is read. For readers that take a value at a time.
+    bool ReadWhole(std::uint8_t* buffer, std::uint64_t count)
+    {
+        if (count > m_length - m_position)
+            return false;
+        std::memcpy(buffer, m_buffer + m_position, static_cast<std::size_t>(count));
+        m_position += count;
+        return true;
+    }
 
     virtual std::uint8_t* GetBuffer() { return m_buffer; }
     virtual std::uint64_t GetPosition() { return m_position; }

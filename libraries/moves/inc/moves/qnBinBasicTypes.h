@@ -22,6 +22,7 @@
 
 namespace misc
 {
+class qnMemoryIOStream;
 // Bytes gathered for one stream, handed on in pieces of at most kSize
 // (longer writes pass straight through after what is gathered).
 class qnOutputBuffer final : public qnBinOutputStream
@@ -83,6 +84,8 @@ public:
 
 private:
     qnBinOutputStream& Put(const std::uint8_t* bytes, std::uint64_t count);
+    // Put for a value of N bytes, the copy of a known size.
+    template <std::size_t N> qnBinOutputStream& PutFixed(const std::uint8_t* bytes);
 
     std::int32_t m_compactMode;
     qnBinOutputStream* m_stream;
@@ -141,6 +144,9 @@ private:
     template <typename U> U ReadBits();
 
     qnBinInputStream* m_stream;
+    // The stream when it is a plain memory stream: values are copied out of
+    // its buffer without a call per value.
+    qnMemoryIOStream* m_memory;
 };
 
 // How many elements of `elementSize` bytes a reader may reserve for a count

@@ -86,6 +86,14 @@ namespace SerializationProgress
 class qnMultiSectionProgressWrapper;
 }
 
+// Classes whose record holds values only (no pointers, no objects of
+// tracked classes) and which are never stored through a pointer: the input
+// archive reads their later records directly. Specialised beside each
+// class's record.
+template <class T> struct qnPlainValueRecord : std::false_type
+{
+};
+
 struct qnArchiveULong
 {
     std::uint32_t value = 0;
@@ -250,7 +258,13 @@ private:
     };
     std::vector<std::uint8_t> m_recordStates;
 
-    void EndSave(bool failed);
+    // Only the outermost save hands its bytes on.
+    void EndSave(bool failed)
+    {
+        if (--m_saveDepth <= 0)
+            EndOutermostSave(failed);
+    }
+    void EndOutermostSave(bool failed);
     void HandOnOutsideSaves();
     boost::shared_ptr<ProgressWrapper> m_progress;
     qnBinOutputStream* m_stream;
@@ -335,7 +349,7 @@ public:
         ++m_loadDepth;
         try
         {
-            common_iarchive<qnBIBoostArchive>::load_override(t);
+            LoadItem(t);
         }
         catch (...)
         {
@@ -344,15 +358,32 @@ public:
         }
         EndLoad(false);
     }
-    void NoteAdopted(const void* object) { m_adopted.Insert(object, true); }
+    // Boost's collections call this after moving an element they read; an
+    // element of a plain-value record holds no tracked object to follow.
+    void reset_object_address(const void* newAddress, const void* oldAddress)
+    {
+        if (oldAddress != nullptr && oldAddress == m_directObject)
+            return;
+        common_iarchive<qnBIBoostArchive>::reset_object_address(newAddress, oldAddress);
+    }
+    void NoteAdopted(const void* object)
+    {
+        // The mark of an object this load built lives in its own entry.
+        PointerObject* known = m_pointerObjects.Find(object);
+        if (known != nullptr && known->builtIn == m_loadNumber)
+            known->adoptedIn = m_loadNumber;
+        else
+            m_adopted.Insert(object, true);
+    }
     // True when the current load built the object and no owner took it yet;
     // the caller takes it then. Refuses objects of the caller and shared ones.
     bool Adopt(const void* object)
     {
-        const PointerObject* known = m_pointerObjects.Find(object);
-        if (known == nullptr || known->builtIn != m_loadNumber || m_adopted.Contains(object))
+        PointerObject* known = m_pointerObjects.Find(object);
+        if (known == nullptr || known->builtIn != m_loadNumber || known->adoptedIn == m_loadNumber ||
+            m_adopted.Contains(object))
             return false;
-        m_adopted.Insert(object, true);
+        known->adoptedIn = m_loadNumber;
         return true;
     }
     void NoteConstructionFailed()
@@ -370,6 +401,51 @@ public:
                      const boost::serialization::extended_type_info& eti));
 
 private:
+    // A record of a plain-value class (qnPlainValueRecord) after its first
+    // one in this archive, stored untracked, is its data alone: read here
+    // directly with the stored class version, as boost would, without
+    // boost's class-table search per object (a move's frames and points
+    // cost one search each).
+    template <class T> void LoadItem(T& t)
+    {
+        if constexpr (std::is_class<T>::value && qnPlainValueRecord<T>::value &&
+                      boost::serialization::implementation_level<T>::value ==
+                          boost::serialization::object_class_info)
+        {
+            static const std::size_t slot = NextRecordSlot();
+            if (slot < m_directVersions.size() && m_directVersions[slot] >= 0)
+            {
+                m_directObject = &t;
+                boost::serialization::serialize_adl(*this, t, static_cast<unsigned>(m_directVersions[slot]));
+                return;
+            }
+            common_iarchive<qnBIBoostArchive>::load_override(t);
+            const Preamble* preamble = m_preambles.Find(
+                &boost::serialization::singleton<boost::archive::detail::iserializer<qnBIBoostArchive, T>>::
+                    get_const_instance());
+            if (preamble == nullptr || preamble->tracked)
+                return;
+            if (slot >= m_directVersions.size())
+                m_directVersions.resize(slot + 1, -1);
+            m_directVersions[slot] = preamble->version;
+        }
+        else
+            common_iarchive<qnBIBoostArchive>::load_override(t);
+    }
+    static std::size_t NextRecordSlot();
+    // The stored class version by record slot, for plain-value classes
+    // stored untracked; -1 until their first record is read.
+    std::vector<std::int64_t> m_directVersions;
+    const void* m_directObject = nullptr;
+    // The tracking flag and class version each class's preamble stated.
+    struct Preamble
+    {
+        bool tracked = false;
+        std::int64_t version = 0;
+    };
+    qnAddressTable<Preamble> m_preambles;
+    bool m_lastTracking = false;
+
     struct Header
     {
         std::int32_t version;
@@ -390,7 +466,7 @@ private:
     // Adds a class the way boost numbers it: the next id, unless already there.
     bool NoteClass(const boost::archive::detail::basic_iserializer& bis);
 
-    std::set<const boost::archive::detail::basic_iserializer*> m_classes;
+    qnAddressTable<bool> m_classes;
     std::vector<const boost::archive::detail::basic_iserializer*> m_classById;
     // The declared type of the pointer whose class id comes next (null: abstract).
     const boost::archive::detail::basic_pointer_iserializer* m_pointerType = nullptr;
@@ -412,7 +488,13 @@ private:
         void* object;
         const boost::archive::detail::basic_iserializer* objectClass;
     };
-    void EndLoad(bool failed);
+    // Only the outermost load settles the objects it built.
+    void EndLoad(bool failed)
+    {
+        if (--m_loadDepth <= 0)
+            EndOutermostLoad(failed);
+    }
+    void EndOutermostLoad(bool failed);
     void CheckReference(const void* object, const boost::archive::detail::basic_iserializer* storedClass);
     int m_loadDepth = 0;
     // Every object read through a pointer by this archive, with its class
@@ -421,6 +503,8 @@ private:
     {
         const boost::archive::detail::basic_iserializer* objectClass = nullptr;
         std::uint64_t builtIn = 0;
+        // The outermost load in which an owner took the object.
+        std::uint64_t adoptedIn = 0;
     };
     qnAddressTable<PointerObject> m_pointerObjects;
     // Counts the outermost loads: objects of earlier ones are no longer built

@@ -1,11 +1,13 @@
 #include "moves/qnBinBasicTypes.h"
 
+#include <misc/qnMemoryIOStream.h>
 #include <misc/qnmiscException.h>
 #include <platform/CodePage.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 namespace misc
 {
@@ -14,17 +16,26 @@ namespace
 // The most a reader reserves ahead of the data, in bytes.
 constexpr std::uint64_t kReservationLimit = 4096;
 
+// On a little-endian host the bytes are the value's own.
+constexpr bool kLittleEndianHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 template <typename U> void EncodeLittleEndian(U value, std::uint8_t* bytes)
 {
-    for (std::size_t i = 0; i < sizeof(U); ++i)
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    if constexpr (kLittleEndianHost)
+        std::memcpy(bytes, &value, sizeof(U));
+    else
+        for (std::size_t i = 0; i < sizeof(U); ++i)
+            bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 template <typename U> U DecodeLittleEndian(const std::uint8_t* bytes)
 {
     U value = 0;
-    for (std::size_t i = 0; i < sizeof(U); ++i)
-        value = static_cast<U>(value | static_cast<U>(static_cast<U>(bytes[i]) << (8 * i)));
+    if constexpr (kLittleEndianHost)
+        std::memcpy(&value, bytes, sizeof(U));
+    else
+        for (std::size_t i = 0; i < sizeof(U); ++i)
+            value = static_cast<U>(value | static_cast<U>(static_cast<U>(bytes[i]) << (8 * i)));
     return value;
 }
 
@@ -117,22 +128,31 @@ qnBinOutputStream& qnBOBasicTypes::Put(const std::uint8_t* bytes, std::uint64_t 
     return *m_stream;
 }
 
+template <std::size_t N> qnBinOutputStream& qnBOBasicTypes::PutFixed(const std::uint8_t* bytes)
+{
+    if (m_buffer != nullptr)
+        m_buffer->Put(bytes, N);
+    else
+        m_stream->Write(bytes, N);
+    return *m_stream;
+}
+
 qnBinOutputStream& qnBOBasicTypes::WriteBool(const bool& value)
 {
     const std::uint8_t byte = value ? 1 : 0;
-    return Put(&byte, 1);
+    return PutFixed<1>(&byte);
 }
 
 qnBinOutputStream& qnBOBasicTypes::WriteUChar(const std::uint8_t& value)
 {
-    return Put(&value, 1);
+    return PutFixed<1>(&value);
 }
 
 qnBinOutputStream& qnBOBasicTypes::WriteShort(const std::int16_t& value)
 {
     std::uint8_t bytes[2];
     EncodeLittleEndian(static_cast<std::uint16_t>(value), bytes);
-    return Put(bytes, 2);
+    return PutFixed<2>(bytes);
 }
 
 qnBinOutputStream& qnBOBasicTypes::WriteInt(const std::int32_t& value)
@@ -146,10 +166,10 @@ qnBinOutputStream& qnBOBasicTypes::WriteInt(const std::uint32_t& value)
     if (IsCompact())
     {
         EncodeLittleEndian(static_cast<std::uint16_t>(value & 0xFFFFu), bytes);
-        return Put(bytes, 2);
+        return PutFixed<2>(bytes);
     }
     EncodeLittleEndian(value, bytes);
-    return Put(bytes, 4);
+    return PutFixed<4>(bytes);
 }
 
 qnBinOutputStream& qnBOBasicTypes::WriteFloat(const float& value)
@@ -158,7 +178,7 @@ qnBinOutputStream& qnBOBasicTypes::WriteFloat(const float& value)
     std::memcpy(&bits, &value, 4);
     std::uint8_t bytes[4];
     EncodeLittleEndian(bits, bytes);
-    return Put(bytes, 4);
+    return PutFixed<4>(bytes);
 }
 
 qnBinOutputStream& qnBOBasicTypes::WriteDouble(const double& value)
@@ -174,19 +194,45 @@ qnBinOutputStream& qnBOBasicTypes::WriteUInt64(const std::uint64_t& value)
 {
     std::uint8_t bytes[8];
     EncodeLittleEndian(value, bytes);
-    return Put(bytes, 8);
+    return PutFixed<8>(bytes);
 }
 
+// The UTF-16 units of platform::WideToUtf16, encoded a chunk at a time.
 qnBinOutputStream& qnBOBasicTypes::WriteWString(const std::wstring& value)
 {
-    const std::u16string units = platform::WideToUtf16(value);
-    WriteUInt64(static_cast<std::uint64_t>(units.size()));
-    for (char16_t unit : units)
+    const auto paired = [](wchar_t wc) {
+        const auto c = static_cast<std::uint32_t>(wc);
+        return c >= 0x10000u && c <= 0x10FFFFu;
+    };
+    std::uint64_t count = value.size();
+    for (wchar_t wc : value)
+        count += paired(wc) ? 1 : 0;
+    WriteUInt64(count);
+    constexpr std::size_t kChunk = 256;
+    std::uint8_t bytes[kChunk + 4];
+    std::size_t used = 0;
+    const auto unit = [&](std::uint32_t u) {
+        EncodeLittleEndian(static_cast<std::uint16_t>(u), bytes + used);
+        used += 2;
+    };
+    for (wchar_t wc : value)
     {
-        std::uint8_t bytes[2];
-        EncodeLittleEndian(static_cast<std::uint16_t>(unit), bytes);
-        Put(bytes, 2);
+        const auto c = static_cast<std::uint32_t>(wc);
+        if (paired(wc))
+        {
+            unit(0xD800u + ((c - 0x10000u) >> 10));
+            unit(0xDC00u + ((c - 0x10000u) & 0x3FFu));
+        }
+        else
+            unit(c > 0x10FFFFu ? 0xFFFDu : c);
+        if (used >= kChunk)
+        {
+            Put(bytes, used);
+            used = 0;
+        }
     }
+    if (used != 0)
+        Put(bytes, used);
     return *m_stream;
 }
 
@@ -194,12 +240,16 @@ qnBinOutputStream& qnBOBasicTypes::WriteWString(const std::wstring& value)
 
 qnBIBasicTypes::qnBIBasicTypes(qnBinInputStream* stream, bool compactValues, bool wideCharacters,
                                bool sizes64Bit)
-    : compact(compactValues), wideChars(wideCharacters), sizes64(sizes64Bit), m_stream(stream)
+    : compact(compactValues), wideChars(wideCharacters), sizes64(sizes64Bit), m_stream(stream),
+      m_memory(stream != nullptr && typeid(*stream) == typeid(qnMemoryIOStream) ? static_cast<qnMemoryIOStream*>(stream)
+                                                                                 : nullptr)
 {
 }
 
 void qnBIBasicTypes::ReadRaw(std::uint8_t* bytes, std::uint64_t count)
 {
+    if (m_memory != nullptr && m_memory->ReadWhole(bytes, count))
+        return;
     std::uint64_t got = count;
     m_stream->Read(bytes, got);
     if (got != count)
@@ -209,7 +259,8 @@ void qnBIBasicTypes::ReadRaw(std::uint8_t* bytes, std::uint64_t count)
 template <typename U> U qnBIBasicTypes::ReadBits()
 {
     std::uint8_t bytes[sizeof(U)];
-    ReadRaw(bytes, sizeof(U));
+    if (m_memory == nullptr || !m_memory->ReadWhole(bytes, sizeof(U)))
+        ReadRaw(bytes, sizeof(U));
     return DecodeLittleEndian<U>(bytes);
 }
 
@@ -233,6 +284,31 @@ qnBinInputStream& qnBIBasicTypes::ReadShortString(std::u16string& value)
 
 qnBinInputStream& qnBIBasicTypes::ReadWString(std::wstring& value)
 {
+    if (wideChars)
+    {
+        // The units a chunk at a time; short texts stay on the stack.
+        std::uint64_t count = 0;
+        ReadSize(count);
+        constexpr std::uint64_t kChunk = 128;
+        std::uint8_t bytes[2 * kChunk];
+        char16_t local[kChunk];
+        std::u16string units;
+        if (count > kChunk)
+            units.reserve(static_cast<std::size_t>(BoundedReservation(count, 2)));
+        for (std::uint64_t done = 0; done < count;)
+        {
+            const std::uint64_t step = count - done < kChunk ? count - done : kChunk;
+            ReadRaw(bytes, 2 * step);
+            for (std::uint64_t i = 0; i < step; ++i)
+                local[i] = static_cast<char16_t>(DecodeLittleEndian<std::uint16_t>(bytes + 2 * i));
+            if (count > kChunk)
+                units.append(local, static_cast<std::size_t>(step));
+            done += step;
+        }
+        value = count > kChunk ? platform::Utf16ToWide(units.data(), units.size())
+                               : platform::Utf16ToWide(local, static_cast<std::size_t>(count));
+        return *m_stream;
+    }
     const std::u16string units = ReadCountedUnits(*this,
                                                   [this]
                                                   {

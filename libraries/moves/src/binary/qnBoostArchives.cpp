@@ -98,10 +98,8 @@ void qnBOBoostArchive::HandOnOutsideSaves()
         m_buffer->Drain();
 }
 
-void qnBOBoostArchive::EndSave(bool failed)
+void qnBOBoostArchive::EndOutermostSave(bool failed)
 {
-    if (--m_saveDepth > 0)
-        return;
     if (!failed)
     {
         m_buffer->Drain();
@@ -445,6 +443,10 @@ void qnBIBoostArchive::load(boost::archive::version_type& value)
     value = boost::archive::version_type(ReadUInt32(*m_basic));
     const boost::archive::detail::basic_iserializer* owner = m_preambleClass;
     m_preambleClass = nullptr;
+    // The preamble's flag came just before its version.
+    if (owner != nullptr)
+        m_preambles.Insert(owner, Preamble{m_lastTracking, static_cast<std::int64_t>(static_cast<unsigned>(value))});
+    m_lastTracking = false;
     if (owner != nullptr && static_cast<unsigned>(value) > owner->version())
         boost::serialization::throw_exception(boost::archive::archive_exception(
             boost::archive::archive_exception::unsupported_class_version, owner->get_debug_info()));
@@ -464,7 +466,7 @@ void qnBIBoostArchive::load(boost::archive::class_id_type& value)
 {
     value = ReadClassId(*m_basic);
     const int id = static_cast<int>(value);
-    const int known = static_cast<int>(m_classes.size());
+    const int known = static_cast<int>(m_classById.size());
     if (id < -1 || id > known)
         RefuseClassId();
     // A new class of a pointer without export key is its declared type,
@@ -520,6 +522,7 @@ void qnBIBoostArchive::load(boost::archive::tracking_type& value)
 {
     bool raw = false;
     m_basic->ReadBool(raw);
+    m_lastTracking = raw;
     value = boost::archive::tracking_type(raw);
 }
 
@@ -535,16 +538,19 @@ void qnBIBoostArchive::load(boost::serialization::collection_size_type& value)
 
 bool qnBIBoostArchive::NoteClass(const boost::archive::detail::basic_iserializer& bis)
 {
-    if (!m_classes.insert(&bis).second)
+    if (!m_classes.Insert(&bis, true).second)
         return false;
     m_classById.push_back(&bis);
     return true;
 }
 
+// Boost registers the pointee's class before every pointer it reads, by a
+// search of its class table; a class the mirror holds is in that table
+// already, with the same pointer serializer, so boost is asked once.
 void qnBIBoostArchive::register_basic_serializer(const boost::archive::detail::basic_iserializer& bis)
 {
-    NoteClass(bis);
-    common_iarchive<qnBIBoostArchive>::register_basic_serializer(bis);
+    if (NoteClass(bis))
+        common_iarchive<qnBIBoostArchive>::register_basic_serializer(bis);
 }
 
 void qnBIBoostArchive::load_object(void* t, const boost::archive::detail::basic_iserializer& bis)
@@ -557,9 +563,10 @@ void qnBIBoostArchive::load_object(void* t, const boost::archive::detail::basic_
         m_frames.back().object = t;
         m_frames.back().objectClass = &bis;
         // Constructed: from here on other records may refer to it.
-        *m_pointerObjects.Insert(t, PointerObject()).first = PointerObject{&bis, m_loadNumber};
+        *m_pointerObjects.Insert(t, PointerObject()).first = PointerObject{&bis, m_loadNumber, 0};
     }
     m_preambleClass = &bis;
+    m_directObject = nullptr;
     common_iarchive<qnBIBoostArchive>::load_object(t, bis);
 }
 
@@ -621,22 +628,30 @@ std::size_t qnBOBoostArchive::NextRecordSlot()
     return next++;
 }
 
-void qnBIBoostArchive::EndLoad(bool failed)
+std::size_t qnBIBoostArchive::NextRecordSlot()
 {
-    if (--m_loadDepth > 0)
-        return;
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
+void qnBIBoostArchive::EndOutermostLoad(bool failed)
+{
     std::vector<Built> built;
     built.swap(m_built);
-    ++m_loadNumber;
+    const std::uint64_t load = m_loadNumber++;
     if (failed)
     {
         std::set<const void*> deleted;
         for (auto it = built.rbegin(); it != built.rend(); ++it)
-            if (!m_adopted.Contains(it->object) && deleted.insert(it->object).second)
+        {
+            const PointerObject* known = m_pointerObjects.Find(it->object);
+            const bool adopted = (known != nullptr && known->adoptedIn == load) || m_adopted.Contains(it->object);
+            if (!adopted && deleted.insert(it->object).second)
             {
                 m_pointerObjects.Erase(it->object);
                 it->objectClass->destroy(it->object);
             }
+        }
     }
     m_adopted.Clear();
 }

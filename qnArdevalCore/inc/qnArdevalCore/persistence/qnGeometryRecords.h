@@ -185,6 +185,17 @@ template <> struct qnAutoPointerObjectCheck<cadcam::qn2dGeometry<float>>
                 throw qnException(0, qnstring(L"cadcam::qn2dContour: contour contains itself"));
     }
 };
+
+// Values only: read directly after their first record.
+template <> struct qnPlainValueRecord<cadcam::qnTPoint3d<float>> : std::true_type
+{
+};
+template <> struct qnPlainValueRecord<MATH::Quaternion<float>> : std::true_type
+{
+};
+template <> struct qnPlainValueRecord<MATH::Frame<float>> : std::true_type
+{
+};
 } // namespace misc
 
 namespace boost

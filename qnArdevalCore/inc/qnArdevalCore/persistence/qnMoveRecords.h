@@ -45,6 +45,13 @@ template <> struct is_polymorphic<Ardeval::qnvToolMove> : public false_type
 };
 } // namespace boost
 
+namespace misc
+{
+template <> struct qnPlainValueRecord<Ardeval::qnvAdditionalMoveParameters> : std::true_type
+{
+};
+} // namespace misc
+
 namespace Ardeval
 {
 namespace moverecords
@@ -380,7 +387,7 @@ void load(Archive& archive, Ardeval::qnvAdditionalMoveParameters& parameters, co
     archive >> operation;
     archive >> parameters.rapid;
     parameters.sequenceNumber = first;
-    parameters.text = std::move(text);
+    parameters.text = misc::qnstring(std::move(text));
     parameters.toolIdx = static_cast<std::int64_t>(tool);
     parameters.operationId = operation;
 }
