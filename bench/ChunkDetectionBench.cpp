@@ -1077,6 +1077,126 @@ double FloorWalkSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id, std::size_
     return seconds;
 }
 
+// The least code that gives a split-off's cells and its merge back, on a
+// copy of the stock's nails (each its own heap list, empty cells on one
+// shared empty list, as the list surfaces keep them): every cell of the
+// three surfaces in memory order, each element judged through a per-local-id
+// table; a nail wholly of the chunk is handed over by its pointer with its
+// ids translated, a partial one has its chunk's elements taken into a new
+// nail; the merge hands whole nails back into empty cells and folds the
+// rest in height order. The copy is made and freed outside the timing.
+struct FloorTransfer
+{
+    double split = 0.0;
+    double merge = 0.0;
+    bool restored = false;
+};
+
+FloorTransfer FloorTransferSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id)
+{
+    using Nail = std::vector<qnvSurfaceElement>;
+    const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+    std::vector<std::uint8_t> chosen(lookup.localToGlobal->size() + 1, 0);
+    std::vector<std::int32_t> translated(chosen.size(), 0);
+    chosen[0] = lookup.defaultGlobalId == id ? 1 : 0;
+    for (std::size_t l = 0; l < lookup.localToGlobal->size(); ++l)
+    {
+        chosen[l + 1] = (*lookup.localToGlobal)[l] == id ? 1 : 0;
+        translated[l + 1] = std::int32_t(l + 1);
+    }
+    Nail empty;
+    std::vector<std::vector<Nail*>> source(3);
+    std::size_t elements = 0;
+    for (int d = 0; d < 3; ++d)
+        for (const qnvListSurface::Cell nail : stock.GetSurface(d).GetCells())
+        {
+            source[size_t(d)].push_back(nail->empty() ? &empty : new Nail(*nail));
+            elements += nail->size();
+        }
+    FloorTransfer result;
+    std::vector<std::vector<Nail*>> target(3);
+    auto a = Clock::now();
+    for (int d = 0; d < 3; ++d)
+    {
+        std::vector<Nail*>& from = source[size_t(d)];
+        std::vector<Nail*>& to = target[size_t(d)];
+        to.assign(from.size(), &empty);
+        for (std::size_t c = 0; c < from.size(); ++c)
+        {
+            Nail& nail = *from[c];
+            std::size_t accepted = 0;
+            for (const qnvSurfaceElement& e : nail)
+            {
+                const std::int32_t k = e.vertexData.chunkId;
+                accepted += k >= 0 && std::size_t(k) < chosen.size() ? chosen[std::size_t(k)] : 0;
+            }
+            if (accepted == 0)
+                continue;
+            if (accepted == nail.size())
+            {
+                to[c] = from[c];
+                from[c] = &empty;
+                for (qnvSurfaceElement& e : *to[c])
+                    if (e.vertexData.chunkId >= 1)
+                        e.vertexData.chunkId = translated[std::size_t(e.vertexData.chunkId)];
+                continue;
+            }
+            Nail* part = new Nail;
+            part->reserve(accepted);
+            std::size_t kept = 0;
+            for (const qnvSurfaceElement& e : nail)
+            {
+                const std::int32_t k = e.vertexData.chunkId;
+                if (k >= 0 && std::size_t(k) < chosen.size() && chosen[std::size_t(k)] != 0)
+                {
+                    part->push_back(e);
+                    if (k >= 1)
+                        part->back().vertexData.chunkId = translated[std::size_t(k)];
+                }
+                else
+                    nail[kept++] = e;
+            }
+            nail.resize(kept);
+            to[c] = part;
+        }
+    }
+    result.split = Seconds(a, Clock::now());
+    a = Clock::now();
+    for (int d = 0; d < 3; ++d)
+    {
+        std::vector<Nail*>& back = source[size_t(d)];
+        std::vector<Nail*>& from = target[size_t(d)];
+        for (std::size_t c = 0; c < from.size(); ++c)
+        {
+            if (from[c]->empty())
+                continue;
+            if (back[c]->empty())
+            {
+                std::swap(back[c], from[c]);
+                continue;
+            }
+            Nail& into = *back[c];
+            const std::size_t n = into.size();
+            into.insert(into.end(), from[c]->begin(), from[c]->end());
+            std::inplace_merge(into.begin(), into.begin() + std::ptrdiff_t(n), into.end(),
+                               [](const qnvSurfaceElement& x, const qnvSurfaceElement& y) { return x.height < y.height; });
+            delete from[c];
+            from[c] = &empty;
+        }
+    }
+    result.merge = Seconds(a, Clock::now());
+    std::size_t after = 0;
+    for (int d = 0; d < 3; ++d)
+        for (Nail* nail : source[size_t(d)])
+        {
+            after += nail->size();
+            if (nail != &empty)
+                delete nail;
+        }
+    result.restored = after == elements;
+    return result;
+}
+
 // Per chunk and direction the smallest gap to another chunk's material.
 double GapScanSeconds(qnvExtFieldWorkpiece& stock, float& smallest)
 {
@@ -1124,6 +1244,7 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
     double split = 0.0, merge = 0.0, copy = 0.0, floor = 0.0, movability = 0.0, scan = 0.0, zoom = 0.0;
     double splitCpu = 0.0, mergeCpu = 0.0, floorCpuSeconds = 0.0;
+    FloorTransfer floorTransfer;
     std::size_t bytes = 0, handedOver = 0;
     std::int32_t chunks = 0, splitChunks = 0, merged = 0, zoomed = 0;
     float smallest = 0.0f;
@@ -1138,6 +1259,8 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
         if (!right.empty())
             FloorWalkSeconds(stock, right[0], handedOver);
         floorCpuSeconds = CpuSeconds() - floorCpu;
+        if (!right.empty())
+            floorTransfer = FloorTransferSeconds(stock, right[0]);
         qnvEngine target;
         auto a = Clock::now();
         double cpu = CpuSeconds();
@@ -1186,6 +1309,13 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     state.counters["floorWalkCpu_ms"] = floorCpuSeconds * 1e3;
     state.counters["wholeNailsHandedOver"] = double(handedOver);
     state.counters["splitOff/floorWalk"] = floor > 0.0 ? split / floor : 0.0;
+    state.counters["floorSplitOff_ms"] = floorTransfer.split * 1e3;
+    state.counters["floorMerge_ms"] = floorTransfer.merge * 1e3;
+    state.counters["floorRestored"] = floorTransfer.restored ? 1 : 0;
+    state.counters["floorSplitOff/copy"] = copy > 0.0 ? floorTransfer.split / copy : 0.0;
+    state.counters["floorMerge/copy"] = copy > 0.0 ? floorTransfer.merge / copy : 0.0;
+    state.counters["splitOff/floorSplitOff"] = floorTransfer.split > 0.0 ? split / floorTransfer.split : 0.0;
+    state.counters["merge/floorMerge"] = floorTransfer.merge > 0.0 ? merge / floorTransfer.merge : 0.0;
     state.counters["merge/floorWalk"] = floor > 0.0 ? merge / floor : 0.0;
     state.counters["movability_ms"] = movability * 1e3;
     state.counters["gapScan_ms"] = scan * 1e3;

@@ -196,6 +196,8 @@ public:
         }
     }
 
+    bool IsDone() const override { return m_positions.size() >= m_wanted; }
+
 private:
     const qnvListSurface& m_surface;
     const std::vector<std::int32_t>& m_localToGlobal;
@@ -415,8 +417,10 @@ void MergeChunksAfterSplit(qnvEngine& engine, qnvEngine& splitOff)
 
 namespace internal
 {
-void MoveTranslatedFaceIds(ChunkSubVolume& source, ChunkSubVolume& target, int direction,
-                           const ChunkIdTranslator& translator)
+namespace
+{
+template <typename Translate>
+void MoveFaceIds(ChunkSubVolume& source, ChunkSubVolume& target, int direction, const Translate& translate)
 {
     for (int side = 0; side < 2; ++side)
     {
@@ -435,7 +439,7 @@ void MoveTranslatedFaceIds(ChunkSubVolume& source, ChunkSubVolume& target, int d
         std::size_t kept = 0;
         for (std::size_t k = 0; k < from.size(); ++k)
         {
-            const std::int32_t t = translator.Translate(from[k]);
+            const std::int32_t t = translate(from[k]);
             if (t <= 0)
             {
                 if (keyed)
@@ -453,8 +457,9 @@ void MoveTranslatedFaceIds(ChunkSubVolume& source, ChunkSubVolume& target, int d
     }
 }
 
-void MoveChunkDetectionData(const ChunkDetectionDataView& source, const ChunkDetectionDataView& target,
-                            const ChunkIdTranslator& translator)
+template <typename Translate>
+void MoveSubVolumeData(const ChunkDetectionDataView& source, const ChunkDetectionDataView& target,
+                       const Translate& translate)
 {
     if (source.grid == nullptr || target.grid == nullptr)
         return;
@@ -474,7 +479,7 @@ void MoveChunkDetectionData(const ChunkDetectionDataView& source, const ChunkDet
         for (std::size_t k = 0; k < o.localIds.size(); ++k)
         {
             const std::int32_t j = o.localIds[k];
-            const std::int32_t t = translator.Translate(j);
+            const std::int32_t t = translate(j);
             if (t == -1)
             {
                 o.localIds[kept++] = j;
@@ -509,10 +514,28 @@ void MoveChunkDetectionData(const ChunkDetectionDataView& source, const ChunkDet
         else if (moved && o.fillState != 0)
             o.fillState = u.fillState = -1;
         for (int d = 0; d < 3; ++d)
-            MoveTranslatedFaceIds(o, u, d, translator);
+            MoveFaceIds(o, u, d, translate);
     }
     UpdateAllFaceConnections(from);
     UpdateAllFaceConnections(to);
+}
+
+} // namespace
+
+void MoveTranslatedFaceIds(ChunkSubVolume& source, ChunkSubVolume& target, int direction,
+                           const ChunkIdTranslator& translator)
+{
+    MoveFaceIds(source, target, direction, [&](std::int32_t id) { return translator.Translate(id); });
+}
+
+void MoveChunkDetectionData(const ChunkDetectionDataView& source, const ChunkDetectionDataView& target,
+                            const ChunkIdTranslator& translator)
+{
+    // The local translator's ids inline, every other through its interface.
+    if (const auto* local = dynamic_cast<const LocalIdTranslator*>(&translator))
+        MoveSubVolumeData(source, target, [local](std::int32_t id) { return local->GetTargetLocalForSourceLocal(id); });
+    else
+        MoveSubVolumeData(source, target, [&](std::int32_t id) { return translator.Translate(id); });
 }
 
 std::size_t MoveChunksAndChunkDetectionData(qnvExtFieldWorkpiece& source, qnvExtFieldWorkpiece& target,
@@ -559,7 +582,7 @@ std::size_t MoveChunksAndChunkDetectionData(qnvExtFieldWorkpiece& source, qnvExt
     {
         MovedChunkPositions observer(source.GetSurface(d), S, sDefault, positions, movedGlobals.size());
         cadcam::qn3dBoundingBox<float> box;
-        TransferNailpoints(source.GetSurface(d), target.GetSurface(d), predicate, local, mode, box, &observer);
+        TransferCheckedNailpoints(source.GetSurface(d), target.GetSurface(d), predicate, local, mode, box, &observer);
         const float b[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
         std::copy(b, b + 6, boxes[d]);
     }
