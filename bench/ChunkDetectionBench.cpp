@@ -1077,14 +1077,14 @@ double FloorWalkSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id, std::size_
     return seconds;
 }
 
-// The least code that gives a split-off's cells and its merge back, on a
-// copy of the stock's nails (each its own heap list, empty cells on one
-// shared empty list, as the list surfaces keep them): every cell of the
-// three surfaces in memory order, each element judged through a per-local-id
-// table; a nail wholly of the chunk is handed over by its pointer with its
-// ids translated, a partial one has its chunk's elements taken into a new
-// nail; the merge hands whole nails back into empty cells and folds the
-// rest in height order. The copy is made and freed outside the timing.
+// The least code that gives a split-off's cells and its merge back, on the
+// stock's own nails in place (so with their memory layout): every cell of
+// the three surfaces in memory order, each element judged through a
+// per-local-id table; a nail wholly of the chunk is handed over by its
+// pointer with its ids translated, a partial one has its chunk's elements
+// taken into a new nail; the merge hands whole nails back into empty cells
+// and folds the rest in height order, the moved elements after those of
+// equal height, which leaves the stock as it was. Sentinel cells stay.
 struct FloorTransfer
 {
     double split = 0.0;
@@ -1094,7 +1094,7 @@ struct FloorTransfer
 
 FloorTransfer FloorTransferSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id)
 {
-    using Nail = std::vector<qnvSurfaceElement>;
+    using Nail = qnvSurfaceElementList;
     const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
     std::vector<std::uint8_t> chosen(lookup.localToGlobal->size() + 1, 0);
     std::vector<std::int32_t> translated(chosen.size(), 0);
@@ -1104,24 +1104,23 @@ FloorTransfer FloorTransferSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id)
         chosen[l + 1] = (*lookup.localToGlobal)[l] == id ? 1 : 0;
         translated[l + 1] = std::int32_t(l + 1);
     }
-    Nail empty;
-    std::vector<std::vector<Nail*>> source(3);
-    std::size_t elements = 0;
+    std::size_t before = 0;
     for (int d = 0; d < 3; ++d)
         for (const qnvListSurface::Cell nail : stock.GetSurface(d).GetCells())
-        {
-            source[size_t(d)].push_back(nail->empty() ? &empty : new Nail(*nail));
-            elements += nail->size();
-        }
+            before += nail->size();
     FloorTransfer result;
     std::vector<std::vector<Nail*>> target(3);
     auto a = Clock::now();
     for (int d = 0; d < 3; ++d)
     {
-        std::vector<Nail*>& from = source[size_t(d)];
+        qnvListSurface& surface = stock.GetSurface(d);
+        Nail* const empty = const_cast<Nail*>(surface.GetEmptyNail());
+        const Nail* const full = surface.GetDefaultNail();
+        const std::size_t n = surface.GetCells().size();
+        qnvListSurface::Cell* const from = n == 0 ? nullptr : surface.GetNailSlot(0, 0);
         std::vector<Nail*>& to = target[size_t(d)];
-        to.assign(from.size(), &empty);
-        for (std::size_t c = 0; c < from.size(); ++c)
+        to.assign(n, empty);
+        for (std::size_t c = 0; c < n; ++c)
         {
             Nail& nail = *from[c];
             std::size_t accepted = 0;
@@ -1130,12 +1129,12 @@ FloorTransfer FloorTransferSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id)
                 const std::int32_t k = e.vertexData.chunkId;
                 accepted += k >= 0 && std::size_t(k) < chosen.size() ? chosen[std::size_t(k)] : 0;
             }
-            if (accepted == 0)
+            if (accepted == 0 || from[c] == full)
                 continue;
             if (accepted == nail.size())
             {
                 to[c] = from[c];
-                from[c] = &empty;
+                from[c] = empty;
                 for (qnvSurfaceElement& e : *to[c])
                     if (e.vertexData.chunkId >= 1)
                         e.vertexData.chunkId = translated[std::size_t(e.vertexData.chunkId)];
@@ -1164,15 +1163,18 @@ FloorTransfer FloorTransferSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id)
     a = Clock::now();
     for (int d = 0; d < 3; ++d)
     {
-        std::vector<Nail*>& back = source[size_t(d)];
+        qnvListSurface& surface = stock.GetSurface(d);
+        Nail* const empty = const_cast<Nail*>(surface.GetEmptyNail());
         std::vector<Nail*>& from = target[size_t(d)];
+        qnvListSurface::Cell* const back = from.empty() ? nullptr : surface.GetNailSlot(0, 0);
         for (std::size_t c = 0; c < from.size(); ++c)
         {
             if (from[c]->empty())
                 continue;
             if (back[c]->empty())
             {
-                std::swap(back[c], from[c]);
+                back[c] = from[c];
+                from[c] = empty;
                 continue;
             }
             Nail& into = *back[c];
@@ -1181,19 +1183,15 @@ FloorTransfer FloorTransferSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id)
             std::inplace_merge(into.begin(), into.begin() + std::ptrdiff_t(n), into.end(),
                                [](const qnvSurfaceElement& x, const qnvSurfaceElement& y) { return x.height < y.height; });
             delete from[c];
-            from[c] = &empty;
+            from[c] = empty;
         }
     }
     result.merge = Seconds(a, Clock::now());
     std::size_t after = 0;
     for (int d = 0; d < 3; ++d)
-        for (Nail* nail : source[size_t(d)])
-        {
+        for (const qnvListSurface::Cell nail : stock.GetSurface(d).GetCells())
             after += nail->size();
-            if (nail != &empty)
-                delete nail;
-        }
-    result.restored = after == elements;
+    result.restored = after == before;
     return result;
 }
 

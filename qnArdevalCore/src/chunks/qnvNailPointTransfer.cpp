@@ -377,6 +377,24 @@ void MergeMatchingNailPoints(qnvSurfaceElementList& from, qnvSurfaceElementList&
 {
     if (&from == &to)
         return;
+    // Every element moves and all lie above (or all below) the receiving
+    // nail: the merged nail is the two in a row, one copy, no overlap.
+    const std::size_t n = from.size();
+    if (n != 0 && std::all_of(matches.begin(), matches.begin() + static_cast<std::ptrdiff_t>(n),
+                              [](std::uint8_t m) { return m != 0; }))
+    {
+        const bool above = to.empty() || from.front().height >= to.back().height;
+        const bool below = !above && from.back().height < to.front().height;
+        if (above || below)
+        {
+            const std::size_t at = above ? to.size() : 0;
+            to.insert(above ? to.end() : to.begin(), from.begin(), from.end());
+            for (std::size_t k = at; k < at + from.size(); ++k)
+                copier(to[k]);
+            from.clear();
+            return;
+        }
+    }
     const bool overlap = AcceptedOverlap(from, matches, to);
     thread_local qnvSurfaceElementList moved;
     thread_local qnvSurfaceElementList merged;
