@@ -989,7 +989,7 @@ BENCHMARK(BM_EngineChunksThreeAxis)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_EngineChunksThreeDirections)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The bytes of the surface elements of the half at x > 50 copied once.
-double HalfCopySeconds(const qnvExtFieldWorkpiece& stock, std::size_t& bytes)
+[[gnu::noinline]] double HalfCopySeconds(const qnvExtFieldWorkpiece& stock, std::size_t& bytes)
 {
     // Runs of elements: whole Y and Z nails beyond x = 50, the X nails' elements beyond it.
     std::vector<std::pair<const qnvSurfaceElement*, std::size_t>> runs;
@@ -1037,7 +1037,7 @@ double HalfCopySeconds(const qnvExtFieldWorkpiece& stock, std::size_t& bytes)
 // cell of the three surfaces in memory order, each element's chunk tested
 // through a per-local-id table; a nail wholly of the chunk is handed over
 // by its pointer, a partial one has its chunk's elements copied out.
-double FloorWalkSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id, std::size_t& handedOver)
+[[gnu::noinline]] double FloorWalkSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id, std::size_t& handedOver)
 {
     const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
     std::vector<std::uint8_t> chosen(lookup.localToGlobal->size() + 1, 0);
@@ -1092,7 +1092,7 @@ struct FloorTransfer
     bool restored = false;
 };
 
-FloorTransfer FloorTransferSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id)
+[[gnu::noinline]] FloorTransfer FloorTransferSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id)
 {
     using Nail = qnvSurfaceElementList;
     const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
@@ -1196,7 +1196,7 @@ FloorTransfer FloorTransferSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id)
 }
 
 // Per chunk and direction the smallest gap to another chunk's material.
-double GapScanSeconds(qnvExtFieldWorkpiece& stock, float& smallest)
+[[gnu::noinline]] double GapScanSeconds(qnvExtFieldWorkpiece& stock, float& smallest)
 {
     const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
     std::map<std::pair<std::int32_t, int>, float> gaps;
