@@ -171,6 +171,15 @@ public:
 
     void Nail(const qnvSurfaceElementList& nail)
     {
+        // A nail of one local id holds no other chunk's material: nothing
+        // can block along it (most nails are one chunk's).
+        const std::size_t n = nail.size();
+        const qnvSurfaceElement* const e0 = nail.data();
+        std::size_t same = 1;
+        while (same < n && e0[same].vertexData.chunkId == e0[0].vertexData.chunkId)
+            ++same;
+        if (same >= n)
+            return;
         const Owner none = {-1, -1};
         // The last element, and the last one of another tracker than it.
         Below last = {-1, -1, 0.0f}, beforeLast = {-1, -1, 0.0f};
