@@ -1224,6 +1224,98 @@ struct FloorTransfer
     return seconds;
 }
 
+// The least code that gives the movability records: a nail of one local id
+// cannot block, so every nail's ids are compared once, and only the nails
+// of more than one id are walked, both ways, per chunk and element as the
+// records are defined. Returns the seconds; `same` tells whether the records
+// equal the processor's.
+[[gnu::noinline]] double MovabilityFloorSeconds(qnvExtFieldWorkpiece& stock,
+                                                const ChunkMovabilityProcessorWithCaching& processor, bool& same,
+                                                double& idCheckSeconds)
+{
+    const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+    const std::vector<std::int32_t> ids = stock.GetChunkDetection().GetGlobalChunkIds();
+    struct Entry
+    {
+        float clearance = -1.0f;
+        std::int32_t blocking = -1;
+    };
+    std::vector<Entry> entries(ids.size() * 6);
+    // Its necessary part alone, a lower bound: every nail's ids compared.
+    auto a = Clock::now();
+    std::size_t mixed = 0;
+    for (int d = 0; d < 3; ++d)
+        for (const qnvListSurface::Cell cell : stock.GetSurface(d).GetCells())
+        {
+            const qnvSurfaceElementList& nail = *cell;
+            const std::size_t n = nail.size();
+            std::size_t k = 1;
+            while (k < n && nail[k].vertexData.chunkId == nail[0].vertexData.chunkId)
+                ++k;
+            mixed += n >= 2 && k < n ? 1 : 0;
+        }
+    idCheckSeconds = Seconds(a, Clock::now());
+    benchmark::DoNotOptimize(mixed);
+    a = Clock::now();
+    for (int d = 0; d < 3; ++d)
+        for (const qnvListSurface::Cell cell : stock.GetSurface(d).GetCells())
+        {
+            const qnvSurfaceElementList& nail = *cell;
+            const std::size_t n = nail.size();
+            if (n < 2)
+                continue;
+            std::size_t k = 1;
+            while (k < n && nail[k].vertexData.chunkId == nail[0].vertexData.chunkId)
+                ++k;
+            if (k == n)
+                continue;
+            for (std::size_t t = 0; t < ids.size(); ++t)
+                for (const bool up : {true, false})
+                {
+                    Entry& entry = entries[t * 6 + std::size_t(up ? d : d + 3)];
+                    bool seen = false;
+                    float face = 0.0f;
+                    for (std::size_t s = 0; s < n; ++s)
+                    {
+                        const qnvSurfaceElement& e = nail[up ? s : n - 1 - s];
+                        const std::int32_t g =
+                            TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId, e.vertexData.chunkId);
+                        if (g == ids[t])
+                        {
+                            if (up ? e.vertexData.normal[2] >= 0.0f : e.vertexData.normal[2] < 0.0f)
+                            {
+                                seen = true;
+                                face = e.height;
+                            }
+                        }
+                        else if (seen)
+                        {
+                            const float gap = std::fabs(e.height - face);
+                            if (entry.clearance == -1.0f || entry.clearance > gap)
+                            {
+                                entry.clearance = gap;
+                                entry.blocking = g;
+                            }
+                        }
+                    }
+                }
+        }
+    const double seconds = Seconds(a, Clock::now());
+    std::vector<ChunkMovability> records;
+    processor.GetAllMovabilities(records);
+    same = records.size() == ids.size();
+    for (std::size_t t = 0; same && t < ids.size(); ++t)
+        for (int slot = 0; slot < 6; ++slot)
+        {
+            const Entry& e = entries[t * 6 + std::size_t(slot)];
+            const auto& r = records[t].entries[slot];
+            same = same && records[t].chunkId == ids[t] &&
+                   (e.blocking == -1 ? r.blockingChunk == -1 && r.distance == 3e38f
+                                     : r.blockingChunk == e.blocking && r.distance == e.clearance);
+        }
+    return seconds;
+}
+
 // Processor time: the machine is shared, and every step here runs on one thread.
 double CpuSeconds()
 {
@@ -1243,6 +1335,8 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     double split = 0.0, merge = 0.0, copy = 0.0, floor = 0.0, movability = 0.0, scan = 0.0, zoom = 0.0;
     double splitCpu = 0.0, mergeCpu = 0.0, floorCpuSeconds = 0.0;
     FloorTransfer floorTransfer;
+    double movabilityFloor = 0.0, idCheck = 0.0;
+    bool movabilityFloorSame = false;
     std::size_t bytes = 0, handedOver = 0;
     std::int32_t chunks = 0, splitChunks = 0, merged = 0, zoomed = 0;
     float smallest = 0.0f;
@@ -1279,6 +1373,7 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
         processor.Update(1, stock);
         movability = Seconds(a, Clock::now());
         scan = GapScanSeconds(stock, smallest);
+        movabilityFloor = MovabilityFloorSeconds(stock, processor, movabilityFloorSame, idCheck);
 
         engine->DeleteChunksTouching({Point(10.0f, 10.0f, 0.05f)}, 0.2f);
         replacement->GetNumberOfChunks();
@@ -1318,6 +1413,12 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     state.counters["movability_ms"] = movability * 1e3;
     state.counters["gapScan_ms"] = scan * 1e3;
     state.counters["movability/scan"] = scan > 0.0 ? movability / scan : 0.0;
+    state.counters["movabilityFloor_ms"] = movabilityFloor * 1e3;
+    state.counters["movabilityFloorSame"] = movabilityFloorSame ? 1 : 0;
+    state.counters["idCheck_ms"] = idCheck * 1e3;
+    state.counters["idCheck/scan"] = scan > 0.0 ? idCheck / scan : 0.0;
+    state.counters["movabilityFloor/scan"] = scan > 0.0 ? movabilityFloor / scan : 0.0;
+    state.counters["movability/movabilityFloor"] = movabilityFloor > 0.0 ? movability / movabilityFloor : 0.0;
     state.counters["smallestGap"] = smallest;
     state.counters["zoom_ms"] = zoom * 1e3;
 }
