@@ -1082,9 +1082,10 @@ BENCHMARK(BM_EngineChunksThreeDirections)->Arg(1)->Arg(8)->Unit(benchmark::kMill
 // the three surfaces in memory order, each element judged through a
 // per-local-id table; a nail wholly of the chunk is handed over by its
 // pointer with its ids translated, a partial one has its chunk's elements
-// taken into a new nail; the merge hands whole nails back into empty cells
-// and folds the rest in height order, the moved elements after those of
-// equal height, which leaves the stock as it was. Sentinel cells stay.
+// taken into a new nail; the merge translates the ids back, hands whole
+// nails back into empty cells and folds the rest in height order, the moved
+// elements after those of equal height, which leaves the stock as it was.
+// Sentinel cells stay.
 struct FloorTransfer
 {
     double split = 0.0;
@@ -1171,6 +1172,10 @@ struct FloorTransfer
         {
             if (from[c]->empty())
                 continue;
+            // The merged elements take the receiving stock's ids.
+            for (qnvSurfaceElement& e : *from[c])
+                if (e.vertexData.chunkId >= 1)
+                    e.vertexData.chunkId = translated[std::size_t(e.vertexData.chunkId)];
             if (back[c]->empty())
             {
                 back[c] = from[c];

@@ -457,6 +457,14 @@ void MoveFaceIds(ChunkSubVolume& source, ChunkSubVolume& target, int direction, 
     }
 }
 
+bool IsFaceless(const ChunkSubVolume& cell)
+{
+    for (const auto& axis : cell.record.faceIds)
+        if (!axis[0].empty() || !axis[1].empty())
+            return false;
+    return true;
+}
+
 template <typename Translate>
 void MoveSubVolumeData(const ChunkDetectionDataView& source, const ChunkDetectionDataView& target,
                        const Translate& translate)
@@ -473,6 +481,9 @@ void MoveSubVolumeData(const ChunkDetectionDataView& source, const ChunkDetectio
     for (std::size_t index = 0; index < n; ++index)
     {
         ChunkSubVolume& o = from[index];
+        // Without ids and faces a sub-volume has nothing to give.
+        if (o.localIds.empty() && IsFaceless(o))
+            continue;
         ChunkSubVolume& u = to[index];
         bool moved = false;
         std::size_t kept = 0;

@@ -79,6 +79,16 @@ private:
     std::vector<std::uint8_t> m_table;
 };
 
+// Every element accepted: the elements need not be read.
+struct JudgeAll
+{
+    std::size_t operator()(const qnvSurfaceElement*, std::size_t n, std::uint8_t* flags) const
+    {
+        std::fill(flags, flags + n, std::uint8_t(1));
+        return n;
+    }
+};
+
 struct JudgeByPredicate
 {
     const SurfaceElementConstFunctor& predicate;
@@ -358,7 +368,13 @@ void TransferCheckedNailpoints(qnvListSurface& source, qnvListSurface& target,
         else
             TransferCells(source, target, judge, RewriteByFunctor{functor}, functor, mode, changed, observer);
     };
-    if (dynamic_cast<const SurfaceElementConstFunctorFromIdSelector*>(&predicate) != nullptr)
+    const auto* byId = dynamic_cast<const SurfaceElementConstFunctorFromIdSelector*>(&predicate);
+    if (byId != nullptr && dynamic_cast<const SelectAll*>(&byId->GetSelector()) != nullptr)
+    {
+        JudgeAll judge;
+        run(judge);
+    }
+    else if (byId != nullptr)
     {
         JudgeByTable judge(predicate);
         run(judge);

@@ -82,6 +82,7 @@ public:
     {
         return m_selector->IsSelected(element.vertexData.chunkId);
     }
+    const ChunkIdSelector& GetSelector() const { return *m_selector; }
 
 private:
     const ChunkIdSelector* m_selector;
