@@ -989,7 +989,7 @@ BENCHMARK(BM_EngineChunksThreeAxis)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_EngineChunksThreeDirections)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The bytes of the surface elements of the half at x > 50 copied once.
-double HalfCopySeconds(const qnvExtFieldWorkpiece& stock, std::size_t& bytes)
+[[gnu::noinline]] double HalfCopySeconds(const qnvExtFieldWorkpiece& stock, std::size_t& bytes)
 {
     // Runs of elements: whole Y and Z nails beyond x = 50, the X nails' elements beyond it.
     std::vector<std::pair<const qnvSurfaceElement*, std::size_t>> runs;
@@ -1037,7 +1037,7 @@ double HalfCopySeconds(const qnvExtFieldWorkpiece& stock, std::size_t& bytes)
 // cell of the three surfaces in memory order, each element's chunk tested
 // through a per-local-id table; a nail wholly of the chunk is handed over
 // by its pointer, a partial one has its chunk's elements copied out.
-double FloorWalkSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id, std::size_t& handedOver)
+[[gnu::noinline]] double FloorWalkSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id, std::size_t& handedOver)
 {
     const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
     std::vector<std::uint8_t> chosen(lookup.localToGlobal->size() + 1, 0);
@@ -1077,8 +1077,131 @@ double FloorWalkSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id, std::size_
     return seconds;
 }
 
+// The least code that gives a split-off's cells and its merge back, on the
+// stock's own nails in place (so with their memory layout): every cell of
+// the three surfaces in memory order, each element judged through a
+// per-local-id table; a nail wholly of the chunk is handed over by its
+// pointer with its ids translated, a partial one has its chunk's elements
+// taken into a new nail; the merge translates the ids back, hands whole
+// nails back into empty cells and folds the rest in height order, the moved
+// elements after those of equal height, which leaves the stock as it was.
+// Sentinel cells stay.
+struct FloorTransfer
+{
+    double split = 0.0;
+    double merge = 0.0;
+    bool restored = false;
+};
+
+[[gnu::noinline]] FloorTransfer FloorTransferSeconds(qnvExtFieldWorkpiece& stock, std::int32_t id)
+{
+    using Nail = qnvSurfaceElementList;
+    const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+    std::vector<std::uint8_t> chosen(lookup.localToGlobal->size() + 1, 0);
+    std::vector<std::int32_t> translated(chosen.size(), 0);
+    chosen[0] = lookup.defaultGlobalId == id ? 1 : 0;
+    for (std::size_t l = 0; l < lookup.localToGlobal->size(); ++l)
+    {
+        chosen[l + 1] = (*lookup.localToGlobal)[l] == id ? 1 : 0;
+        translated[l + 1] = std::int32_t(l + 1);
+    }
+    std::size_t before = 0;
+    for (int d = 0; d < 3; ++d)
+        for (const qnvListSurface::Cell nail : stock.GetSurface(d).GetCells())
+            before += nail->size();
+    FloorTransfer result;
+    std::vector<std::vector<Nail*>> target(3);
+    auto a = Clock::now();
+    for (int d = 0; d < 3; ++d)
+    {
+        qnvListSurface& surface = stock.GetSurface(d);
+        Nail* const empty = const_cast<Nail*>(surface.GetEmptyNail());
+        const Nail* const full = surface.GetDefaultNail();
+        const std::size_t n = surface.GetCells().size();
+        qnvListSurface::Cell* const from = n == 0 ? nullptr : surface.GetNailSlot(0, 0);
+        std::vector<Nail*>& to = target[size_t(d)];
+        to.assign(n, empty);
+        for (std::size_t c = 0; c < n; ++c)
+        {
+            Nail& nail = *from[c];
+            std::size_t accepted = 0;
+            for (const qnvSurfaceElement& e : nail)
+            {
+                const std::int32_t k = e.vertexData.chunkId;
+                accepted += k >= 0 && std::size_t(k) < chosen.size() ? chosen[std::size_t(k)] : 0;
+            }
+            if (accepted == 0 || from[c] == full)
+                continue;
+            if (accepted == nail.size())
+            {
+                to[c] = from[c];
+                from[c] = empty;
+                for (qnvSurfaceElement& e : *to[c])
+                    if (e.vertexData.chunkId >= 1)
+                        e.vertexData.chunkId = translated[std::size_t(e.vertexData.chunkId)];
+                continue;
+            }
+            Nail* part = new Nail;
+            part->reserve(accepted);
+            std::size_t kept = 0;
+            for (const qnvSurfaceElement& e : nail)
+            {
+                const std::int32_t k = e.vertexData.chunkId;
+                if (k >= 0 && std::size_t(k) < chosen.size() && chosen[std::size_t(k)] != 0)
+                {
+                    part->push_back(e);
+                    if (k >= 1)
+                        part->back().vertexData.chunkId = translated[std::size_t(k)];
+                }
+                else
+                    nail[kept++] = e;
+            }
+            nail.resize(kept);
+            to[c] = part;
+        }
+    }
+    result.split = Seconds(a, Clock::now());
+    a = Clock::now();
+    for (int d = 0; d < 3; ++d)
+    {
+        qnvListSurface& surface = stock.GetSurface(d);
+        Nail* const empty = const_cast<Nail*>(surface.GetEmptyNail());
+        std::vector<Nail*>& from = target[size_t(d)];
+        qnvListSurface::Cell* const back = from.empty() ? nullptr : surface.GetNailSlot(0, 0);
+        for (std::size_t c = 0; c < from.size(); ++c)
+        {
+            if (from[c]->empty())
+                continue;
+            // The merged elements take the receiving stock's ids.
+            for (qnvSurfaceElement& e : *from[c])
+                if (e.vertexData.chunkId >= 1)
+                    e.vertexData.chunkId = translated[std::size_t(e.vertexData.chunkId)];
+            if (back[c]->empty())
+            {
+                back[c] = from[c];
+                from[c] = empty;
+                continue;
+            }
+            Nail& into = *back[c];
+            const std::size_t n = into.size();
+            into.insert(into.end(), from[c]->begin(), from[c]->end());
+            std::inplace_merge(into.begin(), into.begin() + std::ptrdiff_t(n), into.end(),
+                               [](const qnvSurfaceElement& x, const qnvSurfaceElement& y) { return x.height < y.height; });
+            delete from[c];
+            from[c] = empty;
+        }
+    }
+    result.merge = Seconds(a, Clock::now());
+    std::size_t after = 0;
+    for (int d = 0; d < 3; ++d)
+        for (const qnvListSurface::Cell nail : stock.GetSurface(d).GetCells())
+            after += nail->size();
+    result.restored = after == before;
+    return result;
+}
+
 // Per chunk and direction the smallest gap to another chunk's material.
-double GapScanSeconds(qnvExtFieldWorkpiece& stock, float& smallest)
+[[gnu::noinline]] double GapScanSeconds(qnvExtFieldWorkpiece& stock, float& smallest)
 {
     const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
     std::map<std::pair<std::int32_t, int>, float> gaps;
@@ -1106,6 +1229,98 @@ double GapScanSeconds(qnvExtFieldWorkpiece& stock, float& smallest)
     return seconds;
 }
 
+// The least code that gives the movability records: a nail of one local id
+// cannot block, so every nail's ids are compared once, and only the nails
+// of more than one id are walked, both ways, per chunk and element as the
+// records are defined. Returns the seconds; `same` tells whether the records
+// equal the processor's.
+[[gnu::noinline]] double MovabilityFloorSeconds(qnvExtFieldWorkpiece& stock,
+                                                const ChunkMovabilityProcessorWithCaching& processor, bool& same,
+                                                double& idCheckSeconds)
+{
+    const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+    const std::vector<std::int32_t> ids = stock.GetChunkDetection().GetGlobalChunkIds();
+    struct Entry
+    {
+        float clearance = -1.0f;
+        std::int32_t blocking = -1;
+    };
+    std::vector<Entry> entries(ids.size() * 6);
+    // Its necessary part alone, a lower bound: every nail's ids compared.
+    auto a = Clock::now();
+    std::size_t mixed = 0;
+    for (int d = 0; d < 3; ++d)
+        for (const qnvListSurface::Cell cell : stock.GetSurface(d).GetCells())
+        {
+            const qnvSurfaceElementList& nail = *cell;
+            const std::size_t n = nail.size();
+            std::size_t k = 1;
+            while (k < n && nail[k].vertexData.chunkId == nail[0].vertexData.chunkId)
+                ++k;
+            mixed += n >= 2 && k < n ? 1 : 0;
+        }
+    idCheckSeconds = Seconds(a, Clock::now());
+    benchmark::DoNotOptimize(mixed);
+    a = Clock::now();
+    for (int d = 0; d < 3; ++d)
+        for (const qnvListSurface::Cell cell : stock.GetSurface(d).GetCells())
+        {
+            const qnvSurfaceElementList& nail = *cell;
+            const std::size_t n = nail.size();
+            if (n < 2)
+                continue;
+            std::size_t k = 1;
+            while (k < n && nail[k].vertexData.chunkId == nail[0].vertexData.chunkId)
+                ++k;
+            if (k == n)
+                continue;
+            for (std::size_t t = 0; t < ids.size(); ++t)
+                for (const bool up : {true, false})
+                {
+                    Entry& entry = entries[t * 6 + std::size_t(up ? d : d + 3)];
+                    bool seen = false;
+                    float face = 0.0f;
+                    for (std::size_t s = 0; s < n; ++s)
+                    {
+                        const qnvSurfaceElement& e = nail[up ? s : n - 1 - s];
+                        const std::int32_t g =
+                            TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId, e.vertexData.chunkId);
+                        if (g == ids[t])
+                        {
+                            if (up ? e.vertexData.normal[2] >= 0.0f : e.vertexData.normal[2] < 0.0f)
+                            {
+                                seen = true;
+                                face = e.height;
+                            }
+                        }
+                        else if (seen)
+                        {
+                            const float gap = std::fabs(e.height - face);
+                            if (entry.clearance == -1.0f || entry.clearance > gap)
+                            {
+                                entry.clearance = gap;
+                                entry.blocking = g;
+                            }
+                        }
+                    }
+                }
+        }
+    const double seconds = Seconds(a, Clock::now());
+    std::vector<ChunkMovability> records;
+    processor.GetAllMovabilities(records);
+    same = records.size() == ids.size();
+    for (std::size_t t = 0; same && t < ids.size(); ++t)
+        for (int slot = 0; slot < 6; ++slot)
+        {
+            const Entry& e = entries[t * 6 + std::size_t(slot)];
+            const auto& r = records[t].entries[slot];
+            same = same && records[t].chunkId == ids[t] &&
+                   (e.blocking == -1 ? r.blockingChunk == -1 && r.distance == 3e38f
+                                     : r.blockingChunk == e.blocking && r.distance == e.clearance);
+        }
+    return seconds;
+}
+
 // Processor time: the machine is shared, and every step here runs on one thread.
 double CpuSeconds()
 {
@@ -1124,6 +1339,9 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
     double split = 0.0, merge = 0.0, copy = 0.0, floor = 0.0, movability = 0.0, scan = 0.0, zoom = 0.0;
     double splitCpu = 0.0, mergeCpu = 0.0, floorCpuSeconds = 0.0;
+    FloorTransfer floorTransfer;
+    double movabilityFloor = 0.0, idCheck = 0.0;
+    bool movabilityFloorSame = false;
     std::size_t bytes = 0, handedOver = 0;
     std::int32_t chunks = 0, splitChunks = 0, merged = 0, zoomed = 0;
     float smallest = 0.0f;
@@ -1138,6 +1356,8 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
         if (!right.empty())
             FloorWalkSeconds(stock, right[0], handedOver);
         floorCpuSeconds = CpuSeconds() - floorCpu;
+        if (!right.empty())
+            floorTransfer = FloorTransferSeconds(stock, right[0]);
         qnvEngine target;
         auto a = Clock::now();
         double cpu = CpuSeconds();
@@ -1158,6 +1378,7 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
         processor.Update(1, stock);
         movability = Seconds(a, Clock::now());
         scan = GapScanSeconds(stock, smallest);
+        movabilityFloor = MovabilityFloorSeconds(stock, processor, movabilityFloorSame, idCheck);
 
         engine->DeleteChunksTouching({Point(10.0f, 10.0f, 0.05f)}, 0.2f);
         replacement->GetNumberOfChunks();
@@ -1186,10 +1407,23 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     state.counters["floorWalkCpu_ms"] = floorCpuSeconds * 1e3;
     state.counters["wholeNailsHandedOver"] = double(handedOver);
     state.counters["splitOff/floorWalk"] = floor > 0.0 ? split / floor : 0.0;
+    state.counters["floorSplitOff_ms"] = floorTransfer.split * 1e3;
+    state.counters["floorMerge_ms"] = floorTransfer.merge * 1e3;
+    state.counters["floorRestored"] = floorTransfer.restored ? 1 : 0;
+    state.counters["floorSplitOff/copy"] = copy > 0.0 ? floorTransfer.split / copy : 0.0;
+    state.counters["floorMerge/copy"] = copy > 0.0 ? floorTransfer.merge / copy : 0.0;
+    state.counters["splitOff/floorSplitOff"] = floorTransfer.split > 0.0 ? split / floorTransfer.split : 0.0;
+    state.counters["merge/floorMerge"] = floorTransfer.merge > 0.0 ? merge / floorTransfer.merge : 0.0;
     state.counters["merge/floorWalk"] = floor > 0.0 ? merge / floor : 0.0;
     state.counters["movability_ms"] = movability * 1e3;
     state.counters["gapScan_ms"] = scan * 1e3;
     state.counters["movability/scan"] = scan > 0.0 ? movability / scan : 0.0;
+    state.counters["movabilityFloor_ms"] = movabilityFloor * 1e3;
+    state.counters["movabilityFloorSame"] = movabilityFloorSame ? 1 : 0;
+    state.counters["idCheck_ms"] = idCheck * 1e3;
+    state.counters["idCheck/scan"] = scan > 0.0 ? idCheck / scan : 0.0;
+    state.counters["movabilityFloor/scan"] = scan > 0.0 ? movabilityFloor / scan : 0.0;
+    state.counters["movability/movabilityFloor"] = movabilityFloor > 0.0 ? movability / movabilityFloor : 0.0;
     state.counters["smallestGap"] = smallest;
     state.counters["zoom_ms"] = zoom * 1e3;
 }

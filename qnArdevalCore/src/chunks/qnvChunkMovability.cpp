@@ -137,6 +137,198 @@ private:
     std::vector<std::size_t> m_seen;
 };
 
+// Both directions of one axis in one pass over each nail. A nail is sorted
+// by height, so after a face of a chunk looking up the nearest blocking
+// element is the first element of another chunk met after it, and below a
+// face looking down the last one met before it: each element is looked at
+// once, and results and ties come out as the two separate walks give them.
+class BothWaysWalk
+{
+public:
+    BothWaysWalk(const GlobalChunkIdLookup& lookup, const std::vector<std::int32_t>& ids)
+        : m_ids(ids), m_up(ids.size()), m_down(ids.size()), m_face(ids.size(), 0.0f), m_armedFlag(ids.size(), 0),
+          m_nailBest(ids.size()), m_touchedFlag(ids.size(), 0)
+    {
+        std::int32_t largest = 0;
+        for (const std::int32_t id : ids)
+            largest = std::max(largest, id);
+        m_trackerOf.assign(static_cast<std::size_t>(largest) + 2, -1);
+        for (std::size_t t = 0; t < ids.size(); ++t)
+            if (ids[t] >= 0 && m_trackerOf[static_cast<std::size_t>(ids[t])] == -1)
+                m_trackerOf[static_cast<std::size_t>(ids[t])] = static_cast<std::int32_t>(t);
+        // Global id and tracker of every local id the lookup knows, 0 the default.
+        const std::size_t n = lookup.localToGlobal != nullptr ? lookup.localToGlobal->size() : 0;
+        m_local.resize(n + 1);
+        for (std::size_t c = 0; c <= n; ++c)
+        {
+            const std::int32_t g = TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId,
+                                                                 static_cast<std::int32_t>(c));
+            m_local[c] = {g, TrackerOf(g)};
+        }
+        m_armed.reserve(ids.size());
+        m_touched.reserve(ids.size());
+    }
+
+    void Nail(const qnvSurfaceElementList& nail)
+    {
+        // A nail of one local id holds no other chunk's material: nothing
+        // can block along it (most nails are one chunk's).
+        const std::size_t n = nail.size();
+        const qnvSurfaceElement* const e0 = nail.data();
+        std::size_t same = 1;
+        while (same < n && e0[same].vertexData.chunkId == e0[0].vertexData.chunkId)
+            ++same;
+        if (same >= n)
+            return;
+        const Owner none = {-1, -1};
+        // The last element, and the last one of another tracker than it.
+        Below last = {-1, -1, 0.0f}, beforeLast = {-1, -1, 0.0f};
+        bool haveLast = false, haveBeforeLast = false;
+        for (const qnvSurfaceElement& e : nail)
+        {
+            const std::int32_t c = e.vertexData.chunkId;
+            const Owner o = c >= 0 && static_cast<std::size_t>(c) < m_local.size() ? m_local[static_cast<std::size_t>(c)]
+                                                                                     : none;
+            const float h = e.height;
+            if (!m_armed.empty())
+            {
+                // Upward faces waiting for another chunk's material.
+                std::size_t keep = 0;
+                for (const std::int32_t t : m_armed)
+                {
+                    if (t == o.tracker)
+                    {
+                        m_armed[keep++] = t;
+                        continue;
+                    }
+                    Tracker& k = m_up[static_cast<std::size_t>(t)];
+                    const float gap = std::fabs(h - m_face[static_cast<std::size_t>(t)]);
+                    if (k.clearance == -1.0f || k.clearance > gap)
+                    {
+                        k.clearance = gap;
+                        k.blocking = o.global;
+                    }
+                    m_armedFlag[static_cast<std::size_t>(t)] = 0;
+                }
+                m_armed.resize(keep);
+            }
+            if (o.tracker >= 0)
+            {
+                const std::size_t t = static_cast<std::size_t>(o.tracker);
+                if (e.vertexData.normal[2] >= 0.0f)
+                {
+                    m_face[t] = h;
+                    if (m_armedFlag[t] == 0)
+                    {
+                        m_armedFlag[t] = 1;
+                        m_armed.push_back(o.tracker);
+                    }
+                }
+                else
+                {
+                    const Below* below = haveLast && last.tracker != o.tracker ? &last
+                                         : haveBeforeLast                       ? &beforeLast
+                                                                                : nullptr;
+                    if (below != nullptr)
+                    {
+                        // The downward walk meets the higher faces first: a
+                        // later face of this nail wins a tie.
+                        Tracker& b = m_nailBest[t];
+                        const float gap = std::fabs(h - below->height);
+                        if (b.clearance == -1.0f || gap <= b.clearance)
+                        {
+                            b.clearance = gap;
+                            b.blocking = below->global;
+                            if (m_touchedFlag[t] == 0)
+                            {
+                                m_touchedFlag[t] = 1;
+                                m_touched.push_back(o.tracker);
+                            }
+                        }
+                    }
+                }
+            }
+            if (!haveLast || o.tracker != last.tracker)
+            {
+                beforeLast = last;
+                haveBeforeLast = haveLast;
+            }
+            last = {o.tracker, o.global, h};
+            haveLast = true;
+        }
+        for (const std::int32_t t : m_armed)
+            m_armedFlag[static_cast<std::size_t>(t)] = 0;
+        m_armed.clear();
+        for (const std::int32_t t : m_touched)
+        {
+            Tracker& b = m_nailBest[static_cast<std::size_t>(t)];
+            Tracker& k = m_down[static_cast<std::size_t>(t)];
+            if (k.clearance == -1.0f || k.clearance > b.clearance)
+            {
+                k.clearance = b.clearance;
+                k.blocking = b.blocking;
+            }
+            b = Tracker();
+            m_touchedFlag[static_cast<std::size_t>(t)] = 0;
+        }
+        m_touched.clear();
+    }
+
+    void Results(std::vector<ChunkClearance>& positive, std::vector<ChunkClearance>& negative) const
+    {
+        Results(m_up, positive);
+        Results(m_down, negative);
+    }
+
+private:
+    struct Owner
+    {
+        std::int32_t global;
+        std::int32_t tracker;
+    };
+    struct Below
+    {
+        std::int32_t tracker;
+        std::int32_t global;
+        float height;
+    };
+
+    std::int32_t TrackerOf(std::int32_t g) const
+    {
+        return g >= 0 && static_cast<std::size_t>(g) < m_trackerOf.size() ? m_trackerOf[static_cast<std::size_t>(g)]
+                                                                            : -1;
+    }
+    // Duplicate ids share the first one's walk.
+    void Results(const std::vector<Tracker>& trackers, std::vector<ChunkClearance>& result) const
+    {
+        result.clear();
+        for (std::size_t t = 0; t < m_ids.size(); ++t)
+        {
+            const std::int32_t first = TrackerOf(m_ids[t]);
+            const Tracker& k = first >= 0 ? trackers[static_cast<std::size_t>(first)] : trackers[t];
+            ChunkClearance c;
+            if (k.blocking != -1)
+            {
+                c.blockingId = k.blocking;
+                c.clearance = k.clearance;
+            }
+            result.push_back(c);
+        }
+    }
+
+    const std::vector<std::int32_t>& m_ids;
+    std::vector<std::int32_t> m_trackerOf;
+    std::vector<Owner> m_local;
+    std::vector<Tracker> m_up;
+    std::vector<Tracker> m_down;
+    std::vector<float> m_face;
+    std::vector<std::uint8_t> m_armedFlag;
+    std::vector<std::int32_t> m_armed;
+    std::vector<Tracker> m_nailBest;
+    std::vector<std::uint8_t> m_touchedFlag;
+    std::vector<std::int32_t> m_touched;
+};
+
 const qnvListSurface& ThreeDirectionSurface(qnvWorkpiece& stock, std::int32_t axis)
 {
     auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock);
@@ -163,16 +355,11 @@ void CalculateChunkClearancesBothWaysOnSurface(const qnvListSurface& surface, co
                                                std::vector<ChunkClearance>& positive,
                                                std::vector<ChunkClearance>& negative)
 {
-    // Both walks on each nail while it is at hand.
-    ClearanceWalk up(lookup, ids, true), down(lookup, ids, false);
+    BothWaysWalk walk(lookup, ids);
     for (const qnvListSurface::Cell nail : surface.GetCells())
         if (!nail->empty())
-        {
-            up.Nail(*nail);
-            down.Nail(*nail);
-        }
-    up.Results(positive);
-    down.Results(negative);
+            walk.Nail(*nail);
+    walk.Results(positive, negative);
 }
 
 void CalculateChunkClearanceInDirection(qnvWorkpiece& stock, const std::vector<std::int32_t>& ids,

@@ -4,6 +4,9 @@
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvChunkDetectionChecks.h>
+#include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
+#include <qnArdevalCore/chunks/qnvChunkFloodFill.h>
+#include <qnArdevalCore/chunks/qnvChunkSubVolume.h>
 #include <qnArdevalCore/chunks/qnvChunkDetectionImplementation.h>
 #include <qnArdevalCore/chunks/qnvNailPointTransfer.h>
 #include <qnArdevalCore/chunks/qnvVolumeSelection.h>
@@ -27,6 +30,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace Ardeval
 {
@@ -192,6 +196,8 @@ public:
         }
     }
 
+    bool IsDone() const override { return m_positions.size() >= m_wanted; }
+
 private:
     const qnvListSurface& m_surface;
     const std::vector<std::int32_t>& m_localToGlobal;
@@ -200,6 +206,79 @@ private:
     const std::size_t m_wanted;
     std::int32_t m_last = -2;
 };
+
+// The milling detection of a stock whose detection exists; none otherwise.
+// The facade hands its implementation out read-only; the move writes its
+// data under the engine locks.
+qnvChunkDetectionMilling* MillingDetectionOf(qnvChunkDetection& detection)
+{
+    if (!detection.HasImplementation())
+        return nullptr;
+    auto* implementation = dynamic_cast<qnvChunkDetectionMillingAndTurning*>(
+        &const_cast<qnvChunkDetectionImplementation&>(std::as_const(detection).GetImplementation()));
+    if (implementation == nullptr || implementation->IsTurningNow())
+        return nullptr;
+    try
+    {
+        return &implementation->GetCurrentMillingDetection();
+    }
+    catch (const misc::qnException&)
+    {
+        return nullptr;
+    }
+}
+
+// Whether every target local id the translator took is free in the
+// detection's own lookup, as in the lookup the translator was built on.
+bool TakesFreeSlots(const LocalIdTranslator& local, std::size_t sourceCount, const std::vector<std::int32_t>& own)
+{
+    for (std::size_t l = 1; l <= sourceCount; ++l)
+    {
+        const std::int32_t t = local.GetTargetLocalForSourceLocal(static_cast<std::int32_t>(l));
+        if (t > 0 && static_cast<std::size_t>(t) <= own.size() && own[static_cast<std::size_t>(t - 1)] != -1)
+            return false;
+    }
+    return true;
+}
+
+// The moved chunks' sub-volume ids, records and lookup entries follow their
+// nail points, so that the next update continues them in the target instead
+// of finding them anew; the pending counts report the move with that update.
+// Only where both stocks already have a milling detection: a fresh
+// detection finds every chunk at its first update.
+void MoveDetectionData(qnvChunkDetection& sourceDetection, qnvChunkDetection& targetDetection,
+                       const ChunkIdSelector& selector, const LocalIdTranslator& local, std::size_t sourceCount)
+{
+    qnvChunkDetectionMilling* from = MillingDetectionOf(sourceDetection);
+    qnvChunkDetectionMilling* to = MillingDetectionOf(targetDetection);
+    if (from == nullptr || to == nullptr || from == to || sourceCount != from->localToGlobal.size() ||
+        !TakesFreeSlots(local, sourceCount, to->localToGlobal))
+        return;
+    const ChunkDetectionDataView s = {&from->grid, &from->localChunks, &from->localToGlobal, &from->defaultGlobalId};
+    const ChunkDetectionDataView t = {&to->grid, &to->localChunks, &to->localToGlobal, &to->defaultGlobalId};
+    MoveChunkDetectionData(s, t, local);
+    // The detections number their chunks apart from the ids callers see,
+    // which position requests give them: the lookups move in their own ids.
+    std::vector<std::int32_t> S = from->localToGlobal;
+    std::vector<std::int32_t> T = to->localToGlobal;
+    const GlobalIdTranslator own(&S, &T, selector, from->defaultGlobalId, to->defaultGlobalId);
+    const std::size_t m = own.GetMappedCount();
+    if (m == 0)
+        return;
+    TranslateLookupEntries(S, T, local, own);
+    from->localToGlobal.swap(S);
+    to->localToGlobal.swap(T);
+    if (selector.IsSelected(0) && from->defaultGlobalId != -1)
+    {
+        to->defaultGlobalId = own.GetTargetGlobalForSourceGlobal(from->defaultGlobalId);
+        from->defaultGlobalId = -1;
+    }
+    from->AddPendingChunkCountChanges(0, static_cast<std::int64_t>(m));
+    to->AddPendingChunkCountChanges(static_cast<std::int64_t>(m), 0);
+    // The ids callers see are read anew from the moved lookups.
+    for (qnvChunkDetection* d : {&sourceDetection, &targetDetection})
+        d->SetRequestedChunkIdsAtPositions(d->GetRequestedChunkIds(), d->GetRequestRadius());
+}
 
 // The move between the engines with everything both stocks must hear;
 // a count mismatch is reported once everything is done.
@@ -338,6 +417,138 @@ void MergeChunksAfterSplit(qnvEngine& engine, qnvEngine& splitOff)
 
 namespace internal
 {
+namespace
+{
+template <typename Translate>
+void MoveFaceIds(ChunkSubVolume& source, ChunkSubVolume& target, int direction, const Translate& translate)
+{
+    for (int side = 0; side < 2; ++side)
+    {
+        std::vector<std::int32_t>& from = source.record.faceIds[direction][side];
+        std::vector<std::int32_t>& to = target.record.faceIds[direction][side];
+        FacePointKeys& fromKeys = source.faceKeys[direction][side];
+        FacePointKeys& toKeys = target.faceKeys[direction][side];
+        // Face points pair entry by entry with their ids; lists out of step
+        // pair by position instead.
+        const bool keyed = fromKeys.size() == from.size() && toKeys.size() == to.size();
+        if (!keyed)
+        {
+            fromKeys.clear();
+            toKeys.clear();
+        }
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < from.size(); ++k)
+        {
+            const std::int32_t t = translate(from[k]);
+            if (t <= 0)
+            {
+                if (keyed)
+                    fromKeys[kept] = fromKeys[k];
+                from[kept++] = from[k];
+                continue;
+            }
+            to.push_back(t);
+            if (keyed)
+                toKeys.push_back(fromKeys[k]);
+        }
+        from.resize(kept);
+        if (keyed)
+            fromKeys.resize(kept);
+    }
+}
+
+bool IsFaceless(const ChunkSubVolume& cell)
+{
+    for (const auto& axis : cell.record.faceIds)
+        if (!axis[0].empty() || !axis[1].empty())
+            return false;
+    return true;
+}
+
+template <typename Translate>
+void MoveSubVolumeData(const ChunkDetectionDataView& source, const ChunkDetectionDataView& target,
+                       const Translate& translate)
+{
+    if (source.grid == nullptr || target.grid == nullptr)
+        return;
+    ChunkSubVolumeGrid& from = *source.grid;
+    ChunkSubVolumeGrid& to = *target.grid;
+    if (from.GetCountX() != to.GetCountX() || from.GetCountY() != to.GetCountY() || from.GetCountZ() != to.GetCountZ())
+        throw misc::qnException(0, L"Ardeval::qnvChunkSplitOff::internal::MoveChunkDetectionData: the sub-volume "
+                                   L"grids of source and target differ");
+    const std::size_t n = from.ElementCount();
+    std::vector<std::int32_t> released(1);
+    for (std::size_t index = 0; index < n; ++index)
+    {
+        ChunkSubVolume& o = from[index];
+        // Without ids and faces a sub-volume has nothing to give.
+        if (o.localIds.empty() && IsFaceless(o))
+            continue;
+        ChunkSubVolume& u = to[index];
+        bool moved = false;
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < o.localIds.size(); ++k)
+        {
+            const std::int32_t j = o.localIds[k];
+            const std::int32_t t = translate(j);
+            if (t == -1)
+            {
+                o.localIds[kept++] = j;
+                continue;
+            }
+            const std::int64_t slot = static_cast<std::int64_t>(j) - 1;
+            if (source.localChunks != nullptr && source.localChunks->HasData(slot))
+            {
+                LocalChunkInfo info = source.localChunks->GetData(slot);
+                info.id = t;
+                released[0] = j;
+                source.localChunks->ReleaseDataForIds(released);
+                if (target.localChunks != nullptr)
+                    target.localChunks->SetData(static_cast<std::int64_t>(t) - 1, info);
+            }
+            else
+                QNV_CHUNK_DEBUG_LINE("qnArdevalCore/src/qnvChunkSplitOff", 208,
+                                     L"Chunk Detection: invalid internal data state");
+            u.localIds.push_back(t);
+            moved = true;
+        }
+        o.localIds.resize(kept);
+        // The connection rebuild passes over sub-volumes without ids.
+        if (moved && kept == 0)
+            for (FaceConnectionSet& c : o.record.connections)
+                c.clear();
+        if (moved && o.fillState == 1)
+        {
+            o.fillState = 0;
+            u.fillState = 1;
+        }
+        else if (moved && o.fillState != 0)
+            o.fillState = u.fillState = -1;
+        for (int d = 0; d < 3; ++d)
+            MoveFaceIds(o, u, d, translate);
+    }
+    UpdateAllFaceConnections(from);
+    UpdateAllFaceConnections(to);
+}
+
+} // namespace
+
+void MoveTranslatedFaceIds(ChunkSubVolume& source, ChunkSubVolume& target, int direction,
+                           const ChunkIdTranslator& translator)
+{
+    MoveFaceIds(source, target, direction, [&](std::int32_t id) { return translator.Translate(id); });
+}
+
+void MoveChunkDetectionData(const ChunkDetectionDataView& source, const ChunkDetectionDataView& target,
+                            const ChunkIdTranslator& translator)
+{
+    // The local translator's ids inline, every other through its interface.
+    if (const auto* local = dynamic_cast<const LocalIdTranslator*>(&translator))
+        MoveSubVolumeData(source, target, [local](std::int32_t id) { return local->GetTargetLocalForSourceLocal(id); });
+    else
+        MoveSubVolumeData(source, target, [&](std::int32_t id) { return translator.Translate(id); });
+}
+
 std::size_t MoveChunksAndChunkDetectionData(qnvExtFieldWorkpiece& source, qnvExtFieldWorkpiece& target,
                                             bool selectAll, const std::vector<std::int32_t>& ids,
                                             std::int32_t mode, qnvStockChangeRegion& changed)
@@ -382,10 +593,11 @@ std::size_t MoveChunksAndChunkDetectionData(qnvExtFieldWorkpiece& source, qnvExt
     {
         MovedChunkPositions observer(source.GetSurface(d), S, sDefault, positions, movedGlobals.size());
         cadcam::qn3dBoundingBox<float> box;
-        TransferNailpoints(source.GetSurface(d), target.GetSurface(d), predicate, local, mode, box, &observer);
+        TransferCheckedNailpoints(source.GetSurface(d), target.GetSurface(d), predicate, local, mode, box, &observer);
         const float b[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
         std::copy(b, b + 6, boxes[d]);
     }
+    MoveDetectionData(sourceDetection, targetDetection, selector, local, S.size());
     const float noTurning[4] = {3e38f, 3e38f, -3e38f, -3e38f};
     changed.AddDirectionBoxes(boxes, noTurning, 2);
 

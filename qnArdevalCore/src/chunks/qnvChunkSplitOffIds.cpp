@@ -110,12 +110,6 @@ std::int32_t LocalIdTranslator::AcquireTargetLocalForSourceLocal(std::int32_t lo
     return target;
 }
 
-std::int32_t LocalIdTranslator::GetTargetLocalForSourceLocal(std::int32_t localId) const
-{
-    if (localId < 1 || m_map.size() < static_cast<std::size_t>(localId))
-        return -1;
-    return m_map[static_cast<std::size_t>(localId - 1)];
-}
 
 std::int32_t LocalIdTranslator::GetSourceGlobalForSourceLocal(std::int32_t localId) const
 {

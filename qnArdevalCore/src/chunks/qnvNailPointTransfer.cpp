@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace Ardeval
 {
@@ -29,10 +30,101 @@ bool AnyAccepted(const qnvSurfaceElementList& nail, const SurfaceElementConstFun
     return false;
 }
 
-// The split-off move of one cell.
+// A predicate judged by its elements' local ids: each id is asked once.
+class JudgeByTable
+{
+public:
+    explicit JudgeByTable(const SurfaceElementConstFunctor& predicate) : m_predicate(predicate) {}
+    // One flag per element into `flags`; returns how many are set.
+    std::size_t operator()(const qnvSurfaceElement* elements, std::size_t n, std::uint8_t* flags)
+    {
+        // Held in locals: the flag stores may alias any byte.
+        const std::uint8_t* table = m_table.data();
+        std::size_t size = m_table.size();
+        std::size_t accepted = 0;
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            // -1 at index 0; ids below it wrap beyond the table and are asked.
+            const std::size_t id = static_cast<std::size_t>(static_cast<std::int64_t>(elements[k].vertexData.chunkId) + 1);
+            std::uint8_t flag = id < size ? table[id] : kUnknown;
+            if (flag == kUnknown)
+            {
+                flag = Ask(elements[k], id);
+                table = m_table.data();
+                size = m_table.size();
+            }
+            flags[k] = flag;
+            accepted += flag;
+        }
+        return accepted;
+    }
+
+private:
+    static constexpr std::uint8_t kUnknown = 2;
+    static constexpr std::size_t kLargest = std::size_t(1) << 22;
+
+    std::uint8_t Ask(const qnvSurfaceElement& e, std::size_t id)
+    {
+        const std::uint8_t flag = m_predicate(e) ? 1 : 0;
+        if (id < kLargest)
+        {
+            if (id >= m_table.size())
+                m_table.resize(id + 1, kUnknown);
+            m_table[id] = flag;
+        }
+        return flag;
+    }
+
+    const SurfaceElementConstFunctor& m_predicate;
+    std::vector<std::uint8_t> m_table;
+};
+
+// Every element accepted: the elements need not be read.
+struct JudgeAll
+{
+    std::size_t operator()(const qnvSurfaceElement*, std::size_t n, std::uint8_t* flags) const
+    {
+        std::fill(flags, flags + n, std::uint8_t(1));
+        return n;
+    }
+};
+
+struct JudgeByPredicate
+{
+    const SurfaceElementConstFunctor& predicate;
+    std::size_t operator()(const qnvSurfaceElement* elements, std::size_t n, std::uint8_t* flags) const
+    {
+        std::size_t accepted = 0;
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            flags[k] = predicate(elements[k]) ? 1 : 0;
+            accepted += flags[k];
+        }
+        return accepted;
+    }
+};
+
+struct RewriteByLocalIds
+{
+    const LocalIdTranslator& local;
+    void operator()(qnvSurfaceElement& e) const
+    {
+        if (e.vertexData.chunkId >= 1)
+            e.vertexData.chunkId = local.GetTargetLocalForSourceLocal(e.vertexData.chunkId);
+    }
+};
+
+struct RewriteByFunctor
+{
+    SurfaceElementFunctor& functor;
+    void operator()(qnvSurfaceElement& e) const { functor(e); }
+};
+
+// The split-off move of one cell with `accepted` of its elements flagged.
+template <typename Rewrite>
 void MoveNailpoints(qnvListSurface& source, qnvListSurface& target, qnvListSurface::Cell& sourceCell,
-                    qnvListSurface::Cell& targetCell, const SurfaceElementConstFunctor& predicate,
-                    SurfaceElementFunctor& functor, std::size_t accepted)
+                    qnvListSurface::Cell& targetCell, const std::uint8_t* matches, const Rewrite& rewrite,
+                    std::size_t accepted)
 {
     if (sourceCell == source.GetDefaultNail())
     {
@@ -44,11 +136,25 @@ void MoveNailpoints(qnvListSurface& source, qnvListSurface& target, qnvListSurfa
     {
         qnvListSurface::MoveNail(source, sourceCell, target, targetCell);
         for (qnvSurfaceElement& e : *targetCell)
-            functor(e);
+            rewrite(e);
         return;
     }
-    qnvSurfaceElementList* nail = target.EnsurePrivateNail(targetCell);
-    ExtractMatchingNailPoints(*sourceCell, *nail, accepted, predicate, functor);
+    qnvSurfaceElementList& from = *sourceCell;
+    qnvSurfaceElementList& to = *target.EnsurePrivateNail(targetCell);
+    to.clear();
+    to.reserve(accepted);
+    std::size_t kept = 0;
+    for (std::size_t e = 0; e < from.size(); ++e)
+    {
+        if (matches[e] != 0)
+        {
+            to.push_back(from[e]);
+            rewrite(to.back());
+            continue;
+        }
+        from[kept++] = from[e];
+    }
+    from.resize(kept);
 }
 
 // Whether some accepted interval of `from` shares a stretch of positive
@@ -134,19 +240,97 @@ void CheckTransfer(const qnvListSurface& source, const qnvListSurface& target,
     if (mode != kMergeMode)
         return;
     // Only cells on a sentinel can refuse a merge.
-    for (std::size_t k = 0; k < from.size(); ++k)
+    const qnvSurfaceElementList* const targetDefault = target.GetDefaultNail();
+    const qnvSurfaceElementList* const sourceDefault = source.GetDefaultNail();
+    const std::size_t n = from.size();
+    const qnvListSurface::Cell* const fromCells = from.data();
+    const qnvListSurface::Cell* const toCells = to.data();
+    for (std::size_t k = 0; k < n; ++k)
     {
-        const bool targetFull = to[k] == target.GetDefaultNail();
-        const bool sourceFull = from[k] == source.GetDefaultNail();
-        if (!targetFull && !(sourceFull && !to[k]->empty()))
+        const bool targetFull = toCells[k] == targetDefault;
+        const bool sourceFull = fromCells[k] == sourceDefault;
+        if (!targetFull && !sourceFull)
             continue;
-        if (from[k]->empty() || !AnyAccepted(*from[k], predicate))
+        if (!targetFull && toCells[k]->empty())
+            continue;
+        if (fromCells[k]->empty() || !AnyAccepted(*fromCells[k], predicate))
             continue;
         if (targetFull)
             Throw(kMergeName, L"Merging chunk nail into completely filled nail: never allowed");
         Throw(kMergeName, L"Merging completely filled chunk nail into partly filled nail: never allowed");
     }
 }
+
+namespace
+{
+// Every cell of the surfaces in memory order (rows of the first grid axis);
+// the judge and the rewrite are resolved before the walk.
+template <typename Judge, typename Rewrite>
+void TransferCells(qnvListSurface& source, qnvListSurface& target, Judge& judge, const Rewrite& rewrite,
+                   SurfaceElementFunctor& functor, std::int32_t mode, cadcam::qn3dBoundingBox<float>& changed,
+                   MovedCellObserver* observer)
+{
+    const int countU = source.GetCountU();
+    const int countV = source.GetCountV();
+    if (countU <= 0 || countV <= 0)
+        return;
+    if (source.GetCells().size() != static_cast<std::size_t>(countU) * static_cast<std::size_t>(countV))
+        throw std::out_of_range("invalid vector<T> subscript");
+    qnvListSurface::Cell* const fromCells = source.GetNailSlot(0, 0);
+    qnvListSurface::Cell* const toCells = target.GetNailSlot(0, 0);
+    const qnvSurfaceElementList* const sourceDefault = source.GetDefaultNail();
+    int iMin = std::numeric_limits<int>::max(), iMax = -1, jMin = std::numeric_limits<int>::max(), jMax = -1;
+    float hMin = 3e38f, hMax = -3e38f;
+    std::vector<std::uint8_t> matches;
+    std::size_t index = 0;
+    for (int j = 0; j < countV; ++j)
+        for (int i = 0; i < countU; ++i, ++index)
+        {
+            qnvListSurface::Cell& from = fromCells[index];
+            const std::size_t n = from->size();
+            if (n == 0)
+                continue;
+            if (matches.size() < n)
+                matches.resize(n);
+            const std::size_t accepted = judge(from->data(), n, matches.data());
+            if (accepted == 0)
+                continue;
+            if (observer != nullptr)
+            {
+                observer->OnCell(i, j, *from, matches);
+                if (observer->IsDone())
+                    observer = nullptr;
+            }
+            qnvListSurface::Cell& to = toCells[index];
+            if (mode == kMergeMode && !to->empty() && from != sourceDefault)
+            {
+                // The refusals were checked before the walk.
+                MergeMatchingNailPoints(*from, *target.EnsurePrivateNail(to), matches, functor, accepted);
+            }
+            else
+                MoveNailpoints(source, target, from, to, matches.data(), rewrite, accepted);
+            iMin = std::min(iMin, i);
+            iMax = std::max(iMax, i);
+            jMin = std::min(jMin, j);
+            jMax = std::max(jMax, j);
+            if (!to->empty())
+            {
+                hMin = std::min(hMin, to->front().height);
+                hMax = std::max(hMax, to->back().height);
+            }
+        }
+    if (iMax < 0 || jMax < 0)
+        return;
+    const auto& su = source.GetScalingU();
+    const auto& sv = source.GetScalingV();
+    const float base = source.GetBaseOffset();
+    changed.SetFromPoints(
+        cadcam::qnTPoint3d<float>(su.origin + su.spacing * static_cast<float>(iMin),
+                                  sv.origin + sv.spacing * static_cast<float>(jMin), base + hMin),
+        cadcam::qnTPoint3d<float>(su.origin + su.spacing * static_cast<float>(iMax),
+                                  sv.origin + sv.spacing * static_cast<float>(jMax), base + hMax));
+}
+} // namespace
 
 void TransferNailpoints(qnvListSurface& source, qnvListSurface& target, const SurfaceElementConstFunctor& predicate,
                         SurfaceElementFunctor& functor, std::int32_t mode, cadcam::qn3dBoundingBox<float>& changed,
@@ -160,59 +344,47 @@ void TransferNailpoints(qnvListSurface& source, qnvListSurface& target, const Su
     if (!HaveIdenticalDefaultNails(source, target))
         Throw(kTransferName, L"Chunk move: Source and target must have identical default nails");
     CheckTransfer(source, target, predicate, mode);
+    TransferCheckedNailpoints(source, target, predicate, functor, mode, changed, observer);
+}
 
-    const int countU = source.GetCountU();
-    const int countV = source.GetCountV();
-    int iMin = std::numeric_limits<int>::max(), iMax = -1, jMin = std::numeric_limits<int>::max(), jMax = -1;
-    float hMin = 3e38f, hMax = -3e38f;
-    std::vector<std::uint8_t> matches;
-    // In the cells' memory order: rows of the first grid axis.
-    for (int j = 0; j < countV; ++j)
-        for (int i = 0; i < countU; ++i)
-        {
-            qnvListSurface::Cell& from = *source.GetNailSlot(i, j);
-            if (from->empty())
-                continue;
-            matches.resize(from->size());
-            std::size_t accepted = 0;
-            for (std::size_t k = 0; k < from->size(); ++k)
-            {
-                matches[k] = predicate((*from)[k]) ? 1 : 0;
-                accepted += matches[k];
-            }
-            if (accepted == 0)
-                continue;
-            if (observer != nullptr)
-                observer->OnCell(i, j, *from, matches);
-            qnvListSurface::Cell& to = *target.GetNailSlot(i, j);
-            if (mode == kMergeMode && !to->empty() && from != source.GetDefaultNail())
-            {
-                // The refusals were checked above.
-                MergeMatchingNailPoints(*from, *target.EnsurePrivateNail(to), matches, functor, accepted);
-            }
-            else
-                MoveNailpoints(source, target, from, to, predicate, functor, accepted);
-            iMin = std::min(iMin, i);
-            iMax = std::max(iMax, i);
-            jMin = std::min(jMin, j);
-            jMax = std::max(jMax, j);
-            if (!to->empty())
-            {
-                hMin = std::min(hMin, to->front().height);
-                hMax = std::max(hMax, to->back().height);
-            }
-        }
+void TransferCheckedNailpoints(qnvListSurface& source, qnvListSurface& target,
+                               const SurfaceElementConstFunctor& predicate, SurfaceElementFunctor& functor,
+                               std::int32_t mode, cadcam::qn3dBoundingBox<float>& changed,
+                               MovedCellObserver* observer)
+{
+    changed.SetEmpty();
+    if (mode == kSplitOffMode)
+    {
+        target.SetDefaultNailElements(*source.GetDefaultNail());
+        if (!HaveIdenticalDefaultNails(source, target))
+            Throw(kTransferName, L"Chunk move: Source and target must have identical default nails");
+    }
+
+    // Selections by local id are judged from a table and local translations
+    // inline, so the walk makes no call per element.
+    const auto run = [&](auto& judge) {
+        if (const auto* local = dynamic_cast<const LocalIdTranslator*>(&functor))
+            TransferCells(source, target, judge, RewriteByLocalIds{*local}, functor, mode, changed, observer);
+        else
+            TransferCells(source, target, judge, RewriteByFunctor{functor}, functor, mode, changed, observer);
+    };
+    const auto* byId = dynamic_cast<const SurfaceElementConstFunctorFromIdSelector*>(&predicate);
+    if (byId != nullptr && dynamic_cast<const SelectAll*>(&byId->GetSelector()) != nullptr)
+    {
+        JudgeAll judge;
+        run(judge);
+    }
+    else if (byId != nullptr)
+    {
+        JudgeByTable judge(predicate);
+        run(judge);
+    }
+    else
+    {
+        JudgeByPredicate judge{predicate};
+        run(judge);
+    }
     source.ResetIntersectionStructures();
-    if (iMax < 0 || jMax < 0)
-        return;
-    const auto& su = source.GetScalingU();
-    const auto& sv = source.GetScalingV();
-    const float base = source.GetBaseOffset();
-    changed.SetFromPoints(
-        cadcam::qnTPoint3d<float>(su.origin + su.spacing * static_cast<float>(iMin),
-                                  sv.origin + sv.spacing * static_cast<float>(jMin), base + hMin),
-        cadcam::qnTPoint3d<float>(su.origin + su.spacing * static_cast<float>(iMax),
-                                  sv.origin + sv.spacing * static_cast<float>(jMax), base + hMax));
 }
 
 void MergeMatchingNailPoints(qnvSurfaceElementList& from, qnvSurfaceElementList& to,
@@ -221,6 +393,24 @@ void MergeMatchingNailPoints(qnvSurfaceElementList& from, qnvSurfaceElementList&
 {
     if (&from == &to)
         return;
+    // Every element moves and all lie above (or all below) the receiving
+    // nail: the merged nail is the two in a row, one copy, no overlap.
+    const std::size_t n = from.size();
+    if (n != 0 && std::all_of(matches.begin(), matches.begin() + static_cast<std::ptrdiff_t>(n),
+                              [](std::uint8_t m) { return m != 0; }))
+    {
+        const bool above = to.empty() || from.front().height >= to.back().height;
+        const bool below = !above && from.back().height < to.front().height;
+        if (above || below)
+        {
+            const std::size_t at = above ? to.size() : 0;
+            to.insert(above ? to.end() : to.begin(), from.begin(), from.end());
+            for (std::size_t k = at; k < at + from.size(); ++k)
+                copier(to[k]);
+            from.clear();
+            return;
+        }
+    }
     const bool overlap = AcceptedOverlap(from, matches, to);
     thread_local qnvSurfaceElementList moved;
     thread_local qnvSurfaceElementList merged;

@@ -3,6 +3,8 @@
 // force over the plain flood fill's components of a cut stock.
 #include "ChunkPiecesTestSupport.h"
 #include "IntervalComponentsOracle.h"
+#include "RandomPiecesSupport.h"
+#include "StockTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 
 namespace ChunkMovabilityTest
@@ -158,6 +161,89 @@ TEST(ChunkMovability, BoxesAlongTheAxes)
         EXPECT_EQ("Ardeval::CalculateChunkClearanceInDirection: GetChunkClearanceInDirection not implemented for "
                   "current workpiece type",
                   Message([&] { CalculateChunkClearanceInDirection(*threeAxis.engine->GetWorkpiece(), {1}, up3, result); }));
+    }
+}
+
+// Both results bit for bit: the blocking id and the clearance (NaN alike).
+void ExpectSame(const std::vector<ChunkClearance>& expected, const std::vector<ChunkClearance>& actual)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (std::size_t k = 0; k < expected.size(); ++k)
+    {
+        EXPECT_EQ(expected[k].blockingId, actual[k].blockingId) << "entry " << k;
+        EXPECT_TRUE(expected[k].clearance == actual[k].clearance ||
+                    (std::isnan(expected[k].clearance) && std::isnan(actual[k].clearance)))
+            << "entry " << k << ": " << expected[k].clearance << " / " << actual[k].clearance;
+    }
+}
+
+void ExpectBothWaysAsTheTwoWalks(const qnvListSurface& surface, const GlobalChunkIdLookup& lookup,
+                                 const std::vector<std::int32_t>& ids)
+{
+    std::vector<ChunkClearance> up, down, bothUp, bothDown;
+    CalculateChunkClearancesOnSurface(surface, lookup, ids, true, up);
+    CalculateChunkClearancesOnSurface(surface, lookup, ids, false, down);
+    CalculateChunkClearancesBothWaysOnSurface(surface, lookup, ids, bothUp, bothDown);
+    {
+        SCOPED_TRACE("up");
+        ExpectSame(up, bothUp);
+    }
+    {
+        SCOPED_TRACE("down");
+        ExpectSame(down, bothDown);
+    }
+}
+
+// The one-pass walk of both directions gives what the two walks element by
+// element give: on cut stocks, and on nails of random ids, normals and
+// heights with many equal heights (ties), unknown ids, the default chunk's
+// local 0 and duplicate chunk ids in the request.
+TEST(ChunkMovability, BothWaysInOnePassAsTheTwoWalks)
+{
+    for (const unsigned seed : {3u, 11u})
+    {
+        SCOPED_TRACE(seed);
+        auto scene = randompieces::RandomPieces(seed);
+        qnvEngine& engine = *scene->engine;
+        std::vector<std::int32_t> ids;
+        ASSERT_GE(engine.GetChunks(ids), 3);
+        qnvExtFieldWorkpiece& stock = scene->Ext();
+        const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+        for (int d = 0; d < 3; ++d)
+            ExpectBothWaysAsTheTwoWalks(stock.GetSurface(d), lookup, ids);
+    }
+
+    std::mt19937 random(5);
+    // Few small nails, so that a tie inside one nail decides the result.
+    for (int round = 0; round < 300; ++round)
+    {
+        SCOPED_TRACE(round);
+        const int countU = 1 + round % 3, countV = 1 + round % 2;
+        qnvListSurface surface(qnvCoordinateSelector(2u));
+        surface.Initialize(stocktest::Axis(countU), stocktest::Axis(countV), 0.0f, 20.0f);
+        const std::vector<std::int32_t> localToGlobal = {4, 7, -1, 4, 9, 2};
+        const std::vector<std::int32_t> marks(localToGlobal.size(), 0);
+        const GlobalChunkIdLookup lookup = {&localToGlobal, &marks, round % 2 == 0 ? 3 : -1, 0};
+        std::uniform_int_distribution<int> local(-2, 8), count(0, 8), height(0, 12), sign(0, 1);
+        for (int j = 0; j < countV; ++j)
+            for (int i = 0; i < countU; ++i)
+            {
+                std::vector<float> heights(static_cast<std::size_t>(count(random)));
+                for (float& h : heights)
+                    h = 0.5f * static_cast<float>(height(random));
+                std::sort(heights.begin(), heights.end());
+                qnvSurfaceElementList& nail = *surface.GetNailForWrite(i, j);
+                nail.clear();
+                for (const float h : heights)
+                {
+                    qnvSurfaceElement e;
+                    e.height = h;
+                    e.vertexData.chunkId = local(random);
+                    e.vertexData.normal[2] = sign(random) == 0 ? -1.0f : 1.0f;
+                    nail.push_back(e);
+                }
+            }
+        ExpectBothWaysAsTheTwoWalks(surface, lookup, {2, 3, 4, 7, 9, 4, 11});
     }
 }
 

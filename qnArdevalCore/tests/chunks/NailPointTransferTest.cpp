@@ -87,6 +87,12 @@ TEST(NailPointTransfer, MergeOrder)
         {"an overlap spanning two target intervals", {{1, 1}, {3, 1}, {5, 1}, {6, 1}, {9, 1}, {10, 1}},
          {{2, 2}, {5.5f, 2}}, {1, 1}, {{1, 1}, {6, 1}, {9, 1}, {10, 1}}, {}},
         {"a contained interval", {{1, 1}, {9, 1}}, {{3, 2}, {4, 2}}, {1, 1}, {{1, 1}, {9, 1}}, {}},
+        // Whole nails beside each other.
+        {"all above the target", {{1, 1}, {2, 1}}, {{4, 2}, {5, 2}}, {1, 1}, {{1, 1}, {2, 1}, {4, 102}, {5, 102}}, {}},
+        {"all below the target", {{6, 1}, {7, 1}}, {{1, 2}, {2, 2}}, {1, 1}, {{1, 102}, {2, 102}, {6, 1}, {7, 1}}, {}},
+        {"all moved, touching the target's first point", {{3, 1}, {5, 1}}, {{1, 2}, {3, 2}}, {1, 1},
+         {{1, 102}, {3, 1}, {3, 102}, {5, 1}}, {}},
+        {"all moved into an empty nail", {}, {{1, 2}, {3, 2}}, {1, 1}, {{1, 102}, {3, 102}}, {}},
     };
     for (const Case& c : cases)
     {

@@ -17,6 +17,8 @@ class qnvEngine;
 class qnvExtFieldWorkpiece;
 class qnvWorkpiece;
 struct qnvStockChangeRegion;
+struct ChunkDetectionDataView;
+struct ChunkSubVolume;
 
 namespace qnvChunkSplitOff
 {
@@ -40,6 +42,21 @@ qnvExtFieldWorkpiece& GetExtFieldWorkpiece(qnvEngine& engine);
 
 namespace internal
 {
+class ChunkIdTranslator;
+
+// Every source local id the translator maps (to an id above 0) leaves its
+// sub-volume, its local record and its face lists for the target's
+// sub-volume of the same index, under the translated id; then both grids'
+// face connections are rebuilt. Nothing happens when either side has no
+// sub-volume grid; grids of different sub-volume counts throw before
+// anything moves.
+void MoveChunkDetectionData(const ChunkDetectionDataView& source, const ChunkDetectionDataView& target,
+                            const ChunkIdTranslator& translator);
+// The translated ids of the direction's two face lists, with their face
+// points, from the source sub-volume to the target's.
+void MoveTranslatedFaceIds(ChunkSubVolume& source, ChunkSubVolume& target, int direction,
+                           const ChunkIdTranslator& translator);
+
 // The milling move between the two stocks; ids select unless selectAll.
 // Returns the number of chosen global ids the move found.
 std::size_t MoveChunksAndChunkDetectionData(qnvExtFieldWorkpiece& source, qnvExtFieldWorkpiece& target,

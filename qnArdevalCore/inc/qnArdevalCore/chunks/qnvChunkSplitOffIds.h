@@ -82,6 +82,7 @@ public:
     {
         return m_selector->IsSelected(element.vertexData.chunkId);
     }
+    const ChunkIdSelector& GetSelector() const { return *m_selector; }
 
 private:
     const ChunkIdSelector* m_selector;
@@ -122,7 +123,12 @@ public:
                       const std::vector<std::int32_t>* targetLocalToGlobal);
     // -1 for ids below 1 and beyond the source vector.
     std::int32_t AcquireTargetLocalForSourceLocal(std::int32_t localId);
-    std::int32_t GetTargetLocalForSourceLocal(std::int32_t localId) const;
+    std::int32_t GetTargetLocalForSourceLocal(std::int32_t localId) const
+    {
+        return localId >= 1 && static_cast<std::size_t>(localId) <= m_map.size()
+                   ? m_map[static_cast<std::size_t>(localId - 1)]
+                   : -1;
+    }
     std::int32_t Translate(std::int32_t localId) const override { return GetTargetLocalForSourceLocal(localId); }
     std::int32_t GetSourceGlobalForSourceLocal(std::int32_t localId) const;
     std::int32_t GetTargetGlobalForTargetLocal(std::int32_t localId) const;

@@ -38,7 +38,10 @@ class MovedCellObserver
 {
 public:
     virtual ~MovedCellObserver() = default;
+    // `matches` holds at least one flag per element of the nail.
     virtual void OnCell(int i, int j, const qnvSurfaceElementList& nail, const std::vector<std::uint8_t>& matches) = 0;
+    // True once the observer wants no more cells.
+    virtual bool IsDone() const { return false; }
 };
 
 // Moves the accepted elements of every source nail into the target's cell;
@@ -48,6 +51,12 @@ public:
 void TransferNailpoints(qnvListSurface& source, qnvListSurface& target, const SurfaceElementConstFunctor& predicate,
                         SurfaceElementFunctor& functor, std::int32_t mode, cadcam::qn3dBoundingBox<float>& changed,
                         MovedCellObserver* observer = nullptr);
+// The same move once CheckTransfer and, for a merge, the default nails'
+// check have passed for these surfaces.
+void TransferCheckedNailpoints(qnvListSurface& source, qnvListSurface& target,
+                               const SurfaceElementConstFunctor& predicate, SurfaceElementFunctor& functor,
+                               std::int32_t mode, cadcam::qn3dBoundingBox<float>& changed,
+                               MovedCellObserver* observer = nullptr);
 
 // The accepted elements of `from` go into `to` in height order (after
 // elements of equal height); an accepted interval that overlaps material of
