@@ -166,11 +166,18 @@ bool StockRefine::AcquireEngineLock(bool tryOnly, std::uint32_t milliseconds, bo
         return true;
     }
     if (!tryOnly)
+    {
+        ++m_engineLockWaiters;
         m_engineLockFreed.wait(lock, [this] { return m_engineLockCount == 0; });
+        --m_engineLockWaiters;
+    }
     else if (untilDeadline && milliseconds > 0)
     {
+        // A caller that blocks for the lock goes first: a pass polling step
+        // by step would otherwise take it back as soon as it let it go, and
+        // the caller would wait for the whole pass.
         if (!m_engineLockFreed.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                        [this] { return m_engineLockCount == 0; }))
+                                        [this] { return m_engineLockCount == 0 && m_engineLockWaiters == 0; }))
             return false;
     }
     else if (m_engineLockCount != 0)

@@ -10,6 +10,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -477,6 +478,28 @@ TEST_F(StockRefineTest, ACallersOpenMPRegionIsNotAbortedByAStopRequest)
     engineCall.join();
     EXPECT_EQ(thrown, 0);
     EXPECT_GE(held, 1);
+}
+
+// A caller blocked for the lock beside a pass gets it at the pass's next
+// step, not after the whole pass: the polling pass lets it go first, and
+// goes on.
+TEST_F(StockRefineTest, ACallerWaitingBesideAPassGetsTheLockBetweenTwoSteps)
+{
+    pass->steps = 5000;
+    pass->stepMilliseconds = 1;
+    refine->StartRefine({Box(1.0f)}, 0);
+    ASSERT_TRUE(WaitFor([&] { return pass->running.load(); }));
+    Clock::duration longest{};
+    for (int k = 0; k < 20; ++k)
+    {
+        const Clock::time_point start = Clock::now();
+        StockRefine::ScopedLock lock = refine->LockForRefinement(true);
+        ASSERT_TRUE(lock.OwnsLock());
+        longest = std::max(longest, Clock::now() - start);
+    }
+    EXPECT_LT(longest, std::chrono::milliseconds(500)) << "a pass of 5,000 steps of 1 ms did not let the caller in";
+    EXPECT_TRUE(pass->running.load()) << "the pass goes on";
+    EXPECT_EQ(pass->aborted.load(), 0);
 }
 
 TEST_F(StockRefineTest, ThreadsOfAPassShareTheLockAsOneGroup)

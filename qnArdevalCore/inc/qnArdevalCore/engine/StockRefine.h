@@ -213,6 +213,8 @@ private:
     std::condition_variable m_engineLockFreed;
     std::thread::id m_engineLockOwner;
     std::int32_t m_engineLockCount = 0;
+    // Callers blocked in Lock(); the polling refinement lets them go first.
+    std::int32_t m_engineLockWaiters = 0;
 
     std::int32_t m_groupCount = 0;
     std::mutex m_groupMutex;
