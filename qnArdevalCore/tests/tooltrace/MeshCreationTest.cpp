@@ -1,6 +1,7 @@
 #include "EngineToolTestSupport.h"
 #include "RecordingWorkpiece.h"
 
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace mesh_creation_test
@@ -159,6 +161,60 @@ TEST_F(MeshCreation, ElementMeshCacheBuildsOncePerFloatTolerance)
     EXPECT_GT(other.mesh->GetBoundingBox().max.x, first.mesh->GetBoundingBox().max.x + 0.2f);
     EXPECT_EQ(cache.size(), 2u);
     EXPECT_FALSE(Ardeval::GetOrCreateToolElementMesh(cache, Element(3), 0.0).created);
+}
+
+// The meshes kept for a structure must go with it: a structure built later at
+// the same address would otherwise start with another stock's meshes.
+TEST_F(MeshCreation, MillingMapGoesWithItsStructure)
+{
+    using Stock = std::unique_ptr<Ardeval::qnvWorkpiece>;
+    const auto field = [] {
+        auto* s = new qnvFieldWorkpiece();
+        s->Initialize(qnvFieldWorkpiece::Box(P(0, 0, 0), P(10, 5, 3)), 0.5f, false);
+        return Stock(s);
+    };
+    const auto ext = [] {
+        auto* s = new Ardeval::qnvExtFieldWorkpiece();
+        s->Initialize(Ardeval::qnvExtFieldWorkpiece::Box(P(0, 0, 0), P(10, 5, 3)), 1.0f, false);
+        return Stock(s);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<Stock()> make;
+        std::uint64_t divisions;
+        std::function<void(Stock&)> drop;
+    };
+    const auto destroy = [](Stock& s) { s.reset(); };
+    const Case cases[] = {
+        {"field stock destroyed", field, 1, destroy},
+        {"field structures recreated", field, 1,
+         [](Stock& s) { static_cast<qnvFieldWorkpiece&>(*s).RecreateIntersectionStructures(); }},
+        {"field divisions resized", field, 2, [](Stock& s) { s->SetInterleaving(4, false); }},
+        {"field divisions dropped", field, 2, [](Stock& s) { s->SetInterleaving(1, false); }},
+        {"extended stock destroyed", ext, 1, destroy},
+        {"extended stock initialised again", ext, 1,
+         [](Stock& s) {
+             static_cast<Ardeval::qnvExtFieldWorkpiece&>(*s).Initialize(
+                 Ardeval::qnvExtFieldWorkpiece::Box(P(0, 0, 0), P(4, 4, 4)), 1.0f, false);
+         }},
+        {"extended divisions dropped", ext, 2, [](Stock& s) { s->SetInterleaving(1, false); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Stock s = c.make();
+        if (c.divisions > 1)
+            s->SetInterleaving(c.divisions, false);
+        const FieldInterleaving il(static_cast<std::int32_t>(c.divisions), c.divisions > 1 ? 1 : 0);
+        Ardeval::EnsureMillingToolMesh(*s, il, Element(0), 0.01f, toolData, 0.0f);
+        const Ardeval::qnvMillingMap& map = Ardeval::GetMillingMapRef(*s, il);
+        ASSERT_EQ(1u, map.size());
+        const Ardeval::qnvEngineToolMeshPointer kept = map.begin()->second;
+        ASSERT_EQ(2, kept.GetRefCount());
+        c.drop(s);
+        EXPECT_EQ(1, kept.GetRefCount()) << "the map let go of the mesh";
+    }
 }
 } // namespace
 } // namespace mesh_creation_test

@@ -2,6 +2,7 @@
 // Member definitions of InterleavedIntersectionStructures; included only by
 // the source that instantiates the container for a structure kind.
 #include <qnArdevalCore/stock/InterleavedIntersectionStructures.h>
+#include <qnArdevalCore/tooltrace/qnvMeshCreation.h>
 
 #include <misc/qnException.h>
 
@@ -12,6 +13,24 @@
 
 namespace Ardeval
 {
+namespace detail
+{
+// The tool meshes kept beside a structure are keyed by its address; they go
+// with it, or a later structure built at that address would find them.
+template <typename S> void DiscardStructure(std::unique_ptr<S>& structure)
+{
+    if (structure)
+        ReleaseMillingMap(structure.get());
+    structure.reset();
+}
+template <typename S> void DiscardStructures(std::vector<std::unique_ptr<S>>& structures)
+{
+    for (std::unique_ptr<S>& structure : structures)
+        DiscardStructure(structure);
+    structures.clear();
+}
+} // namespace detail
+
 template <typename S, typename O>
 InterleavedIntersectionStructures<S, O>::InterleavedIntersectionStructures(O* owner) : m_owner(owner)
 {
@@ -20,8 +39,8 @@ InterleavedIntersectionStructures<S, O>::InterleavedIntersectionStructures(O* ow
 template <typename S, typename O>
 InterleavedIntersectionStructures<S, O>::~InterleavedIntersectionStructures()
 {
-    m_single.reset();
-    m_divisions.clear();
+    detail::DiscardStructure(m_single);
+    detail::DiscardStructures(m_divisions);
 }
 
 template <typename S, typename O>
@@ -179,7 +198,7 @@ template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::
     if (target > static_cast<std::uint64_t>(INT32_MAX))
         throw misc::qnException(0, L"Division-count too large in FieldInterleaving!");
     FinishDivisions();
-    m_divisions.clear();
+    detail::DiscardStructures(m_divisions);
     std::vector<std::unique_ptr<S>> divisions;
     divisions.reserve(static_cast<std::size_t>(target));
     for (std::uint64_t k = 0; k < target; ++k)
@@ -228,12 +247,12 @@ template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::
 
 template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::ResetSingle()
 {
-    m_single.reset();
+    detail::DiscardStructure(m_single);
     m_single = std::make_unique<S>(*m_owner, FieldInterleaving());
 }
 
 template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::ClearInterleaved()
 {
-    m_divisions.clear();
+    detail::DiscardStructures(m_divisions);
 }
 } // namespace Ardeval
