@@ -9,7 +9,8 @@
 //   the timing), then PrepareRender of the changed sub-volumes;
 // - yardstick: the pass of ExtFieldSurfaceBench (all sub-volumes through the
 //   pool, no selection, uniformity, heals or consumer bookkeeping) at the
-//   same thread counts.
+//   same thread counts, alone and in turn with the full preparation (the
+//   ratio against the goal comes from the medians in turn).
 // The last case prints the times, the speed-ups and the ratios against the
 // goals.
 #include "ExtFieldSurfaceBenchStock.h"
@@ -36,6 +37,8 @@
 #else
 #define CALLGRIND_ZERO_STATS
 #define CALLGRIND_DUMP_STATS_AT(name)
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
 #include <algorithm>
@@ -394,6 +397,18 @@ void BM_FullBesideStrippedPass(benchmark::State& state)
         state.counters["serial_cpu_ms"] = 1e3 * profile.serial;
         state.counters["loop4_ms"] = 1e3 * loop4;
         state.counters["ceiling4"] = (loop + profile.serial) / (loop4 + profile.serial);
+        state.counters["loop2_ms"] = 1e3 * extfieldstrippedpass::LoopMakespan(profile, 2);
+        // The same sub-volumes in linear order, as the yardstick batches
+        // them: whether the order shares the loop out worse.
+        std::vector<std::int32_t> linear = indices;
+        std::sort(linear.begin(), linear.end());
+        extfieldstrippedpass::Profile sorted;
+        CountingConsumer d;
+        extfieldstrippedpass::Run(pool, grid, stock, linear, d, options, &sorted);
+        state.counters["linear_loop_cpu_ms"] = 1e3 * extfieldstrippedpass::LoopMakespan(sorted, 1);
+        state.counters["linear_loop2_ms"] = 1e3 * extfieldstrippedpass::LoopMakespan(sorted, 2);
+        state.counters["linear_loop4_ms"] = 1e3 * extfieldstrippedpass::LoopMakespan(sorted, 4);
+        state.counters["linear_serial_cpu_ms"] = 1e3 * sorted.serial;
     }
     state.counters["sub_volumes"] = double(indices.size());
     state.counters["same_triangles"] = same ? 1.0 : 0.0;
@@ -403,7 +418,121 @@ void BM_FullBesideStrippedPass(benchmark::State& state)
     if (!same)
         state.SkipWithError("the stripped pass hands over other triangles");
 }
-BENCHMARK(BM_FullBesideStrippedPass)->ArgName("threads")->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullBesideStrippedPass)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Per thread count: medians of the full preparation and of the yardstick
+// pass timed in turn (wall ms), and on one thread their thread CPU ms.
+std::map<int, std::pair<double, double>> g_turnMs;
+std::pair<double, double> g_turnCpuMs;
+// Per thread count: the median, least and greatest of the rounds' own
+// full / yardstick ratios (each pair ran back to back).
+struct PairedRatio
+{
+    double median = 0.0, least = 0.0, greatest = 0.0;
+};
+std::map<int, PairedRatio> g_turnRatio;
+
+// The full preparation and the yardstick pass in turn, the first of each
+// order swapped every round, so that the machine's load drift falls on both;
+// the first round only warms up. Under callgrind (started with
+// --instr-atstart=no) only the timed passes are counted, each dumped on its
+// own ("full", "yardstick").
+void BM_FullInTurnWithYardstick(benchmark::State& state)
+{
+    qnvExtFieldWorkpiece& stock = Stock();
+    Manager& manager = stock.GetRenderManager();
+    const int threads = int(state.range(0));
+    const CaseSettings settings(threads);
+    manager.UpdateAfterCut();
+    const auto grid = extfieldpassyardstick::MakeRenderGrid(stock, 32);
+    qnvCollectTrianglePool pool(*grid);
+    extfieldpassyardstick::PassOptions options;
+    options.repairMode = 2;
+    options.threads = threads;
+    std::uint64_t fullTriangles = 0, yardstickTriangles = 0;
+    const auto full = [&]
+    {
+        manager.InvalidateAllSubVolumes();
+        CountingConsumer consumer;
+        qnRendererSubvolumeSelector selector(stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
+        const double start = omp_get_wtime();
+        manager.PrepareRender(consumer, selector, kNoFilter, true);
+        const double ms = 1e3 * (omp_get_wtime() - start);
+        fullTriangles = consumer.triangles;
+        return ms;
+    };
+    const auto yardstick = [&]
+    {
+        CountingConsumer consumer;
+        const double start = omp_get_wtime();
+        extfieldpassyardstick::RunPass(pool, *grid, stock, consumer, options);
+        const double ms = 1e3 * (omp_get_wtime() - start);
+        yardstickTriangles = consumer.triangles;
+        return ms;
+    };
+    const char* rounds = std::getenv("QN_BENCH_ROUNDS");
+    const int roundCount = rounds != nullptr ? std::max(1, std::atoi(rounds)) : 7;
+    std::vector<double> fullMs, yardstickMs, fullCpuMs, yardstickCpuMs;
+    for (auto _ : state)
+        for (int round = 0; round <= roundCount; ++round)
+        {
+            double f = 0.0, y = 0.0, fc = 0.0, yc = 0.0;
+            for (int turn = 0; turn < 2; ++turn)
+            {
+                const bool fullNow = (turn == 0) == (round % 2 == 0);
+                if (round > 0)
+                {
+                    CALLGRIND_START_INSTRUMENTATION;
+                    CALLGRIND_ZERO_STATS;
+                }
+                const double cpu = extfieldstrippedpass::ThreadSeconds();
+                const double ms = fullNow ? full() : yardstick();
+                const double cpuMs = 1e3 * (extfieldstrippedpass::ThreadSeconds() - cpu);
+                if (round > 0)
+                {
+                    if (fullNow)
+                        CALLGRIND_DUMP_STATS_AT("full");
+                    else
+                        CALLGRIND_DUMP_STATS_AT("yardstick");
+                    CALLGRIND_STOP_INSTRUMENTATION;
+                }
+                (fullNow ? f : y) = ms;
+                (fullNow ? fc : yc) = cpuMs;
+            }
+            if (round == 0)
+                continue;
+            fullMs.push_back(f);
+            yardstickMs.push_back(y);
+            fullCpuMs.push_back(fc);
+            yardstickCpuMs.push_back(yc);
+        }
+    g_turnMs[threads] = {Median(fullMs), Median(yardstickMs)};
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < fullMs.size(); ++r)
+        ratios.push_back(fullMs[r] / yardstickMs[r]);
+    if (!ratios.empty())
+        g_turnRatio[threads] = {Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                                *std::max_element(ratios.begin(), ratios.end())};
+    state.counters["paired_ratio"] = g_turnRatio[threads].median;
+    if (threads == 1)
+    {
+        g_turnCpuMs = {Median(fullCpuMs), Median(yardstickCpuMs)};
+        state.counters["full_cpu_per_yardstick"] = g_turnCpuMs.first / g_turnCpuMs.second;
+    }
+    state.counters["full_ms"] = g_turnMs[threads].first;
+    state.counters["yardstick_ms"] = g_turnMs[threads].second;
+    state.counters["full_per_yardstick"] = g_turnMs[threads].first / g_turnMs[threads].second;
+    state.counters["full_triangles"] = double(fullTriangles);
+    state.counters["yardstick_triangles"] = double(yardstickTriangles);
+}
+BENCHMARK(BM_FullInTurnWithYardstick)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Registered last: the figures against the goals.
 void BM_PrepareRenderSummary(benchmark::State& state)
@@ -442,6 +571,9 @@ void BM_PrepareRenderSummary(benchmark::State& state)
                     ours1, stripped1, ours1 / stripped1, ours4, stripped4, ours4 / stripped4, ours1 / ours4,
                     stripped1 / stripped4);
     }
+    if (g_besideMs.count(2) != 0)
+        std::printf("  beside the stripped pass, 2 threads: %.1f / %.1f ms = %.2f\n", g_besideMs[2].first,
+                    g_besideMs[2].second, g_besideMs[2].first / g_besideMs[2].second);
     if (g_besideCpuMs.second > 0.0)
         std::printf("  1 thread, thread CPU (medians in turn): full %.1f ms / stripped %.1f ms = %.2f\n",
                     g_besideCpuMs.first, g_besideCpuMs.second, g_besideCpuMs.first / g_besideCpuMs.second);
@@ -456,11 +588,25 @@ void BM_PrepareRenderSummary(benchmark::State& state)
                     "loop shared out on 4 workers %.1f ms -> at most %.2f on 4 threads\n",
                     p.loop, p.serial, p.loop4, (p.loop + p.serial) / (p.loop4 + p.serial));
     }
+    // Against the goal: the medians in turn; the separate cases ran at
+    // other times, so the load's drift enters their ratio.
     for (const int t : {1, 2, 4})
     {
         const double ratio = g_yardstickMs[t] > 0.0 ? g_fullMs[t] / g_yardstickMs[t] : 0.0;
-        std::printf("  %d thread(s): full %.1f ms / yardstick pass %.1f ms = %.2f (goal <= 1.1: %s)\n", t, g_fullMs[t],
-                    g_yardstickMs[t], ratio, ratio <= 1.1 ? "met" : "not met");
+        std::printf("  %d thread(s), separate cases: full %.1f ms / yardstick pass %.1f ms = %.2f\n", t, g_fullMs[t],
+                    g_yardstickMs[t], ratio);
+    }
+    if (g_turnCpuMs.second > 0.0)
+        std::printf("  1 thread, thread CPU (medians in turn): full %.1f ms / yardstick pass %.1f ms = %.2f\n",
+                    g_turnCpuMs.first, g_turnCpuMs.second, g_turnCpuMs.first / g_turnCpuMs.second);
+    for (const auto& [t, ms] : g_turnMs)
+    {
+        const double ratio = ms.second > 0.0 ? ms.first / ms.second : 0.0;
+        const PairedRatio& paired = g_turnRatio[t];
+        std::printf("  %d thread(s), in turn (medians): full %.1f ms / yardstick pass %.1f ms = %.2f (goal <= 1.1: %s); "
+                    "per pair %.2f (%.2f-%.2f)\n",
+                    t, ms.first, ms.second, ratio, ratio <= 1.1 ? "met" : "not met", paired.median, paired.least,
+                    paired.greatest);
     }
 }
 BENCHMARK(BM_PrepareRenderSummary)->Iterations(1);
