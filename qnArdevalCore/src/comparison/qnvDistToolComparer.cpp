@@ -397,7 +397,9 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
                         cancelled.store(true, std::memory_order_relaxed);
                     if (k == 0)
                         progress.Update(start + r);
-                    std::size_t& depth = rowDepth[static_cast<std::size_t>(r)];
+                    // Pass 0 finds the depth in a local: neighbouring rows'
+                    // entries share a cache line and are written on other threads.
+                    std::size_t depth = rowDepth[static_cast<std::size_t>(r)];
                     if (k > 0 && depth <= k)
                         continue;
                     RowCells& row = rowCells[static_cast<std::size_t>(r)];
@@ -416,6 +418,8 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
                         for (std::size_t e = k; e < (oneVisit ? nail->size() : k + 1); ++e)
                             visit(row, c, r, v, *nail, e);
                     }
+                    if (k == 0)
+                        rowDepth[static_cast<std::size_t>(r)] = depth;
                     if (rowFound && !found.load(std::memory_order_relaxed))
                         found.store(true, std::memory_order_relaxed);
                 }
