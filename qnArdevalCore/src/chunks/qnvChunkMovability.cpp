@@ -28,6 +28,27 @@ struct Tracker
     std::int32_t blocking = -1;
     float clearance = -1.0f;
 };
+
+// The result of every asked id; duplicate ids share the first one's walk.
+void CollectClearances(const std::vector<std::int32_t>& ids, const std::vector<std::int32_t>& trackerOf,
+                       const std::vector<Tracker>& trackers, std::vector<ChunkClearance>& result)
+{
+    result.clear();
+    for (std::size_t t = 0; t < ids.size(); ++t)
+    {
+        const std::int32_t g = ids[t];
+        const std::int32_t first =
+            g >= 0 && static_cast<std::size_t>(g) < trackerOf.size() ? trackerOf[static_cast<std::size_t>(g)] : -1;
+        const Tracker& k = first >= 0 ? trackers[static_cast<std::size_t>(first)] : trackers[t];
+        ChunkClearance c;
+        if (k.blocking != -1)
+        {
+            c.blockingId = k.blocking;
+            c.clearance = k.clearance;
+        }
+        result.push_back(c);
+    }
+}
 } // namespace
 
 std::int32_t GetMainAxisDirection(const float direction[3], bool& positive)
@@ -110,22 +131,9 @@ public:
         m_seen.clear();
     }
 
-    // Duplicate ids share the first one's walk.
     void Results(std::vector<ChunkClearance>& result) const
     {
-        result.clear();
-        for (std::size_t t = 0; t < m_ids.size(); ++t)
-        {
-            const std::int32_t first = m_ids[t] >= 0 ? m_trackerOf[static_cast<std::size_t>(m_ids[t])] : -1;
-            const Tracker& k = first >= 0 ? m_trackers[static_cast<std::size_t>(first)] : m_trackers[t];
-            ChunkClearance c;
-            if (k.blocking != -1)
-            {
-                c.blockingId = k.blocking;
-                c.clearance = k.clearance;
-            }
-            result.push_back(c);
-        }
+        CollectClearances(m_ids, m_trackerOf, m_trackers, result);
     }
 
 private:
@@ -298,22 +306,9 @@ private:
         return g >= 0 && static_cast<std::size_t>(g) < m_trackerOf.size() ? m_trackerOf[static_cast<std::size_t>(g)]
                                                                             : -1;
     }
-    // Duplicate ids share the first one's walk.
     void Results(const std::vector<Tracker>& trackers, std::vector<ChunkClearance>& result) const
     {
-        result.clear();
-        for (std::size_t t = 0; t < m_ids.size(); ++t)
-        {
-            const std::int32_t first = TrackerOf(m_ids[t]);
-            const Tracker& k = first >= 0 ? trackers[static_cast<std::size_t>(first)] : trackers[t];
-            ChunkClearance c;
-            if (k.blocking != -1)
-            {
-                c.blockingId = k.blocking;
-                c.clearance = k.clearance;
-            }
-            result.push_back(c);
-        }
+        CollectClearances(m_ids, m_trackerOf, trackers, result);
     }
 
     const std::vector<std::int32_t>& m_ids;
