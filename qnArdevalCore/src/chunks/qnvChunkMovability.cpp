@@ -29,6 +29,20 @@ struct Tracker
     float clearance = -1.0f;
 };
 
+// The tracker of a global id (ids are small numbers): the first place the id
+// is asked at, -1 for none.
+std::vector<std::int32_t> TrackerIndex(const std::vector<std::int32_t>& ids)
+{
+    std::int32_t largest = 0;
+    for (const std::int32_t id : ids)
+        largest = std::max(largest, id);
+    std::vector<std::int32_t> trackerOf(static_cast<std::size_t>(largest) + 2, -1);
+    for (std::size_t t = 0; t < ids.size(); ++t)
+        if (ids[t] >= 0 && trackerOf[static_cast<std::size_t>(ids[t])] == -1)
+            trackerOf[static_cast<std::size_t>(ids[t])] = static_cast<std::int32_t>(t);
+    return trackerOf;
+}
+
 // The result of every asked id; duplicate ids share the first one's walk.
 void CollectClearances(const std::vector<std::int32_t>& ids, const std::vector<std::int32_t>& trackerOf,
                        const std::vector<Tracker>& trackers, std::vector<ChunkClearance>& result)
@@ -79,14 +93,7 @@ public:
     ClearanceWalk(const GlobalChunkIdLookup& lookup, const std::vector<std::int32_t>& ids, bool positive)
         : m_lookup(lookup), m_ids(ids), m_positive(positive), m_trackers(ids.size())
     {
-        // The tracker of a global id (ids are small numbers), -1 for none.
-        std::int32_t largest = 0;
-        for (const std::int32_t id : ids)
-            largest = std::max(largest, id);
-        m_trackerOf.assign(static_cast<std::size_t>(largest) + 2, -1);
-        for (std::size_t t = 0; t < ids.size(); ++t)
-            if (ids[t] >= 0 && m_trackerOf[static_cast<std::size_t>(ids[t])] == -1)
-                m_trackerOf[static_cast<std::size_t>(ids[t])] = static_cast<std::int32_t>(t);
+        m_trackerOf = TrackerIndex(ids);
     }
 
     void Nail(const qnvSurfaceElementList& nail)
@@ -157,13 +164,7 @@ public:
         : m_ids(ids), m_up(ids.size()), m_down(ids.size()), m_face(ids.size(), 0.0f), m_armedFlag(ids.size(), 0),
           m_nailBest(ids.size()), m_touchedFlag(ids.size(), 0)
     {
-        std::int32_t largest = 0;
-        for (const std::int32_t id : ids)
-            largest = std::max(largest, id);
-        m_trackerOf.assign(static_cast<std::size_t>(largest) + 2, -1);
-        for (std::size_t t = 0; t < ids.size(); ++t)
-            if (ids[t] >= 0 && m_trackerOf[static_cast<std::size_t>(ids[t])] == -1)
-                m_trackerOf[static_cast<std::size_t>(ids[t])] = static_cast<std::int32_t>(t);
+        m_trackerOf = TrackerIndex(ids);
         // Global id and tracker of every local id the lookup knows, 0 the default.
         const std::size_t n = lookup.localToGlobal != nullptr ? lookup.localToGlobal->size() : 0;
         m_local.resize(n + 1);
