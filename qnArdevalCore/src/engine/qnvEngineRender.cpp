@@ -296,7 +296,10 @@ bool qnvEngine::CheckBoundingBox(const Point3& first, const Point3& second)
 
 void qnvEngine::RefreshWorkpieceLocked(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks)
 {
-    StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
+    // A plain lock, taken even with no refinement running: the draw calls
+    // this with the lock it found free, and must not pause a running pass.
+    StockRefine::ScopedLock lock(m_refine.get(), 0);
+    lock.Lock();
     RefreshWorkpiece(stock, callbacks);
 }
 

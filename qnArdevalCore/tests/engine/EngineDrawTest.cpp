@@ -1257,6 +1257,29 @@ TEST_F(EngineSelection, APickPausesARunningRefinementOnceTheDrawingNever)
     }
 }
 
+// A pass held between its steps leaves the lock free: the draw takes it and
+// updates the stock, and the pass is not asked to give way.
+TEST_F(EngineSelection, ADrawThatFindsTheLockFreeLeavesThePassRunning)
+{
+    MakeEngine("", false, false);
+    PlaceStock(3, 100.0f, 10.0f, kSpacing);
+    engine->SetTool(enginetooltest::EndMill(), 1);
+    engine->Cut(At(50, -10, -1), At(50, 110, -1));
+    engine->OnSimulationEnded();
+    DrawScene();
+    Ardeval::StockRefine& refine = *engine->GetStockRefine();
+    refinetest::PassDouble pass(refine);
+    pass.Close();
+    ASSERT_TRUE(refinetest::StartLongPass(refine, pass));
+    ASSERT_TRUE(refinetest::WaitFor([&] { return pass.IsHeldAtGate(); }));
+    const std::int32_t before = refine.GetPauseCount();
+    DrawScene();
+    EXPECT_EQ(before, refine.GetPauseCount()) << "a Draw paused the pass";
+    EXPECT_FALSE(refine.IsAbortRequested());
+    pass.Open();
+    refine.StopWorker();
+}
+
 // The chunk id a pick reports is the global one (the id the chunk queries
 // give at the picked vertex), each piece of a stock cut through its own;
 // with SelectPointReturnsLocalChunkId on, the stock's local id instead.
