@@ -157,6 +157,14 @@ void qnvMotionSimulation::CutToolMotions(std::int32_t from, std::int32_t to)
         {
             last = Probe(state, state.cutOnly, from, to);
             stepwise = last.collisionFlags != 0;
+            // The straight probe has cut already: the steps after it find
+            // the material gone, so its collision would be lost (a rapid
+            // through material, which the check pass cannot see).
+            if (stepwise)
+            {
+                state.report.collisionFlags |= last.collisionFlags;
+                state.report.materialRemoved |= last.materialRemoved;
+            }
         }
         if (stepwise)
             for (std::int32_t i = from + 1; i <= to; ++i)

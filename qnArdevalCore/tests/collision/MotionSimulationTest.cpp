@@ -241,6 +241,37 @@ TEST_F(MotionSimulation, AToolCollidingBetweenFramesFourAndFive)
     EXPECT_EQ(kinds.find('x', 8), std::string::npos);
 }
 
+// A rapid motion with the flute in material: the check pass (no material
+// removal) does not see it, the straight cut-only probe collides and cuts.
+// The report keeps that collision and cut, as a frame-by-frame loop of
+// rapid cuts on a second engine reports them.
+TEST_F(MotionSimulation, ARapidMotionThroughMaterialReportsItsCollisionAndCut)
+{
+    qnMotions motions;
+    motions.toolMotions.SetMotion(0, Motion(Path(10, 2, 1.5f, 4, 5), true));
+    qnSimulateMotionResult result;
+    EXPECT_FALSE(Run(motions, false, result));
+    const Ardeval::qnvMoveReport* report = ReportOf(result, 0);
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(result.GetCollided());
+    EXPECT_TRUE(result.GetCut());
+    EXPECT_TRUE(report->materialRemoved);
+
+    std::unique_ptr<Ardeval::qnvEngine> loop;
+    Make(loop);
+    loop->SetCurrentCutTool(0);
+    loop->SetRapidMode(true);
+    std::int32_t flags = 0;
+    const qnMotion& motion = motions.toolMotions.GetMotion(0);
+    for (int i = 1; i < 10; ++i)
+    {
+        loop->Cut(motion.GetFrame(i - 1), motion.GetFrame(i));
+        flags |= loop->GetStatusValue();
+    }
+    EXPECT_NE(flags & 1, 0) << "the loop sees the rapid collision";
+    EXPECT_EQ(report->collisionFlags, flags);
+}
+
 TEST_F(MotionSimulation, AToolCollidingAtFrameZeroCutsNothingBefore)
 {
     qnMotions motions;
