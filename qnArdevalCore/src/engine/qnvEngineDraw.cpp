@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <new>
+#include <optional>
 
 namespace Ardeval
 {
@@ -241,8 +242,14 @@ void qnvEngine::DrawStockGeometry(const WorkpieceHolder& stock, bool locked)
             return;
         misc::ThrowNullPointerAccess();
     }
-    const VisualizerRenderScope colours(*this, *stock, *visualizer);
     auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get());
+    const bool turning = three != nullptr && m_zooming->GetLevelCount() < 2 && three->IsAllDirections() &&
+                         three->GetTurningSpindleState().IsOn();
+    // Without the lock a refinement pass may be copying the shared
+    // visualiser: a draw that only shows what is built leaves it alone.
+    std::optional<VisualizerRenderScope> colours;
+    if (locked || turning)
+        colours.emplace(*this, *stock, *visualizer);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     if (locked)
@@ -267,8 +274,6 @@ void qnvEngine::DrawStockGeometry(const WorkpieceHolder& stock, bool locked)
         }
     }
     const bool fullRedraw = m_parameters->drawModeState.Get() == 3;
-    const bool turning = three != nullptr && m_zooming->GetLevelCount() < 2 && three->IsAllDirections() &&
-                         three->GetTurningSpindleState().IsOn();
     if (turning)
     {
         // The renderer's own GL target needs the engine's resources, as on the Render road.

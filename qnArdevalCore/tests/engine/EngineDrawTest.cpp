@@ -50,6 +50,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -1278,6 +1279,39 @@ TEST_F(EngineSelection, ADrawThatFindsTheLockFreeLeavesThePassRunning)
     EXPECT_FALSE(refine.IsAbortRequested());
     pass.Open();
     refine.StopWorker();
+}
+
+// While a pass holds the lock, the draw shows what is built and leaves the
+// shared visualiser (which the pass copies) alone; the next draw with the
+// lock refreshes it.
+TEST_F(EngineSelection, ADrawWithoutTheLockLeavesTheSharedVisualiserAlone)
+{
+    MakeEngine("", false, false);
+    PlaceStock(3, 100.0f, 10.0f, kSpacing);
+    DrawScene();
+    const Ardeval::qnvVertexDataVisualizer& shared = *engine->GetParameters()->GetVertexDataVisualizer();
+    const float drawn = shared.GetEdgesThreshold();
+    Ardeval::StockRefine& refine = *engine->GetStockRefine();
+    refinetest::PassDouble pass(refine);
+    std::atomic<bool> inStep{false}, release{false};
+    pass.work = [&]
+    {
+        inStep = true;
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    ASSERT_TRUE(refinetest::StartLongPass(refine, pass));
+    ASSERT_TRUE(refinetest::WaitFor([&] { return inStep.load(); }));
+    {
+        const ScopedSetting<float> edges(&Ardeval::qnvEngineDebug::m_EdgesThreshold, drawn + 0.25f);
+        DrawScene();
+        EXPECT_EQ(drawn, shared.GetEdgesThreshold()) << "a draw without the lock wrote the visualiser";
+        EXPECT_FALSE(IsClear(kWidth / 2, kHeight / 2)) << "the built stock is shown";
+        release = true;
+        refine.StopWorker();
+        DrawScene();
+        EXPECT_EQ(drawn + 0.25f, shared.GetEdgesThreshold());
+    }
 }
 
 // The chunk id a pick reports is the global one (the id the chunk queries
