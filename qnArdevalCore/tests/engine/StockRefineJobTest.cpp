@@ -315,7 +315,15 @@ TEST_F(RefineJobTest, ATaskWaitsForItsFlatFaceNeighbourInMillisecondSteps)
         {
             if (t.x == 0)
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                // Parallel: done only once the other thread has looked five
+                // times (a loaded machine stretches its millisecond steps);
+                // the time-out leaves the check below to fail.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                if (parallelOn)
+                    while (r.steps.faceTests.load() < 5 && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
                 neighbourDone = true;
             }
         };
