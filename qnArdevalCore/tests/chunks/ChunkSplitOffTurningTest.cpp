@@ -16,6 +16,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvTurningTransformations.h>
 #include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <misc/qnException.h>
@@ -78,13 +79,16 @@ protected:
     void SetUp() override
     {
         StockEngineTest::SetUp();
-        MakeStock();
+        MakeStock(0);
     }
-    void MakeStock()
+    // The cylinder about the axis (0 X, 2 Z) from 0 to 20, grooves turned at 5 and 15.
+    void MakeStock(std::int32_t axis)
     {
+        m_axis = axis;
         engine->ForceDataModel(3);
         engine->SetPrecision(0.25f);
-        engine->SetStockCylinder(20, 5, P3(0, 0, 0), P3(1, 0, 0), kNone, kNoneMax);
+        engine->SetStockCylinder(20, 5, P3(0, 0, 0), At(1, 0) - At(0, 0), kNone, kNoneMax);
+        engine->SetTurningRotaryAxis(axis);
         engine->SetTurningSpindleMode(1);
         engine->SetTool(enginetooltest::ToolPointer(new cadcam::qnRoundTurningTool()), 1);
         for (float x : {5.0f, 15.0f})
@@ -92,22 +96,46 @@ protected:
             MATH::Frame<float> above, plunged;
             above.position = P3(x, 0, 12);
             plunged.position = P3(x, 0, 4.5f);
+            above = Ardeval::qnvTurningTransformations::Transform_From_TurningAxisIsX_System(above, axis);
+            plunged = Ardeval::qnvTurningTransformations::Transform_From_TurningAxisIsX_System(plunged, axis);
             engine->Cut(above, plunged);
             engine->Cut(plunged, above);
         }
         engine->OnSimulationEnded();
+    }
+    // The world point at the axial coordinate and radius.
+    P3 At(float axial, float radius) const
+    {
+        return Ardeval::qnvTurningTransformations::Transform_From_TurningAxisIsX_System(P3(axial, 0, radius), m_axis);
     }
     static qnvExtFieldWorkpiece& Stock(Ardeval::qnvEngine& e) { return *e.GetExtFieldWorkpiece(); }
     static Ardeval::qnvRotationalField& Field(Ardeval::qnvEngine& e)
     {
         return Stock(e).GetRotationalFieldInstance().GetField();
     }
-    static std::int32_t IdAt(Ardeval::qnvEngine& e, float x)
+    std::int32_t IdAt(Ardeval::qnvEngine& e, float axial) const
     {
         std::vector<std::int32_t> ids;
-        e.FindChunksAtPositions({P3(x, 0, 0.3f)}, 0.3f, ids);
+        e.FindChunksAtPositions({At(axial, 0.3f)}, 0.3f, ids);
         return ids.size() == 1 ? ids.front() : -2;
     }
+    // The flood fill's component of the interval on the axis at the axial coordinate.
+    std::size_t ComponentOnAxis(const qnvExtFieldWorkpiece& stock, const IntervalComponents& oracle,
+                                float axial) const
+    {
+        const Ardeval::qnvListSurface& s = stock.GetSurface(m_axis);
+        const int i = int(std::lround(-s.GetScalingU().origin / s.GetScalingU().spacing));
+        const int j = int(std::lround(-s.GetScalingV().origin / s.GetScalingV().spacing));
+        const Ardeval::qnvSurfaceElementList& nail = *s.GetNail(i, j);
+        const float h = axial - s.GetBaseOffset();
+        for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+            if (nail[k].height <= h && h <= nail[k + 1].height)
+                return oracle.OfInterval(m_axis, i, j, k / 2);
+        ADD_FAILURE() << "no material on the axis at " << axial;
+        return 0;
+    }
+
+    std::int32_t m_axis = 0;
 };
 
 // The middle piece goes by its id, or by a position on it. Right after the
@@ -116,17 +144,15 @@ protected:
 // stretch and loses nothing; the list surfaces hold the flood fill's
 // component of the piece in the target and the others in the source. Then
 // the target counts one chunk under the moved id, the source the two others
-// under theirs, both still turning about X.
+// under theirs, both still turning about the axis; about X and about Z.
 TEST_F(ChunkSplitOffTurning, ThePieceMovesWithBothModelsAndKeepsItsId)
 {
+    for (const std::int32_t axis : {0, 2})
     for (const bool byPosition : {false, true})
     {
-        SCOPED_TRACE(byPosition ? "by position" : "by id");
-        if (byPosition)
-        {
-            RecreateEngine();
-            MakeStock();
-        }
+        SCOPED_TRACE(testing::Message() << "axis " << axis << (byPosition ? ", by position" : ", by id"));
+        RecreateEngine();
+        MakeStock(axis);
         ASSERT_EQ(3, engine->GetNumberOfChunks());
         const std::int32_t left = IdAt(*engine, 1), middle = IdAt(*engine, 10), right = IdAt(*engine, 19);
         ASSERT_NE(middle, left);
@@ -141,24 +167,19 @@ TEST_F(ChunkSplitOffTurning, ThePieceMovesWithBothModelsAndKeepsItsId)
         const Nails axial = HeightsOf(*Field(*engine).axialNails);
         const chunkoracle::NailHeights surfaces = chunkoracle::Heights(stock);
         const IntervalComponents oracle(stock);
-        // The component of the middle piece: the interval of the Z nail at its centre.
-        const Ardeval::qnvListSurface& z = stock.GetSurface(2);
-        const int i = int(std::lround((10.0f - z.GetScalingU().origin) / z.GetScalingU().spacing));
-        const int j = int(std::lround((0.0f - z.GetScalingV().origin) / z.GetScalingV().spacing));
-        ASSERT_EQ(2u, z.GetNail(i, j)->size());
-        const std::size_t piece = oracle.OfInterval(2, i, j, 0);
+        const std::size_t piece = ComponentOnAxis(stock, oracle, 10.0f);
         const chunkoracle::NailHeights moved = chunkoracle::ComponentHeights(stock, oracle, piece, true);
         const chunkoracle::NailHeights kept = chunkoracle::ComponentHeights(stock, oracle, piece, false);
 
         Ardeval::qnvEngine target;
         if (byPosition)
-            engine->SplitOffClampedChunks({P3(10, 0, 1)}, 0.3f, target);
+            engine->SplitOffClampedChunks({At(10, 1)}, 0.3f, target);
         else
             engine->SplitOffChunksWithIds(target, {middle});
         ASSERT_TRUE(target.HasStock());
         qnvExtFieldWorkpiece& split = Stock(target);
         EXPECT_TRUE(split.GetTurningSpindleState().IsOn());
-        EXPECT_EQ(0, split.GetRotationalFieldInstance().GetTurningAxis());
+        EXPECT_EQ(axis, split.GetRotationalFieldInstance().GetTurningAxis());
 
         const qnvTDexelField1d& sourceRadial = *Field(*engine).radialNails;
         const Nails radialKept = HeightsOf(sourceRadial), radialMoved = HeightsOf(*Field(target).radialNails);
