@@ -122,13 +122,19 @@ void CollectChunksAtMovedTurningMaterial(qnvExtFieldWorkpiece& source, const Glo
     const std::int32_t axis = source.GetRotationalFieldInstance().GetTurningAxis();
     const float distance = 1.1f * source.GetPrecision();
     std::set<std::int32_t> decided, chosen;
+    // The walk ends once every chunk of the lookup is decided.
+    std::set<std::int32_t> known;
+    if (lookup.localToGlobal != nullptr)
+        known.insert(lookup.localToGlobal->begin(), lookup.localToGlobal->end());
+    known.insert(lookup.defaultGlobalId);
+    known.erase(-1);
     std::vector<SelectedNailPoint> near;
-    for (int d = 0; d < 3; ++d)
+    for (int d = 0; d < 3 && decided.size() < known.size(); ++d)
     {
         const qnvListSurface& surface = source.GetSurface(d);
         const ArdevalUtil::qnFieldCoordinateScaling& su = surface.GetScalingU();
         const ArdevalUtil::qnFieldCoordinateScaling& sv = surface.GetScalingV();
-        for (int i = 0; i < surface.GetCountU(); ++i)
+        for (int i = 0; i < surface.GetCountU() && decided.size() < known.size(); ++i)
             for (int j = 0; j < surface.GetCountV(); ++j)
             {
                 const qnvSurfaceElementList* nail = surface.GetNail(i, j);
@@ -178,6 +184,15 @@ std::size_t MoveChunksAndChunkDetectionDataTurning(qnvExtFieldWorkpiece& source,
         throw misc::qnException(0, L"Ardeval::qnvChunkSplitOff::internal::MoveChunksAndChunkDetectionDataTurning: "
                                    L"Moving chunks does not yet support turning mode");
     // Every refusal before anything moves.
+    qnvTurningSpindleState& sourceSpindle = source.GetTurningSpindleState();
+    const std::int32_t spindleMode = sourceSpindle.mode;
+    sourceSpindle.mode = 0;
+    const bool forcedOn = sourceSpindle.IsOn();
+    sourceSpindle.mode = spindleMode;
+    // The milling chunks are found with the spindle off, which the setting would overrule.
+    if (forcedOn)
+        throw misc::qnException(0, L"Ardeval::qnvChunkSplitOff::internal::MoveChunksAndChunkDetectionDataTurning: "
+                                   L"the setting \"TurningSpindle\" keeps the turning spindle on");
     const SelectAll every;
     const SurfaceElementConstFunctorFromIdSelector anyElement(every);
     for (int d = 0; d < 3; ++d)
@@ -217,12 +232,10 @@ std::size_t MoveChunksAndChunkDetectionDataTurning(qnvExtFieldWorkpiece& source,
     MarkGroupsStale(targetField);
     const cadcam::qn2dBoundingBox<float>& profile = sourceField.profileBox;
     const float turningBox[4] = {profile.min.x, profile.min.y, profile.max.x, profile.max.y};
-    qnvTurningSpindleState& sourceSpindle = source.GetTurningSpindleState();
-    target.GetTurningSpindleState().mode = sourceSpindle.mode;
+    target.GetTurningSpindleState().mode = spindleMode;
     target.GetTurningSpindleState().UpdateRotaryAxis(axis, target);
 
     // The milling chunks of the list surfaces, found with the spindle off.
-    const std::int32_t spindleMode = sourceSpindle.mode;
     sourceSpindle.mode = 0;
     std::unique_ptr<OwnedLookup> milling;
     try

@@ -7,9 +7,11 @@
 #include "ChunkPiecesTestSupport.h"
 #include "EngineToolTestSupport.h"
 #include "IntervalComponentsOracle.h"
+#include "ScopedSettingSupport.h"
 #include "engine/EngineStockTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkSplitOffTurning.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
@@ -231,12 +233,26 @@ TEST_F(ChunkSplitOffTurning, ThePieceMovesWithBothModelsAndKeepsItsId)
 }
 
 // The milling chunks that move are those nearer the target's turning field
-// than the source's; the turning move itself refuses a merge before any
-// nail changes.
+// than the source's; the turning move itself refuses a merge, and a split-off
+// whose spindle the setting keeps on (the milling chunks cannot be found),
+// before any nail changes.
 TEST_F(ChunkSplitOffTurning, TheMillingChunksFollowTheMovedTurningMaterial)
 {
     ASSERT_EQ(3, engine->GetNumberOfChunks());
     const std::int32_t middle = IdAt(*engine, 10);
+    {
+        const settingstest::ScopedSetting forced(&Ardeval::qnvEngineDebug::m_TurningSpindle, 1);
+        Stock(*engine).FlushPendingCuts();
+        const Nails radial = HeightsOf(*Field(*engine).radialNails);
+        const chunkoracle::NailHeights surfaces = chunkoracle::Heights(Stock(*engine));
+        Ardeval::qnvEngine refused;
+        EXPECT_EQ("Ardeval::qnvChunkSplitOff::internal::MoveChunksAndChunkDetectionDataTurning: the setting "
+                  "\"TurningSpindle\" keeps the turning spindle on",
+                  Message([&] { engine->SplitOffChunksWithIds(refused, {middle}); }));
+        EXPECT_EQ(radial, HeightsOf(*Field(*engine).radialNails));
+        EXPECT_EQ(surfaces, chunkoracle::Heights(Stock(*engine)));
+    }
+    EXPECT_EQ(3, engine->GetNumberOfChunks());
     Ardeval::qnvEngine target;
     engine->SplitOffChunksWithIds(target, {middle});
     qnvExtFieldWorkpiece& stock = Stock(*engine);
