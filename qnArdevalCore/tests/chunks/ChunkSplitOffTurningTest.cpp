@@ -22,6 +22,7 @@
 #include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <misc/qnException.h>
+#include <misc/qnMemoryIOStream.h>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,22 @@ TEST_F(ChunkSplitOffTurning, ThePieceMovesWithBothModelsAndKeepsItsId)
         EXPECT_EQ(std::vector<std::int32_t>{middle}, splitIds) << "a free id is kept";
         EXPECT_EQ(middle, IdAt(target, 10));
         EXPECT_EQ(-2, IdAt(*engine, 10));
+
+        // The target's saved state loads into a new engine: the same turning
+        // nails, the one chunk under its id.
+        {
+            const Nails radialSplit = HeightsOf(*Field(target).radialNails);
+            misc::qnMemoryIOStream bytes;
+            target.SaveSimulation(bytes);
+            Ardeval::qnvEngine fresh;
+            bytes.SetPosition(0);
+            fresh.LoadSimulation(bytes);
+            ASSERT_TRUE(fresh.HasStock());
+            EXPECT_TRUE(Stock(fresh).GetTurningSpindleState().IsOn());
+            EXPECT_EQ(std::vector<std::int32_t>{middle}, (std::vector<std::int32_t>{IdAt(fresh, 10)}));
+            EXPECT_EQ(radialSplit, HeightsOf(*Stock(fresh).GetRotationalFieldInstance().GetUpdatedField().radialNails));
+            EXPECT_EQ(1, fresh.GetNumberOfChunks());
+        }
 
         // Milling, the target's milling model is the one piece as well.
         target.SetTurningSpindleMode(0);
