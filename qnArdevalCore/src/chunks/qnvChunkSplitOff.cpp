@@ -6,6 +6,7 @@
 #include <qnArdevalCore/chunks/qnvChunkDetectionChecks.h>
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
 #include <qnArdevalCore/chunks/qnvChunkFloodFill.h>
+#include <qnArdevalCore/chunks/qnvChunkSplitOffTurning.h>
 #include <qnArdevalCore/chunks/qnvChunkSubVolume.h>
 #include <qnArdevalCore/chunks/qnvChunkDetectionImplementation.h>
 #include <qnArdevalCore/chunks/qnvNailPointTransfer.h>
@@ -22,6 +23,7 @@
 #include <qnArdevalCore/stock/qnSimulationCopyStream.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <misc/qnException.h>
 #include <misc/qnNullPointer.h>
@@ -93,7 +95,10 @@ void qnvStockChangeRegion::ApplyToWorkpiece(qnvWorkpiece& stock) const
         box.max.Set(maxCorner[0], maxCorner[1], maxCorner[2]);
         manager.InvalidateSubVolumesInBox(box, false);
     }
-    // The turning renderer comes with the rotational field.
+    if (rotationalMin[0] <= rotationalMax[0] && rotationalMin[1] <= rotationalMax[1])
+        ext->GetRotationalFieldInstance().NotifyRendererOfChange(cadcam::qn2dBoundingBox<float>(
+            cadcam::qnTPoint2d<float>(rotationalMin[0], rotationalMin[1]),
+            cadcam::qnTPoint2d<float>(rotationalMax[0], rotationalMax[1])));
     manager.UpdateAfterCut();
 }
 
@@ -288,15 +293,10 @@ void MoveChunks(qnvEngine& source, qnvEngine& target, const std::vector<std::int
     qnvExtFieldWorkpiece& from = GetExtFieldWorkpiece(source);
     qnvExtFieldWorkpiece& to = GetExtFieldWorkpiece(target);
     qnvStockChangeRegion changed;
-    std::size_t found = 0;
-    if (from.GetTurningSpindleState().IsOn())
-    {
-        if (mode == kMergeMode)
-            throw misc::qnException(0, kTurningMerge);
-        throw misc::qnException(0, L"Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::GetFieldUnsafe: Cannot "
-                                   L"return non-existing turning-field!");
-    }
-    found = MoveChunksAndChunkDetectionData(from, to, selectAll, ids, mode, changed);
+    const std::size_t found =
+        from.GetTurningSpindleState().IsOn()
+            ? MoveChunksAndChunkDetectionDataTurning(from, to, selectAll, ids, mode, changed, source.GetSimulationList())
+            : MoveChunksAndChunkDetectionData(from, to, selectAll, ids, mode, changed);
     changed.ApplyToWorkpiece(from);
     changed.ApplyToWorkpiece(to);
     if (!changed.IsEmpty())
@@ -323,8 +323,7 @@ void CopyEngineAndMoveChunks(qnvEngine& source, qnvEngine& target, const std::ve
 {
     qnvExtFieldWorkpiece& from = GetExtFieldWorkpiece(source);
     if (from.GetTurningSpindleState().IsOn())
-        throw misc::qnException(0, L"Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::GetFieldUnsafe: Cannot "
-                                   L"return non-existing turning-field!");
+        from.GetRotationalFieldInstance().GetUpdatedField(true);
     {
         // The target's log gets the state it ends with, not the calls made on it here.
         qnvBinRecorderCallGuard targetCalls(target.GetRecorderHolder());

@@ -86,17 +86,13 @@ void SelectNailPointsInView(const qnvDexelFieldView& view, const float position[
         position, distance, result);
 }
 
-namespace
-{
 // The two 1-D fields of the turning field in the profile half-plane: the
 // radial nails along the axis, the axial nails across it; the records end
 // in world axes, at the angle of the plane, not of the position.
-void SelectTurningNailPointsNearPosition(qnvExtFieldWorkpiece& stock, const float position[3], float distance,
-                                         std::vector<SelectedNailPoint>& result)
+void SelectRotationalNailPointsNearPosition(const qnvRotationalField& field, std::int32_t axis,
+                                            const float position[3], float distance,
+                                            std::vector<SelectedNailPoint>& result)
 {
-    qnvUpdatedRenderable_RotationalFieldInstance& instance = stock.GetRotationalFieldInstance();
-    qnvRotationalField& field = instance.GetUpdatedField(true);
-    const std::int32_t axis = instance.GetTurningAxis();
     using P = cadcam::qnTPoint3d<float>;
     const P t = qnvTurningTransformations::Transform_To_TurningAxisIsX_System(P(position[0], position[1], position[2]),
                                                                              axis);
@@ -123,6 +119,16 @@ void SelectTurningNailPointsNearPosition(qnvExtFieldWorkpiece& stock, const floa
         p.y = w.y;
         p.z = w.z;
     }
+}
+
+namespace
+{
+void SelectTurningNailPointsNearPosition(qnvExtFieldWorkpiece& stock, const float position[3], float distance,
+                                         std::vector<SelectedNailPoint>& result)
+{
+    qnvUpdatedRenderable_RotationalFieldInstance& instance = stock.GetRotationalFieldInstance();
+    qnvRotationalField& field = instance.GetUpdatedField(true);
+    SelectRotationalNailPointsNearPosition(field, instance.GetTurningAxis(), position, distance, result);
 }
 } // namespace
 

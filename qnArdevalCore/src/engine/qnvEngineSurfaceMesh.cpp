@@ -817,13 +817,18 @@ bool qnvEngine::TriangulatePlaneSections(qnPrimitivesHandler& handler, const Poi
     return RunThreeDirectionPass(
         [&](qnvExtFieldWorkpiece& three)
         {
-            const float normal[3] = {direction.x, direction.y, direction.z};
+            // The cells of the planes the slicing cuts.
+            cadcam::qnTPoint3d<double> unit;
+            std::vector<double> through;
+            SectionPlanes(direction, offsets, unit, through);
+            const float normal[3] = {float(unit.x), float(unit.y), float(unit.z)};
+            const std::vector<float> planes(through.begin(), through.end());
             qnvWorkpiece::Scaling scalings[3];
             three.GetFieldScaling(scalings[0], scalings[1], scalings[2]);
             qnTriangulationFilter filters;
             filters.cubeFilter =
-                misc::qnAutoPointer<qnCubeFilterBase>(new mesh::qnCubeFilterPlane(normal, offsets, scalings));
-            qnPlanesSubvolumeSelector selector(three, normal, offsets);
+                misc::qnAutoPointer<qnCubeFilterBase>(new mesh::qnCubeFilterPlane(normal, planes, scalings));
+            qnPlanesSubvolumeSelector selector(three, normal, planes);
             three.GetRenderManager().PrepareRender(handler, selector, filters, false);
         });
 }

@@ -70,11 +70,12 @@ void Convert(const std::vector<ContourForestNode>& forest, std::vector<SectionCo
     }
 }
 
-std::vector<SectionContour> SectionOfPlane(const qnvOpenMesh& mesh, const cadcam::qnTPoint3d<float>& n, float offset,
-                                           float tolerance)
+std::vector<SectionContour> SectionOfPlane(const qnvOpenMesh& mesh, const D3& N, double offset, float tolerance)
 {
-    const D3 N(n.x, n.y, n.z);
     const double n2 = Dot(N, N);
+    // No plane has the zero normal.
+    if (!(n2 > 0.0))
+        return std::vector<SectionContour>();
     const D3 P = n2 > 1e-12 ? D3(N.x * offset / n2, N.y * offset / n2, N.z * offset / n2) : D3(0, 0, 0);
     // A plane that does not meet the mesh has no section: the slicer would
     // set up one plane per spacing up to it.
@@ -176,10 +177,29 @@ void AppendContourToPolyline(const qnvSectionPolyLine& contour, cadcam::qn3dPoly
     }
 }
 
+void SectionPlanes(const cadcam::qnTPoint3d<float>& n, const std::vector<float>& offsets, D3& normal,
+                   std::vector<double>& planeOffsets)
+{
+    normal = D3(n.x, n.y, n.z);
+    planeOffsets.assign(offsets.begin(), offsets.end());
+    const double n2 = Dot(normal, normal);
+    // The slicer spaces its planes 1e12 apart in units of the normal: a
+    // normal this short would leave every vertex in one layer.
+    if (n2 > 0.0 && n2 <= 1e-12)
+    {
+        const double length = std::sqrt(n2);
+        normal = D3(normal.x / length, normal.y / length, normal.z / length);
+        std::fill(planeOffsets.begin(), planeOffsets.end(), 0.0);
+    }
+}
+
 misc::qnAutoPointer<qnvPlaneSections> SliceMeshByPlanes(const qnvOpenMesh& mesh, const cadcam::qnTPoint3d<float>& n,
                                                          const std::vector<float>& offsets, float tolerance)
 {
     misc::qnAutoPointer<qnvPlaneSections> result(new qnvPlaneSections(offsets.size()));
+    D3 normal;
+    std::vector<double> planeOffsets;
+    SectionPlanes(n, offsets, normal, planeOffsets);
     std::vector<std::exception_ptr> failures(offsets.size());
     // One slicer per offset; the entries keep the offsets' order.
 #pragma omp parallel for schedule(dynamic) if (offsets.size() > 1)
@@ -187,7 +207,7 @@ misc::qnAutoPointer<qnvPlaneSections> SliceMeshByPlanes(const qnvOpenMesh& mesh,
     {
         try
         {
-            (*result)[std::size_t(k)] = SectionOfPlane(mesh, n, offsets[std::size_t(k)], tolerance);
+            (*result)[std::size_t(k)] = SectionOfPlane(mesh, normal, planeOffsets[std::size_t(k)], tolerance);
         }
         catch (...)
         {

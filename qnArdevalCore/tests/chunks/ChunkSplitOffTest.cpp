@@ -264,8 +264,8 @@ TEST(ChunkSplitOff, TheTargetsSavedStateLoadsAgain)
         EXPECT_EQ(3, source.GetNumberOfChunks()) << "the loaded copy merges back";
     }
 }
-// With the spindle on, a merge is refused and a split-off needs the turning
-// field: both before the target engine or any nail changes.
+// With the spindle on, a merge is refused before any nail changes (the
+// split-off of a turned stock: ChunkSplitOffTurningTest.cpp).
 TEST(ChunkSplitOff, TheTurningSpindleIsRefusedBeforeAnythingMoves)
 {
     ThreePieces p;
@@ -282,13 +282,6 @@ TEST(ChunkSplitOff, TheTurningSpindleIsRefusedBeforeAnythingMoves)
     EXPECT_EQ(kept, Heights(p.scene.Ext()));
     EXPECT_EQ(moved, Heights(split));
     split.GetTurningSpindleState().mode = 0;
-
-    p.scene.Ext().GetTurningSpindleState().mode = 1;
-    qnvEngine second;
-    EXPECT_NE("no exception", Message([&] { source.SplitOffChunksWithIds(second, {IdAt(source, 2.0f)}); }));
-    EXPECT_FALSE(second.HasStock());
-    EXPECT_EQ(kept, Heights(p.scene.Ext()));
-    p.scene.Ext().GetTurningSpindleState().mode = 0;
     EXPECT_EQ(2, source.GetNumberOfChunks());
 }
 

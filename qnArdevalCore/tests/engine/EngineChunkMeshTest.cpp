@@ -506,3 +506,59 @@ TEST(EngineIntersectionPlanes, RandomPiecesAreasAgainstTheNails)
     EXPECT_GT(regions, 27u) << "pieces apart in most planes";
 }
 } // namespace EngineChunkMeshTest
+
+namespace EngineChunkMeshTest
+{
+// A direction too short to scale the offsets by (squared length at most
+// 1e-12) puts every plane through the origin on every road: each entry is
+// the section of the plane through the origin, whatever its offset, the
+// same as a unit direction's plane at offset 0.
+TEST(EngineIntersectionPlanes, AVanishingDirectionCutsThroughTheOrigin)
+{
+    for (const std::int32_t model : {1, 2, 3})
+    {
+        SCOPED_TRACE(model);
+        CutScene scene(model, Point(-4, -4, -2), Point(4, 4, 2), 0.25f);
+        qnvEngine& engine = *scene.engine;
+        const auto unit = engine.GetIntersectionPlanesStock(P3(0, 0, 1), {0.0f});
+        ASSERT_TRUE(unit);
+        ASSERT_EQ(1u, unit->size());
+        ASSERT_EQ(1u, (*unit)[0].size());
+        double length = 0.0;
+        const double expected = PolygonArea((*unit)[0][0].boundary, length);
+        ASSERT_GT(expected, 50.0);
+        const std::vector<float> offsets = {3.0f, -1e6f};
+        if (model == 3)
+        {
+            // The render road triangulates the cells of the plane through the origin.
+            qnvOpenMesh mesh;
+            {
+                qnvRenderTrianglesToOpenMeshConverter<qnvOpenMesh> converter(mesh);
+                ASSERT_TRUE(engine.TriangulatePlaneSections(converter, P3(0, 0, 1e-7f), {3.0f}));
+            }
+            ASSERT_GT(mesh.n_faces(), 0u);
+            float low = 3e38f, high = -3e38f;
+            for (const auto v : mesh.vertices())
+            {
+                low = std::min(low, mesh.point(v)[2]);
+                high = std::max(high, mesh.point(v)[2]);
+            }
+            EXPECT_LE(low, 0.0f);
+            EXPECT_GE(high, 0.0f);
+        }
+        const auto tiny = engine.GetIntersectionPlanesStock(P3(0, 0, 1e-7f), offsets);
+        ASSERT_TRUE(tiny);
+        ASSERT_EQ(offsets.size(), tiny->size());
+        for (std::size_t k = 0; k < offsets.size(); ++k)
+        {
+            SCOPED_TRACE(offsets[k]);
+            ASSERT_EQ(1u, (*tiny)[k].size());
+            EXPECT_TRUE((*tiny)[k][0].holes.empty());
+            double l = 0.0;
+            EXPECT_NEAR(expected, PolygonArea((*tiny)[k][0].boundary, l), 1e-3 * expected);
+            for (const auto& p : (*tiny)[k][0].boundary.GetPoints())
+                EXPECT_NEAR(0.0f, p.z, 1e-3f);
+        }
+    }
+}
+} // namespace EngineChunkMeshTest

@@ -108,7 +108,8 @@ TEST(PlaneSections, EntriesFollowTheOffsetsAndTheNormal)
         {"a normal of length 2", F3(0, 0, 2), {-1.0f, 0.0f, 1.0f}, {-0.5f, 0.0f, 0.5f}},
         {"a downward normal", F3(0, 0, -1), {0.5f}, {-0.5f}},
         {"a zero normal", F3(0, 0, 0), {-1.0f, 0.0f, 1.0f}, {none, none, none}},
-        {"a normal of squared length 1e-13", F3(0, 0, 3.1622777e-7f), {0.0f, 1e-7f}, {none, none}},
+        // Too short to scale the offsets by: every plane through the origin.
+        {"a normal of squared length 1e-13", F3(0, 0, 3.1622777e-7f), {0.0f, 1e-7f, 5.0f}, {0.0f, 0.0f, 0.0f}},
     };
     for (const Row& row : rows)
     {

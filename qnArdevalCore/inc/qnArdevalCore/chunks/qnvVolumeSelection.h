@@ -11,6 +11,7 @@
 
 namespace Ardeval
 {
+class qnvRotationalField;
 class qnvWorkpiece;
 
 struct SelectedNailPoint
@@ -73,6 +74,11 @@ void SelectNailPointsInView(const ArdevalUtil::qnFieldCoordinateScaling& first,
         }
 }
 
+// The turning field's points near a world position, about the axis; the
+// records in world axes, in the profile plane of the field.
+void SelectRotationalNailPointsNearPosition(const qnvRotationalField& field, std::int32_t axis,
+                                            const float position[3], float distance,
+                                            std::vector<SelectedNailPoint>& result);
 // World position; the three-direction stock (with the turning spindle on,
 // its turning field) and the 3-axis stock; other models select nothing.
 void SelectNailPointsNearPosition(qnvWorkpiece& stock, const float position[3], float distance,

@@ -42,7 +42,8 @@ struct qnvStockChangeRegion
     // (z, x, y), (x, y, z)), each {min, max} of 6 floats, united into the 3D
     // box as world boxes; then the turning box when it is not empty.
     void AddDirectionBoxes(const float boxes[3][6], const float turningBox[4], std::int32_t axis);
-    // The render manager of a three-direction stock hears the 3D box and the
+    // The render manager of a three-direction stock hears the 3D box, its
+    // turning field's renderer the turning box, then the render manager the
     // update after the cut (qnvChunkSplitOff.cpp).
     void ApplyToWorkpiece(qnvWorkpiece& stock) const;
 };

@@ -53,7 +53,16 @@ void AppendContourToPolyline(const qnvSectionPolyLine& contour, cadcam::qn3dPoly
 
 // One entry per offset, in their order: plane k is n . p = offsets[k]; an
 // entry is empty when its plane misses the mesh. The tolerance is the
-// slicer's maximum gap. A zero normal cuts at the origin.
+// slicer's maximum gap. A normal of squared length at most 1e-12 puts every
+// plane through the origin (SectionPlanes); the zero normal has no plane and
+// gives empty entries.
+// The planes the sections cut, as normal . p = offset: the given ones, but
+// a normal of squared length in (0, 1e-12] becomes its unit vector with
+// every offset 0, the same planes through the origin, which the slicer's and
+// the cell filters' fixed tolerances can resolve.
+void SectionPlanes(const cadcam::qnTPoint3d<float>& n, const std::vector<float>& offsets,
+                   cadcam::qnTPoint3d<double>& normal, std::vector<double>& planeOffsets);
+
 misc::qnAutoPointer<qnvPlaneSections> SliceMeshByPlanes(const qnvOpenMesh& mesh, const cadcam::qnTPoint3d<float>& n,
                                                          const std::vector<float>& offsets, float tolerance);
 } // namespace Ardeval
