@@ -85,6 +85,7 @@
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -1200,6 +1201,43 @@ struct FloorTransfer
     return result;
 }
 
+// The least reading any render update of the moved half needs: every nail
+// of the half box in both stocks, each element's height once (the group
+// summaries are built from them), in memory order, with the nails and
+// their elements asked for ahead as the library's walks do.
+[[gnu::noinline]] double HalfHeightsReadSeconds(const qnvExtFieldWorkpiece& a, const qnvExtFieldWorkpiece& b,
+                                                float& sum)
+{
+    const auto start = Clock::now();
+    float total = 0.0f;
+    for (const qnvExtFieldWorkpiece* stock : {&a, &b})
+        for (int d = 0; d < 3; ++d)
+        {
+            const qnvListSurface& s = stock->GetSurface(d);
+            const std::vector<qnvListSurface::Cell>& cells = s.GetCells();
+            const std::size_t n = cells.size();
+            std::size_t index = 0;
+            for (int j = 0; j < s.GetCountV(); ++j)
+                for (int i = 0; i < s.GetCountU(); ++i, ++index)
+                {
+                    if (index + 32 < n)
+                        __builtin_prefetch(cells[index + 32]);
+                    if (index + 16 < n)
+                        __builtin_prefetch(cells[index + 16]->data());
+                    if (d != 0)
+                    {
+                        const float x = d == 1 ? s.GetScalingV().GetCoordinate(j) : s.GetScalingU().GetCoordinate(i);
+                        if (x <= 50.0f)
+                            continue;
+                    }
+                    for (const qnvSurfaceElement& e : *cells[index])
+                        total += e.height;
+                }
+        }
+    sum = total;
+    return Seconds(start, Clock::now());
+}
+
 // Per chunk and direction the smallest gap to another chunk's material.
 [[gnu::noinline]] double GapScanSeconds(qnvExtFieldWorkpiece& stock, float& smallest)
 {
@@ -1338,7 +1376,8 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     std::unique_ptr<qnvEngine> replacement = CutStock(3);
     auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
     double split = 0.0, merge = 0.0, copy = 0.0, floor = 0.0, movability = 0.0, scan = 0.0, zoom = 0.0;
-    double splitCpu = 0.0, mergeCpu = 0.0, floorCpuSeconds = 0.0;
+    double splitCpu = 0.0, mergeCpu = 0.0, floorCpuSeconds = 0.0, mergeRender = 0.0, heightsRead = 0.0;
+    float heightSum = 0.0f;
     FloorTransfer floorTransfer;
     double movabilityFloor = 0.0, idCheck = 0.0;
     bool movabilityFloorSame = false;
@@ -1371,6 +1410,21 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
         engine->MergeChunksAfterSplit(target);
         merge = Seconds(a, Clock::now());
         mergeCpu = CpuSeconds() - cpu;
+        // The render step the merge must take, on the same stocks and box:
+        // both render managers hear the moved half and update after the cut.
+        {
+            qnvStockChangeRegion half;
+            cadcam::qn3dBoundingBox<float> box;
+            box.SetFromPoints(stock.GetWorldBoxMin(), stock.GetWorldBoxMax());
+            box.min.x = 50.0f;
+            half.AddBox(box);
+            a = Clock::now();
+            half.ApplyToWorkpiece(*target.GetWorkpiece());
+            half.ApplyToWorkpiece(stock);
+            mergeRender = Seconds(a, Clock::now());
+            heightsRead = HalfHeightsReadSeconds(dynamic_cast<qnvExtFieldWorkpiece&>(*target.GetWorkpiece()), stock,
+                                                 heightSum);
+        }
         merged = engine->GetNumberOfChunks();
 
         ChunkMovabilityProcessorWithCaching processor;
@@ -1415,6 +1469,20 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     state.counters["splitOff/floorSplitOff"] = floorTransfer.split > 0.0 ? split / floorTransfer.split : 0.0;
     state.counters["merge/floorMerge"] = floorTransfer.merge > 0.0 ? merge / floorTransfer.merge : 0.0;
     state.counters["merge/floorWalk"] = floor > 0.0 ? merge / floor : 0.0;
+    // The stripped merge with the render step it cannot leave out.
+    const double floorMergeAll = floorTransfer.merge + mergeRender;
+    state.counters["mergeRender_ms"] = mergeRender * 1e3;
+    state.counters["mergeRender/copy"] = copy > 0.0 ? mergeRender / copy : 0.0;
+    state.counters["floorMergeWithRender_ms"] = floorMergeAll * 1e3;
+    state.counters["floorMergeWithRender/copy"] = copy > 0.0 ? floorMergeAll / copy : 0.0;
+    state.counters["merge/floorMergeWithRender"] = floorMergeAll > 0.0 ? merge / floorMergeAll : 0.0;
+    // A floor that owes nothing to the render manager's code: the stripped
+    // merge plus one read of the heights its update must look at.
+    const double floorMergeRead = floorTransfer.merge + heightsRead;
+    state.counters["halfHeightsRead_ms"] = heightsRead * 1e3;
+    state.counters["floorMergeWithRead_ms"] = floorMergeRead * 1e3;
+    state.counters["floorMergeWithRead/copy"] = copy > 0.0 ? floorMergeRead / copy : 0.0;
+    benchmark::DoNotOptimize(heightSum);
     state.counters["movability_ms"] = movability * 1e3;
     state.counters["gapScan_ms"] = scan * 1e3;
     state.counters["movability/scan"] = scan > 0.0 ? movability / scan : 0.0;
