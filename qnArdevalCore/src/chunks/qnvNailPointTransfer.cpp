@@ -284,7 +284,7 @@ void TransferCells(qnvListSurface& source, qnvListSurface& target, Judge& judge,
     int iMin = std::numeric_limits<int>::max(), iMax = -1, jMin = std::numeric_limits<int>::max(), jMax = -1;
     float hMin = 3e38f, hMax = -3e38f;
     std::vector<std::uint8_t> matches;
-    const std::size_t cellCount = source.GetCells().size();
+    const std::size_t cellCount = std::min(source.GetCells().size(), target.GetCells().size());
     std::size_t index = 0;
     for (int j = 0; j < countV; ++j)
         for (int i = 0; i < countU; ++i, ++index)
