@@ -80,6 +80,7 @@
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvChunkDetector.h>
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
+#include <qnArdevalCore/chunks/qnvChunkDetectionImplementation.h>
 #include <qnArdevalCore/chunks/qnvChunkFloodFill.h>
 #include <qnArdevalCore/chunks/qnvChunkMovability.h>
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
@@ -1378,6 +1379,8 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     double split = 0.0, merge = 0.0, copy = 0.0, floor = 0.0, movability = 0.0, scan = 0.0, zoom = 0.0;
     double splitCpu = 0.0, mergeCpu = 0.0, floorCpuSeconds = 0.0, mergeRender = 0.0, heightsRead = 0.0;
     float heightSum = 0.0f;
+    double connections = 0.0;
+    bool connectionsKept = false;
     FloorTransfer floorTransfer;
     double movabilityFloor = 0.0, idCheck = 0.0;
     bool movabilityFloorSame = false;
@@ -1424,6 +1427,17 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
             mergeRender = Seconds(a, Clock::now());
             heightsRead = HalfHeightsReadSeconds(dynamic_cast<qnvExtFieldWorkpiece&>(*target.GetWorkpiece()), stock,
                                                  heightSum);
+            // The detection-data move ends with the connection rebuild of
+            // both grids; on grids the merge left it finds nothing to change.
+            connectionsKept = true;
+            a = Clock::now();
+            for (qnvWorkpiece* w : {target.GetWorkpiece(), engine->GetWorkpiece()})
+            {
+                const ChunkDetectionDataView view = w->GetChunkDetection().GetDetectionData();
+                if (view.grid != nullptr)
+                    connectionsKept = !UpdateAllFaceConnections(*view.grid) && connectionsKept;
+            }
+            connections = Seconds(a, Clock::now());
         }
         merged = engine->GetNumberOfChunks();
 
@@ -1477,8 +1491,11 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     state.counters["floorMergeWithRender/copy"] = copy > 0.0 ? floorMergeAll / copy : 0.0;
     state.counters["merge/floorMergeWithRender"] = floorMergeAll > 0.0 ? merge / floorMergeAll : 0.0;
     // A floor that owes nothing to the render manager's code: the stripped
-    // merge plus one read of the heights its update must look at.
-    const double floorMergeRead = floorTransfer.merge + heightsRead;
+    // merge, one read of the heights its update must look at, and the
+    // connection rebuild the detection-data move ends with.
+    const double floorMergeRead = floorTransfer.merge + heightsRead + connections;
+    state.counters["connectionRebuild_ms"] = connections * 1e3;
+    state.counters["connectionsKept"] = connectionsKept ? 1 : 0;
     state.counters["halfHeightsRead_ms"] = heightsRead * 1e3;
     state.counters["floorMergeWithRead_ms"] = floorMergeRead * 1e3;
     state.counters["floorMergeWithRead/copy"] = copy > 0.0 ? floorMergeRead / copy : 0.0;
