@@ -1125,6 +1125,14 @@ struct FloorTransfer
         to.assign(n, empty);
         for (std::size_t c = 0; c < n; ++c)
         {
+            // Asked for ahead as the library's walks do.
+            if (c + 32 < n)
+                __builtin_prefetch(from[c + 32]);
+            if (c + 16 < n)
+            {
+                __builtin_prefetch(from[c + 16]->data());
+                __builtin_prefetch(reinterpret_cast<const char*>(from[c + 16]->data()) + 64);
+            }
             Nail& nail = *from[c];
             std::size_t accepted = 0;
             for (const qnvSurfaceElement& e : nail)
@@ -1172,6 +1180,13 @@ struct FloorTransfer
         qnvListSurface::Cell* const back = from.empty() ? nullptr : surface.GetNailSlot(0, 0);
         for (std::size_t c = 0; c < from.size(); ++c)
         {
+            if (c + 32 < from.size())
+            {
+                __builtin_prefetch(from[c + 32]);
+                __builtin_prefetch(back[c + 32]);
+            }
+            if (c + 16 < from.size())
+                __builtin_prefetch(from[c + 16]->data());
             if (from[c]->empty())
                 continue;
             // The merged elements take the receiving stock's ids.
