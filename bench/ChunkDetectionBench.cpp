@@ -1254,6 +1254,32 @@ struct FloorTransfer
     return Seconds(start, Clock::now());
 }
 
+// The steps after a move that the move cannot leave out, on the two stocks
+// and the moved half: the render managers hear the box and update after the
+// cut (ours), and the plain height read that any such update needs.
+struct AfterMove
+{
+    double render = 0.0;
+    double heightsRead = 0.0;
+    float heightSum = 0.0f;
+};
+
+[[gnu::noinline]] AfterMove AfterMoveSeconds(qnvExtFieldWorkpiece& source, qnvExtFieldWorkpiece& target)
+{
+    AfterMove result;
+    qnvStockChangeRegion half;
+    cadcam::qn3dBoundingBox<float> box;
+    box.SetFromPoints(target.GetWorldBoxMin(), target.GetWorldBoxMax());
+    box.min.x = 50.0f;
+    half.AddBox(box);
+    const auto a = Clock::now();
+    half.ApplyToWorkpiece(source);
+    half.ApplyToWorkpiece(target);
+    result.render = Seconds(a, Clock::now());
+    result.heightsRead = HalfHeightsReadSeconds(source, target, result.heightSum);
+    return result;
+}
+
 // Per chunk and direction the smallest gap to another chunk's material.
 [[gnu::noinline]] double GapScanSeconds(qnvExtFieldWorkpiece& stock, float& smallest)
 {
@@ -1393,6 +1419,7 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
     double split = 0.0, merge = 0.0, copy = 0.0, floor = 0.0, movability = 0.0, scan = 0.0, zoom = 0.0;
     double splitCpu = 0.0, mergeCpu = 0.0, floorCpuSeconds = 0.0, mergeRender = 0.0, heightsRead = 0.0;
+    double splitRender = 0.0, splitHeightsRead = 0.0;
     float heightSum = 0.0f;
     double connections = 0.0;
     bool connectionsKept = false;
@@ -1421,6 +1448,13 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
         engine->SplitOffChunksWithIds(target, right);
         split = Seconds(a, Clock::now());
         splitCpu = CpuSeconds() - cpu;
+        {
+            const AfterMove after =
+                AfterMoveSeconds(stock, dynamic_cast<qnvExtFieldWorkpiece&>(*target.GetWorkpiece()));
+            splitRender = after.render;
+            splitHeightsRead = after.heightsRead;
+            heightSum += after.heightSum;
+        }
         splitChunks = target.GetNumberOfChunks();
         engine->GetNumberOfChunks();
         a = Clock::now();
@@ -1428,20 +1462,12 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
         engine->MergeChunksAfterSplit(target);
         merge = Seconds(a, Clock::now());
         mergeCpu = CpuSeconds() - cpu;
-        // The render step the merge must take, on the same stocks and box:
-        // both render managers hear the moved half and update after the cut.
         {
-            qnvStockChangeRegion half;
-            cadcam::qn3dBoundingBox<float> box;
-            box.SetFromPoints(stock.GetWorldBoxMin(), stock.GetWorldBoxMax());
-            box.min.x = 50.0f;
-            half.AddBox(box);
-            a = Clock::now();
-            half.ApplyToWorkpiece(*target.GetWorkpiece());
-            half.ApplyToWorkpiece(stock);
-            mergeRender = Seconds(a, Clock::now());
-            heightsRead = HalfHeightsReadSeconds(dynamic_cast<qnvExtFieldWorkpiece&>(*target.GetWorkpiece()), stock,
-                                                 heightSum);
+            const AfterMove after =
+                AfterMoveSeconds(dynamic_cast<qnvExtFieldWorkpiece&>(*target.GetWorkpiece()), stock);
+            mergeRender = after.render;
+            heightsRead = after.heightsRead;
+            heightSum += after.heightSum;
             // The detection-data move ends with the connection rebuild of
             // both grids; on grids the merge left it finds nothing to change.
             connectionsKept = true;
@@ -1497,6 +1523,14 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     state.counters["floorMerge/copy"] = copy > 0.0 ? floorTransfer.merge / copy : 0.0;
     state.counters["splitOff/floorSplitOff"] = floorTransfer.split > 0.0 ? split / floorTransfer.split : 0.0;
     state.counters["merge/floorMerge"] = floorTransfer.merge > 0.0 ? merge / floorTransfer.merge : 0.0;
+    // The split-off's floors as the merge's below (its detection data stay).
+    const double floorSplitRender = floorTransfer.split + splitRender;
+    const double floorSplitRead = floorTransfer.split + splitHeightsRead;
+    state.counters["splitOffRender_ms"] = splitRender * 1e3;
+    state.counters["splitOffHeightsRead_ms"] = splitHeightsRead * 1e3;
+    state.counters["floorSplitOffWithRender/copy"] = copy > 0.0 ? floorSplitRender / copy : 0.0;
+    state.counters["splitOff/floorSplitOffWithRender"] = floorSplitRender > 0.0 ? split / floorSplitRender : 0.0;
+    state.counters["floorSplitOffWithRead/copy"] = copy > 0.0 ? floorSplitRead / copy : 0.0;
     state.counters["merge/floorWalk"] = floor > 0.0 ? merge / floor : 0.0;
     // The stripped merge with the render step it cannot leave out.
     const double floorMergeAll = floorTransfer.merge + mergeRender;
