@@ -87,6 +87,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/stock/qnSimulationCopyStream.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -1419,7 +1420,7 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
     double split = 0.0, merge = 0.0, copy = 0.0, floor = 0.0, movability = 0.0, scan = 0.0, zoom = 0.0;
     double splitCpu = 0.0, mergeCpu = 0.0, floorCpuSeconds = 0.0, mergeRender = 0.0, heightsRead = 0.0;
-    double splitRender = 0.0, splitHeightsRead = 0.0;
+    double splitRender = 0.0, splitHeightsRead = 0.0, engineCopy = 0.0;
     float heightSum = 0.0f;
     double connections = 0.0;
     bool connectionsKept = false;
@@ -1442,8 +1443,18 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
         floorCpuSeconds = CpuSeconds() - floorCpu;
         if (!right.empty())
             floorTransfer = FloorTransferSeconds(stock, right[0]);
-        qnvEngine target;
+        // The engine copy a split-off starts with: a structure-only stream.
         auto a = Clock::now();
+        {
+            qnvEngine copyOnly;
+            qnSimulationCopyStream stream(1, qnSimulationCopyStream::kEngineBlockSize,
+                                          qnSimulationCopyStream::kEngineBlockSize);
+            SaveEngineState(*engine, stream);
+            copyOnly.LoadEngineSnapshot(stream);
+            engineCopy = Seconds(a, Clock::now());
+        }
+        qnvEngine target;
+        a = Clock::now();
         double cpu = CpuSeconds();
         engine->SplitOffChunksWithIds(target, right);
         split = Seconds(a, Clock::now());
@@ -1523,9 +1534,11 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     state.counters["floorMerge/copy"] = copy > 0.0 ? floorTransfer.merge / copy : 0.0;
     state.counters["splitOff/floorSplitOff"] = floorTransfer.split > 0.0 ? split / floorTransfer.split : 0.0;
     state.counters["merge/floorMerge"] = floorTransfer.merge > 0.0 ? merge / floorTransfer.merge : 0.0;
-    // The split-off's floors as the merge's below (its detection data stay).
-    const double floorSplitRender = floorTransfer.split + splitRender;
-    const double floorSplitRead = floorTransfer.split + splitHeightsRead;
+    // The split-off's floors as the merge's below, each with the engine copy
+    // it starts with (its detection data stay).
+    const double floorSplitRender = floorTransfer.split + splitRender + engineCopy;
+    const double floorSplitRead = floorTransfer.split + splitHeightsRead + engineCopy;
+    state.counters["engineCopy_ms"] = engineCopy * 1e3;
     state.counters["splitOffRender_ms"] = splitRender * 1e3;
     state.counters["splitOffHeightsRead_ms"] = splitHeightsRead * 1e3;
     state.counters["floorSplitOffWithRender/copy"] = copy > 0.0 ? floorSplitRender / copy : 0.0;
