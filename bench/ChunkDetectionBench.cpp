@@ -80,11 +80,14 @@
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvChunkDetector.h>
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
+#include <qnArdevalCore/chunks/qnvChunkDetectionImplementation.h>
 #include <qnArdevalCore/chunks/qnvChunkFloodFill.h>
 #include <qnArdevalCore/chunks/qnvChunkMovability.h>
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/stock/qnSimulationCopyStream.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -1123,6 +1126,14 @@ struct FloorTransfer
         to.assign(n, empty);
         for (std::size_t c = 0; c < n; ++c)
         {
+            // Asked for ahead as the library's walks do.
+            if (c + 32 < n)
+                __builtin_prefetch(from[c + 32]);
+            if (c + 16 < n)
+            {
+                __builtin_prefetch(from[c + 16]->data());
+                __builtin_prefetch(reinterpret_cast<const char*>(from[c + 16]->data()) + 64);
+            }
             Nail& nail = *from[c];
             std::size_t accepted = 0;
             for (const qnvSurfaceElement& e : nail)
@@ -1170,6 +1181,13 @@ struct FloorTransfer
         qnvListSurface::Cell* const back = from.empty() ? nullptr : surface.GetNailSlot(0, 0);
         for (std::size_t c = 0; c < from.size(); ++c)
         {
+            if (c + 32 < from.size())
+            {
+                __builtin_prefetch(from[c + 32]);
+                __builtin_prefetch(back[c + 32]);
+            }
+            if (c + 16 < from.size())
+                __builtin_prefetch(from[c + 16]->data());
             if (from[c]->empty())
                 continue;
             // The merged elements take the receiving stock's ids.
@@ -1197,6 +1215,69 @@ struct FloorTransfer
         for (const qnvListSurface::Cell nail : stock.GetSurface(d).GetCells())
             after += nail->size();
     result.restored = after == before;
+    return result;
+}
+
+// The least reading any render update of the moved half needs: every nail
+// of the half box in both stocks, each element's height once (the group
+// summaries are built from them), in memory order, with the nails and
+// their elements asked for ahead as the library's walks do.
+[[gnu::noinline]] double HalfHeightsReadSeconds(const qnvExtFieldWorkpiece& a, const qnvExtFieldWorkpiece& b,
+                                                float& sum)
+{
+    const auto start = Clock::now();
+    float total = 0.0f;
+    for (const qnvExtFieldWorkpiece* stock : {&a, &b})
+        for (int d = 0; d < 3; ++d)
+        {
+            const qnvListSurface& s = stock->GetSurface(d);
+            const std::vector<qnvListSurface::Cell>& cells = s.GetCells();
+            const std::size_t n = cells.size();
+            std::size_t index = 0;
+            for (int j = 0; j < s.GetCountV(); ++j)
+                for (int i = 0; i < s.GetCountU(); ++i, ++index)
+                {
+                    if (index + 32 < n)
+                        __builtin_prefetch(cells[index + 32]);
+                    if (index + 16 < n)
+                        __builtin_prefetch(cells[index + 16]->data());
+                    if (d != 0)
+                    {
+                        const float x = d == 1 ? s.GetScalingV().GetCoordinate(j) : s.GetScalingU().GetCoordinate(i);
+                        if (x <= 50.0f)
+                            continue;
+                    }
+                    for (const qnvSurfaceElement& e : *cells[index])
+                        total += e.height;
+                }
+        }
+    sum = total;
+    return Seconds(start, Clock::now());
+}
+
+// The steps after a move that the move cannot leave out, on the two stocks
+// and the moved half: the render managers hear the box and update after the
+// cut (ours), and the plain height read that any such update needs.
+struct AfterMove
+{
+    double render = 0.0;
+    double heightsRead = 0.0;
+    float heightSum = 0.0f;
+};
+
+[[gnu::noinline]] AfterMove AfterMoveSeconds(qnvExtFieldWorkpiece& source, qnvExtFieldWorkpiece& target)
+{
+    AfterMove result;
+    qnvStockChangeRegion half;
+    cadcam::qn3dBoundingBox<float> box;
+    box.SetFromPoints(target.GetWorldBoxMin(), target.GetWorldBoxMax());
+    box.min.x = 50.0f;
+    half.AddBox(box);
+    const auto a = Clock::now();
+    half.ApplyToWorkpiece(source);
+    half.ApplyToWorkpiece(target);
+    result.render = Seconds(a, Clock::now());
+    result.heightsRead = HalfHeightsReadSeconds(source, target, result.heightSum);
     return result;
 }
 
@@ -1338,7 +1419,11 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     std::unique_ptr<qnvEngine> replacement = CutStock(3);
     auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
     double split = 0.0, merge = 0.0, copy = 0.0, floor = 0.0, movability = 0.0, scan = 0.0, zoom = 0.0;
-    double splitCpu = 0.0, mergeCpu = 0.0, floorCpuSeconds = 0.0;
+    double splitCpu = 0.0, mergeCpu = 0.0, floorCpuSeconds = 0.0, mergeRender = 0.0, heightsRead = 0.0;
+    double splitRender = 0.0, splitHeightsRead = 0.0, engineCopy = 0.0;
+    float heightSum = 0.0f;
+    double connections = 0.0;
+    bool connectionsKept = false;
     FloorTransfer floorTransfer;
     double movabilityFloor = 0.0, idCheck = 0.0;
     bool movabilityFloorSame = false;
@@ -1358,12 +1443,29 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
         floorCpuSeconds = CpuSeconds() - floorCpu;
         if (!right.empty())
             floorTransfer = FloorTransferSeconds(stock, right[0]);
-        qnvEngine target;
+        // The engine copy a split-off starts with: a structure-only stream.
         auto a = Clock::now();
+        {
+            qnvEngine copyOnly;
+            qnSimulationCopyStream stream(1, qnSimulationCopyStream::kEngineBlockSize,
+                                          qnSimulationCopyStream::kEngineBlockSize);
+            SaveEngineState(*engine, stream);
+            copyOnly.LoadEngineSnapshot(stream);
+            engineCopy = Seconds(a, Clock::now());
+        }
+        qnvEngine target;
+        a = Clock::now();
         double cpu = CpuSeconds();
         engine->SplitOffChunksWithIds(target, right);
         split = Seconds(a, Clock::now());
         splitCpu = CpuSeconds() - cpu;
+        {
+            const AfterMove after =
+                AfterMoveSeconds(stock, dynamic_cast<qnvExtFieldWorkpiece&>(*target.GetWorkpiece()));
+            splitRender = after.render;
+            splitHeightsRead = after.heightsRead;
+            heightSum += after.heightSum;
+        }
         splitChunks = target.GetNumberOfChunks();
         engine->GetNumberOfChunks();
         a = Clock::now();
@@ -1371,6 +1473,24 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
         engine->MergeChunksAfterSplit(target);
         merge = Seconds(a, Clock::now());
         mergeCpu = CpuSeconds() - cpu;
+        {
+            const AfterMove after =
+                AfterMoveSeconds(dynamic_cast<qnvExtFieldWorkpiece&>(*target.GetWorkpiece()), stock);
+            mergeRender = after.render;
+            heightsRead = after.heightsRead;
+            heightSum += after.heightSum;
+            // The detection-data move ends with the connection rebuild of
+            // both grids; on grids the merge left it finds nothing to change.
+            connectionsKept = true;
+            a = Clock::now();
+            for (qnvWorkpiece* w : {target.GetWorkpiece(), engine->GetWorkpiece()})
+            {
+                const ChunkDetectionDataView view = w->GetChunkDetection().GetDetectionData();
+                if (view.grid != nullptr)
+                    connectionsKept = !UpdateAllFaceConnections(*view.grid) && connectionsKept;
+            }
+            connections = Seconds(a, Clock::now());
+        }
         merged = engine->GetNumberOfChunks();
 
         ChunkMovabilityProcessorWithCaching processor;
@@ -1414,7 +1534,34 @@ void BM_ChunksBetweenStocks(benchmark::State& state)
     state.counters["floorMerge/copy"] = copy > 0.0 ? floorTransfer.merge / copy : 0.0;
     state.counters["splitOff/floorSplitOff"] = floorTransfer.split > 0.0 ? split / floorTransfer.split : 0.0;
     state.counters["merge/floorMerge"] = floorTransfer.merge > 0.0 ? merge / floorTransfer.merge : 0.0;
+    // The split-off's floors as the merge's below, each with the engine copy
+    // it starts with (its detection data stay).
+    const double floorSplitRender = floorTransfer.split + splitRender + engineCopy;
+    const double floorSplitRead = floorTransfer.split + splitHeightsRead + engineCopy;
+    state.counters["engineCopy_ms"] = engineCopy * 1e3;
+    state.counters["splitOffRender_ms"] = splitRender * 1e3;
+    state.counters["splitOffHeightsRead_ms"] = splitHeightsRead * 1e3;
+    state.counters["floorSplitOffWithRender/copy"] = copy > 0.0 ? floorSplitRender / copy : 0.0;
+    state.counters["splitOff/floorSplitOffWithRender"] = floorSplitRender > 0.0 ? split / floorSplitRender : 0.0;
+    state.counters["floorSplitOffWithRead/copy"] = copy > 0.0 ? floorSplitRead / copy : 0.0;
     state.counters["merge/floorWalk"] = floor > 0.0 ? merge / floor : 0.0;
+    // The stripped merge with the render step it cannot leave out.
+    const double floorMergeAll = floorTransfer.merge + mergeRender;
+    state.counters["mergeRender_ms"] = mergeRender * 1e3;
+    state.counters["mergeRender/copy"] = copy > 0.0 ? mergeRender / copy : 0.0;
+    state.counters["floorMergeWithRender_ms"] = floorMergeAll * 1e3;
+    state.counters["floorMergeWithRender/copy"] = copy > 0.0 ? floorMergeAll / copy : 0.0;
+    state.counters["merge/floorMergeWithRender"] = floorMergeAll > 0.0 ? merge / floorMergeAll : 0.0;
+    // A floor that owes nothing to the render manager's code: the stripped
+    // merge, one read of the heights its update must look at, and the
+    // connection rebuild the detection-data move ends with.
+    const double floorMergeRead = floorTransfer.merge + heightsRead + connections;
+    state.counters["connectionRebuild_ms"] = connections * 1e3;
+    state.counters["connectionsKept"] = connectionsKept ? 1 : 0;
+    state.counters["halfHeightsRead_ms"] = heightsRead * 1e3;
+    state.counters["floorMergeWithRead_ms"] = floorMergeRead * 1e3;
+    state.counters["floorMergeWithRead/copy"] = copy > 0.0 ? floorMergeRead / copy : 0.0;
+    benchmark::DoNotOptimize(heightSum);
     state.counters["movability_ms"] = movability * 1e3;
     state.counters["gapScan_ms"] = scan * 1e3;
     state.counters["movability/scan"] = scan > 0.0 ? movability / scan : 0.0;

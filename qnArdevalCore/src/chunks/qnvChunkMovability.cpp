@@ -14,6 +14,8 @@ namespace Ardeval
 namespace
 {
 constexpr float kFree = 3e38f;
+// Cells between a nail's prefetch and its use.
+constexpr std::size_t kAhead = 16;
 
 [[noreturn]] void ThrowUnknownDirection()
 {
@@ -352,9 +354,25 @@ void CalculateChunkClearancesBothWaysOnSurface(const qnvListSurface& surface, co
                                                std::vector<ChunkClearance>& negative)
 {
     BothWaysWalk walk(lookup, ids);
-    for (const qnvListSurface::Cell nail : surface.GetCells())
-        if (!nail->empty())
-            walk.Nail(*nail);
+    const std::vector<qnvListSurface::Cell>& cells = surface.GetCells();
+    const std::size_t n = cells.size();
+    const qnvListSurface::Cell* const cell = cells.data();
+    for (std::size_t c = 0; c < n; ++c)
+    {
+        // Each nail and its elements lie apart on the heap: ask for the
+        // nail a few cells ahead and for the elements of a nearer one, so
+        // the misses overlap instead of following one another.
+        if (c + 2 * kAhead < n)
+            __builtin_prefetch(cell[c + 2 * kAhead]);
+        if (c + kAhead < n)
+        {
+            const qnvSurfaceElement* e = cell[c + kAhead]->data();
+            __builtin_prefetch(e);
+            __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+        }
+        if (!cell[c]->empty())
+            walk.Nail(*cell[c]);
+    }
     walk.Results(positive, negative);
 }
 

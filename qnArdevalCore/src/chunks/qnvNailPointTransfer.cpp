@@ -15,6 +15,8 @@ namespace internal
 namespace
 {
 const wchar_t kTransferName[] = L"Ardeval::qnvChunkSplitOff::internal::TransferNailpoints: ";
+// Cells between a nail's prefetch and its use.
+constexpr std::size_t kAhead = 16;
 const wchar_t kMergeName[] = L"Ardeval::qnvChunkSplitOff::internal::MoveNailpointsMergingTargetWithSource: ";
 
 [[noreturn]] void Throw(const wchar_t* name, const wchar_t* text)
@@ -282,10 +284,25 @@ void TransferCells(qnvListSurface& source, qnvListSurface& target, Judge& judge,
     int iMin = std::numeric_limits<int>::max(), iMax = -1, jMin = std::numeric_limits<int>::max(), jMax = -1;
     float hMin = 3e38f, hMax = -3e38f;
     std::vector<std::uint8_t> matches;
+    const std::size_t cellCount = std::min(source.GetCells().size(), target.GetCells().size());
     std::size_t index = 0;
     for (int j = 0; j < countV; ++j)
         for (int i = 0; i < countU; ++i, ++index)
         {
+            // Nails and their elements lie apart on the heap: ask for both
+            // nails a few cells ahead and for the elements of a nearer
+            // source nail, so the misses overlap.
+            if (index + 2 * kAhead < cellCount)
+            {
+                __builtin_prefetch(fromCells[index + 2 * kAhead]);
+                __builtin_prefetch(toCells[index + 2 * kAhead]);
+            }
+            if (index + kAhead < cellCount)
+            {
+                const qnvSurfaceElement* e = fromCells[index + kAhead]->data();
+                __builtin_prefetch(e);
+                __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+            }
             qnvListSurface::Cell& from = fromCells[index];
             const std::size_t n = from->size();
             if (n == 0)
