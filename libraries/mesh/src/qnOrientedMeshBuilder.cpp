@@ -123,17 +123,21 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
     std::vector<std::vector<std::uint32_t>> overflow;
     boost::unordered_set<EdgeTriple, TripleHash> triangleKeys;
 
-    std::uint32_t EdgeOf(std::uint32_t a, std::uint32_t b)
+    static std::uint64_t EdgeKey(std::uint32_t a, std::uint32_t b)
     {
         const std::uint32_t lo = a < b ? a : b;
         const std::uint32_t hi = a < b ? b : a;
-        const std::uint64_t key = (static_cast<std::uint64_t>(lo) << 32) | hi;
+        return (static_cast<std::uint64_t>(lo) << 32) | hi;
+    }
+
+    std::uint32_t EdgeOf(std::uint64_t key, std::uint64_t hash)
+    {
         if (edges.size() >= CrowdedEdge)
             ThrowTooLarge();
-        const auto found = edgeIndex.emplace(key, static_cast<std::uint32_t>(edges.size()));
+        const auto found = edgeIndex.emplace(key, static_cast<std::uint32_t>(edges.size()), hash);
         if (!found.second)
             return found.first;
-        edges.push_back({lo, hi});
+        edges.push_back({static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)});
         edgeSlots.push_back({NoTriangle, NoTriangle});
         return found.first;
     }
@@ -192,12 +196,20 @@ template <typename T> std::uint32_t qnOrientedMeshBuilder<T>::WeldIndex(const po
 template <typename T>
 void qnOrientedMeshBuilder<T>::AddTriangle(const point_type& p0, const point_type& p1, const point_type& p2)
 {
-    std::uint32_t index[3];
     const point_type* corners[3] = {&p0, &p1, &p2};
+    std::uint64_t hash[3];
+    // The three probes are started together: on a large weld each is a cache miss.
+    for (int c = 0; c < 3; ++c)
+    {
+        hash[c] = PositionHash<T>()(*corners[c]);
+        m_data->pointIndex.Prefetch(hash[c]);
+    }
+    std::uint32_t index[3];
     PointVector& points = *m_points;
     for (int c = 0; c < 3; ++c)
     {
-        const auto inserted = m_data->pointIndex.emplace(*corners[c], static_cast<std::uint32_t>(points.size()));
+        const auto inserted =
+            m_data->pointIndex.emplace(*corners[c], static_cast<std::uint32_t>(points.size()), hash[c]);
         if (inserted.second)
             points.push_back(*corners[c]);
         index[c] = inserted.first;
@@ -205,12 +217,28 @@ void qnOrientedMeshBuilder<T>::AddTriangle(const point_type& p0, const point_typ
     AddIndexedTriangle(index[0], index[1], index[2]);
 }
 
+template <typename T> std::uint32_t qnOrientedMeshBuilder<T>::AddPoint(const point_type& position)
+{
+    PointVector& points = *m_points;
+    const auto inserted = m_data->pointIndex.emplace(position, static_cast<std::uint32_t>(points.size()));
+    if (inserted.second)
+        points.push_back(position);
+    return inserted.first;
+}
+
 template <typename T> void qnOrientedMeshBuilder<T>::AddIndexedTriangle(std::uint32_t i0, std::uint32_t i1, std::uint32_t i2)
 {
     Data& d = *m_data;
-    const std::uint32_t e01 = d.EdgeOf(i0, i1);
-    const std::uint32_t e12 = d.EdgeOf(i1, i2);
-    const std::uint32_t e02 = d.EdgeOf(i0, i2);
+    const std::uint64_t keys[3] = {Data::EdgeKey(i0, i1), Data::EdgeKey(i1, i2), Data::EdgeKey(i0, i2)};
+    std::uint64_t hash[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        hash[k] = EdgeKeyHash()(keys[k]);
+        d.edgeIndex.Prefetch(hash[k]);
+    }
+    const std::uint32_t e01 = d.EdgeOf(keys[0], hash[0]);
+    const std::uint32_t e12 = d.EdgeOf(keys[1], hash[1]);
+    const std::uint32_t e02 = d.EdgeOf(keys[2], hash[2]);
     EdgeTriple stored = {e01, e12, e02};
     if (d.removeDuplicates != 0)
     {

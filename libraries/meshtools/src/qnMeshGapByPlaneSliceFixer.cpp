@@ -626,6 +626,14 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
     std::vector<std::uint32_t> layers[3];
     std::size_t cursor[3] = {0, 0, 0};
     std::vector<std::uint32_t> chain;
+    // The table's entries in the order the lists get them: filling the table
+    // entry by entry costs a hash lookup and a list growth per bridge.
+    struct Listed
+    {
+        std::uint64_t key;
+        std::uint32_t bridge;
+    };
+    std::vector<Listed> listed;
 
     const auto process = [&](std::uint32_t d, std::uint32_t k)
     {
@@ -719,7 +727,7 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
                 b.elementA = std::uint32_t(elements.size());
                 b.planeC = layers[third][cursor[third]];
                 elements.push_back(e);
-                bridgeTable[PairKey(d, e.crossing & ~kUpwards)].push_back(e.bridge);
+                listed.push_back({PairKey(d, e.crossing & ~kUpwards), e.bridge});
                 ++cursor[g];
             }
         }
@@ -746,6 +754,23 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
         for (std::uint32_t k = 0; k < points.size(); ++k)
             if (!WasVisited(k) && (points[k].prev != kNone || points[k].next != kNone))
                 process(d, k);
+    }
+    // Every list of plane d comes from plane d's chains: sorted by key, each
+    // list keeps its order and the lists come in key order.
+    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.key < b.key; });
+    std::size_t lists = 0;
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        lists += i == 0 || listed[i].key != listed[i - 1].key ? 1u : 0u;
+    bridgeTable.reserve(lists);
+    for (std::size_t i = 0; i < listed.size();)
+    {
+        std::size_t end = i + 1;
+        while (end < listed.size() && listed[end].key == listed[i].key)
+            ++end;
+        std::vector<std::uint32_t>& list = bridgeTable[listed[i].key];
+        list.reserve(end - i);
+        for (; i < end; ++i)
+            list.push_back(listed[i].bridge);
     }
 }
 
@@ -1139,8 +1164,32 @@ bool SharePlane(const FanVertex& a, const FanVertex& b, const FanVertex& c)
 } // namespace
 
 void qnMeshGapByPlaneSliceFixer::FanPolygon(std::vector<FanVertex>& polygon,
-                                            cadcam::qnOrientedMeshBuilder<double>& builder)
+                                            cadcam::qnOrientedMeshBuilder<double>& builder,
+                                            std::vector<std::uint32_t>* vertexOfBridge)
 {
+    // Corners are welded in the order the builder's AddTriangle would weld
+    // them, so its points come out in the same order.
+    const auto vertex = [&](const FanVertex& v)
+    {
+        if (v.bridge == kNone)
+            return builder.AddPoint(v.position);
+        std::uint32_t& slot = (*vertexOfBridge)[v.bridge];
+        if (slot == kNone)
+            slot = builder.AddPoint(v.position);
+        return slot;
+    };
+    const auto emit = [&](const FanVertex& a, const FanVertex& b, const FanVertex& c)
+    {
+        if (!vertexOfBridge)
+        {
+            builder.AddTriangle(a.position, b.position, c.position);
+            return;
+        }
+        const std::uint32_t i0 = vertex(a);
+        const std::uint32_t i1 = vertex(b);
+        const std::uint32_t i2 = vertex(c);
+        builder.AddIndexedTriangle(i0, i1, i2);
+    };
     const std::size_t n = polygon.size();
     if (n < 3)
         return;
@@ -1169,13 +1218,13 @@ void qnMeshGapByPlaneSliceFixer::FanPolygon(std::vector<FanVertex>& polygon,
     {
         if (!SharePlane(apex, polygon[l - 1], polygon[l]))
         {
-            builder.AddTriangle(apex.position, polygon[l - 1].position, polygon[l].position);
+            emit(apex, polygon[l - 1], polygon[l]);
             ++l;
         }
         else
         {
             const FanVertex last = polygon.back();
-            builder.AddTriangle(apex.position, polygon[l - 1].position, last.position);
+            emit(apex, polygon[l - 1], last);
             apex = last;
             polygon.pop_back();
         }
@@ -1185,11 +1234,14 @@ void qnMeshGapByPlaneSliceFixer::FanPolygon(std::vector<FanVertex>& polygon,
 void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollector<double>& triangles)
 {
     cadcam::qnOrientedMeshBuilder<double> builder(0, 0, 0);
-    // A crossing is a corner of four blocks: about two triangles per bridge.
-    builder.Reserve(2 * bridges.size());
+    // A matched crossing has two bridges and is a corner of four blocks:
+    // about one triangle per bridge. More would only spread the builder's
+    // tables over more cache lines.
+    builder.Reserve(bridges.size());
     std::vector<std::uint32_t> loop;
     std::vector<std::uint32_t> candidates;
     std::vector<FanVertex> polygon;
+    std::vector<std::uint32_t> vertexOfBridge(bridges.size(), kNone);
 
     // From the first bridge around the block; a start chain point (pass 1)
     // is (startPlane, startPoint).
@@ -1263,10 +1315,10 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
         if (open)
             polygon.push_back({planes[startPlane].points[startPoint].position, {startPlane, kNone}});
         for (const std::uint32_t bridge : loop)
-            polygon.push_back({BridgePoint(bridge), {bridges[bridge].planeA, bridges[bridge].planeB}});
+            polygon.push_back({BridgePoint(bridge), {bridges[bridge].planeA, bridges[bridge].planeB}, bridge});
         if (endPlane != kNone)
             polygon.push_back({planes[endPlane].points[endPoint].position, {endPlane, kNone}});
-        FanPolygon(polygon, builder);
+        FanPolygon(polygon, builder, &vertexOfBridge);
     };
 
     ForEachOpenLoopStart(*this,

@@ -193,12 +193,16 @@ public:
     {
         Point position;
         std::uint32_t ids[2];
+        // The bridge the corner is the crossing point of, kNone at a chain point.
+        std::uint32_t bridge = kNone;
     };
     // The fan of FindLoopsAndOutputMesh: from a corner whose first and last
     // triangles do not lie on one plane where the polygon allows, switching
     // the apex to the last corner where a triangle would; the polygon is
-    // used up.
-    static void FanPolygon(std::vector<FanVertex>& polygon, cadcam::qnOrientedMeshBuilder<double>& builder);
+    // used up. With vertexOfBridge (one entry per bridge, kNone until the
+    // bridge's point is welded) a crossing point is welded once.
+    static void FanPolygon(std::vector<FanVertex>& polygon, cadcam::qnOrientedMeshBuilder<double>& builder,
+                           std::vector<std::uint32_t>* vertexOfBridge = nullptr);
 
     // The block helpers of the loop stage.
     const std::vector<std::uint32_t>* GetBridges(std::uint32_t a, std::uint32_t b) const;
