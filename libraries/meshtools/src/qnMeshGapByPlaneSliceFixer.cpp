@@ -794,8 +794,12 @@ void qnMeshGapByPlaneSliceFixer::ConnectBridges()
             pairs.push_back({entry.first, &entry.second, back});
     }
     std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.key < b.key; });
-    const auto position = [&](std::uint32_t bridge)
-    { return planes[bridges[bridge].planeA].elements[bridges[bridge].elementA].position; };
+    // The positions in bridge order, read once: bridges follow their
+    // elements, while the lists jump between chains.
+    std::vector<double> positions(bridges.size());
+    for (std::size_t b = 0; b < bridges.size(); ++b)
+        positions[b] = planes[bridges[b].planeA].elements[bridges[b].elementA].position;
+    const auto position = [&](std::uint32_t bridge) { return positions[bridge]; };
     for (const Pair& pair : pairs)
     {
         const std::uint32_t k = std::uint32_t(pair.key);
@@ -1163,33 +1167,11 @@ bool SharePlane(const FanVertex& a, const FanVertex& b, const FanVertex& c)
 
 } // namespace
 
-void qnMeshGapByPlaneSliceFixer::FanPolygon(std::vector<FanVertex>& polygon,
-                                            cadcam::qnOrientedMeshBuilder<double>& builder,
-                                            std::vector<std::uint32_t>* vertexOfBridge)
+namespace
 {
-    // Corners are welded in the order the builder's AddTriangle would weld
-    // them, so its points come out in the same order.
-    const auto vertex = [&](const FanVertex& v)
-    {
-        if (v.bridge == kNone)
-            return builder.AddPoint(v.position);
-        std::uint32_t& slot = (*vertexOfBridge)[v.bridge];
-        if (slot == kNone)
-            slot = builder.AddPoint(v.position);
-        return slot;
-    };
-    const auto emit = [&](const FanVertex& a, const FanVertex& b, const FanVertex& c)
-    {
-        if (!vertexOfBridge)
-        {
-            builder.AddTriangle(a.position, b.position, c.position);
-            return;
-        }
-        const std::uint32_t i0 = vertex(a);
-        const std::uint32_t i1 = vertex(b);
-        const std::uint32_t i2 = vertex(c);
-        builder.AddIndexedTriangle(i0, i1, i2);
-    };
+// The fan of FanPolygon, handing each triangle's corners to emit(a, b, c).
+template <typename Emit> void Fan(std::vector<FanVertex>& polygon, Emit&& emit)
+{
     const std::size_t n = polygon.size();
     if (n < 3)
         return;
@@ -1229,6 +1211,14 @@ void qnMeshGapByPlaneSliceFixer::FanPolygon(std::vector<FanVertex>& polygon,
             polygon.pop_back();
         }
     }
+}
+} // namespace
+
+void qnMeshGapByPlaneSliceFixer::FanPolygon(std::vector<FanVertex>& polygon,
+                                            cadcam::qnOrientedMeshBuilder<double>& builder)
+{
+    Fan(polygon, [&](const FanVertex& a, const FanVertex& b, const FanVertex& c)
+        { builder.AddTriangle(a.position, b.position, c.position); });
 }
 
 void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollector<double>& triangles)
@@ -1315,10 +1305,29 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
         if (open)
             polygon.push_back({planes[startPlane].points[startPoint].position, {startPlane, kNone}});
         for (const std::uint32_t bridge : loop)
-            polygon.push_back({BridgePoint(bridge), {bridges[bridge].planeA, bridges[bridge].planeB}, bridge});
+            polygon.push_back({Point(), {bridges[bridge].planeA, bridges[bridge].planeB}, bridge});
         if (endPlane != kNone)
             polygon.push_back({planes[endPlane].points[endPoint].position, {endPlane, kNone}});
-        FanPolygon(polygon, builder, &vertexOfBridge);
+        // A crossing point is computed and welded when a triangle first
+        // uses it, in the order AddTriangle would weld the corners, so the
+        // builder's points come out as from FanPolygon.
+        const auto vertex = [&](const FanVertex& v)
+        {
+            if (v.bridge == kNone)
+                return builder.AddPoint(v.position);
+            std::uint32_t& slot = vertexOfBridge[v.bridge];
+            if (slot == kNone)
+                slot = builder.AddPoint(BridgePoint(v.bridge));
+            return slot;
+        };
+        Fan(polygon,
+            [&](const FanVertex& a, const FanVertex& b, const FanVertex& c)
+            {
+                const std::uint32_t i0 = vertex(a);
+                const std::uint32_t i1 = vertex(b);
+                const std::uint32_t i2 = vertex(c);
+                builder.AddIndexedTriangle(i0, i1, i2);
+            });
     };
 
     ForEachOpenLoopStart(*this,

@@ -193,16 +193,15 @@ public:
     {
         Point position;
         std::uint32_t ids[2];
-        // The bridge the corner is the crossing point of, kNone at a chain point.
+        // FindLoopsAndOutputMesh's corners at a crossing: its bridge, whose
+        // point stands for the position.
         std::uint32_t bridge = kNone;
     };
     // The fan of FindLoopsAndOutputMesh: from a corner whose first and last
     // triangles do not lie on one plane where the polygon allows, switching
     // the apex to the last corner where a triangle would; the polygon is
-    // used up. With vertexOfBridge (one entry per bridge, kNone until the
-    // bridge's point is welded) a crossing point is welded once.
-    static void FanPolygon(std::vector<FanVertex>& polygon, cadcam::qnOrientedMeshBuilder<double>& builder,
-                           std::vector<std::uint32_t>* vertexOfBridge = nullptr);
+    // used up.
+    static void FanPolygon(std::vector<FanVertex>& polygon, cadcam::qnOrientedMeshBuilder<double>& builder);
 
     // The block helpers of the loop stage.
     const std::vector<std::uint32_t>* GetBridges(std::uint32_t a, std::uint32_t b) const;
