@@ -217,6 +217,11 @@ void qnOrientedMeshBuilder<T>::AddTriangle(const point_type& p0, const point_typ
     AddIndexedTriangle(index[0], index[1], index[2]);
 }
 
+template <typename T> void qnOrientedMeshBuilder<T>::PrefetchPoint(const point_type& position) const
+{
+    m_data->pointIndex.Prefetch(PositionHash<T>()(position));
+}
+
 template <typename T> std::uint32_t qnOrientedMeshBuilder<T>::AddPoint(const point_type& position)
 {
     PointVector& points = *m_points;

@@ -1305,19 +1305,28 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
         if (open)
             polygon.push_back({planes[startPlane].points[startPoint].position, {startPlane, kNone}});
         for (const std::uint32_t bridge : loop)
+        {
+            // Only a crossing not welded yet needs its point: its lookups
+            // are started here, all corners' at once.
             polygon.push_back({Point(), {bridges[bridge].planeA, bridges[bridge].planeB}, bridge});
+            if (vertexOfBridge[bridge] == kNone)
+            {
+                polygon.back().position = BridgePoint(bridge);
+                builder.PrefetchPoint(polygon.back().position);
+            }
+        }
         if (endPlane != kNone)
             polygon.push_back({planes[endPlane].points[endPoint].position, {endPlane, kNone}});
-        // A crossing point is computed and welded when a triangle first
-        // uses it, in the order AddTriangle would weld the corners, so the
-        // builder's points come out as from FanPolygon.
+        // A crossing is welded when a triangle first uses it, in the order
+        // AddTriangle would weld the corners, so the builder's points come
+        // out as from FanPolygon.
         const auto vertex = [&](const FanVertex& v)
         {
             if (v.bridge == kNone)
                 return builder.AddPoint(v.position);
             std::uint32_t& slot = vertexOfBridge[v.bridge];
             if (slot == kNone)
-                slot = builder.AddPoint(BridgePoint(v.bridge));
+                slot = builder.AddPoint(v.position);
             return slot;
         };
         Fan(polygon,
