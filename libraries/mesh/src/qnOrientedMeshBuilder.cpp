@@ -130,16 +130,54 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
         return (static_cast<std::uint64_t>(lo) << 32) | hi;
     }
 
-    std::uint32_t EdgeOf(std::uint64_t key, std::uint64_t hash)
+    // The first edges of each vertex to higher vertices, one cache line per
+    // vertex; the rest go to edgeIndex. A weld numbers the vertices in the
+    // order the triangles reach them, so a triangle's edges mostly lie on
+    // lines its neighbours have just used, where a hash would scatter them.
+    static constexpr std::uint32_t kInlineEdges = 7;
+    struct alignas(64) VertexEdges
     {
+        std::uint32_t count = 0;
+        std::uint32_t higher[kInlineEdges];
+        std::uint32_t edge[kInlineEdges];
+    };
+    std::vector<VertexEdges> vertexEdges;
+
+    void PrefetchEdges(std::uint32_t lo) const
+    {
+        if (lo < vertexEdges.size())
+            __builtin_prefetch(&vertexEdges[lo]);
+    }
+
+    std::uint32_t EdgeOf(std::uint64_t key)
+    {
+        const std::uint32_t lo = static_cast<std::uint32_t>(key >> 32);
+        const std::uint32_t hi = static_cast<std::uint32_t>(key);
+        if (lo >= vertexEdges.size())
+            vertexEdges.resize(std::max<std::size_t>(std::size_t(lo) + 1, 2 * vertexEdges.size()));
+        VertexEdges& v = vertexEdges[lo];
+        const std::uint32_t inlined = std::min(v.count, kInlineEdges);
+        for (std::uint32_t i = 0; i < inlined; ++i)
+            if (v.higher[i] == hi)
+                return v.edge[i];
         if (edges.size() >= CrowdedEdge)
             ThrowTooLarge();
-        const auto found = edgeIndex.emplace(key, static_cast<std::uint32_t>(edges.size()), hash);
-        if (!found.second)
-            return found.first;
-        edges.push_back({static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)});
+        const std::uint32_t id = static_cast<std::uint32_t>(edges.size());
+        if (v.count < kInlineEdges)
+        {
+            v.higher[v.count] = hi;
+            v.edge[v.count] = id;
+        }
+        else
+        {
+            const auto found = edgeIndex.emplace(key, id);
+            if (!found.second)
+                return found.first;
+        }
+        ++v.count;
+        edges.push_back({lo, hi});
         edgeSlots.push_back({NoTriangle, NoTriangle});
-        return found.first;
+        return id;
     }
 
     void Attach(std::uint32_t t, std::uint32_t e)
@@ -178,10 +216,10 @@ template <typename T> void qnOrientedMeshBuilder<T>::Reserve(std::uint64_t trian
     Data& d = *m_data;
     d.edges.reserve(3 * n);
     d.edgeSlots.reserve(3 * n);
-    // A closed mesh has 3/2 edges and 1/2 points per triangle; the probe
-    // tables grow by doubling past that, and a table for the worst case
-    // would cost more to clear than to grow.
-    d.edgeIndex.reserve(3 * n / 2);
+    // A closed mesh has 3/2 edges and 1/2 points per triangle; the tables
+    // grow by doubling past that, and a table for the worst case would cost
+    // more to clear than to grow. Edges beyond a vertex's inline ones are few.
+    d.vertexEdges.reserve(n / 2);
     d.triangles.reserve(n);
     d.orientation.reserve(n);
     m_points->reserve(3 * n);
@@ -235,15 +273,11 @@ template <typename T> void qnOrientedMeshBuilder<T>::AddIndexedTriangle(std::uin
 {
     Data& d = *m_data;
     const std::uint64_t keys[3] = {Data::EdgeKey(i0, i1), Data::EdgeKey(i1, i2), Data::EdgeKey(i0, i2)};
-    std::uint64_t hash[3];
     for (int k = 0; k < 3; ++k)
-    {
-        hash[k] = EdgeKeyHash()(keys[k]);
-        d.edgeIndex.Prefetch(hash[k]);
-    }
-    const std::uint32_t e01 = d.EdgeOf(keys[0], hash[0]);
-    const std::uint32_t e12 = d.EdgeOf(keys[1], hash[1]);
-    const std::uint32_t e02 = d.EdgeOf(keys[2], hash[2]);
+        d.PrefetchEdges(static_cast<std::uint32_t>(keys[k] >> 32));
+    const std::uint32_t e01 = d.EdgeOf(keys[0]);
+    const std::uint32_t e12 = d.EdgeOf(keys[1]);
+    const std::uint32_t e02 = d.EdgeOf(keys[2]);
     EdgeTriple stored = {e01, e12, e02};
     if (d.removeDuplicates != 0)
     {
