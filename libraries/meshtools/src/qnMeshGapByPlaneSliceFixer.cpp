@@ -783,17 +783,41 @@ void qnMeshGapByPlaneSliceFixer::ConnectBridges()
         const std::vector<std::uint32_t>* forward;
         const std::vector<std::uint32_t>* backward;
     };
-    std::vector<Pair> pairs;
+    // The lists (k, f) are found by joining both halves of the table sorted
+    // by the pair f < k, not by a lookup per pair in the map.
+    struct List
+    {
+        std::uint64_t key;
+        const std::vector<std::uint32_t>* list;
+    };
+    std::vector<List> lower, upper;
     for (const BridgeTable::value_type& entry : bridgeTable)
     {
         const std::uint32_t f = std::uint32_t(entry.first >> 32), k = std::uint32_t(entry.first);
-        if (!(f < k) || entry.second.empty())
+        if (entry.second.empty() || f == k)
             continue;
-        const std::vector<std::uint32_t>* back = GetBridges(k, f);
-        if (back && !back->empty())
-            pairs.push_back({entry.first, &entry.second, back});
+        if (f < k)
+            lower.push_back({entry.first, &entry.second});
+        else
+            upper.push_back({PairKey(k, f), &entry.second});
     }
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.key < b.key; });
+    const auto byKey = [](const List& a, const List& b) { return a.key < b.key; };
+    std::sort(lower.begin(), lower.end(), byKey);
+    std::sort(upper.begin(), upper.end(), byKey);
+    std::vector<Pair> pairs;
+    for (std::size_t i = 0, j = 0; i < lower.size() && j < upper.size();)
+    {
+        if (lower[i].key < upper[j].key)
+            ++i;
+        else if (upper[j].key < lower[i].key)
+            ++j;
+        else
+        {
+            pairs.push_back({lower[i].key, lower[i].list, upper[j].list});
+            ++i;
+            ++j;
+        }
+    }
     // The positions in bridge order, read once: bridges follow their
     // elements, while the lists jump between chains.
     std::vector<double> positions(bridges.size());

@@ -102,17 +102,14 @@ public:
     };
     // Per family the layer index of the block: the plane just above it.
     using Block = std::array<std::uint32_t, 3>;
-    // A plane pair key keeps the second plane in its low bits: mixed, so
-    // that pairs of one plane do not share buckets.
+    // A plane pair key keeps the second plane in its low bits. The map
+    // takes the key modulo a prime bucket count, so the pairs of one plane
+    // fall into neighbouring buckets and never share one: the table is
+    // filled plane by plane in key order, and a mixing hash would send
+    // every insert to a cold bucket.
     struct PairHash
     {
-        std::size_t operator()(std::uint64_t key) const
-        {
-            key ^= key >> 33;
-            key *= 0xFF51AFD7ED558CCDull;
-            key ^= key >> 33;
-            return std::size_t(key);
-        }
+        std::size_t operator()(std::uint64_t key) const { return std::size_t(key); }
     };
     // The bridges of an ordered plane pair, only for pairs that have some.
     using BridgeTable = boost::unordered_map<std::uint64_t, std::vector<std::uint32_t>, PairHash>;
