@@ -745,6 +745,7 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
 
     for (std::uint32_t d = 0; d < planes.size(); ++d)
     {
+        const std::size_t planeStart = listed.size();
         planes[d].elements.clear();
         ResetVisited();
         const std::vector<SlicePoint>& points = planes[d].points;
@@ -754,10 +755,11 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
         for (std::uint32_t k = 0; k < points.size(); ++k)
             if (!WasVisited(k) && (points[k].prev != kNone || points[k].next != kNone))
                 process(d, k);
+        // Every list of plane d comes from plane d's chains: sorted plane by
+        // plane, each list keeps its order and the lists come in key order.
+        std::stable_sort(listed.begin() + std::ptrdiff_t(planeStart), listed.end(),
+                         [](const Listed& a, const Listed& b) { return a.key < b.key; });
     }
-    // Every list of plane d comes from plane d's chains: sorted by key, each
-    // list keeps its order and the lists come in key order.
-    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.key < b.key; });
     std::size_t lists = 0;
     for (std::size_t i = 0; i < listed.size(); ++i)
         lists += i == 0 || listed[i].key != listed[i - 1].key ? 1u : 0u;
@@ -1139,8 +1141,13 @@ template <typename F> void ForEachCrossingLoopStart(const qnMeshGapByPlaneSliceF
     for (std::uint32_t r = 0; r < fixer.planes.size(); ++r)
     {
         const std::vector<Fixer::ChainElement>& elements = fixer.planes[r].elements;
+        // The bridges a plane's elements name after matching lie all over
+        // the bridge list: each is fetched a few elements ahead.
+        constexpr std::uint32_t kAhead = 16;
         for (std::uint32_t j = 0; j < elements.size(); ++j)
         {
+            if (j + kAhead < elements.size() && Fixer::IsBridgeElement(elements[j + kAhead]))
+                __builtin_prefetch(&fixer.bridges[elements[j + kAhead].bridge]);
             if (!Fixer::IsBridgeElement(elements[j]))
                 continue;
             for (std::uint32_t q = 0; q < 4; ++q)
