@@ -604,7 +604,7 @@ std::uint32_t qnMeshGapByPlaneSliceFixer::LayerIndex(std::uint32_t family, const
     return LayerOf(families[family], p);
 }
 
-const std::vector<std::uint32_t>* qnMeshGapByPlaneSliceFixer::GetBridges(std::uint32_t a, std::uint32_t b) const
+const qnMeshGapByPlaneSliceFixer::BridgeList* qnMeshGapByPlaneSliceFixer::GetBridges(std::uint32_t a, std::uint32_t b) const
 {
     const BridgeTable::const_iterator found = bridgeTable.find(PairKey(a, b));
     return found == bridgeTable.end() ? nullptr : &found->second;
@@ -769,7 +769,7 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
         std::size_t end = i + 1;
         while (end < listed.size() && listed[end].key == listed[i].key)
             ++end;
-        std::vector<std::uint32_t>& list = bridgeTable[listed[i].key];
+        BridgeList& list = bridgeTable[listed[i].key];
         list.reserve(end - i);
         for (; i < end; ++i)
             list.push_back(listed[i].bridge);
@@ -782,15 +782,15 @@ void qnMeshGapByPlaneSliceFixer::ConnectBridges()
     struct Pair
     {
         std::uint64_t key;
-        const std::vector<std::uint32_t>* forward;
-        const std::vector<std::uint32_t>* backward;
+        const BridgeList* forward;
+        const BridgeList* backward;
     };
     // The lists (k, f) are found by joining both halves of the table sorted
     // by the pair f < k, not by a lookup per pair in the map.
     struct List
     {
         std::uint64_t key;
-        const std::vector<std::uint32_t>* list;
+        const BridgeList* list;
     };
     std::vector<List> lower, upper;
     for (const BridgeTable::value_type& entry : bridgeTable)
@@ -829,8 +829,8 @@ void qnMeshGapByPlaneSliceFixer::ConnectBridges()
     for (const Pair& pair : pairs)
     {
         const std::uint32_t k = std::uint32_t(pair.key);
-        const std::vector<std::uint32_t>& forward = *pair.forward;
-        const std::vector<std::uint32_t>& backward = *pair.backward;
+        const BridgeList& forward = *pair.forward;
+        const BridgeList& backward = *pair.backward;
         for (const std::uint32_t G : forward)
         {
             const double H = position(G);

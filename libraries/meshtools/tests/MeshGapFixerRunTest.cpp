@@ -149,7 +149,7 @@ TEST(MeshGapFixerRunBridges, CrossingsOfAClosedSphere)
     for (const std::uint32_t x : {0u, 1u})
     {
         SCOPED_TRACE(x);
-        const std::vector<std::uint32_t>* list = fixer.GetBridges(3, x);
+        const Fixer::BridgeList* list = fixer.GetBridges(3, x);
         ASSERT_TRUE(list != nullptr);
         ASSERT_EQ(list->size(), 2u);
         const std::uint32_t c0 = fixer.planes[3].elements[fixer.bridges[(*list)[0]].elementA].crossing;
@@ -159,7 +159,7 @@ TEST(MeshGapFixerRunBridges, CrossingsOfAClosedSphere)
         EXPECT_NE(c0 & 0x80000000u, c1 & 0x80000000u);
         // Each crossing of the x plane's circle with the z plane is matched
         // with one of them, at the same point.
-        const std::vector<std::uint32_t>* back = fixer.GetBridges(x, 3);
+        const Fixer::BridgeList* back = fixer.GetBridges(x, 3);
         ASSERT_TRUE(back != nullptr);
         ASSERT_EQ(back->size(), 2u);
         for (const std::uint32_t g : *back)

@@ -32,6 +32,7 @@
 #include <cadcam/qn3dPolyLine.h>
 #include <cadcam/qnTPoint.h>
 
+#include <boost/container/small_vector.hpp>
 #include <boost/unordered_map.hpp>
 
 #include <array>
@@ -111,8 +112,11 @@ public:
     {
         std::size_t operator()(std::uint64_t key) const { return std::size_t(key); }
     };
+    // A chain crosses a plane of another family mostly twice per pair of
+    // planes: such lists live in their map entry, not on the heap.
+    using BridgeList = boost::container::small_vector<std::uint32_t, 4>;
     // The bridges of an ordered plane pair, only for pairs that have some.
-    using BridgeTable = boost::unordered_map<std::uint64_t, std::vector<std::uint32_t>, PairHash>;
+    using BridgeTable = boost::unordered_map<std::uint64_t, BridgeList, PairHash>;
     // Squared gap length to plane; equal keys keep their insertion order.
     using UngapQueue = std::multimap<double, std::uint32_t>;
 
@@ -201,7 +205,7 @@ public:
     static void FanPolygon(std::vector<FanVertex>& polygon, cadcam::qnOrientedMeshBuilder<double>& builder);
 
     // The block helpers of the loop stage.
-    const std::vector<std::uint32_t>* GetBridges(std::uint32_t a, std::uint32_t b) const;
+    const BridgeList* GetBridges(std::uint32_t a, std::uint32_t b) const;
     std::uint32_t LayerIndex(std::uint32_t family, const Point& p) const;
     Block GetBlockIndicesFromPoint(const Point& p, std::uint32_t plane, bool side) const;
     Block GetBlockIndicesFromBridge(std::uint32_t bridge, std::uint32_t quadrant) const;
