@@ -1142,12 +1142,20 @@ template <typename F> void ForEachCrossingLoopStart(const qnMeshGapByPlaneSliceF
     {
         const std::vector<Fixer::ChainElement>& elements = fixer.planes[r].elements;
         // The bridges a plane's elements name after matching lie all over
-        // the bridge list: each is fetched a few elements ahead.
+        // the bridge list, and a loop from one starts at its two elements:
+        // the bridge is fetched well ahead, its elements when it has come.
         constexpr std::uint32_t kAhead = 16;
         for (std::uint32_t j = 0; j < elements.size(); ++j)
         {
             if (j + kAhead < elements.size() && Fixer::IsBridgeElement(elements[j + kAhead]))
                 __builtin_prefetch(&fixer.bridges[elements[j + kAhead].bridge]);
+            if (j + kAhead / 2 < elements.size() && Fixer::IsBridgeElement(elements[j + kAhead / 2]))
+            {
+                const Fixer::Bridge& b = fixer.bridges[elements[j + kAhead / 2].bridge];
+                __builtin_prefetch(&fixer.planes[b.planeA].elements[b.elementA]);
+                if (b.elementB != kNone)
+                    __builtin_prefetch(&fixer.planes[b.planeB].elements[b.elementB]);
+            }
             if (!Fixer::IsBridgeElement(elements[j]))
                 continue;
             for (std::uint32_t q = 0; q < 4; ++q)
@@ -1279,6 +1287,13 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                 return;
             loop.push_back(current);
             const Bridge& b = bridges[current];
+            // The point a crossing not yet welded will need, fetched while
+            // the loop is traced.
+            if (vertexOfBridge[current] == kNone)
+            {
+                const ChainElement& e = planes[b.planeA].elements[b.elementA];
+                __builtin_prefetch(&planes[b.planeA].points[e.point]);
+            }
             candidates.clear();
             const std::uint32_t sides[2][2] = {{b.planeA, b.elementA}, {b.planeB, b.elementB}};
             for (int side = 0; side < 2 && endPlane == kNone; ++side)
