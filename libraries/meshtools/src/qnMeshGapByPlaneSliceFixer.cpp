@@ -668,11 +668,14 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
             if (g == fd)
                 continue;
             const PlaneFamily& family = families[g];
+            // A segment's end layer is the next one's start layer.
+            std::uint32_t next = segments > 0 ? LayerOf(family, points[chain[0]].position) : 0u;
             for (std::size_t i = 0; i < segments; ++i)
             {
                 const Point& S = points[chain[i]].position;
                 const Point& E = points[segmentEnd(i)].position;
-                const std::uint32_t h = LayerOf(family, S), m = LayerOf(family, E);
+                const std::uint32_t h = next, m = LayerOf(family, E);
+                next = m;
                 if (h == m)
                     continue;
                 const bool up = h < m;
@@ -803,9 +806,18 @@ void qnMeshGapByPlaneSliceFixer::ConnectBridges()
         else
             upper.push_back({PairKey(k, f), &entry.second});
     }
-    const auto byKey = [](const List& a, const List& b) { return a.key < b.key; };
-    std::sort(lower.begin(), lower.end(), byKey);
-    std::sort(upper.begin(), upper.end(), byKey);
+    // The map hands its entries back mostly in or against the order they
+    // were put in, which was key order.
+    const auto sortByKey = [](std::vector<List>& lists)
+    {
+        const auto byKey = [](const List& a, const List& b) { return a.key < b.key; };
+        if (std::is_sorted(lists.rbegin(), lists.rend(), byKey))
+            std::reverse(lists.begin(), lists.end());
+        else if (!std::is_sorted(lists.begin(), lists.end(), byKey))
+            std::sort(lists.begin(), lists.end(), byKey);
+    };
+    sortByKey(lower);
+    sortByKey(upper);
     std::vector<Pair> pairs;
     for (std::size_t i = 0, j = 0; i < lower.size() && j < upper.size();)
     {
@@ -872,37 +884,6 @@ qnMeshGapByPlaneSliceFixer::Block qnMeshGapByPlaneSliceFixer::GetBlockIndicesFro
     return block;
 }
 
-qnMeshGapByPlaneSliceFixer::Block qnMeshGapByPlaneSliceFixer::GetBlockIndicesFromBridge(std::uint32_t bridge,
-                                                                                      std::uint32_t quadrant) const
-{
-    const Bridge& b = bridges[bridge];
-    const std::uint32_t fa = planes[b.planeA].family, fb = planes[b.planeB].family;
-    Block block;
-    block[fa] = b.planeA + ((quadrant >> 1) & 1u);
-    block[fb] = b.planeB + (quadrant & 1u);
-    block[3 - fa - fb] = b.planeC;
-    return block;
-}
-
-namespace
-{
-// The block entries a bridge is compared with: A's family when it is 0,
-// else 1 for A and 2 for B (matched bridges have A below B).
-void CompareEntries(std::uint32_t familyA, std::uint32_t familyB, std::uint32_t& entryA, std::uint32_t& entryB)
-{
-    if (familyA == 0)
-    {
-        entryA = 0;
-        entryB = familyB;
-    }
-    else
-    {
-        entryA = 1;
-        entryB = 2;
-    }
-}
-} // namespace
-
 bool qnMeshGapByPlaneSliceFixer::PointTouchesBlock(const Point& p, std::uint32_t plane, const Block& block) const
 {
     const std::uint32_t own = planes[plane].family;
@@ -911,46 +892,6 @@ bool qnMeshGapByPlaneSliceFixer::PointTouchesBlock(const Point& p, std::uint32_t
     for (std::uint32_t f = 0; f < 3; ++f)
         if (f != own && LayerOf(families[f], p) != block[f])
             return false;
-    return true;
-}
-
-bool qnMeshGapByPlaneSliceFixer::TouchesBlock(std::uint32_t bridge, const Block& block) const
-{
-    const Bridge& b = bridges[bridge];
-    std::uint32_t ea = 0, eb = 0;
-    CompareEntries(planes[b.planeA].family, planes[b.planeB].family, ea, eb);
-    return (block[ea] == b.planeA || block[ea] == b.planeA + 1) && (block[eb] == b.planeB || block[eb] == b.planeB + 1) &&
-           block[3 - ea - eb] == b.planeC;
-}
-
-std::uint32_t qnMeshGapByPlaneSliceFixer::GetVisitBlockIndex(std::uint32_t bridge, const Block& block) const
-{
-    const Bridge& b = bridges[bridge];
-    std::uint32_t ea = 0, eb = 0;
-    CompareEntries(planes[b.planeA].family, planes[b.planeB].family, ea, eb);
-    return 2u * (block[ea] != b.planeA ? 1u : 0u) + (block[eb] != b.planeB ? 1u : 0u);
-}
-
-std::uint32_t qnMeshGapByPlaneSliceFixer::GetBridgeVisitMask(std::uint32_t bridge, const Block& block) const
-{
-    return 1u << GetVisitBlockIndex(bridge, block);
-}
-
-void qnMeshGapByPlaneSliceFixer::MarkBridgeVisited(std::uint32_t bridge, const Block& block)
-{
-    bridges[bridge].visitMask |= GetBridgeVisitMask(bridge, block);
-}
-
-bool qnMeshGapByPlaneSliceFixer::WasBridgeVisited(std::uint32_t bridge, const Block& block) const
-{
-    return (bridges[bridge].visitMask & GetBridgeVisitMask(bridge, block)) != 0u;
-}
-
-bool qnMeshGapByPlaneSliceFixer::MarkBlockVisited(std::uint32_t bridge, const Block& block)
-{
-    if (WasBridgeVisited(bridge, block))
-        return false;
-    MarkBridgeVisited(bridge, block);
     return true;
 }
 

@@ -208,14 +208,53 @@ public:
     const BridgeList* GetBridges(std::uint32_t a, std::uint32_t b) const;
     std::uint32_t LayerIndex(std::uint32_t family, const Point& p) const;
     Block GetBlockIndicesFromPoint(const Point& p, std::uint32_t plane, bool side) const;
-    Block GetBlockIndicesFromBridge(std::uint32_t bridge, std::uint32_t quadrant) const;
+    // (The bridge's block tests are defined here: the loop walks make
+    // millions of them.)
+    Block GetBlockIndicesFromBridge(std::uint32_t bridge, std::uint32_t quadrant) const
+    {
+        const Bridge& b = bridges[bridge];
+        const std::uint32_t fa = planes[b.planeA].family, fb = planes[b.planeB].family;
+        Block block;
+        block[fa] = b.planeA + ((quadrant >> 1) & 1u);
+        block[fb] = b.planeB + (quadrant & 1u);
+        block[3 - fa - fb] = b.planeC;
+        return block;
+    }
     bool PointTouchesBlock(const Point& p, std::uint32_t plane, const Block& block) const;
-    bool TouchesBlock(std::uint32_t bridge, const Block& block) const;
-    std::uint32_t GetVisitBlockIndex(std::uint32_t bridge, const Block& block) const;
-    std::uint32_t GetBridgeVisitMask(std::uint32_t bridge, const Block& block) const;
-    void MarkBridgeVisited(std::uint32_t bridge, const Block& block);
-    bool WasBridgeVisited(std::uint32_t bridge, const Block& block) const;
-    bool MarkBlockVisited(std::uint32_t bridge, const Block& block);
+    bool TouchesBlock(std::uint32_t bridge, const Block& block) const
+    {
+        const Bridge& b = bridges[bridge];
+        std::uint32_t ea = 0, eb = 0;
+        CompareEntries(planes[b.planeA].family, planes[b.planeB].family, ea, eb);
+        return (block[ea] == b.planeA || block[ea] == b.planeA + 1) &&
+               (block[eb] == b.planeB || block[eb] == b.planeB + 1) && block[3 - ea - eb] == b.planeC;
+    }
+    std::uint32_t GetVisitBlockIndex(std::uint32_t bridge, const Block& block) const
+    {
+        const Bridge& b = bridges[bridge];
+        std::uint32_t ea = 0, eb = 0;
+        CompareEntries(planes[b.planeA].family, planes[b.planeB].family, ea, eb);
+        return 2u * (block[ea] != b.planeA ? 1u : 0u) + (block[eb] != b.planeB ? 1u : 0u);
+    }
+    std::uint32_t GetBridgeVisitMask(std::uint32_t bridge, const Block& block) const
+    {
+        return 1u << GetVisitBlockIndex(bridge, block);
+    }
+    void MarkBridgeVisited(std::uint32_t bridge, const Block& block)
+    {
+        bridges[bridge].visitMask |= GetBridgeVisitMask(bridge, block);
+    }
+    bool WasBridgeVisited(std::uint32_t bridge, const Block& block) const
+    {
+        return (bridges[bridge].visitMask & GetBridgeVisitMask(bridge, block)) != 0u;
+    }
+    bool MarkBlockVisited(std::uint32_t bridge, const Block& block)
+    {
+        if (WasBridgeVisited(bridge, block))
+            return false;
+        MarkBridgeVisited(bridge, block);
+        return true;
+    }
     bool IsDirectionForward(std::uint32_t plane, std::uint32_t element, const Block& block) const;
     std::uint32_t GetNextElement(std::uint32_t plane, std::uint32_t element, bool forward) const;
     std::uint32_t GetEdgeInt(std::uint32_t plane, std::uint32_t element, bool forward) const;
@@ -246,6 +285,14 @@ public:
     bool undirected = false;
 
 private:
+    // The block entries a bridge is compared with: A's family when it is 0,
+    // else 1 for A and 2 for B (matched bridges have A below B).
+    static void CompareEntries(std::uint32_t familyA, std::uint32_t familyB, std::uint32_t& entryA,
+                               std::uint32_t& entryB)
+    {
+        entryA = familyA == 0 ? 0u : 1u;
+        entryB = familyA == 0 ? familyB : 2u;
+    }
     static Result RunWith(const cadcam::qnTMesh<double>& mesh, double maximumGap, double planeDist,
                           qnLoopTriangulator* triangulator, bool ignoreDirection);
     void Unqueue(Plane& plane);
