@@ -1265,6 +1265,10 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                 break;
             std::uint32_t next = kNone;
             bool closed = false;
+            // The candidates' bridges lie anywhere in the list: all are
+            // fetched before the first is tested.
+            for (const std::uint32_t candidate : candidates)
+                __builtin_prefetch(&bridges[candidate]);
             for (const std::uint32_t candidate : candidates)
             {
                 if (candidate == previous)
@@ -1278,6 +1282,10 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                 {
                     MarkBridgeVisited(candidate, block);
                     next = candidate;
+                    const Bridge& n = bridges[next];
+                    __builtin_prefetch(&planes[n.planeA].elements[n.elementA]);
+                    if (n.elementB != kNone)
+                        __builtin_prefetch(&planes[n.planeB].elements[n.elementB]);
                     break;
                 }
             }
