@@ -1,7 +1,10 @@
 // Run builds an OpenMesh mesh here, whose property arrays grow by a copy of a
-// default vector with unset components: g++ reports it once inlined.
+// default vector with unset components: g++ reports it once inlined. And
+// moving a bridge list held in place copies its used elements only, where
+// g++ sees a copy of unbounded length out of the in-place buffer.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
 #endif
 
 #include <meshtools/qnMeshGapByPlaneSliceFixer.h>
@@ -606,8 +609,73 @@ std::uint32_t qnMeshGapByPlaneSliceFixer::LayerIndex(std::uint32_t family, const
 
 const qnMeshGapByPlaneSliceFixer::BridgeList* qnMeshGapByPlaneSliceFixer::GetBridges(std::uint32_t a, std::uint32_t b) const
 {
-    const BridgeTable::const_iterator found = bridgeTable.find(PairKey(a, b));
-    return found == bridgeTable.end() ? nullptr : &found->second;
+    return bridgeTable.Find(PairKey(a, b));
+}
+
+namespace
+{
+std::size_t PrimeAtLeast(std::size_t n)
+{
+    for (;; ++n)
+    {
+        bool prime = n >= 2;
+        for (std::size_t d = 2; prime && d * d <= n; ++d)
+            prime = n % d != 0;
+        if (prime)
+            return n;
+    }
+}
+} // namespace
+
+void qnMeshGapByPlaneSliceFixer::BridgeTable::Rehash(std::size_t slotCount)
+{
+    slots.assign(PrimeAtLeast(slotCount), kFree);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        std::size_t s = std::size_t(entries[i].first % slots.size());
+        while (slots[s] != kFree)
+            s = s + 1 == slots.size() ? 0 : s + 1;
+        slots[s] = std::uint32_t(i);
+    }
+}
+
+void qnMeshGapByPlaneSliceFixer::BridgeTable::reserve(std::size_t count)
+{
+    entries.reserve(count);
+    // At most half full.
+    if (2 * count > slots.size())
+        Rehash(2 * count);
+}
+
+const qnMeshGapByPlaneSliceFixer::BridgeList* qnMeshGapByPlaneSliceFixer::BridgeTable::Find(std::uint64_t key) const
+{
+    if (slots.empty())
+        return nullptr;
+    for (std::size_t s = std::size_t(key % slots.size());; s = s + 1 == slots.size() ? 0 : s + 1)
+    {
+        if (slots[s] == kFree)
+            return nullptr;
+        if (entries[slots[s]].first == key)
+            return &entries[slots[s]].second;
+    }
+}
+
+qnMeshGapByPlaneSliceFixer::BridgeList& qnMeshGapByPlaneSliceFixer::BridgeTable::operator[](std::uint64_t key)
+{
+    if (2 * (entries.size() + 1) > slots.size())
+        Rehash(std::max<std::size_t>(16, 2 * slots.size()));
+    for (std::size_t s = std::size_t(key % slots.size());; s = s + 1 == slots.size() ? 0 : s + 1)
+    {
+        if (slots[s] == kFree)
+        {
+            // Fewer lists than bridges, whose indices are 32 bits as well.
+            slots[s] = std::uint32_t(entries.size());
+            entries.emplace_back(key, BridgeList());
+            return entries.back().second;
+        }
+        if (entries[slots[s]].first == key)
+            return entries[slots[s]].second;
+    }
 }
 
 void qnMeshGapByPlaneSliceFixer::CreateBridges()
@@ -806,14 +874,12 @@ void qnMeshGapByPlaneSliceFixer::ConnectBridges()
         else
             upper.push_back({PairKey(k, f), &entry.second});
     }
-    // The map hands its entries back mostly in or against the order they
-    // were put in, which was key order.
+    // The table hands its entries back in the order they came, which for
+    // CreateBridges' lists was key order.
     const auto sortByKey = [](std::vector<List>& lists)
     {
         const auto byKey = [](const List& a, const List& b) { return a.key < b.key; };
-        if (std::is_sorted(lists.rbegin(), lists.rend(), byKey))
-            std::reverse(lists.begin(), lists.end());
-        else if (!std::is_sorted(lists.begin(), lists.end(), byKey))
+        if (!std::is_sorted(lists.begin(), lists.end(), byKey))
             std::sort(lists.begin(), lists.end(), byKey);
     };
     sortByKey(lower);

@@ -232,6 +232,45 @@ Fixer CrossingTable(const std::vector<double>& first, const std::vector<double>&
     return fixer;
 }
 
+// The bridge table against a std::map: lists by key through its growth,
+// keys that share a start slot, absent keys, entries in the order they came.
+TEST(MeshGapFixerRunBridges, TableKeepsEveryPairsListThroughGrowth)
+{
+    Fixer::BridgeTable table;
+    std::map<std::uint64_t, std::vector<std::uint32_t>> expected;
+    std::vector<std::uint64_t> order;
+    std::uint64_t seed = 12345;
+    const auto next = [&]() { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+    for (std::uint32_t i = 0; i < 20000; ++i)
+    {
+        // Few planes, so that lists grow past their in-place room, and keys
+        // 17 apart, which meet at one slot while the table has 17.
+        const std::uint32_t a = std::uint32_t(next() >> 40) % 60, b = std::uint32_t(next() >> 40) % 60;
+        const std::uint64_t key = i % 3 == 0 ? 17u * (i % 40) : Fixer::PairKey(a, b);
+        if (expected.find(key) == expected.end())
+            order.push_back(key);
+        expected[key].push_back(i);
+        table[key].push_back(i);
+    }
+    ASSERT_EQ(table.size(), expected.size());
+    for (const auto& [key, list] : expected)
+    {
+        const Fixer::BridgeList* found = table.Find(key);
+        ASSERT_NE(found, nullptr) << key;
+        EXPECT_TRUE(std::equal(found->begin(), found->end(), list.begin(), list.end())) << key;
+    }
+    EXPECT_EQ(table.Find(Fixer::PairKey(61, 0)), nullptr);
+    EXPECT_EQ(table.Find(17u * 41u), nullptr);
+    std::size_t k = 0;
+    for (const Fixer::BridgeTable::value_type& entry : table)
+        EXPECT_EQ(entry.first, order[k++]);
+    Fixer::BridgeTable copy = table;
+    table.clear();
+    EXPECT_EQ(table.Find(order[0]), nullptr);
+    ASSERT_NE(copy.Find(order[0]), nullptr);
+    EXPECT_EQ(copy.Find(order[0])->size(), expected[order[0]].size());
+}
+
 TEST(MeshGapFixerRunBridges, MatchingTakesTheNearestWithinAHundredth)
 {
     struct Row

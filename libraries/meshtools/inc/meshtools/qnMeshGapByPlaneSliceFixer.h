@@ -103,20 +103,42 @@ public:
     };
     // Per family the layer index of the block: the plane just above it.
     using Block = std::array<std::uint32_t, 3>;
-    // A plane pair key keeps the second plane in its low bits. The map
-    // takes the key modulo a prime bucket count, so the pairs of one plane
-    // fall into neighbouring buckets and never share one: the table is
-    // filled plane by plane in key order, and a mixing hash would send
-    // every insert to a cold bucket.
-    struct PairHash
-    {
-        std::size_t operator()(std::uint64_t key) const { return std::size_t(key); }
-    };
     // A chain crosses a plane of another family mostly twice per pair of
-    // planes: such lists live in their map entry, not on the heap.
+    // planes: such lists live in their table entry, not on the heap.
     using BridgeList = boost::container::small_vector<std::uint32_t, 4>;
-    // The bridges of an ordered plane pair, only for pairs that have some.
-    using BridgeTable = boost::unordered_map<std::uint64_t, BridgeList, PairHash>;
+    // The bridges of an ordered plane pair, only for pairs that have some:
+    // a hash map by open addressing over the entries in the order they came.
+    // A key is taken modulo a prime slot count, so the pairs of one plane,
+    // which the bridges fill one after the other, lie in neighbouring slots.
+    // References to lists stay valid until the next new key.
+    class BridgeTable
+    {
+    public:
+        using value_type = std::pair<std::uint64_t, BridgeList>;
+        using const_iterator = std::vector<value_type>::const_iterator;
+        BridgeList& operator[](std::uint64_t key);
+        const BridgeList* Find(std::uint64_t key) const;
+        void reserve(std::size_t count);
+        void clear()
+        {
+            entries.clear();
+            slots.clear();
+        }
+        void swap(BridgeTable& other)
+        {
+            entries.swap(other.entries);
+            slots.swap(other.slots);
+        }
+        std::size_t size() const { return entries.size(); }
+        const_iterator begin() const { return entries.begin(); }
+        const_iterator end() const { return entries.end(); }
+
+    private:
+        static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+        void Rehash(std::size_t slotCount);
+        std::vector<value_type> entries;
+        std::vector<std::uint32_t> slots;
+    };
     // Squared gap length to plane; equal keys keep their insertion order.
     using UngapQueue = std::multimap<double, std::uint32_t>;
 
