@@ -360,6 +360,27 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
 
         for (std::size_t read = 0; read < queue.size(); ++read)
         {
+            // The walk jumps through the triangles: the ones queued next are
+            // fetched in stages, their edges once their records have come.
+            if (read + 8 < queue.size())
+                __builtin_prefetch(&d.triangles[queue[read + 8]]);
+            if (read + 4 < queue.size())
+            {
+                const EdgeTriple& f = d.triangles[queue[read + 4]];
+                for (int k = 0; k < 3; ++k)
+                {
+                    __builtin_prefetch(&d.edges[f[k]]);
+                    __builtin_prefetch(&d.edgeSlots[f[k]]);
+                }
+            }
+            if (read + 2 < queue.size())
+            {
+                const EdgeTriple& f = d.triangles[queue[read + 2]];
+                __builtin_prefetch(&points[d.edges[f[0]][0]]);
+                __builtin_prefetch(&points[d.edges[f[0]][1]]);
+                __builtin_prefetch(&points[d.edges[f[2]][0]]);
+                __builtin_prefetch(&points[d.edges[f[2]][1]]);
+            }
             const std::uint32_t t = queue[read];
             const EdgeTriple& e = d.triangles[t];
             const std::array<std::uint32_t, 2>& e0 = d.edges[e[0]];
