@@ -1141,8 +1141,10 @@ template <typename F> void ForEachOpenLoopStart(const qnMeshGapByPlaneSliceFixer
 }
 
 // The starts of the loops around crossings: every crossing element with the
-// blocks of its four quadrants: f(plane, element, bridge, block).
-template <typename F> void ForEachCrossingLoopStart(const qnMeshGapByPlaneSliceFixer& fixer, F&& f)
+// blocks of its four quadrants: f(plane, element, bridge, block); ahead(bridge)
+// fetches what a loop from a bridge a few elements on will read first.
+template <typename F, typename Ahead>
+void ForEachCrossingLoopStart(const qnMeshGapByPlaneSliceFixer& fixer, F&& f, Ahead&& ahead)
 {
     using Fixer = qnMeshGapByPlaneSliceFixer;
     for (std::uint32_t r = 0; r < fixer.planes.size(); ++r)
@@ -1157,12 +1159,7 @@ template <typename F> void ForEachCrossingLoopStart(const qnMeshGapByPlaneSliceF
             if (j + kAhead < elements.size() && Fixer::IsBridgeElement(elements[j + kAhead]))
                 __builtin_prefetch(&fixer.bridges[elements[j + kAhead].bridge]);
             if (j + kAhead / 2 < elements.size() && Fixer::IsBridgeElement(elements[j + kAhead / 2]))
-            {
-                const Fixer::Bridge& b = fixer.bridges[elements[j + kAhead / 2].bridge];
-                __builtin_prefetch(&fixer.planes[b.planeA].elements[b.elementA]);
-                if (b.elementB != kNone)
-                    __builtin_prefetch(&fixer.planes[b.planeB].elements[b.elementB]);
-            }
+                ahead(fixer.bridges[elements[j + kAhead / 2].bridge]);
             if (!Fixer::IsBridgeElement(elements[j]))
                 continue;
             for (std::uint32_t q = 0; q < 4; ++q)
@@ -1184,12 +1181,19 @@ void qnMeshGapByPlaneSliceFixer::OutputOpenLoops(qnLoopTriangulator& triangulato
 
 void qnMeshGapByPlaneSliceFixer::OutputClosedLoops(qnLoopTriangulator& triangulator)
 {
-    ForEachCrossingLoopStart(*this,
-                             [&](std::uint32_t r, std::uint32_t j, std::uint32_t bridge, const Block& block)
-                             {
-                                 if (!WasBridgeVisited(bridge, block))
-                                     OutputLoop(r, j, block, triangulator);
-                             });
+    ForEachCrossingLoopStart(
+        *this,
+        [&](std::uint32_t r, std::uint32_t j, std::uint32_t bridge, const Block& block)
+        {
+            if (!WasBridgeVisited(bridge, block))
+                OutputLoop(r, j, block, triangulator);
+        },
+        [&](const Bridge& b)
+        {
+            __builtin_prefetch(&planes[b.planeA].elements[b.elementA]);
+            if (b.elementB != kNone)
+                __builtin_prefetch(&planes[b.planeB].elements[b.elementB]);
+        });
 }
 
 void qnMeshGapByPlaneSliceFixer::OutputAllLoops(qnLoopTriangulator& triangulator)
@@ -1278,6 +1282,34 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
     std::vector<std::uint32_t> candidates;
     std::vector<FanVertex> polygon;
     std::vector<std::uint32_t> vertexOfBridge(bridges.size(), kNone);
+    // The element fields the walk reads, in a third of the room: the
+    // elements around a crossing then mostly share a cache line.
+    struct Slim
+    {
+        std::uint32_t point, crossing, bridge;
+    };
+    std::vector<std::vector<Slim>> slim(planes.size());
+    for (std::size_t r = 0; r < planes.size(); ++r)
+    {
+        slim[r].reserve(planes[r].elements.size());
+        for (const ChainElement& e : planes[r].elements)
+            slim[r].push_back({e.point, e.crossing, e.bridge});
+    }
+    // GetNextElement and IsDirectionForward on the slim lists.
+    const auto nextElement = [&](std::uint32_t plane, std::uint32_t element, bool forward)
+    {
+        const std::uint32_t next = forward ? element + 1 : element - 1;
+        const Slim& n = slim[plane][next];
+        if (n.point == kNone)
+            return forward ? n.bridge + 1 : n.bridge - 1;
+        return next;
+    };
+    const auto directionForward = [&](std::uint32_t crossing, const Block& block)
+    {
+        const std::uint32_t crossed = crossing & ~kUpwards;
+        return ((crossing & kUpwards) != 0u) != (crossed == block[planes[crossed].family]);
+    };
+    const auto isBridge = [](const Slim& e) { return e.crossing != kNone && e.crossing != kChainEnd; };
 
     // From the first bridge around the block; a start chain point (pass 1)
     // is (startPlane, startPoint).
@@ -1311,14 +1343,13 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                 const std::uint32_t across = side == 0 ? b.planeB : b.planeA;
                 for (const bool after : {false, true})
                 {
-                    const std::uint32_t x = GetNextElement(plane, element, after);
-                    const ChainElement& X = planes[plane].elements[x];
-                    if (IsBridgeElement(X))
+                    const Slim& X = slim[plane][nextElement(plane, element, after)];
+                    if (isBridge(X))
                     {
-                        if ((X.crossing & ~kUpwards) != across || IsDirectionForward(plane, x, block) != after)
+                        if ((X.crossing & ~kUpwards) != across || directionForward(X.crossing, block) != after)
                             candidates.push_back(X.bridge);
                     }
-                    else if (open && IsChainStartOrEnd(X) && !(plane == startPlane && X.point == startPoint) &&
+                    else if (open && X.point != kNone && !(plane == startPlane && X.point == startPoint) &&
                              PointTouchesBlock(planes[plane].points[X.point].position, plane, block))
                     {
                         endPlane = plane;
@@ -1349,9 +1380,9 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                     MarkBridgeVisited(candidate, block);
                     next = candidate;
                     const Bridge& n = bridges[next];
-                    __builtin_prefetch(&planes[n.planeA].elements[n.elementA]);
+                    __builtin_prefetch(&slim[n.planeA][n.elementA]);
                     if (n.elementB != kNone)
-                        __builtin_prefetch(&planes[n.planeB].elements[n.elementB]);
+                        __builtin_prefetch(&slim[n.planeB][n.elementB]);
                     break;
                 }
             }
@@ -1406,12 +1437,19 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                              if (MarkBlockVisited(bridge, block))
                                  trace(bridge, block, r, planes[r].elements[i].point);
                          });
-    ForEachCrossingLoopStart(*this,
-                             [&](std::uint32_t, std::uint32_t, std::uint32_t bridge, const Block& block)
-                             {
-                                 if (MarkBlockVisited(bridge, block))
-                                     trace(bridge, block, kNone, kNone);
-                             });
+    ForEachCrossingLoopStart(
+        *this,
+        [&](std::uint32_t, std::uint32_t, std::uint32_t bridge, const Block& block)
+        {
+            if (MarkBlockVisited(bridge, block))
+                trace(bridge, block, kNone, kNone);
+        },
+        [&](const Bridge& b)
+        {
+            __builtin_prefetch(&slim[b.planeA][b.elementA]);
+            if (b.elementB != kNone)
+                __builtin_prefetch(&slim[b.planeB][b.elementB]);
+        });
     builder.FillCollector(triangles);
 }
 } // namespace meshtools
