@@ -123,19 +123,61 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
     std::vector<std::vector<std::uint32_t>> overflow;
     boost::unordered_set<EdgeTriple, TripleHash> triangleKeys;
 
-    std::uint32_t EdgeOf(std::uint32_t a, std::uint32_t b)
+    static std::uint64_t EdgeKey(std::uint32_t a, std::uint32_t b)
     {
         const std::uint32_t lo = a < b ? a : b;
         const std::uint32_t hi = a < b ? b : a;
-        const std::uint64_t key = (static_cast<std::uint64_t>(lo) << 32) | hi;
+        return (static_cast<std::uint64_t>(lo) << 32) | hi;
+    }
+
+    // The first edges of each vertex to higher vertices, one cache line per
+    // vertex; the rest go to edgeIndex. A weld numbers the vertices in the
+    // order the triangles reach them, so a triangle's edges mostly lie on
+    // lines its neighbours have just used, where a hash would scatter them.
+    static constexpr std::uint32_t kInlineEdges = 7;
+    struct alignas(64) VertexEdges
+    {
+        std::uint32_t count = 0;
+        std::uint32_t higher[kInlineEdges];
+        std::uint32_t edge[kInlineEdges];
+    };
+    std::vector<VertexEdges> vertexEdges;
+
+    void PrefetchEdges(std::uint32_t lo) const
+    {
+        if (lo < vertexEdges.size())
+            __builtin_prefetch(&vertexEdges[lo]);
+    }
+
+    std::uint32_t EdgeOf(std::uint64_t key)
+    {
+        const std::uint32_t lo = static_cast<std::uint32_t>(key >> 32);
+        const std::uint32_t hi = static_cast<std::uint32_t>(key);
+        if (lo >= vertexEdges.size())
+            vertexEdges.resize(std::max<std::size_t>(std::size_t(lo) + 1, 2 * vertexEdges.size()));
+        VertexEdges& v = vertexEdges[lo];
+        const std::uint32_t inlined = std::min(v.count, kInlineEdges);
+        for (std::uint32_t i = 0; i < inlined; ++i)
+            if (v.higher[i] == hi)
+                return v.edge[i];
         if (edges.size() >= CrowdedEdge)
             ThrowTooLarge();
-        const auto found = edgeIndex.emplace(key, static_cast<std::uint32_t>(edges.size()));
-        if (!found.second)
-            return found.first;
+        const std::uint32_t id = static_cast<std::uint32_t>(edges.size());
+        if (v.count < kInlineEdges)
+        {
+            v.higher[v.count] = hi;
+            v.edge[v.count] = id;
+        }
+        else
+        {
+            const auto found = edgeIndex.emplace(key, id);
+            if (!found.second)
+                return found.first;
+        }
+        ++v.count;
         edges.push_back({lo, hi});
         edgeSlots.push_back({NoTriangle, NoTriangle});
-        return found.first;
+        return id;
     }
 
     void Attach(std::uint32_t t, std::uint32_t e)
@@ -174,10 +216,10 @@ template <typename T> void qnOrientedMeshBuilder<T>::Reserve(std::uint64_t trian
     Data& d = *m_data;
     d.edges.reserve(3 * n);
     d.edgeSlots.reserve(3 * n);
-    // A closed mesh has 3/2 edges and 1/2 points per triangle; the probe
-    // tables grow by doubling past that, and a table for the worst case
-    // would cost more to clear than to grow.
-    d.edgeIndex.reserve(3 * n / 2);
+    // A closed mesh has 3/2 edges and 1/2 points per triangle; the tables
+    // grow by doubling past that, and a table for the worst case would cost
+    // more to clear than to grow. Edges beyond a vertex's inline ones are few.
+    d.vertexEdges.reserve(n / 2);
     d.triangles.reserve(n);
     d.orientation.reserve(n);
     m_points->reserve(3 * n);
@@ -192,12 +234,20 @@ template <typename T> std::uint32_t qnOrientedMeshBuilder<T>::WeldIndex(const po
 template <typename T>
 void qnOrientedMeshBuilder<T>::AddTriangle(const point_type& p0, const point_type& p1, const point_type& p2)
 {
-    std::uint32_t index[3];
     const point_type* corners[3] = {&p0, &p1, &p2};
+    std::uint64_t hash[3];
+    // The three probes are started together: on a large weld each is a cache miss.
+    for (int c = 0; c < 3; ++c)
+    {
+        hash[c] = PositionHash<T>()(*corners[c]);
+        m_data->pointIndex.Prefetch(hash[c]);
+    }
+    std::uint32_t index[3];
     PointVector& points = *m_points;
     for (int c = 0; c < 3; ++c)
     {
-        const auto inserted = m_data->pointIndex.emplace(*corners[c], static_cast<std::uint32_t>(points.size()));
+        const auto inserted =
+            m_data->pointIndex.emplace(*corners[c], static_cast<std::uint32_t>(points.size()), hash[c]);
         if (inserted.second)
             points.push_back(*corners[c]);
         index[c] = inserted.first;
@@ -205,12 +255,29 @@ void qnOrientedMeshBuilder<T>::AddTriangle(const point_type& p0, const point_typ
     AddIndexedTriangle(index[0], index[1], index[2]);
 }
 
+template <typename T> void qnOrientedMeshBuilder<T>::PrefetchPoint(const point_type& position) const
+{
+    m_data->pointIndex.Prefetch(PositionHash<T>()(position));
+}
+
+template <typename T> std::uint32_t qnOrientedMeshBuilder<T>::AddPoint(const point_type& position)
+{
+    PointVector& points = *m_points;
+    const auto inserted = m_data->pointIndex.emplace(position, static_cast<std::uint32_t>(points.size()));
+    if (inserted.second)
+        points.push_back(position);
+    return inserted.first;
+}
+
 template <typename T> void qnOrientedMeshBuilder<T>::AddIndexedTriangle(std::uint32_t i0, std::uint32_t i1, std::uint32_t i2)
 {
     Data& d = *m_data;
-    const std::uint32_t e01 = d.EdgeOf(i0, i1);
-    const std::uint32_t e12 = d.EdgeOf(i1, i2);
-    const std::uint32_t e02 = d.EdgeOf(i0, i2);
+    const std::uint64_t keys[3] = {Data::EdgeKey(i0, i1), Data::EdgeKey(i1, i2), Data::EdgeKey(i0, i2)};
+    for (int k = 0; k < 3; ++k)
+        d.PrefetchEdges(static_cast<std::uint32_t>(keys[k] >> 32));
+    const std::uint32_t e01 = d.EdgeOf(keys[0]);
+    const std::uint32_t e12 = d.EdgeOf(keys[1]);
+    const std::uint32_t e02 = d.EdgeOf(keys[2]);
     EdgeTriple stored = {e01, e12, e02};
     if (d.removeDuplicates != 0)
     {
@@ -293,6 +360,27 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
 
         for (std::size_t read = 0; read < queue.size(); ++read)
         {
+            // The walk jumps through the triangles: the ones queued next are
+            // fetched in stages, their edges once their records have come.
+            if (read + 8 < queue.size())
+                __builtin_prefetch(&d.triangles[queue[read + 8]]);
+            if (read + 4 < queue.size())
+            {
+                const EdgeTriple& f = d.triangles[queue[read + 4]];
+                for (int k = 0; k < 3; ++k)
+                {
+                    __builtin_prefetch(&d.edges[f[k]]);
+                    __builtin_prefetch(&d.edgeSlots[f[k]]);
+                }
+            }
+            if (read + 2 < queue.size())
+            {
+                const EdgeTriple& f = d.triangles[queue[read + 2]];
+                __builtin_prefetch(&points[d.edges[f[0]][0]]);
+                __builtin_prefetch(&points[d.edges[f[0]][1]]);
+                __builtin_prefetch(&points[d.edges[f[2]][0]]);
+                __builtin_prefetch(&points[d.edges[f[2]][1]]);
+            }
             const std::uint32_t t = queue[read];
             const EdgeTriple& e = d.triangles[t];
             const std::array<std::uint32_t, 2>& e0 = d.edges[e[0]];

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <set>
 #include <utility>
 
 namespace oriented_mesh_builder_tests
@@ -206,5 +207,76 @@ TEST(OrientedMeshBuilder, SplitPiecesInOrderOfTheirLowestTriangle)
         EXPECT_EQ(points[(*pieces[p])[0].indices[0]].x < 2.0, p == 0);
     }
     EXPECT_EQ(builder.BuildOrientedTriangles(points, false).size(), 1u);
+}
+// A bipyramid of n triangles round each apex, every other one reversed: the
+// first apex reaches n higher vertices, more than a vertex keeps at hand.
+TEST(OrientedMeshBuilder, ApexOfManyEdgesIsOrientedAsAnyOther)
+{
+    for (const int n : {3, 7, 8, 40})
+    {
+        SCOPED_TRACE(n);
+        const P3d top(0, 0, 1), bottom(0, 0, -1);
+        const auto rim = [&](int k)
+        {
+            const double a = 2.0 * M_PI * double(k % n) / double(n);
+            return P3d(std::cos(a), std::sin(a), 0.0);
+        };
+        qnOrientedMeshBuilder<double> builder(0, 0, 0);
+        for (int k = 0; k < n; ++k)
+        {
+            if (k % 2 == 0)
+                builder.AddTriangle(top, rim(k), rim(k + 1));
+            else
+                builder.AddTriangle(top, rim(k + 1), rim(k));
+            builder.AddTriangle(bottom, rim(k + 1), rim(k));
+        }
+        EXPECT_EQ(builder.GetNumberOfEdges(), std::size_t(3 * n)) << "n spokes per apex and n rim edges";
+        const auto out = builder.BuildOrientedTriangles(*builder.GetPoints(), false);
+        ASSERT_EQ(out.size(), 1u);
+        ASSERT_EQ(out[0]->size(), std::size_t(2 * n));
+        ExpectConsistent(*out[0]);
+        cadcam::qnTMeshD mesh(*builder.GetPoints(), *out[0], kMm);
+        const double volume = 2.0 / 3.0 * (double(n) / 2.0 * std::sin(2.0 * M_PI / double(n)));
+        EXPECT_NEAR(SignedVolume(mesh), volume, 1e-12) << "faces outward";
+    }
+}
+
+// AddTriangle is AddPoint of its corners in order, then AddIndexedTriangle.
+TEST(OrientedMeshBuilder, PointsAddedAheadGiveTheSameMesh)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, 3);
+    std::vector<std::array<P3d, 3>> soup;
+    for (int t = 0; t < 200; ++t)
+    {
+        std::array<P3d, 3> corners;
+        for (P3d& c : corners)
+            c = P3d(pick(random), pick(random), 0.0);
+        soup.push_back(corners);
+    }
+    qnOrientedMeshBuilder<double> byPosition(0, 0, 0), byIndex(0, 0, 0);
+    std::set<std::pair<std::uint32_t, std::uint32_t>> edges;
+    for (const auto& c : soup)
+    {
+        byPosition.AddTriangle(c[0], c[1], c[2]);
+        const std::uint32_t i[3] = {byIndex.AddPoint(c[0]), byIndex.AddPoint(c[1]), byIndex.AddPoint(c[2])};
+        byIndex.AddIndexedTriangle(i[0], i[1], i[2]);
+        for (int k = 0; k < 3; ++k)
+            edges.insert(std::minmax(i[k], i[(k + 1) % 3]));
+    }
+    ASSERT_EQ(*byIndex.GetPoints(), *byPosition.GetPoints());
+    // 16 positions: most vertices have more edges than they keep at hand.
+    EXPECT_EQ(byPosition.GetNumberOfEdges(), edges.size());
+    EXPECT_EQ(byIndex.GetNumberOfEdges(), edges.size());
+    const auto a = byPosition.BuildOrientedTriangles(*byPosition.GetPoints(), true);
+    const auto b = byIndex.BuildOrientedTriangles(*byIndex.GetPoints(), true);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t p = 0; p < a.size(); ++p)
+    {
+        ASSERT_EQ(a[p]->size(), b[p]->size());
+        for (std::size_t t = 0; t < a[p]->size(); ++t)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ((*a[p])[t].indices[k], (*b[p])[t].indices[k]);
+    }
 }
 } // namespace oriented_mesh_builder_tests

@@ -1,7 +1,10 @@
 // Run builds an OpenMesh mesh here, whose property arrays grow by a copy of a
-// default vector with unset components: g++ reports it once inlined.
+// default vector with unset components: g++ reports it once inlined. And
+// moving a bridge list held in place copies its used elements only, where
+// g++ sees a copy of unbounded length out of the in-place buffer.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
 #endif
 
 #include <meshtools/qnMeshGapByPlaneSliceFixer.h>
@@ -604,10 +607,75 @@ std::uint32_t qnMeshGapByPlaneSliceFixer::LayerIndex(std::uint32_t family, const
     return LayerOf(families[family], p);
 }
 
-const std::vector<std::uint32_t>* qnMeshGapByPlaneSliceFixer::GetBridges(std::uint32_t a, std::uint32_t b) const
+const qnMeshGapByPlaneSliceFixer::BridgeList* qnMeshGapByPlaneSliceFixer::GetBridges(std::uint32_t a, std::uint32_t b) const
 {
-    const BridgeTable::const_iterator found = bridgeTable.find(PairKey(a, b));
-    return found == bridgeTable.end() ? nullptr : &found->second;
+    return bridgeTable.Find(PairKey(a, b));
+}
+
+namespace
+{
+std::size_t PrimeAtLeast(std::size_t n)
+{
+    for (;; ++n)
+    {
+        bool prime = n >= 2;
+        for (std::size_t d = 2; prime && d * d <= n; ++d)
+            prime = n % d != 0;
+        if (prime)
+            return n;
+    }
+}
+} // namespace
+
+void qnMeshGapByPlaneSliceFixer::BridgeTable::Rehash(std::size_t slotCount)
+{
+    slots.assign(PrimeAtLeast(slotCount), kFree);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        std::size_t s = std::size_t(entries[i].first % slots.size());
+        while (slots[s] != kFree)
+            s = s + 1 == slots.size() ? 0 : s + 1;
+        slots[s] = std::uint32_t(i);
+    }
+}
+
+void qnMeshGapByPlaneSliceFixer::BridgeTable::reserve(std::size_t count)
+{
+    entries.reserve(count);
+    // At most half full.
+    if (2 * count > slots.size())
+        Rehash(2 * count);
+}
+
+const qnMeshGapByPlaneSliceFixer::BridgeList* qnMeshGapByPlaneSliceFixer::BridgeTable::Find(std::uint64_t key) const
+{
+    if (slots.empty())
+        return nullptr;
+    for (std::size_t s = std::size_t(key % slots.size());; s = s + 1 == slots.size() ? 0 : s + 1)
+    {
+        if (slots[s] == kFree)
+            return nullptr;
+        if (entries[slots[s]].first == key)
+            return &entries[slots[s]].second;
+    }
+}
+
+qnMeshGapByPlaneSliceFixer::BridgeList& qnMeshGapByPlaneSliceFixer::BridgeTable::operator[](std::uint64_t key)
+{
+    if (2 * (entries.size() + 1) > slots.size())
+        Rehash(std::max<std::size_t>(16, 2 * slots.size()));
+    for (std::size_t s = std::size_t(key % slots.size());; s = s + 1 == slots.size() ? 0 : s + 1)
+    {
+        if (slots[s] == kFree)
+        {
+            // Fewer lists than bridges, whose indices are 32 bits as well.
+            slots[s] = std::uint32_t(entries.size());
+            entries.emplace_back(key, BridgeList());
+            return entries.back().second;
+        }
+        if (entries[slots[s]].first == key)
+            return entries[slots[s]].second;
+    }
 }
 
 void qnMeshGapByPlaneSliceFixer::CreateBridges()
@@ -626,6 +694,14 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
     std::vector<std::uint32_t> layers[3];
     std::size_t cursor[3] = {0, 0, 0};
     std::vector<std::uint32_t> chain;
+    // The table's entries in the order the lists get them: filling the table
+    // entry by entry costs a hash lookup and a list growth per bridge.
+    struct Listed
+    {
+        std::uint64_t key;
+        std::uint32_t bridge;
+    };
+    std::vector<Listed> listed;
 
     const auto process = [&](std::uint32_t d, std::uint32_t k)
     {
@@ -660,11 +736,14 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
             if (g == fd)
                 continue;
             const PlaneFamily& family = families[g];
+            // A segment's end layer is the next one's start layer.
+            std::uint32_t next = segments > 0 ? LayerOf(family, points[chain[0]].position) : 0u;
             for (std::size_t i = 0; i < segments; ++i)
             {
                 const Point& S = points[chain[i]].position;
                 const Point& E = points[segmentEnd(i)].position;
-                const std::uint32_t h = LayerOf(family, S), m = LayerOf(family, E);
+                const std::uint32_t h = next, m = LayerOf(family, E);
+                next = m;
                 if (h == m)
                     continue;
                 const bool up = h < m;
@@ -719,7 +798,7 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
                 b.elementA = std::uint32_t(elements.size());
                 b.planeC = layers[third][cursor[third]];
                 elements.push_back(e);
-                bridgeTable[PairKey(d, e.crossing & ~kUpwards)].push_back(e.bridge);
+                listed.push_back({PairKey(d, e.crossing & ~kUpwards), e.bridge});
                 ++cursor[g];
             }
         }
@@ -737,6 +816,7 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
 
     for (std::uint32_t d = 0; d < planes.size(); ++d)
     {
+        const std::size_t planeStart = listed.size();
         planes[d].elements.clear();
         ResetVisited();
         const std::vector<SlicePoint>& points = planes[d].points;
@@ -746,6 +826,24 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
         for (std::uint32_t k = 0; k < points.size(); ++k)
             if (!WasVisited(k) && (points[k].prev != kNone || points[k].next != kNone))
                 process(d, k);
+        // Every list of plane d comes from plane d's chains: sorted plane by
+        // plane, each list keeps its order and the lists come in key order.
+        std::stable_sort(listed.begin() + std::ptrdiff_t(planeStart), listed.end(),
+                         [](const Listed& a, const Listed& b) { return a.key < b.key; });
+    }
+    std::size_t lists = 0;
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        lists += i == 0 || listed[i].key != listed[i - 1].key ? 1u : 0u;
+    bridgeTable.reserve(lists);
+    for (std::size_t i = 0; i < listed.size();)
+    {
+        std::size_t end = i + 1;
+        while (end < listed.size() && listed[end].key == listed[i].key)
+            ++end;
+        BridgeList& list = bridgeTable[listed[i].key];
+        list.reserve(end - i);
+        for (; i < end; ++i)
+            list.push_back(listed[i].bridge);
     }
 }
 
@@ -755,27 +853,62 @@ void qnMeshGapByPlaneSliceFixer::ConnectBridges()
     struct Pair
     {
         std::uint64_t key;
-        const std::vector<std::uint32_t>* forward;
-        const std::vector<std::uint32_t>* backward;
+        const BridgeList* forward;
+        const BridgeList* backward;
     };
-    std::vector<Pair> pairs;
+    // The lists (k, f) are found by joining both halves of the table sorted
+    // by the pair f < k, not by a lookup per pair in the map.
+    struct List
+    {
+        std::uint64_t key;
+        const BridgeList* list;
+    };
+    std::vector<List> lower, upper;
     for (const BridgeTable::value_type& entry : bridgeTable)
     {
         const std::uint32_t f = std::uint32_t(entry.first >> 32), k = std::uint32_t(entry.first);
-        if (!(f < k) || entry.second.empty())
+        if (entry.second.empty() || f == k)
             continue;
-        const std::vector<std::uint32_t>* back = GetBridges(k, f);
-        if (back && !back->empty())
-            pairs.push_back({entry.first, &entry.second, back});
+        if (f < k)
+            lower.push_back({entry.first, &entry.second});
+        else
+            upper.push_back({PairKey(k, f), &entry.second});
     }
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.key < b.key; });
-    const auto position = [&](std::uint32_t bridge)
-    { return planes[bridges[bridge].planeA].elements[bridges[bridge].elementA].position; };
+    // The table hands its entries back in the order they came, which for
+    // CreateBridges' lists was key order.
+    const auto sortByKey = [](std::vector<List>& lists)
+    {
+        const auto byKey = [](const List& a, const List& b) { return a.key < b.key; };
+        if (!std::is_sorted(lists.begin(), lists.end(), byKey))
+            std::sort(lists.begin(), lists.end(), byKey);
+    };
+    sortByKey(lower);
+    sortByKey(upper);
+    std::vector<Pair> pairs;
+    for (std::size_t i = 0, j = 0; i < lower.size() && j < upper.size();)
+    {
+        if (lower[i].key < upper[j].key)
+            ++i;
+        else if (upper[j].key < lower[i].key)
+            ++j;
+        else
+        {
+            pairs.push_back({lower[i].key, lower[i].list, upper[j].list});
+            ++i;
+            ++j;
+        }
+    }
+    // The positions in bridge order, read once: bridges follow their
+    // elements, while the lists jump between chains.
+    std::vector<double> positions(bridges.size());
+    for (std::size_t b = 0; b < bridges.size(); ++b)
+        positions[b] = planes[bridges[b].planeA].elements[bridges[b].elementA].position;
+    const auto position = [&](std::uint32_t bridge) { return positions[bridge]; };
     for (const Pair& pair : pairs)
     {
         const std::uint32_t k = std::uint32_t(pair.key);
-        const std::vector<std::uint32_t>& forward = *pair.forward;
-        const std::vector<std::uint32_t>& backward = *pair.backward;
+        const BridgeList& forward = *pair.forward;
+        const BridgeList& backward = *pair.backward;
         for (const std::uint32_t G : forward)
         {
             const double H = position(G);
@@ -817,37 +950,6 @@ qnMeshGapByPlaneSliceFixer::Block qnMeshGapByPlaneSliceFixer::GetBlockIndicesFro
     return block;
 }
 
-qnMeshGapByPlaneSliceFixer::Block qnMeshGapByPlaneSliceFixer::GetBlockIndicesFromBridge(std::uint32_t bridge,
-                                                                                      std::uint32_t quadrant) const
-{
-    const Bridge& b = bridges[bridge];
-    const std::uint32_t fa = planes[b.planeA].family, fb = planes[b.planeB].family;
-    Block block;
-    block[fa] = b.planeA + ((quadrant >> 1) & 1u);
-    block[fb] = b.planeB + (quadrant & 1u);
-    block[3 - fa - fb] = b.planeC;
-    return block;
-}
-
-namespace
-{
-// The block entries a bridge is compared with: A's family when it is 0,
-// else 1 for A and 2 for B (matched bridges have A below B).
-void CompareEntries(std::uint32_t familyA, std::uint32_t familyB, std::uint32_t& entryA, std::uint32_t& entryB)
-{
-    if (familyA == 0)
-    {
-        entryA = 0;
-        entryB = familyB;
-    }
-    else
-    {
-        entryA = 1;
-        entryB = 2;
-    }
-}
-} // namespace
-
 bool qnMeshGapByPlaneSliceFixer::PointTouchesBlock(const Point& p, std::uint32_t plane, const Block& block) const
 {
     const std::uint32_t own = planes[plane].family;
@@ -856,46 +958,6 @@ bool qnMeshGapByPlaneSliceFixer::PointTouchesBlock(const Point& p, std::uint32_t
     for (std::uint32_t f = 0; f < 3; ++f)
         if (f != own && LayerOf(families[f], p) != block[f])
             return false;
-    return true;
-}
-
-bool qnMeshGapByPlaneSliceFixer::TouchesBlock(std::uint32_t bridge, const Block& block) const
-{
-    const Bridge& b = bridges[bridge];
-    std::uint32_t ea = 0, eb = 0;
-    CompareEntries(planes[b.planeA].family, planes[b.planeB].family, ea, eb);
-    return (block[ea] == b.planeA || block[ea] == b.planeA + 1) && (block[eb] == b.planeB || block[eb] == b.planeB + 1) &&
-           block[3 - ea - eb] == b.planeC;
-}
-
-std::uint32_t qnMeshGapByPlaneSliceFixer::GetVisitBlockIndex(std::uint32_t bridge, const Block& block) const
-{
-    const Bridge& b = bridges[bridge];
-    std::uint32_t ea = 0, eb = 0;
-    CompareEntries(planes[b.planeA].family, planes[b.planeB].family, ea, eb);
-    return 2u * (block[ea] != b.planeA ? 1u : 0u) + (block[eb] != b.planeB ? 1u : 0u);
-}
-
-std::uint32_t qnMeshGapByPlaneSliceFixer::GetBridgeVisitMask(std::uint32_t bridge, const Block& block) const
-{
-    return 1u << GetVisitBlockIndex(bridge, block);
-}
-
-void qnMeshGapByPlaneSliceFixer::MarkBridgeVisited(std::uint32_t bridge, const Block& block)
-{
-    bridges[bridge].visitMask |= GetBridgeVisitMask(bridge, block);
-}
-
-bool qnMeshGapByPlaneSliceFixer::WasBridgeVisited(std::uint32_t bridge, const Block& block) const
-{
-    return (bridges[bridge].visitMask & GetBridgeVisitMask(bridge, block)) != 0u;
-}
-
-bool qnMeshGapByPlaneSliceFixer::MarkBlockVisited(std::uint32_t bridge, const Block& block)
-{
-    if (WasBridgeVisited(bridge, block))
-        return false;
-    MarkBridgeVisited(bridge, block);
     return true;
 }
 
@@ -1079,15 +1141,25 @@ template <typename F> void ForEachOpenLoopStart(const qnMeshGapByPlaneSliceFixer
 }
 
 // The starts of the loops around crossings: every crossing element with the
-// blocks of its four quadrants: f(plane, element, bridge, block).
-template <typename F> void ForEachCrossingLoopStart(const qnMeshGapByPlaneSliceFixer& fixer, F&& f)
+// blocks of its four quadrants: f(plane, element, bridge, block); ahead(bridge)
+// fetches what a loop from a bridge a few elements on will read first.
+template <typename F, typename Ahead>
+void ForEachCrossingLoopStart(const qnMeshGapByPlaneSliceFixer& fixer, F&& f, Ahead&& ahead)
 {
     using Fixer = qnMeshGapByPlaneSliceFixer;
     for (std::uint32_t r = 0; r < fixer.planes.size(); ++r)
     {
         const std::vector<Fixer::ChainElement>& elements = fixer.planes[r].elements;
+        // The bridges a plane's elements name after matching lie all over
+        // the bridge list, and a loop from one starts at its two elements:
+        // the bridge is fetched well ahead, its elements when it has come.
+        constexpr std::uint32_t kAhead = 16;
         for (std::uint32_t j = 0; j < elements.size(); ++j)
         {
+            if (j + kAhead < elements.size() && Fixer::IsBridgeElement(elements[j + kAhead]))
+                __builtin_prefetch(&fixer.bridges[elements[j + kAhead].bridge]);
+            if (j + kAhead / 2 < elements.size() && Fixer::IsBridgeElement(elements[j + kAhead / 2]))
+                ahead(fixer.bridges[elements[j + kAhead / 2].bridge]);
             if (!Fixer::IsBridgeElement(elements[j]))
                 continue;
             for (std::uint32_t q = 0; q < 4; ++q)
@@ -1109,12 +1181,19 @@ void qnMeshGapByPlaneSliceFixer::OutputOpenLoops(qnLoopTriangulator& triangulato
 
 void qnMeshGapByPlaneSliceFixer::OutputClosedLoops(qnLoopTriangulator& triangulator)
 {
-    ForEachCrossingLoopStart(*this,
-                             [&](std::uint32_t r, std::uint32_t j, std::uint32_t bridge, const Block& block)
-                             {
-                                 if (!WasBridgeVisited(bridge, block))
-                                     OutputLoop(r, j, block, triangulator);
-                             });
+    ForEachCrossingLoopStart(
+        *this,
+        [&](std::uint32_t r, std::uint32_t j, std::uint32_t bridge, const Block& block)
+        {
+            if (!WasBridgeVisited(bridge, block))
+                OutputLoop(r, j, block, triangulator);
+        },
+        [&](const Bridge& b)
+        {
+            __builtin_prefetch(&planes[b.planeA].elements[b.elementA]);
+            if (b.elementB != kNone)
+                __builtin_prefetch(&planes[b.planeB].elements[b.elementB]);
+        });
 }
 
 void qnMeshGapByPlaneSliceFixer::OutputAllLoops(qnLoopTriangulator& triangulator)
@@ -1138,8 +1217,10 @@ bool SharePlane(const FanVertex& a, const FanVertex& b, const FanVertex& c)
 
 } // namespace
 
-void qnMeshGapByPlaneSliceFixer::FanPolygon(std::vector<FanVertex>& polygon,
-                                            cadcam::qnOrientedMeshBuilder<double>& builder)
+namespace
+{
+// The fan of FanPolygon, handing each triangle's corners to emit(a, b, c).
+template <typename Emit> void Fan(std::vector<FanVertex>& polygon, Emit&& emit)
 {
     const std::size_t n = polygon.size();
     if (n < 3)
@@ -1169,27 +1250,66 @@ void qnMeshGapByPlaneSliceFixer::FanPolygon(std::vector<FanVertex>& polygon,
     {
         if (!SharePlane(apex, polygon[l - 1], polygon[l]))
         {
-            builder.AddTriangle(apex.position, polygon[l - 1].position, polygon[l].position);
+            emit(apex, polygon[l - 1], polygon[l]);
             ++l;
         }
         else
         {
             const FanVertex last = polygon.back();
-            builder.AddTriangle(apex.position, polygon[l - 1].position, last.position);
+            emit(apex, polygon[l - 1], last);
             apex = last;
             polygon.pop_back();
         }
     }
 }
+} // namespace
+
+void qnMeshGapByPlaneSliceFixer::FanPolygon(std::vector<FanVertex>& polygon,
+                                            cadcam::qnOrientedMeshBuilder<double>& builder)
+{
+    Fan(polygon, [&](const FanVertex& a, const FanVertex& b, const FanVertex& c)
+        { builder.AddTriangle(a.position, b.position, c.position); });
+}
 
 void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollector<double>& triangles)
 {
     cadcam::qnOrientedMeshBuilder<double> builder(0, 0, 0);
-    // A crossing is a corner of four blocks: about two triangles per bridge.
-    builder.Reserve(2 * bridges.size());
+    // A matched crossing has two bridges and is a corner of four blocks:
+    // about one triangle per bridge. More would only spread the builder's
+    // tables over more cache lines.
+    builder.Reserve(bridges.size());
     std::vector<std::uint32_t> loop;
     std::vector<std::uint32_t> candidates;
     std::vector<FanVertex> polygon;
+    std::vector<std::uint32_t> vertexOfBridge(bridges.size(), kNone);
+    // The element fields the walk reads, in a third of the room: the
+    // elements around a crossing then mostly share a cache line.
+    struct Slim
+    {
+        std::uint32_t point, crossing, bridge;
+    };
+    std::vector<std::vector<Slim>> slim(planes.size());
+    for (std::size_t r = 0; r < planes.size(); ++r)
+    {
+        slim[r].reserve(planes[r].elements.size());
+        for (const ChainElement& e : planes[r].elements)
+            slim[r].push_back({e.point, e.crossing, e.bridge});
+    }
+    // GetNextElement and IsDirectionForward on the slim lists.
+    const auto nextElement = [&](std::uint32_t plane, std::uint32_t element, bool forward)
+    {
+        const std::uint32_t next = forward ? element + 1 : element - 1;
+        const Slim& n = slim[plane][next];
+        if (n.point == kNone)
+            return forward ? n.bridge + 1 : n.bridge - 1;
+        return next;
+    };
+    const auto directionForward = [&](std::uint32_t crossing, const Block& block)
+    {
+        const std::uint32_t crossed = crossing & ~kUpwards;
+        return ((crossing & kUpwards) != 0u) != (crossed == block[planes[crossed].family]);
+    };
+    const auto isBridge = [](const Slim& e) { return e.crossing != kNone && e.crossing != kChainEnd; };
 
     // From the first bridge around the block; a start chain point (pass 1)
     // is (startPlane, startPoint).
@@ -1206,6 +1326,13 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                 return;
             loop.push_back(current);
             const Bridge& b = bridges[current];
+            // The point a crossing not yet welded will need, fetched while
+            // the loop is traced.
+            if (vertexOfBridge[current] == kNone)
+            {
+                const ChainElement& e = planes[b.planeA].elements[b.elementA];
+                __builtin_prefetch(&planes[b.planeA].points[e.point]);
+            }
             candidates.clear();
             const std::uint32_t sides[2][2] = {{b.planeA, b.elementA}, {b.planeB, b.elementB}};
             for (int side = 0; side < 2 && endPlane == kNone; ++side)
@@ -1216,14 +1343,13 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                 const std::uint32_t across = side == 0 ? b.planeB : b.planeA;
                 for (const bool after : {false, true})
                 {
-                    const std::uint32_t x = GetNextElement(plane, element, after);
-                    const ChainElement& X = planes[plane].elements[x];
-                    if (IsBridgeElement(X))
+                    const Slim& X = slim[plane][nextElement(plane, element, after)];
+                    if (isBridge(X))
                     {
-                        if ((X.crossing & ~kUpwards) != across || IsDirectionForward(plane, x, block) != after)
+                        if ((X.crossing & ~kUpwards) != across || directionForward(X.crossing, block) != after)
                             candidates.push_back(X.bridge);
                     }
-                    else if (open && IsChainStartOrEnd(X) && !(plane == startPlane && X.point == startPoint) &&
+                    else if (open && X.point != kNone && !(plane == startPlane && X.point == startPoint) &&
                              PointTouchesBlock(planes[plane].points[X.point].position, plane, block))
                     {
                         endPlane = plane;
@@ -1236,6 +1362,10 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                 break;
             std::uint32_t next = kNone;
             bool closed = false;
+            // The candidates' bridges lie anywhere in the list: all are
+            // fetched before the first is tested.
+            for (const std::uint32_t candidate : candidates)
+                __builtin_prefetch(&bridges[candidate]);
             for (const std::uint32_t candidate : candidates)
             {
                 if (candidate == previous)
@@ -1249,6 +1379,10 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                 {
                     MarkBridgeVisited(candidate, block);
                     next = candidate;
+                    const Bridge& n = bridges[next];
+                    __builtin_prefetch(&slim[n.planeA][n.elementA]);
+                    if (n.elementB != kNone)
+                        __builtin_prefetch(&slim[n.planeB][n.elementB]);
                     break;
                 }
             }
@@ -1263,10 +1397,38 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
         if (open)
             polygon.push_back({planes[startPlane].points[startPoint].position, {startPlane, kNone}});
         for (const std::uint32_t bridge : loop)
-            polygon.push_back({BridgePoint(bridge), {bridges[bridge].planeA, bridges[bridge].planeB}});
+        {
+            // Only a crossing not welded yet needs its point: its lookups
+            // are started here, all corners' at once.
+            polygon.push_back({Point(), {bridges[bridge].planeA, bridges[bridge].planeB}, bridge});
+            if (vertexOfBridge[bridge] == kNone)
+            {
+                polygon.back().position = BridgePoint(bridge);
+                builder.PrefetchPoint(polygon.back().position);
+            }
+        }
         if (endPlane != kNone)
             polygon.push_back({planes[endPlane].points[endPoint].position, {endPlane, kNone}});
-        FanPolygon(polygon, builder);
+        // A crossing is welded when a triangle first uses it, in the order
+        // AddTriangle would weld the corners, so the builder's points come
+        // out as from FanPolygon.
+        const auto vertex = [&](const FanVertex& v)
+        {
+            if (v.bridge == kNone)
+                return builder.AddPoint(v.position);
+            std::uint32_t& slot = vertexOfBridge[v.bridge];
+            if (slot == kNone)
+                slot = builder.AddPoint(v.position);
+            return slot;
+        };
+        Fan(polygon,
+            [&](const FanVertex& a, const FanVertex& b, const FanVertex& c)
+            {
+                const std::uint32_t i0 = vertex(a);
+                const std::uint32_t i1 = vertex(b);
+                const std::uint32_t i2 = vertex(c);
+                builder.AddIndexedTriangle(i0, i1, i2);
+            });
     };
 
     ForEachOpenLoopStart(*this,
@@ -1275,12 +1437,19 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                              if (MarkBlockVisited(bridge, block))
                                  trace(bridge, block, r, planes[r].elements[i].point);
                          });
-    ForEachCrossingLoopStart(*this,
-                             [&](std::uint32_t, std::uint32_t, std::uint32_t bridge, const Block& block)
-                             {
-                                 if (MarkBlockVisited(bridge, block))
-                                     trace(bridge, block, kNone, kNone);
-                             });
+    ForEachCrossingLoopStart(
+        *this,
+        [&](std::uint32_t, std::uint32_t, std::uint32_t bridge, const Block& block)
+        {
+            if (MarkBlockVisited(bridge, block))
+                trace(bridge, block, kNone, kNone);
+        },
+        [&](const Bridge& b)
+        {
+            __builtin_prefetch(&slim[b.planeA][b.elementA]);
+            if (b.elementB != kNone)
+                __builtin_prefetch(&slim[b.planeB][b.elementB]);
+        });
     builder.FillCollector(triangles);
 }
 } // namespace meshtools

@@ -24,6 +24,7 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <set>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -149,7 +150,7 @@ TEST(MeshGapFixerRunBridges, CrossingsOfAClosedSphere)
     for (const std::uint32_t x : {0u, 1u})
     {
         SCOPED_TRACE(x);
-        const std::vector<std::uint32_t>* list = fixer.GetBridges(3, x);
+        const Fixer::BridgeList* list = fixer.GetBridges(3, x);
         ASSERT_TRUE(list != nullptr);
         ASSERT_EQ(list->size(), 2u);
         const std::uint32_t c0 = fixer.planes[3].elements[fixer.bridges[(*list)[0]].elementA].crossing;
@@ -159,7 +160,7 @@ TEST(MeshGapFixerRunBridges, CrossingsOfAClosedSphere)
         EXPECT_NE(c0 & 0x80000000u, c1 & 0x80000000u);
         // Each crossing of the x plane's circle with the z plane is matched
         // with one of them, at the same point.
-        const std::vector<std::uint32_t>* back = fixer.GetBridges(x, 3);
+        const Fixer::BridgeList* back = fixer.GetBridges(x, 3);
         ASSERT_TRUE(back != nullptr);
         ASSERT_EQ(back->size(), 2u);
         for (const std::uint32_t g : *back)
@@ -230,6 +231,45 @@ Fixer CrossingTable(const std::vector<double>& first, const std::vector<double>&
     add(1, 0, second);
     fixer.ConnectBridges();
     return fixer;
+}
+
+// The bridge table against a std::map: lists by key through its growth,
+// keys that share a start slot, absent keys, entries in the order they came.
+TEST(MeshGapFixerRunBridges, TableKeepsEveryPairsListThroughGrowth)
+{
+    Fixer::BridgeTable table;
+    std::map<std::uint64_t, std::vector<std::uint32_t>> expected;
+    std::vector<std::uint64_t> order;
+    std::uint64_t seed = 12345;
+    const auto next = [&]() { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+    for (std::uint32_t i = 0; i < 20000; ++i)
+    {
+        // Few planes, so that lists grow past their in-place room, and keys
+        // 17 apart, which meet at one slot while the table has 17.
+        const std::uint32_t a = std::uint32_t(next() >> 40) % 60, b = std::uint32_t(next() >> 40) % 60;
+        const std::uint64_t key = i % 3 == 0 ? 17u * (i % 40) : Fixer::PairKey(a, b);
+        if (expected.find(key) == expected.end())
+            order.push_back(key);
+        expected[key].push_back(i);
+        table[key].push_back(i);
+    }
+    ASSERT_EQ(table.size(), expected.size());
+    for (const auto& [key, list] : expected)
+    {
+        const Fixer::BridgeList* found = table.Find(key);
+        ASSERT_NE(found, nullptr) << key;
+        EXPECT_TRUE(std::equal(found->begin(), found->end(), list.begin(), list.end())) << key;
+    }
+    EXPECT_EQ(table.Find(Fixer::PairKey(61, 0)), nullptr);
+    EXPECT_EQ(table.Find(17u * 41u), nullptr);
+    std::size_t k = 0;
+    for (const Fixer::BridgeTable::value_type& entry : table)
+        EXPECT_EQ(entry.first, order[k++]);
+    Fixer::BridgeTable copy = table;
+    table.clear();
+    EXPECT_EQ(table.Find(order[0]), nullptr);
+    ASSERT_NE(copy.Find(order[0]), nullptr);
+    EXPECT_EQ(copy.Find(order[0])->size(), expected[order[0]].size());
 }
 
 TEST(MeshGapFixerRunBridges, MatchingTakesTheNearestWithinAHundredth)
@@ -594,6 +634,92 @@ std::vector<std::pair<Point, Point>> OpenEdges(const Mesh& mesh)
             out.emplace_back(Point(std::get<0>(c.first), std::get<1>(c.first), std::get<2>(c.first)),
                              Point(std::get<3>(c.first), std::get<4>(c.first), std::get<5>(c.first)));
     return out;
+}
+
+// Hands the loops to the plain fan triangulator and keeps a copy of each.
+struct FanRecorder : meshtools::qnLoopTriangulator
+{
+    explicit FanRecorder(std::vector<LoopRecorder::Loop>& kept) : loops(kept) {}
+    std::vector<LoopRecorder::Loop>& loops;
+    meshtools::qnSimpleLoopTriangulator fan;
+    void BeginLoop() override
+    {
+        if (!loops.empty() && !loops.back().ended)
+            loops.pop_back();
+        loops.emplace_back();
+        fan.BeginLoop();
+    }
+    void AddPointToCurrentLoop(const Point& p, const unsigned ids[3]) override
+    {
+        loops.back().points.push_back(p);
+        loops.back().ids.push_back({ids[0], ids[1], ids[2]});
+        fan.AddPointToCurrentLoop(p, ids);
+    }
+    void EndLoop() override
+    {
+        fan.EndLoop();
+        loops.back().ended = true;
+    }
+    misc::qnAutoPointer<Mesh> CreateMesh(Units units) override { return fan.CreateMesh(units); }
+};
+
+// The plain fan's result is not closed, and why: each block loop is fanned
+// from its first point, so where that point and a piece of chain lie on one
+// cut plane the triangles lie flat in the plane, and the block across the
+// plane fans the same piece from its own first point. The two blocks cover
+// one region of the plane with different diagonals, which have no opposite.
+TEST(MeshGapFixerRunOracles, SimpleRunIsThePlainFanOfEachBlockLoop)
+{
+    const MeshPointer sphere = sphere_test::GeodesicSphere(5.0, 8);
+    std::vector<LoopRecorder::Loop> loops;
+    const MeshPointer out = Fixer::Run(
+        *sphere, 2.0, 1.0, misc::qnAutoPointer<meshtools::qnLoopTriangulator>(new FanRecorder(loops)), false);
+    using Corner = std::tuple<double, double, double>;
+    const auto corner = [](const Point& p) { return Corner(p.x, p.y, p.z); };
+    const auto edge = [&](const Point& a, const Point& b)
+    {
+        const Corner ca = corner(a), cb = corner(b);
+        return ca < cb ? std::make_pair(ca, cb) : std::make_pair(cb, ca);
+    };
+    std::multiset<std::array<Corner, 3>> fan;
+    std::set<std::pair<Corner, Corner>> flatEdges;
+    for (const LoopRecorder::Loop& loop : loops)
+    {
+        if (!loop.ended)
+            continue;
+        for (std::size_t k = 2; k < loop.points.size(); ++k)
+        {
+            const std::size_t c[3] = {0, k - 1, k};
+            std::array<Corner, 3> t = {corner(loop.points[c[0]]), corner(loop.points[c[1]]), corner(loop.points[c[2]])};
+            std::sort(t.begin(), t.end());
+            fan.insert(t);
+            bool flat = false;
+            for (int f = 0; f < 3; ++f)
+                flat = flat || (loop.ids[c[0]][f] != kNone && loop.ids[c[1]][f] == loop.ids[c[0]][f] &&
+                                loop.ids[c[2]][f] == loop.ids[c[0]][f]);
+            if (flat)
+                for (int e = 0; e < 3; ++e)
+                    flatEdges.insert(edge(loop.points[c[e]], loop.points[c[(e + 1) % 3]]));
+        }
+    }
+    // Every triangle built is a triangle (first, k - 1, k) of a loop; the
+    // builder only drops copies on edges of more than two triangles.
+    ASSERT_GT(out->GetNumberOfTriangles(), 4000u);
+    for (const auto& t : out->GetTriangles())
+    {
+        std::array<Corner, 3> c = {corner(out->GetPoints()[t.indices[0]]), corner(out->GetPoints()[t.indices[1]]),
+                                   corner(out->GetPoints()[t.indices[2]])};
+        std::sort(c.begin(), c.end());
+        const auto found = fan.find(c);
+        ASSERT_TRUE(found != fan.end());
+        fan.erase(found);
+    }
+    const std::vector<std::pair<Point, Point>> open = OpenEdges(*out);
+    EXPECT_GT(open.size(), 0u);
+    for (const auto& e : open)
+        EXPECT_EQ(flatEdges.count(edge(e.first, e.second)), 1u) << "an open edge off the flat triangles";
+    // The fixer's own fan, which avoids triangles on one plane, is closed.
+    EXPECT_EQ(OpenEdges(*Fixer::Run(*sphere, 2.0, 1.0, false)).size(), 0u);
 }
 
 TEST(MeshGapFixerRunOracles, SpheresAreRebuiltClosedAndTheirHolesClosedUpToTheGap)

@@ -40,6 +40,11 @@ public:
     void Reserve(std::uint64_t triangleCount);
     // Welds each corner by exact position, then adds the indexed triangle.
     void AddTriangle(const point_type& p0, const point_type& p1, const point_type& p2);
+    // The vertex of a position, the point appended when it is new: AddTriangle
+    // is AddPoint of its corners in order, then AddIndexedTriangle.
+    std::uint32_t AddPoint(const point_type& position);
+    // Starts fetching the weld's slot of a position a caller is about to add.
+    void PrefetchPoint(const point_type& position) const;
     // The indices must be three different vertices of the point array later
     // given to BuildOrientedTriangles.
     void AddIndexedTriangle(std::uint32_t i0, std::uint32_t i1, std::uint32_t i2);

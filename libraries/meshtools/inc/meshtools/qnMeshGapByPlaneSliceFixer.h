@@ -32,6 +32,7 @@
 #include <cadcam/qn3dPolyLine.h>
 #include <cadcam/qnTPoint.h>
 
+#include <boost/container/small_vector.hpp>
 #include <boost/unordered_map.hpp>
 
 #include <array>
@@ -102,20 +103,42 @@ public:
     };
     // Per family the layer index of the block: the plane just above it.
     using Block = std::array<std::uint32_t, 3>;
-    // A plane pair key keeps the second plane in its low bits: mixed, so
-    // that pairs of one plane do not share buckets.
-    struct PairHash
+    // A chain crosses a plane of another family mostly twice per pair of
+    // planes: such lists live in their table entry, not on the heap.
+    using BridgeList = boost::container::small_vector<std::uint32_t, 4>;
+    // The bridges of an ordered plane pair, only for pairs that have some:
+    // a hash map by open addressing over the entries in the order they came.
+    // A key is taken modulo a prime slot count, so the pairs of one plane,
+    // which the bridges fill one after the other, lie in neighbouring slots.
+    // References to lists stay valid until the next new key.
+    class BridgeTable
     {
-        std::size_t operator()(std::uint64_t key) const
+    public:
+        using value_type = std::pair<std::uint64_t, BridgeList>;
+        using const_iterator = std::vector<value_type>::const_iterator;
+        BridgeList& operator[](std::uint64_t key);
+        const BridgeList* Find(std::uint64_t key) const;
+        void reserve(std::size_t count);
+        void clear()
         {
-            key ^= key >> 33;
-            key *= 0xFF51AFD7ED558CCDull;
-            key ^= key >> 33;
-            return std::size_t(key);
+            entries.clear();
+            slots.clear();
         }
+        void swap(BridgeTable& other)
+        {
+            entries.swap(other.entries);
+            slots.swap(other.slots);
+        }
+        std::size_t size() const { return entries.size(); }
+        const_iterator begin() const { return entries.begin(); }
+        const_iterator end() const { return entries.end(); }
+
+    private:
+        static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+        void Rehash(std::size_t slotCount);
+        std::vector<value_type> entries;
+        std::vector<std::uint32_t> slots;
     };
-    // The bridges of an ordered plane pair, only for pairs that have some.
-    using BridgeTable = boost::unordered_map<std::uint64_t, std::vector<std::uint32_t>, PairHash>;
     // Squared gap length to plane; equal keys keep their insertion order.
     using UngapQueue = std::multimap<double, std::uint32_t>;
 
@@ -193,6 +216,9 @@ public:
     {
         Point position;
         std::uint32_t ids[2];
+        // FindLoopsAndOutputMesh's corners at a crossing: its bridge, whose
+        // point stands for the position.
+        std::uint32_t bridge = kNone;
     };
     // The fan of FindLoopsAndOutputMesh: from a corner whose first and last
     // triangles do not lie on one plane where the polygon allows, switching
@@ -201,17 +227,56 @@ public:
     static void FanPolygon(std::vector<FanVertex>& polygon, cadcam::qnOrientedMeshBuilder<double>& builder);
 
     // The block helpers of the loop stage.
-    const std::vector<std::uint32_t>* GetBridges(std::uint32_t a, std::uint32_t b) const;
+    const BridgeList* GetBridges(std::uint32_t a, std::uint32_t b) const;
     std::uint32_t LayerIndex(std::uint32_t family, const Point& p) const;
     Block GetBlockIndicesFromPoint(const Point& p, std::uint32_t plane, bool side) const;
-    Block GetBlockIndicesFromBridge(std::uint32_t bridge, std::uint32_t quadrant) const;
+    // (The bridge's block tests are defined here: the loop walks make
+    // millions of them.)
+    Block GetBlockIndicesFromBridge(std::uint32_t bridge, std::uint32_t quadrant) const
+    {
+        const Bridge& b = bridges[bridge];
+        const std::uint32_t fa = planes[b.planeA].family, fb = planes[b.planeB].family;
+        Block block;
+        block[fa] = b.planeA + ((quadrant >> 1) & 1u);
+        block[fb] = b.planeB + (quadrant & 1u);
+        block[3 - fa - fb] = b.planeC;
+        return block;
+    }
     bool PointTouchesBlock(const Point& p, std::uint32_t plane, const Block& block) const;
-    bool TouchesBlock(std::uint32_t bridge, const Block& block) const;
-    std::uint32_t GetVisitBlockIndex(std::uint32_t bridge, const Block& block) const;
-    std::uint32_t GetBridgeVisitMask(std::uint32_t bridge, const Block& block) const;
-    void MarkBridgeVisited(std::uint32_t bridge, const Block& block);
-    bool WasBridgeVisited(std::uint32_t bridge, const Block& block) const;
-    bool MarkBlockVisited(std::uint32_t bridge, const Block& block);
+    bool TouchesBlock(std::uint32_t bridge, const Block& block) const
+    {
+        const Bridge& b = bridges[bridge];
+        std::uint32_t ea = 0, eb = 0;
+        CompareEntries(planes[b.planeA].family, planes[b.planeB].family, ea, eb);
+        return (block[ea] == b.planeA || block[ea] == b.planeA + 1) &&
+               (block[eb] == b.planeB || block[eb] == b.planeB + 1) && block[3 - ea - eb] == b.planeC;
+    }
+    std::uint32_t GetVisitBlockIndex(std::uint32_t bridge, const Block& block) const
+    {
+        const Bridge& b = bridges[bridge];
+        std::uint32_t ea = 0, eb = 0;
+        CompareEntries(planes[b.planeA].family, planes[b.planeB].family, ea, eb);
+        return 2u * (block[ea] != b.planeA ? 1u : 0u) + (block[eb] != b.planeB ? 1u : 0u);
+    }
+    std::uint32_t GetBridgeVisitMask(std::uint32_t bridge, const Block& block) const
+    {
+        return 1u << GetVisitBlockIndex(bridge, block);
+    }
+    void MarkBridgeVisited(std::uint32_t bridge, const Block& block)
+    {
+        bridges[bridge].visitMask |= GetBridgeVisitMask(bridge, block);
+    }
+    bool WasBridgeVisited(std::uint32_t bridge, const Block& block) const
+    {
+        return (bridges[bridge].visitMask & GetBridgeVisitMask(bridge, block)) != 0u;
+    }
+    bool MarkBlockVisited(std::uint32_t bridge, const Block& block)
+    {
+        if (WasBridgeVisited(bridge, block))
+            return false;
+        MarkBridgeVisited(bridge, block);
+        return true;
+    }
     bool IsDirectionForward(std::uint32_t plane, std::uint32_t element, const Block& block) const;
     std::uint32_t GetNextElement(std::uint32_t plane, std::uint32_t element, bool forward) const;
     std::uint32_t GetEdgeInt(std::uint32_t plane, std::uint32_t element, bool forward) const;
@@ -242,6 +307,14 @@ public:
     bool undirected = false;
 
 private:
+    // The block entries a bridge is compared with: A's family when it is 0,
+    // else 1 for A and 2 for B (matched bridges have A below B).
+    static void CompareEntries(std::uint32_t familyA, std::uint32_t familyB, std::uint32_t& entryA,
+                               std::uint32_t& entryB)
+    {
+        entryA = familyA == 0 ? 0u : 1u;
+        entryB = familyA == 0 ? familyB : 2u;
+    }
     static Result RunWith(const cadcam::qnTMesh<double>& mesh, double maximumGap, double planeDist,
                           qnLoopTriangulator* triangulator, bool ignoreDirection);
     void Unqueue(Plane& plane);
