@@ -29,9 +29,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -48,6 +52,43 @@ int Runs()
     const int n = text != nullptr ? std::atoi(text) : 3;
     return n > 0 ? n : 3;
 }
+
+// With PERF_CTL_FD and PERF_ACK_FD (perf's --control fd:ctl,ack with
+// --delay=-1) the counters run only while the moves do.
+struct PerfWindow
+{
+    PerfWindow() : ctl(Fd("PERF_CTL_FD")), ack(Fd("PERF_ACK_FD")) {}
+    static int Fd(const char* name)
+    {
+        const char* text = std::getenv(name);
+        return text != nullptr ? std::atoi(text) : -1;
+    }
+    void Send(const char* command) const
+    {
+        if (ctl < 0)
+            return;
+        if (write(ctl, command, std::strlen(command)) < 0)
+            return;
+        char reply[8];
+        if (ack >= 0 && read(ack, reply, sizeof reply) < 0)
+            return;
+    }
+    int ctl, ack;
+};
+const PerfWindow g_perf;
+
+// Process-wide minor page faults and CPU seconds (user + system).
+struct Usage
+{
+    static Usage Now()
+    {
+        rusage r{};
+        getrusage(RUSAGE_SELF, &r);
+        const auto s = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+        return {static_cast<double>(r.ru_minflt), s(r.ru_utime) + s(r.ru_stime)};
+    }
+    double faults, cpu;
+};
 
 struct Summary
 {
@@ -155,16 +196,22 @@ void BM_GrindingTurn(benchmark::State& state)
     const int threads = static_cast<int>(state.range(0));
     comparertest::ThreadCountScope scope(std::max(threads, 1));
     SettingScope settings(threads > 0);
-    std::vector<double> times, moveTimes;
+    std::vector<double> times, moveTimes, faults, busy;
     qnvGrindingSimulation::ResetTotals();
     for (auto _ : state)
     {
         state.PauseTiming();
         std::unique_ptr<Ardeval::qnvEngine> engine = MakeScene(kLength, kSpacing);
         state.ResumeTiming();
+        g_perf.Send("enable\n");
+        const Usage u0 = Usage::Now();
         const auto t0 = std::chrono::steady_clock::now();
         CutGroove(*engine, kX0, 4);
         const auto t1 = std::chrono::steady_clock::now();
+        const Usage u1 = Usage::Now();
+        g_perf.Send("disable\n");
+        faults.push_back(u1.faults - u0.faults);
+        busy.push_back((u1.cpu - u0.cpu) / std::chrono::duration<double>(t1 - t0).count());
         // The run's end (the stock's rotational check) is the same serial work in every form.
         engine->OnSimulationEnded();
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -183,6 +230,9 @@ void BM_GrindingTurn(benchmark::State& state)
     state.counters["triangles_per_move"] = static_cast<double>(t.triangles) / moves;
     state.counters["points_per_s"] = static_cast<double>(t.points) / total;
     state.counters["moves_per_s"] = static_cast<double>(t.moves) / total;
+    // Of the moves alone: page faults per turn and busy threads (CPU over wall seconds).
+    state.counters["faults"] = Median(faults);
+    state.counters["busy_threads"] = Median(busy);
     const std::string name = threads > 0 ? "parallel/" + std::to_string(threads) : std::string("serial");
     g_summary.seconds[name] = Median(times);
     g_summary.seconds[name + "/moves"] = Median(moveTimes);
@@ -197,8 +247,10 @@ void BM_FiveAxisChain(benchmark::State& state)
         state.PauseTiming();
         std::unique_ptr<Ardeval::qnvEngine> engine = MakeScene(kLength, kSpacing);
         state.ResumeTiming();
+        g_perf.Send("enable\n");
         const auto t0 = std::chrono::steady_clock::now();
         CutChain(*engine);
+        g_perf.Send("disable\n");
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         state.PauseTiming();
         g_summary.hashes["chain"] = NailHash(*engine);
