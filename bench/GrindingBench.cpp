@@ -17,6 +17,7 @@
 #include "meshcut/GrindingTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/meshcut/qnTriangleToHeightFieldRasterizer.h>
 #include <qnArdevalCore/meshcut/qnvGrindingSimulation.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <omp.h>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,11 @@ struct Summary
         if (at("serial") > 0.0 && at("chain") > 0.0)
             std::printf("  grinding road against the 360-move chain: serial %.2f x, 4 threads %.2f x (goal 2)\n",
                         at("chain") / at("serial"), at("parallel/4") > 0.0 ? at("chain") / at("parallel/4") : 0.0);
+        if (at("stripped/0") > 0.0 && at("stripped/4") > 0.0)
+            std::printf("  stripped rasterising of the same pairs (floor of the rasterising phase): 4 threads %.2f x "
+                        "serial; ours, the moves alone, %.2f x\n",
+                        at("stripped/0") / at("stripped/4"),
+                        at("serial/moves") / std::max(at("parallel/4/moves"), 1e-12));
         if (!nailCheck.empty())
             std::printf("  %s\n", nailCheck.c_str());
     }
@@ -241,17 +248,19 @@ void BM_GrindingTurn(benchmark::State& state)
 void BM_FiveAxisChain(benchmark::State& state)
 {
     SettingScope settings(false);
-    std::vector<double> times;
+    std::vector<double> times, busy;
     for (auto _ : state)
     {
         state.PauseTiming();
         std::unique_ptr<Ardeval::qnvEngine> engine = MakeScene(kLength, kSpacing);
         state.ResumeTiming();
         g_perf.Send("enable\n");
+        const Usage u0 = Usage::Now();
         const auto t0 = std::chrono::steady_clock::now();
         CutChain(*engine);
-        g_perf.Send("disable\n");
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        busy.push_back((Usage::Now().cpu - u0.cpu) / times.back());
+        g_perf.Send("disable\n");
         state.PauseTiming();
         g_summary.hashes["chain"] = NailHash(*engine);
         engine.reset();
@@ -261,6 +270,7 @@ void BM_FiveAxisChain(benchmark::State& state)
     for (double s : times)
         total += s;
     state.counters["moves_per_s"] = 360.0 * static_cast<double>(times.size()) / total;
+    state.counters["busy_threads"] = Median(busy);
     g_summary.seconds["chain"] = Median(times);
 }
 
@@ -405,9 +415,162 @@ void BM_CompareNails(benchmark::State& state)
         state.counters["grinding_nails_off"] = static_cast<double>(wrong[0]);
     }
 }
+
+// The floor of the rasterising phase: the least code that finds the same
+// cells as the buffers' rasterisers on the same four pairs of the turn, with
+// the same slot masks, interleavings, threads and static schedules, each
+// point only appended to its item's array (no nail records, no sorting, no
+// flush). Serial: one slot per direction on one thread; parallel: N slots per
+// direction over W threads, one region per pair, as the road runs them.
+class StrippedRasterizer final : public Ardeval::qnTriangleToHeightFieldRasterizer<StrippedRasterizer>
+{
+public:
+    struct Point
+    {
+        std::int32_t i, j;
+        float height;
+    };
+    StrippedRasterizer(const Scaling& columns, const Scaling& rows, const Ardeval::FieldInterleaving& slot,
+                       double nailOrigin, std::vector<Point>& out)
+        : qnTriangleToHeightFieldRasterizer(columns, rows, slot, true, nailOrigin), m_out(out)
+    {
+    }
+    void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&)[3]) override
+    {
+        m_out.push_back({i, j, height});
+    }
+    void AddMinNailAt(std::int32_t, std::int32_t) override {}
+    void AddMaxNailAt(std::int32_t, std::int32_t) override {}
+    void Run(const GridPoint& a, const GridPoint& b, const GridPoint& c) { Rasterize(ToGrid(a), ToGrid(b), ToGrid(c)); }
+
+private:
+    std::vector<Point>& m_out;
+};
+
+struct StrippedScene
+{
+    std::unique_ptr<Ardeval::qnvEngine> engine = MakeScene(kLength, kSpacing);
+    std::vector<std::vector<Ardeval::qnvSweepTriangle>> pairs;
+    StrippedScene()
+    {
+        Ardeval::qnvExtFieldWorkpiece& stock = *engine->GetExtFieldWorkpiece();
+        std::vector<qnvGrindingSimulation::Polyline> profiles;
+        Ardeval::grinding::ExtractProfilePolylines(WheelProfile(), profiles);
+        Ardeval::grinding::PathLimits limits;
+        limits.stockTolerance = stock.GetTolerance();
+        const double tolerance = stock.GetScaledMaxAbsCoordinate(0.001f);
+        limits.toleranceSquared = tolerance * tolerance;
+        const auto lo = stock.GetWorldBoxMin(), hi = stock.GetWorldBoxMax();
+        const double box[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+        Ardeval::qnvGrindingIntersector intersector;
+        for (int k = 0; k < 4; ++k)
+        {
+            const Ardeval::qnvGrindingThreadToolTrace trace(WheelFrame(kX0, kPi / 2 * k), WheelFrame(kX0, kPi / 2 * (k + 1)), 0);
+            std::vector<Ardeval::qnvGrindingPathSegment> path;
+            Ardeval::grinding::BuildPath(trace, limits, path);
+            for (const auto& polyline : profiles)
+                for (const auto& segment : path)
+                    if (intersector.Intersect(segment, polyline, qnvGrindingSimulation::kAngularSteps, box))
+                        pairs.push_back(intersector.GetTriangles());
+        }
+    }
+};
+
+// Rasterises every pair with N slots per direction on W threads (W = 1: no region).
+std::size_t RasterizeStripped(const StrippedScene& scene, int W, std::int32_t N, std::vector<std::uint8_t>& masks,
+                              std::vector<std::vector<StrippedRasterizer::Point>>& out)
+{
+    const Ardeval::qnvExtFieldWorkpiece& stock = *scene.engine->GetExtFieldWorkpiece();
+    const int items = 3 * N;
+    out.resize(static_cast<std::size_t>(items));
+    std::size_t points = 0;
+    const auto item = [&](int i, const std::vector<Ardeval::qnvSweepTriangle>& triangles)
+    {
+        const int d = i / N, u = (d + 1) % 3, v = (d + 2) % 3;
+        const Ardeval::qnvListSurface& surface = stock.GetSurface(d);
+        const auto origin = stock.GetFieldOrigin();
+        const double nailOrigin = d == 0 ? origin.x : (d == 1 ? origin.y : origin.z);
+        std::vector<StrippedRasterizer::Point>& own = out[static_cast<std::size_t>(i)];
+        own.clear();
+        StrippedRasterizer r(surface.GetScalingU(), surface.GetScalingV(), Ardeval::FieldInterleaving(N, i % N),
+                             nailOrigin, own);
+        const std::uint8_t bit = static_cast<std::uint8_t>(1u << (i % N));
+        const std::uint8_t* mask = masks.data() + static_cast<std::size_t>(d) * triangles.size();
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+        {
+            if ((mask[t] & bit) == 0)
+                continue;
+            StrippedRasterizer::GridPoint g[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const float p[3] = {static_cast<float>(triangles[t].position[k].x),
+                                    static_cast<float>(triangles[t].position[k].y),
+                                    static_cast<float>(triangles[t].position[k].z)};
+                g[k] = StrippedRasterizer::GridPoint(p[u], p[v], p[d]);
+            }
+            r.Run(g[0], g[1], g[2]);
+        }
+    };
+    for (const auto& triangles : scene.pairs)
+    {
+        const std::size_t count = triangles.size();
+        masks.resize(3 * count);
+        if (W == 1)
+        {
+            for (int d = 0; d < 3; ++d)
+                qnvGrindingSimulation::ComputeSlotMasks(stock, triangles, d, N, 0, count, masks.data() + d * count);
+            for (int i = 0; i < items; ++i)
+                item(i, triangles);
+        }
+        else
+        {
+#pragma omp parallel num_threads(W)
+            {
+#pragma omp for schedule(static)
+                for (int k = 0; k < 3 * W; ++k)
+                {
+                    const std::size_t piece = (count + 3 * W - 1) / (3 * W);
+                    const std::size_t begin = std::min(count, piece * static_cast<std::size_t>(k));
+                    for (int d = 0; d < 3; ++d)
+                        qnvGrindingSimulation::ComputeSlotMasks(stock, triangles, d, N, begin,
+                                                                std::min(count, begin + piece), masks.data() + d * count);
+                }
+#pragma omp for schedule(static, 1)
+                for (int i = 0; i < items; ++i)
+                    item(i, triangles);
+            }
+        }
+        for (const auto& own : out)
+            points += own.size();
+    }
+    return points;
+}
+
+void BM_StrippedRasterizing(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    static const StrippedScene scene;
+    const int W = std::max(threads, 1);
+    const std::int32_t N = threads > 0 ? std::min(W, qnvGrindingSimulation::kMaxBuffersPerDirection) : 1;
+    std::vector<std::uint8_t> masks;
+    std::vector<std::vector<StrippedRasterizer::Point>> out;
+    RasterizeStripped(scene, W, N, masks, out);
+    std::vector<double> times;
+    std::size_t points = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        points = RasterizeStripped(scene, W, N, masks, out);
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["pairs"] = static_cast<double>(scene.pairs.size());
+    state.counters["points"] = static_cast<double>(points);
+    g_summary.seconds["stripped/" + std::to_string(threads)] = Median(times);
+}
 } // namespace
 
 BENCHMARK(BM_GrindingTurn)->Arg(0)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Iterations(Runs())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StrippedRasterizing)->Arg(0)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Iterations(5 * Runs())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuarterTurnSurface)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiveAxisChain)->Iterations(Runs())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompareNails)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
