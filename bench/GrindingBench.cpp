@@ -476,6 +476,37 @@ struct StrippedScene
     }
 };
 
+// Item i of N slots per direction: the masked triangles of direction i / N into its slot's cells.
+__attribute__((noinline)) void RasterizeStrippedItem(const Ardeval::qnvExtFieldWorkpiece& stock, std::int32_t N, int i,
+                                                     const std::vector<Ardeval::qnvSweepTriangle>& triangles,
+                                                     const std::vector<std::uint8_t>& masks,
+                                                     std::vector<StrippedRasterizer::Point>& own)
+{
+    const int d = i / N, u = (d + 1) % 3, v = (d + 2) % 3;
+    const Ardeval::qnvListSurface& surface = stock.GetSurface(d);
+    const auto origin = stock.GetFieldOrigin();
+    const double nailOrigin = d == 0 ? origin.x : (d == 1 ? origin.y : origin.z);
+    own.clear();
+    StrippedRasterizer r(surface.GetScalingU(), surface.GetScalingV(), Ardeval::FieldInterleaving(N, i % N), nailOrigin,
+                         own);
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << (i % N));
+    const std::uint8_t* mask = masks.data() + static_cast<std::size_t>(d) * triangles.size();
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+    {
+        if ((mask[t] & bit) == 0)
+            continue;
+        StrippedRasterizer::GridPoint g[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const float p[3] = {static_cast<float>(triangles[t].position[k].x),
+                                static_cast<float>(triangles[t].position[k].y),
+                                static_cast<float>(triangles[t].position[k].z)};
+            g[k] = StrippedRasterizer::GridPoint(p[u], p[v], p[d]);
+        }
+        r.Run(g[0], g[1], g[2]);
+    }
+}
+
 // Rasterises every pair with N slots per direction on W threads (W = 1: no region).
 std::size_t RasterizeStripped(const StrippedScene& scene, int W, std::int32_t N, std::vector<std::uint8_t>& masks,
                               std::vector<std::vector<StrippedRasterizer::Point>>& out)
@@ -485,32 +516,7 @@ std::size_t RasterizeStripped(const StrippedScene& scene, int W, std::int32_t N,
     out.resize(static_cast<std::size_t>(items));
     std::size_t points = 0;
     const auto item = [&](int i, const std::vector<Ardeval::qnvSweepTriangle>& triangles)
-    {
-        const int d = i / N, u = (d + 1) % 3, v = (d + 2) % 3;
-        const Ardeval::qnvListSurface& surface = stock.GetSurface(d);
-        const auto origin = stock.GetFieldOrigin();
-        const double nailOrigin = d == 0 ? origin.x : (d == 1 ? origin.y : origin.z);
-        std::vector<StrippedRasterizer::Point>& own = out[static_cast<std::size_t>(i)];
-        own.clear();
-        StrippedRasterizer r(surface.GetScalingU(), surface.GetScalingV(), Ardeval::FieldInterleaving(N, i % N),
-                             nailOrigin, own);
-        const std::uint8_t bit = static_cast<std::uint8_t>(1u << (i % N));
-        const std::uint8_t* mask = masks.data() + static_cast<std::size_t>(d) * triangles.size();
-        for (std::size_t t = 0; t < triangles.size(); ++t)
-        {
-            if ((mask[t] & bit) == 0)
-                continue;
-            StrippedRasterizer::GridPoint g[3];
-            for (int k = 0; k < 3; ++k)
-            {
-                const float p[3] = {static_cast<float>(triangles[t].position[k].x),
-                                    static_cast<float>(triangles[t].position[k].y),
-                                    static_cast<float>(triangles[t].position[k].z)};
-                g[k] = StrippedRasterizer::GridPoint(p[u], p[v], p[d]);
-            }
-            r.Run(g[0], g[1], g[2]);
-        }
-    };
+    { RasterizeStrippedItem(stock, N, i, triangles, masks, out[static_cast<std::size_t>(i)]); };
     for (const auto& triangles : scene.pairs)
     {
         const std::size_t count = triangles.size();
