@@ -34,6 +34,7 @@
 #include <map>
 #include <omp.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/resource.h>
@@ -430,14 +431,24 @@ public:
         std::int32_t i, j;
         float height;
     };
+    // The window: the nodes within the stock box [lo, hi] along (u, v), in the slot's rows.
     StrippedRasterizer(const Scaling& columns, const Scaling& rows, const Ardeval::FieldInterleaving& slot,
-                       double nailOrigin, std::vector<Point>& out)
+                       double nailOrigin, const float (&lo)[2], const float (&hi)[2], std::vector<Point>& out)
         : qnTriangleToHeightFieldRasterizer(columns, rows, slot, true, nailOrigin), m_out(out)
     {
+        const auto node = [](float at, const Scaling& s)
+        { return std::ceil((static_cast<double>(at) - s.origin) / s.spacing); };
+        const auto slotRows = [&slot](double x)
+        { return static_cast<std::int32_t>(x >= 0.0 ? std::ceil(x / slot.divisionCount) : std::trunc(x / slot.divisionCount)); };
+        m_columnBegin = std::max(0, static_cast<std::int32_t>(node(lo[0], columns)));
+        m_columnEnd = std::min(columns.count, static_cast<std::int32_t>(node(hi[0], columns)));
+        m_rowBegin = std::max(0, slotRows(node(lo[1], rows) - slot.divisionNumber));
+        m_rowEnd = std::min(GetRowCount(), slotRows(node(hi[1], rows) - slot.divisionNumber));
     }
     void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&)[3]) override
     {
-        m_out.push_back({i, j, height});
+        if (i >= m_columnBegin && i < m_columnEnd && j >= m_rowBegin && j < m_rowEnd)
+            m_out.push_back({i, j, height});
     }
     void AddMinNailAt(std::int32_t, std::int32_t) override {}
     void AddMaxNailAt(std::int32_t, std::int32_t) override {}
@@ -445,6 +456,7 @@ public:
 
 private:
     std::vector<Point>& m_out;
+    std::int32_t m_columnBegin = 0, m_columnEnd = 0, m_rowBegin = 0, m_rowEnd = 0;
 };
 
 struct StrippedScene
@@ -487,8 +499,11 @@ __attribute__((noinline)) void RasterizeStrippedItem(const Ardeval::qnvExtFieldW
     const auto origin = stock.GetFieldOrigin();
     const double nailOrigin = d == 0 ? origin.x : (d == 1 ? origin.y : origin.z);
     own.clear();
+    const auto boxLo = stock.GetWorldBoxMin(), boxHi = stock.GetWorldBoxMax();
+    const float lo3[3] = {boxLo.x, boxLo.y, boxLo.z}, hi3[3] = {boxHi.x, boxHi.y, boxHi.z};
+    const float lo[2] = {lo3[u], lo3[v]}, hi[2] = {hi3[u], hi3[v]};
     StrippedRasterizer r(surface.GetScalingU(), surface.GetScalingV(), Ardeval::FieldInterleaving(N, i % N), nailOrigin,
-                         own);
+                         lo, hi, own);
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << (i % N));
     const std::uint8_t* mask = masks.data() + static_cast<std::size_t>(d) * triangles.size();
     for (std::size_t t = 0; t < triangles.size(); ++t)
@@ -560,7 +575,19 @@ void BM_StrippedRasterizing(benchmark::State& state)
     const std::int32_t N = threads > 0 ? std::min(W, qnvGrindingSimulation::kMaxBuffersPerDirection) : 1;
     std::vector<std::uint8_t> masks;
     std::vector<std::vector<StrippedRasterizer::Point>> out;
+    // The same cells and heights as with one slot per direction (checked on the last pair).
+    RasterizeStripped(scene, 1, 1, masks, out);
+    std::vector<std::tuple<int, std::int32_t, std::int32_t, float>> single, slotted;
+    for (int d = 0; d < 3; ++d)
+        for (const StrippedRasterizer::Point& q : out[static_cast<std::size_t>(d)])
+            single.emplace_back(d, q.i, q.j, q.height);
     RasterizeStripped(scene, W, N, masks, out);
+    for (int i = 0; i < 3 * N; ++i)
+        for (const StrippedRasterizer::Point& q : out[static_cast<std::size_t>(i)])
+            slotted.emplace_back(i / N, q.i, q.j * N + i % N, q.height);
+    std::sort(single.begin(), single.end());
+    std::sort(slotted.begin(), slotted.end());
+    state.counters["same_cells"] = single == slotted ? 1.0 : 0.0;
     std::vector<double> times;
     std::size_t points = 0;
     for (auto _ : state)
