@@ -17,6 +17,7 @@
 #include "meshcut/GrindingTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/meshcut/qnTriangleToHeightFieldRasterizer.h>
 #include <qnArdevalCore/meshcut/qnvGrindingSimulation.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
@@ -29,9 +30,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <omp.h>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -48,6 +55,43 @@ int Runs()
     const int n = text != nullptr ? std::atoi(text) : 3;
     return n > 0 ? n : 3;
 }
+
+// With PERF_CTL_FD and PERF_ACK_FD (perf's --control fd:ctl,ack with
+// --delay=-1) the counters run only while the moves do.
+struct PerfWindow
+{
+    PerfWindow() : ctl(Fd("PERF_CTL_FD")), ack(Fd("PERF_ACK_FD")) {}
+    static int Fd(const char* name)
+    {
+        const char* text = std::getenv(name);
+        return text != nullptr ? std::atoi(text) : -1;
+    }
+    void Send(const char* command) const
+    {
+        if (ctl < 0)
+            return;
+        if (write(ctl, command, std::strlen(command)) < 0)
+            return;
+        char reply[8];
+        if (ack >= 0 && read(ack, reply, sizeof reply) < 0)
+            return;
+    }
+    int ctl, ack;
+};
+const PerfWindow g_perf;
+
+// Process-wide minor page faults and CPU seconds (user + system).
+struct Usage
+{
+    static Usage Now()
+    {
+        rusage r{};
+        getrusage(RUSAGE_SELF, &r);
+        const auto s = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+        return {static_cast<double>(r.ru_minflt), s(r.ru_utime) + s(r.ru_stime)};
+    }
+    double faults, cpu;
+};
 
 struct Summary
 {
@@ -70,6 +114,11 @@ struct Summary
         if (at("serial") > 0.0 && at("chain") > 0.0)
             std::printf("  grinding road against the 360-move chain: serial %.2f x, 4 threads %.2f x (goal 2)\n",
                         at("chain") / at("serial"), at("parallel/4") > 0.0 ? at("chain") / at("parallel/4") : 0.0);
+        if (at("stripped/0") > 0.0 && at("stripped/4") > 0.0)
+            std::printf("  stripped rasterising of the same pairs (floor of the rasterising phase): 4 threads %.2f x "
+                        "serial; ours, the moves alone, %.2f x\n",
+                        at("stripped/0") / at("stripped/4"),
+                        at("serial/moves") / std::max(at("parallel/4/moves"), 1e-12));
         if (!nailCheck.empty())
             std::printf("  %s\n", nailCheck.c_str());
     }
@@ -155,16 +204,22 @@ void BM_GrindingTurn(benchmark::State& state)
     const int threads = static_cast<int>(state.range(0));
     comparertest::ThreadCountScope scope(std::max(threads, 1));
     SettingScope settings(threads > 0);
-    std::vector<double> times, moveTimes;
+    std::vector<double> times, moveTimes, faults, busy;
     qnvGrindingSimulation::ResetTotals();
     for (auto _ : state)
     {
         state.PauseTiming();
         std::unique_ptr<Ardeval::qnvEngine> engine = MakeScene(kLength, kSpacing);
         state.ResumeTiming();
+        g_perf.Send("enable\n");
+        const Usage u0 = Usage::Now();
         const auto t0 = std::chrono::steady_clock::now();
         CutGroove(*engine, kX0, 4);
         const auto t1 = std::chrono::steady_clock::now();
+        const Usage u1 = Usage::Now();
+        g_perf.Send("disable\n");
+        faults.push_back(u1.faults - u0.faults);
+        busy.push_back((u1.cpu - u0.cpu) / std::chrono::duration<double>(t1 - t0).count());
         // The run's end (the stock's rotational check) is the same serial work in every form.
         engine->OnSimulationEnded();
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -183,6 +238,9 @@ void BM_GrindingTurn(benchmark::State& state)
     state.counters["triangles_per_move"] = static_cast<double>(t.triangles) / moves;
     state.counters["points_per_s"] = static_cast<double>(t.points) / total;
     state.counters["moves_per_s"] = static_cast<double>(t.moves) / total;
+    // Of the moves alone: page faults per turn and busy threads (CPU over wall seconds).
+    state.counters["faults"] = Median(faults);
+    state.counters["busy_threads"] = Median(busy);
     const std::string name = threads > 0 ? "parallel/" + std::to_string(threads) : std::string("serial");
     g_summary.seconds[name] = Median(times);
     g_summary.seconds[name + "/moves"] = Median(moveTimes);
@@ -191,15 +249,19 @@ void BM_GrindingTurn(benchmark::State& state)
 void BM_FiveAxisChain(benchmark::State& state)
 {
     SettingScope settings(false);
-    std::vector<double> times;
+    std::vector<double> times, busy;
     for (auto _ : state)
     {
         state.PauseTiming();
         std::unique_ptr<Ardeval::qnvEngine> engine = MakeScene(kLength, kSpacing);
         state.ResumeTiming();
+        g_perf.Send("enable\n");
+        const Usage u0 = Usage::Now();
         const auto t0 = std::chrono::steady_clock::now();
         CutChain(*engine);
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        busy.push_back((Usage::Now().cpu - u0.cpu) / times.back());
+        g_perf.Send("disable\n");
         state.PauseTiming();
         g_summary.hashes["chain"] = NailHash(*engine);
         engine.reset();
@@ -209,6 +271,7 @@ void BM_FiveAxisChain(benchmark::State& state)
     for (double s : times)
         total += s;
     state.counters["moves_per_s"] = 360.0 * static_cast<double>(times.size()) / total;
+    state.counters["busy_threads"] = Median(busy);
     g_summary.seconds["chain"] = Median(times);
 }
 
@@ -353,9 +416,194 @@ void BM_CompareNails(benchmark::State& state)
         state.counters["grinding_nails_off"] = static_cast<double>(wrong[0]);
     }
 }
+
+// The floor of the rasterising phase: the least code that finds the same
+// cells as the buffers' rasterisers on the same four pairs of the turn, with
+// the same slot masks, interleavings, threads and static schedules, each
+// point only appended to its item's array (no nail records, no sorting, no
+// flush). Serial: one slot per direction on one thread; parallel: N slots per
+// direction over W threads, one region per pair, as the road runs them.
+class StrippedRasterizer final : public Ardeval::qnTriangleToHeightFieldRasterizer<StrippedRasterizer>
+{
+public:
+    struct Point
+    {
+        std::int32_t i, j;
+        float height;
+    };
+    // The window: the nodes within the stock box [lo, hi] along (u, v), in the slot's rows.
+    StrippedRasterizer(const Scaling& columns, const Scaling& rows, const Ardeval::FieldInterleaving& slot,
+                       double nailOrigin, const float (&lo)[2], const float (&hi)[2], std::vector<Point>& out)
+        : qnTriangleToHeightFieldRasterizer(columns, rows, slot, true, nailOrigin), m_out(out)
+    {
+        const auto node = [](float at, const Scaling& s)
+        { return std::ceil((static_cast<double>(at) - s.origin) / s.spacing); };
+        const auto slotRows = [&slot](double x)
+        { return static_cast<std::int32_t>(x >= 0.0 ? std::ceil(x / slot.divisionCount) : std::trunc(x / slot.divisionCount)); };
+        m_columnBegin = std::max(0, static_cast<std::int32_t>(node(lo[0], columns)));
+        m_columnEnd = std::min(columns.count, static_cast<std::int32_t>(node(hi[0], columns)));
+        m_rowBegin = std::max(0, slotRows(node(lo[1], rows) - slot.divisionNumber));
+        m_rowEnd = std::min(GetRowCount(), slotRows(node(hi[1], rows) - slot.divisionNumber));
+    }
+    void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&)[3]) override
+    {
+        if (i >= m_columnBegin && i < m_columnEnd && j >= m_rowBegin && j < m_rowEnd)
+            m_out.push_back({i, j, height});
+    }
+    void AddMinNailAt(std::int32_t, std::int32_t) override {}
+    void AddMaxNailAt(std::int32_t, std::int32_t) override {}
+    void Run(const GridPoint& a, const GridPoint& b, const GridPoint& c) { Rasterize(ToGrid(a), ToGrid(b), ToGrid(c)); }
+
+private:
+    std::vector<Point>& m_out;
+    std::int32_t m_columnBegin = 0, m_columnEnd = 0, m_rowBegin = 0, m_rowEnd = 0;
+};
+
+struct StrippedScene
+{
+    std::unique_ptr<Ardeval::qnvEngine> engine = MakeScene(kLength, kSpacing);
+    std::vector<std::vector<Ardeval::qnvSweepTriangle>> pairs;
+    StrippedScene()
+    {
+        Ardeval::qnvExtFieldWorkpiece& stock = *engine->GetExtFieldWorkpiece();
+        std::vector<qnvGrindingSimulation::Polyline> profiles;
+        Ardeval::grinding::ExtractProfilePolylines(WheelProfile(), profiles);
+        Ardeval::grinding::PathLimits limits;
+        limits.stockTolerance = stock.GetTolerance();
+        const double tolerance = stock.GetScaledMaxAbsCoordinate(0.001f);
+        limits.toleranceSquared = tolerance * tolerance;
+        const auto lo = stock.GetWorldBoxMin(), hi = stock.GetWorldBoxMax();
+        const double box[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+        Ardeval::qnvGrindingIntersector intersector;
+        for (int k = 0; k < 4; ++k)
+        {
+            const Ardeval::qnvGrindingThreadToolTrace trace(WheelFrame(kX0, kPi / 2 * k), WheelFrame(kX0, kPi / 2 * (k + 1)), 0);
+            std::vector<Ardeval::qnvGrindingPathSegment> path;
+            Ardeval::grinding::BuildPath(trace, limits, path);
+            for (const auto& polyline : profiles)
+                for (const auto& segment : path)
+                    if (intersector.Intersect(segment, polyline, qnvGrindingSimulation::kAngularSteps, box))
+                        pairs.push_back(intersector.GetTriangles());
+        }
+    }
+};
+
+// Item i of N slots per direction: the masked triangles of direction i / N into its slot's cells.
+__attribute__((noinline)) void RasterizeStrippedItem(const Ardeval::qnvExtFieldWorkpiece& stock, std::int32_t N, int i,
+                                                     const std::vector<Ardeval::qnvSweepTriangle>& triangles,
+                                                     const std::vector<std::uint8_t>& masks,
+                                                     std::vector<StrippedRasterizer::Point>& own)
+{
+    const int d = i / N, u = (d + 1) % 3, v = (d + 2) % 3;
+    const Ardeval::qnvListSurface& surface = stock.GetSurface(d);
+    const auto origin = stock.GetFieldOrigin();
+    const double nailOrigin = d == 0 ? origin.x : (d == 1 ? origin.y : origin.z);
+    own.clear();
+    const auto boxLo = stock.GetWorldBoxMin(), boxHi = stock.GetWorldBoxMax();
+    const float lo3[3] = {boxLo.x, boxLo.y, boxLo.z}, hi3[3] = {boxHi.x, boxHi.y, boxHi.z};
+    const float lo[2] = {lo3[u], lo3[v]}, hi[2] = {hi3[u], hi3[v]};
+    StrippedRasterizer r(surface.GetScalingU(), surface.GetScalingV(), Ardeval::FieldInterleaving(N, i % N), nailOrigin,
+                         lo, hi, own);
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << (i % N));
+    const std::uint8_t* mask = masks.data() + static_cast<std::size_t>(d) * triangles.size();
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+    {
+        if ((mask[t] & bit) == 0)
+            continue;
+        StrippedRasterizer::GridPoint g[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const float p[3] = {static_cast<float>(triangles[t].position[k].x),
+                                static_cast<float>(triangles[t].position[k].y),
+                                static_cast<float>(triangles[t].position[k].z)};
+            g[k] = StrippedRasterizer::GridPoint(p[u], p[v], p[d]);
+        }
+        r.Run(g[0], g[1], g[2]);
+    }
+}
+
+// Rasterises every pair with N slots per direction on W threads (W = 1: no region).
+std::size_t RasterizeStripped(const StrippedScene& scene, int W, std::int32_t N, std::vector<std::uint8_t>& masks,
+                              std::vector<std::vector<StrippedRasterizer::Point>>& out)
+{
+    const Ardeval::qnvExtFieldWorkpiece& stock = *scene.engine->GetExtFieldWorkpiece();
+    const int items = 3 * N;
+    out.resize(static_cast<std::size_t>(items));
+    std::size_t points = 0;
+    const auto item = [&](int i, const std::vector<Ardeval::qnvSweepTriangle>& triangles)
+    { RasterizeStrippedItem(stock, N, i, triangles, masks, out[static_cast<std::size_t>(i)]); };
+    for (const auto& triangles : scene.pairs)
+    {
+        const std::size_t count = triangles.size();
+        masks.resize(3 * count);
+        if (W == 1)
+        {
+            for (int d = 0; d < 3; ++d)
+                qnvGrindingSimulation::ComputeSlotMasks(stock, triangles, d, N, 0, count, masks.data() + d * count);
+            for (int i = 0; i < items; ++i)
+                item(i, triangles);
+        }
+        else
+        {
+#pragma omp parallel num_threads(W)
+            {
+#pragma omp for schedule(static)
+                for (int k = 0; k < 3 * W; ++k)
+                {
+                    const std::size_t piece = (count + 3 * W - 1) / (3 * W);
+                    const std::size_t begin = std::min(count, piece * static_cast<std::size_t>(k));
+                    for (int d = 0; d < 3; ++d)
+                        qnvGrindingSimulation::ComputeSlotMasks(stock, triangles, d, N, begin,
+                                                                std::min(count, begin + piece), masks.data() + d * count);
+                }
+#pragma omp for schedule(static, 1)
+                for (int i = 0; i < items; ++i)
+                    item(i, triangles);
+            }
+        }
+        for (const auto& own : out)
+            points += own.size();
+    }
+    return points;
+}
+
+void BM_StrippedRasterizing(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    static const StrippedScene scene;
+    const int W = std::max(threads, 1);
+    const std::int32_t N = threads > 0 ? std::min(W, qnvGrindingSimulation::kMaxBuffersPerDirection) : 1;
+    std::vector<std::uint8_t> masks;
+    std::vector<std::vector<StrippedRasterizer::Point>> out;
+    // The same cells and heights as with one slot per direction (checked on the last pair).
+    RasterizeStripped(scene, 1, 1, masks, out);
+    std::vector<std::tuple<int, std::int32_t, std::int32_t, float>> single, slotted;
+    for (int d = 0; d < 3; ++d)
+        for (const StrippedRasterizer::Point& q : out[static_cast<std::size_t>(d)])
+            single.emplace_back(d, q.i, q.j, q.height);
+    RasterizeStripped(scene, W, N, masks, out);
+    for (int i = 0; i < 3 * N; ++i)
+        for (const StrippedRasterizer::Point& q : out[static_cast<std::size_t>(i)])
+            slotted.emplace_back(i / N, q.i, q.j * N + i % N, q.height);
+    std::sort(single.begin(), single.end());
+    std::sort(slotted.begin(), slotted.end());
+    state.counters["same_cells"] = single == slotted ? 1.0 : 0.0;
+    std::vector<double> times;
+    std::size_t points = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        points = RasterizeStripped(scene, W, N, masks, out);
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["pairs"] = static_cast<double>(scene.pairs.size());
+    state.counters["points"] = static_cast<double>(points);
+    g_summary.seconds["stripped/" + std::to_string(threads)] = Median(times);
+}
 } // namespace
 
 BENCHMARK(BM_GrindingTurn)->Arg(0)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Iterations(Runs())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StrippedRasterizing)->Arg(0)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Iterations(5 * Runs())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuarterTurnSurface)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiveAxisChain)->Iterations(Runs())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompareNails)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -86,6 +86,41 @@ void qnvExtFieldRenderManager::InvalidateRegion(const Box& box)
     ClearSentinelOnlyInBox(box);
 }
 
+void qnvExtFieldRenderManager::InvalidateNailBoxes(const std::vector<Box>& boxes)
+{
+    if (boxes.empty())
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        // Erasing the border cells of a box a second time finds none.
+        for (const Box& box : boxes)
+        {
+            EraseBorderCellsInBox(box);
+            m_invalidated += box;
+            if (m_logBoxes)
+                m_boxes.push_back(box);
+        }
+        m_count += boxes.size();
+        m_regionCount += boxes.size();
+    }
+    if (m_instance)
+    {
+        const RenderInstance::Grid& grid = m_instance->subVolumes;
+#pragma omp critical(qnvExtFieldRenderManagerInvalidation)
+        for (const Box& box : boxes)
+        {
+            if (!box.IsInitialized() || !m_instance)
+                continue;
+            RangeI r[3];
+            qnFieldCoordinateScaling3d::GetIndexRangesForBox(grid.GetScaling(0), grid.GetScaling(1),
+                                                             grid.GetScaling(2), box, r[0], r[1], r[2]);
+            MarkSubVolumes(r[0], r[1], r[2], false);
+        }
+    }
+    for (const Box& box : boxes)
+        ClearSentinelOnlyInBox(box);
+}
+
 void qnvExtFieldRenderManager::Reset()
 {
     const std::lock_guard<std::mutex> hold(m_lock);

@@ -459,36 +459,37 @@ void qnvExtFieldRenderManager::InvalidateSubVolumes(const RangeI& x, const Range
                                                     bool renderOnly)
 {
 #pragma omp critical(qnvExtFieldRenderManagerInvalidation)
+    MarkSubVolumes(x, y, z, renderOnly);
+}
+
+void qnvExtFieldRenderManager::MarkSubVolumes(const RangeI& x, const RangeI& y, const RangeI& z, bool renderOnly)
+{
+    if (!m_instance)
+        return;
+    RenderInstance& instance = *m_instance;
+    RenderInstance::Grid& grid = instance.subVolumes;
+    const RangeI* nails[3] = {&x, &y, &z};
+    RangeI range[3];
+    for (int a = 0; a < 3; ++a)
+        grid.GetSubVolumeIndexRange(a, nails[a]->begin, nails[a]->end, range[a].begin, range[a].end);
+    if (range[0].IsEmpty() || range[1].IsEmpty() || range[2].IsEmpty())
+        return;
+    for (int d = 0; d < 3; ++d)
     {
-        if (m_instance)
-        {
-            RenderInstance& instance = *m_instance;
-            RenderInstance::Grid& grid = instance.subVolumes;
-            const RangeI* nails[3] = {&x, &y, &z};
-            RangeI range[3];
-            for (int a = 0; a < 3; ++a)
-                grid.GetSubVolumeIndexRange(a, nails[a]->begin, nails[a]->end, range[a].begin, range[a].end);
-            if (!range[0].IsEmpty() && !range[1].IsEmpty() && !range[2].IsEmpty())
-            {
-                for (int d = 0; d < 3; ++d)
-                {
-                    const RangeI& u = range[FirstAxis(d)];
-                    const RangeI& v = range[SecondAxis(d)];
-                    instance.GetTiling(d).MarkGroupsChanged({u.begin, u.end, v.begin, v.end});
-                }
-                for (std::int32_t k = range[2].begin; k < range[2].end; ++k)
-                    for (std::int32_t j = range[1].begin; j < range[1].end; ++j)
-                        for (std::int32_t i = range[0].begin; i < range[0].end; ++i)
-                        {
-                            qnBaseRenderSubVolume& r = grid(i, j, k);
-                            r.changed = true;
-                            r.fullUpdate = !renderOnly;
-                        }
-                for (int a = 0; a < 3; ++a)
-                    instance.changedRanges[a].Unite(range[a]);
-            }
-        }
+        const RangeI& u = range[FirstAxis(d)];
+        const RangeI& v = range[SecondAxis(d)];
+        instance.GetTiling(d).MarkGroupsChanged({u.begin, u.end, v.begin, v.end});
     }
+    for (std::int32_t k = range[2].begin; k < range[2].end; ++k)
+        for (std::int32_t j = range[1].begin; j < range[1].end; ++j)
+            for (std::int32_t i = range[0].begin; i < range[0].end; ++i)
+            {
+                qnBaseRenderSubVolume& r = grid(i, j, k);
+                r.changed = true;
+                r.fullUpdate = !renderOnly;
+            }
+    for (int a = 0; a < 3; ++a)
+        instance.changedRanges[a].Unite(range[a]);
 }
 
 void qnvExtFieldRenderManager::ClearSentinelOnlyInBox(const Box& box)

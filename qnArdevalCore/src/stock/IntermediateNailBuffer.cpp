@@ -5,6 +5,8 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
 
 #include <cadcam/qncadcamCodes.h>
 #include <cadcam/qncadcamException.h>
@@ -705,24 +707,10 @@ void IntermediateNailBuffer::FinishStep()
     ++m_generation;
 }
 
-IntermediateNailBuffer::FlushResult
-IntermediateNailBuffer::Flush(const qnvExtFieldRenderUpdateProxy& renderProxy, ChangedNailSink* changedNails)
+void IntermediateNailBuffer::FlushNails(qnvIntervalContext& context, ChangedNailSink* changedNails,
+                                        std::int32_t& iMin, std::int32_t& iMax, std::int32_t& rowMin,
+                                        std::int32_t& rowMax, float& hMin, float& hMax)
 {
-    // A step left unfinished keeps only its settled intervals.
-    for (Nail* head : {m_active, m_conflict})
-        for (Nail* record = head; record != nullptr; record = record->next)
-            record->points.resize(static_cast<std::size_t>(record->stepStart));
-    SpliceInFront(m_conflict, m_settled);
-    SpliceInFront(m_active, m_settled);
-
-    qnvIntervalContext context(m_mergeTolerance, m_mergeTolerance);
-    context.nailCallback = qnvNailCallbackCaller(m_nailCallback, m_nailOrigin);
-    context.renderProxy = renderProxy;
-    if (m_nailCallback != nullptr)
-        m_nailCallback->SetNailDirection(qnvCoordinateSelector(static_cast<std::uint32_t>(m_nailDirection)));
-
-    std::int32_t iMin = INT_MAX, iMax = INT_MIN, rowMin = INT_MAX, rowMax = INT_MIN;
-    float hMin = 3.4028235e38f, hMax = -3.4028235e38f;
     for (Nail* record = m_settled; record != nullptr; record = record->next)
     {
         m_cells[static_cast<std::size_t>(record->cell)] = nullptr;
@@ -770,6 +758,47 @@ IntermediateNailBuffer::Flush(const qnvExtFieldRenderUpdateProxy& renderProxy, C
             rowMax = std::max(rowMax, row + 1);
         }
     }
+}
+
+IntermediateNailBuffer::FlushResult
+IntermediateNailBuffer::Flush(const qnvExtFieldRenderUpdateProxy& renderProxy, ChangedNailSink* changedNails)
+{
+    // A step left unfinished keeps only its settled intervals.
+    for (Nail* head : {m_active, m_conflict})
+        for (Nail* record = head; record != nullptr; record = record->next)
+            record->points.resize(static_cast<std::size_t>(record->stepStart));
+    SpliceInFront(m_conflict, m_settled);
+    SpliceInFront(m_active, m_settled);
+
+    qnvIntervalContext context(m_mergeTolerance, m_mergeTolerance);
+    context.nailCallback = qnvNailCallbackCaller(m_nailCallback, m_nailOrigin);
+    context.renderProxy = renderProxy;
+    // The buffers of a parallel run flush side by side: the render manager
+    // gets this flush's boxes in one call, not a lock per changed interval.
+    m_renderBoxes.clear();
+    qnvExtFieldRenderManager* const renderManager = renderProxy.IsEmpty() ? nullptr : renderProxy.renderManager;
+    if (renderManager != nullptr && renderProxy.pendingBoxes == nullptr)
+        context.renderProxy.pendingBoxes = &m_renderBoxes;
+    if (m_nailCallback != nullptr)
+        m_nailCallback->SetNailDirection(qnvCoordinateSelector(static_cast<std::uint32_t>(m_nailDirection)));
+
+    std::int32_t iMin = INT_MAX, iMax = INT_MIN, rowMin = INT_MAX, rowMax = INT_MIN;
+    float hMin = 3.4028235e38f, hMax = -3.4028235e38f;
+    try
+    {
+        FlushNails(context, changedNails, iMin, iMax, rowMin, rowMax, hMin, hMax);
+    }
+    catch (...)
+    {
+        // What was written is marked for the renderer all the same.
+        if (renderManager != nullptr)
+            renderManager->InvalidateNailBoxes(m_renderBoxes);
+        m_renderBoxes.clear();
+        throw;
+    }
+    if (renderManager != nullptr)
+        renderManager->InvalidateNailBoxes(m_renderBoxes);
+    m_renderBoxes.clear();
     m_generation = 0;
     m_settled = nullptr;
     ReleaseBlocks();

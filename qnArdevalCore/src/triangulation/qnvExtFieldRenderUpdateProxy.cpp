@@ -90,6 +90,11 @@ void qnvExtFieldRenderUpdateProxy::InvalidateNonEmpty(std::int32_t i, std::int32
                 std::max(world[2][0], world[2][1]));
     if (renderManager == nullptr)
         return;
+    if (pendingBoxes != nullptr)
+    {
+        pendingBoxes->push_back(box);
+        return;
+    }
     renderManager->InvalidateSubVolumesInBox(box, false);
     renderManager->InvalidateRegion(box);
 }

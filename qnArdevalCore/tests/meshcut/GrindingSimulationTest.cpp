@@ -9,6 +9,7 @@
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/meshcut/IntermediateNailBufferRasterizers.h>
 #include <qnArdevalCore/meshcut/qnvGrindingSimulation.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvThreadCounts.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -24,8 +25,12 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace GrindingSimulationTest
@@ -272,6 +277,74 @@ TEST_F(GrindingSimulation, BoxCoversEveryChangedNailInWorldAxes)
             EXPECT_GE(box[k], lo[k] - 0.25f);
             EXPECT_LE(box[k + 3], hi[k] + 0.25f);
         }
+    }
+}
+
+// The renderer is told of every height a move changes, in either form (the
+// buffers hand their boxes to the render manager once per flush).
+TEST_F(GrindingSimulation, RenderBoxesCoverEveryChangedHeight)
+{
+    for (bool parallel : {false, true})
+    {
+        SCOPED_TRACE(parallel ? "parallel" : "serial");
+        Make();
+        comparertest::ThreadCountScope threads(4);
+        Setting form(&Ardeval::qnvEngineDebug::m_ParallelGrinding, parallel);
+        Ardeval::qnvExtFieldRenderManager& manager = Stock().GetRenderManager();
+        manager.Reset();
+        manager.SetBoxLog(true);
+        qnvGrindingSimulation::Context context = Context();
+        context.trackRenderChanges = true;
+        const auto before = Nails();
+        ASSERT_EQ(0x11u, Quarter(0, context).flags);
+        const auto after = Nails();
+        const std::vector<Ardeval::qnvWorkpiece::Box>& boxes = manager.GetBoxLog();
+        EXPECT_EQ(boxes.size(), manager.GetInvalidationCount());
+        EXPECT_EQ(boxes.size(), manager.GetRegionCount());
+        // The boxes by the nail they lie around: thin across the nail's two grid axes.
+        std::map<std::tuple<int, int, int>, std::vector<std::size_t>> around;
+        for (std::size_t k = 0; k < boxes.size(); ++k)
+            for (int d = 0; d < 3; ++d)
+            {
+                const Ardeval::qnvListSurface& s = Stock().GetSurface(d);
+                const int u = (d + 1) % 3, v = (d + 2) % 3;
+                const float lo[3] = {boxes[k].min.x, boxes[k].min.y, boxes[k].min.z};
+                const float hi[3] = {boxes[k].max.x, boxes[k].max.y, boxes[k].max.z};
+                if (hi[u] - lo[u] > 0.3f * s.GetScalingU().spacing || hi[v] - lo[v] > 0.3f * s.GetScalingV().spacing)
+                    continue;
+                const int i = int(std::lround((0.5f * (lo[u] + hi[u]) - s.GetScalingU().origin) / s.GetScalingU().spacing));
+                const int j = int(std::lround((0.5f * (lo[v] + hi[v]) - s.GetScalingV().origin) / s.GetScalingV().spacing));
+                around[std::make_tuple(d, i, j)].push_back(k);
+            }
+        std::size_t n = 0, changedHeights = 0;
+        for (int d = 0; d < 3; ++d)
+        {
+            const Ardeval::qnvListSurface& s = Stock().GetSurface(d);
+            for (int j = 0; j < s.GetScalingV().count; ++j)
+                for (int i = 0; i < s.GetScalingU().count; ++i, ++n)
+                {
+                    if (before[n] == after[n])
+                        continue;
+                    std::vector<float> differing;
+                    std::set_symmetric_difference(before[n].begin(), before[n].end(), after[n].begin(),
+                                                  after[n].end(), std::back_inserter(differing));
+                    const auto found = around.find(std::make_tuple(d, i, j));
+                    for (const float h : differing)
+                    {
+                        ++changedHeights;
+                        bool inside = false;
+                        if (found != around.end())
+                            for (const std::size_t k : found->second)
+                            {
+                                const float lo[3] = {boxes[k].min.x, boxes[k].min.y, boxes[k].min.z};
+                                const float hi[3] = {boxes[k].max.x, boxes[k].max.y, boxes[k].max.z};
+                                inside = inside || (lo[d] <= h && h <= hi[d]);
+                            }
+                        ASSERT_TRUE(inside) << "direction " << d << " nail " << i << " " << j << " height " << h;
+                    }
+                }
+        }
+        EXPECT_GT(changedHeights, 1000u);
     }
 }
 

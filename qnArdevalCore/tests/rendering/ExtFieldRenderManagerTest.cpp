@@ -10,6 +10,7 @@
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
 
 #include <misc/qnException.h>
 
@@ -338,6 +339,76 @@ TEST(ExtFieldRenderManager, ConcurrentInvalidationEqualsSerial)
     EXPECT_LT(changed, a.subVolumes.elements.size());
     for (int d = 0; d < 3; ++d)
         EXPECT_EQ(a.changedRanges[d], b.changedRanges[d]);
+}
+
+// Nail boxes handed over at once leave the manager as the same boxes one by one.
+TEST(ExtFieldRenderManager, NailBoxesAtOnceEqualTheBoxesOneByOne)
+{
+    const auto single = Box64(), batched = Box64();
+    for (qnvExtFieldWorkpiece* stock : {single.get(), batched.get()})
+    {
+        Manager& manager = stock->GetRenderManager();
+        manager.SetSubVolumeSize(8);
+        manager.SetAllSentinelOnly(true);
+        Instance& instance = *manager.GetRenderInstance();
+        for (qnBaseRenderSubVolume& r : instance.subVolumes.elements)
+            r.changed = r.fullUpdate = false;
+        for (RangeI& r : instance.changedRanges)
+            r.SetEmpty();
+        manager.Reset();
+        manager.SetBoxLog(true);
+    }
+    qnvExtFieldRenderUpdateProxy one[3], all[3];
+    qnvExtFieldRenderUpdateProxy::CreateForAllDirections(one, *single, true);
+    qnvExtFieldRenderUpdateProxy::CreateForAllDirections(all, *batched, true);
+    std::vector<qnvWorkpiece::Box> pending;
+    for (qnvExtFieldRenderUpdateProxy& p : all)
+        p.pendingBoxes = &pending;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> nail(-3, 72), height(-20, 90);
+    for (int n = 0; n < 300; ++n)
+    {
+        const int d = n % 3, i = nail(random), j = nail(random);
+        const float from = 0.25f * float(height(random)), to = from + 0.25f * float(random() % 12u);
+        one[d].InvalidateNailInterval(i, j, from, to);
+        all[d].InvalidateNailInterval(i, j, from, to);
+    }
+    ASSERT_EQ(300u, pending.size());
+    EXPECT_EQ(0u, batched->GetRenderManager().GetInvalidationCount()) << "collected, not yet handed over";
+    batched->GetRenderManager().InvalidateNailBoxes(pending);
+
+    const Manager& a = single->GetRenderManager();
+    const Manager& b = batched->GetRenderManager();
+    EXPECT_EQ(300u, b.GetInvalidationCount());
+    EXPECT_EQ(a.GetInvalidationCount(), b.GetInvalidationCount());
+    EXPECT_EQ(a.GetRegionCount(), b.GetRegionCount());
+    ASSERT_EQ(a.GetBoxLog().size(), b.GetBoxLog().size());
+    for (std::size_t k = 0; k < a.GetBoxLog().size(); ++k)
+    {
+        EXPECT_EQ(a.GetBoxLog()[k].min, b.GetBoxLog()[k].min) << k;
+        EXPECT_EQ(a.GetBoxLog()[k].max, b.GetBoxLog()[k].max) << k;
+    }
+    EXPECT_EQ(a.GetInvalidatedBox().min, b.GetInvalidatedBox().min);
+    EXPECT_EQ(a.GetInvalidatedBox().max, b.GetInvalidatedBox().max);
+    const Instance& x = *single->GetRenderManager().GetRenderInstance();
+    const Instance& y = *batched->GetRenderManager().GetRenderInstance();
+    std::size_t changed = 0, cleared = 0;
+    for (std::size_t m = 0; m < x.subVolumes.elements.size(); ++m)
+    {
+        ASSERT_EQ(x.subVolumes[m].changed, y.subVolumes[m].changed) << m;
+        ASSERT_EQ(x.subVolumes[m].fullUpdate, y.subVolumes[m].fullUpdate) << m;
+        ASSERT_EQ(x.subVolumes[m].sentinelOnly, y.subVolumes[m].sentinelOnly) << m;
+        changed += x.subVolumes[m].changed ? 1 : 0;
+        cleared += x.subVolumes[m].sentinelOnly ? 0 : 1;
+    }
+    EXPECT_GT(changed, 10u);
+    EXPECT_LT(changed, x.subVolumes.elements.size());
+    EXPECT_GT(cleared, 10u);
+    for (int d = 0; d < 3; ++d)
+        EXPECT_EQ(x.changedRanges[d], y.changedRanges[d]);
+    // Nothing to hand over changes nothing.
+    batched->GetRenderManager().InvalidateNailBoxes({});
+    EXPECT_EQ(300u, b.GetInvalidationCount());
 }
 
 TEST(ExtFieldRenderManager, SubVolumesReachedByTheLastMove)

@@ -276,6 +276,10 @@ public:
 
     void InvalidateSubVolumesInBox(const Box& box, bool flag);
     void InvalidateRegion(const Box& box);
+    // For every box, InvalidateSubVolumesInBox (box, false) and then
+    // InvalidateRegion (box), with the same end state, under one lock and
+    // one critical section for all of them.
+    void InvalidateNailBoxes(const std::vector<Box>& boxes);
     // How often UpdateAfterCut ran (the chunk detection's checks read it).
     std::uint64_t GetUpdateAfterCutCount() const { return m_updatesAfterCut; }
 
@@ -361,6 +365,8 @@ private:
     qnvExtFieldWorkpiece* GetThreeDirectionStock() const;
     // Clears sentinelOnly over the box's sub-volumes.
     void ClearSentinelOnlyInBox(const Box& box);
+    // InvalidateSubVolumes's work; the caller holds its critical section.
+    void MarkSubVolumes(const RangeI& x, const RangeI& y, const RangeI& z, bool renderOnly);
 
     qnvWorkpiece* m_workpiece;
     std::mutex m_lock;

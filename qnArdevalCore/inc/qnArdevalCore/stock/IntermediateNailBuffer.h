@@ -27,6 +27,8 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 #include <qnArdevalCore/stock/qnvTDimensionalContainer2d.h>
 
+#include <cadcam/qnBoundingBox.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,7 @@ namespace Ardeval
 class qnvAbstractNailCallback;
 class qnvExtFieldRenderUpdateProxy;
 class qnvExtFieldWorkpiece;
+struct qnvIntervalContext;
 class qnvListSurface;
 template <typename T> class qnvTDimensionalContainer3d;
 
@@ -171,6 +174,9 @@ private:
     void PairConflictPoints(BufferedNail& record);
     void MergeStep(BufferedNail& record);
     void Stamp(qnvSurfaceElement& element) const;
+    // Flush's walk over the settled nails: subtracts, reports, widens the bounds.
+    void FlushNails(qnvIntervalContext& context, ChangedNailSink* changedNails, std::int32_t& iMin,
+                    std::int32_t& iMax, std::int32_t& rowMin, std::int32_t& rowMax, float& hMin, float& hMax);
 
     qnvExtFieldWorkpiece& m_workpiece;
     std::int32_t m_nailDirection;
@@ -196,6 +202,8 @@ private:
     BufferedNail* m_conflict = nullptr;
     std::vector<BufferedNail*> m_cells;
     std::vector<qnvSurfaceElement> m_scratch;
+    // The render boxes of one Flush, handed to the render manager at once.
+    std::vector<cadcam::qn3dBoundingBox<float>> m_renderBoxes;
 };
 
 // Empties the process-wide pool (when an engine is destroyed).

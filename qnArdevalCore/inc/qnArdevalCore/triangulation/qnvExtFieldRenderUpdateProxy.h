@@ -5,10 +5,13 @@
 // nailB, and the interval operations pass world heights (baseOffset + stored
 // height) to InvalidateNailInterval. The empty proxy (direction code 0) does
 // nothing at the cost of one comparison. A plain value: copying shares the
-// render manager, which the proxy never owns.
+// render manager and the pending boxes, which the proxy never owns.
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 
+#include <cadcam/qnBoundingBox.h>
+
 #include <cstdint>
+#include <vector>
 
 namespace Ardeval
 {
@@ -36,6 +39,11 @@ public:
     // Grid indices of the nail being changed; set by the walker.
     std::int32_t nailA = 0;
     std::int32_t nailB = 0;
+    // When set, the boxes are collected here in order instead, for one
+    // qnvExtFieldRenderManager::InvalidateNailBoxes of the whole walk: the
+    // manager's lock is then taken once, not per interval, by walkers that
+    // run side by side.
+    std::vector<cadcam::qn3dBoundingBox<float>>* pendingBoxes = nullptr;
 
     // Every field as in the empty proxy.
     qnvExtFieldRenderUpdateProxy() = default;
