@@ -261,6 +261,25 @@ double ThreadSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// The processor seconds so far of each thread of a team of n: the runtime
+// keeps its threads between regions of one size, so the difference of two
+// readings around a pass is each team thread's share of it.
+std::vector<double> TeamSeconds(int n)
+{
+    std::vector<double> seconds(static_cast<std::size_t>(n), 0.0);
+#pragma omp parallel num_threads(n)
+    seconds[static_cast<std::size_t>(omp_get_thread_num())] = ThreadSeconds();
+    return seconds;
+}
+
+double Busiest(const std::vector<double>& before, const std::vector<double>& after)
+{
+    double most = 0.0;
+    for (std::size_t t = 0; t < before.size() && t < after.size(); ++t)
+        most = std::max(most, after[t] - before[t]);
+    return most;
+}
+
 // The pass's critical path on cores of its own, whatever the machine's load:
 // per region the processor time of its slowest thread (its share of the
 // loop, without the wait at the end), plus the calling thread's processor
@@ -335,6 +354,8 @@ void Surface(qnvExtFieldWorkpiece& stock, Calculator& calculator, const qnvPoint
     std::vector<std::vector<Key>> cells[2] = {std::vector<std::vector<Key>>(static_cast<std::size_t>(rows)),
                                               std::vector<std::vector<Key>>(static_cast<std::size_t>(rows))};
     const qnvTargetSurface& target = targets.begin()->second;
+    // Each row's longest nail from pass 0: later passes pass over shorter rows at once.
+    std::vector<std::size_t> depth(static_cast<std::size_t>(rows), 0);
     bool more = true;
     for (std::size_t k = 0; more; ++k)
     {
@@ -346,10 +367,15 @@ void Surface(qnvExtFieldWorkpiece& stock, Calculator& calculator, const qnvPoint
 #pragma omp for schedule(dynamic, 1) nowait
         for (int r = 0; r < rows; ++r)
         {
+            std::size_t& longest = depth[static_cast<std::size_t>(r)];
+            if (k > 0 && longest <= k)
+                continue;
             const float v = origin[axisV] + static_cast<float>(r) * sv;
             for (int c = 0; c < columns; ++c)
             {
                 const qnvSurfaceElementList* read = surface.GetNail(c, r);
+                if (k == 0 && read != nullptr)
+                    longest = std::max(longest, read->size());
                 if (read == nullptr || read->size() <= k)
                     continue;
                 found = true;
@@ -426,18 +452,43 @@ void BM_PassAndFloorInTurn(benchmark::State& state)
                 qnvDistToolComparer comparer(&job.targets);
                 // The comparer's own calculator: its per-thread warm starts decide between equally near triangles.
                 auto& calculator = *comparer.GetDistCalcMesh().Get();
-                comparer.Update();
-                seconds["ours/" + std::to_string(threads)].push_back(
-                    Time([&] { comparer.CalculateDeviations(job.Stock(), job.List(), nullptr); }));
-                const std::vector<std::int32_t> ours = StockWords(job);
+                std::vector<std::int32_t> ours, floorWords;
                 floorpass::CellMap maps[2];
                 floorpass::Span span(threads);
-                seconds["floor/" + std::to_string(threads)].push_back(Time(
-                    [&] { floorpass::Pass(job.Stock(), calculator, *comparer.GetTester().Get(), job.targets, threads, maps, span); }));
+                const auto runOurs = [&]
+                {
+                    comparer.Update();
+                    const std::vector<double> before = floorpass::TeamSeconds(threads);
+                    seconds["ours/" + std::to_string(threads)].push_back(
+                        Time([&] { comparer.CalculateDeviations(job.Stock(), job.List(), nullptr); }));
+                    seconds["ours busiest/" + std::to_string(threads)].push_back(
+                        floorpass::Busiest(before, floorpass::TeamSeconds(threads)));
+                    ours = StockWords(job);
+                };
+                const auto runFloor = [&]
+                {
+                    const std::vector<double> before = floorpass::TeamSeconds(threads);
+                    seconds["floor/" + std::to_string(threads)].push_back(Time(
+                        [&] { floorpass::Pass(job.Stock(), calculator, *comparer.GetTester().Get(), job.targets, threads,
+                                              maps, span); }));
+                    seconds["floor busiest/" + std::to_string(threads)].push_back(
+                        floorpass::Busiest(before, floorpass::TeamSeconds(threads)));
+                    floorWords = StockWords(job);
+                };
+                // The first pass over a new calculator warms its per-thread slots: each goes first in turn.
+                if (turn % 2 == 0)
+                {
+                    runOurs();
+                    runFloor();
+                }
+                else
+                {
+                    runFloor();
+                    runOurs();
+                }
                 seconds["floor path/" + std::to_string(threads)].push_back(span.Total());
                 seconds["floor serial/" + std::to_string(threads)].push_back(span.serial);
                 seconds["floor work/" + std::to_string(threads)].push_back(span.work);
-                const std::vector<std::int32_t> floorWords = StockWords(job);
                 std::size_t& most = differ[threads == 1 ? 0 : 1];
                 std::size_t count = ours.size() == floorWords.size() ? 0 : ours.size() + floorWords.size();
                 for (std::size_t k = 0; k < ours.size() && k < floorWords.size(); ++k)
@@ -460,6 +511,11 @@ void BM_PassAndFloorInTurn(benchmark::State& state)
     std::printf("  the floor's critical path on cores of its own (slowest thread's processor time per region, plus "
                 "the calling thread's between regions): %.3f s / %.3f s = %.2f\n",
                 median("floor path/1"), median("floor path/8"), median("floor path/1") / median("floor path/8"));
+    std::printf("  the busiest thread's processor time in the pass (with the passive wait policy its time at work): "
+                "ours %.3f s / %.3f s = %.2f, floor %.3f s / %.3f s = %.2f\n",
+                median("ours busiest/1"), median("ours busiest/8"), median("ours busiest/1") / median("ours busiest/8"),
+                median("floor busiest/1"), median("floor busiest/8"),
+                median("floor busiest/1") / median("floor busiest/8"));
     std::printf("  of it between regions %.3f s / %.3f s; the threads' processor time in the regions %.3f s / %.3f s "
                 "(8 / 1 threads %.2f)\n",
                 median("floor serial/1"), median("floor serial/8"), median("floor work/1"), median("floor work/8"),
