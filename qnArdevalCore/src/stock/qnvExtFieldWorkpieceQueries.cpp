@@ -461,10 +461,11 @@ void qnvExtFieldWorkpiece::SetDeviation(float value)
 {
     std::int32_t word;
     std::memcpy(&word, &value, sizeof word);
-    // Every comparison pass starts here, and a serial walk over millions of
-    // nails took what the pass itself takes on eight threads. A private nail
-    // has one cell, so the threads never share one; the sentinel nails that
-    // many cells share are written once, after the loop.
+    // Every comparison pass after an update starts here: the walk over
+    // millions of nails is split among the configured threads, so that it
+    // does not stay serial while the pass around it runs on all of them. A
+    // private nail has one cell, so no two threads write one; the sentinel
+    // nails that many cells share are written once, after the loop.
     const int threads = omp_in_parallel() ? 1 : std::max(1, misc::qnOpenMPParams::GetThreadCount());
     ForEachActiveSurface(
         [&](qnvListSurface& s)
