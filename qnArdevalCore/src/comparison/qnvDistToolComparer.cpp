@@ -142,7 +142,7 @@ void MergeCells(qnvDistToolComparer::CellMap& map, const std::vector<RowCells>& 
                 collector.CollectCurrent();
             }
         }
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(dynamic, 1) nowait
         for (std::int64_t g = 0; g < static_cast<std::int64_t>(ranges); ++g)
         {
             try
@@ -505,7 +505,9 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
 #pragma omp parallel num_threads(threads)
         {
             const qnThreadPriorityGuard priority(true);
-#pragma omp for schedule(dynamic, 1)
+            // The region's end is the one wait of the pass: a second one after
+            // the loop cost a thread's wake-up per pass on a loaded machine.
+#pragma omp for schedule(dynamic, 1) nowait
             for (int r = 0; r < frame.rows; ++r)
             {
                 try
