@@ -39,6 +39,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -55,6 +56,20 @@ namespace
 {
 using namespace Ardeval;
 using namespace targetcomparisonjob;
+
+// The first field of /proc/loadavg.
+std::string LoadAverage()
+{
+    char text[64] = {};
+    if (FILE* f = std::fopen("/proc/loadavg", "r"))
+    {
+        if (std::fgets(text, sizeof text, f) == nullptr)
+            text[0] = '\0';
+        std::fclose(f);
+    }
+    std::string load(text);
+    return load.substr(0, load.find(' '));
+}
 
 // The records hashed, so that a change to a report can be seen to keep them.
 void PrintReportHash(const char* stock, bool gouge, const std::vector<ArdevalUtil::GougeReport>& report)
@@ -114,6 +129,22 @@ void BM_CalculateDeviations(benchmark::State& state)
 void BM_CalculateDeviationsUnsigned(benchmark::State& state)
 {
     PassCase(state, 4, "unsigned");
+}
+
+// The reset of every deviation word that opens each pass after Update, on 1
+// and 8 configured threads.
+void BM_ResetDeviation(benchmark::State& state)
+{
+    Job& job = TheJob();
+    const std::int32_t threads = static_cast<std::int32_t>(state.range(0));
+    const ThreadCountScope scope(threads);
+    qnvExtFieldWorkpiece& stock = job.Stock();
+    for (auto _ : state)
+        stock.ResetDeviation();
+    std::uint64_t unset = 0;
+    for (const std::int32_t word : StockWords(job))
+        unset += word == -1 ? 1 : 0;
+    state.counters["unset words"] = static_cast<double>(unset);
 }
 
 void BM_GetGougeReport(benchmark::State& state)
@@ -211,6 +242,284 @@ void BM_StrippedSignedPass(benchmark::State& state)
         same += words[k] == passWords[k] ? 1 : 0;
     std::printf("stripped pass on %d threads: %zu of %zu words equal to the comparer's\n", threads, same,
                 passWords.size());
+}
+
+// The floor of the pass: the least code that gives its words and cells
+// with the structure the pass keeps (the words reset, per direction one
+// region per element index over the rows with dynamic chunks of one, the
+// cells of each row filed into the ordered maps after the passes), and no
+// settings, progress, exception collection, priority or copy-on-write.
+namespace floorpass
+{
+using CellMap = qnvDistToolComparer::CellMap;
+using Key = std::array<int, 3>;
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The processor seconds so far of each thread of a team of n: the runtime
+// keeps its threads between regions of one size, so the difference of two
+// readings around a pass is each team thread's share of it.
+std::vector<double> TeamSeconds(int n)
+{
+    std::vector<double> seconds(static_cast<std::size_t>(n), 0.0);
+#pragma omp parallel num_threads(n)
+    seconds[static_cast<std::size_t>(omp_get_thread_num())] = ThreadSeconds();
+    return seconds;
+}
+
+double Busiest(const std::vector<double>& before, const std::vector<double>& after)
+{
+    double most = 0.0;
+    for (std::size_t t = 0; t < before.size() && t < after.size(); ++t)
+        most = std::max(most, after[t] - before[t]);
+    return most;
+}
+
+// The pass's critical path on cores of its own, whatever the machine's load:
+// per region the processor time of its slowest thread (its share of the
+// loop, without the wait at the end), plus the calling thread's processor
+// time between the regions.
+struct Span
+{
+    double regions = 0.0, serial = 0.0, last = 0.0, work = 0.0;
+    std::vector<double> share;
+    explicit Span(int threads) : share(static_cast<std::size_t>(threads), 0.0) {}
+    void Open() { serial += ThreadSeconds() - last; std::fill(share.begin(), share.end(), 0.0); }
+    void Close()
+    {
+        regions += *std::max_element(share.begin(), share.end());
+        for (const double t : share)
+            work += t;
+        last = ThreadSeconds();
+    }
+    double Total() const { return regions + serial; }
+};
+
+// The cells in the maps, each thread filling the x of its own ranges.
+void File(CellMap& map, std::vector<std::vector<Key>>& rows, int threads, Span& span)
+{
+    std::vector<Key> all;
+    for (const auto& row : rows)
+        all.insert(all.end(), row.begin(), row.end());
+    if (all.empty())
+        return;
+    int lo = all[0][0], hi = all[0][0];
+    for (const Key& k : all)
+    {
+        lo = std::min(lo, k[0]);
+        hi = std::max(hi, k[0]);
+    }
+    const std::size_t width = static_cast<std::size_t>(hi - lo) + 1;
+    std::vector<std::map<int, std::map<int, int>>*> inner(width, nullptr);
+    for (const Key& k : all)
+        if (inner[static_cast<std::size_t>(k[0] - lo)] == nullptr)
+            inner[static_cast<std::size_t>(k[0] - lo)] = &map[k[0]];
+    const std::size_t ranges = std::min<std::size_t>(width, static_cast<std::size_t>(threads) * 4);
+    std::vector<std::vector<Key>> parts(ranges);
+    for (const Key& k : all)
+        parts[static_cast<std::size_t>(k[0] - lo) * ranges / width].push_back(k);
+    span.Open();
+#pragma omp parallel num_threads(threads)
+    {
+        const double start = ThreadSeconds();
+#pragma omp for schedule(dynamic, 1) nowait
+        for (std::int64_t g = 0; g < static_cast<std::int64_t>(ranges); ++g)
+        {
+            std::vector<Key>& keys = parts[static_cast<std::size_t>(g)];
+            std::sort(keys.begin(), keys.end());
+            for (const Key& k : keys)
+                (*inner[static_cast<std::size_t>(k[0] - lo)])[k[1]][k[2]] = 1;
+        }
+        span.share[static_cast<std::size_t>(omp_get_thread_num())] = ThreadSeconds() - start;
+    }
+    span.Close();
+}
+
+template <int Direction, typename Calculator>
+void Surface(qnvExtFieldWorkpiece& stock, Calculator& calculator, const qnvPointInMeshTester& tester,
+             const Targets& targets, int threads, CellMap (&maps)[2], Span& span)
+{
+    constexpr int axisU = (Direction + 1) % 3, axisV = (Direction + 2) % 3;
+    qnvListSurface& surface = stock.GetSurface(Direction);
+    const P3f origin = stock.GetFieldOrigin();
+    const float su = surface.GetScalingU().spacing, sv = surface.GetScalingV().spacing;
+    float edges[3];
+    qnvDistToolComparer::GetCellEdges(stock, edges);
+    const int rows = surface.GetCountV(), columns = surface.GetCountU();
+    std::vector<std::vector<Key>> cells[2] = {std::vector<std::vector<Key>>(static_cast<std::size_t>(rows)),
+                                              std::vector<std::vector<Key>>(static_cast<std::size_t>(rows))};
+    const qnvTargetSurface& target = targets.begin()->second;
+    // Each row's longest nail from pass 0: later passes pass over shorter rows at once.
+    std::vector<std::size_t> depth(static_cast<std::size_t>(rows), 0);
+    bool more = true;
+    for (std::size_t k = 0; more; ++k)
+    {
+        bool found = false;
+        span.Open();
+#pragma omp parallel num_threads(threads) reduction(|| : found)
+        {
+        const double start = ThreadSeconds();
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int r = 0; r < rows; ++r)
+        {
+            std::size_t& longest = depth[static_cast<std::size_t>(r)];
+            if (k > 0 && longest <= k)
+                continue;
+            const float v = origin[axisV] + static_cast<float>(r) * sv;
+            for (int c = 0; c < columns; ++c)
+            {
+                const qnvSurfaceElementList* read = surface.GetNail(c, r);
+                if (k == 0 && read != nullptr)
+                    longest = std::max(longest, read->size());
+                if (read == nullptr || read->size() <= k)
+                    continue;
+                found = true;
+                qnvSurfaceElement& e = (*surface.GetNailForWrite(c, r))[k];
+                if (e.vertexData.deviation == -1)
+                {
+                    P3f p;
+                    p[Direction] = origin[Direction] + e.height;
+                    p[axisU] = origin[axisU] + static_cast<float>(c) * su;
+                    p[axisV] = v;
+                    P3f nearest, normal;
+                    std::int32_t key = 0;
+                    float d = calculator.FindNearestWithMeshKey(p, nearest, normal, key);
+                    if (static_cast<double>(d) <= 1e-6)
+                        d = 0.0f;
+                    else
+                    {
+                        const P3f t((nearest.x - p.x) / d, (nearest.y - p.y) / d, (nearest.z - p.z) / d);
+                        if (qnvDistToolComparer::IsInsideAlong<Direction>(tester, p, t))
+                            d = -d;
+                    }
+                    EncodeGougeExcessValue(e.vertexData.deviation, d, key);
+                }
+                const float dev = qnvDistToolComparer::DecodeDeviation(e.vertexData.deviation);
+                const bool gouge = dev < target.gougeTolerance;
+                if (!gouge && !(dev > target.excessTolerance))
+                    continue;
+                Key cell;
+                cell[Direction] = static_cast<int>(std::floor(e.height / edges[Direction]));
+                cell[axisU] = c;
+                cell[axisV] = r;
+                cells[gouge ? 0 : 1][static_cast<std::size_t>(r)].push_back(cell);
+            }
+        }
+        span.share[static_cast<std::size_t>(omp_get_thread_num())] = ThreadSeconds() - start;
+        }
+        span.Close();
+        more = found;
+    }
+    for (int kind = 0; kind < 2; ++kind)
+        File(maps[kind], cells[kind], threads, span);
+}
+
+template <typename Calculator>
+void Pass(qnvExtFieldWorkpiece& stock, Calculator& calculator, const qnvPointInMeshTester& tester,
+          const Targets& targets, int threads, CellMap (&maps)[2], Span& span)
+{
+    span.last = ThreadSeconds();
+    stock.ResetDeviation();
+    Surface<2>(stock, calculator, tester, targets, threads, maps, span);
+    Surface<0>(stock, calculator, tester, targets, threads, maps, span);
+    Surface<1>(stock, calculator, tester, targets, threads, maps, span);
+    span.serial += ThreadSeconds() - span.last;
+}
+} // namespace floorpass
+
+// Ours and the floor in turn, five times on 1 and on 8 threads: the medians
+// and their 1 / 8 thread ratios; the floor's words and cells are checked
+// against ours.
+void BM_PassAndFloorInTurn(benchmark::State& state)
+{
+    Job& job = TheJob();
+    std::map<std::string, std::vector<double>> seconds;
+    // On 8 threads a handful of words may differ between any two passes: of
+    // two equally near triangles the thread's warm start keeps the one it met
+    // first, and which rows a thread had before is the schedule's choice.
+    std::size_t differ[2] = {0, 0};
+    bool sameCells = true;
+    for (auto _ : state)
+        for (int turn = 0; turn < 5; ++turn)
+            for (const int threads : {1, 8})
+            {
+                const ThreadCountScope scope(threads);
+                qnvDistToolComparer comparer(&job.targets);
+                // The comparer's own calculator: its per-thread warm starts decide between equally near triangles.
+                auto& calculator = *comparer.GetDistCalcMesh().Get();
+                std::vector<std::int32_t> ours, floorWords;
+                floorpass::CellMap maps[2];
+                floorpass::Span span(threads);
+                const auto runOurs = [&]
+                {
+                    comparer.Update();
+                    const std::vector<double> before = floorpass::TeamSeconds(threads);
+                    seconds["ours/" + std::to_string(threads)].push_back(
+                        Time([&] { comparer.CalculateDeviations(job.Stock(), job.List(), nullptr); }));
+                    seconds["ours busiest/" + std::to_string(threads)].push_back(
+                        floorpass::Busiest(before, floorpass::TeamSeconds(threads)));
+                    ours = StockWords(job);
+                };
+                const auto runFloor = [&]
+                {
+                    const std::vector<double> before = floorpass::TeamSeconds(threads);
+                    seconds["floor/" + std::to_string(threads)].push_back(Time(
+                        [&] { floorpass::Pass(job.Stock(), calculator, *comparer.GetTester().Get(), job.targets, threads,
+                                              maps, span); }));
+                    seconds["floor busiest/" + std::to_string(threads)].push_back(
+                        floorpass::Busiest(before, floorpass::TeamSeconds(threads)));
+                    floorWords = StockWords(job);
+                };
+                // The first pass over a new calculator warms its per-thread slots: each goes first in turn.
+                if (turn % 2 == 0)
+                {
+                    runOurs();
+                    runFloor();
+                }
+                else
+                {
+                    runFloor();
+                    runOurs();
+                }
+                seconds["floor path/" + std::to_string(threads)].push_back(span.Total());
+                seconds["floor serial/" + std::to_string(threads)].push_back(span.serial);
+                seconds["floor work/" + std::to_string(threads)].push_back(span.work);
+                std::size_t& most = differ[threads == 1 ? 0 : 1];
+                std::size_t count = ours.size() == floorWords.size() ? 0 : ours.size() + floorWords.size();
+                for (std::size_t k = 0; k < ours.size() && k < floorWords.size(); ++k)
+                    count += ours[k] != floorWords[k] ? 1 : 0;
+                most = std::max(most, count);
+                sameCells = sameCells && maps[0] == comparer.GetCellMap(0) && maps[1] == comparer.GetCellMap(1);
+            }
+    const auto median = [&](const std::string& key)
+    {
+        std::vector<double> v = seconds[key];
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("in turn, medians of five (load %s): ours %.3f s / %.3f s = %.2f, floor %.3f s / %.3f s = %.2f, "
+                "ours / floor on 8 threads %.2f; words of the floor unlike ours: at most %zu on 1 thread, %zu on 8; "
+                "cells %s\n",
+                LoadAverage().c_str(), median("ours/1"), median("ours/8"), median("ours/1") / median("ours/8"),
+                median("floor/1"), median("floor/8"), median("floor/1") / median("floor/8"),
+                median("ours/8") / median("floor/8"), differ[0], differ[1], sameCells ? "equal" : "DIFFER");
+    std::printf("  the floor's critical path on cores of its own (slowest thread's processor time per region, plus "
+                "the calling thread's between regions): %.3f s / %.3f s = %.2f\n",
+                median("floor path/1"), median("floor path/8"), median("floor path/1") / median("floor path/8"));
+    std::printf("  the busiest thread's processor time in the pass (with the passive wait policy its time at work): "
+                "ours %.3f s / %.3f s = %.2f, floor %.3f s / %.3f s = %.2f\n",
+                median("ours busiest/1"), median("ours busiest/8"), median("ours busiest/1") / median("ours busiest/8"),
+                median("floor busiest/1"), median("floor busiest/8"),
+                median("floor busiest/1") / median("floor busiest/8"));
+    std::printf("  of it between regions %.3f s / %.3f s; the threads' processor time in the regions %.3f s / %.3f s "
+                "(8 / 1 threads %.2f)\n",
+                median("floor serial/1"), median("floor serial/8"), median("floor work/1"), median("floor work/8"),
+                median("floor work/8") / median("floor work/1"));
 }
 
 // The inside tester's answers at every end point (the vote, the quick
@@ -536,12 +845,14 @@ void Threads(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_CalculateDeviations)->Apply(Threads);
 BENCHMARK(BM_CalculateDeviationsUnsigned)->Apply(Threads);
 BENCHMARK(BM_PlainDistanceLoop)->Apply(Threads);
+BENCHMARK(BM_ResetDeviation)->Arg(1)->Arg(8)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FieldPass)->Apply(Threads);
 BENCHMARK(BM_FieldPlainDistanceLoop)->Apply(Threads);
 BENCHMARK(BM_FieldChunkBound)->Iterations(5)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FieldGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StrippedSignedPass)->Apply(Threads);
 BENCHMARK(BM_GetGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PassAndFloorInTurn)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_TesterAnswers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ComparerConstruction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FacadeGougeList)->Apply(FacadeCases);

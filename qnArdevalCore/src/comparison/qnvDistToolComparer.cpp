@@ -25,9 +25,12 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <iterator>
+#include <map>
 #include <utility>
 
 namespace Ardeval
@@ -63,6 +66,122 @@ void AppendCell(std::vector<float>& cells, float x, float y, float z)
     cells.push_back(x);
     cells.push_back(y);
     cells.push_back(z);
+}
+
+using CellKey = std::array<int, 3>;
+
+// Files the rows' cells of one kind into the ordered map; the map ends as if
+// every triple were set to 1 row by row. Inserted one by one on the calling
+// thread, the cells of the pocket took a third of the whole pass on eight
+// threads: here each thread sorts the cells of its own ranges of x and fills
+// the inner maps of those x alone, with hints, so that no two threads touch
+// one node.
+void MergeCells(qnvDistToolComparer::CellMap& map, const std::vector<RowCells>& rows, int kind, int threads)
+{
+    std::size_t total = 0;
+    int minX = 0, maxX = 0;
+    for (const RowCells& row : rows)
+    {
+        const std::vector<float>& cells = row.cells[kind];
+        for (std::size_t t = 0; t < cells.size(); t += 3)
+        {
+            const int x = static_cast<int>(cells[t]);
+            minX = total == 0 ? x : std::min(minX, x);
+            maxX = total == 0 ? x : std::max(maxX, x);
+            ++total;
+        }
+    }
+    if (total == 0)
+        return;
+    const std::size_t span = static_cast<std::size_t>(static_cast<std::int64_t>(maxX) - minX) + 1;
+    // The outer nodes first, on this thread: the threads below then only
+    // reach into inner maps of their own.
+    std::vector<char> present(span, 0);
+    for (const RowCells& row : rows)
+    {
+        const std::vector<float>& cells = row.cells[kind];
+        for (std::size_t t = 0; t < cells.size(); t += 3)
+            present[static_cast<std::size_t>(static_cast<int>(cells[t]) - minX)] = 1;
+    }
+    std::vector<std::map<int, std::map<int, int>>*> inner(span, nullptr);
+    auto hint = map.begin();
+    for (std::size_t i = 0; i < span; ++i)
+        if (present[i] != 0)
+        {
+            hint = map.try_emplace(hint, minX + static_cast<int>(i));
+            inner[i] = &hint->second;
+            ++hint;
+        }
+    const int team = std::max(1, threads);
+    // A few ranges per thread even out ranges of unequal size.
+    const std::size_t ranges = std::min<std::size_t>(span, static_cast<std::size_t>(team) * 4);
+    const auto rangeOf = [&](int x)
+    { return static_cast<std::size_t>(x - minX) * ranges / span; };
+    // Per thread, per range of x.
+    std::vector<std::vector<std::vector<CellKey>>> buckets(static_cast<std::size_t>(team),
+                                                           std::vector<std::vector<CellKey>>(ranges));
+    misc::qnOpenMPExceptionCollector collector;
+#pragma omp parallel num_threads(team)
+    {
+        const std::size_t self = static_cast<std::size_t>(omp_get_thread_num());
+#pragma omp for schedule(static)
+        for (std::int64_t r = 0; r < static_cast<std::int64_t>(rows.size()); ++r)
+        {
+            try
+            {
+                const std::vector<float>& cells = rows[static_cast<std::size_t>(r)].cells[kind];
+                for (std::size_t t = 0; t < cells.size(); t += 3)
+                {
+                    const CellKey key = {static_cast<int>(cells[t]), static_cast<int>(cells[t + 1]),
+                                         static_cast<int>(cells[t + 2])};
+                    buckets[self][rangeOf(key[0])].push_back(key);
+                }
+            }
+            catch (...)
+            {
+                collector.CollectCurrent();
+            }
+        }
+#pragma omp for schedule(dynamic, 1) nowait
+        for (std::int64_t g = 0; g < static_cast<std::int64_t>(ranges); ++g)
+        {
+            try
+            {
+                std::vector<CellKey> keys;
+                for (const auto& own : buckets)
+                    keys.insert(keys.end(), own[static_cast<std::size_t>(g)].begin(),
+                                own[static_cast<std::size_t>(g)].end());
+                std::sort(keys.begin(), keys.end());
+                keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+                std::size_t k = 0;
+                while (k < keys.size())
+                {
+                    const int x = keys[k][0];
+                    std::map<int, std::map<int, int>>& ys = *inner[static_cast<std::size_t>(x - minX)];
+                    auto hintY = ys.begin();
+                    while (k < keys.size() && keys[k][0] == x)
+                    {
+                        const int y = keys[k][1];
+                        const auto iy = ys.try_emplace(hintY, y);
+                        hintY = std::next(iy);
+                        std::map<int, int>& zs = iy->second;
+                        auto hintZ = zs.begin();
+                        for (; k < keys.size() && keys[k][0] == x && keys[k][1] == y; ++k)
+                        {
+                            const auto iz = zs.emplace_hint(hintZ, keys[k][2], 1);
+                            iz->second = 1;
+                            hintZ = std::next(iz);
+                        }
+                    }
+                }
+            }
+            catch (...)
+            {
+                collector.CollectCurrent();
+            }
+        }
+    }
+    collector.RethrowCollected();
 }
 } // namespace
 
@@ -386,7 +505,9 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
 #pragma omp parallel num_threads(threads)
         {
             const qnThreadPriorityGuard priority(true);
-#pragma omp for schedule(dynamic, 1)
+            // The region's end is the one wait of the pass: a second one after
+            // the loop cost a thread's wake-up per pass on a loaded machine.
+#pragma omp for schedule(dynamic, 1) nowait
             for (int r = 0; r < frame.rows; ++r)
             {
                 try
@@ -439,13 +560,7 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
         throw qnAbortedOperationException();
     }
     for (int kind = 0; kind < 2; ++kind)
-        for (const RowCells& row : rowCells)
-        {
-            const std::vector<float>& cells = row.cells[kind];
-            for (std::size_t t = 0; t < cells.size(); t += 3)
-                m_cells[kind][static_cast<int>(cells[t])][static_cast<int>(cells[t + 1])][static_cast<int>(cells[t + 2])] =
-                    1;
-        }
+        MergeCells(m_cells[kind], rowCells, kind, ConfiguredThreadCount());
 }
 
 } // namespace Ardeval

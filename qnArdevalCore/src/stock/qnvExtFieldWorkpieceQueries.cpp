@@ -8,6 +8,10 @@
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
+#include <misc/qnThreadParams.h>
+
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -457,9 +461,45 @@ void qnvExtFieldWorkpiece::SetDeviation(float value)
 {
     std::int32_t word;
     std::memcpy(&word, &value, sizeof word);
+    // Every comparison pass after an update starts here: the walk over
+    // millions of nails is split among the configured threads, so that it
+    // does not stay serial while the pass around it runs on all of them. A
+    // private nail has one cell, so no two threads write one; the sentinel
+    // nails that many cells share are written once, after the loop.
+    const int threads = omp_in_parallel() ? 1 : std::max(1, misc::qnOpenMPParams::GetThreadCount());
     ForEachActiveSurface(
-        [word](qnvListSurface& s)
-        { ForEachElement(s, [word](qnvSurfaceElement& e) { e.vertexData.deviation = word; }); });
+        [&](qnvListSurface& s)
+        {
+            const std::vector<qnvListSurface::Cell>& cells = s.GetCells();
+            const std::int64_t count = static_cast<std::int64_t>(cells.size());
+            // At most the four sentinels per thread: nothing allocates in the region.
+            std::vector<qnvSurfaceElementList*> shared;
+            shared.reserve(4 * static_cast<std::size_t>(threads));
+#pragma omp parallel num_threads(threads) if (threads > 1 && count >= 8192)
+            {
+                qnvSurfaceElementList* seen[4] = {};
+                std::size_t seenCount = 0;
+#pragma omp for schedule(static) nowait
+                for (std::int64_t k = 0; k < count; ++k)
+                {
+                    qnvSurfaceElementList* nail = cells[static_cast<std::size_t>(k)];
+                    if (nail == nullptr)
+                        continue;
+                    if (!s.IsSentinel(nail))
+                    {
+                        for (qnvSurfaceElement& e : *nail)
+                            e.vertexData.deviation = word;
+                    }
+                    else if (std::find(seen, seen + seenCount, nail) == seen + seenCount && seenCount < 4)
+                        seen[seenCount++] = nail;
+                }
+#pragma omp critical(qnvSetDeviationSentinels)
+                shared.insert(shared.end(), seen, seen + seenCount);
+            }
+            for (qnvSurfaceElementList* nail : shared)
+                for (qnvSurfaceElement& e : *nail)
+                    e.vertexData.deviation = word;
+        });
 }
 
 void qnvExtFieldWorkpiece::FreeMemory()
