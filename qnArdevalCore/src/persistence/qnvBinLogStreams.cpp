@@ -265,6 +265,12 @@ void qnvBinOutputStream::WriteMesh(const misc::qnAutoPointer<cadcam::qnTMesh<flo
     m_cadcam->GetHelper().WriteMesh(mesh);
 }
 
+void qnvBinOutputStream::Drain()
+{
+    if (auto* packed = dynamic_cast<pack::qnCompressedOutputFileStream*>(m_stream.get()))
+        packed->Drain();
+}
+
 void qnvBinOutputStream::Close()
 {
     if (m_closed)
