@@ -10,11 +10,13 @@
 
 #include <misc/qnMemoryIOStream.h>
 
+#include <bzlib.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,58 @@ TEST_F(RecordingFacade, TheHeadSnapshotIsTheEnginesStateAsStartRecordLeftIt)
     EXPECT_TRUE(std::equal(bytes.begin() + 10, bytes.begin() + 10 + static_cast<std::ptrdiff_t>(size),
                            state.GetBuffer()));
     EXPECT_EQ(241, recordingtest::Int32At(bytes, 10 + size)) << "the system information follows";
+}
+
+// The same session recorded plain and compressed: the bzip2 stream after
+// the 13-byte head, unpacked by libbz2 itself, is the plain file byte for
+// byte but for the system-information text, which tells the free memory of
+// its moment; the text has the same length in both.
+TEST_F(RecordingFacade, TheCompressedLogUnpacksToThePlainOne)
+{
+    const std::string plain = recordingtest::TempLogPath("same_plain"), packed = recordingtest::TempLogPath("same_packed");
+    for (const bool flush : {true, false})
+    {
+        // Each on an engine of its own, set up alike.
+        MakeEngine();
+        engine->Cut(At(2, 2, 9), At(12, 6, 8.5f));
+        engine->SetRecordFlush(flush);
+        engine->StartRecord(misc::qnstring(flush ? plain : packed));
+        engine->Cut(At(2, 8, 9), At(12, 8, 9));
+        engine->StopRecord();
+    }
+    const Bytes content = FileBytes(plain), file = FileBytes(packed);
+    ASSERT_GT(file.size(), 13u);
+    EXPECT_EQ("BZIP2", std::string(file.begin(), file.begin() + 5));
+    std::uint64_t count = 0;
+    std::memcpy(&count, file.data() + 5, 8);
+    ASSERT_EQ(content.size(), count);
+    std::vector<char> unpacked(content.size());
+    unsigned int length = static_cast<unsigned int>(unpacked.size());
+    std::vector<char> stream(file.begin() + 13, file.end());
+    ASSERT_EQ(BZ_OK, BZ2_bzBuffToBuffDecompress(unpacked.data(), &length, stream.data(),
+                                                static_cast<unsigned int>(stream.size()), 0, 0));
+    ASSERT_EQ(content.size(), length);
+    // The content ends with 241 (count, UTF-16 units), the cut's 84 bytes and 12.
+    const std::size_t end = content.size() - 84 - 4;
+    std::size_t text = 0, units = 0;
+    for (std::size_t n = 0; 12 + 2 * n <= end; ++n)
+        if (recordingtest::Int32At(content, end - 12 - 2 * n) == 241 &&
+            recordingtest::Int32At(content, end - 8 - 2 * n) == std::int32_t(n))
+        {
+            text = end - 2 * n;
+            units = n;
+            break;
+        }
+    ASSERT_GT(units, 0u) << "no system-information record";
+    for (std::size_t k = 0; k < content.size(); ++k)
+        if (std::uint8_t(unpacked[k]) != content[k])
+        {
+            EXPECT_TRUE(k >= text && k < text + 2 * units) << "differs at " << k;
+            if (k < text || k >= text + 2 * units)
+                break;
+        }
+    std::remove(plain.c_str());
+    std::remove(packed.c_str());
 }
 
 // A settings file that opens but does not parse throws, and the settings in
