@@ -252,8 +252,11 @@ void BM_SessionReplay(benchmark::State& state)
 }
 BENCHMARK(BM_SessionReplay)->Arg(0)->Arg(1)->ArgName("buffered")->Unit(benchmark::kMillisecond)->Iterations(3);
 
+constexpr std::uint64_t kSnapshotPage = std::uint64_t(1) << 26;
+
 // StartRecord on the cut stock (arg 0), the snapshot into memory plus bzip2
-// (arg 1), and a raw fwrite of the snapshot bytes (arg 2).
+// (arg 1), a raw fwrite of the snapshot bytes (arg 2), and StartRecord of
+// the plain flushed form (arg 3, against arg 2).
 void BM_StartRecordSnapshot(benchmark::State& state)
 {
     auto engine = pocketengine::CutPocket("RecordReplayBench", 1);
@@ -262,8 +265,9 @@ void BM_StartRecordSnapshot(benchmark::State& state)
     std::uint64_t bytes = 0;
     for (auto _ : state)
     {
-        if (state.range(0) == 0)
+        if (state.range(0) == 0 || state.range(0) == 3)
         {
+            engine->SetRecordFlush(state.range(0) == 3);
             engine->StartRecord(misc::qnstring(path));
             state.PauseTiming();
             engine->StopRecord();
@@ -271,6 +275,9 @@ void BM_StartRecordSnapshot(benchmark::State& state)
             continue;
         }
         misc::qnMemoryIOStream memory;
+        // One page for the whole snapshot: grown by the default page of one
+        // byte, every write would copy all written before it.
+        memory.SetPageSize(kSnapshotPage);
         Ardeval::SaveEngineState(*engine, memory);
         bytes = memory.GetSize();
         if (state.range(0) == 1)
@@ -291,7 +298,7 @@ void BM_StartRecordSnapshot(benchmark::State& state)
     state.counters["snapshot_bytes"] = double(bytes);
     std::remove(path.c_str());
 }
-BENCHMARK(BM_StartRecordSnapshot)->Arg(0)->Arg(1)->Arg(2)->ArgName("yardstick")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartRecordSnapshot)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->ArgName("yardstick")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // OpenRecord of a compressed log (arg 0) against loading the snapshot from
 // memory plus bunzip2 of its packed bytes (arg 1).
@@ -303,6 +310,7 @@ void BM_OpenRecordSnapshot(benchmark::State& state)
     engine->StartRecord(misc::qnstring(path));
     engine->StopRecord();
     misc::qnMemoryIOStream memory;
+    memory.SetPageSize(kSnapshotPage);
     Ardeval::SaveEngineState(*engine, memory);
     const unsigned int size = static_cast<unsigned int>(memory.GetSize());
     std::vector<char> packed(size + size / 100 + 600);
@@ -324,6 +332,7 @@ void BM_OpenRecordSnapshot(benchmark::State& state)
         unsigned int length = size;
         BZ2_bzBuffToBuffDecompress(unpacked.data(), &length, packed.data(), packedLength, 0, 0);
         misc::qnMemoryIOStream in;
+        in.SetPageSize(kSnapshotPage);
         in.Write(reinterpret_cast<const std::uint8_t*>(unpacked.data()), length);
         in.SetPosition(0);
         target.LoadEngineSnapshot(in);
