@@ -16,7 +16,8 @@
 // call); a split-off and merge on the 1001 x 1001 pocket stock recorded in
 // both engines, whose records 205, 233 and 235 carry engine snapshots
 // (against the unrecorded split and merge plus SaveEngineState into memory
-// and bzip2 for each). The ratios are printed at exit.
+// and bzip2 for each). The ratios are printed at exit. The pocket's forms
+// in rotating rounds beside stripped prototypes that write the same bytes.
 #include "PocketEngine.h"
 
 #include <qnArdevalCore/persistence/qnAutoPointerRecord.h>
@@ -251,8 +252,11 @@ void BM_SessionReplay(benchmark::State& state)
 }
 BENCHMARK(BM_SessionReplay)->Arg(0)->Arg(1)->ArgName("buffered")->Unit(benchmark::kMillisecond)->Iterations(3);
 
+constexpr std::uint64_t kSnapshotPage = std::uint64_t(1) << 26;
+
 // StartRecord on the cut stock (arg 0), the snapshot into memory plus bzip2
-// (arg 1), and a raw fwrite of the snapshot bytes (arg 2).
+// (arg 1), a raw fwrite of the snapshot bytes (arg 2), and StartRecord of
+// the plain flushed form (arg 3, against arg 2).
 void BM_StartRecordSnapshot(benchmark::State& state)
 {
     auto engine = pocketengine::CutPocket("RecordReplayBench", 1);
@@ -261,8 +265,9 @@ void BM_StartRecordSnapshot(benchmark::State& state)
     std::uint64_t bytes = 0;
     for (auto _ : state)
     {
-        if (state.range(0) == 0)
+        if (state.range(0) == 0 || state.range(0) == 3)
         {
+            engine->SetRecordFlush(state.range(0) == 3);
             engine->StartRecord(misc::qnstring(path));
             state.PauseTiming();
             engine->StopRecord();
@@ -270,6 +275,9 @@ void BM_StartRecordSnapshot(benchmark::State& state)
             continue;
         }
         misc::qnMemoryIOStream memory;
+        // One page for the whole snapshot: grown by the default page of one
+        // byte, every write would copy all written before it.
+        memory.SetPageSize(kSnapshotPage);
         Ardeval::SaveEngineState(*engine, memory);
         bytes = memory.GetSize();
         if (state.range(0) == 1)
@@ -290,7 +298,7 @@ void BM_StartRecordSnapshot(benchmark::State& state)
     state.counters["snapshot_bytes"] = double(bytes);
     std::remove(path.c_str());
 }
-BENCHMARK(BM_StartRecordSnapshot)->Arg(0)->Arg(1)->Arg(2)->ArgName("yardstick")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartRecordSnapshot)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->ArgName("yardstick")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // OpenRecord of a compressed log (arg 0) against loading the snapshot from
 // memory plus bunzip2 of its packed bytes (arg 1).
@@ -302,6 +310,7 @@ void BM_OpenRecordSnapshot(benchmark::State& state)
     engine->StartRecord(misc::qnstring(path));
     engine->StopRecord();
     misc::qnMemoryIOStream memory;
+    memory.SetPageSize(kSnapshotPage);
     Ardeval::SaveEngineState(*engine, memory);
     const unsigned int size = static_cast<unsigned int>(memory.GetSize());
     std::vector<char> packed(size + size / 100 + 600);
@@ -323,6 +332,7 @@ void BM_OpenRecordSnapshot(benchmark::State& state)
         unsigned int length = size;
         BZ2_bzBuffToBuffDecompress(unpacked.data(), &length, packed.data(), packedLength, 0, 0);
         misc::qnMemoryIOStream in;
+        in.SetPageSize(kSnapshotPage);
         in.Write(reinterpret_cast<const std::uint8_t*>(unpacked.data()), length);
         in.SetPosition(0);
         target.LoadEngineSnapshot(in);
@@ -806,4 +816,204 @@ void BM_SplitMergeRecorded(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SplitMergeRecorded)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond)->Iterations(1);
+} // namespace
+
+namespace
+{
+// The pocket's forms timed in rounds, one of each per round in an order that
+// rotates from round to round: the cut loop unrecorded, recorded compressed
+// and flushed, and the floor of each form: the least any recorder writing
+// the same bytes does, a stripped prototype that writes the log's head (the
+// bytes of a flushed StartRecord) before the timing, straight through libbz2
+// on the calling thread or into a plain file, then in the timing each cut
+// followed by its 84-byte record (fflush after each in the flushed form),
+// the stop record and the close. Counters: the medians over the rounds of
+// each form's wall time and of the calling thread's CPU time over the same
+// round's unrecorded ones, ours over the floor, and whether the prototype's
+// records equal ours byte for byte.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+template <typename T> void PutBytes(std::vector<std::uint8_t>& bytes, T value)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
+    bytes.insert(bytes.end(), p, p + sizeof value);
+}
+
+void PutPosition(std::vector<std::uint8_t>& bytes, const MATH::Frame<float>& frame)
+{
+    PutBytes(bytes, double(frame.position.x));
+    PutBytes(bytes, double(frame.position.y));
+    PutBytes(bytes, double(frame.position.z));
+    PutBytes(bytes, frame.orientation.w);
+    PutBytes(bytes, frame.orientation.x);
+    PutBytes(bytes, frame.orientation.y);
+    PutBytes(bytes, frame.orientation.z);
+}
+
+std::vector<std::uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The stripped recorder: a plain file or a bzip2 stream behind the same header.
+class FloorLog
+{
+public:
+    FloorLog(const std::string& path, bool flush, const std::vector<std::uint8_t>& head) : m_flush(flush)
+    {
+        m_file = std::fopen(path.c_str(), "wb");
+        if (!flush)
+        {
+            const std::uint8_t marker[13] = {'B', 'Z', 'I', 'P', '2'};
+            std::fwrite(marker, 1, sizeof marker, m_file);
+            int error = BZ_OK;
+            // The work factor changes the time, not the bytes.
+            m_bz = BZ2_bzWriteOpen(&error, m_file, 9, 0, 5);
+        }
+        Write(head.data(), head.size());
+    }
+    void Write(const std::uint8_t* bytes, std::size_t length)
+    {
+        m_total += length;
+        if (m_flush)
+        {
+            std::fwrite(bytes, 1, length, m_file);
+            std::fflush(m_file);
+            return;
+        }
+        int error = BZ_OK;
+        BZ2_bzWrite(&error, m_bz, const_cast<std::uint8_t*>(bytes), int(length));
+    }
+    void Close()
+    {
+        if (!m_flush)
+        {
+            int error = BZ_OK;
+            BZ2_bzWriteClose64(&error, m_bz, 0, nullptr, nullptr, nullptr, nullptr);
+            std::uint8_t count[8];
+            for (int k = 0; k < 8; ++k)
+                count[k] = std::uint8_t(m_total >> (8 * k));
+            std::fseek(m_file, 5, SEEK_SET);
+            std::fwrite(count, 1, sizeof count, m_file);
+        }
+        std::fclose(m_file);
+    }
+
+private:
+    bool m_flush;
+    std::FILE* m_file = nullptr;
+    BZFILE* m_bz = nullptr;
+    std::uint64_t m_total = 0;
+};
+
+void FloorCutLoop(Ardeval::qnvEngine& engine, FloorLog& log, std::int32_t cutCode)
+{
+    std::vector<std::uint8_t> record;
+    record.reserve(84);
+    for (const pocketjob::Move& m : pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth))
+    {
+        const MATH::Frame<float> start = At(m.start), end = At(m.end);
+        engine.Cut(start, end);
+        record.clear();
+        PutBytes(record, cutCode);
+        PutPosition(record, start);
+        PutPosition(record, end);
+        log.Write(record.data(), record.size());
+    }
+    const std::int32_t stop = 12;
+    log.Write(reinterpret_cast<const std::uint8_t*>(&stop), 4);
+}
+
+void BM_PocketRounds(benchmark::State& state)
+{
+    const std::string ours = LogPath("rounds-ours"), floor = LogPath("rounds-floor");
+    // The head a flushed StartRecord writes on the fresh stock, and our records after it.
+    std::vector<std::uint8_t> head, ourRecords;
+    std::int32_t cutCode = 0;
+    {
+        auto engine = FreshStock();
+        engine->SetRecordFlush(true);
+        engine->StartRecord(misc::qnstring(ours));
+        head = ReadAll(ours);
+        CutLoop(*engine);
+        engine->StopRecord();
+        const std::vector<std::uint8_t> all = ReadAll(ours);
+        ourRecords.assign(all.begin() + std::ptrdiff_t(head.size()), all.end());
+        std::memcpy(&cutCode, ourRecords.data(), 4);
+    }
+    constexpr int kForms = 5;
+    const char* names[kForms] = {"unrecorded", "compressed", "flush", "floor_compressed", "floor_flush"};
+    std::vector<double> wall[kForms], cpu[kForms], oursOverFloor[2];
+    int round = 0;
+    for (auto _ : state)
+    {
+        double w[kForms] = {}, c[kForms] = {};
+        for (int k = 0; k < kForms; ++k)
+        {
+            const int form = (k + round) % kForms;
+            auto engine = FreshStock();
+            std::unique_ptr<FloorLog> log;
+            if (form == 1 || form == 2)
+            {
+                engine->SetRecordFlush(form == 2);
+                engine->StartRecord(misc::qnstring(ours));
+            }
+            else if (form >= 3)
+                log = std::make_unique<FloorLog>(floor, form == 4, head);
+            const double c0 = ThreadSeconds(), t0 = Now();
+            if (form >= 3)
+            {
+                FloorCutLoop(*engine, *log, cutCode);
+                log->Close();
+            }
+            else
+            {
+                CutLoop(*engine);
+                if (form != 0)
+                    engine->StopRecord();
+            }
+            w[form] = Now() - t0;
+            c[form] = ThreadSeconds() - c0;
+        }
+        ++round;
+        for (int form = 0; form < kForms; ++form)
+        {
+            wall[form].push_back(w[form] / w[0]);
+            cpu[form].push_back(c[form] / c[0]);
+        }
+        wall[0].back() = w[0];
+        oursOverFloor[0].push_back(w[1] / w[3]);
+        oursOverFloor[1].push_back(w[2] / w[4]);
+    }
+    state.counters["unrecorded_ms"] = 1000.0 * Median(wall[0]);
+    for (int form = 1; form < kForms; ++form)
+    {
+        state.counters[names[form]] = Median(wall[form]);
+        state.counters[std::string(names[form]) + "_cpu"] = Median(cpu[form]);
+    }
+    state.counters["compressed_over_floor"] = Median(oursOverFloor[0]);
+    state.counters["flush_over_floor"] = Median(oursOverFloor[1]);
+    // The prototype's flushed log after the head holds exactly our records.
+    {
+        auto engine = FreshStock();
+        FloorLog log(floor, true, head);
+        FloorCutLoop(*engine, log, cutCode);
+        log.Close();
+    }
+    const std::vector<std::uint8_t> floorBytes = ReadAll(floor);
+    state.counters["same_records"] =
+        floorBytes.size() == head.size() + ourRecords.size() &&
+                std::equal(ourRecords.begin(), ourRecords.end(), floorBytes.begin() + std::ptrdiff_t(head.size()))
+            ? 1.0
+            : 0.0;
+    std::remove(ours.c_str());
+    std::remove(floor.c_str());
+}
+BENCHMARK(BM_PocketRounds)->Unit(benchmark::kMillisecond)->Iterations(7);
 } // namespace

@@ -83,6 +83,9 @@ constexpr std::uint64_t kFirstInflateBuffer = 65536;
 
 constexpr int kBzipChunk = INT_MAX;
 constexpr std::size_t kReadAhead = 1 << 16;
+// bzip2's work factor (its default is 30): 5 writes stock snapshots about a
+// third faster and other data as fast.
+constexpr int kWorkFactor = 5;
 
 } // namespace
 
@@ -194,7 +197,10 @@ void qnBzip2File::Open(std::FILE* handle, std::int32_t mode)
             Release();
             FailCompression(L"Couldn't write to the given handle!");
         }
-        m_bzFile = BZ2_bzWriteOpen(&error, handle, 9, 0, 0);
+        // Stock snapshots are long runs of alike nails, on which bzip2's
+        // main sort wastes its whole budget before it falls back; a small
+        // budget falls back sooner. The output does not depend on it.
+        m_bzFile = BZ2_bzWriteOpen(&error, handle, 9, 0, kWorkFactor);
     }
     if (error != BZ_OK || m_bzFile == nullptr)
     {
@@ -380,6 +386,17 @@ public:
         if (m_failed.load(std::memory_order_acquire))
             ThrowFailure();
     }
+    // Hands on the chunk being filled and waits until the stream has taken
+    // every byte written so far; throws the feed's failure.
+    void Drain()
+    {
+        if (m_fill > 0)
+            Submit();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [this] { return (m_queue.empty() && !m_writing) || m_failure; });
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
     // Hands on the last chunk and waits until the stream has every byte;
     // the failure of the feed, if any.
     std::exception_ptr Finish()
@@ -453,6 +470,7 @@ private:
             Chunk chunk = std::move(m_queue.front());
             m_queue.pop_front();
             const bool failed = m_failure != nullptr;
+            m_writing = true;
             lock.unlock();
             std::exception_ptr failure;
             if (!failed)
@@ -467,6 +485,7 @@ private:
                 }
             }
             lock.lock();
+            m_writing = false;
             if (failure)
             {
                 m_failure = failure;
@@ -488,6 +507,8 @@ private:
     std::exception_ptr m_failure;
     std::atomic<bool> m_failed{false};
     bool m_stopping = false;
+    // A chunk is in the stream's hands outside the lock.
+    bool m_writing = false;
     std::thread m_worker;
 };
 
@@ -617,6 +638,14 @@ void qnCompressedOutputFileStream::Flush()
 {
     if (m_feed)
         m_feed->ThrowIfFailed();
+}
+
+void qnCompressedOutputFileStream::Drain()
+{
+    if (m_closed)
+        FailCompression(L"pack::qnCompressedOutputFileStream::Drain Stream already closed.");
+    if (m_feed)
+        m_feed->Drain();
 }
 
 void qnCompressedOutputFileStream::Close()

@@ -6,6 +6,7 @@
 
 #include <platform/DebugSink.h>
 
+#include <bzlib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -304,6 +305,40 @@ TEST_F(CompressedTest, Bzip2FedInTheBackgroundWritesTheSameBytes)
     EXPECT_TRUE(content == back);
 }
 
+// The stream after the 8-byte total is what libbz2 makes of the content at
+// block size 9 with its default work factor, direct and fed in the
+// background: long runs (sorted by bzip2's fallback) and patterned bytes
+// over two blocks. How much the main sort may try first changes the time only.
+TEST_F(CompressedTest, Bzip2StreamIsLibbz2sOwnOutputOfTheContent)
+{
+    Bytes content;
+    for (std::size_t k = 0; k < 1200000; ++k)
+        content.push_back(static_cast<std::uint8_t>(k % 50000 < 49000 ? 0 : k % 7));
+    const Bytes patterned = misctest::PatternBytes(300000, 5);
+    content.insert(content.end(), patterned.begin(), patterned.end());
+    std::vector<char> expected(content.size() + content.size() / 100 + 600);
+    unsigned int length = static_cast<unsigned int>(expected.size());
+    ASSERT_EQ(BZ_OK, BZ2_bzBuffToBuffCompress(expected.data(), &length,
+                                              reinterpret_cast<char*>(content.data()),
+                                              static_cast<unsigned int>(content.size()), 9, 0, 0));
+    expected.resize(length);
+    for (const bool background : {false, true})
+    {
+        SCOPED_TRACE(background ? "background" : "direct");
+        {
+            std::FILE* f = std::fopen(folder.Path("libbz2.bin").c_str(), "wb+");
+            ASSERT_NE(nullptr, f);
+            qnCompressedOutputFileStream s(f, qnCompressedOutputFileStream::PackBzip2, background);
+            s.Write(content.data(), content.size());
+            s.Close();
+        }
+        const Bytes file = misctest::ReadBytes(folder.Path("libbz2.bin"));
+        ASSERT_EQ(8 + expected.size(), file.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 8,
+                               [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+    }
+}
+
 // A full device under the background feed: the failure comes back to the
 // writer from a later write, from Flush and from Close, never as success.
 TEST_F(CompressedTest, Bzip2BackgroundFailureReachesTheWriter)
@@ -322,6 +357,42 @@ TEST_F(CompressedTest, Bzip2BackgroundFailureReachesTheWriter)
     EXPECT_EQ(L"IO error!", MessageOf([&] { s.Flush(); }));
     EXPECT_EQ(L"IO error!", MessageOf([&] { s.Close(); }));
     EXPECT_EQ(L"<no exception>", MessageOf([&] { s.Close(); })) << "closed once";
+}
+
+// Drain waits until the compressor has every byte written so far: a block
+// that fails when written out fails Drain, not a later write; draining
+// between writes leaves the bytes as they are.
+TEST_F(CompressedTest, Bzip2DrainReturnsOnceTheCompressorHasTheBytes)
+{
+    const Bytes content = misctest::PatternBytes(1500000, 13);
+    const auto write = [&](const std::string& name, bool drain)
+    {
+        std::FILE* f = std::fopen(folder.Path(name).c_str(), "wb+");
+        ASSERT_NE(nullptr, f);
+        qnCompressedOutputFileStream s(f, qnCompressedOutputFileStream::PackBzip2, true);
+        for (std::size_t done = 0; done < content.size(); done += 300000)
+        {
+            s.Write(content.data() + done, std::min<std::size_t>(300000, content.size() - done));
+            if (drain)
+                s.Drain();
+        }
+        s.Close();
+        EXPECT_EQ(L"pack::qnCompressedOutputFileStream::Drain Stream already closed.",
+                  MessageOf([&] { s.Drain(); }));
+    };
+    write("undrained.bin", false);
+    write("drained.bin", true);
+    EXPECT_TRUE(misctest::ReadBytes(folder.Path("undrained.bin")) == misctest::ReadBytes(folder.Path("drained.bin")));
+
+    std::FILE* f = std::fopen("/dev/full", "wb");
+    if (f == nullptr)
+        GTEST_SKIP() << "no /dev/full";
+    qnCompressedOutputFileStream full(f, qnCompressedOutputFileStream::PackBzip2, true);
+    // One whole block and a little: its write-out fails on the feed's thread.
+    const Bytes block = misctest::PatternBytes(1000000, 17);
+    EXPECT_EQ(L"<no exception>", MessageOf([&] { full.Write(block.data(), block.size()); }));
+    EXPECT_EQ(L"IO error!", MessageOf([&] { full.Drain(); }));
+    EXPECT_EQ(L"IO error!", MessageOf([&] { full.Close(); }));
 }
 
 TEST_F(CompressedTest, Bzip2Failures)

@@ -3,6 +3,7 @@
 #include <misc/qnCompressedFileStream.h>
 #include <misc/qnException.h>
 #include <misc/qnStdStreams.h>
+#include <misc/qnmiscException.h>
 #include <moves/qnBinBasicTypes.h>
 #include <moves/qnBinCadcamTypes.h>
 #include <moves/qnBinTools.h>
@@ -265,6 +266,12 @@ void qnvBinOutputStream::WriteMesh(const misc::qnAutoPointer<cadcam::qnTMesh<flo
     m_cadcam->GetHelper().WriteMesh(mesh);
 }
 
+void qnvBinOutputStream::Drain()
+{
+    if (auto* packed = dynamic_cast<pack::qnCompressedOutputFileStream*>(m_stream.get()))
+        packed->Drain();
+}
+
 void qnvBinOutputStream::Close()
 {
     if (m_closed)
@@ -316,12 +323,17 @@ std::uint64_t qnvBinInputStream::GetContentPosition() const
 
 MATH::Frame<float> qnvBinInputStream::ReadToolPosition()
 {
+    // The 40 bytes in one read (the log's values are never compact): three
+    // little-endian doubles, four floats; a short one fails as a value would.
+    std::uint8_t bytes[40];
+    std::uint64_t got = sizeof bytes;
+    m_counted->Read(bytes, got);
+    if (got != sizeof bytes)
+        throw qnmiscException(misc::kUnexpectedEndOfBinaryLogStream);
     double p[3] = {};
-    for (double& v : p)
-        m_basic->ReadDouble(v);
+    std::memcpy(p, bytes, sizeof p);
     float q[4] = {};
-    for (float& v : q)
-        m_basic->ReadFloat(v);
+    std::memcpy(q, bytes + sizeof p, sizeof q);
     return MATH::Frame<float>(cadcam::qnTPoint3d<float>(float(p[0]), float(p[1]), float(p[2])),
                               MATH::Quaternion<float>(q[0], q[1], q[2], q[3]));
 }

@@ -67,6 +67,10 @@ qnvBinRecorder::qnvBinRecorder(qnvEngine& engine, const misc::qnstring& fileName
         }
         --m_recordDepth;
     }
+    // The snapshot's compression ends here, outside the engine lock: the
+    // recorded calls after StartRecord do not run beside it, and a failure
+    // to write it is StartRecord's.
+    m_stream->Drain();
     LogSystemInformationString();
 }
 

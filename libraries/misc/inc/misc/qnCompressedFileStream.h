@@ -82,6 +82,10 @@ public:
     // Nothing can be flushed without changing the stream; reports a failure
     // of the background feed.
     void Flush() override;
+    // Waits until the background feed has handed every byte written so far
+    // to the compressor (the bytes stay the same); throws its failure. A
+    // stream without the feed has nothing to wait for.
+    void Drain();
     // Writes the zlib block or finishes the bzip2 stream and closes the file;
     // throws when the data could not be compressed or written.
     void Close();

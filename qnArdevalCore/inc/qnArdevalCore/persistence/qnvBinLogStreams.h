@@ -59,6 +59,10 @@ public:
     // The file stream itself: snapshots and whole staged records go here.
     misc::qnBinOutputStream& Raw() { return *m_stream; }
     void Flush() { m_stream->Flush(); }
+    // Returns once the compressor has taken every byte written so far, so a
+    // caller's later calls do not share the machine with its earlier work;
+    // nothing to do for the plain form.
+    void Drain();
     void WriteToolPosition(const MATH::Frame<float>& frame);
     void WriteTool(const misc::qnAutoPointer<cadcam::qnTool>& tool);
     // A mesh argument by id: 0 for none; a mesh written before, or one equal
