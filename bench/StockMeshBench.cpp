@@ -252,6 +252,18 @@ void BM_Model3ExportPhases(benchmark::State& state)
     visualizer->SetShowColorEdges(edges);
     visualizer->SetMeshQuality(quality);
     const double n = double(state.iterations());
+    if (threads == 1 && n > 0)
+    {
+        // Amdahl on one thread's phases: the repair and the hand-over run in
+        // array order on the calling thread, batch by batch, whatever the
+        // team; even with everything else spread over 8 threads without
+        // loss the export cannot gain more than this.
+        const double total = pass + fill + close, fixed = repair + handOver;
+        Times().Note("model 3 export speed-up bound 1 -> 8 threads, repair and hand-over serial",
+                     total / (fixed + (total - fixed) / 8.0));
+        Times().Note("model 3 export speed-up bound 1 -> 8 threads, also FillMesh serial",
+                     total / (fixed + fill + (total - fixed - fill) / 8.0));
+    }
     state.counters["pass ms"] = 1e3 * pass / n;
     state.counters["triangulate ms"] = 1e3 * triangulate / n;
     state.counters["repair ms"] = 1e3 * repair / n;
