@@ -215,13 +215,19 @@ void BM_Model3ExportPhases(benchmark::State& state)
     const int threads = int(state.range(0));
     const CaseThreads team(threads);
     // The export's own visualiser, as GetMesh hands it to the stock, with
-    // the two values the export switches.
+    // the edges threshold GetMesh sets and the two values the export
+    // switches. The pass alone on a stock no GetMesh has seen gives another
+    // mesh (1,130,192 triangles against GetMesh's 1,118,352 here): one
+    // GetMesh first, untimed, so that the phases are those of GetMesh's
+    // mesh (the hashes agree).
     qnvEngine& engine = extfieldsurfacebench::PocketEngine();
+    engine.GetMesh(misc::qnstring(), 0.0f);
     const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = engine.GetParameters()->GetVertexDataVisualizer();
     if (stock.GetEngineSharedData().IsNull())
         stock.SetEngineSharedData(visualizer);
     const bool edges = visualizer->GetShowColorEdges();
     const std::int32_t quality = visualizer->GetMeshQuality();
+    visualizer->SetEdgesThreshold(qnvEngineDebug::GetInstance()->m_EdgesThreshold.value);
     visualizer->SetShowColorEdges(false);
     visualizer->SetMeshQuality(engine.GetMeshExportQuality());
     double pass = 0.0, fill = 0.0, close = 0.0, repair = 0.0, handOver = 0.0, triangulate = 0.0;

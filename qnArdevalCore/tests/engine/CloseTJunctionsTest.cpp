@@ -9,6 +9,7 @@
 #include "engine/RandomCutStocks.h"
 #include "engine/StockSurfaceTestSupport.h"
 
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvStockSurfaceMesh.h>
@@ -16,6 +17,7 @@
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
 #include <gtest/gtest.h>
@@ -299,12 +301,17 @@ TEST(CloseTJunctions, SmallMeshesAgreeWithTheReference)
     }
 }
 
-// The export's mesh before its last step, as GetMesh makes it on road B.
+// An export mesh before its last step: the render manager's pass into the
+// mesh handler with the visualiser values of GetMesh, and FillMesh.
 FloatMesh ExportBeforeClosing(qnvEngine& engine)
 {
     qnvExtFieldWorkpiece& stock = *engine.GetExtFieldWorkpiece();
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = engine.GetParameters()->GetVertexDataVisualizer();
     if (stock.GetEngineSharedData().IsNull())
-        stock.SetEngineSharedData(engine.GetParameters()->GetVertexDataVisualizer());
+        stock.SetEngineSharedData(visualizer);
+    visualizer->SetEdgesThreshold(qnvEngineDebug::GetInstance()->m_EdgesThreshold.value);
+    visualizer->SetShowColorEdges(false);
+    visualizer->SetMeshQuality(engine.GetMeshExportQuality());
     qnMeshPrimitivesHandler handler;
     qnRendererSubvolumeSelector selector(stock, nullptr, true, false, qnRendererSubvolumeSelector::Everything());
     const qnTriangulationFilter filters = CreateEdgeVertexDataFilter(stock);
