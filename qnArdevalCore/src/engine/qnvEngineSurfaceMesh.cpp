@@ -308,16 +308,6 @@ bool RemoveFinPairs(Triangles& triangles, const std::vector<std::uint32_t>& id,
     return true;
 }
 
-} // namespace
-
-// The sub-volume repair cuts face edges at edge vertices only; where a
-// coarse box's edge ends at a corner vertex inside a cell face (the stock's
-// outer edges crossing a sub-volume boundary), the finer side's vertices on
-// that edge stay unmatched. Each open edge whose reverse runs as a chain of
-// open edges along the same segment is cut at the chain's vertices here,
-// after the fins are gone.
-namespace
-{
 // The welded id of every point by exact position (-0 and +0 alike, a NaN
 // corner never joined), numbered in order of first occurrence, and the
 // first point of every id; an open-addressing table sized once.
@@ -443,6 +433,12 @@ struct SortedEdges
 };
 } // namespace
 
+// The sub-volume repair cuts face edges at edge vertices only; where a
+// coarse box's edge ends at a corner vertex inside a cell face (the stock's
+// outer edges crossing a sub-volume boundary), the finer side's vertices on
+// that edge stay unmatched. Each open edge whose reverse runs as a chain of
+// open edges along the same segment is cut at the chain's vertices here,
+// after the fins are gone.
 void CloseTJunctions(cadcam::qnTMesh<float>& mesh)
 {
     const auto edgeKey = [](std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; };
@@ -460,7 +456,7 @@ void CloseTJunctions(cadcam::qnTMesh<float>& mesh)
         edges.Build(triangles, id, pointOf.size());
     // Per edge place: whether the reverse edge is there (an edge from a
     // point to itself is its own reverse); the open edges by start point,
-    // each once, in key order.
+    // each once, in order of their end.
     std::vector<char> reversed(edges.entries.size(), 0);
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> open;
     for (std::size_t g = 0; g < edges.entries.size();)
