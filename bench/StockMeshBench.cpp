@@ -10,10 +10,14 @@
 // exit the ratios to the yardsticks and the thread speed-ups are printed.
 #include "ExtFieldSurfaceBenchStock.h"
 #include "PlainHeightFieldMesher.h"
+#include "ScopedSettingSupport.h"
 #include "StockMeshBenchTimes.h"
 
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvStockSurfaceMesh.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnSubvolumeSelectors.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
@@ -30,6 +34,7 @@
 
 #include <omp.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -66,19 +71,55 @@ void Report(benchmark::State& state, const std::string& name, std::size_t triang
         Times().Add(name, seconds / double(state.iterations()));
 }
 
+// FNV-1a over the points' bits and the triangles' corners in order: equal
+// at every thread count, or the parallel road changed the result.
+std::uint64_t MeshHash(const cadcam::qnTMesh<float>& mesh)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](const void* data, std::size_t bytes)
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    };
+    for (const auto& p : mesh.GetPoints())
+    {
+        const float xyz[3] = {p.x, p.y, p.z};
+        mix(xyz, sizeof xyz);
+    }
+    for (const auto& t : mesh.GetTriangles())
+    {
+        mix(t.indices, sizeof t.indices);
+    }
+    return h;
+}
+
+std::string HashLabel(std::uint64_t hash)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "hash %016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
 // The bench loop of an in-memory GetMesh: the last mesh's triangle count and
-// the wall time of all iterations.
+// the wall time of all iterations; the last mesh's hash as the label.
 std::pair<std::size_t, double> RunGetMesh(benchmark::State& state, qnvEngine& engine)
 {
     std::size_t triangles = 0;
+    std::uint64_t hash = 0;
     const double start = omp_get_wtime();
     for (auto _ : state)
     {
         const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = engine.GetMesh(misc::qnstring(), 0.0f);
         triangles = mesh->GetTriangles().size();
         benchmark::DoNotOptimize(mesh.Get());
+        state.PauseTiming();
+        hash = MeshHash(*mesh);
+        state.ResumeTiming();
     }
-    return {triangles, omp_get_wtime() - start};
+    const double seconds = omp_get_wtime() - start;
+    state.SetLabel(HashLabel(hash));
+    return {triangles, seconds};
 }
 
 void BM_Model2GetMesh(benchmark::State& state)
@@ -129,14 +170,31 @@ void BM_Model2LightTriangulate(benchmark::State& state)
 }
 BENCHMARK(BM_Model2LightTriangulate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The pass takes its team size from "TriangulateOpenMPThreads" (else at
+// most 4), not from omp_set_num_threads: both are set for the case.
+class CaseThreads
+{
+public:
+    explicit CaseThreads(int threads)
+        : m_setting(&qnvEngineDebug::m_TriangulateOpenMPThreads, threads), m_before(omp_get_max_threads())
+    {
+        omp_set_num_threads(threads);
+    }
+    ~CaseThreads() { omp_set_num_threads(m_before); }
+    CaseThreads(const CaseThreads&) = delete;
+    CaseThreads& operator=(const CaseThreads&) = delete;
+
+private:
+    settingstest::ScopedSetting<std::int32_t> m_setting;
+    int m_before;
+};
+
 void BM_Model3GetMesh(benchmark::State& state)
 {
     qnvEngine& engine = extfieldsurfacebench::PocketEngine();
     const int threads = int(state.range(0));
-    const int before = omp_get_max_threads();
-    omp_set_num_threads(threads);
+    const CaseThreads team(threads);
     const auto [triangles, seconds] = RunGetMesh(state, engine);
-    omp_set_num_threads(before);
     Report(state, "model 3 GetMesh " + std::to_string(threads), triangles, seconds);
 }
 BENCHMARK(BM_Model3GetMesh)
@@ -148,17 +206,33 @@ BENCHMARK(BM_Model3GetMesh)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The render-manager export's two halves: the pass (parallel extraction,
-// sequential repair and hand-over) and the mesh handler's FillMesh (the
-// join of the collected corners within 1e-6, sequential).
+// The render-manager export's phases: the pass (parallel extraction,
+// sequential repair and hand-over), the mesh handler's FillMesh (the join
+// of the collected corners within 1e-6) and the closing of T-junctions.
 void BM_Model3ExportPhases(benchmark::State& state)
 {
     qnvExtFieldWorkpiece& stock = extfieldsurfacebench::PocketStock();
     const int threads = int(state.range(0));
-    const int before = omp_get_max_threads();
-    omp_set_num_threads(threads);
-    double pass = 0.0, fill = 0.0, repair = 0.0, handOver = 0.0, triangulate = 0.0;
+    const CaseThreads team(threads);
+    // The export's own visualiser, as GetMesh hands it to the stock, with
+    // the edges threshold GetMesh sets and the two values the export
+    // switches. The pass alone on a stock no GetMesh has seen gives another
+    // mesh (1,130,192 triangles against GetMesh's 1,118,352 here): one
+    // GetMesh first, untimed, so that the phases are those of GetMesh's
+    // mesh (the hashes agree).
+    qnvEngine& engine = extfieldsurfacebench::PocketEngine();
+    engine.GetMesh(misc::qnstring(), 0.0f);
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = engine.GetParameters()->GetVertexDataVisualizer();
+    if (stock.GetEngineSharedData().IsNull())
+        stock.SetEngineSharedData(visualizer);
+    const bool edges = visualizer->GetShowColorEdges();
+    const std::int32_t quality = visualizer->GetMeshQuality();
+    visualizer->SetEdgesThreshold(qnvEngineDebug::GetInstance()->m_EdgesThreshold.value);
+    visualizer->SetShowColorEdges(false);
+    visualizer->SetMeshQuality(engine.GetMeshExportQuality());
+    double pass = 0.0, fill = 0.0, close = 0.0, repair = 0.0, handOver = 0.0, triangulate = 0.0;
     std::size_t triangles = 0;
+    std::uint64_t hash = 0;
     for (auto _ : state)
     {
         qnMeshPrimitivesHandler handler;
@@ -170,20 +244,39 @@ void BM_Model3ExportPhases(benchmark::State& state)
         const double t1 = omp_get_wtime();
         cadcam::qnTMesh<float> mesh(measures::qnUnitsFactory::Units(1));
         qnMeshPrimitivesHandler::FillMesh(handler, mesh);
-        fill += omp_get_wtime() - t1;
+        const double t2 = omp_get_wtime();
+        CloseTJunctions(mesh);
+        close += omp_get_wtime() - t2;
+        fill += t2 - t1;
         pass += t1 - t0;
         triangulate += report.triangulateSeconds;
         repair += report.repairSeconds;
         handOver += report.handOverSeconds;
         triangles = mesh.GetTriangles().size();
+        hash = MeshHash(mesh);
     }
-    omp_set_num_threads(before);
+    visualizer->SetShowColorEdges(edges);
+    visualizer->SetMeshQuality(quality);
     const double n = double(state.iterations());
+    if (threads == 1 && n > 0)
+    {
+        // Amdahl on one thread's phases: the repair and the hand-over run in
+        // array order on the calling thread, batch by batch, whatever the
+        // team; even with everything else spread over 8 threads without
+        // loss the export cannot gain more than this.
+        const double total = pass + fill + close, fixed = repair + handOver;
+        Times().Note("model 3 export speed-up bound 1 -> 8 threads, repair and hand-over serial",
+                     total / (fixed + (total - fixed) / 8.0));
+        Times().Note("model 3 export speed-up bound 1 -> 8 threads, also FillMesh serial",
+                     total / (fixed + fill + (total - fixed - fill) / 8.0));
+    }
     state.counters["pass ms"] = 1e3 * pass / n;
     state.counters["triangulate ms"] = 1e3 * triangulate / n;
     state.counters["repair ms"] = 1e3 * repair / n;
     state.counters["hand-over ms"] = 1e3 * handOver / n;
     state.counters["FillMesh ms"] = 1e3 * fill / n;
+    state.counters["CloseTJunctions ms"] = 1e3 * close / n;
+    state.SetLabel(HashLabel(hash));
     state.counters["triangles"] = double(triangles);
 }
 BENCHMARK(BM_Model3ExportPhases)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

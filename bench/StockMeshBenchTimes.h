@@ -14,6 +14,8 @@ class CaseTimes
 {
 public:
     void Add(const std::string& name, double seconds) { m_seconds[name] = seconds; }
+    // A figure printed as it stands (a bound worked out by a case).
+    void Note(const std::string& text, double value) { m_notes[text] = value; }
     ~CaseTimes()
     {
         Ratio("model 2 GetMesh / plain mesher 1 thread (goal <= 3)", "model 2 GetMesh", "plain mesher 1");
@@ -23,6 +25,8 @@ public:
         Ratio("model 3 GetMesh speed-up 1 -> 8 threads (goal >= 5)", "model 3 GetMesh 1", "model 3 GetMesh 8");
         Ratio("model 3 GetMesh speed-up 1 -> 4 threads", "model 3 GetMesh 1", "model 3 GetMesh 4");
         Ratio("model 3 GetMesh / volumeToMesh, 8 threads (goal < 1)", "model 3 GetMesh 8", "volumeToMesh 8");
+        for (const auto& [text, value] : m_notes)
+            std::printf("%s: %.3f\n", text.c_str(), value);
     }
 
 private:
@@ -32,7 +36,7 @@ private:
         if (x != m_seconds.end() && y != m_seconds.end() && y->second > 0.0)
             std::printf("%s: %.3f\n", text, x->second / y->second);
     }
-    std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_seconds, m_notes;
 };
 
 inline CaseTimes& Times()

@@ -56,6 +56,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <type_traits>
 #include <unordered_map>
@@ -307,6 +308,131 @@ bool RemoveFinPairs(Triangles& triangles, const std::vector<std::uint32_t>& id,
     return true;
 }
 
+// The welded id of every point by exact position (-0 and +0 alike, a NaN
+// corner never joined), numbered in order of first occurrence, and the
+// first point of every id; an open-addressing table sized once.
+template <typename Points>
+void WeldExactPositions(const Points& points, std::vector<std::uint32_t>& id, std::vector<std::uint32_t>& pointOf)
+{
+    const std::size_t n = points.size();
+    id.resize(n);
+    pointOf.clear();
+    std::size_t capacity = 16;
+    while (capacity < 2 * n)
+        capacity *= 2;
+    const std::size_t mask = capacity - 1;
+    constexpr std::uint32_t kEmpty = 0xffffffffu;
+    std::vector<std::uint32_t> slots(capacity, kEmpty);
+    const auto bitsOf = [](float f)
+    {
+        f += 0.0f;
+        std::uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const auto& p = points[i];
+        if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z))
+        {
+            id[i] = std::uint32_t(pointOf.size());
+            pointOf.push_back(std::uint32_t(i));
+            continue;
+        }
+        const std::uint32_t bx = bitsOf(p.x), by = bitsOf(p.y), bz = bitsOf(p.z);
+        std::uint64_t h = (std::uint64_t(bx) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(by) * 0xC2B2AE3D27D4EB4Full) ^
+                          (std::uint64_t(bz) * 0x165667B19E3779F9ull);
+        h ^= h >> 29;
+        std::size_t slot = std::size_t(h) & mask;
+        for (;; slot = (slot + 1) & mask)
+        {
+            const std::uint32_t w = slots[slot];
+            if (w == kEmpty)
+            {
+                slots[slot] = std::uint32_t(pointOf.size());
+                id[i] = std::uint32_t(pointOf.size());
+                pointOf.push_back(std::uint32_t(i));
+                break;
+            }
+            const auto& q = points[pointOf[w]];
+            if (bitsOf(q.x) == bx && bitsOf(q.y) == by && bitsOf(q.z) == bz)
+            {
+                id[i] = w;
+                break;
+            }
+        }
+    }
+}
+
+// The directed edges of a triangle list, each as the key of its undirected
+// edge with the direction in the lowest bit and the edge's place (3 t + k),
+// sorted by key (radix, by the key's used bits only): an edge's two
+// directions lie side by side.
+struct SortedEdges
+{
+    struct Entry
+    {
+        std::uint64_t key;
+        std::uint32_t place;
+    };
+    int idBits = 1;
+    std::vector<Entry> entries;
+
+    std::uint64_t KeyOf(std::uint32_t a, std::uint32_t b) const
+    {
+        const std::uint64_t lo = std::min(a, b), hi = std::max(a, b);
+        return (((lo << idBits) | hi) << 1) | (a > b ? 1u : 0u);
+    }
+    // The directed edge a key stands for, as (a << 32) | b.
+    std::uint64_t DirectedOf(std::uint64_t key) const
+    {
+        const std::uint64_t pair = key >> 1, lo = pair >> idBits, hi = pair & ((std::uint64_t(1) << idBits) - 1);
+        return (key & 1u) != 0 ? (hi << 32) | lo : (lo << 32) | hi;
+    }
+    bool Contains(std::uint64_t key) const
+    {
+        const auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                                         [](const Entry& e, std::uint64_t k) { return e.key < k; });
+        return it != entries.end() && it->key == key;
+    }
+
+    template <typename Triangles>
+    void Build(const Triangles& triangles, const std::vector<std::uint32_t>& id, std::size_t ids)
+    {
+        idBits = 1;
+        while (idBits < 31 && (std::uint64_t(1) << idBits) < ids)
+            ++idBits;
+        entries.resize(3 * triangles.size());
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            for (int k = 0; k < 3; ++k)
+                entries[3 * t + std::size_t(k)] = {
+                    KeyOf(id[triangles[t].indices[k]], id[triangles[t].indices[(k + 1) % 3]]),
+                    std::uint32_t(3 * t + std::size_t(k))};
+        const int keyBits = 2 * idBits + 1;
+        constexpr int kDigit = 11;
+        constexpr std::size_t kBuckets = std::size_t(1) << kDigit;
+        std::vector<Entry> other(entries.size());
+        std::vector<std::size_t> count(kBuckets);
+        for (int shift = 0; shift < keyBits; shift += kDigit)
+        {
+            std::fill(count.begin(), count.end(), 0);
+            for (const Entry& e : entries)
+                ++count[(e.key >> shift) & (kBuckets - 1)];
+            std::size_t sum = 0;
+            for (std::size_t& c : count)
+            {
+                const std::size_t here = c;
+                c = sum;
+                sum += here;
+            }
+            for (const Entry& e : entries)
+                other[count[(e.key >> shift) & (kBuckets - 1)]++] = e;
+            entries.swap(other);
+        }
+    }
+};
+} // namespace
+
 // The sub-volume repair cuts face edges at edge vertices only; where a
 // coarse box's edge ends at a corner vertex inside a cell face (the stock's
 // outer edges crossing a sub-volume boundary), the finer side's vertices on
@@ -315,52 +441,41 @@ bool RemoveFinPairs(Triangles& triangles, const std::vector<std::uint32_t>& id,
 // after the fins are gone.
 void CloseTJunctions(cadcam::qnTMesh<float>& mesh)
 {
-    // Hashed: an export runs into millions of triangles.
-    using Key = std::array<float, 3>;
-    struct KeyHash
-    {
-        std::size_t operator()(const Key& k) const
-        {
-            std::size_t h = 0;
-            for (const float f : k)
-                h = h * 1000003u ^ std::hash<float>()(f);
-            return h;
-        }
-    };
     const auto edgeKey = [](std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; };
     auto& points = mesh.GetPoints();
     auto& triangles = mesh.GetTriangles();
-    std::unordered_map<Key, std::uint32_t, KeyHash> weld(points.size());
-    std::vector<std::uint32_t> id(points.size()), pointOf;
-    for (std::size_t i = 0; i < points.size(); ++i)
-    {
-        const auto r = weld.emplace(Key{points[i].x, points[i].y, points[i].z}, std::uint32_t(pointOf.size()));
-        if (r.second)
-            pointOf.push_back(std::uint32_t(i));
-        id[i] = r.first->second;
-    }
-    std::unordered_set<std::uint64_t> edges(3 * triangles.size());
+    std::vector<std::uint32_t> id, pointOf;
+    WeldExactPositions(points, id, pointOf);
+    SortedEdges edges;
+    edges.Build(triangles, id, pointOf.size());
     std::unordered_set<std::uint64_t> repeated;
-    for (const auto& t : triangles)
-        for (int k = 0; k < 3; ++k)
-        {
-            const std::uint64_t e = edgeKey(id[t.indices[k]], id[t.indices[(k + 1) % 3]]);
-            if (!edges.insert(e).second)
-                repeated.insert(e);
-        }
+    for (std::size_t i = 1; i < edges.entries.size(); ++i)
+        if (edges.entries[i].key == edges.entries[i - 1].key)
+            repeated.insert(edges.DirectedOf(edges.entries[i].key));
     if (!repeated.empty() && RemoveFinPairs(triangles, id, repeated, edgeKey))
-    {
-        edges.clear();
-        for (const auto& t : triangles)
-            for (int k = 0; k < 3; ++k)
-                edges.insert(edgeKey(id[t.indices[k]], id[t.indices[(k + 1) % 3]]));
-    }
+        edges.Build(triangles, id, pointOf.size());
+    // Per edge place: whether the reverse edge is there (an edge from a
+    // point to itself is its own reverse); the open edges by start point,
+    // each once, in order of their end.
+    std::vector<char> reversed(edges.entries.size(), 0);
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> open;
-    for (const std::uint64_t e : edges)
+    for (std::size_t g = 0; g < edges.entries.size();)
     {
-        const auto a = std::uint32_t(e >> 32), b = std::uint32_t(e);
-        if (edges.count(edgeKey(b, a)) == 0)
-            open[a].push_back(b);
+        const std::uint64_t pair = edges.entries[g].key >> 1;
+        std::size_t end = g;
+        bool directions[2] = {false, false};
+        while (end < edges.entries.size() && (edges.entries[end].key >> 1) == pair)
+            directions[edges.entries[end++].key & 1u] = true;
+        const bool loop = (pair >> edges.idBits) == (pair & ((std::uint64_t(1) << edges.idBits) - 1));
+        for (std::size_t i = g; i < end; ++i)
+            reversed[edges.entries[i].place] = loop || directions[1 - (edges.entries[i].key & 1u)] ? 1 : 0;
+        for (int d = 0; d < 2; ++d)
+            if (directions[d] && !directions[1 - d] && !loop)
+            {
+                const std::uint64_t e = edges.DirectedOf((pair << 1) | std::uint64_t(d));
+                open[std::uint32_t(e >> 32)].push_back(std::uint32_t(e));
+            }
+        g = end;
     }
     if (open.empty())
         return;
@@ -412,18 +527,32 @@ void CloseTJunctions(cadcam::qnTMesh<float>& mesh)
         }
         return false;
     };
-    std::vector<std::remove_reference_t<decltype(triangles[0])>> result, work(triangles.begin(), triangles.end());
+    using Triangle = std::remove_reference_t<decltype(triangles[0])>;
+    // The edges the cuts add: later triangles find them as reverses.
+    std::unordered_set<std::uint64_t> added;
+    const auto hasReverse = [&](std::uint32_t u, std::uint32_t v, std::size_t place)
+    {
+        if (place != std::size_t(-1) ? reversed[place] != 0 : (u == v || edges.Contains(edges.KeyOf(v, u))))
+            return true;
+        return !added.empty() && added.count(edgeKey(v, u)) != 0;
+    };
+    std::vector<Triangle> result, parts;
     result.reserve(triangles.size());
     std::vector<std::uint32_t> inner;
-    while (!work.empty())
+    // From the last triangle back, each one's parts before the next.
+    std::size_t next = triangles.size();
+    while (next > 0 || !parts.empty())
     {
-        const auto t = work.back();
-        work.pop_back();
+        const bool original = parts.empty();
+        const std::size_t index = original ? --next : 0;
+        Triangle t = original ? triangles[index] : parts.back();
+        if (!original)
+            parts.pop_back();
         int k = 0;
         for (; k < 3; ++k)
         {
             const std::uint32_t u = id[t.indices[k]], v = id[t.indices[(k + 1) % 3]];
-            if (edges.count(edgeKey(v, u)) == 0 && chain(u, v, inner))
+            if (!hasReverse(u, v, original ? 3 * index + std::size_t(k) : std::size_t(-1)) && chain(u, v, inner))
                 break;
         }
         if (k == 3)
@@ -441,13 +570,15 @@ void CloseTJunctions(cadcam::qnTMesh<float>& mesh)
             auto part = t;
             part.indices[k] = run[r];
             part.indices[(k + 1) % 3] = run[r + 1];
-            work.push_back(part);
-            edges.insert(edgeKey(id[run[r]], id[run[r + 1]]));
+            parts.push_back(part);
+            added.insert(edgeKey(id[run[r]], id[run[r + 1]]));
         }
     }
     triangles.swap(result);
 }
 
+namespace
+{
 // The values an export switches, put back on every way out; with a
 // tolerance the edges threshold becomes the setting "EdgesThreshold".
 class ExportStateScope

@@ -45,6 +45,10 @@ using qnvStockMeshDecimator = void (*)(qnvOpenMesh& mesh, float errorBound, bool
 // within 1e-6 and normals the unnormalised cross products.
 void ReduceStockMesh(cadcam::qnTMesh<float>& mesh, float tolerance, bool fastMode);
 void ReduceStockMesh(cadcam::qnTMesh<float>& mesh, float tolerance, bool fastMode, qnvStockMeshDecimator decimate);
+// The export's last step on road B: fins (two triangles with the same
+// corners in opposite order) removed, and each open edge whose reverse runs
+// as a chain of open edges along it cut at the chain's vertices.
+void CloseTJunctions(cadcam::qnTMesh<float>& mesh);
 // The cutting results' raw mesh: reduced in fast mode (its decimation,
 // qnvCuttingResultCollector::DecimateRawMesh, with the engine's decimator).
 void ReduceRawMesh(cadcam::qnTMesh<float>& mesh, float tolerance, qnvStockMeshDecimator decimate);
