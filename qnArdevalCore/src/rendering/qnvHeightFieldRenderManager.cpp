@@ -612,9 +612,14 @@ void qnvHeightFieldRenderManager::BuildIndexed(const qnvIndexCollector& triangle
                 const RenderVertex& source = v < gridCount ? grid[v] : vertices[v];
                 ArdevalUtil::qnvTriangleVertex& vertex = sent[used];
                 const float* color = ColorOf(cache, source.color);
-                std::copy(color, color + 4, vertex.color);
-                std::copy(source.position, source.position + 3, vertex.position);
-                std::copy(source.normal, source.normal + 3, vertex.normal);
+                // Element by element: a copy call per field costs more than the field.
+                for (int q = 0; q < 4; ++q)
+                    vertex.color[q] = color[q];
+                for (int q = 0; q < 3; ++q)
+                {
+                    vertex.position[q] = source.position[q];
+                    vertex.normal[q] = source.normal[q];
+                }
                 slot = used++;
                 remap[v] = slot;
             }
@@ -648,8 +653,10 @@ void qnvHeightFieldRenderManager::BuildIndexed(const qnvIndexCollector& triangle
                 if (slot < 0)
                 {
                     ArdevalUtil::qnvLineVertex& vertex = sent[used];
-                    std::copy(rgba, rgba + 4, vertex.color);
-                    std::copy(edgeVertices[v].position, edgeVertices[v].position + 3, vertex.position);
+                    for (int q = 0; q < 4; ++q)
+                        vertex.color[q] = rgba[q];
+                    for (int q = 0; q < 3; ++q)
+                        vertex.position[q] = edgeVertices[v].position[q];
                     slot = used++;
                 }
                 indices[c++] = static_cast<std::uint32_t>(slot);
