@@ -105,18 +105,30 @@ public:
                        const qnvIndexCollector& triangles, const qnvVertexCollector& vertices,
                        const qnvEdgesIndexCollector& edges, const qnvVertexCollector& edgeVertices, std::size_t m,
                        std::uint32_t edgeColor, bool drawEdges)
-        : m_manager(manager), m_record(record), m_triangles(triangles), m_vertices(vertices), m_edges(edges),
-          m_edgeVertices(edgeVertices), m_m(m), m_edgeColor(edgeColor), m_drawEdges(drawEdges)
+        : m_manager(manager), m_record(record), m_triangles(&triangles), m_vertices(&vertices), m_edges(&edges),
+          m_edgeVertices(&edgeVertices), m_m(m), m_edgeColor(edgeColor), m_drawEdges(drawEdges)
+    {
+    }
+    // The groups were built already; only an indexed target takes them.
+    RendererDispatcher(qnvHeightFieldRenderManager& manager, qnvStockSubVolume& record, const IndexedGroups& groups,
+                       std::size_t m, bool drawEdges)
+        : m_manager(manager), m_record(record), m_groups(&groups), m_m(m), m_drawEdges(drawEdges)
     {
     }
     void Visit(ArdevalUtil::qnvIndexedAbstractRenderer& target) override
     {
-        m_manager.FillIndexed(m_record, m_triangles, m_vertices, m_edges, m_edgeVertices, m_m, target, m_edgeColor,
-                              m_drawEdges);
+        if (m_groups != nullptr)
+            m_manager.SendIndexed(m_record, *m_groups, m_m, target, m_drawEdges);
+        else
+            m_manager.FillIndexed(m_record, *m_triangles, *m_vertices, *m_edges, *m_edgeVertices, m_m, target,
+                                  m_edgeColor, m_drawEdges);
     }
     void Visit(ArdevalUtil::qnvAbstractRenderer& target) override
     {
-        m_manager.FillTriangleRecords(m_record, m_triangles, m_vertices, m_edges, m_edgeVertices, m_m, target,
+        if (m_groups != nullptr)
+            throw misc::qnException(
+                0, misc::qnstring(L"The target changed its kind during qnvHeightFieldRenderManager::Render!"));
+        m_manager.FillTriangleRecords(m_record, *m_triangles, *m_vertices, *m_edges, *m_edgeVertices, m_m, target,
                                       m_edgeColor, m_drawEdges);
     }
     void Visit(ArdevalUtil::qnvAbstractRendererBase&) override
@@ -128,12 +140,13 @@ public:
 private:
     qnvHeightFieldRenderManager& m_manager;
     qnvStockSubVolume& m_record;
-    const qnvIndexCollector& m_triangles;
-    const qnvVertexCollector& m_vertices;
-    const qnvEdgesIndexCollector& m_edges;
-    const qnvVertexCollector& m_edgeVertices;
+    const IndexedGroups* m_groups = nullptr;
+    const qnvIndexCollector* m_triangles = nullptr;
+    const qnvVertexCollector* m_vertices = nullptr;
+    const qnvEdgesIndexCollector* m_edges = nullptr;
+    const qnvVertexCollector* m_edgeVertices = nullptr;
     std::size_t m_m;
-    std::uint32_t m_edgeColor;
+    std::uint32_t m_edgeColor = 0;
     bool m_drawEdges;
 };
 
@@ -354,23 +367,132 @@ void qnvHeightFieldRenderManager::Render(const SubVolumeList& list, qnvFieldWork
         throttle.Step();
     };
 
-    for (std::size_t g = 0; g < n; g += kRendererCount)
+    if (!parallel)
     {
-        // A batch with nothing changed opens no parallel region: waking the
-        // team for it leaves its threads spinning through the draw that follows.
-        bool anyChanged = false;
-        for (std::size_t t = 0; t < kRendererCount && g + t < n && !anyChanged; ++t)
-            anyChanged = records[g + t].changed;
-        if (!anyChanged)
-            continue;
-        if (parallel)
+        for (std::size_t m = 0; m < n; ++m)
         {
-            std::exception_ptr failures[kRendererCount];
+            if (!records[m].changed)
+                continue;
+            RenderOne(0, records[m], stock, origin, scale, full);
+            try
+            {
+                handOver(0, m);
+            }
+            catch (...)
+            {
+                records[m].changed = true;
+                throw;
+            }
+        }
+    }
+    else
+    {
+        // An indexed target's groups are built by the workers, so that the
+        // calling thread can send one batch while the team renders the next.
+        struct KindProbe final : ArdevalUtil::qnvAbstractRendererVisitor
+        {
+            bool indexed = false;
+            void Visit(ArdevalUtil::qnvIndexedAbstractRenderer&) override { indexed = true; }
+            void Visit(ArdevalUtil::qnvAbstractRenderer&) override {}
+            void Visit(ArdevalUtil::qnvAbstractRendererBase&) override {}
+        } probe;
+        if (fill)
+            used.Accept(probe);
+        IndexedGroups* staged = nullptr;
+        if (probe.indexed)
+        {
+            if (m_staged == nullptr)
+                m_staged.reset(new IndexedGroups[2 * kRendererCount]);
+            staged = m_staged.get();
+        }
+
+        struct Batch
+        {
+            std::size_t g = 0;
             bool rendered[kRendererCount] = {};
-            const int slots = static_cast<int>(kRendererCount);
+            std::exception_ptr failures[kRendererCount];
+        } batches[2];
+        // A slot stays marked rendered until its hand-over finished.
+        const auto send = [&](int which) {
+            Batch& batch = batches[which];
+            for (std::size_t t = 0; t < kRendererCount; ++t)
+            {
+                if (!batch.rendered[t])
+                    continue;
+                const std::size_t m = batch.g + t;
+                if (staged == nullptr)
+                {
+                    handOver(t, m);
+                }
+                else
+                {
+                    const IndexedGroups& groups = staged[std::size_t(which) * kRendererCount + t];
+                    RendererDispatcher dispatcher(*this, records[m], groups, m, drawEdges);
+                    used.Accept(dispatcher);
+                    records[m].renderedCount = groups.triangles;
+                    total += groups.triangles;
+                    throttle.Step();
+                }
+                batch.rendered[t] = false;
+            }
+        };
+        const auto restore = [&](int which) {
+            Batch& batch = batches[which];
+            for (std::size_t t = 0; t < kRendererCount; ++t)
+                if (batch.rendered[t])
+                {
+                    records[batch.g + t].changed = true;
+                    batch.rendered[t] = false;
+                }
+        };
+        const auto sendOrRestore = [&](int which) {
+            try
+            {
+                send(which);
+            }
+            catch (...)
+            {
+                restore(which);
+                throw;
+            }
+        };
+
+        int current = 0;
+        bool pending = false;  // the other batch waits for its hand-over
+        const int slots = static_cast<int>(kRendererCount);
+        for (std::size_t g = 0; g < n; g += kRendererCount)
+        {
+            // A batch with nothing changed opens no parallel region: waking the
+            // team for it leaves its threads spinning through the draw that follows.
+            bool anyChanged = false;
+            for (std::size_t t = 0; t < kRendererCount && g + t < n && !anyChanged; ++t)
+                anyChanged = records[g + t].changed;
+            if (!anyChanged)
+                continue;
+            Batch& batch = batches[current];
+            batch.g = g;
+            std::fill(std::begin(batch.failures), std::end(batch.failures), std::exception_ptr());
+            const int previous = 1 - current;
+            const bool overlap = pending;
+            std::exception_ptr sendFailure;
+            IndexedGroups* groups = staged != nullptr ? staged + std::size_t(current) * kRendererCount : nullptr;
 #pragma omp parallel num_threads(threads)
             {
                 ::qnThreadPriorityGuard priority(true);
+                if (overlap)
+                {
+#pragma omp master
+                    {
+                        try
+                        {
+                            send(previous);
+                        }
+                        catch (...)
+                        {
+                            sendFailure = std::current_exception();
+                        }
+                    }
+                }
 #pragma omp for schedule(dynamic, 1)
                 for (int t = 0; t < slots; ++t)
                 {
@@ -380,31 +502,48 @@ void qnvHeightFieldRenderManager::Render(const SubVolumeList& list, qnvFieldWork
                     try
                     {
                         RenderOne(static_cast<std::size_t>(t), records[m], stock, origin, scale, full);
-                        rendered[t] = true;
+                        if (groups != nullptr)
+                        {
+                            const qnvHeightFieldRendererOptimized& r = m_renderers[t];
+                            IndexedGroups& out = groups[t];
+                            BuildIndexed(r.GetTriangles(), r.GetVertices(), r.GetEdges(), r.GetVertices(), edgeColor,
+                                         drawEdges, out.colors, out);
+                        }
+                        batch.rendered[t] = true;
                     }
                     catch (...)
                     {
-                        failures[t] = std::current_exception();
+                        records[m].changed = true;
+                        batch.failures[t] = std::current_exception();
                     }
                 }
             }
-            for (std::size_t t = 0; t < kRendererCount; ++t)
-                if (rendered[t])
-                    handOver(t, g + t);
-            for (const std::exception_ptr& failure : failures)
+            if (sendFailure)
+            {
+                restore(previous);
+                restore(current);
+                std::rethrow_exception(sendFailure);
+            }
+            pending = false;
+            const bool failed =
+                std::any_of(std::begin(batch.failures), std::end(batch.failures), [](const std::exception_ptr& e) {
+                    return static_cast<bool>(e);
+                });
+            if (staged == nullptr || failed)
+            {
+                sendOrRestore(current);
+            }
+            else
+            {
+                pending = true;
+                current = previous;
+            }
+            for (const std::exception_ptr& failure : batch.failures)
                 if (failure)
                     std::rethrow_exception(failure);
         }
-        else
-        {
-            for (std::size_t t = 0; t < kRendererCount && g + t < n; ++t)
-            {
-                if (!records[g + t].changed)
-                    continue;
-                RenderOne(0, records[g + t], stock, origin, scale, full);
-                handOver(0, g + t);
-            }
-        }
+        if (pending)
+            sendOrRestore(1 - current);
     }
     stock.SetRenderedTriangleCount(total);
     if (m_ownTarget)
@@ -427,7 +566,11 @@ void qnvHeightFieldRenderManager::FillAbstractRenderer(qnvStockSubVolume& record
 
 const float* qnvHeightFieldRenderManager::ColorOf(std::uint32_t packed)
 {
-    ColorCache& cache = *m_colorCache;
+    return ColorOf(*m_colorCache, packed);
+}
+
+const float* qnvHeightFieldRenderManager::ColorOf(ColorCache& cache, std::uint32_t packed)
+{
     if (packed != cache.last)
     {
         for (int k = 0; k < 4; ++k)
@@ -437,6 +580,112 @@ const float* qnvHeightFieldRenderManager::ColorOf(std::uint32_t packed)
     return cache.rgba;
 }
 
+void qnvHeightFieldRenderManager::BuildIndexed(const qnvIndexCollector& triangles, const qnvVertexCollector& vertices,
+                                               const qnvEdgesIndexCollector& edges,
+                                               const qnvVertexCollector& edgeVertices, std::uint32_t edgeColor,
+                                               bool drawEdges, ColorCache& colors, IndexedGroups& out)
+{
+    // Locals throughout: the records beside this one are other threads' lines.
+    ColorCache cache = colors;
+    const std::size_t k = triangles.size();
+    out.triangles = k;
+    out.triangleVertices.size = 0;
+    out.triangleIndices.size = 0;
+    if (k > 0)
+    {
+        const std::size_t slots = std::size_t(triangles.GetMaxIndex()) + 1;
+        std::int32_t* remap = out.remap.Reserve(slots);
+        std::fill(remap, remap + slots, -1);
+        const std::size_t corners = 3 * k;
+        std::uint32_t* indices = out.triangleIndices.Reserve(corners);
+        ArdevalUtil::qnvTriangleVertex* sent = out.triangleVertices.Reserve(std::min(slots, corners));
+        const std::uint32_t* corner = triangles.Data();
+        const RenderVertex* grid = vertices.GridData();
+        const std::uint32_t gridCount = vertices.GetGridCount();
+        std::int32_t used = 0;
+        for (std::size_t c = 0; c < corners; ++c)
+        {
+            const std::uint32_t v = corner[c];
+            std::int32_t slot = remap[v];
+            if (slot < 0)
+            {
+                const RenderVertex& source = v < gridCount ? grid[v] : vertices[v];
+                ArdevalUtil::qnvTriangleVertex& vertex = sent[used];
+                const float* color = ColorOf(cache, source.color);
+                // Element by element: a copy call per field costs more than the field.
+                for (int q = 0; q < 4; ++q)
+                    vertex.color[q] = color[q];
+                for (int q = 0; q < 3; ++q)
+                {
+                    vertex.position[q] = source.position[q];
+                    vertex.normal[q] = source.normal[q];
+                }
+                slot = used++;
+                remap[v] = slot;
+            }
+            indices[c] = static_cast<std::uint32_t>(slot);
+        }
+        out.triangleVertices.size = std::size_t(used);
+        out.triangleIndices.size = corners;
+    }
+
+    const std::size_t e = edges.size();
+    out.edges = e;
+    out.lineVertices.size = 0;
+    out.lineIndices.size = 0;
+    if (drawEdges && e > 0)
+    {
+        const std::uint32_t minIndex = edges.GetMinIndex();
+        const std::size_t slots = std::size_t(edges.GetMaxIndex() - minIndex) + 1;
+        std::int32_t* remap = out.remap.Reserve(slots);
+        std::fill(remap, remap + slots, -1);
+        std::uint32_t* indices = out.lineIndices.Reserve(2 * e);
+        ArdevalUtil::qnvLineVertex* sent = out.lineVertices.Reserve(std::min(slots, 2 * e));
+        const float* color = ColorOf(cache, edgeColor);
+        const float rgba[4] = {color[0], color[1], color[2], color[3]};
+        std::int32_t used = 0;
+        std::size_t c = 0;
+        for (std::size_t s = 0; s < e; ++s)
+        {
+            for (std::uint32_t v : edges[s].v)
+            {
+                std::int32_t& slot = remap[v - minIndex];
+                if (slot < 0)
+                {
+                    ArdevalUtil::qnvLineVertex& vertex = sent[used];
+                    for (int q = 0; q < 4; ++q)
+                        vertex.color[q] = rgba[q];
+                    for (int q = 0; q < 3; ++q)
+                        vertex.position[q] = edgeVertices[v].position[q];
+                    slot = used++;
+                }
+                indices[c++] = static_cast<std::uint32_t>(slot);
+            }
+        }
+        out.lineVertices.size = std::size_t(used);
+        out.lineIndices.size = c;
+    }
+    colors = cache;
+}
+
+void qnvHeightFieldRenderManager::SendIndexed(qnvStockSubVolume& record, const IndexedGroups& groups, std::size_t m,
+                                              ArdevalUtil::qnvIndexedAbstractRenderer& target, bool drawEdges)
+{
+    const std::int32_t triangleGroup = m_groupBase + static_cast<std::int32_t>(m);
+    const std::int32_t lineGroup = triangleGroup + static_cast<std::int32_t>(m_subVolumeCount);
+    SendOrDelete(groups.triangles > 0, record.flags[0], triangleGroup, target, [&] {
+        const ArdevalUtil::qnvTriangleAttributes none{0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        target.SetTriangles(triangleGroup, groups.triangleVertices.data.get(), groups.triangleVertices.size, true,
+                            groups.triangleIndices.data.get(), groups.triangleIndices.size);
+        target.SetTriangles(triangleGroup, groups.triangleVertices.data.get(), groups.triangleVertices.size, true,
+                            groups.triangleIndices.data.get(), groups.triangleIndices.size, &none);
+    });
+    SendOrDelete(drawEdges && groups.edges > 0, record.flags[1], lineGroup, target, [&] {
+        target.SetLines(lineGroup, groups.lineVertices.data.get(), groups.lineVertices.size, true,
+                        groups.lineIndices.data.get(), groups.lineIndices.size);
+    });
+}
+
 void qnvHeightFieldRenderManager::FillIndexed(qnvStockSubVolume& record, const qnvIndexCollector& triangles,
                                               const qnvVertexCollector& vertices,
                                               const qnvEdgesIndexCollector& edges,
@@ -444,64 +693,8 @@ void qnvHeightFieldRenderManager::FillIndexed(qnvStockSubVolume& record, const q
                                               ArdevalUtil::qnvIndexedAbstractRenderer& target,
                                               std::uint32_t edgeColor, bool drawEdges)
 {
-    const std::int32_t triangleGroup = m_groupBase + static_cast<std::int32_t>(m);
-    const std::int32_t lineGroup = triangleGroup + static_cast<std::int32_t>(m_subVolumeCount);
-    const std::size_t k = triangles.size();
-    SendOrDelete(k > 0, record.flags[0], triangleGroup, target, [&] {
-        m_remap.assign(std::size_t(triangles.GetMaxIndex()) + 1, -1);
-        m_triangleVertices.clear();
-        m_indices.clear();
-        for (std::size_t t = 0; t < k; ++t)
-        {
-            for (std::uint32_t v : triangles[t].v)
-            {
-                if (m_remap[v] < 0)
-                {
-                    const RenderVertex& source = vertices[v];
-                    ArdevalUtil::qnvTriangleVertex out{};
-                    std::copy(ColorOf(source.color), ColorOf(source.color) + 4, out.color);
-                    std::copy(source.position, source.position + 3, out.position);
-                    std::copy(source.normal, source.normal + 3, out.normal);
-                    m_remap[v] = static_cast<std::int32_t>(m_triangleVertices.size());
-                    m_triangleVertices.push_back(out);
-                }
-                m_indices.push_back(static_cast<std::uint32_t>(m_remap[v]));
-            }
-        }
-        const ArdevalUtil::qnvTriangleAttributes none{0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-        target.SetTriangles(triangleGroup, m_triangleVertices.data(), m_triangleVertices.size(), true,
-                            m_indices.data(), m_indices.size());
-        target.SetTriangles(triangleGroup, m_triangleVertices.data(), m_triangleVertices.size(), true,
-                            m_indices.data(), m_indices.size(), &none);
-    });
-
-    const std::size_t e = edges.size();
-    SendOrDelete(drawEdges && e > 0, record.flags[1], lineGroup, target, [&] {
-        const std::uint32_t minIndex = edges.GetMinIndex();
-        m_remap.assign(std::size_t(edges.GetMaxIndex() - minIndex) + 1, -1);
-        m_lineVertices.clear();
-        m_indices.clear();
-        const float* color = ColorOf(edgeColor);
-        const float rgba[4] = {color[0], color[1], color[2], color[3]};
-        for (std::size_t s = 0; s < e; ++s)
-        {
-            for (std::uint32_t v : edges[s].v)
-            {
-                std::int32_t& slot = m_remap[v - minIndex];
-                if (slot < 0)
-                {
-                    ArdevalUtil::qnvLineVertex out{};
-                    std::copy(rgba, rgba + 4, out.color);
-                    std::copy(edgeVertices[v].position, edgeVertices[v].position + 3, out.position);
-                    slot = static_cast<std::int32_t>(m_lineVertices.size());
-                    m_lineVertices.push_back(out);
-                }
-                m_indices.push_back(static_cast<std::uint32_t>(slot));
-            }
-        }
-        target.SetLines(lineGroup, m_lineVertices.data(), m_lineVertices.size(), true, m_indices.data(),
-                        m_indices.size());
-    });
+    BuildIndexed(triangles, vertices, edges, edgeVertices, edgeColor, drawEdges, *m_colorCache, m_indexed);
+    SendIndexed(record, m_indexed, m, target, drawEdges);
 }
 
 void qnvHeightFieldRenderManager::FillTriangleRecords(qnvStockSubVolume& record, const qnvIndexCollector& triangles,

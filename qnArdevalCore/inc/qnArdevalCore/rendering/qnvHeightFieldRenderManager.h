@@ -15,7 +15,11 @@
 // the exception of the lowest failed slot then reaches the caller as it was
 // thrown. Later batches do not run; the next Render renders what is left.
 //
-// All GL calls and every hand-over run on the calling thread.
+// All GL calls and every hand-over run on the calling thread. For an indexed
+// target the worker that rendered a sub-volume also builds its groups in the
+// target's form, and the calling thread sends batch k while the others render
+// batch k + 1; the calls reach the target in the same order as on the serial
+// path. A record whose hand-over did not finish stays changed.
 #include <qnArdevalCore/meshcut/qnvStockSubVolume.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 
@@ -23,6 +27,7 @@
 
 #include <misc/qnAutoPointer.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -117,11 +122,46 @@ private:
         float rgba[4];
         std::uint32_t last;
     };
+    // Storage refilled from the start each time; growing keeps nothing.
+    template <class T> struct Scratch
+    {
+        std::unique_ptr<T[]> data;
+        std::size_t capacity = 0;
+        std::size_t size = 0;
+        T* Reserve(std::size_t n)
+        {
+            if (n > capacity)
+            {
+                capacity = std::max(n, 2 * capacity);
+                data.reset(new T[capacity]);
+            }
+            return data.get();
+        }
+    };
+    // One sub-volume's groups in the indexed target's form; a line apart
+    // from its neighbours, which other workers fill.
+    struct alignas(64) IndexedGroups
+    {
+        Scratch<ArdevalUtil::qnvTriangleVertex> triangleVertices;
+        Scratch<std::uint32_t> triangleIndices;
+        Scratch<ArdevalUtil::qnvLineVertex> lineVertices;
+        Scratch<std::uint32_t> lineIndices;
+        Scratch<std::int32_t> remap;
+        std::size_t triangles = 0;
+        std::size_t edges = 0;
+        ColorCache colors{{0.0f, 0.0f, 0.0f, 0.0f}, 0u};
+    };
     class RendererDispatcher;
 
     void RenderOne(std::size_t slot, qnvStockSubVolume& record, qnvFieldWorkpiece& stock, const float (&origin)[3],
                    const float (&scale)[3], bool full);
     const float* ColorOf(std::uint32_t packed);
+    static const float* ColorOf(ColorCache& cache, std::uint32_t packed);
+    static void BuildIndexed(const qnvIndexCollector& triangles, const qnvVertexCollector& vertices,
+                             const qnvEdgesIndexCollector& edges, const qnvVertexCollector& edgeVertices,
+                             std::uint32_t edgeColor, bool drawEdges, ColorCache& colors, IndexedGroups& out);
+    void SendIndexed(qnvStockSubVolume& record, const IndexedGroups& groups, std::size_t m,
+                     ArdevalUtil::qnvIndexedAbstractRenderer& target, bool drawEdges);
     void FillIndexed(qnvStockSubVolume& record, const qnvIndexCollector& triangles,
                      const qnvVertexCollector& vertices, const qnvEdgesIndexCollector& edges,
                      const qnvVertexCollector& edgeVertices, std::size_t m,
@@ -147,10 +187,10 @@ private:
     bool m_showNormals = false;
 
     // Reused between hand-overs.
-    std::vector<std::int32_t> m_remap;
-    std::vector<ArdevalUtil::qnvTriangleVertex> m_triangleVertices;
-    std::vector<ArdevalUtil::qnvLineVertex> m_lineVertices;
-    std::vector<std::uint32_t> m_indices;
+    IndexedGroups m_indexed;
+    // Two batches of groups built by the workers: the one being sent and
+    // the one being rendered.
+    std::unique_ptr<IndexedGroups[]> m_staged;
     std::vector<ArdevalUtil::qnvRenderTriangle> m_triangleRecords;
     std::vector<ArdevalUtil::qnvRenderLine> m_lineRecords;
     std::vector<std::array<std::int32_t, 3>> m_ids;
