@@ -4,8 +4,9 @@
 //   EngineCutBench (1001 x 1001 nail heights, two triangles per nail cell,
 //   2,000,000 triangles, open at the border);
 // - a closed icosphere of radius 50 mm, 1,310,720 triangles;
-// - the pocket's corner of 201 x 201 nails (80,000 triangles, its ramp and
-//   twenty scalloped passes), where OpenMesh's decimater finishes in minutes.
+// - the pocket's corners of 201 x 201 and 401 x 401 nails (80,000 and
+//   320,000 triangles: its ramp and twenty or forty scalloped passes), where
+//   OpenMesh's decimater finishes in minutes.
 // Cases: the error entry at 0.01 and 0.05 mm in fast and size mode with 1
 // and 4 threads; the count entry to 10 % of the faces; the conversions of
 // the pocket mesh into OpenMesh and back on their own. The yardstick:
@@ -92,6 +93,11 @@ Input& Sphere()
 Input& PocketCorner()
 {
     static Input input(PocketSoup(200));
+    return input;
+}
+Input& LargePocketCorner()
+{
+    static Input input(PocketSoup(400));
     return input;
 }
 
@@ -201,9 +207,22 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
     refinebench::UseJobThreadCount(1);
 }
 
-Input& MeshOf(int which) { return which == 0 ? Pocket() : which == 1 ? Sphere() : PocketCorner(); }
+Input& MeshOf(int which)
+{
+    switch (which)
+    {
+    case 0:
+        return Pocket();
+    case 1:
+        return Sphere();
+    case 2:
+        return PocketCorner();
+    default:
+        return LargePocketCorner();
+    }
+}
 
-// Arguments: mesh (0 pocket, 1 icosphere, 2 pocket corner), bound in micrometres, threads.
+// Arguments: mesh (0 pocket, 1 icosphere, 2 and 3 pocket corners), bound in micrometres, threads.
 void BM_DecimateFast(benchmark::State& state)
 {
     Run(state, MeshOf(int(state.range(0))), kOursFast, float(state.range(1)) * 1e-3f, int(state.range(2)));
@@ -221,7 +240,7 @@ void BM_OpenMeshDecimater(benchmark::State& state)
 void ErrorCases(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"mesh", "bound_um", "threads"});
-    for (int mesh : {0, 1, 2})
+    for (int mesh : {0, 1, 2, 3})
         for (int bound : {10, 50})
             for (int threads : {1, 4})
                 b->Args({mesh, bound, threads});
@@ -230,7 +249,7 @@ void ErrorCases(benchmark::internal::Benchmark* b)
 void PeerCases(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"mesh", "bound_um", "quadric_limit", "keep_border"});
-    for (int mesh : {0, 1, 2})
+    for (int mesh : {0, 1, 2, 3})
         for (int bound : {10, 50})
             for (int limit : {1, 0})
                 for (int border : {0, 1})
