@@ -149,6 +149,26 @@ double MeshHash(const qnvOpenMesh& mesh)
     return double(h >> 16); // exact in a double
 }
 
+// OpenMesh's Hausdorff module keeps every removed point on its faces and
+// tests them all at each candidate: on the whole pocket it runs for hours.
+// Its run stops after this long; the counters then give the collapses made
+// ("peer_stopped" 1), a bound from below on its time.
+constexpr double kPeerCapSeconds = 1800.0;
+
+struct PeerClock : OpenMesh::Decimater::Observer
+{
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::size_t collapses = 0; // counted in steps of 1000
+    mutable bool stopped = false;
+    PeerClock() : Observer(1000) {}
+    void notify(std::size_t step) override { collapses = step; }
+    bool abort() const override
+    {
+        stopped = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > kPeerCapSeconds;
+        return stopped;
+    }
+};
+
 enum Kind
 {
     kOursFast,
@@ -166,6 +186,7 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
     refinebench::UseJobThreadCount(threads);
     qnvOpenMesh mesh;
     double ms = 0.0;
+    PeerClock clock;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -175,6 +196,7 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
         const std::size_t target = input.soup.faces.size() / 10;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        clock = PeerClock();
         switch (kind)
         {
         case kOursFast:
@@ -183,10 +205,10 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
                                       500, 150, 5);
             break;
         case kOpenMesh:
-            decimation_peer::DecimateToError(mesh, bound, decimation_peer::QuadricLimit::BoundSquared, border);
+            decimation_peer::DecimateToError(mesh, bound, decimation_peer::QuadricLimit::BoundSquared, border, &clock);
             break;
         case kOpenMeshUnlimited:
-            decimation_peer::DecimateToError(mesh, bound, decimation_peer::QuadricLimit::None, border);
+            decimation_peer::DecimateToError(mesh, bound, decimation_peer::QuadricLimit::None, border, &clock);
             break;
         case kOursCountFast:
         case kOursCountSize:
@@ -199,6 +221,11 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
         ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["ms"] = ms;
+    if (kind == kOpenMesh || kind == kOpenMeshUnlimited)
+    {
+        state.counters["peer_stopped"] = clock.stopped ? 1.0 : 0.0;
+        state.counters["peer_collapses"] = double(clock.collapses);
+    }
     state.counters["faces_out"] = double(mesh.n_faces());
     state.counters["faces_in_per_s"] =
         benchmark::Counter(double(input.soup.faces.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
