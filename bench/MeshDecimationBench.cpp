@@ -151,7 +151,8 @@ double MeshHash(const qnvOpenMesh& mesh)
 
 // OpenMesh's Hausdorff module keeps every removed point on its faces and
 // tests them all at each candidate: on the whole pocket it runs for hours.
-// Its run stops after this long; the counters then give the collapses made
+// Its runs stop after this long (the count entry's too, which ran for over
+// half an hour on the pocket); the counters then give the collapses made
 // ("peer_stopped" 1), a bound from below on its time.
 constexpr double kPeerCapSeconds = 1800.0;
 
@@ -215,13 +216,13 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
             Ardeval::DecimateOpenMeshToFaceCount(mesh, int(target), kind == kOursCountFast, false);
             break;
         case kOpenMeshCount:
-            decimation_peer::DecimateToFaceCount(mesh, target);
+            decimation_peer::DecimateToFaceCount(mesh, target, &clock);
             break;
         }
         ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["ms"] = ms;
-    if (kind == kOpenMesh || kind == kOpenMeshUnlimited)
+    if (kind == kOpenMesh || kind == kOpenMeshUnlimited || kind == kOpenMeshCount)
     {
         state.counters["peer_stopped"] = clock.stopped ? 1.0 : 0.0;
         state.counters["peer_collapses"] = double(clock.collapses);

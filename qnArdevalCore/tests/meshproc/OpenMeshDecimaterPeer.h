@@ -73,10 +73,12 @@ void DecimateToError(Mesh& mesh, float bound, QuadricLimit limit, Border border 
     mesh.garbage_collection();
 }
 
-template <typename Mesh> void DecimateToFaceCount(Mesh& mesh, std::size_t faces)
+template <typename Mesh>
+void DecimateToFaceCount(Mesh& mesh, std::size_t faces, OpenMesh::Decimater::Observer* observer = nullptr)
 {
     mesh.update_face_normals();
     OpenMesh::Decimater::DecimaterT<Mesh> decimater(mesh);
+    decimater.set_observer(observer);
     typename OpenMesh::Decimater::ModQuadricT<Mesh>::Handle quadric;
     typename OpenMesh::Decimater::ModNormalFlippingT<Mesh>::Handle flipping;
     decimater.add(quadric);
