@@ -3,12 +3,17 @@
 // - the pocket: the top surface of the stock after the 1,000-move pocket of
 //   EngineCutBench (1001 x 1001 nail heights, two triangles per nail cell,
 //   2,000,000 triangles, open at the border);
-// - a closed icosphere of radius 50 mm, 1,310,720 triangles.
+// - a closed icosphere of radius 50 mm, 1,310,720 triangles;
+// - the pocket's corners of 201 x 201 and 401 x 401 nails (80,000 and
+//   320,000 triangles: its ramp and twenty or forty scalloped passes), where
+//   OpenMesh's decimater finishes in minutes.
 // Cases: the error entry at 0.01 and 0.05 mm in fast and size mode with 1
 // and 4 threads; the count entry to 10 % of the faces; the conversions of
 // the pocket mesh into OpenMesh and back on their own. The yardstick:
 // OpenMesh's DecimaterT with quadric priority, its Hausdorff module at the
-// bound and its flip test at the 0.6 cosine (decimate()), or quadrics and the
+// bound and its flip test at the 0.6 cosine (decimate()), the quadrics
+// binary with the bound squared as their limit or without a limit, the
+// border free or its vertices locked as ours keeps them; or quadrics and the
 // flip test to the face count (decimate_to_faces).
 // Counters: milliseconds, output faces, input faces per second and, measured
 // after the timed region with the library's distance query, the largest and
@@ -85,6 +90,16 @@ Input& Sphere()
     static Input input(dm::Icosphere(8, 50.0f));
     return input;
 }
+Input& PocketCorner()
+{
+    static Input input(PocketSoup(200));
+    return input;
+}
+Input& LargePocketCorner()
+{
+    static Input input(PocketSoup(400));
+    return input;
+}
 
 // The output as the library's mesh, measured by its distance query.
 void Distances(benchmark::State& state, const qnvOpenMesh& mesh, const Input& input)
@@ -134,21 +149,45 @@ double MeshHash(const qnvOpenMesh& mesh)
     return double(h >> 16); // exact in a double
 }
 
+// OpenMesh's Hausdorff module keeps every removed point on its faces and
+// tests them all at each candidate: on the whole pocket it runs for hours.
+// Its runs stop after this long (the count entry's too, which ran for over
+// half an hour on the pocket); the counters then give the collapses made
+// ("peer_stopped" 1), a bound from below on its time.
+constexpr double kPeerCapSeconds = 1800.0;
+
+struct PeerClock : OpenMesh::Decimater::Observer
+{
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::size_t collapses = 0; // counted in steps of 1000
+    mutable bool stopped = false;
+    PeerClock() : Observer(1000) {}
+    void notify(std::size_t step) override { collapses = step; }
+    bool abort() const override
+    {
+        stopped = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > kPeerCapSeconds;
+        return stopped;
+    }
+};
+
 enum Kind
 {
     kOursFast,
     kOursSize,
     kOpenMesh,
+    kOpenMeshUnlimited,
     kOursCountFast,
     kOursCountSize,
     kOpenMeshCount
 };
 
-void Run(benchmark::State& state, Input& input, Kind kind, float bound, int threads)
+void Run(benchmark::State& state, Input& input, Kind kind, float bound, int threads,
+         decimation_peer::Border border = decimation_peer::Border::Free)
 {
     refinebench::UseJobThreadCount(threads);
     qnvOpenMesh mesh;
     double ms = 0.0;
+    PeerClock clock;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -158,6 +197,7 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
         const std::size_t target = input.soup.faces.size() / 10;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        clock = PeerClock();
         switch (kind)
         {
         case kOursFast:
@@ -166,19 +206,27 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
                                       500, 150, 5);
             break;
         case kOpenMesh:
-            decimation_peer::DecimateToError(mesh, bound);
+            decimation_peer::DecimateToError(mesh, bound, decimation_peer::QuadricLimit::BoundSquared, border, &clock);
+            break;
+        case kOpenMeshUnlimited:
+            decimation_peer::DecimateToError(mesh, bound, decimation_peer::QuadricLimit::None, border, &clock);
             break;
         case kOursCountFast:
         case kOursCountSize:
             Ardeval::DecimateOpenMeshToFaceCount(mesh, int(target), kind == kOursCountFast, false);
             break;
         case kOpenMeshCount:
-            decimation_peer::DecimateToFaceCount(mesh, target);
+            decimation_peer::DecimateToFaceCount(mesh, target, &clock);
             break;
         }
         ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["ms"] = ms;
+    if (kind == kOpenMesh || kind == kOpenMeshUnlimited || kind == kOpenMeshCount)
+    {
+        state.counters["peer_stopped"] = clock.stopped ? 1.0 : 0.0;
+        state.counters["peer_collapses"] = double(clock.collapses);
+    }
     state.counters["faces_out"] = double(mesh.n_faces());
     state.counters["faces_in_per_s"] =
         benchmark::Counter(double(input.soup.faces.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -187,9 +235,22 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
     refinebench::UseJobThreadCount(1);
 }
 
-Input& MeshOf(int which) { return which == 0 ? Pocket() : Sphere(); }
+Input& MeshOf(int which)
+{
+    switch (which)
+    {
+    case 0:
+        return Pocket();
+    case 1:
+        return Sphere();
+    case 2:
+        return PocketCorner();
+    default:
+        return LargePocketCorner();
+    }
+}
 
-// Arguments: mesh (0 pocket, 1 icosphere), bound in micrometres, threads.
+// Arguments: mesh (0 pocket, 1 icosphere, 2 and 3 pocket corners), bound in micrometres, threads.
 void BM_DecimateFast(benchmark::State& state)
 {
     Run(state, MeshOf(int(state.range(0))), kOursFast, float(state.range(1)) * 1e-3f, int(state.range(2)));
@@ -198,14 +259,16 @@ void BM_DecimateSize(benchmark::State& state)
 {
     Run(state, MeshOf(int(state.range(0))), kOursSize, float(state.range(1)) * 1e-3f, int(state.range(2)));
 }
+// quadric_limit: 1 the bound squared, 0 none; keep_border: 1 border vertices locked.
 void BM_OpenMeshDecimater(benchmark::State& state)
 {
-    Run(state, MeshOf(int(state.range(0))), kOpenMesh, float(state.range(1)) * 1e-3f, 1);
+    Run(state, MeshOf(int(state.range(0))), state.range(2) ? kOpenMesh : kOpenMeshUnlimited,
+        float(state.range(1)) * 1e-3f, 1, state.range(3) ? decimation_peer::Border::Kept : decimation_peer::Border::Free);
 }
 void ErrorCases(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"mesh", "bound_um", "threads"});
-    for (int mesh : {0, 1})
+    for (int mesh : {0, 1, 2, 3})
         for (int bound : {10, 50})
             for (int threads : {1, 4})
                 b->Args({mesh, bound, threads});
@@ -213,10 +276,13 @@ void ErrorCases(benchmark::internal::Benchmark* b)
 }
 void PeerCases(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"mesh", "bound_um"});
-    for (int mesh : {0, 1})
+    b->ArgNames({"mesh", "bound_um", "quadric_limit", "keep_border"});
+    for (int mesh : {0, 1, 2, 3})
         for (int bound : {10, 50})
-            b->Args({mesh, bound});
+            for (int limit : {1, 0})
+                for (int border : {0, 1})
+                    if (mesh != 1 || border == 0) // the icosphere has no border
+                        b->Args({mesh, bound, limit, border});
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }
 BENCHMARK(BM_DecimateFast)->Apply(ErrorCases);

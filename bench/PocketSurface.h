@@ -10,11 +10,12 @@
 
 namespace pocketsurface
 {
-inline decimation_meshes::Soup PocketSoup()
+// `cells` x `cells` nail cells from the corner at the origin; the whole top by default.
+inline decimation_meshes::Soup PocketSoup(int cells = pocketjob::kNails - 1)
 {
     const std::vector<float> heights = pocketjob::PocketHeights(8);
     const std::size_t n = std::size_t(std::lround(std::sqrt(double(heights.size())))); // nails per row
-    return decimation_meshes::HeightGrid(pocketjob::kNails - 1, pocketjob::kNails - 1, pocketjob::kSpacing,
+    return decimation_meshes::HeightGrid(cells, cells, pocketjob::kSpacing,
                                          [&heights, n](float x, float y) {
                                              const auto i = std::size_t(std::lround(x / pocketjob::kSpacing));
                                              const auto j = std::size_t(std::lround(y / pocketjob::kSpacing));

@@ -77,7 +77,7 @@ TEST(MeshDecimationOracle, SizeModeKeepsEveryInputVertexWithinTheBound)
             const std::size_t before = mesh.n_faces();
             const auto start = std::chrono::steady_clock::now();
             if (r.kind == 2)
-                decimation_peer::DecimateToError(mesh, c.bound);
+                decimation_peer::DecimateToError(mesh, c.bound, decimation_peer::QuadricLimit::None);
             else
                 Ardeval::DecimateOpenMesh(mesh, c.bound, r.kind == 1, true, false, 1.04f, 10.0f, 16, 100, 25000,
                                           100, 500, 150, 5);
