@@ -1,0 +1,260 @@
+// The hidden-triangle search beside Embree 3 on the closed icosphere of
+// radius 50 mm with 1,310,720 triangles (about half its faces lie under the
+// other half), on 1, 2 and 4 threads:
+// - ours: FindHiddenTriangles on the imported OpenMesh mesh;
+// - Embree: a BVH of the same triangles (built on a device of that many
+//   threads) and, per face, an upward occlusion ray from the centroid and,
+//   when that one is blocked, from the three corners pulled towards the
+//   centroid (0.98 corner + 0.02 centroid), the face itself refused by an
+//   occlusion filter; the rays run in an OpenMP loop of that many threads.
+// The timed region of each: everything from the mesh's corners to the set of
+// hidden faces (the BVH build included). Counters: milliseconds, input
+// triangles, hidden faces, faces per second, and for Embree the faces whose
+// verdict differs from ours (a check that both answer the same question).
+// Run the pairs in turn: --benchmark_repetitions=N
+// --benchmark_enable_random_interleaving=true.
+#if defined(__GNUC__) && !defined(__clang__)
+// OpenMesh's property arrays grow by a copy of a default vector whose
+// components are unset: g++ reports it once the copy is inlined here.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "meshproc/DecimationTestMeshes.h"
+
+#include <qnArdevalCore/meshproc/qnvHiddenTriangles.h>
+
+#include <meshtools/qnTriangleCollector.h>
+
+#include <mesh/qnTMesh.h>
+
+#include <benchmark/benchmark.h>
+#include <embree3/rtcore.h>
+#include <omp.h>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace dm = decimation_meshes;
+using Ardeval::qnvOpenMesh;
+using Mesh = cadcam::qnTMesh<float>;
+using P = cadcam::qnTPoint3d<float>;
+
+const qnvOpenMesh& Sphere()
+{
+    static const std::unique_ptr<qnvOpenMesh> mesh = [] {
+        const dm::Soup s = dm::Icosphere(8, 50.0f);
+        Mesh::PointVector points;
+        for (const auto& p : s.points)
+            points.emplace_back(p[0], p[1], p[2]);
+        Mesh::TriangleVector triangles;
+        for (const auto& f : s.faces)
+        {
+            const P& a = points[std::size_t(f[0])];
+            triangles.emplace_back(std::uint32_t(f[0]), std::uint32_t(f[1]), std::uint32_t(f[2]),
+                                   (points[std::size_t(f[1])] - a).Cross(points[std::size_t(f[2])] - a));
+        }
+        std::unique_ptr<qnvOpenMesh> m(new qnvOpenMesh());
+        Ardeval::qnTriangleCollector::ImportToOpenMesh(*m, Mesh(points, triangles, measures::qnUnitsFactory::Millimeters));
+        m->update_face_normals();
+        return m;
+    }();
+    return *mesh;
+}
+
+double Milliseconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+const std::set<std::uint32_t>& OursOnOneThread()
+{
+    static const std::set<std::uint32_t> hidden = Ardeval::OpenMeshTools::FindHiddenTriangles(Sphere(), 1);
+    return hidden;
+}
+
+void Report(benchmark::State& state, double ms, std::size_t hidden)
+{
+    state.counters["ms"] = ms;
+    state.counters["in_triangles"] = double(Sphere().n_faces());
+    state.counters["hidden_faces"] = double(hidden);
+    state.counters["faces_per_s"] =
+        benchmark::Counter(double(Sphere().n_faces()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_OursFindHiddenTriangles(benchmark::State& state)
+{
+    const qnvOpenMesh& mesh = Sphere();
+    std::size_t hidden = 0;
+    double ms = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        hidden = Ardeval::OpenMeshTools::FindHiddenTriangles(mesh, std::int32_t(state.range(0))).size();
+        ms = Milliseconds(start);
+    }
+    Report(state, ms, hidden);
+}
+BENCHMARK(BM_OursFindHiddenTriangles)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The triangle soup Embree reads in place: the vertex array is padded, as
+// Embree reads 16 bytes of its last vertex.
+struct Soup
+{
+    std::vector<float> vertices;
+    std::vector<unsigned> indices;
+};
+
+const Soup& SphereSoup()
+{
+    static const Soup soup = [] {
+        const qnvOpenMesh& mesh = Sphere();
+        Soup s;
+        s.vertices.reserve(mesh.n_vertices() * 3 + 1);
+        for (const auto v : mesh.vertices())
+            for (int k = 0; k < 3; ++k)
+                s.vertices.push_back(mesh.point(v)[k]);
+        s.vertices.push_back(0.0f);
+        s.indices.reserve(mesh.n_faces() * 3);
+        for (const auto f : mesh.faces())
+            for (const auto v : mesh.fv_range(f))
+                s.indices.push_back(unsigned(v.idx()));
+        return s;
+    }();
+    return soup;
+}
+
+// The context the filter reads the ray's own face from.
+struct SelfContext
+{
+    RTCIntersectContext context;
+    unsigned self;
+};
+
+void RefuseSelf(const RTCFilterFunctionNArguments* args)
+{
+    const unsigned self = reinterpret_cast<const SelfContext*>(args->context)->self;
+    for (unsigned i = 0; i < args->N; ++i)
+        if (args->valid[i] == -1 && RTCHitN_primID(args->hit, args->N, i) == self)
+            args->valid[i] = 0;
+}
+
+class EmbreeDevice
+{
+public:
+    explicit EmbreeDevice(int threads)
+        : m_device(rtcNewDevice(("threads=" + std::to_string(threads) + ",set_affinity=0").c_str()))
+    {
+        if (!m_device)
+            throw std::runtime_error("rtcNewDevice failed");
+    }
+    ~EmbreeDevice() { rtcReleaseDevice(m_device); }
+    EmbreeDevice(const EmbreeDevice&) = delete;
+    EmbreeDevice& operator=(const EmbreeDevice&) = delete;
+    RTCDevice Get() const { return m_device; }
+
+private:
+    RTCDevice m_device;
+};
+
+RTCScene BuildScene(RTCDevice device, const Soup& soup)
+{
+    RTCScene scene = rtcNewScene(device);
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, soup.vertices.data(), 0,
+                               3 * sizeof(float), (soup.vertices.size() - 1) / 3);
+    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, soup.indices.data(), 0,
+                               3 * sizeof(unsigned), soup.indices.size() / 3);
+    rtcSetGeometryOccludedFilterFunction(geometry, RefuseSelf);
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometry(scene, geometry);
+    rtcReleaseGeometry(geometry);
+    rtcCommitScene(scene);
+    return scene;
+}
+
+bool Occluded(RTCScene scene, SelfContext& context, float x, float y, float z)
+{
+    RTCRay ray;
+    ray.org_x = x;
+    ray.org_y = y;
+    ray.org_z = z;
+    ray.dir_x = 0.0f;
+    ray.dir_y = 0.0f;
+    ray.dir_z = 1.0f;
+    ray.tnear = 0.0f;
+    ray.tfar = std::numeric_limits<float>::infinity();
+    ray.time = 0.0f;
+    ray.mask = 0xFFFFFFFFu;
+    ray.id = 0;
+    ray.flags = 0;
+    rtcOccluded1(scene, &context.context, &ray);
+    return ray.tfar < 0.0f;
+}
+
+// Face by face: hidden when the centroid's ray and the three shrunk corners'
+// rays are all blocked by another face.
+std::vector<char> EmbreeHidden(RTCScene scene, const Soup& soup, int threads)
+{
+    const std::int64_t faces = std::int64_t(soup.indices.size() / 3);
+    std::vector<char> hidden(std::size_t(faces), 0);
+#pragma omp parallel num_threads(threads)
+    {
+        SelfContext context;
+        rtcInitIntersectContext(&context.context);
+#pragma omp for schedule(static)
+        for (std::int64_t f = 0; f < faces; ++f)
+        {
+            context.self = unsigned(f);
+            const float* c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = soup.vertices.data() + 3 * std::size_t(soup.indices[std::size_t(3 * f + k)]);
+            float m[3];
+            for (int j = 0; j < 3; ++j)
+                m[j] = (c[0][j] + c[1][j] + c[2][j]) / 3.0f;
+            if (!Occluded(scene, context, m[0], m[1], m[2]))
+                continue;
+            bool covered = true;
+            for (int k = 0; k < 3 && covered; ++k)
+                covered = Occluded(scene, context, c[k][0] * 0.98f + m[0] * 0.02f, c[k][1] * 0.98f + m[1] * 0.02f,
+                                   c[k][2] * 0.98f + m[2] * 0.02f);
+            hidden[std::size_t(f)] = covered ? 1 : 0;
+        }
+    }
+    return hidden;
+}
+
+void BM_EmbreeBuildAndOcclusion(benchmark::State& state)
+{
+    const int threads = int(state.range(0));
+    const Soup& soup = SphereSoup();
+    EmbreeDevice device(threads);
+    std::vector<char> hidden;
+    double ms = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        RTCScene scene = BuildScene(device.Get(), soup);
+        hidden = EmbreeHidden(scene, soup, threads);
+        ms = Milliseconds(start);
+        rtcReleaseScene(scene);
+    }
+    std::size_t count = 0, differs = 0;
+    const std::set<std::uint32_t>& ours = OursOnOneThread();
+    for (std::size_t f = 0; f < hidden.size(); ++f)
+    {
+        count += hidden[f] ? 1 : 0;
+        differs += (hidden[f] != 0) != (ours.count(std::uint32_t(f)) != 0) ? 1 : 0;
+    }
+    Report(state, ms, count);
+    state.counters["differs_from_ours"] = double(differs);
+}
+BENCHMARK(BM_EmbreeBuildAndOcclusion)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
