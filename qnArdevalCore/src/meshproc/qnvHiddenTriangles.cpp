@@ -46,14 +46,30 @@ struct Stretch
     std::uint64_t begin = 0;
 };
 
-Corners FaceCorners(const qnvOpenMesh& mesh, OpenMesh::FaceHandle face)
+// points is the mesh's point array: OpenMesh's per-vertex point look-up
+// builds a string on every call, which dominated the search.
+Corners FaceCorners(const qnvOpenMesh& mesh, const OpenMesh::Vec3f* points, OpenMesh::FaceHandle face)
 {
     Corners corners;
     int k = 0;
     for (const auto halfedge : mesh.fh_range(face))
         if (k < 3)
-            corners[static_cast<std::size_t>(k++)] = mesh.point(mesh.to_vertex_handle(halfedge));
+            corners[static_cast<std::size_t>(k++)] = points[mesh.to_vertex_handle(halfedge).idx()];
     return corners;
+}
+
+Corners FaceCorners(const qnvOpenMesh& mesh, OpenMesh::FaceHandle face)
+{
+    return FaceCorners(mesh, mesh.points(), face);
+}
+
+// Inlined into the point tests; IsPointBelowTriangle is this.
+inline bool BelowTriangle(const OpenMesh::Vec3f& p, const OpenMesh::Vec3f& t0, const OpenMesh::Vec3f& t1,
+                          const OpenMesh::Vec3f& t2)
+{
+    if (p[2] > std::max(t0[2], std::max(t1[2], t2[2])))
+        return false;
+    return cadcam::RayIntersectsTriangle(HiddenP(p), cadcam::qnTPoint3d<float>(0.0f, 0.0f, 1.0f), HiddenP(t0), HiddenP(t1), HiddenP(t2));
 }
 
 // b covers a unless a already covers b, directly or through the faces that
@@ -80,13 +96,14 @@ public:
         m_corners.resize(mesh.n_faces());
         // The cells each face's XY box covers: its lowest and highest cell.
         std::vector<std::array<std::int64_t, 2>> cells(mesh.n_faces());
+        const OpenMesh::Vec3f* const points = mesh.points();
         misc::qnOpenMPExceptionCollector collector;
 #pragma omp parallel for schedule(static) num_threads(m_threads)
         for (std::int64_t i = 0; i < faceCount; ++i)
         {
             try
             {
-                const Corners c = FaceCorners(mesh, OpenMesh::FaceHandle(static_cast<int>(i)));
+                const Corners c = FaceCorners(mesh, points, OpenMesh::FaceHandle(static_cast<int>(i)));
                 m_corners[static_cast<std::size_t>(i)] = c;
                 cadcam::qn2dBoundingBox<float> box;
                 for (const auto& p : c)
@@ -176,9 +193,10 @@ private:
     static cadcam::qn2dBoundingBox<float> XYBox(const qnvOpenMesh& mesh)
     {
         cadcam::qn2dBoundingBox<float> box;
+        const OpenMesh::Vec3f* const points = mesh.points();
         for (const auto vertex : mesh.vertices())
         {
-            const auto& p = mesh.point(vertex);
+            const auto& p = points[vertex.idx()];
             box.AddPoint(cadcam::qnTPoint2d<float>(p[0], p[1]));
         }
         box.CheckInitialized();
@@ -221,7 +239,7 @@ private:
                             for (const std::uint32_t b : m_grid.GetElement(m_grid.GetGridElementIdOfPoint(HiddenP(p))))
                             {
                                 const Corners& t = m_corners[b];
-                                if (b != a && IsPointBelowTriangle(p, t[0], t[1], t[2]))
+                                if (b != a && BelowTriangle(p, t[0], t[1], t[2]))
                                     buffer.push_back(b);
                             }
                             s.count = static_cast<std::uint32_t>(buffer.size() - s.begin);
@@ -268,9 +286,7 @@ std::uint64_t GetHiddenTriangleGridSize(std::uint64_t faceCount)
 bool IsPointBelowTriangle(const OpenMesh::Vec3f& p, const OpenMesh::Vec3f& t0, const OpenMesh::Vec3f& t1,
                           const OpenMesh::Vec3f& t2)
 {
-    if (p[2] > std::max(t0[2], std::max(t1[2], t2[2])))
-        return false;
-    return cadcam::RayIntersectsTriangle(HiddenP(p), cadcam::qnTPoint3d<float>(0.0f, 0.0f, 1.0f), HiddenP(t0), HiddenP(t1), HiddenP(t2));
+    return BelowTriangle(p, t0, t1, t2);
 }
 
 bool IsPointCovered(const OpenMesh::Vec3f& p, std::uint32_t a, const std::vector<std::uint32_t>& candidates,
