@@ -63,15 +63,6 @@ Corners FaceCorners(const qnvOpenMesh& mesh, OpenMesh::FaceHandle face)
     return FaceCorners(mesh, mesh.points(), face);
 }
 
-// Inlined into the point tests; IsPointBelowTriangle is this.
-inline bool BelowTriangle(const OpenMesh::Vec3f& p, const OpenMesh::Vec3f& t0, const OpenMesh::Vec3f& t1,
-                          const OpenMesh::Vec3f& t2)
-{
-    if (p[2] > std::max(t0[2], std::max(t1[2], t2[2])))
-        return false;
-    return cadcam::RayIntersectsTriangle(HiddenP(p), cadcam::qnTPoint3d<float>(0.0f, 0.0f, 1.0f), HiddenP(t0), HiddenP(t1), HiddenP(t2));
-}
-
 // b covers a unless a already covers b, directly or through the faces that
 // cover b in turn: of coincident faces (two copies or more, overlapping faces
 // in one plane) one always stays visible. The first coverer of a is kept.
@@ -239,7 +230,7 @@ private:
                             for (const std::uint32_t b : m_grid.GetElement(m_grid.GetGridElementIdOfPoint(HiddenP(p))))
                             {
                                 const Corners& t = m_corners[b];
-                                if (b != a && BelowTriangle(p, t[0], t[1], t[2]))
+                                if (b != a && IsPointBelowTriangle(p, t[0], t[1], t[2]))
                                     buffer.push_back(b);
                             }
                             s.count = static_cast<std::uint32_t>(buffer.size() - s.begin);
@@ -286,7 +277,9 @@ std::uint64_t GetHiddenTriangleGridSize(std::uint64_t faceCount)
 bool IsPointBelowTriangle(const OpenMesh::Vec3f& p, const OpenMesh::Vec3f& t0, const OpenMesh::Vec3f& t1,
                           const OpenMesh::Vec3f& t2)
 {
-    return BelowTriangle(p, t0, t1, t2);
+    if (p[2] > std::max(t0[2], std::max(t1[2], t2[2])))
+        return false;
+    return cadcam::RayIntersectsTriangle(HiddenP(p), cadcam::qnTPoint3d<float>(0.0f, 0.0f, 1.0f), HiddenP(t0), HiddenP(t1), HiddenP(t2));
 }
 
 bool IsPointCovered(const OpenMesh::Vec3f& p, std::uint32_t a, const std::vector<std::uint32_t>& candidates,
