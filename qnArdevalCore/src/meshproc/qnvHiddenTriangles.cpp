@@ -215,7 +215,9 @@ private:
                 qnThreadPriorityGuard priority(true);
                 const std::uint32_t thread = static_cast<std::uint32_t>(omp_get_thread_num());
                 std::vector<std::uint32_t>& buffer = m_buffers[thread];
-#pragma omp for schedule(static)
+                // Small static chunks: the faces above a point vary with its
+                // place, and contiguous quarters left one thread far behind.
+#pragma omp for schedule(static, 2048)
                 for (std::int64_t k = 0; k < n; ++k)
                 {
                     try
