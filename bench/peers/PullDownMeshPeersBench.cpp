@@ -31,6 +31,8 @@
 #include <embree3/rtcore.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -259,4 +261,177 @@ void BM_EmbreeBuildAndOcclusion(benchmark::State& state)
     state.counters["differs_from_ours"] = double(differs);
 }
 BENCHMARK(BM_EmbreeBuildAndOcclusion)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The floor of the search as the fixed method gives it: the same grid (cells
+// per side, cell of a point, every cell's faces in face order), the same
+// point test and the same serial one-thread decision, on plain arrays (a
+// face's corners copied from the soup, the grid as one offset and one index
+// array) instead of OpenMesh and a list per cell.
+namespace stripped
+{
+using V = OpenMesh::Vec3f;
+using Tri = std::array<V, 3>;
+
+std::int64_t CellOf(float value, float origin, float size, std::int64_t n)
+{
+    const float q = (value - origin) / size;
+    if (!(q > 0.0f))
+        return 0;
+    if (q >= static_cast<float>(n - 1))
+        return n - 1;
+    return static_cast<std::int64_t>(q);
+}
+
+bool TakeCoverer(std::uint32_t a, std::uint32_t b, std::vector<std::int64_t>& coveredBy)
+{
+    for (std::int64_t c = coveredBy[b]; c >= 0; c = coveredBy[std::size_t(c)])
+        if (c == std::int64_t(a))
+            return false;
+    if (coveredBy[a] < 0)
+        coveredBy[a] = b;
+    return true;
+}
+
+std::set<std::uint32_t> Hidden(const Soup& soup, int threads)
+{
+    const std::int64_t faces = std::int64_t(soup.indices.size() / 3);
+    std::vector<Tri> tri(static_cast<std::size_t>(faces));
+    float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (std::size_t i = 0; i + 1 < soup.vertices.size(); i += 3)
+    {
+        x0 = std::min(x0, soup.vertices[i]);
+        x1 = std::max(x1, soup.vertices[i]);
+        y0 = std::min(y0, soup.vertices[i + 1]);
+        y1 = std::max(y1, soup.vertices[i + 1]);
+    }
+    const std::int64_t n = std::int64_t(Ardeval::OpenMeshTools::GetHiddenTriangleGridSize(std::uint64_t(faces)));
+    const float w = (x1 - x0) / float(n), h = (y1 - y0) / float(n);
+    std::vector<std::array<std::int64_t, 4>> range(static_cast<std::size_t>(faces));
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (std::int64_t f = 0; f < faces; ++f)
+    {
+        Tri& t = tri[std::size_t(f)];
+        for (int k = 0; k < 3; ++k)
+        {
+            const float* v = soup.vertices.data() + 3 * std::size_t(soup.indices[std::size_t(3 * f + k)]);
+            t[std::size_t(k)] = V(v[0], v[1], v[2]);
+        }
+        const float bx0 = std::min(t[0][0], std::min(t[1][0], t[2][0])), bx1 = std::max(t[0][0], std::max(t[1][0], t[2][0]));
+        const float by0 = std::min(t[0][1], std::min(t[1][1], t[2][1])), by1 = std::max(t[0][1], std::max(t[1][1], t[2][1]));
+        range[std::size_t(f)] = {CellOf(bx0, x0, w, n), CellOf(bx1, x0, w, n), CellOf(by0, y0, h, n), CellOf(by1, y0, h, n)};
+    }
+    // Offsets by a count per cell, then every cell's faces in face order; each thread its band of rows.
+    std::vector<std::uint64_t> offset(std::size_t(n * n + 1), 0);
+#pragma omp parallel num_threads(threads)
+    {
+        const std::int64_t t = omp_get_thread_num(), m = omp_get_num_threads();
+        const std::int64_t first = n * t / m, last = n * (t + 1) / m;
+        for (const auto& r : range)
+            for (std::int64_t row = std::max(first, r[2]); row < std::min(last, r[3] + 1); ++row)
+                for (std::int64_t c = r[0]; c <= r[1]; ++c)
+                    ++offset[std::size_t(row * n + c + 1)];
+    }
+    for (std::size_t i = 1; i < offset.size(); ++i)
+        offset[i] += offset[i - 1];
+    std::vector<std::uint32_t> cell(offset.back());
+#pragma omp parallel num_threads(threads)
+    {
+        const std::int64_t t = omp_get_thread_num(), m = omp_get_num_threads();
+        const std::int64_t first = n * t / m, last = n * (t + 1) / m;
+        std::vector<std::uint64_t> fill(offset.begin() + first * n, offset.begin() + last * n);
+        for (std::size_t f = 0; f < range.size(); ++f)
+        {
+            const auto& r = range[f];
+            for (std::int64_t row = std::max(first, r[2]); row < std::min(last, r[3] + 1); ++row)
+                for (std::int64_t c = r[0]; c <= r[1]; ++c)
+                    cell[fill[std::size_t((row - first) * n + c)]++] = std::uint32_t(f);
+        }
+    }
+    // Every test point's faces above it, per thread, then the serial decision.
+    struct Stretch
+    {
+        std::uint32_t thread, count;
+        std::uint64_t begin;
+    };
+    std::vector<std::vector<std::uint32_t>> buffers(static_cast<std::size_t>(threads));
+    auto gather = [&](std::int64_t count, int per, std::vector<Stretch>& out, auto pointOf) {
+#pragma omp parallel num_threads(threads)
+        {
+            const std::uint32_t t = std::uint32_t(omp_get_thread_num());
+            std::vector<std::uint32_t>& buffer = buffers[t];
+#pragma omp for schedule(static, 2048)
+            for (std::int64_t k = 0; k < count; ++k)
+                for (int j = 0; j < per; ++j)
+                {
+                    V p;
+                    const std::uint32_t a = pointOf(k, j, p);
+                    const std::int64_t id = CellOf(p[1], y0, h, n) * n + CellOf(p[0], x0, w, n);
+                    Stretch& s = out[std::size_t(k * per + j)];
+                    s.thread = t;
+                    s.begin = buffer.size();
+                    for (std::uint64_t e = offset[std::size_t(id)]; e < offset[std::size_t(id) + 1]; ++e)
+                    {
+                        const std::uint32_t b = cell[e];
+                        const Tri& q = tri[b];
+                        if (b != a && Ardeval::OpenMeshTools::IsPointBelowTriangle(p, q[0], q[1], q[2]))
+                            buffer.push_back(b);
+                    }
+                    s.count = std::uint32_t(buffer.size() - s.begin);
+                }
+        }
+    };
+    std::vector<std::int64_t> coveredBy(static_cast<std::size_t>(faces), -1);
+    auto decide = [&](std::uint32_t a, const Stretch& s) {
+        const std::uint32_t* b = buffers[s.thread].data() + s.begin;
+        for (std::uint32_t i = 0; i < s.count; ++i)
+            if (TakeCoverer(a, b[i], coveredBy))
+                return true;
+        return false;
+    };
+    std::vector<Stretch> stretches(static_cast<std::size_t>(faces));
+    gather(faces, 1, stretches, [&](std::int64_t k, int, V& p) {
+        const Tri& t = tri[std::size_t(k)];
+        p = (t[0] + t[1] + t[2]) / 3.0f;
+        return std::uint32_t(k);
+    });
+    std::vector<std::uint32_t> middle;
+    for (std::int64_t a = 0; a < faces; ++a)
+        if (decide(std::uint32_t(a), stretches[std::size_t(a)]))
+            middle.push_back(std::uint32_t(a));
+    for (auto& b : buffers)
+        b.clear();
+    stretches.assign(middle.size() * 3, Stretch());
+    gather(std::int64_t(middle.size()), 3, stretches, [&](std::int64_t k, int j, V& p) {
+        const Tri& t = tri[middle[std::size_t(k)]];
+        p = t[std::size_t(j)] * 0.98f + ((t[0] + t[1] + t[2]) / 3.0f) * (1.0f - 0.98f);
+        return middle[std::size_t(k)];
+    });
+    std::set<std::uint32_t> result;
+    for (std::size_t k = 0; k < middle.size(); ++k)
+    {
+        bool covered = true;
+        for (std::size_t j = 0; j < 3 && covered; ++j)
+            covered = decide(middle[k], stretches[k * 3 + j]);
+        if (covered)
+            result.insert(result.end(), middle[k]);
+    }
+    return result;
+}
+} // namespace stripped
+
+void BM_StrippedFindHidden(benchmark::State& state)
+{
+    const Soup& soup = SphereSoup();
+    std::set<std::uint32_t> found;
+    double ms = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::set<std::uint32_t> result = stripped::Hidden(soup, int(state.range(0)));
+        ms = Milliseconds(start);
+        found.swap(result);
+    }
+    Report(state, ms, found.size());
+    state.counters["differs_from_ours"] = double(found == OursOnOneThread() ? 0 : 1);
+}
+BENCHMARK(BM_StrippedFindHidden)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
