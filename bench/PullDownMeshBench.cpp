@@ -16,7 +16,8 @@
 // The revolved generator for the flute of a 10 mm ball end mill (30 mm flute)
 // and of a 50 mm bull-nose mill with 5 mm corner radius at 0.01 and 0.5 mm,
 // against the solid mesher of the same element at the same tolerance.
-// Counters: microseconds, triangles.
+// Counters: microseconds, triangles. Beside them the generator's floor: its
+// own output rebuilt from arrays (no profile work at all).
 #if defined(__GNUC__) && !defined(__clang__)
 // OpenMesh's property arrays grow by a copy of a default vector whose
 // components are unset: g++ reports it once the copy is inlined here.
@@ -44,10 +45,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace
@@ -151,8 +154,10 @@ void BM_FindHiddenTriangles(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        hidden = Ardeval::OpenMeshTools::FindHiddenTriangles(mesh, std::int32_t(state.range(0))).size();
+        // The result is freed after the clock stops: the caller's cost, not the search's.
+        const std::set<std::uint32_t> found = Ardeval::OpenMeshTools::FindHiddenTriangles(mesh, std::int32_t(state.range(0)));
         ms = Milliseconds(start);
+        hidden = found.size();
     }
     state.counters["ms"] = ms;
     state.counters["in_triangles"] = double(mesh.n_faces());
@@ -258,10 +263,74 @@ void BM_SolidMesher(benchmark::State& state)
     state.counters["triangles"] = double(faces);
 }
 
+// The floor of the generator: its own mesh rebuilt from arrays taken out of
+// it beforehand, its vertices, faces and face halfedge normals added to a new
+// OpenMesh mesh in its order, the least work that gives the same mesh.
+struct RevolvedArrays
+{
+    std::vector<cadcam::qnvRevolvedOpenMesh::Point> points;
+    std::vector<std::array<int, 3>> faces;
+    std::vector<cadcam::qnvRevolvedOpenMesh::Normal> normals;
+};
+
+const RevolvedArrays& ArraysOf(benchmark::State& state)
+{
+    static std::map<std::pair<std::int64_t, std::int64_t>, RevolvedArrays> cache;
+    RevolvedArrays& a = cache[{state.range(0), state.range(1)}];
+    if (a.points.empty())
+    {
+        Flute& f = FluteOf(int(state.range(0)));
+        cadcam::qnvRevolvedOpenMesh mesh;
+        Ardeval::CreateRevolvedToolElementMesh(f.stock, f.data, f.Element().GetElementId(), f.Element().GetElementType(),
+                                               0.0f, ToleranceOf(state), mesh);
+        for (const auto v : mesh.vertices())
+            a.points.push_back(mesh.point(v));
+        for (const auto face : mesh.faces())
+        {
+            std::array<int, 3> corners{};
+            int k = 0;
+            for (const auto h : mesh.fh_range(face))
+            {
+                if (k < 3)
+                    corners[std::size_t(k++)] = mesh.to_vertex_handle(h).idx();
+                a.normals.push_back(mesh.normal(h));
+            }
+            a.faces.push_back(corners);
+        }
+    }
+    return a;
+}
+
+void BM_RevolvedFloor(benchmark::State& state)
+{
+    const RevolvedArrays& a = ArraysOf(state);
+    std::size_t faces = 0;
+    std::vector<OpenMesh::VertexHandle> handles(a.points.size());
+    for (auto _ : state)
+    {
+        cadcam::qnvRevolvedOpenMesh mesh;
+        mesh.request_halfedge_normals();
+        mesh.reserve(a.points.size(), a.points.size() + a.faces.size(), a.faces.size());
+        for (std::size_t i = 0; i < a.points.size(); ++i)
+            handles[i] = mesh.add_vertex(a.points[i]);
+        std::size_t n = 0;
+        for (const auto& c : a.faces)
+        {
+            const auto face = mesh.add_face(handles[std::size_t(c[0])], handles[std::size_t(c[1])], handles[std::size_t(c[2])]);
+            for (const auto h : mesh.fh_range(face))
+                mesh.set_normal(h, a.normals[n++]);
+        }
+        faces = mesh.n_faces();
+        benchmark::DoNotOptimize(faces);
+    }
+    state.counters["triangles"] = double(faces);
+}
+
 void ToolCases(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"bull", "coarse"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_RevolvedGenerator)->Apply(ToolCases);
 BENCHMARK(BM_SolidMesher)->Apply(ToolCases);
+BENCHMARK(BM_RevolvedFloor)->Apply(ToolCases);
 } // namespace

@@ -21,7 +21,7 @@ packages=(
 # Only with QN_BENCH_PEERS=1 (for -DQN_BENCH_PEERS=ON): the open libraries the
 # kernels of bench/peers are measured against.
 if [ "${QN_BENCH_PEERS:-0}" = "1" ]; then
-  packages+=(libpolyclipping-dev libgeos-dev libassimp-dev libadmesh-dev libcgal-dev libopenvdb-dev)
+  packages+=(libpolyclipping-dev libgeos-dev libassimp-dev libadmesh-dev libcgal-dev libopenvdb-dev libembree-dev)
 fi
 
 # Only for scripts/run-fuzz.sh and scripts/run-tsan.sh: clang's sanitizer

@@ -46,14 +46,21 @@ struct Stretch
     std::uint64_t begin = 0;
 };
 
-Corners FaceCorners(const qnvOpenMesh& mesh, OpenMesh::FaceHandle face)
+// points is the mesh's point array: OpenMesh's per-vertex point look-up
+// builds a string on every call, which dominated the search.
+Corners FaceCorners(const qnvOpenMesh& mesh, const OpenMesh::Vec3f* points, OpenMesh::FaceHandle face)
 {
     Corners corners;
     int k = 0;
     for (const auto halfedge : mesh.fh_range(face))
         if (k < 3)
-            corners[static_cast<std::size_t>(k++)] = mesh.point(mesh.to_vertex_handle(halfedge));
+            corners[static_cast<std::size_t>(k++)] = points[mesh.to_vertex_handle(halfedge).idx()];
     return corners;
+}
+
+Corners FaceCorners(const qnvOpenMesh& mesh, OpenMesh::FaceHandle face)
+{
+    return FaceCorners(mesh, mesh.points(), face);
 }
 
 // b covers a unless a already covers b, directly or through the faces that
@@ -80,13 +87,14 @@ public:
         m_corners.resize(mesh.n_faces());
         // The cells each face's XY box covers: its lowest and highest cell.
         std::vector<std::array<std::int64_t, 2>> cells(mesh.n_faces());
+        const OpenMesh::Vec3f* const points = mesh.points();
         misc::qnOpenMPExceptionCollector collector;
 #pragma omp parallel for schedule(static) num_threads(m_threads)
         for (std::int64_t i = 0; i < faceCount; ++i)
         {
             try
             {
-                const Corners c = FaceCorners(mesh, OpenMesh::FaceHandle(static_cast<int>(i)));
+                const Corners c = FaceCorners(mesh, points, OpenMesh::FaceHandle(static_cast<int>(i)));
                 m_corners[static_cast<std::size_t>(i)] = c;
                 cadcam::qn2dBoundingBox<float> box;
                 for (const auto& p : c)
@@ -176,9 +184,10 @@ private:
     static cadcam::qn2dBoundingBox<float> XYBox(const qnvOpenMesh& mesh)
     {
         cadcam::qn2dBoundingBox<float> box;
+        const OpenMesh::Vec3f* const points = mesh.points();
         for (const auto vertex : mesh.vertices())
         {
-            const auto& p = mesh.point(vertex);
+            const auto& p = points[vertex.idx()];
             box.AddPoint(cadcam::qnTPoint2d<float>(p[0], p[1]));
         }
         box.CheckInitialized();
@@ -206,7 +215,9 @@ private:
                 qnThreadPriorityGuard priority(true);
                 const std::uint32_t thread = static_cast<std::uint32_t>(omp_get_thread_num());
                 std::vector<std::uint32_t>& buffer = m_buffers[thread];
-#pragma omp for schedule(static)
+                // Small static chunks: the faces above a point vary with its
+                // place, and contiguous quarters left one thread far behind.
+#pragma omp for schedule(static, 2048)
                 for (std::int64_t k = 0; k < n; ++k)
                 {
                     try
