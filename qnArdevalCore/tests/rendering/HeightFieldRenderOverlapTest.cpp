@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -471,9 +472,12 @@ TEST(HeightFieldRenderOverlap, AFailureLeavesEveryRecordNotHandedOverChanged)
                 qnvHeightFieldRenderManager& manager = stock->GetRenderManager();
                 if (f.inRenderer)
                 {
+                    // The last row and column of sub-volumes reach past the grid.
                     const auto& bad = list[f.m];
-                    for (int i = bad.minI + 2; i <= bad.maxI - 2; ++i)
-                        for (int j = bad.minJ + 2; j <= bad.maxJ - 2; ++j)
+                    const int lastI = std::min(bad.maxI - 2, stock->GetNailCountX() - 1);
+                    const int lastJ = std::min(bad.maxJ - 2, stock->GetNailCountY() - 1);
+                    for (int i = bad.minI + 2; i <= lastI; ++i)
+                        for (int j = bad.minJ + 2; j <= lastJ; ++j)
                         {
                             stock->GetNail(i, j).height = 1.0f;
                             stock->GetNail(i, j).vertexData.SetMoveIndex(5);
