@@ -86,6 +86,7 @@ void Methods::GetAllNails()
         misc::ThrowNullPointerAccess();
     if (qnvExtFieldWorkpiece* three = m_engine.GetExtFieldWorkpiece())
         three->FlushPendingCuts();
+    m_buffer->SetSimulationList(m_engine.GetSimulationList());
     qnRawNailAccess::PutAllNailsToBuffer(*stock, *m_buffer);
 }
 
@@ -251,6 +252,8 @@ void Methods::DeliverTouchedNails()
     // The cuts report their nails while they are written: write them all now.
     if (qnvExtFieldWorkpiece* three = m_engine.GetExtFieldWorkpiece())
         three->FlushPendingCuts();
+    // A loaded simulation brings its own list: the moves are named from it.
+    m_buffer->SetSimulationList(m_engine.GetSimulationList());
     m_callback->DeliverTouched();
 }
 } // namespace qnExperimental

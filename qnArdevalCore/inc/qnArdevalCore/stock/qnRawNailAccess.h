@@ -93,6 +93,8 @@ public:
     void Flush(int direction);
     void FlushAll();
     std::uint64_t GetBatchSize() const { return m_batchSize; }
+    // The engine replaces its simulation list when it loads one.
+    void SetSimulationList(const qnvSimulationList* simulationList) { m_simulationList = simulationList; }
     std::uint64_t GetPendingNails(int direction) const { return m_directions[direction].nails.size(); }
 
 private:
