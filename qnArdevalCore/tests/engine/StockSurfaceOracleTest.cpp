@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -123,5 +124,86 @@ TEST_F(StockSurfaceOracle, ThreeDirectionStocksHaveNoCracksAndPinchOnlyAtSlivers
                     ZNailVolume(stock.GetSurface(2)).bound);
     }
     RecordProperty("edges where two sheets meet", int(pinches));
+}
+
+// The pinches of two seeds looked at closely. Each is the edge between the
+// two ends of an interval (material or gap) of one nail shorter than its
+// spacing. A cube face that holds the two ends and no other edge vertex
+// joins them as partners, and the cubes around that lattice edge each take
+// the joined ends into a cycle whose triangles are made of the cycle's own
+// nail points: the edge carries four triangles, two each way, and no two of
+// them are an opposite pair the fin removal could take. On seed 119 (a
+// blade thinner than a spacing, standing in one row of x nails) the two
+// cubes beside the blade make the same quad of its nail points and split
+// it along different diagonals, so the two sheets cross.
+TEST_F(StockSurfaceOracle, AThinIntervalsEdgeCarriesFourTriangles)
+{
+    using V = std::array<double, 3>;
+    struct Seed
+    {
+        unsigned seed;
+        std::size_t pinches;
+    };
+    for (const Seed& s : {Seed{113u, 1u}, Seed{119u, 12u}})
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << s.seed);
+        int moves = 0;
+        const std::unique_ptr<qnvEngine> engine = RandomCutEngine(3, s.seed, moves);
+        const MeshPointer mesh = engine->GetMesh(misc::qnstring(), 0.0f);
+        ASSERT_FALSE(mesh.IsNull());
+        const EdgeCheck check = CheckEdges(*mesh, kWeld, kRoundingSplit);
+        EXPECT_EQ(check.cracks, 0);
+        EXPECT_EQ(s.pinches, check.pinches.size());
+
+        qnvExtFieldWorkpiece& stock = *engine->GetExtFieldWorkpiece();
+        ArdevalUtil::qnFieldCoordinateScaling grid[3];
+        stock.GetFieldScaling(grid[0], grid[1], grid[2]);
+        // The two ends of every interval shorter than its nail's spacing.
+        std::vector<std::pair<V, V>> thin;
+        const Ardeval::qnvSurfaceElementList* previous = nullptr;
+        V below{};
+        thinnailintervals::ForEachNailElement(
+            stock, [&](std::size_t k, const Ardeval::qnvSurfaceElementList& nail, int d,
+                       const thinnailintervals::Position& p)
+            {
+                const V at = {p[0], p[1], p[2]};
+                if (previous == &nail && k > 0 && at[std::size_t(d)] - below[std::size_t(d)] < grid[d].spacing)
+                    thin.emplace_back(below, at);
+                previous = &nail;
+                below = at;
+            });
+        const auto near = [](const V& a, const P& b)
+        { return std::fabs(a[0] - b.x) < 1e-5 && std::fabs(a[1] - b.y) < 1e-5 && std::fabs(a[2] - b.z) < 1e-5; };
+        for (const auto& m : check.pinches)
+        {
+            const std::pair<V, V>* ends = nullptr;
+            for (const auto& t : thin)
+                if (std::fabs((t.first[0] + t.second[0]) / 2 - m[0]) < 1e-4 &&
+                    std::fabs((t.first[1] + t.second[1]) / 2 - m[1]) < 1e-4 &&
+                    std::fabs((t.first[2] + t.second[2]) / 2 - m[2]) < 1e-4)
+                    ends = &t;
+            ASSERT_NE(ends, nullptr) << "a pinch off any thin interval at (" << m[0] << ", " << m[1] << ", " << m[2]
+                                     << ")";
+            // The third corners of the triangles using the edge either way.
+            std::vector<P> forward, backward;
+            for (const auto& t : mesh->GetTriangles())
+                for (int e = 0; e < 3; ++e)
+                {
+                    const P& a = mesh->GetPoints()[t.indices[e]];
+                    const P& b = mesh->GetPoints()[t.indices[(e + 1) % 3]];
+                    const P& c = mesh->GetPoints()[t.indices[(e + 2) % 3]];
+                    if (near(ends->first, a) && near(ends->second, b))
+                        forward.push_back(c);
+                    if (near(ends->second, a) && near(ends->first, b))
+                        backward.push_back(c);
+                }
+            EXPECT_EQ(2u, forward.size());
+            EXPECT_EQ(2u, backward.size());
+            for (const P& f : forward)
+                for (const P& b : backward)
+                    EXPECT_FALSE(near({f.x, f.y, f.z}, b)) << "an opposite pair at (" << m[0] << ", " << m[1] << ", "
+                                                          << m[2] << ")";
+        }
+    }
 }
 } // namespace stock_surface_oracle_test
