@@ -12,15 +12,19 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/triangulation/qnvLightMesh.h>
+#include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace stock_surface_oracle_test
@@ -204,6 +208,53 @@ TEST_F(StockSurfaceOracle, AThinIntervalsEdgeCarriesFourTriangles)
                     EXPECT_FALSE(near({f.x, f.y, f.z}, b)) << "an opposite pair at (" << m[0] << ", " << m[1] << ", "
                                                           << m[2] << ")";
         }
+    }
+}
+
+// The three-direction stock with one nail direction: the light mesh of
+// Triangulate keeps every triangle of the walk, so welded by exact position
+// every directed edge has exactly one opposite (triangles with a repeated
+// corner add an edge and its opposite and are left out; no merged flat
+// quad leaves a T-vertex on these stocks, so no edge is split). The GetMesh mesh of the same stock leaves out the triangles the
+// container builder drops and is just as closed: here they add nothing.
+TEST_F(StockSurfaceOracle, TheLightMeshOfARandomCutStockIsClosed)
+{
+    using Key = std::tuple<float, float, float>;
+    for (const unsigned seed : {11u, 23u, 37u})
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        int moves = 0;
+        const std::unique_ptr<qnvEngine> engine = RandomCutEngine(2, seed, moves);
+        const MeshPointer mesh = engine->GetMesh(misc::qnstring(), 0.0f);
+        ASSERT_FALSE(mesh.IsNull());
+        qnvWorkpiece& stock = *engine->GetWorkpiece();
+        const float offset[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
+        const qnvLightMesh* light = stock.GetTriangulator()->Triangulate(nullptr, stock, offset, scale);
+        ASSERT_NE(light, nullptr);
+        const std::vector<qnvLightVertex>& v = light->triangleVertices;
+        ASSERT_EQ(0u, v.size() % 3);
+        std::map<std::pair<Key, Key>, int> edges;
+        std::size_t kept = 0;
+        for (std::size_t t = 0; t < v.size(); t += 3)
+        {
+            const Key c[3] = {Key(v[t].x, v[t].y, v[t].z), Key(v[t + 1].x, v[t + 1].y, v[t + 1].z),
+                              Key(v[t + 2].x, v[t + 2].y, v[t + 2].z)};
+            if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
+                continue;
+            ++kept;
+            for (int e = 0; e < 3; ++e)
+                ++edges[{c[e], c[(e + 1) % 3]}];
+        }
+        int open = 0;
+        for (const auto& e : edges)
+        {
+            const auto back = edges.find({e.first.second, e.first.first});
+            if (e.second != 1 || back == edges.end() || back->second != 1)
+                ++open;
+        }
+        EXPECT_EQ(0, open) << kept << " triangles";
+        EXPECT_GE(kept, mesh->GetTriangles().size());
+        EXPECT_EQ(0, CheckEdges(*mesh, 0.0, 1e-6).unmatched);
     }
 }
 } // namespace stock_surface_oracle_test
