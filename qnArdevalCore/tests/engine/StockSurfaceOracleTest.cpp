@@ -138,8 +138,10 @@ TEST_F(StockSurfaceOracle, ThreeDirectionStocksHaveNoCracksAndPinchOnlyAtSlivers
 // nail points: the edge carries four triangles, two each way, and no two of
 // them are an opposite pair the fin removal could take. On seed 119 (a
 // blade thinner than a spacing, standing in one row of x nails) the two
-// cubes beside the blade make the same quad of its nail points and split
-// it along different diagonals, so the two sheets cross.
+// cubes beside the blade make the same quad of its nail points and list it
+// from different corners; its two diagonals' normal agreements tie (each
+// side's normals are equal along z), the tie takes each list's first
+// diagonal, and the two sheets cross.
 TEST_F(StockSurfaceOracle, AThinIntervalsEdgeCarriesFourTriangles)
 {
     using V = std::array<double, 3>;
