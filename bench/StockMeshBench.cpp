@@ -214,20 +214,17 @@ void BM_Model3ExportPhases(benchmark::State& state)
     qnvExtFieldWorkpiece& stock = extfieldsurfacebench::PocketStock();
     const int threads = int(state.range(0));
     const CaseThreads team(threads);
-    // The export's own visualiser, as GetMesh hands it to the stock, with
-    // the edges threshold GetMesh sets and the two values the export
-    // switches. The pass alone on a stock no GetMesh has seen gives another
-    // mesh (1,130,192 triangles against GetMesh's 1,118,352 here): one
-    // GetMesh first, untimed, so that the phases are those of GetMesh's
-    // mesh (the hashes agree).
+    // The export's own visualiser, configured for the stock as the engine
+    // does before every pass, with the two values the export switches.
+    // Without its simulation list the pass itself makes other triangles
+    // (1,130,192 against GetMesh's 1,118,352 here).
     qnvEngine& engine = extfieldsurfacebench::PocketEngine();
-    engine.GetMesh(misc::qnstring(), 0.0f);
     const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = engine.GetParameters()->GetVertexDataVisualizer();
+    engine.ConfigureVertexDataVisualizer(*visualizer, stock);
     if (stock.GetEngineSharedData().IsNull())
         stock.SetEngineSharedData(visualizer);
     const bool edges = visualizer->GetShowColorEdges();
     const std::int32_t quality = visualizer->GetMeshQuality();
-    visualizer->SetEdgesThreshold(qnvEngineDebug::GetInstance()->m_EdgesThreshold.value);
     visualizer->SetShowColorEdges(false);
     visualizer->SetMeshQuality(engine.GetMeshExportQuality());
     double pass = 0.0, fill = 0.0, close = 0.0, repair = 0.0, handOver = 0.0, triangulate = 0.0;

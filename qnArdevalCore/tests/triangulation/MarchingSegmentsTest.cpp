@@ -286,6 +286,106 @@ TEST(MarchingSegments, TwoDisjointNailsGiveAClosedWall)
     }
 }
 
+// Directed edges without exactly one opposite, with their use counts.
+struct OpenEdge
+{
+    Key from, to;
+    int uses, opposite;
+};
+std::vector<OpenEdge> OpenEdges(const Mesh& mesh)
+{
+    std::map<std::pair<Key, Key>, int> edges;
+    for (const auto& t : mesh.GetTriangles())
+        for (int c = 0; c < 3; ++c)
+            ++edges[{KeyOf(mesh.GetPoint(t.indices[c]).point), KeyOf(mesh.GetPoint(t.indices[(c + 1) % 3]).point)}];
+    std::vector<OpenEdge> open;
+    for (const auto& e : edges)
+    {
+        const auto opposite = edges.find({e.first.second, e.first.first});
+        const int back = opposite == edges.end() ? 0 : opposite->second;
+        if (e.second != 1 || back != 1)
+            open.push_back({e.first.first, e.first.second, e.second, back});
+    }
+    return open;
+}
+
+// Four nails of one cell under an undercut: corner 2 holds an overhang
+// [7, 8] over a gap down to 4, corner 0 stands to 7, corners 1 and 3 to 4.
+// Going down, the walk passes the states {0, 2} (case 05, which joins the
+// saddle) and then {0} while corner 2 leaves at 7 (case 51; the heights
+// are taken in order). The case table has no triangles for 51 nor for its
+// quarter turns A2, 54 and A8, so the underside of the joined piece, from
+// corner 2 at 7 down to the edge points at 4 on corners 1 and 3, is never
+// emitted: the surface keeps a hole of exactly that triangle, and the
+// joined piece is a fin whose two faces share the edge from corner 0 to
+// corner 2 at 7. Without the overhang, and where the overhang only makes
+// the two cells on a wall take that wall's nails in different steps (the
+// overhang holds corner 1 at 6 back in the inner cell, the border cell
+// takes both wall nails at once), the surface is closed.
+TEST(MarchingSegments, AnOverhangAboveALowerSaddleLeavesTheHoleOfCase51)
+{
+    const TriHashTableStaticData& table = qnvExtTriangulatorMarchingSegments::GetStaticTable();
+    for (const int number : {0x51, 0xA2, 0x54, 0xA8})
+        EXPECT_EQ(-1, table.cases[number][0][0]) << std::hex << number;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<float> corner[4];
+        std::vector<std::tuple<Key, Key, int, int>> open; // from, to, uses, opposite uses
+    };
+    // Grid units: the cell's corners are the nails (1, 1), (2, 1), (2, 2), (1, 2).
+    const Case cases[] = {
+        {"overhang above a lower saddle",
+         {{0, 7}, {0, 4}, {0, 4, 7, 8}, {0, 4}},
+         {{Key(1, 1, 7), Key(2, 2, 7), 2, 2},
+          {Key(1, 2, 4), Key(2, 1, 4), 1, 0},
+          {Key(2, 1, 4), Key(2, 2, 7), 1, 0},
+          {Key(2, 2, 7), Key(1, 1, 7), 2, 2},
+          {Key(2, 2, 7), Key(1, 2, 4), 1, 0}}},
+        {"the same without the overhang", {{0, 7}, {0, 4}, {0, 4}, {0, 4}}, {}},
+        {"the overhang holds a wall nail back", {{0, 8}, {0, 6}, {0, 1, 7, 8}, {0, 8}}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        misc::qnAutoPointer<qnvWorkpiece> stock = BoxStock(2, P3(2, 2, 4), 0.5f);
+        qnvListSurface& z = ZNails(*stock);
+        const qnvSurfaceElement model = (*z.GetNail(1, 1))[0];
+        for (int j = 0; j < z.GetCountV(); ++j)
+            for (int i = 0; i < z.GetCountU(); ++i)
+                z.GetNailForWrite(i, j)->clear();
+        static const int kI[4] = {1, 2, 2, 1}, kJ[4] = {1, 1, 2, 2};
+        for (int k = 0; k < 4; ++k)
+            for (const float h : c.corner[k])
+                z.GetNailForWrite(kI[k], kJ[k])->push_back(qnvSurfaceElement(h, model.vertexData));
+        const misc::qnAutoPointer<Mesh> mesh = stock->GetTriangulator()->GetMesh(*stock);
+        std::vector<std::tuple<Key, Key, int, int>> open;
+        for (const OpenEdge& e : OpenEdges(*mesh))
+            open.emplace_back(e.from, e.to, e.uses, e.opposite);
+        EXPECT_EQ(c.open, open);
+        if (!c.open.empty())
+            continue;
+        // Closed: it encloses the nails' material within the spread of each
+        // cell's corner lengths.
+        double spread = 0.0;
+        auto length = [&z](int i, int j) {
+            double l = 0.0;
+            const qnvSurfaceElementList& n = *z.GetNail(i, j);
+            for (std::size_t k = 0; k + 1 < n.size(); k += 2)
+                l += n[k + 1].height - n[k].height;
+            return l;
+        };
+        for (int j = 0; j + 1 < z.GetCountV(); ++j)
+            for (int i = 0; i + 1 < z.GetCountU(); ++i)
+            {
+                const double l[4] = {length(i, j), length(i + 1, j), length(i + 1, j + 1), length(i, j + 1)};
+                spread += *std::max_element(l, l + 4) - *std::min_element(l, l + 4);
+            }
+        EXPECT_NEAR(NailVolume(*stock), Volume(*mesh), spread + 1e-5);
+    }
+}
+
 // A quarter turn of the cell maps every case onto the turned case: the
 // directed edges left open within a case turn with it (the diagonal of a
 // quad may differ, its two halves cancel on it).
