@@ -208,6 +208,41 @@ std::map<std::string, double>& Figures()
     return figures;
 }
 
+// FNV-1a over every point (position, normal, stamp, deviation) and every
+// triangle: equal hashes across a change show the mesh unchanged.
+std::uint64_t MeshHash(const Mesh& mesh)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](const void* data, std::size_t bytes)
+    {
+        const auto* c = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i)
+            h = (h ^ c[i]) * 1099511628211ull;
+    };
+    for (const auto& point : mesh.GetPoints())
+    {
+        mix(&point.point.x, sizeof(float));
+        mix(&point.point.y, sizeof(float));
+        mix(&point.point.z, sizeof(float));
+        mix(point.data.normal, sizeof point.data.normal);
+        mix(&point.data.stamp, sizeof point.data.stamp);
+        mix(&point.data.deviation, sizeof point.data.deviation);
+    }
+    for (const auto& t : mesh.GetTriangles())
+    {
+        mix(t.indices, sizeof t.indices);
+        mix(&t.normal.x, sizeof(float));
+        mix(&t.normal.y, sizeof(float));
+        mix(&t.normal.z, sizeof(float));
+    }
+    return h;
+}
+
+void PrintHash(const std::string& name, const Mesh& mesh)
+{
+    std::printf("  mesh hash, %s: %016llx\n", name.c_str(), static_cast<unsigned long long>(MeshHash(mesh)));
+}
+
 void Report(benchmark::State& state, const std::string& name, double ms, double triangles, const Deviation* d)
 {
     Figures()[name + " ms"] = ms;
@@ -274,6 +309,7 @@ void BM_FirstGetMesh(benchmark::State& state)
         top += t.normal.z > 0.0f ? 1 : 0;
     state.counters["top_triangles"] = double(top);
     const Deviation d = MeshDeviation(*p.stock, *mesh);
+    PrintHash("first", *mesh);
     Report(state, "first", Median(times), double(mesh->GetNumberOfTriangles()), &d);
 }
 BENCHMARK(BM_FirstGetMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -328,6 +364,7 @@ void BM_RefreshAfterPlunge(benchmark::State& state)
     Plunge(p, true);
     const Deviation d = MeshDeviation(*p.stock, *mesh);
     Plunge(p, false);
+    PrintHash("refresh", *mesh);
     state.counters["max_dev_mm"] = d.largest;
     state.counters["mean_dev_mm"] = d.mean;
 }
@@ -350,6 +387,51 @@ void BM_MeshOfTheLastUpdate(benchmark::State& state)
     Report(state, "mesh only", Median(times), double(mesh->GetNumberOfTriangles()), nullptr);
 }
 BENCHMARK(BM_MeshOfTheLastUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The floor of the refresh ratio. Invalidate refines the whole field: every
+// top patch goes through the variance, tessellation and collection phases
+// again, as in the first build. That work alone, over the first build
+// without its whole mesh (a one-patch mesh instead), bounds refresh / first
+// from below whatever the container mesh costs, since both carry the mesh.
+void BM_InvalidateAlone(benchmark::State& state)
+{
+    Pocket& p = ThePocket();
+    qnvROAMTriangulator& roam = Shared();
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Plunge(p, true);
+        state.ResumeTiming();
+        times.push_back(Milliseconds([&] { roam.Invalidate(); }));
+        state.PauseTiming();
+        Plunge(p, false);
+        roam.Invalidate();
+        state.ResumeTiming();
+    }
+    Report(state, "invalidate alone", Median(times), 0.0, nullptr);
+}
+BENCHMARK(BM_InvalidateAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_FirstBuildWithOnePatchMesh(benchmark::State& state)
+{
+    Pocket& p = ThePocket();
+    std::vector<double> times;
+    misc::qnAutoPointer<Mesh> mesh;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        mesh = misc::qnAutoPointer<Mesh>();
+        auto triangulator = std::make_unique<qnvROAMTriangulator>();
+        state.ResumeTiming();
+        times.push_back(Milliseconds([&] { mesh = triangulator->GetSubMesh(*p.stock, 0, 0, 0, 0); }));
+        state.PauseTiming();
+        triangulator.reset();
+        state.ResumeTiming();
+    }
+    Report(state, "first, one patch", Median(times), double(mesh->GetNumberOfTriangles()), nullptr);
+}
+BENCHMARK(BM_FirstBuildWithOnePatchMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_InvalidateBoxesAndSubMesh(benchmark::State& state)
 {
@@ -508,8 +590,9 @@ void BM_Summary(benchmark::State& state)
     const auto ratio = [&](const char* a, const char* b) { return f[b] > 0.0 ? f[a] / f[b] : 0.0; };
     std::printf("\nadaptive surface of the pocket (%d x %d nails, precision %.3g mm)\n", kNails, kNails, precision);
     std::printf("  %-34s %10s %12s %14s\n", "case", "ms", "triangles", "max dev (mm)");
-    const char* names[] = {"grid",          "first",        "refresh",       "mesh only", "boxes", "draw", "stl",
-                           "openmesh",      "facade first", "facade refresh"};
+    const char* names[] = {"grid",   "first",        "refresh",        "mesh only",        "invalidate alone",
+                           "first, one patch", "boxes", "draw", "stl", "openmesh",
+                           "facade first", "facade refresh"};
     for (const char* n : names)
     {
         const std::string s(n);
@@ -522,6 +605,9 @@ void BM_Summary(benchmark::State& state)
     std::printf("  first / grid triangles %.3f (goal <= 0.25): %s\n", countToGrid, countToGrid <= 0.25 ? "met" : "not met");
     std::printf("  refresh / first time %.3f (goal <= 0.333): %s\n", refreshToFirst,
                 refreshToFirst <= 1.0 / 3.0 ? "met" : "not met");
+    const double floorRatio = ratio("invalidate alone ms", "first, one patch ms");
+    std::printf("  floor of refresh / first: the whole-field refinement / the first build without its mesh %.3f\n",
+                floorRatio);
     std::printf("  openmesh / first time %.1f (goal >= 10): %s\n", openMeshToFirst, openMeshToFirst >= 10.0 ? "met" : "not met");
     const double facadeRefresh = ratio("facade refresh ms", "facade first ms");
     std::printf("  facade refresh / facade first time %.3f (goal <= 0.333): %s\n", facadeRefresh,
@@ -533,6 +619,7 @@ void BM_Summary(benchmark::State& state)
     state.counters["refresh_to_first"] = refreshToFirst;
     state.counters["openmesh_to_first"] = openMeshToFirst;
     state.counters["facade_refresh_to_first"] = facadeRefresh;
+    state.counters["refresh_floor"] = floorRatio;
 }
 BENCHMARK(BM_Summary)->Iterations(1);
 } // namespace

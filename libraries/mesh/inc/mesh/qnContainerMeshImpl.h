@@ -4,8 +4,10 @@
 #include "mesh/qnContainerMesh.h"
 #include "mesh/qnTriangleCollector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -86,6 +88,98 @@ template <typename Less> void TolerantStableSort(std::vector<std::uint32_t>& ite
     }
     if (from != &items)
         items.swap(buffer);
+}
+
+// A float's place in the order of values, with -0 and +0 alike.
+inline std::uint32_t FloatOrderKey(float value)
+{
+    if (value == 0.0f)
+        value = 0.0f;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits & 0x80000000u) != 0 ? ~bits : (bits | 0x80000000u);
+}
+
+// Stable least-significant-digit radix sort of items by keys[item].
+inline void RadixSortByKey(std::vector<std::uint32_t>& items, std::vector<std::uint32_t>& buffer,
+                           const std::vector<std::uint32_t>& keys)
+{
+    constexpr int kBits = 11;
+    constexpr std::uint32_t kMask = (1u << kBits) - 1;
+    std::vector<std::uint32_t> count(std::size_t(1) << kBits);
+    for (int shift = 0; shift < 32; shift += kBits)
+    {
+        std::fill(count.begin(), count.end(), 0u);
+        for (const std::uint32_t item : items)
+            ++count[(keys[item] >> shift) & kMask];
+        // A digit every key shares moves nothing.
+        if (count[(keys[items[0]] >> shift) & kMask] == items.size())
+            continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count)
+        {
+            const std::uint32_t start = sum;
+            sum += c;
+            c = start;
+        }
+        for (const std::uint32_t item : items)
+            buffer[count[(keys[item] >> shift) & kMask]++] = item;
+        items.swap(buffer);
+    }
+}
+
+// Where every two coordinate values that differ, differ by more than the
+// tolerance, the tolerant order is the exact lexicographic one, a strict weak
+// order, and every stable sort gives the same sequence as TolerantStableSort.
+// Sorts the identity permutation that way in linear time and returns true;
+// returns false with the items untouched where some values lie within the
+// tolerance of each other (or are not finite).
+template <typename Position>
+bool SortIfSeparated(std::vector<std::uint32_t>& items, Position position, float tolerance)
+{
+    const std::size_t n = items.size();
+    if (!(tolerance >= 0.0f) || n < 2 || n > 0xFFFFFFFFu)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const auto& p = position(static_cast<std::uint32_t>(i));
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return false;
+    }
+    std::vector<std::uint32_t> sorted(items);
+    std::vector<std::uint32_t> keys(n);
+    std::vector<std::uint32_t> buffer(n);
+    for (int axis = 2; axis >= 0; --axis)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const auto& p = position(static_cast<std::uint32_t>(i));
+            keys[i] = FloatOrderKey(axis == 0 ? p.x : axis == 1 ? p.y : p.z);
+        }
+        RadixSortByKey(sorted, buffer, keys);
+    }
+    // Sorted lexicographically, the nearest pair of distinct values of a
+    // coordinate among the points that tie on the coordinates before it
+    // lies side by side.
+    for (std::size_t k = 1; k < n; ++k)
+    {
+        const auto& a = position(sorted[k - 1]);
+        const auto& b = position(sorted[k]);
+        if (a.x != b.x)
+        {
+            if (!(std::fabs(a.x - b.x) > tolerance))
+                return false;
+        }
+        else if (a.y != b.y)
+        {
+            if (!(std::fabs(a.y - b.y) > tolerance))
+                return false;
+        }
+        else if (a.z != b.z && !(std::fabs(a.z - b.z) > tolerance))
+            return false;
+    }
+    items.swap(sorted);
+    return true;
 }
 } // namespace detail
 
@@ -333,10 +427,16 @@ void qnContainerMesh<T, TPoint, TNormal>::SetFromPointCollector(const TCollector
     std::vector<std::uint32_t> order(source.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<std::uint32_t>(i);
-    detail::TolerantStableSort(order, [&source, tolerance](std::uint32_t a, std::uint32_t b) {
-        return IsLessTolerant(SourceTraits::template Position<T>(source[a]),
-                              SourceTraits::template Position<T>(source[b]), tolerance);
-    });
+    bool sorted = false;
+    if constexpr (std::is_same<T, float>::value)
+        sorted = detail::SortIfSeparated(
+            order, [&source](std::uint32_t i) -> const qnTPoint3d<T>& { return SourceTraits::template Position<T>(source[i]); },
+            tolerance);
+    if (!sorted)
+        detail::TolerantStableSort(order, [&source, tolerance](std::uint32_t a, std::uint32_t b) {
+            return IsLessTolerant(SourceTraits::template Position<T>(source[a]),
+                                  SourceTraits::template Position<T>(source[b]), tolerance);
+        });
 
     // Groups along the sorted list, each compared with its first member.
     const double limit = detail::qnJoinLimit<T>::value;
