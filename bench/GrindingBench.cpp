@@ -723,11 +723,23 @@ struct StrippedNails
     std::vector<StrippedPoint> points, sorted;
     std::vector<std::int32_t> next, first, touched;
     std::int32_t width = 0;
+    // The grid nodes within the stock box, ends exclusive.
+    std::int32_t columnBegin = 0, columnEnd = 0, rowBegin = 0, rowEnd = 0;
 
-    void Reset(std::int32_t columns, std::int32_t rows)
+    void Reset(const Ardeval::qnvListSurface& grid, const float (&lo)[2], const float (&hi)[2])
     {
-        width = columns;
-        first.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), -1);
+        const auto node = [](float at, const ArdevalUtil::qnFieldCoordinateScaling& s)
+        { return static_cast<std::int32_t>(std::ceil((static_cast<double>(at) - s.origin) / s.spacing)); };
+        width = grid.GetScalingU().count;
+        columnBegin = std::max(0, node(lo[0], grid.GetScalingU()));
+        columnEnd = std::min(width, node(hi[0], grid.GetScalingU()));
+        rowBegin = std::max(0, node(lo[1], grid.GetScalingV()));
+        rowEnd = std::min(grid.GetScalingV().count, node(hi[1], grid.GetScalingV()));
+        first.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(grid.GetScalingV().count), -1);
+    }
+    bool InWindow(std::int32_t i, std::int32_t j) const
+    {
+        return i >= columnBegin && i < columnEnd && j >= rowBegin && j < rowEnd;
     }
     void Add(std::int32_t i, std::int32_t j, float height, float n0, float n1, float n2)
     {
@@ -764,20 +776,18 @@ public:
     StrippedSmoothedRasterizer(const Scaling& columns, const Scaling& rows, double nailOrigin, StrippedNails& out)
         : qnTriangleToHeightFieldSmoothedRasterizer(columns, rows, Ardeval::FieldInterleaving(),
                                                     static_cast<float>(nailOrigin)),
-          m_columns(columns.count), m_rows(rows.count), m_out(out)
+          m_out(out)
     {
     }
     void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&normal)[3]) override
     {
-        if (static_cast<std::uint32_t>(i) < static_cast<std::uint32_t>(m_columns) &&
-            static_cast<std::uint32_t>(j) < static_cast<std::uint32_t>(m_rows))
+        if (m_out.InWindow(i, j))
             m_out.Add(i, j, height, normal[0], normal[1], normal[2]);
     }
     void AddMinNailAt(std::int32_t, std::int32_t) override {}
     void AddMaxNailAt(std::int32_t, std::int32_t) override {}
 
 private:
-    std::int32_t m_columns, m_rows;
     StrippedNails& m_out;
 };
 
@@ -786,13 +796,12 @@ class StrippedFlatRasterizer final : public Ardeval::qnTriangleToHeightFieldRast
 public:
     StrippedFlatRasterizer(const Scaling& columns, const Scaling& rows, double nailOrigin, StrippedNails& out)
         : qnTriangleToHeightFieldRasterizer(columns, rows, Ardeval::FieldInterleaving(), true, nailOrigin),
-          m_columns(columns.count), m_rows(rows.count), m_out(out)
+          m_out(out)
     {
     }
     void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&)[3]) override
     {
-        if (static_cast<std::uint32_t>(i) < static_cast<std::uint32_t>(m_columns) &&
-            static_cast<std::uint32_t>(j) < static_cast<std::uint32_t>(m_rows))
+        if (m_out.InWindow(i, j))
             m_out.Add(i, j, height, 0.0f, 0.0f, 1.0f);
     }
     void AddMinNailAt(std::int32_t, std::int32_t) override {}
@@ -800,7 +809,6 @@ public:
     void Run(const GridPoint& a, const GridPoint& b, const GridPoint& c) { Rasterize(ToGrid(a), ToGrid(b), ToGrid(c)); }
 
 private:
-    std::int32_t m_columns, m_rows;
     StrippedNails& m_out;
 };
 
@@ -824,7 +832,12 @@ void BM_StrippedRoadBound(benchmark::State& state)
     std::vector<std::uint8_t> masks;
     StrippedNails points[3];
     for (int d = 0; d < 3; ++d)
-        points[d].Reset(stock.GetSurface(d).GetScalingU().count, stock.GetSurface(d).GetScalingV().count);
+    {
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        const float wLo[2] = {static_cast<float>(box[u]), static_cast<float>(box[v])};
+        const float wHi[2] = {static_cast<float>(box[u + 3]), static_cast<float>(box[v + 3])};
+        points[d].Reset(stock.GetSurface(d), wLo, wHi);
+    }
     std::vector<double> times, surfaces, sorts;
     std::size_t total = 0;
     for (auto _ : state)
@@ -844,13 +857,12 @@ void BM_StrippedRoadBound(benchmark::State& state)
                         continue;
                     surface += std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
                     const std::vector<Ardeval::qnvSweepTriangle>& triangles = intersector.GetTriangles();
-                    const std::size_t count = triangles.size(), body = static_cast<std::size_t>(intersector.GetBodyTriangleCount());
+                    const std::size_t count = triangles.size();
                     masks.resize(count);
                     for (int d = 0; d < 3; ++d)
                     {
                         const int u = (d + 1) % 3, v = (d + 2) % 3;
                         const Ardeval::qnvListSurface& grid = stock.GetSurface(d);
-                        qnvGrindingSimulation::ComputeSlotMasks(stock, triangles, d, 1, 0, count, masks.data());
                         StrippedNails& own = points[d];
                         StrippedSmoothedRasterizer smoothed(grid.GetScalingU(), grid.GetScalingV(), origins[d], own);
                         StrippedFlatRasterizer flat(grid.GetScalingU(), grid.GetScalingV(), origins[d], own);
@@ -859,6 +871,8 @@ void BM_StrippedRoadBound(benchmark::State& state)
                             const double c[3] = {p.x, p.y, p.z};
                             return FPoint(static_cast<float>(c[u]), static_cast<float>(c[v]), static_cast<float>(c[d]));
                         };
+                        // Only the triangles that may reach a node of the window.
+                        qnvGrindingSimulation::ComputeSlotMasks(stock, triangles, d, 1, 0, count, masks.data());
                         for (std::size_t t = 0; t < count; ++t)
                         {
                             if (masks[t] == 0)
@@ -873,7 +887,6 @@ void BM_StrippedRoadBound(benchmark::State& state)
                                          StrippedFlatRasterizer::GridPoint(b.x, b.y, b.z),
                                          StrippedFlatRasterizer::GridPoint(c.x, c.y, c.z));
                         }
-                        (void)body;
                         const auto q0 = std::chrono::steady_clock::now();
                         total += own.points.size();
                         own.Gather();
