@@ -453,6 +453,9 @@ void IntermediateNailBuffer::ProcessTouchedNails()
     while (record != nullptr)
     {
         Nail* next = record->next;
+        // Each record's points lie apart on the heap: the next ones are fetched while this one is worked.
+        if (next != nullptr)
+            __builtin_prefetch(next->points.data());
         if (record->side != 0)
         {
             record->points.resize(static_cast<std::size_t>(record->stepStart));
@@ -705,7 +708,11 @@ void IntermediateNailBuffer::FinishStep()
         PairConflictPoints(*record);
     SpliceInFront(m_conflict, m_active);
     for (Nail* record = m_active; record != nullptr; record = record->next)
+    {
+        if (record->next != nullptr)
+            __builtin_prefetch(record->next->points.data());
         MergeStep(*record);
+    }
     SpliceInFront(m_active, m_settled);
     ++m_generation;
 }
@@ -716,6 +723,8 @@ void IntermediateNailBuffer::FlushNails(qnvIntervalContext& context, ChangedNail
 {
     for (Nail* record = m_settled; record != nullptr; record = record->next)
     {
+        if (record->next != nullptr)
+            __builtin_prefetch(record->next->points.data());
         m_cells[static_cast<std::size_t>(record->cell)] = nullptr;
         std::vector<qnvSurfaceElement>& points = record->points;
         if (points.size() < 2)
