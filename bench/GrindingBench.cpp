@@ -12,7 +12,10 @@
 // At exit: the speed-ups against the goals (4 threads at least 2.5 times the
 // serial; the grinding road at least twice the chain) and the nails of the
 // two results compared within the one-degree chord error of the wheel plus
-// one nail spacing. GRINDING_RUNS sets the runs per case (3 by default).
+// one nail spacing. Beside them: the serial road's phases timed apart, a
+// lower bound of the serial road (the least of its fixed work) and the
+// stripped rasterising of the same pairs, the floors of the two goals.
+// GRINDING_RUNS sets the runs per case (3 by default).
 #include "comparison/ThreadCountScope.h"
 #include "meshcut/GrindingTestSupport.h"
 
