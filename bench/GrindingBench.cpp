@@ -12,15 +12,20 @@
 // At exit: the speed-ups against the goals (4 threads at least 2.5 times the
 // serial; the grinding road at least twice the chain) and the nails of the
 // two results compared within the one-degree chord error of the wheel plus
-// one nail spacing. GRINDING_RUNS sets the runs per case (3 by default).
+// one nail spacing. Beside them: the serial road's phases timed apart, a
+// lower bound of the serial road (the least of its fixed work) and the
+// stripped rasterising of the same pairs, the floors of the two goals.
+// GRINDING_RUNS sets the runs per case (3 by default).
 #include "comparison/ThreadCountScope.h"
 #include "meshcut/GrindingTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/meshcut/qnTriangleToHeightFieldRasterizer.h>
+#include <qnArdevalCore/meshcut/qnTriangleToHeightFieldSmoothedRasterizer.h>
 #include <qnArdevalCore/meshcut/qnvGrindingSimulation.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+#include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
 
 #include <benchmark/benchmark.h>
 
@@ -114,6 +119,10 @@ struct Summary
         if (at("serial") > 0.0 && at("chain") > 0.0)
             std::printf("  grinding road against the 360-move chain: serial %.2f x, 4 threads %.2f x (goal 2)\n",
                         at("chain") / at("serial"), at("parallel/4") > 0.0 ? at("chain") / at("parallel/4") : 0.0);
+        if (at("bound") > 0.0 && at("chain") > 0.0)
+            std::printf("  lower bound of the serial road (surface, rasterising into per-nail lists, height order): "
+                        "%.2f x the chain (goal 2); ours serial %.2f x the bound's time\n",
+                        at("chain") / at("bound"), at("serial") / at("bound"));
         if (at("stripped/0") > 0.0 && at("stripped/4") > 0.0)
             std::printf("  stripped rasterising of the same pairs (floor of the rasterising phase): 4 threads %.2f x "
                         "serial; ours, the moves alone, %.2f x\n",
@@ -417,6 +426,101 @@ void BM_CompareNails(benchmark::State& state)
     }
 }
 
+// The serial road's phases timed apart on the benchmark turn, driven as the
+// serial form drives them (fresh buffers, one per direction): the surface,
+// the slot masks, rasterising into the buffers, the step's classification,
+// its end, and the flush into the stock. The resulting nails must hash as
+// the serial road's do.
+void BM_SerialRoadPhases(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    enum Phase { kSurface, kMasks, kRaster, kClassify, kFinish, kFlush, kPhases };
+    static const char* const kNames[kPhases] = {"surface", "masks", "raster", "classify", "finish", "flush"};
+    std::vector<double> seconds[kPhases];
+    std::vector<qnvGrindingSimulation::Polyline> profiles;
+    Ardeval::grinding::ExtractProfilePolylines(WheelProfile(), profiles);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<Ardeval::qnvEngine> engine = MakeScene(kLength, kSpacing);
+        Ardeval::qnvExtFieldWorkpiece& stock = *engine->GetExtFieldWorkpiece();
+        state.ResumeTiming();
+        double spent[kPhases] = {};
+        auto t = Clock::now();
+        const auto lap = [&t, &spent](Phase phase)
+        {
+            const auto now = Clock::now();
+            spent[phase] += std::chrono::duration<double>(now - t).count();
+            t = now;
+        };
+        for (int k = 0; k < 4; ++k)
+        {
+            qnvGrindingSimulation simulation(stock);
+            simulation.LoadStockBox();
+            simulation.BuildPath(Ardeval::qnvGrindingThreadToolTrace(WheelFrame(kX0, kPi / 2 * k),
+                                                                     WheelFrame(kX0, kPi / 2 * (k + 1)), 0));
+            std::vector<std::unique_ptr<Ardeval::IntermediateNailBuffer>> owned;
+            std::vector<Ardeval::IntermediateNailBuffer*> lists[3];
+            for (int d = 0; d < 3; ++d)
+            {
+                owned.push_back(std::make_unique<Ardeval::IntermediateNailBuffer>(stock, d, Ardeval::FieldInterleaving()));
+                lists[d].push_back(owned.back().get());
+            }
+            std::vector<std::uint8_t> masks;
+            t = Clock::now();
+            for (const auto& polyline : profiles)
+                for (const auto& segment : simulation.GetSegments())
+                {
+                    Ardeval::qnvGrindingIntersector& intersector = simulation.GetIntersector();
+                    if (!intersector.Intersect(segment, polyline, qnvGrindingSimulation::kAngularSteps,
+                                               simulation.GetStockBox()))
+                        continue;
+                    lap(kSurface);
+                    const std::size_t count = intersector.GetTriangles().size();
+                    masks.resize(3 * count);
+                    for (int d = 0; d < 3; ++d)
+                        qnvGrindingSimulation::ComputeSlotMasks(stock, intersector.GetTriangles(), d, 1, 0, count,
+                                                                masks.data() + d * count);
+                    lap(kMasks);
+                    bool pending = false;
+                    for (int d = 0; d < 3; ++d)
+                    {
+                        simulation.RasterizeTriangles(*lists[d][0], masks.data() + d * count);
+                        lap(kRaster);
+                        lists[d][0]->ProcessTouchedNails();
+                        pending = lists[d][0]->HasConflictNails() || pending;
+                        lap(kClassify);
+                    }
+                    if (pending)
+                        for (int d = 0; d < 3; ++d)
+                            lists[d][0]->ResolveConflictNails(lists[(d + 1) % 3], lists[(d + 2) % 3]);
+                    for (int d = 0; d < 3; ++d)
+                        lists[d][0]->FinishStep();
+                    lap(kFinish);
+                }
+            Ardeval::qnvExtFieldRenderUpdateProxy proxies[3];
+            Ardeval::qnvExtFieldRenderUpdateProxy::CreateForAllDirections(proxies, stock, true);
+            t = Clock::now();
+            for (int d = 0; d < 3; ++d)
+                lists[d][0]->Flush(proxies[d]);
+            lap(kFlush);
+        }
+        for (int p = 0; p < kPhases; ++p)
+            seconds[p].push_back(spent[p]);
+        state.PauseTiming();
+        g_summary.hashes["phases"] = NailHash(*engine);
+        engine.reset();
+        state.ResumeTiming();
+    }
+    double sum = 0.0;
+    for (int p = 0; p < kPhases; ++p)
+    {
+        state.counters[std::string(kNames[p]) + "_ms"] = 1e3 * Median(seconds[p]);
+        sum += Median(seconds[p]);
+    }
+    g_summary.seconds["phases"] = sum;
+}
+
 // The floor of the rasterising phase: the least code that finds the same
 // cells as the buffers' rasterisers on the same four pairs of the turn, with
 // the same slot masks, interleavings, threads and static schedules, each
@@ -600,9 +704,213 @@ void BM_StrippedRasterizing(benchmark::State& state)
     state.counters["points"] = static_cast<double>(points);
     g_summary.seconds["stripped/" + std::to_string(threads)] = Median(times);
 }
+
+// A lower bound of the serial road: the least of the work its results fix,
+// timed on the same turn. Per pair the same surface (our intersector), per
+// direction every triangle of the stock's window rasterised as the buffers'
+// rasterisers choose (interpolated normals within the stock along the nail,
+// flat beyond it), each point with its normal appended to its nail's list,
+// and every touched nail's points gathered in height order. It leaves out
+// the facet normal, the normal choice and the sweep correction, the stock
+// nail look-up per point, the step's classification and merge and the flush
+// into the stock, so any road that gives the same nails takes longer.
+struct StrippedPoint
+{
+    float height;
+    float normal[3];
+};
+
+// The points of one direction and pair, listed per nail (cell i + j width).
+struct StrippedNails
+{
+    std::vector<StrippedPoint> points, sorted;
+    std::vector<std::int32_t> next, first, touched;
+    std::int32_t width = 0;
+    // The grid nodes within the stock box, ends exclusive.
+    std::int32_t columnBegin = 0, columnEnd = 0, rowBegin = 0, rowEnd = 0;
+
+    void Reset(const Ardeval::qnvListSurface& grid, const float (&lo)[2], const float (&hi)[2])
+    {
+        const auto node = [](float at, const ArdevalUtil::qnFieldCoordinateScaling& s)
+        { return static_cast<std::int32_t>(std::ceil((static_cast<double>(at) - s.origin) / s.spacing)); };
+        width = grid.GetScalingU().count;
+        columnBegin = std::max(0, node(lo[0], grid.GetScalingU()));
+        columnEnd = std::min(width, node(hi[0], grid.GetScalingU()));
+        rowBegin = std::max(0, node(lo[1], grid.GetScalingV()));
+        rowEnd = std::min(grid.GetScalingV().count, node(hi[1], grid.GetScalingV()));
+        first.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(grid.GetScalingV().count), -1);
+    }
+    bool InWindow(std::int32_t i, std::int32_t j) const
+    {
+        return i >= columnBegin && i < columnEnd && j >= rowBegin && j < rowEnd;
+    }
+    void Add(std::int32_t i, std::int32_t j, float height, float n0, float n1, float n2)
+    {
+        const std::size_t cell = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
+        if (first[cell] < 0)
+            touched.push_back(static_cast<std::int32_t>(cell));
+        next.push_back(first[cell]);
+        first[cell] = static_cast<std::int32_t>(points.size());
+        points.push_back({height, {n0, n1, n2}});
+    }
+    // Every touched nail's points in height order, one nail after the other.
+    void Gather()
+    {
+        sorted.clear();
+        for (const std::int32_t cell : touched)
+        {
+            const std::size_t from = sorted.size();
+            for (std::int32_t k = first[static_cast<std::size_t>(cell)]; k >= 0; k = next[static_cast<std::size_t>(k)])
+                sorted.push_back(points[static_cast<std::size_t>(k)]);
+            first[static_cast<std::size_t>(cell)] = -1;
+            for (std::size_t a = from + 1; a < sorted.size(); ++a)
+                for (std::size_t b = a; b > from && sorted[b - 1].height > sorted[b].height; --b)
+                    std::swap(sorted[b - 1], sorted[b]);
+        }
+        touched.clear();
+        next.clear();
+        points.clear();
+    }
+};
+
+class StrippedSmoothedRasterizer final : public Ardeval::qnTriangleToHeightFieldSmoothedRasterizer
+{
+public:
+    StrippedSmoothedRasterizer(const Scaling& columns, const Scaling& rows, double nailOrigin, StrippedNails& out)
+        : qnTriangleToHeightFieldSmoothedRasterizer(columns, rows, Ardeval::FieldInterleaving(),
+                                                    static_cast<float>(nailOrigin)),
+          m_out(out)
+    {
+    }
+    void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&normal)[3]) override
+    {
+        if (m_out.InWindow(i, j))
+            m_out.Add(i, j, height, normal[0], normal[1], normal[2]);
+    }
+    void AddMinNailAt(std::int32_t, std::int32_t) override {}
+    void AddMaxNailAt(std::int32_t, std::int32_t) override {}
+
+private:
+    StrippedNails& m_out;
+};
+
+class StrippedFlatRasterizer final : public Ardeval::qnTriangleToHeightFieldRasterizer<StrippedFlatRasterizer>
+{
+public:
+    StrippedFlatRasterizer(const Scaling& columns, const Scaling& rows, double nailOrigin, StrippedNails& out)
+        : qnTriangleToHeightFieldRasterizer(columns, rows, Ardeval::FieldInterleaving(), true, nailOrigin),
+          m_out(out)
+    {
+    }
+    void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&)[3]) override
+    {
+        if (m_out.InWindow(i, j))
+            m_out.Add(i, j, height, 0.0f, 0.0f, 1.0f);
+    }
+    void AddMinNailAt(std::int32_t, std::int32_t) override {}
+    void AddMaxNailAt(std::int32_t, std::int32_t) override {}
+    void Run(const GridPoint& a, const GridPoint& b, const GridPoint& c) { Rasterize(ToGrid(a), ToGrid(b), ToGrid(c)); }
+
+private:
+    StrippedNails& m_out;
+};
+
+void BM_StrippedRoadBound(benchmark::State& state)
+{
+    using FPoint = cadcam::qnTPoint3d<float>;
+    const std::unique_ptr<Ardeval::qnvEngine> engine = MakeScene(kLength, kSpacing);
+    const Ardeval::qnvExtFieldWorkpiece& stock = *engine->GetExtFieldWorkpiece();
+    std::vector<qnvGrindingSimulation::Polyline> profiles;
+    Ardeval::grinding::ExtractProfilePolylines(WheelProfile(), profiles);
+    Ardeval::grinding::PathLimits limits;
+    limits.stockTolerance = stock.GetTolerance();
+    const double tolerance = stock.GetScaledMaxAbsCoordinate(0.001f);
+    limits.toleranceSquared = tolerance * tolerance;
+    const auto lo = stock.GetWorldBoxMin(), hi = stock.GetWorldBoxMax();
+    const double box[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+    const auto origin = stock.GetFieldOrigin();
+    const double origins[3] = {origin.x, origin.y, origin.z};
+    std::vector<Ardeval::qnvGrindingPathSegment> path;
+    Ardeval::qnvGrindingIntersector intersector;
+    std::vector<std::uint8_t> masks;
+    StrippedNails points[3];
+    for (int d = 0; d < 3; ++d)
+    {
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        const float wLo[2] = {static_cast<float>(box[u]), static_cast<float>(box[v])};
+        const float wHi[2] = {static_cast<float>(box[u + 3]), static_cast<float>(box[v + 3])};
+        points[d].Reset(stock.GetSurface(d), wLo, wHi);
+    }
+    std::vector<double> times, surfaces, sorts;
+    std::size_t total = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        double surface = 0.0, sorting = 0.0;
+        total = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            const Ardeval::qnvGrindingThreadToolTrace trace(WheelFrame(kX0, kPi / 2 * k), WheelFrame(kX0, kPi / 2 * (k + 1)), 0);
+            Ardeval::grinding::BuildPath(trace, limits, path);
+            for (const auto& polyline : profiles)
+                for (const auto& segment : path)
+                {
+                    const auto s0 = std::chrono::steady_clock::now();
+                    if (!intersector.Intersect(segment, polyline, qnvGrindingSimulation::kAngularSteps, box))
+                        continue;
+                    surface += std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
+                    const std::vector<Ardeval::qnvSweepTriangle>& triangles = intersector.GetTriangles();
+                    const std::size_t count = triangles.size();
+                    masks.resize(count);
+                    for (int d = 0; d < 3; ++d)
+                    {
+                        const int u = (d + 1) % 3, v = (d + 2) % 3;
+                        const Ardeval::qnvListSurface& grid = stock.GetSurface(d);
+                        StrippedNails& own = points[d];
+                        StrippedSmoothedRasterizer smoothed(grid.GetScalingU(), grid.GetScalingV(), origins[d], own);
+                        StrippedFlatRasterizer flat(grid.GetScalingU(), grid.GetScalingV(), origins[d], own);
+                        const auto frame = [u, v, d](const Ardeval::grinding::Vector& p)
+                        {
+                            const double c[3] = {p.x, p.y, p.z};
+                            return FPoint(static_cast<float>(c[u]), static_cast<float>(c[v]), static_cast<float>(c[d]));
+                        };
+                        // Only the triangles that may reach a node of the window.
+                        qnvGrindingSimulation::ComputeSlotMasks(stock, triangles, d, 1, 0, count, masks.data());
+                        for (std::size_t t = 0; t < count; ++t)
+                        {
+                            if (masks[t] == 0)
+                                continue;
+                            const Ardeval::qnvSweepTriangle& tri = triangles[t];
+                            const FPoint a = frame(tri.position[0]), b = frame(tri.position[1]), c = frame(tri.position[2]);
+                            if (std::max({a.z, b.z, c.z}) >= box[d] && std::min({a.z, b.z, c.z}) <= box[d + 3])
+                                smoothed.RasterizeTriangle(a, b, c, frame(tri.normal[0]), frame(tri.normal[1]),
+                                                           frame(tri.normal[2]));
+                            else
+                                flat.Run(StrippedFlatRasterizer::GridPoint(a.x, a.y, a.z),
+                                         StrippedFlatRasterizer::GridPoint(b.x, b.y, b.z),
+                                         StrippedFlatRasterizer::GridPoint(c.x, c.y, c.z));
+                        }
+                        const auto q0 = std::chrono::steady_clock::now();
+                        total += own.points.size();
+                        own.Gather();
+                        sorting += std::chrono::duration<double>(std::chrono::steady_clock::now() - q0).count();
+                    }
+                }
+        }
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        surfaces.push_back(surface);
+        sorts.push_back(sorting);
+    }
+    state.counters["sort_ms"] = 1e3 * Median(sorts);
+    state.counters["points"] = static_cast<double>(total);
+    state.counters["surface_ms"] = 1e3 * Median(surfaces);
+    g_summary.seconds["bound"] = Median(times);
+}
 } // namespace
 
 BENCHMARK(BM_GrindingTurn)->Arg(0)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Iterations(Runs())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SerialRoadPhases)->Iterations(Runs())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StrippedRoadBound)->Iterations(Runs())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StrippedRasterizing)->Arg(0)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Iterations(5 * Runs())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuarterTurnSurface)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiveAxisChain)->Iterations(Runs())->Unit(benchmark::kMillisecond)->UseRealTime();

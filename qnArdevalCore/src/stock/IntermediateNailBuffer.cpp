@@ -104,17 +104,17 @@ void SortByHeight(qnvSurfaceElement* p, std::int32_t n)
     }
     if (n <= 6)
     {
-        for (std::int32_t pass = n - 1; pass > 0; --pass)
+        // Stable, as adjacent swaps of strictly greater pairs are, with one
+        // move per step instead of a swap's three.
+        for (std::int32_t a = 1; a < n; ++a)
         {
-            bool swapped = false;
-            for (std::int32_t k = 0; k < pass; ++k)
-                if (p[k].height > p[k + 1].height)
-                {
-                    std::swap(p[k], p[k + 1]);
-                    swapped = true;
-                }
-            if (!swapped)
-                break;
+            if (!(p[a - 1].height > p[a].height))
+                continue;
+            const qnvSurfaceElement held = p[a];
+            std::int32_t b = a;
+            for (; b > 0 && p[b - 1].height > held.height; --b)
+                p[b] = p[b - 1];
+            p[b] = held;
         }
         return;
     }
@@ -453,6 +453,9 @@ void IntermediateNailBuffer::ProcessTouchedNails()
     while (record != nullptr)
     {
         Nail* next = record->next;
+        // Each record's points lie apart on the heap: the next ones are fetched while this one is worked.
+        if (next != nullptr)
+            __builtin_prefetch(next->points.data());
         if (record->side != 0)
         {
             record->points.resize(static_cast<std::size_t>(record->stepStart));
@@ -471,6 +474,9 @@ void IntermediateNailBuffer::ClassifyStep(BufferedNail& record)
     qnvSurfaceElement* p = record.points.data() + record.stepStart;
     const std::int32_t n = static_cast<std::int32_t>(record.points.size()) - record.stepStart;
     SortByHeight(p, n);
+    // Most nails see one entry and one exit apart: Classify's 1, nothing to do.
+    if (n == 2 && !(p[1].height - p[0].height < m_mergeTolerance) && Code(p[0]) == -1.0f && Code(p[1]) == 1.0f)
+        return;
     const int kind = Classify(p, n, m_mergeTolerance);
     if (kind == 2)
         record.points.resize(static_cast<std::size_t>(record.stepStart + Unite(p, n, m_mergeTolerance)));
@@ -702,7 +708,11 @@ void IntermediateNailBuffer::FinishStep()
         PairConflictPoints(*record);
     SpliceInFront(m_conflict, m_active);
     for (Nail* record = m_active; record != nullptr; record = record->next)
+    {
+        if (record->next != nullptr)
+            __builtin_prefetch(record->next->points.data());
         MergeStep(*record);
+    }
     SpliceInFront(m_active, m_settled);
     ++m_generation;
 }
@@ -713,6 +723,8 @@ void IntermediateNailBuffer::FlushNails(qnvIntervalContext& context, ChangedNail
 {
     for (Nail* record = m_settled; record != nullptr; record = record->next)
     {
+        if (record->next != nullptr)
+            __builtin_prefetch(record->next->points.data());
         m_cells[static_cast<std::size_t>(record->cell)] = nullptr;
         std::vector<qnvSurfaceElement>& points = record->points;
         if (points.size() < 2)

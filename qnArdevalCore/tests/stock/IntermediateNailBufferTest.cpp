@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +191,65 @@ TEST_F(SingleNail, OneStepCasesGiveTheExpectedNail)
         ASSERT_EQ(nail.size(), c.nail.size());
         for (std::size_t k = 0; k < nail.size(); ++k)
             EXPECT_NEAR(nail[k], c.nail[k], tol) << k;
+    }
+}
+
+TEST_F(SingleNail, EveryOrderOfAStepGivesTheNailOfItsHeightOrder)
+{
+    const float t = tol;
+    const std::vector<std::vector<std::pair<float, float>>> cases = {
+        {{2, -1}, {4, 1}, {6, 1}},
+        {{2, -1}, {3, 1}, {4, -1}, {5, 1}},
+        {{2, -1}, {3, -1}, {4, 1}, {5, 1}},
+        {{2, -1}, {2 + t / 2, 1}, {4, -1}, {5, 1}, {7, 0}},
+        {{0.5f, -1}, {1.0f, 1}, {3, -1}, {4, 1}, {9, -1}, {9.5f, 1}},
+        {{2, -1}, {3, -1}, {4, 1}, {6, -1}, {7, 1}, {8, 1}},
+    };
+    for (const auto& sorted : cases)
+    {
+        SCOPED_TRACE(sorted.size());
+        const auto cut = [this](const std::vector<std::pair<float, float>>& points)
+        {
+            *stock->GetSurface(2).GetNailForWrite(kI, kJ) = stocktest::Nail({1.0f, 9.0f});
+            Add(points);
+            run.Step();
+            run.Flush();
+            return Nail();
+        };
+        const std::vector<float> expected = cut(sorted);
+        std::vector<std::size_t> order(sorted.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        int permutations = 0;
+        while (std::next_permutation(order.begin(), order.end()))
+        {
+            std::vector<std::pair<float, float>> points;
+            for (std::size_t k : order)
+                points.push_back(sorted[k]);
+            ASSERT_EQ(cut(points), expected) << "permutation " << permutations;
+            ++permutations;
+        }
+    }
+}
+
+TEST_F(SingleNail, EqualHeightsKeepTheOrderTheyCameIn)
+{
+    // Two entries at one height: the cluster keeps the one added first, its normal lands in the stock.
+    const float left[3] = {0.6f, 0.0f, -0.8f}, right[3] = {-0.6f, 0.0f, -0.8f};
+    for (int first = 0; first < 2; ++first)
+    {
+        SCOPED_TRACE(first);
+        *stock->GetSurface(2).GetNailForWrite(kI, kJ) = stocktest::Nail({1.0f, 9.0f});
+        z().AddNailPoint(kI, kJ, 6.0f, kUp, 1.0f);
+        z().AddNailPoint(kI, kJ, 3.0f, first == 0 ? left : right, -1.0f);
+        z().AddNailPoint(kI, kJ, 7.0f, kUp, 1.0f);
+        z().AddNailPoint(kI, kJ, 3.0f, first == 0 ? right : left, -1.0f);
+        run.Step();
+        run.Flush();
+        const qnvSurfaceElementList& nail = *stock->GetSurface(2).GetNail(kI, kJ);
+        ASSERT_EQ(Heights(nail), (std::vector<float>{1, 3, 7, 9}));
+        // Flush turns the entry's normal to face up out of the stock below the cut.
+        EXPECT_EQ(nail[1].vertexData.normal[0], first == 0 ? -0.6f : 0.6f);
     }
 }
 
