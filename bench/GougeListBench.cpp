@@ -18,23 +18,33 @@
 #include "PocketEngine.h"
 #include "TargetComparisonJob.h"
 
+#include <qnArdevalCore/comparison/qnvDistToolComparer.h>
 #include <qnArdevalCore/comparison/qnvFieldWorkPieceComparerDistTool.h>
 #include <qnArdevalCore/comparison/qnvTargetComparisonHandler.h>
 #include <qnArdevalCore/engine/EncodeGougeExcessValue.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+
+#include <misc/qnIProgressHandlerBase.h>
 
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -257,6 +267,68 @@ void Pass(const qnvFieldWorkPieceComparerDistTool& comparer, Field& f, int threa
 }
 } // namespace stripped
 
+// Notes the time of every progress position.
+class TimingProgress : public qnIProgressHandlerBase
+{
+public:
+    bool IsAborted() override { return false; }
+    void SetAborted(bool) override {}
+    void SetStepCount(std::uint32_t) override {}
+    std::uint32_t SetPos(std::uint32_t position) override
+    {
+        times.emplace_back(position, std::chrono::steady_clock::now());
+        return position;
+    }
+    std::uint32_t Step(std::uint32_t count) override { return count; }
+    void Reset() override {}
+    std::vector<std::pair<std::uint32_t, std::chrono::steady_clock::time_point>> times;
+};
+
+// The seconds of the tasks handed out in order, chunk by chunk, to whichever
+// of the threads is free first.
+double Makespan(const std::vector<double>& task, std::size_t chunk, int threads)
+{
+    std::vector<double> free(static_cast<std::size_t>(threads), 0.0);
+    for (std::size_t first = 0; first < task.size(); first += chunk)
+    {
+        double work = 0.0;
+        for (std::size_t k = first; k < std::min(task.size(), first + chunk); ++k)
+            work += task[k];
+        *std::min_element(free.begin(), free.end()) += work;
+    }
+    return *std::max_element(free.begin(), free.end());
+}
+
+// From a one-thread pass that reports every four-row group: the best 8-thread
+// speed-up the pass's hand-out (chunks of 16 groups) allows.
+double HandOutBound(qnvFieldWorkPieceComparerDistTool& comparer, qnvFieldWorkpiece& stock)
+{
+    const ThreadCountScope scope(1);
+    TimingProgress progress;
+    comparer.Update();
+    const auto start = std::chrono::steady_clock::now();
+    comparer.CalculateDeviations(stock, &progress);
+    const std::uint32_t groups = static_cast<std::uint32_t>((stock.GetNailCountY() + 3) / 4);
+    std::vector<double> group;
+    auto last = start;
+    for (const auto& t : progress.times)
+    {
+        // The closing report names the step count, past the last group.
+        if (t.first >= groups)
+            break;
+        const double seconds = std::chrono::duration<double>(t.second - last).count();
+        // Groups not reported on their own share the time evenly.
+        const std::size_t n = t.first + 1 > group.size() ? t.first + 1 - group.size() : 0;
+        for (std::size_t k = 0; k < n; ++k)
+            group.push_back(seconds / static_cast<double>(n));
+        last = t.second;
+    }
+    double total = 0.0;
+    for (const double g : group)
+        total += g;
+    return Ratio(total, Makespan(group, 16, 8));
+}
+
 // The 3-axis pass and the stripped pass in turn on 1 and 8 threads.
 void BM_FieldPassInTurn(benchmark::State& state)
 {
@@ -308,6 +380,8 @@ void BM_FieldPassInTurn(benchmark::State& state)
                     floor();
                     ours();
                 }
+                if (threads == 1)
+                    s["bound"].push_back(HandOutBound(comparer, stock));
                 const std::uint64_t hash = WordHash(stock);
                 if (hashes.count(threads) != 0 && hashes[threads] != hash)
                     hashes[threads] = 0;
@@ -330,6 +404,8 @@ void BM_FieldPassInTurn(benchmark::State& state)
     std::printf("  stripped 1 / 8 threads %.3f s / %.3f s = %.2f; ours / stripped: 1 thread %.2f, 8 threads %.2f\n",
                 Median(s, "floor/1"), Median(s, "floor/8"), Ratio(Median(s, "floor/1"), Median(s, "floor/8")),
                 Ratio(Median(s, "ours/1"), Median(s, "floor/1")), Ratio(Median(s, "ours/8"), Median(s, "floor/8")));
+    std::printf("  the hand-out's bound on 8 threads (one-thread group times, chunks of 16 groups): %.2f\n",
+                Median(s, "bound"));
     std::printf("  busiest thread's processor time 1 / 8 threads: ours %.3f s / %.3f s = %.2f, stripped %.3f s / "
                 "%.3f s = %.2f\n",
                 Median(s, "ours busiest/1"), Median(s, "ours busiest/8"),
@@ -428,7 +504,19 @@ void BM_FacadeListsInTurn(benchmark::State& state)
             for (const int threads : turn % 2 == 0 ? std::vector<int>{1, 8} : std::vector<int>{8, 1})
             {
                 const ThreadCountScope scope(threads);
-                engine.GetTargetComparisonHandler()->Reset();
+                qnvTargetComparisonHandler& handler = *engine.GetTargetComparisonHandler();
+                // The handler's comparer's pass alone, then the whole first list.
+                handler.Reset();
+                timed("pass/" + std::to_string(threads),
+                      [&]
+                      {
+                          if (auto* field = dynamic_cast<qnvFieldWorkPieceComparerDistTool*>(handler.GetComparer().Get()))
+                              field->CalculateDeviations(dynamic_cast<qnvFieldWorkpiece&>(*engine.GetWorkpiece()), nullptr);
+                          else if (auto* ext = dynamic_cast<qnvDistToolComparer*>(handler.GetComparer().Get()))
+                              ext->CalculateDeviations(dynamic_cast<qnvExtFieldWorkpiece&>(*engine.GetWorkpiece()),
+                                                       *engine.GetSimulationList(), nullptr);
+                      });
+                handler.Reset();
                 timed("first/" + std::to_string(threads), [&] { engine.GetGougeList(list); });
                 hashes[threads] = ReportHash(list);
             }
@@ -449,6 +537,9 @@ void BM_FacadeListsInTurn(benchmark::State& state)
     std::printf("  first list 1 / 8 threads %.3f s / %.3f s = %.2f (goal >= 6); processor time 8 / 1 threads %.2f\n",
                 Median(s, "first/1"), Median(s, "first/8"), Ratio(Median(s, "first/1"), Median(s, "first/8")),
                 Ratio(Median(s, "cpu first/8"), Median(s, "cpu first/1")));
+    std::printf("  of it the comparer's pass alone %.3f s / %.3f s = %.2f; the rest of the first list %.1f ms / %.1f ms\n",
+                Median(s, "pass/1"), Median(s, "pass/8"), Ratio(Median(s, "pass/1"), Median(s, "pass/8")),
+                1e3 * (Median(s, "first/1") - Median(s, "pass/1")), 1e3 * (Median(s, "first/8") - Median(s, "pass/8")));
     std::printf("  cached list %.4f ms (goal < 1); after a tolerance change %.2f ms = %.3f of the first list on 8 "
                 "threads (goal <= 0.1)\n",
                 1e3 * Median(s, "cached"), 1e3 * Median(s, "tolerance"),
@@ -457,8 +548,273 @@ void BM_FacadeListsInTurn(benchmark::State& state)
                 1e3 * Median(s, "excess"), Median(s, "plunge"));
     std::printf("  first gouge list equal on 1 and 8 threads (records hashed) in %d of %d turns\n", agree, kTurns);
 }
+
+// The floor of the three-direction report from stored words: the least
+// code that gives the comparer's records in its order (the words
+// classified against tolerance + offset, the cells beyond it sorted in
+// (x, y, z) order, each remaining cell in that order a seed, 26-connected
+// growth with the comparer's neighbour order and join rules through its own
+// FindWorstElement and IsReportable), on a flat sorted cell list and a bit
+// per cell of the cells' box instead of the ordered cell maps. Gouge
+// reports of one target only.
+namespace flatreport
+{
+using Cell = std::array<int, 3>;
+
+struct Timing
+{
+    double classify = 0.0, grow = 0.0;
+};
+
+std::vector<Cell> Classify(qnvExtFieldWorkpiece& stock, const Targets& targets, float offset, bool gouge, int threads)
+{
+    float edges[3];
+    qnvDistToolComparer::GetCellEdges(stock, edges);
+    std::vector<Cell> all;
+    for (const int d : {2, 0, 1})
+    {
+        if (d != 2 && !stock.IsAllDirections())
+            continue;
+        const qnvListSurface& s = stock.GetSurface(d);
+        const int rows = s.GetCountV(), columns = s.GetCountU();
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        std::vector<std::vector<Cell>> perRow(static_cast<std::size_t>(rows));
+#pragma omp parallel for schedule(dynamic, 4) num_threads(threads)
+        for (int r = 0; r < rows; ++r)
+        {
+            std::vector<Cell>& out = perRow[static_cast<std::size_t>(r)];
+            for (int c = 0; c < columns; ++c)
+            {
+                const qnvSurfaceElementList* nail = s.GetNail(c, r);
+                if (nail == nullptr)
+                    continue;
+                for (const qnvSurfaceElement& e : *nail)
+                {
+                    const std::int32_t word = e.vertexData.deviation;
+                    const auto t = targets.find(qnvDistToolComparer::DecodeTargetId(word));
+                    if (t == targets.end())
+                        continue;
+                    const float dev = qnvDistToolComparer::DecodeDeviation(word);
+                    const bool isGouge = dev < t->second.gougeTolerance + offset;
+                    const bool isExcess = !isGouge && dev > t->second.excessTolerance + offset;
+                    if (gouge ? !isGouge : !isExcess)
+                        continue;
+                    Cell cell;
+                    cell[d] = static_cast<int>(std::floor(e.height / edges[d]));
+                    cell[u] = c;
+                    cell[v] = r;
+                    out.push_back(cell);
+                }
+            }
+        }
+        for (const auto& row : perRow)
+            all.insert(all.end(), row.begin(), row.end());
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
+void Grow(const qnvDistToolComparer& comparer, qnvExtFieldWorkpiece& stock, const qnvSimulationList& list,
+          const std::vector<Cell>& cells, std::int32_t targetId, float threshold,
+          std::vector<ArdevalUtil::GougeReport>& report)
+{
+    if (cells.empty())
+        return;
+    float edges[3];
+    qnvDistToolComparer::GetCellEdges(stock, edges);
+    Cell lo = cells.front(), hi = cells.front();
+    for (const Cell& c : cells)
+        for (int a = 0; a < 3; ++a)
+        {
+            lo[a] = std::min(lo[a], c[a] - 1);
+            hi[a] = std::max(hi[a], c[a] + 1);
+        }
+    const std::size_t ny = static_cast<std::size_t>(hi[1] - lo[1] + 1), nz = static_cast<std::size_t>(hi[2] - lo[2] + 1);
+    const auto index = [&](int x, int y, int z)
+    {
+        return (static_cast<std::size_t>(x - lo[0]) * ny + static_cast<std::size_t>(y - lo[1])) * nz +
+               static_cast<std::size_t>(z - lo[2]);
+    };
+    std::vector<std::uint64_t> present((static_cast<std::size_t>(hi[0] - lo[0] + 1) * ny * nz + 63) / 64, 0);
+    const auto has = [&](int x, int y, int z)
+    {
+        if (x < lo[0] || y < lo[1] || z < lo[2] || x > hi[0] || y > hi[1] || z > hi[2])
+            return false;
+        const std::size_t k = index(x, y, z);
+        return ((present[k / 64] >> (k % 64)) & 1u) != 0;
+    };
+    const auto remove = [&](const Cell& c)
+    {
+        const std::size_t k = index(c[0], c[1], c[2]);
+        present[k / 64] &= ~(std::uint64_t(1) << (k % 64));
+    };
+    for (const Cell& c : cells)
+    {
+        const std::size_t k = index(c[0], c[1], c[2]);
+        present[k / 64] |= std::uint64_t(1) << (k % 64);
+    }
+    static constexpr int plane[8][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}, {1, -1}, {-1, 1}, {1, 1}, {-1, -1}};
+    std::vector<Cell> queue;
+    const auto queueNeighbours = [&](const Cell& c)
+    {
+        for (const int dz : {0, -1, 1})
+        {
+            for (const auto& d : plane)
+                if (has(c[0] + d[0], c[1] + d[1], c[2] + dz))
+                    queue.push_back({c[0] + d[0], c[1] + d[1], c[2] + dz});
+            if (dz != 0 && has(c[0], c[1], c[2] + dz))
+                queue.push_back({c[0], c[1], c[2] + dz});
+        }
+    };
+    const P3f origin = stock.GetFieldOrigin();
+    const bool cluster = qnvEngineDebug::GetInstance()->m_ClusterOnlyEqualOperationsInGougeList.value;
+    for (const Cell& seed : cells)
+    {
+        if (!has(seed[0], seed[1], seed[2]))
+            continue;
+        const qnvSurfaceElement* worst = comparer.FindWorstElement(stock, seed[0], seed[1], seed[2], edges);
+        remove(seed);
+        if (!comparer.IsReportable(stock, list, worst, threshold) ||
+            qnvDistToolComparer::DecodeTargetId(worst->vertexData.deviation) != targetId)
+            continue;
+        ArdevalUtil::GougeReport record;
+        const auto corner = [&](const Cell& c)
+        {
+            for (int a = 0; a < 3; ++a)
+                record.position[a] = static_cast<float>(c[a]) * edges[a] + origin[a];
+        };
+        record.deviation = qnvDistToolComparer::DecodeDeviation(worst->vertexData.deviation);
+        corner(seed);
+        record.moveIndex = worst->vertexData.GetMoveIndex();
+        record.operationId = qnvDistToolComparer::GetOperationId(&worst->vertexData, list);
+        record.targetId = targetId;
+        queue.clear();
+        queueNeighbours(seed);
+        for (std::size_t head = 0; head < queue.size(); ++head)
+        {
+            const Cell c = queue[head];
+            if (!has(c[0], c[1], c[2]))
+                continue;
+            const qnvSurfaceElement* e = comparer.FindWorstElement(stock, c[0], c[1], c[2], edges);
+            if (e == nullptr)
+            {
+                remove(c);
+                continue;
+            }
+            const std::int32_t operation = qnvDistToolComparer::GetOperationId(&e->vertexData, list);
+            if (!comparer.IsReportable(stock, list, e, threshold) ||
+                qnvDistToolComparer::DecodeTargetId(e->vertexData.deviation) != targetId)
+            {
+                remove(c);
+                continue;
+            }
+            if (cluster && operation != record.operationId)
+                continue;
+            remove(c);
+            const float deviation = qnvDistToolComparer::DecodeDeviation(e->vertexData.deviation);
+            if (deviation < record.deviation)
+            {
+                record.deviation = deviation;
+                corner(c);
+                record.moveIndex = e->vertexData.GetMoveIndex();
+                record.operationId = operation;
+            }
+            queueNeighbours(c);
+        }
+        report.push_back(record);
+    }
+}
+} // namespace flatreport
+
+// Model 3, five turns: the first list on 1 and 8 threads (the pass, then
+// the regions), then after a tolerance change ours (the handler's list, and
+// the comparer's report alone) beside the flat floor (classification and
+// growth timed apart), with the records compared.
+void BM_ModelThreeToleranceFloor(benchmark::State& state)
+{
+    qnvEngine& engine = FacadeEngine(3);
+    qnvTargetComparisonHandler& handler = *engine.GetTargetComparisonHandler();
+    qnvExtFieldWorkpiece& stock = TheJob().Stock();
+    const qnvSimulationList& simulation = TheJob().List();
+    Samples s;
+    bool equal = true;
+    std::size_t records = 0;
+    std::vector<ArdevalUtil::GougeReport> list, ours, floor;
+    for (auto _ : state)
+        for (int turn = 0; turn < kTurns; ++turn)
+        {
+            for (const int threads : {1, 8})
+            {
+                const ThreadCountScope scope(threads);
+                auto* comparer = dynamic_cast<qnvDistToolComparer*>(handler.GetComparer().Get());
+                comparer->Update();
+                const std::string t = "/" + std::to_string(threads);
+                s["pass" + t].push_back(Time([&] { comparer->CalculateDeviations(stock, simulation, nullptr); }));
+                handler.Reset();
+                s["first" + t].push_back(Time([&] { engine.GetGougeList(list); }));
+            }
+            const ThreadCountScope scope(8);
+            engine.SetGougeTolerance(engine.GetGougeTolerance(-1) == -0.05f ? -0.06f : -0.05f, -1);
+            s["tolerance"].push_back(Time([&] { engine.GetGougeList(list); }));
+            auto* comparer = dynamic_cast<qnvDistToolComparer*>(handler.GetComparer().Get());
+            const float offset = handler.GetDeviationOffset();
+            s["report"].push_back(
+                Time([&] { comparer->GetGougeReport(stock, simulation, offset, ours, nullptr, true); }));
+            const auto& target = *handler.GetTargets().begin();
+            std::vector<flatreport::Cell> cells;
+            s["flat classify"].push_back(
+                Time([&] { cells = flatreport::Classify(stock, handler.GetTargets(), offset, true, 8); }));
+            floor.clear();
+            s["flat grow"].push_back(Time(
+                [&]
+                {
+                    flatreport::Grow(*comparer, stock, simulation, cells, target.first,
+                                     target.second.gougeTolerance + offset, floor);
+                }));
+            equal = equal && ReportHash(ours) == ReportHash(floor) && ours.size() == floor.size();
+            records = ours.size();
+        }
+    engine.SetGougeTolerance(-0.05f, -1);
+    const double flat = Median(s, "flat classify") + Median(s, "flat grow");
+    const double first8 = Median(s, "first/8"), first1 = Median(s, "first/1");
+    const double regions1 = first1 - Median(s, "pass/1"), regions8 = first8 - Median(s, "pass/8");
+    std::printf("model 3 lists, %d turns, medians (load %s):\n", kTurns, LoadAverage().c_str());
+    std::printf("  first list 1 / 8 threads %.3f s / %.3f s = %.2f: the pass %.3f s / %.3f s, the regions after it "
+                "%.3f s / %.3f s\n",
+                first1, first8, Ratio(first1, first8), Median(s, "pass/1"), Median(s, "pass/8"), regions1, regions8);
+    std::printf("  after a tolerance change (8 threads): the list %.1f ms = %.3f of the first list (goal <= 0.1); the "
+                "comparer's report alone %.1f ms\n",
+                1e3 * Median(s, "tolerance"), Ratio(Median(s, "tolerance"), first8), 1e3 * Median(s, "report"));
+    std::printf("  flat floor of that report: classification %.1f ms + growth %.1f ms = %.1f ms = %.3f of the first "
+                "list; records %s (%zu)\n",
+                1e3 * Median(s, "flat classify"), 1e3 * Median(s, "flat grow"), 1e3 * flat, Ratio(flat, first8),
+                equal ? "equal to ours" : "UNLIKE OURS", records);
+    std::printf("  with the flat growth in the first list: 1 / 8 threads %.2f\n",
+                Ratio(Median(s, "pass/1") + Median(s, "flat grow"), Median(s, "pass/8") + Median(s, "flat grow")));
+}
+
+// The list after a tolerance change alone, for profiling (the words
+// measured once before the loop).
+void BM_FacadeToleranceChange(benchmark::State& state)
+{
+    const std::int32_t model = static_cast<std::int32_t>(state.range(0));
+    qnvEngine& engine = FacadeEngine(model);
+    const ThreadCountScope scope(8);
+    std::vector<ArdevalUtil::GougeReport> list;
+    engine.GetGougeList(list);
+    for (auto _ : state)
+    {
+        engine.SetGougeTolerance(engine.GetGougeTolerance(-1) == -0.05f ? -0.06f : -0.05f, -1);
+        engine.GetGougeList(list);
+    }
+    engine.SetGougeTolerance(-0.05f, -1);
+    state.counters["regions"] = static_cast<double>(list.size());
+}
 } // namespace
 
 BENCHMARK(BM_FieldPassInTurn)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FieldSerialParts)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FacadeListsInTurn)->Arg(1)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ModelThreeToleranceFloor)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FacadeToleranceChange)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
