@@ -306,6 +306,7 @@ void qnvFieldWorkPieceComparerDistTool::GetGougeReport(qnvFieldWorkpiece& stock,
     const Point origin = stock.GetFieldOrigin();
     const float precision = stock.GetPrecision();
     const bool cluster = qnvEngineDebug::GetInstance()->m_ClusterOnlyEqualOperationsInGougeList.value;
+    const int threads = omp_in_parallel() ? 1 : std::max<int>(1, ConfiguredThreadCount());
     // One sequential read of the nails per target fills compact arrays; the
     // region growth touches only those (its front spans many rows, and on
     // the nails themselves nearly every step was a cache miss).
@@ -323,39 +324,66 @@ void qnvFieldWorkPieceComparerDistTool::GetGougeReport(qnvFieldWorkpiece& stock,
             const float threshold = tolerance + deviationOffset + precision / 1000.0f;
             std::fill(mask.begin(), mask.begin() + w, kDone);
             std::fill(mask.end() - w, mask.end(), kDone);
-            std::uint32_t lastStamp = 0;
-            std::int32_t lastOperation = -1;
-            for (int r = 1; r < hgt - 1; ++r)
+            // The fill is independent row by row and runs on the configured
+            // threads; the region growth below keeps the scan order. Of
+            // failing rows the first one's error is passed on, as a scan
+            // row by row would.
+            const std::int64_t rows = static_cast<std::int64_t>(hgt) - 2;
+            std::int64_t failedRow = rows;
+            std::exception_ptr failure;
+#pragma omp parallel num_threads(threads) if (threads > 1 && cells >= 65536)
             {
-                const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(w);
-                mask[row] = kDone;
-                mask[row + static_cast<std::size_t>(w) - 1] = kDone;
-                for (int c = 1; c < w - 1; ++c)
+                std::uint32_t lastStamp = 0;
+                std::int32_t lastOperation = -1;
+#pragma omp for schedule(dynamic, 16)
+                for (std::int64_t row0 = 0; row0 < rows; ++row0)
                 {
-                    const qnvVertexData& data = stock.GetNail(c - 1, r - 1).vertexData;
-                    const std::int32_t word = data.deviation;
-                    const std::uint32_t stamp = static_cast<std::uint32_t>(data.stamp);
-                    bool candidate = false;
-                    float deviation = 0.0f;
-                    if (word != kNotComputed && word != kNoMaterial && (word & 127) == id)
+                    const int r = static_cast<int>(row0) + 1;
+                    const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(w);
+                    mask[row] = kDone;
+                    mask[row + static_cast<std::size_t>(w) - 1] = kDone;
+                    try
                     {
-                        deviation = Decode(word);
-                        candidate = isGouge ? stamp >= 4 && deviation <= threshold : deviation > threshold;
+                        for (int c = 1; c < w - 1; ++c)
+                        {
+                            const qnvVertexData& data = stock.GetNail(c - 1, r - 1).vertexData;
+                            const std::int32_t word = data.deviation;
+                            const std::uint32_t stamp = static_cast<std::uint32_t>(data.stamp);
+                            bool candidate = false;
+                            float deviation = 0.0f;
+                            if (word != kNotComputed && word != kNoMaterial && (word & 127) == id)
+                            {
+                                deviation = Decode(word);
+                                candidate = isGouge ? stamp >= 4 && deviation <= threshold : deviation > threshold;
+                            }
+                            const std::size_t k = row + static_cast<std::size_t>(c);
+                            mask[k] = candidate ? kUnvisited : kDone;
+                            if (!candidate)
+                                continue;
+                            // The operation depends on the stamp alone; neighbouring nails mostly share it.
+                            if (stamp != lastStamp || lastOperation == -1)
+                            {
+                                lastOperation = GetOperationId(&data, list);
+                                lastStamp = stamp;
+                            }
+                            value[k] = deviation;
+                            operationOf[k] = lastOperation;
+                        }
                     }
-                    const std::size_t k = row + static_cast<std::size_t>(c);
-                    mask[k] = candidate ? kUnvisited : kDone;
-                    if (!candidate)
-                        continue;
-                    // The operation depends on the stamp alone; neighbouring nails mostly share it.
-                    if (stamp != lastStamp || lastOperation == -1)
+                    catch (...)
                     {
-                        lastOperation = GetOperationId(&data, list);
-                        lastStamp = stamp;
+                        lastOperation = -1;
+#pragma omp critical(qnvFieldReportFill)
+                        if (row0 < failedRow)
+                        {
+                            failedRow = row0;
+                            failure = std::current_exception();
+                        }
                     }
-                    value[k] = deviation;
-                    operationOf[k] = lastOperation;
                 }
             }
+            if (failure)
+                std::rethrow_exception(failure);
             const auto queueNeighbours = [&queue, w](std::uint32_t k)
             {
                 queue.push_back(k - static_cast<std::uint32_t>(w));

@@ -18,6 +18,9 @@
 #include <cadcam/qn3dPolyLine.h>
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
+#include <misc/qnThreadParams.h>
+
+#include <omp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -747,8 +750,14 @@ void qnvFieldWorkpiece::SetDeviation(float value)
 {
     std::int32_t word;
     std::memcpy(&word, &value, sizeof word);
-    for (qnvSurfaceElement& e : m_heightField.GetElements())
-        e.vertexData.deviation = word;
+    // Every comparison pass after an update starts here: the walk over the
+    // nails runs on the configured threads like the pass around it.
+    std::vector<qnvSurfaceElement>& elements = m_heightField.GetElements();
+    const std::int64_t count = static_cast<std::int64_t>(elements.size());
+    const int threads = omp_in_parallel() ? 1 : std::max(1, misc::qnOpenMPParams::GetThreadCount());
+#pragma omp parallel for schedule(dynamic, 16384) num_threads(threads) if (threads > 1 && count >= 65536)
+    for (std::int64_t k = 0; k < count; ++k)
+        elements[static_cast<std::size_t>(k)].vertexData.deviation = word;
 }
 
 // ---------------------------------------------------------------- sub-volumes

@@ -25,8 +25,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,6 +160,98 @@ struct BoxJob
     Targets targets;
     Ardeval::qnvSimulationList list;
 };
+
+// The regions as the scan describes them, straight from the nails: a
+// mask of (nx + 2) x (ny + 2) cells scanned row by row, each region grown
+// breadth first with the neighbours (c, r - 1), (c - 1, r), (c, r + 1),
+// (c + 1, r), target by target.
+std::vector<GougeReport> OracleReport(qnvFieldWorkpiece& stock, const Ardeval::qnvSimulationList& list,
+                                      const Targets& targets, float offset, bool gouge, bool cluster)
+{
+    std::vector<GougeReport> out;
+    const int nx = stock.GetNailCountX(), ny = stock.GetNailCountY(), w = nx + 2, h = ny + 2;
+    const auto& xy = stock.GetXYScalings();
+    const float px = xy[0].length / float(nx - 1), py = xy[1].length / float(ny - 1);
+    const P3f o = stock.GetFieldOrigin();
+    for (const auto& target : targets)
+    {
+        const float threshold = (gouge ? target.second.gougeTolerance : target.second.excessTolerance) + offset +
+                                stock.GetPrecision() / 1000.0f;
+        const auto nail = [&](int c, int r) -> Ardeval::qnvSurfaceElement& { return stock.GetNail(c - 1, r - 1); };
+        const auto candidate = [&](int c, int r)
+        {
+            if (c < 1 || r < 1 || c > nx || r > ny)
+                return false;
+            const Ardeval::qnvVertexData& d = nail(c, r).vertexData;
+            const std::int32_t word = d.deviation;
+            if (word == -1 || word == 2147483647 || (word & 127) != target.first)
+                return false;
+            return gouge ? static_cast<std::uint32_t>(d.stamp) >= 4 && Decoded(word) <= threshold
+                         : Decoded(word) > threshold;
+        };
+        std::vector<int> mask(std::size_t(w) * std::size_t(h), 254);
+        const auto at = [&](int c, int r) -> int& { return mask[std::size_t(r) * std::size_t(w) + std::size_t(c)]; };
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+            {
+                if (at(c, r) != 254)
+                    continue;
+                if (!candidate(c, r))
+                {
+                    at(c, r) = 255;
+                    continue;
+                }
+                at(c, r) = 1;
+                GougeReport rec;
+                const auto take = [&](int tc, int tr)
+                {
+                    const Ardeval::qnvSurfaceElement& e = nail(tc, tr);
+                    rec.deviation = Decoded(e.vertexData.deviation);
+                    rec.moveIndex = std::int32_t(std::uint32_t(e.vertexData.stamp) / 4) - 1;
+                    rec.position[0] = o.x + float(tc - 1) * px;
+                    rec.position[1] = o.y + float(tr - 1) * py;
+                    rec.position[2] = o.z + e.height;
+                    rec.operationId = qnvFieldWorkPieceComparerDistTool::GetOperationId(&e.vertexData, list);
+                };
+                take(c, r);
+                rec.targetId = target.first;
+                std::deque<std::pair<int, int>> queue;
+                const auto push = [&](int qc, int qr)
+                {
+                    queue.emplace_back(qc, qr - 1);
+                    queue.emplace_back(qc - 1, qr);
+                    queue.emplace_back(qc, qr + 1);
+                    queue.emplace_back(qc + 1, qr);
+                };
+                push(c, r);
+                while (!queue.empty())
+                {
+                    const auto [qc, qr] = queue.front();
+                    queue.pop_front();
+                    if (qc < 0 || qr < 0 || qc >= w || qr >= h || at(qc, qr) != 254)
+                        continue;
+                    if (!candidate(qc, qr))
+                    {
+                        at(qc, qr) = 255;
+                        continue;
+                    }
+                    const std::int32_t op =
+                        qnvFieldWorkPieceComparerDistTool::GetOperationId(&nail(qc, qr).vertexData, list);
+                    const bool join = gouge ? op == rec.operationId
+                                            : op == 0 || rec.operationId == 0 || op == rec.operationId;
+                    if (!join && cluster)
+                        continue;
+                    at(qc, qr) = 1;
+                    const float v = Decoded(nail(qc, qr).vertexData.deviation);
+                    if (gouge ? v < rec.deviation : v > rec.deviation)
+                        take(qc, qr);
+                    push(qc, qr);
+                }
+                out.push_back(rec);
+            }
+    }
+    return out;
+}
 
 class FieldWorkPieceComparer : public ComparerTest
 {
@@ -441,5 +535,83 @@ TEST_F(FieldWorkPieceComparer, ThePassTimesItselfAlwaysAndTheReportOnlyWithDebug
     ASSERT_EQ(4u, lines.size());
     EXPECT_EQ("void GetGougeReport(float deviationOffset=0.25, isGouge false", lines[0]);
     EXPECT_EQ(0u, lines[3].rfind("void GetGougeReport() - done in ", 0)) << lines[3];
+}
+} // namespace field_comparer_test
+
+namespace field_comparer_test
+{
+// A stock large enough for the reset and the report to split their work
+// among threads: every word reset, and the reports equal to the oracle's on
+// any thread count, for both kinds, two targets and both cluster modes.
+TEST_F(FieldWorkPieceComparer, ResetAndReportsAreTheSameOnAnyThreadCount)
+{
+    const int n = 301;
+    auto stock = FieldStock(n, n, 0.5f, 2.0f);
+    const MeshF box = MakeBox(P3d(-1, -1, -2), P3d(200, 200, 1), 4);
+    Targets targets;
+    targets[0] = Target(box, -0.1f, 0.1f);
+    targets[1] = Target(box, -0.15f, 0.05f);
+    Ardeval::qnvSimulationList list;
+    AddMoves(list);
+    qnvFieldWorkPieceComparerDistTool comparer(&targets);
+    comparer.CalculateDeviations(*stock, nullptr);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-0.08f, 0.08f);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            Ardeval::qnvVertexData& data = stock->GetNail(i, j).vertexData;
+            // Coarse steps: many equal values, so that the order of the growth decides which nail reports.
+            const float d =
+                std::round(20.0f * (0.3f * std::sin(0.13f * float(i)) * std::cos(0.11f * float(j)) + noise(random))) /
+                20.0f;
+            const int pick = int(random() % 64);
+            if (pick == 0)
+                data.deviation = 2147483647;
+            else if (pick == 1)
+                data.deviation = -1;
+            else
+                Ardeval::EncodeGougeExcessValue(data.deviation, d, (i / 37 + j / 41) % 2);
+            // Bands of the three tools, and a strip no move touched.
+            data.SetMoveIndex(j < 20 ? -1 : (i / 50 + j / 70) % 3);
+        }
+    for (const bool cluster : {true, false})
+    {
+        Settings()->m_ClusterOnlyEqualOperationsInGougeList.value = cluster;
+        for (const bool gouge : {true, false})
+        {
+            const std::vector<GougeReport> expected = OracleReport(*stock, list, targets, 0.02f, gouge, cluster);
+            ASSERT_GT(expected.size(), 20u);
+            for (const int threads : {1, 3, 8})
+            {
+                const ThreadCountScope scope(threads);
+                std::vector<GougeReport> report;
+                comparer.GetGougeReport(*stock, list, 0.02f, report, nullptr, gouge);
+                ASSERT_EQ(expected.size(), report.size()) << threads << " threads";
+                for (std::size_t k = 0; k < report.size(); ++k)
+                {
+                    const GougeReport& a = expected[k];
+                    const GougeReport& b = report[k];
+                    EXPECT_TRUE(a.deviation == b.deviation && a.moveIndex == b.moveIndex &&
+                                a.operationId == b.operationId && a.targetId == b.targetId &&
+                                a.position[0] == b.position[0] && a.position[1] == b.position[1] &&
+                                a.position[2] == b.position[2])
+                        << "record " << k << ", " << threads << " threads, gouge " << gouge << ", cluster "
+                        << cluster;
+                }
+            }
+        }
+    }
+    for (const int threads : {1, 8})
+    {
+        const ThreadCountScope scope(threads);
+        for (Ardeval::qnvSurfaceElement& e : stock->GetHeightField().GetElements())
+            e.vertexData.deviation = 5;
+        stock->ResetDeviation();
+        std::size_t unset = 0;
+        for (const Ardeval::qnvSurfaceElement& e : stock->GetHeightField().GetElements())
+            unset += e.vertexData.deviation == -1 ? 1 : 0;
+        EXPECT_EQ(std::size_t(n) * std::size_t(n), unset) << threads << " threads";
+    }
 }
 } // namespace field_comparer_test
