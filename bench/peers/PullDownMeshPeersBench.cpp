@@ -295,6 +295,7 @@ std::set<std::uint32_t> Hidden(const Soup& soup, int threads)
 {
     const std::int64_t faces = std::int64_t(soup.indices.size() / 3);
     std::vector<Tri> tri(static_cast<std::size_t>(faces));
+    std::vector<Ardeval::OpenMeshTools::PointBelowTriangle> below(static_cast<std::size_t>(faces));
     float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
     for (std::size_t i = 0; i + 1 < soup.vertices.size(); i += 3)
     {
@@ -315,6 +316,7 @@ std::set<std::uint32_t> Hidden(const Soup& soup, int threads)
             const float* v = soup.vertices.data() + 3 * std::size_t(soup.indices[std::size_t(3 * f + k)]);
             t[std::size_t(k)] = V(v[0], v[1], v[2]);
         }
+        below[std::size_t(f)] = Ardeval::OpenMeshTools::PointBelowTriangle(t[0], t[1], t[2]);
         const float bx0 = std::min(t[0][0], std::min(t[1][0], t[2][0])), bx1 = std::max(t[0][0], std::max(t[1][0], t[2][0]));
         const float by0 = std::min(t[0][1], std::min(t[1][1], t[2][1])), by1 = std::max(t[0][1], std::max(t[1][1], t[2][1]));
         range[std::size_t(f)] = {CellOf(bx0, x0, w, n), CellOf(bx1, x0, w, n), CellOf(by0, y0, h, n), CellOf(by1, y0, h, n)};
@@ -371,8 +373,7 @@ std::set<std::uint32_t> Hidden(const Soup& soup, int threads)
                     for (std::uint64_t e = offset[std::size_t(id)]; e < offset[std::size_t(id) + 1]; ++e)
                     {
                         const std::uint32_t b = cell[e];
-                        const Tri& q = tri[b];
-                        if (b != a && Ardeval::OpenMeshTools::IsPointBelowTriangle(p, q[0], q[1], q[2]))
+                        if (b != a && below[b](p))
                             buffer.push_back(b);
                     }
                     s.count = std::uint32_t(buffer.size() - s.begin);

@@ -47,14 +47,18 @@ struct Stretch
 };
 
 // points is the mesh's point array: OpenMesh's per-vertex point look-up
-// builds a string on every call, which dominated the search.
+// builds a string on every call, which dominated the search. The corners
+// follow the face's halfedge ring from its first halfedge, as the face
+// circulator does, without its per-step handle checks.
 Corners FaceCorners(const qnvOpenMesh& mesh, const OpenMesh::Vec3f* points, OpenMesh::FaceHandle face)
 {
     Corners corners;
-    int k = 0;
-    for (const auto halfedge : mesh.fh_range(face))
-        if (k < 3)
-            corners[static_cast<std::size_t>(k++)] = points[mesh.to_vertex_handle(halfedge).idx()];
+    OpenMesh::HalfedgeHandle h = mesh.halfedge_handle(face);
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        corners[k] = points[mesh.to_vertex_handle(h).idx()];
+        h = mesh.next_halfedge_handle(h);
+    }
     return corners;
 }
 
@@ -85,6 +89,7 @@ public:
     {
         const std::int64_t faceCount = static_cast<std::int64_t>(mesh.n_faces());
         m_corners.resize(mesh.n_faces());
+        m_tests.resize(mesh.n_faces());
         // The cells each face's XY box covers: its lowest and highest cell.
         std::vector<std::array<std::int64_t, 2>> cells(mesh.n_faces());
         const OpenMesh::Vec3f* const points = mesh.points();
@@ -96,6 +101,7 @@ public:
             {
                 const Corners c = FaceCorners(mesh, points, OpenMesh::FaceHandle(static_cast<int>(i)));
                 m_corners[static_cast<std::size_t>(i)] = c;
+                m_tests[static_cast<std::size_t>(i)] = PointBelowTriangle(c[0], c[1], c[2]);
                 cadcam::qn2dBoundingBox<float> box;
                 for (const auto& p : c)
                     box.AddPoint(cadcam::qnTPoint2d<float>(p[0], p[1]));
@@ -113,7 +119,9 @@ public:
             if (c[0] < 0 || c[1] < 0)
                 throw misc::qnException(0, misc::qnstring(L"elementBox not in totalBox"));
         // Each thread fills a band of rows, every cell's list in face index
-        // order; different cells are different lists.
+        // order; different cells are different lists. The cells are counted
+        // first, so each list is allocated once and a band's lists lie
+        // together in memory.
         const std::int64_t n = static_cast<std::int64_t>(m_grid.GetElementsPerSide());
 #pragma omp parallel num_threads(m_threads)
         {
@@ -121,13 +129,21 @@ public:
             {
                 const std::int64_t threads = omp_get_num_threads(), t = omp_get_thread_num();
                 const std::int64_t first = n * t / threads, last = n * (t + 1) / threads;
-                for (std::size_t i = 0; i < cells.size(); ++i)
-                {
-                    const std::int64_t lo = cells[i][0], hi = cells[i][1];
-                    for (std::int64_t row = std::max(first, lo / n); row < std::min(last, hi / n + 1); ++row)
-                        for (std::int64_t column = lo % n; column <= hi % n; ++column)
-                            m_grid.AddToElement(column + row * n, static_cast<std::uint32_t>(i));
-                }
+                std::vector<std::uint32_t> counts(static_cast<std::size_t>((last - first) * n), 0);
+                const auto eachCell = [&](const auto& visit) {
+                    for (std::size_t i = 0; i < cells.size(); ++i)
+                    {
+                        const std::int64_t lo = cells[i][0], hi = cells[i][1];
+                        for (std::int64_t row = std::max(first, lo / n); row < std::min(last, hi / n + 1); ++row)
+                            for (std::int64_t column = lo % n; column <= hi % n; ++column)
+                                visit(column + row * n, static_cast<std::uint32_t>(i));
+                    }
+                };
+                eachCell([&](std::int64_t id, std::uint32_t) { ++counts[static_cast<std::size_t>(id - first * n)]; });
+                for (std::size_t k = 0; k < counts.size(); ++k)
+                    if (counts[k] > 0)
+                        m_grid.ReserveElement(first * n + static_cast<std::int64_t>(k), counts[k]);
+                eachCell([&](std::int64_t id, std::uint32_t face) { m_grid.AddToElement(id, face); });
             }
             catch (...)
             {
@@ -231,8 +247,7 @@ private:
                             s.begin = buffer.size();
                             for (const std::uint32_t b : m_grid.GetElement(m_grid.GetGridElementIdOfPoint(HiddenP(p))))
                             {
-                                const Corners& t = m_corners[b];
-                                if (b != a && IsPointBelowTriangle(p, t[0], t[1], t[2]))
+                                if (b != a && m_tests[b](p))
                                     buffer.push_back(b);
                             }
                             s.count = static_cast<std::uint32_t>(buffer.size() - s.begin);
@@ -265,6 +280,7 @@ private:
     std::int32_t m_threads;
     std::vector<std::vector<std::uint32_t>> m_buffers;
     std::vector<Corners> m_corners;
+    std::vector<PointBelowTriangle> m_tests;
     CoveredByMap m_coveredBy;
     Grid m_grid;
 };
@@ -282,6 +298,22 @@ bool IsPointBelowTriangle(const OpenMesh::Vec3f& p, const OpenMesh::Vec3f& t0, c
     if (p[2] > std::max(t0[2], std::max(t1[2], t2[2])))
         return false;
     return cadcam::RayIntersectsTriangle(HiddenP(p), cadcam::qnTPoint3d<float>(0.0f, 0.0f, 1.0f), HiddenP(t0), HiddenP(t1), HiddenP(t2));
+}
+
+// The general test's triangle part for the direction (0, 0, 1), operation by operation.
+PointBelowTriangle::PointBelowTriangle(const OpenMesh::Vec3f& t0, const OpenMesh::Vec3f& t1, const OpenMesh::Vec3f& t2)
+    : m_maxZ(std::max(t0[2], std::max(t1[2], t2[2]))), m_t0x(t0[0]), m_t0y(t0[1]), m_t0z(t0[2]),
+      m_e1x(t1[0] - t0[0]), m_e1y(t1[1] - t0[1]), m_e1z(t1[2] - t0[2]), m_e2x(t2[0] - t0[0]),
+      m_e2y(t2[1] - t0[1]), m_e2z(t2[2] - t0[2])
+{
+    const float eps = 1e-6f;
+    m_px = 0.0f * m_e2z - 1.0f * m_e2y;
+    m_py = 1.0f * m_e2x - 0.0f * m_e2z;
+    m_pz = 0.0f * m_e2y - 0.0f * m_e2x;
+    const float det = m_e1x * m_px + m_e1y * m_py + m_e1z * m_pz;
+    m_covers = std::fabs(det) > eps;
+    m_s = det < 0.0f ? -1.0f : 1.0f;
+    m_limit = std::fabs(det) + eps;
 }
 
 bool IsPointCovered(const OpenMesh::Vec3f& p, std::uint32_t a, const std::vector<std::uint32_t>& candidates,
