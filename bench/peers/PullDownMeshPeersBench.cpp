@@ -19,13 +19,9 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#include "meshproc/DecimationTestMeshes.h"
+#include "PullDownBenchMeshes.h"
 
 #include <qnArdevalCore/meshproc/qnvHiddenTriangles.h>
-
-#include <meshtools/qnTriangleCollector.h>
-
-#include <mesh/qnTMesh.h>
 
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
@@ -44,31 +40,11 @@
 
 namespace
 {
-namespace dm = decimation_meshes;
 using Ardeval::qnvOpenMesh;
-using Mesh = cadcam::qnTMesh<float>;
-using P = cadcam::qnTPoint3d<float>;
 
 const qnvOpenMesh& Sphere()
 {
-    static const std::unique_ptr<qnvOpenMesh> mesh = [] {
-        const dm::Soup s = dm::Icosphere(8, 50.0f);
-        Mesh::PointVector points;
-        for (const auto& p : s.points)
-            points.emplace_back(p[0], p[1], p[2]);
-        Mesh::TriangleVector triangles;
-        for (const auto& f : s.faces)
-        {
-            const P& a = points[std::size_t(f[0])];
-            triangles.emplace_back(std::uint32_t(f[0]), std::uint32_t(f[1]), std::uint32_t(f[2]),
-                                   (points[std::size_t(f[1])] - a).Cross(points[std::size_t(f[2])] - a));
-        }
-        std::unique_ptr<qnvOpenMesh> m(new qnvOpenMesh());
-        Ardeval::qnTriangleCollector::ImportToOpenMesh(*m, Mesh(points, triangles, measures::qnUnitsFactory::Millimeters));
-        m->update_face_normals();
-        return m;
-    }();
-    return *mesh;
+    return pulldownbench::ImportedSphere();
 }
 
 double Milliseconds(std::chrono::steady_clock::time_point since)
