@@ -267,7 +267,8 @@ bool TakeCoverer(std::uint32_t a, std::uint32_t b, std::vector<std::int64_t>& co
     return true;
 }
 
-std::set<std::uint32_t> Hidden(const Soup& soup, int threads)
+// Out of line, so instruction counts can be taken of it alone.
+__attribute__((noinline)) std::set<std::uint32_t> Hidden(const Soup& soup, int threads)
 {
     const std::int64_t faces = std::int64_t(soup.indices.size() / 3);
     std::vector<Tri> tri(static_cast<std::size_t>(faces));

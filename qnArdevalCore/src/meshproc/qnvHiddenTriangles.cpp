@@ -90,8 +90,10 @@ public:
         const std::int64_t faceCount = static_cast<std::int64_t>(mesh.n_faces());
         m_corners.resize(mesh.n_faces());
         m_tests.resize(mesh.n_faces());
-        // The cells each face's XY box covers: its lowest and highest cell.
-        std::vector<std::array<std::int64_t, 2>> cells(mesh.n_faces());
+        // The cells each face's XY box covers: its first and last column and
+        // row; -1 for a box outside the grid.
+        std::vector<std::array<std::int32_t, 4>> cells(mesh.n_faces());
+        const std::int64_t n = static_cast<std::int64_t>(m_grid.GetElementsPerSide());
         const OpenMesh::Vec3f* const points = mesh.points();
         misc::qnOpenMPExceptionCollector collector;
 #pragma omp parallel for schedule(static) num_threads(m_threads)
@@ -105,9 +107,14 @@ public:
                 cadcam::qn2dBoundingBox<float> box;
                 for (const auto& p : c)
                     box.AddPoint(cadcam::qnTPoint2d<float>(p[0], p[1]));
-                cells[static_cast<std::size_t>(i)] = {
-                    m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.min.x, box.min.y, 0.0f)),
-                    m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.max.x, box.max.y, 0.0f))};
+                const std::int64_t lo = m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.min.x, box.min.y, 0.0f));
+                const std::int64_t hi = m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.max.x, box.max.y, 0.0f));
+                auto& range = cells[static_cast<std::size_t>(i)];
+                if (lo < 0 || hi < 0)
+                    range = {-1, -1, -1, -1};
+                else
+                    range = {static_cast<std::int32_t>(lo % n), static_cast<std::int32_t>(hi % n),
+                             static_cast<std::int32_t>(lo / n), static_cast<std::int32_t>(hi / n)};
             }
             catch (...)
             {
@@ -116,13 +123,12 @@ public:
         }
         collector.RethrowCollected();
         for (const auto& c : cells)
-            if (c[0] < 0 || c[1] < 0)
+            if (c[0] < 0)
                 throw misc::qnException(0, misc::qnstring(L"elementBox not in totalBox"));
         // Each thread fills a band of rows, every cell's list in face index
         // order; different cells are different lists. The cells are counted
         // first, so each list is allocated once and a band's lists lie
         // together in memory.
-        const std::int64_t n = static_cast<std::int64_t>(m_grid.GetElementsPerSide());
 #pragma omp parallel num_threads(m_threads)
         {
             try
@@ -133,9 +139,10 @@ public:
                 const auto eachCell = [&](const auto& visit) {
                     for (std::size_t i = 0; i < cells.size(); ++i)
                     {
-                        const std::int64_t lo = cells[i][0], hi = cells[i][1];
-                        for (std::int64_t row = std::max(first, lo / n); row < std::min(last, hi / n + 1); ++row)
-                            for (std::int64_t column = lo % n; column <= hi % n; ++column)
+                        const auto& range = cells[i];
+                        for (std::int64_t row = std::max<std::int64_t>(first, range[2]);
+                             row < std::min<std::int64_t>(last, range[3] + 1); ++row)
+                            for (std::int64_t column = range[0]; column <= range[1]; ++column)
                                 visit(column + row * n, static_cast<std::uint32_t>(i));
                     }
                 };
