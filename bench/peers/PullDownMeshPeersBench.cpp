@@ -211,6 +211,15 @@ std::vector<char> EmbreeHidden(RTCScene scene, const Soup& soup, int threads)
     return hidden;
 }
 
+// Out of line, so instruction counts can be taken of the timed part alone.
+__attribute__((noinline)) RTCScene EmbreeBuildAndQuery(RTCDevice device, const Soup& soup, int threads,
+                                                       std::vector<char>& hidden)
+{
+    RTCScene scene = BuildScene(device, soup);
+    hidden = EmbreeHidden(scene, soup, threads);
+    return scene;
+}
+
 void BM_EmbreeBuildAndOcclusion(benchmark::State& state)
 {
     const int threads = int(state.range(0));
@@ -221,8 +230,7 @@ void BM_EmbreeBuildAndOcclusion(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        RTCScene scene = BuildScene(device.Get(), soup);
-        hidden = EmbreeHidden(scene, soup, threads);
+        RTCScene scene = EmbreeBuildAndQuery(device.Get(), soup, threads, hidden);
         ms = Milliseconds(start);
         rtcReleaseScene(scene);
     }
@@ -325,70 +333,73 @@ __attribute__((noinline)) std::set<std::uint32_t> Hidden(const Soup& soup, int t
                     cell[fill[std::size_t((row - first) * n + c)]++] = std::uint32_t(f);
         }
     }
-    // Every test point's faces above it, per thread, then the serial decision.
-    struct Stretch
+    // Every test point's first face above it, then the serial decision,
+    // which goes on through the cell only when a covers that face.
+    struct Hit
     {
-        std::uint32_t thread, count;
-        std::uint64_t begin;
+        std::uint32_t face = 0xFFFFFFFFu, next = 0;
     };
-    std::vector<std::vector<std::uint32_t>> buffers(static_cast<std::size_t>(threads));
-    auto gather = [&](std::int64_t count, int per, std::vector<Stretch>& out, auto pointOf) {
-#pragma omp parallel num_threads(threads)
-        {
-            const std::uint32_t t = std::uint32_t(omp_get_thread_num());
-            std::vector<std::uint32_t>& buffer = buffers[t];
-#pragma omp for schedule(static, 2048)
-            for (std::int64_t k = 0; k < count; ++k)
-                for (int j = 0; j < per; ++j)
+    auto cellOf = [&](const V& p) { return std::size_t(CellOf(p[1], y0, h, n) * n + CellOf(p[0], x0, w, n)); };
+    auto gather = [&](std::int64_t count, int per, std::vector<Hit>& out, auto pointOf) {
+#pragma omp parallel for schedule(static, 2048) num_threads(threads)
+        for (std::int64_t k = 0; k < count; ++k)
+            for (int j = 0; j < per; ++j)
+            {
+                V p;
+                const std::uint32_t a = pointOf(k, j, p);
+                const std::size_t id = cellOf(p);
+                for (std::uint64_t e = offset[id]; e < offset[id + 1]; ++e)
                 {
-                    V p;
-                    const std::uint32_t a = pointOf(k, j, p);
-                    const std::int64_t id = CellOf(p[1], y0, h, n) * n + CellOf(p[0], x0, w, n);
-                    Stretch& s = out[std::size_t(k * per + j)];
-                    s.thread = t;
-                    s.begin = buffer.size();
-                    for (std::uint64_t e = offset[std::size_t(id)]; e < offset[std::size_t(id) + 1]; ++e)
+                    const std::uint32_t b = cell[e];
+                    if (b != a && below[b](p))
                     {
-                        const std::uint32_t b = cell[e];
-                        if (b != a && below[b](p))
-                            buffer.push_back(b);
+                        out[std::size_t(k * per + j)] = {b, std::uint32_t(e + 1 - offset[id])};
+                        break;
                     }
-                    s.count = std::uint32_t(buffer.size() - s.begin);
                 }
-        }
+            }
     };
     std::vector<std::int64_t> coveredBy(static_cast<std::size_t>(faces), -1);
-    auto decide = [&](std::uint32_t a, const Stretch& s) {
-        const std::uint32_t* b = buffers[s.thread].data() + s.begin;
-        for (std::uint32_t i = 0; i < s.count; ++i)
-            if (TakeCoverer(a, b[i], coveredBy))
+    auto decide = [&](const Hit& hit, auto pointOf, std::int64_t k, int j) {
+        if (hit.face == 0xFFFFFFFFu)
+            return false;
+        V p;
+        const std::uint32_t a = pointOf(k, j, p);
+        if (TakeCoverer(a, hit.face, coveredBy))
+            return true;
+        const std::size_t id = cellOf(p);
+        for (std::uint64_t e = offset[id] + hit.next; e < offset[id + 1]; ++e)
+        {
+            const std::uint32_t b = cell[e];
+            if (b != a && below[b](p) && TakeCoverer(a, b, coveredBy))
                 return true;
+        }
         return false;
     };
-    std::vector<Stretch> stretches(static_cast<std::size_t>(faces));
-    gather(faces, 1, stretches, [&](std::int64_t k, int, V& p) {
+    std::vector<Hit> hits(static_cast<std::size_t>(faces));
+    const auto centre = [&](std::int64_t k, int, V& p) {
         const Tri& t = tri[std::size_t(k)];
         p = (t[0] + t[1] + t[2]) / 3.0f;
         return std::uint32_t(k);
-    });
+    };
+    gather(faces, 1, hits, centre);
     std::vector<std::uint32_t> middle;
     for (std::int64_t a = 0; a < faces; ++a)
-        if (decide(std::uint32_t(a), stretches[std::size_t(a)]))
+        if (decide(hits[std::size_t(a)], centre, a, 0))
             middle.push_back(std::uint32_t(a));
-    for (auto& b : buffers)
-        b.clear();
-    stretches.assign(middle.size() * 3, Stretch());
-    gather(std::int64_t(middle.size()), 3, stretches, [&](std::int64_t k, int j, V& p) {
+    hits.assign(middle.size() * 3, Hit());
+    const auto corner = [&](std::int64_t k, int j, V& p) {
         const Tri& t = tri[middle[std::size_t(k)]];
         p = t[std::size_t(j)] * 0.98f + ((t[0] + t[1] + t[2]) / 3.0f) * (1.0f - 0.98f);
         return middle[std::size_t(k)];
-    });
+    };
+    gather(std::int64_t(middle.size()), 3, hits, corner);
     std::set<std::uint32_t> result;
     for (std::size_t k = 0; k < middle.size(); ++k)
     {
         bool covered = true;
-        for (std::size_t j = 0; j < 3 && covered; ++j)
-            covered = decide(middle[k], stretches[k * 3 + j]);
+        for (int j = 0; j < 3 && covered; ++j)
+            covered = decide(hits[k * 3 + std::size_t(j)], corner, std::int64_t(k), j);
         if (covered)
             result.insert(result.end(), middle[k]);
     }

@@ -38,12 +38,13 @@ cadcam::qnTPoint3d<float> HiddenP(const OpenMesh::Vec3f& v)
     return cadcam::qnTPoint3d<float>(v[0], v[1], v[2]);
 }
 
-// The faces above one test point, as a stretch of one thread's buffer.
-struct Stretch
+// The first face of a test point's cell that lies above the point, and the
+// place in the cell's list after it; none when no face there does.
+struct FirstCover
 {
-    std::uint32_t thread = 0;
-    std::uint32_t count = 0;
-    std::uint64_t begin = 0;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    std::uint32_t face = kNone;
+    std::uint32_t next = 0;
 };
 
 // points is the mesh's point array: OpenMesh's per-vertex point look-up
@@ -84,7 +85,7 @@ class HiddenTriangleSearch
 {
 public:
     HiddenTriangleSearch(const qnvOpenMesh& mesh, std::int32_t threadCount)
-        : m_threads(std::max<std::int32_t>(1, threadCount)), m_buffers(static_cast<std::size_t>(m_threads)),
+        : m_threads(std::max<std::int32_t>(1, threadCount)),
           m_coveredBy(mesh.n_faces(), -1), m_grid(GridSize(mesh.n_faces()), XYBox(mesh))
     {
         const std::int64_t faceCount = static_cast<std::int64_t>(mesh.n_faces());
@@ -164,33 +165,33 @@ public:
     {
         const std::uint32_t faceCount = static_cast<std::uint32_t>(m_corners.size());
         // Centre pass.
-        std::vector<Stretch> stretches(faceCount);
-        Gather(faceCount, stretches, [this](std::uint32_t i, std::uint32_t, OpenMesh::Vec3f& p) {
+        std::vector<FirstCover> hits(faceCount);
+        const auto centre = [this](std::uint32_t i, std::uint32_t, OpenMesh::Vec3f& p) {
             p = Centroid(m_corners[i]);
             return i;
-        }, 1);
+        };
+        Gather(faceCount, hits, centre, 1);
         std::vector<std::uint32_t> intermediate;
         for (std::uint32_t a = 0; a < faceCount; ++a)
-            if (Decide(a, stretches[a]))
+            if (Decide(hits[a], centre, a, 0))
                 intermediate.push_back(a);
         // Corner pass over the faces covered at their centre, in ascending order.
         const std::uint32_t n = static_cast<std::uint32_t>(intermediate.size());
-        ClearBuffers();
-        stretches.assign(static_cast<std::size_t>(n) * 3, Stretch());
-        Gather(n, stretches, [this, &intermediate](std::uint32_t k, std::uint32_t corner, OpenMesh::Vec3f& p) {
+        hits.assign(static_cast<std::size_t>(n) * 3, FirstCover());
+        const auto shrunkCorner = [this, &intermediate](std::uint32_t k, std::uint32_t corner, OpenMesh::Vec3f& p) {
             const std::uint32_t a = intermediate[k];
             p = Shrunk(m_corners[a], corner, 0.98f);
             return a;
-        }, 3);
+        };
+        Gather(n, hits, shrunkCorner, 3);
         std::set<std::uint32_t> result;
         for (std::uint32_t k = 0; k < n; ++k)
         {
-            const std::uint32_t a = intermediate[k];
             bool covered = true;
             for (std::uint32_t corner = 0; corner < 3 && covered; ++corner)
-                covered = Decide(a, stretches[static_cast<std::size_t>(k) * 3 + corner]);
+                covered = Decide(hits[static_cast<std::size_t>(k) * 3 + corner], shrunkCorner, k, corner);
             if (covered)
-                result.insert(result.end(), a);
+                result.insert(result.end(), intermediate[k]);
         }
         return result;
     }
@@ -217,17 +218,12 @@ private:
         return box;
     }
 
-    void ClearBuffers()
-    {
-        for (auto& buffer : m_buffers)
-            buffer.clear();
-    }
-
-    // Parallel and lock-free: each test point's faces above it, in cell order,
-    // appended to the own thread's buffer; nothing shared is written but the
-    // point's own stretch.
+    // Parallel and lock-free: each test point's first face above it in its
+    // cell's order; nothing shared is written but the point's own entry.
+    // Which face covers the point is decided later, serially, and mostly by
+    // that first face alone, so the faces after it are tested only then.
     template <typename PointOf>
-    void Gather(std::uint32_t count, std::vector<Stretch>& stretches, const PointOf& pointOf, std::uint32_t perItem)
+    void Gather(std::uint32_t count, std::vector<FirstCover>& hits, const PointOf& pointOf, std::uint32_t perItem)
     {
         misc::qnOpenMPExceptionCollector collector;
         const std::int64_t n = count;
@@ -236,8 +232,6 @@ private:
             try
             {
                 qnThreadPriorityGuard priority(true);
-                const std::uint32_t thread = static_cast<std::uint32_t>(omp_get_thread_num());
-                std::vector<std::uint32_t>& buffer = m_buffers[thread];
                 // Small static chunks: the faces above a point vary with its
                 // place, and contiguous quarters left one thread far behind.
 #pragma omp for schedule(static, 2048)
@@ -249,15 +243,19 @@ private:
                         {
                             OpenMesh::Vec3f p;
                             const std::uint32_t a = pointOf(static_cast<std::uint32_t>(k), item, p);
-                            Stretch& s = stretches[static_cast<std::size_t>(k) * perItem + item];
-                            s.thread = thread;
-                            s.begin = buffer.size();
-                            for (const std::uint32_t b : m_grid.GetElement(m_grid.GetGridElementIdOfPoint(HiddenP(p))))
+                            const std::vector<std::uint32_t>& list =
+                                m_grid.GetElement(m_grid.GetGridElementIdOfPoint(HiddenP(p)));
+                            FirstCover& hit = hits[static_cast<std::size_t>(k) * perItem + item];
+                            for (std::size_t e = 0; e < list.size(); ++e)
                             {
+                                const std::uint32_t b = list[e];
                                 if (b != a && m_tests[b](p))
-                                    buffer.push_back(b);
+                                {
+                                    hit.face = b;
+                                    hit.next = static_cast<std::uint32_t>(e + 1);
+                                    break;
+                                }
                             }
-                            s.count = static_cast<std::uint32_t>(buffer.size() - s.begin);
                         }
                     }
                     catch (...)
@@ -274,18 +272,29 @@ private:
         collector.RethrowCollected();
     }
 
-    // The covering rule on the faces above a's test point.
-    bool Decide(std::uint32_t a, const Stretch& s)
+    // The covering rule on the faces above test point (k, item) of face a, in
+    // its cell's order: the first one found in parallel, and only when a
+    // covers that one (coincident faces), the rest of the list.
+    template <typename PointOf>
+    bool Decide(const FirstCover& hit, const PointOf& pointOf, std::uint32_t k, std::uint32_t item)
     {
-        const std::uint32_t* b = m_buffers[s.thread].data() + s.begin;
-        for (std::uint32_t i = 0; i < s.count; ++i)
-            if (TakeCoverer(a, b[i], m_coveredBy))
+        if (hit.face == FirstCover::kNone)
+            return false;
+        OpenMesh::Vec3f p;
+        const std::uint32_t a = pointOf(k, item, p);
+        if (TakeCoverer(a, hit.face, m_coveredBy))
+            return true;
+        const std::vector<std::uint32_t>& list = m_grid.GetElement(m_grid.GetGridElementIdOfPoint(HiddenP(p)));
+        for (std::size_t e = hit.next; e < list.size(); ++e)
+        {
+            const std::uint32_t b = list[e];
+            if (b != a && m_tests[b](p) && TakeCoverer(a, b, m_coveredBy))
                 return true;
+        }
         return false;
     }
 
     std::int32_t m_threads;
-    std::vector<std::vector<std::uint32_t>> m_buffers;
     std::vector<Corners> m_corners;
     std::vector<PointBelowTriangle> m_tests;
     CoveredByMap m_coveredBy;

@@ -88,6 +88,8 @@ TEST(HiddenTriangles, SmallMeshes)
         // Each covers the next; the last is not hidden by the first.
         {"three copies", {Flat(2), Flat(2), Flat(2)}, {0, 1}},
         {"four copies", {Flat(2), Flat(2), Flat(2), Flat(2)}, {0, 1, 2}},
+        // The second copy's first face above is the copy it covers; the face above still hides it.
+        {"two copies under a higher face", {Flat(2), Flat(2), Flat(4)}, {0, 1}},
     };
     for (const Case& c : cases)
     {
