@@ -3,12 +3,13 @@
 // looking straight down, a hidden face lies below another face at its centre
 // and at its three corners pulled slightly towards the centre.
 //
-// The point tests run in parallel and only gather, for every test point, the
-// faces above it; which face hides which is then decided serially in the
-// order of a one-thread run, so of two faces that cover each other (a
-// duplicate, two faces in one plane) the one with the lower index is the one
-// that can be hidden, whatever the thread count; of more such faces the one
-// with the highest index stays visible.
+// The point tests run in parallel and only find, for every test point, the
+// first face above it in its cell; which face hides which is then decided
+// serially in the order of a one-thread run (going on through the cell where
+// the point's own face covers that first face), so of two faces that cover
+// each other (a duplicate, two faces in one plane) the one with the lower
+// index is the one that can be hidden, whatever the thread count; of more
+// such faces the one with the highest index stays visible.
 #include <meshtools/qnvOpenMeshTypes.h>
 #include <mesh/qnTMesh.h>
 #include <misc/qnAutoPointer.h>
