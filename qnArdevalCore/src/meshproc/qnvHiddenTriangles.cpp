@@ -173,7 +173,7 @@ public:
         Gather(faceCount, hits, centre, 1);
         std::vector<std::uint32_t> intermediate;
         for (std::uint32_t a = 0; a < faceCount; ++a)
-            if (Decide(hits[a], centre, a, 0))
+            if (Decide(hits[a], a, centre, a, 0))
                 intermediate.push_back(a);
         // Corner pass over the faces covered at their centre, in ascending order.
         const std::uint32_t n = static_cast<std::uint32_t>(intermediate.size());
@@ -189,7 +189,7 @@ public:
         {
             bool covered = true;
             for (std::uint32_t corner = 0; corner < 3 && covered; ++corner)
-                covered = Decide(hits[static_cast<std::size_t>(k) * 3 + corner], shrunkCorner, k, corner);
+                covered = Decide(hits[static_cast<std::size_t>(k) * 3 + corner], intermediate[k], shrunkCorner, k, corner);
             if (covered)
                 result.insert(result.end(), intermediate[k]);
         }
@@ -209,11 +209,15 @@ private:
     {
         cadcam::qn2dBoundingBox<float> box;
         const OpenMesh::Vec3f* const points = mesh.points();
-        for (const auto vertex : mesh.vertices())
-        {
-            const auto& p = points[vertex.idx()];
-            box.AddPoint(cadcam::qnTPoint2d<float>(p[0], p[1]));
-        }
+        const auto add = [&box, points](std::size_t v) { box.AddPoint(cadcam::qnTPoint2d<float>(points[v][0], points[v][1])); };
+        // The vertex range skips deleted vertices through a per-vertex status
+        // look-up; without status there are none to skip.
+        if (mesh.has_vertex_status())
+            for (const auto vertex : mesh.vertices())
+                add(static_cast<std::size_t>(vertex.idx()));
+        else
+            for (std::size_t v = 0; v < mesh.n_vertices(); ++v)
+                add(v);
         box.CheckInitialized();
         return box;
     }
@@ -276,14 +280,14 @@ private:
     // its cell's order: the first one found in parallel, and only when a
     // covers that one (coincident faces), the rest of the list.
     template <typename PointOf>
-    bool Decide(const FirstCover& hit, const PointOf& pointOf, std::uint32_t k, std::uint32_t item)
+    bool Decide(const FirstCover& hit, std::uint32_t a, const PointOf& pointOf, std::uint32_t k, std::uint32_t item)
     {
         if (hit.face == FirstCover::kNone)
             return false;
-        OpenMesh::Vec3f p;
-        const std::uint32_t a = pointOf(k, item, p);
         if (TakeCoverer(a, hit.face, m_coveredBy))
             return true;
+        OpenMesh::Vec3f p;
+        pointOf(k, item, p);
         const std::vector<std::uint32_t>& list = m_grid.GetElement(m_grid.GetGridElementIdOfPoint(HiddenP(p)));
         for (std::size_t e = hit.next; e < list.size(); ++e)
         {
