@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
+#include <type_traits>
 
 namespace Ardeval
 {
@@ -37,6 +39,33 @@ cadcam::qnTPoint3d<float> HiddenP(const OpenMesh::Vec3f& v)
 {
     return cadcam::qnTPoint3d<float>(v[0], v[1], v[2]);
 }
+
+// Per-face records of a trivially destructible type, left unwritten until
+// the parallel pass constructs them: a vector's serial value-initialisation
+// would touch all their pages on one thread first.
+template <typename T> class FaceArray
+{
+    static_assert(std::is_trivially_destructible<T>::value, "records are never destroyed");
+
+public:
+    explicit FaceArray(std::size_t count)
+        : m_data(static_cast<T*>(::operator new(count * sizeof(T)))), m_size(count)
+    {
+    }
+    ~FaceArray() { ::operator delete(m_data); }
+    FaceArray(const FaceArray&) = delete;
+    FaceArray& operator=(const FaceArray&) = delete;
+
+    // Every element is constructed once through Set before it is read.
+    void Set(std::size_t i, const T& value) { new (m_data + i) T(value); }
+    const T& operator[](std::size_t i) const { return m_data[i]; }
+    const T* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    T* m_data;
+    std::size_t m_size;
+};
 
 // The first face of a test point's cell that lies above the point, and the
 // place in the cell's list after it; none when no face there does.
@@ -85,15 +114,13 @@ class HiddenTriangleSearch
 {
 public:
     HiddenTriangleSearch(const qnvOpenMesh& mesh, std::int32_t threadCount)
-        : m_threads(std::max<std::int32_t>(1, threadCount)),
+        : m_threads(std::max<std::int32_t>(1, threadCount)), m_corners(mesh.n_faces()), m_tests(mesh.n_faces()),
           m_coveredBy(mesh.n_faces(), -1), m_grid(GridSize(mesh.n_faces()), XYBox(mesh))
     {
         const std::int64_t faceCount = static_cast<std::int64_t>(mesh.n_faces());
-        m_corners.resize(mesh.n_faces());
-        m_tests.resize(mesh.n_faces());
         // The cells each face's XY box covers: its first and last column and
         // row; -1 for a box outside the grid.
-        std::vector<std::array<std::int32_t, 4>> cells(mesh.n_faces());
+        FaceArray<std::array<std::int32_t, 4>> cells(mesh.n_faces());
         const std::int64_t n = static_cast<std::int64_t>(m_grid.GetElementsPerSide());
         const OpenMesh::Vec3f* const points = mesh.points();
         misc::qnOpenMPExceptionCollector collector;
@@ -103,19 +130,19 @@ public:
             try
             {
                 const Corners c = FaceCorners(mesh, points, OpenMesh::FaceHandle(static_cast<int>(i)));
-                m_corners[static_cast<std::size_t>(i)] = c;
-                m_tests[static_cast<std::size_t>(i)] = PointBelowTriangle(c[0], c[1], c[2]);
+                m_corners.Set(static_cast<std::size_t>(i), c);
+                m_tests.Set(static_cast<std::size_t>(i), PointBelowTriangle(c[0], c[1], c[2]));
                 cadcam::qn2dBoundingBox<float> box;
                 for (const auto& p : c)
                     box.AddPoint(cadcam::qnTPoint2d<float>(p[0], p[1]));
                 const std::int64_t lo = m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.min.x, box.min.y, 0.0f));
                 const std::int64_t hi = m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.max.x, box.max.y, 0.0f));
-                auto& range = cells[static_cast<std::size_t>(i)];
                 if (lo < 0 || hi < 0)
-                    range = {-1, -1, -1, -1};
+                    cells.Set(static_cast<std::size_t>(i), {-1, -1, -1, -1});
                 else
-                    range = {static_cast<std::int32_t>(lo % n), static_cast<std::int32_t>(hi % n),
-                             static_cast<std::int32_t>(lo / n), static_cast<std::int32_t>(hi / n)};
+                    cells.Set(static_cast<std::size_t>(i),
+                              {static_cast<std::int32_t>(lo % n), static_cast<std::int32_t>(hi % n),
+                               static_cast<std::int32_t>(lo / n), static_cast<std::int32_t>(hi / n)});
             }
             catch (...)
             {
@@ -123,8 +150,8 @@ public:
             }
         }
         collector.RethrowCollected();
-        for (const auto& c : cells)
-            if (c[0] < 0)
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (cells[i][0] < 0)
                 throw misc::qnException(0, misc::qnstring(L"elementBox not in totalBox"));
         // Each thread fills a band of rows, every cell's list in face index
         // order; different cells are different lists. The cells are counted
@@ -299,8 +326,8 @@ private:
     }
 
     std::int32_t m_threads;
-    std::vector<Corners> m_corners;
-    std::vector<PointBelowTriangle> m_tests;
+    FaceArray<Corners> m_corners;
+    FaceArray<PointBelowTriangle> m_tests;
     CoveredByMap m_coveredBy;
     Grid m_grid;
 };
