@@ -237,14 +237,21 @@ private:
         cadcam::qn2dBoundingBox<float> box;
         const OpenMesh::Vec3f* const points = mesh.points();
         const auto add = [&box, points](std::size_t v) { box.AddPoint(cadcam::qnTPoint2d<float>(points[v][0], points[v][1])); };
-        // The vertex range skips deleted vertices through a per-vertex status
-        // look-up; without status there are none to skip.
+        // Deleted vertices are left out, as the vertex range does, but by the
+        // status array: the range looks up the status property per vertex.
+        const std::size_t count = mesh.n_vertices();
         if (mesh.has_vertex_status())
-            for (const auto vertex : mesh.vertices())
-                add(static_cast<std::size_t>(vertex.idx()));
+        {
+            const auto& status = mesh.property(mesh.vertex_status_pph()).data_vector();
+            for (std::size_t v = 0; v < count; ++v)
+                if (!status[v].deleted())
+                    add(v);
+        }
         else
-            for (std::size_t v = 0; v < mesh.n_vertices(); ++v)
+        {
+            for (std::size_t v = 0; v < count; ++v)
                 add(v);
+        }
         box.CheckInitialized();
         return box;
     }
@@ -403,7 +410,8 @@ namespace
 {
 // The face's corners, in its half-edge order, are the triangle's corners
 // rounded to float, in some rotation of the triangle's order.
-bool FaceIsTriangle(const qnvOpenMesh& mesh, OpenMesh::FaceHandle face, const Corners& triangle)
+bool FaceIsTriangle(const qnvOpenMesh& mesh, const OpenMesh::Vec3f* points, OpenMesh::FaceHandle face,
+                    const Corners& triangle)
 {
     Corners corners;
     std::size_t n = 0;
@@ -411,7 +419,7 @@ bool FaceIsTriangle(const qnvOpenMesh& mesh, OpenMesh::FaceHandle face, const Co
     {
         if (n == 3)
             return false;
-        corners[n++] = mesh.point(v);
+        corners[n++] = points[v.idx()];
     }
     if (n != 3)
         return false;
@@ -439,6 +447,8 @@ misc::qnAutoPointer<cadcam::qnTMesh<float>> RemoveHiddenTriangles(
     const std::size_t faceCount = openMesh.n_faces();
     std::vector<std::uint64_t> keep;
     keep.reserve(triangleCount);
+    // The point array once: OpenMesh's per-vertex look-up compares type names as strings.
+    const OpenMesh::Vec3f* const points = openMesh.points();
     std::size_t face = 0;
     for (std::size_t t = 0; t < triangleCount; ++t)
     {
@@ -448,7 +458,7 @@ misc::qnAutoPointer<cadcam::qnTMesh<float>> RemoveHiddenTriangles(
             const auto& p = mesh->GetTriangleCorner(t, j);
             corners[static_cast<std::size_t>(j)] = OpenMesh::Vec3f(p.x, p.y, p.z);
         }
-        if (face < faceCount && FaceIsTriangle(openMesh, OpenMesh::FaceHandle(static_cast<int>(face)), corners))
+        if (face < faceCount && FaceIsTriangle(openMesh, points, OpenMesh::FaceHandle(static_cast<int>(face)), corners))
         {
             if (hidden.count(static_cast<std::uint32_t>(face)) == 0)
                 keep.push_back(t);
