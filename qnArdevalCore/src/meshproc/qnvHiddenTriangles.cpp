@@ -220,6 +220,7 @@ public:
             if (covered)
                 result.insert(result.end(), intermediate[k]);
         }
+        ReleaseGrid();
         return result;
     }
 
@@ -254,6 +255,27 @@ private:
         }
         box.CheckInitialized();
         return box;
+    }
+
+    // The cells' lists are freed by the threads that filled them (bands of
+    // rows, as the fill), not one by one in the grid's destructor.
+    void ReleaseGrid()
+    {
+        const std::int64_t cells = static_cast<std::int64_t>(m_grid.GetElementsPerSide() * m_grid.GetElementsPerSide());
+        misc::qnOpenMPExceptionCollector collector;
+#pragma omp parallel for schedule(static) num_threads(m_threads)
+        for (std::int64_t id = 0; id < cells; ++id)
+        {
+            try
+            {
+                m_grid.ReleaseElement(id);
+            }
+            catch (...)
+            {
+                collector.CollectCurrent();
+            }
+        }
+        collector.RethrowCollected();
     }
 
     // Parallel and lock-free: each test point's first face above it in its

@@ -103,6 +103,9 @@ public:
     {
         m_elements[static_cast<std::size_t>(GetGridElementId(id))].reserve(count);
     }
+    // Frees one element's list (left empty), so callers done with a grid can
+    // free its lists in parallel rather than in the destructor.
+    void ReleaseElement(std::int64_t id) { std::vector<Index>().swap(m_elements[static_cast<std::size_t>(GetGridElementId(id))]); }
     // -1 for a point outside the total box (its border counts as inside).
     // Inline, as searches look up a cell per query point.
     std::int64_t GetGridElementIdOfPoint(const cadcam::qnTPoint3d<T>& p) const
