@@ -26,8 +26,8 @@
 
 #include "EngineToolTestSupport.h"
 #include "PocketSurface.h"
+#include "PullDownBenchMeshes.h"
 #include "RefinementJobThreads.h"
-#include "meshproc/DecimationTestMeshes.h"
 
 #include <qnArdevalCore/engine/qnvPullDownMesh.h>
 #include <qnArdevalCore/meshproc/qnvHiddenTriangles.h>
@@ -49,34 +49,20 @@
 #include <chrono>
 #include <map>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
 
 namespace
 {
-namespace dm = decimation_meshes;
 using Ardeval::qnvOpenMesh;
 using Mesh = cadcam::qnTMesh<float>;
 using Params = Ardeval::qnvPullDownMeshCreator<Mesh>::Parameters;
 using P = cadcam::qnTPoint3d<float>;
 
-Mesh FromSoup(const dm::Soup& s)
-{
-    Mesh::PointVector points;
-    points.reserve(s.points.size());
-    for (const auto& p : s.points)
-        points.emplace_back(p[0], p[1], p[2]);
-    Mesh::TriangleVector triangles;
-    triangles.reserve(s.faces.size());
-    for (const auto& f : s.faces)
-    {
-        const P& a = points[std::size_t(f[0])];
-        triangles.emplace_back(std::uint32_t(f[0]), std::uint32_t(f[1]), std::uint32_t(f[2]),
-                               (points[std::size_t(f[1])] - a).Cross(points[std::size_t(f[2])] - a));
-    }
-    return Mesh(points, triangles, measures::qnUnitsFactory::Millimeters);
-}
+using pulldownbench::FromSoup;
+using pulldownbench::Sphere;
 
 const Mesh& Pocket()
 {
@@ -84,23 +70,10 @@ const Mesh& Pocket()
     return mesh;
 }
 
-const Mesh& Sphere()
+const qnvOpenMesh& ImportedPocket()
 {
-    static const Mesh mesh = FromSoup(dm::Icosphere(8, 50.0f));
-    return mesh;
-}
-
-const qnvOpenMesh& Imported(const Mesh& mesh)
-{
-    static std::map<const Mesh*, std::unique_ptr<qnvOpenMesh>> imported;
-    auto& slot = imported[&mesh];
-    if (!slot)
-    {
-        slot.reset(new qnvOpenMesh());
-        Ardeval::qnTriangleCollector::ImportToOpenMesh(*slot, mesh);
-        slot->update_face_normals();
-    }
-    return *slot;
+    static const std::unique_ptr<qnvOpenMesh> mesh = pulldownbench::ImportWithNormals(Pocket());
+    return *mesh;
 }
 
 double Milliseconds(std::chrono::steady_clock::time_point since)
@@ -148,7 +121,7 @@ BENCHMARK(BM_PullDownSphereHidden)->ArgName("threads")->Arg(1)->Arg(4)->Unit(ben
 
 void BM_FindHiddenTriangles(benchmark::State& state)
 {
-    const qnvOpenMesh& mesh = Imported(Sphere());
+    const qnvOpenMesh& mesh = pulldownbench::ImportedSphere();
     std::size_t hidden = 0;
     double ms = 0;
     for (auto _ : state)
@@ -169,7 +142,7 @@ BENCHMARK(BM_FindHiddenTriangles)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->U
 
 void BM_DiscriminatePocket(benchmark::State& state)
 {
-    const qnvOpenMesh& mesh = Imported(Pocket());
+    const qnvOpenMesh& mesh = ImportedPocket();
     std::size_t regions = 0;
     for (auto _ : state)
     {
@@ -234,19 +207,61 @@ float ToleranceOf(benchmark::State& state)
     return state.range(1) == 0 ? 0.01f : 0.5f;
 }
 
+// FNV-1a over the mesh's points, each face's corners and halfedge normals in
+// halfedge order: the same figure before and after a change means the same mesh.
+std::uint32_t MeshHash(const cadcam::qnvRevolvedOpenMesh& mesh)
+{
+    std::uint32_t hash = 2166136261u;
+    const auto add = [&hash](std::uint32_t word) {
+        for (int k = 0; k < 4; ++k)
+            hash = (hash ^ ((word >> (8 * k)) & 0xFFu)) * 16777619u;
+    };
+    const auto addFloats = [&add](const float* f) {
+        for (int k = 0; k < 3; ++k)
+        {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, f + k, sizeof bits);
+            add(bits);
+        }
+    };
+    for (const auto v : mesh.vertices())
+        addFloats(mesh.point(v).data());
+    for (const auto f : mesh.faces())
+        for (const auto h : mesh.fh_range(f))
+        {
+            add(std::uint32_t(mesh.to_vertex_handle(h).idx()));
+            addFloats(mesh.normal(h).data());
+        }
+    return hash;
+}
+
+// Out of line, so instruction counts can be taken of it alone.
+__attribute__((noinline)) std::size_t GenerateRevolved(const Flute& f, float tolerance)
+{
+    cadcam::qnvRevolvedOpenMesh mesh;
+    Ardeval::CreateRevolvedToolElementMesh(f.stock, f.data, f.Element().GetElementId(), f.Element().GetElementType(),
+                                           0.0f, tolerance, mesh);
+    return mesh.n_faces();
+}
+
+std::uint32_t GeneratedMeshHash(const Flute& f, float tolerance)
+{
+    cadcam::qnvRevolvedOpenMesh mesh;
+    Ardeval::CreateRevolvedToolElementMesh(f.stock, f.data, f.Element().GetElementId(), f.Element().GetElementType(),
+                                           0.0f, tolerance, mesh);
+    return MeshHash(mesh);
+}
+
 void BM_RevolvedGenerator(benchmark::State& state)
 {
     Flute& f = FluteOf(int(state.range(0)));
     const float tolerance = ToleranceOf(state);
+    const std::uint32_t hash = GeneratedMeshHash(f, tolerance);
     std::size_t faces = 0;
     for (auto _ : state)
-    {
-        cadcam::qnvRevolvedOpenMesh mesh;
-        Ardeval::CreateRevolvedToolElementMesh(f.stock, f.data, f.Element().GetElementId(), f.Element().GetElementType(),
-                                               0.0f, tolerance, mesh);
-        faces = mesh.n_faces();
-    }
+        faces = GenerateRevolved(f, tolerance);
     state.counters["triangles"] = double(faces);
+    state.counters["mesh_hash"] = double(hash);
 }
 
 void BM_SolidMesher(benchmark::State& state)
@@ -301,29 +316,53 @@ const RevolvedArrays& ArraysOf(benchmark::State& state)
     return a;
 }
 
+void RebuildInto(const RevolvedArrays& a, std::vector<OpenMesh::VertexHandle>& handles, cadcam::qnvRevolvedOpenMesh& mesh)
+{
+    mesh.request_halfedge_normals();
+    mesh.reserve(a.points.size(), a.points.size() + a.faces.size(), a.faces.size());
+    for (std::size_t i = 0; i < a.points.size(); ++i)
+        handles[i] = mesh.add_vertex(a.points[i]);
+    for (const auto& c : a.faces)
+        mesh.add_face(handles[std::size_t(c[0])], handles[std::size_t(c[1])], handles[std::size_t(c[2])]);
+    // The normals through the raw array and direct halfedge steps: OpenMesh's
+    // per-halfedge property access compares type names as strings.
+    auto* normals = mesh.property(mesh.halfedge_normals_pph()).data_vector().data();
+    for (const auto face : mesh.faces())
+    {
+        const std::size_t f = std::size_t(face.idx());
+        auto h = mesh.halfedge_handle(face);
+        for (int k = 0; k < 3; ++k, h = mesh.next_halfedge_handle(h))
+        {
+            const int target = mesh.to_vertex_handle(h).idx();
+            const std::size_t j = target == a.faces[f][0] ? 0 : (target == a.faces[f][1] ? 1 : 2);
+            normals[h.idx()] = a.normals[3 * f + j];
+        }
+    }
+}
+
+// Out of line, so instruction counts can be taken of it alone.
+__attribute__((noinline)) std::size_t RebuildRevolved(const RevolvedArrays& a, std::vector<OpenMesh::VertexHandle>& handles)
+{
+    cadcam::qnvRevolvedOpenMesh mesh;
+    RebuildInto(a, handles, mesh);
+    return mesh.n_faces();
+}
+
 void BM_RevolvedFloor(benchmark::State& state)
 {
     const RevolvedArrays& a = ArraysOf(state);
     std::size_t faces = 0;
     std::vector<OpenMesh::VertexHandle> handles(a.points.size());
+    cadcam::qnvRevolvedOpenMesh rebuilt;
+    RebuildInto(a, handles, rebuilt);
+    const std::uint32_t hash = MeshHash(rebuilt);
     for (auto _ : state)
     {
-        cadcam::qnvRevolvedOpenMesh mesh;
-        mesh.request_halfedge_normals();
-        mesh.reserve(a.points.size(), a.points.size() + a.faces.size(), a.faces.size());
-        for (std::size_t i = 0; i < a.points.size(); ++i)
-            handles[i] = mesh.add_vertex(a.points[i]);
-        std::size_t n = 0;
-        for (const auto& c : a.faces)
-        {
-            const auto face = mesh.add_face(handles[std::size_t(c[0])], handles[std::size_t(c[1])], handles[std::size_t(c[2])]);
-            for (const auto h : mesh.fh_range(face))
-                mesh.set_normal(h, a.normals[n++]);
-        }
-        faces = mesh.n_faces();
+        faces = RebuildRevolved(a, handles);
         benchmark::DoNotOptimize(faces);
     }
     state.counters["triangles"] = double(faces);
+    state.counters["mesh_hash"] = double(hash);
 }
 
 void ToolCases(benchmark::internal::Benchmark* b)

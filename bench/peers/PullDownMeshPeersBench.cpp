@@ -19,13 +19,9 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#include "meshproc/DecimationTestMeshes.h"
+#include "PullDownBenchMeshes.h"
 
 #include <qnArdevalCore/meshproc/qnvHiddenTriangles.h>
-
-#include <meshtools/qnTriangleCollector.h>
-
-#include <mesh/qnTMesh.h>
 
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
@@ -44,31 +40,11 @@
 
 namespace
 {
-namespace dm = decimation_meshes;
 using Ardeval::qnvOpenMesh;
-using Mesh = cadcam::qnTMesh<float>;
-using P = cadcam::qnTPoint3d<float>;
 
 const qnvOpenMesh& Sphere()
 {
-    static const std::unique_ptr<qnvOpenMesh> mesh = [] {
-        const dm::Soup s = dm::Icosphere(8, 50.0f);
-        Mesh::PointVector points;
-        for (const auto& p : s.points)
-            points.emplace_back(p[0], p[1], p[2]);
-        Mesh::TriangleVector triangles;
-        for (const auto& f : s.faces)
-        {
-            const P& a = points[std::size_t(f[0])];
-            triangles.emplace_back(std::uint32_t(f[0]), std::uint32_t(f[1]), std::uint32_t(f[2]),
-                                   (points[std::size_t(f[1])] - a).Cross(points[std::size_t(f[2])] - a));
-        }
-        std::unique_ptr<qnvOpenMesh> m(new qnvOpenMesh());
-        Ardeval::qnTriangleCollector::ImportToOpenMesh(*m, Mesh(points, triangles, measures::qnUnitsFactory::Millimeters));
-        m->update_face_normals();
-        return m;
-    }();
-    return *mesh;
+    return pulldownbench::ImportedSphere();
 }
 
 double Milliseconds(std::chrono::steady_clock::time_point since)
@@ -235,6 +211,15 @@ std::vector<char> EmbreeHidden(RTCScene scene, const Soup& soup, int threads)
     return hidden;
 }
 
+// Out of line, so instruction counts can be taken of the timed part alone.
+__attribute__((noinline)) RTCScene EmbreeBuildAndQuery(RTCDevice device, const Soup& soup, int threads,
+                                                       std::vector<char>& hidden)
+{
+    RTCScene scene = BuildScene(device, soup);
+    hidden = EmbreeHidden(scene, soup, threads);
+    return scene;
+}
+
 void BM_EmbreeBuildAndOcclusion(benchmark::State& state)
 {
     const int threads = int(state.range(0));
@@ -245,8 +230,7 @@ void BM_EmbreeBuildAndOcclusion(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        RTCScene scene = BuildScene(device.Get(), soup);
-        hidden = EmbreeHidden(scene, soup, threads);
+        RTCScene scene = EmbreeBuildAndQuery(device.Get(), soup, threads, hidden);
         ms = Milliseconds(start);
         rtcReleaseScene(scene);
     }
@@ -291,10 +275,12 @@ bool TakeCoverer(std::uint32_t a, std::uint32_t b, std::vector<std::int64_t>& co
     return true;
 }
 
-std::set<std::uint32_t> Hidden(const Soup& soup, int threads)
+// Out of line, so instruction counts can be taken of it alone.
+__attribute__((noinline)) std::set<std::uint32_t> Hidden(const Soup& soup, int threads)
 {
     const std::int64_t faces = std::int64_t(soup.indices.size() / 3);
     std::vector<Tri> tri(static_cast<std::size_t>(faces));
+    std::vector<Ardeval::OpenMeshTools::PointBelowTriangle> below(static_cast<std::size_t>(faces));
     float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
     for (std::size_t i = 0; i + 1 < soup.vertices.size(); i += 3)
     {
@@ -315,6 +301,7 @@ std::set<std::uint32_t> Hidden(const Soup& soup, int threads)
             const float* v = soup.vertices.data() + 3 * std::size_t(soup.indices[std::size_t(3 * f + k)]);
             t[std::size_t(k)] = V(v[0], v[1], v[2]);
         }
+        below[std::size_t(f)] = Ardeval::OpenMeshTools::PointBelowTriangle(t[0], t[1], t[2]);
         const float bx0 = std::min(t[0][0], std::min(t[1][0], t[2][0])), bx1 = std::max(t[0][0], std::max(t[1][0], t[2][0]));
         const float by0 = std::min(t[0][1], std::min(t[1][1], t[2][1])), by1 = std::max(t[0][1], std::max(t[1][1], t[2][1]));
         range[std::size_t(f)] = {CellOf(bx0, x0, w, n), CellOf(bx1, x0, w, n), CellOf(by0, y0, h, n), CellOf(by1, y0, h, n)};
@@ -346,71 +333,73 @@ std::set<std::uint32_t> Hidden(const Soup& soup, int threads)
                     cell[fill[std::size_t((row - first) * n + c)]++] = std::uint32_t(f);
         }
     }
-    // Every test point's faces above it, per thread, then the serial decision.
-    struct Stretch
+    // Every test point's first face above it, then the serial decision,
+    // which goes on through the cell only when a covers that face.
+    struct Hit
     {
-        std::uint32_t thread, count;
-        std::uint64_t begin;
+        std::uint32_t face = 0xFFFFFFFFu, next = 0;
     };
-    std::vector<std::vector<std::uint32_t>> buffers(static_cast<std::size_t>(threads));
-    auto gather = [&](std::int64_t count, int per, std::vector<Stretch>& out, auto pointOf) {
-#pragma omp parallel num_threads(threads)
-        {
-            const std::uint32_t t = std::uint32_t(omp_get_thread_num());
-            std::vector<std::uint32_t>& buffer = buffers[t];
-#pragma omp for schedule(static, 2048)
-            for (std::int64_t k = 0; k < count; ++k)
-                for (int j = 0; j < per; ++j)
+    auto cellOf = [&](const V& p) { return std::size_t(CellOf(p[1], y0, h, n) * n + CellOf(p[0], x0, w, n)); };
+    auto gather = [&](std::int64_t count, int per, std::vector<Hit>& out, auto pointOf) {
+#pragma omp parallel for schedule(static, 2048) num_threads(threads)
+        for (std::int64_t k = 0; k < count; ++k)
+            for (int j = 0; j < per; ++j)
+            {
+                V p;
+                const std::uint32_t a = pointOf(k, j, p);
+                const std::size_t id = cellOf(p);
+                for (std::uint64_t e = offset[id]; e < offset[id + 1]; ++e)
                 {
-                    V p;
-                    const std::uint32_t a = pointOf(k, j, p);
-                    const std::int64_t id = CellOf(p[1], y0, h, n) * n + CellOf(p[0], x0, w, n);
-                    Stretch& s = out[std::size_t(k * per + j)];
-                    s.thread = t;
-                    s.begin = buffer.size();
-                    for (std::uint64_t e = offset[std::size_t(id)]; e < offset[std::size_t(id) + 1]; ++e)
+                    const std::uint32_t b = cell[e];
+                    if (b != a && below[b](p))
                     {
-                        const std::uint32_t b = cell[e];
-                        const Tri& q = tri[b];
-                        if (b != a && Ardeval::OpenMeshTools::IsPointBelowTriangle(p, q[0], q[1], q[2]))
-                            buffer.push_back(b);
+                        out[std::size_t(k * per + j)] = {b, std::uint32_t(e + 1 - offset[id])};
+                        break;
                     }
-                    s.count = std::uint32_t(buffer.size() - s.begin);
                 }
-        }
+            }
     };
     std::vector<std::int64_t> coveredBy(static_cast<std::size_t>(faces), -1);
-    auto decide = [&](std::uint32_t a, const Stretch& s) {
-        const std::uint32_t* b = buffers[s.thread].data() + s.begin;
-        for (std::uint32_t i = 0; i < s.count; ++i)
-            if (TakeCoverer(a, b[i], coveredBy))
+    auto decide = [&](const Hit& hit, auto pointOf, std::int64_t k, int j) {
+        if (hit.face == 0xFFFFFFFFu)
+            return false;
+        V p;
+        const std::uint32_t a = pointOf(k, j, p);
+        if (TakeCoverer(a, hit.face, coveredBy))
+            return true;
+        const std::size_t id = cellOf(p);
+        for (std::uint64_t e = offset[id] + hit.next; e < offset[id + 1]; ++e)
+        {
+            const std::uint32_t b = cell[e];
+            if (b != a && below[b](p) && TakeCoverer(a, b, coveredBy))
                 return true;
+        }
         return false;
     };
-    std::vector<Stretch> stretches(static_cast<std::size_t>(faces));
-    gather(faces, 1, stretches, [&](std::int64_t k, int, V& p) {
+    std::vector<Hit> hits(static_cast<std::size_t>(faces));
+    const auto centre = [&](std::int64_t k, int, V& p) {
         const Tri& t = tri[std::size_t(k)];
         p = (t[0] + t[1] + t[2]) / 3.0f;
         return std::uint32_t(k);
-    });
+    };
+    gather(faces, 1, hits, centre);
     std::vector<std::uint32_t> middle;
     for (std::int64_t a = 0; a < faces; ++a)
-        if (decide(std::uint32_t(a), stretches[std::size_t(a)]))
+        if (decide(hits[std::size_t(a)], centre, a, 0))
             middle.push_back(std::uint32_t(a));
-    for (auto& b : buffers)
-        b.clear();
-    stretches.assign(middle.size() * 3, Stretch());
-    gather(std::int64_t(middle.size()), 3, stretches, [&](std::int64_t k, int j, V& p) {
+    hits.assign(middle.size() * 3, Hit());
+    const auto corner = [&](std::int64_t k, int j, V& p) {
         const Tri& t = tri[middle[std::size_t(k)]];
         p = t[std::size_t(j)] * 0.98f + ((t[0] + t[1] + t[2]) / 3.0f) * (1.0f - 0.98f);
         return middle[std::size_t(k)];
-    });
+    };
+    gather(std::int64_t(middle.size()), 3, hits, corner);
     std::set<std::uint32_t> result;
     for (std::size_t k = 0; k < middle.size(); ++k)
     {
         bool covered = true;
-        for (std::size_t j = 0; j < 3 && covered; ++j)
-            covered = decide(middle[k], stretches[k * 3 + j]);
+        for (int j = 0; j < 3 && covered; ++j)
+            covered = decide(hits[k * 3 + std::size_t(j)], corner, std::int64_t(k), j);
         if (covered)
             result.insert(result.end(), middle[k]);
     }

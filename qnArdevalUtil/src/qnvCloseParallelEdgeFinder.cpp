@@ -560,6 +560,11 @@ void ComputeNumberOfElementsPerSide(const std::vector<Edge<T>>& edges, cadcam::q
     elementsPerSide = perSide == 0 ? 1 : std::min(perSide, kMaxPerSide);
 }
 
+void ThrowGridElementIdNotInRange()
+{
+    ThrowFinderError(L"GridElementId not in range");
+}
+
 template <typename T, typename Index>
 LookUpGrid<T, Index>::LookUpGrid(std::uint64_t elementsPerSide, const cadcam::qn2dBoundingBox<T>& totalBox)
     : m_elements(elementsPerSide * elementsPerSide), m_elementsPerSide(elementsPerSide), m_totalBox(totalBox),
@@ -583,38 +588,6 @@ void LookUpGrid<T, Index>::AddBox(const cadcam::qn2dBoundingBox<T>& box, Index i
 }
 
 template <typename T, typename Index>
-void LookUpGrid<T, Index>::AddToElement(std::int64_t id, Index index)
-{
-    const std::int64_t n = static_cast<std::int64_t>(m_elementsPerSide);
-    if (id < 0 || id >= n * n)
-        ThrowFinderError(L"GridElementId not in range");
-    m_elements[static_cast<std::size_t>(id)].push_back(index);
-}
-
-// Clamped before the conversion, so a zero-sized element or a NaN quotient
-// lands in a valid column instead of an undefined integer.
-template <typename T, typename Index> std::int64_t LookUpGrid<T, Index>::CellOf(T value, T origin, T size) const
-{
-    const T q = (value - origin) / size;
-    const T last = static_cast<T>(m_elementsPerSide - 1);
-    if (!(q > T(0)))
-        return 0;
-    if (q >= last)
-        return static_cast<std::int64_t>(m_elementsPerSide - 1);
-    return static_cast<std::int64_t>(q);
-}
-
-template <typename T, typename Index>
-std::int64_t LookUpGrid<T, Index>::GetGridElementIdOfPoint(const cadcam::qnTPoint3d<T>& p) const
-{
-    const cadcam::qnTPoint2d<T> q(p.x, p.y);
-    if (cadcam::IsPointInside(q, m_totalBox, T(0)) == cadcam::kOutsideBox)
-        return -1;
-    return GetGridElementId(CellOf(q.x, m_totalBox.min.x, m_elementWidth),
-                            CellOf(q.y, m_totalBox.min.y, m_elementHeight));
-}
-
-template <typename T, typename Index>
 std::vector<std::int64_t> LookUpGrid<T, Index>::GetGridElementIdsOfBox(const cadcam::qn2dBoundingBox<T>& box) const
 {
     if (cadcam::IsPointInside(box.GetMin(), m_totalBox, T(0)) == cadcam::kOutsideBox ||
@@ -630,22 +603,6 @@ std::vector<std::int64_t> LookUpGrid<T, Index>::GetGridElementIdsOfBox(const cad
         for (std::int64_t c = c0; c <= c1; ++c)
             ids.push_back(GetGridElementId(c, r));
     return ids;
-}
-
-template <typename T, typename Index>
-std::int64_t LookUpGrid<T, Index>::GetGridElementId(std::int64_t column, std::int64_t row) const
-{
-    const std::int64_t n = static_cast<std::int64_t>(m_elementsPerSide);
-    const std::int64_t id = column + row * n;
-    if (id < 0 || id >= n * n)
-        ThrowFinderError(L"GridElementId not in range");
-    return id;
-}
-
-template <typename T, typename Index>
-const std::vector<Index>& LookUpGrid<T, Index>::GetElement(std::int64_t id) const
-{
-    return id < 0 ? m_empty : m_elements.at(static_cast<std::size_t>(id));
 }
 
 template class LookUpGrid<float>;

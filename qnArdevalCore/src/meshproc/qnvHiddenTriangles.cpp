@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
+#include <type_traits>
 
 namespace Ardeval
 {
@@ -38,23 +40,55 @@ cadcam::qnTPoint3d<float> HiddenP(const OpenMesh::Vec3f& v)
     return cadcam::qnTPoint3d<float>(v[0], v[1], v[2]);
 }
 
-// The faces above one test point, as a stretch of one thread's buffer.
-struct Stretch
+// Per-face records of a trivially destructible type, left unwritten until
+// the parallel pass constructs them: a vector's serial value-initialisation
+// would touch all their pages on one thread first.
+template <typename T> class FaceArray
 {
-    std::uint32_t thread = 0;
-    std::uint32_t count = 0;
-    std::uint64_t begin = 0;
+    static_assert(std::is_trivially_destructible<T>::value, "records are never destroyed");
+
+public:
+    explicit FaceArray(std::size_t count)
+        : m_data(static_cast<T*>(::operator new(count * sizeof(T)))), m_size(count)
+    {
+    }
+    ~FaceArray() { ::operator delete(m_data); }
+    FaceArray(const FaceArray&) = delete;
+    FaceArray& operator=(const FaceArray&) = delete;
+
+    // Every element is constructed once through Set before it is read.
+    void Set(std::size_t i, const T& value) { new (m_data + i) T(value); }
+    const T& operator[](std::size_t i) const { return m_data[i]; }
+    const T* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    T* m_data;
+    std::size_t m_size;
+};
+
+// The first face of a test point's cell that lies above the point, and the
+// place in the cell's list after it; none when no face there does.
+struct FirstCover
+{
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    std::uint32_t face = kNone;
+    std::uint32_t next = 0;
 };
 
 // points is the mesh's point array: OpenMesh's per-vertex point look-up
-// builds a string on every call, which dominated the search.
+// builds a string on every call, which dominated the search. The corners
+// follow the face's halfedge ring from its first halfedge, as the face
+// circulator does, without its per-step handle checks.
 Corners FaceCorners(const qnvOpenMesh& mesh, const OpenMesh::Vec3f* points, OpenMesh::FaceHandle face)
 {
     Corners corners;
-    int k = 0;
-    for (const auto halfedge : mesh.fh_range(face))
-        if (k < 3)
-            corners[static_cast<std::size_t>(k++)] = points[mesh.to_vertex_handle(halfedge).idx()];
+    OpenMesh::HalfedgeHandle h = mesh.halfedge_handle(face);
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        corners[k] = points[mesh.to_vertex_handle(h).idx()];
+        h = mesh.next_halfedge_handle(h);
+    }
     return corners;
 }
 
@@ -80,13 +114,14 @@ class HiddenTriangleSearch
 {
 public:
     HiddenTriangleSearch(const qnvOpenMesh& mesh, std::int32_t threadCount)
-        : m_threads(std::max<std::int32_t>(1, threadCount)), m_buffers(static_cast<std::size_t>(m_threads)),
+        : m_threads(std::max<std::int32_t>(1, threadCount)), m_corners(mesh.n_faces()), m_tests(mesh.n_faces()),
           m_coveredBy(mesh.n_faces(), -1), m_grid(GridSize(mesh.n_faces()), XYBox(mesh))
     {
         const std::int64_t faceCount = static_cast<std::int64_t>(mesh.n_faces());
-        m_corners.resize(mesh.n_faces());
-        // The cells each face's XY box covers: its lowest and highest cell.
-        std::vector<std::array<std::int64_t, 2>> cells(mesh.n_faces());
+        // The cells each face's XY box covers: its first and last column and
+        // row; -1 for a box outside the grid.
+        FaceArray<std::array<std::int32_t, 4>> cells(mesh.n_faces());
+        const std::int64_t n = static_cast<std::int64_t>(m_grid.GetElementsPerSide());
         const OpenMesh::Vec3f* const points = mesh.points();
         misc::qnOpenMPExceptionCollector collector;
 #pragma omp parallel for schedule(static) num_threads(m_threads)
@@ -95,13 +130,19 @@ public:
             try
             {
                 const Corners c = FaceCorners(mesh, points, OpenMesh::FaceHandle(static_cast<int>(i)));
-                m_corners[static_cast<std::size_t>(i)] = c;
+                m_corners.Set(static_cast<std::size_t>(i), c);
+                m_tests.Set(static_cast<std::size_t>(i), PointBelowTriangle(c[0], c[1], c[2]));
                 cadcam::qn2dBoundingBox<float> box;
                 for (const auto& p : c)
                     box.AddPoint(cadcam::qnTPoint2d<float>(p[0], p[1]));
-                cells[static_cast<std::size_t>(i)] = {
-                    m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.min.x, box.min.y, 0.0f)),
-                    m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.max.x, box.max.y, 0.0f))};
+                const std::int64_t lo = m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.min.x, box.min.y, 0.0f));
+                const std::int64_t hi = m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.max.x, box.max.y, 0.0f));
+                if (lo < 0 || hi < 0)
+                    cells.Set(static_cast<std::size_t>(i), {-1, -1, -1, -1});
+                else
+                    cells.Set(static_cast<std::size_t>(i),
+                              {static_cast<std::int32_t>(lo % n), static_cast<std::int32_t>(hi % n),
+                               static_cast<std::int32_t>(lo / n), static_cast<std::int32_t>(hi / n)});
             }
             catch (...)
             {
@@ -109,25 +150,35 @@ public:
             }
         }
         collector.RethrowCollected();
-        for (const auto& c : cells)
-            if (c[0] < 0 || c[1] < 0)
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (cells[i][0] < 0)
                 throw misc::qnException(0, misc::qnstring(L"elementBox not in totalBox"));
         // Each thread fills a band of rows, every cell's list in face index
-        // order; different cells are different lists.
-        const std::int64_t n = static_cast<std::int64_t>(m_grid.GetElementsPerSide());
+        // order; different cells are different lists. The cells are counted
+        // first, so each list is allocated once and a band's lists lie
+        // together in memory.
 #pragma omp parallel num_threads(m_threads)
         {
             try
             {
                 const std::int64_t threads = omp_get_num_threads(), t = omp_get_thread_num();
                 const std::int64_t first = n * t / threads, last = n * (t + 1) / threads;
-                for (std::size_t i = 0; i < cells.size(); ++i)
-                {
-                    const std::int64_t lo = cells[i][0], hi = cells[i][1];
-                    for (std::int64_t row = std::max(first, lo / n); row < std::min(last, hi / n + 1); ++row)
-                        for (std::int64_t column = lo % n; column <= hi % n; ++column)
-                            m_grid.AddToElement(column + row * n, static_cast<std::uint32_t>(i));
-                }
+                std::vector<std::uint32_t> counts(static_cast<std::size_t>((last - first) * n), 0);
+                const auto eachCell = [&](const auto& visit) {
+                    for (std::size_t i = 0; i < cells.size(); ++i)
+                    {
+                        const auto& range = cells[i];
+                        for (std::int64_t row = std::max<std::int64_t>(first, range[2]);
+                             row < std::min<std::int64_t>(last, range[3] + 1); ++row)
+                            for (std::int64_t column = range[0]; column <= range[1]; ++column)
+                                visit(column + row * n, static_cast<std::uint32_t>(i));
+                    }
+                };
+                eachCell([&](std::int64_t id, std::uint32_t) { ++counts[static_cast<std::size_t>(id - first * n)]; });
+                for (std::size_t k = 0; k < counts.size(); ++k)
+                    if (counts[k] > 0)
+                        m_grid.ReserveElement(first * n + static_cast<std::int64_t>(k), counts[k]);
+                eachCell([&](std::int64_t id, std::uint32_t face) { m_grid.AddToElement(id, face); });
             }
             catch (...)
             {
@@ -141,34 +192,35 @@ public:
     {
         const std::uint32_t faceCount = static_cast<std::uint32_t>(m_corners.size());
         // Centre pass.
-        std::vector<Stretch> stretches(faceCount);
-        Gather(faceCount, stretches, [this](std::uint32_t i, std::uint32_t, OpenMesh::Vec3f& p) {
+        std::vector<FirstCover> hits(faceCount);
+        const auto centre = [this](std::uint32_t i, std::uint32_t, OpenMesh::Vec3f& p) {
             p = Centroid(m_corners[i]);
             return i;
-        }, 1);
+        };
+        Gather(faceCount, hits, centre, 1);
         std::vector<std::uint32_t> intermediate;
         for (std::uint32_t a = 0; a < faceCount; ++a)
-            if (Decide(a, stretches[a]))
+            if (Decide(hits[a], a, centre, a, 0))
                 intermediate.push_back(a);
         // Corner pass over the faces covered at their centre, in ascending order.
         const std::uint32_t n = static_cast<std::uint32_t>(intermediate.size());
-        ClearBuffers();
-        stretches.assign(static_cast<std::size_t>(n) * 3, Stretch());
-        Gather(n, stretches, [this, &intermediate](std::uint32_t k, std::uint32_t corner, OpenMesh::Vec3f& p) {
+        hits.assign(static_cast<std::size_t>(n) * 3, FirstCover());
+        const auto shrunkCorner = [this, &intermediate](std::uint32_t k, std::uint32_t corner, OpenMesh::Vec3f& p) {
             const std::uint32_t a = intermediate[k];
             p = Shrunk(m_corners[a], corner, 0.98f);
             return a;
-        }, 3);
+        };
+        Gather(n, hits, shrunkCorner, 3);
         std::set<std::uint32_t> result;
         for (std::uint32_t k = 0; k < n; ++k)
         {
-            const std::uint32_t a = intermediate[k];
             bool covered = true;
             for (std::uint32_t corner = 0; corner < 3 && covered; ++corner)
-                covered = Decide(a, stretches[static_cast<std::size_t>(k) * 3 + corner]);
+                covered = Decide(hits[static_cast<std::size_t>(k) * 3 + corner], intermediate[k], shrunkCorner, k, corner);
             if (covered)
-                result.insert(result.end(), a);
+                result.insert(result.end(), intermediate[k]);
         }
+        ReleaseGrid();
         return result;
     }
 
@@ -185,26 +237,53 @@ private:
     {
         cadcam::qn2dBoundingBox<float> box;
         const OpenMesh::Vec3f* const points = mesh.points();
-        for (const auto vertex : mesh.vertices())
+        const auto add = [&box, points](std::size_t v) { box.AddPoint(cadcam::qnTPoint2d<float>(points[v][0], points[v][1])); };
+        // Deleted vertices are left out, as the vertex range does, but by the
+        // status array: the range looks up the status property per vertex.
+        const std::size_t count = mesh.n_vertices();
+        if (mesh.has_vertex_status())
         {
-            const auto& p = points[vertex.idx()];
-            box.AddPoint(cadcam::qnTPoint2d<float>(p[0], p[1]));
+            const auto& status = mesh.property(mesh.vertex_status_pph()).data_vector();
+            for (std::size_t v = 0; v < count; ++v)
+                if (!status[v].deleted())
+                    add(v);
+        }
+        else
+        {
+            for (std::size_t v = 0; v < count; ++v)
+                add(v);
         }
         box.CheckInitialized();
         return box;
     }
 
-    void ClearBuffers()
+    // The cells' lists are freed by the threads that filled them (bands of
+    // rows, as the fill), not one by one in the grid's destructor.
+    void ReleaseGrid()
     {
-        for (auto& buffer : m_buffers)
-            buffer.clear();
+        const std::int64_t cells = static_cast<std::int64_t>(m_grid.GetElementsPerSide() * m_grid.GetElementsPerSide());
+        misc::qnOpenMPExceptionCollector collector;
+#pragma omp parallel for schedule(static) num_threads(m_threads)
+        for (std::int64_t id = 0; id < cells; ++id)
+        {
+            try
+            {
+                m_grid.ReleaseElement(id);
+            }
+            catch (...)
+            {
+                collector.CollectCurrent();
+            }
+        }
+        collector.RethrowCollected();
     }
 
-    // Parallel and lock-free: each test point's faces above it, in cell order,
-    // appended to the own thread's buffer; nothing shared is written but the
-    // point's own stretch.
+    // Parallel and lock-free: each test point's first face above it in its
+    // cell's order; nothing shared is written but the point's own entry.
+    // Which face covers the point is decided later, serially, and mostly by
+    // that first face alone, so the faces after it are tested only then.
     template <typename PointOf>
-    void Gather(std::uint32_t count, std::vector<Stretch>& stretches, const PointOf& pointOf, std::uint32_t perItem)
+    void Gather(std::uint32_t count, std::vector<FirstCover>& hits, const PointOf& pointOf, std::uint32_t perItem)
     {
         misc::qnOpenMPExceptionCollector collector;
         const std::int64_t n = count;
@@ -213,8 +292,6 @@ private:
             try
             {
                 qnThreadPriorityGuard priority(true);
-                const std::uint32_t thread = static_cast<std::uint32_t>(omp_get_thread_num());
-                std::vector<std::uint32_t>& buffer = m_buffers[thread];
                 // Small static chunks: the faces above a point vary with its
                 // place, and contiguous quarters left one thread far behind.
 #pragma omp for schedule(static, 2048)
@@ -226,16 +303,19 @@ private:
                         {
                             OpenMesh::Vec3f p;
                             const std::uint32_t a = pointOf(static_cast<std::uint32_t>(k), item, p);
-                            Stretch& s = stretches[static_cast<std::size_t>(k) * perItem + item];
-                            s.thread = thread;
-                            s.begin = buffer.size();
-                            for (const std::uint32_t b : m_grid.GetElement(m_grid.GetGridElementIdOfPoint(HiddenP(p))))
+                            const std::vector<std::uint32_t>& list =
+                                m_grid.GetElement(m_grid.GetGridElementIdOfPoint(HiddenP(p)));
+                            FirstCover& hit = hits[static_cast<std::size_t>(k) * perItem + item];
+                            for (std::size_t e = 0; e < list.size(); ++e)
                             {
-                                const Corners& t = m_corners[b];
-                                if (b != a && IsPointBelowTriangle(p, t[0], t[1], t[2]))
-                                    buffer.push_back(b);
+                                const std::uint32_t b = list[e];
+                                if (b != a && m_tests[b](p))
+                                {
+                                    hit.face = b;
+                                    hit.next = static_cast<std::uint32_t>(e + 1);
+                                    break;
+                                }
                             }
-                            s.count = static_cast<std::uint32_t>(buffer.size() - s.begin);
                         }
                     }
                     catch (...)
@@ -252,19 +332,31 @@ private:
         collector.RethrowCollected();
     }
 
-    // The covering rule on the faces above a's test point.
-    bool Decide(std::uint32_t a, const Stretch& s)
+    // The covering rule on the faces above test point (k, item) of face a, in
+    // its cell's order: the first one found in parallel, and only when a
+    // covers that one (coincident faces), the rest of the list.
+    template <typename PointOf>
+    bool Decide(const FirstCover& hit, std::uint32_t a, const PointOf& pointOf, std::uint32_t k, std::uint32_t item)
     {
-        const std::uint32_t* b = m_buffers[s.thread].data() + s.begin;
-        for (std::uint32_t i = 0; i < s.count; ++i)
-            if (TakeCoverer(a, b[i], m_coveredBy))
+        if (hit.face == FirstCover::kNone)
+            return false;
+        if (TakeCoverer(a, hit.face, m_coveredBy))
+            return true;
+        OpenMesh::Vec3f p;
+        pointOf(k, item, p);
+        const std::vector<std::uint32_t>& list = m_grid.GetElement(m_grid.GetGridElementIdOfPoint(HiddenP(p)));
+        for (std::size_t e = hit.next; e < list.size(); ++e)
+        {
+            const std::uint32_t b = list[e];
+            if (b != a && m_tests[b](p) && TakeCoverer(a, b, m_coveredBy))
                 return true;
+        }
         return false;
     }
 
     std::int32_t m_threads;
-    std::vector<std::vector<std::uint32_t>> m_buffers;
-    std::vector<Corners> m_corners;
+    FaceArray<Corners> m_corners;
+    FaceArray<PointBelowTriangle> m_tests;
     CoveredByMap m_coveredBy;
     Grid m_grid;
 };
@@ -282,6 +374,22 @@ bool IsPointBelowTriangle(const OpenMesh::Vec3f& p, const OpenMesh::Vec3f& t0, c
     if (p[2] > std::max(t0[2], std::max(t1[2], t2[2])))
         return false;
     return cadcam::RayIntersectsTriangle(HiddenP(p), cadcam::qnTPoint3d<float>(0.0f, 0.0f, 1.0f), HiddenP(t0), HiddenP(t1), HiddenP(t2));
+}
+
+// The general test's triangle part for the direction (0, 0, 1), operation by operation.
+PointBelowTriangle::PointBelowTriangle(const OpenMesh::Vec3f& t0, const OpenMesh::Vec3f& t1, const OpenMesh::Vec3f& t2)
+    : m_maxZ(std::max(t0[2], std::max(t1[2], t2[2]))), m_t0x(t0[0]), m_t0y(t0[1]), m_t0z(t0[2]),
+      m_e1x(t1[0] - t0[0]), m_e1y(t1[1] - t0[1]), m_e1z(t1[2] - t0[2]), m_e2x(t2[0] - t0[0]),
+      m_e2y(t2[1] - t0[1]), m_e2z(t2[2] - t0[2])
+{
+    const float eps = 1e-6f;
+    m_px = 0.0f * m_e2z - 1.0f * m_e2y;
+    m_py = 1.0f * m_e2x - 0.0f * m_e2z;
+    m_pz = 0.0f * m_e2y - 0.0f * m_e2x;
+    const float det = m_e1x * m_px + m_e1y * m_py + m_e1z * m_pz;
+    m_covers = std::fabs(det) > eps;
+    m_s = det < 0.0f ? -1.0f : 1.0f;
+    m_limit = std::fabs(det) + eps;
 }
 
 bool IsPointCovered(const OpenMesh::Vec3f& p, std::uint32_t a, const std::vector<std::uint32_t>& candidates,
@@ -324,7 +432,8 @@ namespace
 {
 // The face's corners, in its half-edge order, are the triangle's corners
 // rounded to float, in some rotation of the triangle's order.
-bool FaceIsTriangle(const qnvOpenMesh& mesh, OpenMesh::FaceHandle face, const Corners& triangle)
+bool FaceIsTriangle(const qnvOpenMesh& mesh, const OpenMesh::Vec3f* points, OpenMesh::FaceHandle face,
+                    const Corners& triangle)
 {
     Corners corners;
     std::size_t n = 0;
@@ -332,7 +441,7 @@ bool FaceIsTriangle(const qnvOpenMesh& mesh, OpenMesh::FaceHandle face, const Co
     {
         if (n == 3)
             return false;
-        corners[n++] = mesh.point(v);
+        corners[n++] = points[v.idx()];
     }
     if (n != 3)
         return false;
@@ -360,6 +469,8 @@ misc::qnAutoPointer<cadcam::qnTMesh<float>> RemoveHiddenTriangles(
     const std::size_t faceCount = openMesh.n_faces();
     std::vector<std::uint64_t> keep;
     keep.reserve(triangleCount);
+    // The point array once: OpenMesh's per-vertex look-up compares type names as strings.
+    const OpenMesh::Vec3f* const points = openMesh.points();
     std::size_t face = 0;
     for (std::size_t t = 0; t < triangleCount; ++t)
     {
@@ -369,7 +480,7 @@ misc::qnAutoPointer<cadcam::qnTMesh<float>> RemoveHiddenTriangles(
             const auto& p = mesh->GetTriangleCorner(t, j);
             corners[static_cast<std::size_t>(j)] = OpenMesh::Vec3f(p.x, p.y, p.z);
         }
-        if (face < faceCount && FaceIsTriangle(openMesh, OpenMesh::FaceHandle(static_cast<int>(face)), corners))
+        if (face < faceCount && FaceIsTriangle(openMesh, points, OpenMesh::FaceHandle(static_cast<int>(face)), corners))
         {
             if (hidden.count(static_cast<std::uint32_t>(face)) == 0)
                 keep.push_back(t);

@@ -86,6 +86,16 @@ qnvRevolvedMeshGenerator<T>::qnvRevolvedMeshGenerator(Mesh& mesh, const qn2dCont
     const auto pieces = splitter.Split(profile);
     if (pieces.IsNull())
         misc::ThrowNullPointerAccess();
+    // A first pass only counts the profile points, so the mesh's arrays are
+    // allocated once: every point makes at most one ring and one band, and
+    // every run at most two caps.
+    m_countOnly = true;
+    pieces->AcceptVisitor(*this);
+    m_countOnly = false;
+    const std::size_t rings = static_cast<std::size_t>(m_ringCount);
+    const std::size_t vertices = m_mesh->n_vertices() + m_profilePoints * (rings + 1) + 2;
+    const std::size_t faces = m_mesh->n_faces() + 2 * rings * (m_profilePoints + 2);
+    m_mesh->reserve(vertices, vertices + faces, faces);
     pieces->AcceptVisitor(*this);
     CloseOpenEnds();
 }
@@ -172,6 +182,11 @@ template <typename T> typename qnvRevolvedMeshGenerator<T>::Ring qnvRevolvedMesh
 
 template <typename T> void qnvRevolvedMeshGenerator<T>::AddProfilePoint(const Point2& p, const Point2& normal)
 {
+    if (m_countOnly)
+    {
+        ++m_profilePoints;
+        return;
+    }
     ProfileChain* prev = nullptr;
     for (auto chain = m_chains.rbegin(); chain != m_chains.rend() && prev == nullptr; ++chain)
         if (Same(chain->endPoint, m_lastPoint) && !chain->endRing.empty())
@@ -182,7 +197,7 @@ template <typename T> void qnvRevolvedMeshGenerator<T>::AddProfilePoint(const Po
             prev->endNormal = normal;
         return;
     }
-    const Ring ring = MakeRing(p);
+    Ring ring = MakeRing(p);
     if (prev == nullptr)
     {
         ProfileChain chain;
@@ -208,7 +223,7 @@ template <typename T> void qnvRevolvedMeshGenerator<T>::AddProfilePoint(const Po
     }
     else
     {
-        prev->endRing = ring;
+        prev->endRing.swap(ring);
         prev->endNormal = normal;
     }
     prev->endPoint = p;
@@ -230,18 +245,23 @@ template <typename T> void qnvRevolvedMeshGenerator<T>::AddProfilePoint(const Po
     m_lastPoint = p;
 }
 
+// normals is the mesh's halfedge normal array: OpenMesh's per-halfedge
+// property access compares type names as strings on every call.
 template <typename T>
-void qnvRevolvedMeshGenerator<T>::SetNormals(OpenMesh::FaceHandle face, const Corner (&corners)[3])
+void qnvRevolvedMeshGenerator<T>::SetNormals(OpenMesh::Vec3f* normals, OpenMesh::FaceHandle face,
+                                             const Corner (&corners)[3]) const
 {
-    for (const auto halfedge : m_mesh->fh_range(face))
+    OpenMesh::HalfedgeHandle halfedge = m_mesh->halfedge_handle(face);
+    for (int k = 0; k < 3; ++k)
     {
         const OpenMesh::VertexHandle target = m_mesh->to_vertex_handle(halfedge);
         for (const Corner& c : corners)
             if (c.vertex == target)
             {
-                m_mesh->set_normal(halfedge, *c.normal);
+                normals[halfedge.idx()] = *c.normal;
                 break;
             }
+        halfedge = m_mesh->next_halfedge_handle(halfedge);
     }
 }
 
@@ -266,22 +286,28 @@ void qnvRevolvedMeshGenerator<T>::StitchRings(const Ring& p, Point2 normalP, con
         m_normalsP[i] = GetRingVertexNormal(normalP, static_cast<std::int32_t>(i));
         m_normalsQ[i] = GetRingVertexNormal(normalQ, static_cast<std::int32_t>(i));
     }
-    const OpenMesh::Vec3f* np = m_normalsP.data();
-    const OpenMesh::Vec3f* nq = m_normalsQ.data();
+    // The faces first: each one grows the halfedge normal array, which is
+    // then looked up once for the whole band.
+    m_faces.clear();
     for (std::size_t i = 0; i < count; ++i)
     {
         if (p[i + 1] != p[i])
-        {
-            const OpenMesh::FaceHandle face = m_mesh->add_face(q[i], p[i], p[i + 1]);
-            if (face.is_valid())
-                SetNormals(face, {{p[i], np + i}, {q[i], nq + i}, {p[i + 1], np + i + 1}});
-        }
+            m_faces.push_back({m_mesh->add_face(q[i], p[i], p[i + 1]), i, false});
         if (q[i + 1] != q[i])
-        {
-            const OpenMesh::FaceHandle face = m_mesh->add_face(q[i + 1], q[i], p[i + 1]);
-            if (face.is_valid())
-                SetNormals(face, {{q[i + 1], nq + i + 1}, {q[i], nq + i}, {p[i + 1], np + i + 1}});
-        }
+            m_faces.push_back({m_mesh->add_face(q[i + 1], q[i], p[i + 1]), i, true});
+    }
+    const OpenMesh::Vec3f* np = m_normalsP.data();
+    const OpenMesh::Vec3f* nq = m_normalsQ.data();
+    OpenMesh::Vec3f* const normals = m_mesh->property(m_mesh->halfedge_normals_pph()).data_vector().data();
+    for (const BandFace& f : m_faces)
+    {
+        if (!f.face.is_valid())
+            continue;
+        const std::size_t i = f.index;
+        if (f.second)
+            SetNormals(normals, f.face, {{q[i + 1], nq + i + 1}, {q[i], nq + i}, {p[i + 1], np + i + 1}});
+        else
+            SetNormals(normals, f.face, {{p[i], np + i}, {q[i], nq + i}, {p[i + 1], np + i + 1}});
     }
 }
 
@@ -373,9 +399,9 @@ void CreateRevolvedToolElementMesh(const qnvWorkpiece& stock, const qnvAdditiona
         cadcam::CutContourAtYAxis(contour);
     }
     const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
-    const std::string base = DumpBaseName(toolElementId, toolElementIndex, angleStep, offset);
     if (settings->m_ExportToolProfiles.value)
     {
+        const std::string base = DumpBaseName(toolElementId, toolElementIndex, angleStep, offset);
         std::lock_guard<std::mutex> lock(qnvToolMeshUtility::GetToolMeshMutex());
         std::ofstream out(base + ".txt");
         if (out)
@@ -384,6 +410,7 @@ void CreateRevolvedToolElementMesh(const qnvWorkpiece& stock, const qnvAdditiona
     const cadcam::qnvRevolvedMeshGenerator<double> generator(mesh, contour, angleStep, diameter);
     if (settings->m_ExportMeshTools.value)
     {
+        const std::string base = DumpBaseName(toolElementId, toolElementIndex, angleStep, offset);
         std::lock_guard<std::mutex> lock(qnvToolMeshUtility::GetToolMeshMutex());
         OpenMesh::IO::write_mesh(mesh, base + ".stl");
     }

@@ -21,6 +21,8 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -86,6 +88,8 @@ TEST(HiddenTriangles, SmallMeshes)
         // Each covers the next; the last is not hidden by the first.
         {"three copies", {Flat(2), Flat(2), Flat(2)}, {0, 1}},
         {"four copies", {Flat(2), Flat(2), Flat(2), Flat(2)}, {0, 1, 2}},
+        // The second copy's first face above is the copy it covers; the face above still hides it.
+        {"two copies under a higher face", {Flat(2), Flat(2), Flat(4)}, {0, 1}},
     };
     for (const Case& c : cases)
     {
@@ -140,6 +144,56 @@ TEST(HiddenTriangles, PointTests)
     EXPECT_EQ(2, cadcam::IsPointInside(P2(0, 0), box, 0.0f));
     EXPECT_EQ(2, cadcam::IsPointInside(P2(2.05f, 0.5f), box, 0.1f));
     EXPECT_EQ(0, cadcam::IsPointInside(P2(2.2f, 0.5f), box, 0.1f));
+}
+
+// The search's precomputed per-triangle test against the general ray test,
+// on ordinary, border and degenerate triangles and on special values, where
+// a dropped or reordered operation would show.
+TEST(HiddenTriangles, PrecomputedPointTestAgreesWithTheGeneralOne)
+{
+    std::mt19937 random(7);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-6f, -1e-6f, 1e-40f, 1e18f, -1e18f, 1e30f, -3e38f,
+                              3e38f, inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+    std::uniform_real_distribution<float> coordinate(-10.0f, 10.0f);
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_int_distribution<std::size_t> special(0, std::size(specials) - 1);
+    // Mostly small integers (exact borders, shared planes), some special values.
+    const auto value = [&]() {
+        const int kind = pick(random);
+        if (kind < 8)
+            return specials[special(random)];
+        if (kind < 50)
+            return std::round(coordinate(random) / 4.0f);
+        return coordinate(random);
+    };
+    std::size_t below = 0, total = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const V t0(value(), value(), value());
+        V t1(value(), value(), value()), t2(value(), value(), value());
+        if (pick(random) < 10)
+            t2 = t1; // degenerate
+        const omt::PointBelowTriangle test(t0, t1, t2);
+        for (int j = 0; j < 20; ++j)
+        {
+            V p(value(), value(), value());
+            if (pick(random) < 30)
+            {
+                // On the triangle: a corner, an edge point or the centroid, at or below its height.
+                const Tri t = {t0, t1, t2};
+                const V on = j % 3 == 0 ? t[std::size_t(j) % 3] : (j % 3 == 1 ? (t0 + t1) * 0.5f : (t0 + t1 + t2) / 3.0f);
+                p = V(on[0], on[1], pick(random) < 50 ? on[2] : on[2] - 1.0f);
+            }
+            const bool expected = omt::IsPointBelowTriangle(p, t0, t1, t2);
+            ASSERT_EQ(expected, test(p)) << t0 << " | " << t1 << " | " << t2 << " | " << p;
+            below += expected ? 1 : 0;
+            ++total;
+        }
+    }
+    // Both answers occur often enough for the comparison to mean something.
+    EXPECT_GT(below, total / 20);
+    EXPECT_LT(below, total - total / 20);
 }
 
 TEST(HiddenTriangles, CoveringRuleSkipsFacesTheFaceCovers)

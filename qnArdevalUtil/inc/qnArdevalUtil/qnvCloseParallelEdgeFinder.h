@@ -2,6 +2,7 @@
 // Finds the edges of a list that share a stretch with another edge: nearly
 // parallel and on top of each other, end to end or overlapping over a
 // noticeable length. Instances for float and double edges.
+#include <cadcam/qn2dBoxPointClassification.h>
 #include <cadcam/qnBoundingBox.h>
 #include <cadcam/qnTPoint.h>
 #include <mesh/qnOctree.h>
@@ -78,6 +79,9 @@ template <typename T>
 void GetNodeAtCell(const EdgeOctree<T>& octree, std::uint64_t x, std::uint64_t y, std::uint64_t z,
                    std::vector<cadcam::qnSharedIndex>& ids);
 
+// "GridElementId not in range".
+[[noreturn]] void ThrowGridElementIdNotInRange();
+
 // A uniform grid over an XY box; element id c + r * n. Each element lists the
 // indices added over it, in the order they were added.
 template <typename T, typename Index = std::uint64_t> class LookUpGrid
@@ -90,19 +94,62 @@ public:
     // Appends the index to every element the box covers (which must lie in the total box).
     void AddBox(const cadcam::qn2dBoundingBox<T>& box, Index index);
     // Appends the index to one element ("GridElementId not in range" outside the grid).
-    void AddToElement(std::int64_t id, Index index);
+    void AddToElement(std::int64_t id, Index index)
+    {
+        m_elements[static_cast<std::size_t>(GetGridElementId(id))].push_back(index);
+    }
+    // Room for count indices in one element, for callers that know its size beforehand.
+    void ReserveElement(std::int64_t id, std::size_t count)
+    {
+        m_elements[static_cast<std::size_t>(GetGridElementId(id))].reserve(count);
+    }
+    // Frees one element's list (left empty), so callers done with a grid can
+    // free its lists in parallel rather than in the destructor.
+    void ReleaseElement(std::int64_t id) { std::vector<Index>().swap(m_elements[static_cast<std::size_t>(GetGridElementId(id))]); }
     // -1 for a point outside the total box (its border counts as inside).
-    std::int64_t GetGridElementIdOfPoint(const cadcam::qnTPoint3d<T>& p) const;
+    // Inline, as searches look up a cell per query point.
+    std::int64_t GetGridElementIdOfPoint(const cadcam::qnTPoint3d<T>& p) const
+    {
+        const cadcam::qnTPoint2d<T> q(p.x, p.y);
+        if (cadcam::IsPointInside(q, m_totalBox, T(0)) == cadcam::kOutsideBox)
+            return -1;
+        return GetGridElementId(CellOf(q.x, m_totalBox.min.x, m_elementWidth),
+                                CellOf(q.y, m_totalBox.min.y, m_elementHeight));
+    }
     // Rows ascending, columns ascending within a row; both corners must lie in the total box.
     std::vector<std::int64_t> GetGridElementIdsOfBox(const cadcam::qn2dBoundingBox<T>& box) const;
-    std::int64_t GetGridElementId(std::int64_t column, std::int64_t row) const;
+    std::int64_t GetGridElementId(std::int64_t column, std::int64_t row) const
+    {
+        return GetGridElementId(column + row * static_cast<std::int64_t>(m_elementsPerSide));
+    }
     // The always empty list for -1.
-    const std::vector<Index>& GetElement(std::int64_t id) const;
+    const std::vector<Index>& GetElement(std::int64_t id) const
+    {
+        return id < 0 ? m_empty : m_elements.at(static_cast<std::size_t>(id));
+    }
 
     std::uint64_t GetElementsPerSide() const { return m_elementsPerSide; }
 
 private:
-    std::int64_t CellOf(T value, T origin, T size) const;
+    std::int64_t GetGridElementId(std::int64_t id) const
+    {
+        const std::int64_t n = static_cast<std::int64_t>(m_elementsPerSide);
+        if (id < 0 || id >= n * n)
+            ThrowGridElementIdNotInRange();
+        return id;
+    }
+    // Clamped before the conversion, so a zero-sized element or a NaN quotient
+    // lands in a valid column instead of an undefined integer.
+    std::int64_t CellOf(T value, T origin, T size) const
+    {
+        const T q = (value - origin) / size;
+        const T last = static_cast<T>(m_elementsPerSide - 1);
+        if (!(q > T(0)))
+            return 0;
+        if (q >= last)
+            return static_cast<std::int64_t>(m_elementsPerSide - 1);
+        return static_cast<std::int64_t>(q);
+    }
 
     std::vector<std::vector<Index>> m_elements;
     std::uint64_t m_elementsPerSide;

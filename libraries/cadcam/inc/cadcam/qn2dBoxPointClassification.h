@@ -12,8 +12,9 @@ enum qnBoxPointSide : int
     kOnBoxBorder = 2        // in the band between the two
 };
 
-// A NaN coordinate counts as outside. The box must be initialised.
-template <typename T> int IsPointInside(const qnTPoint2d<T>& p, const qn2dBoundingBox<T>& box, T tolerance)
+// A NaN coordinate counts as outside. The box must be initialised. Inline:
+// grid searches classify a point per query.
+template <typename T> inline int IsPointInside(const qnTPoint2d<T>& p, const qn2dBoundingBox<T>& box, T tolerance)
 {
     const qnTPoint2d<T>& lo = box.GetMin();
     const qnTPoint2d<T>& hi = box.GetMax();

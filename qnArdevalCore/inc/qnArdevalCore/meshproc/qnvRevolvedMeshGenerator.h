@@ -72,8 +72,16 @@ private:
         const OpenMesh::Vec3f* normal;
     };
 
+    // A face of a band and which of the two faces at its ring index it is.
+    struct BandFace
+    {
+        OpenMesh::FaceHandle face;
+        std::size_t index;
+        bool second;
+    };
+
     Ring MakeRing(const Point2& p);
-    void SetNormals(OpenMesh::FaceHandle face, const Corner (&corners)[3]);
+    void SetNormals(OpenMesh::Vec3f* normals, OpenMesh::FaceHandle face, const Corner (&corners)[3]) const;
 
     Mesh* m_mesh;
     float m_angleStep;
@@ -85,6 +93,9 @@ private:
     std::vector<float> m_sin;
     std::vector<OpenMesh::Vec3f> m_normalsP; // scratch of StitchRings
     std::vector<OpenMesh::Vec3f> m_normalsQ;
+    std::vector<BandFace> m_faces; // scratch of StitchRings
+    bool m_countOnly = false;      // the constructor's counting pass
+    std::size_t m_profilePoints = 0;
 };
 
 extern template class qnvRevolvedMeshGenerator<double>;
