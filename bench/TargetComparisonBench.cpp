@@ -252,9 +252,10 @@ void BM_StrippedSignedPass(benchmark::State& state)
 
 // The floor of the pass: the least code that gives its words and cells
 // with the structure the pass keeps (the words reset, per direction one
-// region per element index over the rows with dynamic chunks of one, the
-// cells of each row filed into the ordered maps after the passes), and no
-// settings, progress, exception collection, priority or copy-on-write.
+// region per element index over the rows with dynamic chunks of one, each
+// row visiting the columns whose nails reach that index, the cells of each
+// row filed into the ordered maps after the passes), and no settings,
+// progress, exception collection or priority.
 namespace floorpass
 {
 using CellMap = qnvDistToolComparer::CellMap;
@@ -360,8 +361,8 @@ void Surface(qnvExtFieldWorkpiece& stock, Calculator& calculator, const qnvPoint
     std::vector<std::vector<Key>> cells[2] = {std::vector<std::vector<Key>>(static_cast<std::size_t>(rows)),
                                               std::vector<std::vector<Key>>(static_cast<std::size_t>(rows))};
     const qnvTargetSurface& target = targets.begin()->second;
-    // Each row's longest nail from pass 0: later passes pass over shorter rows at once.
-    std::vector<std::size_t> depth(static_cast<std::size_t>(rows), 0);
+    // Each row's columns whose nails reach past the pass index: later passes visit those alone.
+    std::vector<std::vector<int>> deep(static_cast<std::size_t>(rows));
     bool more = true;
     for (std::size_t k = 0; more; ++k)
     {
@@ -373,18 +374,26 @@ void Surface(qnvExtFieldWorkpiece& stock, Calculator& calculator, const qnvPoint
 #pragma omp for schedule(dynamic, 1) nowait
         for (int r = 0; r < rows; ++r)
         {
-            std::size_t& longest = depth[static_cast<std::size_t>(r)];
-            if (k > 0 && longest <= k)
+            std::vector<int>& listed = deep[static_cast<std::size_t>(r)];
+            if (k > 0 && listed.empty())
                 continue;
             const float v = origin[axisV] + static_cast<float>(r) * sv;
-            for (int c = 0; c < columns; ++c)
+            const std::size_t count = k == 0 ? static_cast<std::size_t>(columns) : listed.size();
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < count; ++i)
             {
+                const int c = k == 0 ? static_cast<int>(i) : listed[i];
                 const qnvSurfaceElementList* read = surface.GetNail(c, r);
-                if (k == 0 && read != nullptr)
-                    longest = std::max(longest, read->size());
                 if (read == nullptr || read->size() <= k)
                     continue;
                 found = true;
+                if (read->size() > k + 1)
+                {
+                    if (k == 0)
+                        listed.push_back(c);
+                    else
+                        listed[kept++] = c;
+                }
                 qnvSurfaceElement& e = (*surface.GetNailForWrite(c, r))[k];
                 if (e.vertexData.deviation == -1)
                 {
@@ -415,6 +424,8 @@ void Surface(qnvExtFieldWorkpiece& stock, Calculator& calculator, const qnvPoint
                 cell[axisV] = r;
                 cells[gouge ? 0 : 1][static_cast<std::size_t>(r)].push_back(cell);
             }
+            if (k > 0)
+                listed.resize(kept);
         }
         span.share[static_cast<std::size_t>(omp_get_thread_num())] = ThreadSeconds() - start;
         }
@@ -629,6 +640,13 @@ void BM_OneThreadInTurn(benchmark::State& state)
                 median("ours") / median("plain"), median("stripped") / median("plain"),
                 median("floor") / median("stripped"), median("ours") / median("stripped"),
                 median("ours") / median("floor"), differ);
+    for (const char* name : {"plain", "stripped", "floor", "ours"})
+    {
+        std::printf("  %-8s", name);
+        for (const double t : seconds[name])
+            std::printf(" %.3f", t);
+        std::printf(" s\n");
+    }
 }
 
 // The inside tester's answers at every end point (the vote, the quick
