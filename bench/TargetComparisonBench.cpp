@@ -193,6 +193,33 @@ void BM_PlainDistanceLoop(benchmark::State& state)
                   });
 }
 
+// The signed deviation of end point k with the least code (mode 5: the
+// distance, 0 within 1e-6, the sign by the tester's vote or quick vote along
+// the point's nail), its word into word.
+template <typename Calculator>
+float StrippedPoint(Calculator& calculator, const qnvPointInMeshTester& tester, const Job& job, std::size_t k,
+                    std::int32_t& word)
+{
+    const P3f& p = job.points[k];
+    P3f nearest, normal;
+    std::int32_t key = 0;
+    float d = calculator.FindNearestWithMeshKey(p, nearest, normal, key);
+    if (static_cast<double>(d) <= 1e-6)
+        d = 0.0f;
+    else
+    {
+        const P3f toTarget((nearest.x - p.x) / d, (nearest.y - p.y) / d, (nearest.z - p.z) / d);
+        const int axis = job.directions[k];
+        const bool inside = axis == 0   ? qnvDistToolComparer::IsInsideAlong<0>(tester, p, toTarget)
+                            : axis == 1 ? qnvDistToolComparer::IsInsideAlong<1>(tester, p, toTarget)
+                                        : qnvDistToolComparer::IsInsideAlong<2>(tester, p, toTarget);
+        if (inside)
+            d = -d;
+    }
+    EncodeGougeExcessValue(word, d, key);
+    return d;
+}
+
 // The stripped signed pass: the same signed deviation of every end point
 // (mode 5: the distance, 0 within 1e-6, the sign by the tester's vote or
 // quick vote along the point's nail), from plain arrays, with no stock, no
@@ -211,28 +238,7 @@ void BM_StrippedSignedPass(benchmark::State& state)
     auto calculator = distTool::CreateDistToolMeshPoint({{0, &job.target}}, handles, 16);
     std::vector<std::int32_t> words(job.points.size(), 0);
     TimePointLoop(state, "stripped",
-                  [&](std::size_t k)
-                  {
-                      const P3f& p = job.points[k];
-                      P3f nearest, normal;
-                      std::int32_t key = 0;
-                      float d = calculator->FindNearestWithMeshKey(p, nearest, normal, key);
-                      if (static_cast<double>(d) <= 1e-6)
-                          d = 0.0f;
-                      else
-                      {
-                          const P3f toTarget((nearest.x - p.x) / d, (nearest.y - p.y) / d, (nearest.z - p.z) / d);
-                          const int axis = job.directions[k];
-                          const bool inside =
-                              axis == 0   ? qnvDistToolComparer::IsInsideAlong<0>(tester, p, toTarget)
-                              : axis == 1 ? qnvDistToolComparer::IsInsideAlong<1>(tester, p, toTarget)
-                                          : qnvDistToolComparer::IsInsideAlong<2>(tester, p, toTarget);
-                          if (inside)
-                              d = -d;
-                      }
-                      EncodeGougeExcessValue(words[k], d, key);
-                      return static_cast<double>(d);
-                  });
+                  [&](std::size_t k) { return static_cast<double>(StrippedPoint(*calculator, tester, job, k, words[k])); });
     qnvEngineDebug::GetInstance()->m_UseGECalculationMode.value = 5;
     comparer.Update();
     comparer.CalculateDeviations(job.Stock(), job.List(), nullptr);
@@ -246,9 +252,10 @@ void BM_StrippedSignedPass(benchmark::State& state)
 
 // The floor of the pass: the least code that gives its words and cells
 // with the structure the pass keeps (the words reset, per direction one
-// region per element index over the rows with dynamic chunks of one, the
-// cells of each row filed into the ordered maps after the passes), and no
-// settings, progress, exception collection, priority or copy-on-write.
+// region per element index over the rows with dynamic chunks of one, each
+// row visiting the columns whose nails reach that index, the cells of each
+// row filed into the ordered maps after the passes), and no settings,
+// progress, exception collection or priority.
 namespace floorpass
 {
 using CellMap = qnvDistToolComparer::CellMap;
@@ -354,8 +361,8 @@ void Surface(qnvExtFieldWorkpiece& stock, Calculator& calculator, const qnvPoint
     std::vector<std::vector<Key>> cells[2] = {std::vector<std::vector<Key>>(static_cast<std::size_t>(rows)),
                                               std::vector<std::vector<Key>>(static_cast<std::size_t>(rows))};
     const qnvTargetSurface& target = targets.begin()->second;
-    // Each row's longest nail from pass 0: later passes pass over shorter rows at once.
-    std::vector<std::size_t> depth(static_cast<std::size_t>(rows), 0);
+    // Each row's columns whose nails reach past the pass index: later passes visit those alone.
+    std::vector<std::vector<int>> deep(static_cast<std::size_t>(rows));
     bool more = true;
     for (std::size_t k = 0; more; ++k)
     {
@@ -367,18 +374,26 @@ void Surface(qnvExtFieldWorkpiece& stock, Calculator& calculator, const qnvPoint
 #pragma omp for schedule(dynamic, 1) nowait
         for (int r = 0; r < rows; ++r)
         {
-            std::size_t& longest = depth[static_cast<std::size_t>(r)];
-            if (k > 0 && longest <= k)
+            std::vector<int>& listed = deep[static_cast<std::size_t>(r)];
+            if (k > 0 && listed.empty())
                 continue;
             const float v = origin[axisV] + static_cast<float>(r) * sv;
-            for (int c = 0; c < columns; ++c)
+            const std::size_t count = k == 0 ? static_cast<std::size_t>(columns) : listed.size();
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < count; ++i)
             {
+                const int c = k == 0 ? static_cast<int>(i) : listed[i];
                 const qnvSurfaceElementList* read = surface.GetNail(c, r);
-                if (k == 0 && read != nullptr)
-                    longest = std::max(longest, read->size());
                 if (read == nullptr || read->size() <= k)
                     continue;
                 found = true;
+                if (read->size() > k + 1)
+                {
+                    if (k == 0)
+                        listed.push_back(c);
+                    else
+                        listed[kept++] = c;
+                }
                 qnvSurfaceElement& e = (*surface.GetNailForWrite(c, r))[k];
                 if (e.vertexData.deviation == -1)
                 {
@@ -409,6 +424,8 @@ void Surface(qnvExtFieldWorkpiece& stock, Calculator& calculator, const qnvPoint
                 cell[axisV] = r;
                 cells[gouge ? 0 : 1][static_cast<std::size_t>(r)].push_back(cell);
             }
+            if (k > 0)
+                listed.resize(kept);
         }
         span.share[static_cast<std::size_t>(omp_get_thread_num())] = ThreadSeconds() - start;
         }
@@ -520,6 +537,116 @@ void BM_PassAndFloorInTurn(benchmark::State& state)
                 "(8 / 1 threads %.2f)\n",
                 median("floor serial/1"), median("floor serial/8"), median("floor work/1"), median("floor work/8"),
                 median("floor work/8") / median("floor work/1"));
+}
+
+// The four one-thread passes of BM_OneThreadInTurn, each a function of its
+// own so that callgrind can count each alone (--toggle-collect=*OnceOnOneThread*).
+__attribute__((noinline)) double OursOnceOnOneThread(qnvDistToolComparer& comparer, Job& job)
+{
+    comparer.Update();
+    comparer.CalculateDeviations(job.Stock(), job.List(), nullptr);
+    return 0.0;
+}
+
+template <typename Calculator>
+__attribute__((noinline)) double StrippedOnceOnOneThread(Calculator& calculator, const qnvPointInMeshTester& tester,
+                                                         const Job& job, std::vector<std::int32_t>& words)
+{
+    double sum = 0.0;
+    for (std::size_t k = 0; k < job.points.size(); ++k)
+        sum += static_cast<double>(StrippedPoint(calculator, tester, job, k, words[k]));
+    return sum;
+}
+
+template <typename Calculator> __attribute__((noinline)) double PlainOnceOnOneThread(Calculator& calculator, const Job& job)
+{
+    double sum = 0.0;
+    for (std::size_t k = 0; k < job.points.size(); ++k)
+    {
+        P3f nearest, normal;
+        std::int32_t key = -1;
+        sum += static_cast<double>(calculator.FindNearestWithMeshKey(job.points[k], nearest, normal, key));
+    }
+    return sum;
+}
+
+template <typename Calculator>
+__attribute__((noinline)) double FloorOnceOnOneThread(Calculator& calculator, const qnvPointInMeshTester& tester,
+                                                      Job& job)
+{
+    floorpass::CellMap maps[2];
+    floorpass::Span span(1);
+    floorpass::Pass(job.Stock(), calculator, tester, job.targets, 1, maps, span);
+    return static_cast<double>(maps[0].size() + maps[1].size());
+}
+
+// On one thread, in turn (state.range(0) turns, the order rotating): the
+// plain distance loop, the stripped signed pass over the end points in the
+// pass's order, the floor of the pass and ours, all on the comparer's own
+// calculator so that its warm start is the same for each. Medians of the
+// calling thread's processor seconds; the stripped words are checked
+// against ours.
+void BM_OneThreadInTurn(benchmark::State& state)
+{
+    Job& job = TheJob();
+    const ThreadCountScope scope(1);
+    qnvEngineDebug::GetInstance()->m_UseGECalculationMode.value = 5;
+    qnvDistToolComparer comparer(&job.targets);
+    auto& calculator = *comparer.GetDistCalcMesh().Get();
+    const qnvPointInMeshTester& tester = *comparer.GetTester().Get();
+    const int turns = static_cast<int>(state.range(0));
+    std::map<std::string, std::vector<double>> seconds;
+    std::vector<std::int32_t> words(job.points.size(), 0);
+    std::size_t differ = 0;
+    bool strippedRan = false;
+    double sink = 0.0;
+    for (auto _ : state)
+        for (int turn = 0; turn < turns; ++turn)
+            for (int slot = 0; slot < 4; ++slot)
+            {
+                const int which = (slot + turn) % 4;
+                static const char* const names[] = {"plain", "stripped", "floor", "ours"};
+                const double start = floorpass::ThreadSeconds();
+                if (which == 0)
+                    sink += PlainOnceOnOneThread(calculator, job);
+                else if (which == 1)
+                    sink += StrippedOnceOnOneThread(calculator, tester, job, words);
+                else if (which == 2)
+                    sink += FloorOnceOnOneThread(calculator, tester, job);
+                else
+                    sink += OursOnceOnOneThread(comparer, job);
+                seconds[names[which]].push_back(floorpass::ThreadSeconds() - start);
+                strippedRan = strippedRan || which == 1;
+                if (which == 3 && strippedRan)
+                {
+                    const std::vector<std::int32_t> ours = StockWords(job);
+                    std::size_t count = ours.size() == words.size() ? 0 : ours.size() + words.size();
+                    for (std::size_t k = 0; k < ours.size() && k < words.size(); ++k)
+                        count += ours[k] != words[k] ? 1 : 0;
+                    differ = std::max(differ, count);
+                }
+            }
+    benchmark::DoNotOptimize(sink);
+    const auto median = [&](const std::string& key)
+    {
+        std::vector<double> v = seconds[key];
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("one thread in turn, medians of %d (load %s): plain %.3f s, stripped %.3f s, floor %.3f s, ours "
+                "%.3f s; ours / plain %.2f (goal <= 1.5), stripped / plain %.2f, floor / stripped %.2f, ours / "
+                "stripped %.2f, ours / floor %.2f; words of the stripped pass unlike ours: at most %zu\n",
+                turns, LoadAverage().c_str(), median("plain"), median("stripped"), median("floor"), median("ours"),
+                median("ours") / median("plain"), median("stripped") / median("plain"),
+                median("floor") / median("stripped"), median("ours") / median("stripped"),
+                median("ours") / median("floor"), differ);
+    for (const char* name : {"plain", "stripped", "floor", "ours"})
+    {
+        std::printf("  %-8s", name);
+        for (const double t : seconds[name])
+            std::printf(" %.3f", t);
+        std::printf(" s\n");
+    }
 }
 
 // The inside tester's answers at every end point (the vote, the quick
@@ -853,6 +980,7 @@ BENCHMARK(BM_FieldGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_StrippedSignedPass)->Apply(Threads);
 BENCHMARK(BM_GetGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PassAndFloorInTurn)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_OneThreadInTurn)->Arg(5)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_TesterAnswers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ComparerConstruction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FacadeGougeList)->Apply(FacadeCases);

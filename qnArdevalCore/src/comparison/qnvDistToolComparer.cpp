@@ -54,11 +54,13 @@ struct SurfaceFrame
     int rows = 0, columns = 0;
 };
 
-// One row's cell triples, as floats of whole numbers; a cache line of its
-// own, since neighbouring rows grow on other threads.
+// One row's cell triples, as floats of whole numbers, and the columns whose
+// nails reach past the pass index; a cache line of its own, since
+// neighbouring rows grow on other threads.
 struct alignas(64) RowCells
 {
     std::vector<float> cells[2];
+    std::vector<int> deep;
 };
 
 void AppendCell(std::vector<float>& cells, float x, float y, float z)
@@ -446,10 +448,6 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
     GetCellEdges(stock, frame.edges);
     const float edgeAlong = frame.edges[Direction];
     std::vector<RowCells> rowCells(static_cast<std::size_t>(frame.rows));
-    // The longest nail of each row, found in pass 0: later passes skip the
-    // rows with no element left at once (one pass per element of the
-    // longest nail, most of them over a few rows).
-    std::vector<std::size_t> rowDepth(static_cast<std::size_t>(frame.rows), 0);
     const std::int32_t start = progress.GetPos();
     const Targets* targets = GetTargets();
     const float offset = m_classificationOffset;
@@ -518,29 +516,58 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
                         cancelled.store(true, std::memory_order_relaxed);
                     if (k == 0)
                         progress.Update(start + r);
-                    // Pass 0 finds the depth in a local: neighbouring rows'
-                    // entries share a cache line and are written on other threads.
-                    std::size_t depth = rowDepth[static_cast<std::size_t>(r)];
-                    if (k > 0 && depth <= k)
-                        continue;
                     RowCells& row = rowCells[static_cast<std::size_t>(r)];
+                    // Pass 0 lists the columns whose nails have a second
+                    // element, each later pass keeps those with one more: the
+                    // deep nails of the pocket's rows number a few in a row,
+                    // and a pass per element over every column of every row
+                    // was a tenth of the whole pass. The order of the visits
+                    // is the columns' own.
+                    if (k > 0 && row.deep.empty())
+                        continue;
                     bool rowFound = false;
                     const float v = frame.origin[axisV] + static_cast<float>(r) * frame.spacingV;
-                    for (int c = 0; c < frame.columns; ++c)
+                    if (k == 0 || oneVisit)
                     {
-                        if (cancelled.load(std::memory_order_relaxed))
-                            break;
-                        const qnvSurfaceElementList* nail = frame.surface->GetNail(c, r);
-                        if (k == 0 && nail != nullptr)
-                            depth = std::max(depth, nail->size());
-                        if (nail == nullptr || nail->size() <= k)
-                            continue;
-                        rowFound = true;
-                        for (std::size_t e = k; e < (oneVisit ? nail->size() : k + 1); ++e)
-                            visit(row, c, r, v, *nail, e);
+                        for (int c = 0; c < frame.columns; ++c)
+                        {
+                            if (cancelled.load(std::memory_order_relaxed))
+                                break;
+                            const qnvSurfaceElementList* nail = frame.surface->GetNail(c, r);
+                            if (nail == nullptr || nail->size() <= k)
+                                continue;
+                            rowFound = true;
+                            if (oneVisit)
+                            {
+                                for (std::size_t e = 0; e < nail->size(); ++e)
+                                    visit(row, c, r, v, *nail, e);
+                                continue;
+                            }
+                            visit(row, c, r, v, *nail, 0);
+                            if (nail->size() > 1)
+                                row.deep.push_back(c);
+                        }
                     }
-                    if (k == 0)
-                        rowDepth[static_cast<std::size_t>(r)] = depth;
+                    else
+                    {
+                        std::size_t kept = 0;
+                        for (std::size_t i = 0; i < row.deep.size(); ++i)
+                        {
+                            if (cancelled.load(std::memory_order_relaxed))
+                                break;
+                            const int c = row.deep[i];
+                            // The nail of a listed column may have been copied since: asked again.
+                            const qnvSurfaceElementList* nail = frame.surface->GetNail(c, r);
+                            if (nail == nullptr || nail->size() <= k)
+                                continue;
+                            rowFound = true;
+                            visit(row, c, r, v, *nail, k);
+                            if (nail->size() > k + 1)
+                                row.deep[kept++] = c;
+                        }
+                        // A cancel leaves the rest unvisited; the surface throws after the passes.
+                        row.deep.resize(kept);
+                    }
                     if (rowFound && !found.load(std::memory_order_relaxed))
                         found.store(true, std::memory_order_relaxed);
                 }

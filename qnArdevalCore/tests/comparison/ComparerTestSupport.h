@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,7 +58,8 @@ inline Ardeval::qnvTargetSurface Target(const MeshF& mesh, float gouge = -0.01f,
     return target;
 }
 
-// Counts the nearest-point queries of the calculator it wraps.
+// Counts the nearest-point queries of the calculator it wraps, and keeps
+// their points in the order asked.
 class CountingCalculator : public distcalc::qn3dIDistCalcMesh<float>
 {
 public:
@@ -72,6 +74,10 @@ public:
     float FindNearestWithMeshKey(const point_type& q, point_type& n, point_type& nn, std::int32_t& key) override
     {
         ++queries;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            asked.push_back(q);
+        }
         return m_inner->FindNearestWithMeshKey(q, n, nn, key);
     }
     float FindNearestWithNormal(const point_type& q, point_type& n, point_type& nn) override
@@ -83,8 +89,10 @@ public:
     float GetSquaredDistance(const point_type& q) override { return m_inner->GetSquaredDistance(q); }
 
     std::atomic<std::int64_t> queries{0};
+    std::vector<point_type> asked;
 
 private:
+    std::mutex m_lock;
     misc::qnAutoPointer<distcalc::qn3dIDistCalcMesh<float>> m_inner;
 };
 

@@ -232,6 +232,60 @@ TEST_F(DistToolComparer, ADirectionRunsOnePassMoreThanItsLongestNailHoldsElement
         EXPECT_NE(e.vertexData.deviation, -1);
 }
 
+// Nails of unequal depth side by side in one row and in the next: every
+// element is asked once, on one thread element index by element index, row
+// by row and column by column, however the deep nails lie among the short.
+TEST_F(DistToolComparer, EveryElementIsAskedOnceInTheOrderOfThePasses)
+{
+    for (const int threads : {1, 3})
+    {
+        PocketJob job(false);
+        Ardeval::qnvListSurface& z = job.stock->GetSurface(2);
+        const struct
+        {
+            int c, r, extra;
+        } deep[] = {{4, 4, 3}, {9, 4, 1}, {6, 4, 2}, {1, 5, 4}, {15, 5, 1}, {3, 15, 2}};
+        for (const auto& d : deep)
+        {
+            Ardeval::qnvSurfaceElementList& nail = *z.GetNailForWrite(d.c, d.r);
+            ASSERT_FALSE(nail.empty()) << d.c << " " << d.r;
+            for (int e = 0; e < d.extra; ++e)
+                nail.push_back(Ardeval::qnvSurfaceElement(nail.back().height + 0.25f, nail.back().vertexData));
+        }
+        // The oracle: pass k asks element k of every nail that has one, rows in order, columns in order.
+        std::vector<P3f> expected;
+        for (std::size_t k = 0;; ++k)
+        {
+            const std::size_t before = expected.size();
+            for (int r = 0; r < z.GetCountV(); ++r)
+                for (int c = 0; c < z.GetCountU(); ++c)
+                    if (z.GetNail(c, r) != nullptr && z.GetNail(c, r)->size() > k)
+                        expected.emplace_back(z.GetScalingU().GetCoordinate(c), z.GetScalingV().GetCoordinate(r),
+                                              z.GetBaseOffset() + (*z.GetNail(c, r))[k].height);
+            if (expected.size() == before)
+                break;
+        }
+        ASSERT_GT(expected.size(), static_cast<std::size_t>(z.GetCountU() * z.GetCountV()));
+        const ThreadCountScope scope(threads);
+        CountingCalculator* counting = nullptr;
+        TestComparer comparer(&job.targets, &counting);
+        ASSERT_NE(counting, nullptr);
+        comparer.CalculateDeviations(*job.stock, job.list, nullptr);
+        std::vector<P3f> asked = counting->asked;
+        const auto less = [](const P3f& a, const P3f& b)
+        { return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z; };
+        if (threads > 1)
+        {
+            std::sort(asked.begin(), asked.end(), less);
+            std::sort(expected.begin(), expected.end(), less);
+        }
+        ASSERT_EQ(asked.size(), expected.size()) << threads;
+        for (std::size_t q = 0; q < asked.size(); ++q)
+            ASSERT_TRUE(asked[q] == expected[q]) << threads << " threads, query " << q;
+        EXPECT_EQ(CountWord(Words(*job.stock), -1), 0u);
+    }
+}
+
 TEST_F(DistToolComparer, TheProgressCountsTheRowsOfTheMeasuredDirections)
 {
     for (const bool all : {false, true})
