@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cwchar>
 #include <map>
 #include <string>
@@ -68,13 +69,20 @@ void Zoom(benchmark::State& state, std::int32_t model, float spacing, const char
         for (const pocketjob::Move& m : pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth))
             engine->Cut(pocketengine::At(m.start), pocketengine::At(m.end));
     }
-    double in = 0, out = 0, freed = 0, yard = 0;
+    double in = 0, out = 0, outCpu = 0, freed = 0, yard = 0;
     for (auto _ : state)
     {
         in += Seconds([&] { engine->IncreaseZoomToBB(Point(40, 40, 0), Point(60, 60, 20)); });
         const float precision = engine->GetPrecision();
         const std::vector<float> box(engine->GetConstrainArea(), engine->GetConstrainArea() + 6);
-        out += Seconds([&] { engine->DecreaseZoom(); });
+        // The caller's thread time beside the wall time: on a loaded machine
+        // the thread may wait off the processor.
+        timespec c0, c1;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+        const double once = Seconds([&] { engine->DecreaseZoom(); });
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+        outCpu += double(c1.tv_sec - c0.tv_sec) + 1e-9 * double(c1.tv_nsec - c0.tv_nsec);
+        out += once;
         // The zoomed stock's pages, returned behind the caller's back.
         freed += Seconds([] { Ardeval::qnvBackgroundRelease::WaitUntilReleased(); });
         yard += Seconds(
@@ -98,10 +106,12 @@ void Zoom(benchmark::State& state, std::int32_t model, float spacing, const char
     const double n = double(state.iterations());
     state.counters["zoom_in_ms"] = 1e3 * in / n;
     state.counters["zoom_out_ms"] = 1e3 * out / n;
+    state.counters["zoom_out_cpu_ms"] = 1e3 * outCpu / n;
     state.counters["then_freed_ms"] = 1e3 * freed / n;
     state.counters["yardstick_ms"] = 1e3 * yard / n;
     Figures()[std::string(name) + " zoom-in / yardstick"] = in / yard;
     Figures()[std::string(name) + " zoom-out ms"] = 1e3 * out / n;
+    Figures()[std::string(name) + " zoom-out thread ms"] = 1e3 * outCpu / n;
 }
 
 void BM_Zoom3Axis(benchmark::State& state)
@@ -112,8 +122,8 @@ void BM_ZoomThreeDirection(benchmark::State& state)
 {
     Zoom(state, 3, 0.5f, "three-direction 0.5 mm");
 }
-BENCHMARK(BM_Zoom3Axis)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ZoomThreeDirection)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Zoom3Axis)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ZoomThreeDirection)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 std::vector<ArdevalUtil::GougeReport> Entries()
 {
