@@ -24,6 +24,7 @@
 
 #include <qnArdevalCore/comparison/SweepDistanceQuery.h>
 #include <qnArdevalCore/comparison/qnvEngagementHandling.h>
+#include <qnArdevalCore/simulation/NailCallbackSet.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
@@ -263,7 +264,8 @@ class SilentChunks : public ArdevalUtil::qnvChunkDetectionHandler
 };
 
 // 0 neither, 1 colliding chunks, 2 engagement tracking, 3 the incremental
-// chunk detection that colliding chunks need, without the collector.
+// chunk detection that colliding chunks need, without the collector, 4 the
+// cutting results of the cutting part.
 void BM_PocketTracking(benchmark::State& state)
 {
     const int variant = int(state.range(0));
@@ -277,6 +279,14 @@ void BM_PocketTracking(benchmark::State& state)
                 misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new SilentChunks()));
         if (variant == 1)
             engine->SetCollidingChunksEnabled(true);
+        // A peer of the engagement handling with its two flags (results at
+        // once, no parallel moves) and little work per nail: the cutting results
+        // of the cutting part.
+        ArdevalUtil::qnFieldCoordinateScaling scalings[3];
+        std::vector<qnvCuttingResult> zResults, yResults, xResults;
+        if (variant == 4)
+            engine->SetCuttingResultCallback_And_GetTransformationInfo(scalings, 0x00000001, &zResults, &yResults,
+                                                                      &xResults);
         const std::vector<pocketjob::Move> moves = pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth);
         state.ResumeTiming();
         const double start = omp_get_wtime();
@@ -303,17 +313,20 @@ void BM_PocketTracking(benchmark::State& state)
             engine->GetCollidingChunks(chunks);
             chunkSeconds = omp_get_wtime() - t0;
         }
+        if (variant == 4)
+            state.counters["results"] = double(zResults.size() + yResults.size() + xResults.size());
         engine.reset();
         qnvEngineDebug::GetInstance()->m_DebugEngagement.value = false;
         state.ResumeTiming();
     }
-    const char* names[4] = {"neither", "colliding chunks", "engagement", "incremental detection only"};
+    const char* names[5] = {"neither", "colliding chunks", "engagement", "incremental detection only",
+                            "cutting results"};
     Figures()[std::string("cut ") + names[variant]] = cutSeconds;
     if (variant == 1)
         Figures()["GetCollidingChunks"] = chunkSeconds;
     state.counters["cut s"] = cutSeconds;
 }
-BENCHMARK(BM_PocketTracking)->ArgName("variant")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketTracking)->ArgName("variant")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 struct Printer
 {
@@ -336,6 +349,10 @@ struct Printer
         {
             std::printf("  colliding chunks / neither: %.3f (goal <= 1.10)\n", f["cut colliding chunks"] / neither);
             std::printf("  engagement / neither: %.3f (goal <= 1.15)\n", f["cut engagement"] / neither);
+            const double results = f["cut cutting results"];
+            if (results > 0.0)
+                std::printf("  cutting results / neither: %.3f; engagement / cutting results: %.3f\n",
+                            results / neither, f["cut engagement"] / results);
             const double detection = f["cut incremental detection only"];
             if (detection > 0.0)
                 std::printf("  incremental detection only / neither: %.3f; colliding chunks / it: %.3f\n",
