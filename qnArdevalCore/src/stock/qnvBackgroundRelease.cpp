@@ -44,6 +44,38 @@ void qnvBackgroundRelease::Run(State& state)
     }
 }
 
+namespace
+{
+thread_local qnvBackgroundRelease::Batch* t_batch = nullptr;
+} // namespace
+
+qnvBackgroundRelease::Batch::Batch() : m_outer(t_batch)
+{
+    t_batch = this;
+}
+
+qnvBackgroundRelease::Batch::~Batch()
+{
+    t_batch = m_outer;
+    for (std::unique_ptr<Item>& item : m_items)
+        Hand(std::move(item));
+}
+
+void qnvBackgroundRelease::Hand(std::unique_ptr<Item> item)
+{
+    if (t_batch == nullptr)
+        return Post(std::move(item));
+    try
+    {
+        t_batch->m_items.push_back(std::move(item));
+    }
+    catch (...)
+    {
+        // No room to keep it: freed here after all.
+        item.reset();
+    }
+}
+
 void qnvBackgroundRelease::Post(std::unique_ptr<Item> item)
 {
     State& state = TheState();

@@ -1,6 +1,7 @@
 // Storage handed to the background release is freed on another thread, in
-// the order handed over, and WaitUntilReleased waits for all of it; a zoomed
-// 3-axis stock leaves its nails there on the way back from the zoom.
+// the order handed over, and WaitUntilReleased waits for all of it; a batch
+// keeps what its thread releases until it ends; a zoomed 3-axis stock leaves
+// its nails there on the way back from the zoom.
 #include <qnArdevalCore/stock/qnvBackgroundRelease.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
@@ -61,6 +62,30 @@ TEST(BackgroundRelease, FreesInOrderOnAnotherThreadAndWaitsForAll)
     ASSERT_EQ(5u, freed.threads.size());
     for (const std::thread::id id : freed.threads)
         EXPECT_NE(std::this_thread::get_id(), id);
+}
+
+TEST(BackgroundRelease, ABatchHandsOverWhenItEndsAndANestedOneToItsOuter)
+{
+    Freed freed;
+    const auto count = [&]
+    {
+        Ardeval::qnvBackgroundRelease::WaitUntilReleased();
+        const std::lock_guard<std::mutex> hold(freed.lock);
+        return freed.order.size();
+    };
+    {
+        const Ardeval::qnvBackgroundRelease::Batch outer;
+        Ardeval::qnvBackgroundRelease::Release(Marker(freed, 1));
+        {
+            const Ardeval::qnvBackgroundRelease::Batch inner;
+            Ardeval::qnvBackgroundRelease::Release(Marker(freed, 2));
+        }
+        EXPECT_EQ(0u, count()) << "kept while the outer batch lives";
+        Ardeval::qnvBackgroundRelease::Release(Marker(freed, 3));
+    }
+    EXPECT_EQ(3u, count());
+    const std::lock_guard<std::mutex> hold(freed.lock);
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), freed.order);
 }
 
 TEST(BackgroundRelease, WaitingWithNothingHandedOverReturns)

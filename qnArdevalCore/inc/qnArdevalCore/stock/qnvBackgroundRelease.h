@@ -7,6 +7,7 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace Ardeval
 {
@@ -19,7 +20,7 @@ public:
     {
         using Value = typename std::decay<T>::type;
         static_assert(!std::is_lvalue_reference<T>::value, "the storage is moved away");
-        Post(std::unique_ptr<Item>(new Holder<Value>(std::move(storage))));
+        Hand(std::unique_ptr<Item>(new Holder<Value>(std::move(storage))));
     }
     // Returns when everything handed over before the call is freed.
     static void WaitUntilReleased();
@@ -29,6 +30,28 @@ private:
     {
         virtual ~Item() = default;
     };
+
+public:
+    // While one lives on a thread, what that thread releases waits in it and
+    // is handed over when it ends (to the enclosing one, if any): an
+    // operation's storage is freed once the operation's own work is done, so
+    // the freeing does not hold the process's memory map while the operation
+    // still allocates.
+    class Batch
+    {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        friend class qnvBackgroundRelease;
+        std::vector<std::unique_ptr<Item>> m_items;
+        Batch* m_outer;
+    };
+
+private:
     template <typename T> struct Holder final : Item
     {
         explicit Holder(T&& v) : value(std::move(v)) {}
@@ -37,6 +60,7 @@ private:
     struct State;
     static State& TheState();
     static void Run(State& state);
+    static void Hand(std::unique_ptr<Item> item);
     static void Post(std::unique_ptr<Item> item);
 };
 
