@@ -15,8 +15,9 @@
 //   colliding chunks (incremental detection on) and with engagement tracking
 //   ("DebugEngagement", "ShowDebugMessages" off), and GetCollidingChunks of
 //   the 1,000 moves; beside them the incremental detection alone, whose
-//   chunk ids the collector reports (the colliding-chunks case runs
-//   with it on).
+//   chunk ids the collector reports (the colliding-chunks case runs with it
+//   on), and the cutting results, a callback with the engagement handling's
+//   two flags.
 // The figures and the ratios against the goals are printed at exit.
 #include "EngineToolTestSupport.h"
 #include "PocketJob.h"
