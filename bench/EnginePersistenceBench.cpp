@@ -4,7 +4,8 @@
 // nails through the archive over a block file opened by the bench itself,
 // without the facade's framing, lock, staging and hand-over. Goal: every facade operation
 // within 1.2 times its stream path; the ratios of the fastest runs are
-// printed at exit.
+// printed at exit. The loads are also set beside the stream path into a new
+// stock, which a load that leaves the engine whole on failure cannot avoid.
 #include "PocketEngine.h"
 
 #include <qnArdevalCore/persistence/qnEnginePersistence.h>
@@ -77,6 +78,10 @@ struct Ratios
                 if (Best().count(facade) != 0 && Best().count(stream) != 0)
                     std::printf("%-40s %8.3f s, stream path %8.3f s, ratio %.2f (goal 1.2)\n", facade.c_str(),
                                 Best()[facade], Best()[stream], Best()[facade] / Best()[stream]);
+                const std::string floor = std::string(model) + " stream load, new stock";
+                if (!save && Best().count(facade) != 0 && Best().count(floor) != 0)
+                    std::printf("%-40s %8.3f s, into a new stock %8.3f s, ratio %.2f\n", facade.c_str(),
+                                Best()[facade], Best()[floor], Best()[facade] / Best()[floor]);
             }
     }
 } g_ratios;
@@ -126,6 +131,22 @@ void StreamLoad(benchmark::State& state)
           });
 }
 
+// The floor under the facade's loads: a load must read into a new stock and
+// hand that over whole, so the stream path reads into a stock made for it.
+void StreamLoadIntoANewStock(benchmark::State& state)
+{
+    const std::int32_t model = std::int32_t(state.range(0));
+    qnvEngine& other = *SceneOf(model).other;
+    Timed(state, std::string(ModelName(model)) + " stream load, new stock",
+          [&]
+          {
+              qnvEngine::WorkpieceHolder fresh = other.CreateEmptyStockLike(*other.GetWorkpiece());
+              Ardeval::qnvCompressedInputFileStream file(File("stream.wp", model));
+              misc::qnBIBoostArchive archive(&file);
+              Ardeval::ReadStockNails(archive, *fresh);
+          });
+}
+
 void Facade(benchmark::State& state, const char* op)
 {
     const std::int32_t model = std::int32_t(state.range(0));
@@ -151,6 +172,7 @@ BENCHMARK(StreamSave)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualT
 BENCHMARK_CAPTURE(Facade, SerializeCurrentStock, "SerializeCurrentStock")
     ->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamLoad)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamLoadIntoANewStock)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Facade, DeserializeCurrentStock, "DeserializeCurrentStock")
     ->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Facade, SaveSimulation, "SaveSimulation")

@@ -14,13 +14,18 @@
 //   simulation) with neither, with
 //   colliding chunks (incremental detection on) and with engagement tracking
 //   ("DebugEngagement", "ShowDebugMessages" off), and GetCollidingChunks of
-//   the 1,000 moves.
+//   the 1,000 moves; beside them the incremental detection alone, whose
+//   chunk ids the collector reports (the colliding-chunks case runs with it
+//   on), and the cutting results, a callback with the engagement handling's
+//   two flags.
 // The figures and the ratios against the goals are printed at exit.
 #include "EngineToolTestSupport.h"
 #include "PocketJob.h"
 #include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/comparison/SweepDistanceQuery.h>
+#include <qnArdevalCore/comparison/qnvEngagementHandling.h>
+#include <qnArdevalCore/simulation/NailCallbackSet.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
@@ -62,13 +67,18 @@ MATH::Frame<float> Tilted(const Point& p, float angle)
     return f;
 }
 
-std::unique_ptr<qnvEngine> PocketStock()
+// With engagement, "DebugEngagement" is on when the stock is set up, which
+// starts the tracking; it is set on the settings the engine reads, which the
+// settings path above made anew.
+std::unique_ptr<qnvEngine> PocketStock(bool engagement = false)
 {
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
     qnvEngineDebug::SetDefaultSettingsFilePath(
         misc::qnstring(folder + "/NormalEnhancementBench-no-such-folder/ArdevalEngine.ini"));
     auto engine = std::make_unique<qnvEngine>();
+    qnvEngineDebug::GetInstance()->m_DebugEngagement.value = engagement;
+    qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value = false;
     engine->ForceDataModel(3);
     engine->SetPrecision(pocketjob::kSpacing);
     const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
@@ -254,29 +264,45 @@ class SilentChunks : public ArdevalUtil::qnvChunkDetectionHandler
     void OnChunkCountChanged(qnDravikArdeval*, std::int64_t, std::int64_t) override {}
 };
 
-// 0 neither, 1 colliding chunks, 2 engagement tracking.
+// 0 neither, 1 colliding chunks, 2 engagement tracking, 3 the incremental
+// chunk detection that colliding chunks need, without the collector, 4 the
+// cutting results of the cutting part.
 void BM_PocketTracking(benchmark::State& state)
 {
     const int variant = int(state.range(0));
-    qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
     double cutSeconds = 0.0, chunkSeconds = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        settings->m_DebugEngagement.value = variant == 2;
-        settings->m_ShowDebugMessages.value = false;
-        std::unique_ptr<qnvEngine> engine = PocketStock();
-        if (variant == 1)
-        {
+        std::unique_ptr<qnvEngine> engine = PocketStock(variant == 2);
+        if (variant == 1 || variant == 3)
             engine->EnableIncrementalChunkDetection(
                 misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new SilentChunks()));
+        if (variant == 1)
             engine->SetCollidingChunksEnabled(true);
-        }
+        // A peer of the engagement handling with its two flags (results at
+        // once, no parallel moves) and little work per nail: the cutting results
+        // of the cutting part.
+        ArdevalUtil::qnFieldCoordinateScaling scalings[3];
+        std::vector<qnvCuttingResult> zResults, yResults, xResults;
+        if (variant == 4)
+            engine->SetCuttingResultCallback_And_GetTransformationInfo(scalings, 0x00000001, &zResults, &yResults,
+                                                                      &xResults);
         const std::vector<pocketjob::Move> moves = pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth);
         state.ResumeTiming();
         const double start = omp_get_wtime();
         for (const pocketjob::Move& m : moves)
             engine->Cut(Tilted(m.start, 0.0f), Tilted(m.end, 0.0f));
+        if (variant == 2)
+        {
+            // The tracking ran: the last move has its engaged volume.
+            float volume = 0.0f;
+            std::vector<qnDravikArdeval::EngagementIntervals> heights, radii;
+            engine->GetEngagmentAngles(volume, heights, radii);
+            state.counters["tracking"] = engine->GetEngagementHandling().IsTracking() ? 1.0 : 0.0;
+            state.counters["engaged volume"] = double(volume);
+            state.counters["engaged levels"] = double(heights.size());
+        }
         // The stock's pending cuts belong to the job.
         engine->OnSimulationEnded();
         cutSeconds = omp_get_wtime() - start;
@@ -288,17 +314,20 @@ void BM_PocketTracking(benchmark::State& state)
             engine->GetCollidingChunks(chunks);
             chunkSeconds = omp_get_wtime() - t0;
         }
+        if (variant == 4)
+            state.counters["results"] = double(zResults.size() + yResults.size() + xResults.size());
         engine.reset();
-        settings->m_DebugEngagement.value = false;
+        qnvEngineDebug::GetInstance()->m_DebugEngagement.value = false;
         state.ResumeTiming();
     }
-    const char* names[3] = {"neither", "colliding chunks", "engagement"};
+    const char* names[5] = {"neither", "colliding chunks", "engagement", "incremental detection only",
+                            "cutting results"};
     Figures()[std::string("cut ") + names[variant]] = cutSeconds;
     if (variant == 1)
         Figures()["GetCollidingChunks"] = chunkSeconds;
     state.counters["cut s"] = cutSeconds;
 }
-BENCHMARK(BM_PocketTracking)->ArgName("variant")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketTracking)->ArgName("variant")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 struct Printer
 {
@@ -321,6 +350,14 @@ struct Printer
         {
             std::printf("  colliding chunks / neither: %.3f (goal <= 1.10)\n", f["cut colliding chunks"] / neither);
             std::printf("  engagement / neither: %.3f (goal <= 1.15)\n", f["cut engagement"] / neither);
+            const double results = f["cut cutting results"];
+            if (results > 0.0)
+                std::printf("  cutting results / neither: %.3f; engagement / cutting results: %.3f\n",
+                            results / neither, f["cut engagement"] / results);
+            const double detection = f["cut incremental detection only"];
+            if (detection > 0.0)
+                std::printf("  incremental detection only / neither: %.3f; colliding chunks / it: %.3f\n",
+                            detection / neither, f["cut colliding chunks"] / detection);
         }
         std::printf("  GetCollidingChunks of 1,000 moves: %.3f ms (goal < 1)\n", 1e3 * f["GetCollidingChunks"]);
     }

@@ -2,9 +2,11 @@
 // bench/PocketEngine.h zoomed into (40, 40, 0)-(60, 60, 20) (0.02 mm) and back,
 // beside a fresh engine given the same constrain box and precision and the
 // same 1,000 moves buffered (goal: zoom-in at most 1.15 x that, zoom-out
-// under 1 ms); the three-direction stock of the same job at 0.5 mm beside it.
+// under 1 ms; the zoomed stock's nails are freed behind it, timed apart); the
+// three-direction stock of the same job at 0.5 mm beside it.
 // Labels: 1,000 gouge labels built and drawn with the scene output in a
-// 1024 x 768 OSMesa context, beside the same lines composed by swprintf and
+// 1024 x 768 OSMesa context, beside the same lines composed by swprintf, by
+// boost.format alone (the floor: the label texts are boost.format texts), and
 // the same texts and quads drawn in one immediate-mode pass (goals: 3 x).
 #include "PocketEngine.h"
 
@@ -14,6 +16,7 @@
 #include <qnArdevalCore/rendering/qnvOpenGLOutput.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/rendering/qnvZooming.h>
+#include <qnArdevalCore/stock/qnvBackgroundRelease.h>
 
 #include <qnArdevalUtil/qnGLFunctions.h>
 #include <qnArdevalUtil/qnGLResourceManager.h>
@@ -21,9 +24,11 @@
 #include <qnArdevalUtil/qnOffscreenGLContext.h>
 
 #include <benchmark/benchmark.h>
+#include <boost/format.hpp>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cwchar>
 #include <map>
 #include <string>
@@ -64,13 +69,22 @@ void Zoom(benchmark::State& state, std::int32_t model, float spacing, const char
         for (const pocketjob::Move& m : pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth))
             engine->Cut(pocketengine::At(m.start), pocketengine::At(m.end));
     }
-    double in = 0, out = 0, yard = 0;
+    double in = 0, out = 0, outCpu = 0, freed = 0, yard = 0;
     for (auto _ : state)
     {
         in += Seconds([&] { engine->IncreaseZoomToBB(Point(40, 40, 0), Point(60, 60, 20)); });
         const float precision = engine->GetPrecision();
         const std::vector<float> box(engine->GetConstrainArea(), engine->GetConstrainArea() + 6);
-        out += Seconds([&] { engine->DecreaseZoom(); });
+        // The caller's thread time beside the wall time: on a loaded machine
+        // the thread may wait off the processor.
+        timespec c0, c1;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+        const double once = Seconds([&] { engine->DecreaseZoom(); });
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+        outCpu += double(c1.tv_sec - c0.tv_sec) + 1e-9 * double(c1.tv_nsec - c0.tv_nsec);
+        out += once;
+        // The zoomed stock's pages, returned behind the caller's back.
+        freed += Seconds([] { Ardeval::qnvBackgroundRelease::WaitUntilReleased(); });
         yard += Seconds(
             [&]
             {
@@ -92,9 +106,12 @@ void Zoom(benchmark::State& state, std::int32_t model, float spacing, const char
     const double n = double(state.iterations());
     state.counters["zoom_in_ms"] = 1e3 * in / n;
     state.counters["zoom_out_ms"] = 1e3 * out / n;
+    state.counters["zoom_out_cpu_ms"] = 1e3 * outCpu / n;
+    state.counters["then_freed_ms"] = 1e3 * freed / n;
     state.counters["yardstick_ms"] = 1e3 * yard / n;
     Figures()[std::string(name) + " zoom-in / yardstick"] = in / yard;
     Figures()[std::string(name) + " zoom-out ms"] = 1e3 * out / n;
+    Figures()[std::string(name) + " zoom-out thread ms"] = 1e3 * outCpu / n;
 }
 
 void BM_Zoom3Axis(benchmark::State& state)
@@ -105,8 +122,8 @@ void BM_ZoomThreeDirection(benchmark::State& state)
 {
     Zoom(state, 3, 0.5f, "three-direction 0.5 mm");
 }
-BENCHMARK(BM_Zoom3Axis)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ZoomThreeDirection)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Zoom3Axis)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ZoomThreeDirection)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 std::vector<ArdevalUtil::GougeReport> Entries()
 {
@@ -127,7 +144,7 @@ std::vector<ArdevalUtil::GougeReport> Entries()
 }
 
 // The same lines with the tab stops padded by hand.
-std::wstring PrintfLabel(const ArdevalUtil::GougeReport& e)
+__attribute__((noinline)) std::wstring PrintfLabel(const ArdevalUtil::GougeReport& e)
 {
     wchar_t buffer[512];
     std::swprintf(buffer, 512,
@@ -138,14 +155,64 @@ std::wstring PrintfLabel(const ArdevalUtil::GougeReport& e)
     return buffer;
 }
 
+// The floor under the same lines: the engine's texts parsed once by
+// boost.format (the label texts are caller-given boost.format texts), each
+// line's values fed to the parsed text and its line end appended.
+class StrippedLabels
+{
+public:
+    StrippedLabels()
+    {
+        for (const wchar_t* text : {L"Gouge in Target", L"Position%|15t|: %0.2f/%0.2f/%0.2f", L"Deviation %|15t|: %0.4f",
+                                    L"Target ID%|15t|(%d)", L"Tool number%|15t|: %d", L"Move number%|15t|: %d"})
+            m_formats.emplace_back(text);
+    }
+    std::wstring Build(const ArdevalUtil::GougeReport& e)
+    {
+        std::wstring label;
+        Append(label, m_formats[0]);
+        Append(label, m_formats[1] % e.position[0] % e.position[1] % e.position[2]);
+        Append(label, m_formats[2] % e.deviation);
+        Append(label, m_formats[3] % e.targetId);
+        if (e.operationId >= 0)
+        {
+            Append(label, m_formats[4] % e.operationId);
+            Append(label, m_formats[5] % static_cast<std::uint32_t>(e.moveIndex));
+        }
+        return label;
+    }
+
+private:
+    static void Append(std::wstring& label, boost::wformat& line)
+    {
+        label += line.str();
+        label += L';';
+        line.clear();
+    }
+    std::vector<boost::wformat> m_formats;
+};
+
 void BM_BuildLabels(benchmark::State& state)
 {
     std::unique_ptr<Ardeval::qnvEngine> engine = std::make_unique<Ardeval::qnvEngine>();
     const std::vector<ArdevalUtil::GougeReport> entries = Entries();
-    double built = 0, printed = 0;
+    StrippedLabels stripped;
+    for (const auto& e : entries)
+        if (stripped.Build(e) != engine->GetLabelsHandler().BuildGougeLabel(e, 0.0f))
+        {
+            state.SkipWithError("the stripped labels differ from the engine's");
+            return;
+        }
+    double built = 0, printed = 0, floor = 0;
     std::size_t size = 0;
     for (auto _ : state)
     {
+        floor += Seconds(
+            [&]
+            {
+                for (const auto& e : entries)
+                    size += stripped.Build(e).size();
+            });
         built += Seconds(
             [&]
             {
@@ -162,7 +229,10 @@ void BM_BuildLabels(benchmark::State& state)
     benchmark::DoNotOptimize(size);
     state.counters["build_ms"] = 1e3 * built / double(state.iterations());
     state.counters["swprintf_ms"] = 1e3 * printed / double(state.iterations());
+    state.counters["floor_ms"] = 1e3 * floor / double(state.iterations());
     Figures()["labels build / swprintf"] = built / printed;
+    Figures()["labels build / boost.format floor"] = built / floor;
+    Figures()["labels floor / swprintf"] = floor / printed;
 }
 BENCHMARK(BM_BuildLabels)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -9,6 +9,7 @@
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
+#include <qnArdevalCore/stock/qnvBackgroundRelease.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
@@ -136,8 +137,13 @@ void qnvEngine::RestoreWorkpieceBackup()
         throw misc::qnException(0, misc::qnstring(L"Velmor: Backup of workpiece does not exists!"));
     if (!BackupMatchesConstraints(m_backup))
         throw misc::qnException(0, misc::qnstring(L"Velmor: Workpiece and engine constraints mismatch!"));
+    const WorkpieceHolder left = m_apWorkpiece;
     m_apWorkpiece = m_backup;
     m_backup.Reset();
+    // The way back from a zoom waits for no page of the zoomed stock to be
+    // returned to the system.
+    if (left.GetRefCount() == 1)
+        ReleaseNailsInBackground(*left);
 }
 
 const qnvMeshCollisionChecker* qnvEngine::GetMeshCollisionChecker() const

@@ -34,6 +34,7 @@
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/NailIteration.h>
 #include <qnArdevalCore/stock/qnSimulationCopyStream.h>
+#include <qnArdevalCore/stock/qnvBackgroundRelease.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
@@ -740,6 +741,10 @@ void qnvEngine::CommitLoad(LoadStage& stage)
     }
     if (stage.stock)
     {
+        // The new stock is whole: the unshared one it replaces has its nails
+        // freed behind the hand-over.
+        if (m_apWorkpiece && m_apWorkpiece.GetRefCount() == 1)
+            ReleaseNailsInBackground(*m_apWorkpiece);
         ReleaseStock();
         AttachWorkpiece(stage.stock);
         m_apWorkpiece = stage.stock;

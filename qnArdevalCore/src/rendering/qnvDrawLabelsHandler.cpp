@@ -58,12 +58,15 @@ Format MakeLabelFormat(const std::wstring& text)
     return Format(text);
 }
 
-// A line of a label: the parsed text with its values, ended by ';'.
-template <typename... Values> std::wstring Line(const Format& parsed, const Values&... values)
+// A line added to a label: the parsed text with its values, ended by ';'. The
+// parsed text is reused, not copied (a copy costs as much as the line);
+// cleared first, as a throw may have left values bound.
+template <typename... Values> void AddLine(std::wstring& label, Format& parsed, const Values&... values)
 {
-    Format f(parsed);
-    (void)std::initializer_list<int>{((void)(f % values), 0)...};
-    return qnvDrawLabelsHandler::AppendLineEnd(f.str());
+    parsed.clear();
+    (void)std::initializer_list<int>{((void)(parsed % values), 0)...};
+    label += parsed.str();
+    label += L';';
 }
 } // namespace
 
@@ -131,21 +134,22 @@ std::wstring qnvDrawLabelsHandler::ConcatTexts(const std::wstring& a, const std:
 std::wstring qnvDrawLabelsHandler::BuildComparisonLabel(int title, const ArdevalUtil::GougeReport& entry,
                                                         float offset) const
 {
-    const std::vector<Format>& f = m_formats->parsed;
-    std::wstring label = Line(f[std::size_t(title)]);
-    label += Line(f[kPosition], entry.position[0], entry.position[1], entry.position[2]);
+    std::vector<Format>& f = m_formats->parsed;
+    std::wstring label;
+    AddLine(label, f[std::size_t(title)]);
+    AddLine(label, f[kPosition], entry.position[0], entry.position[1], entry.position[2]);
     if (offset == 0.0f)
-        label += Line(f[kDeviation], entry.deviation);
+        AddLine(label, f[kDeviation], entry.deviation);
     else
     {
-        label += Line(f[kAbsoluteDeviation], entry.deviation + offset);
-        label += Line(f[kRelativeDeviation], entry.deviation);
+        AddLine(label, f[kAbsoluteDeviation], entry.deviation + offset);
+        AddLine(label, f[kRelativeDeviation], entry.deviation);
     }
-    label += Line(f[kTargetId], entry.targetId);
+    AddLine(label, f[kTargetId], entry.targetId);
     if (entry.operationId >= 0)
     {
-        label += Line(f[kToolNumber], entry.operationId);
-        label += Line(f[kMoveNumber], static_cast<std::uint32_t>(entry.moveIndex));
+        AddLine(label, f[kToolNumber], entry.operationId);
+        AddLine(label, f[kMoveNumber], static_cast<std::uint32_t>(entry.moveIndex));
     }
     return label;
 }
@@ -163,7 +167,7 @@ std::wstring qnvDrawLabelsHandler::BuildExcessLabel(const ArdevalUtil::GougeRepo
 std::wstring qnvDrawLabelsHandler::BuildSurfacePointLabel(const qnvMeasurementPoint& point,
                                                           qnvSimulationList* list) const
 {
-    const std::vector<Format>& f = m_formats->parsed;
+    std::vector<Format>& f = m_formats->parsed;
     const std::uint32_t stamp = static_cast<std::uint32_t>(point.vertexData.stamp);
     const std::int32_t moveIndex = static_cast<std::int32_t>(stamp / 4u) - 1;
     qnvToolMove* move = nullptr;
@@ -175,26 +179,26 @@ std::wstring qnvDrawLabelsHandler::BuildSurfacePointLabel(const qnvMeasurementPo
     }
     std::wstring label;
     if (move != nullptr && (move->GetFlags() & 0x2u) != 0 && point.vertexData.flag0 != 0)
-        label += Line(f[kToolCollision]);
-    label += Line(f[kPosition], point.vertex.x, point.vertex.y, point.vertex.z);
+        AddLine(label, f[kToolCollision]);
+    AddLine(label, f[kPosition], point.vertex.x, point.vertex.y, point.vertex.z);
     const std::int32_t packed = point.vertexData.deviation;
     if (point.vertexData.auxId != -1)
-        label += Line(f[kPartNumber], point.vertexData.auxId);
+        AddLine(label, f[kPartNumber], point.vertexData.auxId);
     else if (packed != -1 && packed != INT_MAX)
     {
         if (point.deviationOffset == 0.0f)
-            label += Line(f[kDeviation], point.deviation);
+            AddLine(label, f[kDeviation], point.deviation);
         else
         {
-            label += Line(f[kAbsoluteDeviation], point.deviation);
-            label += Line(f[kRelativeDeviation], point.deviation - point.deviationOffset);
+            AddLine(label, f[kAbsoluteDeviation], point.deviation);
+            AddLine(label, f[kRelativeDeviation], point.deviation - point.deviationOffset);
         }
     }
-    label += Line(f[kTargetId], (packed == -1 || packed == INT_MAX) ? 127 : (packed & 0x7f));
+    AddLine(label, f[kTargetId], (packed == -1 || packed == INT_MAX) ? 127 : (packed & 0x7f));
     if (move != nullptr)
     {
-        label += Line(f[kToolNumber], list->tools.GetToolEntryOfMove(move->GetParameters()).id);
-        label += Line(f[kMoveNumber], move->GetParameters().moveId);
+        AddLine(label, f[kToolNumber], list->tools.GetToolEntryOfMove(move->GetParameters()).id);
+        AddLine(label, f[kMoveNumber], move->GetParameters().moveId);
     }
     if (qnvEngineDebug::GetInstance()->m_SelectInternalMove.value)
         label += AppendLineEnd((Format(L"Internal move: %d") % (move != nullptr ? moveIndex : -1)).str());
@@ -203,7 +207,9 @@ std::wstring qnvDrawLabelsHandler::BuildSurfacePointLabel(const qnvMeasurementPo
 
 std::wstring qnvDrawLabelsHandler::BuildDistanceLabel(float distance) const
 {
-    return Line(m_formats->parsed[kDistance], distance);
+    std::wstring label;
+    AddLine(label, m_formats->parsed[kDistance], distance);
+    return label;
 }
 
 void qnvDrawLabelsHandler::CountLabelLines(const std::wstring& label, std::int32_t& lines, std::int32_t& longest)

@@ -15,6 +15,7 @@
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
+#include <qnArdevalCore/stock/qnvBackgroundRelease.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
@@ -200,6 +201,8 @@ bool qnvZooming::SetZoomBoxToVisibleStock()
 
 void qnvZooming::IncreaseZoom()
 {
+    // A stock left on the way (an aborted zoom) is freed after the zoom's own work.
+    const qnvBackgroundRelease::Batch afterwards;
     QNV_DEBUG_LINE(L"qnvZooming::IncreaseZoom() - Begin");
     if (!m_engine.HasWorkpiece())
         return;
@@ -315,6 +318,8 @@ void qnvZooming::IncreaseZoom()
 
 void qnvZooming::DecreaseZoom()
 {
+    // The zoomed stock is freed after the zoom-out's own work.
+    const qnvBackgroundRelease::Batch afterwards;
     if (!m_engine.HasWorkpiece() || m_levelCount <= 1)
         return;
     --m_levelCount;

@@ -13,6 +13,7 @@
 #include <qnArdevalCore/engine/qnRefineNotifier.h>
 #include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
@@ -264,6 +265,33 @@ TEST_F(EngineZoomFacade, ACutWhileZoomedZoomsOutFirstAndTheResimulationRunsZoome
     EXPECT_EQ(full, Stock());
     EXPECT_LT(dynamic_cast<Ardeval::qnvFieldWorkpiece&>(*Stock()).GetNailHeight(30, 20), 20.0f)
         << "the cut reached the full stock";
+}
+
+// Filed before the first move: notes, per replay, whether it ran zoomed.
+class ZoomProbe final : public Ardeval::SimulationEvent
+{
+public:
+    explicit ZoomProbe(std::vector<bool>& seen) : m_seen(seen) {}
+    void Apply(const Ardeval::ReplayContext& context) override { m_seen.push_back(context.zoomed); }
+
+private:
+    std::vector<bool>& m_seen;
+};
+
+TEST_F(EngineZoomFacade, OnlyTheResimulationIntoAZoomBoxRunsZoomed)
+{
+    MakeZoomEngine();
+    CutPocket();
+    std::vector<bool> seen;
+    engine->GetSimulationList()->events.AddEvent(Ardeval::EventPointer(new ZoomProbe(seen)), 0);
+    EXPECT_TRUE(engine->ResimulateAllMoves());
+    engine->IncreaseZoomToBB(Point(40, 40, 0), Point(60, 60, 20));
+    ASSERT_TRUE(engine->IsZoomedIn());
+    engine->IncreaseZoomToBB(Point(45, 45, 0), Point(55, 55, 20));
+    engine->DecreaseZoom();
+    ASSERT_FALSE(engine->IsZoomedIn());
+    EXPECT_TRUE(engine->ResimulateAllMoves());
+    EXPECT_EQ((std::vector<bool>{false, true, true, false}), seen) << "unzoomed, zoom-in, zoom-in while zoomed, unzoomed";
 }
 
 TEST_F(EngineZoomFacade, RefineWhileZoomedZoomsOutAndAsksForARedraw)

@@ -92,6 +92,44 @@ TEST_F(LabelTexts, ComparisonLabelsLineByLine)
     }
 }
 
+// Labels built one after another, wide and narrow numbers mixed, equal the
+// lines of texts parsed afresh for each line.
+TEST_F(LabelTexts, EachLabelOfASeriesEqualsFreshlyParsedLines)
+{
+    const auto line = [&](int slot, auto... values)
+    {
+        boost::wformat f(Labels().GetText(slot).ToStdWString());
+        (void)std::initializer_list<int>{((void)(f % values), 0)...};
+        return f.str() + L";";
+    };
+    for (int k = 0; k < 12; ++k)
+    {
+        SCOPED_TRACE(k);
+        ArdevalUtil::GougeReport entry = Entry(k % 3 == 0 ? -1 : k, 1000 * k);
+        entry.position[0] = k % 2 == 0 ? 1.0f : -123456.75f;
+        entry.deviation = -0.001f * float(k * k);
+        entry.targetId = k;
+        const float offset = k % 4 == 1 ? 0.25f : 0.0f;
+        std::wstring expected = line(qnvDrawLabelsHandler::kExcessTitle);
+        expected += line(qnvDrawLabelsHandler::kPosition, entry.position[0], entry.position[1], entry.position[2]);
+        if (offset == 0.0f)
+            expected += line(qnvDrawLabelsHandler::kDeviation, entry.deviation);
+        else
+        {
+            expected += line(qnvDrawLabelsHandler::kAbsoluteDeviation, entry.deviation + offset);
+            expected += line(qnvDrawLabelsHandler::kRelativeDeviation, entry.deviation);
+        }
+        expected += line(qnvDrawLabelsHandler::kTargetId, entry.targetId);
+        if (entry.operationId >= 0)
+        {
+            expected += line(qnvDrawLabelsHandler::kToolNumber, entry.operationId);
+            expected += line(qnvDrawLabelsHandler::kMoveNumber, static_cast<std::uint32_t>(entry.moveIndex));
+        }
+        EXPECT_EQ(expected, Labels().BuildExcessLabel(entry, offset));
+        EXPECT_EQ(line(qnvDrawLabelsHandler::kDistance, 1e6f * float(k)), Labels().BuildDistanceLabel(1e6f * float(k)));
+    }
+}
+
 TEST_F(LabelTexts, TheTabStopPadsToColumnFifteenOnly)
 {
     const std::wstring operation =

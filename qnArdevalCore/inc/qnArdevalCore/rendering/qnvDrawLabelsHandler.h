@@ -83,6 +83,8 @@ public:
     qnvLabelStyle GetStyle(int kind) const { return m_styles[kind]; }
     void SetStyle(int kind, const qnvLabelStyle& style) { m_styles[kind] = style; }
 
+    // The builders reuse the parsed texts: one thread at a time (the engine
+    // calls them under its lock).
     std::wstring BuildGougeLabel(const ArdevalUtil::GougeReport& entry, float deviationOffset) const;
     std::wstring BuildExcessLabel(const ArdevalUtil::GougeReport& entry, float deviationOffset) const;
     std::wstring BuildSurfacePointLabel(const qnvMeasurementPoint& point, qnvSimulationList* list) const;
