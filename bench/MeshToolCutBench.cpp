@@ -221,6 +221,18 @@ void PocketRoads(benchmark::State& state)
     state.counters["sweep share"] = mesh.subtract / mesh.seconds;
     state.counters["worst nail"] = worst;
     const std::string t = std::to_string(threads);
+    // 1 and 4 threads must leave the same nails.
+    static std::map<std::string, std::vector<float>> firstTops;
+    const auto other = firstTops.find(stock);
+    if (other == firstTops.end())
+        firstTops[stock] = mesh.tops;
+    else
+    {
+        std::int64_t differing = 0;
+        for (std::size_t k = 0; k < mesh.tops.size() && k < other->second.size(); ++k)
+            differing += mesh.tops[k] != other->second[k];
+        Table().values[stock + " nails differing 1 vs " + t + " threads"] = double(differing);
+    }
     Table().values[stock + " mesh " + t + " s"] = mesh.seconds;
     Table().values[stock + " analytic " + t + " s"] = analytic.seconds;
     Table().values[stock + " worst nail mm " + t] = worst;

@@ -25,6 +25,7 @@
 #include <qnArdevalCore/meshcut/qnvMeshToolSimulation.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolStepBuffer.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolSweep.h>
+#include <qnArdevalCore/meshproc/qnvOpenMeshHelpers.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -425,6 +426,46 @@ TEST(MeshToolSimulationCases, AToolStraddlingAThinShaftCutsIt)
         }
     EXPECT_GT(crossing, 100);
     EXPECT_EQ(crossing, emptied) << "a slice of the shaft is gone";
+}
+
+std::size_t LiveProperties(const qnvOpenMesh& mesh)
+{
+    std::size_t n = 0;
+    for (auto p = mesh.vprops_begin(); p != mesh.vprops_end(); ++p)
+        n += *p != nullptr;
+    for (auto p = mesh.hprops_begin(); p != mesh.hprops_end(); ++p)
+        n += *p != nullptr;
+    for (auto p = mesh.eprops_begin(); p != mesh.eprops_end(); ++p)
+        n += *p != nullptr;
+    for (auto p = mesh.fprops_begin(); p != mesh.fprops_end(); ++p)
+        n += *p != nullptr;
+    return n;
+}
+
+TEST(MeshToolSimulationCases, DivisionZerosRecordKeepsItsPropertiesThroughMoves)
+{
+    auto stock = Block(4, meshtoolstep::BallEnd(2.0f, 8.0f, 16, 4));
+    const qnvOpenMesh& record = EntryOf(*stock, FieldInterleaving(4, 0)).mesh->mesh;
+    const std::size_t before = LiveProperties(record);
+    // A three-axis move whose decompositions stay, then a five-axis one.
+    RunMove(*stock, At(4, 5, 3), At(8, 5, 3), 4);
+    EXPECT_EQ(before, LiveProperties(record));
+    RunMove(*stock, At(8, 5, 9), At(11, 7, 9, AboutX(20)), 4);
+    EXPECT_EQ(before, LiveProperties(record));
+}
+
+TEST(MeshToolSimulationCases, TheUnitCubeTurnedAboutZIsBoundedByItsTurnedCorners)
+{
+    const auto cube = meshtoolstep::MakeToolMesh(meshtoolstep::BoxTool(Point(0, 0, 0), Point(1, 1, 1)));
+    const cadcam::qn3dBoundingBox<float> box =
+        ComputeMeshBoundingBox(cube->mesh, Quat::FromAxisAngle(45.0f, 0, 0, 1));
+    const float h = std::sqrt(0.5f);
+    EXPECT_NEAR(-h, box.GetMin().x, 1e-6f);
+    EXPECT_NEAR(h, box.GetMax().x, 1e-6f);
+    EXPECT_NEAR(0.0f, box.GetMin().y, 1e-6f);
+    EXPECT_NEAR(2.0f * h, box.GetMax().y, 1e-6f);
+    EXPECT_NEAR(0.0f, box.GetMin().z, 1e-6f);
+    EXPECT_NEAR(1.0f, box.GetMax().z, 1e-6f);
 }
 
 // Silhouette normals of edge a b on a flat pair of faces swept along +Z:
