@@ -313,9 +313,11 @@ TEST(MeshToolSimulationCases, FiveAxisInTurningModeOnFourDivisionsReturns)
     const ScopedSetting<int> meshTools(&qnvEngineDebug::m_MeshTools, 2);
     auto stock = Block(4, meshtoolstep::BallEnd(0.1f, 2.0f, 12, 3));
     stock->GetTurningSpindleState().mode = 1;
+    ClearProfileTable();
     const Result r = RunMove(*stock, At(5, 5, 9.95f), At(5.5f, 5, 9.95f), 4);
     EXPECT_NE(0u, r.flags & 64u);
     EXPECT_TRUE(stock->GetRotationalFieldInstance().HasField());
+    EXPECT_GT(GetProfileEntry("MT rotational field creation").Calls, 0);
 }
 
 TEST(MeshToolSimulationCases, OneDivisionOfThreeTouchesOnlyItsRows)
