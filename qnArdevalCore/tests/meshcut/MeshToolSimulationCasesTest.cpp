@@ -570,6 +570,38 @@ TEST(MeshToolSimulationCases, SilhouetteNormalsBlendOnlyAtSmoothVerticesAboveThe
     }
 }
 
+TEST(MeshToolSimulationCases, TheLargestMoveIndexIsStampedWordForWord)
+{
+    auto stock = Block(1, meshtoolstep::BallEnd(2.0f, 8.0f, 16, 4));
+    const std::int32_t largest = qnvVertexData::kMaxMoveIndex;
+    const Result r = RunMove(*stock, At(5, 5, 12), At(9, 5, 8), 1,
+                             [&](sim::Parameters& p)
+                             {
+                                 p.stamp.moveIndex = largest;
+                                 p.stamp.elementKind = 3;
+                             });
+    ASSERT_NE(0u, r.flags & kChanged);
+    // ((1073741822 + 1) x 4) + (3 - 1), read unsigned.
+    const std::uint32_t word = (std::uint32_t(largest) + 1u) * 4u + 2u;
+    int stamped = 0;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock->GetSurface(d);
+        for (int j = 0; j < surface.GetScalingV().count; ++j)
+            for (int i = 0; i < surface.GetCountU(); ++i)
+                if (const qnvSurfaceElementList* nail = surface.GetNail(i, j))
+                    for (const auto& element : *nail)
+                        if (element.vertexData.IsStampedByMove())
+                        {
+                            ++stamped;
+                            EXPECT_EQ(word, std::uint32_t(element.vertexData.stamp));
+                            EXPECT_EQ(largest, element.vertexData.GetMoveIndex());
+                            EXPECT_EQ(3, element.vertexData.GetToolElementKind());
+                        }
+    }
+    EXPECT_GT(stamped, 100);
+}
+
 TEST(MeshToolSimulationCases, ANailCrossedAtOneHeightIsNotWritten)
 {
     auto stock = meshtoolstep::MakeBlockStock({0, 0, 0}, {4, 4, 4}, 0.5f);
