@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -264,6 +265,117 @@ std::vector<float> Tops(const qnvFieldWorkpiece& field)
         for (int i = 0; i < h.GetCountX(); ++i)
             tops.push_back(field.GetNail(i, j).height);
     return tops;
+}
+
+// The oracle of the 3-axis stock: the tool's triangles at 1,000 poses per
+// move, each over the nails under it; per nail the lowest point met and the
+// steepness of the surface there.
+struct CastTops
+{
+    std::vector<float> lowest;
+    std::vector<float> upright;
+};
+
+CastTops CastLowest(const qnvHeightField2d& h, const meshtoolstep::Triangles& tool,
+                    const std::vector<std::pair<Point, Point>>& moves, int poses)
+{
+    const auto& sx = h.GetScalingX();
+    const auto& sy = h.GetScalingY();
+    const int nx = h.GetCountX(), ny = h.GetCountY();
+    CastTops cast{std::vector<float>(std::size_t(nx) * std::size_t(ny), 3e38f),
+                  std::vector<float>(std::size_t(nx) * std::size_t(ny), 1.0f)};
+    for (const auto& m : moves)
+        for (int k = 0; k <= poses; ++k)
+        {
+            const Point at = m.first + (m.second - m.first) * (float(k) / float(poses));
+            for (const auto& f : tool.faces)
+            {
+                const Point a = tool.points[f[0]] + at, b = tool.points[f[1]] + at, c = tool.points[f[2]] + at;
+                const double area = double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x);
+                if (area == 0.0)
+                    continue;
+                const Point n = (b - a).Cross(c - a);
+                const float up = std::fabs(n.z) / std::sqrt(n.Dot(n));
+                const int i0 = std::max(0, int(std::ceil((std::min({a.x, b.x, c.x}) - sx.origin) / sx.spacing)));
+                const int i1 = std::min(nx - 1, int(std::floor((std::max({a.x, b.x, c.x}) - sx.origin) / sx.spacing)));
+                const int j0 = std::max(0, int(std::ceil((std::min({a.y, b.y, c.y}) - sy.origin) / sy.spacing)));
+                const int j1 = std::min(ny - 1, int(std::floor((std::max({a.y, b.y, c.y}) - sy.origin) / sy.spacing)));
+                for (int j = j0; j <= j1; ++j)
+                    for (int i = i0; i <= i1; ++i)
+                    {
+                        const double x = sx.origin + double(i) * sx.spacing, y = sy.origin + double(j) * sy.spacing;
+                        const double wa = ((b.x - x) * (c.y - y) - (b.y - y) * (c.x - x)) / area;
+                        const double wb = ((c.x - x) * (a.y - y) - (c.y - y) * (a.x - x)) / area;
+                        const double wc = 1.0 - wa - wb;
+                        if (wa < 0.0 || wb < 0.0 || wc < 0.0)
+                            continue;
+                        const float z = float(wa * a.z + wb * b.z + wc * c.z);
+                        const std::size_t n2 = std::size_t(i) + std::size_t(j) * std::size_t(nx);
+                        if (z < cast.lowest[n2])
+                        {
+                            cast.lowest[n2] = z;
+                            cast.upright[n2] = up;
+                        }
+                    }
+            }
+        }
+    return cast;
+}
+
+TEST(MeshToolSimulationCases, ThreeAxisTopsMatchTheToolMeshCastAtAThousandPoses)
+{
+    struct Shape
+    {
+        const char* name;
+        meshtoolstep::Triangles triangles;
+    };
+    // A ball end of about 2,000 triangles and a torus end, both reaching above the stock.
+    const Shape shapes[] = {{"ball end", meshtoolstep::BallEnd(3.0f, 10.0f, 40, 24)},
+                            {"torus end", meshtoolstep::TorusEnd(3.0f, 1.0f, 10.0f, 40, 8)}};
+    const std::vector<std::pair<Point, Point>> moves = {
+        {Point(4, 5, 12), Point(11, 7, 8)}, {Point(11, 7, 8), Point(6, 11, 7.5f)}, {Point(6, 11, 7.5f), Point(12, 12, 9)}};
+    for (const Shape& shape : shapes)
+    {
+        SCOPED_TRACE(shape.name);
+        qnvFieldWorkpiece field;
+        field.InitializeFromGeometry(qnvInitStockCube(Point(0, 0, 0), Point(16, 16, 10)), 0.0f,
+                                     qnvFieldWorkpiece::Box(), 0.25f, qnvFieldWorkpiece::Box());
+        Install(field, 1, shape.triangles);
+        float longest = 0.0f;
+        for (const auto& m : moves)
+        {
+            RunMove(field, At(m.first.x, m.first.y, m.first.z), At(m.second.x, m.second.y, m.second.z), 1);
+            const Point d = m.second - m.first;
+            longest = std::max(longest, std::sqrt(d.Dot(d)));
+        }
+        const qnvHeightField2d& h = field.GetHeightField();
+        const CastTops cast = CastLowest(h, shape.triangles, moves, 1000);
+        // The mesh's own tolerance, the pose step, float noise.
+        const float bound = 0.01f + longest / 1000.0f + 1e-3f;
+        int checked = 0, failed = 0, steep = 0;
+        float worst = 0.0f;
+        for (int j = 0; j < h.GetCountY(); ++j)
+            for (int i = 0; i < h.GetCountX(); ++i)
+            {
+                const std::size_t n = std::size_t(i) + std::size_t(j) * std::size_t(h.GetCountX());
+                const float expected = std::max(0.0f, std::min(10.0f, cast.lowest[n]));
+                const float top = std::min(10.0f, h.GetBaseHeight() + field.GetNail(i, j).height);
+                // Where the surface stands within 10 degrees of the nail, a pose
+                // step moves the lowest point by more than the bound.
+                if (cast.lowest[n] < 10.0f && cast.upright[n] < 0.17f)
+                {
+                    ++steep;
+                    continue;
+                }
+                ++checked;
+                const float miss = std::fabs(top - expected);
+                worst = std::max(worst, miss);
+                failed += miss > bound;
+            }
+        EXPECT_GT(checked, 2000);
+        EXPECT_LT(steep, checked / 20);
+        EXPECT_EQ(0, failed) << "worst miss " << worst << ", bound " << bound;
+    }
 }
 
 TEST(MeshToolSimulationCases, ATurningMoveOnTheThreeAxisStockIsSweptWithItsStartOrientation)
