@@ -1,7 +1,15 @@
-// The bounds scanner of mesh-tool cutting: a strip of triangles across the
-// Z surface of a three-direction stock, per triangle, for grids of 64, 256
-// and 1024 nails a side (the strip keeps its share of the grid).
+// The bounds scanner of mesh-tool cutting into the sweep's nail bounds: a
+// strip of triangles across the Z surface of a three-direction stock, per
+// triangle, for grids of 64, 256 and 1024 nails a side (the strip keeps its
+// share of the grid).
+// OpenMesh's property arrays grow by a copy of a default vector, which g++
+// reports once it is inlined here (clang does not).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <qnArdevalCore/meshcut/qnvBoundsTriangleScanner.h>
+#include <qnArdevalCore/meshcut/qnvMeshToolSweep.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
 #include <benchmark/benchmark.h>
@@ -15,19 +23,6 @@ using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
 namespace
 {
-class Sum : public qnvMeshToolScanParameters
-{
-public:
-    using qnvMeshToolScanParameters::qnvMeshToolScanParameters;
-    void AddNail(std::int32_t column, std::int32_t row, float height, const float (&normal)[3]) override
-    {
-        total += column + row + height + normal[2];
-        ++count;
-    }
-    double total = 0.0;
-    std::int64_t count = 0;
-};
-
 void BM_ScanMeshPieceZ(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -48,8 +43,9 @@ void BM_ScanMeshPieceZ(benchmark::State& state)
     }
     const P normals[3] = {P(0, 0, 1), P(0.1f, 0, 1), P(0, 0.1f, 1)};
     const float up[3] = {0.0f, 0.0f, 1.0f};
-    Sum sum(stock, FieldInterleaving());
-    BoundsTriangleScanner<qnvExtFieldWorkpiece, Z> scanner(sum);
+    qnvExtFieldRenderUpdateProxy proxy;
+    NailBoundsContext context(stock, 2, FieldInterleaving(), proxy, qnvMoveIntersection::MoveStamp(), 0.0f);
+    BoundsTriangleScanner<qnvExtFieldWorkpiece, Z> scanner(context);
     scanner.SetDirection(up);
     for (auto _ : state)
     {
@@ -58,10 +54,11 @@ void BM_ScanMeshPieceZ(benchmark::State& state)
             const P v[3] = {corners[t], corners[t + 1], corners[t + 2]};
             scanner.ScanTriangle(v, normals);
         }
-        benchmark::DoNotOptimize(sum.total);
+        benchmark::DoNotOptimize(context.GetBounds().size());
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(corners.size() / 3));
-    state.counters["nails/triangle"] = double(sum.count) / double(state.iterations() * (corners.size() / 3));
+    // The same nails every pass: the bounds hold each once.
+    state.counters["nails"] = double(context.GetBounds().size());
 }
 BENCHMARK(BM_ScanMeshPieceZ)->Arg(64)->Arg(256)->Arg(1024);
 } // namespace

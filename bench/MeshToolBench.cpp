@@ -14,6 +14,7 @@
 
 #include "meshcut/MeshToolStepSupport.h"
 
+#include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolElementMesh.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolStepBuffer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -132,6 +133,7 @@ void FiveAxisRoad(benchmark::State& state)
         MillingMapEntry entry;
         entry.mesh = Tool();
         entry.stepBuffer.SetTolerance(Tool()->tolerance);
+        ClearProfileTable();
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         for (std::size_t k = 0; k < Moves().size(); ++k)
@@ -150,6 +152,10 @@ void FiveAxisRoad(benchmark::State& state)
     state.counters["moves/s"] = static_cast<double>(Moves().size()) / f.seconds;
     state.counters["substeps/s"] = f.subSteps / f.seconds;
     state.counters["removed mm3"] = f.removed;
+    // Where the time goes, summed over the team's threads: the culling and
+    // step count of AddMove, the swept triangles, the whole batch.
+    for (const char* timer : {"5xMT", "5xMT step determination", "5xMT create triangles", "5xMT subtraction"})
+        state.counters[std::string(timer) + " thread-s"] = GetProfileEntry(timer).Seconds;
     Table()[std::string(buffered ? "buffered " : "unbuffered ") + std::to_string(threads)] = f;
 }
 

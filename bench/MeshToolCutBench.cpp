@@ -9,25 +9,32 @@
 // tool mesh rasterised as a full volume at 100 positions along each move
 // (the mesh volume rasteriser and the segment appliers). Every nail of the
 // mesh road is compared with the analytic road's. MESH_TOOL_CUT_MOVES sets
-// the number of the pocket's moves (1,000 by default).
+// the number of the pocket's moves (1,000 by default). A non-convex case: a
+// bull-nose mill mesh of 20,000 triangles handed straight to the mesh-tool
+// simulation on the three-direction stock, every division on a thread of its
+// own as the parallel move simulation runs them (MESH_TOOL_BULL_MOVES moves,
+// 100 by default).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
 #include "EngineToolTestSupport.h"
 #include "PocketJob.h"
+#include "meshcut/MeshToolStepSupport.h"
 #include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolElementMesh.h>
+#include <qnArdevalCore/meshcut/qnvMeshToolSimulation.h>
 #include <qnArdevalCore/meshcut/qnvMeshVolumeSubtractor.h>
 #include <qnArdevalCore/meshcut/qnvSegmentSubtraction.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvListSurfaceSegment.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 #include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
 
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
@@ -36,11 +43,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -135,11 +145,13 @@ Run CutPocket(int dataModel, int meshTools, int threads)
         engine->BufferedCut(At(m.start), At(m.end));
     std::vector<qnvMoveReport> reports;
     engine->SimulateBufferedCuts(reports);
+    // The end of the simulation reports and clears the profile table; the
+    // mesh road's three-axis moves are all cut by then.
+    run.decompose = GetProfileEntry("3xMT Decompose").Seconds;
+    run.subtract = GetProfileEntry("3xMT subtract").Seconds;
     // The analytic road's buffered cuts land at the simulation's end.
     engine->OnSimulationEnded();
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    run.decompose = GetProfileEntry("3xMT Decompose").Seconds;
-    run.subtract = GetProfileEntry("3xMT subtract").Seconds;
     run.tops = Tops(*engine->GetWorkpiece());
     return run;
 }
@@ -209,6 +221,18 @@ void PocketRoads(benchmark::State& state)
     state.counters["sweep share"] = mesh.subtract / mesh.seconds;
     state.counters["worst nail"] = worst;
     const std::string t = std::to_string(threads);
+    // 1 and 4 threads must leave the same nails.
+    static std::map<std::string, std::vector<float>> firstTops;
+    const auto other = firstTops.find(stock);
+    if (other == firstTops.end())
+        firstTops[stock] = mesh.tops;
+    else
+    {
+        std::int64_t differing = 0;
+        for (std::size_t k = 0; k < mesh.tops.size() && k < other->second.size(); ++k)
+            differing += mesh.tops[k] != other->second[k];
+        Table().values[stock + " nails differing 1 vs " + t + " threads"] = double(differing);
+    }
     Table().values[stock + " mesh " + t + " s"] = mesh.seconds;
     Table().values[stock + " analytic " + t + " s"] = analytic.seconds;
     Table().values[stock + " worst nail mm " + t] = worst;
@@ -277,4 +301,83 @@ void PlainHundredPositions(benchmark::State& state)
     state.counters["s per move"] = seconds / double(count);
 }
 BENCHMARK(PlainHundredPositions)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The bull-nose mill (radius 5, corner 1.5) of 200 segments by 48 arc steps:
+// 20,000 triangles, swept along the pocket's first moves on the
+// three-direction stock of the pocket.
+void BullNoseOnThreeDirectionStock(benchmark::State& state)
+{
+    const int threads = int(state.range(0));
+    const char* n = std::getenv("MESH_TOOL_BULL_MOVES");
+    std::vector<pocketjob::Move> moves = pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth);
+    moves.resize(std::min(moves.size(), std::size_t(n != nullptr ? std::max(1, std::atoi(n)) : 100)));
+    const meshtoolstep::Triangles bull = meshtoolstep::TorusEnd(pocketjob::kRadius, 1.5f, 30.0f, 200, 48);
+    state.counters["tool faces"] = double(bull.faces.size());
+    double seconds = 0.0;
+    std::int64_t changed = 0;
+    for (auto _ : state)
+    {
+        auto stock = meshtoolstep::MakeBlockStock(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop),
+                                                  pocketjob::kSpacing);
+        if (threads > 1)
+            stock->SetInterleaving(std::uint64_t(threads), true);
+        MillingMapKey key;
+        key.id = ToolElementUniqueId::FromElementId(1);
+        for (int k = 0; k < threads; ++k)
+        {
+            MillingMapEntry& entry = stock->GetExtFieldStructures().Get(FieldInterleaving(threads, k)).GetMillingMap()[key];
+            entry.mesh = meshtoolstep::MakeToolMesh(bull, true, 0.01f);
+            entry.sweepMesh = meshtoolstep::MakeToolMesh(bull, true, 0.01f);
+        }
+        ClearProfileTable();
+        std::exception_ptr error;
+        const auto t0 = std::chrono::steady_clock::now();
+#pragma omp parallel num_threads(threads)
+        {
+            try
+            {
+                const FieldInterleaving il(threads, omp_get_thread_num());
+                for (std::size_t m = 0; m < moves.size(); ++m)
+                {
+                    const qnvGeneralLinearToolTrace trace(At(moves[m].start), At(moves[m].end));
+                    qnvMeshToolSimulation::Parameters p;
+                    p.piece.trace = &trace;
+                    p.elementId = 1;
+                    p.interleaving = il;
+                    p.stock = stock.get();
+                    p.stamp.moveIndex = std::int32_t(m);
+                    p.toolTolerance = 1e-4f;
+                    qnvMeshToolSimulation::SimulateMove(p);
+                }
+            }
+            catch (...)
+            {
+#pragma omp critical(bullNoseBench)
+                error = std::current_exception();
+            }
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (error)
+        {
+            state.SkipWithError("the simulation threw");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        changed = 0;
+        for (const float top : Tops(*stock))
+            changed += top < pocketjob::kTop;
+    }
+    state.counters["moves/s"] = double(moves.size()) / seconds;
+    state.counters["nails changed/s"] = double(changed) / seconds;
+    state.counters["decompose share"] = GetProfileEntry("3xMT Decompose").Seconds / seconds;
+    state.counters["sweep share"] = GetProfileEntry("3xMT subtract").Seconds / seconds;
+    const std::string t = std::to_string(threads);
+    Table().values["bull-nose three-direction s per move " + t] = seconds / double(moves.size());
+}
+BENCHMARK(BullNoseOnThreeDirectionStock)
+    ->Arg(1)
+    ->Arg(4)
+    ->ArgNames({"threads"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,5 +1,6 @@
 #include <qnArdevalCore/meshcut/qnvBoundsTriangleScanner.h>
 
+#include <qnArdevalCore/meshcut/qnvMeshToolSweep.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -27,9 +28,9 @@ template <> struct AxisIndex<Z>
     static constexpr int value = 2;
 };
 
-template <class TWorkpiece> TWorkpiece& WorkpieceOf(qnvMeshToolScanParameters& parameters)
+template <class TWorkpiece> TWorkpiece& WorkpieceOf(NailBoundsContext& context)
 {
-    auto* workpiece = dynamic_cast<TWorkpiece*>(&parameters.GetWorkpiece());
+    auto* workpiece = dynamic_cast<TWorkpiece*>(&context.GetWorkpiece());
     if (workpiece == nullptr)
         throw misc::qnException(0, misc::MakeErrorMessage("Ardeval::BoundsTriangleScanner",
                                                           misc::qnstring(L"workpiece of wrong type")));
@@ -43,33 +44,31 @@ float AxisComponent(const cadcam::qnTPoint3d<float>& p, int axis)
 } // namespace
 
 template <class TWorkpiece, class TAxis>
-BoundsTriangleScanner<TWorkpiece, TAxis>::BoundsTriangleScanner(qnvMeshToolScanParameters& parameters)
-    : BoundsTriangleScanner(parameters, GridOf(parameters))
+BoundsTriangleScanner<TWorkpiece, TAxis>::BoundsTriangleScanner(NailBoundsContext& context)
+    : BoundsTriangleScanner(context, GridOf(context))
 {
 }
 
 template <class TWorkpiece, class TAxis>
-BoundsTriangleScanner<TWorkpiece, TAxis>::BoundsTriangleScanner(qnvMeshToolScanParameters& parameters,
-                                                                const Grid& grid)
-    : qnTriangleToHeightFieldSmoothedRasterizer(grid.columns, grid.rows, parameters.GetRowDivision(),
-                                                grid.heightOffset),
-      m_parameters(&parameters)
+BoundsTriangleScanner<TWorkpiece, TAxis>::BoundsTriangleScanner(NailBoundsContext& context, const Grid& grid)
+    : qnTriangleToHeightFieldSmoothedRasterizer(grid.columns, grid.rows, context.GetRowDivision(), grid.heightOffset),
+      m_context(&context)
 {
 }
 
 template <class TWorkpiece, class TAxis>
 typename BoundsTriangleScanner<TWorkpiece, TAxis>::Grid
-BoundsTriangleScanner<TWorkpiece, TAxis>::GridOf(qnvMeshToolScanParameters& parameters)
+BoundsTriangleScanner<TWorkpiece, TAxis>::GridOf(NailBoundsContext& context)
 {
     if constexpr (std::is_same<TWorkpiece, qnvFieldWorkpiece>::value)
     {
-        const qnvHeightField2d& field = WorkpieceOf<qnvFieldWorkpiece>(parameters).GetHeightField();
+        const qnvHeightField2d& field = WorkpieceOf<qnvFieldWorkpiece>(context).GetHeightField();
         return {field.GetScalingX(), field.GetScalingY(), field.GetBaseHeight()};
     }
     else
     {
         const qnvListSurface& surface =
-            WorkpieceOf<qnvExtFieldWorkpiece>(parameters).GetSurface(AxisIndex<TAxis>::value);
+            WorkpieceOf<qnvExtFieldWorkpiece>(context).GetSurface(AxisIndex<TAxis>::value);
         return {surface.GetScalingU(), surface.GetScalingV(), surface.GetBaseOffset()};
     }
 }
@@ -102,8 +101,7 @@ void BoundsTriangleScanner<TWorkpiece, TAxis>::AddPointAt(std::int32_t i, std::i
     float normal[3] = {sample[0], sample[1], sample[2]};
     if ((normal[2] < 0.0f && m_direction[2] > 0.0f) || (normal[2] > 0.0f && m_direction[2] < 0.0f))
         normal[2] = 0.0f;
-    const FieldInterleaving& division = m_parameters->GetRowDivision();
-    m_parameters->AddNail(i, j * division.divisionCount + division.divisionNumber, height, normal);
+    m_context->AddHit(i, j, height, normal);
 }
 
 template class BoundsTriangleScanner<qnvExtFieldWorkpiece, X>;

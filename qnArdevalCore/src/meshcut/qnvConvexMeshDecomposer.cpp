@@ -61,12 +61,12 @@ void qnvConvexMeshDecomposer::RemoveProperties()
 
 MeshTool::FloodColor qnvConvexMeshDecomposer::GetLabel(std::int32_t face) const
 {
-    return m_mesh->property(m_labels, Mesh::FaceHandle(face));
+    return m_labelData[face];
 }
 
 std::int32_t qnvConvexMeshDecomposer::GetEdgeClass(std::int32_t edge) const
 {
-    return m_mesh->property(m_edgeClass, Mesh::EdgeHandle(edge));
+    return m_classData[edge];
 }
 
 qnvConvexMeshDecomposer::Point qnvConvexMeshDecomposer::Turned(std::int32_t vertex) const
@@ -80,10 +80,17 @@ void qnvConvexMeshDecomposer::Initialize()
     mesh.add_property(m_labels);
     mesh.add_property(m_edgeClass);
     mesh.add_property(m_visited);
+    // Read through the arrays: a property looked up by handle costs a
+    // dynamic_cast at every access. The mesh gets no elements while the
+    // decomposer lives, so the arrays stay where they are.
+    m_labelData = mesh.property(m_labels).data_vector().data();
+    m_classData = mesh.property(m_edgeClass).data_vector().data();
+    m_visitedData = mesh.property(m_visited).data_vector().data();
+    const auto& marks = mesh.property(m_marks);
     for (const auto f : mesh.faces())
-        mesh.property(m_labels, f) = mesh.property(m_marks, f);
+        m_labelData[f.idx()] = marks[f.idx()];
     for (const auto e : mesh.edges())
-        mesh.property(m_visited, e) = MeshTool::Decompose;
+        m_visitedData[e.idx()] = MeshTool::Decompose;
     ClassifyEdges();
 }
 
@@ -103,8 +110,8 @@ void qnvConvexMeshDecomposer::ClassifyEdges()
             edgeClass = kBorder | kOpenBorder;
         else
         {
-            const bool out0 = mesh.property(m_labels, f0) == MeshTool::LeftOut;
-            const bool out1 = mesh.property(m_labels, f1) == MeshTool::LeftOut;
+            const bool out0 = m_labelData[f0.idx()] == MeshTool::LeftOut;
+            const bool out1 = m_labelData[f1.idx()] == MeshTool::LeftOut;
             if (out0 && out1)
                 edgeClass = 0;
             else if (out0 || out1)
@@ -116,7 +123,7 @@ void qnvConvexMeshDecomposer::ClassifyEdges()
                     edgeClass = kBorder | kSilhouette;
             }
         }
-        mesh.property(m_edgeClass, e) = edgeClass;
+        m_classData[e.idx()] = edgeClass;
     }
 }
 
@@ -127,7 +134,7 @@ void qnvConvexMeshDecomposer::Decompose()
     m_contours.clear();
     std::int32_t label = MeshTool::FirstRegion;
     for (const auto f : mesh.faces())
-        if (mesh.property(m_labels, f) == MeshTool::Decompose)
+        if (m_labelData[f.idx()] == MeshTool::Decompose)
         {
             m_regions.emplace_back();
             GrowRegion(f.idx(), static_cast<MeshTool::FloodColor>(label), m_regions.back());
@@ -137,8 +144,8 @@ void qnvConvexMeshDecomposer::Decompose()
     {
         const auto f0 = mesh.face_handle(mesh.halfedge_handle(e, 0));
         const auto f1 = mesh.face_handle(mesh.halfedge_handle(e, 1));
-        if (f0.is_valid() && f1.is_valid() && mesh.property(m_labels, f0) != mesh.property(m_labels, f1))
-            mesh.property(m_edgeClass, e) |= kBorder;
+        if (f0.is_valid() && f1.is_valid() && m_labelData[f0.idx()] != m_labelData[f1.idx()])
+            m_classData[e.idx()] |= kBorder;
     }
     for (const auto& region : m_regions)
         m_contours.push_back(ExtractContours(region));
@@ -148,9 +155,9 @@ void qnvConvexMeshDecomposer::GrowRegion(std::int32_t seed, MeshTool::FloodColor
                                          std::vector<std::int32_t>& region)
 {
     Mesh& mesh = *m_mesh;
-    const auto labelOf = [&](Mesh::FaceHandle f) { return mesh.property(m_labels, f); };
+    const auto labelOf = [&](Mesh::FaceHandle f) { return m_labelData[f.idx()]; };
     region.push_back(seed);
-    mesh.property(m_labels, Mesh::FaceHandle(seed)) = label;
+    m_labelData[seed] = label;
 
     const Point& a = m_direction;
     Point n = a.Cross(m_end.position - m_start.position);
@@ -193,7 +200,7 @@ void qnvConvexMeshDecomposer::GrowRegion(std::int32_t seed, MeshTool::FloodColor
     {
         const Mesh::EdgeHandle e(queue.front());
         queue.pop_front();
-        if ((mesh.property(m_edgeClass, e) & (kOpenBorder | kSilhouette)) != 0)
+        if ((m_classData[e.idx()] & (kOpenBorder | kSilhouette)) != 0)
             continue;
         const auto h0 = mesh.halfedge_handle(e, 0);
         const auto h1 = mesh.halfedge_handle(e, 1);
@@ -238,7 +245,7 @@ void qnvConvexMeshDecomposer::GrowRegion(std::int32_t seed, MeshTool::FloodColor
         }
         if (!accept)
             continue;
-        mesh.property(m_labels, k) = label;
+        m_labelData[k.idx()] = label;
         region.push_back(k.idx());
         for (const std::int32_t vertex : {u, w})
             for (const auto g : mesh.ve_range(Mesh::VertexHandle(vertex)))
@@ -260,15 +267,15 @@ std::vector<std::vector<std::int32_t>> qnvConvexMeshDecomposer::ExtractContours(
 {
     Mesh& mesh = *m_mesh;
     const auto border = [&](Mesh::HalfedgeHandle h)
-    { return (mesh.property(m_edgeClass, mesh.edge_handle(h)) & kBorder) != 0; };
-    const auto mark = [&](Mesh::HalfedgeHandle h) { mesh.property(m_visited, mesh.edge_handle(h)) = MeshTool::FloodColor(2); };
+    { return (m_classData[mesh.edge_handle(h).idx()] & kBorder) != 0; };
+    const auto mark = [&](Mesh::HalfedgeHandle h) { m_visitedData[mesh.edge_handle(h).idx()] = MeshTool::FloodColor(2); };
     // A loop on a broken mesh could turn for ever: no loop is longer than the halfedges.
     const std::size_t limit = mesh.n_halfedges() + 1;
     std::vector<std::vector<std::int32_t>> loops;
     for (const std::int32_t face : region)
         for (const auto start : mesh.fh_range(Mesh::FaceHandle(face)))
         {
-            if (!border(start) || mesh.property(m_visited, mesh.edge_handle(start)) == 2)
+            if (!border(start) || m_visitedData[mesh.edge_handle(start).idx()] == 2)
                 continue;
             mark(start);
             std::vector<std::int32_t> loop;
@@ -297,11 +304,11 @@ void qnvConvexMeshDecomposer::ResetVisitedMarks(const std::vector<std::int32_t>&
     if (region.size() >= mesh.n_faces() / 50)
     {
         for (const auto e : mesh.edges())
-            mesh.property(m_visited, e) = MeshTool::Decompose;
+            m_visitedData[e.idx()] = MeshTool::Decompose;
         return;
     }
     for (const std::int32_t face : region)
         for (const auto e : mesh.fe_range(Mesh::FaceHandle(face)))
-            mesh.property(m_visited, e) = MeshTool::Decompose;
+            m_visitedData[e.idx()] = MeshTool::Decompose;
 }
 } // namespace Ardeval

@@ -1,12 +1,29 @@
+// OpenMesh's property arrays grow by a copy of a default vector, which g++
+// reports once it is inlined here (clang does not).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <qnArdevalCore/meshcut/qnvMeshToolCutHelpers.h>
 
+#include <qnArdevalCore/meshcut/qnvConvexMeshDecomposer.h>
+#include <qnArdevalCore/meshcut/qnvMeshToolElementMesh.h>
+#include <qnArdevalCore/meshcut/qnvMeshToolFaceMarking.h>
 #include <qnArdevalCore/stock/qnMeshToolSweepBox.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/turning/qnvProfileBoxMaterialTests.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
+
+#include <SolidIntersection/Intersectors/qnvMillingMap.h>
 
 #include <misc/qnNullPointer.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace Ardeval
 {
@@ -18,6 +35,7 @@ namespace
 constexpr const char* kFaceProperty = "<fprop>";
 // Faces marked by the stock test from this share on are decomposed all by direction.
 constexpr double kMarkedShare = 0.2;
+using Frame = qnSweepBBox::Frame;
 
 void Grow(Box& box, const Point& p)
 {
@@ -30,91 +48,136 @@ bool Apart(const Box& a, const Box& b)
     return a.min.x > b.max.x || b.min.x > a.max.x || a.min.y > b.max.y || b.min.y > a.max.y ||
            a.min.z > b.max.z || b.min.z > a.max.z;
 }
-} // namespace
 
-bool MoveMayTouchStock(const qnvMeshToolCacheEntry& entry, const qnvMeshPlacement& start,
-                       const qnvMeshPlacement& end, std::int32_t key, const qnvMeshToolStockQueries& stock,
-                       bool fiveAxis)
+qnvAlignedBox3 ToAligned(const Box& box)
 {
-    if (fiveAxis)
-    {
-        const qnvMeshToolMesh& mesh = *entry.mesh;
-        const Box swept = qnSweepBBox::GetMeshToolSweepBox(mesh.vertices.data(), mesh.vertices.size(),
-                                                           start.ToFrame(), end.ToFrame());
-        return !Apart(swept, stock.GetFieldBox());
-    }
-    Box box;
-    for (const qnvMeshPlacement* p : {&start, &end})
-    {
-        Grow(box, Point(entry.box[0], entry.box[1], entry.box[2]) + p->translation);
-        Grow(box, Point(entry.box[3], entry.box[4], entry.box[5]) + p->translation);
-    }
-    return !stock.IsBoxFreeOfMaterial(box, key);
+    return qnvAlignedBox3(geom::TVector3<float>(box.min.x, box.min.y, box.min.z),
+                          geom::TVector3<float>(box.max.x, box.max.y, box.max.z));
 }
 
-bool PartsMayTouchStock(const qnvMeshToolMesh& mesh, const qnvMeshPlacement& placement,
-                        const qnvMeshToolStockQueries& stock, std::int32_t key)
+bool FacesMayTouchStock(const qnvOpenMesh& mesh, const Frame& at, qnvWorkpiece& stock,
+                        const FieldInterleaving& interleaving)
 {
-    if (stock.ProfileMissesRotationalField(mesh, placement))
-        return false;
-    const std::int32_t edges = static_cast<std::int32_t>(mesh.halfEdgeNext.size());
-    for (const std::int32_t loopStart : mesh.partLoops)
+    for (const auto f : mesh.faces())
     {
-        Box box;
-        // A loop ends at its start or at -1; a bad link ends it too, and the
-        // edge count bounds a loop that never returns.
-        std::int32_t h = loopStart;
-        for (std::int32_t steps = 0; h >= 0 && h < edges && steps <= edges; ++steps)
+        qnvAlignedBox3 box = qnvAlignedBox3::Empty();
+        for (const auto v : mesh.fv_range(f))
         {
-            const std::int32_t v = mesh.halfEdgeVertex[static_cast<std::size_t>(h)];
-            if (v >= 0 && static_cast<std::size_t>(v) < mesh.vertices.size())
-                Grow(box, placement.Place(mesh.vertices[static_cast<std::size_t>(v)]));
-            h = mesh.halfEdgeNext[static_cast<std::size_t>(h)];
-            if (h == loopStart)
-                break;
+            const auto& q = mesh.point(v);
+            const Point p = MATH::Quaternion<float>::Rotate(at.orientation, Point(q[0], q[1], q[2])) + at.position;
+            box.AddPoint(geom::TVector3<float>(p.x, p.y, p.z));
         }
-        if (box.IsInitialized() && !stock.IsBoxFreeOfMaterial(box, key))
+        if (!stock.IsBoxEmpty(box, interleaving))
             return true;
     }
     return false;
 }
 
-bool BuildAxisDecompositions(qnvMeshToolDecompositionServices& services, bool force,
-                             const qnvMeshPlacement& start, const qnvMeshPlacement& end,
-                             bool fullSubtractionDone, bool& decomposeAll, qnvMeshToolCacheEntry& entry)
+template <typename MarkActive>
+bool Decompose(bool force, const Frame& start, const Frame& end, bool fullSubtractionDone, bool& decomposeAll,
+               MillingMapEntry& entry, MarkActive&& markActive)
 {
-    entry.decomposers.clear();
-    services.AddFaceProperty(kFaceProperty);
+    entry.decompositions.clear();
+    if (entry.sweepMesh.IsNull())
+        misc::ThrowNullPointerAccess();
+    qnvOpenMesh& mesh = entry.sweepMesh->mesh;
+    MeshTool::ColorHandle colors;
+    mesh.add_property(colors, kFaceProperty);
     struct Remove
     {
-        qnvMeshToolDecompositionServices& s;
-        ~Remove() { s.RemoveFaceProperty(); }
-    } remove{services};
+        qnvOpenMesh& mesh;
+        MeshTool::ColorHandle& colors;
+        ~Remove() { mesh.remove_property(colors); }
+    } remove{mesh, colors};
     if (force)
     {
-        services.MarkFacesByMoveDirection(start, end);
+        MeshTool::MarkFacesByDirection(mesh, colors, start, end);
         decomposeAll = true;
     }
     else
     {
-        const std::int64_t count = services.MarkFacesTouchingStock();
+        const std::int32_t count = markActive(mesh, colors);
         if (count == 0)
         {
             if (!fullSubtractionDone)
                 return true;
         }
-        else if (static_cast<double>(count) < kMarkedShare * static_cast<double>(services.FaceCount()))
+        else if (static_cast<double>(count) < kMarkedShare * static_cast<double>(mesh.n_faces()))
             decomposeAll = false;
         else
         {
-            services.MarkFacesByMoveDirection(start, end);
+            MeshTool::MarkFacesByDirection(mesh, colors, start, end);
             decomposeAll = true;
         }
     }
-    static const float kAxes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (const auto& axis : kAxes)
-        entry.decomposers.push_back(services.CreateDecomposer(start, end, axis));
+    for (const Point& axis : {Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1)})
+        entry.decompositions.push_back(std::make_shared<qnvConvexMeshDecomposer>(mesh, start, end, axis, colors));
     return false;
+}
+} // namespace
+
+bool MoveMayTouchStock(const MillingMapEntry& entry, const Frame& start, const Frame& end,
+                       const FieldInterleaving& interleaving, qnvWorkpiece& stock, bool fiveAxis)
+{
+    if (fiveAxis)
+    {
+        if (entry.mesh.IsNull())
+            misc::ThrowNullPointerAccess();
+        const qnvOpenMesh& mesh = entry.mesh->mesh;
+        std::vector<Point> vertices;
+        vertices.reserve(mesh.n_vertices());
+        for (const auto v : mesh.vertices())
+        {
+            const auto& p = mesh.point(v);
+            vertices.emplace_back(p[0], p[1], p[2]);
+        }
+        const Box swept = qnSweepBBox::GetMeshToolSweepBox(vertices.data(), vertices.size(), start, end);
+        return swept.IsInitialized() && !Apart(swept, stock.GetFieldBox());
+    }
+    if (entry.boxMin[0] > entry.boxMax[0])
+        return false;
+    Box box;
+    for (const Frame* p : {&start, &end})
+    {
+        Grow(box, Point(entry.boxMin[0], entry.boxMin[1], entry.boxMin[2]) + p->position);
+        Grow(box, Point(entry.boxMax[0], entry.boxMax[1], entry.boxMax[2]) + p->position);
+    }
+    return !stock.IsBoxEmpty(ToAligned(box), interleaving);
+}
+
+bool PartsMayTouchStock(const qnvMeshToolElementMesh& mesh, const Frame& at, qnvExtFieldWorkpiece& stock,
+                        const FieldInterleaving& interleaving)
+{
+    qnvUpdatedRenderable_RotationalFieldInstance& turned = stock.GetRotationalFieldInstance();
+    if (turned.HasField() &&
+        CheckProfileBoxAgainstRotationalField(MeshTool::MeshTurningProfileBox(mesh.mesh, at, turned.GetTurningAxis()),
+                                              turned.GetField()))
+        return false;
+    return FacesMayTouchStock(mesh.mesh, at, stock, interleaving);
+}
+
+bool PartsMayTouchStock(const qnvMeshToolElementMesh& mesh, const Frame& at, qnvFieldWorkpiece& stock,
+                        const FieldInterleaving& interleaving)
+{
+    return FacesMayTouchStock(mesh.mesh, at, stock, interleaving);
+}
+
+bool BuildAxisDecompositions(qnvExtFieldWorkpiece& stock, const FieldInterleaving& interleaving, bool force,
+                             const Frame& start, const Frame& end, bool fullSubtractionDone, bool& decomposeAll,
+                             MillingMapEntry& entry)
+{
+    return Decompose(force, start, end, fullSubtractionDone, decomposeAll, entry,
+                     [&](qnvOpenMesh& mesh, MeshTool::ColorHandle colors)
+                     { return MeshTool::MarkActiveFacesExt(mesh, colors, start, end, stock, interleaving); });
+}
+
+bool BuildAxisDecompositions(qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving, bool force,
+                             const Frame& start, const Frame& end, bool fullSubtractionDone, bool& decomposeAll,
+                             MillingMapEntry& entry)
+{
+    return Decompose(force, start, end, fullSubtractionDone, decomposeAll, entry,
+                     [&](qnvOpenMesh& mesh, MeshTool::ColorHandle colors)
+                     { return MeshTool::MarkActiveFacesField(mesh, colors, start, end, stock, interleaving); });
 }
 
 qnvIndexRange GridIndexRange(float min, float max, const ArdevalUtil::qnFieldCoordinateScaling& axis)

@@ -71,6 +71,7 @@ std::int32_t MarkActive(Mesh& mesh, ColorHandle colors, const Frame& start, cons
 {
     const Point d = end.position - start.position;
     std::int32_t count = 0;
+    auto& colorOf = mesh.property(colors);
     for (const auto f : mesh.faces())
     {
         Point corners[3];
@@ -81,7 +82,7 @@ std::int32_t MarkActive(Mesh& mesh, ColorHandle colors, const Frame& start, cons
             color = Decompose;
             ++count;
         }
-        mesh.property(colors, f) = color;
+        colorOf[f.idx()] = color;
     }
     return count;
 }
@@ -90,10 +91,11 @@ std::int32_t MarkActive(Mesh& mesh, ColorHandle colors, const Frame& start, cons
 void MarkFacesByDirection(qnvOpenMesh& mesh, ColorHandle colors, const Frame& start, const Frame& end)
 {
     const Point d = end.position - start.position;
+    auto& colorOf = mesh.property(colors);
     for (const auto f : mesh.faces())
     {
         Point corners[3];
-        mesh.property(colors, f) = FacesMove(mesh, f, start, d, corners) ? Decompose : LeftOut;
+        colorOf[f.idx()] = FacesMove(mesh, f, start, d, corners) ? Decompose : LeftOut;
     }
 }
 

@@ -23,7 +23,7 @@
 #include <qnArdevalCore/diagnostics/qnvDebugStatistics.h>
 #include <qnArdevalCore/meshcut/IntersectBoxInPlace.h>
 #include <qnArdevalCore/meshcut/qnvConvexMeshDecomposer.h>
-#include <qnArdevalCore/meshcut/qnvMeshToolFaceMarking.h>
+#include <qnArdevalCore/meshcut/qnvMeshToolCutHelpers.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolSweep.h>
 #include <qnArdevalCore/meshcut/qnvMeshVolumeSubtractor.h>
 #include <qnArdevalCore/meshcut/qnvSegmentSubtraction.h>
@@ -89,19 +89,10 @@ namespace
 using Frame = MATH::Frame<float>;
 using Point = cadcam::qnTPoint3d<float>;
 using Box = cadcam::qn3dBoundingBox<float>;
-using Q = MATH::Quaternion<float>;
 using qnvMoveIntersection::Result;
 
 constexpr std::uint32_t kNotWithTolerance = 4u;
 constexpr std::uint32_t kThreeAxisSwept = 64u;
-// From this share of active faces on, the decomposition marks by direction
-// only and stays for the element's next move.
-constexpr double kActiveShare = 0.2;
-
-Point SimulationPlace(const Frame& frame, const Point& p)
-{
-    return Q::Rotate(frame.orientation, p) + frame.position;
-}
 
 qnvAlignedBox3 ToAligned(const Box& box)
 {
@@ -176,84 +167,6 @@ bool IsFiveAxis(const Parameters& p, bool extended)
     if (DebugSettings().m_DebugMoveIntersection.value && DebugSettings().m_ShowDebugMessages.value)
         QNV_LOG_LINE(L"performing5AxisMotion" << L"=" << ((fiveAxis && extended) ? 1 : 0));
     return fiveAxis && extended;
-}
-
-bool MoveMayTouchStock(const MillingMapEntry& entry, const Frame& start, const Frame& end,
-                       const FieldInterleaving& interleaving, qnvWorkpiece& stock, bool fiveAxis)
-{
-    if (fiveAxis)
-    {
-        const qnvAlignedBox3& own = entry.mesh->box;
-        if (own.IsEmpty())
-            return false;
-        Box swept;
-        for (const Frame* f : {&start, &end})
-            for (int c = 0; c < 8; ++c)
-                Widen(swept, SimulationPlace(*f, Point((c & 1) ? own.max.x : own.min.x, (c & 2) ? own.max.y : own.min.y,
-                                             (c & 4) ? own.max.z : own.min.z)));
-        const qnvWorkpiece::Box& field = stock.GetFieldBox();
-        return !(swept.GetMin().x > field.max.x || field.min.x > swept.GetMax().x || swept.GetMin().y > field.max.y ||
-                 field.min.y > swept.GetMax().y || swept.GetMin().z > field.max.z || field.min.z > swept.GetMax().z);
-    }
-    Box box = Translated(entry, start.position);
-    Unite(box, Translated(entry, end.position));
-    return box.IsInitialized() && !stock.IsBoxEmpty(ToAligned(box), interleaving);
-}
-
-bool PartsMayTouchStock(const qnvOpenMesh& mesh, const Frame& at, qnvWorkpiece& stock,
-                        const FieldInterleaving& interleaving)
-{
-    for (const auto f : mesh.faces())
-    {
-        qnvAlignedBox3 box = qnvAlignedBox3::Empty();
-        for (const auto v : mesh.fv_range(f))
-        {
-            const auto& q = mesh.point(v);
-            const Point p = SimulationPlace(at, Point(q[0], q[1], q[2]));
-            box.AddPoint(geom::TVector3<float>(p.x, p.y, p.z));
-        }
-        if (!stock.IsBoxEmpty(box, interleaving))
-            return true;
-    }
-    return false;
-}
-
-bool TurnedMaterialOutOfReach(qnvExtFieldWorkpiece& stock, const qnvOpenMesh& mesh, const Frame& at)
-{
-    auto& turned = stock.GetRotationalFieldInstance();
-    if (!turned.HasField())
-        return false;
-    const auto box = MeshTool::MeshTurningProfileBox(mesh, at, turned.GetTurningAxis());
-    return CheckProfileBoxAgainstRotationalField(box, turned.GetField());
-}
-
-// True: nothing to do. The face colours live only during the call.
-template <typename Mark>
-bool DecomposeForSweep(qnvOpenMesh& mesh, const Frame& start, const Frame& end, bool fullVolumeCut, bool& keep,
-                       MillingMapEntry& entry, Mark&& markActive)
-{
-    entry.decompositions.clear();
-    MeshTool::ColorHandle colors;
-    mesh.add_property(colors);
-    struct Remove
-    {
-        qnvOpenMesh& mesh;
-        MeshTool::ColorHandle& colors;
-        ~Remove() { mesh.remove_property(colors); }
-    } remove{mesh, colors};
-    const std::int32_t active = markActive(colors);
-    if (active == 0 && !fullVolumeCut)
-        return true;
-    if (double(active) >= kActiveShare * double(mesh.n_faces()))
-    {
-        MeshTool::MarkFacesByDirection(mesh, colors, start, end);
-        keep = true;
-    }
-    else
-        keep = false;
-    for (const Point& axis : {Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1)})
-        entry.decompositions.push_back(std::make_shared<qnvConvexMeshDecomposer>(mesh, start, end, axis, colors));
-    return false;
 }
 
 MeshVolumeSubtraction::MoveInfo MoveInfoOf(const Parameters& p)
@@ -416,8 +329,7 @@ Result SimulateExtField(qnvExtFieldWorkpiece& stock, const Parameters& p)
                                         .Get(p.interleaving)
                                         .GetLastCutTracker()
                                         .PositionWasAlreadyCut(p.elementId, p.offset, profile, start, p.toolTolerance);
-            if (!startEmpty && !alreadyCut && !TurnedMaterialOutOfReach(stock, mesh, start) &&
-                PartsMayTouchStock(mesh, start, stock, p.interleaving))
+            if (!startEmpty && !alreadyCut && PartsMayTouchStock(*entry.mesh, start, stock, p.interleaving))
             {
                 qnvProfileTimer timer("MT full volume subtraction");
                 if (SubtractFullVolumeExt(stock, mesh, start, startBox, p))
@@ -451,11 +363,9 @@ Result SimulateExtField(qnvExtFieldWorkpiece& stock, const Parameters& p)
 
     qnvProfileTimer timer("3xMT");
     bool keep = true;
-    qnvOpenMesh& sweep = entry.sweepMesh->mesh;
     {
         qnvProfileTimer decompose("3xMT Decompose");
-        if (DecomposeForSweep(sweep, start, end, fullVolumeCut, keep, entry, [&](MeshTool::ColorHandle colors)
-                              { return MeshTool::MarkActiveFacesExt(sweep, colors, start, end, stock, p.interleaving); }))
+        if (BuildAxisDecompositions(stock, p.interleaving, false, start, end, fullVolumeCut, keep, entry))
         {
             result.flags = markerBit;
             return result;
@@ -488,7 +398,7 @@ Result SimulateField(qnvFieldWorkpiece& stock, const Parameters& p)
         return Result();
     Box running;
     bool fullVolumeCut = false;
-    if (!startEmpty && PartsMayTouchStock(mesh, start, stock, p.interleaving))
+    if (!startEmpty && PartsMayTouchStock(*entry.mesh, start, stock, p.interleaving))
     {
         qnvProfileTimer timer("MT full volume subtraction");
         if (SubtractFullVolumeField(stock, mesh, start, startBox, p))
@@ -499,11 +409,9 @@ Result SimulateField(qnvFieldWorkpiece& stock, const Parameters& p)
     }
     qnvProfileTimer timer("3xMT");
     bool keep = true;
-    qnvOpenMesh& sweep = entry.sweepMesh->mesh;
     {
         qnvProfileTimer decompose("3xMT Decompose");
-        if (DecomposeForSweep(sweep, start, end, fullVolumeCut, keep, entry, [&](MeshTool::ColorHandle colors)
-                              { return MeshTool::MarkActiveFacesField(sweep, colors, start, end, stock, p.interleaving); }))
+        if (BuildAxisDecompositions(stock, p.interleaving, false, start, end, fullVolumeCut, keep, entry))
             return result;
     }
     const auto swept = SweepConvexPiecesField(entry, stock, start, end, p.interleaving, p.removesMaterial,

@@ -101,7 +101,7 @@ Box BoxToWorld(const Box& box, int direction)
 NailBoundsContext::NailBoundsContext(qnvExtFieldWorkpiece& stock, int direction, const FieldInterleaving& interleaving,
                                      const qnvExtFieldRenderUpdateProxy& proxy,
                                      const qnvMoveIntersection::MoveStamp& move, float tolerance)
-    : qnvMeshToolScanParameters(stock, interleaving), m_ext(&stock), m_direction(direction),
+    : m_workpiece(&stock), m_ext(&stock), m_direction(direction),
       m_interleaving(interleaving), m_proxy(proxy), m_move(move), m_tolerance(tolerance), m_bounds(16)
 {
     const qnvListSurface& surface = stock.GetSurface(direction);
@@ -115,7 +115,7 @@ NailBoundsContext::NailBoundsContext(qnvExtFieldWorkpiece& stock, int direction,
 
 NailBoundsContext::NailBoundsContext(qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving,
                                      const qnvMoveIntersection::MoveStamp& move)
-    : qnvMeshToolScanParameters(stock, interleaving), m_field(&stock), m_direction(2), m_interleaving(interleaving),
+    : m_workpiece(&stock), m_field(&stock), m_direction(2), m_interleaving(interleaving),
       m_move(move), m_bounds(16)
 {
     const qnvHeightField2d& field = stock.GetHeightField();
@@ -125,12 +125,6 @@ NailBoundsContext::NailBoundsContext(qnvFieldWorkpiece& stock, const FieldInterl
     m_firstCount = m_first.count;
     m_interleavedCount = m_second.count;
     m_bounds.max_load_factor(1.0f);
-}
-
-void NailBoundsContext::AddNail(std::int32_t column, std::int32_t row, float height, const float (&normal)[3])
-{
-    const std::int32_t h = std::max(1, m_interleaving.divisionCount);
-    AddHit(column, (row - m_interleaving.divisionNumber) / h, height, normal);
 }
 
 void NailBoundsContext::AddHit(std::int32_t i, std::int32_t j, float height, const float (&normal)[3])

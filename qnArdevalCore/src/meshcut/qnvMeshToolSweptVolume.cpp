@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <exception>
 #include <utility>
 
 namespace Ardeval
@@ -405,43 +406,78 @@ void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceM
         return;
     Emitter emit{triangles, qnvEngineDebug::GetInstance()->m_DebugMeshTools.value >= 2};
     const std::size_t faces = mesh.n_faces();
-    std::vector<bool> prismBefore(faces, false);
     const std::vector<ToolFace> tool = GetFaceTriangles(mesh);
-    std::vector<FaceRecord> current, next;
-    BuildRecords(current, tool, faceMask, frames[0], frames[1], prismBefore, stock, turned, divisionCount, tolerance);
-    for (std::size_t k = 0; k + 1 < frames.size(); ++k)
+    const std::size_t subSteps = frames.size() - 1;
+    // The face records of a window of sub-steps are built as tasks, which the
+    // team's other threads take up while they wait for the batch's step loop
+    // (a batch often holds fewer steps than threads); a record's prism flag
+    // before is the previous sub-step's prism flag, set in order below, so
+    // the triangles are those of one sub-step after the other.
+    constexpr std::size_t kWindow = 32;
+    std::vector<std::vector<FaceRecord>> window(std::min(kWindow, subSteps) + 1);
+    std::vector<FaceRecord> none;
+    ResetRecords(none, faces);
+    std::vector<bool> previousPrism(faces, false);
+    for (std::size_t k0 = 0; k0 < subSteps; k0 += kWindow)
     {
-        const bool last = k + 2 == frames.size();
-        if (last)
-            ResetRecords(next, faces);
-        else
-            BuildRecords(next, tool, faceMask, frames[k + 1], frames[k + 2], prismBefore, stock, turned,
-                         divisionCount, tolerance);
-        const std::vector<Region> regions = FindPrismRegions(current, mesh);
-        for (const Region& region : regions)
+        const std::size_t k1 = std::min(subSteps, k0 + kWindow);
+        // Sub-steps k0 ... k1 - 1 and the one after, whose prism flags the end caps read.
+        const std::size_t built = std::min(subSteps, k1 + 1) - k0;
+        std::exception_ptr failure;
+#pragma omp taskloop grainsize(1) default(shared)
+        for (std::size_t w = 0; w < built; ++w)
         {
-            for (const std::int32_t f : region.faces)
+            try
             {
-                const FaceRecord& r = current[static_cast<std::size_t>(f)];
-                const ToolFace& face = tool[static_cast<std::size_t>(f)];
-                if (r.prism != r.prismBefore)
-                    emit.Cap(PlaceFace(face, frames[k]), true);
-                if (last || next[static_cast<std::size_t>(f)].prism != r.prism)
-                    emit.Cap(PlaceFace(face, frames[k + 1]), false);
+                std::vector<bool> unused(faces, false);
+                BuildRecords(window[w], tool, faceMask, frames[k0 + w], frames[k0 + w + 1], unused, stock, turned,
+                             divisionCount, tolerance);
             }
-            for (const std::int32_t h : region.border)
+            catch (...)
             {
-                const auto handle = qnvOpenMesh::HalfedgeHandle(h);
-                const auto& pa = mesh.point(mesh.from_vertex_handle(handle));
-                const auto& pb = mesh.point(mesh.to_vertex_handle(handle));
-                const Point A(pa[0], pa[1], pa[2]), B(pb[0], pb[1], pb[2]);
-                emit.Quad(Place(frames[k], A), Place(frames[k], B), Place(frames[k + 1], A), Place(frames[k + 1], B));
+#pragma omp critical(qnvMeshToolSweptVolumeFailure)
+                if (!failure)
+                    failure = std::current_exception();
             }
         }
-        for (const FaceRecord& r : current)
-            if (!r.skipped && !r.prism)
-                emit.Hull(r.hull);
-        current.swap(next);
+        if (failure)
+            std::rethrow_exception(failure);
+        for (std::size_t k = k0; k < k1; ++k)
+        {
+            std::vector<FaceRecord>& current = window[k - k0];
+            for (std::size_t i = 0; i < faces; ++i)
+            {
+                current[i].prismBefore = previousPrism[i];
+                previousPrism[i] = current[i].prism;
+            }
+            const bool last = k + 1 == subSteps;
+            const std::vector<FaceRecord>& next = last ? none : window[k + 1 - k0];
+            const std::vector<Region> regions = FindPrismRegions(current, mesh);
+            for (const Region& region : regions)
+            {
+                for (const std::int32_t f : region.faces)
+                {
+                    const FaceRecord& r = current[static_cast<std::size_t>(f)];
+                    const ToolFace& face = tool[static_cast<std::size_t>(f)];
+                    if (r.prism != r.prismBefore)
+                        emit.Cap(PlaceFace(face, frames[k]), true);
+                    if (last || next[static_cast<std::size_t>(f)].prism != r.prism)
+                        emit.Cap(PlaceFace(face, frames[k + 1]), false);
+                }
+                for (const std::int32_t h : region.border)
+                {
+                    const auto handle = qnvOpenMesh::HalfedgeHandle(h);
+                    const auto& pa = mesh.point(mesh.from_vertex_handle(handle));
+                    const auto& pb = mesh.point(mesh.to_vertex_handle(handle));
+                    const Point A(pa[0], pa[1], pa[2]), B(pb[0], pb[1], pb[2]);
+                    emit.Quad(Place(frames[k], A), Place(frames[k], B), Place(frames[k + 1], A),
+                              Place(frames[k + 1], B));
+                }
+            }
+            for (const FaceRecord& r : current)
+                if (!r.skipped && !r.prism)
+                    emit.Hull(r.hull);
+        }
     }
 }
 

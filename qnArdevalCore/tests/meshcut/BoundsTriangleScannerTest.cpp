@@ -1,6 +1,12 @@
+// OpenMesh's property arrays grow by a copy of a default vector, which g++
+// reports once it is inlined here (clang does not); this unit compiles alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "Oracles/LatticeTriangleOracle.h"
 
 #include <qnArdevalCore/meshcut/qnvBoundsTriangleScanner.h>
+#include <qnArdevalCore/meshcut/qnvMeshToolSweep.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -32,24 +38,53 @@ struct Nail
     float normal[3];
 };
 
-class Collector : public qnvMeshToolScanParameters
+// The sweep's nail bounds of one scan, read back as the nails it was handed:
+// one triangle hits a nail once, so each nail's lowest and highest hit agree.
+struct Collector
 {
-public:
-    using qnvMeshToolScanParameters::qnvMeshToolScanParameters;
-    void AddNail(std::int32_t column, std::int32_t row, float height, const float (&normal)[3]) override
+    Collector(qnvExtFieldWorkpiece& stock, int direction, const FieldInterleaving& division)
+        : context(stock, direction, division, proxy, qnvMoveIntersection::MoveStamp(), 0.0f)
     {
-        nails.push_back({column, row, height, {normal[0], normal[1], normal[2]}});
+    }
+    Collector(qnvFieldWorkpiece& stock, const FieldInterleaving& division)
+        : context(stock, division, qnvMoveIntersection::MoveStamp())
+    {
+    }
+    // Column and field row of every nail hit, with its height and normal.
+    std::vector<Nail> Nails() const
+    {
+        const FieldInterleaving& d = context.GetRowDivision();
+        std::vector<Nail> nails;
+        for (const auto& item : context.GetBounds())
+        {
+            const NailBounds& b = item.second;
+            EXPECT_EQ(b.min, b.max) << "one hit per nail";
+            const int column = int(item.first / context.GetInterleavedCount());
+            const int row = int(item.first % context.GetInterleavedCount()) * d.divisionCount + d.divisionNumber;
+            nails.push_back({column, row, b.min, {b.normalMin[0], b.normalMin[1], b.normalMin[2]}});
+        }
+        return nails;
     }
     std::vector<std::pair<int, int>> Points() const
     {
         std::vector<std::pair<int, int>> points;
-        for (const Nail& n : nails)
+        for (const Nail& n : Nails())
             points.emplace_back(n.column, n.row);
         std::sort(points.begin(), points.end());
         return points;
     }
-    std::vector<Nail> nails;
+    qnvExtFieldRenderUpdateProxy proxy;
+    NailBoundsContext context;
 };
+
+Collector CollectorOf(qnvExtFieldWorkpiece& stock, int nail, const FieldInterleaving& division)
+{
+    return Collector(stock, nail, division);
+}
+Collector CollectorOf(qnvFieldWorkpiece& stock, int, const FieldInterleaving& division)
+{
+    return Collector(stock, division);
+}
 
 float Along(const P& p, int axis)
 {
@@ -131,15 +166,16 @@ void CheckAgainstOracle(TWorkpiece& stock, const Grid& g, const FieldInterleavin
     {
         const P t[3] = {P(x(random), y(random), z(random)), P(x(random), y(random), z(random)),
                         P(x(random), y(random), z(random))};
-        Collector collector(stock, division);
-        BoundsTriangleScanner<TWorkpiece, TAxis> scanner(collector);
+        Collector collector = CollectorOf(stock, g.nail, division);
+        BoundsTriangleScanner<TWorkpiece, TAxis> scanner(collector.context);
         scanner.SetDirection(up);
         scanner.ScanTriangle(t, normals);
         const std::string where = "nail axis " + std::to_string(g.nail) + ", trial " + std::to_string(trial);
         ASSERT_EQ(collector.Points(), Expected(t, g, division)) << where;
-        for (const Nail& n : collector.nails)
+        const std::vector<Nail> nails = collector.Nails();
+        for (const Nail& n : nails)
             ASSERT_NEAR(n.height, PlaneHeight(t, g, n.column, n.row), 1e-3) << where;
-        covered += collector.nails.size();
+        covered += nails.size();
     }
     // The random triangles reach well into the grid.
     EXPECT_GT(covered, 100u) << "nail axis " << g.nail;
@@ -194,14 +230,15 @@ TEST(BoundsTriangleScanner, NormalAgainstTheDirectionLosesItsNailComponent)
     const P t[3] = {P(3, 2, 0.5f), P(3, 13, 0.5f), P(3, 2, 6.5f)};
     for (const Case& c : cases)
     {
-        Collector collector(f.stock, FieldInterleaving());
-        BoundsTriangleScanner<qnvExtFieldWorkpiece, X> scanner(collector);
+        Collector collector(f.stock, 0, FieldInterleaving());
+        BoundsTriangleScanner<qnvExtFieldWorkpiece, X> scanner(collector.context);
         const float direction[3] = {0.0f, 0.0f, c.direction};
         scanner.SetDirection(direction);
         const P n[3] = {c.worldNormal, c.worldNormal, c.worldNormal};
         scanner.ScanTriangle(t, n);
-        ASSERT_FALSE(collector.nails.empty()) << c.name;
-        for (const Nail& nail : collector.nails)
+        const std::vector<Nail> nails = collector.Nails();
+        ASSERT_FALSE(nails.empty()) << c.name;
+        for (const Nail& nail : nails)
             for (int k = 0; k < 3; ++k)
                 ASSERT_NEAR(nail.normal[k], c.expected[k], 1e-6) << c.name << " component " << k;
     }
@@ -210,16 +247,17 @@ TEST(BoundsTriangleScanner, NormalAgainstTheDirectionLosesItsNailComponent)
 TEST(BoundsTriangleScanner, VertexNormalsAreInterpolatedAsTheyCome)
 {
     ExtFixture f;
-    Collector collector(f.stock, FieldInterleaving());
-    BoundsTriangleScanner<qnvExtFieldWorkpiece, Z> scanner(collector);
+    Collector collector(f.stock, 2, FieldInterleaving());
+    BoundsTriangleScanner<qnvExtFieldWorkpiece, Z> scanner(collector.context);
     const float up[3] = {0.0f, 0.0f, 1.0f};
     scanner.SetDirection(up);
     // Normals tilting from -x to +x along x, not made unit.
     const P t[3] = {P(-1, 2, 1), P(6, 2, 1), P(-1, 13, 1)};
     const P n[3] = {P(-1, 0, 1), P(1, 0, 1), P(-1, 0, 1)};
     scanner.ScanTriangle(t, n);
-    ASSERT_FALSE(collector.nails.empty());
-    for (const Nail& nail : collector.nails)
+    const std::vector<Nail> nails = collector.Nails();
+    ASSERT_FALSE(nails.empty());
+    for (const Nail& nail : nails)
     {
         const double x = -1.0 + 0.5 * nail.column, y = 2.0 + nail.row;
         // Barycentric weight of the second vertex: (x + 1) / 7.
@@ -228,13 +266,14 @@ TEST(BoundsTriangleScanner, VertexNormalsAreInterpolatedAsTheyCome)
         EXPECT_NEAR(nail.normal[1], 0.0, 1e-6);
         EXPECT_NEAR(nail.normal[2], 1.0, 1e-6);
     }
-    Collector flat(f.stock, FieldInterleaving());
-    BoundsTriangleScanner<qnvExtFieldWorkpiece, Z> cancelling(flat);
+    Collector flat(f.stock, 2, FieldInterleaving());
+    BoundsTriangleScanner<qnvExtFieldWorkpiece, Z> cancelling(flat.context);
     cancelling.SetDirection(up);
     const P zero[3] = {P(0, 0, 0), P(0, 0, 0), P(0, 0, 0)};
     cancelling.ScanTriangle(t, zero);
-    ASSERT_FALSE(flat.nails.empty());
-    EXPECT_EQ(flat.nails[0].normal[2], 0.0f) << "a zero normal is kept";
+    const std::vector<Nail> flatNails = flat.Nails();
+    ASSERT_FALSE(flatNails.empty());
+    EXPECT_EQ(flatNails[0].normal[2], 0.0f) << "a zero normal is kept";
 }
 
 TEST(BoundsTriangleScanner, RefusesAWorkpieceOfAnotherTypeAndAMissingDirection)
@@ -243,14 +282,14 @@ TEST(BoundsTriangleScanner, RefusesAWorkpieceOfAnotherTypeAndAMissingDirection)
     qnvFieldWorkpiece field;
     field.Initialize(cadcam::qn3dBoundingBox<float>(P(0, 0, 0), P(4, 4, 4)), 1.0f, false);
     Collector onField(field, FieldInterleaving());
-    EXPECT_THROW((BoundsTriangleScanner<qnvExtFieldWorkpiece, Y>(onField)), misc::qnException);
-    Collector onExt(f.stock, FieldInterleaving());
-    EXPECT_THROW((BoundsTriangleScanner<qnvFieldWorkpiece, Z>(onExt)), misc::qnException);
+    EXPECT_THROW((BoundsTriangleScanner<qnvExtFieldWorkpiece, Y>(onField.context)), misc::qnException);
+    Collector onExt(f.stock, 2, FieldInterleaving());
+    EXPECT_THROW((BoundsTriangleScanner<qnvFieldWorkpiece, Z>(onExt.context)), misc::qnException);
 
-    BoundsTriangleScanner<qnvExtFieldWorkpiece, Z> scanner(onExt);
+    BoundsTriangleScanner<qnvExtFieldWorkpiece, Z> scanner(onExt.context);
     EXPECT_EQ(scanner.GetDirection(), nullptr);
     const P t[3] = {P(0, 2, 1), P(5, 2, 1), P(0, 9, 1)};
     EXPECT_THROW(scanner.ScanTriangle(t, t), misc::qnException);
-    EXPECT_TRUE(onExt.nails.empty());
+    EXPECT_TRUE(onExt.context.GetBounds().empty());
 }
 } // namespace bounds_triangle_scanner_test

@@ -1,9 +1,9 @@
 #pragma once
-// Hands the nails a mesh piece covers along one nail direction to the scan's
-// collector. The scanner works on one list surface of the stock: for the
-// three-direction stock the surface of its axis tag, for the 3-axis stock its
-// nail field; the grid is that surface's column axis and the parameters' row
-// division of its row axis. Triangles and normals come in world coordinates
+// Hands the nails a mesh piece covers along one nail direction to the
+// sweep's nail bounds. The scanner works on one list surface of the
+// context's stock: for the three-direction stock the surface of its axis
+// tag, for the 3-axis stock its nail field; the grid is that surface's
+// column axis and the context's row division of its row axis. Triangles and normals come in world coordinates
 // and are turned into the surface's frame (column axis, row axis, nail axis:
 // y z x for X, z x y for Y, x y z for Z). The scan direction is given in the
 // surface's frame; a nail normal whose nail-axis component opposes the
@@ -15,6 +15,7 @@ namespace Ardeval
 class qnvWorkpiece;
 class qnvExtFieldWorkpiece;
 class qnvFieldWorkpiece;
+class NailBoundsContext;
 
 // Nail-direction tags.
 struct X
@@ -27,28 +28,6 @@ struct Z
 {
 };
 
-// The parameter record of one mesh-piece scan: the row division, the stock
-// and the collector of the covered nails.
-class qnvMeshToolScanParameters
-{
-public:
-    qnvMeshToolScanParameters(qnvWorkpiece& workpiece, const FieldInterleaving& rowDivision)
-        : m_workpiece(&workpiece), m_rowDivision(rowDivision)
-    {
-    }
-    virtual ~qnvMeshToolScanParameters() = default;
-
-    // Column and field row of the surface, height above its offset, normal in its frame.
-    virtual void AddNail(std::int32_t column, std::int32_t row, float height, const float (&normal)[3]) = 0;
-
-    qnvWorkpiece& GetWorkpiece() const { return *m_workpiece; }
-    const FieldInterleaving& GetRowDivision() const { return m_rowDivision; }
-
-private:
-    qnvWorkpiece* m_workpiece;
-    FieldInterleaving m_rowDivision;
-};
-
 // A stock of another type than the scanner's throws misc::qnException
 // "Ardeval::BoundsTriangleScanner: workpiece of wrong type"; scanning before
 // the direction is set throws the null-pointer error.
@@ -56,10 +35,10 @@ template <class TWorkpiece, class TAxis>
 class BoundsTriangleScanner : public qnTriangleToHeightFieldSmoothedRasterizer
 {
 public:
-    explicit BoundsTriangleScanner(qnvMeshToolScanParameters& parameters);
+    explicit BoundsTriangleScanner(NailBoundsContext& context);
     ~BoundsTriangleScanner() override = default;
 
-    // Column, interleaved row; hands the field row to the collector.
+    // Column, interleaved row: one hit of the context's nail.
     void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&normal)[3]) override;
     void AddMinNailAt(std::int32_t, std::int32_t) override {}
     void AddMaxNailAt(std::int32_t, std::int32_t) override {}
@@ -67,7 +46,7 @@ public:
     // Not owned; kept until reset.
     void SetDirection(const float* direction) { m_direction = direction; }
     const float* GetDirection() const { return m_direction; }
-    qnvMeshToolScanParameters& GetParameters() const { return *m_parameters; }
+    NailBoundsContext& GetContext() const { return *m_context; }
 
     // World triangle with world vertex normals.
     void ScanTriangle(const Point (&vertices)[3], const Point (&normals)[3]);
@@ -82,10 +61,10 @@ private:
         Scaling rows;
         float heightOffset;
     };
-    static Grid GridOf(qnvMeshToolScanParameters& parameters);
-    BoundsTriangleScanner(qnvMeshToolScanParameters& parameters, const Grid& grid);
+    static Grid GridOf(NailBoundsContext& context);
+    BoundsTriangleScanner(NailBoundsContext& context, const Grid& grid);
 
-    qnvMeshToolScanParameters* m_parameters;
+    NailBoundsContext* m_context;
     const float* m_direction = nullptr;
 };
 

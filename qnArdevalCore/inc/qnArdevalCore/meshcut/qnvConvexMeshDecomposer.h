@@ -79,6 +79,10 @@ private:
     std::vector<std::vector<std::int32_t>> m_regions;
     std::vector<std::vector<std::vector<std::int32_t>>> m_contours;
     OpenMesh::EPropHandleT<MeshTool::FloodColor> m_visited;
+    // The three properties' arrays, by face or edge index.
+    MeshTool::FloodColor* m_labelData = nullptr;
+    std::int32_t* m_classData = nullptr;
+    MeshTool::FloodColor* m_visitedData = nullptr;
     // n = a x v of the current region growth.
     Point m_spread;
 };

@@ -1,105 +1,50 @@
 #pragma once
 // The quick tests and set-up steps of one mesh-tool move: whether the move or
-// the tool's parts can touch the stock, the three per-axis convex
-// decompositions of the tool mesh, and the grid index ranges of a box for the
-// discrete five-axis cut. The stock and the mesh-tool simulation are reached
-// through the small interfaces below, which those subsystems implement.
+// the tool's faces can touch the stock, the three per-axis convex
+// decompositions of the entry's sweep mesh, and the grid index ranges of a
+// box for the discrete five-axis cut. One form per stock model where they
+// differ: the three-direction stock also asks its rotational field.
+#include <qnArdevalCore/stock/FieldInterleaving.h>
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 #include <qnArdevalCore/stock/qnSweepBBox.h>
 
-#include <misc/qnAutoPointer.h>
-
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 namespace Ardeval
 {
 class qnvListSurface;
+class qnvWorkpiece;
+class qnvExtFieldWorkpiece;
+class qnvFieldWorkpiece;
+struct MillingMapEntry;
+struct qnvMeshToolElementMesh;
 
-// A translation, then a unit rotation; a point is rotated, then moved.
-struct qnvMeshPlacement
-{
-    qnSweepBBox::Point translation;
-    MATH::Quaternion<float> rotation;
-
-    qnSweepBBox::Frame ToFrame() const { return qnSweepBBox::Frame(translation, rotation); }
-    qnSweepBBox::Point Place(const qnSweepBBox::Point& p) const
-    {
-        return MATH::Quaternion<float>::Rotate(rotation, p) + translation;
-    }
-};
-
-// The tool mesh as the helpers read it: vertices, half-edges (their vertex
-// and next links, -1 ending a chain) and the part list of loop starts.
-struct qnvMeshToolMesh
-{
-    std::vector<qnSweepBBox::Point> vertices;
-    std::vector<std::int32_t> halfEdgeVertex;
-    std::vector<std::int32_t> halfEdgeNext;
-    std::vector<std::int32_t> partLoops;
-};
-
-class qnvConvexMeshDecomposer;
-
-// The per tool-element cache record of the mesh-tool simulation.
-struct qnvMeshToolCacheEntry
-{
-    misc::qnAutoPointer<qnvMeshToolMesh> mesh;
-    // Tool box relative to its position: min x, y, z, max x, y, z.
-    float box[6] = {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f};
-    std::vector<std::shared_ptr<qnvConvexMeshDecomposer>> decomposers;
-};
-
-// What the helpers ask of the stock.
-class qnvMeshToolStockQueries
-{
-public:
-    virtual ~qnvMeshToolStockQueries() = default;
-    // [field origin, origin + extent].
-    virtual qnSweepBBox::Box GetFieldBox() const = 0;
-    // True when the box holds no material.
-    virtual bool IsBoxFreeOfMaterial(const qnSweepBBox::Box& box, std::int32_t key) const = 0;
-    // Three-direction stocks with a rotational field: true when the tool's
-    // profile box at the placement cannot meet that field's material.
-    virtual bool ProfileMissesRotationalField(const qnvMeshToolMesh&, const qnvMeshPlacement&) const
-    {
-        return false;
-    }
-};
-
-// What BuildAxisDecompositions asks of the mesh-tool simulation: the tool
-// mesh's temporary face marks and the face tests and decomposer built on them.
-class qnvMeshToolDecompositionServices
-{
-public:
-    virtual ~qnvMeshToolDecompositionServices() = default;
-    virtual std::size_t FaceCount() const = 0;
-    // An integer face property of the given name, sized to the face count.
-    virtual void AddFaceProperty(const char* name) = 0;
-    virtual void RemoveFaceProperty() = 0;
-    // Marks faces that may touch the stock; their count.
-    virtual std::int64_t MarkFacesTouchingStock() = 0;
-    // Marks faces whose placed normal does not point along the move.
-    virtual void MarkFacesByMoveDirection(const qnvMeshPlacement& start, const qnvMeshPlacement& end) = 0;
-    virtual std::shared_ptr<qnvConvexMeshDecomposer>
-    CreateDecomposer(const qnvMeshPlacement& start, const qnvMeshPlacement& end, const float (&axis)[3]) = 0;
-};
-
-// Five-axis: the mesh's swept box against the field box (touching counts);
-// otherwise the entry's box at both positions against the material test.
-// A five-axis move of an entry without mesh throws the null-pointer error.
-bool MoveMayTouchStock(const qnvMeshToolCacheEntry& entry, const qnvMeshPlacement& start,
-                       const qnvMeshPlacement& end, std::int32_t key, const qnvMeshToolStockQueries& stock,
-                       bool fiveAxis);
-// Any part loop's placed box not free of material.
-bool PartsMayTouchStock(const qnvMeshToolMesh& mesh, const qnvMeshPlacement& placement,
-                        const qnvMeshToolStockQueries& stock, std::int32_t key);
-// True: nothing to do. The face property is named "<fprop>" and lives only
-// during the call.
-bool BuildAxisDecompositions(qnvMeshToolDecompositionServices& services, bool force,
-                             const qnvMeshPlacement& start, const qnvMeshPlacement& end,
-                             bool fullSubtractionDone, bool& decomposeAll, qnvMeshToolCacheEntry& entry);
+// Five-axis: the box the entry's tool mesh sweeps between the frames against
+// the stock's field box (touching counts); an entry without mesh throws the
+// null-pointer error. Otherwise the entry's tool box at both positions,
+// united, against the stock's material test of the interleaving.
+bool MoveMayTouchStock(const MillingMapEntry& entry, const qnSweepBBox::Frame& start, const qnSweepBBox::Frame& end,
+                       const FieldInterleaving& interleaving, qnvWorkpiece& stock, bool fiveAxis);
+// Some face of the mesh placed at the frame in a box holding material. On
+// the three-direction stock a rotational field that the mesh's turning
+// profile box misses answers false first.
+bool PartsMayTouchStock(const qnvMeshToolElementMesh& mesh, const qnSweepBBox::Frame& at, qnvExtFieldWorkpiece& stock,
+                        const FieldInterleaving& interleaving);
+bool PartsMayTouchStock(const qnvMeshToolElementMesh& mesh, const qnSweepBBox::Frame& at, qnvFieldWorkpiece& stock,
+                        const FieldInterleaving& interleaving);
+// The entry's decompositions X, Y, Z of its sweep mesh, marked by the faces
+// that meet material (from a fifth of the faces on, and with force, by the
+// move direction alone; decomposeAll then set, below a fifth cleared, with
+// none active left as it was). True: nothing to do (no face active and no
+// full volume cut), no decomposer made. The face property "<fprop>" lives
+// only during the call. An entry without sweep mesh throws the null-pointer
+// error.
+bool BuildAxisDecompositions(qnvExtFieldWorkpiece& stock, const FieldInterleaving& interleaving, bool force,
+                             const qnSweepBBox::Frame& start, const qnSweepBBox::Frame& end, bool fullSubtractionDone,
+                             bool& decomposeAll, MillingMapEntry& entry);
+bool BuildAxisDecompositions(qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving, bool force,
+                             const qnSweepBBox::Frame& start, const qnSweepBBox::Frame& end, bool fullSubtractionDone,
+                             bool& decomposeAll, MillingMapEntry& entry);
 
 struct qnvIndexRange
 {

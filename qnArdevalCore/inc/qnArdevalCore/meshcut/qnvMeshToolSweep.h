@@ -34,7 +34,7 @@ struct NailBounds
 
 // The per-direction state of one sweep: the lowest and highest crossing of
 // every nail of the interleaving's rows, written back region by region.
-class NailBoundsContext final : public qnvMeshToolScanParameters
+class NailBoundsContext final
 {
 public:
     using Box = cadcam::qn3dBoundingBox<float>;
@@ -47,8 +47,8 @@ public:
     NailBoundsContext(qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving,
                       const qnvMoveIntersection::MoveStamp& move);
 
-    void AddNail(std::int32_t column, std::int32_t row, float height, const float (&normal)[3]) override;
-    // First index, interleaved second index.
+    // First index, interleaved second index; the height above the surface's
+    // offset. Keeps the lowest and the highest hit with their normals.
     void AddHit(std::int32_t i, std::int32_t j, float height, const float (&normal)[3]);
     // Removes (cut) or probes every kept interval; whether any nail was
     // touched and the box of all nails touched so far, in the direction's
@@ -58,11 +58,15 @@ public:
     std::pair<bool, Box> WriteBack(bool cut, qnvAbstractNailCallback* callback = nullptr);
     Box GetTouchedBox() const;
 
+    // Key: interleaved second index + first index x interleaved count.
     const std::unordered_map<std::int64_t, NailBounds>& GetBounds() const { return m_bounds; }
+    qnvWorkpiece& GetWorkpiece() const { return *m_workpiece; }
+    const FieldInterleaving& GetRowDivision() const { return m_interleaving; }
     int GetDirection() const { return m_direction; }
     std::int32_t GetInterleavedCount() const { return m_interleavedCount; }
 
 private:
+    qnvWorkpiece* m_workpiece = nullptr;
     qnvExtFieldWorkpiece* m_ext = nullptr;
     qnvFieldWorkpiece* m_field = nullptr;
     int m_direction = 2;
