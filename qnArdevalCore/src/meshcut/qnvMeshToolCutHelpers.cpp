@@ -49,7 +49,7 @@ bool Apart(const Box& a, const Box& b)
            a.min.z > b.max.z || b.min.z > a.max.z;
 }
 
-qnvAlignedBox3 ToAligned(const Box& box)
+qnvAlignedBox3 CutBoxToAligned(const Box& box)
 {
     return qnvAlignedBox3(geom::TVector3<float>(box.min.x, box.min.y, box.min.z),
                           geom::TVector3<float>(box.max.x, box.max.y, box.max.z));
@@ -73,9 +73,9 @@ bool FacesMayTouchStock(const qnvOpenMesh& mesh, const Frame& at, qnvWorkpiece& 
     return false;
 }
 
-template <typename MarkActive>
-bool Decompose(bool force, const Frame& start, const Frame& end, bool fullSubtractionDone, bool& decomposeAll,
-               MillingMapEntry& entry, MarkActive&& markActive)
+template <typename MarkFaces>
+bool DecomposeWhereNeeded(bool force, const Frame& start, const Frame& end, bool fullSubtractionDone, bool& decomposeAll,
+               MillingMapEntry& entry, MarkFaces&& markActive)
 {
     entry.decompositions.clear();
     if (entry.sweepMesh.IsNull())
@@ -142,7 +142,7 @@ bool MoveMayTouchStock(const MillingMapEntry& entry, const Frame& start, const F
         Grow(box, Point(entry.boxMin[0], entry.boxMin[1], entry.boxMin[2]) + p->position);
         Grow(box, Point(entry.boxMax[0], entry.boxMax[1], entry.boxMax[2]) + p->position);
     }
-    return !stock.IsBoxEmpty(ToAligned(box), interleaving);
+    return !stock.IsBoxEmpty(CutBoxToAligned(box), interleaving);
 }
 
 bool PartsMayTouchStock(const qnvMeshToolElementMesh& mesh, const Frame& at, qnvExtFieldWorkpiece& stock,
@@ -166,7 +166,7 @@ bool BuildAxisDecompositions(qnvExtFieldWorkpiece& stock, const FieldInterleavin
                              const Frame& start, const Frame& end, bool fullSubtractionDone, bool& decomposeAll,
                              MillingMapEntry& entry)
 {
-    return Decompose(force, start, end, fullSubtractionDone, decomposeAll, entry,
+    return DecomposeWhereNeeded(force, start, end, fullSubtractionDone, decomposeAll, entry,
                      [&](qnvOpenMesh& mesh, MeshTool::ColorHandle colors)
                      { return MeshTool::MarkActiveFacesExt(mesh, colors, start, end, stock, interleaving); });
 }
@@ -175,7 +175,7 @@ bool BuildAxisDecompositions(qnvFieldWorkpiece& stock, const FieldInterleaving& 
                              const Frame& start, const Frame& end, bool fullSubtractionDone, bool& decomposeAll,
                              MillingMapEntry& entry)
 {
-    return Decompose(force, start, end, fullSubtractionDone, decomposeAll, entry,
+    return DecomposeWhereNeeded(force, start, end, fullSubtractionDone, decomposeAll, entry,
                      [&](qnvOpenMesh& mesh, MeshTool::ColorHandle colors)
                      { return MeshTool::MarkActiveFacesField(mesh, colors, start, end, stock, interleaving); });
 }

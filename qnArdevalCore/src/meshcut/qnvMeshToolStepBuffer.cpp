@@ -47,7 +47,7 @@ Point ToPoint(const V3& v)
     return Point(v.x, v.y, v.z);
 }
 
-Point Place(const Frame& frame, const Point& p)
+Point PlaceInFrame(const Frame& frame, const Point& p)
 {
     return Q::Rotate(frame.orientation, p) + frame.position;
 }
@@ -74,14 +74,14 @@ int DebugLevel()
     return qnvEngineDebug::GetInstance()->m_DebugMeshTools.value;
 }
 
-qnvDebugDrawGroup& DebugGroup()
+qnvDebugDrawGroup& StepBufferDebugGroup()
 {
     return GetDebugDrawGroup(L"meshTools", 0).SetLayer(1);
 }
 
 void DrawWireBox(const qnvBox3& box, float r, float g, float b)
 {
-    DebugGroup().SetColor(r, g, b).SetAlpha(1).SetLineWidth(2).AddBox(box, true);
+    StepBufferDebugGroup().SetColor(r, g, b).SetAlpha(1).SetLineWidth(2).AddBox(box, true);
 }
 
 cadcam::qn3dBoundingBox<float> ToBox(const qnvAlignedBox3& b)
@@ -114,7 +114,7 @@ bool CullPartFaces(const Frame& start, const Frame& end, const qnvMeshToolPart& 
     const Frame back = middle.Inverse();
     const Q atStart = Q::MultiplyNormalized(back.orientation, start.orientation);
     const Q atEnd = Q::MultiplyNormalized(back.orientation, end.orientation);
-    const Point shiftStart = Place(back, start.position), shiftEnd = Place(back, end.position);
+    const Point shiftStart = PlaceInFrame(back, start.position), shiftEnd = PlaceInFrame(back, end.position);
 
     const qnvAlignedBox3 local = part.box.GetAlignedBox();
     const qnvBox3 swept = ToBox3(qnSweepBBox::ComputeOrientedLocalBoxBetweenFrames(
@@ -164,7 +164,7 @@ bool CullPartFaces(const Frame& start, const Frame& end, const qnvMeshToolPart& 
             radius = std::max(radius, std::sqrt(p.Dot(p)));
         }
         const float sagitta = (1.0f - w) * radius;
-        const V3 faceCentre = ToV3(Place(middle, ToPoint(b.GetCenter())));
+        const V3 faceCentre = ToV3(PlaceInFrame(middle, ToPoint(b.GetCenter())));
         const qnvBox3 faceBox(faceCentre, middleAxes.GetColumn(0), middleAxes.GetColumn(1), middleAxes.GetColumn(2),
                               b.GetExtent() + V3(sagitta, sagitta, sagitta));
         if (qnvBox3::TestOverlap(faceBox, target))
@@ -184,7 +184,7 @@ bool CullPartFaces(const Frame& start, const Frame& end, const qnvMeshToolPart& 
             if (debug >= 3)
             {
                 DrawWireBox(target, 0, 1, 0);
-                DebugGroup().SetColor(0, 1, 0).SetAlpha(0.2f).AddBox(target, false);
+                StepBufferDebugGroup().SetColor(0, 1, 0).SetAlpha(0.2f).AddBox(target, false);
             }
         }
         return true;
@@ -260,8 +260,8 @@ std::int32_t ComputeMeshToolStepCount(const Frame& start, const Frame& end, cons
         qnvAlignedBox3 box = qnvAlignedBox3::Empty();
         for (const Frame* f : {&start, &end})
         {
-            box.AddPoint(ToV3(Place(*f, p0)));
-            box.AddPoint(ToV3(Place(*f, p1)));
+            box.AddPoint(ToV3(PlaceInFrame(*f, p0)));
+            box.AddPoint(ToV3(PlaceInFrame(*f, p1)));
         }
         bool material = false;
         for (std::int32_t k = 0; k < interleaving.divisionCount && !material; ++k)
@@ -328,7 +328,7 @@ bool MayBoxTouchRotationalStock(qnvExtFieldWorkpiece& stock, const qnvBox3& box)
     box.ComputeVertices(0, corners);
     Point placed[8];
     for (int k = 0; k < 8; ++k)
-        placed[k] = Place(toTurning, ToPoint(corners[k]));
+        placed[k] = PlaceInFrame(toTurning, ToPoint(corners[k]));
     return MeshToolSweep::MayProfileBoxTouchRotationalField(MeshToolSweep::ProfileBoxOfPoints(placed, 8), 0.0f,
                                                             field);
 }
@@ -426,15 +426,15 @@ bool qnvMeshToolStepBuffer::DetermineStep(qnvExtFieldWorkpiece& stock, MillingMa
         return false;
     if (DebugLevel() > 3)
     {
-        DebugGroup().SetColor(0.7f, 0.7f, 0.7f).SetAlpha(1).SetLineWidth(1);
+        StepBufferDebugGroup().SetColor(0.7f, 0.7f, 0.7f).SetAlpha(1).SetLineWidth(1);
         for (std::size_t f = 0; f < m_faceMask.size(); ++f)
             if (m_faceMask[f])
             {
                 const TriangleWithNormals t = GetTriangleWithNormals(tool.mesh, static_cast<int>(f));
                 Point p[3];
                 for (int k = 0; k < 3; ++k)
-                    p[k] = Place(start, Point(t.corners[k][0], t.corners[k][1], t.corners[k][2]));
-                DebugGroup().AddTriangle(p[0], p[1], p[2]);
+                    p[k] = PlaceInFrame(start, Point(t.corners[k][0], t.corners[k][1], t.corners[k][2]));
+                StepBufferDebugGroup().AddTriangle(p[0], p[1], p[2]);
             }
     }
     qnvMeshToolStep step;
