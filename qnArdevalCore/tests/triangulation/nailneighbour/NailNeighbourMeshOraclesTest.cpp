@@ -349,6 +349,10 @@ public:
 
 // A 2 mm flat-end slot 3 mm deep at 30 degrees to the x axis, ends inside
 // the box: both builders' volumes against the box minus the slot's prism.
+// The nail points of the slot's edges lie on their faces with the faces'
+// normals, so the bend test takes the polygons over the edges as smooth
+// (EdgeSharpening.APolygonAcrossARealEdgeIsSmooth): no feature vertex is
+// inserted there, and both builders give the same volume.
 TEST_F(NailNeighbourMeshOracles, ASlantedSlot)
 {
     ShowDebugMessages();
