@@ -26,7 +26,8 @@
 // thread (TBB's limit) of each stock's narrow-band level set, built once
 // outside the timed region from road B's closed surface (voxel = the nail
 // spacing, three voxels each side). The ratios are printed after the last
-// case.
+// case, with the floor of the linking: the cell healer's passes that the
+// linker makes on every run, alone.
 #if defined(__GNUC__) && !defined(__clang__)
 // OpenMesh's property arrays grow by a copy of a default vector whose
 // components are unset: g++ reports it once the copy is inlined here.
@@ -42,6 +43,7 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/simulation/qnvMoveListView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/tooltrace/SweepDistAdapter.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvEdgeSharpeningDCELTriangulator.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
@@ -316,6 +318,72 @@ void BM_RunTriangulationSweepDist(benchmark::State& state)
     RunSteps(state, Builder::Sweep);
 }
 
+// Every element height and count of the three list surfaces, in order: a
+// heal that changes no nail leaves it equal.
+std::vector<float> NailHeights(const qnvExtFieldWorkpiece& stock)
+{
+    std::vector<float> out;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock.GetSurface(d);
+        for (int i = 0; i < surface.GetCountU(); ++i)
+            for (int j = 0; j < surface.GetCountV(); ++j)
+            {
+                const qnvSurfaceElementList* nail = surface.GetNail(i, j);
+                out.push_back(nail == nullptr ? -1.0f : float(nail->size()));
+                if (nail != nullptr)
+                    for (const qnvSurfaceElement& e : *nail)
+                        out.push_back(e.height);
+            }
+    }
+    return out;
+}
+
+// The floor of the linking: the cell healer's nail pass alone over the
+// sub-volumes whose linking heals (found outside the timed region by linking
+// without healing): those without any nail point heal once, those whose
+// local heal fails heal before their second pass, on every run. Counters:
+// sub-volumes, the healed ones, the empty ones among them, and whether the
+// heals changed any nail of the stock (0 once earlier runs healed it).
+void BM_LinkerHealsAlone(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    qnvExtFieldWorkpiece& stock = Stock(which);
+    ArdevalUtil::qnFieldCoordinateScaling s[3];
+    stock.GetFieldScaling(s[0], s[1], s[2]);
+    const std::vector<RangeI> ranges[3] = {nn::Triangulator::SubVolumeNailRanges(s[0].count),
+                                           nn::Triangulator::SubVolumeNailRanges(s[1].count),
+                                           nn::Triangulator::SubVolumeNailRanges(s[2].count)};
+    std::vector<qnvNailNeighbours::CellRange> healed;
+    std::size_t subVolumes = 0, empty = 0;
+    {
+        qnvNailNeighbours::NailPointLinker linker;
+        for (const RangeI& x : ranges[0])
+            for (const RangeI& y : ranges[1])
+                for (const RangeI& z : ranges[2])
+                {
+                    ++subVolumes;
+                    const qnvNailNeighbours::CellRange box = {x, y, z};
+                    if (qnvNailNeighbours::LinkNailsInSubVolumeWithoutHealing(linker, stock, box, nullptr))
+                        continue;
+                    healed.push_back(box);
+                    empty += linker.references.empty() ? 1u : 0u;
+                }
+    }
+    const std::vector<float> before = NailHeights(stock);
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        for (const qnvNailNeighbours::CellRange& box : healed)
+            qnvNailNeighbours::HealSubVolumeCells(stock, box);
+        Record(std::string("heals ") + Name(which), Seconds(t0, Clock::now()));
+    }
+    state.counters["subvolumes"] = double(subVolumes);
+    state.counters["healed"] = double(healed.size());
+    state.counters["empty"] = double(empty);
+    state.counters["nails_changed"] = NailHeights(stock) == before ? 0.0 : 1.0;
+}
+
 // The floor of the snapping: the library's queries alone, on the calling
 // thread, for every cut vertex of the run's graph and each move of its range
 // (the moves' motions and tools built outside the timed region), nothing
@@ -512,6 +580,9 @@ void BM_Ratios(benchmark::State& state)
         Ratio("  GetMesh / OpenMesh add_face", "GetMesh " + s, "add_face " + s);
         Ratio("  GetMesh / road B GetMesh, 1 thread (goal < 1)", "GetMesh " + s, "road B " + s);
         Ratio("  GetMesh / volumeToMesh, 1 thread (goal < 1)", "GetMesh " + s, "volumeToMesh " + s);
+        Ratio("  floor: linker's heals alone / road B GetMesh, 1 thread", "heals " + s, "road B " + s);
+        Ratio("  floor: linker's heals alone / volumeToMesh, 1 thread", "heals " + s, "volumeToMesh " + s);
+        Ratio("  linker's heals alone / GetMesh", "heals " + s, "GetMesh " + s);
     }
 #if !defined(QN_VOLUME_TO_MESH_PEER)
     std::printf("  OpenVDB volumeToMesh: in the peer binary NailNeighbourPeersBench\n");
@@ -525,6 +596,7 @@ BENCHMARK(BM_RunStepsBasic)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_RunTriangulationEdgeSharpening)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunTriangulationSweepDist)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SnapQueriesAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LinkerHealsAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GetNailNeighbourMeshToSTL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RoadBGetMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 #if defined(QN_VOLUME_TO_MESH_PEER)

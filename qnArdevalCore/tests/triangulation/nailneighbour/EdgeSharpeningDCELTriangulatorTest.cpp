@@ -228,6 +228,53 @@ TEST(EdgeSharpening, TheClassificationFollowsTheNormals)
     }
 }
 
+// A quadrangle around a real edge of a solid, two vertices on each face with
+// that face's normal, as the nail points of a cut edge lie: the bend test
+// sees the same bend from both ends of each crossing edge, so the polygon
+// counts as smooth and no feature vertex is inserted, however sharp the edge.
+// Only a vertex in front of the other face's plane (no solid's edge) makes a
+// feature.
+TEST(EdgeSharpening, APolygonAcrossARealEdgeIsSmooth)
+{
+    const float c = 0.8660254f, s = 0.5f;
+    // Turned by 30 degrees about z, as the walls of a slanted slot.
+    const auto turn = [&](const Vector3f& v) -> Vector3f { return {c * v[0] - s * v[1], s * v[0] + c * v[1], v[2]}; };
+    const Vector3f up{0, 0, 1}, side{1, 0, 0}, inward{-1, 0, 0};
+    struct Row
+    {
+        const char* name;
+        std::vector<Vector3f> positions;
+        std::vector<Vector3f> normals;
+        int kind;
+    };
+    const std::vector<Vector3f> convex = {{0.9f, 0, 1}, {0.9f, 1, 1}, {1, 1, 0.9f}, {1, 0, 0.9f}};
+    const Row rows[] = {
+        {"convex edge of a box", convex, {up, up, side, side}, Components::kSmooth},
+        {"concave edge of a slot floor",
+         {{0.9f, 0, 0}, {0.9f, 1, 0}, {1, 1, 0.1f}, {1, 0, 0.1f}},
+         {up, up, inward, inward},
+         Components::kSmooth},
+        {"convex edge turned by 30 degrees",
+         {turn(convex[0]), turn(convex[1]), turn(convex[2]), turn(convex[3])},
+         {up, up, turn(side), turn(side)},
+         Components::kSmooth},
+        {"side vertices above the top plane",
+         {convex[0], convex[1], {1, 1, 1.1f}, {1, 0, 1.1f}},
+         {up, up, side, side},
+         Components::kSharpEdge},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TriangulatorData td;
+        AddPolygon(td, row.positions, row.normals);
+        EXPECT_EQ(row.kind, qnvEdgeSharpeningDCELTriangulator::ClassifyPolygonFeature(td, {0, 1, 2, 3}));
+        qnvEdgeSharpeningDCELTriangulator t(Parameters());
+        EXPECT_TRUE(t.BuildTriangles(td));
+        EXPECT_EQ(row.kind == Components::kSmooth ? 4 : 5, td.GetNumberOfPoints());
+    }
+}
+
 // Two triangles (a, b, e) and (b, a, f) over the edge a-b.
 struct Diamond
 {

@@ -247,6 +247,67 @@ TEST_F(NailNeighbourMeshOracles, TheBoxStock)
     }
 }
 
+// A gap thinner than a cell inside a box, on Z nails (5, 4) to (5, 8) only
+// or also on (6, 4) to (6, 8), between two lattice planes so that no X or Y
+// nail sees it. On one row of nails both side sections of each gap nail
+// link its two points, each link is an edge, and the polygons on both sides
+// are the same quadrangles in opposite order: the gap's two walls lie on
+// each other, and their edges are in two triangles each way. Two rows wide,
+// the walls are apart and every edge lies in exactly two triangles.
+TEST_F(NailNeighbourMeshOracles, AGapOneNailRowWideMakesTwoSheetsShareItsEdges)
+{
+    const float top = 3.0f, lo = 1.1f, hi = 1.15f;
+    for (const int rows : {1, 2})
+    {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        ShowDebugMessages();
+        const ScopedSetting<bool> snap(&Ardeval::qnvEngineDebug::m_SnapToBorder, true);
+        auto stock = BoxStock(Point(0, 0, 0), Point(3, 3, top), 0.25f);
+        for (int i = 5; i < 5 + rows; ++i)
+            for (int j = 4; j <= 8; ++j)
+            {
+                Ardeval::qnvSurfaceElementList* nail = stock->GetSurface(2).GetNailForWrite(i, j);
+                ASSERT_TRUE(nail != nullptr && nail->size() == 2u);
+                const Ardeval::qnvSurfaceElement entry = nail->front(), exit = nail->back();
+                const float scale = (exit.height - entry.height) / top;
+                Ardeval::qnvSurfaceElement gapExit = exit, gapEntry = entry;
+                gapExit.height = entry.height + lo * scale;
+                gapEntry.height = entry.height + hi * scale;
+                nail->insert(nail->begin() + 1, {gapExit, gapEntry});
+            }
+        for (const Builder builder : {Builder::Basic, Builder::EdgeSharpening})
+        {
+            SCOPED_TRACE(builder == Builder::Basic ? "basic" : "edge-sharpening");
+            const RunResult r = Run(*stock, builder);
+            ASSERT_FALSE(r.mesh.IsNull());
+            EXPECT_FALSE(r.skippedLinks);
+            const MeshCheck check = CheckMesh(*r.mesh);
+            EXPECT_TRUE(check.closed) << check.badEdges << " edges with unequal use each way";
+            EXPECT_GT(check.volume, 0.0);
+            if (rows == 2)
+            {
+                EXPECT_TRUE(check.pinched.empty()) << check.pinched.size() << " shared edges";
+                continue;
+            }
+            // The gap's two walls coincide between its end nails: the three
+            // inner nails' own edges and the four diagonals that split the
+            // walls' quadrangles, each between the gap's two heights in the
+            // nail row's plane.
+            ASSERT_EQ(7u, check.pinched.size());
+            std::size_t vertical = 0;
+            for (const auto& e : check.pinched)
+            {
+                EXPECT_FLOAT_EQ(check.pinched.front().first[0], e.first[0]);
+                EXPECT_FLOAT_EQ(check.pinched.front().first[0], e.second[0]);
+                EXPECT_NEAR(lo + hi, e.first[2] + e.second[2], 1e-4f);
+                EXPECT_NEAR(hi - lo, std::fabs(e.first[2] - e.second[2]), 1e-4f);
+                vertical += e.first[1] == e.second[1] ? 1u : 0u;
+            }
+            EXPECT_EQ(3u, vertical);
+        }
+    }
+}
+
 TEST_F(NailNeighbourMeshOracles, SeededRandomCutsThroughTheFacade)
 {
     struct Row
@@ -288,6 +349,10 @@ public:
 
 // A 2 mm flat-end slot 3 mm deep at 30 degrees to the x axis, ends inside
 // the box: both builders' volumes against the box minus the slot's prism.
+// The nail points of the slot's edges lie on their faces with the faces'
+// normals, so the bend test takes the polygons over the edges as smooth
+// (EdgeSharpening.APolygonAcrossARealEdgeIsSmooth): no feature vertex is
+// inserted there, and both builders give the same volume.
 TEST_F(NailNeighbourMeshOracles, ASlantedSlot)
 {
     ShowDebugMessages();
