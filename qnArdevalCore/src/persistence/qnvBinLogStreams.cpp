@@ -32,6 +32,11 @@ public:
     {
         if (m_file == nullptr)
             throw misc::qnException(0, L"File open failed!");
+        // The snapshot at the head goes out in large writes: written in the
+        // default 4 KB pieces, a file that replaced an older one costs its
+        // file system several times as much to close. Records still leave
+        // at every flush.
+        std::setvbuf(m_file, m_buffer.data(), _IOFBF, m_buffer.size());
     }
     ~PlainFile() override
     {
@@ -61,6 +66,8 @@ private:
     {
         throw misc::qnException(0, L"ArdevalUtil::qnvBinOutputStream::qnvStdBinOfstream::Write: File write failed");
     }
+    // Lives until the file is closed, in the destructor's body at the latest.
+    std::vector<char> m_buffer = std::vector<char>(std::size_t(1) << 20);
     std::FILE* m_file;
 };
 
