@@ -30,6 +30,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
+#include <qnArdevalCore/persistence/qnvBinLogStreams.h>
 
 #include <misc/qnException.h>
 #include <misc/qnMemoryIOStream.h>
@@ -1016,4 +1017,271 @@ void BM_PocketRounds(benchmark::State& state)
     std::remove(floor.c_str());
 }
 BENCHMARK(BM_PocketRounds)->Unit(benchmark::kMillisecond)->Iterations(7);
+} // namespace
+
+namespace
+{
+// The compressed log of the cut 1001 x 1001 stock and its snapshot packed
+// by bzip2 in memory, made once. With QN_OPEN_LOG_DIR set they are kept in
+// that folder and read from there by later runs (a run under callgrind then
+// does not cut the pocket first).
+struct OpenRecordInput
+{
+    std::string log;
+    std::vector<char> packed;
+    unsigned int size = 0;
+    bool kept = false;
+};
+
+std::vector<char> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const OpenRecordInput& OpenInput()
+{
+    static const OpenRecordInput input = []
+    {
+        OpenRecordInput made;
+        const char* dir = std::getenv("QN_OPEN_LOG_DIR");
+        made.kept = dir != nullptr && *dir != '\0';
+        made.log = made.kept ? std::string(dir) + "/open.vlb" : LogPath("open-input");
+        const std::string packedPath = made.kept ? std::string(dir) + "/open.snapshot.bz2" : std::string();
+        if (made.kept)
+        {
+            made.packed = FileBytes(packedPath);
+            std::FILE* log = std::fopen(made.log.c_str(), "rb");
+            if (log != nullptr && made.packed.size() > 4)
+            {
+                std::fclose(log);
+                std::memcpy(&made.size, made.packed.data(), 4);
+                made.packed.erase(made.packed.begin(), made.packed.begin() + 4);
+                return made;
+            }
+        }
+        auto engine = pocketengine::CutPocket("RecordReplayBench", 1);
+        engine->OnSimulationEnded();
+        engine->StartRecord(misc::qnstring(made.log));
+        engine->StopRecord();
+        misc::qnMemoryIOStream memory;
+        memory.SetPageSize(kSnapshotPage);
+        Ardeval::SaveEngineState(*engine, memory);
+        made.size = static_cast<unsigned int>(memory.GetSize());
+        made.packed.resize(made.size + made.size / 100 + 600);
+        unsigned int length = static_cast<unsigned int>(made.packed.size());
+        BZ2_bzBuffToBuffCompress(made.packed.data(), &length, reinterpret_cast<char*>(memory.GetBuffer()), made.size,
+                                 9, 0, 0);
+        made.packed.resize(length);
+        if (made.kept)
+        {
+            std::FILE* out = std::fopen(packedPath.c_str(), "wb");
+            std::fwrite(&made.size, 1, 4, out);
+            std::fwrite(made.packed.data(), 1, made.packed.size(), out);
+            std::fclose(out);
+        }
+        return made;
+    }();
+    return input;
+}
+
+struct OpenInputCleanUp
+{
+    ~OpenInputCleanUp()
+    {
+        // Only a made input's log is removed, and only when one was made.
+        if (made && !OpenInput().kept)
+            std::remove(OpenInput().log.c_str());
+    }
+    bool made = false;
+} g_openInputCleanUp;
+
+const OpenRecordInput& UseOpenInput()
+{
+    g_openInputCleanUp.made = true;
+    return OpenInput();
+}
+
+// The yardstick: bunzip2 of the packed snapshot in memory, then
+// LoadEngineSnapshot from a memory stream of its bytes.
+void YardstickLoad(Ardeval::qnvEngine& target, const OpenRecordInput& input)
+{
+    std::vector<char> unpacked(input.size);
+    unsigned int length = input.size;
+    BZ2_bzBuffToBuffDecompress(unpacked.data(), &length, const_cast<char*>(input.packed.data()),
+                               static_cast<unsigned int>(input.packed.size()), 0, 0);
+    misc::qnMemoryIOStream in;
+    in.SetPageSize(kSnapshotPage);
+    in.Write(reinterpret_cast<const std::uint8_t*>(unpacked.data()), length);
+    in.SetPosition(0);
+    target.LoadEngineSnapshot(in);
+}
+
+// The closed log's content by the count at its head, in one bzip2 read.
+void UnpackLogInto(const std::string& path, misc::qnMemoryIOStream& memory)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::uint8_t head[13] = {};
+    if (file == nullptr || std::fread(head, 1, 13, file) != 13)
+        throw misc::qnException(0, L"no log");
+    std::uint64_t total = 0;
+    for (int k = 0; k < 8; ++k)
+        total |= std::uint64_t(head[5 + k]) << (8 * k);
+    auto* bytes = new std::uint8_t[total];
+    memory.ResetBuffer(bytes, total);
+    int error = BZ_OK;
+    BZFILE* bz = BZ2_bzReadOpen(&error, file, 0, 0, nullptr, 0);
+    const int got = BZ2_bzRead(&error, bz, bytes, int(total));
+    BZ2_bzReadClose(&error, bz);
+    std::fclose(file);
+    if (std::uint64_t(got) != total)
+        throw misc::qnException(0, L"short log");
+}
+
+// The stripped single-thread reader of the same file into the same state:
+// the log's one bzip2 stream read whole, its 10 header bytes ("QNVL", the
+// version, the two flags) passed, the snapshot loaded from memory.
+void FloorLoad(Ardeval::qnvEngine& target, const OpenRecordInput& input)
+{
+    misc::qnMemoryIOStream in;
+    UnpackLogInto(input.log, in);
+    in.SetPosition(10);
+    target.LoadEngineSnapshot(in);
+}
+
+// A memory stream seen through the plain stream interface, of unknown length.
+class PlainInput final : public misc::qnBinInputStream
+{
+public:
+    explicit PlainInput(misc::qnMemoryIOStream& memory) : m_memory(memory) {}
+    void Read(std::uint8_t* buffer, std::uint64_t& length) override { m_memory.Read(buffer, length); }
+
+private:
+    misc::qnMemoryIOStream& m_memory;
+};
+
+// Where OpenRecord's time goes, each part alone on the same input. Mode 0:
+// OpenRecord; 1: the yardstick; 2: the stripped floor; 3: bunzip2 in memory
+// alone; 4: LoadEngineSnapshot from memory alone; 5: the same through the
+// plain stream interface; 6: the log's content through the log reader alone.
+void BM_OpenRecordParts(benchmark::State& state)
+{
+    const OpenRecordInput& input = UseOpenInput();
+    misc::qnMemoryIOStream memory;
+    if (state.range(0) >= 4)
+    {
+        std::vector<char> unpacked(input.size);
+        unsigned int length = input.size;
+        BZ2_bzBuffToBuffDecompress(unpacked.data(), &length, const_cast<char*>(input.packed.data()),
+                                   static_cast<unsigned int>(input.packed.size()), 0, 0);
+        memory.SetPageSize(kSnapshotPage);
+        memory.Write(reinterpret_cast<const std::uint8_t*>(unpacked.data()), length);
+    }
+    Ardeval::qnvEngine target;
+    const int mode = int(state.range(0));
+    for (auto _ : state)
+    {
+        switch (mode)
+        {
+        case 0:
+            target.OpenRecord(misc::qnstring(input.log));
+            state.PauseTiming();
+            target.CloseRecord();
+            state.ResumeTiming();
+            break;
+        case 1:
+            YardstickLoad(target, input);
+            break;
+        case 2:
+            FloorLoad(target, input);
+            break;
+        case 3:
+        {
+            std::vector<char> unpacked(input.size);
+            unsigned int length = input.size;
+            BZ2_bzBuffToBuffDecompress(unpacked.data(), &length, const_cast<char*>(input.packed.data()),
+                                       static_cast<unsigned int>(input.packed.size()), 0, 0);
+            benchmark::DoNotOptimize(length);
+            break;
+        }
+        case 4:
+            memory.SetPosition(0);
+            target.LoadEngineSnapshot(memory);
+            break;
+        case 5:
+        {
+            memory.SetPosition(0);
+            PlainInput in(memory);
+            target.LoadEngineSnapshot(in);
+            break;
+        }
+        default:
+        {
+            ArdevalUtil::qnvBinInputStream in{misc::qnstring(input.log)};
+            std::vector<std::uint8_t> bytes(1 << 16);
+            std::uint64_t total = 0;
+            for (;;)
+            {
+                std::uint64_t length = bytes.size();
+                in.Raw().Read(bytes.data(), length);
+                if (length == 0)
+                    break;
+                total += length;
+            }
+            benchmark::DoNotOptimize(total);
+            break;
+        }
+        }
+    }
+}
+BENCHMARK(BM_OpenRecordParts)->DenseRange(0, 6)->ArgName("mode")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// OpenRecord of the compressed log in rounds beside its yardstick and the
+// stripped single-thread floor, in an order that rotates each round.
+// Counters: the medians of each form's wall time, of ours over each, and of
+// ours over the yardstick by the calling thread's CPU and the process's.
+void BM_OpenRecordRounds(benchmark::State& state)
+{
+    const OpenRecordInput& input = UseOpenInput();
+    Ardeval::qnvEngine target;
+    constexpr int kForms = 3;
+    std::vector<double> overYardstick, overFloor, cpu, processCpu, times[kForms];
+    int round = 0;
+    for (auto _ : state)
+    {
+        double w[kForms] = {}, c[kForms] = {}, p[kForms] = {};
+        for (int k = 0; k < kForms; ++k)
+        {
+            const int form = (k + round) % kForms;
+            const double c0 = ThreadSeconds(), p0 = ProcessSeconds(), t0 = Now();
+            if (form == 0)
+                target.OpenRecord(misc::qnstring(input.log));
+            else if (form == 1)
+                YardstickLoad(target, input);
+            else
+                FloorLoad(target, input);
+            w[form] = Now() - t0;
+            c[form] = ThreadSeconds() - c0;
+            p[form] = ProcessSeconds() - p0;
+            if (form == 0)
+                target.CloseRecord();
+        }
+        ++round;
+        overYardstick.push_back(w[0] / w[1]);
+        overFloor.push_back(w[0] / w[2]);
+        cpu.push_back(c[0] / c[1]);
+        processCpu.push_back(p[0] / p[1]);
+        for (int form = 0; form < kForms; ++form)
+            times[form].push_back(1000.0 * w[form]);
+    }
+    state.counters["ours_ms"] = Median(times[0]);
+    state.counters["yardstick_ms"] = Median(times[1]);
+    state.counters["floor_ms"] = Median(times[2]);
+    state.counters["ours_over_yardstick"] = Median(overYardstick);
+    state.counters["ours_over_floor"] = Median(overFloor);
+    state.counters["thread_cpu_over_yardstick"] = Median(cpu);
+    state.counters["process_cpu_over_yardstick"] = Median(processCpu);
+    state.counters["snapshot_bytes"] = double(input.size);
+}
+BENCHMARK(BM_OpenRecordRounds)->Unit(benchmark::kMillisecond)->Iterations(7);
 } // namespace

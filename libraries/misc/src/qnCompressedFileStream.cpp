@@ -134,6 +134,29 @@ void InflateZlibBlock(const std::vector<std::uint8_t>& compressed, std::uint64_t
 
 // ---------------------------------------------------------------- qnBzip2File
 
+// libbz2's file reader drops what its last call decoded when that call
+// fails, so a cut stream would lose up to a read's worth of bytes before
+// the cut; its stream interface tells exactly what was decoded.
+struct qnBzip2File::Reader
+{
+    static constexpr std::size_t kInput = 1 << 16;
+    Reader() : input(kInput) { std::memset(&stream, 0, sizeof stream); }
+    ~Reader()
+    {
+        if (initialised)
+            BZ2_bzDecompressEnd(&stream);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    bz_stream stream;
+    std::vector<char> input;
+    bool initialised = false;
+    bool fileEnded = false;
+};
+
+qnBzip2File::qnBzip2File() = default;
+
 qnBzip2File::~qnBzip2File()
 {
     try
@@ -152,6 +175,8 @@ void qnBzip2File::Release()
         std::fclose(m_file);
     m_file = nullptr;
     m_bzFile = nullptr;
+    m_reader.reset();
+    m_aheadFailure = nullptr;
     m_mode = ModeClosed;
     m_total = 0;
     m_atEnd = false;
@@ -177,7 +202,9 @@ void qnBzip2File::Open(std::FILE* handle, std::int32_t mode)
             Release();
             FailCompression(L"Couldn't read from the given handle!");
         }
-        m_bzFile = BZ2_bzReadOpen(&error, handle, 0, 0, nullptr, 0);
+        m_reader = std::make_unique<Reader>();
+        error = BZ2_bzDecompressInit(&m_reader->stream, 0, 0);
+        m_reader->initialised = error == BZ_OK;
     }
     else
     {
@@ -202,7 +229,7 @@ void qnBzip2File::Open(std::FILE* handle, std::int32_t mode)
         // budget falls back sooner. The output does not depend on it.
         m_bzFile = BZ2_bzWriteOpen(&error, handle, 9, 0, kWorkFactor);
     }
-    if (error != BZ_OK || m_bzFile == nullptr)
+    if (error != BZ_OK || (m_bzFile == nullptr && m_reader == nullptr))
     {
         Release();
         FailBzip2(error == BZ_OK ? BZ_MEM_ERROR : error);
@@ -216,18 +243,32 @@ void qnBzip2File::Open(std::FILE* handle, std::int32_t mode)
 
 std::uint64_t qnBzip2File::ReadStream(std::uint8_t* buffer, std::uint64_t wanted, std::uint64_t& delivered)
 {
+    Reader& reader = *m_reader;
+    bz_stream& stream = reader.stream;
     while (!m_atEnd && delivered < wanted)
     {
+        if (stream.avail_in == 0 && !reader.fileEnded)
+        {
+            const std::size_t got = std::fread(reader.input.data(), 1, reader.input.size(), m_file);
+            if (got == 0 && std::ferror(m_file) != 0)
+                FailBzip2(BZ_IO_ERROR);
+            reader.fileEnded = got == 0;
+            stream.next_in = reader.input.data();
+            stream.avail_in = static_cast<unsigned int>(got);
+        }
         const std::uint64_t left = wanted - delivered;
-        const int chunk = left > static_cast<std::uint64_t>(kBzipChunk) ? kBzipChunk : static_cast<int>(left);
-        int error = BZ_OK;
-        const int got = BZ2_bzRead(&error, m_bzFile, buffer + delivered, chunk);
-        if (error == BZ_STREAM_END)
+        const unsigned int room = left > static_cast<std::uint64_t>(kBzipChunk) ? static_cast<unsigned int>(kBzipChunk)
+                                                                                : static_cast<unsigned int>(left);
+        stream.next_out = reinterpret_cast<char*>(buffer + delivered);
+        stream.avail_out = room;
+        const int result = BZ2_bzDecompress(&stream);
+        delivered += room - stream.avail_out;
+        if (result == BZ_STREAM_END)
             m_atEnd = true;
-        else if (error != BZ_OK)
-            FailBzip2(error);
-        if (got > 0)
-            delivered += static_cast<std::uint64_t>(got);
+        else if (result != BZ_OK)
+            FailBzip2(result);
+        else if (reader.fileEnded && stream.avail_in == 0 && stream.avail_out > 0)
+            FailBzip2(BZ_UNEXPECTED_EOF);
     }
     return delivered;
 }
@@ -238,8 +279,8 @@ bool qnBzip2File::Read(std::uint8_t* buffer, std::uint64_t& length)
         FailCompression(L"Sequence error!");
     const std::uint64_t wanted = length;
     std::uint64_t delivered = 0;
-    // Readers ask for a few bytes at a time; every BZ2_bzRead call costs a
-    // look at the file's end, so small reads are served from a block read ahead.
+    // Readers ask for a few bytes at a time; every decompression call costs
+    // a look at the file, so small reads are served from a block read ahead.
     while (delivered < wanted)
     {
         if (m_aheadPosition < m_ahead.size())
@@ -249,6 +290,12 @@ bool qnBzip2File::Read(std::uint8_t* buffer, std::uint64_t& length)
             m_aheadPosition += static_cast<std::size_t>(n);
             delivered += n;
             continue;
+        }
+        if (m_aheadFailure)
+        {
+            // Every byte before the damage is out; from here on it fails.
+            length = delivered;
+            std::rethrow_exception(m_aheadFailure);
         }
         if (m_atEnd)
             break;
@@ -274,12 +321,8 @@ bool qnBzip2File::Read(std::uint8_t* buffer, std::uint64_t& length)
         }
         catch (...)
         {
-            // What came before the damage is still handed out.
-            const std::uint64_t n = std::min<std::uint64_t>(wanted - delivered, got);
-            std::memcpy(buffer + delivered, m_ahead.data(), static_cast<std::size_t>(n));
-            length = delivered + n;
-            m_ahead.clear();
-            throw;
+            // What came before the damage is still handed out, then the failure.
+            m_aheadFailure = std::current_exception();
         }
         m_ahead.resize(static_cast<std::size_t>(got));
     }
@@ -314,7 +357,6 @@ void qnBzip2File::Close()
     int error = BZ_OK;
     if (mode == ModeRead)
     {
-        BZ2_bzReadClose(&error, m_bzFile);
         Release();
         return; // a reader has nothing left to lose
     }
@@ -677,7 +719,136 @@ void qnCompressedOutputFileStream::Close()
 
 // ---------------------------------------------------------------- input
 
-qnCompressedInputFileStream::qnCompressedInputFileStream(const misc::qnstring& fileName)
+// A thread takes the bzip2 stream chunk by chunk into a bounded queue, so
+// its decompression runs beside the reader's parsing. A chunk carries the
+// bytes the stream gave before it failed or ended, then the failure or the
+// end, so the reader meets them where a direct read would.
+class qnCompressedInputFileStream::BackgroundInflate
+{
+public:
+    explicit BackgroundInflate(qnBzip2File& file) : m_file(file)
+    {
+        m_worker = std::thread([this] { Run(); });
+    }
+    ~BackgroundInflate()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_room.notify_one();
+        m_worker.join();
+    }
+    BackgroundInflate(const BackgroundInflate&) = delete;
+    BackgroundInflate& operator=(const BackgroundInflate&) = delete;
+
+    void Read(std::uint8_t* buffer, std::uint64_t& length)
+    {
+        const std::uint64_t wanted = length;
+        std::uint64_t delivered = 0;
+        while (delivered < wanted)
+        {
+            if (m_at < m_current.size)
+            {
+                const std::size_t n =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(wanted - delivered, m_current.size - m_at));
+                std::memcpy(buffer + delivered, m_current.bytes.data() + m_at, n);
+                m_at += n;
+                delivered += n;
+                continue;
+            }
+            if (m_current.failure)
+            {
+                // Failed it stays, as the stream itself does.
+                length = delivered;
+                std::rethrow_exception(m_current.failure);
+            }
+            if (m_current.last)
+                break;
+            Next();
+        }
+        length = delivered;
+    }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t(1) << 18;
+    static constexpr std::size_t kMaxQueued = 8;
+    struct Chunk
+    {
+        std::vector<std::uint8_t> bytes;
+        std::size_t size = 0;
+        std::exception_ptr failure;
+        bool last = false;
+    };
+
+    // The spent chunk's buffer goes back for reuse.
+    void Next()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [this] { return !m_queue.empty(); });
+        if (!m_current.bytes.empty())
+            m_spare.push_back(std::move(m_current.bytes));
+        m_current = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_at = 0;
+        lock.unlock();
+        m_room.notify_one();
+    }
+    void Run()
+    {
+        for (;;)
+        {
+            Chunk chunk;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_room.wait(lock, [this] { return m_queue.size() < kMaxQueued || m_stopping; });
+                if (m_stopping)
+                    return;
+                if (!m_spare.empty())
+                {
+                    chunk.bytes = std::move(m_spare.back());
+                    m_spare.pop_back();
+                }
+            }
+            std::uint64_t got = 0;
+            try
+            {
+                chunk.bytes.resize(kChunk);
+                got = kChunk;
+                // Short only at the stream's end.
+                chunk.last = !m_file.Read(chunk.bytes.data(), got) || got < kChunk;
+            }
+            catch (...)
+            {
+                chunk.failure = std::current_exception();
+                chunk.last = true;
+            }
+            chunk.size = static_cast<std::size_t>(std::min<std::uint64_t>(got, chunk.bytes.size()));
+            const bool last = chunk.last;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_queue.push_back(std::move(chunk));
+            }
+            m_ready.notify_one();
+            if (last)
+                return;
+        }
+    }
+
+    qnBzip2File& m_file;
+    // The reader's chunk, outside the lock.
+    Chunk m_current;
+    std::size_t m_at = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    std::deque<Chunk> m_queue;
+    std::vector<std::vector<std::uint8_t>> m_spare;
+    bool m_stopping = false;
+    std::thread m_worker;
+};
+
+qnCompressedInputFileStream::qnCompressedInputFileStream(const misc::qnstring& fileName, bool background)
 {
     std::FILE* file = misc::OpenFileForName(fileName, "rb");
     if (file == nullptr)
@@ -708,6 +879,8 @@ qnCompressedInputFileStream::qnCompressedInputFileStream(const misc::qnstring& f
         std::memcmp(marker, "BZIP2", 5) != 0)
         ::fseeko(file, start, SEEK_SET);
     m_bzip2.Open(file, qnBzip2File::ModeRead); // owns the handle, also on failure
+    if (background)
+        m_inflate = std::make_unique<BackgroundInflate>(m_bzip2);
 }
 
 void qnCompressedInputFileStream::ReadZlib(std::FILE* file)
@@ -739,6 +912,11 @@ qnCompressedInputFileStream::~qnCompressedInputFileStream() = default;
 
 void qnCompressedInputFileStream::Read(std::uint8_t* buffer, std::uint64_t& length)
 {
+    if (m_inflate)
+    {
+        m_inflate->Read(buffer, length);
+        return;
+    }
     if (!m_zlib)
     {
         m_bzip2.Read(buffer, length);

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace compressed_file_stream_test
 {
@@ -303,6 +305,98 @@ TEST_F(CompressedTest, Bzip2FedInTheBackgroundWritesTheSameBytes)
     std::uint64_t length = back.size();
     in.Read(back.data(), length);
     EXPECT_TRUE(content == back);
+}
+
+namespace
+{
+// Everything a reader gets in reads of the given sizes, in turn, up to the
+// end or a failure, and the failure's text.
+struct ReadOut
+{
+    Bytes bytes;
+    std::wstring failure = L"<no exception>";
+};
+
+ReadOut ReadInPieces(qnCompressedInputFileStream& in, const std::vector<std::size_t>& pieces)
+{
+    ReadOut out;
+    for (std::size_t k = 0;; ++k)
+    {
+        const std::size_t want = pieces[k % pieces.size()];
+        Bytes piece(want);
+        std::uint64_t length = want;
+        try
+        {
+            in.Read(piece.data(), length);
+        }
+        catch (const misc::qnException& e)
+        {
+            out.bytes.insert(out.bytes.end(), piece.begin(), piece.begin() + std::ptrdiff_t(length));
+            out.failure = e.GetMessage();
+            return out;
+        }
+        out.bytes.insert(out.bytes.end(), piece.begin(), piece.begin() + std::ptrdiff_t(length));
+        if (length < want)
+            return out;
+    }
+}
+} // namespace
+
+// Decompressed on its own thread the stream gives the reader what a direct
+// read gives, whatever the read sizes: all bytes over several bzip2 blocks
+// and the end, or, for a file cut inside its second block, every byte of
+// the first block (the same count for every read size) and then the
+// failure, which stays.
+TEST_F(CompressedTest, Bzip2DecompressedInTheBackgroundReadsWhatADirectReadGives)
+{
+    Bytes content = misctest::PatternBytes(1500000, 19);
+    for (std::size_t k = 0; k < 2000000; ++k)
+        content.push_back(static_cast<std::uint8_t>(k % 70000 < 60000 ? 0 : k % 11));
+    WriteBzip2("whole.bin", content, true);
+    Bytes cut = misctest::ReadBytes(folder.Path("whole.bin"));
+    cut.resize(cut.size() * 3 / 4);
+    misctest::WriteBytes(folder.Path("cut.bin"), cut);
+    const std::vector<std::vector<std::size_t>> readSizes = {
+        {1, 7, 300, 65536, 4, 300000, 3}, {1 << 18}, {4}, {5000000}};
+    std::vector<std::size_t> cutCounts;
+    for (const char* name : {"whole.bin", "cut.bin"})
+        for (const std::vector<std::size_t>& pieces : readSizes)
+        {
+            SCOPED_TRACE(std::string(name) + ", first piece " + std::to_string(pieces[0]));
+            qnCompressedInputFileStream direct(folder.WPath(name));
+            qnCompressedInputFileStream background(folder.WPath(name), true);
+            const ReadOut expected = ReadInPieces(direct, pieces);
+            const ReadOut got = ReadInPieces(background, pieces);
+            EXPECT_EQ(expected.failure, got.failure);
+            EXPECT_EQ(expected.bytes.size(), got.bytes.size());
+            EXPECT_TRUE(expected.bytes == got.bytes);
+            std::uint8_t more[4];
+            std::uint64_t length = 4;
+            if (std::string(name) == "whole.bin")
+            {
+                EXPECT_EQ(L"<no exception>", got.failure);
+                EXPECT_TRUE(content == got.bytes);
+                EXPECT_EQ(L"<no exception>", MessageOf([&] { background.Read(more, length); }));
+                EXPECT_EQ(0u, length) << "the end stays the end";
+            }
+            else
+            {
+                EXPECT_EQ(L"Unexpected EOF!", got.failure);
+                cutCounts.push_back(got.bytes.size());
+                // bzip2's first block: 900,000 bytes less its run-length coding's gains.
+                EXPECT_LT(890000u, got.bytes.size());
+                EXPECT_EQ(cutCounts.front(), got.bytes.size());
+                EXPECT_TRUE(std::equal(got.bytes.begin(), got.bytes.end(), content.begin()));
+                EXPECT_EQ(L"Unexpected EOF!", MessageOf([&] { background.Read(more, length); }));
+                EXPECT_EQ(0u, length);
+            }
+        }
+    // A reader that stops early lets go of a thread still ahead of it.
+    qnCompressedInputFileStream early(folder.WPath("whole.bin"), true);
+    std::uint8_t first[10];
+    std::uint64_t length = 10;
+    early.Read(first, length);
+    EXPECT_TRUE(std::equal(first, first + 10, content.begin()));
 }
 
 // The stream after the 8-byte total is what libbz2 makes of the content at

@@ -1,5 +1,6 @@
 #include <qnArdevalCore/persistence/qnvBinLogStreams.h>
 
+#include <misc/qnBufferedInputStream.h>
 #include <misc/qnCompressedFileStream.h>
 #include <misc/qnException.h>
 #include <misc/qnStdStreams.h>
@@ -31,6 +32,11 @@ public:
     {
         if (m_file == nullptr)
             throw misc::qnException(0, L"File open failed!");
+        // The snapshot at the head goes out in large writes: written in the
+        // default 4 KB pieces, a file that replaced an older one costs its
+        // file system several times as much to close. Records still leave
+        // at every flush.
+        std::setvbuf(m_file, m_buffer.data(), _IOFBF, m_buffer.size());
     }
     ~PlainFile() override
     {
@@ -60,15 +66,18 @@ private:
     {
         throw misc::qnException(0, L"ArdevalUtil::qnvBinOutputStream::qnvStdBinOfstream::Write: File write failed");
     }
+    // Lives until the file is closed, in the destructor's body at the latest.
+    std::vector<char> m_buffer = std::vector<char>(std::size_t(1) << 20);
     std::FILE* m_file;
 };
 
 // Counts the content bytes delivered, for the replay's positions. The
 // readers take a few bytes at a time (one value each); they are served from
-// a block read ahead, so each costs one call and a copy, not a walk down
-// the decompressing streams. A failure of the source while reading ahead
-// reaches the reader only once it wants bytes past those delivered before it.
-class CountedInput final : public misc::qnBinInputStream
+// a block read ahead, so each costs a copy out of the block (without a call
+// for the basic-type reader), not a walk down the decompressing streams. A
+// failure of the source while reading ahead reaches the reader only once it
+// wants bytes past those delivered before it.
+class CountedInput final : public misc::qnBufferedInputStream
 {
 public:
     // Unbuffered for a source that refuses a read longer than what it holds.
@@ -83,23 +92,18 @@ public:
             PassThrough(buffer, length);
             return;
         }
-        if (length <= m_end - m_begin)
-        {
-            std::memcpy(buffer, m_block.data() + m_begin, static_cast<std::size_t>(length));
-            m_begin += static_cast<std::size_t>(length);
-            m_count += length;
+        if (ReadWhole(buffer, length))
             return;
-        }
         const std::uint64_t wanted = length;
         std::uint64_t delivered = 0;
         while (delivered < wanted)
         {
-            if (m_begin < m_end)
+            if (m_next < m_end)
             {
                 const std::size_t n =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(wanted - delivered, m_end - m_begin));
-                std::memcpy(buffer + delivered, m_block.data() + m_begin, n);
-                m_begin += n;
+                    static_cast<std::size_t>(std::min<std::uint64_t>(wanted - delivered, Buffered()));
+                std::memcpy(buffer + delivered, m_next, n);
+                m_next += n;
                 delivered += n;
                 continue;
             }
@@ -113,7 +117,6 @@ public:
             if (m_failure)
             {
                 length = delivered;
-                m_count += delivered;
                 std::exception_ptr failure = m_failure;
                 m_failure = nullptr;
                 std::rethrow_exception(failure);
@@ -133,12 +136,13 @@ public:
                 got = got < asked ? got : 0;
                 m_failure = std::current_exception();
             }
+            m_taken += got;
             if (direct)
                 delivered += got;
             else
             {
-                m_begin = 0;
-                m_end = static_cast<std::size_t>(got);
+                m_next = m_block.data();
+                m_end = m_next + got;
             }
             // Nothing from the source, and no failure: its end.
             if (got == 0 && !m_failure)
@@ -146,16 +150,16 @@ public:
             m_sourceShort = got < asked && !m_failure;
         }
         length = delivered;
-        m_count += delivered;
     }
     std::uint64_t GetRemainingBytes() override
     {
         const std::uint64_t source = m_source.GetRemainingBytes();
-        return source == kUnknownRemaining ? source : source + (m_end - m_begin);
+        return source == kUnknownRemaining ? source : source + Buffered();
     }
-    std::uint64_t Count() const { return m_count; }
+    std::uint64_t Count() const { return m_taken - Buffered(); }
 
 private:
+    std::uint64_t Buffered() const { return static_cast<std::uint64_t>(m_end - m_next); }
     void PassThrough(std::uint8_t* buffer, std::uint64_t& length)
     {
         const std::uint64_t wanted = length;
@@ -167,20 +171,19 @@ private:
         {
             // A failed read may still have delivered a part.
             if (length < wanted)
-                m_count += length;
+                m_taken += length;
             throw;
         }
-        m_count += length;
+        m_taken += length;
     }
 
     static constexpr std::size_t kBlock = std::size_t(1) << 16;
     misc::qnBinInputStream& m_source;
     std::vector<std::uint8_t> m_block;
-    std::size_t m_begin = 0;
-    std::size_t m_end = 0;
     std::exception_ptr m_failure;
     bool m_sourceShort = false;
-    std::uint64_t m_count = 0;
+    // Bytes taken from the source: delivered, or waiting in the block.
+    std::uint64_t m_taken = 0;
 };
 
 std::string FirstBytes(const misc::qnstring& fileName, std::size_t count)
@@ -286,7 +289,8 @@ void qnvBinOutputStream::Close()
 qnvBinInputStream::qnvBinInputStream(const misc::qnstring& fileName)
 {
     if (IsZlibFile(fileName) || IsBzip2File(fileName))
-        m_stream = std::make_unique<pack::qnCompressedInputFileStream>(fileName);
+        // Decompressed beside the reader's parsing, as the writer compresses.
+        m_stream = std::make_unique<pack::qnCompressedInputFileStream>(fileName, true);
     else
         m_stream = std::make_unique<misc::qnStdInputStream>(fileName);
     // The inflated zlib block refuses reads past its end, so it is read as asked.

@@ -11,6 +11,7 @@
 #include <misc/qnException.h>
 #include <misc/qnStdStreams.h>
 
+#include <bzlib.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -170,8 +171,30 @@ TEST(BinLogInput, ReadsAsTheFileStreamDoesAndCountsWhatItDelivered)
     }
 }
 
+// How many content bytes libbz2 itself decodes from a cut file's stream
+// (after "BZIP2" and the count) when given all of it at once.
+std::uint64_t DecodableBytes(const Bytes& file, std::size_t limit)
+{
+    bz_stream stream{};
+    if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK)
+        return 0;
+    std::vector<char> input(file.begin() + 13, file.end());
+    std::vector<char> output(limit);
+    stream.next_in = input.data();
+    stream.avail_in = static_cast<unsigned int>(input.size());
+    stream.next_out = output.data();
+    stream.avail_out = static_cast<unsigned int>(output.size());
+    while (BZ2_bzDecompress(&stream) == BZ_OK && stream.avail_in > 0 && stream.avail_out > 0)
+    {
+    }
+    const std::uint64_t decoded = stream.total_out_lo32;
+    BZ2_bzDecompressEnd(&stream);
+    return decoded;
+}
+
 // A compressed log cut short: the bytes before the damage arrive in order,
-// then the read past them fails, counted up to what it delivered.
+// every one that libbz2 can decode before the cut, whatever the read
+// sizes; then the read past them fails, counted up to what it delivered.
 TEST(BinLogInput, ACutCompressedLogDeliversWhatCameBeforeTheCutThenFails)
 {
     const std::string path = recordingtest::TempLogPath("bin_log_cut");
@@ -183,20 +206,27 @@ TEST(BinLogInput, ACutCompressedLogDeliversWhatCameBeforeTheCutThenFails)
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     }
-    ArdevalUtil::qnvBinInputStream log{misc::qnstring(path)};
-    Bytes delivered;
-    bool threw = false;
-    for (std::size_t k = 0; !threw && k < 1000000; ++k)
+    const std::uint64_t decodable = DecodableBytes(file, content.size() + 2 * kHead);
+    ASSERT_LT(0u, decodable);
+    for (const std::size_t big : {std::size_t(7), std::size_t(100000), std::size_t(3000000)})
     {
-        const Outcome ours = ReadOnce(log.Raw(), k % 3 == 0 ? 4 : 7);
-        delivered.insert(delivered.end(), ours.bytes.begin(), ours.bytes.end());
-        threw = ours.threw;
-        ASSERT_TRUE(threw || ours.bytes.size() > 0) << "a read without bytes and without a failure";
+        SCOPED_TRACE("reads of 4 and " + std::to_string(big));
+        ArdevalUtil::qnvBinInputStream log{misc::qnstring(path)};
+        Bytes delivered;
+        bool threw = false;
+        for (std::size_t k = 0; !threw && k < 1000000; ++k)
+        {
+            const Outcome ours = ReadOnce(log.Raw(), k % 3 == 0 ? 4 : big);
+            delivered.insert(delivered.end(), ours.bytes.begin(), ours.bytes.end());
+            threw = ours.threw;
+            ASSERT_TRUE(threw || ours.bytes.size() > 0) << "a read without bytes and without a failure";
+        }
+        EXPECT_TRUE(threw);
+        EXPECT_LT(delivered.size(), content.size());
+        EXPECT_EQ(decodable, kHead + delivered.size());
+        EXPECT_TRUE(Bytes(content.begin(), content.begin() + std::ptrdiff_t(delivered.size())) == delivered);
+        EXPECT_EQ(kHead + delivered.size(), log.GetContentPosition());
     }
-    EXPECT_TRUE(threw);
-    EXPECT_LT(delivered.size(), content.size());
-    EXPECT_TRUE(Bytes(content.begin(), content.begin() + std::ptrdiff_t(delivered.size())) == delivered);
-    EXPECT_EQ(kHead + delivered.size(), log.GetContentPosition());
     std::remove(path.c_str());
 }
 } // namespace bin_log_input_test

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -28,7 +29,7 @@ public:
         ModeClosed = 2
     };
 
-    qnBzip2File() = default;
+    qnBzip2File();
     // Closes an open file; failures are only logged.
     ~qnBzip2File();
     qnBzip2File(const qnBzip2File&) = delete;
@@ -46,19 +47,26 @@ public:
     std::uint64_t GetTotal() const { return m_total; }
 
 private:
+    struct Reader;
+
     void Release();
     // Straight from the bzip2 stream into the buffer until `wanted` or the
-    // end; `delivered` counts on, also when a failure is thrown.
+    // end; `delivered` counts on, also when a failure is thrown, so every
+    // byte decoded before damage or a cut reaches the reader.
     std::uint64_t ReadStream(std::uint8_t* buffer, std::uint64_t wanted, std::uint64_t& delivered);
 
     std::int64_t m_totalOffset = 0;
     std::FILE* m_file = nullptr;
+    // The writer's libbz2 file; a reader decompresses with its own stream.
     void* m_bzFile = nullptr;
+    std::unique_ptr<Reader> m_reader;
     std::int32_t m_mode = ModeClosed;
     std::uint64_t m_total = 0;
     bool m_atEnd = false;
     std::vector<std::uint8_t> m_ahead;
     std::size_t m_aheadPosition = 0;
+    // The failure met while reading ahead, thrown once the bytes before it are out.
+    std::exception_ptr m_aheadFailure;
 };
 
 class qnCompressedOutputFileStream : public misc::qnBinOutputStream
@@ -109,7 +117,11 @@ private:
 class qnCompressedInputFileStream : public misc::qnBinInputStream
 {
 public:
-    explicit qnCompressedInputFileStream(const misc::qnstring& fileName);
+    // With `background` a bzip2 stream is decompressed on a thread of its
+    // own a bounded number of chunks ahead of the reader (the same bytes);
+    // a failure there reaches the reader after every byte before it, as it
+    // would reading directly.
+    explicit qnCompressedInputFileStream(const misc::qnstring& fileName, bool background = false);
     ~qnCompressedInputFileStream() override;
     qnCompressedInputFileStream(const qnCompressedInputFileStream&) = delete;
     qnCompressedInputFileStream& operator=(const qnCompressedInputFileStream&) = delete;
@@ -119,6 +131,8 @@ public:
     bool IsZlib() const { return m_zlib; }
 
 private:
+    class BackgroundInflate;
+
     void ReadZlib(std::FILE* file);
 
     bool m_zlib = false;
@@ -126,5 +140,7 @@ private:
     std::uint64_t m_size = 0;
     std::uint64_t m_position = 0;
     qnBzip2File m_bzip2;
+    // Declared after the file it reads, so it stops first.
+    std::unique_ptr<BackgroundInflate> m_inflate;
 };
 } // namespace pack

@@ -23,6 +23,7 @@
 namespace misc
 {
 class qnMemoryIOStream;
+class qnBufferedInputStream;
 // Bytes gathered for one stream, handed on in pieces of at most kSize
 // (longer writes pass straight through after what is gathered).
 class qnOutputBuffer final : public qnBinOutputStream
@@ -144,9 +145,10 @@ private:
     template <typename U> U ReadBits();
 
     qnBinInputStream* m_stream;
-    // The stream when it is a plain memory stream: values are copied out of
-    // its buffer without a call per value.
+    // The stream when it is a plain memory stream, or one that reads ahead
+    // into a block: values are copied out of its bytes without a call per value.
     qnMemoryIOStream* m_memory;
+    qnBufferedInputStream* m_buffered;
 };
 
 // How many elements of `elementSize` bytes a reader may reserve for a count

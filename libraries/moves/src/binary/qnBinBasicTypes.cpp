@@ -1,5 +1,6 @@
 #include "moves/qnBinBasicTypes.h"
 
+#include <misc/qnBufferedInputStream.h>
 #include <misc/qnMemoryIOStream.h>
 #include <misc/qnmiscException.h>
 #include <platform/CodePage.h>
@@ -242,13 +243,15 @@ qnBIBasicTypes::qnBIBasicTypes(qnBinInputStream* stream, bool compactValues, boo
                                bool sizes64Bit)
     : compact(compactValues), wideChars(wideCharacters), sizes64(sizes64Bit), m_stream(stream),
       m_memory(stream != nullptr && typeid(*stream) == typeid(qnMemoryIOStream) ? static_cast<qnMemoryIOStream*>(stream)
-                                                                                 : nullptr)
+                                                                                 : nullptr),
+      m_buffered(dynamic_cast<qnBufferedInputStream*>(stream))
 {
 }
 
 void qnBIBasicTypes::ReadRaw(std::uint8_t* bytes, std::uint64_t count)
 {
-    if (m_memory != nullptr && m_memory->ReadWhole(bytes, count))
+    if (m_memory != nullptr ? m_memory->ReadWhole(bytes, count)
+                            : m_buffered != nullptr && m_buffered->ReadWhole(bytes, count))
         return;
     std::uint64_t got = count;
     m_stream->Read(bytes, got);
@@ -259,7 +262,8 @@ void qnBIBasicTypes::ReadRaw(std::uint8_t* bytes, std::uint64_t count)
 template <typename U> U qnBIBasicTypes::ReadBits()
 {
     std::uint8_t bytes[sizeof(U)];
-    if (m_memory == nullptr || !m_memory->ReadWhole(bytes, sizeof(U)))
+    if (!(m_memory != nullptr ? m_memory->ReadWhole(bytes, sizeof(U))
+                              : m_buffered != nullptr && m_buffered->ReadWhole(bytes, sizeof(U))))
         ReadRaw(bytes, sizeof(U));
     return DecodeLittleEndian<U>(bytes);
 }

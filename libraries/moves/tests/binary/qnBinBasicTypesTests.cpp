@@ -2,10 +2,14 @@
 
 #include <moves/qnBinBasicTypes.h>
 
+#include <misc/qnBufferedInputStream.h>
+
 #include <cfloat>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace qn_bin_basic_types_tests
 {
@@ -275,6 +279,100 @@ TEST(BinaryBasicTypes, ShortDataThrows2018)
         auto stream = bintest::StreamOf(c.bytes);
         misc::qnBIBasicTypes reader(stream.get(), false, true, true);
         bintest::ExpectUnexpectedEnd([&] { c.read(reader); });
+    }
+}
+
+namespace
+{
+// Hands its bytes out in blocks of a fixed size, as a read-ahead stream does.
+class BlockStream final : public misc::qnBufferedInputStream
+{
+public:
+    BlockStream(const Bytes& bytes, std::size_t block) : m_bytes(bytes), m_block(block) {}
+    void Read(std::uint8_t* buffer, std::uint64_t& length) override
+    {
+        std::uint64_t delivered = 0;
+        while (delivered < length)
+        {
+            if (m_next == m_end)
+            {
+                if (m_taken == m_bytes.size())
+                    break;
+                const std::size_t n = std::min(m_block, m_bytes.size() - m_taken);
+                m_next = m_bytes.data() + m_taken;
+                m_end = m_next + n;
+                m_taken += n;
+            }
+            *buffer++ = *m_next++;
+            ++delivered;
+        }
+        length = delivered;
+    }
+
+private:
+    const Bytes& m_bytes;
+    std::size_t m_block;
+    std::size_t m_taken = 0;
+};
+
+// Everything a reader makes of the bytes, up to the first failure.
+std::string ReadEverything(misc::qnBIBasicTypes& reader)
+{
+    std::string out;
+    try
+    {
+        for (;;)
+        {
+            std::int32_t i = 0;
+            double d = 0;
+            std::uint8_t c = 0;
+            std::wstring w;
+            float f = 0;
+            reader.ReadInt(i);
+            reader.ReadDouble(d);
+            reader.ReadUChar(c);
+            reader.ReadWString(w);
+            reader.ReadFloat(f);
+            out += std::to_string(i) + " " + std::to_string(d) + " " + std::to_string(c) + " " +
+                   std::to_string(w.size()) + " " + std::to_string(f) + ";";
+        }
+    }
+    catch (const qnmiscException& e)
+    {
+        out += "failed " + std::to_string(e.GetCode());
+    }
+    return out;
+}
+} // namespace
+
+// Values read out of a read-ahead stream's blocks equal those read from
+// memory, for blocks of every size from one byte, with values across block
+// ends and data that ends inside a value.
+TEST(BinaryBasicTypes, ABufferedStreamReadsAsMemoryDoes)
+{
+    Bytes bytes = Written(false,
+                          [](misc::qnBOBasicTypes& w)
+                          {
+                              for (int k = 0; k < 5; ++k)
+                              {
+                                  w.WriteInt(-7 * k);
+                                  w.WriteDouble(0.25 + k);
+                                  w.WriteUChar(static_cast<std::uint8_t>(200 + k));
+                                  w.WriteWString(std::wstring(std::size_t(k), L'q'));
+                                  w.WriteFloat(1.5f * float(k));
+                              }
+                          });
+    bytes.resize(bytes.size() - 3);
+    auto memory = bintest::StreamOf(bytes);
+    misc::qnBIBasicTypes fromMemory(memory.get(), false, true, true);
+    const std::string expected = ReadEverything(fromMemory);
+    ASSERT_NE(expected.find("failed 2018"), std::string::npos) << expected;
+    for (std::size_t block = 1; block <= 20; ++block)
+    {
+        SCOPED_TRACE("block " + std::to_string(block));
+        BlockStream blocks(bytes, block);
+        misc::qnBIBasicTypes reader(&blocks, false, true, true);
+        EXPECT_EQ(expected, ReadEverything(reader));
     }
 }
 
