@@ -156,6 +156,10 @@ void MarkGroupsChanged(FieldScanner& sc, std::int32_t a, std::int32_t k0, std::i
     mark(k1);
 }
 
+// How many nails ahead the nail loop fetches (a prefetch never faults, so
+// beyond the row's end is harmless).
+constexpr std::ptrdiff_t kPrefetchNails = 24;
+
 template <class V, bool Notify, class Shape>
 void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
 {
@@ -167,6 +171,9 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
     std::int32_t firstChanged = -1, lastChanged = -1;
     for (std::int32_t k = first; k <= last; ++k, element += stride)
     {
+        // A nail spans most of a cache line: fetch ahead, so that the
+        // compare does not wait for each line in turn.
+        __builtin_prefetch(element + kPrefetchNails * stride);
         const float z = std::max(shape.Height(k, ColumnCoordinate(sc, k)), qnvHeightField2d::kBottom);
         const float old = element->height;
         if (!(old > z))
