@@ -19,7 +19,10 @@
 // times (6 unless set), and prints the medians, the median of the per-run
 // ratios engine / height field, each side's speed-up from one thread, and
 // checks that both removed the same volume (1e-5 relative) nail by nail.
-// The engine's time includes the end of the simulation (the stock's flush).
+// Timed with them, the peer's road on the engine's 44-byte nails (same
+// heights as the peer, nail for nail). At exit one table gathers the
+// deciding figures of the cases that ran. The engine's time includes the
+// end of the simulation (the stock's flush).
 // Beside it: move by move against buffered, the three-direction stock
 // against the 3-axis one, the stock volume against the nails' volume at
 // fine spacing, and hashes of the stock after the pocket for 1, 2, 3, 8 and
@@ -248,11 +251,11 @@ private:
     std::vector<float> m_heights;
 };
 
-// The floor the engine's nail layout allows: the bare height field's
-// envelope over the engine's 44-byte nails, visiting per row only the
-// tool's footprint, and writing what the engine writes on a changed nail
-// (height, normal, deviation, stamp and its flag). The envelope of a row
-// goes into a float buffer first; the compare and the stores walk the nails.
+// The peer's road on the engine's nails: the bare height field's envelope
+// over 44-byte nails (eleven times the peer's float), visiting per row only
+// the tool's footprint, and writing what the engine writes on a changed
+// nail (height, normal, deviation, stamp and its flag). It tells how much of
+// the peer's lead is its nail size: the engine's nail is fixed.
 class NailLayoutField
 {
 public:
@@ -572,7 +575,7 @@ class Summary
 public:
     struct Row
     {
-        double engine = 0.0, field = 0.0, floor = 0.0, ratio = 0.0, floorRatio = 0.0;
+        double engine = 0.0, field = 0.0, onNails = 0.0, ratio = 0.0, onNailsRatio = 0.0;
     };
     static Summary& Get()
     {
@@ -597,15 +600,15 @@ public:
         std::printf("\nEngine against the bare height field (medians of %d alternating runs, load %.1f %.1f %.1f)\n",
                     Runs(), load[0], load[1], load[2]);
         std::printf("%-11s %4s %3s %9s %9s %9s %8s %8s %8s %8s\n", "variant", "um", "thr", "engine", "field",
-                    "floor", "eng/fld", "eng/flr", "eng x", "fld x");
+                    "on nails", "eng/fld", "eng/nail", "eng x", "fld x");
         for (const auto& [key, row] : rows)
         {
             const auto one = rows.find({std::get<0>(key), std::get<1>(key), 1});
             const double engineUp = one != rows.end() ? one->second.engine / row.engine : 0.0;
             const double fieldUp = one != rows.end() ? one->second.field / row.field : 0.0;
             std::printf("%-11s %4d %3d %9.2f %9.2f %9.2f %8.3f %8.3f %8.2f %8.2f\n", kVariants[std::get<0>(key)].name,
-                        std::get<1>(key), std::get<2>(key), row.engine, row.field, row.floor, row.ratio,
-                        row.floorRatio, engineUp, fieldUp);
+                        std::get<1>(key), std::get<2>(key), row.engine, row.field, row.onNails, row.ratio,
+                        row.onNailsRatio, engineUp, fieldUp);
         }
         for (const auto& [variant, ratio] : eachOverBuffered)
             std::printf("move by move / buffered, 1 thread, %s: %.3f (goal <= 1.3)\n", kVariants[variant].name, ratio);
@@ -615,7 +618,7 @@ public:
     }
 };
 
-// Engine, height field and the layout floor on one job, in turn, Runs() times.
+// Engine, height field and the peer on the engine's nails on one job, in turn, Runs() times.
 void BM_EngineAgainstHeightField(benchmark::State& state)
 {
     const Variant& variant = kVariants[state.range(0)];
@@ -626,9 +629,9 @@ void BM_EngineAgainstHeightField(benchmark::State& state)
     const std::vector<Move> moves = Pocket(variant.ramp);
     job.NewStock();
     BareHeightField field(job.GridX(), job.GridY());
-    NailLayoutField floor(job.GridX(), job.GridY());
+    NailLayoutField onNails(job.GridX(), job.GridY());
     Alternation a;
-    std::vector<double> floorMs, floorRatios;
+    std::vector<double> onNailsMs, onNailsRatios;
     for (auto _ : state)
     {
         a = Alternate(
@@ -636,9 +639,9 @@ void BM_EngineAgainstHeightField(benchmark::State& state)
             {
                 job.NewStock();
                 const double ms = Milliseconds([&] { CutBuffered(*job.engine, moves); });
-                floor.Reset();
-                floorMs.push_back(Milliseconds([&] { floor.Cut(moves, variant.shape, threads); }));
-                floorRatios.push_back(ms / floorMs.back());
+                onNails.Reset();
+                onNailsMs.push_back(Milliseconds([&] { onNails.Cut(moves, variant.shape, threads); }));
+                onNailsRatios.push_back(ms / onNailsMs.back());
                 return ms;
             },
             [&]
@@ -652,13 +655,13 @@ void BM_EngineAgainstHeightField(benchmark::State& state)
     const double engine = a.First(), peer = a.Second();
     state.counters["engine ms"] = engine;
     state.counters["field ms"] = peer;
-    state.counters["floor ms"] = Median(floorMs);
+    state.counters["peer on nails ms"] = Median(onNailsMs);
     state.counters["engine best ms"] = *std::min_element(a.firstMs.begin(), a.firstMs.end());
     state.counters["field best ms"] = *std::min_element(a.secondMs.begin(), a.secondMs.end());
     state.counters["engine/field"] = a.Ratio();
-    state.counters["engine/floor"] = Median(floorRatios);
-    Summary::Get().rows[{int(state.range(0)), micrometres, threads}] = {engine, peer, Median(floorMs), a.Ratio(),
-                                                                        Median(floorRatios)};
+    state.counters["engine/peer on nails"] = Median(onNailsRatios);
+    Summary::Get().rows[{int(state.range(0)), micrometres, threads}] = {engine, peer, Median(onNailsMs), a.Ratio(),
+                                                                        Median(onNailsRatios)};
     auto& medians = Medians();
     medians[{int(state.range(0)), micrometres, threads}] = {engine, peer};
     const auto one = medians.find({int(state.range(0)), micrometres, 1});
@@ -668,11 +671,11 @@ void BM_EngineAgainstHeightField(benchmark::State& state)
         state.counters["field speed-up"] = one->second.second / peer;
     }
     state.SetLabel(variant.name);
-    const Agreement floorAgreement = Compare(floor.Heights(), field.Heights(), job.GridX(), job.GridY());
-    state.counters["floor max nail diff mm"] = floorAgreement.maxNailDifference;
-    if (floorAgreement.maxNailDifference != 0.0)
+    const Agreement onNailsAgreement = Compare(onNails.Heights(), field.Heights(), job.GridX(), job.GridY());
+    state.counters["on nails max nail diff mm"] = onNailsAgreement.maxNailDifference;
+    if (onNailsAgreement.maxNailDifference != 0.0)
     {
-        state.SkipWithError("the layout floor's nails differ from the height field's");
+        state.SkipWithError("the peer on the engine's nails differs from the height field");
         return;
     }
     SetAgreementCounters(state, Compare(job.Tops(), field.Heights(), job.GridX(), job.GridY()), 1e-5);
