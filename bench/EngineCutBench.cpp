@@ -19,7 +19,10 @@
 // times (6 unless set), and prints the medians, the median of the per-run
 // ratios engine / height field, each side's speed-up from one thread, and
 // checks that both removed the same volume (1e-5 relative) nail by nail.
-// The engine's time includes the end of the simulation (the stock's flush).
+// Timed with them, the peer's road on the engine's 44-byte nails (same
+// heights as the peer, nail for nail). At exit one table gathers the
+// deciding figures of the cases that ran. The engine's time includes the
+// end of the simulation (the stock's flush).
 // Beside it: move by move against buffered, the three-direction stock
 // against the 3-axis one, the stock volume against the nails' volume at
 // fine spacing, and hashes of the stock after the pocket for 1, 2, 3, 8 and
@@ -248,6 +251,174 @@ private:
     std::vector<float> m_heights;
 };
 
+// The peer's road on the engine's nails: the bare height field's envelope
+// over 44-byte nails (eleven times the peer's float), visiting per row only
+// the tool's footprint, and writing what the engine writes on a changed
+// nail (height, normal, deviation, stamp and its flag). It tells how much of
+// the peer's lead is its nail size: the engine's nail is fixed.
+class NailLayoutField
+{
+public:
+    NailLayoutField(const Scaling& x, const Scaling& y) : m_x(x), m_y(y) {}
+    void Reset()
+    {
+        qnvSurfaceElement top;
+        top.height = kTop;
+        m_nails.assign(std::size_t(m_x.count) * std::size_t(m_y.count), top);
+    }
+    std::vector<float> Heights() const
+    {
+        std::vector<float> heights(m_nails.size());
+        for (std::size_t k = 0; k < m_nails.size(); ++k)
+            heights[k] = m_nails[k].height;
+        return heights;
+    }
+
+    void Cut(const std::vector<Move>& moves, Shape shape, int threads)
+    {
+        if (shape == Shape::Ball)
+            CutWith<Shape::Ball>(moves, threads);
+        else
+            CutWith<Shape::Flat>(moves, threads);
+    }
+
+private:
+    int Floor(const Scaling& s, float v) const
+    {
+        return std::max(0, std::min(s.count - 1, int(std::floor((v - s.origin) / s.spacing))));
+    }
+    int Ceil(const Scaling& s, float v) const
+    {
+        return std::max(0, std::min(s.count - 1, int(std::ceil((v - s.origin) / s.spacing))));
+    }
+
+    // Lowers nail i of a row to the envelope, given the half chord r of the
+    // row's plan distance e (r2 = the radius squared less e squared) and the
+    // position q along the move; writes what the engine writes.
+    template <Shape S> struct Row
+    {
+        qnvSurfaceElement* nails;
+        float x0, spacing, ax, ay, ux, uy, py, y, along, slope, leadFactor, az;
+        std::int32_t stamp;
+
+        void Lower(int i, float r2, float r) const
+        {
+            const float px = (x0 + float(i) * spacing) - ax;
+            const float q = px * ux + py * uy;
+            const float lo = q - r > 0.0f ? q - r : 0.0f;
+            const float hi = q + r < along ? q + r : along;
+            float at, z;
+            if constexpr (S == Shape::Ball)
+            {
+                const float lead = q - r * leadFactor;
+                const float above = lead > lo ? lead : lo;
+                at = above < hi ? above : hi;
+                const float off = q - at;
+                const float rest = r2 - off * off;
+                z = az + kRadius + at * slope - std::sqrt(rest > 0.0f ? rest : 0.0f);
+            }
+            else
+            {
+                at = slope >= 0.0f ? lo : hi;
+                z = az + at * slope;
+            }
+            qnvSurfaceElement& nail = nails[i];
+            if (!((r2 >= 0.0f) & (lo <= hi) & (z < nail.height)))
+                return;
+            nail.height = z;
+            qnvVertexData& d = nail.vertexData;
+            if constexpr (S == Shape::Ball)
+            {
+                // From the nail's point towards the ball's centre.
+                const float inverse = 1.0f / kRadius;
+                d.normal[0] = (ax + at * ux - (x0 + float(i) * spacing)) * inverse;
+                d.normal[1] = (ay + at * uy - y) * inverse;
+                d.normal[2] = std::max((az + kRadius + at * slope - z) * inverse, 1e-5f);
+            }
+            else
+            {
+                d.normal[0] = 0.0f;
+                d.normal[1] = 0.0f;
+                d.normal[2] = 1.0f;
+            }
+            d.deviation = -1;
+            d.stamp = stamp;
+            d.flag0 = 0;
+        }
+    };
+
+    template <Shape S> void CutWith(const std::vector<Move>& moves, int threads)
+    {
+        const float r2Tool = kRadius * kRadius;
+#pragma omp parallel num_threads(threads)
+        {
+            const int n = omp_get_num_threads(), t = omp_get_thread_num();
+            for (std::size_t mi = 0; mi < moves.size(); ++mi)
+            {
+                const Move& m = moves[mi];
+                const float ax = m.start.x, ay = m.start.y, dx = m.end.x - ax, dy = m.end.y - ay;
+                const float dz = m.end.z - m.start.z;
+                const float length = std::sqrt(dx * dx + dy * dy);
+                const bool plan = length > 1e-6f;
+                const float ux = plan ? dx / length : 1.0f, uy = plan ? dy / length : 0.0f;
+                Row<S> row{nullptr,
+                           m_x.origin,
+                           m_x.spacing,
+                           ax,
+                           ay,
+                           ux,
+                           uy,
+                           0.0f,
+                           0.0f,
+                           plan ? length : 0.0f,
+                           plan ? dz / length : 0.0f,
+                           plan ? dz / std::sqrt(length * length + dz * dz) : 0.0f,
+                           plan ? m.start.z : std::min(m.start.z, m.end.z),
+                           std::int32_t((std::uint32_t(mi) + 1u) << 2)};
+                const int i0 = Floor(m_x, std::min(ax, m.end.x) - kRadius);
+                const int i1 = Ceil(m_x, std::max(ax, m.end.x) + kRadius);
+                const int j0 = Floor(m_y, std::min(ay, m.end.y) - kRadius);
+                const int j1 = Ceil(m_y, std::max(ay, m.end.y) + kRadius);
+                for (int j = j0 + ((t - j0) % n + n) % n; j <= j1; j += n)
+                {
+                    row.nails = &m_nails[std::size_t(j) * std::size_t(m_x.count)];
+                    row.y = m_y.GetCoordinate(j);
+                    row.py = row.y - ay;
+                    if (plan && dy == 0.0f)
+                    {
+                        // Along X the plan distance is the row's (ux is +-1,
+                        // uy 0: the same bits as the peer's per-nail terms),
+                        // and the tool covers the row only within its half
+                        // chord beyond the ends: the nails the engine visits.
+                        const float e = row.py * ux - 0.0f * uy;
+                        const float r2 = r2Tool - e * e;
+                        if (r2 < 0.0f)
+                            continue;
+                        const float r = std::sqrt(r2);
+                        const int k0 = Floor(m_x, std::min(ax, m.end.x) - r);
+                        const int k1 = Ceil(m_x, std::max(ax, m.end.x) + r);
+                        for (int i = k0; i <= k1; ++i)
+                            row.Lower(i, r2, r);
+                    }
+                    else
+                    {
+                        for (int i = i0; i <= i1; ++i)
+                        {
+                            const float px = (m_x.origin + float(i) * m_x.spacing) - ax;
+                            const float e = row.py * ux - px * uy;
+                            const float r2 = r2Tool - e * e;
+                            row.Lower(i, r2, std::sqrt(r2 > 0.0f ? r2 : 0.0f));
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Scaling m_x, m_y;
+    std::vector<qnvSurfaceElement> m_nails;
+};
+
 MATH::Frame<float> At(const Point& p)
 {
     MATH::Frame<float> f;
@@ -398,7 +569,56 @@ void ThreadArgs(benchmark::internal::Benchmark* b)
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-// Engine and height field on one job, alternating, Runs() times.
+// The deciding figures, gathered as the cases run and printed in one table at exit.
+class Summary
+{
+public:
+    struct Row
+    {
+        double engine = 0.0, field = 0.0, onNails = 0.0, ratio = 0.0, onNailsRatio = 0.0;
+    };
+    static Summary& Get()
+    {
+        static Summary summary;
+        return summary;
+    }
+    std::map<std::tuple<int, int, int>, Row> rows; // (variant, spacing um, threads)
+    std::map<int, double> eachOverBuffered;         // by variant
+    std::map<int, double> threeOverAxis;            // by threads
+
+    ~Summary()
+    {
+        if (rows.empty() && eachOverBuffered.empty() && threeOverAxis.empty())
+            return;
+        double load[3] = {0.0, 0.0, 0.0};
+        if (std::FILE* f = std::fopen("/proc/loadavg", "r"))
+        {
+            if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
+                load[0] = load[1] = load[2] = 0.0;
+            std::fclose(f);
+        }
+        std::printf("\nEngine against the bare height field (medians of %d alternating runs, load %.1f %.1f %.1f)\n",
+                    Runs(), load[0], load[1], load[2]);
+        std::printf("%-11s %4s %3s %9s %9s %9s %8s %8s %8s %8s\n", "variant", "um", "thr", "engine", "field",
+                    "on nails", "eng/fld", "eng/nail", "eng x", "fld x");
+        for (const auto& [key, row] : rows)
+        {
+            const auto one = rows.find({std::get<0>(key), std::get<1>(key), 1});
+            const double engineUp = one != rows.end() ? one->second.engine / row.engine : 0.0;
+            const double fieldUp = one != rows.end() ? one->second.field / row.field : 0.0;
+            std::printf("%-11s %4d %3d %9.2f %9.2f %9.2f %8.3f %8.3f %8.2f %8.2f\n", kVariants[std::get<0>(key)].name,
+                        std::get<1>(key), std::get<2>(key), row.engine, row.field, row.onNails, row.ratio,
+                        row.onNailsRatio, engineUp, fieldUp);
+        }
+        for (const auto& [variant, ratio] : eachOverBuffered)
+            std::printf("move by move / buffered, 1 thread, %s: %.3f (goal <= 1.3)\n", kVariants[variant].name, ratio);
+        for (const auto& [threads, ratio] : threeOverAxis)
+            std::printf("three-direction / 3-axis, %d threads: %.2f (goal <= 4)\n", threads, ratio);
+        std::fflush(stdout);
+    }
+};
+
+// Engine, height field and the peer on the engine's nails on one job, in turn, Runs() times.
 void BM_EngineAgainstHeightField(benchmark::State& state)
 {
     const Variant& variant = kVariants[state.range(0)];
@@ -409,14 +629,20 @@ void BM_EngineAgainstHeightField(benchmark::State& state)
     const std::vector<Move> moves = Pocket(variant.ramp);
     job.NewStock();
     BareHeightField field(job.GridX(), job.GridY());
+    NailLayoutField onNails(job.GridX(), job.GridY());
     Alternation a;
+    std::vector<double> onNailsMs, onNailsRatios;
     for (auto _ : state)
     {
         a = Alternate(
             [&]
             {
                 job.NewStock();
-                return Milliseconds([&] { CutBuffered(*job.engine, moves); });
+                const double ms = Milliseconds([&] { CutBuffered(*job.engine, moves); });
+                onNails.Reset();
+                onNailsMs.push_back(Milliseconds([&] { onNails.Cut(moves, variant.shape, threads); }));
+                onNailsRatios.push_back(ms / onNailsMs.back());
+                return ms;
             },
             [&]
             {
@@ -429,9 +655,13 @@ void BM_EngineAgainstHeightField(benchmark::State& state)
     const double engine = a.First(), peer = a.Second();
     state.counters["engine ms"] = engine;
     state.counters["field ms"] = peer;
+    state.counters["peer on nails ms"] = Median(onNailsMs);
     state.counters["engine best ms"] = *std::min_element(a.firstMs.begin(), a.firstMs.end());
     state.counters["field best ms"] = *std::min_element(a.secondMs.begin(), a.secondMs.end());
     state.counters["engine/field"] = a.Ratio();
+    state.counters["engine/peer on nails"] = Median(onNailsRatios);
+    Summary::Get().rows[{int(state.range(0)), micrometres, threads}] = {engine, peer, Median(onNailsMs), a.Ratio(),
+                                                                        Median(onNailsRatios)};
     auto& medians = Medians();
     medians[{int(state.range(0)), micrometres, threads}] = {engine, peer};
     const auto one = medians.find({int(state.range(0)), micrometres, 1});
@@ -441,6 +671,13 @@ void BM_EngineAgainstHeightField(benchmark::State& state)
         state.counters["field speed-up"] = one->second.second / peer;
     }
     state.SetLabel(variant.name);
+    const Agreement onNailsAgreement = Compare(onNails.Heights(), field.Heights(), job.GridX(), job.GridY());
+    state.counters["on nails max nail diff mm"] = onNailsAgreement.maxNailDifference;
+    if (onNailsAgreement.maxNailDifference != 0.0)
+    {
+        state.SkipWithError("the peer on the engine's nails differs from the height field");
+        return;
+    }
     SetAgreementCounters(state, Compare(job.Tops(), field.Heights(), job.GridX(), job.GridY()), 1e-5);
 }
 BENCHMARK(BM_EngineAgainstHeightField)->Apply(ThreadArgs);
@@ -477,6 +714,7 @@ void BM_MoveByMoveAgainstBuffered(benchmark::State& state)
     state.counters["move by move ms"] = a.First();
     state.counters["buffered ms"] = a.Second();
     state.counters["each/buffered"] = a.Ratio();
+    Summary::Get().eachOverBuffered[int(state.range(0))] = a.Ratio();
     state.SetLabel(variant.name);
     SetAgreementCounters(state, Compare(each, buffered, job.GridX(), job.GridY()), 1e-5);
 }
@@ -518,6 +756,7 @@ void BM_ThreeDirectionAgainstThreeAxis(benchmark::State& state)
     state.counters["three-direction ms"] = a.First();
     state.counters["3-axis ms"] = a.Second();
     state.counters["three/3-axis"] = a.Ratio();
+    Summary::Get().threeOverAxis[threads] = a.Ratio();
     // The three-direction grid is its own (spread over a box a little larger,
     // border nails outside the stock): the removed volumes are compared, each
     // on its own grid against its fresh stock, to the grids' difference.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace Ardeval
 {
@@ -156,6 +157,9 @@ void MarkGroupsChanged(FieldScanner& sc, std::int32_t a, std::int32_t k0, std::i
     mark(k1);
 }
 
+// How many nails ahead the nail loop fetches.
+constexpr std::ptrdiff_t kPrefetchNails = 24;
+
 template <class V, bool Notify, class Shape>
 void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
 {
@@ -165,8 +169,14 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
                     : sc.elements + a + std::ptrdiff_t(sc.step * first + sc.offset) * sc.elementStride;
     std::int32_t changed = 0;
     std::int32_t firstChanged = -1, lastChanged = -1;
+    const std::uintptr_t ahead =
+        static_cast<std::uintptr_t>(kPrefetchNails * stride * std::ptrdiff_t(sizeof(qnvSurfaceElement)));
     for (std::int32_t k = first; k <= last; ++k, element += stride)
     {
+        // A nail spans most of a cache line: fetch ahead, so that the
+        // compare does not wait for each line in turn (an address, not a
+        // pointer: past the field's end it is fetched and never read).
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(element) + ahead));
         const float z = std::max(shape.Height(k, ColumnCoordinate(sc, k)), qnvHeightField2d::kBottom);
         const float old = element->height;
         if (!(old > z))
