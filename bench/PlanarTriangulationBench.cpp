@@ -78,6 +78,8 @@ struct SheetJob
     double healSeconds = 0.0;
     std::uint64_t healExclusive = 0;
     std::uint64_t tracedVertices = 0;
+    // Of every window's triangles and edges, on one thread after the heal.
+    std::uint64_t resultHash = 0;
 };
 
 MATH::Frame<float> At(float x, float y, float z)
@@ -111,6 +113,48 @@ PassResult RunSheetPass(SheetJob& job, int threads)
     result.triangles = triangles;
     result.vertices = vertices;
     return result;
+}
+
+// FNV-1a over the words of a window's triangles (corners, ids, colours,
+// normals, tags) and edge segments: any change of the result shows.
+struct Fnv
+{
+    std::uint64_t h = 1469598103934665603ull;
+    template <typename T> void Add(const T& value)
+    {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(&value);
+        for (std::size_t k = 0; k < sizeof(T); ++k)
+            h = (h ^ b[k]) * 1099511628211ull;
+    }
+};
+
+std::uint64_t HashSheet(SheetJob& job)
+{
+    Fnv all;
+    for (const qnvNailTriangulation2d::Window& window : job.windows)
+    {
+        Brenvik::BuildCubeTrianglesEdgeList edges;
+        Brenvik::BuildCubeTrianglesTriangleList list;
+        qnvNailTriangulation2d::Triangulate(*job.stock, nullptr, 2, window, kColour, kSmoothness, edges, list);
+        Fnv one;
+        for (const Brenvik::CubeTriangle& t : list.GetTriangles())
+            for (int c = 0; c < 3; ++c)
+            {
+                const Brenvik::CubeTriangleVertex& v = t.vertices[c];
+                one.Add(v.index);
+                one.Add(v.position);
+                one.Add(v.normal);
+                one.Add(v.colour);
+                one.Add(t.levels[c]);
+            }
+        for (const Brenvik::CubeEdgeSegment& e : edges)
+        {
+            one.Add(e.start);
+            one.Add(e.end);
+        }
+        all.Add(one.h);
+    }
+    return all.h;
 }
 
 SheetJob& Sheet()
@@ -153,6 +197,7 @@ SheetJob& Sheet()
         j->healSeconds = omp_get_wtime() - start;
         j->healExclusive = qnvNailTriangulation2d::GetExclusiveLinkCount() - before;
         j->tracedVertices = first.vertices;
+        j->resultHash = HashSheet(*j);
         return j;
     }();
     return *job;
@@ -428,8 +473,9 @@ void BM_PlanarTriangulationSummary(benchmark::State& state)
                 one, g_sheetMs[4], eight, g_plainMs, g_gluMs);
     std::printf("  1 thread / plain mesher = %.2f (goal <= 3: %s); 8 threads speed-up %.2f (goal >= 5: %s)\n", ratio,
                 ratio <= 3.0 ? "met" : "not met", speedup, speedup >= 5.0 ? "met" : "not met");
-    std::printf("  healing pass %.1f ms, %llu exclusive links\n", 1e3 * Sheet().healSeconds,
-                static_cast<unsigned long long>(Sheet().healExclusive));
+    std::printf("  healing pass %.1f ms, %llu exclusive links; result hash %016llx\n", 1e3 * Sheet().healSeconds,
+                static_cast<unsigned long long>(Sheet().healExclusive),
+                static_cast<unsigned long long>(Sheet().resultHash));
     std::printf("plane sections: 1 plane %.2f ms; 100 planes %.1f ms on 1 thread, %.1f ms on 8; 10 x planes %.1f ms "
                 "on 8 (CGAL's slicer: the peers binary)\n",
                 g_planeMs[{0, 1}], g_planeMs[{1, 1}], g_planeMs[{1, 8}], g_planeMs[{2, 8}]);

@@ -38,6 +38,33 @@ std::uint64_t Combine(std::uint64_t seed, std::int32_t value)
     return seed ^ (v + 0x9E3779B9ull + (seed << 6) + (seed >> 2));
 }
 
+// The nails (i, j) of the view for j in [j0, j1), null outside its grid.
+template <typename Adapter>
+void NailsAlong(const Adapter& adapter, int direction, std::int32_t i, std::int32_t j0, std::int32_t j1,
+                const qnvSurfaceElementList** out)
+{
+    for (std::int32_t j = j0; j < j1; ++j)
+        out[j - j0] = adapter.GetConstNailFastButUnsafe(direction, i, j);
+}
+
+// A list surface keeps the cells of one i a row apart: a run inside the
+// grid (both its ends are) is read in place, without a call per nail.
+void NailsAlong(const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter, int direction, std::int32_t i,
+                std::int32_t j0, std::int32_t j1, const qnvSurfaceElementList** out)
+{
+    qnvListSurface& surface = *adapter.View(direction).surface;
+    if (j0 < j1 && surface.GetNail(i, j0) != nullptr && surface.GetNail(i, j1 - 1) != nullptr)
+    {
+        const qnvListSurface::Cell* cell = surface.GetNailSlot(i, j0);
+        const std::size_t row = static_cast<std::size_t>(surface.GetCountU());
+        for (std::int32_t j = j0; j < j1; ++j, cell += row)
+            out[j - j0] = *cell;
+        return;
+    }
+    for (std::int32_t j = j0; j < j1; ++j)
+        out[j - j0] = surface.GetNail(i, j);
+}
+
 // The nails of the view over the ranges (i, j on its grid axes, k along it).
 template <typename Adapter>
 void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI& ri, const RangeI& rj,
@@ -49,20 +76,43 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
     const float lo = Scaling::GetSignedOffset(rk.begin, along, base) - along.spacing / 2.0f;
     const float hi = Scaling::GetSignedOffset(rk.end, along, base) + along.spacing / 2.0f;
     const float floorBase = along.origin - base;
+    constexpr std::int32_t kRun = 64;
+    const qnvSurfaceElementList* nails[kRun];
+    // Cells that share one nail (the stock's sentinels) start the scan at
+    // the same element: the search is made once per run of them.
+    const qnvSurfaceElementList* searched = nullptr;
+    std::size_t from = 0;
+    // Whether that nail gave the ranges any point.
+    bool yields = true;
+    const std::int32_t j0 = std::max(rj.begin, 0);
     for (std::int32_t i = std::max(ri.begin, 0); i < ri.end; ++i)
-        for (std::int32_t j = std::max(rj.begin, 0); j < rj.end; ++j)
+        for (std::int32_t j = j0, at = kRun; j < rj.end; ++j, ++at)
         {
-            const qnvSurfaceElementList* nail = adapter.GetConstNailFastButUnsafe(direction, i, j);
+            if (at == kRun)
+            {
+                NailsAlong(adapter, direction, i, j, std::min(j + kRun, rj.end), nails);
+                at = 0;
+            }
+            const qnvSurfaceElementList* nail = nails[at];
+            if (nail == searched && !yields && !showDebug)
+                continue;
             if (nail == nullptr || nail->empty())
                 continue;
-            if (nail->size() % 2 != 0 && showDebug)
+            if (showDebug && nail->size() % 2 != 0)
                 QNV_LOG_LINE(L"Warning: uneven number of nail-points at nailDir=" << direction << L", ix=" << i
                                                                                  << L", iy=" << j);
             // References point into the stock's nails, which the linker may heal.
             qnvSurfaceElementList* writable = const_cast<qnvSurfaceElementList*>(nail);
-            auto it = std::lower_bound(writable->begin(), writable->end(), lo,
-                                       [](const qnvSurfaceElement& e, float h) { return e.height < h; });
-            for (; it != writable->end(); ++it)
+            if (nail != searched)
+            {
+                searched = nail;
+                yields = false;
+                from = static_cast<std::size_t>(
+                    std::lower_bound(writable->begin(), writable->end(), lo,
+                                     [](const qnvSurfaceElement& e, float h) { return e.height < h; }) -
+                    writable->begin());
+            }
+            for (auto it = writable->begin() + static_cast<std::ptrdiff_t>(from); it != writable->end(); ++it)
             {
                 if (it->height > hi)
                     break;
@@ -82,6 +132,7 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
                 r.indexOnNail = static_cast<std::uint32_t>(it - writable->begin());
                 r.vectorIndex = static_cast<std::int32_t>(references.size());
                 AddReference(references, r);
+                yields = true;
             }
         }
 }
@@ -626,8 +677,29 @@ void MarkSections(NailPointLinker& linker)
 {
     SectionGrid& grid = GetCachedStorage(linker).sectionGrid;
     grid.Reset(linker.ranges);
+    // detail::MarkPointSections per reference, with SectionOfSlot and the
+    // grid's Mark written out: this pass meets every point of every link.
     for (const NailPointReference& r : linker.references)
-        detail::MarkPointSections(grid, r.direction, r.cell);
+    {
+        const int first = (r.direction + 1) % 3, second = (r.direction + 2) % 3;
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            std::int32_t section[3] = {r.cell[0], r.cell[1], r.cell[2]};
+            const int normal = slot % 2 == 0 ? second : first;
+            if (slot == 2)
+                --section[first];
+            else if (slot == 3)
+                --section[second];
+            if (!grid.Holds(section))
+                continue;
+            const std::size_t index = grid.Index(normal, section);
+            SectionEntry& e = grid.entries[index];
+            grid.touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
+            const std::uint8_t bit = std::uint8_t(1u << slot);
+            e.flags = std::uint8_t(e.flags | ((e.flags & bit) != 0 ? SectionEntry::kSecondPoint : bit));
+            ++e.count;
+        }
+    }
 }
 
 void HealSubVolumeCells(qnvExtFieldWorkpiece& stock, const CellRange& ranges)
