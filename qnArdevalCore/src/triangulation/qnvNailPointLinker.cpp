@@ -86,53 +86,67 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
     bool yields = true;
     const std::int32_t j0 = std::max(rj.begin, 0);
     for (std::int32_t i = std::max(ri.begin, 0); i < ri.end; ++i)
-        for (std::int32_t j = j0, at = kRun; j < rj.end; ++j, ++at)
+        for (std::int32_t jb = j0; jb < rj.end; jb += kRun)
         {
-            if (at == kRun)
+            const std::int32_t n = std::min(kRun, rj.end - jb);
+            NailsAlong(adapter, direction, i, jb, jb + n, nails);
+            for (std::int32_t at = 0; at < n; ++at)
             {
-                NailsAlong(adapter, direction, i, j, std::min(j + kRun, rj.end), nails);
-                at = 0;
-            }
-            const qnvSurfaceElementList* nail = nails[at];
-            if (nail == searched && !yields && !showDebug)
-                continue;
-            if (nail == nullptr || nail->empty())
-                continue;
-            if (showDebug && nail->size() % 2 != 0)
-                QNV_LOG_LINE(L"Warning: uneven number of nail-points at nailDir=" << direction << L", ix=" << i
-                                                                                 << L", iy=" << j);
-            // References point into the stock's nails, which the linker may heal.
-            qnvSurfaceElementList* writable = const_cast<qnvSurfaceElementList*>(nail);
-            if (nail != searched)
-            {
-                searched = nail;
-                yields = false;
-                from = static_cast<std::size_t>(
-                    std::lower_bound(writable->begin(), writable->end(), lo,
-                                     [](const qnvSurfaceElement& e, float h) { return e.height < h; }) -
-                    writable->begin());
-            }
-            for (auto it = writable->begin() + static_cast<std::ptrdiff_t>(from); it != writable->end(); ++it)
-            {
-                if (it->height > hi)
-                    break;
-                const std::int32_t k = Scaling::GetFloorIndex(it->height, along.spacing, floorBase);
-                if (k < rk.begin)
+                if (!yields && !showDebug)
+                {
+                    // More cells of the nail that gave nothing give nothing.
+                    while (at < n && nails[at] == searched)
+                        ++at;
+                    if (at == n)
+                        break;
+                }
+                const std::int32_t j = jb + at;
+                const qnvSurfaceElementList* nail = nails[at];
+                if (nail == nullptr)
                     continue;
-                if (k > rk.end - 1)
-                    break;
-                NailPointReference r;
-                r.cell[0] = i;
-                r.cell[1] = j;
-                r.cell[2] = k;
-                ToWorldOrder(r.cell[0], r.cell[1], r.cell[2], direction);
-                r.direction = direction;
-                r.nail = writable;
-                r.element = &*it;
-                r.indexOnNail = static_cast<std::uint32_t>(it - writable->begin());
-                r.vectorIndex = static_cast<std::int32_t>(references.size());
-                AddReference(references, r);
-                yields = true;
+                if (nail->empty())
+                {
+                    searched = nail;
+                    from = 0;
+                    yields = false;
+                    continue;
+                }
+                if (showDebug && nail->size() % 2 != 0)
+                    QNV_LOG_LINE(L"Warning: uneven number of nail-points at nailDir=" << direction << L", ix=" << i
+                                                                                     << L", iy=" << j);
+                // References point into the stock's nails, which the linker may heal.
+                qnvSurfaceElementList* writable = const_cast<qnvSurfaceElementList*>(nail);
+                if (nail != searched)
+                {
+                    searched = nail;
+                    yields = false;
+                    from = static_cast<std::size_t>(
+                        std::lower_bound(writable->begin(), writable->end(), lo,
+                                         [](const qnvSurfaceElement& e, float h) { return e.height < h; }) -
+                        writable->begin());
+                }
+                for (auto it = writable->begin() + static_cast<std::ptrdiff_t>(from); it != writable->end(); ++it)
+                {
+                    if (it->height > hi)
+                        break;
+                    const std::int32_t k = Scaling::GetFloorIndex(it->height, along.spacing, floorBase);
+                    if (k < rk.begin)
+                        continue;
+                    if (k > rk.end - 1)
+                        break;
+                    NailPointReference r;
+                    r.cell[0] = i;
+                    r.cell[1] = j;
+                    r.cell[2] = k;
+                    ToWorldOrder(r.cell[0], r.cell[1], r.cell[2], direction);
+                    r.direction = direction;
+                    r.nail = writable;
+                    r.element = &*it;
+                    r.indexOnNail = static_cast<std::uint32_t>(it - writable->begin());
+                    r.vectorIndex = static_cast<std::int32_t>(references.size());
+                    AddReference(references, r);
+                    yields = true;
+                }
             }
         }
 }
