@@ -693,20 +693,38 @@ void MarkSections(NailPointLinker& linker)
     grid.Reset(linker.ranges);
     // detail::MarkPointSections per reference, with SectionOfSlot and the
     // grid's Mark written out: this pass meets every point of every link.
+    // A slot's section is the cell's, or the cell one lower along an axis.
+    const std::uint64_t count[3] = {grid.countX, grid.countY, grid.countZ};
+    const std::uint64_t stride[3] = {grid.countY * grid.countZ * 3u, grid.countZ * 3u, 3u};
+    const std::int64_t origin[3] = {grid.x0, grid.y0, grid.z0};
     for (const NailPointReference& r : linker.references)
     {
+        std::uint64_t at[3];
+        bool held = true;
+        for (int a = 0; a < 3; ++a)
+        {
+            at[a] = std::uint64_t(std::int64_t(r.cell[a]) - origin[a]);
+            held = held && r.cell[a] >= origin[a] && at[a] < count[a];
+        }
         const int first = (r.direction + 1) % 3, second = (r.direction + 2) % 3;
+        const std::uint64_t cell = at[0] * stride[0] + at[1] * stride[1] + at[2] * stride[2];
         for (int slot = 0; slot < 4; ++slot)
         {
-            std::int32_t section[3] = {r.cell[0], r.cell[1], r.cell[2]};
             const int normal = slot % 2 == 0 ? second : first;
-            if (slot == 2)
-                --section[first];
-            else if (slot == 3)
-                --section[second];
-            if (!grid.Holds(section))
-                continue;
-            const std::size_t index = grid.Index(normal, section);
+            const int lower = slot == 2 ? first : slot == 3 ? second : -1;
+            std::size_t index = 0;
+            if (held && (lower < 0 || at[lower] > 0))
+                index = static_cast<std::size_t>(cell - (lower < 0 ? 0u : stride[lower]) + std::uint64_t(normal));
+            else
+            {
+                // Near the grid's edge: the section as it is, tested whole.
+                std::int32_t section[3] = {r.cell[0], r.cell[1], r.cell[2]};
+                if (lower >= 0)
+                    --section[lower];
+                if (!grid.Holds(section))
+                    continue;
+                index = grid.Index(normal, section);
+            }
             SectionEntry& e = grid.entries[index];
             grid.touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
             const std::uint8_t bit = std::uint8_t(1u << slot);
