@@ -38,32 +38,53 @@ std::uint64_t Combine(std::uint64_t seed, std::int32_t value)
     return seed ^ (v + 0x9E3779B9ull + (seed << 6) + (seed >> 2));
 }
 
-// The nails (i, j) of the view for j in [j0, j1), null outside its grid.
-template <typename Adapter>
-void NailsAlong(const Adapter& adapter, int direction, std::int32_t i, std::int32_t j0, std::int32_t j1,
-                const qnvSurfaceElementList** out)
+// The nails (i, j) of one view for j in [j0, j1), null outside its grid.
+template <typename Adapter> class NailReader
 {
-    for (std::int32_t j = j0; j < j1; ++j)
-        out[j - j0] = adapter.GetConstNailFastButUnsafe(direction, i, j);
-}
+public:
+    NailReader(const Adapter& adapter, int direction) : m_adapter(adapter), m_direction(direction) {}
+    void Fill(std::int32_t i, std::int32_t j0, std::int32_t j1, const qnvSurfaceElementList** out) const
+    {
+        for (std::int32_t j = j0; j < j1; ++j)
+            out[j - j0] = m_adapter.GetConstNailFastButUnsafe(m_direction, i, j);
+    }
+
+private:
+    const Adapter& m_adapter;
+    int m_direction;
+};
 
 // A list surface keeps the cells of one i a row apart: a run inside the
-// grid (both its ends are) is read in place, without a call per nail.
-void NailsAlong(const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter, int direction, std::int32_t i,
-                std::int32_t j0, std::int32_t j1, const qnvSurfaceElementList** out)
+// grid (its last cell is, and its first by the counts) is read in place,
+// without a call per nail.
+template <> class NailReader<qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>>
 {
-    qnvListSurface& surface = *adapter.View(direction).surface;
-    if (j0 < j1 && surface.GetNail(i, j0) != nullptr && surface.GetNail(i, j1 - 1) != nullptr)
+public:
+    NailReader(const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter, int direction)
+        : m_surface(adapter.View(direction).surface), m_countU(m_surface->GetCountU()),
+          m_countV(m_surface->GetCountV())
     {
-        const qnvListSurface::Cell* cell = surface.GetNailSlot(i, j0);
-        const std::size_t row = static_cast<std::size_t>(surface.GetCountU());
-        for (std::int32_t j = j0; j < j1; ++j, cell += row)
-            out[j - j0] = *cell;
-        return;
     }
-    for (std::int32_t j = j0; j < j1; ++j)
-        out[j - j0] = surface.GetNail(i, j);
-}
+    void Fill(std::int32_t i, std::int32_t j0, std::int32_t j1, const qnvSurfaceElementList** out) const
+    {
+        if (j0 < j1 && i >= 0 && i < m_countU && j0 >= 0 && j1 <= m_countV &&
+            m_surface->GetNail(i, j1 - 1) != nullptr)
+        {
+            const qnvListSurface::Cell* cell = m_surface->GetNailSlot(i, j0);
+            const std::size_t row = static_cast<std::size_t>(m_countU);
+            for (std::int32_t j = j0; j < j1; ++j, cell += row)
+                out[j - j0] = *cell;
+            return;
+        }
+        for (std::int32_t j = j0; j < j1; ++j)
+            out[j - j0] = m_surface->GetNail(i, j);
+    }
+
+private:
+    qnvListSurface* m_surface;
+    std::int32_t m_countU;
+    std::int32_t m_countV;
+};
 
 // The nails of the view over the ranges (i, j on its grid axes, k along it).
 template <typename Adapter>
@@ -85,11 +106,12 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
     // Whether that nail gave the ranges any point.
     bool yields = true;
     const std::int32_t j0 = std::max(rj.begin, 0);
+    const NailReader<Adapter> reader(adapter, direction);
     for (std::int32_t i = std::max(ri.begin, 0); i < ri.end; ++i)
         for (std::int32_t jb = j0; jb < rj.end; jb += kRun)
         {
             const std::int32_t n = std::min(kRun, rj.end - jb);
-            NailsAlong(adapter, direction, i, jb, jb + n, nails);
+            reader.Fill(i, jb, jb + n, nails);
             for (std::int32_t at = 0; at < n; ++at)
             {
                 if (!yields && !showDebug)

@@ -238,9 +238,9 @@ void ContourWalk(const NailPointLinker& linker, qnvNailTriangulation2d::SectionC
                                                                       << L"]" << L"!");
             break;
         }
-        std::int32_t offset[3];
-        qnvNailNeighbours::SectionNeighbourCellOffset(P->direction, c, offset);
-        const std::int32_t across[3] = {P->cell[0] + offset[0], P->cell[1] + offset[1], P->cell[2] + offset[2]};
+        // SectionNeighbourCellOffset of (P's direction, c), in place.
+        std::int32_t across[3] = {P->cell[0], P->cell[1], P->cell[2]};
+        across[(P->direction + 1 + c % 2) % 3] += c < 2 ? 1 : -1;
         if (InBox(context.box, across))
             LinkStep(context, *P, *N, edges, contours, end);
         else
