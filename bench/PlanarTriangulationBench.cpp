@@ -45,6 +45,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -78,6 +79,8 @@ struct SheetJob
     double healSeconds = 0.0;
     std::uint64_t healExclusive = 0;
     std::uint64_t tracedVertices = 0;
+    // Of every window's triangles and edges, on one thread after the heal.
+    std::uint64_t resultHash = 0;
 };
 
 MATH::Frame<float> At(float x, float y, float z)
@@ -111,6 +114,48 @@ PassResult RunSheetPass(SheetJob& job, int threads)
     result.triangles = triangles;
     result.vertices = vertices;
     return result;
+}
+
+// FNV-1a over the words of a window's triangles (corners, ids, colours,
+// normals, tags) and edge segments: any change of the result shows.
+struct Fnv
+{
+    std::uint64_t h = 1469598103934665603ull;
+    template <typename T> void Add(const T& value)
+    {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(&value);
+        for (std::size_t k = 0; k < sizeof(T); ++k)
+            h = (h ^ b[k]) * 1099511628211ull;
+    }
+};
+
+std::uint64_t HashSheet(SheetJob& job)
+{
+    Fnv all;
+    for (const qnvNailTriangulation2d::Window& window : job.windows)
+    {
+        Brenvik::BuildCubeTrianglesEdgeList edges;
+        Brenvik::BuildCubeTrianglesTriangleList list;
+        qnvNailTriangulation2d::Triangulate(*job.stock, nullptr, 2, window, kColour, kSmoothness, edges, list);
+        Fnv one;
+        for (const Brenvik::CubeTriangle& t : list.GetTriangles())
+            for (int c = 0; c < 3; ++c)
+            {
+                const Brenvik::CubeTriangleVertex& v = t.vertices[c];
+                one.Add(v.index);
+                one.Add(v.position);
+                one.Add(v.normal);
+                one.Add(v.colour);
+                one.Add(t.levels[c]);
+            }
+        for (const Brenvik::CubeEdgeSegment& e : edges)
+        {
+            one.Add(e.start);
+            one.Add(e.end);
+        }
+        all.Add(one.h);
+    }
+    return all.h;
 }
 
 SheetJob& Sheet()
@@ -153,6 +198,7 @@ SheetJob& Sheet()
         j->healSeconds = omp_get_wtime() - start;
         j->healExclusive = qnvNailTriangulation2d::GetExclusiveLinkCount() - before;
         j->tracedVertices = first.vertices;
+        j->resultHash = HashSheet(*j);
         return j;
     }();
     return *job;
@@ -176,17 +222,19 @@ void BM_PunchedSheet(benchmark::State& state)
     const int threads = int(state.range(0));
     PassResult result;
     std::uint64_t exclusive = 0;
-    double glu = 0.0, total = 0.0, wall = 0.0;
+    double glu = 0.0, link = 0.0, total = 0.0, wall = 0.0;
     for (auto _ : state)
     {
         const double start = omp_get_wtime();
         const ProfileEntry gluBefore = GetProfileEntry("gl.gluTesselate+adding Triangles");
         const ProfileEntry allBefore = GetProfileEntry("Triangulate");
+        const ProfileEntry linkBefore = GetProfileEntry("nailPointLinking");
         const std::uint64_t before = qnvNailTriangulation2d::GetExclusiveLinkCount();
         result = RunSheetPass(job, threads);
         exclusive += qnvNailTriangulation2d::GetExclusiveLinkCount() - before;
         glu += GetProfileEntry("gl.gluTesselate+adding Triangles").Seconds - gluBefore.Seconds;
         total += GetProfileEntry("Triangulate").Seconds - allBefore.Seconds;
+        link += GetProfileEntry("nailPointLinking").Seconds - linkBefore.Seconds;
         wall += omp_get_wtime() - start;
     }
     g_sheetMs[threads] = MeanMs(state, wall);
@@ -195,6 +243,7 @@ void BM_PunchedSheet(benchmark::State& state)
     state.counters["triangles"] = double(result.triangles);
     state.counters["windows"] = double(job.windows.size());
     state.counters["glu_share"] = total > 0.0 ? glu / total : 0.0;
+    state.counters["link_share"] = total > 0.0 ? link / total : 0.0;
     state.counters["exclusive_links_per_pass"] = double(exclusive) / double(state.iterations());
     state.counters["heal_pass_ms"] = 1e3 * job.healSeconds;
     state.counters["heal_pass_exclusive_links"] = double(job.healExclusive);
@@ -253,6 +302,112 @@ void BM_PunchedSheetPlainMesher(benchmark::State& state)
     state.counters["triangles"] = double(triangles);
 }
 BENCHMARK(BM_PunchedSheetPlainMesher)->Unit(benchmark::kMillisecond);
+
+// The floor of the tessellation step: every window's contours as the walk
+// leaves them (linked and walked once, outside the timing), fed to GLU by
+// the library's own Tessellate with its callbacks, edge flags and winding
+// rule, one pair of lists per window as in the run. Its first pass gives
+// the run's triangles (the hash); what ours spends beyond it is linking
+// and walking.
+struct FloorWindow
+{
+    qnvNailTriangulation2d::SectionContext2d context;
+    qnvNailTriangulation2d::Contours contours;
+};
+
+std::vector<std::unique_ptr<FloorWindow>>& FloorWindows(std::uint64_t& hash)
+{
+    static std::uint64_t firstHash = 0;
+    static std::vector<std::unique_ptr<FloorWindow>> windows = []
+    {
+        SheetJob& job = Sheet();
+        qnvExtFieldWorkpiece& stock = *job.stock;
+        qnvAxisScalings S;
+        stock.GetFieldScaling(S.Get(0), S.Get(1), S.Get(2));
+        const qnvWorkpiece::Point origin = stock.GetFieldOrigin();
+        const float top = stock.GetInitialGeometry()->GetBoundingBox().max[2];
+        const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece> adapter(stock);
+        std::vector<std::unique_ptr<FloorWindow>> all;
+        Fnv hashAll;
+        for (const qnvNailTriangulation2d::Window& w : job.windows)
+        {
+            auto f = std::make_unique<FloorWindow>();
+            qnvNailTriangulation2d::SectionContext2d& c = f->context;
+            c.d = 2;
+            c.p = 0;
+            c.q = 1;
+            c.scalings = S;
+            c.box[0] = RangeI(std::max(w[0], 0), std::min(w[1], S.Get(0).count));
+            c.box[1] = RangeI(std::max(w[2], 0), std::min(w[3], S.Get(1).count));
+            c.box[2] = RangeI(1, std::min(2, S.Get(2).count));
+            for (int a = 0; a < 3; ++a)
+                c.offsets.Get(a) = origin[std::size_t(a)];
+            c.planeCoordinate = top;
+            c.cornerLimit = std::sqrt(S.Get(0).spacing * S.Get(0).spacing + S.Get(1).spacing * S.Get(1).spacing);
+            c.smoothness = kSmoothness;
+            c.colour = kColour;
+            qnvNailNeighbours::NailPointLinker linker;
+            linker.walkFlags[2] = true;
+            qnvNailNeighbours::LinkNailsInSubVolumeWithoutHealing(linker, stock, c.box, nullptr);
+            c.cornerNail = adapter.GetConstNailFastButUnsafe(0, c.box[1].begin, c.box[2].begin);
+            Brenvik::BuildCubeTrianglesEdgeList edges;
+            qnvNailTriangulation2d::WalkContours(linker, c, edges, f->contours);
+            Brenvik::BuildCubeTrianglesTriangleList list;
+            qnvNailTriangulation2d::Tessellate(c, f->contours, list);
+            Fnv one;
+            for (const Brenvik::CubeTriangle& t : list.GetTriangles())
+                for (int k = 0; k < 3; ++k)
+                {
+                    const Brenvik::CubeTriangleVertex& v = t.vertices[k];
+                    one.Add(v.index);
+                    one.Add(v.position);
+                    one.Add(v.normal);
+                    one.Add(v.colour);
+                    one.Add(t.levels[k]);
+                }
+            for (const Brenvik::CubeEdgeSegment& e : edges)
+            {
+                one.Add(e.start);
+                one.Add(e.end);
+            }
+            hashAll.Add(one.h);
+            all.push_back(std::move(f));
+        }
+        firstHash = hashAll.h;
+        return all;
+    }();
+    hash = firstHash;
+    return windows;
+}
+
+double g_floorMs = 0.0;
+
+void BM_PunchedSheetTessellationFloor(benchmark::State& state)
+{
+    std::uint64_t hash = 0;
+    std::vector<std::unique_ptr<FloorWindow>>& windows = FloorWindows(hash);
+    std::uint64_t triangles = 0;
+    double wall = 0.0;
+    for (auto _ : state)
+    {
+        const double start = omp_get_wtime();
+        triangles = 0;
+        for (const std::unique_ptr<FloorWindow>& f : windows)
+        {
+            Brenvik::BuildCubeTrianglesEdgeList edges;
+            Brenvik::BuildCubeTrianglesTriangleList list;
+            qnvNailTriangulation2d::Tessellate(f->context, f->contours, list);
+            triangles += list.GetTriangleCount();
+        }
+        wall += omp_get_wtime() - start;
+    }
+    g_floorMs = MeanMs(state, wall);
+    state.counters["ms_per_sheet"] =
+        benchmark::Counter(1e-3 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["triangles"] = double(triangles);
+    state.counters["same_result_as_run"] = hash == Sheet().resultHash ? 1.0 : 0.0;
+}
+BENCHMARK(BM_PunchedSheetTessellationFloor)->Unit(benchmark::kMillisecond);
 
 struct GluCount
 {
@@ -428,8 +583,12 @@ void BM_PlanarTriangulationSummary(benchmark::State& state)
                 one, g_sheetMs[4], eight, g_plainMs, g_gluMs);
     std::printf("  1 thread / plain mesher = %.2f (goal <= 3: %s); 8 threads speed-up %.2f (goal >= 5: %s)\n", ratio,
                 ratio <= 3.0 ? "met" : "not met", speedup, speedup >= 5.0 ? "met" : "not met");
-    std::printf("  healing pass %.1f ms, %llu exclusive links\n", 1e3 * Sheet().healSeconds,
-                static_cast<unsigned long long>(Sheet().healExclusive));
+    if (g_floorMs > 0.0 && g_plainMs > 0.0)
+        std::printf("  tessellation floor (walked contours through GLU) %.1f ms = %.2f x the plain mesher\n", g_floorMs,
+                    g_floorMs / g_plainMs);
+    std::printf("  healing pass %.1f ms, %llu exclusive links; result hash %016llx\n", 1e3 * Sheet().healSeconds,
+                static_cast<unsigned long long>(Sheet().healExclusive),
+                static_cast<unsigned long long>(Sheet().resultHash));
     std::printf("plane sections: 1 plane %.2f ms; 100 planes %.1f ms on 1 thread, %.1f ms on 8; 10 x planes %.1f ms "
                 "on 8 (CGAL's slicer: the peers binary)\n",
                 g_planeMs[{0, 1}], g_planeMs[{1, 1}], g_planeMs[{1, 8}], g_planeMs[{2, 8}]);

@@ -38,6 +38,54 @@ std::uint64_t Combine(std::uint64_t seed, std::int32_t value)
     return seed ^ (v + 0x9E3779B9ull + (seed << 6) + (seed >> 2));
 }
 
+// The nails (i, j) of one view for j in [j0, j1), null outside its grid.
+template <typename Adapter> class NailReader
+{
+public:
+    NailReader(const Adapter& adapter, int direction) : m_adapter(adapter), m_direction(direction) {}
+    void Fill(std::int32_t i, std::int32_t j0, std::int32_t j1, const qnvSurfaceElementList** out) const
+    {
+        for (std::int32_t j = j0; j < j1; ++j)
+            out[j - j0] = m_adapter.GetConstNailFastButUnsafe(m_direction, i, j);
+    }
+
+private:
+    const Adapter& m_adapter;
+    int m_direction;
+};
+
+// A list surface keeps the cells of one i a row apart: a run inside the
+// grid (its last cell is, and its first by the counts) is read in place,
+// without a call per nail.
+template <> class NailReader<qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>>
+{
+public:
+    NailReader(const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter, int direction)
+        : m_surface(adapter.View(direction).surface), m_countU(m_surface->GetCountU()),
+          m_countV(m_surface->GetCountV())
+    {
+    }
+    void Fill(std::int32_t i, std::int32_t j0, std::int32_t j1, const qnvSurfaceElementList** out) const
+    {
+        if (j0 < j1 && i >= 0 && i < m_countU && j0 >= 0 && j1 <= m_countV &&
+            m_surface->GetNail(i, j1 - 1) != nullptr)
+        {
+            const qnvListSurface::Cell* cell = m_surface->GetNailSlot(i, j0);
+            const std::size_t row = static_cast<std::size_t>(m_countU);
+            for (std::int32_t j = j0; j < j1; ++j, cell += row)
+                out[j - j0] = *cell;
+            return;
+        }
+        for (std::int32_t j = j0; j < j1; ++j)
+            out[j - j0] = m_surface->GetNail(i, j);
+    }
+
+private:
+    qnvListSurface* m_surface;
+    std::int32_t m_countU;
+    std::int32_t m_countV;
+};
+
 // The nails of the view over the ranges (i, j on its grid axes, k along it).
 template <typename Adapter>
 void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI& ri, const RangeI& rj,
@@ -49,39 +97,78 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
     const float lo = Scaling::GetSignedOffset(rk.begin, along, base) - along.spacing / 2.0f;
     const float hi = Scaling::GetSignedOffset(rk.end, along, base) + along.spacing / 2.0f;
     const float floorBase = along.origin - base;
+    constexpr std::int32_t kRun = 64;
+    const qnvSurfaceElementList* nails[kRun];
+    // Cells that share one nail (the stock's sentinels) start the scan at
+    // the same element: the search is made once per run of them.
+    const qnvSurfaceElementList* searched = nullptr;
+    std::size_t from = 0;
+    // Whether that nail gave the ranges any point.
+    bool yields = true;
+    const std::int32_t j0 = std::max(rj.begin, 0);
+    const NailReader<Adapter> reader(adapter, direction);
     for (std::int32_t i = std::max(ri.begin, 0); i < ri.end; ++i)
-        for (std::int32_t j = std::max(rj.begin, 0); j < rj.end; ++j)
+        for (std::int32_t jb = j0; jb < rj.end; jb += kRun)
         {
-            const qnvSurfaceElementList* nail = adapter.GetConstNailFastButUnsafe(direction, i, j);
-            if (nail == nullptr || nail->empty())
-                continue;
-            if (nail->size() % 2 != 0 && showDebug)
-                QNV_LOG_LINE(L"Warning: uneven number of nail-points at nailDir=" << direction << L", ix=" << i
-                                                                                 << L", iy=" << j);
-            // References point into the stock's nails, which the linker may heal.
-            qnvSurfaceElementList* writable = const_cast<qnvSurfaceElementList*>(nail);
-            auto it = std::lower_bound(writable->begin(), writable->end(), lo,
-                                       [](const qnvSurfaceElement& e, float h) { return e.height < h; });
-            for (; it != writable->end(); ++it)
+            const std::int32_t n = std::min(kRun, rj.end - jb);
+            reader.Fill(i, jb, jb + n, nails);
+            for (std::int32_t at = 0; at < n; ++at)
             {
-                if (it->height > hi)
-                    break;
-                const std::int32_t k = Scaling::GetFloorIndex(it->height, along.spacing, floorBase);
-                if (k < rk.begin)
+                if (!yields && !showDebug)
+                {
+                    // More cells of the nail that gave nothing give nothing.
+                    while (at < n && nails[at] == searched)
+                        ++at;
+                    if (at == n)
+                        break;
+                }
+                const std::int32_t j = jb + at;
+                const qnvSurfaceElementList* nail = nails[at];
+                if (nail == nullptr)
                     continue;
-                if (k > rk.end - 1)
-                    break;
-                NailPointReference r;
-                r.cell[0] = i;
-                r.cell[1] = j;
-                r.cell[2] = k;
-                ToWorldOrder(r.cell[0], r.cell[1], r.cell[2], direction);
-                r.direction = direction;
-                r.nail = writable;
-                r.element = &*it;
-                r.indexOnNail = static_cast<std::uint32_t>(it - writable->begin());
-                r.vectorIndex = static_cast<std::int32_t>(references.size());
-                AddReference(references, r);
+                if (nail->empty())
+                {
+                    searched = nail;
+                    from = 0;
+                    yields = false;
+                    continue;
+                }
+                if (showDebug && nail->size() % 2 != 0)
+                    QNV_LOG_LINE(L"Warning: uneven number of nail-points at nailDir=" << direction << L", ix=" << i
+                                                                                     << L", iy=" << j);
+                // References point into the stock's nails, which the linker may heal.
+                qnvSurfaceElementList* writable = const_cast<qnvSurfaceElementList*>(nail);
+                if (nail != searched)
+                {
+                    searched = nail;
+                    yields = false;
+                    from = static_cast<std::size_t>(
+                        std::lower_bound(writable->begin(), writable->end(), lo,
+                                         [](const qnvSurfaceElement& e, float h) { return e.height < h; }) -
+                        writable->begin());
+                }
+                for (auto it = writable->begin() + static_cast<std::ptrdiff_t>(from); it != writable->end(); ++it)
+                {
+                    if (it->height > hi)
+                        break;
+                    const std::int32_t k = Scaling::GetFloorIndex(it->height, along.spacing, floorBase);
+                    if (k < rk.begin)
+                        continue;
+                    if (k > rk.end - 1)
+                        break;
+                    NailPointReference r;
+                    r.cell[0] = i;
+                    r.cell[1] = j;
+                    r.cell[2] = k;
+                    ToWorldOrder(r.cell[0], r.cell[1], r.cell[2], direction);
+                    r.direction = direction;
+                    r.nail = writable;
+                    r.element = &*it;
+                    r.indexOnNail = static_cast<std::uint32_t>(it - writable->begin());
+                    r.vectorIndex = static_cast<std::int32_t>(references.size());
+                    AddReference(references, r);
+                    yields = true;
+                }
             }
         }
 }
@@ -626,8 +713,47 @@ void MarkSections(NailPointLinker& linker)
 {
     SectionGrid& grid = GetCachedStorage(linker).sectionGrid;
     grid.Reset(linker.ranges);
+    // detail::MarkPointSections per reference, with SectionOfSlot and the
+    // grid's Mark written out: this pass meets every point of every link.
+    // A slot's section is the cell's, or the cell one lower along an axis.
+    const std::uint64_t count[3] = {grid.countX, grid.countY, grid.countZ};
+    const std::uint64_t stride[3] = {grid.countY * grid.countZ * 3u, grid.countZ * 3u, 3u};
+    const std::int64_t origin[3] = {grid.x0, grid.y0, grid.z0};
     for (const NailPointReference& r : linker.references)
-        detail::MarkPointSections(grid, r.direction, r.cell);
+    {
+        std::uint64_t at[3];
+        bool held = true;
+        for (int a = 0; a < 3; ++a)
+        {
+            at[a] = std::uint64_t(std::int64_t(r.cell[a]) - origin[a]);
+            held = held && r.cell[a] >= origin[a] && at[a] < count[a];
+        }
+        const int first = (r.direction + 1) % 3, second = (r.direction + 2) % 3;
+        const std::uint64_t cell = at[0] * stride[0] + at[1] * stride[1] + at[2] * stride[2];
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            const int normal = slot % 2 == 0 ? second : first;
+            const int lower = slot == 2 ? first : slot == 3 ? second : -1;
+            std::size_t index = 0;
+            if (held && (lower < 0 || at[lower] > 0))
+                index = static_cast<std::size_t>(cell - (lower < 0 ? 0u : stride[lower]) + std::uint64_t(normal));
+            else
+            {
+                // Near the grid's edge: the section as it is, tested whole.
+                std::int32_t section[3] = {r.cell[0], r.cell[1], r.cell[2]};
+                if (lower >= 0)
+                    --section[lower];
+                if (!grid.Holds(section))
+                    continue;
+                index = grid.Index(normal, section);
+            }
+            SectionEntry& e = grid.entries[index];
+            grid.touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
+            const std::uint8_t bit = std::uint8_t(1u << slot);
+            e.flags = std::uint8_t(e.flags | ((e.flags & bit) != 0 ? SectionEntry::kSecondPoint : bit));
+            ++e.count;
+        }
+    }
 }
 
 void HealSubVolumeCells(qnvExtFieldWorkpiece& stock, const CellRange& ranges)

@@ -42,7 +42,8 @@ bool ShowDebug()
 // The record of a position in the plane; its local id is its place in the store.
 std::size_t AppendVertex(qnvNailTriangulation2d::SectionContext2d& context, const float position[3])
 {
-    Record r;
+    const std::size_t index = context.store.size();
+    Record& r = context.store.Grow();
     for (int a = 0; a < 3; ++a)
     {
         r.xyz[a] = position[a];
@@ -50,16 +51,26 @@ std::size_t AppendVertex(qnvNailTriangulation2d::SectionContext2d& context, cons
         r.datum.normal[a] = a == context.d ? 1.0f : 0.0f;
     }
     r.datum.key = 0;
-    r.datum.index = context.store.size();
+    r.datum.index = index;
     r.datum.colour = context.colour & 0x00FFFFFFu;
     r.datum.vertexData = nullptr;
     r.datum.entry = 0;
     r.datum.element = nullptr;
     r.datum.cell = 0;
+    r.builder = nullptr;
     r.store = &context.store;
-    context.store.push_back(r);
-    return context.store.size() - 1;
+    return index;
 }
+
+// The plane position (and unit in-plane normal, once known) of the point a
+// walk step ended at: the next step starts there.
+struct StepEnd
+{
+    const NailPointReference* point = nullptr;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    bool hasNormal = false;
+    float normal[2] = {0.0f, 0.0f};
+};
 
 void PointInPlane(const qnvNailTriangulation2d::SectionContext2d& context, const NailPointReference& r,
                   float out[3])
@@ -89,15 +100,27 @@ std::int32_t MoveOf(const NailPointReference& r)
 // An optional corner between P and N, then N.
 void LinkStep(qnvNailTriangulation2d::SectionContext2d& context, const NailPointReference& P,
               const NailPointReference& N, Brenvik::BuildCubeTrianglesEdgeList& edges,
-              qnvNailTriangulation2d::Contours& contours)
+              qnvNailTriangulation2d::Contours& contours, StepEnd& end)
 {
     const int p = context.p, q = context.q;
+    const bool known = end.point == &P;
+    end.point = nullptr;
     float A[3], B[3];
-    PointInPlane(context, P, A);
+    if (known)
+        std::copy(end.position, end.position + 3, A);
+    else
+        PointInPlane(context, P, A);
     PointInPlane(context, N, B);
     float na[2], nb[2];
-    UnitInPlane(context, P, na);
+    if (known && end.hasNormal)
+        std::copy(end.normal, end.normal + 2, na);
+    else
+        UnitInPlane(context, P, na);
     UnitInPlane(context, N, nb);
+    end.point = &N;
+    std::copy(B, B + 3, end.position);
+    end.hasNormal = true;
+    std::copy(nb, nb + 2, end.normal);
     const float a[2] = {A[p], A[q]}, b[2] = {B[p], B[q]};
     const float v = na[0] * nb[0] + na[1] * nb[1];
     bool hasCorner = false;
@@ -156,8 +179,9 @@ void Corner(const qnvNailTriangulation2d::SectionContext2d& context, int number,
 
 // The link from P leaves the box: the contour follows the square's border to N.
 void BorderWalk(qnvNailTriangulation2d::SectionContext2d& context, const NailPointReference& P,
-                const NailPointReference& N, qnvNailTriangulation2d::Contours& contours)
+                const NailPointReference& N, qnvNailTriangulation2d::Contours& contours, StepEnd& end)
 {
+    end.point = nullptr;
     const int s = qnvNailTriangulation2d::GetNextBorderVertexNumber(P, context);
     const int e = qnvNailTriangulation2d::GetNextBorderVertexNumber(N, context);
     const bool onlyN = s == e && ((s == 1 || s == 2) == (P.indexOnNail < N.indexOnNail));
@@ -175,6 +199,9 @@ void BorderWalk(qnvNailTriangulation2d::SectionContext2d& context, const NailPoi
     float B[3];
     PointInPlane(context, N, B);
     contours.vertices.push_back(AppendVertex(context, B));
+    end.point = &N;
+    std::copy(B, B + 3, end.position);
+    end.hasNormal = false;
 }
 
 bool InBox(const qnvNailNeighbours::CellRange& box, const std::int32_t cell[3])
@@ -196,6 +223,7 @@ void ContourWalk(const NailPointLinker& linker, qnvNailTriangulation2d::SectionC
         return;
     contours.starts.push_back(contours.vertices.size());
     const NailPointReference* P = &r;
+    StepEnd end;
     for (;;)
     {
         visited[std::size_t(P - base)] = true;
@@ -210,17 +238,17 @@ void ContourWalk(const NailPointLinker& linker, qnvNailTriangulation2d::SectionC
                                                                       << L"]" << L"!");
             break;
         }
-        std::int32_t offset[3];
-        qnvNailNeighbours::SectionNeighbourCellOffset(P->direction, c, offset);
-        const std::int32_t across[3] = {P->cell[0] + offset[0], P->cell[1] + offset[1], P->cell[2] + offset[2]};
+        // SectionNeighbourCellOffset of (P's direction, c), in place.
+        std::int32_t across[3] = {P->cell[0], P->cell[1], P->cell[2]};
+        across[(P->direction + 1 + c % 2) % 3] += c < 2 ? 1 : -1;
         if (InBox(context.box, across))
-            LinkStep(context, *P, *N, edges, contours);
+            LinkStep(context, *P, *N, edges, contours, end);
         else
         {
             contours.touchedBorder = true;
             try
             {
-                BorderWalk(context, *P, *N, contours);
+                BorderWalk(context, *P, *N, contours, end);
             }
             catch (const misc::qnException&)
             {
@@ -411,7 +439,9 @@ std::uint64_t qnvNailTriangulation2d::GetExclusiveLinkCount()
 void qnvNailTriangulation2d::WalkContours(const NailPointLinker& linker, SectionContext2d& context,
                                           Brenvik::BuildCubeTrianglesEdgeList& edges, Contours& contours)
 {
-    std::vector<bool> visited(linker.references.size(), false);
+    // The thread's bits keep their storage from window to window.
+    thread_local std::vector<bool> visited;
+    visited.assign(linker.references.size(), false);
     for (const NailPointReference& r : linker.references)
     {
         if (visited[std::size_t(&r - linker.references.data())])
@@ -536,7 +566,26 @@ void qnvNailTriangulation2d::Triangulate(qnvExtFieldWorkpiece& stock, qnvMoveLis
     thread_local NailPointLinker linker;
     for (int a = 0; a < 3; ++a)
         linker.walkFlags[a] = a == d;
-    Contours contours;
+    // So do its contour lists and the blocks of its vertex store, which go
+    // back to the thread on every way out.
+    thread_local Contours contours;
+    contours.vertices.clear();
+    contours.starts.clear();
+    contours.touchedBorder = false;
+    thread_local VertexStore spare;
+    struct StoreLoan
+    {
+        VertexStore& own;
+        VertexStore& spare;
+        StoreLoan(VertexStore& o, VertexStore& s) : own(o), spare(s) { own.Swap(spare); }
+        ~StoreLoan()
+        {
+            own.Swap(spare);
+            spare.Clear();
+        }
+        StoreLoan(const StoreLoan&) = delete;
+        StoreLoan& operator=(const StoreLoan&) = delete;
+    } loan(context.store, spare);
     triangles.Clear();
     edges.Clear();
     bool walked = false;

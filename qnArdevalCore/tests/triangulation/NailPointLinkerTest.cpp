@@ -67,6 +67,104 @@ TEST(NailPointLinkerStocks, LinksOfEverySectionOnCutStocks)
 
 
 
+// The nail points of the ranges as a plain scan finds them: every nail of
+// each view in turn (Z, Y, X), cell by cell, each element whose floor cell
+// along the nail lies in the range.
+struct CollectedPoint
+{
+    int direction;
+    std::int32_t cell[3];
+    const Ardeval::qnvSurfaceElement* element;
+    std::uint32_t indexOnNail;
+    bool operator==(const CollectedPoint& o) const
+    {
+        return direction == o.direction && cell[0] == o.cell[0] && cell[1] == o.cell[1] && cell[2] == o.cell[2] &&
+               element == o.element && indexOnNail == o.indexOnNail;
+    }
+};
+
+std::vector<CollectedPoint> ScanNailPoints(Ardeval::qnvExtFieldWorkpiece& stock, const CellRange& r)
+{
+    using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
+    const Ardeval::qnvUniformNailModelAdapter<Ardeval::qnvExtFieldWorkpiece> adapter(stock);
+    const Ardeval::qnvAxisScalings scalings = adapter.GetScalings();
+    std::vector<CollectedPoint> points;
+    const int directions[3] = {2, 1, 0};
+    for (const int d : directions)
+    {
+        const Ardeval::RangeI& ri = r[std::size_t((d + 1) % 3)];
+        const Ardeval::RangeI& rj = r[std::size_t((d + 2) % 3)];
+        const Ardeval::RangeI& rk = r[std::size_t(d)];
+        const Scaling& along = scalings.Get(d);
+        const float base = adapter.GetOffsets().Get(d);
+        const float lo = Scaling::GetSignedOffset(rk.begin, along, base) - along.spacing / 2.0f;
+        const float hi = Scaling::GetSignedOffset(rk.end, along, base) + along.spacing / 2.0f;
+        for (std::int32_t i = std::max(ri.begin, 0); i < ri.end; ++i)
+            for (std::int32_t j = std::max(rj.begin, 0); j < rj.end; ++j)
+            {
+                const Ardeval::qnvSurfaceElementList* nail = adapter.GetConstNailFastButUnsafe(d, i, j);
+                if (nail == nullptr)
+                    continue;
+                for (std::size_t e = 0; e < nail->size(); ++e)
+                {
+                    const float h = (*nail)[e].height;
+                    if (h < lo || h > hi)
+                        continue;
+                    const std::int32_t k = Scaling::GetFloorIndex(h, along.spacing, along.origin - base);
+                    if (k < rk.begin || k > rk.end - 1)
+                        continue;
+                    CollectedPoint p{d, {i, j, k}, &(*nail)[e], std::uint32_t(e)};
+                    Ardeval::qnvNailNeighbours::ToWorldOrder(p.cell[0], p.cell[1], p.cell[2], d);
+                    points.push_back(p);
+                }
+            }
+    }
+    return points;
+}
+
+// Cells that share a nail (the stock's sentinels), runs of them broken by
+// private nails, empty nails and windows reaching past the grid all give
+// the points a plain scan gives, in its order.
+TEST(NailPointLinkerStocks, TheCollectedPointsAreThoseOfAPlainScan)
+{
+    std::vector<StockCase> stocks = Stocks(3, 0.1f, true);
+    for (StockCase& c : stocks)
+    {
+        SCOPED_TRACE(c.name);
+        Ardeval::qnvExtFieldWorkpiece& stock = c.scene->Ext();
+        const CellRange whole = WholeField(stock);
+        std::vector<CellRange> ranges = {whole};
+        for (int a = 0; a < 3; ++a)
+        {
+            // A slab in the middle of each axis, and a window past each end.
+            CellRange slab = whole;
+            slab[std::size_t(a)] = Ardeval::RangeI(whole[std::size_t(a)].end / 3, whole[std::size_t(a)].end / 3 + 2);
+            ranges.push_back(slab);
+            CellRange past = whole;
+            past[std::size_t(a)] = Ardeval::RangeI(-5, 7);
+            past[std::size_t((a + 1) % 3)] =
+                Ardeval::RangeI(whole[std::size_t((a + 1) % 3)].end - 9, whole[std::size_t((a + 1) % 3)].end + 70);
+            ranges.push_back(past);
+        }
+        const std::vector<float> before = NailSnapshot(stock);
+        for (const CellRange& range : ranges)
+        {
+            NailPointLinker linker;
+            Ardeval::qnvNailNeighbours::LinkNailsInSubVolumeWithoutHealing(linker, stock, range, nullptr);
+            const std::vector<CollectedPoint> expected = ScanNailPoints(stock, range);
+            ASSERT_EQ(expected.size(), linker.references.size());
+            for (std::size_t k = 0; k < expected.size(); ++k)
+            {
+                const NailPointReference& r = linker.references[k];
+                const CollectedPoint got{r.direction, {r.cell[0], r.cell[1], r.cell[2]}, r.element, r.indexOnNail};
+                ASSERT_TRUE(expected[k] == got) << "point " << k;
+                EXPECT_EQ(std::int32_t(k), r.vectorIndex);
+            }
+        }
+        EXPECT_TRUE(before == NailSnapshot(stock));
+    }
+}
+
 class NailPointLinkerLog : public stocktest::StockLogTest
 {
 };

@@ -16,8 +16,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <exception>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace Brenvik
@@ -57,12 +58,20 @@ public:
         VertexRecord& operator[](std::size_t k) { return m_blocks[k / kBlock][k % kBlock]; }
         const VertexRecord& operator[](std::size_t k) const { return m_blocks[k / kBlock][k % kBlock]; }
         VertexRecord& back() { return (*this)[m_count - 1]; }
-        void push_back(const VertexRecord& record)
+        // No records; the blocks stay for the next call of the thread.
+        void Clear() { m_count = 0; }
+        void Swap(VertexStore& other)
+        {
+            m_blocks.swap(other.m_blocks);
+            std::swap(m_count, other.m_count);
+        }
+        void push_back(const VertexRecord& record) { Grow() = record; }
+        // A new last record as a block left it: the caller sets every field.
+        VertexRecord& Grow()
         {
             if (m_count == m_blocks.size() * kBlock)
                 m_blocks.emplace_back(new VertexRecord[kBlock]);
-            (*this)[m_count] = record;
-            ++m_count;
+            return (*this)[m_count++];
         }
 
     private:
