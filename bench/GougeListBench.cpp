@@ -55,19 +55,6 @@ using Point = qnvFieldWorkPieceComparerDistTool::Point;
 
 constexpr int kTurns = 5;
 
-std::string LoadAverage()
-{
-    char text[64] = {};
-    if (FILE* f = std::fopen("/proc/loadavg", "r"))
-    {
-        if (std::fgets(text, sizeof text, f) == nullptr)
-            text[0] = '\0';
-        std::fclose(f);
-    }
-    std::string load(text);
-    return load.substr(0, load.find(' ', load.find(' ') + 1));
-}
-
 double ThreadSeconds()
 {
     timespec t{};
@@ -267,38 +254,6 @@ void Pass(const qnvFieldWorkPieceComparerDistTool& comparer, Field& f, int threa
 }
 } // namespace stripped
 
-// Notes the time of every progress position.
-class TimingProgress : public qnIProgressHandlerBase
-{
-public:
-    bool IsAborted() override { return false; }
-    void SetAborted(bool) override {}
-    void SetStepCount(std::uint32_t) override {}
-    std::uint32_t SetPos(std::uint32_t position) override
-    {
-        times.emplace_back(position, std::chrono::steady_clock::now());
-        return position;
-    }
-    std::uint32_t Step(std::uint32_t count) override { return count; }
-    void Reset() override {}
-    std::vector<std::pair<std::uint32_t, std::chrono::steady_clock::time_point>> times;
-};
-
-// The seconds of the tasks handed out in order, chunk by chunk, to whichever
-// of the threads is free first.
-double Makespan(const std::vector<double>& task, std::size_t chunk, int threads)
-{
-    std::vector<double> free(static_cast<std::size_t>(threads), 0.0);
-    for (std::size_t first = 0; first < task.size(); first += chunk)
-    {
-        double work = 0.0;
-        for (std::size_t k = first; k < std::min(task.size(), first + chunk); ++k)
-            work += task[k];
-        *std::min_element(free.begin(), free.end()) += work;
-    }
-    return *std::max_element(free.begin(), free.end());
-}
-
 // From a one-thread pass that reports every four-row group: the best 8-thread
 // speed-up the pass's hand-out (chunks of 16 groups) allows.
 double HandOutBound(qnvFieldWorkPieceComparerDistTool& comparer, qnvFieldWorkpiece& stock)
@@ -397,7 +352,7 @@ void BM_FieldPassInTurn(benchmark::State& state)
                                  : 0;
                 differ = std::max(differ, n);
             }
-    std::printf("3-axis pass, %d turns in turn, medians (load %s):\n", kTurns, LoadAverage().c_str());
+    std::printf("3-axis pass, %d turns in turn, medians (load %s):\n", kTurns, LoadAverage(2).c_str());
     std::printf("  ours    1 / 8 threads %.3f s / %.3f s = %.2f (goal >= 6); processor time 8 / 1 threads %.2f\n",
                 Median(s, "ours/1"), Median(s, "ours/8"), Ratio(Median(s, "ours/1"), Median(s, "ours/8")),
                 Ratio(Median(s, "ours cpu/8"), Median(s, "ours cpu/1")));
@@ -457,7 +412,7 @@ void BM_FieldSerialParts(benchmark::State& state)
             }
     same = same && hashes[0][0] == hashes[1][0] && hashes[0][1] == hashes[1][1];
     std::printf("3-axis parts outside the pass, %d turns in turn, medians in ms, 1 / 8 threads (load %s):\n", kTurns,
-                LoadAverage().c_str());
+                LoadAverage(2).c_str());
     for (const char* part : {"reset", "flush", "gouge", "excess"})
         std::printf("  %-8s %8.3f / %8.3f\n", part, 1e3 * Median(s, std::string(part) + "/1"),
                     1e3 * Median(s, std::string(part) + "/8"));
@@ -533,7 +488,7 @@ void BM_FacadeListsInTurn(benchmark::State& state)
         }
     // Back to the tolerance the other cases of this process expect.
     engine.SetGougeTolerance(-0.05f, -1);
-    std::printf("facade model %d, %d turns in turn, medians (load %s):\n", model, kTurns, LoadAverage().c_str());
+    std::printf("facade model %d, %d turns in turn, medians (load %s):\n", model, kTurns, LoadAverage(2).c_str());
     std::printf("  first list 1 / 8 threads %.3f s / %.3f s = %.2f (goal >= 6); processor time 8 / 1 threads %.2f\n",
                 Median(s, "first/1"), Median(s, "first/8"), Ratio(Median(s, "first/1"), Median(s, "first/8")),
                 Ratio(Median(s, "cpu first/8"), Median(s, "cpu first/1")));
@@ -779,7 +734,7 @@ void BM_ModelThreeToleranceFloor(benchmark::State& state)
     const double flat = Median(s, "flat classify") + Median(s, "flat grow");
     const double first8 = Median(s, "first/8"), first1 = Median(s, "first/1");
     const double regions1 = first1 - Median(s, "pass/1"), regions8 = first8 - Median(s, "pass/8");
-    std::printf("model 3 lists, %d turns, medians (load %s):\n", kTurns, LoadAverage().c_str());
+    std::printf("model 3 lists, %d turns, medians (load %s):\n", kTurns, LoadAverage(2).c_str());
     std::printf("  first list 1 / 8 threads %.3f s / %.3f s = %.2f: the pass %.3f s / %.3f s, the regions after it "
                 "%.3f s / %.3f s\n",
                 first1, first8, Ratio(first1, first8), Median(s, "pass/1"), Median(s, "pass/8"), regions1, regions8);

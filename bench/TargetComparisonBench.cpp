@@ -57,20 +57,6 @@ namespace
 using namespace Ardeval;
 using namespace targetcomparisonjob;
 
-// The first field of /proc/loadavg.
-std::string LoadAverage()
-{
-    char text[64] = {};
-    if (FILE* f = std::fopen("/proc/loadavg", "r"))
-    {
-        if (std::fgets(text, sizeof text, f) == nullptr)
-            text[0] = '\0';
-        std::fclose(f);
-    }
-    std::string load(text);
-    return load.substr(0, load.find(' '));
-}
-
 // The records hashed, so that a change to a report can be seen to keep them.
 void PrintReportHash(const char* stock, bool gouge, const std::vector<ArdevalUtil::GougeReport>& report)
 {
@@ -740,38 +726,6 @@ void BM_FieldPass(benchmark::State& state)
                 static_cast<unsigned long long>(hash));
     state.counters["points/s"] = benchmark::Counter(static_cast<double>(job.points.size()),
                                                     benchmark::Counter::kIsIterationInvariantRate);
-}
-
-// Notes the time of every progress position.
-class TimingProgress : public qnIProgressHandlerBase
-{
-public:
-    bool IsAborted() override { return false; }
-    void SetAborted(bool) override {}
-    void SetStepCount(std::uint32_t) override {}
-    std::uint32_t SetPos(std::uint32_t position) override
-    {
-        times.emplace_back(position, std::chrono::steady_clock::now());
-        return position;
-    }
-    std::uint32_t Step(std::uint32_t count) override { return count; }
-    void Reset() override {}
-    std::vector<std::pair<std::uint32_t, std::chrono::steady_clock::time_point>> times;
-};
-
-// The seconds of n tasks handed out in order, chunk by chunk, to whichever
-// of the threads is free first.
-double Makespan(const std::vector<double>& task, std::size_t chunk, int threads)
-{
-    std::vector<double> free(static_cast<std::size_t>(threads), 0.0);
-    for (std::size_t first = 0; first < task.size(); first += chunk)
-    {
-        double work = 0.0;
-        for (std::size_t k = first; k < std::min(task.size(), first + chunk); ++k)
-            work += task[k];
-        *std::min_element(free.begin(), free.end()) += work;
-    }
-    return *std::max_element(free.begin(), free.end());
 }
 
 // The one-thread pass reports every four-row group: from the group's times

@@ -17,9 +17,13 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
+#include <misc/qnIProgressHandlerBase.h>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace targetcomparisonjob
@@ -275,5 +280,56 @@ inline std::vector<std::function<void()>>& SummaryHooks()
 {
     static std::vector<std::function<void()>> hooks;
     return hooks;
+}
+// The first fields of /proc/loadavg (one: the last minute's load).
+inline std::string LoadAverage(int fields = 1)
+{
+    char text[64] = {};
+    if (FILE* f = std::fopen("/proc/loadavg", "r"))
+    {
+        if (std::fgets(text, sizeof text, f) == nullptr)
+            text[0] = '\0';
+        std::fclose(f);
+    }
+    const std::string load(text);
+    std::size_t end = std::string::npos, from = 0;
+    for (int k = 0; k < fields && from <= load.size(); ++k)
+    {
+        end = load.find(' ', from);
+        from = end == std::string::npos ? load.size() + 1 : end + 1;
+    }
+    return load.substr(0, end);
+}
+
+// Records when each progress position was reached.
+class TimingProgress : public qnIProgressHandlerBase
+{
+public:
+    bool IsAborted() override { return false; }
+    void SetAborted(bool) override {}
+    void SetStepCount(std::uint32_t) override {}
+    std::uint32_t SetPos(std::uint32_t position) override
+    {
+        times.emplace_back(position, std::chrono::steady_clock::now());
+        return position;
+    }
+    std::uint32_t Step(std::uint32_t count) override { return count; }
+    void Reset() override {}
+    std::vector<std::pair<std::uint32_t, std::chrono::steady_clock::time_point>> times;
+};
+
+// The seconds of the tasks handed out in order, chunk by chunk, to whichever
+// of the threads is free first.
+inline double Makespan(const std::vector<double>& task, std::size_t chunk, int threads)
+{
+    std::vector<double> free(static_cast<std::size_t>(threads), 0.0);
+    for (std::size_t first = 0; first < task.size(); first += chunk)
+    {
+        double work = 0.0;
+        for (std::size_t k = first; k < std::min(task.size(), first + chunk); ++k)
+            work += task[k];
+        *std::min_element(free.begin(), free.end()) += work;
+    }
+    return *std::max_element(free.begin(), free.end());
 }
 } // namespace targetcomparisonjob
