@@ -288,10 +288,11 @@ void BM_GridMesher(benchmark::State& state)
 }
 BENCHMARK(BM_GridMesher)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_FirstGetMesh(benchmark::State& state)
+// Each iteration times one first build by a new triangulator; the
+// triangulator's making and release are left out.
+template <typename Build>
+misc::qnAutoPointer<Mesh> TimeFirstBuilds(benchmark::State& state, std::vector<double>& times, Build&& build)
 {
-    Pocket& p = ThePocket();
-    std::vector<double> times;
     misc::qnAutoPointer<Mesh> mesh;
     for (auto _ : state)
     {
@@ -299,11 +300,20 @@ void BM_FirstGetMesh(benchmark::State& state)
         mesh = misc::qnAutoPointer<Mesh>();
         auto triangulator = std::make_unique<qnvROAMTriangulator>();
         state.ResumeTiming();
-        times.push_back(Milliseconds([&] { mesh = triangulator->GetMesh(*p.stock); }));
+        times.push_back(Milliseconds([&] { mesh = build(*triangulator); }));
         state.PauseTiming();
         triangulator.reset();
         state.ResumeTiming();
     }
+    return mesh;
+}
+
+void BM_FirstGetMesh(benchmark::State& state)
+{
+    Pocket& p = ThePocket();
+    std::vector<double> times;
+    const misc::qnAutoPointer<Mesh> mesh =
+        TimeFirstBuilds(state, times, [&](qnvROAMTriangulator& t) { return t.GetMesh(*p.stock); });
     std::size_t top = 0;
     for (const auto& t : mesh->GetTriangles())
         top += t.normal.z > 0.0f ? 1 : 0;
@@ -417,18 +427,8 @@ void BM_FirstBuildWithOnePatchMesh(benchmark::State& state)
 {
     Pocket& p = ThePocket();
     std::vector<double> times;
-    misc::qnAutoPointer<Mesh> mesh;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        mesh = misc::qnAutoPointer<Mesh>();
-        auto triangulator = std::make_unique<qnvROAMTriangulator>();
-        state.ResumeTiming();
-        times.push_back(Milliseconds([&] { mesh = triangulator->GetSubMesh(*p.stock, 0, 0, 0, 0); }));
-        state.PauseTiming();
-        triangulator.reset();
-        state.ResumeTiming();
-    }
+    const misc::qnAutoPointer<Mesh> mesh =
+        TimeFirstBuilds(state, times, [&](qnvROAMTriangulator& t) { return t.GetSubMesh(*p.stock, 0, 0, 0, 0); });
     Report(state, "first, one patch", Median(times), double(mesh->GetNumberOfTriangles()), nullptr);
 }
 BENCHMARK(BM_FirstBuildWithOnePatchMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
