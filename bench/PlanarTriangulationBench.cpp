@@ -455,12 +455,16 @@ void ProtoCollectView(const ProtoField& f, int direction, const RangeI& ri, cons
     const float hi = Scaling::GetSignedOffset(rk.end, along, base) + along.spacing / 2.0f;
     const float floorBase = along.origin - base;
     const qnvListSurface& surface = *f.surface[direction];
+    // A nail shared by neighbouring cells (the stock's sentinels) that gave
+    // no point gives none again.
+    const qnvSurfaceElementList* barren = nullptr;
     for (std::int32_t i = std::max(ri.begin, 0); i < ri.end; ++i)
         for (std::int32_t j = std::max(rj.begin, 0); j < rj.end; ++j)
         {
             const qnvSurfaceElementList* nail = surface.GetNail(i, j);
-            if (nail == nullptr || nail->empty())
+            if (nail == nullptr || nail == barren || nail->empty())
                 continue;
+            const std::size_t before = out.size();
             auto it = std::lower_bound(nail->begin(), nail->end(), lo,
                                        [](const qnvSurfaceElement& e, float h) { return e.height < h; });
             for (; it != nail->end() && it->height <= hi; ++it)
@@ -481,6 +485,8 @@ void ProtoCollectView(const ProtoField& f, int direction, const RangeI& ri, cons
                 p.v = direction == 1 ? it->height : f.s[1].GetCoordinate(p.cell[1]);
                 out.push_back(p);
             }
+            if (out.size() == before)
+                barren = nail;
         }
 }
 
