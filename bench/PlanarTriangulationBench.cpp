@@ -440,7 +440,7 @@ struct LinkingFloorScratch
 
 struct ProtoField
 {
-    const qnvListSurface* surface[3];
+    qnvListSurface* surface[3];
     ArdevalUtil::qnFieldCoordinateScaling s[3];
     float offset[3];
 };
@@ -454,14 +454,21 @@ void ProtoCollectView(const ProtoField& f, int direction, const RangeI& ri, cons
     const float lo = Scaling::GetSignedOffset(rk.begin, along, base) - along.spacing / 2.0f;
     const float hi = Scaling::GetSignedOffset(rk.end, along, base) + along.spacing / 2.0f;
     const float floorBase = along.origin - base;
-    const qnvListSurface& surface = *f.surface[direction];
+    qnvListSurface& surface = *f.surface[direction];
+    const std::int32_t countU = surface.GetCountU(), countV = surface.GetCountV();
     // A nail shared by neighbouring cells (the stock's sentinels) that gave
     // no point gives none again.
     const qnvSurfaceElementList* barren = nullptr;
+    const std::int32_t j0 = std::max(rj.begin, 0);
     for (std::int32_t i = std::max(ri.begin, 0); i < ri.end; ++i)
-        for (std::int32_t j = std::max(rj.begin, 0); j < rj.end; ++j)
+    {
+        // A row inside the grid is read in place, a cell a row apart.
+        const bool inside = i < countU && j0 < rj.end && rj.end <= countV && surface.GetNail(i, rj.end - 1) != nullptr;
+        const qnvListSurface::Cell* row = inside ? surface.GetNailSlot(i, j0) : nullptr;
+        for (std::int32_t j = j0; j < rj.end; ++j)
         {
-            const qnvSurfaceElementList* nail = surface.GetNail(i, j);
+            const qnvSurfaceElementList* nail =
+                inside ? row[std::size_t(j - j0) * std::size_t(countU)] : surface.GetNail(i, j);
             if (nail == nullptr || nail == barren || nail->empty())
                 continue;
             const std::size_t before = out.size();
@@ -488,6 +495,7 @@ void ProtoCollectView(const ProtoField& f, int direction, const RangeI& ri, cons
             if (out.size() == before)
                 barren = nail;
         }
+    }
 }
 
 void ProtoLinkWindow(const ProtoField& f, const qnvNailNeighbours::CellRange& r, LinkingFloorScratch& w)
@@ -585,7 +593,7 @@ ProtoField MakeProtoField(qnvExtFieldWorkpiece& stock)
 {
     ProtoField f;
     for (int a = 0; a < 3; ++a)
-        f.surface[a] = &static_cast<const qnvExtFieldWorkpiece&>(stock).GetSurface(a);
+        f.surface[a] = &stock.GetSurface(a);
     stock.GetFieldScaling(f.s[0], f.s[1], f.s[2]);
     const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece> adapter(stock);
     for (int a = 0; a < 3; ++a)
