@@ -12,7 +12,9 @@
 // same layer (two triangles per cell whose four corner Z nails hold
 // material at the layer's height) on one thread, and GLU alone on the exact
 // hole circles and the sheet outline with as many vertices as the traced
-// contours.
+// contours. Floors beside them: GLU on the walked contours alone, and a
+// stripped read-only linking (plain arrays, with and without a chain
+// trace) checked against ours' points and links.
 //
 // Plane sections: the pocket stock of EngineCutBench (ExtFieldSurfaceBench's
 // stock), meshed by the collect-triangle pool into an OpenMesh mesh outside
