@@ -12,7 +12,9 @@
 // same layer (two triangles per cell whose four corner Z nails hold
 // material at the layer's height) on one thread, and GLU alone on the exact
 // hole circles and the sheet outline with as many vertices as the traced
-// contours.
+// contours. Floors beside them: GLU on the walked contours alone, and a
+// stripped read-only linking (plain arrays, with and without a chain
+// trace) checked against ours' points and links.
 //
 // Plane sections: the pocket stock of EngineCutBench (ExtFieldSurfaceBench's
 // stock), meshed by the collect-triangle pool into an OpenMesh mesh outside
@@ -409,6 +411,358 @@ void BM_PunchedSheetTessellationFloor(benchmark::State& state)
 }
 BENCHMARK(BM_PunchedSheetTessellationFloor)->Unit(benchmark::kMillisecond);
 
+// The floor of the read-only linking: one window's nail points collected
+// from the Z, Y and X views in plain loops (same ranges, same order), and
+// the sections of the layer (normal Z, the only ones a one-layer window
+// links) filled by a counting sort, checked for an even count as the
+// read-only mode must, and paired: two points link to each other, more are
+// paired nearest first. No set, no section grid, no border walk. Its first
+// pass is checked against ours: the same points, and every link it makes
+// is one of ours.
+struct ProtoPoint
+{
+    std::int32_t cell[3];
+    std::int32_t direction;
+    const qnvSurfaceElement* element;
+    float u, v;
+};
+
+struct LinkingFloorScratch
+{
+    std::vector<ProtoPoint> points;
+    std::vector<std::uint32_t> sectionStart;
+    std::vector<std::uint32_t> sectionPoints;
+    std::vector<std::int32_t> partner;
+    std::vector<std::uint8_t> visited;
+    std::vector<float> traced;
+    std::uint64_t links = 0;
+    std::uint64_t crowded = 0;
+    bool refused = false;
+};
+
+struct ProtoField
+{
+    qnvListSurface* surface[3];
+    ArdevalUtil::qnFieldCoordinateScaling s[3];
+    float offset[3];
+};
+
+void ProtoCollectView(const ProtoField& f, int direction, const RangeI& ri, const RangeI& rj, const RangeI& rk,
+                      std::vector<ProtoPoint>& out)
+{
+    using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
+    const Scaling& along = f.s[direction];
+    const float base = f.offset[direction];
+    const float lo = Scaling::GetSignedOffset(rk.begin, along, base) - along.spacing / 2.0f;
+    const float hi = Scaling::GetSignedOffset(rk.end, along, base) + along.spacing / 2.0f;
+    const float floorBase = along.origin - base;
+    qnvListSurface& surface = *f.surface[direction];
+    const std::int32_t countU = surface.GetCountU(), countV = surface.GetCountV();
+    // A nail shared by neighbouring cells (the stock's sentinels) that gave
+    // no point gives none again.
+    const qnvSurfaceElementList* barren = nullptr;
+    const std::int32_t j0 = std::max(rj.begin, 0);
+    for (std::int32_t i = std::max(ri.begin, 0); i < ri.end; ++i)
+    {
+        // A row inside the grid is read in place, a cell a row apart.
+        const bool inside = i < countU && j0 < rj.end && rj.end <= countV && surface.GetNail(i, rj.end - 1) != nullptr;
+        const qnvListSurface::Cell* row = inside ? surface.GetNailSlot(i, j0) : nullptr;
+        for (std::int32_t j = j0; j < rj.end; ++j)
+        {
+            const qnvSurfaceElementList* nail =
+                inside ? row[std::size_t(j - j0) * std::size_t(countU)] : surface.GetNail(i, j);
+            if (nail == nullptr || nail == barren || nail->empty())
+                continue;
+            const std::size_t before = out.size();
+            auto it = std::lower_bound(nail->begin(), nail->end(), lo,
+                                       [](const qnvSurfaceElement& e, float h) { return e.height < h; });
+            for (; it != nail->end() && it->height <= hi; ++it)
+            {
+                const std::int32_t k = Scaling::GetFloorIndex(it->height, along.spacing, floorBase);
+                if (k < rk.begin)
+                    continue;
+                if (k > rk.end - 1)
+                    break;
+                ProtoPoint p;
+                p.cell[0] = i;
+                p.cell[1] = j;
+                p.cell[2] = k;
+                qnvNailNeighbours::ToWorldOrder(p.cell[0], p.cell[1], p.cell[2], direction);
+                p.direction = direction;
+                p.element = &*it;
+                p.u = direction == 0 ? it->height : f.s[0].GetCoordinate(p.cell[0]);
+                p.v = direction == 1 ? it->height : f.s[1].GetCoordinate(p.cell[1]);
+                out.push_back(p);
+            }
+            if (out.size() == before)
+                barren = nail;
+        }
+    }
+}
+
+void ProtoLinkWindow(const ProtoField& f, const qnvNailNeighbours::CellRange& r, LinkingFloorScratch& w)
+{
+    w.points.clear();
+    w.refused = false;
+    ProtoCollectView(f, 2, r[0], r[1], r[2], w.points);
+    ProtoCollectView(f, 1, r[2], r[0], r[1], w.points);
+    ProtoCollectView(f, 0, r[1], r[2], r[0], w.points);
+    // Sections of normal Z in the layer: x in [x0, x1 - 1), y in [y0, y1 - 1).
+    const std::int32_t x0 = r[0].begin, y0 = r[1].begin, layer = r[2].begin;
+    const std::int32_t nx = r[0].end - 1 - x0, ny = r[1].end - 1 - y0;
+    if (nx <= 0 || ny <= 0)
+        return;
+    const std::size_t sections = std::size_t(nx) * std::size_t(ny);
+    w.sectionStart.assign(sections + 1u, 0u);
+    // A point on an X nail lies on the sections below and above it in y, on
+    // a Y nail on those left and right of it in x.
+    const auto forEachSection = [&](const ProtoPoint& p, auto&& visit)
+    {
+        if (p.direction == 2 || p.cell[2] != layer)
+            return;
+        const int along = p.direction, across = 1 - p.direction;
+        const std::int32_t a = p.cell[along] - (along == 0 ? x0 : y0);
+        const std::int32_t na = along == 0 ? nx : ny, nb = across == 0 ? nx : ny;
+        if (a < 0 || a >= na)
+            return;
+        for (std::int32_t b = p.cell[across] - (across == 0 ? x0 : y0) - 1, e = b + 2; b < e; ++b)
+            if (b >= 0 && b < nb)
+                visit(along == 0 ? std::size_t(b) * std::size_t(nx) + std::size_t(a)
+                                 : std::size_t(a) * std::size_t(nx) + std::size_t(b));
+    };
+    for (const ProtoPoint& p : w.points)
+        forEachSection(p, [&](std::size_t s) { ++w.sectionStart[s + 1u]; });
+    for (std::size_t s = 0; s < sections; ++s)
+        w.sectionStart[s + 1u] += w.sectionStart[s];
+    w.sectionPoints.resize(w.sectionStart[sections]);
+    w.partner.assign(w.points.size() * 2u, -1);
+    for (std::size_t k = 0; k < w.points.size(); ++k)
+        forEachSection(w.points[k], [&](std::size_t s) { w.sectionPoints[w.sectionStart[s]++] = std::uint32_t(k); });
+    std::uint32_t begin = 0;
+    for (std::size_t s = 0; s < sections; ++s)
+    {
+        const std::uint32_t end = w.sectionStart[s];
+        const std::uint32_t n = end - begin;
+        if (n % 2u != 0u)
+        {
+            w.refused = true;
+            return;
+        }
+        if (n > 2u)
+            ++w.crowded;
+        // Nearest first among the unpaired points of the section.
+        for (std::uint32_t a = begin; a < end; ++a)
+        {
+            const std::uint32_t pa = w.sectionPoints[a];
+            if (pa == ~0u)
+                continue;
+            std::uint32_t best = end;
+            float bestD = 3e38f;
+            for (std::uint32_t b = a + 1; b < end; ++b)
+            {
+                const std::uint32_t pb = w.sectionPoints[b];
+                if (pb == ~0u)
+                    continue;
+                const float du = w.points[pa].u - w.points[pb].u, dv = w.points[pa].v - w.points[pb].v;
+                const float d = du * du + dv * dv;
+                if (d < bestD)
+                {
+                    bestD = d;
+                    best = b;
+                }
+            }
+            const std::uint32_t pb = w.sectionPoints[best];
+            w.partner[2u * pa + (w.partner[2u * pa] < 0 ? 0u : 1u)] = std::int32_t(pb);
+            w.partner[2u * pb + (w.partner[2u * pb] < 0 ? 0u : 1u)] = std::int32_t(pa);
+            w.sectionPoints[best] = ~0u;
+            ++w.links;
+        }
+        begin = end;
+    }
+}
+
+struct LinkingFloorCheck
+{
+    bool samePoints = true;
+    std::uint64_t protoLinks = 0;
+    std::uint64_t oursLinks = 0;
+    std::uint64_t protoLinksNotOurs = 0;
+    std::uint64_t refusedWindows = 0;
+    std::uint64_t crowdedSections = 0;
+};
+
+ProtoField MakeProtoField(qnvExtFieldWorkpiece& stock)
+{
+    ProtoField f;
+    for (int a = 0; a < 3; ++a)
+        f.surface[a] = &stock.GetSurface(a);
+    stock.GetFieldScaling(f.s[0], f.s[1], f.s[2]);
+    const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece> adapter(stock);
+    for (int a = 0; a < 3; ++a)
+        f.offset[a] = adapter.GetOffsets().Get(a);
+    return f;
+}
+
+qnvNailNeighbours::CellRange WindowRanges(const ProtoField& f, const qnvNailTriangulation2d::Window& w)
+{
+    qnvNailNeighbours::CellRange r;
+    r[0] = RangeI(std::max(w[0], 0), std::min(w[1], f.s[0].count));
+    r[1] = RangeI(std::max(w[2], 0), std::min(w[3], f.s[1].count));
+    r[2] = RangeI(1, std::min(2, f.s[2].count));
+    return r;
+}
+
+// Ours (read-only, as the timed run) against the prototype, window by window.
+LinkingFloorCheck CheckLinkingFloor(SheetJob& job, const ProtoField& f)
+{
+    LinkingFloorCheck check;
+    LinkingFloorScratch w;
+    for (const qnvNailTriangulation2d::Window& window : job.windows)
+    {
+        const qnvNailNeighbours::CellRange r = WindowRanges(f, window);
+        qnvNailNeighbours::NailPointLinker linker;
+        linker.walkFlags[2] = true;
+        if (!qnvNailNeighbours::LinkNailsInSubVolumeWithoutHealing(linker, *job.stock, r, nullptr))
+            ++check.refusedWindows;
+        const std::uint64_t before = w.links;
+        ProtoLinkWindow(f, r, w);
+        if (w.refused)
+            ++check.refusedWindows;
+        check.protoLinks += w.links - before;
+        const std::vector<qnvNailNeighbours::NailPointReference>& refs = linker.references;
+        if (refs.size() != w.points.size())
+        {
+            check.samePoints = false;
+            continue;
+        }
+        std::map<const qnvSurfaceElement*, std::int32_t> byElement;
+        for (std::size_t k = 0; k < refs.size(); ++k)
+        {
+            const ProtoPoint& p = w.points[k];
+            if (refs[k].element != p.element || refs[k].direction != p.direction || !refs[k].HasKey(p.cell, p.direction))
+                check.samePoints = false;
+            for (const qnvNailNeighbours::NailPointReference* l : refs[k].links)
+                check.oursLinks += l != nullptr ? 1u : 0u;
+        }
+        for (std::size_t k = 0; k < w.points.size(); ++k)
+            for (int slot = 0; slot < 2; ++slot)
+            {
+                const std::int32_t other = w.partner[2u * k + std::size_t(slot)];
+                if (other < 0)
+                    continue;
+                bool found = false;
+                for (const qnvNailNeighbours::NailPointReference* l : refs[k].links)
+                    found = found || (l != nullptr && l->vectorIndex == other);
+                check.protoLinksNotOurs += found ? 0u : 1u;
+            }
+    }
+    check.crowdedSections = w.crowded;
+    // Ours counts a link at both ends.
+    check.oursLinks /= 2u;
+    return check;
+}
+
+double g_linkFloorMs = 0.0;
+
+void BM_PunchedSheetLinkingFloor(benchmark::State& state)
+{
+    SheetJob& job = Sheet();
+    const ProtoField f = MakeProtoField(*job.stock);
+    static const LinkingFloorCheck check = CheckLinkingFloor(job, f);
+    std::vector<qnvNailNeighbours::CellRange> ranges;
+    for (const qnvNailTriangulation2d::Window& window : job.windows)
+        ranges.push_back(WindowRanges(f, window));
+    LinkingFloorScratch w;
+    std::uint64_t points = 0;
+    double wall = 0.0;
+    for (auto _ : state)
+    {
+        const double start = omp_get_wtime();
+        points = 0;
+        for (const qnvNailNeighbours::CellRange& r : ranges)
+        {
+            ProtoLinkWindow(f, r, w);
+            points += w.points.size();
+        }
+        benchmark::DoNotOptimize(w.partner.data());
+        wall += omp_get_wtime() - start;
+    }
+    g_linkFloorMs = MeanMs(state, wall);
+    state.counters["ms_per_sheet"] =
+        benchmark::Counter(1e-3 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["points"] = double(points);
+    state.counters["same_points_as_ours"] = check.samePoints ? 1.0 : 0.0;
+    state.counters["links"] = double(check.protoLinks);
+    state.counters["links_ours"] = double(check.oursLinks);
+    state.counters["links_not_ours"] = double(check.protoLinksNotOurs);
+    state.counters["refused_windows"] = double(check.refusedWindows);
+    state.counters["sections_over_two_points"] = double(check.crowdedSections);
+}
+BENCHMARK(BM_PunchedSheetLinkingFloor)->Unit(benchmark::kMillisecond);
+
+// The least of a walk: every chain of linked points followed once from an
+// unvisited point, its plane positions lifted to the sheet's top into one
+// array. Ours also inserts the window's corners, walks the border links and
+// keeps the edge segments, which this leaves out: a lower bound.
+void ProtoTraceWindow(LinkingFloorScratch& w, float top)
+{
+    w.traced.clear();
+    w.visited.assign(w.points.size(), 0u);
+    for (std::size_t first = 0; first < w.points.size(); ++first)
+    {
+        if (w.visited[first] != 0u || w.partner[2u * first] < 0)
+            continue;
+        std::int32_t previous = -1, at = std::int32_t(first);
+        while (at >= 0 && w.visited[std::size_t(at)] == 0u)
+        {
+            w.visited[std::size_t(at)] = 1u;
+            const ProtoPoint& p = w.points[std::size_t(at)];
+            w.traced.insert(w.traced.end(), {p.u, p.v, top});
+            const std::int32_t* link = &w.partner[2u * std::size_t(at)];
+            const std::int32_t next = link[0] != previous ? link[0] : link[1];
+            previous = at;
+            at = next;
+        }
+    }
+}
+
+double g_traceFloorMs = 0.0;
+
+void BM_PunchedSheetLinkingAndTraceFloor(benchmark::State& state)
+{
+    SheetJob& job = Sheet();
+    const ProtoField f = MakeProtoField(*job.stock);
+    const float top = job.stock->GetInitialGeometry()->GetBoundingBox().max[2];
+    std::vector<qnvNailNeighbours::CellRange> ranges;
+    for (const qnvNailTriangulation2d::Window& window : job.windows)
+        ranges.push_back(WindowRanges(f, window));
+    LinkingFloorScratch w;
+    std::uint64_t traced = 0;
+    double wall = 0.0;
+    for (auto _ : state)
+    {
+        const double start = omp_get_wtime();
+        traced = 0;
+        for (const qnvNailNeighbours::CellRange& r : ranges)
+        {
+            ProtoLinkWindow(f, r, w);
+            ProtoTraceWindow(w, top);
+            traced += w.traced.size() / 3u;
+        }
+        benchmark::DoNotOptimize(w.traced.data());
+        wall += omp_get_wtime() - start;
+    }
+    g_traceFloorMs = MeanMs(state, wall);
+    std::uint64_t hash = 0, oursVertices = 0;
+    for (const std::unique_ptr<FloorWindow>& fw : FloorWindows(hash))
+        oursVertices += fw->contours.vertices.size();
+    state.counters["ms_per_sheet"] =
+        benchmark::Counter(1e-3 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["traced_vertices"] = double(traced);
+    state.counters["contour_vertices_ours"] = double(oursVertices);
+}
+BENCHMARK(BM_PunchedSheetLinkingAndTraceFloor)->Unit(benchmark::kMillisecond);
+
 struct GluCount
 {
     std::uint64_t vertices = 0;
@@ -586,6 +940,15 @@ void BM_PlanarTriangulationSummary(benchmark::State& state)
     if (g_floorMs > 0.0 && g_plainMs > 0.0)
         std::printf("  tessellation floor (walked contours through GLU) %.1f ms = %.2f x the plain mesher\n", g_floorMs,
                     g_floorMs / g_plainMs);
+    if (g_linkFloorMs > 0.0 && g_floorMs > 0.0 && g_plainMs > 0.0)
+        std::printf("  linking floor (plain collection and pairing) %.1f ms = %.2f x; with the tessellation floor "
+                    "%.1f ms = %.2f x the plain mesher (the walk not included)\n",
+                    g_linkFloorMs, g_linkFloorMs / g_plainMs, g_linkFloorMs + g_floorMs,
+                    (g_linkFloorMs + g_floorMs) / g_plainMs);
+    if (g_traceFloorMs > 0.0 && g_floorMs > 0.0 && g_plainMs > 0.0)
+        std::printf("  linking and chain-trace floor %.1f ms; with the tessellation floor %.1f ms = %.2f x the plain "
+                    "mesher\n",
+                    g_traceFloorMs, g_traceFloorMs + g_floorMs, (g_traceFloorMs + g_floorMs) / g_plainMs);
     std::printf("  healing pass %.1f ms, %llu exclusive links; result hash %016llx\n", 1e3 * Sheet().healSeconds,
                 static_cast<unsigned long long>(Sheet().healExclusive),
                 static_cast<unsigned long long>(Sheet().resultHash));
