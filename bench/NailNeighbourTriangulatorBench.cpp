@@ -408,7 +408,8 @@ public:
         stock.GetFieldScaling(m_scaling[0], m_scaling[1], m_scaling[2]);
     }
 
-    bool Clean(const qnvNailNeighbours::CellRange& box)
+    // The shortcut may be turned off to check it against the full sweep.
+    __attribute__((noinline)) bool Clean(const qnvNailNeighbours::CellRange& box, bool shortcut = true)
     {
         RangeI r[3];
         for (int a = 0; a < 3; ++a)
@@ -417,6 +418,11 @@ public:
             return true;
         const std::size_t n[3] = {std::size_t(r[0].end - r[0].begin), std::size_t(r[1].end - r[1].begin),
                                   std::size_t(r[2].end - r[2].begin)};
+        if (shortcut && Uniform(r))
+        {
+            ++uniform;
+            return true;
+        }
         m_bits.assign(n[0] * n[1] * n[2], 0);
         // Nails along a lie on the grid (first, second) = (a + 1, a + 2).
         for (int a = 0; a < 3; ++a)
@@ -454,6 +460,46 @@ public:
     }
 
 private:
+    float Tolerance(const qnvSurfaceElement& e) const
+    {
+        return e.vertexData.IsStampedByMove() ? m_options.cutPointTolerance : m_options.initialPointTolerance;
+    }
+
+    // Most boxes lie wholly in air or in material: when no nail across the
+    // box has a point between its first and last grid plane or within a
+    // tolerance of them, every nail is firm at every grid point with one
+    // state, and the three fields agree everywhere exactly when all those
+    // states are equal (firm votes conflict wherever one field differs).
+    bool Uniform(const RangeI r[3]) const
+    {
+        int state = -1;
+        for (int a = 0; a < 3; ++a)
+        {
+            const int p = (a + 1) % 3, q = (a + 2) % 3;
+            const float base = m_views[a].baseOffset;
+            const float v0 = ArdevalUtil::qnFieldCoordinateScaling::GetSignedOffset(r[a].begin, m_scaling[a], base);
+            const float v1 = ArdevalUtil::qnFieldCoordinateScaling::GetSignedOffset(r[a].end - 1, m_scaling[a], base);
+            for (std::int32_t u = r[p].begin; u < r[p].end; ++u)
+                for (std::int32_t w = r[q].begin; w < r[q].end; ++w)
+                {
+                    const qnvSurfaceElementList* nail = m_views[a].surface->GetNail(u, w);
+                    if (nail == nullptr || nail->size() % 2 != 0)
+                        return false;
+                    const auto less = [](const qnvSurfaceElement& e, float h) { return e.height < h; };
+                    const auto first = std::lower_bound(nail->begin(), nail->end(), v0, less);
+                    if (first != nail->end() && !(first->height >= v1 && first->height - v1 > Tolerance(*first)))
+                        return false;
+                    if (first != nail->begin() && !(v0 - (first - 1)->height > Tolerance(*(first - 1))))
+                        return false;
+                    const int inside = (first - nail->begin()) % 2;
+                    if (state != -1 && inside != state)
+                        return false;
+                    state = inside;
+                }
+        }
+        return true;
+    }
+
     void Sweep(const qnvSurfaceElementList& nail, int a, RangeI along, std::size_t at[3], const std::size_t n[3])
     {
         const float base = m_views[a].baseOffset;
@@ -480,14 +526,17 @@ private:
             const float dAbove = hasAbove ? std::fabs(nail[above].height - v) : 3e38f;
             const bool below = hasBelow && dBelow < dAbove;
             const qnvSurfaceElement& nearest = nail[below ? above - 1 : above];
-            const float tolerance = nearest.vertexData.IsStampedByMove() ? m_options.cutPointTolerance
-                                                                         : m_options.initialPointTolerance;
+            const float tolerance = Tolerance(nearest);
             const bool inside = hasBelow && (above - 1) % 2 == 0;
             const bool loose = !((below ? dBelow : dAbove) > tolerance);
             b = std::uint8_t(b | (std::uint8_t(inside) << (2 * a)) | (std::uint8_t(loose) << (2 * a + 1)));
         }
     }
 
+public:
+    std::size_t uniform = 0;
+
+private:
     qnvDexelFieldView m_views[3];
     qnvDexelFieldCellHealer::HealOptions m_options;
     ArdevalUtil::qnFieldCoordinateScaling m_scaling[3];
@@ -525,7 +574,8 @@ bool HasNailPoint(qnvExtFieldWorkpiece& stock, const qnvNailNeighbours::CellRang
 
 // The stripped nail pass beside the library's over the same sub-volumes
 // (found as in BM_LinkerHealsAlone). Counters: the healed sub-volumes, those
-// the stripped pass finds clean (no nail it would edit), whether its empty
+// the stripped pass finds clean (no nail it would edit), with and without
+// its shortcut, how many the shortcut decided, whether its empty
 // boxes are exactly the linker's empty ones, and whether the library's
 // heals changed a nail.
 void BM_StrippedHealsAlone(benchmark::State& state)
@@ -556,10 +606,14 @@ void BM_StrippedHealsAlone(benchmark::State& state)
     }
     const std::vector<float> before = NailHeights(stock);
     StrippedNailPass stripped(stock);
+    std::size_t fullClean = 0;
+    for (const qnvNailNeighbours::CellRange& box : healed)
+        fullClean += stripped.Clean(box, false) ? 1u : 0u;
     std::size_t clean = 0;
     for (auto _ : state)
     {
         clean = 0;
+        stripped.uniform = 0;
         const auto t0 = Clock::now();
         for (const qnvNailNeighbours::CellRange& box : healed)
             clean += stripped.Clean(box) ? 1u : 0u;
@@ -574,6 +628,8 @@ void BM_StrippedHealsAlone(benchmark::State& state)
     }
     state.counters["healed"] = double(healed.size());
     state.counters["stripped_clean"] = double(clean);
+    state.counters["full_sweep_clean"] = double(fullClean);
+    state.counters["by_shortcut"] = double(stripped.uniform);
     state.counters["empty_disagree"] = double(emptyDisagree);
     state.counters["empty_agree"] = double(emptyAgree);
     state.counters["nails_changed"] = NailHeights(stock) == before ? 0.0 : 1.0;
