@@ -27,7 +27,8 @@
 // outside the timed region from road B's closed surface (voxel = the nail
 // spacing, three voxels each side). The ratios are printed after the last
 // case, with the floor of the linking: the cell healer's passes that the
-// linker makes on every run, alone.
+// linker makes on every run, alone, and a stripped nail pass that reaches
+// the same verdicts on the same sub-volumes.
 #if defined(__GNUC__) && !defined(__clang__)
 // OpenMesh's property arrays grow by a copy of a default vector whose
 // components are unset: g++ reports it once the copy is inlined here.
