@@ -27,7 +27,8 @@
 // outside the timed region from road B's closed surface (voxel = the nail
 // spacing, three voxels each side). The ratios are printed after the last
 // case, with the floor of the linking: the cell healer's passes that the
-// linker makes on every run, alone.
+// linker makes on every run, alone, and a stripped nail pass that reaches
+// the same verdicts on the same sub-volumes.
 #if defined(__GNUC__) && !defined(__clang__)
 // OpenMesh's property arrays grow by a copy of a default vector whose
 // components are unset: g++ reports it once the copy is inlined here.
@@ -43,7 +44,9 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/simulation/qnvMoveListView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/triangulation/qnvDexelFieldCellHealer.h>
 #include <qnArdevalCore/tooltrace/SweepDistAdapter.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvEdgeSharpeningDCELTriangulator.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
@@ -63,6 +66,7 @@
 #include <tbb/global_control.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -384,6 +388,254 @@ void BM_LinkerHealsAlone(benchmark::State& state)
     state.counters["nails_changed"] = NailHeights(stock) == before ? 0.0 : 1.0;
 }
 
+// The least work the nail pass must do on a sub-volume where it changes
+// nothing ("HealSafe" on: every nail of each field across the box walked,
+// every grid plane of the box analysed): a nail is edited only when its
+// count is odd or, at some grid point, the two crossing nails' vote
+// contradicts its own state (a repair or a sliver removal follows either).
+// The votes need, per field and grid point, only whether the point is in
+// material and whether the nail's nearest point lies within its tolerance;
+// both come from one sweep along each nail instead of a search per plane.
+// Returns false where the real pass would edit a nail.
+class StrippedNailPass
+{
+public:
+    explicit StrippedNailPass(qnvExtFieldWorkpiece& stock)
+        : m_views{qnvDexelFieldView::CreateForNailDir0(stock), qnvDexelFieldView::CreateForNailDir1(stock),
+                  qnvDexelFieldView::CreateForNailDir2(stock)},
+          m_options(qnvDexelFieldCellHealer::HealOn3Ortho::ComputeOptions(
+              m_views[2], m_views[1], m_views[0], stock.GetScaledMaxAbsCoordinate(1.0f)))
+    {
+        stock.GetFieldScaling(m_scaling[0], m_scaling[1], m_scaling[2]);
+    }
+
+    // The shortcut may be turned off to check it against the full sweep.
+    __attribute__((noinline)) bool Clean(const qnvNailNeighbours::CellRange& box, bool shortcut = true)
+    {
+        RangeI r[3];
+        for (int a = 0; a < 3; ++a)
+            r[a] = {std::max(box[a].begin, 0), std::min(box[a].end, m_scaling[a].count)};
+        if (r[0].IsEmpty() || r[1].IsEmpty() || r[2].IsEmpty())
+            return true;
+        const std::size_t n[3] = {std::size_t(r[0].end - r[0].begin), std::size_t(r[1].end - r[1].begin),
+                                  std::size_t(r[2].end - r[2].begin)};
+        if (shortcut && Uniform(r))
+        {
+            ++uniform;
+            return true;
+        }
+        m_bits.assign(n[0] * n[1] * n[2], 0);
+        // Nails along a lie on the grid (first, second) = (a + 1, a + 2).
+        for (int a = 0; a < 3; ++a)
+        {
+            const int p = (a + 1) % 3, q = (a + 2) % 3;
+            const qnvDexelFieldView& view = m_views[a];
+            for (std::int32_t u = r[p].begin; u < r[p].end; ++u)
+                for (std::int32_t w = r[q].begin; w < r[q].end; ++w)
+                {
+                    const qnvSurfaceElementList* nail = view.surface->GetNail(u, w);
+                    if (nail == nullptr)
+                        return false; // the real pass throws here
+                    if (nail->size() % 2 != 0)
+                        return false;
+                    std::size_t at[3];
+                    at[p] = std::size_t(u - r[p].begin);
+                    at[q] = std::size_t(w - r[q].begin);
+                    Sweep(*nail, a, r[a], at, n);
+                }
+        }
+        // In material (bit 2a) and loose (bit 2a + 1) per field a.
+        for (const std::uint8_t b : m_bits)
+            for (int f = 0; f < 3; ++f)
+            {
+                const int h = (f + 1) % 3, g = (f + 2) % 3;
+                const bool hIn = (b >> (2 * h)) & 1u, gIn = (b >> (2 * g)) & 1u;
+                const bool hLoose = (b >> (2 * h + 1)) & 1u, gLoose = (b >> (2 * g + 1)) & 1u;
+                const bool fIn = (b >> (2 * f)) & 1u;
+                const bool insideVote = (hIn && !hLoose && (gIn || gLoose)) || (hLoose && gIn && !gLoose);
+                const bool outsideVote = (!hIn && !hLoose && (!gIn || gLoose)) || (hLoose && !gIn && !gLoose);
+                if ((insideVote && !fIn) || (outsideVote && fIn))
+                    return false;
+            }
+        return true;
+    }
+
+private:
+    float Tolerance(const qnvSurfaceElement& e) const
+    {
+        return e.vertexData.IsStampedByMove() ? m_options.cutPointTolerance : m_options.initialPointTolerance;
+    }
+
+    // Most boxes lie wholly in air or in material: when no nail across the
+    // box has a point between its first and last grid plane or within a
+    // tolerance of them, every nail is firm at every grid point with one
+    // state, and the three fields agree everywhere exactly when all those
+    // states are equal (firm votes conflict wherever one field differs).
+    bool Uniform(const RangeI r[3]) const
+    {
+        int state = -1;
+        for (int a = 0; a < 3; ++a)
+        {
+            const int p = (a + 1) % 3, q = (a + 2) % 3;
+            const float base = m_views[a].baseOffset;
+            const float v0 = ArdevalUtil::qnFieldCoordinateScaling::GetSignedOffset(r[a].begin, m_scaling[a], base);
+            const float v1 = ArdevalUtil::qnFieldCoordinateScaling::GetSignedOffset(r[a].end - 1, m_scaling[a], base);
+            for (std::int32_t u = r[p].begin; u < r[p].end; ++u)
+                for (std::int32_t w = r[q].begin; w < r[q].end; ++w)
+                {
+                    const qnvSurfaceElementList* nail = m_views[a].surface->GetNail(u, w);
+                    if (nail == nullptr || nail->size() % 2 != 0)
+                        return false;
+                    const auto less = [](const qnvSurfaceElement& e, float h) { return e.height < h; };
+                    const auto first = std::lower_bound(nail->begin(), nail->end(), v0, less);
+                    if (first != nail->end() && !(first->height >= v1 && first->height - v1 > Tolerance(*first)))
+                        return false;
+                    if (first != nail->begin() && !(v0 - (first - 1)->height > Tolerance(*(first - 1))))
+                        return false;
+                    const int inside = (first - nail->begin()) % 2;
+                    if (state != -1 && inside != state)
+                        return false;
+                    state = inside;
+                }
+        }
+        return true;
+    }
+
+    void Sweep(const qnvSurfaceElementList& nail, int a, RangeI along, std::size_t at[3], const std::size_t n[3])
+    {
+        const float base = m_views[a].baseOffset;
+        const std::size_t size = nail.size();
+        std::size_t above = size;
+        if (size != 0)
+        {
+            const float v0 = ArdevalUtil::qnFieldCoordinateScaling::GetSignedOffset(along.begin, m_scaling[a], base);
+            above = std::size_t(std::lower_bound(nail.begin(), nail.end(), v0,
+                                                 [](const qnvSurfaceElement& e, float h) { return e.height < h; }) -
+                                nail.begin());
+        }
+        for (std::int32_t t = along.begin; t < along.end; ++t)
+        {
+            at[a] = std::size_t(t - along.begin);
+            std::uint8_t& b = m_bits[(at[0] * n[1] + at[1]) * n[2] + at[2]];
+            if (size == 0)
+                continue; // an empty nail: outside, infinitely far
+            const float v = ArdevalUtil::qnFieldCoordinateScaling::GetSignedOffset(t, m_scaling[a], base);
+            while (above < size && nail[above].height < v)
+                ++above;
+            const bool hasBelow = above > 0, hasAbove = above < size;
+            const float dBelow = hasBelow ? std::fabs(nail[above - 1].height - v) : 3e38f;
+            const float dAbove = hasAbove ? std::fabs(nail[above].height - v) : 3e38f;
+            const bool below = hasBelow && dBelow < dAbove;
+            const qnvSurfaceElement& nearest = nail[below ? above - 1 : above];
+            const float tolerance = Tolerance(nearest);
+            const bool inside = hasBelow && (above - 1) % 2 == 0;
+            const bool loose = !((below ? dBelow : dAbove) > tolerance);
+            b = std::uint8_t(b | (std::uint8_t(inside) << (2 * a)) | (std::uint8_t(loose) << (2 * a + 1)));
+        }
+    }
+
+public:
+    std::size_t uniform = 0;
+
+private:
+    qnvDexelFieldView m_views[3];
+    qnvDexelFieldCellHealer::HealOptions m_options;
+    ArdevalUtil::qnFieldCoordinateScaling m_scaling[3];
+    std::vector<std::uint8_t> m_bits;
+};
+
+// Whether any nail point lies in the box: an element of a nail across it
+// whose floor cell along the nail is in the box's range.
+bool HasNailPoint(qnvExtFieldWorkpiece& stock, const qnvNailNeighbours::CellRange& box)
+{
+    ArdevalUtil::qnFieldCoordinateScaling s[3];
+    stock.GetFieldScaling(s[0], s[1], s[2]);
+    for (int a = 0; a < 3; ++a)
+    {
+        const int p = (a + 1) % 3, q = (a + 2) % 3;
+        qnvListSurface& surface = stock.GetSurface(a);
+        const float base = qnvDexelFieldView::Create(surface).baseOffset;
+        for (std::int32_t u = std::max(box[p].begin, 0); u < std::min(box[p].end, s[p].count); ++u)
+            for (std::int32_t w = std::max(box[q].begin, 0); w < std::min(box[q].end, s[q].count); ++w)
+            {
+                const qnvSurfaceElementList* nail = surface.GetNail(u, w);
+                if (nail == nullptr)
+                    continue;
+                for (const qnvSurfaceElement& e : *nail)
+                {
+                    const std::int32_t k = ArdevalUtil::qnFieldCoordinateScaling::GetFloorIndex(
+                        e.height, s[a].spacing, s[a].origin - base);
+                    if (k >= box[a].begin && k < box[a].end)
+                        return true;
+                }
+            }
+    }
+    return false;
+}
+
+// The stripped nail pass beside the library's over the same sub-volumes
+// (found as in BM_LinkerHealsAlone). Counters: the healed sub-volumes, those
+// the stripped pass finds clean (no nail it would edit), with and without
+// its shortcut, how many the shortcut decided, whether its empty
+// boxes are exactly the linker's empty ones, and whether the library's
+// heals changed a nail.
+void BM_StrippedHealsAlone(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    qnvExtFieldWorkpiece& stock = Stock(which);
+    ArdevalUtil::qnFieldCoordinateScaling s[3];
+    stock.GetFieldScaling(s[0], s[1], s[2]);
+    const std::vector<RangeI> ranges[3] = {nn::Triangulator::SubVolumeNailRanges(s[0].count),
+                                           nn::Triangulator::SubVolumeNailRanges(s[1].count),
+                                           nn::Triangulator::SubVolumeNailRanges(s[2].count)};
+    std::vector<qnvNailNeighbours::CellRange> healed;
+    std::size_t emptyAgree = 0, emptyDisagree = 0;
+    {
+        qnvNailNeighbours::NailPointLinker linker;
+        for (const RangeI& x : ranges[0])
+            for (const RangeI& y : ranges[1])
+                for (const RangeI& z : ranges[2])
+                {
+                    const qnvNailNeighbours::CellRange box = {x, y, z};
+                    const bool linked =
+                        qnvNailNeighbours::LinkNailsInSubVolumeWithoutHealing(linker, stock, box, nullptr);
+                    const bool empty = !linked && linker.references.empty();
+                    (empty == !HasNailPoint(stock, box) ? emptyAgree : emptyDisagree) += 1;
+                    if (!linked)
+                        healed.push_back(box);
+                }
+    }
+    const std::vector<float> before = NailHeights(stock);
+    StrippedNailPass stripped(stock);
+    std::size_t fullClean = 0;
+    for (const qnvNailNeighbours::CellRange& box : healed)
+        fullClean += stripped.Clean(box, false) ? 1u : 0u;
+    std::size_t clean = 0;
+    for (auto _ : state)
+    {
+        clean = 0;
+        stripped.uniform = 0;
+        const auto t0 = Clock::now();
+        for (const qnvNailNeighbours::CellRange& box : healed)
+            clean += stripped.Clean(box) ? 1u : 0u;
+        Record(std::string("stripped heals ") + Name(which), Seconds(t0, Clock::now()));
+        benchmark::DoNotOptimize(clean);
+        state.PauseTiming();
+        const auto t1 = Clock::now();
+        for (const qnvNailNeighbours::CellRange& box : healed)
+            qnvNailNeighbours::HealSubVolumeCells(stock, box);
+        Record(std::string("heals ") + Name(which), Seconds(t1, Clock::now()));
+        state.ResumeTiming();
+    }
+    state.counters["healed"] = double(healed.size());
+    state.counters["stripped_clean"] = double(clean);
+    state.counters["full_sweep_clean"] = double(fullClean);
+    state.counters["by_shortcut"] = double(stripped.uniform);
+    state.counters["empty_disagree"] = double(emptyDisagree);
+    state.counters["empty_agree"] = double(emptyAgree);
+    state.counters["nails_changed"] = NailHeights(stock) == before ? 0.0 : 1.0;
+}
+
 // The floor of the snapping: the library's queries alone, on the calling
 // thread, for every cut vertex of the run's graph and each move of its range
 // (the moves' motions and tools built outside the timed region), nothing
@@ -583,6 +835,10 @@ void BM_Ratios(benchmark::State& state)
         Ratio("  floor: linker's heals alone / road B GetMesh, 1 thread", "heals " + s, "road B " + s);
         Ratio("  floor: linker's heals alone / volumeToMesh, 1 thread", "heals " + s, "volumeToMesh " + s);
         Ratio("  linker's heals alone / GetMesh", "heals " + s, "GetMesh " + s);
+        Ratio("  stripped heals alone / linker's heals alone", "stripped heals " + s, "heals " + s);
+        Ratio("  floor: stripped heals alone / road B GetMesh, 1 thread", "stripped heals " + s, "road B " + s);
+        Ratio("  floor: stripped heals alone / volumeToMesh, 1 thread", "stripped heals " + s,
+              "volumeToMesh " + s);
     }
 #if !defined(QN_VOLUME_TO_MESH_PEER)
     std::printf("  OpenVDB volumeToMesh: in the peer binary NailNeighbourPeersBench\n");
@@ -597,6 +853,7 @@ BENCHMARK(BM_RunTriangulationEdgeSharpening)->Arg(0)->Arg(1)->Unit(benchmark::kM
 BENCHMARK(BM_RunTriangulationSweepDist)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SnapQueriesAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LinkerHealsAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StrippedHealsAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GetNailNeighbourMeshToSTL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RoadBGetMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 #if defined(QN_VOLUME_TO_MESH_PEER)
