@@ -109,16 +109,18 @@ struct FivePieceScene
     std::uniform_real_distribution<float> xy{-0.5f, 12.5f}, z{-0.5f, 6.5f};
 };
 
-// Fails from move 38 of the seed on, and not through the chunk detection
-// (the test below finds its chunks equal to a fresh whole-stock detection
-// there): the flood fill's pieces are finer than the linked nail points'.
-// Material thinner than a nail spacing that no grid point samples, a slanted
-// wall seen by one nail direction row by row or a sliver along the stock's
-// top face joined to a wall beside it, falls apart into pieces in the flood
-// fill (12 against the engine's 11 after move 38, 28 against 14 after move
-// 90) while the linker joins it through the cells it crosses. The reported
-// chunks cannot be matched with the pieces until the yardstick sees such
-// junctions.
+// Still fails, from move 11 of the seed on, on three counts the nails alone
+// cannot settle:
+// - a move that leaves every nail as it was (move 11) is reported touching
+//   chunks 2 and 4 under the flute and the holder; the collector also files
+//   the report-only change kinds (a query meeting an interval), which leave
+//   no trace in the nails, the likely source;
+// - from move 38 a flood-fill piece holds intervals of two chunks, and the
+//   flood fill splits sub-spacing walls the linker keeps whole (the test
+//   below finds the engine's chunks equal to a fresh whole-stock detection);
+// - some moves miss a chunk whose interval end moved.
+// The element lists are read by the stamp code of the elements handed over,
+// old ends or new ones, not by the element that cut last.
 TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
 {
     FivePieceScene five;
@@ -144,10 +146,14 @@ TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
         const Nails after = Snapshot(stock);
         ASSERT_EQ(before.size(), after.size());
 
-        // Per element code the components changed through it; the ones
-        // whose interval went whole (no element of the move left in it)
-        // may be any element's.
-        std::set<std::size_t> changed[4], vanished;
+        // The collector files a chunk under the stamp code of the elements
+        // the intersector hands it: the old ends of the changed interval or
+        // the new ones of this move, so the code is not always the cutting
+        // element's (a whole interval removed hands over its old ends).
+        // Per code the components whose changed intervals carry it; every
+        // interval whose end moved or went (all but a hole cut inside it)
+        // must be reported under some code.
+        std::set<std::size_t> carried[4], endMoved;
         std::map<std::size_t, std::int32_t> globalOf;
         std::size_t n = 0;
         for (int d = 0; d < 3; ++d)
@@ -158,6 +164,11 @@ TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
                 {
                     const std::vector<Element>& old = before[n];
                     const std::vector<Element>& now = after[n];
+                    const auto survives = [&now](const Element& e) {
+                        return std::any_of(now.begin(), now.end(), [&e](const Element& f) {
+                            return f.height == e.height && f.stamp == e.stamp;
+                        });
+                    };
                     for (std::size_t s = 0; s + 1 < old.size(); s += 2)
                     {
                         const std::size_t c = components.OfInterval(d, i, j, s / 2);
@@ -166,41 +177,44 @@ TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
                         const auto known = globalOf.emplace(c, global);
                         EXPECT_EQ(known.first->second, global) << "one chunk per component";
                         const float lo = old[s].height, hi = old[s + 1].height;
-                        bool kept = false, stamped = false;
+                        bool kept = false;
                         for (std::size_t t = 0; t + 1 < now.size(); t += 2)
                             kept = kept || (now[t].height == lo && now[t + 1].height == hi &&
                                             now[t].stamp == old[s].stamp && now[t + 1].stamp == old[s + 1].stamp);
+                        if (kept)
+                            continue;
                         for (const Element& e : now)
                             if (e.height >= lo && e.height <= hi && std::uint32_t(e.stamp) >= 4u &&
                                 (std::uint32_t(e.stamp) >> 2) - 1u == std::uint32_t(move))
-                            {
-                                changed[e.stamp & 3].insert(c);
-                                stamped = true;
-                            }
-                        if (!kept && !stamped)
-                            vanished.insert(c);
+                                carried[e.stamp & 3].insert(c);
+                        carried[old[s].stamp & 3].insert(c);
+                        carried[old[s + 1].stamp & 3].insert(c);
+                        if (!survives(old[s]) || !survives(old[s + 1]))
+                            endMoved.insert(c);
                     }
                 }
         }
         const std::vector<std::int32_t>* lists[4] = {&reported[0].flute, &reported[0].shaft, &reported[0].arbor,
                                                      &reported[0].holder};
+        std::set<std::int32_t> all;
         for (int e = 0; e < 4; ++e)
         {
-            std::set<std::int32_t> expected, allowed;
-            for (std::size_t c : changed[e])
-                expected.insert(globalOf.at(c));
-            allowed = expected;
-            for (std::size_t c : vanished)
+            std::set<std::int32_t> allowed;
+            for (std::size_t c : carried[e])
                 allowed.insert(globalOf.at(c));
             const std::set<std::int32_t> got(lists[e]->begin(), lists[e]->end());
             EXPECT_EQ(got.size(), lists[e]->size()) << "each id once";
-            EXPECT_TRUE(std::includes(got.begin(), got.end(), expected.begin(), expected.end()))
-                << "element " << e << ": a changed chunk is missing";
             EXPECT_TRUE(std::includes(allowed.begin(), allowed.end(), got.begin(), got.end()))
                 << "element " << e << ": a chunk the move did not change";
+            all.insert(got.begin(), got.end());
             reportedTotal += got.size();
         }
-        touchedMoves += (changed[0].size() + changed[1].size() + changed[3].size()) > 0 ? 1u : 0u;
+        std::set<std::int32_t> expected;
+        for (std::size_t c : endMoved)
+            expected.insert(globalOf.at(c));
+        EXPECT_TRUE(std::includes(all.begin(), all.end(), expected.begin(), expected.end()))
+            << "a changed chunk is missing";
+        touchedMoves += expected.empty() ? 0u : 1u;
         EXPECT_TRUE(reported[0].arbor.empty());
     }
     EXPECT_GT(touchedMoves, 100u);
