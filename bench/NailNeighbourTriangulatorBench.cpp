@@ -343,6 +343,29 @@ std::vector<float> NailHeights(const qnvExtFieldWorkpiece& stock)
     return out;
 }
 
+// Every sub-volume of the stock's grid, linked without healing; calls
+// visit(box, linked, empty) for each, empty when it has no nail point.
+template <typename Visit> std::size_t ForEachSubVolumeLinked(qnvExtFieldWorkpiece& stock, Visit&& visit)
+{
+    ArdevalUtil::qnFieldCoordinateScaling s[3];
+    stock.GetFieldScaling(s[0], s[1], s[2]);
+    const std::vector<RangeI> ranges[3] = {nn::Triangulator::SubVolumeNailRanges(s[0].count),
+                                           nn::Triangulator::SubVolumeNailRanges(s[1].count),
+                                           nn::Triangulator::SubVolumeNailRanges(s[2].count)};
+    std::size_t count = 0;
+    qnvNailNeighbours::NailPointLinker linker;
+    for (const RangeI& x : ranges[0])
+        for (const RangeI& y : ranges[1])
+            for (const RangeI& z : ranges[2])
+            {
+                ++count;
+                const qnvNailNeighbours::CellRange box = {x, y, z};
+                const bool linked = qnvNailNeighbours::LinkNailsInSubVolumeWithoutHealing(linker, stock, box, nullptr);
+                visit(box, linked, !linked && linker.references.empty());
+            }
+    return count;
+}
+
 // The floor of the linking: the cell healer's nail pass alone over the
 // sub-volumes whose linking heals (found outside the timed region by linking
 // without healing): those without any nail point heal once, those whose
@@ -353,27 +376,17 @@ void BM_LinkerHealsAlone(benchmark::State& state)
 {
     const int which = int(state.range(0));
     qnvExtFieldWorkpiece& stock = Stock(which);
-    ArdevalUtil::qnFieldCoordinateScaling s[3];
-    stock.GetFieldScaling(s[0], s[1], s[2]);
-    const std::vector<RangeI> ranges[3] = {nn::Triangulator::SubVolumeNailRanges(s[0].count),
-                                           nn::Triangulator::SubVolumeNailRanges(s[1].count),
-                                           nn::Triangulator::SubVolumeNailRanges(s[2].count)};
     std::vector<qnvNailNeighbours::CellRange> healed;
-    std::size_t subVolumes = 0, empty = 0;
-    {
-        qnvNailNeighbours::NailPointLinker linker;
-        for (const RangeI& x : ranges[0])
-            for (const RangeI& y : ranges[1])
-                for (const RangeI& z : ranges[2])
-                {
-                    ++subVolumes;
-                    const qnvNailNeighbours::CellRange box = {x, y, z};
-                    if (qnvNailNeighbours::LinkNailsInSubVolumeWithoutHealing(linker, stock, box, nullptr))
-                        continue;
-                    healed.push_back(box);
-                    empty += linker.references.empty() ? 1u : 0u;
-                }
-    }
+    std::size_t empty = 0;
+    const std::size_t subVolumes = ForEachSubVolumeLinked(
+        stock,
+        [&](const qnvNailNeighbours::CellRange& box, bool linked, bool isEmpty)
+        {
+            if (linked)
+                return;
+            healed.push_back(box);
+            empty += isEmpty ? 1u : 0u;
+        });
     const std::vector<float> before = NailHeights(stock);
     for (auto _ : state)
     {
@@ -583,28 +596,15 @@ void BM_StrippedHealsAlone(benchmark::State& state)
 {
     const int which = int(state.range(0));
     qnvExtFieldWorkpiece& stock = Stock(which);
-    ArdevalUtil::qnFieldCoordinateScaling s[3];
-    stock.GetFieldScaling(s[0], s[1], s[2]);
-    const std::vector<RangeI> ranges[3] = {nn::Triangulator::SubVolumeNailRanges(s[0].count),
-                                           nn::Triangulator::SubVolumeNailRanges(s[1].count),
-                                           nn::Triangulator::SubVolumeNailRanges(s[2].count)};
     std::vector<qnvNailNeighbours::CellRange> healed;
     std::size_t emptyAgree = 0, emptyDisagree = 0;
-    {
-        qnvNailNeighbours::NailPointLinker linker;
-        for (const RangeI& x : ranges[0])
-            for (const RangeI& y : ranges[1])
-                for (const RangeI& z : ranges[2])
-                {
-                    const qnvNailNeighbours::CellRange box = {x, y, z};
-                    const bool linked =
-                        qnvNailNeighbours::LinkNailsInSubVolumeWithoutHealing(linker, stock, box, nullptr);
-                    const bool empty = !linked && linker.references.empty();
-                    (empty == !HasNailPoint(stock, box) ? emptyAgree : emptyDisagree) += 1;
-                    if (!linked)
-                        healed.push_back(box);
-                }
-    }
+    ForEachSubVolumeLinked(stock,
+                           [&](const qnvNailNeighbours::CellRange& box, bool linked, bool empty)
+                           {
+                               (empty == !HasNailPoint(stock, box) ? emptyAgree : emptyDisagree) += 1;
+                               if (!linked)
+                                   healed.push_back(box);
+                           });
     const std::vector<float> before = NailHeights(stock);
     StrippedNailPass stripped(stock);
     std::size_t fullClean = 0;
