@@ -55,37 +55,12 @@ using Point = qnvFieldWorkPieceComparerDistTool::Point;
 
 constexpr int kTurns = 5;
 
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// The processor seconds so far of each thread of a team of n (the runtime
-// keeps its threads between regions of one size).
-std::vector<double> TeamSeconds(int n)
-{
-    std::vector<double> seconds(static_cast<std::size_t>(n), 0.0);
-#pragma omp parallel num_threads(n)
-    seconds[static_cast<std::size_t>(omp_get_thread_num())] = ThreadSeconds();
-    return seconds;
-}
-
 double Total(const std::vector<double>& before, const std::vector<double>& after)
 {
     double sum = 0.0;
     for (std::size_t t = 0; t < before.size() && t < after.size(); ++t)
         sum += after[t] - before[t];
     return sum;
-}
-
-double Busiest(const std::vector<double>& before, const std::vector<double>& after)
-{
-    double most = 0.0;
-    for (std::size_t t = 0; t < before.size() && t < after.size(); ++t)
-        most = std::max(most, after[t] - before[t]);
-    return most;
 }
 
 using Samples = std::map<std::string, std::vector<double>>;

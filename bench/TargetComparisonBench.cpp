@@ -247,32 +247,6 @@ namespace floorpass
 using CellMap = qnvDistToolComparer::CellMap;
 using Key = std::array<int, 3>;
 
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// The processor seconds so far of each thread of a team of n: the runtime
-// keeps its threads between regions of one size, so the difference of two
-// readings around a pass is each team thread's share of it.
-std::vector<double> TeamSeconds(int n)
-{
-    std::vector<double> seconds(static_cast<std::size_t>(n), 0.0);
-#pragma omp parallel num_threads(n)
-    seconds[static_cast<std::size_t>(omp_get_thread_num())] = ThreadSeconds();
-    return seconds;
-}
-
-double Busiest(const std::vector<double>& before, const std::vector<double>& after)
-{
-    double most = 0.0;
-    for (std::size_t t = 0; t < before.size() && t < after.size(); ++t)
-        most = std::max(most, after[t] - before[t]);
-    return most;
-}
-
 // The pass's critical path on cores of its own, whatever the machine's load:
 // per region the processor time of its slowest thread (its share of the
 // loop, without the wait at the end), plus the calling thread's processor
@@ -461,21 +435,21 @@ void BM_PassAndFloorInTurn(benchmark::State& state)
                 const auto runOurs = [&]
                 {
                     comparer.Update();
-                    const std::vector<double> before = floorpass::TeamSeconds(threads);
+                    const std::vector<double> before = TeamSeconds(threads);
                     seconds["ours/" + std::to_string(threads)].push_back(
                         Time([&] { comparer.CalculateDeviations(job.Stock(), job.List(), nullptr); }));
                     seconds["ours busiest/" + std::to_string(threads)].push_back(
-                        floorpass::Busiest(before, floorpass::TeamSeconds(threads)));
+                        Busiest(before, TeamSeconds(threads)));
                     ours = StockWords(job);
                 };
                 const auto runFloor = [&]
                 {
-                    const std::vector<double> before = floorpass::TeamSeconds(threads);
+                    const std::vector<double> before = TeamSeconds(threads);
                     seconds["floor/" + std::to_string(threads)].push_back(Time(
                         [&] { floorpass::Pass(job.Stock(), calculator, *comparer.GetTester().Get(), job.targets, threads,
                                               maps, span); }));
                     seconds["floor busiest/" + std::to_string(threads)].push_back(
-                        floorpass::Busiest(before, floorpass::TeamSeconds(threads)));
+                        Busiest(before, TeamSeconds(threads)));
                     floorWords = StockWords(job);
                 };
                 // The first pass over a new calculator warms its per-thread slots: each goes first in turn.
@@ -592,7 +566,7 @@ void BM_OneThreadInTurn(benchmark::State& state)
             {
                 const int which = (slot + turn) % 4;
                 static const char* const names[] = {"plain", "stripped", "floor", "ours"};
-                const double start = floorpass::ThreadSeconds();
+                const double start = ThreadSeconds();
                 if (which == 0)
                     sink += PlainOnceOnOneThread(calculator, job);
                 else if (which == 1)
@@ -601,7 +575,7 @@ void BM_OneThreadInTurn(benchmark::State& state)
                     sink += FloorOnceOnOneThread(calculator, tester, job);
                 else
                     sink += OursOnceOnOneThread(comparer, job);
-                seconds[names[which]].push_back(floorpass::ThreadSeconds() - start);
+                seconds[names[which]].push_back(ThreadSeconds() - start);
                 strippedRan = strippedRan || which == 1;
                 if (which == 3 && strippedRan)
                 {

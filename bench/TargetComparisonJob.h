@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -281,6 +283,34 @@ inline std::vector<std::function<void()>>& SummaryHooks()
     static std::vector<std::function<void()>> hooks;
     return hooks;
 }
+// This thread's processor seconds so far.
+inline double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The processor seconds so far of each thread of a team of n: the runtime
+// keeps its threads between regions of one size, so the difference of two
+// readings around a pass is each team thread's share of it.
+inline std::vector<double> TeamSeconds(int n)
+{
+    std::vector<double> seconds(static_cast<std::size_t>(n), 0.0);
+#pragma omp parallel num_threads(n)
+    seconds[static_cast<std::size_t>(omp_get_thread_num())] = ThreadSeconds();
+    return seconds;
+}
+
+// The largest share of one thread between two readings.
+inline double Busiest(const std::vector<double>& before, const std::vector<double>& after)
+{
+    double most = 0.0;
+    for (std::size_t t = 0; t < before.size() && t < after.size(); ++t)
+        most = std::max(most, after[t] - before[t]);
+    return most;
+}
+
 // The first fields of /proc/loadavg (one: the last minute's load).
 inline std::string LoadAverage(int fields = 1)
 {
