@@ -162,6 +162,16 @@ template <typename A, typename B> Alternation Alternate(A&& first, B&& second)
     return a;
 }
 
+// The grid index at or below / at or above v, clamped to the grid.
+int Floor(const Scaling& s, float v)
+{
+    return std::max(0, std::min(s.count - 1, int(std::floor((v - s.origin) / s.spacing))));
+}
+int Ceil(const Scaling& s, float v)
+{
+    return std::max(0, std::min(s.count - 1, int(std::ceil((v - s.origin) / s.spacing))));
+}
+
 // The peer: one float per nail, the tops in world heights.
 class BareHeightField
 {
@@ -179,14 +189,6 @@ public:
     }
 
 private:
-    int Floor(const Scaling& s, float v) const
-    {
-        return std::max(0, std::min(s.count - 1, int(std::floor((v - s.origin) / s.spacing))));
-    }
-    int Ceil(const Scaling& s, float v) const
-    {
-        return std::max(0, std::min(s.count - 1, int(std::ceil((v - s.origin) / s.spacing))));
-    }
 
     template <Shape S> void CutWith(const std::vector<Move>& moves, int threads)
     {
@@ -283,14 +285,6 @@ public:
     }
 
 private:
-    int Floor(const Scaling& s, float v) const
-    {
-        return std::max(0, std::min(s.count - 1, int(std::floor((v - s.origin) / s.spacing))));
-    }
-    int Ceil(const Scaling& s, float v) const
-    {
-        return std::max(0, std::min(s.count - 1, int(std::ceil((v - s.origin) / s.spacing))));
-    }
 
     // Lowers nail i of a row to the envelope, given the half chord r of the
     // row's plan distance e (r2 = the radius squared less e squared) and the

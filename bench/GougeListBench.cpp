@@ -396,20 +396,6 @@ void BM_FieldSerialParts(benchmark::State& state)
                 same ? "equal" : "NOT EQUAL");
 }
 
-// Through the facade: the pocket's engine of data model 1 or 3 with the
-// target set on it once.
-qnvEngine& FacadeEngine(std::int32_t model)
-{
-    qnvEngine* engine = model == 3 ? TheJob().engine.get() : TheFieldJob().engine.get();
-    if (engine->GetTargets() == 0)
-    {
-        engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new MeshF(TheTarget())), false);
-        engine->SetGougeTolerance(-0.05f, -1);
-        engine->SetExcessTolerance(0.05f, -1);
-    }
-    return *engine;
-}
-
 // Per model, five turns of: the first list after the cuts on 1 and on 8
 // threads, the cached list, the list after a tolerance change, the excess
 // list after it, then one more plunge and the list measured again (8

@@ -778,20 +778,6 @@ void BM_FieldPlainDistanceLoop(benchmark::State& state)
         static_cast<std::int64_t>(job.points.size()));
 }
 
-// Through the facade: the pocket's engine of data model 1 (1001 x 1001
-// nails) or 3 (the job's own), the same target set on it once.
-qnvEngine& FacadeEngine(std::int32_t model)
-{
-    qnvEngine* engine = model == 3 ? TheJob().engine.get() : TheFieldJob().engine.get();
-    if (engine->GetTargets() == 0)
-    {
-        engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new MeshF(TheTarget())), false);
-        engine->SetGougeTolerance(-0.05f, -1);
-        engine->SetExcessTolerance(0.05f, -1);
-    }
-    return *engine;
-}
-
 // Kinds: 0 the first list after the cuts (every nail measured), 1 the same
 // list again (cached), 2 the list after a tolerance change (re-reported from
 // the stored words), 3 the excess list after the gouge list, 4 the list

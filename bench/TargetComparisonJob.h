@@ -283,6 +283,20 @@ inline std::vector<std::function<void()>>& SummaryHooks()
     static std::vector<std::function<void()>> hooks;
     return hooks;
 }
+// Through the facade: the pocket's engine of data model 1 or 3 with the
+// target set on it once.
+inline qnvEngine& FacadeEngine(std::int32_t model)
+{
+    qnvEngine* engine = model == 3 ? TheJob().engine.get() : TheFieldJob().engine.get();
+    if (engine->GetTargets() == 0)
+    {
+        engine->SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new MeshF(TheTarget())), false);
+        engine->SetGougeTolerance(-0.05f, -1);
+        engine->SetExcessTolerance(0.05f, -1);
+    }
+    return *engine;
+}
+
 // This thread's processor seconds so far.
 inline double ThreadSeconds()
 {
