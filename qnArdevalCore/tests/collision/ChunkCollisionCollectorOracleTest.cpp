@@ -3,6 +3,7 @@
 // move at a time; the chunks each move reports per element type are those of
 // the intervals that move changed, read from a copy of the nails taken
 // before the move.
+#include "chunks/IntervalComponentsOracle.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
@@ -82,9 +83,11 @@ Nails Snapshot(const qnvExtFieldWorkpiece& stock)
 // The stock cut into five pieces by four through slots, incremental chunk
 // detection and colliding chunks on, the three-element tool set with every
 // element cutting.
+constexpr float kSpacing = 0.2f;
+
 struct FivePieceScene
 {
-    FivePieceScene() : scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.2f), engine(*scene.engine)
+    FivePieceScene() : scene(3, Point(0, 0, 0), Point(12, 12, 6), kSpacing), engine(*scene.engine)
     {
         std::vector<nailneighbourtest::CutMove> slots;
         for (float x : {2.4f, 4.8f, 7.2f, 9.6f})
@@ -145,7 +148,8 @@ double Depth(const double (&p)[3], const Cylinder& e, const FivePieceScene::Leve
 // A move whose swept box misses the stock is neither listed nor simulated,
 // so the collection of the move before it is handed out again. Which chunk
 // an interval belongs to is read from the engine's ids as they stood before
-// the move (the test below holds them to a fresh whole-stock detection).
+// the move (the test below holds them to a fresh whole-stock detection, and
+// a plain flood fill over the intervals never joins two of them).
 TEST(ChunkCollisionCollector, TwoHundredMovesMatchTheChangedNails)
 {
     FivePieceScene five;
@@ -160,7 +164,7 @@ TEST(ChunkCollisionCollector, TwoHundredMovesMatchTheChangedNails)
     // intersector's polygons) inside an element must be reported.
     const double shrunk[3] = {engine.GetFluteCollisionTolerance(), engine.GetShaftCollisionTolerance(),
                               engine.GetHolderCollisionTolerance()};
-    const double margin = 0.05 * 0.2;
+    const double margin = 0.05 * kSpacing;
     ArdevalUtil::qnFieldCoordinateScaling scaling[3];
     stock.GetFieldScaling(scaling[0], scaling[1], scaling[2]);
 
@@ -174,6 +178,8 @@ TEST(ChunkCollisionCollector, TwoHundredMovesMatchTheChangedNails)
         // The chunks brought up to date with the last move.
         stock.GetChunkDetection().UpdateChunks(nullptr, false, false);
         const Nails before = Snapshot(stock);
+        const chunkoracle::IntervalComponents components(stock);
+        std::map<std::size_t, std::int32_t> chunkOfPiece;
         // Copied as the collector copies it: the engine brings its chunks up
         // to date when the move ends, which rewrites the detection's table.
         const GlobalChunkIdLookup live = stock.GetChunkDetection().GetGlobalChunkIdLookup();
@@ -225,6 +231,17 @@ TEST(ChunkCollisionCollector, TwoHundredMovesMatchTheChangedNails)
                 {
                     const std::vector<Element>& old = before[n];
                     const std::vector<Element>& now = after[n];
+                    // No flood-fill piece spans two chunks. A chunk may hold
+                    // several pieces: the detection merges intervals shorter
+                    // than a spacing into their neighbours, which the flood
+                    // fill leaves apart.
+                    for (std::size_t s = 0; s + 1 < old.size(); s += 2)
+                    {
+                        const std::int32_t global = globalOf(old[s]);
+                        const std::size_t piece = components.OfInterval(d, i, j, s / 2);
+                        EXPECT_EQ(chunkOfPiece.emplace(piece, global).first->second, global)
+                            << "one chunk per flood-fill piece";
+                    }
                     if (old == now)
                         continue;
                     double point[3];
