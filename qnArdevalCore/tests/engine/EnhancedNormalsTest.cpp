@@ -444,7 +444,7 @@ TEST_F(EnhancedNormals, BullNoseOnATiltedMoveGivesTheSpecifiedContactNormal)
         double angle = Angle(p.normal, expected);
         if (!isSigned)
         {
-            angle = std::min(angle, M_PI - angle);
+            angle = std::min(angle, std::acos(-1.0) - angle);
             ++unsignedLines;
         }
         worstSpecified = std::max(worstSpecified, angle);
