@@ -216,9 +216,9 @@ TEST(ChunkCollisionCollector, TwoHundredMovesMatchTheChangedNails)
         // the intersector hands it: the old ends of the changed interval or
         // the new ones of this move, so the code is not always the cutting
         // element's (a whole interval removed hands over its old ends).
-        // Per code the chunks whose changed intervals carry it; every
-        // interval whose end moved or went (all but a hole cut inside it)
-        // must be reported under some code.
+        // Per code the chunks whose changed intervals carry it; a chunk with
+        // an interval end deep inside an element must be reported under
+        // some code.
         std::set<std::int32_t> carried[4], required;
         std::size_t touched = 0;
         std::size_t n = 0;
