@@ -27,9 +27,16 @@ constexpr float kFloatMax = 3.4028235e38f;
 constexpr double kDegrees = 57.29577951308232;
 using Point = cadcam::qnTPoint3d<float>;
 
-float Dot(const Point& a, const float (&b)[3])
+float Dot(const float (&a)[3], const float (&b)[3])
 {
-    return a.x * b[0] + a.y * b[1] + a.z * b[2];
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+void Store(const Point& p, float (&out)[3])
+{
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
 }
 
 // The degree sign as the two characters the log has always shown.
@@ -107,6 +114,19 @@ void qnvEngagementHandling::SetMoveValues(const float (&midpoint)[3], const MATH
     m_tipRadius = tipRadius;
     m_ringLimit = m_tipRadius - m_moveLength / 2.0f - m_largestSpacing;
     m_ringHeightLimit = 2.0f * m_largestSpacing + m_moveLength / 2.0f;
+    using Q = MATH::Quaternion<float>;
+    Store(Q::Rotate(m_orientation, Point(0, 0, 1)), m_axisZ);
+    Store(Q::Rotate(m_orientation, Point(1, 0, 0)), m_axisX);
+    Store(Q::Rotate(m_orientation, Point(0, 1, 0)), m_axisY);
+    const Point feed = Q::Rotate(m_orientation.Conjugate(), Point(m_moveVector[0], m_moveVector[1], m_moveVector[2]));
+    m_feedX = 1.0f;
+    m_feedY = 0.0f;
+    const float feedLength = std::sqrt(feed.x * feed.x + feed.y * feed.y);
+    if (feedLength > 0.0f)
+    {
+        m_feedX = feed.x / feedLength;
+        m_feedY = feed.y / feedLength;
+    }
     m_active = true;
 }
 
@@ -180,18 +200,10 @@ void qnvEngagementHandling::EvaluateEnd(std::int32_t i, std::int32_t j, float he
     point[(d + 1) % 3] = static_cast<float>(i) * first.spacing + first.origin;
     point[(d + 2) % 3] = static_cast<float>(j) * second.spacing + second.origin;
     const float rel[3] = {point[0] - m_midpoint[0], point[1] - m_midpoint[1], point[2] - m_midpoint[2]};
-    using Q = MATH::Quaternion<float>;
-    const float c = Dot(Q::Rotate(m_orientation, Point(0, 0, 1)), rel);
-    const float x = Dot(Q::Rotate(m_orientation, Point(1, 0, 0)), rel);
-    const float y = Dot(Q::Rotate(m_orientation, Point(0, 1, 0)), rel);
-    const Point feed = Q::Rotate(m_orientation.Conjugate(), Point(m_moveVector[0], m_moveVector[1], m_moveVector[2]));
-    float fx = 1.0f, fy = 0.0f;
-    const float feedLength = std::sqrt(feed.x * feed.x + feed.y * feed.y);
-    if (feedLength > 0.0f)
-    {
-        fx = feed.x / feedLength;
-        fy = feed.y / feedLength;
-    }
+    const float c = Dot(m_axisZ, rel);
+    const float x = Dot(m_axisX, rel);
+    const float y = Dot(m_axisY, rel);
+    const float fx = m_feedX, fy = m_feedY;
     const float n = std::sqrt(x * x + y * y);
     if (n == 0.0f)
         return;

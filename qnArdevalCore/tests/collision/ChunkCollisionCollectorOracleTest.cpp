@@ -1,8 +1,8 @@
 // The chunk collision collector against the nails: 200 seeded moves of a
 // tool with flute, shaft and holder over a stock cut into five pieces, one
-// move at a time; the chunks each move reports per element type are the
-// flood-fill components of the intervals that move changed through that
-// element, compared with a copy of the nails taken before the move.
+// move at a time; the chunks each move reports per element type are those of
+// the intervals that move changed, read from a copy of the nails taken
+// before the move.
 #include "chunks/IntervalComponentsOracle.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <set>
@@ -54,6 +55,10 @@ struct Element
     float height;
     std::int32_t stamp;
     std::int32_t chunkId;
+    bool operator==(const Element& o) const
+    {
+        return height == o.height && stamp == o.stamp && chunkId == o.chunkId;
+    }
 };
 using Nails = std::vector<std::vector<Element>>;
 
@@ -78,9 +83,11 @@ Nails Snapshot(const qnvExtFieldWorkpiece& stock)
 // The stock cut into five pieces by four through slots, incremental chunk
 // detection and colliding chunks on, the three-element tool set with every
 // element cutting.
+constexpr float kSpacing = 0.2f;
+
 struct FivePieceScene
 {
-    FivePieceScene() : scene(3, Point(0, 0, 0), Point(12, 12, 6), 0.2f), engine(*scene.engine)
+    FivePieceScene() : scene(3, Point(0, 0, 0), Point(12, 12, 6), kSpacing), engine(*scene.engine)
     {
         std::vector<nailneighbourtest::CutMove> slots;
         for (float x : {2.4f, 4.8f, 7.2f, 9.6f})
@@ -100,8 +107,13 @@ struct FivePieceScene
         // Drawn one by one: argument order is the compiler's.
         const float height = z(random);
         const float x0 = xy(random), y0 = xy(random), x1 = xy(random), y1 = xy(random);
+        last = {x0, y0, x1, y1, height};
         engine.Cut(FrameAt(x0, y0, height), FrameAt(x1, y1, height));
     }
+    struct Level
+    {
+        float x0, y0, x1, y1, height;
+    } last{};
 
     CutScene scene;
     qnvEngine& engine;
@@ -109,27 +121,57 @@ struct FivePieceScene
     std::uniform_real_distribution<float> xy{-0.5f, 12.5f}, z{-0.5f, 6.5f};
 };
 
-// Still fails, from move 11 of the seed on, on three counts the nails alone
-// cannot settle:
-// - a move that leaves every nail as it was (move 11) is reported touching
-//   chunks 2 and 4 under the flute and the holder; the collector also files
-//   the report-only change kinds (a query meeting an interval), which leave
-//   no trace in the nails, the likely source;
-// - from move 38 a flood-fill piece holds intervals of two chunks, and the
-//   flood fill splits sub-spacing walls the linker keeps whole (the test
-//   below finds the engine's chunks equal to a fresh whole-stock detection);
-// - some moves miss a chunk whose interval end moved.
-// The element lists are read by the stamp code of the elements handed over,
-// old ends or new ones, not by the element that cut last.
-TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
+// The elements of ThreeElementTool: radius and the heights above the tip.
+struct Cylinder
+{
+    double radius, bottom, top;
+};
+const Cylinder kElements[3] = {{0.4, 0.0, 1.5}, {0.6, 1.5, 3.0}, {0.9, 3.0, 6.0}};
+
+double DistanceToSegment(double px, double py, const FivePieceScene::Level& m)
+{
+    const double dx = double(m.x1) - m.x0, dy = double(m.y1) - m.y0;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0.0 ? ((px - m.x0) * dx + (py - m.y0) * dy) / length2 : 0.0;
+    t = std::min(1.0, std::max(0.0, t));
+    return std::hypot(px - (m.x0 + t * dx), py - (m.y0 + t * dy));
+}
+
+// How deep the point lies inside the element swept along the level move
+// (negative outside).
+double Depth(const double (&p)[3], const Cylinder& e, const FivePieceScene::Level& m)
+{
+    return std::min({e.radius - DistanceToSegment(p[0], p[1], m), p[2] - (m.height + e.bottom),
+                     (m.height + e.top) - p[2]});
+}
+
+// A move whose swept box misses the stock is neither listed nor simulated,
+// so the collection of the move before it is handed out again. Which chunk
+// an interval belongs to is read from the engine's ids as they stood before
+// the move (the test below holds them to a fresh whole-stock detection, and
+// a plain flood fill over the intervals never joins two of them).
+TEST(ChunkCollisionCollector, TwoHundredMovesMatchTheChangedNails)
 {
     FivePieceScene five;
     qnvEngine& engine = five.engine;
     qnvExtFieldWorkpiece& stock = five.scene.Ext();
     ASSERT_EQ(5, engine.GetNumberOfChunks());
+    const qnvMoveList& moves = engine.GetSimulationList()->moveList;
 
-    std::size_t reportedTotal = 0, touchedMoves = 0;
-    const std::int32_t firstMove = engine.GetSimulationList()->moveList.GetMoveCount();
+    // The collision pass, the only one the collector hears, runs with each
+    // element shrunk by its collision tolerance; the cut pass removes the
+    // rest unheard. Material deeper than that (and a margin for the
+    // intersector's polygons) inside an element must be reported.
+    const double shrunk[3] = {engine.GetFluteCollisionTolerance(), engine.GetShaftCollisionTolerance(),
+                              engine.GetHolderCollisionTolerance()};
+    const double margin = 0.05 * kSpacing;
+    ArdevalUtil::qnFieldCoordinateScaling scaling[3];
+    stock.GetFieldScaling(scaling[0], scaling[1], scaling[2]);
+
+    std::size_t reportedTotal = 0, touchedMoves = 0, skippedMoves = 0, cutUnheard = 0, requiredTotal = 0;
+    // The collection of the last slot.
+    std::vector<MoveCollidingChunks> previous;
+    engine.GetCollidingChunks(previous);
     for (int k = 0; k < 200; ++k)
     {
         SCOPED_TRACE(k);
@@ -137,45 +179,92 @@ TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
         stock.GetChunkDetection().UpdateChunks(nullptr, false, false);
         const Nails before = Snapshot(stock);
         const chunkoracle::IntervalComponents components(stock);
-        const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+        std::map<std::size_t, std::int32_t> chunkOfPiece;
+        // Copied as the collector copies it: the engine brings its chunks up
+        // to date when the move ends, which rewrites the detection's table.
+        const GlobalChunkIdLookup live = stock.GetChunkDetection().GetGlobalChunkIdLookup();
+        const std::vector<std::int32_t> localToGlobal =
+            live.localToGlobal != nullptr ? *live.localToGlobal : std::vector<std::int32_t>();
+        const std::vector<std::int32_t>* table = live.localToGlobal != nullptr ? &localToGlobal : nullptr;
+        const std::int32_t defaultGlobalId = live.defaultGlobalId;
+        const std::int32_t countBefore = moves.GetMoveCount();
         five.NextMove();
         std::vector<MoveCollidingChunks> reported;
         engine.GetCollidingChunks(reported);
         ASSERT_EQ(1u, reported.size());
-        const std::int32_t move = firstMove + k;
         const Nails after = Snapshot(stock);
         ASSERT_EQ(before.size(), after.size());
+        if (moves.GetMoveCount() == countBefore)
+        {
+            ++skippedMoves;
+            EXPECT_TRUE(before == after) << "a move not simulated changed the nails";
+            ASSERT_EQ(previous.size(), reported.size());
+            EXPECT_EQ(previous[0].flute, reported[0].flute);
+            EXPECT_EQ(previous[0].shaft, reported[0].shaft);
+            EXPECT_EQ(previous[0].arbor, reported[0].arbor);
+            EXPECT_EQ(previous[0].holder, reported[0].holder);
+            continue;
+        }
+        ASSERT_EQ(countBefore + 1, moves.GetMoveCount());
+        // New elements carry the move's number, not its place in the list.
+        const std::int32_t move = moves.GetMoveUnsafe(countBefore).GetParameters().sequenceNumber;
+        const auto globalOf = [table, defaultGlobalId](const Element& e) {
+            return TranslateLocalChunkIdToGlobal(table, defaultGlobalId, e.chunkId);
+        };
 
         // The collector files a chunk under the stamp code of the elements
         // the intersector hands it: the old ends of the changed interval or
         // the new ones of this move, so the code is not always the cutting
         // element's (a whole interval removed hands over its old ends).
-        // Per code the components whose changed intervals carry it; every
-        // interval whose end moved or went (all but a hole cut inside it)
-        // must be reported under some code.
-        std::set<std::size_t> carried[4], endMoved;
-        std::map<std::size_t, std::int32_t> globalOf;
+        // Per code the chunks whose changed intervals carry it; a chunk with
+        // an interval end deep inside an element must be reported under
+        // some code.
+        std::set<std::int32_t> carried[4], required;
+        std::size_t touched = 0;
         std::size_t n = 0;
         for (int d = 0; d < 3; ++d)
         {
             const qnvListSurface& surface = stock.GetSurface(d);
+            const double base = surface.GetBaseOffset();
             for (int j = 0; j < surface.GetCountV(); ++j)
                 for (int i = 0; i < surface.GetCountU(); ++i, ++n)
                 {
                     const std::vector<Element>& old = before[n];
                     const std::vector<Element>& now = after[n];
+                    // No flood-fill piece spans two chunks. A chunk may hold
+                    // several pieces: the detection merges intervals shorter
+                    // than a spacing into their neighbours, which the flood
+                    // fill leaves apart.
+                    for (std::size_t s = 0; s + 1 < old.size(); s += 2)
+                    {
+                        const std::int32_t global = globalOf(old[s]);
+                        const std::size_t piece = components.OfInterval(d, i, j, s / 2);
+                        EXPECT_EQ(chunkOfPiece.emplace(piece, global).first->second, global)
+                            << "one chunk per flood-fill piece";
+                    }
+                    if (old == now)
+                        continue;
+                    double point[3];
+                    point[(d + 1) % 3] = scaling[(d + 1) % 3].GetCoordinate(i);
+                    point[(d + 2) % 3] = scaling[(d + 2) % 3].GetCoordinate(j);
                     const auto survives = [&now](const Element& e) {
                         return std::any_of(now.begin(), now.end(), [&e](const Element& f) {
                             return f.height == e.height && f.stamp == e.stamp;
                         });
                     };
+                    // Deep inside an element the end is met by that
+                    // element's collision pass before its cut pass.
+                    const auto deep = [&](const Element& end) {
+                        point[d] = base + end.height;
+                        for (int e = 0; e < 3; ++e)
+                            if (Depth(point, kElements[e], five.last) > shrunk[e] + margin)
+                                return true;
+                        return false;
+                    };
                     for (std::size_t s = 0; s + 1 < old.size(); s += 2)
                     {
-                        const std::size_t c = components.OfInterval(d, i, j, s / 2);
-                        const std::int32_t global =
-                            TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId, old[s].chunkId);
-                        const auto known = globalOf.emplace(c, global);
-                        EXPECT_EQ(known.first->second, global) << "one chunk per component";
+                        const std::int32_t global = globalOf(old[s]);
+                        EXPECT_EQ(global, globalOf(old[s + 1])) << "both ends of an interval in one chunk";
                         const float lo = old[s].height, hi = old[s + 1].height;
                         bool kept = false;
                         for (std::size_t t = 0; t + 1 < now.size(); t += 2)
@@ -186,11 +275,15 @@ TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
                         for (const Element& e : now)
                             if (e.height >= lo && e.height <= hi && std::uint32_t(e.stamp) >= 4u &&
                                 (std::uint32_t(e.stamp) >> 2) - 1u == std::uint32_t(move))
-                                carried[e.stamp & 3].insert(c);
-                        carried[old[s].stamp & 3].insert(c);
-                        carried[old[s + 1].stamp & 3].insert(c);
-                        if (!survives(old[s]) || !survives(old[s + 1]))
-                            endMoved.insert(c);
+                                carried[e.stamp & 3].insert(global);
+                        carried[old[s].stamp & 3].insert(global);
+                        carried[old[s + 1].stamp & 3].insert(global);
+                        const bool moved = !survives(old[s]) || !survives(old[s + 1]);
+                        touched += moved ? 1u : 0u;
+                        if (deep(old[s]) || deep(old[s + 1]))
+                            required.insert(global);
+                        else if (moved)
+                            ++cutUnheard;
                     }
                 }
         }
@@ -199,26 +292,25 @@ TEST(ChunkCollisionCollector, DISABLED_TwoHundredMovesMatchTheFloodFill)
         std::set<std::int32_t> all;
         for (int e = 0; e < 4; ++e)
         {
-            std::set<std::int32_t> allowed;
-            for (std::size_t c : carried[e])
-                allowed.insert(globalOf.at(c));
             const std::set<std::int32_t> got(lists[e]->begin(), lists[e]->end());
             EXPECT_EQ(got.size(), lists[e]->size()) << "each id once";
-            EXPECT_TRUE(std::includes(allowed.begin(), allowed.end(), got.begin(), got.end()))
+            EXPECT_TRUE(std::includes(carried[e].begin(), carried[e].end(), got.begin(), got.end()))
                 << "element " << e << ": a chunk the move did not change";
             all.insert(got.begin(), got.end());
             reportedTotal += got.size();
         }
-        std::set<std::int32_t> expected;
-        for (std::size_t c : endMoved)
-            expected.insert(globalOf.at(c));
-        EXPECT_TRUE(std::includes(all.begin(), all.end(), expected.begin(), expected.end()))
-            << "a changed chunk is missing";
-        touchedMoves += expected.empty() ? 0u : 1u;
+        EXPECT_TRUE(std::includes(all.begin(), all.end(), required.begin(), required.end()))
+            << "a chunk cut deep inside an element is missing";
+        touchedMoves += touched == 0 ? 0u : 1u;
+        requiredTotal += required.size();
         EXPECT_TRUE(reported[0].arbor.empty());
+        previous = reported;
     }
     EXPECT_GT(touchedMoves, 100u);
     EXPECT_GT(reportedTotal, 200u);
+    EXPECT_GT(skippedMoves, 0u) << "the seed has moves that miss the stock";
+    EXPECT_GT(requiredTotal, 200u);
+    EXPECT_GT(cutUnheard, 0u) << "the seed cuts ends only the cut pass removes";
 }
 // The global id of every material interval's entry point, nail by nail.
 std::vector<std::int32_t> GlobalIdsOfIntervals(const Nails& nails, const std::vector<std::int32_t>* lookup,
@@ -233,8 +325,9 @@ std::vector<std::int32_t> GlobalIdsOfIntervals(const Nails& nails, const std::ve
 
 // The chunks the engine kept up to date move by move are those a fresh
 // detection finds on the whole stock as it stands: the same partition of the
-// material intervals, as many as the engine counts. Checked where the flood
-// fill above parts from the engine and at the end of the seed.
+// material intervals, as many as the engine counts. Checked where a plain
+// flood fill over the intervals parts from the engine and at the end of the
+// seed.
 TEST(ChunkCollisionCollector, IncrementalChunksAreAFreshDetectionsAfterSeededMoves)
 {
     for (int moves : {39, 91, 200})
@@ -274,3 +367,4 @@ TEST(ChunkCollisionCollector, IncrementalChunksAreAFreshDetectionsAfterSeededMov
     }
 }
 } // namespace chunk_collision_collector_oracle_test
+

@@ -96,5 +96,12 @@ private:
     float m_tipRadius = 0.0f;
     float m_ringLimit = 0.0f;
     float m_ringHeightLimit = 0.0f;
+    // Of the move's mean frame, for every nail end: the tool's axes in the
+    // world and the unit feed direction across the axis.
+    float m_axisX[3] = {1.0f, 0.0f, 0.0f};
+    float m_axisY[3] = {0.0f, 1.0f, 0.0f};
+    float m_axisZ[3] = {0.0f, 0.0f, 1.0f};
+    float m_feedX = 1.0f;
+    float m_feedY = 0.0f;
 };
 } // namespace Ardeval
