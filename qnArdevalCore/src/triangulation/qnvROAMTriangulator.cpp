@@ -109,6 +109,12 @@ void qnvROAMTerrain::RefreshThreshold()
     m_top->SetVarianceThreshold(m_stock->GetPrecision() / m_stock->GetTriangulationPrecisionDivisor());
 }
 
+void qnvROAMTerrain::SetKeepUnchangedPatches(bool keep)
+{
+    m_top->SetKeepUnchangedPatches(keep);
+    m_bottom->SetKeepUnchangedPatches(keep);
+}
+
 void qnvROAMTerrain::UpdateAll()
 {
     RefreshThreshold();
@@ -190,6 +196,7 @@ qnvROAMTerrain& qnvROAMTriangulator::Prepare(qnvWorkpiece& stock)
     {
         // Built aside: a terrain whose construction throws is dropped.
         misc::qnAutoPointer<qnvROAMTerrain> terrain(new qnvROAMTerrain(*field));
+        terrain->SetKeepUnchangedPatches(m_keepUnchanged);
         terrain->UpdateAll();
         m_terrain = terrain;
         m_stock = &stock;
@@ -274,6 +281,13 @@ void qnvROAMTriangulator::Invalidate()
         return;
     }
     m_terrain->UpdateAll();
+}
+
+void qnvROAMTriangulator::SetKeepUnchangedPatches(bool keep)
+{
+    m_keepUnchanged = keep;
+    if (!m_terrain.IsNull())
+        m_terrain->SetKeepUnchangedPatches(keep);
 }
 
 void qnvROAMTriangulator::InvalidateBoxes(qnvWorkpiece& stock, const Boxes& boxes,

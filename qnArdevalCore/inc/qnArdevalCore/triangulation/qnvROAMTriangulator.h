@@ -65,6 +65,8 @@ public:
     void WriteTriangles(qnvSTLExport& writer);
     // The top threshold from the stock: precision / divisor.
     void RefreshThreshold();
+    // Both surfaces (qnvROAMLandscape::SetKeepUnchangedPatches).
+    void SetKeepUnchangedPatches(bool keep);
 
     const qnvROAMParameters& GetParameters() const { return m_parameters; }
     const qnvROAMGeometry& GetGeometry() const { return *m_geometry; }
@@ -110,6 +112,9 @@ public:
 
     const misc::qnAutoPointer<qnvROAMTerrain>& GetTerrain() const { return m_terrain; }
     const qnvLightMesh& GetLightMesh() const { return m_lightMesh; }
+    // Whether updates leave unchanged patches alone (the default), for this
+    // terrain and those built later.
+    void SetKeepUnchangedPatches(bool keep);
 
     // The vertices list 1 keeps room for.
     static constexpr std::size_t kReservedTriangleVertices = 6000000;
@@ -122,5 +127,6 @@ private:
     qnvLightMesh m_lightMesh;
     const qnvWorkpiece* m_stock = nullptr;
     misc::qnAutoPointer<qnvROAMTerrain> m_terrain;
+    bool m_keepUnchanged = true;
 };
 } // namespace Ardeval
