@@ -194,15 +194,13 @@ void qnvROAMLandscape::UpdateRegion(std::int32_t x0, std::int32_t y0, std::int32
     std::fill(m_changedMarkers.begin(), m_changedMarkers.end(), std::uint8_t(rebuild ? 1 : 0));
     if (rebuild && m_isTop)
         std::fill(m_holeMarkers, m_holeMarkers + m_patches.size(), std::uint8_t(0));
+    // The nodes a tessellation reaches follow from the variances alone, and
+    // it leaves each of them split; forced splits since then only added
+    // nodes. So with the same variances it would split nothing.
     for (const std::int32_t k : job.patches)
     {
-        // A kept patch whose tree no split reached since its last
-        // tessellation, which split nothing, would split nothing again.
-        std::uint8_t& events = m_treeEvents[static_cast<std::size_t>(k)];
-        if (m_kept[static_cast<std::size_t>(k)] == kKept && (events & Roam::kSplitSinceTessellation) == 0)
-            continue;
-        events = std::uint8_t(events & ~Roam::kSplitSinceTessellation);
-        GetPatch(k).Tessellate();
+        if (m_kept[static_cast<std::size_t>(k)] != kKept)
+            GetPatch(k).Tessellate();
     }
     for (std::int32_t r = 0; r < m_geometry.patchesY; ++r)
     {

@@ -315,7 +315,7 @@ void qnvROAMPatchBase::Split(qnvROAMTreeNode* n)
     if (!m_pool->AllocatePair(*n))
         return;
     m_changedMarkers[n->patchCode / 2] = 1;
-    m_treeEvents[n->patchCode / 2] |= kSplitSinceTessellation | kSplitSinceCollection;
+    m_treeEvents[n->patchCode / 2] |= kSplitSinceCollection;
     qnvROAMTreeNode* l = n->leftChild;
     qnvROAMTreeNode* r = n->rightChild;
     const int depth = n->GetDepth() + 1, index = n->GetIndex();

@@ -158,18 +158,17 @@ class qnvROAMPatchBase;
 
 // What happened to a patch since its landscape last did the work of an
 // update on it (one byte per patch, kept by the landscape): whether its tree
-// gained splits since its last tessellation or collection, whether its
-// variance inputs or its tree's shape changed otherwise (a reset, merged or
-// freed nodes, another variance rule, a switch of the output), and whether
+// gained splits since its last collection, whether its variance inputs or
+// its tree's shape changed otherwise (a reset, merged or freed nodes,
+// another variance rule or threshold, a switch of the output), and whether
 // its last collection read heights other than those its variance was
 // computed from. A patch with none of these has nothing to redo.
 enum qnvROAMTreeEvent : std::uint8_t
 {
-    kSplitSinceTessellation = 1,
-    kSplitSinceCollection = 2,
-    kUnsettled = 4,
-    kCollectedUnverified = 8,
-    kAllTreeEvents = 15
+    kSplitSinceCollection = 1,
+    kUnsettled = 2,
+    kCollectedUnverified = 4,
+    kAllTreeEvents = 7
 };
 
 // The side wall of one stock edge within one patch: the top surface's
