@@ -87,6 +87,7 @@ private:
     std::unique_ptr<qnvROAMLandscape> m_bottom;
     qnvFieldWorkpiece* m_stock;
     qnvVertexData m_defaultData;
+    std::unique_ptr<qnvROAMMeshCollector> m_collector;
     float m_lengthX = 0.0f;
     float m_lengthY = 0.0f;
 };
