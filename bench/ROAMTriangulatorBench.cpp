@@ -15,9 +15,9 @@
 //   nail cell with the nails' vertex data, the triangulator's former form)
 //   and OpenMesh's quadric decimater reducing that grid mesh to the adaptive
 //   mesh's triangle count.
-// Counters: milliseconds, triangles, and the largest and mean vertical
-// distance of each mesh's top from the nail heights (every nail a top
-// triangle covers, interpolated). BM_Summary prints the ratios and the goals:
+// Counters: milliseconds (the thread's processor time), triangles, and the
+// largest and mean vertical distance of each mesh's top from the nail
+// heights (every nail a top triangle covers, interpolated). BM_Summary prints the ratios and the goals:
 // first GetMesh within 2 x the grid mesher with at most a quarter of its
 // triangles, refresh at most a third of the first build, at least 10 x
 // faster than the decimation, largest deviation at most the precision.
@@ -48,11 +48,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -265,11 +265,20 @@ void Report(benchmark::State& state, const std::string& name, double ms, double 
     }
 }
 
+// The calling thread's processor time (user and system, so page faults
+// count), which other processes sharing the core do not inflate; every case
+// runs on the calling thread.
 template <typename F> double Milliseconds(F&& f)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto now = []
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    };
+    const double start = now();
     f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return now() - start;
 }
 
 double Median(std::vector<double> v)
@@ -291,7 +300,7 @@ void BM_GridMesher(benchmark::State& state)
     const Deviation d = MeshDeviation(*p.stock, *mesh);
     Report(state, "grid", Median(times), double(mesh->GetNumberOfTriangles()), &d);
 }
-BENCHMARK(BM_GridMesher)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GridMesher)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Each iteration times one first build by a new triangulator; the
 // triangulator's making and release are left out.
@@ -327,7 +336,7 @@ void BM_FirstGetMesh(benchmark::State& state)
     PrintHash("first", *mesh);
     Report(state, "first", Median(times), double(mesh->GetNumberOfTriangles()), &d);
 }
-BENCHMARK(BM_FirstGetMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FirstGetMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // One triangulator over the pocket, built once.
 qnvROAMTriangulator& Shared()
@@ -447,7 +456,7 @@ public:
         P normal;
     };
 
-    // False when the points leave the grid or lie within the tolerance.
+    // False when the points leave the grid or heights lie within the tolerance.
     bool Build(const qnvROAMTerrain& terrain)
     {
         m_points.clear();
@@ -550,63 +559,81 @@ private:
     bool Weld(std::int32_t columns, std::int32_t rows)
     {
         const std::size_t n = m_points.size();
-        m_start.assign(std::size_t(columns) * std::size_t(rows) + 1, 0);
         m_key.resize(n);
+        m_column.resize(n);
+        m_row.resize(n);
         for (std::size_t i = 0; i < n; ++i)
         {
             const P& p = m_points[i].point;
             const std::int32_t x = std::int32_t(p.x), y = std::int32_t(p.y);
             if (float(x) != p.x || float(y) != p.y || x < 0 || y < 0 || x >= columns || y >= rows)
                 return false;
+            m_column[i] = std::uint32_t(x);
+            m_row[i] = std::uint32_t(y);
             m_key[i] = std::uint32_t(x) * std::uint32_t(rows) + std::uint32_t(y);
-            ++m_start[m_key[i] + 1];
         }
-        for (std::size_t k = 1; k < m_start.size(); ++k)
-            m_start[k] += m_start[k - 1];
+        // Two stable counting passes, by row and then by column.
         m_order.resize(n);
-        m_fill.assign(m_start.begin(), m_start.end() - 1);
-        for (std::size_t i = 0; i < n; ++i)
-            m_order[m_fill[m_key[i]]++] = std::uint32_t(i);
-        // Heights within a column and row: a stable insertion sort.
-        for (std::size_t b = 0; b + 1 < m_start.size(); ++b)
+        m_fill.resize(n);
+        const auto pass = [&](const std::vector<std::uint32_t>& digit, std::uint32_t buckets, const std::uint32_t* in,
+                              std::uint32_t* out)
         {
-            const std::uint32_t first = m_start[b], last = m_start[b + 1];
-            for (std::uint32_t k = first + 1; k < last; ++k)
+            m_start.assign(std::size_t(buckets) + 1, 0);
+            for (std::size_t k = 0; k < n; ++k)
+                ++m_start[digit[in ? in[k] : k] + 1];
+            for (std::size_t k = 1; k <= buckets; ++k)
+                m_start[k] += m_start[k - 1];
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                const std::uint32_t item = in ? in[k] : std::uint32_t(k);
+                out[m_start[digit[item]]++] = item;
+            }
+        };
+        pass(m_row, std::uint32_t(rows), nullptr, m_fill.data());
+        pass(m_column, std::uint32_t(columns), m_fill.data(), m_order.data());
+        // Heights within a column and row (runs of one key along the
+        // order): a stable insertion sort; then groups, which never span two
+        // columns or rows (whole numbers lie apart).
+        const double limit = double(1e-6f);
+        m_group.resize(n);
+        m_welded.clear();
+        std::uint32_t current = 0;
+        for (std::size_t first = 0; first < n;)
+        {
+            const std::uint32_t key = m_key[m_order[first]];
+            std::size_t last = first + 1;
+            while (last < n && m_key[m_order[last]] == key)
+                ++last;
+            for (std::size_t k = first + 1; k < last; ++k)
             {
                 const std::uint32_t item = m_order[k];
                 const float z = m_points[item].point.z;
-                std::uint32_t j = k;
+                std::size_t j = k;
                 for (; j > first && z < m_points[m_order[j - 1]].point.z; --j)
                     m_order[j] = m_order[j - 1];
                 m_order[j] = item;
             }
-            for (std::uint32_t k = first + 1; k < last; ++k)
+            std::uint32_t representative = m_order[first];
+            if (first > 0)
+                ++current;
+            m_welded.push_back(m_points[representative]);
+            m_group[representative] = current;
+            for (std::size_t k = first + 1; k < last; ++k)
             {
-                const float d = m_points[m_order[k]].point.z - m_points[m_order[k - 1]].point.z;
+                const qnvVertexPoint& p = m_points[m_order[k]];
+                const qnvVertexPoint& r = m_points[representative];
+                const float d = p.point.z - m_points[m_order[k - 1]].point.z;
                 if (d != 0.0f && !(d > 1e-6f))
                     return false;
+                if (!(std::fabs(double(p.point.z) - double(r.point.z)) <= limit && p.data.IsIdenticalTo(r.data)))
+                {
+                    ++current;
+                    representative = m_order[k];
+                    m_welded.push_back(p);
+                }
+                m_group[m_order[k]] = current;
             }
-        }
-        const double limit = double(1e-6f);
-        m_group.resize(n);
-        m_welded.clear();
-        std::uint32_t representative = m_order[0], current = 0;
-        m_welded.push_back(m_points[representative]);
-        m_group[representative] = 0;
-        for (std::size_t k = 1; k < n; ++k)
-        {
-            const qnvVertexPoint& p = m_points[m_order[k]];
-            const qnvVertexPoint& r = m_points[representative];
-            const bool joins = std::fabs(double(p.point.x) - double(r.point.x)) <= limit &&
-                               std::fabs(double(p.point.y) - double(r.point.y)) <= limit &&
-                               std::fabs(double(p.point.z) - double(r.point.z)) <= limit && p.data.IsIdenticalTo(r.data);
-            if (!joins)
-            {
-                ++current;
-                representative = m_order[k];
-                m_welded.push_back(p);
-            }
-            m_group[m_order[k]] = current;
+            first = last;
         }
         for (Triangle& t : m_triangles)
             for (std::uint32_t& i : t.indices)
@@ -616,7 +643,7 @@ private:
 
     std::vector<qnvVertexPoint> m_points;
     std::vector<Triangle> m_triangles;
-    std::vector<std::uint32_t> m_start, m_fill, m_key, m_order, m_group;
+    std::vector<std::uint32_t> m_start, m_fill, m_key, m_column, m_row, m_order, m_group;
     std::vector<qnvVertexPoint> m_welded;
 };
 
@@ -630,13 +657,17 @@ void BM_MeshPrototype(benchmark::State& state)
     roam.Invalidate();
     const std::uint64_t expected = MeshHash(*roam.GetMesh(*p.stock));
     MeshPrototype prototype;
-    std::vector<double> times, ours;
+    std::vector<double> times, fresh, ours;
     bool built = true;
     for (auto _ : state)
     {
         times.push_back(Milliseconds([&] { built = prototype.Build(*roam.GetTerrain()); }));
         ours.push_back(Milliseconds([&] { roam.GetMesh(*p.stock); }));
+        // As a first build makes it: into buffers of its own.
+        fresh.push_back(Milliseconds([&] { built = MeshPrototype().Build(*roam.GetTerrain()) && built; }));
     }
+    Figures()["mesh prototype, fresh buffers ms"] = Median(fresh);
+    state.counters["fresh_ms"] = Median(fresh);
     const std::uint64_t got = built ? MeshHash(prototype.Points(), prototype.Triangles()) : 0;
     std::printf("  mesh hash, prototype: %016llx (%s)\n", static_cast<unsigned long long>(got),
                 got == expected ? "GetMesh's" : "differs from GetMesh's");
@@ -693,7 +724,7 @@ void BM_FirstBuildWithOnePatchMesh(benchmark::State& state)
         TimeFirstBuilds(state, times, [&](qnvROAMTriangulator& t) { return t.GetSubMesh(*p.stock, 0, 0, 0, 0); });
     Report(state, "first, one patch", Median(times), double(mesh->GetNumberOfTriangles()), nullptr);
 }
-BENCHMARK(BM_FirstBuildWithOnePatchMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FirstBuildWithOnePatchMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_InvalidateBoxesAndSubMesh(benchmark::State& state)
 {
@@ -859,6 +890,7 @@ void BM_Summary(benchmark::State& state)
                            "mesh only",
                            "mesh only, beside the prototype",
                            "mesh prototype",
+                           "mesh prototype, fresh buffers",
                            "invalidate alone",
                            "invalidate, nothing changed",
                            "first, one patch",
@@ -887,10 +919,11 @@ void BM_Summary(benchmark::State& state)
                               std::max(1e-9, f["first, one patch ms"] + f["mesh only ms"]);
     std::printf("  refresh / first from its parts: (invalidate + mesh) / (first, one patch + mesh) %.3f\n",
                 floorRatio);
-    // With the prototype's mesh in both builds: a bound from below on what
-    // any refresh giving these meshes reaches, our refinement kept.
+    // With the prototype's mesh in both builds (the first one into buffers
+    // of its own): the floor the mesh's share leaves, our refinement kept
+    // (a faster first refinement would only raise it).
     const double prototypeFloor = (f["invalidate alone ms"] + f["mesh prototype ms"]) /
-                                  std::max(1e-9, f["first, one patch ms"] + f["mesh prototype ms"]);
+                                  std::max(1e-9, f["first, one patch ms"] + f["mesh prototype, fresh buffers ms"]);
     std::printf("  the same with the prototype's mesh (floor of the mesh's share) %.3f (goal <= 0.333): %s\n",
                 prototypeFloor, prototypeFloor <= 1.0 / 3.0 ? "reachable" : "out of reach");
     state.counters["prototype_floor"] = prototypeFloor;
