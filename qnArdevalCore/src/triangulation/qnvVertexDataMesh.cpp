@@ -70,6 +70,7 @@ namespace
 struct GridWeldScratch
 {
     std::vector<std::uint32_t> column, row, count, order, buffer, group;
+    std::vector<float> height;
 };
 
 // The container mesh's weld of the collector's points where every x and y
@@ -93,6 +94,8 @@ bool WeldOnWholeGrid(const qnvROAMMeshCollector& collector, qnvROAMMeshCollector
     GridWeldScratch& s = scratch;
     s.column.resize(n);
     s.row.resize(n);
+    // The heights beside the keys, so that the sort reads no points.
+    s.height.resize(n);
     std::uint32_t columns = 0, rows = 0;
     for (std::size_t i = 0; i < n; ++i)
     {
@@ -104,6 +107,7 @@ bool WeldOnWholeGrid(const qnvROAMMeshCollector& collector, qnvROAMMeshCollector
             return false;
         s.column[i] = x;
         s.row[i] = y;
+        s.height[i] = p.z;
         columns = std::max(columns, x + 1);
         rows = std::max(rows, y + 1);
     }
@@ -138,12 +142,13 @@ bool WeldOnWholeGrid(const qnvROAMMeshCollector& collector, qnvROAMMeshCollector
         std::size_t last = first + 1;
         while (last < n && s.column[order[last]] == x && s.row[order[last]] == y)
             ++last;
+        const float* height = s.height.data();
         for (std::size_t k = first + 1; k < last; ++k)
         {
             const std::uint32_t item = order[k];
-            const float z = source[item].point.z;
+            const float z = height[item];
             std::size_t j = k;
-            for (; j > first && z < source[order[j - 1]].point.z; --j)
+            for (; j > first && z < height[order[j - 1]]; --j)
                 order[j] = order[j - 1];
             order[j] = item;
         }
@@ -152,13 +157,12 @@ bool WeldOnWholeGrid(const qnvROAMMeshCollector& collector, qnvROAMMeshCollector
         s.group[representative] = groups;
         for (std::size_t k = first + 1; k < last; ++k)
         {
-            const qnvVertexPoint& p = source[order[k]];
-            const float step = p.point.z - source[order[k - 1]].point.z;
+            const float z = height[order[k]];
+            const float step = z - height[order[k - 1]];
             if (step != 0.0f && !(step > tolerance))
                 return false;
-            const qnvVertexPoint& r = source[representative];
-            const bool joins = std::fabs(static_cast<double>(p.point.z) - static_cast<double>(r.point.z)) <= limit &&
-                               p.data.IsIdenticalTo(r.data);
+            const bool joins = std::fabs(static_cast<double>(z) - static_cast<double>(height[representative])) <= limit &&
+                               source[order[k]].data.IsIdenticalTo(source[representative].data);
             if (!joins)
             {
                 ++groups;
