@@ -913,19 +913,16 @@ void BM_Summary(benchmark::State& state)
     std::printf("  refresh / first time %.3f (goal <= 0.333): %s\n", refreshToFirst,
                 refreshToFirst <= 1.0 / 3.0 ? "met" : "not met");
     std::printf("  refresh, every patch redone / first time %.3f\n", ratio("refresh, every patch redone ms", "first ms"));
-    // The whole mesh is in both: refresh / first is at least
-    // (invalidate + mesh) / (first without its mesh + mesh).
-    const double floorRatio = (f["invalidate alone ms"] + f["mesh only ms"]) /
-                              std::max(1e-9, f["first, one patch ms"] + f["mesh only ms"]);
-    std::printf("  refresh / first from its parts: (invalidate + mesh) / (first, one patch + mesh) %.3f\n",
-                floorRatio);
-    // With the prototype's mesh in both builds (the first one into buffers
-    // of its own): the floor the mesh's share leaves, our refinement kept
-    // (a faster first refinement would only raise it).
-    const double prototypeFloor = (f["invalidate alone ms"] + f["mesh prototype ms"]) /
-                                  std::max(1e-9, f["first, one patch ms"] + f["mesh prototype, fresh buffers ms"]);
-    std::printf("  the same with the prototype's mesh (floor of the mesh's share) %.3f (goal <= 0.333): %s\n",
-                prototypeFloor, prototypeFloor <= 1.0 / 3.0 ? "reachable" : "out of reach");
+    // A refresh that gives these meshes costs at least the comparison of the
+    // heights and the changed patches' refinement (Invalidate alone) and the
+    // whole mesh (the prototype's, its buffers kept); a first build costs at
+    // most ours. So their ratio bounds refresh / first from below.
+    const double prototypeFloor =
+        (f["invalidate alone ms"] + f["mesh prototype ms"]) / std::max(1e-9, f["first ms"]);
+    std::printf("  floor of refresh / first: (invalidate alone + mesh prototype) / first %.3f (goal <= 0.333): %s; "
+                "ours / floor %.2f\n",
+                prototypeFloor, prototypeFloor <= 1.0 / 3.0 ? "reachable" : "out of reach",
+                refreshToFirst / std::max(1e-9, prototypeFloor));
     state.counters["prototype_floor"] = prototypeFloor;
     std::printf("  openmesh / first time %.1f (goal >= 10): %s\n", openMeshToFirst, openMeshToFirst >= 10.0 ? "met" : "not met");
     const double facadeRefresh = ratio("facade refresh ms", "facade first ms");
@@ -938,7 +935,6 @@ void BM_Summary(benchmark::State& state)
     state.counters["refresh_to_first"] = refreshToFirst;
     state.counters["openmesh_to_first"] = openMeshToFirst;
     state.counters["facade_refresh_to_first"] = facadeRefresh;
-    state.counters["refresh_floor"] = floorRatio;
 }
 BENCHMARK(BM_Summary)->Iterations(1);
 } // namespace
