@@ -443,10 +443,11 @@ BENCHMARK(BM_MeshOfTheLastUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 // The least code that gives GetMesh's mesh from the collected lists, for
 // the floor of the mesh's share: the collector's intake without dispatch,
-// into buffers kept from call to call, and a weld that orders the points by
-// their whole-number grid column and row in one counting pass, then by
-// height within each column and row (the order of the tolerant sort where
-// heights lie apart), grouping as the container mesh does.
+// into buffers kept from call to call (the mesh's own two arrays new), and
+// a weld that orders the points by their whole-number grid column and row
+// in two counting passes, then by height within each column and row (the
+// order of the tolerant sort where heights lie apart), grouping as the
+// container mesh does.
 class MeshPrototype
 {
 public:
@@ -475,7 +476,7 @@ public:
         return Weld(terrain.GetParameters().fieldSizeX, terrain.GetParameters().fieldSizeY);
     }
     const std::vector<qnvVertexPoint>& Points() const { return m_welded; }
-    const std::vector<Triangle>& Triangles() const { return m_triangles; }
+    const std::vector<Triangle>& Triangles() const { return m_out; }
 
 private:
     void Add(const qnvVertexPoint& a, const qnvVertexPoint& b, const qnvVertexPoint& c, const P& n)
@@ -596,7 +597,7 @@ private:
         // columns or rows (whole numbers lie apart).
         const double limit = double(1e-6f);
         m_group.resize(n);
-        m_welded.clear();
+        m_representatives.clear();
         std::uint32_t current = 0;
         for (std::size_t first = 0; first < n;)
         {
@@ -616,7 +617,7 @@ private:
             std::uint32_t representative = m_order[first];
             if (first > 0)
                 ++current;
-            m_welded.push_back(m_points[representative]);
+            m_representatives.push_back(representative);
             m_group[representative] = current;
             for (std::size_t k = first + 1; k < last; ++k)
             {
@@ -629,22 +630,32 @@ private:
                 {
                     ++current;
                     representative = m_order[k];
-                    m_welded.push_back(p);
+                    m_representatives.push_back(representative);
                 }
                 m_group[m_order[k]] = current;
             }
             first = last;
         }
-        for (Triangle& t : m_triangles)
-            for (std::uint32_t& i : t.indices)
+        // The mesh's own arrays are new, as a caller keeps them.
+        m_welded = std::vector<qnvVertexPoint>();
+        m_welded.reserve(m_representatives.size());
+        for (const std::uint32_t r : m_representatives)
+            m_welded.push_back(m_points[r]);
+        m_out = std::vector<Triangle>(m_triangles.size());
+        for (std::size_t t = 0; t < m_triangles.size(); ++t)
+        {
+            m_out[t] = m_triangles[t];
+            for (std::uint32_t& i : m_out[t].indices)
                 i = m_group[i];
+        }
         return true;
     }
 
     std::vector<qnvVertexPoint> m_points;
     std::vector<Triangle> m_triangles;
-    std::vector<std::uint32_t> m_start, m_fill, m_key, m_column, m_row, m_order, m_group;
+    std::vector<std::uint32_t> m_start, m_fill, m_key, m_column, m_row, m_order, m_group, m_representatives;
     std::vector<qnvVertexPoint> m_welded;
+    std::vector<Triangle> m_out;
 };
 
 // The prototype beside GetMesh with nothing changed, in turn, on the

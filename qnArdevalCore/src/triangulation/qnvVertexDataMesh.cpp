@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Ardeval
@@ -69,9 +70,30 @@ namespace
 // Scratch of the grid weld, kept from mesh to mesh on each thread.
 struct GridWeldScratch
 {
-    std::vector<std::uint32_t> column, row, count, order, buffer, group;
+    std::vector<std::uint32_t> column, row, count, order, buffer, group, digest;
     std::vector<float> height;
 };
+
+// Equal for vertex data IsIdenticalTo calls identical (its floats compared
+// as values, so both zeros alike), so that unequal digests spare the
+// comparison its reads of the points.
+std::uint32_t IdentityDigest(const qnvVertexData& d)
+{
+    const auto bits = [](float value)
+    {
+        if (value == 0.0f)
+            value = 0.0f;
+        std::uint32_t b;
+        std::memcpy(&b, &value, sizeof b);
+        return b;
+    };
+    std::uint32_t h = 2166136261u;
+    for (const std::uint32_t word :
+         {bits(d.GetDeviationAsFloat()), bits(d.normal[0]), bits(d.normal[1]), bits(d.normal[2]),
+          static_cast<std::uint32_t>(d.stamp), static_cast<std::uint32_t>(d.chunkId), std::uint32_t(d.flag0)})
+        h = (h ^ word) * 16777619u;
+    return h;
+}
 
 // The container mesh's weld of the collector's points where every x and y
 // is a whole number (as the adaptive surfaces' grid units are) and the
@@ -96,6 +118,7 @@ bool WeldOnWholeGrid(const qnvROAMMeshCollector& collector, qnvROAMMeshCollector
     s.row.resize(n);
     // The heights beside the keys, so that the sort reads no points.
     s.height.resize(n);
+    s.digest.resize(n);
     std::uint32_t columns = 0, rows = 0;
     for (std::size_t i = 0; i < n; ++i)
     {
@@ -108,6 +131,7 @@ bool WeldOnWholeGrid(const qnvROAMMeshCollector& collector, qnvROAMMeshCollector
         s.column[i] = x;
         s.row[i] = y;
         s.height[i] = p.z;
+        s.digest[i] = IdentityDigest(source[i].data);
         columns = std::max(columns, x + 1);
         rows = std::max(rows, y + 1);
     }
@@ -162,6 +186,7 @@ bool WeldOnWholeGrid(const qnvROAMMeshCollector& collector, qnvROAMMeshCollector
             if (step != 0.0f && !(step > tolerance))
                 return false;
             const bool joins = std::fabs(static_cast<double>(z) - static_cast<double>(height[representative])) <= limit &&
+                               s.digest[order[k]] == s.digest[representative] &&
                                source[order[k]].data.IsIdenticalTo(source[representative].data);
             if (!joins)
             {
