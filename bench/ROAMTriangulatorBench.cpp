@@ -458,7 +458,7 @@ public:
     };
 
     // False when the points leave the grid or heights lie within the tolerance.
-    bool Build(const qnvROAMTerrain& terrain)
+    __attribute__((noinline)) bool Build(const qnvROAMTerrain& terrain)
     {
         m_points.clear();
         m_triangles.clear();

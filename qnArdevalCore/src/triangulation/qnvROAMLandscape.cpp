@@ -263,6 +263,14 @@ bool qnvROAMLandscape::CaptureWindow(std::int32_t patch)
         if (y < inY && inX > 0)
         {
             const qnvSurfaceElement* e = &field.At(x0, y0 + y);
+            // The next row's nails, fetched ahead without temporal locality:
+            // one read each, which should not push the mesh's lists out.
+            if (y + 1 < inY)
+            {
+                const char* next = reinterpret_cast<const char*>(&field.At(x0, y0 + y + 1));
+                for (std::size_t b = 0; b < static_cast<std::size_t>(inX) * sizeof(qnvSurfaceElement); b += 64)
+                    __builtin_prefetch(next + b, 0, 0);
+            }
             for (; x < inX; ++x)
                 take(e[x].height, row[x]);
         }
