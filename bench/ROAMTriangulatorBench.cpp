@@ -457,7 +457,8 @@ public:
         P normal;
     };
 
-    // False when the points leave the grid or heights lie within the tolerance.
+    // False when the points leave the grid or heights lie within the
+    // tolerance. Not inlined, so that callgrind counts it alone.
     __attribute__((noinline)) bool Build(const qnvROAMTerrain& terrain)
     {
         m_points.clear();
