@@ -4,8 +4,10 @@
 // envelope of the level moves, written into a real stock):
 // - the first GetMesh of a new triangulator (terrain, full rebuild of both
 //   surfaces, container mesh);
-// - Invalidate and GetMesh after one more plunge of the ball (the refresh);
-// - GetMesh with nothing changed (the container mesh's share);
+// - Invalidate and GetMesh after one more plunge of the ball (the refresh),
+//   beside a triangulator whose updates do every patch again;
+// - GetMesh with nothing changed (the container mesh's share), and
+//   Invalidate alone after the plunge and with nothing changed;
 // - InvalidateBoxes with the plunge's box, then GetSubMesh of its patch;
 // - drawing into the light mesh (TriangulateSub without writer) and
 //   streaming into the STL writer (a file in /dev/shm, memory);
@@ -13,9 +15,9 @@
 //   nail cell with the nails' vertex data, the triangulator's former form)
 //   and OpenMesh's quadric decimater reducing that grid mesh to the adaptive
 //   mesh's triangle count.
-// Counters: milliseconds, triangles, and the largest and mean vertical
-// distance of each mesh's top from the nail heights (every nail a top
-// triangle covers, interpolated). BM_Summary prints the ratios and the goals:
+// Counters: milliseconds (the thread's processor time), triangles, and the
+// largest and mean vertical distance of each mesh's top from the nail
+// heights (every nail a top triangle covers, interpolated). BM_Summary prints the ratios and the goals:
 // first GetMesh within 2 x the grid mesher with at most a quarter of its
 // triangles, refresh at most a third of the first build, at least 10 x
 // faster than the decimation, largest deviation at most the precision.
@@ -39,17 +41,18 @@
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/triangulation/qnvROAMLandscape.h>
 #include <qnArdevalCore/triangulation/qnvROAMTriangulator.h>
 
 #include <meshtools/qnvOpenMeshTypes.h>
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -210,7 +213,7 @@ std::map<std::string, double>& Figures()
 
 // FNV-1a over every point (position, normal, stamp, deviation) and every
 // triangle: equal hashes across a change show the mesh unchanged.
-std::uint64_t MeshHash(const Mesh& mesh)
+template <typename Points, typename Triangles> std::uint64_t MeshHash(const Points& points, const Triangles& triangles)
 {
     std::uint64_t h = 1469598103934665603ull;
     const auto mix = [&h](const void* data, std::size_t bytes)
@@ -219,7 +222,7 @@ std::uint64_t MeshHash(const Mesh& mesh)
         for (std::size_t i = 0; i < bytes; ++i)
             h = (h ^ c[i]) * 1099511628211ull;
     };
-    for (const auto& point : mesh.GetPoints())
+    for (const auto& point : points)
     {
         mix(&point.point.x, sizeof(float));
         mix(&point.point.y, sizeof(float));
@@ -228,7 +231,7 @@ std::uint64_t MeshHash(const Mesh& mesh)
         mix(&point.data.stamp, sizeof point.data.stamp);
         mix(&point.data.deviation, sizeof point.data.deviation);
     }
-    for (const auto& t : mesh.GetTriangles())
+    for (const auto& t : triangles)
     {
         mix(t.indices, sizeof t.indices);
         mix(&t.normal.x, sizeof(float));
@@ -237,6 +240,8 @@ std::uint64_t MeshHash(const Mesh& mesh)
     }
     return h;
 }
+
+std::uint64_t MeshHash(const Mesh& mesh) { return MeshHash(mesh.GetPoints(), mesh.GetTriangles()); }
 
 void PrintHash(const std::string& name, const Mesh& mesh)
 {
@@ -260,11 +265,20 @@ void Report(benchmark::State& state, const std::string& name, double ms, double 
     }
 }
 
+// The calling thread's processor time (user and system, so page faults
+// count), which other processes sharing the core do not inflate; every case
+// runs on the calling thread.
 template <typename F> double Milliseconds(F&& f)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto now = []
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    };
+    const double start = now();
     f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return now() - start;
 }
 
 double Median(std::vector<double> v)
@@ -286,7 +300,7 @@ void BM_GridMesher(benchmark::State& state)
     const Deviation d = MeshDeviation(*p.stock, *mesh);
     Report(state, "grid", Median(times), double(mesh->GetNumberOfTriangles()), &d);
 }
-BENCHMARK(BM_GridMesher)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GridMesher)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Each iteration times one first build by a new triangulator; the
 // triangulator's making and release are left out.
@@ -322,7 +336,7 @@ void BM_FirstGetMesh(benchmark::State& state)
     PrintHash("first", *mesh);
     Report(state, "first", Median(times), double(mesh->GetNumberOfTriangles()), &d);
 }
-BENCHMARK(BM_FirstGetMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FirstGetMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // One triangulator over the pocket, built once.
 qnvROAMTriangulator& Shared()
@@ -331,6 +345,21 @@ qnvROAMTriangulator& Shared()
     static bool built = false;
     if (!built)
     {
+        triangulator.GetMesh(*ThePocket().stock);
+        built = true;
+    }
+    return triangulator;
+}
+
+// Beside it, one whose updates do every patch of their job again, as the
+// updates did before they left unchanged patches alone.
+qnvROAMTriangulator& SharedRedoing()
+{
+    static qnvROAMTriangulator triangulator;
+    static bool built = false;
+    if (!built)
+    {
+        triangulator.SetKeepUnchangedPatches(false);
         triangulator.GetMesh(*ThePocket().stock);
         built = true;
     }
@@ -380,6 +409,20 @@ void BM_RefreshAfterPlunge(benchmark::State& state)
 }
 BENCHMARK(BM_RefreshAfterPlunge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+void BM_RefreshRedoingEveryPatch(benchmark::State& state)
+{
+    Pocket& p = ThePocket();
+    qnvROAMTriangulator& roam = SharedRedoing();
+    const misc::qnAutoPointer<Mesh> mesh = AfterPlunge(state, "refresh, every patch redone",
+                                                       [&]
+                                                       {
+                                                           roam.Invalidate();
+                                                           return roam.GetMesh(*p.stock);
+                                                       });
+    PrintHash("refresh, every patch redone", *mesh);
+}
+BENCHMARK(BM_RefreshRedoingEveryPatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 // The share of the container mesh: GetMesh with nothing changed.
 void BM_MeshOfTheLastUpdate(benchmark::State& state)
 {
@@ -398,11 +441,262 @@ void BM_MeshOfTheLastUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_MeshOfTheLastUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The floor of the refresh ratio. Invalidate refines the whole field: every
-// top patch goes through the variance, tessellation and collection phases
-// again, as in the first build. That work alone, over the first build
-// without its whole mesh (a one-patch mesh instead), bounds refresh / first
-// from below whatever the container mesh costs, since both carry the mesh.
+// The least code that gives GetMesh's mesh from the collected lists, for
+// the floor of the mesh's share: the collector's intake without dispatch,
+// into buffers kept from call to call (the mesh's own two arrays new), and
+// a weld that orders the points by their whole-number grid column and row
+// in two counting passes, then by height within each column and row (the
+// order of the tolerant sort where heights lie apart), grouping as the
+// container mesh does.
+class MeshPrototype
+{
+public:
+    struct Triangle
+    {
+        std::uint32_t indices[3];
+        P normal;
+    };
+
+    // False when the points leave the grid or heights lie within the
+    // tolerance. Not inlined, so that callgrind counts it alone.
+    __attribute__((noinline)) bool Build(const qnvROAMTerrain& terrain)
+    {
+        m_points.clear();
+        m_triangles.clear();
+        for (const qnvROAMLandscape* l : {&terrain.GetTop(), &terrain.GetBottom()})
+        {
+            for (std::int32_t k = 0; k < l->GetPatchCount(); ++k)
+            {
+                const Roam::qnvROAMPatchSmooth& patch = l->GetPatch(k);
+                AddSurface(terrain, patch, l->IsTop());
+                for (int w = 0; w < Roam::qnvROAMPatchBase::kWallCount; ++w)
+                    if (const Roam::qnvROAMBorderWall* wall = patch.GetWall(Roam::qnvROAMPatchBase::Wall(w)))
+                        AddWall(*wall);
+            }
+        }
+        return Weld(terrain.GetParameters().fieldSizeX, terrain.GetParameters().fieldSizeY);
+    }
+    const std::vector<qnvVertexPoint>& Points() const { return m_welded; }
+    const std::vector<Triangle>& Triangles() const { return m_out; }
+
+private:
+    void Add(const qnvVertexPoint& a, const qnvVertexPoint& b, const qnvVertexPoint& c, const P& n)
+    {
+        const auto same = [](const qnvVertexPoint& p, const qnvVertexPoint& q)
+        {
+            return std::fabs(p.point.x - q.point.x) <= 1e-6f && std::fabs(p.point.y - q.point.y) <= 1e-6f &&
+                   std::fabs(p.point.z - q.point.z) <= 1e-6f && p.data.IsIdenticalTo(q.data);
+        };
+        if (same(a, b) || same(b, c) || same(c, a))
+            return;
+        const P k = (c.point - b.point).Cross(a.point - b.point);
+        const float tiny = 1.0842022e-19f;
+        if (std::fabs(k.x) < tiny && std::fabs(k.y) < tiny && std::fabs(k.z) < tiny)
+            return;
+        const std::uint32_t first = std::uint32_t(m_points.size());
+        m_points.push_back(a);
+        m_points.push_back(b);
+        m_points.push_back(c);
+        m_triangles.push_back({{first, first + 1, first + 2}, n});
+    }
+
+    void AddSurface(const qnvROAMTerrain& terrain, const Roam::qnvROAMPatchSmooth& patch, bool top)
+    {
+        const auto& vertices = patch.GetVertices();
+        const auto& indices = patch.GetIndices();
+        for (std::size_t t = 0; t + 2 < indices.size(); t += 3)
+        {
+            qnvVertexPoint q[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                const auto& v = vertices[indices[t + std::size_t(c)]];
+                const std::int32_t gx = v.x + patch.GetXOffset(), gy = v.y + patch.GetYOffset();
+                q[c] = qnvVertexPoint(terrain.GetVertexData(gx, gy), P(float(gx), float(gy), top ? terrain.GetHeight(gx, gy) : 0.0f));
+            }
+            P n(0.0f, 0.0f, -1.0f);
+            if (top)
+            {
+                n = (q[2].point - q[1].point).Cross(q[0].point - q[1].point);
+                n.Normalize();
+            }
+            for (qnvVertexPoint& p : q)
+            {
+                p.data.normal[0] = n.x;
+                p.data.normal[1] = n.y;
+                p.data.normal[2] = n.z;
+                if (!top)
+                    p.data.stamp &= 3;
+            }
+            if (q[0].point.z < 0.0f && q[1].point.z < 0.0f && q[2].point.z < 0.0f)
+                continue;
+            for (qnvVertexPoint& p : q)
+                p.point.z = std::max(p.point.z, 0.0f);
+            Add(q[0], q[1], q[2], n);
+        }
+    }
+
+    void AddWall(const Roam::qnvROAMBorderWall& wall)
+    {
+        const std::vector<float>& w = wall.GetWallPoints();
+        const float* normal = wall.GetWallNormal();
+        qnvVertexData data;
+        data.normal[0] = normal[0];
+        data.normal[1] = normal[1];
+        data.normal[2] = normal[2];
+        const P n(normal[0], normal[1], normal[2]);
+        const std::size_t count = w.size() / 3;
+        for (std::size_t i = 0; i + 2 < count; ++i)
+        {
+            const float* a = &w[3 * i];
+            const float* b = &w[3 * (i % 2 == 0 ? i + 1 : i + 2)];
+            const float* c = &w[3 * (i % 2 == 0 ? i + 2 : i + 1)];
+            if (a[2] <= 0.0f && b[2] <= 0.0f && c[2] <= 0.0f)
+                continue;
+            Add(qnvVertexPoint(data, P(a[0], a[1], std::max(a[2], 0.0f))),
+                qnvVertexPoint(data, P(b[0], b[1], std::max(b[2], 0.0f))),
+                qnvVertexPoint(data, P(c[0], c[1], std::max(c[2], 0.0f))), n);
+        }
+    }
+
+    bool Weld(std::int32_t columns, std::int32_t rows)
+    {
+        const std::size_t n = m_points.size();
+        m_key.resize(n);
+        m_column.resize(n);
+        m_row.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const P& p = m_points[i].point;
+            const std::int32_t x = std::int32_t(p.x), y = std::int32_t(p.y);
+            if (float(x) != p.x || float(y) != p.y || x < 0 || y < 0 || x >= columns || y >= rows)
+                return false;
+            m_column[i] = std::uint32_t(x);
+            m_row[i] = std::uint32_t(y);
+            m_key[i] = std::uint32_t(x) * std::uint32_t(rows) + std::uint32_t(y);
+        }
+        // Two stable counting passes, by row and then by column.
+        m_order.resize(n);
+        m_fill.resize(n);
+        const auto pass = [&](const std::vector<std::uint32_t>& digit, std::uint32_t buckets, const std::uint32_t* in,
+                              std::uint32_t* out)
+        {
+            m_start.assign(std::size_t(buckets) + 1, 0);
+            for (std::size_t k = 0; k < n; ++k)
+                ++m_start[digit[in ? in[k] : k] + 1];
+            for (std::size_t k = 1; k <= buckets; ++k)
+                m_start[k] += m_start[k - 1];
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                const std::uint32_t item = in ? in[k] : std::uint32_t(k);
+                out[m_start[digit[item]]++] = item;
+            }
+        };
+        pass(m_row, std::uint32_t(rows), nullptr, m_fill.data());
+        pass(m_column, std::uint32_t(columns), m_fill.data(), m_order.data());
+        // Heights within a column and row (runs of one key along the
+        // order): a stable insertion sort; then groups, which never span two
+        // columns or rows (whole numbers lie apart).
+        const double limit = double(1e-6f);
+        m_group.resize(n);
+        m_representatives.clear();
+        std::uint32_t current = 0;
+        for (std::size_t first = 0; first < n;)
+        {
+            const std::uint32_t key = m_key[m_order[first]];
+            std::size_t last = first + 1;
+            while (last < n && m_key[m_order[last]] == key)
+                ++last;
+            for (std::size_t k = first + 1; k < last; ++k)
+            {
+                const std::uint32_t item = m_order[k];
+                const float z = m_points[item].point.z;
+                std::size_t j = k;
+                for (; j > first && z < m_points[m_order[j - 1]].point.z; --j)
+                    m_order[j] = m_order[j - 1];
+                m_order[j] = item;
+            }
+            std::uint32_t representative = m_order[first];
+            if (first > 0)
+                ++current;
+            m_representatives.push_back(representative);
+            m_group[representative] = current;
+            for (std::size_t k = first + 1; k < last; ++k)
+            {
+                const qnvVertexPoint& p = m_points[m_order[k]];
+                const qnvVertexPoint& r = m_points[representative];
+                const float d = p.point.z - m_points[m_order[k - 1]].point.z;
+                if (d != 0.0f && !(d > 1e-6f))
+                    return false;
+                if (!(std::fabs(double(p.point.z) - double(r.point.z)) <= limit && p.data.IsIdenticalTo(r.data)))
+                {
+                    ++current;
+                    representative = m_order[k];
+                    m_representatives.push_back(representative);
+                }
+                m_group[m_order[k]] = current;
+            }
+            first = last;
+        }
+        // The mesh's own arrays are new, as a caller keeps them.
+        m_welded = std::vector<qnvVertexPoint>();
+        m_welded.reserve(m_representatives.size());
+        for (const std::uint32_t r : m_representatives)
+            m_welded.push_back(m_points[r]);
+        m_out = std::vector<Triangle>(m_triangles.size());
+        for (std::size_t t = 0; t < m_triangles.size(); ++t)
+        {
+            m_out[t] = m_triangles[t];
+            for (std::uint32_t& i : m_out[t].indices)
+                i = m_group[i];
+        }
+        return true;
+    }
+
+    std::vector<qnvVertexPoint> m_points;
+    std::vector<Triangle> m_triangles;
+    std::vector<std::uint32_t> m_start, m_fill, m_key, m_column, m_row, m_order, m_group, m_representatives;
+    std::vector<qnvVertexPoint> m_welded;
+    std::vector<Triangle> m_out;
+};
+
+// The prototype beside GetMesh with nothing changed, in turn, on the
+// refreshed pocket; its hash must be GetMesh's.
+void BM_MeshPrototype(benchmark::State& state)
+{
+    Pocket& p = ThePocket();
+    qnvROAMTriangulator& roam = Shared();
+    Plunge(p, true);
+    roam.Invalidate();
+    const std::uint64_t expected = MeshHash(*roam.GetMesh(*p.stock));
+    MeshPrototype prototype;
+    std::vector<double> times, fresh, ours;
+    bool built = true;
+    for (auto _ : state)
+    {
+        times.push_back(Milliseconds([&] { built = prototype.Build(*roam.GetTerrain()); }));
+        ours.push_back(Milliseconds([&] { roam.GetMesh(*p.stock); }));
+        // As a first build makes it: into buffers of its own.
+        fresh.push_back(Milliseconds([&] { built = MeshPrototype().Build(*roam.GetTerrain()) && built; }));
+    }
+    Figures()["mesh prototype, fresh buffers ms"] = Median(fresh);
+    state.counters["fresh_ms"] = Median(fresh);
+    const std::uint64_t got = built ? MeshHash(prototype.Points(), prototype.Triangles()) : 0;
+    std::printf("  mesh hash, prototype: %016llx (%s)\n", static_cast<unsigned long long>(got),
+                got == expected ? "GetMesh's" : "differs from GetMesh's");
+    Plunge(p, false);
+    roam.Invalidate();
+    state.counters["ours_ms"] = Median(ours);
+    Figures()["mesh only, beside the prototype ms"] = Median(ours);
+    Report(state, "mesh prototype", got == expected ? Median(times) : 0.0, double(prototype.Triangles().size()),
+           nullptr);
+}
+BENCHMARK(BM_MeshPrototype)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The parts of the refresh: Invalidate after the plunge (the heights of
+// every patch compared with those stored, the changed patches refined), the
+// comparison alone (Invalidate with nothing changed), and the whole mesh
+// (GetMesh with nothing changed, above), against the first build without
+// its whole mesh (a one-patch mesh instead).
 void BM_InvalidateAlone(benchmark::State& state)
 {
     Pocket& p = ThePocket();
@@ -423,6 +717,17 @@ void BM_InvalidateAlone(benchmark::State& state)
 }
 BENCHMARK(BM_InvalidateAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+void BM_InvalidateNothingChanged(benchmark::State& state)
+{
+    qnvROAMTriangulator& roam = Shared();
+    std::vector<double> times;
+    for (auto _ : state)
+        times.push_back(Milliseconds([&] { roam.Invalidate(); }));
+    state.counters["kept_patches"] = double(roam.GetTerrain()->GetTop().GetLastKeptCount());
+    Report(state, "invalidate, nothing changed", Median(times), 0.0, nullptr);
+}
+BENCHMARK(BM_InvalidateNothingChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void BM_FirstBuildWithOnePatchMesh(benchmark::State& state)
 {
     Pocket& p = ThePocket();
@@ -431,7 +736,7 @@ void BM_FirstBuildWithOnePatchMesh(benchmark::State& state)
         TimeFirstBuilds(state, times, [&](qnvROAMTriangulator& t) { return t.GetSubMesh(*p.stock, 0, 0, 0, 0); });
     Report(state, "first, one patch", Median(times), double(mesh->GetNumberOfTriangles()), nullptr);
 }
-BENCHMARK(BM_FirstBuildWithOnePatchMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FirstBuildWithOnePatchMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_InvalidateBoxesAndSubMesh(benchmark::State& state)
 {
@@ -590,9 +895,23 @@ void BM_Summary(benchmark::State& state)
     const auto ratio = [&](const char* a, const char* b) { return f[b] > 0.0 ? f[a] / f[b] : 0.0; };
     std::printf("\nadaptive surface of the pocket (%d x %d nails, precision %.3g mm)\n", kNails, kNails, precision);
     std::printf("  %-34s %10s %12s %14s\n", "case", "ms", "triangles", "max dev (mm)");
-    const char* names[] = {"grid",   "first",        "refresh",        "mesh only",        "invalidate alone",
-                           "first, one patch", "boxes", "draw", "stl", "openmesh",
-                           "facade first", "facade refresh"};
+    const char* names[] = {"grid",
+                           "first",
+                           "refresh",
+                           "refresh, every patch redone",
+                           "mesh only",
+                           "mesh only, beside the prototype",
+                           "mesh prototype",
+                           "mesh prototype, fresh buffers",
+                           "invalidate alone",
+                           "invalidate, nothing changed",
+                           "first, one patch",
+                           "boxes",
+                           "draw",
+                           "stl",
+                           "openmesh",
+                           "facade first",
+                           "facade refresh"};
     for (const char* n : names)
     {
         const std::string s(n);
@@ -605,9 +924,18 @@ void BM_Summary(benchmark::State& state)
     std::printf("  first / grid triangles %.3f (goal <= 0.25): %s\n", countToGrid, countToGrid <= 0.25 ? "met" : "not met");
     std::printf("  refresh / first time %.3f (goal <= 0.333): %s\n", refreshToFirst,
                 refreshToFirst <= 1.0 / 3.0 ? "met" : "not met");
-    const double floorRatio = ratio("invalidate alone ms", "first, one patch ms");
-    std::printf("  floor of refresh / first: the whole-field refinement / the first build without its mesh %.3f\n",
-                floorRatio);
+    std::printf("  refresh, every patch redone / first time %.3f\n", ratio("refresh, every patch redone ms", "first ms"));
+    // A refresh that gives these meshes costs at least the comparison of the
+    // heights and the changed patches' refinement (Invalidate alone) and the
+    // whole mesh (the prototype's, its buffers kept); a first build costs at
+    // most ours. So their ratio bounds refresh / first from below.
+    const double prototypeFloor =
+        (f["invalidate alone ms"] + f["mesh prototype ms"]) / std::max(1e-9, f["first ms"]);
+    std::printf("  floor of refresh / first: (invalidate alone + mesh prototype) / first %.3f (goal <= 0.333): %s; "
+                "ours / floor %.2f\n",
+                prototypeFloor, prototypeFloor <= 1.0 / 3.0 ? "reachable" : "out of reach",
+                refreshToFirst / std::max(1e-9, prototypeFloor));
+    state.counters["prototype_floor"] = prototypeFloor;
     std::printf("  openmesh / first time %.1f (goal >= 10): %s\n", openMeshToFirst, openMeshToFirst >= 10.0 ? "met" : "not met");
     const double facadeRefresh = ratio("facade refresh ms", "facade first ms");
     std::printf("  facade refresh / facade first time %.3f (goal <= 0.333): %s\n", facadeRefresh,
@@ -619,7 +947,6 @@ void BM_Summary(benchmark::State& state)
     state.counters["refresh_to_first"] = refreshToFirst;
     state.counters["openmesh_to_first"] = openMeshToFirst;
     state.counters["facade_refresh_to_first"] = facadeRefresh;
-    state.counters["refresh_floor"] = floorRatio;
 }
 BENCHMARK(BM_Summary)->Iterations(1);
 } // namespace

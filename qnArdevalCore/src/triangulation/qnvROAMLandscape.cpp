@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Ardeval
 {
@@ -50,6 +51,8 @@ qnvROAMLandscape::qnvROAMLandscape(qnvROAMTerrain& terrain, const qnvROAMGeometr
     m_pool.reset(new qnvROAMTreeNodePool(parameters.arenaBytes, parameters.maxNodes));
     const std::size_t count = static_cast<std::size_t>(std::max(geometry.patchCount, 0));
     m_changedMarkers.assign(count, 0);
+    m_treeEvents.assign(count, Roam::kAllTreeEvents);
+    m_kept.assign(count, 0);
     if (isTop || holeMarkers == nullptr)
     {
         m_ownHoleMarkers.assign(count, 0);
@@ -159,12 +162,46 @@ void qnvROAMLandscape::UpdateRegion(std::int32_t x0, std::int32_t y0, std::int32
                 job.patches.push_back(k);
         }
     }
-    Roam::RunWorkers<Roam::qnvROAMThreadVariance>(job);
+    // Without a refused pair and without merging, the splits do not depend
+    // on their order, so a patch with nothing new gives what it gave.
+    const bool keeping =
+        m_keepUnchanged && !rebuild && !m_pool->HasRefused() && !m_parameters.mergeDuringTessellation;
+    std::fill(m_kept.begin(), m_kept.end(), std::uint8_t(0));
+    qnvROAMThreadJob work;
+    work.landscape = this;
+    work.threadCount = kThreadCount;
+    work.patches.reserve(job.patches.size());
+    // The bottom's rebuild stores no heights: later updates take only the
+    // patches with holes, each stored at its first visit.
+    const bool capturing = m_keepUnchanged && (m_isTop || !rebuild);
+    for (const std::int32_t k : job.patches)
+    {
+        std::uint8_t& events = m_treeEvents[static_cast<std::size_t>(k)];
+        if (capturing)
+        {
+            const bool same = CaptureWindow(k);
+            if (keeping && same && (events & Roam::kUnsettled) == 0 && GetPatch(k).EmitsTriangles())
+            {
+                m_kept[static_cast<std::size_t>(k)] = kKept;
+                continue;
+            }
+            m_kept[static_cast<std::size_t>(k)] = kCaptured;
+            events = std::uint8_t(events & ~Roam::kUnsettled);
+        }
+        work.patches.push_back(k);
+    }
+    Roam::RunWorkers<Roam::qnvROAMThreadVariance>(work);
     std::fill(m_changedMarkers.begin(), m_changedMarkers.end(), std::uint8_t(rebuild ? 1 : 0));
     if (rebuild && m_isTop)
         std::fill(m_holeMarkers, m_holeMarkers + m_patches.size(), std::uint8_t(0));
+    // The nodes a tessellation reaches follow from the variances alone, and
+    // it leaves each of them split; forced splits since then only added
+    // nodes. So with the same variances it would split nothing.
     for (const std::int32_t k : job.patches)
-        GetPatch(k).Tessellate();
+    {
+        if (m_kept[static_cast<std::size_t>(k)] != kKept)
+            GetPatch(k).Tessellate();
+    }
     for (std::int32_t r = 0; r < m_geometry.patchesY; ++r)
     {
         for (std::int32_t c = 0; c < m_geometry.patchesX; ++c)
@@ -175,8 +212,80 @@ void qnvROAMLandscape::UpdateRegion(std::int32_t x0, std::int32_t y0, std::int32
                 job.patches.push_back(k);
         }
     }
-    Roam::RunWorkers<Roam::qnvROAMThreadBuildPrimitive>(job);
+    work.patches.clear();
+    std::int32_t kept = 0;
+    for (const std::int32_t k : job.patches)
+    {
+        std::uint8_t& events = m_treeEvents[static_cast<std::size_t>(k)];
+        const std::uint8_t stale = Roam::kSplitSinceCollection | Roam::kCollectedUnverified;
+        const std::uint8_t state = m_kept[static_cast<std::size_t>(k)];
+        if (state == kKept && (events & stale) == 0)
+        {
+            ++kept;
+            continue;
+        }
+        // Heights not compared with the stored ones in this update (outside
+        // the range, or not stored) may differ from them.
+        events = std::uint8_t((events & ~stale) | (state != 0 ? 0 : Roam::kCollectedUnverified));
+        work.patches.push_back(k);
+    }
+    Roam::RunWorkers<Roam::qnvROAMThreadBuildPrimitive>(work);
+    m_lastKept = kept;
     m_lastJob = std::move(job.patches);
+}
+
+bool qnvROAMLandscape::CaptureWindow(std::int32_t patch)
+{
+    const std::int32_t side = m_geometry.patchVertices;
+    const std::size_t size = static_cast<std::size_t>(m_geometry.patchVertexCount);
+    if (m_windows.empty())
+        m_windows.assign(size * m_patches.size(), 0.0f);
+    float* window = m_windows.data() + size * static_cast<std::size_t>(patch);
+    const Roam::qnvROAMPatchSmooth& p = GetPatch(patch);
+    const std::int32_t x0 = p.GetXOffset(), y0 = p.GetYOffset();
+    // The vertices inside the nails, row by row; the rest read a constant.
+    const std::int32_t inX = std::max(0, std::min(side, m_lookup.GetNailCountX() - x0));
+    const std::int32_t inY = std::max(0, std::min(side, m_lookup.GetNailCountY() - y0));
+    const qnvHeightField2d& field = *m_lookup.GetField();
+    std::uint32_t difference = 0;
+    const auto take = [&](float h, float& stored)
+    {
+        std::uint32_t a, b;
+        std::memcpy(&a, &h, sizeof a);
+        std::memcpy(&b, &stored, sizeof b);
+        difference |= a ^ b;
+        stored = h;
+    };
+    for (std::int32_t y = 0; y < side; ++y)
+    {
+        float* row = window + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
+        std::int32_t x = 0;
+        if (y < inY && inX > 0)
+        {
+            const qnvSurfaceElement* e = &field.At(x0, y0 + y);
+            // The next row's nails, fetched ahead without temporal locality:
+            // one read each, which should not push the mesh's lists out.
+            if (y + 1 < inY)
+            {
+                const char* next = reinterpret_cast<const char*>(&field.At(x0, y0 + y + 1));
+                for (std::size_t b = 0; b < static_cast<std::size_t>(inX) * sizeof(qnvSurfaceElement); b += 64)
+                    __builtin_prefetch(next + b, 0, 0);
+            }
+            for (; x < inX; ++x)
+                take(e[x].height, row[x]);
+        }
+        for (; x < side; ++x)
+            take(qnvROAMHeightLookup::kOutsideHeight, row[x]);
+    }
+    return difference == 0;
+}
+
+void qnvROAMLandscape::SetKeepUnchangedPatches(bool keep)
+{
+    // No heights were stored while off.
+    if (keep && !m_keepUnchanged)
+        std::fill(m_treeEvents.begin(), m_treeEvents.end(), std::uint8_t(Roam::kAllTreeEvents));
+    m_keepUnchanged = keep;
 }
 
 bool qnvROAMLandscape::SelectPatch(std::int32_t x, std::int32_t y, std::int32_t& index) const

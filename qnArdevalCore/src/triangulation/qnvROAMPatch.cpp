@@ -134,7 +134,7 @@ namespace Roam
 qnvROAMPatchBase::qnvROAMPatchBase(qnvROAMLandscape& landscape, bool isTop)
     : m_terrain(&landscape.GetTerrain()), m_geometry(&landscape.GetGeometry()), m_landscape(&landscape),
       m_parameters(&landscape.GetParameters()), m_changedMarkers(landscape.GetChangedMarkers()),
-      m_holeMarkers(landscape.GetHoleMarkers()), m_leftRoot(), m_rightRoot(), m_isTop(isTop),
+      m_holeMarkers(landscape.GetHoleMarkers()), m_treeEvents(landscape.GetTreeEvents()), m_leftRoot(), m_rightRoot(), m_isTop(isTop),
       m_templates(&landscape.GetTemplates()), m_lookup(&landscape.GetLookup())
 {
 }
@@ -210,6 +210,7 @@ qnvROAMTreeNode* qnvROAMPatchBase::Reset()
     m_rightRoot.patchCode = 2u * static_cast<std::uint32_t>(m_index) + 1u;
     m_leftRoot.base = &m_rightRoot;
     m_rightRoot.base = &m_leftRoot;
+    Unsettle();
     return &m_leftRoot;
 }
 
@@ -314,6 +315,7 @@ void qnvROAMPatchBase::Split(qnvROAMTreeNode* n)
     if (!m_pool->AllocatePair(*n))
         return;
     m_changedMarkers[n->patchCode / 2] = 1;
+    m_treeEvents[n->patchCode / 2] |= kSplitSinceCollection;
     qnvROAMTreeNode* l = n->leftChild;
     qnvROAMTreeNode* r = n->rightChild;
     const int depth = n->GetDepth() + 1, index = n->GetIndex();
@@ -409,6 +411,8 @@ void qnvROAMPatchBase::MergeDiamonds(qnvROAMTreeNode* n)
     }
     n->base = b;
     b->base = n;
+    m_treeEvents[n->patchCode / 2] |= kAllTreeEvents;
+    m_treeEvents[b->patchCode / 2] |= kAllTreeEvents;
     for (qnvROAMTreeNode* c : children)
         m_pool->Free(c);
     n->leftChild = n->rightChild = nullptr;
@@ -430,6 +434,7 @@ void qnvROAMPatchBase::FreeSubtree(qnvROAMTreeNode* node)
 
 void qnvROAMPatchBase::FreeTrees()
 {
+    Unsettle();
     FreeSubtree(&m_leftRoot);
     FreeSubtree(&m_rightRoot);
 }

@@ -76,10 +76,16 @@ bool qnvROAMTreeNodePool::AllocatePair(qnvROAMTreeNode& node)
         }
     }
     if (m_arenas.size() >= m_maxArenas)
+    {
+        m_refused = true;
         return false;
+    }
     m_arenas.emplace_back(new qnvROAMTreeNodeArena(m_nodesPerArena));
     m_current = m_arenas.back().get();
-    return m_current->AllocatePair(node);
+    if (m_current->AllocatePair(node))
+        return true;
+    m_refused = true;
+    return false;
 }
 
 void qnvROAMTreeNodePool::Free(qnvROAMTreeNode* node)
@@ -96,5 +102,6 @@ void qnvROAMTreeNodePool::Reset()
 {
     m_arenas.clear();
     m_current = nullptr;
+    m_refused = false;
 }
 } // namespace Ardeval

@@ -109,6 +109,12 @@ void qnvROAMTerrain::RefreshThreshold()
     m_top->SetVarianceThreshold(m_stock->GetPrecision() / m_stock->GetTriangulationPrecisionDivisor());
 }
 
+void qnvROAMTerrain::SetKeepUnchangedPatches(bool keep)
+{
+    m_top->SetKeepUnchangedPatches(keep);
+    m_bottom->SetKeepUnchangedPatches(keep);
+}
+
 void qnvROAMTerrain::UpdateAll()
 {
     RefreshThreshold();
@@ -148,14 +154,29 @@ void qnvROAMTerrain::UpdateBoxes(const qnvTriangulator::Boxes& boxes, RenderCell
 
 misc::qnAutoPointer<qnvTriangulator::Mesh> qnvROAMTerrain::BuildMesh(std::int32_t x, std::int32_t y)
 {
-    qnvROAMMeshCollector collector(1e-6f);
+    // The collector's lists are kept from call to call: the mesh copies what
+    // it keeps, and lists of this size cost more to map afresh than to fill.
+    if (!m_collector)
+        m_collector.reset(new qnvROAMMeshCollector(1e-6f));
+    qnvROAMMeshCollector& collector = *m_collector;
+    collector.points->clear();
+    collector.triangles->clear();
     // Room for every collected triangle and the walls' strips, so that the lists grow once.
     std::size_t triangles = 0;
     for (const qnvROAMLandscape* surface : {m_top.get(), m_bottom.get()})
+    {
         for (std::int32_t k = 0; k < surface->GetPatchCount(); ++k)
-            if (x == -1 || k == 0)
-                triangles += static_cast<std::size_t>(surface->GetPatch(k).GetIndexCount() / 3);
-    triangles += 2 * static_cast<std::size_t>(m_parameters.nailCountX + m_parameters.nailCountY);
+        {
+            if (x != -1 && k != 0)
+                continue;
+            const Roam::qnvROAMPatchSmooth& patch = surface->GetPatch(k);
+            triangles += static_cast<std::size_t>(patch.GetIndexCount() / 3);
+            // A wall's strip has two triangles per marked vertex, less two.
+            for (int w = 0; w < Roam::qnvROAMPatchBase::kWallCount; ++w)
+                if (const Roam::qnvROAMBorderWall* wall = patch.GetWall(Roam::qnvROAMPatchBase::Wall(w)))
+                    triangles += 2 * static_cast<std::size_t>(wall->GetMarkedCount());
+        }
+    }
     collector.points->reserve(3 * triangles);
     collector.triangles->reserve(triangles);
     RefreshThreshold();
@@ -190,6 +211,7 @@ qnvROAMTerrain& qnvROAMTriangulator::Prepare(qnvWorkpiece& stock)
     {
         // Built aside: a terrain whose construction throws is dropped.
         misc::qnAutoPointer<qnvROAMTerrain> terrain(new qnvROAMTerrain(*field));
+        terrain->SetKeepUnchangedPatches(m_keepUnchanged);
         terrain->UpdateAll();
         m_terrain = terrain;
         m_stock = &stock;
@@ -274,6 +296,13 @@ void qnvROAMTriangulator::Invalidate()
         return;
     }
     m_terrain->UpdateAll();
+}
+
+void qnvROAMTriangulator::SetKeepUnchangedPatches(bool keep)
+{
+    m_keepUnchanged = keep;
+    if (!m_terrain.IsNull())
+        m_terrain->SetKeepUnchangedPatches(keep);
 }
 
 void qnvROAMTriangulator::InvalidateBoxes(qnvWorkpiece& stock, const Boxes& boxes,

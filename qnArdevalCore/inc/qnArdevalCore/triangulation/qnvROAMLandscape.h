@@ -123,6 +123,7 @@ public:
 
     std::uint8_t* GetChangedMarkers() { return m_changedMarkers.data(); }
     const std::uint8_t* GetChangedMarkers() const { return m_changedMarkers.data(); }
+    std::uint8_t* GetTreeEvents() { return m_treeEvents.data(); }
     std::uint8_t* GetHoleMarkers() { return m_holeMarkers; }
     const std::uint8_t* GetHoleMarkers() const { return m_holeMarkers; }
     std::int32_t PatchIndex(std::int32_t column, std::int32_t row) const { return column + row * m_geometry.patchesX; }
@@ -140,6 +141,14 @@ public:
     const std::int32_t (&GetLastPatchRange() const)[4] { return m_range; }
     // The job list of the last update's collection phase.
     const std::vector<std::int32_t>& GetLastJob() const { return m_lastJob; }
+    // An update leaves alone the patches of its job whose heights, variances
+    // and trees are as they were when it last did their work, since doing it
+    // again gives the same variances, splits and triangles (on by default;
+    // off, every patch of the job is done again).
+    void SetKeepUnchangedPatches(bool keep);
+    bool KeepsUnchangedPatches() const { return m_keepUnchanged; }
+    // The patches of the job list the last update left alone.
+    std::int32_t GetLastKeptCount() const { return m_lastKept; }
 
     const qnvROAMTerrain& GetTerrain() const { return m_terrain; }
     const qnvROAMGeometry& GetGeometry() const { return m_geometry; }
@@ -151,6 +160,9 @@ private:
     template <typename F> void ForSelected(std::int32_t x, std::int32_t y, F&& f);
     bool SelectPatch(std::int32_t x, std::int32_t y, std::int32_t& index) const;
     void LinkRoots();
+    // Stores the heights of the patch's vertices; true when they equal those
+    // stored before, bit for bit.
+    bool CaptureWindow(std::int32_t patch);
 
     qnvROAMTerrain& m_terrain;
     const qnvROAMGeometry& m_geometry;
@@ -167,5 +179,19 @@ private:
     std::uint8_t* m_holeMarkers = nullptr;
     std::int32_t m_range[4] = {0, 0, -1, -1};
     std::vector<std::int32_t> m_lastJob;
+    // Per patch: the tree events (Roam::qnvROAMTreeEvent), the heights of its
+    // vertices as of its last variance computation (patchVertexCount each,
+    // made at the first update), and during an update whether its heights
+    // were compared and stored, and whether it is kept.
+    std::vector<std::uint8_t> m_treeEvents;
+    std::vector<float> m_windows;
+    enum : std::uint8_t
+    {
+        kCaptured = 1,
+        kKept = 2
+    };
+    std::vector<std::uint8_t> m_kept;
+    bool m_keepUnchanged = true;
+    std::int32_t m_lastKept = 0;
 };
 } // namespace Ardeval

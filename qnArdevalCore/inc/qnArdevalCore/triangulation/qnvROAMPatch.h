@@ -135,6 +135,9 @@ public:
         return IsInside(x, y) ? m_field->At(x, y).vertexData : outside;
     }
     const qnvROAMTerrain* GetTerrain() const { return m_terrain; }
+    const qnvHeightField2d* GetField() const { return m_field; }
+    std::int32_t GetNailCountX() const { return m_nailCountX; }
+    std::int32_t GetNailCountY() const { return m_nailCountY; }
     std::int32_t GetWidth() const { return m_width; }
     std::int32_t GetHeight() const { return m_height; }
     std::int32_t GetSize() const { return m_size; }
@@ -152,6 +155,21 @@ private:
 namespace Roam
 {
 class qnvROAMPatchBase;
+
+// What happened to a patch since its landscape last did the work of an
+// update on it (one byte per patch, kept by the landscape): whether its tree
+// gained splits since its last collection, whether its variance inputs or
+// its tree's shape changed otherwise (a reset, merged or freed nodes,
+// another variance rule or threshold, a switch of the output), and whether
+// its last collection read heights other than those its variance was
+// computed from. A patch with none of these has nothing to redo.
+enum qnvROAMTreeEvent : std::uint8_t
+{
+    kSplitSinceCollection = 1,
+    kUnsettled = 2,
+    kCollectedUnverified = 4,
+    kAllTreeEvents = 7
+};
 
 // The side wall of one stock edge within one patch: the top surface's
 // vertices on the edge line, marked while the patch collects its triangles,
@@ -240,7 +258,12 @@ public:
 
     void Init(qnvROAMTreeNodePool* pool, std::int32_t column, std::int32_t row, std::int32_t index) override;
     void Release() override;
-    void SetVarianceThreshold(float threshold) override { m_varianceThreshold = threshold; }
+    void SetVarianceThreshold(float threshold) override
+    {
+        if (!(threshold == m_varianceThreshold))
+            Unsettle();
+        m_varianceThreshold = threshold;
+    }
     qnvROAMTreeNode* Reset() override;
     void ComputeVariance() override;
     void Tessellate() override;
@@ -281,14 +304,24 @@ public:
     const qnvROAMTerrain& GetTerrain() const { return *m_terrain; }
     std::uint64_t GetTriangleCount() const { return m_triangleCount; }
     // Counts triangles instead of emitting them (the walls are left alone).
-    void SetEmitTriangles(bool emit) { m_emitTriangles = emit; }
-    void SetMidpointVariance(bool midpoint) { m_midpointVariance = midpoint; }
+    void SetEmitTriangles(bool emit)
+    {
+        m_emitTriangles = emit;
+        Unsettle();
+    }
+    bool EmitsTriangles() const { return m_emitTriangles; }
+    void SetMidpointVariance(bool midpoint)
+    {
+        m_midpointVariance = midpoint;
+        Unsettle();
+    }
 
 protected:
     float Height(std::int32_t localX, std::int32_t localY) const
     {
         return m_lookup->Height(localX + m_xOffset, localY + m_yOffset);
     }
+    void Unsettle() { m_treeEvents[m_index] |= kAllTreeEvents; }
     const qnvROAMTerrain* m_terrain;
     const qnvROAMGeometry* m_geometry;
     qnvROAMLandscape* m_landscape;
@@ -298,6 +331,7 @@ protected:
     std::int32_t m_index = 0;
     std::uint8_t* m_changedMarkers;
     std::uint8_t* m_holeMarkers;
+    std::uint8_t* m_treeEvents;
     std::int32_t m_xOffset = 0;
     std::int32_t m_yOffset = 0;
     qnvROAMTreeNode m_leftRoot;

@@ -96,6 +96,9 @@ public:
     std::size_t GetArenaCount() const { return m_arenas.size(); }
     const qnvROAMTreeNodeArena* GetArena(std::size_t k) const { return m_arenas[k].get(); }
     const qnvROAMTreeNodeArena* GetCurrentArena() const { return m_current; }
+    // Whether a pair was refused since the pool was made or last reset: the
+    // surfaces may then differ with the order of their splits.
+    bool HasRefused() const { return m_refused; }
 
 private:
     std::uint64_t m_arenaBytes;
@@ -104,5 +107,6 @@ private:
     std::uint64_t m_maxNodes;
     std::vector<std::unique_ptr<qnvROAMTreeNodeArena>> m_arenas;
     qnvROAMTreeNodeArena* m_current = nullptr;
+    bool m_refused = false;
 };
 } // namespace Ardeval

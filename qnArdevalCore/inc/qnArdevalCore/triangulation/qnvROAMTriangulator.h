@@ -65,6 +65,8 @@ public:
     void WriteTriangles(qnvSTLExport& writer);
     // The top threshold from the stock: precision / divisor.
     void RefreshThreshold();
+    // Both surfaces (qnvROAMLandscape::SetKeepUnchangedPatches).
+    void SetKeepUnchangedPatches(bool keep);
 
     const qnvROAMParameters& GetParameters() const { return m_parameters; }
     const qnvROAMGeometry& GetGeometry() const { return *m_geometry; }
@@ -85,6 +87,7 @@ private:
     std::unique_ptr<qnvROAMLandscape> m_bottom;
     qnvFieldWorkpiece* m_stock;
     qnvVertexData m_defaultData;
+    std::unique_ptr<qnvROAMMeshCollector> m_collector;
     float m_lengthX = 0.0f;
     float m_lengthY = 0.0f;
 };
@@ -110,6 +113,9 @@ public:
 
     const misc::qnAutoPointer<qnvROAMTerrain>& GetTerrain() const { return m_terrain; }
     const qnvLightMesh& GetLightMesh() const { return m_lightMesh; }
+    // Whether updates leave unchanged patches alone (the default), for this
+    // terrain and those built later.
+    void SetKeepUnchangedPatches(bool keep);
 
     // The vertices list 1 keeps room for.
     static constexpr std::size_t kReservedTriangleVertices = 6000000;
@@ -122,5 +128,6 @@ private:
     qnvLightMesh m_lightMesh;
     const qnvWorkpiece* m_stock = nullptr;
     misc::qnAutoPointer<qnvROAMTerrain> m_terrain;
+    bool m_keepUnchanged = true;
 };
 } // namespace Ardeval

@@ -49,7 +49,11 @@ qnvVertexPoint MakeVertexPoint(const qnvSurfaceElement& element, float x, float 
 // collector's tolerance. A collector without points leaves the mesh as it was.
 void RebuildWithWelding(qnvTriangulator::Mesh& mesh, const qnvROAMMeshCollector& collector);
 
-// A new mesh of the given units built from the collector by RebuildWithWelding.
+// A new mesh of the given units, as RebuildWithWelding builds it from the
+// collector. Points on whole grid numbers with heights apart at each column
+// and row (the adaptive surfaces' meshes) are ordered and welded by column
+// and row in linear time, with the same result; scratch for that stays with
+// the calling thread.
 misc::qnAutoPointer<qnvTriangulator::Mesh> CreateWeldedMesh(measures::qnUnitsFactory::Units units,
                                                            const qnvROAMMeshCollector& collector);
 } // namespace Ardeval
