@@ -108,8 +108,8 @@ std::string FirstDifference(const Nails& a, const Nails& b)
 std::array<std::uint32_t, 7> Statistics()
 {
     const Ardeval::qnvHealStatistics& s = Ardeval::GetHealStatistics();
-    return {s.healedCount.load(),      s.healAttempts.load(),        s.failedCount.load(),
-            s.longHealedCount.load(),  s.longAttempts.load(),        s.normalAdjustedCount.load(),
+    return {s.healedCount.load(),         s.healAttempts.load(), s.failedCount.load(),
+            s.longHealedCount.load(),     s.longAttempts.load(), s.normalAdjustedCount.load(),
             s.normalAdjustAttempts.load()};
 }
 
@@ -119,7 +119,10 @@ struct CallRecord
     std::array<std::uint32_t, 7> statistics{};
     std::string exception;
 
-    bool operator==(const CallRecord& o) const { return statistics == o.statistics && exception == o.exception; }
+    bool operator==(const CallRecord& o) const
+    {
+        return statistics == o.statistics && exception == o.exception;
+    }
 };
 
 struct RunResult
@@ -188,16 +191,18 @@ Healer::Testing::BoxVoteCounts ExpectSameHeals(Ardeval::qnvExtFieldWorkpiece& st
 qnvDexelFieldView View(Ardeval::qnvExtFieldWorkpiece& stock, int d)
 {
     return d == 0 ? qnvDexelFieldView::CreateForNailDir0(stock)
-                  : (d == 1 ? qnvDexelFieldView::CreateForNailDir1(stock) : qnvDexelFieldView::CreateForNailDir2(stock));
+                  : (d == 1 ? qnvDexelFieldView::CreateForNailDir1(stock)
+                            : qnvDexelFieldView::CreateForNailDir2(stock));
 }
 
 // Seeded edits of the kinds the pass repairs and of the ties of its tests.
 void Disturb(Ardeval::qnvExtFieldWorkpiece& stock, unsigned seed, int editsPerField)
 {
     std::mt19937 random(seed);
-    const float tolerance = Healer::HealOn3Ortho::ComputeOptions(View(stock, 2), View(stock, 1), View(stock, 0),
-                                                                 stock.GetScaledMaxAbsCoordinate(1.0f))
-                                .cutPointTolerance;
+    const float tolerance =
+        Healer::HealOn3Ortho::ComputeOptions(View(stock, 2), View(stock, 1), View(stock, 0),
+                                             stock.GetScaledMaxAbsCoordinate(1.0f))
+            .cutPointTolerance;
     for (int d = 0; d < 3; ++d)
     {
         const qnvDexelFieldView view = View(stock, d);
@@ -206,14 +211,16 @@ void Disturb(Ardeval::qnvExtFieldWorkpiece& stock, unsigned seed, int editsPerFi
         const Scaling along = View(stock, (d + 1) % 3).second;
         for (int n = 0; n < editsPerField; ++n)
         {
-            const int i = int(random() % unsigned(s.GetCountU())), j = int(random() % unsigned(s.GetCountV()));
+            const int i = int(random() % unsigned(s.GetCountU())),
+                      j = int(random() % unsigned(s.GetCountV()));
             qnvSurfaceElementList& nail = *s.GetNailForWrite(i, j);
             const std::int32_t k = std::int32_t(random() % unsigned(along.count));
             const float plane = Scaling::GetSignedOffset(k, along, view.baseOffset);
             const auto lower = [&](float h)
             {
                 return std::size_t(std::lower_bound(nail.begin(), nail.end(), h,
-                                                    [](const qnvSurfaceElement& e, float v) { return e.height < v; }) -
+                                                    [](const qnvSurfaceElement& e, float v)
+                                                    { return e.height < v; }) -
                                    nail.begin());
             };
             const auto free = [&](float lo, float hi) { return lower(lo) == lower(hi); };
@@ -287,13 +294,15 @@ std::vector<std::function<void()>> SubVolumeHeals(Ardeval::qnvExtFieldWorkpiece&
             for (const Ardeval::RangeI& z : nn::Triangulator::SubVolumeNailRanges(s[2].count))
             {
                 const CellRange box = {x, y, z};
-                calls.push_back([&stock, box]() { Ardeval::qnvNailNeighbours::HealSubVolumeCells(stock, box); });
+                calls.push_back([&stock, box]()
+                                { Ardeval::qnvNailNeighbours::HealSubVolumeCells(stock, box); });
             }
     return calls;
 }
 
 // HealNails over a box, by default with the stock's magnitude.
-std::function<void()> HealBox(Ardeval::qnvExtFieldWorkpiece& stock, const CellRange& box, float magnitude = 0.0f)
+std::function<void()> HealBox(Ardeval::qnvExtFieldWorkpiece& stock, const CellRange& box,
+                              float magnitude = 0.0f)
 {
     return [&stock, box, magnitude]()
     {
@@ -303,7 +312,8 @@ std::function<void()> HealBox(Ardeval::qnvExtFieldWorkpiece& stock, const CellRa
 }
 
 // Random boxes, some reaching out of the grid or empty along an axis.
-std::vector<std::function<void()>> RandomBoxHeals(Ardeval::qnvExtFieldWorkpiece& stock, unsigned seed, int count)
+std::vector<std::function<void()>> RandomBoxHeals(Ardeval::qnvExtFieldWorkpiece& stock, unsigned seed,
+                                                  int count)
 {
     std::mt19937 random(seed);
     const CellRange whole = WholeField(stock);
@@ -333,13 +343,15 @@ TEST(DexelFieldNailPassVotes, RandomCutStocksHealAlikeSubVolumeBySubVolume)
                 for (const bool safe : {true, false})
                 {
                     SCOPED_TRACE("spacing " + std::to_string(spacing) + " seed " + std::to_string(seed) +
-                                 (disturbed ? " disturbed" : " as cut") + (safe ? " HealSafe on" : " HealSafe off"));
+                                 (disturbed ? " disturbed" : " as cut") +
+                                 (safe ? " HealSafe on" : " HealSafe off"));
                     ScopedSetting<bool> setting(&Ardeval::qnvEngineDebug::m_HealSafe, safe);
                     StockCase c = RandomCuts(3, spacing, seed);
                     Ardeval::qnvExtFieldWorkpiece& stock = c.scene->Ext();
                     if (disturbed)
                         Disturb(stock, seed * 31u, spacing > 0.2f ? 400 : 1500);
-                    const Healer::Testing::BoxVoteCounts counts = ExpectSameHeals(stock, SubVolumeHeals(stock));
+                    const Healer::Testing::BoxVoteCounts counts =
+                        ExpectSameHeals(stock, SubVolumeHeals(stock));
                     passed += counts.passed;
                     walked += counts.walked;
                 }
@@ -358,7 +370,8 @@ TEST(DexelFieldNailPassVotes, RandomBoxesAndTheWholeFieldHealAlike)
             StockCase c = RandomCuts(3, 0.25f, seed);
             Ardeval::qnvExtFieldWorkpiece& stock = c.scene->Ext();
             Disturb(stock, seed, 600);
-            const Healer::Testing::BoxVoteCounts counts = ExpectSameHeals(stock, RandomBoxHeals(stock, seed, 40));
+            const Healer::Testing::BoxVoteCounts counts =
+                ExpectSameHeals(stock, RandomBoxHeals(stock, seed, 40));
             EXPECT_GT(counts.walked, 0u);
         }
 }
@@ -392,32 +405,43 @@ struct ConflictCase
 TEST(DexelFieldNailPassVotes, ConstructedConflictBoxesHealAlike)
 {
     using At = ConflictCase::At;
-    const std::vector<At> hole = {{0.5f, 0}, {2.5f, 0}, {3.5f, 0}, {5.5f, 0}};
+    const std::vector<At> hole = {{0.5f, 0.0f}, {2.5f, 0.0f}, {3.5f, 0.0f}, {5.5f, 0.0f}};
     const std::vector<ConflictCase> cases = {
-        {"odd nail", {{2, 3, 3, {{0.5f, 0}, {2.5f, 0}, {5.5f, 0}}}}, false},
+        {"odd nail", {{2, 3, 3, {{0.5f, 0.0f}, {2.5f, 0.0f}, {5.5f, 0.0f}}}}, false},
         {"crossing nails see a hole the walked nail misses", {{0, 3, 3, hole}, {1, 3, 3, hole}}, false},
         {"contradictory votes", {{0, 3, 3, hole}}, false},
-        {"loose crossing point within its tolerance", {{0, 3, 3, {{0.5f, 0}, {3, 0.5f}, {3.6f, 0}, {5.5f, 0}}}}, false},
-        {"loose point at its tolerance", {{0, 3, 3, {{0.5f, 0}, {3, 1.0f}, {3.6f, 0}, {5.5f, 0}}}}, false},
+        {"loose crossing point within its tolerance",
+         {{0, 3, 3, {{0.5f, 0.0f}, {3.0f, 0.5f}, {3.6f, 0.0f}, {5.5f, 0.0f}}}},
+         false},
+        {"loose point at its tolerance",
+         {{0, 3, 3, {{0.5f, 0.0f}, {3.0f, 1.0f}, {3.6f, 0.0f}, {5.5f, 0.0f}}}},
+         false},
         {"a hole the crossing nails see only with a point at its tolerance",
-         {{2, 3, 3, hole}, {0, 3, 3, {{0.5f, 0}, {3, -1.0f}, {3.6f, 0}, {5.5f, 0}}}},
+         {{2, 3, 3, hole}, {0, 3, 3, {{0.5f, 0.0f}, {3.0f, -1.0f}, {3.6f, 0.0f}, {5.5f, 0.0f}}}},
          false},
         {"a hole the crossing nails see only with a point just within its tolerance",
-         {{2, 3, 3, hole}, {0, 3, 3, {{0.5f, 0}, {3, -0.99f}, {3.6f, 0}, {5.5f, 0}}}},
+         {{2, 3, 3, hole}, {0, 3, 3, {{0.5f, 0.0f}, {3.0f, -0.99f}, {3.6f, 0.0f}, {5.5f, 0.0f}}}},
          false},
         {"a hole the crossing nails miss with a point just beyond its tolerance",
-         {{2, 3, 3, hole}, {0, 3, 3, {{0.5f, 0}, {3, -1.01f}, {3.6f, 0}, {5.5f, 0}}}},
+         {{2, 3, 3, hole}, {0, 3, 3, {{0.5f, 0.0f}, {3.0f, -1.01f}, {3.6f, 0.0f}, {5.5f, 0.0f}}}},
          false},
-        {"loose point just beyond its tolerance", {{0, 3, 3, {{0.5f, 0}, {3, 1.5f}, {3.6f, 0}, {5.5f, 0}}}}, false},
-        {"tie: an interval centred on a plane", {{1, 2, 3, {{0.5f, 0}, {3, -0.5f}, {3, 0.5f}, {5.5f, 0}}}}, false},
-        {"tie: a point on a plane", {{2, 2, 3, {{0.5f, 0}, {3, 0}, {4, 0}, {5.5f, 0}}}}, false},
+        {"loose point just beyond its tolerance",
+         {{0, 3, 3, {{0.5f, 0.0f}, {3.0f, 1.5f}, {3.6f, 0.0f}, {5.5f, 0.0f}}}},
+         false},
+        {"tie: an interval centred on a plane",
+         {{1, 2, 3, {{0.5f, 0.0f}, {3.0f, -0.5f}, {3.0f, 0.5f}, {5.5f, 0.0f}}}},
+         false},
+        {"tie: a point on a plane",
+         {{2, 2, 3, {{0.5f, 0.0f}, {3.0f, 0.0f}, {4.0f, 0.0f}, {5.5f, 0.0f}}}},
+         false},
         {"sliver thinner than a cell across a plane",
-         {{2, 3, 2, {{0.5f, 0}, {5.5f, 0}}}, {2, 2, 2, {{0.5f, 0}, {1.8f, 0}, {2.3f, 0}, {5.5f, 0}}}},
+         {{2, 3, 2, {{0.5f, 0.0f}, {5.5f, 0.0f}}},
+          {2, 2, 2, {{0.5f, 0.0f}, {1.8f, 0.0f}, {2.3f, 0.0f}, {5.5f, 0.0f}}}},
          false},
         {"gap in every field at one point",
-         {{0, 3, 3, {{0.5f, 0}, {2.6f, 0}, {3.4f, 0}, {5.5f, 0}}},
-          {1, 3, 3, {{0.5f, 0}, {2.6f, 0}, {3.4f, 0}, {5.5f, 0}}},
-          {2, 3, 3, {{0.5f, 0}, {2.6f, 0}, {3.4f, 0}, {5.5f, 0}}}},
+         {{0, 3, 3, {{0.5f, 0.0f}, {2.6f, 0.0f}, {3.4f, 0.0f}, {5.5f, 0.0f}}},
+          {1, 3, 3, {{0.5f, 0.0f}, {2.6f, 0.0f}, {3.4f, 0.0f}, {5.5f, 0.0f}}},
+          {2, 3, 3, {{0.5f, 0.0f}, {2.6f, 0.0f}, {3.4f, 0.0f}, {5.5f, 0.0f}}}},
          false},
         {"zero normals beside a repair", {{0, 3, 3, hole}, {1, 3, 3, hole}}, true},
     };
@@ -432,7 +456,8 @@ TEST(DexelFieldNailPassVotes, ConstructedConflictBoxesHealAlike)
             float magnitude = t / 1e-4f;
             const auto tolerance = [&](float m)
             {
-                return Healer::HealOn3Ortho::ComputeOptions(View(*stock, 2), View(*stock, 1), View(*stock, 0), m)
+                return Healer::HealOn3Ortho::ComputeOptions(View(*stock, 2), View(*stock, 1), View(*stock, 0),
+                                                            m)
                     .initialPointTolerance;
             };
             for (int n = 0; n < 64 && tolerance(magnitude) != t; ++n)
@@ -453,14 +478,17 @@ TEST(DexelFieldNailPassVotes, ConstructedConflictBoxesHealAlike)
                 }
             }
             if (c.zeroNormals)
-                for (const int i : {2, 4})
+                for (const int i : {2.0f, 4})
                     for (qnvSurfaceElement& e : *stock->GetSurface(2).GetNailForWrite(i, 3))
                         std::fill(e.vertexData.normal, e.vertexData.normal + 3, 0.0f);
             // The partial boxes first, on the edited nails, then the whole.
             const std::vector<std::function<void()>> calls = {
-                HealBox(*stock, {Ardeval::RangeI(2, 5), Ardeval::RangeI(2, 5), Ardeval::RangeI(2, 5)}, magnitude),
-                HealBox(*stock, {Ardeval::RangeI(3, 4), Ardeval::RangeI(0, 7), Ardeval::RangeI(3, 5)}, magnitude),
-                HealBox(*stock, {Ardeval::RangeI(0, 3), Ardeval::RangeI(0, 3), Ardeval::RangeI(0, 3)}, magnitude),
+                HealBox(*stock, {Ardeval::RangeI(2, 5), Ardeval::RangeI(2, 5), Ardeval::RangeI(2, 5)},
+                        magnitude),
+                HealBox(*stock, {Ardeval::RangeI(3, 4), Ardeval::RangeI(0, 7), Ardeval::RangeI(3, 5)},
+                        magnitude),
+                HealBox(*stock, {Ardeval::RangeI(0, 3), Ardeval::RangeI(0, 3), Ardeval::RangeI(0, 3)},
+                        magnitude),
                 HealBox(*stock, WholeField(*stock), magnitude)};
             walked += ExpectSameHeals(*stock, calls).walked;
         }
