@@ -478,7 +478,7 @@ TEST(DexelFieldNailPassVotes, ConstructedConflictBoxesHealAlike)
                 }
             }
             if (c.zeroNormals)
-                for (const int i : {2.0f, 4})
+                for (const int i : {2, 4})
                     for (qnvSurfaceElement& e : *stock->GetSurface(2).GetNailForWrite(i, 3))
                         std::fill(e.vertexData.normal, e.vertexData.normal + 3, 0.0f);
             // The partial boxes first, on the edited nails, then the whole.
