@@ -815,7 +815,6 @@ public:
                 }
         }
         m_usable = true;
-        // One firm state everywhere: every vote agrees with every nail.
         m_allQuiet = uniform;
         if (m_allQuiet)
             return;
@@ -896,16 +895,14 @@ private:
         return (insideVote && !fIn) || (outsideVote && fIn);
     }
 
-    // 1 in material, 0 outside, at every plane of the box, every nearest
-    // point beyond its tolerance; -1 where a point lies between the box's
-    // end planes or within its tolerance of them.
+    // 1 in material, 0 outside, at every plane of the box; -1 where a point
+    // lies between the box's end planes. Where every nail of the three
+    // fields has one state all over the box, every vote (firm or loose)
+    // names that state: no conflict anywhere.
     int UniformState(const qnvSurfaceElementList& nail, int a) const
     {
-        const float v0 = m_heights[a].front(), v1 = m_heights[a].back();
-        const std::size_t above = LowerBound(nail, v0);
-        if (above < nail.size() && !(nail[above].height - v1 > ToleranceOf(nail[above], m_options)))
-            return -1;
-        if (above > 0 && !(v0 - nail[above - 1].height > ToleranceOf(nail[above - 1], m_options)))
+        const std::size_t above = LowerBound(nail, m_heights[a].front());
+        if (above != LowerBound(nail, m_heights[a].back()))
             return -1;
         return int(above % 2);
     }

@@ -443,6 +443,21 @@ TEST(DexelFieldNailPassVotes, ConstructedConflictBoxesHealAlike)
           {1, 3, 3, {{0.5f, 0.0f}, {2.6f, 0.0f}, {3.4f, 0.0f}, {5.5f, 0.0f}}},
           {2, 3, 3, {{0.5f, 0.0f}, {2.6f, 0.0f}, {3.4f, 0.0f}, {5.5f, 0.0f}}}},
          false},
+        // A sliver of a crossing nail removed at one grid point leaves the
+        // next nail of the row a conflict its crossing nails showed none
+        // of before: the votes must be read again after the removal.
+        {"a crossing sliver removed before the next nail of the row (X)",
+         {{2, 2, 3, {{0.5f, 0.0f}, {2.5f, 0.0f}, {3.5f, 0.0f}, {5.5f, 0.0f}}},
+          {0, 3, 3, {{0.5f, 0.0f}, {1.5f, 0.0f}, {1.7f, 0.0f}, {3.0f, -0.5f}, {3.3f, 0.0f}, {5.5f, 0.0f}}},
+          {1, 3, 2, {{0.5f, 0.0f}, {3.0f, -0.5f}, {3.3f, 0.0f}, {5.5f, 0.0f}}},
+          {1, 3, 3, {{0.5f, 0.0f}, {3.0f, -0.5f}, {3.3f, 0.0f}, {5.5f, 0.0f}}}},
+         false},
+        {"a crossing sliver removed before the next nail of the row (Y)",
+         {{2, 3, 2, {{0.5f, 0.0f}, {2.5f, 0.0f}, {3.5f, 0.0f}, {5.5f, 0.0f}}},
+          {1, 3, 3, {{0.5f, 0.0f}, {1.5f, 0.0f}, {1.7f, 0.0f}, {3.0f, -0.5f}, {3.3f, 0.0f}, {5.5f, 0.0f}}},
+          {0, 2, 3, {{0.5f, 0.0f}, {3.0f, -0.5f}}},
+          {0, 3, 3, {{0.5f, 0.0f}, {3.0f, -0.5f}, {3.3f, 0.0f}, {5.5f, 0.0f}}}},
+         false},
         {"zero normals beside a repair", {{0, 3, 3, hole}, {1, 3, 3, hole}}, true},
     };
     std::uint64_t walked = 0;
@@ -497,11 +512,29 @@ TEST(DexelFieldNailPassVotes, ConstructedConflictBoxesHealAlike)
 
 TEST(DexelFieldNailPassVotes, AClearBoxIsPassedWhole)
 {
-    // A box stock: every box lies wholly in material or reaches one face.
-    auto stock = BoxStock(Point(0, 0, 0), Point(6, 6, 6), 1.0f);
-    const CellRange inner = {Ardeval::RangeI(2, 5), Ardeval::RangeI(2, 5), Ardeval::RangeI(2, 5)};
-    const Healer::Testing::BoxVoteCounts counts = ExpectSameHeals(*stock, {HealBox(*stock, inner)});
-    EXPECT_EQ(3u * 9u, counts.passed);
-    EXPECT_EQ(0u, counts.walked);
+    // A box stock: the box [2, 5) lies wholly in material. With a point of
+    // a crossing nail loose at the box's last plane (within its tolerance
+    // above it), every nail still has one state across the box and every
+    // vote names it: the box is passed whole, and heals as the plain walk.
+    for (const bool loose : {false, true})
+    {
+        SCOPED_TRACE(loose ? "a loose point at the last plane" : "no point near the box");
+        auto stock = BoxStock(Point(0, 0, 0), Point(6, 6, 6), 1.0f);
+        if (loose)
+        {
+            const qnvDexelFieldView view = View(*stock, 0);
+            const Scaling along = View(*stock, 1).second;
+            const float t =
+                Healer::HealOn3Ortho::ComputeOptions(View(*stock, 2), View(*stock, 1), View(*stock, 0),
+                                                     stock->GetScaledMaxAbsCoordinate(1.0f))
+                    .initialPointTolerance;
+            qnvSurfaceElementList& nail = *stock->GetSurface(0).GetNailForWrite(3, 3);
+            nail.back().height = Scaling::GetSignedOffset(4, along, view.baseOffset) + 0.5f * t;
+        }
+        const CellRange inner = {Ardeval::RangeI(2, 5), Ardeval::RangeI(2, 5), Ardeval::RangeI(2, 5)};
+        const Healer::Testing::BoxVoteCounts counts = ExpectSameHeals(*stock, {HealBox(*stock, inner)});
+        EXPECT_EQ(3u * 9u, counts.passed);
+        EXPECT_EQ(0u, counts.walked);
+    }
 }
 } // namespace dexel_field_nail_pass_votes_test
