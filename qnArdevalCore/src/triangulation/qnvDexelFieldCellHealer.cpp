@@ -756,8 +756,10 @@ NailSummary Summarise(const qnvSurfaceElementList& nail)
 // its nearest point lies within its tolerance. These are all a plane's
 // conflict test reads, so a nail with an even count and no conflict at any
 // plane of the box can be counted as walked without its per-plane searches:
-// its walk would change nothing. After a walk that may have edited nails,
-// the walked nail and its crossing nails through the box are read again.
+// its walk would change nothing. A box whose nails each keep one state
+// between its end planes, all the same, needs no bits: every nail passes.
+// After a walk that may have edited nails, the walked nail and its crossing
+// nails through the box are read again.
 class BoxVotes
 {
 public:
@@ -784,8 +786,6 @@ public:
             m_n[a] = std::size_t(m_box[a].end - m_box[a].begin);
             points *= m_n[a];
         }
-        if (points > kMaxPoints)
-            return;
         m_stride[0] = m_n[1] * m_n[2];
         m_stride[1] = m_n[2];
         m_stride[2] = 1;
@@ -814,9 +814,9 @@ public:
                     state = s;
                 }
         }
-        m_usable = true;
         m_allQuiet = uniform;
-        if (m_allQuiet)
+        m_usable = m_allQuiet || points <= kMaxPoints;
+        if (m_allQuiet || !m_usable)
             return;
         m_bits.assign(points, 0);
         for (int a = 0; a < 3; ++a)
@@ -877,6 +877,8 @@ private:
         int h;
     };
     static constexpr Rotation kRotations[3] = {{2, 1, 0}, {1, 0, 2}, {0, 2, 1}};
+    // A byte per grid point: larger boxes (a large stock healed whole) are
+    // walked plane by plane unless they pass whole.
     static constexpr std::size_t kMaxPoints = std::size_t(1) << 24;
 
     std::size_t Offset(int axis, std::int32_t index) const

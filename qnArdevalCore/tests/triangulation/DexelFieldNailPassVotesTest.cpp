@@ -537,4 +537,19 @@ TEST(DexelFieldNailPassVotes, AClearBoxIsPassedWhole)
         EXPECT_EQ(0u, counts.walked);
     }
 }
+
+TEST(DexelFieldNailPassVotes, ABoxTooLargeForItsBitsStillPassesWholeWhenClear)
+{
+    // 257^3 grid points, more than the bits are kept for, inside a box stock.
+    auto stock = BoxStock(Point(0, 0, 0), Point(27, 27, 27), 0.1f);
+    const CellRange inner = {Ardeval::RangeI(5, 262), Ardeval::RangeI(5, 262), Ardeval::RangeI(5, 262)};
+    Healer::Testing::ResetBoxVoteCounts();
+    Ardeval::ResetHealStatistics();
+    const Nails before = Snapshot(*stock);
+    HealBox(*stock, inner)();
+    EXPECT_EQ(3u * 257u * 257u, Healer::Testing::GetBoxVoteCounts().passed);
+    EXPECT_EQ(0u, Healer::Testing::GetBoxVoteCounts().walked);
+    EXPECT_EQ(3u * 257u * 257u, Ardeval::GetHealStatistics().longAttempts.load());
+    EXPECT_EQ("", FirstDifference(before, Snapshot(*stock)));
+}
 } // namespace dexel_field_nail_pass_votes_test
