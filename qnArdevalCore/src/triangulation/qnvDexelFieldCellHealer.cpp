@@ -803,9 +803,11 @@ public:
             for (std::int32_t u = m_box[p].begin; u < m_box[p].end; ++u)
                 for (std::int32_t w = m_box[q].begin; w < m_box[q].end; ++w)
                 {
-                    // A missing nail throws in the walk: the plain walk reaches it.
+                    // A missing nail throws in the walk: the plain walk reaches
+                    // it. On a nail out of order (or with a NaN height) a cursor
+                    // and the walk's searches may disagree: walked plainly too.
                     const qnvSurfaceElementList* nail = m_views[a]->surface->GetNail(u, w);
-                    if (nail == nullptr)
+                    if (nail == nullptr || !InOrder(*nail))
                         return;
                     if (!uniform)
                         continue;
@@ -839,7 +841,7 @@ public:
     // plane of the box.
     bool Quiet(int r, std::int32_t i, std::int32_t j, std::size_t count) const
     {
-        if (count % 2 != 0)
+        if (count % 2 != 0 || m_outOfOrder)
             return false;
         if (m_allQuiet)
             return true;
@@ -857,7 +859,7 @@ public:
     // nail itself and its crossing nails at the box's planes.
     void Refresh(int r, std::int32_t i, std::int32_t j)
     {
-        if (m_allQuiet)
+        if (m_allQuiet || m_outOfOrder)
             return;
         const Rotation& o = kRotations[r];
         Sweep(o.f, i, j);
@@ -897,6 +899,14 @@ private:
         return (insideVote && !fIn) || (outsideVote && fIn);
     }
 
+    static bool InOrder(const qnvSurfaceElementList& nail)
+    {
+        for (std::size_t k = 0; k + 1 < nail.size(); ++k)
+            if (!(nail[k].height <= nail[k + 1].height))
+                return false;
+        return nail.size() != 1 || nail[0].height == nail[0].height;
+    }
+
     // 1 in material, 0 outside, at every plane of the box; -1 where a point
     // lies between the box's end planes. Where every nail of the three
     // fields has one state all over the box, every vote (firm or loose)
@@ -928,6 +938,13 @@ private:
             return;
         }
         const qnvSurfaceElementList& nail = *list;
+        // A walk's re-placed point may pass another in its cell: the rest
+        // of the box is then walked plainly.
+        if (!InOrder(nail))
+        {
+            m_outOfOrder = true;
+            return;
+        }
         std::size_t above = LowerBound(nail, heights[0]);
         for (std::size_t t = 0; t < m_n[a]; ++t)
         {
@@ -956,6 +973,7 @@ private:
     std::vector<std::uint8_t> m_bits;
     bool m_conflict[3][64] = {};
     bool m_usable = false;
+    bool m_outOfOrder = false;
     bool m_allQuiet = false;
 };
 

@@ -458,6 +458,12 @@ TEST(DexelFieldNailPassVotes, ConstructedConflictBoxesHealAlike)
           {0, 2, 3, {{0.5f, 0.0f}, {3.0f, -0.5f}}},
           {0, 3, 3, {{0.5f, 0.0f}, {3.0f, -0.5f}, {3.3f, 0.0f}, {5.5f, 0.0f}}}},
          false},
+        // Out of order, a search per plane finds it outside at node 4, a
+        // cursor inside.
+        {"a nail out of order", {{0, 3, 3, {{0.5f, 0.0f}, {5.5f, 0.0f}, {2.6f, 0.0f}, {3.4f, 0.0f}}}}, false},
+        {"a nail with a NaN height",
+         {{1, 3, 3, {{0.5f, 0.0f}, {NAN, 0.0f}, {3.5f, 0.0f}, {5.5f, 0.0f}}}},
+         false},
         {"zero normals beside a repair", {{0, 3, 3, hole}, {1, 3, 3, hole}}, true},
     };
     std::uint64_t walked = 0;
