@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Ardeval
@@ -807,12 +808,12 @@ public:
                     // it. On a nail out of order (or with a NaN height) a cursor
                     // and the walk's searches may disagree: walked plainly too.
                     const qnvSurfaceElementList* nail = m_views[a]->surface->GetNail(u, w);
-                    if (nail == nullptr || !InOrder(*nail))
+                    if (nail == nullptr)
                         return;
-                    if (!uniform)
-                        continue;
                     const int s = UniformState(*nail, a);
-                    uniform = s >= 0 && nail->size() % 2 == 0 && (state == -1 || s == state);
+                    if (s == kOutOfOrder)
+                        return;
+                    uniform = uniform && s >= 0 && nail->size() % 2 == 0 && (state == -1 || s == state);
                     state = s;
                 }
         }
@@ -908,15 +909,28 @@ private:
     }
 
     // 1 in material, 0 outside, at every plane of the box; -1 where a point
-    // lies between the box's end planes. Where every nail of the three
-    // fields has one state all over the box, every vote (firm or loose)
-    // names that state: no conflict anywhere.
+    // lies between the box's end planes; kOutOfOrder. Where every nail of
+    // the three fields has one state all over the box, every vote (firm or
+    // loose) names that state: no conflict anywhere. On an ordered nail the
+    // points below a height are what a search finds, read in one pass with
+    // the order.
+    static constexpr int kOutOfOrder = -2;
     int UniformState(const qnvSurfaceElementList& nail, int a) const
     {
-        const std::size_t above = LowerBound(nail, m_heights[a].front());
-        if (above != LowerBound(nail, m_heights[a].back()))
-            return -1;
-        return int(above % 2);
+        const float v0 = m_heights[a].front(), v1 = m_heights[a].back();
+        std::size_t below0 = 0, below1 = 0;
+        bool ordered = true;
+        float previous = -std::numeric_limits<float>::infinity();
+        for (const qnvSurfaceElement& e : nail)
+        {
+            ordered = ordered && previous <= e.height;
+            previous = e.height;
+            below0 += e.height < v0 ? 1u : 0u;
+            below1 += e.height < v1 ? 1u : 0u;
+        }
+        if (!ordered)
+            return kOutOfOrder;
+        return below0 == below1 ? int(below0 % 2) : -1;
     }
 
     // The nail (u, w) of field a, its bits at every plane of the box as the
