@@ -15,6 +15,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace Ardeval
@@ -1111,8 +1112,10 @@ void HealNails(const CellRange& cells, const qnvDexelFieldView& viewZ, const qnv
                const qnvDexelFieldView& viewX, float magnitude)
 {
     const HealOptions options = ComputeOptions(viewZ, viewY, viewX, magnitude);
-    BoxVotes box(cells, viewZ, viewY, viewX, options);
-    BoxVotes* votes = box.Usable() && g_useVotes.load(std::memory_order_relaxed) ? &box : nullptr;
+    std::optional<BoxVotes> box;
+    if (g_useVotes.load(std::memory_order_relaxed))
+        box.emplace(cells, viewZ, viewY, viewX, options);
+    BoxVotes* votes = box && box->Usable() ? &*box : nullptr;
     HealNailsOfField(Roles{viewZ, viewY, viewX}, 0, cells[0], cells[1], cells[2], options, votes);
     HealNailsOfField(Roles{viewY, viewX, viewZ}, 1, cells[2], cells[0], cells[1], options, votes);
     HealNailsOfField(Roles{viewX, viewZ, viewY}, 2, cells[1], cells[2], cells[0], options, votes);
