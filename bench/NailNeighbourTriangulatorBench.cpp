@@ -587,7 +587,8 @@ bool HasNailPoint(qnvExtFieldWorkpiece& stock, const qnvNailNeighbours::CellRang
 }
 
 // The stripped nail pass beside the library's over the same sub-volumes
-// (found as in BM_LinkerHealsAlone). Counters: the healed sub-volumes, those
+// (found as in BM_LinkerHealsAlone), and the library's with every nail
+// walked plane by plane (its box votes off). Counters: the healed sub-volumes, those
 // the stripped pass finds clean (no nail it would edit), with and without
 // its shortcut, how many the shortcut decided, whether its empty
 // boxes are exactly the linker's empty ones, and whether the library's
@@ -625,6 +626,13 @@ void BM_StrippedHealsAlone(benchmark::State& state)
         for (const qnvNailNeighbours::CellRange& box : healed)
             qnvNailNeighbours::HealSubVolumeCells(stock, box);
         Record(std::string("heals ") + Name(which), Seconds(t1, Clock::now()));
+        // The same heals walking every nail plane by plane (no box votes).
+        qnvDexelFieldCellHealer::Testing::SetBoxVotes(false);
+        const auto t2 = Clock::now();
+        for (const qnvNailNeighbours::CellRange& box : healed)
+            qnvNailNeighbours::HealSubVolumeCells(stock, box);
+        Record(std::string("plain heals ") + Name(which), Seconds(t2, Clock::now()));
+        qnvDexelFieldCellHealer::Testing::SetBoxVotes(true);
         state.ResumeTiming();
     }
     state.counters["healed"] = double(healed.size());
@@ -836,6 +844,8 @@ void BM_Ratios(benchmark::State& state)
         Ratio("  floor: linker's heals alone / volumeToMesh, 1 thread", "heals " + s, "volumeToMesh " + s);
         Ratio("  linker's heals alone / GetMesh", "heals " + s, "GetMesh " + s);
         Ratio("  stripped heals alone / linker's heals alone", "stripped heals " + s, "heals " + s);
+        Ratio("  linker's heals alone / stripped heals alone", "heals " + s, "stripped heals " + s);
+        Ratio("  linker's heals, every nail walked / with the box votes", "plain heals " + s, "heals " + s);
         Ratio("  floor: stripped heals alone / road B GetMesh, 1 thread", "stripped heals " + s, "road B " + s);
         Ratio("  floor: stripped heals alone / volumeToMesh, 1 thread", "stripped heals " + s,
               "volumeToMesh " + s);

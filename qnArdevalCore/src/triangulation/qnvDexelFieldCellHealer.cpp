@@ -11,8 +11,11 @@
 #include <misc/qnException.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace Ardeval
@@ -135,6 +138,10 @@ qnvHealStatistics& Statistics()
 {
     return GetHealStatistics();
 }
+
+std::atomic<bool> g_useVotes{true};
+std::atomic<std::uint64_t> g_votesPassed{0};
+std::atomic<std::uint64_t> g_walked{0};
 
 bool MovePointAcross(const NailRef& ref, float v, const HealOptions& options)
 {
@@ -746,7 +753,247 @@ NailSummary Summarise(const qnvSurfaceElementList& nail)
     return s;
 }
 
-void HealNailsOfField(const Roles& roles, RangeI ri, RangeI rj, RangeI rk, const HealOptions& options)
+// The votes of a box read once: for every grid point of the box and each
+// field, whether the field's nail places the point in material and whether
+// its nearest point lies within its tolerance. These are all a plane's
+// conflict test reads, so a nail with an even count and no conflict at any
+// plane of the box can be counted as walked without its per-plane searches:
+// its walk would change nothing. A box whose nails each keep one state
+// between its end planes, all the same, needs no bits: every nail passes.
+// After a walk that may have edited nails, the walked nail and its crossing
+// nails through the box are read again.
+class BoxVotes
+{
+public:
+    // The fields by nail axis: 0 X, 1 Y, 2 Z.
+    BoxVotes(const CellRange& cells, const qnvDexelFieldView& viewZ, const qnvDexelFieldView& viewY,
+             const qnvDexelFieldView& viewX, const HealOptions& options)
+        : m_views{&viewX, &viewY, &viewZ}, m_options(options)
+    {
+        // The walk measures each axis on the view that plays the role
+        // crossing it; the box is voted only where those agree.
+        m_axes[0] = &viewZ.first;
+        m_axes[1] = &viewX.first;
+        m_axes[2] = &viewY.first;
+        if (*m_axes[0] != viewY.second || *m_axes[1] != viewZ.second || *m_axes[2] != viewX.second)
+            return;
+        if (viewX.surface == nullptr || viewY.surface == nullptr || viewZ.surface == nullptr)
+            return;
+        std::size_t points = 1;
+        for (int a = 0; a < 3; ++a)
+        {
+            m_box[a] = Clamped(cells[std::size_t(a)], m_axes[a]->count);
+            if (m_box[a].IsEmpty())
+                return;
+            m_n[a] = std::size_t(m_box[a].end - m_box[a].begin);
+            points *= m_n[a];
+        }
+        m_stride[0] = m_n[1] * m_n[2];
+        m_stride[1] = m_n[2];
+        m_stride[2] = 1;
+        for (int a = 0; a < 3; ++a)
+        {
+            m_heights[a].resize(m_n[a]);
+            for (std::size_t t = 0; t < m_n[a]; ++t)
+                m_heights[a][t] = HeightOn(m_box[a].begin + std::int32_t(t), *m_axes[a], m_views[a]->baseOffset);
+        }
+        int state = -1;
+        bool uniform = true;
+        for (int a = 0; a < 3; ++a)
+        {
+            const int p = (a + 1) % 3, q = (a + 2) % 3;
+            for (std::int32_t u = m_box[p].begin; u < m_box[p].end; ++u)
+                for (std::int32_t w = m_box[q].begin; w < m_box[q].end; ++w)
+                {
+                    // A missing nail throws in the walk: the plain walk reaches
+                    // it. On a nail out of order (or with a NaN height) a cursor
+                    // and the walk's searches may disagree: walked plainly too.
+                    const qnvSurfaceElementList* nail = m_views[a]->surface->GetNail(u, w);
+                    if (nail == nullptr)
+                        return;
+                    const int s = UniformState(*nail, a);
+                    if (s == kOutOfOrder)
+                        return;
+                    uniform = uniform && s >= 0 && nail->size() % 2 == 0 && (state == -1 || s == state);
+                    state = s;
+                }
+        }
+        m_allQuiet = uniform;
+        m_usable = m_allQuiet || points <= kMaxPoints;
+        if (m_allQuiet || !m_usable)
+            return;
+        m_bits.assign(points, 0);
+        for (int a = 0; a < 3; ++a)
+        {
+            const int p = (a + 1) % 3, q = (a + 2) % 3;
+            for (std::int32_t u = m_box[p].begin; u < m_box[p].end; ++u)
+                for (std::int32_t w = m_box[q].begin; w < m_box[q].end; ++w)
+                    Sweep(a, u, w);
+        }
+        for (int b = 0; b < 64; ++b)
+            for (int r = 0; r < 3; ++r)
+                m_conflict[r][b] = Conflicts(r, std::uint8_t(b));
+    }
+
+    bool Usable() const { return m_usable; }
+    bool AllQuiet() const { return m_allQuiet; }
+
+    // Whether walking F's nail (i, j) of rotation r (0: F = Z, 1: F = Y, 2:
+    // F = X) would change nothing: an even count and no conflict at any
+    // plane of the box.
+    bool Quiet(int r, std::int32_t i, std::int32_t j, std::size_t count) const
+    {
+        if (count % 2 != 0 || m_outOfOrder)
+            return false;
+        if (m_allQuiet)
+            return true;
+        const Rotation& o = kRotations[r];
+        const std::uint8_t* bits = m_bits.data() + Offset(o.h, i) + Offset(o.g, j);
+        const std::size_t stride = m_stride[o.f];
+        const bool* conflict = m_conflict[r];
+        for (std::size_t t = 0; t < m_n[o.f]; ++t)
+            if (conflict[bits[t * stride]])
+                return false;
+        return true;
+    }
+
+    // Reads again the nails a walk of F's nail (i, j) may have edited: the
+    // nail itself and its crossing nails at the box's planes.
+    void Refresh(int r, std::int32_t i, std::int32_t j)
+    {
+        if (m_allQuiet || m_outOfOrder)
+            return;
+        const Rotation& o = kRotations[r];
+        Sweep(o.f, i, j);
+        for (std::int32_t k = m_box[o.f].begin; k < m_box[o.f].end; ++k)
+        {
+            Sweep(o.h, j, k);
+            Sweep(o.g, k, i);
+        }
+    }
+
+private:
+    // F, G, H by nail axis; the walk's axes I, J, K are H's, G's and F's.
+    struct Rotation
+    {
+        int f;
+        int g;
+        int h;
+    };
+    static constexpr Rotation kRotations[3] = {{2, 1, 0}, {1, 0, 2}, {0, 2, 1}};
+    // A byte per grid point: larger boxes (a large stock healed whole) are
+    // walked plane by plane unless they pass whole.
+    static constexpr std::size_t kMaxPoints = std::size_t(1) << 24;
+
+    std::size_t Offset(int axis, std::int32_t index) const
+    {
+        return std::size_t(index - m_box[axis].begin) * m_stride[axis];
+    }
+
+    // The plane test of the walk on the bits: 2a in material, 2a + 1 loose.
+    static bool Conflicts(int r, std::uint8_t b)
+    {
+        const Rotation& o = kRotations[r];
+        const bool hIn = (b >> (2 * o.h)) & 1u, gIn = (b >> (2 * o.g)) & 1u, fIn = (b >> (2 * o.f)) & 1u;
+        const bool hLoose = (b >> (2 * o.h + 1)) & 1u, gLoose = (b >> (2 * o.g + 1)) & 1u;
+        const bool insideVote = (hIn && !hLoose && (gIn || gLoose)) || (hLoose && gIn && !gLoose);
+        const bool outsideVote = (!hIn && !hLoose && (!gIn || gLoose)) || (hLoose && !gIn && !gLoose);
+        return (insideVote && !fIn) || (outsideVote && fIn);
+    }
+
+    static bool InOrder(const qnvSurfaceElementList& nail)
+    {
+        for (std::size_t k = 0; k + 1 < nail.size(); ++k)
+            if (!(nail[k].height <= nail[k + 1].height))
+                return false;
+        return nail.size() != 1 || nail[0].height == nail[0].height;
+    }
+
+    // 1 in material, 0 outside, at every plane of the box; -1 where a point
+    // lies between the box's end planes; kOutOfOrder. Where every nail of
+    // the three fields has one state all over the box, every vote (firm or
+    // loose) names that state: no conflict anywhere. On an ordered nail the
+    // points below a height are what a search finds, read in one pass with
+    // the order.
+    static constexpr int kOutOfOrder = -2;
+    int UniformState(const qnvSurfaceElementList& nail, int a) const
+    {
+        const float v0 = m_heights[a].front(), v1 = m_heights[a].back();
+        std::size_t below0 = 0, below1 = 0;
+        bool ordered = true;
+        float previous = -std::numeric_limits<float>::infinity();
+        for (const qnvSurfaceElement& e : nail)
+        {
+            ordered = ordered && previous <= e.height;
+            previous = e.height;
+            below0 += e.height < v0 ? 1u : 0u;
+            below1 += e.height < v1 ? 1u : 0u;
+        }
+        if (!ordered)
+            return kOutOfOrder;
+        return below0 == below1 ? int(below0 % 2) : -1;
+    }
+
+    // The nail (u, w) of field a, its bits at every plane of the box as the
+    // walk's references find them (a cursor in place of a search per plane).
+    void Sweep(int a, std::int32_t u, std::int32_t w)
+    {
+        const int p = (a + 1) % 3, q = (a + 2) % 3;
+        std::uint8_t* bits = m_bits.data() + Offset(p, u) + Offset(q, w);
+        const std::size_t stride = m_stride[a];
+        const std::uint8_t keep = std::uint8_t(~(3u << (2 * a)));
+        const float* heights = m_heights[a].data();
+        const qnvSurfaceElementList* list = m_views[a]->surface->GetNail(u, w);
+        const std::size_t size = list == nullptr ? 0 : list->size();
+        if (size == 0)
+        {
+            // Outside, infinitely far.
+            for (std::size_t t = 0; t < m_n[a]; ++t)
+                bits[t * stride] &= keep;
+            return;
+        }
+        const qnvSurfaceElementList& nail = *list;
+        // A walk's re-placed point may pass another in its cell: the rest
+        // of the box is then walked plainly.
+        if (!InOrder(nail))
+        {
+            m_outOfOrder = true;
+            return;
+        }
+        std::size_t above = LowerBound(nail, heights[0]);
+        for (std::size_t t = 0; t < m_n[a]; ++t)
+        {
+            const float v = heights[t];
+            while (above < size && nail[above].height < v)
+                ++above;
+            const bool hasBelow = above > 0, hasAbove = above < size;
+            const float dBelow = hasBelow ? std::fabs(nail[above - 1].height - v) : kFar;
+            const float dAbove = hasAbove ? std::fabs(nail[above].height - v) : kFar;
+            const bool below = hasBelow && dBelow < dAbove;
+            const float distance = below ? dBelow : dAbove;
+            const bool loose = !(distance > ToleranceOf(nail[below ? above - 1 : above], m_options));
+            const bool inside = hasBelow && (above - 1) % 2 == 0;
+            bits[t * stride] = std::uint8_t((bits[t * stride] & keep) | (unsigned(inside) << (2 * a)) |
+                                            (unsigned(loose) << (2 * a + 1)));
+        }
+    }
+
+    const qnvDexelFieldView* m_views[3];
+    const Scaling* m_axes[3] = {nullptr, nullptr, nullptr};
+    const HealOptions& m_options;
+    RangeI m_box[3];
+    std::size_t m_n[3] = {0, 0, 0};
+    std::size_t m_stride[3] = {0, 0, 0};
+    std::vector<float> m_heights[3];
+    std::vector<std::uint8_t> m_bits;
+    bool m_conflict[3][64] = {};
+    bool m_usable = false;
+    bool m_outOfOrder = false;
+    bool m_allQuiet = false;
+};
+
+void HealNailsOfField(const Roles& roles, int rotation, RangeI ri, RangeI rj, RangeI rk, const HealOptions& options,
+                      BoxVotes* votes)
 {
     ri = Clamped(ri, roles.f.first.count);
     rj = Clamped(rj, roles.h.first.count);
@@ -754,6 +1001,17 @@ void HealNailsOfField(const Roles& roles, RangeI ri, RangeI rj, RangeI rk, const
     if (ri.IsEmpty() || rj.IsEmpty())
         return;
     const float spacing = roles.K().spacing;
+    // Nails the votes pass are counted here and handed to the statistics
+    // before any real walk, so that a walk that throws finds them counted.
+    std::uint32_t passed = 0;
+    const auto flush = [&]()
+    {
+        if (passed == 0)
+            return;
+        Statistics().longAttempts += passed;
+        g_votesPassed.fetch_add(passed, std::memory_order_relaxed);
+        passed = 0;
+    };
     const auto visit = [&](std::int32_t i, std::int32_t j, std::size_t& previousCount, float& previousLength)
     {
         const NailSummary s = Summarise(ReadNailChecked(roles.f, i, j));
@@ -761,10 +1019,28 @@ void HealNailsOfField(const Roles& roles, RangeI ri, RangeI rj, RangeI rk, const
                           std::fabs(previousLength - s.length) > float(s.count) * spacing;
         std::size_t after = s.count;
         if (walk)
-            after = NailWalker(roles, options, i, j).Walk(rk);
+        {
+            if (votes != nullptr && votes->Quiet(rotation, i, j, s.count))
+                ++passed;
+            else
+            {
+                flush();
+                after = NailWalker(roles, options, i, j).Walk(rk);
+                if (votes != nullptr)
+                    votes->Refresh(rotation, i, j);
+                g_walked.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
         previousCount = after;
         previousLength = s.length;
     };
+    if (options.safe != 0 && votes != nullptr && votes->AllQuiet())
+    {
+        // Every nail walked, none changed (the votes found every nail).
+        passed = std::uint32_t(ri.end - ri.begin) * std::uint32_t(rj.end - rj.begin);
+        flush();
+        return;
+    }
     for (std::int32_t i = ri.begin; i < ri.end; ++i)
     {
         std::size_t count = 0;
@@ -772,15 +1048,15 @@ void HealNailsOfField(const Roles& roles, RangeI ri, RangeI rj, RangeI rk, const
         for (std::int32_t j = rj.begin; j < rj.end; ++j)
             visit(i, j, count, length);
     }
-    if (options.safe != 0)
-        return;
-    for (std::int32_t j = rj.begin; j < rj.end; ++j)
-    {
-        std::size_t count = 0;
-        float length = kFar;
-        for (std::int32_t i = ri.begin; i < ri.end; ++i)
-            visit(i, j, count, length);
-    }
+    if (options.safe == 0)
+        for (std::int32_t j = rj.begin; j < rj.end; ++j)
+        {
+            std::size_t count = 0;
+            float length = kFar;
+            for (std::int32_t i = ri.begin; i < ri.end; ++i)
+                visit(i, j, count, length);
+        }
+    flush();
 }
 
 CellRange ClampedToViews(const CellRange& cells, const qnvDexelFieldView& z, const qnvDexelFieldView& x)
@@ -836,12 +1112,35 @@ void HealNails(const CellRange& cells, const qnvDexelFieldView& viewZ, const qnv
                const qnvDexelFieldView& viewX, float magnitude)
 {
     const HealOptions options = ComputeOptions(viewZ, viewY, viewX, magnitude);
-    HealNailsOfField(Roles{viewZ, viewY, viewX}, cells[0], cells[1], cells[2], options);
-    HealNailsOfField(Roles{viewY, viewX, viewZ}, cells[2], cells[0], cells[1], options);
-    HealNailsOfField(Roles{viewX, viewZ, viewY}, cells[1], cells[2], cells[0], options);
+    std::optional<BoxVotes> box;
+    if (g_useVotes.load(std::memory_order_relaxed))
+        box.emplace(cells, viewZ, viewY, viewX, options);
+    BoxVotes* votes = box && box->Usable() ? &*box : nullptr;
+    HealNailsOfField(Roles{viewZ, viewY, viewX}, 0, cells[0], cells[1], cells[2], options, votes);
+    HealNailsOfField(Roles{viewY, viewX, viewZ}, 1, cells[2], cells[0], cells[1], options, votes);
+    HealNailsOfField(Roles{viewX, viewZ, viewY}, 2, cells[1], cells[2], cells[0], options, votes);
     DrawIfAsked(cells, viewZ, viewX, true);
 }
 } // namespace HealOn3Ortho
+
+namespace Testing
+{
+void SetBoxVotes(bool on)
+{
+    g_useVotes.store(on);
+}
+
+BoxVoteCounts GetBoxVoteCounts()
+{
+    return {g_votesPassed.load(), g_walked.load()};
+}
+
+void ResetBoxVoteCounts()
+{
+    g_votesPassed.store(0);
+    g_walked.store(0);
+}
+} // namespace Testing
 
 namespace Util
 {

@@ -63,6 +63,21 @@ void HealNails(const CellRange& cells, const qnvDexelFieldView& viewZ, const qnv
                const qnvDexelFieldView& viewX, float magnitude);
 } // namespace HealOn3Ortho
 
+// For the tests: the nail pass reads each box's votes once and walks plane by
+// plane only the nails they cannot pass (on by default); off, it walks every
+// nail it visits. Counts of the nails passed by the votes and walked.
+namespace Testing
+{
+struct BoxVoteCounts
+{
+    std::uint64_t passed = 0;
+    std::uint64_t walked = 0;
+};
+void SetBoxVotes(bool on);
+BoxVoteCounts GetBoxVoteCounts();
+void ResetBoxVoteCounts();
+} // namespace Testing
+
 namespace Util
 {
 // A point of a neighbouring nail in a section plane: u across the walked
