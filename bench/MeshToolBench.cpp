@@ -88,7 +88,39 @@ struct Figures
     double seconds = 0.0;
     double removed = 0.0;
     double subSteps = 0.0;
+    std::uint64_t hash = 0;
 };
+
+// FNV-1a over every nail's heights and normals of the three directions, bit
+// for bit: a change meant to keep the results keeps this.
+std::uint64_t NailHash(const qnvExtFieldWorkpiece& stock)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto add = [&h](const void* data, std::size_t size)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t k = 0; k < size; ++k)
+            h = (h ^ bytes[k]) * 1099511628211ull;
+    };
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock.GetSurface(d);
+        for (int j = 0; j < surface.GetScalingV().count; ++j)
+            for (int i = 0; i < surface.GetScalingU().count; ++i)
+            {
+                const qnvSurfaceElementList* nail = surface.GetNail(i, j);
+                if (nail == nullptr)
+                    continue;
+                for (std::size_t k = 0; k < nail->size(); ++k)
+                {
+                    add(&(*nail)[k].height, sizeof(float));
+                    if (std::getenv("HASH_NORMALS") != nullptr)
+                        add((*nail)[k].vertexData.normal, 3 * sizeof(float));
+                }
+            }
+    }
+    return h;
+}
 // Defined before the report below, so that it outlives the report's run at exit.
 std::map<std::string, Figures> g_table;
 std::map<std::string, Figures>& Table()
@@ -143,6 +175,7 @@ void FiveAxisRoad(benchmark::State& state)
         f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
         f.removed = before - stock->GetVolume();
+        f.hash = NailHash(*stock);
         state.ResumeTiming();
     }
     for (const std::int32_t n : SubSteps())
@@ -280,9 +313,10 @@ struct Report
             return;
         std::printf("\nmesh-tool five-axis road, %zu moves, %zu tool triangles\n", g_moves, g_triangles);
         for (const auto& e : t)
-            std::printf("  %-14s %9.3f s  %8.1f moves/s  %9.1f sub-steps/s  removed %10.1f mm3\n", e.first.c_str(),
-                        e.second.seconds, static_cast<double>(g_moves) / e.second.seconds,
-                        e.second.subSteps / e.second.seconds, e.second.removed);
+            std::printf("  %-14s %9.3f s  %8.1f moves/s  %9.1f sub-steps/s  removed %10.1f mm3  nails %016llx\n",
+                        e.first.c_str(), e.second.seconds, static_cast<double>(g_moves) / e.second.seconds,
+                        e.second.subSteps / e.second.seconds, e.second.removed,
+                        static_cast<unsigned long long>(e.second.hash));
         const auto find = [&](const char* k) { return t.count(k) != 0 ? t[k].seconds : 0.0; };
         const double road1 = find("buffered 1"), road8 = find("buffered 8"), z1 = find("z-buffer 1");
         if (road1 > 0.0 && z1 > 0.0)

@@ -13,6 +13,7 @@
 #include <cadcam/qnWildMagicAdapters.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -53,15 +54,6 @@ ToolFace GetFaceTriangle(const qnvOpenMesh& mesh, int face)
         f.p[k] = Point(t.corners[k][0], t.corners[k][1], t.corners[k][2]);
     f.normal = Point(t.faceNormal[0], t.faceNormal[1], t.faceNormal[2]);
     return f;
-}
-
-PlacedFace PlaceFace(const ToolFace& face, const Frame& frame)
-{
-    PlacedFace r;
-    for (int k = 0; k < 3; ++k)
-        r.p[k] = Place(frame, face.p[k]);
-    r.normal = Q::Rotate(frame.orientation, face.normal);
-    return r;
 }
 
 bool SamePoint(const Point& a, const Point& b)
@@ -306,19 +298,89 @@ void ResetRecords(std::vector<FaceRecord>& records, std::size_t faces)
     }
 }
 
-std::vector<ToolFace> GetFaceTriangles(const qnvOpenMesh& mesh)
+// The tool's faces with the vertex each corner is, so that a frame places
+// every vertex and face normal once for all faces that share them.
+struct ToolFaces
 {
-    std::vector<ToolFace> faces(mesh.n_faces());
-    for (std::size_t i = 0; i < faces.size(); ++i)
-        faces[i] = GetFaceTriangle(mesh, static_cast<int>(i));
-    return faces;
+    std::vector<ToolFace> faces;
+    std::vector<std::array<std::int32_t, 3>> corners;
+    std::vector<Point> points;
+    // The vertices and faces the mask selects, the only ones placed.
+    std::vector<std::int32_t> usedVertices;
+    std::vector<std::int32_t> maskedFaces;
+};
+
+// A tool placed at one frame: vertices and face normals by Place and Rotate,
+// the same calls as placing each face alone, so the same bits.
+struct PlacedTool
+{
+    std::vector<Point> vertex;
+    std::vector<Point> normal;
+};
+
+ToolFaces GetToolFaces(const qnvOpenMesh& mesh, const std::vector<bool>& faceMask)
+{
+    ToolFaces t;
+    const std::size_t faces = mesh.n_faces();
+    t.faces.resize(faces);
+    t.corners.resize(faces);
+    t.points.resize(mesh.n_vertices());
+    for (const auto v : mesh.vertices())
+    {
+        const auto& p = mesh.point(v);
+        t.points[static_cast<std::size_t>(v.idx())] = Point(p[0], p[1], p[2]);
+    }
+    std::vector<bool> used(t.points.size(), false);
+    for (std::size_t i = 0; i < faces; ++i)
+    {
+        t.faces[i] = GetFaceTriangle(mesh, static_cast<int>(i));
+        // The corner order of GetTriangleWithNormals: the face's half-edge cycle, each giving its end vertex.
+        int corner = 0;
+        for (const auto h : mesh.fh_range(qnvOpenMesh::FaceHandle(static_cast<int>(i))))
+        {
+            if (corner == 3)
+                break;
+            t.corners[i][static_cast<std::size_t>(corner++)] = mesh.to_vertex_handle(h).idx();
+        }
+        if (i >= faceMask.size() || !faceMask[i])
+            continue;
+        t.maskedFaces.push_back(static_cast<std::int32_t>(i));
+        for (const std::int32_t v : t.corners[i])
+            if (!used[static_cast<std::size_t>(v)])
+            {
+                used[static_cast<std::size_t>(v)] = true;
+                t.usedVertices.push_back(v);
+            }
+    }
+    return t;
 }
 
-void BuildRecords(std::vector<FaceRecord>& records, const std::vector<ToolFace>& tool, const std::vector<bool>& faceMask,
-                  const Frame& a, const Frame& b, std::vector<bool>& prismBefore, qnvWorkpiece& stock,
-                  const RotationalStock& turned, std::int32_t divisionCount, float tolerance)
+void PlaceTool(const ToolFaces& tool, const Frame& frame, PlacedTool& placed)
 {
-    const std::size_t faces = tool.size();
+    placed.vertex.resize(tool.points.size());
+    placed.normal.resize(tool.faces.size());
+    for (const std::int32_t v : tool.usedVertices)
+        placed.vertex[static_cast<std::size_t>(v)] = Place(frame, tool.points[static_cast<std::size_t>(v)]);
+    for (const std::int32_t f : tool.maskedFaces)
+        placed.normal[static_cast<std::size_t>(f)] =
+            Q::Rotate(frame.orientation, tool.faces[static_cast<std::size_t>(f)].normal);
+}
+
+PlacedFace GetPlacedFace(const ToolFaces& tool, const PlacedTool& placed, std::size_t face)
+{
+    PlacedFace r;
+    for (std::size_t k = 0; k < 3; ++k)
+        r.p[k] = placed.vertex[static_cast<std::size_t>(tool.corners[face][k])];
+    r.normal = placed.normal[face];
+    return r;
+}
+
+void BuildRecords(std::vector<FaceRecord>& records, const ToolFaces& tool, const std::vector<bool>& faceMask,
+                  const Frame& a, const Frame& b, const PlacedTool& placedA, const PlacedTool& placedB,
+                  std::vector<bool>& prismBefore, qnvWorkpiece& stock, const RotationalStock& turned,
+                  std::int32_t divisionCount, float tolerance)
+{
+    const std::size_t faces = tool.faces.size();
     ResetRecords(records, faces);
     const float grow = tolerance + 1e-5f;
     thread_local std::vector<Point> six(6);
@@ -332,8 +394,8 @@ void BuildRecords(std::vector<FaceRecord>& records, const std::vector<ToolFace>&
             prismBefore[i] = false;
             continue;
         }
-        const ToolFace& face = tool[i];
-        const PlacedFace fa = PlaceFace(face, a), fb = PlaceFace(face, b);
+        const ToolFace& face = tool.faces[i];
+        const PlacedFace fa = GetPlacedFace(tool, placedA, i), fb = GetPlacedFace(tool, placedB, i);
         bool forward = false;
         for (int j = 0; j < 3 && !forward; ++j)
         {
@@ -351,12 +413,11 @@ void BuildRecords(std::vector<FaceRecord>& records, const std::vector<ToolFace>&
             }
             box.Inflate(math::TVector3<float>(grow, grow, grow));
             bool material = false;
+            // No lock: the batch has brought the groups of the step's reach box up to date, so the
+            // queries only read them.
             if (!box.IsEmpty())
-            {
-#pragma omp critical(qnvMeshToolSweptVolumeBoxQuery)
                 for (std::int32_t k = 0; k < divisionCount && !material; ++k)
                     material = !stock.IsBoxEmpty(box, FieldInterleaving(divisionCount, k));
-            }
             if (material && MayTriangleSweepTouchRotationalStock(turned, a, b, face.p, grow))
             {
                 for (int j = 0; j < 3; ++j)
@@ -379,7 +440,38 @@ void BuildFaceRecords(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh,
                       const Frame& a, const Frame& b, std::vector<bool>& prismBefore, qnvWorkpiece& stock,
                       const RotationalStock& turned, std::int32_t divisionCount, float tolerance)
 {
-    BuildRecords(records, GetFaceTriangles(mesh), faceMask, a, b, prismBefore, stock, turned, divisionCount, tolerance);
+    const ToolFaces tool = GetToolFaces(mesh, faceMask);
+    PlacedTool placedA, placedB;
+    PlaceTool(tool, a, placedA);
+    PlaceTool(tool, b, placedB);
+    BuildRecords(records, tool, faceMask, a, b, placedA, placedB, prismBefore, stock, turned, divisionCount,
+                 tolerance);
+}
+
+cadcam::qn3dBoundingBox<float> GetStepReachBox(const qnvOpenMesh& mesh, const std::vector<bool>& faceMask,
+                                               const std::vector<Frame>& frames, float tolerance)
+{
+    const ToolFaces tool = GetToolFaces(mesh, faceMask);
+    // The face tests' own box type and growing, so that every face box lies inside.
+    qnvAlignedBox3 box = qnvAlignedBox3::Empty();
+    PlacedTool placed;
+    for (const Frame& frame : frames)
+    {
+        PlaceTool(tool, frame, placed);
+        for (const std::int32_t v : tool.usedVertices)
+        {
+            const Point& p = placed.vertex[static_cast<std::size_t>(v)];
+            box.AddPoint(math::TVector3<float>(p.x, p.y, p.z));
+        }
+    }
+    cadcam::qn3dBoundingBox<float> result;
+    if (box.IsEmpty())
+        return result;
+    const float grow = tolerance + 1e-5f;
+    box.Inflate(math::TVector3<float>(grow, grow, grow));
+    result.AddPoint(Point(box.min.x, box.min.y, box.min.z));
+    result.AddPoint(Point(box.max.x, box.max.y, box.max.z));
+    return result;
 }
 
 std::vector<Region> FindPrismRegions(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh)
@@ -406,7 +498,7 @@ void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceM
         return;
     Emitter emit{triangles, qnvEngineDebug::GetInstance()->m_DebugMeshTools.value >= 2};
     const std::size_t faces = mesh.n_faces();
-    const std::vector<ToolFace> tool = GetFaceTriangles(mesh);
+    const ToolFaces tool = GetToolFaces(mesh, faceMask);
     const std::size_t subSteps = frames.size() - 1;
     // The face records of a window of sub-steps are built as tasks, which the
     // team's other threads take up while they wait for the batch's step loop
@@ -415,6 +507,8 @@ void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceM
     // the triangles are those of one sub-step after the other.
     constexpr std::size_t kWindow = 32;
     std::vector<std::vector<FaceRecord>> window(std::min(kWindow, subSteps) + 1);
+    // The tool at the window's frames k0 ... k0 + built.
+    std::vector<PlacedTool> placed(window.size() + 1);
     std::vector<FaceRecord> none;
     ResetRecords(none, faces);
     std::vector<bool> previousPrism(faces, false);
@@ -424,14 +518,30 @@ void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceM
         // Sub-steps k0 ... k1 - 1 and the one after, whose prism flags the end caps read.
         const std::size_t built = std::min(subSteps, k1 + 1) - k0;
         std::exception_ptr failure;
+#pragma omp taskloop grainsize(4) default(shared)
+        for (std::size_t w = 0; w <= built; ++w)
+        {
+            try
+            {
+                PlaceTool(tool, frames[k0 + w], placed[w]);
+            }
+            catch (...)
+            {
+#pragma omp critical(qnvMeshToolSweptVolumeFailure)
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
 #pragma omp taskloop grainsize(1) default(shared)
         for (std::size_t w = 0; w < built; ++w)
         {
             try
             {
                 std::vector<bool> unused(faces, false);
-                BuildRecords(window[w], tool, faceMask, frames[k0 + w], frames[k0 + w + 1], unused, stock, turned,
-                             divisionCount, tolerance);
+                BuildRecords(window[w], tool, faceMask, frames[k0 + w], frames[k0 + w + 1], placed[w], placed[w + 1],
+                             unused, stock, turned, divisionCount, tolerance);
             }
             catch (...)
             {
@@ -457,21 +567,21 @@ void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceM
             {
                 for (const std::int32_t f : region.faces)
                 {
-                    const FaceRecord& r = current[static_cast<std::size_t>(f)];
-                    const ToolFace& face = tool[static_cast<std::size_t>(f)];
+                    const std::size_t i = static_cast<std::size_t>(f);
+                    const FaceRecord& r = current[i];
                     if (r.prism != r.prismBefore)
-                        emit.Cap(PlaceFace(face, frames[k]), true);
-                    if (last || next[static_cast<std::size_t>(f)].prism != r.prism)
-                        emit.Cap(PlaceFace(face, frames[k + 1]), false);
+                        emit.Cap(GetPlacedFace(tool, placed[k - k0], i), true);
+                    if (last || next[i].prism != r.prism)
+                        emit.Cap(GetPlacedFace(tool, placed[k + 1 - k0], i), false);
                 }
+                const PlacedTool& p0 = placed[k - k0];
+                const PlacedTool& p1 = placed[k + 1 - k0];
                 for (const std::int32_t h : region.border)
                 {
                     const auto handle = qnvOpenMesh::HalfedgeHandle(h);
-                    const auto& pa = mesh.point(mesh.from_vertex_handle(handle));
-                    const auto& pb = mesh.point(mesh.to_vertex_handle(handle));
-                    const Point A(pa[0], pa[1], pa[2]), B(pb[0], pb[1], pb[2]);
-                    emit.Quad(Place(frames[k], A), Place(frames[k], B), Place(frames[k + 1], A),
-                              Place(frames[k + 1], B));
+                    const std::size_t A = static_cast<std::size_t>(mesh.from_vertex_handle(handle).idx());
+                    const std::size_t B = static_cast<std::size_t>(mesh.to_vertex_handle(handle).idx());
+                    emit.Quad(p0.vertex[A], p0.vertex[B], p1.vertex[A], p1.vertex[B]);
                 }
             }
             for (const FaceRecord& r : current)

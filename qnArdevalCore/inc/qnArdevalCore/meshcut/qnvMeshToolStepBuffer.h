@@ -120,6 +120,8 @@ private:
     bool m_stepAdded = false;
     std::vector<bool> m_faceMask;
     Box m_changeBox;
+    // The batch's face boxes lie in it: its nail groups are brought up to date before the step loop.
+    Box m_reachBox;
     std::unique_ptr<qnvExtFieldSegment> m_segments;
     bool m_renderUpdate = false;
     float m_tolerance = 0.01f;
