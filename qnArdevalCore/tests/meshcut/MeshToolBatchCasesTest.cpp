@@ -12,8 +12,11 @@
 #include <qnArdevalCore/meshcut/qnvMeshToolElementMesh.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolStepBuffer.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolSweptVolume.h>
+#include <qnArdevalCore/meshcut/qnvMeshVolumeSubtractor.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvListSurfaceSegment.h>
+#include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <SolidIntersection/Intersectors/qnvMillingMap.h>
 
@@ -22,6 +25,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -242,5 +246,97 @@ TEST(MeshToolBatchCases, BrokenIntervalsOfABatchAreLoggedAndTheBatchGoesOn)
         EXPECT_NEAR(cut[1].first, 6.9f, 1e-4f);
         EXPECT_EQ(ZNailAt(before, *stock, 9, 9), ZNailAt(after, *stock, 9, 9)) << "between the boxes";
     }
+}
+
+// The scan's axis order of nail direction d: its two grid axes, then the nail.
+Point Permuted(const Point& p, int d)
+{
+    return d == 0 ? Point(p.y, p.z, p.x) : d == 1 ? Point(p.z, p.x, p.y) : p;
+}
+
+TEST(MeshToolBatchCases, StepTrianglesScanAsEveryScannerScansThem)
+{
+    // 10 mm at 0.25 on every axis; small triangles anywhere, some with a corner on a
+    // row or a float step either side of it, where a triangle left out too eagerly
+    // would lose its node.
+    const ArdevalUtil::qnFieldCoordinateScaling axis(41, 0.25f, 10.0f, 0.0f);
+    const Box region(Point(0.1f, 0.1f, 0.1f), Point(9.9f, 9.9f, 9.9f));
+    std::mt19937 random(113);
+    std::uniform_real_distribution<float> at(0.5f, 9.5f), size(-0.4f, 0.4f);
+    std::uniform_int_distribution<int> row(2, 38), nudge(-1, 1);
+    std::vector<qnvMeshToolTriangle> triangles;
+    for (int k = 0; k < 3000; ++k)
+    {
+        const Point a(at(random), at(random), at(random));
+        const float scale = k % 5 == 0 ? 0.02f : 1.0f;
+        Point b = a + Point(size(random), size(random), size(random)) * scale;
+        Point c = a + Point(size(random), size(random), size(random)) * scale;
+        Point first = a;
+        if (k % 3 == 0)
+        {
+            // An edge along a row of the Z nails (k even) or the Y nails (k odd), or one float
+            // beside it: the nodes on it belong to the triangle on its upper side.
+            float value = 0.25f * static_cast<float>(row(random));
+            for (int n = nudge(random); n != 0; n = 0)
+                value = std::nextafter(value, n > 0 ? 10.0f : 0.0f);
+            (k % 2 == 0 ? first.y : first.x) = value;
+            (k % 2 == 0 ? b.y : b.x) = value;
+            b = k % 2 == 0 ? Point(a.x + 0.6f, b.y, b.z) : Point(b.x, b.y, a.z + 0.6f);
+        }
+        triangles.emplace_back(first, b, c);
+    }
+    MeshVolumeSubtraction::MoveInfo move;
+    move.moveIndex = 7;
+    for (const int divisions : {1, 3, 8})
+        for (int number = 0; number < divisions; ++number)
+        {
+            SCOPED_TRACE("division " + std::to_string(number) + " of " + std::to_string(divisions));
+            const FieldInterleaving interleaving(divisions, number);
+            qnvExtFieldSegment ours(axis, axis, axis, region), each(axis, axis, axis, region);
+            MeshVolumeSubtraction::RasterizeTrianglesToExtFieldSegment(ours, interleaving, triangles, move);
+            const qnvVertexData element = MeshVolumeSubtraction::MakeElementTemplate(move);
+            for (int d = 0; d < 3; ++d)
+            {
+                MeshVolumeSubtraction::TriangleScanner scanner(each.GetSegment(d), interleaving, element);
+                for (const qnvMeshToolTriangle& t : triangles)
+                {
+                    const Point n = Permuted(t.normal, d);
+                    scanner.RasterizeTriangle(Permuted(t.m_p[0], d), Permuted(t.m_p[1], d), Permuted(t.m_p[2], d), n,
+                                              n, n);
+                }
+            }
+            std::size_t elements = 0, differing = 0;
+            for (int d = 0; d < 3; ++d)
+            {
+                const qnvListSurfaceSegment& a = ours.GetSegment(d);
+                const qnvListSurfaceSegment& b = each.GetSegment(d);
+                for (std::int32_t j = a.GetJOffset(); j < a.GetJOffset() + a.GetCountV(); ++j)
+                    for (std::int32_t i = a.GetIOffset(); i < a.GetIOffset() + a.GetCountU(); ++i)
+                    {
+                        const qnvSurfaceElementList* x = a.GetNail(i, j);
+                        const qnvSurfaceElementList* y = b.GetNail(i, j);
+                        const std::size_t nx = a.IsEmptyNail(x) ? 0 : x->size();
+                        const std::size_t ny = b.IsEmptyNail(y) ? 0 : y->size();
+                        elements += ny;
+                        if (nx != ny)
+                        {
+                            ++differing;
+                            continue;
+                        }
+                        for (std::size_t e = 0; e < nx; ++e)
+                        {
+                            const qnvSurfaceElement& u = (*x)[e];
+                            const qnvSurfaceElement& v = (*y)[e];
+                            if (u.height != v.height || u.vertexData.stamp != v.vertexData.stamp ||
+                                u.vertexData.normal[0] != v.vertexData.normal[0] ||
+                                u.vertexData.normal[1] != v.vertexData.normal[1] ||
+                                u.vertexData.normal[2] != v.vertexData.normal[2])
+                                ++differing;
+                        }
+                    }
+            }
+            EXPECT_GT(elements, 0u);
+            EXPECT_EQ(differing, 0u);
+        }
 }
 } // namespace mesh_tool_batch_cases_test
