@@ -451,26 +451,29 @@ void BuildFaceRecords(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh,
 cadcam::qn3dBoundingBox<float> GetStepReachBox(const qnvOpenMesh& mesh, const std::vector<bool>& faceMask,
                                                const std::vector<Frame>& frames, float tolerance)
 {
+    // The masked faces' corners lie in their box in tool coordinates, so at every frame in the
+    // box of its eight placed corners; the margin covers the rounding of placing either (a
+    // few units in the last place of the coordinates' size), so the face tests' boxes of the
+    // placed corners, grown by the tolerance, lie inside.
     const ToolFaces tool = GetToolFaces(mesh, faceMask);
-    // The face tests' own box type and growing, so that every face box lies inside.
-    qnvAlignedBox3 box = qnvAlignedBox3::Empty();
-    PlacedTool placed;
-    for (const Frame& frame : frames)
-    {
-        PlaceTool(tool, frame, placed);
-        for (const std::int32_t v : tool.usedVertices)
-        {
-            const Point& p = placed.vertex[static_cast<std::size_t>(v)];
-            box.AddPoint(math::TVector3<float>(p.x, p.y, p.z));
-        }
-    }
     cadcam::qn3dBoundingBox<float> result;
-    if (box.IsEmpty())
+    if (tool.usedVertices.empty() || frames.empty())
         return result;
-    const float grow = tolerance + 1e-5f;
-    box.Inflate(math::TVector3<float>(grow, grow, grow));
-    result.AddPoint(Point(box.min.x, box.min.y, box.min.z));
-    result.AddPoint(Point(box.max.x, box.max.y, box.max.z));
+    cadcam::qn3dBoundingBox<float> local;
+    for (const std::int32_t v : tool.usedVertices)
+        local.AddPoint(tool.points[static_cast<std::size_t>(v)]);
+    float size = 0.0f;
+    for (const Frame& frame : frames)
+        for (int k = 0; k < 8; ++k)
+        {
+            const Point corner(k & 1 ? local.max.x : local.min.x, k & 2 ? local.max.y : local.min.y,
+                               k & 4 ? local.max.z : local.min.z);
+            const Point placed = Place(frame, corner);
+            result.AddPoint(placed);
+            size = std::max(size, std::sqrt(corner.Dot(corner)) + std::sqrt(frame.position.Dot(frame.position)));
+        }
+    const float grow = tolerance + 1e-5f + 1e-4f * size + 1e-4f;
+    result.Inflate(grow, grow, grow);
     return result;
 }
 

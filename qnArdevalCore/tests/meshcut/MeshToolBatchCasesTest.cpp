@@ -340,3 +340,55 @@ TEST(MeshToolBatchCases, StepTrianglesScanAsEveryScannerScansThem)
         }
 }
 } // namespace mesh_tool_batch_cases_test
+
+namespace mesh_tool_batch_cases_test
+{
+TEST(MeshToolBatchCases, TheReachBoxHoldsEveryFaceBoxOfItsStep)
+{
+    // The box the batch brings the nail groups up to date in before its unlocked face tests:
+    // every masked face's corners at every frame, grown as the tests grow them, lie inside.
+    const ToolMesh tool = MakeToolMesh(BallEnd(5.0f, 40.0f, 24, 8));
+    const qnvOpenMesh& mesh = tool->mesh;
+    std::mt19937 random(38);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), angle(-180.0f, 180.0f);
+    std::vector<bool> mask(mesh.n_faces(), false);
+    for (std::size_t f = 0; f < mask.size(); f += 3)
+        mask[f] = true;
+    for (const float reach : {10.0f, 1000.0f, 50000.0f})
+        for (int run = 0; run < 20; ++run)
+        {
+            SCOPED_TRACE(std::to_string(reach) + " mm, run " + std::to_string(run));
+            const auto pose = [&]
+            {
+                return Frame(Point(unit(random), unit(random), unit(random)) * reach,
+                             About(angle(random), unit(random), unit(random), unit(random) + 2.0f));
+            };
+            std::vector<Frame> frames;
+            MeshToolSweep::InterpolateStepFrames(pose(), pose(), 17, frames);
+            const float tolerance = 0.01f;
+            const Box box = MeshToolSweep::GetStepReachBox(mesh, mask, frames, tolerance);
+            ASSERT_TRUE(box.IsInitialized());
+            const float grow = tolerance + 1e-5f;
+            std::size_t outside = 0;
+            for (const Frame& frame : frames)
+                for (const auto face : mesh.faces())
+                {
+                    if (!mask[static_cast<std::size_t>(face.idx())])
+                        continue;
+                    for (const auto v : mesh.fv_range(face))
+                    {
+                        const auto& q = mesh.point(v);
+                        const Point p = Quat::Rotate(frame.orientation, Point(q[0], q[1], q[2])) + frame.position;
+                        outside += p.x - grow < box.min.x || p.y - grow < box.min.y || p.z - grow < box.min.z ||
+                                           p.x + grow > box.max.x || p.y + grow > box.max.y || p.z + grow > box.max.z
+                                       ? 1
+                                       : 0;
+                    }
+                }
+            EXPECT_EQ(outside, 0u);
+        }
+    EXPECT_FALSE(MeshToolSweep::GetStepReachBox(mesh, std::vector<bool>(mask.size(), false),
+                                                std::vector<Frame>(2), 0.01f)
+                     .IsInitialized());
+}
+} // namespace mesh_tool_batch_cases_test

@@ -66,9 +66,10 @@ void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceM
 void BuildFaceRecords(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh, const std::vector<bool>& faceMask,
                       const Frame& a, const Frame& b, std::vector<bool>& prismBefore, qnvWorkpiece& stock,
                       const RotationalStock& turned, std::int32_t divisionCount, float tolerance);
-// The aligned box of the masked faces' corners at every frame, grown by
-// tolerance + 1e-5: it holds every face box the step's face tests ask about.
-// Empty without frames or masked faces.
+// A box holding every face box the step's face tests ask about (the masked
+// faces' corners at two consecutive frames, grown by tolerance + 1e-5): the
+// tool box of those corners placed at every frame, grown by the same and a
+// margin for rounding. Empty without frames or masked faces.
 cadcam::qn3dBoundingBox<float> GetStepReachBox(const qnvOpenMesh& mesh, const std::vector<bool>& faceMask,
                                                const std::vector<Frame>& frames, float tolerance);
 std::vector<Region> FindPrismRegions(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh);
