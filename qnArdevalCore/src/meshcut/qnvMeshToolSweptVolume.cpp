@@ -505,66 +505,82 @@ void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceM
     const std::size_t subSteps = frames.size() - 1;
     // The face records of a window of sub-steps are built as tasks, which the
     // team's other threads take up while they wait for the batch's step loop
-    // (a batch often holds fewer steps than threads); a record's prism flag
+    // (a batch often holds fewer steps than threads). The next window's tasks
+    // run while this thread emits the current one. A record's prism flag
     // before is the previous sub-step's prism flag, set in order below, so
     // the triangles are those of one sub-step after the other.
     constexpr std::size_t kWindow = 32;
-    std::vector<std::vector<FaceRecord>> window(std::min(kWindow, subSteps) + 1);
-    // The tool at the window's frames k0 ... k0 + built.
-    std::vector<PlacedTool> placed(window.size() + 1);
-    std::vector<FaceRecord> none;
-    ResetRecords(none, faces);
-    std::vector<bool> previousPrism(faces, false);
-    for (std::size_t k0 = 0; k0 < subSteps; k0 += kWindow)
+    struct Window
     {
-        const std::size_t k1 = std::min(subSteps, k0 + kWindow);
         // Sub-steps k0 ... k1 - 1 and the one after, whose prism flags the end caps read.
-        const std::size_t built = std::min(subSteps, k1 + 1) - k0;
+        std::size_t k0 = 0, k1 = 0, built = 0;
+        std::vector<std::vector<FaceRecord>> records;
+        // The tool at frames k0 ... k0 + built.
+        std::vector<PlacedTool> placed;
         std::exception_ptr failure;
+    };
+    Window windows[2];
+    for (Window& w : windows)
+    {
+        w.records.resize(std::min(kWindow, subSteps) + 1);
+        w.placed.resize(w.records.size() + 1);
+    }
+    const auto keep = [](Window& w)
+    {
+#pragma omp critical(qnvMeshToolSweptVolumeFailure)
+        if (!w.failure)
+            w.failure = std::current_exception();
+    };
+    // Places the window's frames, then hands its records to the team without waiting for them.
+    const auto start = [&](Window& w, std::size_t k0)
+    {
+        w.k0 = k0;
+        w.k1 = std::min(subSteps, k0 + kWindow);
+        w.built = std::min(subSteps, w.k1 + 1) - k0;
+        w.failure = nullptr;
 #pragma omp taskloop grainsize(4) default(shared)
-        for (std::size_t w = 0; w <= built; ++w)
+        for (std::size_t i = 0; i <= w.built; ++i)
         {
             try
             {
-                PlaceTool(tool, frames[k0 + w], placed[w]);
+                PlaceTool(tool, frames[w.k0 + i], w.placed[i]);
             }
             catch (...)
             {
-#pragma omp critical(qnvMeshToolSweptVolumeFailure)
-                if (!failure)
-                    failure = std::current_exception();
+                keep(w);
             }
         }
-        if (failure)
-            std::rethrow_exception(failure);
-#pragma omp taskloop grainsize(1) default(shared)
-        for (std::size_t w = 0; w < built; ++w)
+        if (w.failure)
+            return;
+#pragma omp taskloop grainsize(1) default(shared) nogroup
+        for (std::size_t i = 0; i < w.built; ++i)
         {
             try
             {
                 std::vector<bool> unused(faces, false);
-                BuildRecords(window[w], tool, faceMask, frames[k0 + w], frames[k0 + w + 1], placed[w], placed[w + 1],
-                             unused, stock, turned, divisionCount, tolerance);
+                BuildRecords(w.records[i], tool, faceMask, frames[w.k0 + i], frames[w.k0 + i + 1], w.placed[i],
+                             w.placed[i + 1], unused, stock, turned, divisionCount, tolerance);
             }
             catch (...)
             {
-#pragma omp critical(qnvMeshToolSweptVolumeFailure)
-                if (!failure)
-                    failure = std::current_exception();
+                keep(w);
             }
         }
-        if (failure)
-            std::rethrow_exception(failure);
-        for (std::size_t k = k0; k < k1; ++k)
+    };
+    const auto emitWindow = [&](Window& w, std::vector<bool>& previousPrism, const std::vector<FaceRecord>& none)
+    {
+        for (std::size_t k = w.k0; k < w.k1; ++k)
         {
-            std::vector<FaceRecord>& current = window[k - k0];
+            std::vector<FaceRecord>& current = w.records[k - w.k0];
             for (std::size_t i = 0; i < faces; ++i)
             {
                 current[i].prismBefore = previousPrism[i];
                 previousPrism[i] = current[i].prism;
             }
             const bool last = k + 1 == subSteps;
-            const std::vector<FaceRecord>& next = last ? none : window[k + 1 - k0];
+            const std::vector<FaceRecord>& next = last ? none : w.records[k + 1 - w.k0];
+            const PlacedTool& p0 = w.placed[k - w.k0];
+            const PlacedTool& p1 = w.placed[k + 1 - w.k0];
             const std::vector<Region> regions = FindPrismRegions(current, mesh);
             for (const Region& region : regions)
             {
@@ -573,12 +589,10 @@ void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceM
                     const std::size_t i = static_cast<std::size_t>(f);
                     const FaceRecord& r = current[i];
                     if (r.prism != r.prismBefore)
-                        emit.Cap(GetPlacedFace(tool, placed[k - k0], i), true);
+                        emit.Cap(GetPlacedFace(tool, p0, i), true);
                     if (last || next[i].prism != r.prism)
-                        emit.Cap(GetPlacedFace(tool, placed[k + 1 - k0], i), false);
+                        emit.Cap(GetPlacedFace(tool, p1, i), false);
                 }
-                const PlacedTool& p0 = placed[k - k0];
-                const PlacedTool& p1 = placed[k + 1 - k0];
                 for (const std::int32_t h : region.border)
                 {
                     const auto handle = qnvOpenMesh::HalfedgeHandle(h);
@@ -591,6 +605,33 @@ void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceM
                 if (!r.skipped && !r.prism)
                     emit.Hull(r.hull);
         }
+    };
+    std::vector<FaceRecord> none;
+    ResetRecords(none, faces);
+    std::vector<bool> previousPrism(faces, false);
+    start(windows[0], 0);
+#pragma omp taskwait
+    for (std::size_t n = 0, k0 = 0; k0 < subSteps; ++n, k0 += kWindow)
+    {
+        Window& current = windows[n % 2];
+        if (current.failure)
+            std::rethrow_exception(current.failure);
+        if (k0 + kWindow < subSteps)
+            start(windows[(n + 1) % 2], k0 + kWindow);
+        // The tasks of the window ahead read and write their own buffers: they are waited for
+        // before anything leaves.
+        std::exception_ptr failure;
+        try
+        {
+            emitWindow(current, previousPrism, none);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+#pragma omp taskwait
+        if (failure)
+            std::rethrow_exception(failure);
     }
 }
 
