@@ -7,7 +7,10 @@
 // buffered under the budget and unbuffered, the final Flush timed with them.
 // Yardstick in the same binary: a plain z-buffer of the placed tool mesh at
 // every sub-step pose of the same moves into the Z nails alone (rows divided
-// among the threads). MESH_TOOL_MOVES sets the move count.
+// among the threads). Beside them, on one thread, the floor of the swept
+// triangles: ours against a stripped builder of the same triangles and the
+// hull calls alone (SweptTriangleFloor). Every road prints a hash of its
+// nails' heights and stamps. MESH_TOOL_MOVES sets the move count.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
