@@ -270,6 +270,7 @@ void AddConvexHullTriangles(const std::vector<Point>& points, std::vector<Triang
     centre = centre * (1.0f / static_cast<float>(points.size()));
     const Triangle first(corners[0], corners[1], corners[2]);
     const bool inward = first.normal.Dot(corners[0] - centre) < 0.0f;
+    hull.reserve(hull.size() + corners.size() / 3);
     for (std::size_t k = 0; k + 2 < corners.size(); k += 3)
         if (inward)
             hull.emplace_back(corners[k], corners[k + 2], corners[k + 1]);
