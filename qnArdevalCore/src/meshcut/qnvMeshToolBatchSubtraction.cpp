@@ -78,6 +78,7 @@ Box SnapBoxToNailGrid(const Box& box, qnvExtFieldWorkpiece& stock, const FieldIn
         return Box();
     return result;
 }
+
 // Brings the nail groups field d of the division holds under the box up to
 // date. A face test reads the groups its box covers (in the field's own
 // axes), and a face box inside this box covers no other groups, so the tests
