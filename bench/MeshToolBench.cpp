@@ -7,7 +7,10 @@
 // buffered under the budget and unbuffered, the final Flush timed with them.
 // Yardstick in the same binary: a plain z-buffer of the placed tool mesh at
 // every sub-step pose of the same moves into the Z nails alone (rows divided
-// among the threads). MESH_TOOL_MOVES sets the move count.
+// among the threads). Beside them, on one thread, the floor of the swept
+// triangles: ours against a stripped builder of the same triangles and the
+// hull calls alone (SweptTriangleFloor). Every road prints a hash of its
+// nails' heights and stamps. MESH_TOOL_MOVES sets the move count.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
@@ -17,11 +20,14 @@
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolElementMesh.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolStepBuffer.h>
+#include <qnArdevalCore/meshcut/qnvMeshToolSweptVolume.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
 #include <SolidIntersection/Intersectors/qnvMillingMap.h>
 
 #include <qnArdevalUtil/qnvCutInterpolator.h>
+
+#include <cadcam/qnWildMagicAdapters.h>
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +94,50 @@ struct Figures
     double seconds = 0.0;
     double removed = 0.0;
     double subSteps = 0.0;
+    std::uint64_t hash = 0;
 };
+
+// FNV-1a over every nail's heights and stamps of the three directions, bit
+// for bit: a change meant to keep the results keeps this. The normals
+// (HASH_NORMALS set) differ from run to run in the last bit of a few
+// elements; HASH_DUMP names a file that gets every element.
+std::uint64_t NailHash(const qnvExtFieldWorkpiece& stock)
+{
+    const bool normals = std::getenv("HASH_NORMALS") != nullptr;
+    std::uint64_t h = 1469598103934665603ull;
+    const auto add = [&h](const void* data, std::size_t size)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t k = 0; k < size; ++k)
+            h = (h ^ bytes[k]) * 1099511628211ull;
+    };
+    FILE* dump = std::getenv("HASH_DUMP") != nullptr ? std::fopen(std::getenv("HASH_DUMP"), "w") : nullptr;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock.GetSurface(d);
+        for (int j = 0; j < surface.GetScalingV().count; ++j)
+            for (int i = 0; i < surface.GetScalingU().count; ++i)
+            {
+                const qnvSurfaceElementList* nail = surface.GetNail(i, j);
+                if (nail == nullptr)
+                    continue;
+                for (std::size_t k = 0; k < nail->size(); ++k)
+                {
+                    if (dump != nullptr)
+                        std::fprintf(dump, "%d %d %d %zu %a %a %a %a %d\n", d, i, j, k, (*nail)[k].height,
+                                     (*nail)[k].vertexData.normal[0], (*nail)[k].vertexData.normal[1],
+                                     (*nail)[k].vertexData.normal[2], (*nail)[k].vertexData.stamp);
+                    add(&(*nail)[k].height, sizeof(float));
+                    add(&(*nail)[k].vertexData.stamp, sizeof(std::int32_t));
+                    if (normals)
+                        add((*nail)[k].vertexData.normal, 3 * sizeof(float));
+                }
+            }
+    }
+    if (dump != nullptr)
+        std::fclose(dump);
+    return h;
+}
 // Defined before the report below, so that it outlives the report's run at exit.
 std::map<std::string, Figures> g_table;
 std::map<std::string, Figures>& Table()
@@ -143,6 +192,7 @@ void FiveAxisRoad(benchmark::State& state)
         f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
         f.removed = before - stock->GetVolume();
+        f.hash = NailHash(*stock);
         state.ResumeTiming();
     }
     for (const std::int32_t n : SubSteps())
@@ -263,6 +313,239 @@ void PlainZBuffer(benchmark::State& state)
     Table()["z-buffer " + std::to_string(threads)] = f;
 }
 
+
+// The floor of the swept triangles: for every step the road buffers (taken
+// on a run that flushes after every move, against the stock that step sees)
+// our CreateStepTriangles and RemoveDuplicates are timed beside a stripped
+// builder: every tool vertex and face normal placed once per frame, the
+// forward test, the grown face box asked of the stock, the hull of the six
+// corners (the one hull call of the method), the prism test, regions, caps
+// and quads, then the same duplicate removal. Its triangles must equal ours.
+// The hull calls alone, on the inputs the stripped builder hands them, are
+// timed last: no builder of these triangles makes fewer.
+struct StrippedTool
+{
+    std::vector<Point> points;
+    std::vector<std::array<std::size_t, 3>> corners;
+    std::vector<Point> normals;
+};
+
+StrippedTool Strip(const qnvOpenMesh& mesh)
+{
+    StrippedTool t;
+    for (const auto v : mesh.vertices())
+    {
+        const auto& p = mesh.point(v);
+        t.points.emplace_back(p[0], p[1], p[2]);
+    }
+    for (const auto f : mesh.faces())
+    {
+        std::array<std::size_t, 3> c{};
+        int k = 0;
+        for (const auto h : mesh.fh_range(f))
+            if (k < 3)
+                c[static_cast<std::size_t>(k++)] = static_cast<std::size_t>(mesh.to_vertex_handle(h).idx());
+        t.corners.push_back(c);
+        const auto& n = mesh.normal(f);
+        t.normals.emplace_back(n[0], n[1], n[2]);
+    }
+    return t;
+}
+
+struct Placed
+{
+    std::vector<Point> vertex, normal;
+};
+
+void PlaceStripped(const StrippedTool& t, const Frame& f, Placed& p)
+{
+    p.vertex.resize(t.points.size());
+    p.normal.resize(t.normals.size());
+    for (std::size_t v = 0; v < t.points.size(); ++v)
+        p.vertex[v] = Quat::Rotate(f.orientation, t.points[v]) + f.position;
+    for (std::size_t i = 0; i < t.normals.size(); ++i)
+        p.normal[i] = Quat::Rotate(f.orientation, t.normals[i]);
+}
+
+// The records of sub-step a -> b; hull inputs are appended when asked.
+void StrippedRecords(const StrippedTool& t, const std::vector<bool>& mask, const Placed& a, const Placed& b,
+                     qnvExtFieldWorkpiece& stock, float tolerance, std::vector<MeshToolSweep::FaceRecord>& records,
+                     std::vector<std::vector<Point>>* inputs)
+{
+    const float grow = tolerance + 1e-5f;
+    records.resize(t.corners.size());
+    std::vector<Point> six(6);
+    for (std::size_t i = 0; i < t.corners.size(); ++i)
+    {
+        MeshToolSweep::FaceRecord& r = records[i];
+        r.hull.clear();
+        r.skipped = true;
+        r.prism = r.prismBefore = false;
+        r.region = -1;
+        if (!mask[i])
+            continue;
+        Point fa[3], fb[3];
+        bool forward = false;
+        for (std::size_t j = 0; j < 3; ++j)
+        {
+            fa[j] = a.vertex[t.corners[i][j]];
+            fb[j] = b.vertex[t.corners[i][j]];
+            const Point d = fb[j] - fa[j];
+            forward = forward || d.Dot(a.normal[i]) > 0.0f || d.Dot(b.normal[i]) > 0.0f;
+        }
+        if (!forward)
+            continue;
+        qnvAlignedBox3 box = qnvAlignedBox3::Empty();
+        for (std::size_t j = 0; j < 3; ++j)
+        {
+            box.AddPoint(math::TVector3<float>(fa[j].x, fa[j].y, fa[j].z));
+            box.AddPoint(math::TVector3<float>(fb[j].x, fb[j].y, fb[j].z));
+        }
+        box.Inflate(math::TVector3<float>(grow, grow, grow));
+        if (stock.IsBoxEmpty(box, FieldInterleaving(1, 0)))
+            continue;
+        for (std::size_t j = 0; j < 3; ++j)
+        {
+            six[2 * j] = fa[j];
+            six[2 * j + 1] = fb[j];
+        }
+        if (inputs != nullptr)
+            inputs->push_back(six);
+        MeshToolSweep::AddConvexHullTriangles(six, r.hull);
+        r.prism = MeshToolSweep::IsPrismHull(r.hull, fa, fb);
+        r.skipped = false;
+    }
+}
+
+void StrippedTriangles(const StrippedTool& t, const qnvOpenMesh& mesh, const std::vector<bool>& mask,
+                       const std::vector<Frame>& frames, qnvExtFieldWorkpiece& stock, float tolerance,
+                       std::vector<qnvMeshToolTriangle>& out, std::vector<std::vector<Point>>* inputs)
+{
+    Placed p0, p1, p2;
+    PlaceStripped(t, frames[0], p0);
+    PlaceStripped(t, frames[1], p1);
+    std::vector<MeshToolSweep::FaceRecord> current, next;
+    StrippedRecords(t, mask, p0, p1, stock, tolerance, current, inputs);
+    std::vector<bool> before(t.corners.size(), false);
+    for (std::size_t k = 0; k + 1 < frames.size(); ++k)
+    {
+        const bool last = k + 2 == frames.size();
+        if (!last)
+        {
+            PlaceStripped(t, frames[k + 2], p2);
+            StrippedRecords(t, mask, p1, p2, stock, tolerance, next, inputs);
+        }
+        else
+            next.assign(current.size(), MeshToolSweep::FaceRecord());
+        for (std::size_t i = 0; i < current.size(); ++i)
+        {
+            current[i].prismBefore = before[i];
+            before[i] = current[i].prism;
+        }
+        for (const MeshToolSweep::Region& region : MeshToolSweep::FindPrismRegions(current, mesh))
+        {
+            for (const std::int32_t f : region.faces)
+            {
+                const std::size_t i = static_cast<std::size_t>(f);
+                const auto& c = t.corners[i];
+                if (current[i].prism != current[i].prismBefore)
+                    out.emplace_back(p0.vertex[c[0]], p0.vertex[c[1]], p0.vertex[c[2]], p0.normal[i] * -1.0f);
+                if (last || next[i].prism != current[i].prism)
+                    out.emplace_back(p1.vertex[c[0]], p1.vertex[c[1]], p1.vertex[c[2]], p1.normal[i]);
+            }
+            for (const std::int32_t h : region.border)
+            {
+                const auto handle = qnvOpenMesh::HalfedgeHandle(h);
+                const std::size_t A = static_cast<std::size_t>(mesh.from_vertex_handle(handle).idx());
+                const std::size_t B = static_cast<std::size_t>(mesh.to_vertex_handle(handle).idx());
+                MeshToolSweep::AddBorderQuad(p0.vertex[A], p0.vertex[B], p1.vertex[A], p1.vertex[B], out);
+            }
+        }
+        for (const auto& r : current)
+            if (!r.skipped && !r.prism)
+                out.insert(out.end(), r.hull.begin(), r.hull.end());
+        std::swap(current, next);
+        std::swap(p0, p1);
+        std::swap(p1, p2);
+    }
+    MeshToolSweep::RemoveDuplicates(out);
+}
+
+bool SameTriangles(const std::vector<qnvMeshToolTriangle>& a, const std::vector<qnvMeshToolTriangle>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        for (int c = 0; c < 3; ++c)
+            if (!(a[k].m_p[c] == b[k].m_p[c]))
+                return false;
+    return true;
+}
+
+struct FloorFigures
+{
+    double ours = 0.0, stripped = 0.0, hulls = 0.0;
+    std::size_t steps = 0, hullCalls = 0, differ = 0;
+} g_floor;
+
+void SweptTriangleFloor(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); };
+    const StrippedTool stripped = Strip(Tool()->mesh);
+    FloorFigures f;
+    for (auto _ : state)
+    {
+        f = FloorFigures();
+        auto stock = Block();
+        SubtractToolAt(*stock, *Tool(), Moves().front().first);
+        MillingMapEntry entry;
+        entry.mesh = Tool();
+        entry.stepBuffer.SetTolerance(Tool()->tolerance);
+        std::vector<std::vector<Point>> inputs;
+        std::vector<Point> corners;
+        for (std::size_t k = 0; k < Moves().size(); ++k)
+        {
+            AddMoveOnTeam(*stock, entry, Moves()[k].first, Moves()[k].second, 1, true, static_cast<std::int32_t>(k),
+                          false);
+            if (!entry.stepBuffer.GetSteps().empty())
+            {
+                const qnvMeshToolStep& step = entry.stepBuffer.GetSteps().back();
+                std::vector<Frame> frames;
+                MeshToolSweep::InterpolateStepFrames(step.start, step.end, step.subSteps, frames);
+                std::vector<qnvMeshToolTriangle> ours, floor;
+                auto t0 = Clock::now();
+                MeshToolSweep::CreateStepTriangles(Tool()->mesh, step.faceMask, frames, *stock, {}, 1,
+                                                   Tool()->tolerance, ours);
+                MeshToolSweep::RemoveDuplicates(ours);
+                f.ours += seconds(t0);
+                inputs.clear();
+                t0 = Clock::now();
+                StrippedTriangles(stripped, Tool()->mesh, step.faceMask, frames, *stock, Tool()->tolerance, floor,
+                                  nullptr);
+                f.stripped += seconds(t0);
+                floor.clear();
+                StrippedTriangles(stripped, Tool()->mesh, step.faceMask, frames, *stock, Tool()->tolerance, floor,
+                                  &inputs);
+                t0 = Clock::now();
+                for (const auto& six : inputs)
+                    cadcam::ComputeConvexHullTriangles(six, corners, 1e-5f);
+                f.hulls += seconds(t0);
+                f.hullCalls += inputs.size();
+                f.differ += SameTriangles(ours, floor) ? 0 : 1;
+                ++f.steps;
+            }
+            FlushEntry(*stock, entry);
+        }
+    }
+    state.counters["ours s"] = f.ours;
+    state.counters["stripped s"] = f.stripped;
+    state.counters["hull calls s"] = f.hulls;
+    state.counters["hull calls"] = static_cast<double>(f.hullCalls);
+    state.counters["steps differing"] = static_cast<double>(f.differ);
+    g_floor = f;
+}
+
 BENCHMARK(FiveAxisRoad)
     ->ArgsProduct({{1, 4, 8}, {1, 0}})
     ->ArgNames({"threads", "buffered"})
@@ -270,6 +553,7 @@ BENCHMARK(FiveAxisRoad)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(PlainZBuffer)->Arg(1)->Arg(4)->Arg(8)->ArgName("threads")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SweptTriangleFloor)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct Report
 {
@@ -280,14 +564,25 @@ struct Report
             return;
         std::printf("\nmesh-tool five-axis road, %zu moves, %zu tool triangles\n", g_moves, g_triangles);
         for (const auto& e : t)
-            std::printf("  %-14s %9.3f s  %8.1f moves/s  %9.1f sub-steps/s  removed %10.1f mm3\n", e.first.c_str(),
-                        e.second.seconds, static_cast<double>(g_moves) / e.second.seconds,
-                        e.second.subSteps / e.second.seconds, e.second.removed);
+            std::printf("  %-14s %9.3f s  %8.1f moves/s  %9.1f sub-steps/s  removed %10.1f mm3  nails %016llx\n",
+                        e.first.c_str(), e.second.seconds, static_cast<double>(g_moves) / e.second.seconds,
+                        e.second.subSteps / e.second.seconds, e.second.removed,
+                        static_cast<unsigned long long>(e.second.hash));
         const auto find = [&](const char* k) { return t.count(k) != 0 ? t[k].seconds : 0.0; };
         const double road1 = find("buffered 1"), road8 = find("buffered 8"), z1 = find("z-buffer 1");
         if (road1 > 0.0 && z1 > 0.0)
             std::printf("goal: one thread, three directions <= the z-buffer's one direction: %.2f x (%s)\n",
                         road1 / z1, road1 <= z1 ? "met" : "missed");
+        if (g_floor.steps > 0)
+        {
+            std::printf("swept triangles of %zu steps (1 thread): ours %.3f s, stripped %.3f s (%.2f x), %zu hull "
+                        "calls %.3f s; steps whose triangles differ: %zu\n",
+                        g_floor.steps, g_floor.ours, g_floor.stripped, g_floor.ours / g_floor.stripped,
+                        g_floor.hullCalls, g_floor.hulls, g_floor.differ);
+            if (z1 > 0.0)
+                std::printf("floor: stripped triangles / z-buffer %.2f x, hull calls alone / z-buffer %.2f x\n",
+                            g_floor.stripped / z1, g_floor.hulls / z1);
+        }
         if (road1 > 0.0 && road8 > 0.0)
             std::printf("goal: 1 to 8 threads at least 4 x faster: %.2f x (%s)\n", road1 / road8,
                         road1 / road8 >= 4.0 ? "met" : "missed");

@@ -78,6 +78,30 @@ Box SnapBoxToNailGrid(const Box& box, qnvExtFieldWorkpiece& stock, const FieldIn
         return Box();
     return result;
 }
+
+// Brings the nail groups field d of the division holds under the box up to
+// date. A face test reads the groups its box covers (in the field's own
+// axes), and a face box inside this box covers no other groups, so the tests
+// then only read: concurrent steps need no lock.
+void RefreshNailGroups(qnvExtFieldWorkpiece& stock, const Box& box, const FieldInterleaving& interleaving, int d)
+{
+    const int u = (d + 1) % 3, v = (d + 2) % 3;
+    const qnvAlignedBox3 local(math::TVector3<float>(Get(box.min, u), Get(box.min, v), 0.0f),
+                               math::TVector3<float>(Get(box.max, u), Get(box.max, v), 0.0f));
+    qnvNailGroupField2d<AirGroup>& groups = stock.GetNailGroups(d, interleaving);
+    const qnvNailRange range = groups.GetNailRange(local);
+    if (range.IsEmpty())
+        return;
+    const qnvNailGroupLayout& l = groups.GetLayout();
+    // The group ranges of the nail range, as the queries take them; the nail range starts at 0 or above.
+    const std::int32_t g0 = range.columns.begin / l.groupWidth;
+    const std::int32_t g1 = std::min(l.groupsPerRow, (range.columns.end - 1) / l.groupWidth + 1);
+    const std::int32_t h0 = range.rows.begin / l.groupHeight;
+    const std::int32_t h1 = std::min(l.groupsPerColumn, (range.rows.end - 1) / l.groupHeight + 1);
+    for (std::int32_t gj = h0; gj < h1; ++gj)
+        for (std::int32_t gi = g0; gi < g1; ++gi)
+            groups.GetCurrentGroup(gi, gj);
+}
 } // namespace
 
 void qnvMeshToolStepBuffer::CreateTrianglesOfStep(qnvMeshToolStep& step, qnvExtFieldWorkpiece& stock,
@@ -181,6 +205,42 @@ bool qnvMeshToolStepBuffer::SubtractBufferedSteps(qnvExtFieldWorkpiece& stock, c
         }
     }
     const std::int64_t count = static_cast<std::int64_t>(m_steps.size());
+#pragma omp single
+    {
+        m_reachBox = Box();
+        try
+        {
+            std::vector<MATH::Frame<float>> frames;
+            for (const qnvMeshToolStep& step : m_steps)
+            {
+                frames.clear();
+                MeshToolSweep::InterpolateStepFrames(step.start, step.end, step.subSteps, frames);
+                m_reachBox += MeshToolSweep::GetStepReachBox(m_toolMesh->mesh, step.faceMask, frames, m_tolerance);
+            }
+        }
+        catch (...)
+        {
+            Fail(std::current_exception(), 0);
+        }
+    }
+    // Every field the face tests ask: each division's Z, then Y and X groups.
+    const std::int32_t divisions = interleaving.divisionCount;
+    const std::int32_t directions = stock.IsAllDirections() ? 3 : 1;
+    const std::int32_t fields = m_reachBox.IsInitialized() ? divisions * directions : 0;
+#pragma omp for schedule(dynamic, 1)
+    for (std::int32_t f = 0; f < fields; ++f)
+    {
+        if (Failed())
+            continue;
+        try
+        {
+            RefreshNailGroups(stock, m_reachBox, FieldInterleaving(divisions, f / directions), 2 - f % directions);
+        }
+        catch (...)
+        {
+            Fail(std::current_exception(), 0);
+        }
+    }
 #pragma omp for schedule(dynamic, 1)
     for (std::int64_t k = 0; k < count; ++k)
     {

@@ -109,8 +109,7 @@ bool CullPartFaces(const Frame& start, const Frame& end, const qnvMeshToolPart& 
     const int debug = DebugLevel();
     const Frame middle((start.position + end.position) * 0.5f,
                        Q::Slerp(start.orientation, end.orientation, 0.5f, ArdevalUtil::kMoveSlerpThreshold));
-    const Q relative = Q::MultiplyNormalized(end.orientation, start.orientation.Conjugate());
-    const float w = std::isfinite(relative.w) ? std::min(1.0f, std::fabs(relative.w)) : 1.0f;
+    const float w = ComputeRelativeTurnCosine(start.orientation, end.orientation);
     const Frame back = middle.Inverse();
     const Q atStart = Q::MultiplyNormalized(back.orientation, start.orientation);
     const Q atEnd = Q::MultiplyNormalized(back.orientation, end.orientation);
@@ -201,6 +200,21 @@ void FinishMeshToolElementMesh(qnvMeshToolElementMesh& record)
     record.box = geom::TAlignedBox3<float>::Empty();
     for (const auto v : record.mesh.vertices())
         record.box.AddPoint(ToV3(MeshPoint(record.mesh, v)));
+}
+
+float ComputeRelativeTurnCosine(const Q& start, const Q& end)
+{
+    // The product of MultiplyNormalized (end, conjugate of start), its length tested before the division.
+    const Q& a = end;
+    const Q b = start.Conjugate();
+    const float rw = a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z);
+    const float rx = a.w * b.x + a.x * b.w + (a.y * b.z - a.z * b.y);
+    const float ry = a.w * b.y + a.y * b.w + (a.z * b.x - a.x * b.z);
+    const float rz = a.w * b.z + a.z * b.w + (a.x * b.y - a.y * b.x);
+    const float length = std::sqrt(rw * rw + rx * rx + ry * ry + rz * rz);
+    if (!(length > 1e-6f))
+        return 1.0f;
+    return std::min(1.0f, std::fabs(rw / length));
 }
 
 Q RotationBetween(const Point& a, const Point& b)

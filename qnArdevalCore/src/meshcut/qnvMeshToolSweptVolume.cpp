@@ -13,6 +13,7 @@
 #include <cadcam/qnWildMagicAdapters.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -53,15 +54,6 @@ ToolFace GetFaceTriangle(const qnvOpenMesh& mesh, int face)
         f.p[k] = Point(t.corners[k][0], t.corners[k][1], t.corners[k][2]);
     f.normal = Point(t.faceNormal[0], t.faceNormal[1], t.faceNormal[2]);
     return f;
-}
-
-PlacedFace PlaceFace(const ToolFace& face, const Frame& frame)
-{
-    PlacedFace r;
-    for (int k = 0; k < 3; ++k)
-        r.p[k] = Place(frame, face.p[k]);
-    r.normal = Q::Rotate(frame.orientation, face.normal);
-    return r;
 }
 
 bool SamePoint(const Point& a, const Point& b)
@@ -278,6 +270,7 @@ void AddConvexHullTriangles(const std::vector<Point>& points, std::vector<Triang
     centre = centre * (1.0f / static_cast<float>(points.size()));
     const Triangle first(corners[0], corners[1], corners[2]);
     const bool inward = first.normal.Dot(corners[0] - centre) < 0.0f;
+    hull.reserve(hull.size() + corners.size() / 3);
     for (std::size_t k = 0; k + 2 < corners.size(); k += 3)
         if (inward)
             hull.emplace_back(corners[k], corners[k + 2], corners[k + 1]);
@@ -306,19 +299,89 @@ void ResetRecords(std::vector<FaceRecord>& records, std::size_t faces)
     }
 }
 
-std::vector<ToolFace> GetFaceTriangles(const qnvOpenMesh& mesh)
+// The tool's faces with the vertex each corner is, so that a frame places
+// every vertex and face normal once for all faces that share them.
+struct ToolFaces
 {
-    std::vector<ToolFace> faces(mesh.n_faces());
-    for (std::size_t i = 0; i < faces.size(); ++i)
-        faces[i] = GetFaceTriangle(mesh, static_cast<int>(i));
-    return faces;
+    std::vector<ToolFace> faces;
+    std::vector<std::array<std::int32_t, 3>> corners;
+    std::vector<Point> points;
+    // The vertices and faces the mask selects, the only ones placed.
+    std::vector<std::int32_t> usedVertices;
+    std::vector<std::int32_t> maskedFaces;
+};
+
+// A tool placed at one frame: vertices and face normals by Place and Rotate,
+// the same calls as placing each face alone, so the same bits.
+struct PlacedTool
+{
+    std::vector<Point> vertex;
+    std::vector<Point> normal;
+};
+
+ToolFaces GetToolFaces(const qnvOpenMesh& mesh, const std::vector<bool>& faceMask)
+{
+    ToolFaces t;
+    const std::size_t faces = mesh.n_faces();
+    t.faces.resize(faces);
+    t.corners.resize(faces);
+    t.points.resize(mesh.n_vertices());
+    for (const auto v : mesh.vertices())
+    {
+        const auto& p = mesh.point(v);
+        t.points[static_cast<std::size_t>(v.idx())] = Point(p[0], p[1], p[2]);
+    }
+    std::vector<bool> used(t.points.size(), false);
+    for (std::size_t i = 0; i < faces; ++i)
+    {
+        t.faces[i] = GetFaceTriangle(mesh, static_cast<int>(i));
+        // The corner order of GetTriangleWithNormals: the face's half-edge cycle, each giving its end vertex.
+        int corner = 0;
+        for (const auto h : mesh.fh_range(qnvOpenMesh::FaceHandle(static_cast<int>(i))))
+        {
+            if (corner == 3)
+                break;
+            t.corners[i][static_cast<std::size_t>(corner++)] = mesh.to_vertex_handle(h).idx();
+        }
+        if (i >= faceMask.size() || !faceMask[i])
+            continue;
+        t.maskedFaces.push_back(static_cast<std::int32_t>(i));
+        for (const std::int32_t v : t.corners[i])
+            if (!used[static_cast<std::size_t>(v)])
+            {
+                used[static_cast<std::size_t>(v)] = true;
+                t.usedVertices.push_back(v);
+            }
+    }
+    return t;
 }
 
-void BuildRecords(std::vector<FaceRecord>& records, const std::vector<ToolFace>& tool, const std::vector<bool>& faceMask,
-                  const Frame& a, const Frame& b, std::vector<bool>& prismBefore, qnvWorkpiece& stock,
-                  const RotationalStock& turned, std::int32_t divisionCount, float tolerance)
+void PlaceTool(const ToolFaces& tool, const Frame& frame, PlacedTool& placed)
 {
-    const std::size_t faces = tool.size();
+    placed.vertex.resize(tool.points.size());
+    placed.normal.resize(tool.faces.size());
+    for (const std::int32_t v : tool.usedVertices)
+        placed.vertex[static_cast<std::size_t>(v)] = Place(frame, tool.points[static_cast<std::size_t>(v)]);
+    for (const std::int32_t f : tool.maskedFaces)
+        placed.normal[static_cast<std::size_t>(f)] =
+            Q::Rotate(frame.orientation, tool.faces[static_cast<std::size_t>(f)].normal);
+}
+
+PlacedFace GetPlacedFace(const ToolFaces& tool, const PlacedTool& placed, std::size_t face)
+{
+    PlacedFace r;
+    for (std::size_t k = 0; k < 3; ++k)
+        r.p[k] = placed.vertex[static_cast<std::size_t>(tool.corners[face][k])];
+    r.normal = placed.normal[face];
+    return r;
+}
+
+void BuildRecords(std::vector<FaceRecord>& records, const ToolFaces& tool, const std::vector<bool>& faceMask,
+                  const Frame& a, const Frame& b, const PlacedTool& placedA, const PlacedTool& placedB,
+                  std::vector<bool>& prismBefore, qnvWorkpiece& stock, const RotationalStock& turned,
+                  std::int32_t divisionCount, float tolerance)
+{
+    const std::size_t faces = tool.faces.size();
     ResetRecords(records, faces);
     const float grow = tolerance + 1e-5f;
     thread_local std::vector<Point> six(6);
@@ -332,8 +395,8 @@ void BuildRecords(std::vector<FaceRecord>& records, const std::vector<ToolFace>&
             prismBefore[i] = false;
             continue;
         }
-        const ToolFace& face = tool[i];
-        const PlacedFace fa = PlaceFace(face, a), fb = PlaceFace(face, b);
+        const ToolFace& face = tool.faces[i];
+        const PlacedFace fa = GetPlacedFace(tool, placedA, i), fb = GetPlacedFace(tool, placedB, i);
         bool forward = false;
         for (int j = 0; j < 3 && !forward; ++j)
         {
@@ -351,12 +414,11 @@ void BuildRecords(std::vector<FaceRecord>& records, const std::vector<ToolFace>&
             }
             box.Inflate(math::TVector3<float>(grow, grow, grow));
             bool material = false;
+            // No lock: the batch has brought the groups of the step's reach box up to date, so the
+            // queries only read them.
             if (!box.IsEmpty())
-            {
-#pragma omp critical(qnvMeshToolSweptVolumeBoxQuery)
                 for (std::int32_t k = 0; k < divisionCount && !material; ++k)
                     material = !stock.IsBoxEmpty(box, FieldInterleaving(divisionCount, k));
-            }
             if (material && MayTriangleSweepTouchRotationalStock(turned, a, b, face.p, grow))
             {
                 for (int j = 0; j < 3; ++j)
@@ -379,7 +441,41 @@ void BuildFaceRecords(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh,
                       const Frame& a, const Frame& b, std::vector<bool>& prismBefore, qnvWorkpiece& stock,
                       const RotationalStock& turned, std::int32_t divisionCount, float tolerance)
 {
-    BuildRecords(records, GetFaceTriangles(mesh), faceMask, a, b, prismBefore, stock, turned, divisionCount, tolerance);
+    const ToolFaces tool = GetToolFaces(mesh, faceMask);
+    PlacedTool placedA, placedB;
+    PlaceTool(tool, a, placedA);
+    PlaceTool(tool, b, placedB);
+    BuildRecords(records, tool, faceMask, a, b, placedA, placedB, prismBefore, stock, turned, divisionCount,
+                 tolerance);
+}
+
+cadcam::qn3dBoundingBox<float> GetStepReachBox(const qnvOpenMesh& mesh, const std::vector<bool>& faceMask,
+                                               const std::vector<Frame>& frames, float tolerance)
+{
+    // The masked faces' corners lie in their box in tool coordinates, so at every frame in the
+    // box of its eight placed corners; the margin covers the rounding of placing either (a
+    // few units in the last place of the coordinates' size), so the face tests' boxes of the
+    // placed corners, grown by the tolerance, lie inside.
+    const ToolFaces tool = GetToolFaces(mesh, faceMask);
+    cadcam::qn3dBoundingBox<float> result;
+    if (tool.usedVertices.empty() || frames.empty())
+        return result;
+    cadcam::qn3dBoundingBox<float> local;
+    for (const std::int32_t v : tool.usedVertices)
+        local.AddPoint(tool.points[static_cast<std::size_t>(v)]);
+    float size = 0.0f;
+    for (const Frame& frame : frames)
+        for (int k = 0; k < 8; ++k)
+        {
+            const Point corner(k & 1 ? local.max.x : local.min.x, k & 2 ? local.max.y : local.min.y,
+                               k & 4 ? local.max.z : local.min.z);
+            const Point placed = Place(frame, corner);
+            result.AddPoint(placed);
+            size = std::max(size, std::sqrt(corner.Dot(corner)) + std::sqrt(frame.position.Dot(frame.position)));
+        }
+    const float grow = tolerance + 1e-5f + 1e-4f * size + 1e-4f;
+    result.Inflate(grow, grow, grow);
+    return result;
 }
 
 std::vector<Region> FindPrismRegions(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh)
@@ -406,78 +502,137 @@ void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceM
         return;
     Emitter emit{triangles, qnvEngineDebug::GetInstance()->m_DebugMeshTools.value >= 2};
     const std::size_t faces = mesh.n_faces();
-    const std::vector<ToolFace> tool = GetFaceTriangles(mesh);
+    const ToolFaces tool = GetToolFaces(mesh, faceMask);
     const std::size_t subSteps = frames.size() - 1;
     // The face records of a window of sub-steps are built as tasks, which the
     // team's other threads take up while they wait for the batch's step loop
-    // (a batch often holds fewer steps than threads); a record's prism flag
+    // (a batch often holds fewer steps than threads). The next window's tasks
+    // run while this thread emits the current one. A record's prism flag
     // before is the previous sub-step's prism flag, set in order below, so
     // the triangles are those of one sub-step after the other.
     constexpr std::size_t kWindow = 32;
-    std::vector<std::vector<FaceRecord>> window(std::min(kWindow, subSteps) + 1);
-    std::vector<FaceRecord> none;
-    ResetRecords(none, faces);
-    std::vector<bool> previousPrism(faces, false);
-    for (std::size_t k0 = 0; k0 < subSteps; k0 += kWindow)
+    struct Window
     {
-        const std::size_t k1 = std::min(subSteps, k0 + kWindow);
         // Sub-steps k0 ... k1 - 1 and the one after, whose prism flags the end caps read.
-        const std::size_t built = std::min(subSteps, k1 + 1) - k0;
+        std::size_t k0 = 0, k1 = 0, built = 0;
+        std::vector<std::vector<FaceRecord>> records;
+        // The tool at frames k0 ... k0 + built.
+        std::vector<PlacedTool> placed;
         std::exception_ptr failure;
-#pragma omp taskloop grainsize(1) default(shared)
-        for (std::size_t w = 0; w < built; ++w)
+    };
+    Window windows[2];
+    for (Window& w : windows)
+    {
+        w.records.resize(std::min(kWindow, subSteps) + 1);
+        w.placed.resize(w.records.size() + 1);
+    }
+    const auto keep = [](Window& w)
+    {
+#pragma omp critical(qnvMeshToolSweptVolumeFailure)
+        if (!w.failure)
+            w.failure = std::current_exception();
+    };
+    // Places the window's frames, then hands its records to the team without waiting for them.
+    const auto start = [&](Window& w, std::size_t k0)
+    {
+        w.k0 = k0;
+        w.k1 = std::min(subSteps, k0 + kWindow);
+        w.built = std::min(subSteps, w.k1 + 1) - k0;
+        w.failure = nullptr;
+#pragma omp taskloop grainsize(4) default(shared)
+        for (std::size_t i = 0; i <= w.built; ++i)
+        {
+            try
+            {
+                PlaceTool(tool, frames[w.k0 + i], w.placed[i]);
+            }
+            catch (...)
+            {
+                keep(w);
+            }
+        }
+        if (w.failure)
+            return;
+#pragma omp taskloop grainsize(1) default(shared) nogroup
+        for (std::size_t i = 0; i < w.built; ++i)
         {
             try
             {
                 std::vector<bool> unused(faces, false);
-                BuildRecords(window[w], tool, faceMask, frames[k0 + w], frames[k0 + w + 1], unused, stock, turned,
-                             divisionCount, tolerance);
+                BuildRecords(w.records[i], tool, faceMask, frames[w.k0 + i], frames[w.k0 + i + 1], w.placed[i],
+                             w.placed[i + 1], unused, stock, turned, divisionCount, tolerance);
             }
             catch (...)
             {
-#pragma omp critical(qnvMeshToolSweptVolumeFailure)
-                if (!failure)
-                    failure = std::current_exception();
+                keep(w);
             }
         }
-        if (failure)
-            std::rethrow_exception(failure);
-        for (std::size_t k = k0; k < k1; ++k)
+    };
+    const auto emitWindow = [&](Window& w, std::vector<bool>& previousPrism, const std::vector<FaceRecord>& none)
+    {
+        for (std::size_t k = w.k0; k < w.k1; ++k)
         {
-            std::vector<FaceRecord>& current = window[k - k0];
+            std::vector<FaceRecord>& current = w.records[k - w.k0];
             for (std::size_t i = 0; i < faces; ++i)
             {
                 current[i].prismBefore = previousPrism[i];
                 previousPrism[i] = current[i].prism;
             }
             const bool last = k + 1 == subSteps;
-            const std::vector<FaceRecord>& next = last ? none : window[k + 1 - k0];
+            const std::vector<FaceRecord>& next = last ? none : w.records[k + 1 - w.k0];
+            const PlacedTool& p0 = w.placed[k - w.k0];
+            const PlacedTool& p1 = w.placed[k + 1 - w.k0];
             const std::vector<Region> regions = FindPrismRegions(current, mesh);
             for (const Region& region : regions)
             {
                 for (const std::int32_t f : region.faces)
                 {
-                    const FaceRecord& r = current[static_cast<std::size_t>(f)];
-                    const ToolFace& face = tool[static_cast<std::size_t>(f)];
+                    const std::size_t i = static_cast<std::size_t>(f);
+                    const FaceRecord& r = current[i];
                     if (r.prism != r.prismBefore)
-                        emit.Cap(PlaceFace(face, frames[k]), true);
-                    if (last || next[static_cast<std::size_t>(f)].prism != r.prism)
-                        emit.Cap(PlaceFace(face, frames[k + 1]), false);
+                        emit.Cap(GetPlacedFace(tool, p0, i), true);
+                    if (last || next[i].prism != r.prism)
+                        emit.Cap(GetPlacedFace(tool, p1, i), false);
                 }
                 for (const std::int32_t h : region.border)
                 {
                     const auto handle = qnvOpenMesh::HalfedgeHandle(h);
-                    const auto& pa = mesh.point(mesh.from_vertex_handle(handle));
-                    const auto& pb = mesh.point(mesh.to_vertex_handle(handle));
-                    const Point A(pa[0], pa[1], pa[2]), B(pb[0], pb[1], pb[2]);
-                    emit.Quad(Place(frames[k], A), Place(frames[k], B), Place(frames[k + 1], A),
-                              Place(frames[k + 1], B));
+                    const std::size_t A = static_cast<std::size_t>(mesh.from_vertex_handle(handle).idx());
+                    const std::size_t B = static_cast<std::size_t>(mesh.to_vertex_handle(handle).idx());
+                    emit.Quad(p0.vertex[A], p0.vertex[B], p1.vertex[A], p1.vertex[B]);
                 }
             }
             for (const FaceRecord& r : current)
                 if (!r.skipped && !r.prism)
                     emit.Hull(r.hull);
         }
+    };
+    std::vector<FaceRecord> none;
+    ResetRecords(none, faces);
+    std::vector<bool> previousPrism(faces, false);
+    start(windows[0], 0);
+#pragma omp taskwait
+    for (std::size_t n = 0, k0 = 0; k0 < subSteps; ++n, k0 += kWindow)
+    {
+        Window& current = windows[n % 2];
+        if (current.failure)
+            std::rethrow_exception(current.failure);
+        if (k0 + kWindow < subSteps)
+            start(windows[(n + 1) % 2], k0 + kWindow);
+        // The tasks of the window ahead read and write their own buffers: they are waited for
+        // before anything leaves.
+        std::exception_ptr failure;
+        try
+        {
+            emitWindow(current, previousPrism, none);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+#pragma omp taskwait
+        if (failure)
+            std::rethrow_exception(failure);
     }
 }
 

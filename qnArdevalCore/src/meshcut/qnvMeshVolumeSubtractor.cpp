@@ -7,6 +7,7 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Ardeval
 {
@@ -39,6 +40,25 @@ Scanners MakeScanners(qnvExtFieldSegment& segment, const FieldInterleaving& inte
     return Scanners{TriangleScanner(segment.GetSegment(0), interleaving, data),
                     TriangleScanner(segment.GetSegment(1), interleaving, data),
                     TriangleScanner(segment.GetSegment(2), interleaving, data)};
+}
+// Whether a row of the scanner's division may lie within the triangle's rows:
+// a small triangle between two rows of the division (most, with many
+// divisions) reports no node, so it is left before its set-up. The scan
+// covers only rows j with min y <= j < max y in grid units, up to its fixed
+// point rounding (below 1e-6 units); the margin of 1e-3 units keeps every
+// such row.
+bool MayCoverARow(const TriangleScanner& scanner, const Point (&p)[3])
+{
+    using GridPoint = TriangleScanner::GridPoint;
+    double lo = 0.0, hi = 0.0;
+    for (int k = 0; k < 3; ++k)
+    {
+        const double y = scanner.ToGrid(GridPoint(p[k].x, p[k].y, p[k].z)).y;
+        lo = k == 0 ? y : std::min(lo, y);
+        hi = k == 0 ? y : std::max(hi, y);
+    }
+    // Not finite: the scan itself refuses it.
+    return !(std::ceil(lo - 1e-3) > hi + 1e-3);
 }
 } // namespace
 
@@ -148,8 +168,12 @@ void RasterizeTrianglesToExtFieldSegment(qnvExtFieldSegment& segment, const Fiel
     for (const qnvMeshToolTriangle& t : triangles)
         for (const int d : {2, 1, 0})
         {
+            TriangleScanner& scanner = scanners[d];
+            const Point p[3] = {Permute(t.m_p[0], d), Permute(t.m_p[1], d), Permute(t.m_p[2], d)};
+            if (!MayCoverARow(scanner, p))
+                continue;
             const Point n = Permute(t.normal, d);
-            scanners[d].RasterizeTriangle(Permute(t.m_p[0], d), Permute(t.m_p[1], d), Permute(t.m_p[2], d), n, n, n);
+            scanner.RasterizeTriangle(p[0], p[1], p[2], n, n, n);
         }
 }
 

@@ -101,6 +101,9 @@ public:
     const qnvMeshToolElementMesh* GetToolMesh() const { return m_toolMesh; }
 
 private:
+    // Tests place steps of their own making in the buffer.
+    friend struct qnvMeshToolStepBufferTestAccess;
+
     void Fail(std::exception_ptr error, std::size_t order);
     bool Failed();
     // Every thread: the kept exception, cleared for the next call, rethrown.
@@ -120,6 +123,8 @@ private:
     bool m_stepAdded = false;
     std::vector<bool> m_faceMask;
     Box m_changeBox;
+    // The batch's face boxes lie in it: its nail groups are brought up to date before the step loop.
+    Box m_reachBox;
     std::unique_ptr<qnvExtFieldSegment> m_segments;
     bool m_renderUpdate = false;
     float m_tolerance = 0.01f;
@@ -134,6 +139,11 @@ private:
 // The shortest-arc rotation from a to b (w first); opposite vectors give the
 // half turn about a x (1, 0, 0), or a x (0, 1, 0) when |a.x| >= 1.
 MATH::Quaternion<float> RotationBetween(const cadcam::qnTPoint3d<float>& a, const cadcam::qnTPoint3d<float>& b);
+// w of the relative rotation end x conjugate(start), folded into [0, 1]: the
+// cosine of half the turn, which scales the sagitta the face boxes grow by.
+// A product of length 1e-6 or less has no axis and stands for no turn (1),
+// as do equal orientations and q against -q.
+float ComputeRelativeTurnCosine(const MATH::Quaternion<float>& start, const MATH::Quaternion<float>& end);
 // The frame turned so that the rotation axis of its orientation points along +z.
 MATH::Frame<float> AlignOrientationAxisToZ(const MATH::Frame<float>& frame);
 

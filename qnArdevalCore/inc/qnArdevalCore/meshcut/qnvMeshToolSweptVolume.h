@@ -55,7 +55,9 @@ struct RotationalStock
 // slerp with the threshold 0.98481), the end frame.
 void InterpolateStepFrames(const Frame& start, const Frame& end, std::int32_t subSteps, std::vector<Frame>& frames);
 
-// Appends the step's triangles. The box queries go through one critical section.
+// Appends the step's triangles. The face tests only read the nail groups of
+// the step's reach box (below) when those are up to date; steps and their
+// sub-steps run concurrently only after the caller has brought them up to date.
 void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceMask, const std::vector<Frame>& frames,
                          qnvWorkpiece& stock, const RotationalStock& turned, std::int32_t divisionCount,
                          float tolerance, std::vector<qnvMeshToolTriangle>& triangles);
@@ -64,6 +66,12 @@ void CreateStepTriangles(const qnvOpenMesh& mesh, const std::vector<bool>& faceM
 void BuildFaceRecords(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh, const std::vector<bool>& faceMask,
                       const Frame& a, const Frame& b, std::vector<bool>& prismBefore, qnvWorkpiece& stock,
                       const RotationalStock& turned, std::int32_t divisionCount, float tolerance);
+// A box holding every face box the step's face tests ask about (the masked
+// faces' corners at two consecutive frames, grown by tolerance + 1e-5): the
+// tool box of those corners placed at every frame, grown by the same and a
+// margin for rounding. Empty without frames or masked faces.
+cadcam::qn3dBoundingBox<float> GetStepReachBox(const qnvOpenMesh& mesh, const std::vector<bool>& faceMask,
+                                               const std::vector<Frame>& frames, float tolerance);
 std::vector<Region> FindPrismRegions(std::vector<FaceRecord>& records, const qnvOpenMesh& mesh);
 
 // The hull of the points with their own coordinates, outward by the right-hand
