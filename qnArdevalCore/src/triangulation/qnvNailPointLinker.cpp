@@ -112,6 +112,14 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
         {
             const std::int32_t n = std::min(kRun, rj.end - jb);
             reader.Fill(i, jb, jb + n, nails);
+            // A nail's header and elements are mostly cache misses, each
+            // waiting on the one before: asked for a run at a time first,
+            // their latencies overlap.
+            for (std::int32_t at = 0; at < n; ++at)
+                __builtin_prefetch(nails[at]);
+            for (std::int32_t at = 0; at < n; ++at)
+                if (nails[at] != nullptr && !nails[at]->empty())
+                    __builtin_prefetch(nails[at]->data() + nails[at]->size() / 2);
             for (std::int32_t at = 0; at < n; ++at)
             {
                 if (!yields && !showDebug)
@@ -185,9 +193,22 @@ void CollectNailPoints(NailPointLinker& linker, const Adapter& adapter, const qn
     CollectNailPointsOfView(adapter, 0, r[1], r[2], r[0], scalings, showDebug, linker.references);
 }
 
+// The quotient floor(n / d) for n below 2^63 and d > 0, from m =
+// floor((2^64 - 1) / d): the product's high word is it or one less.
+inline std::uint64_t Quotient(std::uint64_t n, std::uint64_t d, std::uint64_t m)
+{
+    std::uint64_t q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(n) * m) >> 64);
+    if (n - q * d >= d)
+        ++q;
+    return q;
+}
+
 void InsertAll(NailPointLinker& linker, NailLinkerCachedStorage& storage)
 {
-    storage.buckets.assign(linker.references.size(), nullptr);
+    std::size_t buckets = 1;
+    while (buckets < linker.references.size())
+        buckets *= 2u;
+    storage.buckets.assign(buckets, nullptr);
     NailPointSet set(storage.buckets);
     for (NailPointReference& r : linker.references)
         r.chainLink = nullptr;
@@ -268,6 +289,11 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
     std::vector<MatchedPoint>& matched = storage.matchedPoints;
     matched.reserve(10);
     const CellRange& r = linker.ranges;
+    // A section links only with two cells along each in-plane axis
+    // (LinkedInRange): the others' entries are passed without decoding.
+    bool normalLinks[3];
+    for (int b = 0; b < 3; ++b)
+        normalLinks[b] = r[b].GetSize() >= 1 && r[(b + 1) % 3].GetSize() >= 2 && r[(b + 2) % 3].GetSize() >= 2;
     // The marked entries in index order, as a scan of the whole grid meets
     // them; a bit a heal sets ahead of the scan is met in turn.
     for (std::size_t w = 0; w < grid.touched.size(); ++w)
@@ -279,7 +305,7 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
             const unsigned bit = unsigned(__builtin_ctzll(bits));
             passed = bit == 63u ? ~std::uint64_t(0) : (std::uint64_t(1) << (bit + 1u)) - 1u;
             const std::size_t index = w * 64u + bit;
-            if (grid.entries[index].flags == 0)
+            if (grid.entries[index].flags == 0 || !normalLinks[index % 3u])
                 continue;
             int b = 0;
             std::int32_t cell[3];
@@ -581,6 +607,10 @@ void SectionGrid::Reset(const CellRange& ranges)
     countX = nx;
     countY = ny;
     countZ = nz;
+    reciprocalOfZ = nz;
+    reciprocalOfY = ny;
+    reciprocalZ = ~std::uint64_t(0) / nz;
+    reciprocalY = ~std::uint64_t(0) / ny;
     x0 = ranges[0].begin - 1;
     y0 = ranges[1].begin - 1;
     z0 = ranges[2].begin - 1;
@@ -589,6 +619,7 @@ void SectionGrid::Reset(const CellRange& ranges)
 void SectionGrid::Clear()
 {
     countX = countY = countZ = 0;
+    reciprocalZ = reciprocalY = reciprocalOfZ = reciprocalOfY = 0;
     x0 = y0 = z0 = 0;
     entries.clear();
     touched.clear();
@@ -598,6 +629,16 @@ void SectionGrid::Decode(std::size_t index, int& normal, std::int32_t cell[3]) c
 {
     const std::uint64_t u = index / 3u;
     normal = static_cast<int>(index % 3u);
+    if (reciprocalOfZ == countZ && reciprocalOfY == countY && countZ != 0 && countY != 0 &&
+        u < (std::uint64_t(1) << 62))
+    {
+        const std::uint64_t zRows = Quotient(u, countZ, reciprocalZ);
+        const std::uint64_t yRows = Quotient(zRows, countY, reciprocalY);
+        cell[2] = z0 + static_cast<std::int32_t>(u - zRows * countZ);
+        cell[1] = y0 + static_cast<std::int32_t>(zRows - yRows * countY);
+        cell[0] = x0 + static_cast<std::int32_t>(yRows < countX ? yRows : yRows % countX);
+        return;
+    }
     cell[2] = z0 + static_cast<std::int32_t>(u % countZ);
     cell[1] = y0 + static_cast<std::int32_t>((u / countZ) % countY);
     cell[0] = x0 + static_cast<std::int32_t>((u / countZ / countY) % countX);

@@ -93,6 +93,12 @@ public:
     std::int32_t x0 = 0;
     std::int32_t y0 = 0;
     std::int32_t z0 = 0;
+    // floor((2^64 - 1) / count) of the counts Z and Y that Reset set, and
+    // those counts: Decode divides by multiplying while they still hold.
+    std::uint64_t reciprocalZ = 0;
+    std::uint64_t reciprocalY = 0;
+    std::uint64_t reciprocalOfZ = 0;
+    std::uint64_t reciprocalOfY = 0;
     std::vector<SectionEntry> entries;
     // One bit per entry: set by Mark, so that the linking and the next Reset
     // visit only the entries marked since the last Reset, in index order.
@@ -131,9 +137,11 @@ public:
     void Clear(std::vector<NailPointReference>& references);
 
 private:
+    // The hash's low bits: any bucket count works, a power of two (as the
+    // linker sizes them) uses every bucket.
     std::size_t BucketOf(const std::int32_t cell[3], std::int32_t direction) const
     {
-        return static_cast<std::size_t>(Hash(cell, direction) % m_buckets->size());
+        return static_cast<std::size_t>(Hash(cell, direction) & (m_buckets->size() - 1u));
     }
     std::vector<NailPointReference*>* m_buckets;
 };
