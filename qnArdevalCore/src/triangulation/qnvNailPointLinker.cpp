@@ -28,7 +28,8 @@ using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 void AddReference(std::vector<NailPointReference>& references, const NailPointReference& r)
 {
     if (references.size() == references.capacity())
-        references.reserve(std::max(references.capacity() + references.capacity() / 2, references.size() + 1));
+        references.reserve(
+            std::max(references.capacity() + references.capacity() / 2, references.size() + 1));
     references.push_back(r);
 }
 
@@ -98,87 +99,117 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
     const float hi = Scaling::GetSignedOffset(rk.end, along, base) + along.spacing / 2.0f;
     const float floorBase = along.origin - base;
     constexpr std::int32_t kRun = 64;
-    const qnvSurfaceElementList* nails[kRun];
     // Cells that share one nail (the stock's sentinels) start the scan at
     // the same element: the search is made once per run of them.
     const qnvSurfaceElementList* searched = nullptr;
     std::size_t from = 0;
     // Whether that nail gave the ranges any point.
     bool yields = true;
+    const std::int32_t i0 = std::max(ri.begin, 0);
     const std::int32_t j0 = std::max(rj.begin, 0);
+    if (i0 >= ri.end || j0 >= rj.end)
+        return;
     const NailReader<Adapter> reader(adapter, direction);
-    for (std::int32_t i = std::max(ri.begin, 0); i < ri.end; ++i)
-        for (std::int32_t jb = j0; jb < rj.end; jb += kRun)
+    // A nail's header and its elements are mostly cache misses, the second
+    // waiting on the first. The runs of cells are read one ahead: the next
+    // run's headers are asked for before this run's elements, and those
+    // before this run is scanned, so the latencies overlap.
+    struct Run
+    {
+        std::int32_t i = 0;
+        std::int32_t jb = 0;
+        std::int32_t n = 0;
+        const qnvSurfaceElementList* nails[kRun];
+    };
+    Run runs[2];
+    std::int32_t nextI = i0, nextJ = j0;
+    const auto fillNext = [&](Run& run)
+    {
+        run.n = 0;
+        if (nextI >= ri.end)
+            return;
+        run.i = nextI;
+        run.jb = nextJ;
+        run.n = std::min(kRun, rj.end - nextJ);
+        reader.Fill(run.i, run.jb, run.jb + run.n, run.nails);
+        for (std::int32_t at = 0; at < run.n; ++at)
+            __builtin_prefetch(run.nails[at]);
+        nextJ += run.n;
+        if (nextJ >= rj.end)
         {
-            const std::int32_t n = std::min(kRun, rj.end - jb);
-            reader.Fill(i, jb, jb + n, nails);
-            // A nail's header and elements are mostly cache misses, each
-            // waiting on the one before: asked for a run at a time first,
-            // their latencies overlap.
-            for (std::int32_t at = 0; at < n; ++at)
-                __builtin_prefetch(nails[at]);
-            for (std::int32_t at = 0; at < n; ++at)
-                if (nails[at] != nullptr && !nails[at]->empty())
-                    __builtin_prefetch(nails[at]->data() + nails[at]->size() / 2);
-            for (std::int32_t at = 0; at < n; ++at)
+            nextJ = j0;
+            ++nextI;
+        }
+    };
+    fillNext(runs[0]);
+    for (int turn = 0; runs[turn].n > 0; turn ^= 1)
+    {
+        const Run& run = runs[turn];
+        const qnvSurfaceElementList* const* nails = run.nails;
+        const std::int32_t i = run.i, jb = run.jb, n = run.n;
+        fillNext(runs[turn ^ 1]);
+        for (std::int32_t at = 0; at < n; ++at)
+            if (nails[at] != nullptr && !nails[at]->empty())
+                __builtin_prefetch(nails[at]->data() + nails[at]->size() / 2);
+        for (std::int32_t at = 0; at < n; ++at)
+        {
+            if (!yields && !showDebug)
             {
-                if (!yields && !showDebug)
-                {
-                    // More cells of the nail that gave nothing give nothing.
-                    while (at < n && nails[at] == searched)
-                        ++at;
-                    if (at == n)
-                        break;
-                }
-                const std::int32_t j = jb + at;
-                const qnvSurfaceElementList* nail = nails[at];
-                if (nail == nullptr)
+                // More cells of the nail that gave nothing give nothing.
+                while (at < n && nails[at] == searched)
+                    ++at;
+                if (at == n)
+                    break;
+            }
+            const std::int32_t j = jb + at;
+            const qnvSurfaceElementList* nail = nails[at];
+            if (nail == nullptr)
+                continue;
+            if (nail->empty())
+            {
+                searched = nail;
+                from = 0;
+                yields = false;
+                continue;
+            }
+            if (showDebug && nail->size() % 2 != 0)
+                QNV_LOG_LINE(L"Warning: uneven number of nail-points at nailDir=" << direction << L", ix="
+                                                                                  << i << L", iy=" << j);
+            // References point into the stock's nails, which the linker may heal.
+            qnvSurfaceElementList* writable = const_cast<qnvSurfaceElementList*>(nail);
+            if (nail != searched)
+            {
+                searched = nail;
+                yields = false;
+                from = static_cast<std::size_t>(std::lower_bound(writable->begin(), writable->end(), lo,
+                                                                 [](const qnvSurfaceElement& e, float h)
+                                                                 { return e.height < h; }) -
+                                                writable->begin());
+            }
+            for (auto it = writable->begin() + static_cast<std::ptrdiff_t>(from); it != writable->end(); ++it)
+            {
+                if (it->height > hi)
+                    break;
+                const std::int32_t k = Scaling::GetFloorIndex(it->height, along.spacing, floorBase);
+                if (k < rk.begin)
                     continue;
-                if (nail->empty())
-                {
-                    searched = nail;
-                    from = 0;
-                    yields = false;
-                    continue;
-                }
-                if (showDebug && nail->size() % 2 != 0)
-                    QNV_LOG_LINE(L"Warning: uneven number of nail-points at nailDir=" << direction << L", ix=" << i
-                                                                                     << L", iy=" << j);
-                // References point into the stock's nails, which the linker may heal.
-                qnvSurfaceElementList* writable = const_cast<qnvSurfaceElementList*>(nail);
-                if (nail != searched)
-                {
-                    searched = nail;
-                    yields = false;
-                    from = static_cast<std::size_t>(
-                        std::lower_bound(writable->begin(), writable->end(), lo,
-                                         [](const qnvSurfaceElement& e, float h) { return e.height < h; }) -
-                        writable->begin());
-                }
-                for (auto it = writable->begin() + static_cast<std::ptrdiff_t>(from); it != writable->end(); ++it)
-                {
-                    if (it->height > hi)
-                        break;
-                    const std::int32_t k = Scaling::GetFloorIndex(it->height, along.spacing, floorBase);
-                    if (k < rk.begin)
-                        continue;
-                    if (k > rk.end - 1)
-                        break;
-                    NailPointReference r;
-                    r.cell[0] = i;
-                    r.cell[1] = j;
-                    r.cell[2] = k;
-                    ToWorldOrder(r.cell[0], r.cell[1], r.cell[2], direction);
-                    r.direction = direction;
-                    r.nail = writable;
-                    r.element = &*it;
-                    r.indexOnNail = static_cast<std::uint32_t>(it - writable->begin());
-                    r.vectorIndex = static_cast<std::int32_t>(references.size());
-                    AddReference(references, r);
-                    yields = true;
-                }
+                if (k > rk.end - 1)
+                    break;
+                NailPointReference r;
+                r.cell[0] = i;
+                r.cell[1] = j;
+                r.cell[2] = k;
+                ToWorldOrder(r.cell[0], r.cell[1], r.cell[2], direction);
+                r.direction = direction;
+                r.nail = writable;
+                r.element = &*it;
+                r.indexOnNail = static_cast<std::uint32_t>(it - writable->begin());
+                r.vectorIndex = static_cast<std::int32_t>(references.size());
+                AddReference(references, r);
+                yields = true;
             }
         }
+    }
 }
 
 // Views Z, Y, X, each with the ranges in its own frame.
@@ -293,7 +324,8 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
     // (LinkedInRange): the others' entries are passed without decoding.
     bool normalLinks[3];
     for (int b = 0; b < 3; ++b)
-        normalLinks[b] = r[b].GetSize() >= 1 && r[(b + 1) % 3].GetSize() >= 2 && r[(b + 2) % 3].GetSize() >= 2;
+        normalLinks[b] =
+            r[b].GetSize() >= 1 && r[(b + 1) % 3].GetSize() >= 2 && r[(b + 2) % 3].GetSize() >= 2;
     // The marked entries in index order, as a scan of the whole grid meets
     // them; a bit a heal sets ahead of the scan is met in turn.
     for (std::size_t w = 0; w < grid.touched.size(); ++w)
@@ -323,7 +355,8 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
                         return false;
                     if (showDebug)
                         QNV_LOG_LINE(L"Warning: could not heal locally in qnvNailNeighbour in section "
-                                     << b << L", " << L"[" << cell[0] << L"," << cell[1] << L"," << cell[2] << L"]");
+                                     << b << L", " << L"[" << cell[0] << L"," << cell[1] << L"," << cell[2]
+                                     << L"]");
                     RelinkPassedSections(linker, storage, index, exchangeNormals, moveContext);
                     continue;
                 }
@@ -335,7 +368,8 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
     return true;
 }
 
-template <typename Adapter> NailLinkerCachedStorage& PrepareStorage(NailPointLinker& linker, const Adapter& adapter)
+template <typename Adapter>
+NailLinkerCachedStorage& PrepareStorage(NailPointLinker& linker, const Adapter& adapter)
 {
     NailLinkerCachedStorage& storage = GetCachedStorage(linker);
     storage.scalings = adapter.GetScalings();
@@ -349,9 +383,12 @@ bool LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtF
 {
     NailLinkerCachedStorage& storage = PrepareStorage(linker, adapter);
     const SurfaceSet surfaces(stock);
-    const auto heal = [&](const SectionEntry& entry, const std::int32_t cell[3], int normal, SectionGrid& grid,
-                          NailPointSet& set)
-    { return HealSectionLocally(entry, cell, normal, grid, set, storage.scalings, storage.offsets, adapter, surfaces); };
+    const auto heal = [&](const SectionEntry& entry, const std::int32_t cell[3], int normal,
+                          SectionGrid& grid, NailPointSet& set)
+    {
+        return HealSectionLocally(entry, cell, normal, grid, set, storage.scalings, storage.offsets, adapter,
+                                  surfaces);
+    };
     for (int pass = 1; pass <= 2; ++pass)
     {
         CollectNailPoints(linker, adapter, storage.scalings);
@@ -370,7 +407,9 @@ bool LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtF
         }
         InsertAll(linker, storage);
         MarkSections(linker);
-        const HealMode mode = pass == 2 ? HealMode::Lenient : refuseHealing ? HealMode::Refusing : HealMode::Aborting;
+        const HealMode mode = pass == 2       ? HealMode::Lenient
+                              : refuseHealing ? HealMode::Refusing
+                                              : HealMode::Aborting;
         const bool linked = LinkSections(linker, storage, mode, heal, false, moveContext);
         if (!linked && refuseHealing)
         {
@@ -532,7 +571,8 @@ void LinkNails(NailPointLinker& linker, qnvUniformNailModelAdapter<qnvFieldWorkp
                 continue;
             const qnvSurfaceElementList* nail = adapter.GetNail(2, i, j);
             if (nail->size() != 2)
-                throw misc::qnException(0, L"Cannot get nailpoint-reference for 3axis model, when nail is empty!");
+                throw misc::qnException(
+                    0, L"Cannot get nailpoint-reference for 3axis model, when nail is empty!");
             NailPointReference reference;
             SetColumnTop(reference, stock.GetNail(i, j), i, j, z, floorBase,
                          static_cast<std::int32_t>(linker.references.size()));
@@ -571,9 +611,10 @@ void LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvRota
     }
     InsertAll(linker, storage);
     MarkSections(linker);
-    const auto heal = [&](const SectionEntry& entry, const std::int32_t cell[3], int normal, SectionGrid& grid,
-                          NailPointSet& set)
-    { return HealSectionLocally(entry, cell, normal, grid, set, storage.scalings, storage.offsets, adapter); };
+    const auto heal = [&](const SectionEntry& entry, const std::int32_t cell[3], int normal,
+                          SectionGrid& grid, NailPointSet& set) {
+        return HealSectionLocally(entry, cell, normal, grid, set, storage.scalings, storage.offsets, adapter);
+    };
     LinkSections(linker, storage, HealMode::Lenient, heal, true, moveContext);
     NailPointSet set(storage.buckets);
     if (linker.walkFlags[1])
@@ -746,7 +787,8 @@ void NailPointLinker::GetNailPointPosition(const NailPointReference& reference, 
 NailLinkerCachedStorage& GetCachedStorage(NailPointLinker& linker)
 {
     if (linker.storage.IsNull())
-        linker.storage = misc::qnAutoPointer<NailPointLinker::CachedStorageBase>(new NailLinkerCachedStorage());
+        linker.storage =
+            misc::qnAutoPointer<NailPointLinker::CachedStorageBase>(new NailLinkerCachedStorage());
     return static_cast<NailLinkerCachedStorage&>(*linker.storage);
 }
 
@@ -777,7 +819,8 @@ void MarkSections(NailPointLinker& linker)
             const int lower = slot == 2 ? first : slot == 3 ? second : -1;
             std::size_t index = 0;
             if (held && (lower < 0 || at[lower] > 0))
-                index = static_cast<std::size_t>(cell - (lower < 0 ? 0u : stride[lower]) + std::uint64_t(normal));
+                index =
+                    static_cast<std::size_t>(cell - (lower < 0 ? 0u : stride[lower]) + std::uint64_t(normal));
             else
             {
                 // Near the grid's edge: the section as it is, tested whole.
@@ -842,15 +885,15 @@ bool HealSectionLocally(const SectionEntry&, const std::int32_t cell[3], int nor
     return detail::HealSectionLocally(cell, normal, grid, set, scalings, offsets, adapter, OwnNail);
 }
 
-void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvRotationalField>& adapter, NailPointLinker& linker,
-                          int normal, NailPointSet& set)
+void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvRotationalField>& adapter,
+                          NailPointLinker& linker, int normal, NailPointSet& set)
 {
     const NailLinkerCachedStorage& storage = GetCachedStorage(linker);
     detail::WalkAroundNailBorder(adapter, linker, normal, set, storage.scalings, storage.offsets);
 }
 
-void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter, NailPointLinker& linker,
-                          int normal, NailPointSet& set)
+void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter,
+                          NailPointLinker& linker, int normal, NailPointSet& set)
 {
     const NailLinkerCachedStorage& storage = GetCachedStorage(linker);
     detail::WalkAroundNailBorder(adapter, linker, normal, set, storage.scalings, storage.offsets);
