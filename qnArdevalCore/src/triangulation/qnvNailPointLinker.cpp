@@ -33,12 +33,6 @@ void AddReference(std::vector<NailPointReference>& references, const NailPointRe
     references.push_back(r);
 }
 
-std::uint64_t Combine(std::uint64_t seed, std::int32_t value)
-{
-    const std::uint64_t v = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
-    return seed ^ (v + 0x9E3779B9ull + (seed << 6) + (seed >> 2));
-}
-
 // The nails (i, j) of one view for j in [j0, j1), null outside its grid.
 template <typename Adapter> class NailReader
 {
@@ -56,22 +50,24 @@ private:
 };
 
 // A list surface keeps the cells of one i a row apart: a run inside the
-// grid (its last cell is, and its first by the counts) is read in place,
-// without a call per nail.
+// grid is read from its cell array in place, without a call per nail.
 template <> class NailReader<qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>>
 {
 public:
     NailReader(const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter, int direction)
-        : m_surface(adapter.View(direction).surface), m_countU(m_surface->GetCountU()),
-          m_countV(m_surface->GetCountV())
+        : m_surface(adapter.View(direction).surface), m_cells(m_surface->GetCells().data()),
+          m_countU(m_surface->GetCountU()), m_countV(m_surface->GetCountV())
     {
+        // The cells that GetNail reads, by the same bounds.
+        if (m_countU <= 0 || m_countV <= 0 ||
+            m_surface->GetCells().size() < std::size_t(m_countU) * std::size_t(m_countV))
+            m_countU = m_countV = 0;
     }
     void Fill(std::int32_t i, std::int32_t j0, std::int32_t j1, const qnvSurfaceElementList** out) const
     {
-        if (j0 < j1 && i >= 0 && i < m_countU && j0 >= 0 && j1 <= m_countV &&
-            m_surface->GetNail(i, j1 - 1) != nullptr)
+        if (j0 < j1 && i >= 0 && i < m_countU && j0 >= 0 && j1 <= m_countV)
         {
-            const qnvListSurface::Cell* cell = m_surface->GetNailSlot(i, j0);
+            const qnvListSurface::Cell* cell = m_cells + (std::size_t(i) + std::size_t(j0) * std::size_t(m_countU));
             const std::size_t row = static_cast<std::size_t>(m_countU);
             for (std::int32_t j = j0; j < j1; ++j, cell += row)
                 out[j - j0] = *cell;
@@ -82,7 +78,8 @@ public:
     }
 
 private:
-    qnvListSurface* m_surface;
+    const qnvListSurface* m_surface;
+    const qnvListSurface::Cell* m_cells;
     std::int32_t m_countU;
     std::int32_t m_countV;
 };
@@ -699,15 +696,6 @@ void SectionGrid::Mark(int normal, const std::int32_t cell[3], int edge)
 
 // ---------------------------------------------------------------- nail-point set
 
-std::uint64_t NailPointSet::Hash(const std::int32_t cell[3], std::int32_t direction)
-{
-    std::uint64_t seed = 0;
-    seed = Combine(seed, cell[0]);
-    seed = Combine(seed, cell[1]);
-    seed = Combine(seed, cell[2]);
-    return Combine(seed, direction);
-}
-
 void NailPointSet::Insert(NailPointReference& reference)
 {
     NailPointReference*& head = (*m_buckets)[BucketOf(reference.cell, reference.direction)];
@@ -735,20 +723,6 @@ bool NailPointSet::Erase(NailPointReference& reference)
             return true;
         }
     return false;
-}
-
-NailPointRun NailPointSet::EqualRange(const std::int32_t cell[3], std::int32_t direction) const
-{
-    NailPointRun run;
-    if (m_buckets->empty())
-        return run;
-    NailPointReference* p = (*m_buckets)[BucketOf(cell, direction)];
-    while (p != nullptr && !p->HasKey(cell, direction))
-        p = p->chainLink;
-    run.first = run.end = p;
-    while (run.end != nullptr && run.end->HasKey(cell, direction))
-        run.end = run.end->chainLink;
-    return run;
 }
 
 void NailPointSet::Clear(std::vector<NailPointReference>& references)
@@ -802,6 +776,16 @@ void MarkSections(NailPointLinker& linker)
     const std::uint64_t count[3] = {grid.countX, grid.countY, grid.countZ};
     const std::uint64_t stride[3] = {grid.countY * grid.countZ * 3u, grid.countZ * 3u, 3u};
     const std::int64_t origin[3] = {grid.x0, grid.y0, grid.z0};
+    SectionEntry* const entries = grid.entries.data();
+    std::uint64_t* const touched = grid.touched.data();
+    const auto mark = [entries, touched](std::uint64_t index, int slot)
+    {
+        SectionEntry& e = entries[index];
+        touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
+        const std::uint8_t bit = std::uint8_t(1u << slot);
+        e.flags = std::uint8_t(e.flags | ((e.flags & bit) != 0 ? SectionEntry::kSecondPoint : bit));
+        ++e.count;
+    };
     for (const NailPointReference& r : linker.references)
     {
         std::uint64_t at[3];
@@ -813,6 +797,15 @@ void MarkSections(NailPointLinker& linker)
         }
         const int first = (r.direction + 1) % 3, second = (r.direction + 2) % 3;
         const std::uint64_t cell = at[0] * stride[0] + at[1] * stride[1] + at[2] * stride[2];
+        if (held && at[first] > 0 && at[second] > 0)
+        {
+            // Inside the grid's edge: the four sections by their offsets.
+            mark(cell + std::uint64_t(second), 0);
+            mark(cell + std::uint64_t(first), 1);
+            mark(cell - stride[first] + std::uint64_t(second), 2);
+            mark(cell - stride[second] + std::uint64_t(first), 3);
+            continue;
+        }
         for (int slot = 0; slot < 4; ++slot)
         {
             const int normal = slot % 2 == 0 ? second : first;
@@ -831,11 +824,7 @@ void MarkSections(NailPointLinker& linker)
                     continue;
                 index = grid.Index(normal, section);
             }
-            SectionEntry& e = grid.entries[index];
-            grid.touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
-            const std::uint8_t bit = std::uint8_t(1u << slot);
-            e.flags = std::uint8_t(e.flags | ((e.flags & bit) != 0 ? SectionEntry::kSecondPoint : bit));
-            ++e.count;
+            mark(index, slot);
         }
     }
 }
