@@ -69,6 +69,17 @@ public:
         {
             const qnvListSurface::Cell* cell = m_cells + (std::size_t(i) + std::size_t(j0) * std::size_t(m_countU));
             const std::size_t row = static_cast<std::size_t>(m_countU);
+            // A scan along i reads each row's next cache line of cells a
+            // few runs later: asked for now, it is there by then.
+            if (i + kCellsAhead < m_countU)
+            {
+                for (std::int32_t j = j0; j < j1; ++j, cell += row)
+                {
+                    out[j - j0] = *cell;
+                    __builtin_prefetch(cell + kCellsAhead);
+                }
+                return;
+            }
             for (std::int32_t j = j0; j < j1; ++j, cell += row)
                 out[j - j0] = *cell;
             return;
@@ -78,6 +89,8 @@ public:
     }
 
 private:
+    // One cache line of cells.
+    static constexpr std::int32_t kCellsAhead = 8;
     const qnvListSurface* m_surface;
     const qnvListSurface::Cell* m_cells;
     std::int32_t m_countU;
