@@ -14,7 +14,8 @@
 // hole circles and the sheet outline with as many vertices as the traced
 // contours. Floors beside them: GLU on the walked contours alone, and a
 // stripped read-only linking (plain arrays, with and without a chain
-// trace) checked against ours' points and links.
+// trace) checked against ours' points and links, and ours' read-only
+// linking alone beside it.
 //
 // Plane sections: the pocket stock of EngineCutBench (ExtFieldSurfaceBench's
 // stock), meshed by the collect-triangle pool into an OpenMesh mesh outside
