@@ -14,7 +14,8 @@
 // hole circles and the sheet outline with as many vertices as the traced
 // contours. Floors beside them: GLU on the walked contours alone, and a
 // stripped read-only linking (plain arrays, with and without a chain
-// trace) checked against ours' points and links.
+// trace) checked against ours' points and links, and ours' read-only
+// linking alone beside it.
 //
 // Plane sections: the pocket stock of EngineCutBench (ExtFieldSurfaceBench's
 // stock), meshed by the collect-triangle pool into an OpenMesh mesh outside
@@ -700,6 +701,41 @@ void BM_PunchedSheetLinkingFloor(benchmark::State& state)
 }
 BENCHMARK(BM_PunchedSheetLinkingFloor)->Unit(benchmark::kMillisecond);
 
+// Ours' read-only linking of the same windows alone, beside the floor: both
+// read the same nails, so their ratio shows the linker's own work.
+double g_linkOursMs = 0.0;
+
+void BM_PunchedSheetLinkingOurs(benchmark::State& state)
+{
+    SheetJob& job = Sheet();
+    const ProtoField f = MakeProtoField(*job.stock);
+    std::vector<qnvNailNeighbours::CellRange> ranges;
+    for (const qnvNailTriangulation2d::Window& window : job.windows)
+        ranges.push_back(WindowRanges(f, window));
+    qnvNailNeighbours::NailPointLinker linker;
+    linker.walkFlags[2] = true;
+    std::uint64_t points = 0, refused = 0;
+    double wall = 0.0;
+    for (auto _ : state)
+    {
+        const double start = omp_get_wtime();
+        points = 0;
+        refused = 0;
+        for (const qnvNailNeighbours::CellRange& r : ranges)
+        {
+            refused += qnvNailNeighbours::LinkNailsInSubVolumeWithoutHealing(linker, *job.stock, r, nullptr) ? 0u : 1u;
+            points += linker.references.size();
+        }
+        wall += omp_get_wtime() - start;
+    }
+    g_linkOursMs = MeanMs(state, wall);
+    state.counters["ms_per_sheet"] =
+        benchmark::Counter(1e-3 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["points"] = double(points);
+    state.counters["refused_windows"] = double(refused);
+}
+BENCHMARK(BM_PunchedSheetLinkingOurs)->Unit(benchmark::kMillisecond);
+
 // The least of a walk: every chain of linked points followed once from an
 // unvisited point, its plane positions lifted to the sheet's top into one
 // array. Ours also inserts the window's corners, walks the border links and
@@ -945,6 +981,9 @@ void BM_PlanarTriangulationSummary(benchmark::State& state)
                     "%.1f ms = %.2f x the plain mesher (the walk not included)\n",
                     g_linkFloorMs, g_linkFloorMs / g_plainMs, g_linkFloorMs + g_floorMs,
                     (g_linkFloorMs + g_floorMs) / g_plainMs);
+    if (g_linkOursMs > 0.0 && g_linkFloorMs > 0.0)
+        std::printf("  ours' read-only linking alone %.1f ms = %.2f x the linking floor\n", g_linkOursMs,
+                    g_linkOursMs / g_linkFloorMs);
     if (g_traceFloorMs > 0.0 && g_floorMs > 0.0 && g_plainMs > 0.0)
         std::printf("  linking and chain-trace floor %.1f ms; with the tessellation floor %.1f ms = %.2f x the plain "
                     "mesher\n",

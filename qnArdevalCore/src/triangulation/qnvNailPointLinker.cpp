@@ -28,14 +28,9 @@ using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 void AddReference(std::vector<NailPointReference>& references, const NailPointReference& r)
 {
     if (references.size() == references.capacity())
-        references.reserve(std::max(references.capacity() + references.capacity() / 2, references.size() + 1));
+        references.reserve(
+            std::max(references.capacity() + references.capacity() / 2, references.size() + 1));
     references.push_back(r);
-}
-
-std::uint64_t Combine(std::uint64_t seed, std::int32_t value)
-{
-    const std::uint64_t v = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
-    return seed ^ (v + 0x9E3779B9ull + (seed << 6) + (seed >> 2));
 }
 
 // The nails (i, j) of one view for j in [j0, j1), null outside its grid.
@@ -55,23 +50,36 @@ private:
 };
 
 // A list surface keeps the cells of one i a row apart: a run inside the
-// grid (its last cell is, and its first by the counts) is read in place,
-// without a call per nail.
+// grid is read from its cell array in place, without a call per nail.
 template <> class NailReader<qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>>
 {
 public:
     NailReader(const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter, int direction)
-        : m_surface(adapter.View(direction).surface), m_countU(m_surface->GetCountU()),
-          m_countV(m_surface->GetCountV())
+        : m_surface(adapter.View(direction).surface), m_cells(m_surface->GetCells().data()),
+          m_countU(m_surface->GetCountU()), m_countV(m_surface->GetCountV())
     {
+        // The cells that GetNail reads, by the same bounds.
+        if (m_countU <= 0 || m_countV <= 0 ||
+            m_surface->GetCells().size() < std::size_t(m_countU) * std::size_t(m_countV))
+            m_countU = m_countV = 0;
     }
     void Fill(std::int32_t i, std::int32_t j0, std::int32_t j1, const qnvSurfaceElementList** out) const
     {
-        if (j0 < j1 && i >= 0 && i < m_countU && j0 >= 0 && j1 <= m_countV &&
-            m_surface->GetNail(i, j1 - 1) != nullptr)
+        if (j0 < j1 && i >= 0 && i < m_countU && j0 >= 0 && j1 <= m_countV)
         {
-            const qnvListSurface::Cell* cell = m_surface->GetNailSlot(i, j0);
+            const qnvListSurface::Cell* cell = m_cells + (std::size_t(i) + std::size_t(j0) * std::size_t(m_countU));
             const std::size_t row = static_cast<std::size_t>(m_countU);
+            // A scan along i reads each row's next cache line of cells a
+            // few runs later: asked for now, it is there by then.
+            if (i + kCellsAhead < m_countU)
+            {
+                for (std::int32_t j = j0; j < j1; ++j, cell += row)
+                {
+                    out[j - j0] = *cell;
+                    __builtin_prefetch(cell + kCellsAhead);
+                }
+                return;
+            }
             for (std::int32_t j = j0; j < j1; ++j, cell += row)
                 out[j - j0] = *cell;
             return;
@@ -81,7 +89,10 @@ public:
     }
 
 private:
-    qnvListSurface* m_surface;
+    // One cache line of cells.
+    static constexpr std::int32_t kCellsAhead = 8;
+    const qnvListSurface* m_surface;
+    const qnvListSurface::Cell* m_cells;
     std::int32_t m_countU;
     std::int32_t m_countV;
 };
@@ -98,79 +109,117 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
     const float hi = Scaling::GetSignedOffset(rk.end, along, base) + along.spacing / 2.0f;
     const float floorBase = along.origin - base;
     constexpr std::int32_t kRun = 64;
-    const qnvSurfaceElementList* nails[kRun];
     // Cells that share one nail (the stock's sentinels) start the scan at
     // the same element: the search is made once per run of them.
     const qnvSurfaceElementList* searched = nullptr;
     std::size_t from = 0;
     // Whether that nail gave the ranges any point.
     bool yields = true;
+    const std::int32_t i0 = std::max(ri.begin, 0);
     const std::int32_t j0 = std::max(rj.begin, 0);
+    if (i0 >= ri.end || j0 >= rj.end)
+        return;
     const NailReader<Adapter> reader(adapter, direction);
-    for (std::int32_t i = std::max(ri.begin, 0); i < ri.end; ++i)
-        for (std::int32_t jb = j0; jb < rj.end; jb += kRun)
+    // A nail's header and its elements are mostly cache misses, the second
+    // waiting on the first. The runs of cells are read one ahead: the next
+    // run's headers are asked for before this run's elements, and those
+    // before this run is scanned, so the latencies overlap.
+    struct Run
+    {
+        std::int32_t i = 0;
+        std::int32_t jb = 0;
+        std::int32_t n = 0;
+        const qnvSurfaceElementList* nails[kRun];
+    };
+    Run runs[2];
+    std::int32_t nextI = i0, nextJ = j0;
+    const auto fillNext = [&](Run& run)
+    {
+        run.n = 0;
+        if (nextI >= ri.end)
+            return;
+        run.i = nextI;
+        run.jb = nextJ;
+        run.n = std::min(kRun, rj.end - nextJ);
+        reader.Fill(run.i, run.jb, run.jb + run.n, run.nails);
+        for (std::int32_t at = 0; at < run.n; ++at)
+            __builtin_prefetch(run.nails[at]);
+        nextJ += run.n;
+        if (nextJ >= rj.end)
         {
-            const std::int32_t n = std::min(kRun, rj.end - jb);
-            reader.Fill(i, jb, jb + n, nails);
-            for (std::int32_t at = 0; at < n; ++at)
+            nextJ = j0;
+            ++nextI;
+        }
+    };
+    fillNext(runs[0]);
+    for (int turn = 0; runs[turn].n > 0; turn ^= 1)
+    {
+        const Run& run = runs[turn];
+        const qnvSurfaceElementList* const* nails = run.nails;
+        const std::int32_t i = run.i, jb = run.jb, n = run.n;
+        fillNext(runs[turn ^ 1]);
+        for (std::int32_t at = 0; at < n; ++at)
+            if (nails[at] != nullptr && !nails[at]->empty())
+                __builtin_prefetch(nails[at]->data() + nails[at]->size() / 2);
+        for (std::int32_t at = 0; at < n; ++at)
+        {
+            if (!yields && !showDebug)
             {
-                if (!yields && !showDebug)
-                {
-                    // More cells of the nail that gave nothing give nothing.
-                    while (at < n && nails[at] == searched)
-                        ++at;
-                    if (at == n)
-                        break;
-                }
-                const std::int32_t j = jb + at;
-                const qnvSurfaceElementList* nail = nails[at];
-                if (nail == nullptr)
+                // More cells of the nail that gave nothing give nothing.
+                while (at < n && nails[at] == searched)
+                    ++at;
+                if (at == n)
+                    break;
+            }
+            const std::int32_t j = jb + at;
+            const qnvSurfaceElementList* nail = nails[at];
+            if (nail == nullptr)
+                continue;
+            if (nail->empty())
+            {
+                searched = nail;
+                from = 0;
+                yields = false;
+                continue;
+            }
+            if (showDebug && nail->size() % 2 != 0)
+                QNV_LOG_LINE(L"Warning: uneven number of nail-points at nailDir=" << direction << L", ix="
+                                                                                  << i << L", iy=" << j);
+            // References point into the stock's nails, which the linker may heal.
+            qnvSurfaceElementList* writable = const_cast<qnvSurfaceElementList*>(nail);
+            if (nail != searched)
+            {
+                searched = nail;
+                yields = false;
+                from = static_cast<std::size_t>(std::lower_bound(writable->begin(), writable->end(), lo,
+                                                                 [](const qnvSurfaceElement& e, float h)
+                                                                 { return e.height < h; }) -
+                                                writable->begin());
+            }
+            for (auto it = writable->begin() + static_cast<std::ptrdiff_t>(from); it != writable->end(); ++it)
+            {
+                if (it->height > hi)
+                    break;
+                const std::int32_t k = Scaling::GetFloorIndex(it->height, along.spacing, floorBase);
+                if (k < rk.begin)
                     continue;
-                if (nail->empty())
-                {
-                    searched = nail;
-                    from = 0;
-                    yields = false;
-                    continue;
-                }
-                if (showDebug && nail->size() % 2 != 0)
-                    QNV_LOG_LINE(L"Warning: uneven number of nail-points at nailDir=" << direction << L", ix=" << i
-                                                                                     << L", iy=" << j);
-                // References point into the stock's nails, which the linker may heal.
-                qnvSurfaceElementList* writable = const_cast<qnvSurfaceElementList*>(nail);
-                if (nail != searched)
-                {
-                    searched = nail;
-                    yields = false;
-                    from = static_cast<std::size_t>(
-                        std::lower_bound(writable->begin(), writable->end(), lo,
-                                         [](const qnvSurfaceElement& e, float h) { return e.height < h; }) -
-                        writable->begin());
-                }
-                for (auto it = writable->begin() + static_cast<std::ptrdiff_t>(from); it != writable->end(); ++it)
-                {
-                    if (it->height > hi)
-                        break;
-                    const std::int32_t k = Scaling::GetFloorIndex(it->height, along.spacing, floorBase);
-                    if (k < rk.begin)
-                        continue;
-                    if (k > rk.end - 1)
-                        break;
-                    NailPointReference r;
-                    r.cell[0] = i;
-                    r.cell[1] = j;
-                    r.cell[2] = k;
-                    ToWorldOrder(r.cell[0], r.cell[1], r.cell[2], direction);
-                    r.direction = direction;
-                    r.nail = writable;
-                    r.element = &*it;
-                    r.indexOnNail = static_cast<std::uint32_t>(it - writable->begin());
-                    r.vectorIndex = static_cast<std::int32_t>(references.size());
-                    AddReference(references, r);
-                    yields = true;
-                }
+                if (k > rk.end - 1)
+                    break;
+                NailPointReference r;
+                r.cell[0] = i;
+                r.cell[1] = j;
+                r.cell[2] = k;
+                ToWorldOrder(r.cell[0], r.cell[1], r.cell[2], direction);
+                r.direction = direction;
+                r.nail = writable;
+                r.element = &*it;
+                r.indexOnNail = static_cast<std::uint32_t>(it - writable->begin());
+                r.vectorIndex = static_cast<std::int32_t>(references.size());
+                AddReference(references, r);
+                yields = true;
             }
         }
+    }
 }
 
 // Views Z, Y, X, each with the ranges in its own frame.
@@ -185,9 +234,22 @@ void CollectNailPoints(NailPointLinker& linker, const Adapter& adapter, const qn
     CollectNailPointsOfView(adapter, 0, r[1], r[2], r[0], scalings, showDebug, linker.references);
 }
 
+// The quotient floor(n / d) for n below 2^63 and d > 0, from m =
+// floor((2^64 - 1) / d): the product's high word is it or one less.
+inline std::uint64_t Quotient(std::uint64_t n, std::uint64_t d, std::uint64_t m)
+{
+    std::uint64_t q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(n) * m) >> 64);
+    if (n - q * d >= d)
+        ++q;
+    return q;
+}
+
 void InsertAll(NailPointLinker& linker, NailLinkerCachedStorage& storage)
 {
-    storage.buckets.assign(linker.references.size(), nullptr);
+    std::size_t buckets = 1;
+    while (buckets < linker.references.size())
+        buckets *= 2u;
+    storage.buckets.assign(buckets, nullptr);
     NailPointSet set(storage.buckets);
     for (NailPointReference& r : linker.references)
         r.chainLink = nullptr;
@@ -268,6 +330,12 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
     std::vector<MatchedPoint>& matched = storage.matchedPoints;
     matched.reserve(10);
     const CellRange& r = linker.ranges;
+    // A section links only with two cells along each in-plane axis
+    // (LinkedInRange): the others' entries are passed without decoding.
+    bool normalLinks[3];
+    for (int b = 0; b < 3; ++b)
+        normalLinks[b] =
+            r[b].GetSize() >= 1 && r[(b + 1) % 3].GetSize() >= 2 && r[(b + 2) % 3].GetSize() >= 2;
     // The marked entries in index order, as a scan of the whole grid meets
     // them; a bit a heal sets ahead of the scan is met in turn.
     for (std::size_t w = 0; w < grid.touched.size(); ++w)
@@ -279,7 +347,7 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
             const unsigned bit = unsigned(__builtin_ctzll(bits));
             passed = bit == 63u ? ~std::uint64_t(0) : (std::uint64_t(1) << (bit + 1u)) - 1u;
             const std::size_t index = w * 64u + bit;
-            if (grid.entries[index].flags == 0)
+            if (grid.entries[index].flags == 0 || !normalLinks[index % 3u])
                 continue;
             int b = 0;
             std::int32_t cell[3];
@@ -297,7 +365,8 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
                         return false;
                     if (showDebug)
                         QNV_LOG_LINE(L"Warning: could not heal locally in qnvNailNeighbour in section "
-                                     << b << L", " << L"[" << cell[0] << L"," << cell[1] << L"," << cell[2] << L"]");
+                                     << b << L", " << L"[" << cell[0] << L"," << cell[1] << L"," << cell[2]
+                                     << L"]");
                     RelinkPassedSections(linker, storage, index, exchangeNormals, moveContext);
                     continue;
                 }
@@ -309,7 +378,8 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
     return true;
 }
 
-template <typename Adapter> NailLinkerCachedStorage& PrepareStorage(NailPointLinker& linker, const Adapter& adapter)
+template <typename Adapter>
+NailLinkerCachedStorage& PrepareStorage(NailPointLinker& linker, const Adapter& adapter)
 {
     NailLinkerCachedStorage& storage = GetCachedStorage(linker);
     storage.scalings = adapter.GetScalings();
@@ -323,9 +393,12 @@ bool LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtF
 {
     NailLinkerCachedStorage& storage = PrepareStorage(linker, adapter);
     const SurfaceSet surfaces(stock);
-    const auto heal = [&](const SectionEntry& entry, const std::int32_t cell[3], int normal, SectionGrid& grid,
-                          NailPointSet& set)
-    { return HealSectionLocally(entry, cell, normal, grid, set, storage.scalings, storage.offsets, adapter, surfaces); };
+    const auto heal = [&](const SectionEntry& entry, const std::int32_t cell[3], int normal,
+                          SectionGrid& grid, NailPointSet& set)
+    {
+        return HealSectionLocally(entry, cell, normal, grid, set, storage.scalings, storage.offsets, adapter,
+                                  surfaces);
+    };
     for (int pass = 1; pass <= 2; ++pass)
     {
         CollectNailPoints(linker, adapter, storage.scalings);
@@ -344,7 +417,9 @@ bool LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtF
         }
         InsertAll(linker, storage);
         MarkSections(linker);
-        const HealMode mode = pass == 2 ? HealMode::Lenient : refuseHealing ? HealMode::Refusing : HealMode::Aborting;
+        const HealMode mode = pass == 2       ? HealMode::Lenient
+                              : refuseHealing ? HealMode::Refusing
+                                              : HealMode::Aborting;
         const bool linked = LinkSections(linker, storage, mode, heal, false, moveContext);
         if (!linked && refuseHealing)
         {
@@ -506,7 +581,8 @@ void LinkNails(NailPointLinker& linker, qnvUniformNailModelAdapter<qnvFieldWorkp
                 continue;
             const qnvSurfaceElementList* nail = adapter.GetNail(2, i, j);
             if (nail->size() != 2)
-                throw misc::qnException(0, L"Cannot get nailpoint-reference for 3axis model, when nail is empty!");
+                throw misc::qnException(
+                    0, L"Cannot get nailpoint-reference for 3axis model, when nail is empty!");
             NailPointReference reference;
             SetColumnTop(reference, stock.GetNail(i, j), i, j, z, floorBase,
                          static_cast<std::int32_t>(linker.references.size()));
@@ -545,9 +621,10 @@ void LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvRota
     }
     InsertAll(linker, storage);
     MarkSections(linker);
-    const auto heal = [&](const SectionEntry& entry, const std::int32_t cell[3], int normal, SectionGrid& grid,
-                          NailPointSet& set)
-    { return HealSectionLocally(entry, cell, normal, grid, set, storage.scalings, storage.offsets, adapter); };
+    const auto heal = [&](const SectionEntry& entry, const std::int32_t cell[3], int normal,
+                          SectionGrid& grid, NailPointSet& set) {
+        return HealSectionLocally(entry, cell, normal, grid, set, storage.scalings, storage.offsets, adapter);
+    };
     LinkSections(linker, storage, HealMode::Lenient, heal, true, moveContext);
     NailPointSet set(storage.buckets);
     if (linker.walkFlags[1])
@@ -581,6 +658,10 @@ void SectionGrid::Reset(const CellRange& ranges)
     countX = nx;
     countY = ny;
     countZ = nz;
+    reciprocalOfZ = nz;
+    reciprocalOfY = ny;
+    reciprocalZ = ~std::uint64_t(0) / nz;
+    reciprocalY = ~std::uint64_t(0) / ny;
     x0 = ranges[0].begin - 1;
     y0 = ranges[1].begin - 1;
     z0 = ranges[2].begin - 1;
@@ -589,6 +670,7 @@ void SectionGrid::Reset(const CellRange& ranges)
 void SectionGrid::Clear()
 {
     countX = countY = countZ = 0;
+    reciprocalZ = reciprocalY = reciprocalOfZ = reciprocalOfY = 0;
     x0 = y0 = z0 = 0;
     entries.clear();
     touched.clear();
@@ -598,6 +680,16 @@ void SectionGrid::Decode(std::size_t index, int& normal, std::int32_t cell[3]) c
 {
     const std::uint64_t u = index / 3u;
     normal = static_cast<int>(index % 3u);
+    if (reciprocalOfZ == countZ && reciprocalOfY == countY && countZ != 0 && countY != 0 &&
+        u < (std::uint64_t(1) << 62))
+    {
+        const std::uint64_t zRows = Quotient(u, countZ, reciprocalZ);
+        const std::uint64_t yRows = Quotient(zRows, countY, reciprocalY);
+        cell[2] = z0 + static_cast<std::int32_t>(u - zRows * countZ);
+        cell[1] = y0 + static_cast<std::int32_t>(zRows - yRows * countY);
+        cell[0] = x0 + static_cast<std::int32_t>(yRows < countX ? yRows : yRows % countX);
+        return;
+    }
     cell[2] = z0 + static_cast<std::int32_t>(u % countZ);
     cell[1] = y0 + static_cast<std::int32_t>((u / countZ) % countY);
     cell[0] = x0 + static_cast<std::int32_t>((u / countZ / countY) % countX);
@@ -616,15 +708,6 @@ void SectionGrid::Mark(int normal, const std::int32_t cell[3], int edge)
 }
 
 // ---------------------------------------------------------------- nail-point set
-
-std::uint64_t NailPointSet::Hash(const std::int32_t cell[3], std::int32_t direction)
-{
-    std::uint64_t seed = 0;
-    seed = Combine(seed, cell[0]);
-    seed = Combine(seed, cell[1]);
-    seed = Combine(seed, cell[2]);
-    return Combine(seed, direction);
-}
 
 void NailPointSet::Insert(NailPointReference& reference)
 {
@@ -653,20 +736,6 @@ bool NailPointSet::Erase(NailPointReference& reference)
             return true;
         }
     return false;
-}
-
-NailPointRun NailPointSet::EqualRange(const std::int32_t cell[3], std::int32_t direction) const
-{
-    NailPointRun run;
-    if (m_buckets->empty())
-        return run;
-    NailPointReference* p = (*m_buckets)[BucketOf(cell, direction)];
-    while (p != nullptr && !p->HasKey(cell, direction))
-        p = p->chainLink;
-    run.first = run.end = p;
-    while (run.end != nullptr && run.end->HasKey(cell, direction))
-        run.end = run.end->chainLink;
-    return run;
 }
 
 void NailPointSet::Clear(std::vector<NailPointReference>& references)
@@ -705,7 +774,8 @@ void NailPointLinker::GetNailPointPosition(const NailPointReference& reference, 
 NailLinkerCachedStorage& GetCachedStorage(NailPointLinker& linker)
 {
     if (linker.storage.IsNull())
-        linker.storage = misc::qnAutoPointer<NailPointLinker::CachedStorageBase>(new NailLinkerCachedStorage());
+        linker.storage =
+            misc::qnAutoPointer<NailPointLinker::CachedStorageBase>(new NailLinkerCachedStorage());
     return static_cast<NailLinkerCachedStorage&>(*linker.storage);
 }
 
@@ -719,6 +789,16 @@ void MarkSections(NailPointLinker& linker)
     const std::uint64_t count[3] = {grid.countX, grid.countY, grid.countZ};
     const std::uint64_t stride[3] = {grid.countY * grid.countZ * 3u, grid.countZ * 3u, 3u};
     const std::int64_t origin[3] = {grid.x0, grid.y0, grid.z0};
+    SectionEntry* const entries = grid.entries.data();
+    std::uint64_t* const touched = grid.touched.data();
+    const auto mark = [entries, touched](std::uint64_t index, int slot)
+    {
+        SectionEntry& e = entries[index];
+        touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
+        const std::uint8_t bit = std::uint8_t(1u << slot);
+        e.flags = std::uint8_t(e.flags | ((e.flags & bit) != 0 ? SectionEntry::kSecondPoint : bit));
+        ++e.count;
+    };
     for (const NailPointReference& r : linker.references)
     {
         std::uint64_t at[3];
@@ -730,13 +810,23 @@ void MarkSections(NailPointLinker& linker)
         }
         const int first = (r.direction + 1) % 3, second = (r.direction + 2) % 3;
         const std::uint64_t cell = at[0] * stride[0] + at[1] * stride[1] + at[2] * stride[2];
+        if (held && at[first] > 0 && at[second] > 0)
+        {
+            // Inside the grid's edge: the four sections by their offsets.
+            mark(cell + std::uint64_t(second), 0);
+            mark(cell + std::uint64_t(first), 1);
+            mark(cell - stride[first] + std::uint64_t(second), 2);
+            mark(cell - stride[second] + std::uint64_t(first), 3);
+            continue;
+        }
         for (int slot = 0; slot < 4; ++slot)
         {
             const int normal = slot % 2 == 0 ? second : first;
             const int lower = slot == 2 ? first : slot == 3 ? second : -1;
             std::size_t index = 0;
             if (held && (lower < 0 || at[lower] > 0))
-                index = static_cast<std::size_t>(cell - (lower < 0 ? 0u : stride[lower]) + std::uint64_t(normal));
+                index =
+                    static_cast<std::size_t>(cell - (lower < 0 ? 0u : stride[lower]) + std::uint64_t(normal));
             else
             {
                 // Near the grid's edge: the section as it is, tested whole.
@@ -747,11 +837,7 @@ void MarkSections(NailPointLinker& linker)
                     continue;
                 index = grid.Index(normal, section);
             }
-            SectionEntry& e = grid.entries[index];
-            grid.touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
-            const std::uint8_t bit = std::uint8_t(1u << slot);
-            e.flags = std::uint8_t(e.flags | ((e.flags & bit) != 0 ? SectionEntry::kSecondPoint : bit));
-            ++e.count;
+            mark(index, slot);
         }
     }
 }
@@ -801,15 +887,15 @@ bool HealSectionLocally(const SectionEntry&, const std::int32_t cell[3], int nor
     return detail::HealSectionLocally(cell, normal, grid, set, scalings, offsets, adapter, OwnNail);
 }
 
-void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvRotationalField>& adapter, NailPointLinker& linker,
-                          int normal, NailPointSet& set)
+void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvRotationalField>& adapter,
+                          NailPointLinker& linker, int normal, NailPointSet& set)
 {
     const NailLinkerCachedStorage& storage = GetCachedStorage(linker);
     detail::WalkAroundNailBorder(adapter, linker, normal, set, storage.scalings, storage.offsets);
 }
 
-void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter, NailPointLinker& linker,
-                          int normal, NailPointSet& set)
+void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter,
+                          NailPointLinker& linker, int normal, NailPointSet& set)
 {
     const NailLinkerCachedStorage& storage = GetCachedStorage(linker);
     detail::WalkAroundNailBorder(adapter, linker, normal, set, storage.scalings, storage.offsets);

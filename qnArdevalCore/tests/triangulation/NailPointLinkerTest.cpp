@@ -300,6 +300,35 @@ TEST(NailPointLinkerGrid, IndexAndDecodeRoundTrip)
     }
 }
 
+// Decode divides by multiplying with reciprocals that Reset keeps: every
+// index of grids of many shapes (one count 2, long thin ones, a reset to
+// other counts) decodes to a cell and normal that Index maps back to it.
+TEST(NailPointLinkerGrid, EveryIndexDecodesToTheSectionItIndexes)
+{
+    const std::int32_t shapes[][6] = {{0, 0, 0, 0, 0, 0},     {0, 1, 0, 1, 0, 1},     {-5, 28, 7, 40, 1, 2},
+                                      {3, 4, 100, 400, -2, 1}, {0, 257, 0, 3, 0, 65}, {-1000, -999, 0, 2, 5, 600}};
+    Ardeval::qnvNailNeighbours::SectionGrid grid;
+    for (const auto& shape : shapes)
+    {
+        grid.Reset({Ardeval::RangeI(shape[0], shape[1]), Ardeval::RangeI(shape[2], shape[3]),
+                    Ardeval::RangeI(shape[4], shape[5])});
+        SCOPED_TRACE("shape " + std::to_string(shape[0]) + ".." + std::to_string(shape[1]) + ", " +
+                     std::to_string(shape[2]) + ".." + std::to_string(shape[3]) + ", " + std::to_string(shape[4]) +
+                     ".." + std::to_string(shape[5]));
+        ASSERT_EQ(grid.countX * grid.countY * grid.countZ * 3u, grid.entries.size());
+        std::size_t wrong = 0;
+        for (std::size_t index = 0; index < grid.entries.size(); ++index)
+        {
+            int normal = -1;
+            std::int32_t cell[3];
+            grid.Decode(index, normal, cell);
+            if (normal < 0 || normal > 2 || !grid.Holds(cell) || grid.Index(normal, cell) != index)
+                ++wrong;
+        }
+        EXPECT_EQ(0u, wrong);
+    }
+}
+
 TEST(NailPointLinkerStorage, ACopiedLinkerIsEmptyAndPositionsNeedALink)
 {
     const auto stock = BoxStock(Point(0, 0, 0), Point(2, 2, 2), 0.25f);

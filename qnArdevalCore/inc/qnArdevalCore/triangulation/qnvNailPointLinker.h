@@ -93,6 +93,12 @@ public:
     std::int32_t x0 = 0;
     std::int32_t y0 = 0;
     std::int32_t z0 = 0;
+    // floor((2^64 - 1) / count) of the counts Z and Y that Reset set, and
+    // those counts: Decode divides by multiplying while they still hold.
+    std::uint64_t reciprocalZ = 0;
+    std::uint64_t reciprocalY = 0;
+    std::uint64_t reciprocalOfZ = 0;
+    std::uint64_t reciprocalOfY = 0;
     std::vector<SectionEntry> entries;
     // One bit per entry: set by Mark, so that the linking and the next Reset
     // visit only the entries marked since the last Reset, in index order.
@@ -121,19 +127,46 @@ class NailPointSet
 public:
     explicit NailPointSet(std::vector<NailPointReference*>& buckets) : m_buckets(&buckets) {}
 
-    static std::uint64_t Hash(const std::int32_t cell[3], std::int32_t direction);
+    // Inline: every section's linking looks up its four edges.
+    static std::uint64_t Hash(const std::int32_t cell[3], std::int32_t direction)
+    {
+        std::uint64_t seed = 0;
+        seed = Combine(seed, cell[0]);
+        seed = Combine(seed, cell[1]);
+        seed = Combine(seed, cell[2]);
+        return Combine(seed, direction);
+    }
 
     void Insert(NailPointReference& reference);
     // False when the reference is not in the set.
     bool Erase(NailPointReference& reference);
-    NailPointRun EqualRange(const std::int32_t cell[3], std::int32_t direction) const;
+    NailPointRun EqualRange(const std::int32_t cell[3], std::int32_t direction) const
+    {
+        NailPointRun run;
+        if (m_buckets->empty())
+            return run;
+        NailPointReference* p = (*m_buckets)[BucketOf(cell, direction)];
+        while (p != nullptr && !p->HasKey(cell, direction))
+            p = p->chainLink;
+        run.first = run.end = p;
+        while (run.end != nullptr && run.end->HasKey(cell, direction))
+            run.end = run.end->chainLink;
+        return run;
+    }
     // Every bucket empty again and every chain link of the references null.
     void Clear(std::vector<NailPointReference>& references);
 
 private:
+    static std::uint64_t Combine(std::uint64_t seed, std::int32_t value)
+    {
+        const std::uint64_t v = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+        return seed ^ (v + 0x9E3779B9ull + (seed << 6) + (seed >> 2));
+    }
+    // The hash's low bits: any bucket count works, a power of two (as the
+    // linker sizes them) uses every bucket.
     std::size_t BucketOf(const std::int32_t cell[3], std::int32_t direction) const
     {
-        return static_cast<std::size_t>(Hash(cell, direction) % m_buckets->size());
+        return static_cast<std::size_t>(Hash(cell, direction) & (m_buckets->size() - 1u));
     }
     std::vector<NailPointReference*>* m_buckets;
 };
