@@ -70,8 +70,9 @@ std::int32_t qnvParallelMoveSimulator::AvailableTeamSize(std::int32_t wanted)
     wanted = std::max(1, wanted);
     // Outside any region with fixed team sizes the runtime's rules give the
     // team: no probe region, whose idle threads would spin beside the one
-    // that runs the moves. A guess that proves short later is caught where
-    // the region starts (RunRegion runs the packet as one division).
+    // that runs the moves. Should a region still get fewer threads (another
+    // thread's regions under a thread limit), RunRegion sees it and runs the
+    // packet as one division.
     if (omp_get_level() == 0 && !omp_get_dynamic())
     {
         if (omp_get_max_active_levels() < 1)
