@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace Ardeval
 {
@@ -118,6 +119,27 @@ struct GivenNormal
     }
 };
 
+// A row at one height with its normal: what a level move's axis scan lowers
+// the nails to, without the per-nail slope term that adds zero there.
+struct LevelRow : GivenNormal
+{
+    float z;
+
+    static constexpr bool kOneHeight = true;
+    float OneHeight() const { return z; }
+    float Height(std::int32_t, float) const { return z; }
+};
+
+// Whether a shape has one height for the whole row (kOneHeight): the nail
+// loop then takes the height once instead of for every nail.
+template <class Shape, class = void> struct HasOneHeight : std::false_type
+{
+};
+template <class Shape>
+struct HasOneHeight<Shape, std::void_t<decltype(Shape::kOneHeight)>> : std::bool_constant<Shape::kOneHeight>
+{
+};
+
 template <bool Swapped, bool BlockMaxima, bool ChainingOff> struct ScanVariant
 {
     static constexpr bool kSwapped = Swapped;
@@ -171,13 +193,19 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
     std::int32_t firstChanged = -1, lastChanged = -1;
     const std::uintptr_t ahead =
         static_cast<std::uintptr_t>(kPrefetchNails * stride * std::ptrdiff_t(sizeof(qnvSurfaceElement)));
+    constexpr bool kOneHeight = HasOneHeight<Shape>::value;
+    float rowHeight = 0.0f;
+    if constexpr (kOneHeight)
+        rowHeight = std::max(shape.OneHeight(), qnvHeightField2d::kBottom);
     for (std::int32_t k = first; k <= last; ++k, element += stride)
     {
         // A nail spans most of a cache line: fetch ahead, so that the
         // compare does not wait for each line in turn (an address, not a
         // pointer: past the field's end it is fetched and never read).
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(element) + ahead));
-        const float z = std::max(shape.Height(k, ColumnCoordinate(sc, k)), qnvHeightField2d::kBottom);
+        float z = rowHeight;
+        if constexpr (!kOneHeight)
+            z = std::max(shape.Height(k, ColumnCoordinate(sc, k)), qnvHeightField2d::kBottom);
         const float old = element->height;
         if (!(old > z))
             continue;
