@@ -197,6 +197,13 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
     float rowHeight = 0.0f;
     if constexpr (kOneHeight)
         rowHeight = std::max(shape.OneHeight(), qnvHeightField2d::kBottom);
+    // The nail's byte-sized flags may alias anything to the compiler: the
+    // shape, the stamp and the column axis are kept in locals, so that a
+    // changed nail does not make the loop read them again.
+    Shape s = shape;
+    const MoveStampInfo stamp = sc.stamp;
+    const std::int32_t columnStep = sc.columnStep, columnOffset = sc.columnOffset;
+    const float columnSpacing = sc.columnSpacing, columnOrigin = sc.columnOrigin;
     for (std::int32_t k = first; k <= last; ++k, element += stride)
     {
         // A nail spans most of a cache line: fetch ahead, so that the
@@ -205,14 +212,18 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(element) + ahead));
         float z = rowHeight;
         if constexpr (!kOneHeight)
-            z = std::max(shape.Height(k, ColumnCoordinate(sc, k)), qnvHeightField2d::kBottom);
+        {
+            // ColumnCoordinate(sc, k) from the locals.
+            const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
+            z = std::max(s.Height(k, y), qnvHeightField2d::kBottom);
+        }
         const float old = element->height;
         if (!(old > z))
             continue;
         ++changed;
         sc.changed = true;
         float n[3];
-        shape.Normal(n);
+        s.Normal(n);
         if constexpr (Notify)
         {
             const std::int32_t X = V::kSwapped ? k : a;
@@ -224,7 +235,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         {
             element->height = z;
             element->vertexData.deviation = -1;
-            StampSurfaceElement(*element, sc.stamp);
+            StampSurfaceElement(*element, stamp);
             if constexpr (V::kMarkGroups)
             {
                 if (firstChanged < 0)
@@ -236,6 +247,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         element->vertexData.normal[1] = V::kSwapped ? n[0] : n[1];
         element->vertexData.normal[2] = std::max(n[2], kMinNormalZ);
     }
+    shape = s;
     if constexpr (V::kMarkGroups)
     {
         if (lastChanged >= 0)
