@@ -59,14 +59,29 @@ inline std::int32_t ClampToIndex(std::int64_t k)
 {
     return k < INT_MIN ? INT_MIN : k > INT_MAX ? INT_MAX : static_cast<std::int32_t>(k);
 }
+// These run for every row of a scan: an axis that is not interleaved takes
+// no division, and one that fits 32 bits takes the cheaper 32-bit division
+// (the same quotient).
 inline std::int32_t FirstLocalAt(std::int32_t J, std::int32_t step, std::int32_t offset)
 {
+    if (step == 1 && offset == 0)
+        return J;
     const std::int64_t n = std::int64_t(J) - offset;
+    if (n >= 0 && n <= INT_MAX - std::int64_t(step))
+        return (std::int32_t(n) + step - 1) / step;
+    if (n < 0 && n > -std::int64_t(INT_MAX))
+        return -(std::int32_t(-n) / step);
     return ClampToIndex(n >= 0 ? (n + step - 1) / step : -(-n / step));
 }
 inline std::int32_t LastLocalAt(std::int32_t J, std::int32_t step, std::int32_t offset)
 {
+    if (step == 1 && offset == 0)
+        return J;
     const std::int64_t n = std::int64_t(J) - offset;
+    if (n >= 0 && n <= INT_MAX)
+        return std::int32_t(n) / step;
+    if (n < 0 && n > -(std::int64_t(INT_MAX) - step))
+        return -((std::int32_t(-n) + step - 1) / step);
     return ClampToIndex(n >= 0 ? n / step : -((-n + step - 1) / step));
 }
 

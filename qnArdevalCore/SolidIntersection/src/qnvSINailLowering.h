@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace Ardeval
 {
@@ -118,6 +119,27 @@ struct GivenNormal
     }
 };
 
+// A row at one height with its normal: what a level move's axis scan lowers
+// the nails to, without the per-nail slope term that adds zero there.
+struct LevelRow : GivenNormal
+{
+    float z;
+
+    static constexpr bool kOneHeight = true;
+    float OneHeight() const { return z; }
+    float Height(std::int32_t, float) const { return z; }
+};
+
+// Whether a shape has one height for the whole row (kOneHeight): the nail
+// loop then takes the height once instead of for every nail.
+template <class Shape, class = void> struct HasOneHeight : std::false_type
+{
+};
+template <class Shape>
+struct HasOneHeight<Shape, std::void_t<decltype(Shape::kOneHeight)>> : std::bool_constant<Shape::kOneHeight>
+{
+};
+
 template <bool Swapped, bool BlockMaxima, bool ChainingOff> struct ScanVariant
 {
     static constexpr bool kSwapped = Swapped;
@@ -171,20 +193,37 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
     std::int32_t firstChanged = -1, lastChanged = -1;
     const std::uintptr_t ahead =
         static_cast<std::uintptr_t>(kPrefetchNails * stride * std::ptrdiff_t(sizeof(qnvSurfaceElement)));
+    constexpr bool kOneHeight = HasOneHeight<Shape>::value;
+    float rowHeight = 0.0f;
+    if constexpr (kOneHeight)
+        rowHeight = std::max(shape.OneHeight(), qnvHeightField2d::kBottom);
+    // The nail's byte-sized flags may alias anything to the compiler: the
+    // shape, the stamp and the column axis are kept in locals, so that a
+    // changed nail does not make the loop read them again.
+    Shape s = shape;
+    const MoveStampInfo stamp = sc.stamp;
+    const std::int32_t columnStep = sc.columnStep, columnOffset = sc.columnOffset;
+    const float columnSpacing = sc.columnSpacing, columnOrigin = sc.columnOrigin;
     for (std::int32_t k = first; k <= last; ++k, element += stride)
     {
         // A nail spans most of a cache line: fetch ahead, so that the
         // compare does not wait for each line in turn (an address, not a
         // pointer: past the field's end it is fetched and never read).
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(element) + ahead));
-        const float z = std::max(shape.Height(k, ColumnCoordinate(sc, k)), qnvHeightField2d::kBottom);
+        float z = rowHeight;
+        if constexpr (!kOneHeight)
+        {
+            // ColumnCoordinate(sc, k) from the locals.
+            const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
+            z = std::max(s.Height(k, y), qnvHeightField2d::kBottom);
+        }
         const float old = element->height;
         if (!(old > z))
             continue;
         ++changed;
         sc.changed = true;
         float n[3];
-        shape.Normal(n);
+        s.Normal(n);
         if constexpr (Notify)
         {
             const std::int32_t X = V::kSwapped ? k : a;
@@ -196,7 +235,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         {
             element->height = z;
             element->vertexData.deviation = -1;
-            StampSurfaceElement(*element, sc.stamp);
+            StampSurfaceElement(*element, stamp);
             if constexpr (V::kMarkGroups)
             {
                 if (firstChanged < 0)
@@ -208,6 +247,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         element->vertexData.normal[1] = V::kSwapped ? n[0] : n[1];
         element->vertexData.normal[2] = std::max(n[2], kMinNormalZ);
     }
+    shape = s;
     if constexpr (V::kMarkGroups)
     {
         if (lastChanged >= 0)

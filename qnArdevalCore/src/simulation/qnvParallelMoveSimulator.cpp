@@ -68,9 +68,19 @@ void qnvParallelMoveSimulator::CheckThread(std::int32_t t) const
 std::int32_t qnvParallelMoveSimulator::AvailableTeamSize(std::int32_t wanted)
 {
     wanted = std::max(1, wanted);
+    // Outside any region with fixed team sizes the runtime's rules give the
+    // team: no probe region, whose idle threads would spin beside the one
+    // that runs the moves. Should a region still get fewer threads (another
+    // thread's regions under a thread limit), RunRegion sees it and runs the
+    // packet as one division.
+    if (omp_get_level() == 0 && !omp_get_dynamic())
+    {
+        if (omp_get_max_active_levels() < 1)
+            return 1;
+        return std::max(1, std::min(wanted, omp_get_thread_limit()));
+    }
+    // Nesting and dynamic teams: only the runtime knows.
     std::int32_t team = wanted;
-    // Asking the runtime is the only sure way: thread limits, nesting and
-    // dynamic teams all bound what num_threads gets.
 #pragma omp parallel num_threads(wanted)
     {
 #pragma omp master

@@ -530,6 +530,52 @@ TEST(ParallelMoveSimulator, AShortTeamRaisesBeforeAnyDivisionRuns)
     EXPECT_EQ(3, completed.load());
 }
 
+// Outside any region the team size comes from the runtime's rules, not from
+// a region of its own: it must be the team a region of that size gets.
+TEST(ParallelMoveSimulator, TheTeamSizeIsTheTeamARegionGets)
+{
+    const auto regionTeam = [](int wanted)
+    {
+        int team = 0;
+#pragma omp parallel num_threads(wanted)
+        {
+#pragma omp master
+            team = omp_get_num_threads();
+        }
+        return team;
+    };
+    const int levels = omp_get_max_active_levels();
+    const int dynamic = omp_get_dynamic();
+    struct Case
+    {
+        int maxActiveLevels;
+        int dynamicTeams;
+    };
+    for (const Case c : {Case{levels, 0}, Case{0, 0}, Case{levels, 1}})
+    {
+        omp_set_max_active_levels(c.maxActiveLevels);
+        omp_set_dynamic(c.dynamicTeams);
+        for (int wanted : {1, 2, 3, 5, 8, 16})
+        {
+            SCOPED_TRACE(::testing::Message() << "levels " << c.maxActiveLevels << ", dynamic "
+                                              << c.dynamicTeams << ", wanted " << wanted);
+            const int team = qnvParallelMoveSimulator::AvailableTeamSize(wanted);
+            if (c.dynamicTeams != 0)
+            {
+                // The runtime may choose anew for every region.
+                EXPECT_GE(team, 1);
+                EXPECT_LE(team, wanted);
+            }
+            else
+            {
+                EXPECT_EQ(regionTeam(wanted), team);
+            }
+        }
+    }
+    omp_set_dynamic(dynamic);
+    omp_set_max_active_levels(levels);
+}
+
 TEST(ParallelMoveSimulator, AnAbortBringsEveryDivisionToTheFurthestMove)
 {
     Program sequential(120);

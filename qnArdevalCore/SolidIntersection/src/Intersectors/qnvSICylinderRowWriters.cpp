@@ -28,6 +28,8 @@ struct Flat
 {
     const float* z;
 
+    static constexpr bool kOneHeight = true;
+    float OneHeight() const { return *z; }
     float Height(std::int32_t, float) const { return *z; }
     void Normal(float n[3]) const
     {

@@ -126,6 +126,14 @@ struct qnvSolidBallIntersector::Scans
                         stepZ,
                         sc.columnStep,
                         sc.columnOffset};
+            // Level, the step term is a signed zero and z0 + 0 is z0 unless z0
+            // is a zero itself.
+            if (stepZ == 0.0f && row.z0 != 0.0f)
+            {
+                SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.z0};
+                SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, level);
+                continue;
+            }
             SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, row);
         }
     }

@@ -11,6 +11,13 @@ namespace Ardeval
 {
 using SI::qnvSIInterval;
 
+namespace
+{
+// Coordinates below this keep y - h - offset finite, so that a zero slope
+// makes the slope term a signed zero.
+constexpr float kFiniteCoordinate = 1e30f;
+} // namespace
+
 struct qnvSolidCylinderIntersector::Scans
 {
     using Point2 = qnvSIMoveLine::Point2;
@@ -167,6 +174,11 @@ struct qnvSolidCylinderIntersector::Scans
         const std::int32_t first = std::max(SI::FirstRowAt(sc, x0 - r), 0);
         const std::int32_t last = std::min(SI::LastRowAt(sc, x0 + r), sc.rowCount - 1);
         const float along = std::fabs(line.sinElevation) * slope;
+        // Level, the height is g + 0 * (y - h - offset): g itself where the
+        // product is a signed zero and g is not (g + -0 is g, -0 + +0 is not).
+        const bool level = slope == 0.0f && g != 0.0f && std::fabs(h) < kFiniteCoordinate &&
+                           std::fabs(SI::ColumnCoordinate(sc, 0)) < kFiniteCoordinate &&
+                           std::fabs(SI::ColumnCoordinate(sc, sc.columnCount - 1)) < kFiniteCoordinate;
         for (std::int32_t a = first; a <= last; ++a)
         {
             const float across = SI::RowCoordinate(sc, a) - x0;
@@ -180,6 +192,12 @@ struct qnvSolidCylinderIntersector::Scans
             {
                 f = w / (2.0f * std::fabs(across * line.sinElevation));
                 side = across >= 0.0f ? -1.0f : 1.0f;
+            }
+            if (level && std::fabs(w) < kFiniteCoordinate)
+            {
+                SI::LevelRow row{{{side, -f * along, f * line.cosElevation}}, g};
+                SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
+                continue;
             }
             AxisRow row{{{side, -f * along, f * line.cosElevation}}, g, slope, h, sign * w};
             SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
