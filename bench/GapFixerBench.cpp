@@ -107,6 +107,28 @@ void BM_GapFixerSlicingAlone(benchmark::State& state)
     }
     state.counters["cut points"] = double(points);
 }
+// The own fan with chain directions repaired first.
+void BM_GapFixerRunIgnoringDirection(benchmark::State& state)
+{
+    const sphere_test::Mesh& input = HoledSphere();
+    const double dist = double(state.range(0)) / 10.0;
+    sphere_test::MeshPointer out;
+    for (auto _ : state)
+    {
+        out = Fixer::Run(input, kMaximumGap, dist, true);
+        benchmark::DoNotOptimize(out.Get());
+    }
+    state.counters["triangles"] = double(out->GetNumberOfTriangles());
+    std::printf("result hash dist %.1f ignoring direction: %016llx\n", dist,
+                static_cast<unsigned long long>(MeshHash(*out)));
+}
+BENCHMARK(BM_GapFixerRunIgnoringDirection)
+    ->ArgName("dist_x10")
+    ->Arg(10)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 BENCHMARK(BM_GapFixerSlicingAlone)->ArgName("dist_x10")->Arg(10)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 } // namespace gapfixerbench

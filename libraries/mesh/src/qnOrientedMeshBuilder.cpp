@@ -118,7 +118,7 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
     misc::qnFlatIndex<std::uint64_t, EdgeKeyHash, EdgeKeyEqual> edgeIndex;
     std::vector<std::array<std::uint32_t, 2>> edges;
     std::vector<EdgeTriple> triangles;
-    std::vector<bool> orientation;
+    std::vector<std::uint8_t> orientation;
     std::vector<std::array<std::uint32_t, 2>> edgeSlots;
     std::vector<std::vector<std::uint32_t>> overflow;
     boost::unordered_set<EdgeTriple, TripleHash> triangleKeys;
@@ -149,17 +149,29 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
             __builtin_prefetch(&vertexEdges[lo]);
     }
 
+    // The lookup of a known edge inline, the rest out of line.
     std::uint32_t EdgeOf(std::uint64_t key)
+    {
+        const std::uint32_t lo = static_cast<std::uint32_t>(key >> 32);
+        const std::uint32_t hi = static_cast<std::uint32_t>(key);
+        if (lo < vertexEdges.size())
+        {
+            const VertexEdges& v = vertexEdges[lo];
+            const std::uint32_t inlined = std::min(v.count, kInlineEdges);
+            for (std::uint32_t i = 0; i < inlined; ++i)
+                if (v.higher[i] == hi)
+                    return v.edge[i];
+        }
+        return NewOrSpilledEdge(key);
+    }
+
+    __attribute__((noinline)) std::uint32_t NewOrSpilledEdge(std::uint64_t key)
     {
         const std::uint32_t lo = static_cast<std::uint32_t>(key >> 32);
         const std::uint32_t hi = static_cast<std::uint32_t>(key);
         if (lo >= vertexEdges.size())
             vertexEdges.resize(std::max<std::size_t>(std::size_t(lo) + 1, 2 * vertexEdges.size()));
         VertexEdges& v = vertexEdges[lo];
-        const std::uint32_t inlined = std::min(v.count, kInlineEdges);
-        for (std::uint32_t i = 0; i < inlined; ++i)
-            if (v.higher[i] == hi)
-                return v.edge[i];
         if (edges.size() >= CrowdedEdge)
             ThrowTooLarge();
         const std::uint32_t id = static_cast<std::uint32_t>(edges.size());
@@ -187,7 +199,13 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
             s[0] = t;
         else if (s[1] == NoTriangle)
             s[1] = t;
-        else if (s[0] == CrowdedEdge)
+        else
+            AttachCrowded(t, s);
+    }
+
+    __attribute__((noinline)) void AttachCrowded(std::uint32_t t, std::array<std::uint32_t, 2>& s)
+    {
+        if (s[0] == CrowdedEdge)
             overflow[s[1]].push_back(t);
         else
         {
@@ -293,7 +311,7 @@ template <typename T> void qnOrientedMeshBuilder<T>::AddIndexedTriangle(std::uin
     const bool bit = (u == i1 && v == i0) || (u == i2 && v == i1) || (u == i0 && v == i2);
     const std::uint32_t t = static_cast<std::uint32_t>(d.triangles.size());
     d.triangles.push_back(stored);
-    d.orientation.push_back(bit);
+    d.orientation.push_back(bit ? 1u : 0u);
     d.Attach(t, e01);
     d.Attach(t, e12);
     d.Attach(t, e02);
@@ -316,7 +334,7 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
     const Data& d = *m_data;
     const std::size_t triangleCount = d.triangles.size();
     std::vector<TriangleVectorPtr> output;
-    std::vector<bool> consumed(triangleCount, false);
+    std::vector<std::uint8_t> consumed(triangleCount, 0u);
 
     // Every copy of a triangle that lies on a crowded edge is dropped.
     for (const std::vector<std::uint32_t>& list : d.overflow)
@@ -328,8 +346,8 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
             const auto found = seen.find(key);
             if (found != seen.end())
             {
-                consumed[t] = true;
-                consumed[found->second] = true;
+                consumed[t] = 1u;
+                consumed[found->second] = 1u;
             }
             else
                 seen.emplace(key, t);
@@ -341,6 +359,7 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
     std::vector<std::uint8_t> direction(d.edges.size(), 0);
     std::size_t remaining = triangleCount;
     const point_type origin = points.empty() ? point_type() : points[0];
+    const bool byArea = d.orientationRule == 1;
 
     for (std::uint32_t start = 0; start < triangleCount; ++start)
     {
@@ -351,7 +370,7 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
         TriangleVector& target = *output.back();
         if (target.empty() && target.capacity() < remaining)
             target.reserve(remaining);
-        consumed[start] = true;
+        consumed[start] = 1u;
         queue.clear();
         queue.push_back(start);
         T volume = T(0);
@@ -389,7 +408,7 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
             c[0] = e0[0];
             c[1] = e0[1];
             c[2] = (e2[0] == c[0] || e2[0] == c[1]) ? e2[1] : e2[0];
-            bool flipped = d.orientation[t];
+            bool flipped = d.orientation[t] != 0u;
 
             for (int k = 0; k < 3; ++k)
             {
@@ -415,10 +434,15 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
             const point_type& p0 = points[c[0]];
             const point_type& p1 = points[c[1]];
             const point_type& p2 = points[c[2]];
-            volume += (p0 - origin).Dot((p1 - origin).Cross(p2 - origin)) / T(6);
             const point_type normal = (p1 - p0).Cross(p2 - p0);
-            const T a = AreaOf(normal);
-            area += flipped ? -a : a;
+            // Only the sum the rule reads is kept.
+            if (byArea)
+            {
+                const T a = AreaOf(normal);
+                area += flipped ? -a : a;
+            }
+            else
+                volume += (p0 - origin).Dot((p1 - origin).Cross(p2 - origin)) / T(6);
             target.push_back(triangle_type(c[0], c[1], c[2], normal));
             --remaining;
 
@@ -438,14 +462,14 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
                 {
                     if (n != NoTriangle && !consumed[n])
                     {
-                        consumed[n] = true;
+                        consumed[n] = 1u;
                         queue.push_back(n);
                     }
                 }
             }
         }
 
-        const T x = d.orientationRule == 1 ? area : volume;
+        const T x = byArea ? area : volume;
         if ((x < T(0)) != (d.invertOrientation != 0))
         {
             for (std::size_t i = pieceStart; i < target.size(); ++i)
