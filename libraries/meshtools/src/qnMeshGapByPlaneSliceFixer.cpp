@@ -156,13 +156,17 @@ void qnMeshGapByPlaneSliceFixer::AddFamily(const Point& normal, double offset, d
 
 std::uint32_t qnMeshGapByPlaneSliceFixer::LayerOf(const PlaneFamily& family, const Point& p) const
 {
-    const double steps = std::ceil((Dot(family.normal, p) - family.offset) / family.spacing);
+    // The layer is ceil(steps); the tests on steps itself give the same
+    // answers (NaN included) and leave a whole number of at most planeCount
+    // to round up without a call.
+    const double steps = (Dot(family.normal, p) - family.offset) / family.spacing;
     // Below the first plane counts as its layer; the margins keep every vertex above it.
     if (!(steps > 0.0))
         return family.firstPlane;
     if (steps > double(family.planeCount))
         return family.firstPlane + family.planeCount;
-    return family.firstPlane + std::uint32_t(steps);
+    const std::uint32_t whole = std::uint32_t(steps);
+    return family.firstPlane + whole + (double(whole) < steps ? 1u : 0u);
 }
 
 void qnMeshGapByPlaneSliceFixer::SliceMesh(const Mesh& mesh)
@@ -1386,8 +1390,10 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                 if (element == kNone)
                     continue;
                 const std::uint32_t across = side == 0 ? b.planeB : b.planeA;
-                for (const bool after : {false, true})
+#pragma GCC unroll 2
+                for (int a = 0; a < 2; ++a)
                 {
+                    const bool after = a != 0;
                     const Slim& X = slim[plane][nextElement(plane, element, after)];
                     if (isBridge(X))
                     {
@@ -1483,19 +1489,43 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                              if (MarkBlockVisited(bridge, block))
                                  trace(bridge, block, r, planes[r].elements[i].point);
                          });
-    ForEachCrossingLoopStart(
-        *this,
-        [&](std::uint32_t, std::uint32_t, std::uint32_t bridge, const Block& block)
+    // ForEachCrossingLoopStart on the slim lists, a bridge's families read
+    // once for its four quadrants.
+    for (std::uint32_t r = 0; r < planes.size(); ++r)
+    {
+        const std::vector<Slim>& elements = slim[r];
+        const std::uint32_t count = std::uint32_t(elements.size());
+        constexpr std::uint32_t kAhead = 16;
+        for (std::uint32_t j = 0; j < count; ++j)
         {
-            if (MarkBlockVisited(bridge, block))
-                trace(bridge, block, kNone, kNone);
-        },
-        [&](const Bridge& b)
-        {
-            __builtin_prefetch(&slim[b.planeA][b.elementA]);
-            if (b.elementB != kNone)
-                __builtin_prefetch(&slim[b.planeB][b.elementB]);
-        });
+            if (j + kAhead < count && isBridge(elements[j + kAhead]))
+                __builtin_prefetch(&bridges[elements[j + kAhead].bridge]);
+            if (j + kAhead / 2 < count && isBridge(elements[j + kAhead / 2]))
+            {
+                const Bridge& b = bridges[elements[j + kAhead / 2].bridge];
+                __builtin_prefetch(&slim[b.planeA][b.elementA]);
+                if (b.elementB != kNone)
+                    __builtin_prefetch(&slim[b.planeB][b.elementB]);
+            }
+            if (!isBridge(elements[j]))
+                continue;
+            const std::uint32_t id = elements[j].bridge;
+            Bridge& b = bridges[id];
+            const std::uint32_t fa = familyOf[b.planeA], fb = familyOf[b.planeB];
+            for (std::uint32_t q = 0; q < 4; ++q)
+            {
+                Block block;
+                block[fa] = b.planeA + ((q >> 1) & 1u);
+                block[fb] = b.planeB + (q & 1u);
+                block[3 - fa - fb] = b.planeC;
+                const std::uint32_t mask = visitMask(b, block);
+                if ((b.visitMask & mask) != 0u)
+                    continue;
+                b.visitMask |= mask;
+                trace(id, block, kNone, kNone);
+            }
+        }
+    }
     builder.FillCollector(triangles);
 }
 } // namespace meshtools
