@@ -291,6 +291,7 @@ template <typename T> void qnOrientedMeshBuilder<T>::AddIndexedTriangle(std::uin
 {
     Data& d = *m_data;
     const std::uint64_t keys[3] = {Data::EdgeKey(i0, i1), Data::EdgeKey(i1, i2), Data::EdgeKey(i0, i2)};
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
         d.PrefetchEdges(static_cast<std::uint32_t>(keys[k] >> 32));
     const std::uint32_t e01 = d.EdgeOf(keys[0]);
@@ -386,7 +387,8 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
             if (read + 4 < queue.size())
             {
                 const EdgeTriple& f = d.triangles[queue[read + 4]];
-                for (int k = 0; k < 3; ++k)
+#pragma GCC unroll 3
+            for (int k = 0; k < 3; ++k)
                 {
                     __builtin_prefetch(&d.edges[f[k]]);
                     __builtin_prefetch(&d.edgeSlots[f[k]]);
@@ -410,6 +412,7 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
             c[2] = (e2[0] == c[0] || e2[0] == c[1]) ? e2[1] : e2[0];
             bool flipped = d.orientation[t] != 0u;
 
+#pragma GCC unroll 3
             for (int k = 0; k < 3; ++k)
             {
                 const std::uint8_t rec = direction[e[k]];
@@ -446,6 +449,7 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
             target.push_back(triangle_type(c[0], c[1], c[2], normal));
             --remaining;
 
+#pragma GCC unroll 3
             for (int k = 0; k < 3; ++k)
             {
                 const std::uint32_t u = d.edges[e[k]][0];
@@ -453,11 +457,13 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
                 const std::uint32_t next = u == c[0] ? c[1] : (u == c[1] ? c[2] : c[0]);
                 direction[e[k]] = v == next ? 1 : 2;
             }
+#pragma GCC unroll 3
             for (int k = 0; k < 3; ++k)
             {
                 const std::array<std::uint32_t, 2>& s = d.edgeSlots[e[k]];
                 if (s[0] == CrowdedEdge)
                     continue;
+#pragma GCC unroll 2
                 for (const std::uint32_t n : s)
                 {
                     if (n != NoTriangle && !consumed[n])

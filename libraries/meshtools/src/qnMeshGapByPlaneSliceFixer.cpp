@@ -795,6 +795,7 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
             {
                 double best = 2.0;
                 std::uint32_t g = kNone;
+#pragma GCC unroll 3
                 for (std::uint32_t f = 0; f < 3; ++f)
                     if (cursor[f] < pending[f].size() && pending[f][cursor[f]].point == chain[i] &&
                         pending[f][cursor[f]].t < best)
@@ -1234,6 +1235,7 @@ using FanVertex = qnMeshGapByPlaneSliceFixer::FanVertex;
 // Whether one of a's planes holds b and c as well.
 bool SharePlane(const FanVertex& a, const FanVertex& b, const FanVertex& c)
 {
+#pragma GCC unroll 2
     for (const std::uint32_t id : a.ids)
         if ((b.ids[0] == id || b.ids[1] == id) && (c.ids[0] == id || c.ids[1] == id))
             return true;
@@ -1384,6 +1386,7 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
             std::uint32_t candidates[4];
             std::uint32_t candidateCount = 0;
             const std::uint32_t sides[2][2] = {{b.planeA, b.elementA}, {b.planeB, b.elementB}};
+#pragma GCC unroll 2
             for (int side = 0; side < 2 && endPlane == kNone; ++side)
             {
                 const std::uint32_t plane = sides[side][0], element = sides[side][1];
