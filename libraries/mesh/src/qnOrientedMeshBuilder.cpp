@@ -116,10 +116,16 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
 
     misc::qnFlatIndex<qnTPoint3d<T>, PositionHash<T>, PositionEqual<T>> pointIndex;
     misc::qnFlatIndex<std::uint64_t, EdgeKeyHash, EdgeKeyEqual> edgeIndex;
-    std::vector<std::array<std::uint32_t, 2>> edges;
+    // An edge's two vertices and the two triangles on it (CrowdedEdge and
+    // an overflow list past two), read together by the orientation walk.
+    struct Edge
+    {
+        std::array<std::uint32_t, 2> ends;
+        std::array<std::uint32_t, 2> slots;
+    };
+    std::vector<Edge> edges;
     std::vector<EdgeTriple> triangles;
     std::vector<std::uint8_t> orientation;
-    std::vector<std::array<std::uint32_t, 2>> edgeSlots;
     std::vector<std::vector<std::uint32_t>> overflow;
     boost::unordered_set<EdgeTriple, TripleHash> triangleKeys;
 
@@ -187,14 +193,13 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
                 return found.first;
         }
         ++v.count;
-        edges.push_back({lo, hi});
-        edgeSlots.push_back({NoTriangle, NoTriangle});
+        edges.push_back({{lo, hi}, {NoTriangle, NoTriangle}});
         return id;
     }
 
     void Attach(std::uint32_t t, std::uint32_t e)
     {
-        std::array<std::uint32_t, 2>& s = edgeSlots[e];
+        std::array<std::uint32_t, 2>& s = edges[e].slots;
         if (s[0] == NoTriangle)
             s[0] = t;
         else if (s[1] == NoTriangle)
@@ -233,7 +238,6 @@ template <typename T> void qnOrientedMeshBuilder<T>::Reserve(std::uint64_t trian
     const std::size_t n = static_cast<std::size_t>(triangleCount);
     Data& d = *m_data;
     d.edges.reserve(3 * n);
-    d.edgeSlots.reserve(3 * n);
     // A closed mesh has 3/2 edges and 1/2 points per triangle; the tables
     // grow by doubling past that, and a table for the worst case would cost
     // more to clear than to grow. Edges beyond a vertex's inline ones are few.
@@ -306,7 +310,7 @@ template <typename T> void qnOrientedMeshBuilder<T>::AddIndexedTriangle(std::uin
     }
     if (d.triangles.size() >= CrowdedEdge)
         ThrowTooLarge();
-    const std::array<std::uint32_t, 2>& first = d.edges[stored[0]];
+    const std::array<std::uint32_t, 2>& first = d.edges[stored[0]].ends;
     const std::uint32_t u = first[0];
     const std::uint32_t v = first[1];
     const bool bit = (u == i1 && v == i0) || (u == i2 && v == i1) || (u == i0 && v == i2);
@@ -391,21 +395,20 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
             for (int k = 0; k < 3; ++k)
                 {
                     __builtin_prefetch(&d.edges[f[k]]);
-                    __builtin_prefetch(&d.edgeSlots[f[k]]);
                 }
             }
             if (read + 2 < queue.size())
             {
                 const EdgeTriple& f = d.triangles[queue[read + 2]];
-                __builtin_prefetch(&points[d.edges[f[0]][0]]);
-                __builtin_prefetch(&points[d.edges[f[0]][1]]);
-                __builtin_prefetch(&points[d.edges[f[2]][0]]);
-                __builtin_prefetch(&points[d.edges[f[2]][1]]);
+                __builtin_prefetch(&points[d.edges[f[0]].ends[0]]);
+                __builtin_prefetch(&points[d.edges[f[0]].ends[1]]);
+                __builtin_prefetch(&points[d.edges[f[2]].ends[0]]);
+                __builtin_prefetch(&points[d.edges[f[2]].ends[1]]);
             }
             const std::uint32_t t = queue[read];
             const EdgeTriple& e = d.triangles[t];
-            const std::array<std::uint32_t, 2>& e0 = d.edges[e[0]];
-            const std::array<std::uint32_t, 2>& e2 = d.edges[e[2]];
+            const std::array<std::uint32_t, 2>& e0 = d.edges[e[0]].ends;
+            const std::array<std::uint32_t, 2>& e2 = d.edges[e[2]].ends;
             std::uint32_t c[3];
             c[0] = e0[0];
             c[1] = e0[1];
@@ -418,8 +421,8 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
                 const std::uint8_t rec = direction[e[k]];
                 if (rec == 0)
                     continue;
-                const std::uint32_t u = d.edges[e[k]][0];
-                const std::uint32_t v = d.edges[e[k]][1];
+                const std::uint32_t u = d.edges[e[k]].ends[0];
+                const std::uint32_t v = d.edges[e[k]].ends[1];
                 const std::uint32_t next = u == c[0] ? c[1] : (u == c[1] ? c[2] : c[0]);
                 const bool forward = v == next;
                 if (forward == (rec == 1))
@@ -452,15 +455,15 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
 #pragma GCC unroll 3
             for (int k = 0; k < 3; ++k)
             {
-                const std::uint32_t u = d.edges[e[k]][0];
-                const std::uint32_t v = d.edges[e[k]][1];
+                const std::uint32_t u = d.edges[e[k]].ends[0];
+                const std::uint32_t v = d.edges[e[k]].ends[1];
                 const std::uint32_t next = u == c[0] ? c[1] : (u == c[1] ? c[2] : c[0]);
                 direction[e[k]] = v == next ? 1 : 2;
             }
 #pragma GCC unroll 3
             for (int k = 0; k < 3; ++k)
             {
-                const std::array<std::uint32_t, 2>& s = d.edgeSlots[e[k]];
+                const std::array<std::uint32_t, 2>& s = d.edges[e[k]].slots;
                 if (s[0] == CrowdedEdge)
                     continue;
 #pragma GCC unroll 2
