@@ -154,7 +154,7 @@ void qnMeshGapByPlaneSliceFixer::AddFamily(const Point& normal, double offset, d
     families.push_back(family);
 }
 
-std::uint32_t qnMeshGapByPlaneSliceFixer::LayerOf(const PlaneFamily& family, const Point& p) const
+inline std::uint32_t qnMeshGapByPlaneSliceFixer::LayerOf(const PlaneFamily& family, const Point& p) const
 {
     // The layer is ceil(steps); the tests on steps itself give the same
     // answers (NaN included) and leave a whole number of at most planeCount
