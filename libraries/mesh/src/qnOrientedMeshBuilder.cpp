@@ -176,7 +176,13 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
         const std::uint32_t lo = static_cast<std::uint32_t>(key >> 32);
         const std::uint32_t hi = static_cast<std::uint32_t>(key);
         if (lo >= vertexEdges.size())
-            vertexEdges.resize(std::max<std::size_t>(std::size_t(lo) + 1, 2 * vertexEdges.size()));
+        {
+            // Doubling the size would pass a reserve that still holds lo.
+            std::size_t size = std::max<std::size_t>(std::size_t(lo) + 1, 2 * vertexEdges.size());
+            if (size > vertexEdges.capacity() && lo < vertexEdges.capacity())
+                size = vertexEdges.capacity();
+            vertexEdges.resize(size);
+        }
         VertexEdges& v = vertexEdges[lo];
         if (edges.size() >= CrowdedEdge)
             ThrowTooLarge();
