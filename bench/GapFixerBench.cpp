@@ -18,11 +18,40 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
 namespace gapfixerbench
 {
 namespace
 {
 using Fixer = meshtools::qnMeshGapByPlaneSliceFixer;
+
+// FNV-1a over the result's points, indices and normals: a change that
+// keeps the counts but moves a byte shows here.
+std::uint64_t MeshHash(const sphere_test::Mesh& mesh)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto add = [&h](const void* data, std::size_t size)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    for (const auto& p : mesh.GetPoints())
+    {
+        const double xyz[3] = {p.x, p.y, p.z};
+        add(xyz, sizeof xyz);
+    }
+    for (const auto& t : mesh.GetTriangles())
+    {
+        add(t.indices, sizeof t.indices);
+        const double n[3] = {t.normal.x, t.normal.y, t.normal.z};
+        add(n, sizeof n);
+    }
+    return h;
+}
 
 // Triangulation 0: the fixer's fan, 1: plain fan, 2: plane detect.
 void BM_GapFixerRun(benchmark::State& state)
@@ -47,6 +76,8 @@ void BM_GapFixerRun(benchmark::State& state)
     }
     state.counters["triangles"] = double(out->GetNumberOfTriangles());
     state.counters["open edges"] = double(sphere_test::UnmatchedEdges(*out));
+    std::printf("result hash dist %.1f triangulation %d: %016llx\n", dist, triangulation,
+                static_cast<unsigned long long>(MeshHash(*out)));
 }
 BENCHMARK(BM_GapFixerRun)
     ->ArgNames({"dist_x10", "triangulation"})
@@ -76,6 +107,28 @@ void BM_GapFixerSlicingAlone(benchmark::State& state)
     }
     state.counters["cut points"] = double(points);
 }
+// The own fan with chain directions repaired first.
+void BM_GapFixerRunIgnoringDirection(benchmark::State& state)
+{
+    const sphere_test::Mesh& input = HoledSphere();
+    const double dist = double(state.range(0)) / 10.0;
+    sphere_test::MeshPointer out;
+    for (auto _ : state)
+    {
+        out = Fixer::Run(input, kMaximumGap, dist, true);
+        benchmark::DoNotOptimize(out.Get());
+    }
+    state.counters["triangles"] = double(out->GetNumberOfTriangles());
+    std::printf("result hash dist %.1f ignoring direction: %016llx\n", dist,
+                static_cast<unsigned long long>(MeshHash(*out)));
+}
+BENCHMARK(BM_GapFixerRunIgnoringDirection)
+    ->ArgName("dist_x10")
+    ->Arg(10)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 BENCHMARK(BM_GapFixerSlicingAlone)->ArgName("dist_x10")->Arg(10)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 } // namespace gapfixerbench

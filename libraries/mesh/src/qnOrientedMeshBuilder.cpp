@@ -116,10 +116,16 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
 
     misc::qnFlatIndex<qnTPoint3d<T>, PositionHash<T>, PositionEqual<T>> pointIndex;
     misc::qnFlatIndex<std::uint64_t, EdgeKeyHash, EdgeKeyEqual> edgeIndex;
-    std::vector<std::array<std::uint32_t, 2>> edges;
+    // An edge's two vertices and the two triangles on it (CrowdedEdge and
+    // an overflow list past two), read together by the orientation walk.
+    struct Edge
+    {
+        std::array<std::uint32_t, 2> ends;
+        std::array<std::uint32_t, 2> slots;
+    };
+    std::vector<Edge> edges;
     std::vector<EdgeTriple> triangles;
-    std::vector<bool> orientation;
-    std::vector<std::array<std::uint32_t, 2>> edgeSlots;
+    std::vector<std::uint8_t> orientation;
     std::vector<std::vector<std::uint32_t>> overflow;
     boost::unordered_set<EdgeTriple, TripleHash> triangleKeys;
 
@@ -149,17 +155,35 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
             __builtin_prefetch(&vertexEdges[lo]);
     }
 
+    // The lookup of a known edge inline, the rest out of line.
     std::uint32_t EdgeOf(std::uint64_t key)
     {
         const std::uint32_t lo = static_cast<std::uint32_t>(key >> 32);
         const std::uint32_t hi = static_cast<std::uint32_t>(key);
+        if (lo < vertexEdges.size())
+        {
+            const VertexEdges& v = vertexEdges[lo];
+            const std::uint32_t inlined = std::min(v.count, kInlineEdges);
+            for (std::uint32_t i = 0; i < inlined; ++i)
+                if (v.higher[i] == hi)
+                    return v.edge[i];
+        }
+        return NewOrSpilledEdge(key);
+    }
+
+    __attribute__((noinline)) std::uint32_t NewOrSpilledEdge(std::uint64_t key)
+    {
+        const std::uint32_t lo = static_cast<std::uint32_t>(key >> 32);
+        const std::uint32_t hi = static_cast<std::uint32_t>(key);
         if (lo >= vertexEdges.size())
-            vertexEdges.resize(std::max<std::size_t>(std::size_t(lo) + 1, 2 * vertexEdges.size()));
+        {
+            // Doubling the size would pass a reserve that still holds lo.
+            std::size_t size = std::max<std::size_t>(std::size_t(lo) + 1, 2 * vertexEdges.size());
+            if (size > vertexEdges.capacity() && lo < vertexEdges.capacity())
+                size = vertexEdges.capacity();
+            vertexEdges.resize(size);
+        }
         VertexEdges& v = vertexEdges[lo];
-        const std::uint32_t inlined = std::min(v.count, kInlineEdges);
-        for (std::uint32_t i = 0; i < inlined; ++i)
-            if (v.higher[i] == hi)
-                return v.edge[i];
         if (edges.size() >= CrowdedEdge)
             ThrowTooLarge();
         const std::uint32_t id = static_cast<std::uint32_t>(edges.size());
@@ -175,19 +199,24 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
                 return found.first;
         }
         ++v.count;
-        edges.push_back({lo, hi});
-        edgeSlots.push_back({NoTriangle, NoTriangle});
+        edges.push_back({{lo, hi}, {NoTriangle, NoTriangle}});
         return id;
     }
 
     void Attach(std::uint32_t t, std::uint32_t e)
     {
-        std::array<std::uint32_t, 2>& s = edgeSlots[e];
+        std::array<std::uint32_t, 2>& s = edges[e].slots;
         if (s[0] == NoTriangle)
             s[0] = t;
         else if (s[1] == NoTriangle)
             s[1] = t;
-        else if (s[0] == CrowdedEdge)
+        else
+            AttachCrowded(t, s);
+    }
+
+    __attribute__((noinline)) void AttachCrowded(std::uint32_t t, std::array<std::uint32_t, 2>& s)
+    {
+        if (s[0] == CrowdedEdge)
             overflow[s[1]].push_back(t);
         else
         {
@@ -215,7 +244,6 @@ template <typename T> void qnOrientedMeshBuilder<T>::Reserve(std::uint64_t trian
     const std::size_t n = static_cast<std::size_t>(triangleCount);
     Data& d = *m_data;
     d.edges.reserve(3 * n);
-    d.edgeSlots.reserve(3 * n);
     // A closed mesh has 3/2 edges and 1/2 points per triangle; the tables
     // grow by doubling past that, and a table for the worst case would cost
     // more to clear than to grow. Edges beyond a vertex's inline ones are few.
@@ -273,6 +301,7 @@ template <typename T> void qnOrientedMeshBuilder<T>::AddIndexedTriangle(std::uin
 {
     Data& d = *m_data;
     const std::uint64_t keys[3] = {Data::EdgeKey(i0, i1), Data::EdgeKey(i1, i2), Data::EdgeKey(i0, i2)};
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
         d.PrefetchEdges(static_cast<std::uint32_t>(keys[k] >> 32));
     const std::uint32_t e01 = d.EdgeOf(keys[0]);
@@ -287,13 +316,13 @@ template <typename T> void qnOrientedMeshBuilder<T>::AddIndexedTriangle(std::uin
     }
     if (d.triangles.size() >= CrowdedEdge)
         ThrowTooLarge();
-    const std::array<std::uint32_t, 2>& first = d.edges[stored[0]];
+    const std::array<std::uint32_t, 2>& first = d.edges[stored[0]].ends;
     const std::uint32_t u = first[0];
     const std::uint32_t v = first[1];
     const bool bit = (u == i1 && v == i0) || (u == i2 && v == i1) || (u == i0 && v == i2);
     const std::uint32_t t = static_cast<std::uint32_t>(d.triangles.size());
     d.triangles.push_back(stored);
-    d.orientation.push_back(bit);
+    d.orientation.push_back(bit ? 1u : 0u);
     d.Attach(t, e01);
     d.Attach(t, e12);
     d.Attach(t, e02);
@@ -316,7 +345,7 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
     const Data& d = *m_data;
     const std::size_t triangleCount = d.triangles.size();
     std::vector<TriangleVectorPtr> output;
-    std::vector<bool> consumed(triangleCount, false);
+    std::vector<std::uint8_t> consumed(triangleCount, 0u);
 
     // Every copy of a triangle that lies on a crowded edge is dropped.
     for (const std::vector<std::uint32_t>& list : d.overflow)
@@ -328,8 +357,8 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
             const auto found = seen.find(key);
             if (found != seen.end())
             {
-                consumed[t] = true;
-                consumed[found->second] = true;
+                consumed[t] = 1u;
+                consumed[found->second] = 1u;
             }
             else
                 seen.emplace(key, t);
@@ -341,6 +370,7 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
     std::vector<std::uint8_t> direction(d.edges.size(), 0);
     std::size_t remaining = triangleCount;
     const point_type origin = points.empty() ? point_type() : points[0];
+    const bool byArea = d.orientationRule == 1;
 
     for (std::uint32_t start = 0; start < triangleCount; ++start)
     {
@@ -351,7 +381,7 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
         TriangleVector& target = *output.back();
         if (target.empty() && target.capacity() < remaining)
             target.reserve(remaining);
-        consumed[start] = true;
+        consumed[start] = 1u;
         queue.clear();
         queue.push_back(start);
         T volume = T(0);
@@ -367,37 +397,38 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
             if (read + 4 < queue.size())
             {
                 const EdgeTriple& f = d.triangles[queue[read + 4]];
-                for (int k = 0; k < 3; ++k)
+#pragma GCC unroll 3
+            for (int k = 0; k < 3; ++k)
                 {
                     __builtin_prefetch(&d.edges[f[k]]);
-                    __builtin_prefetch(&d.edgeSlots[f[k]]);
                 }
             }
             if (read + 2 < queue.size())
             {
                 const EdgeTriple& f = d.triangles[queue[read + 2]];
-                __builtin_prefetch(&points[d.edges[f[0]][0]]);
-                __builtin_prefetch(&points[d.edges[f[0]][1]]);
-                __builtin_prefetch(&points[d.edges[f[2]][0]]);
-                __builtin_prefetch(&points[d.edges[f[2]][1]]);
+                __builtin_prefetch(&points[d.edges[f[0]].ends[0]]);
+                __builtin_prefetch(&points[d.edges[f[0]].ends[1]]);
+                __builtin_prefetch(&points[d.edges[f[2]].ends[0]]);
+                __builtin_prefetch(&points[d.edges[f[2]].ends[1]]);
             }
             const std::uint32_t t = queue[read];
             const EdgeTriple& e = d.triangles[t];
-            const std::array<std::uint32_t, 2>& e0 = d.edges[e[0]];
-            const std::array<std::uint32_t, 2>& e2 = d.edges[e[2]];
+            const std::array<std::uint32_t, 2>& e0 = d.edges[e[0]].ends;
+            const std::array<std::uint32_t, 2>& e2 = d.edges[e[2]].ends;
             std::uint32_t c[3];
             c[0] = e0[0];
             c[1] = e0[1];
             c[2] = (e2[0] == c[0] || e2[0] == c[1]) ? e2[1] : e2[0];
-            bool flipped = d.orientation[t];
+            bool flipped = d.orientation[t] != 0u;
 
+#pragma GCC unroll 3
             for (int k = 0; k < 3; ++k)
             {
                 const std::uint8_t rec = direction[e[k]];
                 if (rec == 0)
                     continue;
-                const std::uint32_t u = d.edges[e[k]][0];
-                const std::uint32_t v = d.edges[e[k]][1];
+                const std::uint32_t u = d.edges[e[k]].ends[0];
+                const std::uint32_t v = d.edges[e[k]].ends[1];
                 const std::uint32_t next = u == c[0] ? c[1] : (u == c[1] ? c[2] : c[0]);
                 const bool forward = v == next;
                 if (forward == (rec == 1))
@@ -415,37 +446,45 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
             const point_type& p0 = points[c[0]];
             const point_type& p1 = points[c[1]];
             const point_type& p2 = points[c[2]];
-            volume += (p0 - origin).Dot((p1 - origin).Cross(p2 - origin)) / T(6);
             const point_type normal = (p1 - p0).Cross(p2 - p0);
-            const T a = AreaOf(normal);
-            area += flipped ? -a : a;
+            // Only the sum the rule reads is kept.
+            if (byArea)
+            {
+                const T a = AreaOf(normal);
+                area += flipped ? -a : a;
+            }
+            else
+                volume += (p0 - origin).Dot((p1 - origin).Cross(p2 - origin)) / T(6);
             target.push_back(triangle_type(c[0], c[1], c[2], normal));
             --remaining;
 
+#pragma GCC unroll 3
             for (int k = 0; k < 3; ++k)
             {
-                const std::uint32_t u = d.edges[e[k]][0];
-                const std::uint32_t v = d.edges[e[k]][1];
+                const std::uint32_t u = d.edges[e[k]].ends[0];
+                const std::uint32_t v = d.edges[e[k]].ends[1];
                 const std::uint32_t next = u == c[0] ? c[1] : (u == c[1] ? c[2] : c[0]);
                 direction[e[k]] = v == next ? 1 : 2;
             }
+#pragma GCC unroll 3
             for (int k = 0; k < 3; ++k)
             {
-                const std::array<std::uint32_t, 2>& s = d.edgeSlots[e[k]];
+                const std::array<std::uint32_t, 2>& s = d.edges[e[k]].slots;
                 if (s[0] == CrowdedEdge)
                     continue;
+#pragma GCC unroll 2
                 for (const std::uint32_t n : s)
                 {
                     if (n != NoTriangle && !consumed[n])
                     {
-                        consumed[n] = true;
+                        consumed[n] = 1u;
                         queue.push_back(n);
                     }
                 }
             }
         }
 
-        const T x = d.orientationRule == 1 ? area : volume;
+        const T x = byArea ? area : volume;
         if ((x < T(0)) != (d.invertOrientation != 0))
         {
             for (std::size_t i = pieceStart; i < target.size(); ++i)

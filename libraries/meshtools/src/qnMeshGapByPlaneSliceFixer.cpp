@@ -154,15 +154,19 @@ void qnMeshGapByPlaneSliceFixer::AddFamily(const Point& normal, double offset, d
     families.push_back(family);
 }
 
-std::uint32_t qnMeshGapByPlaneSliceFixer::LayerOf(const PlaneFamily& family, const Point& p) const
+inline std::uint32_t qnMeshGapByPlaneSliceFixer::LayerOf(const PlaneFamily& family, const Point& p) const
 {
-    const double steps = std::ceil((Dot(family.normal, p) - family.offset) / family.spacing);
+    // The layer is ceil(steps); the tests on steps itself give the same
+    // answers (NaN included) and leave a whole number of at most planeCount
+    // to round up without a call.
+    const double steps = (Dot(family.normal, p) - family.offset) / family.spacing;
     // Below the first plane counts as its layer; the margins keep every vertex above it.
     if (!(steps > 0.0))
         return family.firstPlane;
     if (steps > double(family.planeCount))
         return family.firstPlane + family.planeCount;
-    return family.firstPlane + std::uint32_t(steps);
+    const std::uint32_t whole = std::uint32_t(steps);
+    return family.firstPlane + whole + (double(whole) < steps ? 1u : 0u);
 }
 
 void qnMeshGapByPlaneSliceFixer::SliceMesh(const Mesh& mesh)
@@ -614,27 +618,29 @@ const qnMeshGapByPlaneSliceFixer::BridgeList* qnMeshGapByPlaneSliceFixer::GetBri
 
 namespace
 {
-std::size_t PrimeAtLeast(std::size_t n)
+// The pair keys of one plane are consecutive numbers: taken modulo the slot
+// count they form long runs, which linear probing must walk through.
+inline std::size_t SlotOf(std::uint64_t key, std::size_t mask)
 {
-    for (;; ++n)
-    {
-        bool prime = n >= 2;
-        for (std::size_t d = 2; prime && d * d <= n; ++d)
-            prime = n % d != 0;
-        if (prime)
-            return n;
-    }
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return std::size_t(key) & mask;
 }
 } // namespace
 
 void qnMeshGapByPlaneSliceFixer::BridgeTable::Rehash(std::size_t slotCount)
 {
-    slots.assign(PrimeAtLeast(slotCount), kFree);
+    std::size_t size = 16;
+    while (size < slotCount)
+        size *= 2;
+    slots.assign(size, kFree);
+    const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
-        std::size_t s = std::size_t(entries[i].first % slots.size());
+        std::size_t s = SlotOf(entries[i].first, mask);
         while (slots[s] != kFree)
-            s = s + 1 == slots.size() ? 0 : s + 1;
+            s = (s + 1) & mask;
         slots[s] = std::uint32_t(i);
     }
 }
@@ -651,7 +657,8 @@ const qnMeshGapByPlaneSliceFixer::BridgeList* qnMeshGapByPlaneSliceFixer::Bridge
 {
     if (slots.empty())
         return nullptr;
-    for (std::size_t s = std::size_t(key % slots.size());; s = s + 1 == slots.size() ? 0 : s + 1)
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t s = SlotOf(key, mask);; s = (s + 1) & mask)
     {
         if (slots[s] == kFree)
             return nullptr;
@@ -663,8 +670,9 @@ const qnMeshGapByPlaneSliceFixer::BridgeList* qnMeshGapByPlaneSliceFixer::Bridge
 qnMeshGapByPlaneSliceFixer::BridgeList& qnMeshGapByPlaneSliceFixer::BridgeTable::operator[](std::uint64_t key)
 {
     if (2 * (entries.size() + 1) > slots.size())
-        Rehash(std::max<std::size_t>(16, 2 * slots.size()));
-    for (std::size_t s = std::size_t(key % slots.size());; s = s + 1 == slots.size() ? 0 : s + 1)
+        Rehash(2 * slots.size());
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t s = SlotOf(key, mask);; s = (s + 1) & mask)
     {
         if (slots[s] == kFree)
         {
@@ -714,7 +722,11 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
         bool closed = false;
         for (std::uint32_t s = k;;)
         {
-            Visit(s);
+            // Visit without its growth, which a plane's points seldom need.
+            if (s < visitStamps.size())
+                visitStamps[s] = visitStamp;
+            else
+                Visit(s);
             chain.push_back(s);
             const std::uint32_t next = points[s].next;
             if (next == k)
@@ -783,6 +795,7 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
             {
                 double best = 2.0;
                 std::uint32_t g = kNone;
+#pragma GCC unroll 3
                 for (std::uint32_t f = 0; f < 3; ++f)
                     if (cursor[f] < pending[f].size() && pending[f][cursor[f]].point == chain[i] &&
                         pending[f][cursor[f]].t < best)
@@ -875,15 +888,28 @@ void qnMeshGapByPlaneSliceFixer::ConnectBridges()
             upper.push_back({PairKey(k, f), &entry.second});
     }
     // The table hands its entries back in the order they came, which for
-    // CreateBridges' lists was key order.
-    const auto sortByKey = [](std::vector<List>& lists)
+    // CreateBridges' lists was key order: then the upper half, in the order
+    // of its second plane, comes sorted out of a stable counting sort by its
+    // first.
+    const auto byKey = [](const List& a, const List& b) { return a.key < b.key; };
+    if (!std::is_sorted(lower.begin(), lower.end(), byKey))
+        std::sort(lower.begin(), lower.end(), byKey);
     {
-        const auto byKey = [](const List& a, const List& b) { return a.key < b.key; };
-        if (!std::is_sorted(lists.begin(), lists.end(), byKey))
-            std::sort(lists.begin(), lists.end(), byKey);
-    };
-    sortByKey(lower);
-    sortByKey(upper);
+        std::size_t highest = 0;
+        for (const List& list : upper)
+            highest = std::max(highest, std::size_t(list.key >> 32));
+        std::vector<std::uint32_t> starts(highest + 2, 0u);
+        for (const List& list : upper)
+            ++starts[std::size_t(list.key >> 32) + 1];
+        for (std::size_t r = 1; r < starts.size(); ++r)
+            starts[r] += starts[r - 1];
+        std::vector<List> counted(upper.size());
+        for (const List& list : upper)
+            counted[starts[std::size_t(list.key >> 32)]++] = list;
+        upper.swap(counted);
+    }
+    if (!std::is_sorted(upper.begin(), upper.end(), byKey))
+        std::sort(upper.begin(), upper.end(), byKey);
     std::vector<Pair> pairs;
     for (std::size_t i = 0, j = 0; i < lower.size() && j < upper.size();)
     {
@@ -1209,6 +1235,7 @@ using FanVertex = qnMeshGapByPlaneSliceFixer::FanVertex;
 // Whether one of a's planes holds b and c as well.
 bool SharePlane(const FanVertex& a, const FanVertex& b, const FanVertex& c)
 {
+#pragma GCC unroll 2
     for (const std::uint32_t id : a.ids)
         if ((b.ids[0] == id || b.ids[1] == id) && (c.ids[0] == id || c.ids[1] == id))
             return true;
@@ -1279,7 +1306,6 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
     // tables over more cache lines.
     builder.Reserve(bridges.size());
     std::vector<std::uint32_t> loop;
-    std::vector<std::uint32_t> candidates;
     std::vector<FanVertex> polygon;
     std::vector<std::uint32_t> vertexOfBridge(bridges.size(), kNone);
     // The element fields the walk reads, in a third of the room: the
@@ -1304,10 +1330,34 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
             return forward ? n.bridge + 1 : n.bridge - 1;
         return next;
     };
+    // The family of each plane, read without touching the planes' records.
+    std::vector<std::uint8_t> familyOf(planes.size());
+    for (std::size_t r = 0; r < planes.size(); ++r)
+        familyOf[r] = std::uint8_t(planes[r].family);
     const auto directionForward = [&](std::uint32_t crossing, const Block& block)
     {
         const std::uint32_t crossed = crossing & ~kUpwards;
-        return ((crossing & kUpwards) != 0u) != (crossed == block[planes[crossed].family]);
+        return ((crossing & kUpwards) != 0u) != (crossed == block[familyOf[crossed]]);
+    };
+    // TouchesBlock and the visit mask of a bridge, by familyOf.
+    const auto compared = [&](const Bridge& b, std::uint32_t& ea, std::uint32_t& eb)
+    {
+        const std::uint32_t fa = familyOf[b.planeA];
+        ea = fa == 0 ? 0u : 1u;
+        eb = fa == 0 ? std::uint32_t(familyOf[b.planeB]) : 2u;
+    };
+    const auto touches = [&](const Bridge& b, const Block& block)
+    {
+        std::uint32_t ea = 0, eb = 0;
+        compared(b, ea, eb);
+        return (block[ea] == b.planeA || block[ea] == b.planeA + 1) &&
+               (block[eb] == b.planeB || block[eb] == b.planeB + 1) && block[3 - ea - eb] == b.planeC;
+    };
+    const auto visitMask = [&](const Bridge& b, const Block& block)
+    {
+        std::uint32_t ea = 0, eb = 0;
+        compared(b, ea, eb);
+        return 1u << (2u * (block[ea] != b.planeA ? 1u : 0u) + (block[eb] != b.planeB ? 1u : 0u));
     };
     const auto isBridge = [](const Slim& e) { return e.crossing != kNone && e.crossing != kChainEnd; };
 
@@ -1333,21 +1383,25 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                 const ChainElement& e = planes[b.planeA].elements[b.elementA];
                 __builtin_prefetch(&planes[b.planeA].points[e.point]);
             }
-            candidates.clear();
+            std::uint32_t candidates[4];
+            std::uint32_t candidateCount = 0;
             const std::uint32_t sides[2][2] = {{b.planeA, b.elementA}, {b.planeB, b.elementB}};
+#pragma GCC unroll 2
             for (int side = 0; side < 2 && endPlane == kNone; ++side)
             {
                 const std::uint32_t plane = sides[side][0], element = sides[side][1];
                 if (element == kNone)
                     continue;
                 const std::uint32_t across = side == 0 ? b.planeB : b.planeA;
-                for (const bool after : {false, true})
+#pragma GCC unroll 2
+                for (int a = 0; a < 2; ++a)
                 {
+                    const bool after = a != 0;
                     const Slim& X = slim[plane][nextElement(plane, element, after)];
                     if (isBridge(X))
                     {
                         if ((X.crossing & ~kUpwards) != across || directionForward(X.crossing, block) != after)
-                            candidates.push_back(X.bridge);
+                            candidates[candidateCount++] = X.bridge;
                     }
                     else if (open && X.point != kNone && !(plane == startPlane && X.point == startPoint) &&
                              PointTouchesBlock(planes[plane].points[X.point].position, plane, block))
@@ -1364,10 +1418,11 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
             bool closed = false;
             // The candidates' bridges lie anywhere in the list: all are
             // fetched before the first is tested.
-            for (const std::uint32_t candidate : candidates)
-                __builtin_prefetch(&bridges[candidate]);
-            for (const std::uint32_t candidate : candidates)
+            for (std::uint32_t c = 0; c < candidateCount; ++c)
+                __builtin_prefetch(&bridges[candidates[c]]);
+            for (std::uint32_t c = 0; c < candidateCount; ++c)
             {
+                const std::uint32_t candidate = candidates[c];
                 if (candidate == previous)
                     continue;
                 if (candidate == first)
@@ -1375,11 +1430,11 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                     closed = true;
                     break;
                 }
-                if (TouchesBlock(candidate, block) && !WasBridgeVisited(candidate, block))
+                Bridge& n = bridges[candidate];
+                if (touches(n, block) && (n.visitMask & visitMask(n, block)) == 0u)
                 {
-                    MarkBridgeVisited(candidate, block);
+                    n.visitMask |= visitMask(n, block);
                     next = candidate;
-                    const Bridge& n = bridges[next];
                     __builtin_prefetch(&slim[n.planeA][n.elementA]);
                     if (n.elementB != kNone)
                         __builtin_prefetch(&slim[n.planeB][n.elementB]);
@@ -1437,19 +1492,43 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
                              if (MarkBlockVisited(bridge, block))
                                  trace(bridge, block, r, planes[r].elements[i].point);
                          });
-    ForEachCrossingLoopStart(
-        *this,
-        [&](std::uint32_t, std::uint32_t, std::uint32_t bridge, const Block& block)
+    // ForEachCrossingLoopStart on the slim lists, a bridge's families read
+    // once for its four quadrants.
+    for (std::uint32_t r = 0; r < planes.size(); ++r)
+    {
+        const std::vector<Slim>& elements = slim[r];
+        const std::uint32_t count = std::uint32_t(elements.size());
+        constexpr std::uint32_t kAhead = 16;
+        for (std::uint32_t j = 0; j < count; ++j)
         {
-            if (MarkBlockVisited(bridge, block))
-                trace(bridge, block, kNone, kNone);
-        },
-        [&](const Bridge& b)
-        {
-            __builtin_prefetch(&slim[b.planeA][b.elementA]);
-            if (b.elementB != kNone)
-                __builtin_prefetch(&slim[b.planeB][b.elementB]);
-        });
+            if (j + kAhead < count && isBridge(elements[j + kAhead]))
+                __builtin_prefetch(&bridges[elements[j + kAhead].bridge]);
+            if (j + kAhead / 2 < count && isBridge(elements[j + kAhead / 2]))
+            {
+                const Bridge& b = bridges[elements[j + kAhead / 2].bridge];
+                __builtin_prefetch(&slim[b.planeA][b.elementA]);
+                if (b.elementB != kNone)
+                    __builtin_prefetch(&slim[b.planeB][b.elementB]);
+            }
+            if (!isBridge(elements[j]))
+                continue;
+            const std::uint32_t id = elements[j].bridge;
+            Bridge& b = bridges[id];
+            const std::uint32_t fa = familyOf[b.planeA], fb = familyOf[b.planeB];
+            for (std::uint32_t q = 0; q < 4; ++q)
+            {
+                Block block;
+                block[fa] = b.planeA + ((q >> 1) & 1u);
+                block[fb] = b.planeB + (q & 1u);
+                block[3 - fa - fb] = b.planeC;
+                const std::uint32_t mask = visitMask(b, block);
+                if ((b.visitMask & mask) != 0u)
+                    continue;
+                b.visitMask |= mask;
+                trace(id, block, kNone, kNone);
+            }
+        }
+    }
     builder.FillCollector(triangles);
 }
 } // namespace meshtools

@@ -272,6 +272,78 @@ TEST(MeshGapFixerRunBridges, TableKeepsEveryPairsListThroughGrowth)
     EXPECT_EQ(copy.Find(order[0])->size(), expected[order[0]].size());
 }
 
+TEST(MeshGapFixerRunBridges, LayerIndexIsTheCeilingOfThePlaneSteps)
+{
+    Fixer fixer;
+    fixer.AddFamily(Point(1, 0, 0), -0.5, 0.25, 8);
+    fixer.AddFamily(Point(0.6, 0.8, 0), 3.0, 0.1, 30);
+    // The layer as the rule states it: the lowest plane on or above the
+    // point, clamped to the first plane and to one past the last.
+    const auto expected = [&](std::uint32_t f, const Point& p)
+    {
+        const Fixer::PlaneFamily& family = fixer.families[f];
+        const double d = family.normal.x * p.x + family.normal.y * p.y + family.normal.z * p.z;
+        const double steps = std::ceil((d - family.offset) / family.spacing);
+        if (!(steps > 0.0))
+            return family.firstPlane;
+        if (steps > double(family.planeCount))
+            return family.firstPlane + family.planeCount;
+        return family.firstPlane + std::uint32_t(steps);
+    };
+    std::vector<double> along = {-100.0, -0.0, 0.0, std::nan(""), 1e300, -1e300, 7.0, 12.0};
+    for (int k = -2; k <= 32; ++k)
+        for (const double base : {-0.5 + 0.25 * k, 3.0 + 0.1 * k})
+        {
+            along.push_back(base);
+            along.push_back(std::nextafter(base, 1e9));
+            along.push_back(std::nextafter(base, -1e9));
+            along.push_back(base + 0.125);
+        }
+    for (const double x : along)
+        for (std::uint32_t f = 0; f < 2; ++f)
+        {
+            // Along the family's own normal, so the distance is x itself
+            // up to rounding.
+            const Point p = fixer.families[f].normal * x;
+            EXPECT_EQ(fixer.LayerIndex(f, p), expected(f, p)) << "family " << f << " at " << x;
+        }
+}
+
+// The upper lists are put in order by a counting sort that relies on the
+// table's order; a table filled in another order matches alike.
+TEST(MeshGapFixerRunBridges, MatchingDoesNotDependOnTheTablesOrder)
+{
+    const MeshPointer sphere = sphere_test::GeodesicSphere(2.0, 8);
+    const Ardeval::qnvOpenMesh mesh = OpenMeshOf(*sphere);
+    Fixer fixer;
+    fixer.maximumGap2 = 4.0;
+    fixer.InitVisit(mesh.n_edges());
+    fixer.InitPlanes(mesh, 0.3);
+    fixer.SliceMesh(mesh);
+    fixer.UngapSlices(0, 0);
+    fixer.CreateBridges();
+    Fixer reordered = fixer;
+    std::vector<Fixer::BridgeTable::value_type> entries(fixer.bridgeTable.begin(), fixer.bridgeTable.end());
+    ASSERT_GT(entries.size(), 100u);
+    std::reverse(entries.begin(), entries.end());
+    reordered.bridgeTable.clear();
+    for (const Fixer::BridgeTable::value_type& entry : entries)
+        reordered.bridgeTable[entry.first] = entry.second;
+    fixer.ConnectBridges();
+    reordered.ConnectBridges();
+    std::size_t matched = 0;
+    ASSERT_EQ(fixer.bridges.size(), reordered.bridges.size());
+    for (std::size_t b = 0; b < fixer.bridges.size(); ++b)
+    {
+        EXPECT_EQ(fixer.bridges[b].elementB, reordered.bridges[b].elementB) << b;
+        matched += fixer.bridges[b].elementB != kNone ? 1u : 0u;
+    }
+    EXPECT_GT(matched, fixer.bridges.size() / 3);
+    for (std::size_t r = 0; r < fixer.planes.size(); ++r)
+        for (std::size_t e = 0; e < fixer.planes[r].elements.size(); ++e)
+            EXPECT_EQ(fixer.planes[r].elements[e].bridge, reordered.planes[r].elements[e].bridge) << r << " " << e;
+}
+
 TEST(MeshGapFixerRunBridges, MatchingTakesTheNearestWithinAHundredth)
 {
     struct Row

@@ -108,8 +108,8 @@ public:
     using BridgeList = boost::container::small_vector<std::uint32_t, 4>;
     // The bridges of an ordered plane pair, only for pairs that have some:
     // a hash map by open addressing over the entries in the order they came.
-    // A key is taken modulo a prime slot count, so the pairs of one plane,
-    // which the bridges fill one after the other, lie in neighbouring slots.
+    // Keys are mixed before they pick a slot: the pairs of one plane are
+    // consecutive numbers.
     // References to lists stay valid until the next new key.
     class BridgeTable
     {
