@@ -368,6 +368,7 @@ void MarkingAndLabellingFloor(benchmark::State& state)
     entry.sweepMesh = sweep;
     const FieldInterleaving all(1, 0);
     double floorSeconds = 0.0, librarySeconds = 0.0, markSeconds = 0.0, stockBoxSeconds = 0.0;
+    double interleavedSeconds = 0.0;
     std::int64_t checked = 0, mismatches = 0, activeSum = 0, regionSum = 0, libraryRegionSum = 0;
     for (auto _ : state)
     {
@@ -429,7 +430,11 @@ void MarkingAndLabellingFloor(benchmark::State& state)
                 mismatches += !same;
             }
             entry.decompositions.clear();
+            // The analytic road's own move, timed in the same loop as the floor.
+            const auto t7 = Clock::now();
             engine->Cut(s, e);
+            stock.FlushPendingCuts();
+            interleavedSeconds += std::chrono::duration<double>(Clock::now() - t7).count();
         }
         state.SetIterationTime(floorSeconds);
     }
@@ -443,6 +448,7 @@ void MarkingAndLabellingFloor(benchmark::State& state)
     state.counters["stock-box marking us/move"] = 1e6 * stockBoxSeconds / n;
     state.counters["library decompose us/move"] = 1e6 * librarySeconds / n;
     state.counters["analytic us/move"] = 1e6 * analytic.seconds / n;
+    state.counters["analytic move by move us/move"] = 1e6 * interleavedSeconds / n;
     state.counters["mesh road us/move"] = 1e6 * mesh.seconds / n;
     state.counters["active faces/move"] = double(activeSum) / n;
     state.counters["regions/move"] = double(regionSum) / n;
@@ -452,6 +458,7 @@ void MarkingAndLabellingFloor(benchmark::State& state)
     Table().values[stock + " floor: tool faces"] = double(arrays.faces);
     Table().values[stock + " floor: marking / analytic"] = markSeconds / analytic.seconds;
     Table().values[stock + " floor: marking + labelling / analytic"] = floorSeconds / analytic.seconds;
+    Table().values[stock + " floor: marking + labelling / analytic move by move"] = floorSeconds / interleavedSeconds;
     Table().values[stock + " floor: mesh road / floor"] = mesh.seconds / floorSeconds;
     Table().values[stock + " floor: library decompose / floor"] = librarySeconds / floorSeconds;
     Table().values[stock + " floor: regions library - floor"] = double(libraryRegionSum - regionSum);
