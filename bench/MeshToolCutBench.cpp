@@ -136,6 +136,21 @@ std::unique_ptr<qnvEngine> NewEngine(int dataModel)
     return engine;
 }
 
+// The timed part of a pocket run, out of line so that instruction counts name it.
+__attribute__((noinline)) void TimedPocket(qnvEngine& engine, const std::vector<pocketjob::Move>& moves, Run& run)
+{
+    for (const pocketjob::Move& m : moves)
+        engine.BufferedCut(At(m.start), At(m.end));
+    std::vector<qnvMoveReport> reports;
+    engine.SimulateBufferedCuts(reports);
+    // The end of the simulation reports and clears the profile table; the
+    // mesh road's three-axis moves are all cut by then.
+    run.decompose = GetProfileEntry("3xMT Decompose").Seconds;
+    run.subtract = GetProfileEntry("3xMT subtract").Seconds;
+    // The analytic road's buffered cuts land at the simulation's end.
+    engine.OnSimulationEnded();
+}
+
 Run CutPocket(int dataModel, int meshTools, int threads)
 {
     Run run;
@@ -144,16 +159,7 @@ Run CutPocket(int dataModel, int meshTools, int threads)
     const auto moves = Moves();
     ClearProfileTable();
     const auto t0 = std::chrono::steady_clock::now();
-    for (const pocketjob::Move& m : moves)
-        engine->BufferedCut(At(m.start), At(m.end));
-    std::vector<qnvMoveReport> reports;
-    engine->SimulateBufferedCuts(reports);
-    // The end of the simulation reports and clears the profile table; the
-    // mesh road's three-axis moves are all cut by then.
-    run.decompose = GetProfileEntry("3xMT Decompose").Seconds;
-    run.subtract = GetProfileEntry("3xMT subtract").Seconds;
-    // The analytic road's buffered cuts land at the simulation's end.
-    engine->OnSimulationEnded();
+    TimedPocket(*engine, moves, run);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     run.tops = Tops(*engine->GetWorkpiece());
     return run;
