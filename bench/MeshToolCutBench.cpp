@@ -13,7 +13,10 @@
 // bull-nose mill mesh of 20,000 triangles handed straight to the mesh-tool
 // simulation on the three-direction stock, every division on a thread of its
 // own as the parallel move simulation runs them (MESH_TOOL_BULL_MOVES moves,
-// 100 by default).
+// 100 by default). The floor of a move's steps before the sweep (face
+// marking and region labelling on the tool mesh in arrays,
+// bench/MeshToolMarkingFloor.h) beside the library's decomposition and both
+// roads, its regions checked face by face against the library's.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
