@@ -13,12 +13,16 @@
 // bull-nose mill mesh of 20,000 triangles handed straight to the mesh-tool
 // simulation on the three-direction stock, every division on a thread of its
 // own as the parallel move simulation runs them (MESH_TOOL_BULL_MOVES moves,
-// 100 by default).
+// 100 by default). The floor of a move's steps before the sweep (face
+// marking and region labelling on the tool mesh in arrays,
+// bench/MeshToolMarkingFloor.h) beside the library's decomposition and both
+// roads, its regions checked face by face against the library's.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
 #include "EngineToolTestSupport.h"
+#include "MeshToolMarkingFloor.h"
 #include "PocketJob.h"
 #include "meshcut/MeshToolStepSupport.h"
 #include "simulation/ThreeAxisRoadSetup.h"
@@ -26,6 +30,8 @@
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/meshcut/qnvConvexMeshDecomposer.h>
+#include <qnArdevalCore/meshcut/qnvMeshToolCutHelpers.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolElementMesh.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolSimulation.h>
 #include <qnArdevalCore/meshcut/qnvMeshVolumeSubtractor.h>
@@ -133,6 +139,21 @@ std::unique_ptr<qnvEngine> NewEngine(int dataModel)
     return engine;
 }
 
+// The timed part of a pocket run, out of line so that instruction counts name it.
+__attribute__((noinline)) void TimedPocket(qnvEngine& engine, const std::vector<pocketjob::Move>& moves, Run& run)
+{
+    for (const pocketjob::Move& m : moves)
+        engine.BufferedCut(At(m.start), At(m.end));
+    std::vector<qnvMoveReport> reports;
+    engine.SimulateBufferedCuts(reports);
+    // The end of the simulation reports and clears the profile table; the
+    // mesh road's three-axis moves are all cut by then.
+    run.decompose = GetProfileEntry("3xMT Decompose").Seconds;
+    run.subtract = GetProfileEntry("3xMT subtract").Seconds;
+    // The analytic road's buffered cuts land at the simulation's end.
+    engine.OnSimulationEnded();
+}
+
 Run CutPocket(int dataModel, int meshTools, int threads)
 {
     Run run;
@@ -141,16 +162,7 @@ Run CutPocket(int dataModel, int meshTools, int threads)
     const auto moves = Moves();
     ClearProfileTable();
     const auto t0 = std::chrono::steady_clock::now();
-    for (const pocketjob::Move& m : moves)
-        engine->BufferedCut(At(m.start), At(m.end));
-    std::vector<qnvMoveReport> reports;
-    engine->SimulateBufferedCuts(reports);
-    // The end of the simulation reports and clears the profile table; the
-    // mesh road's three-axis moves are all cut by then.
-    run.decompose = GetProfileEntry("3xMT Decompose").Seconds;
-    run.subtract = GetProfileEntry("3xMT subtract").Seconds;
-    // The analytic road's buffered cuts land at the simulation's end.
-    engine->OnSimulationEnded();
+    TimedPocket(*engine, moves, run);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     run.tops = Tops(*engine->GetWorkpiece());
     return run;
@@ -301,6 +313,174 @@ void PlainHundredPositions(benchmark::State& state)
     state.counters["s per move"] = seconds / double(count);
 }
 BENCHMARK(PlainHundredPositions)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The floor of the steps every three-axis mesh move must take before its
+// sweep: the face marking and the three directions' region labelling on the
+// tool mesh held in arrays, timed move by move against the stock as the
+// pocket leaves it before that move (cut through the analytic road between
+// the moves, untimed). Beside it the library's marking and decomposition
+// (the "3xMT Decompose" step) on the same stock states, the analytic road
+// and the mesh road over the same moves. Every tenth move's colours and
+// regions are compared face by face with the library's.
+// Out of line, one per stock type, so that instruction counts name them.
+template <typename Stock>
+__attribute__((noinline)) void FloorMove(const markingfloor::ToolArrays& arrays, const Frame& s, const Frame& e,
+                                         markingfloor::Work& work, Stock& stock)
+{
+    const FieldInterleaving all(1, 0);
+    markingfloor::Move(arrays, s, e, work,
+                       [&](const qnvAlignedBox3& b) { return stock.Stock::IsBoxEmpty(b, all); });
+}
+
+template <typename Stock>
+__attribute__((noinline)) void FloorMark(const markingfloor::ToolArrays& arrays, const Frame& s, const Frame& e,
+                                         markingfloor::Work& work, Stock& stock)
+{
+    const FieldInterleaving all(1, 0);
+    markingfloor::Mark(arrays, s, e, work, [&](const qnvAlignedBox3& b) { return stock.Stock::IsBoxEmpty(b, all); });
+}
+
+template <int DataModel> __attribute__((noinline)) Run AnalyticPocket()
+{
+    return CutPocket(DataModel, 0, 1);
+}
+
+template <int DataModel> __attribute__((noinline)) Run MeshPocket()
+{
+    return CutPocket(DataModel, 1, 1);
+}
+
+void MarkingAndLabellingFloor(benchmark::State& state)
+{
+    qnvEngineDebug::SetDefaultSettingsFilePath(misc::qnstring(SettingsPath()));
+    const int dataModel = int(state.range(0));
+    const auto moves = Moves();
+    // The tool's element mesh as the mesh road makes it at the pocket's precision.
+    qnvMeshToolElementMesh* record = new qnvMeshToolElementMesh;
+    misc::qnAutoPointer<qnvMeshToolElementMesh> sweep(record);
+    {
+        UseSettings(1, 1);
+        auto engine = NewEngine(3);
+        engine->Cut(At(moves[0].start), At(moves[0].end));
+        auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
+        for (const auto& item : stock.GetExtFieldStructures().Get(FieldInterleaving(1, 0)).GetMillingMap())
+            if (!item.second.mesh.IsNull())
+                *record = *item.second.mesh;
+    }
+    if (record->mesh.n_faces() == 0)
+    {
+        state.SkipWithError("no tool mesh");
+        return;
+    }
+    const markingfloor::ToolArrays arrays = markingfloor::CopyOut(record->mesh);
+    markingfloor::Work work(arrays), loose(arrays);
+    MillingMapEntry entry;
+    entry.sweepMesh = sweep;
+    const FieldInterleaving all(1, 0);
+    double floorSeconds = 0.0, librarySeconds = 0.0, markSeconds = 0.0, stockBoxSeconds = 0.0;
+    double interleavedSeconds = 0.0;
+    std::int64_t checked = 0, mismatches = 0, activeSum = 0, regionSum = 0, libraryRegionSum = 0;
+    for (auto _ : state)
+    {
+        UseSettings(0, 1);
+        auto engine = NewEngine(dataModel);
+        qnvWorkpiece& stock = *engine->GetWorkpiece();
+        auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock);
+        auto* field = dynamic_cast<qnvFieldWorkpiece*>(&stock);
+        const Point lo = stock.GetFieldBox().GetMin(), hi = stock.GetFieldBox().GetMax();
+        using Clock = std::chrono::steady_clock;
+        for (std::size_t m = 0; m < moves.size(); ++m)
+        {
+            stock.FlushPendingCuts();
+            const Frame s = At(moves[m].start), e = At(moves[m].end);
+            const auto t0 = Clock::now();
+            if (ext != nullptr)
+                FloorMove(arrays, s, e, work, *ext);
+            else
+                FloorMove(arrays, s, e, work, *field);
+            const auto t1 = Clock::now();
+            if (ext != nullptr)
+                FloorMark(arrays, s, e, work, *ext);
+            else
+                FloorMark(arrays, s, e, work, *field);
+            const auto t2 = Clock::now();
+            // Below the query the colours need: the stock's outer box alone.
+            const auto t3 = Clock::now();
+            markingfloor::Mark(arrays, s, e, loose, [&](const qnvAlignedBox3& b)
+                               { return !(b.min.x <= hi.x && lo.x <= b.max.x && b.min.y <= hi.y &&
+                                          lo.y <= b.max.y && b.min.z <= hi.z && lo.z <= b.max.z); });
+            const auto t4 = Clock::now();
+            // The marking alone rewrote the same colours; the regions stand.
+            bool keep = true;
+            const auto t5 = Clock::now();
+            if (ext != nullptr)
+                BuildAxisDecompositions(*ext, all, false, s, e, false, keep, entry);
+            else
+                BuildAxisDecompositions(*field, all, false, s, e, false, keep, entry);
+            const auto t6 = Clock::now();
+            floorSeconds += std::chrono::duration<double>(t1 - t0).count();
+            markSeconds += std::chrono::duration<double>(t2 - t1).count();
+            stockBoxSeconds += std::chrono::duration<double>(t4 - t3).count();
+            librarySeconds += std::chrono::duration<double>(t6 - t5).count();
+            activeSum += work.active;
+            for (int d = 0; d < 3; ++d)
+                regionSum += work.regions[d];
+            for (const auto& dec : entry.decompositions)
+                libraryRegionSum += std::int64_t(dec->GetRegions().size());
+            if (m % 10 == 0)
+            {
+                ++checked;
+                bool same = entry.decompositions.size() == (work.active > 0 ? 3u : 0u);
+                for (std::size_t d = 0; same && d < entry.decompositions.size(); ++d)
+                {
+                    same = std::int32_t(entry.decompositions[d]->GetRegions().size()) == work.regions[d];
+                    for (std::int32_t f = 0; same && f < arrays.faces; ++f)
+                        same = std::int32_t(entry.decompositions[d]->GetLabel(f)) == work.labels[d][std::size_t(f)];
+                }
+                mismatches += !same;
+            }
+            entry.decompositions.clear();
+            // The analytic road's own move, timed in the same loop as the floor.
+            const auto t7 = Clock::now();
+            engine->Cut(s, e);
+            stock.FlushPendingCuts();
+            interleavedSeconds += std::chrono::duration<double>(Clock::now() - t7).count();
+        }
+        state.SetIterationTime(floorSeconds);
+    }
+    const double n = double(moves.size());
+    const Run analytic = dataModel == 1 ? AnalyticPocket<1>() : AnalyticPocket<3>();
+    const Run mesh = dataModel == 1 ? MeshPocket<1>() : MeshPocket<3>();
+    const std::string stock = dataModel == 1 ? "3-axis" : "three-direction";
+    state.counters["tool faces"] = double(arrays.faces);
+    state.counters["floor us/move"] = 1e6 * floorSeconds / n;
+    state.counters["marking us/move"] = 1e6 * markSeconds / n;
+    state.counters["stock-box marking us/move"] = 1e6 * stockBoxSeconds / n;
+    state.counters["library decompose us/move"] = 1e6 * librarySeconds / n;
+    state.counters["analytic us/move"] = 1e6 * analytic.seconds / n;
+    state.counters["analytic move by move us/move"] = 1e6 * interleavedSeconds / n;
+    state.counters["mesh road us/move"] = 1e6 * mesh.seconds / n;
+    state.counters["active faces/move"] = double(activeSum) / n;
+    state.counters["regions/move"] = double(regionSum) / n;
+    state.counters["queued edges/move"] = double(work.queued) / n;
+    state.counters["moves checked"] = double(checked);
+    state.counters["mismatches"] = double(mismatches);
+    Table().values[stock + " floor: tool faces"] = double(arrays.faces);
+    Table().values[stock + " floor: marking / analytic"] = markSeconds / analytic.seconds;
+    Table().values[stock + " floor: marking + labelling / analytic"] = floorSeconds / analytic.seconds;
+    Table().values[stock + " floor: marking + labelling / analytic move by move"] = floorSeconds / interleavedSeconds;
+    Table().values[stock + " floor: mesh road / floor"] = mesh.seconds / floorSeconds;
+    Table().values[stock + " floor: library decompose / floor"] = librarySeconds / floorSeconds;
+    Table().values[stock + " floor: regions library - floor"] = double(libraryRegionSum - regionSum);
+    Table().values[stock + " floor: mismatching moves"] = double(mismatches);
+}
+BENCHMARK(MarkingAndLabellingFloor)
+    ->Arg(1)
+    ->Arg(3)
+    ->ArgNames({"model"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The bull-nose mill (radius 5, corner 1.5) of 200 segments by 48 arc steps:
 // 20,000 triangles, swept along the pocket's first moves on the
 // three-direction stock of the pocket.
