@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -115,11 +116,31 @@ void MarkFieldChanged(qnvTDexelField1d& field)
         field.groupTable->MarkAllChanged();
 }
 
+// Whether every grid line of the stock's axis lies on a nail of the 1-D
+// field: the same spacing and an origin whole spacings away, up to float
+// rounding of the coordinates.
+bool GridLinesOnFieldNails(const ArdevalUtil::qnFieldCoordinateScaling& stock,
+                           const ArdevalUtil::qnFieldCoordinateScaling& field)
+{
+    const double s = field.spacing;
+    const double far = std::max({std::fabs(double(stock.origin)), std::fabs(double(field.origin)),
+                                 std::fabs(double(stock.origin) + double(stock.length))});
+    const double slack = 1e-3 * s + 8.0 * far * double(std::numeric_limits<float>::epsilon());
+    if (std::fabs(double(stock.spacing) - s) * double(std::max(stock.count, 1)) > slack)
+        return false;
+    const double t = (double(stock.origin) - double(field.origin)) / s;
+    return std::fabs(t - std::round(t)) * s <= slack;
+}
+
 template <class View> bool SimpleUpdateView(const View& view, qnvTDexelField1d& field)
 {
     const int g = FindCentralNailIndex(view.second);
     const ArdevalUtil::qnFieldCoordinateScaling& s1 = view.first;
     const ArdevalUtil::qnFieldCoordinateScaling& sp = field.scaling;
+    // Off the field's nails the nearest nail would take the material of
+    // another place: the caller converts fully instead.
+    if (!GridLinesOnFieldNails(s1, sp))
+        return false;
     const qnvIntervalContext context;
     for (int i = 0; i < s1.count; ++i)
     {

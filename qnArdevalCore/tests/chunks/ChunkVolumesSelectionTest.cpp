@@ -3,6 +3,7 @@
 #include "ScopedSettingSupport.h"
 #include "StockLogTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
+#include "turning/MillTurnStockSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
@@ -11,6 +12,8 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <misc/qnException.h>
 #include <testsupport/ThrownText.h>
@@ -289,6 +292,127 @@ TEST_F(VolumeSelection, PointsNearAPosition)
     }
     EXPECT_GT(radialPairs, 0u);
     EXPECT_GT(axialPairs, 0u);
+}
+
+// Distance 0 on a grid of binary fractions, where the float index range
+// keeps the grid line a position lies on: the two ends of the nail through
+// the position in every view whose grid lines it lies on, nothing else.
+TEST_F(VolumeSelection, DistanceZeroSelectsTheNailsThroughThePosition)
+{
+    // Nails every 0.25 from the grid's corner, ending on the faces of the block.
+    const float lo[3] = {0.5f, -1.5f, -1.0f}, hi[3] = {3.5f, 1.5f, 1.0f};
+    millturn::Solid block;
+    block.material.push_back(millturn::Primitive::MakeBox({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}));
+    const std::unique_ptr<qnvExtFieldWorkpiece> owned = millturn::MakeStock({0, -2, -2}, {4, 2, 2}, 0.25f, block);
+    qnvExtFieldWorkpiece& stock = *owned;
+    ArdevalUtil::qnFieldCoordinateScaling s[3];
+    stock.GetFieldScaling(s[0], s[1], s[2]);
+    const float x = s[0].GetCoordinate(7), y = s[1].GetCoordinate(5), z = s[2].GetCoordinate(7);
+    ASSERT_EQ(1.75f, x);
+    ASSERT_EQ(-0.75f, y);
+    ASSERT_EQ(-0.25f, z);
+    const float offX = x + 0.125f, offY = y + 0.125f, offZ = z + 0.125f;
+    const struct
+    {
+        const char* name;
+        float p[3];
+        std::vector<Hit> hits;
+    } cases[] = {
+        {"on the lines of all views", {x, y, z},
+         {{x, y, lo[2]}, {x, y, hi[2]}, {x, lo[1], z}, {x, hi[1], z}, {lo[0], y, z}, {hi[0], y, z}}},
+        {"on a Z nail", {x, y, offZ}, {{x, y, lo[2]}, {x, y, hi[2]}}},
+        {"on a Y nail", {x, offY, z}, {{x, lo[1], z}, {x, hi[1], z}}},
+        {"on an X nail", {offX, y, z}, {{lo[0], y, z}, {hi[0], y, z}}},
+        {"between the lines", {offX, offY, offZ}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<SelectedNailPoint> out;
+        qnvVolumeSelection::SelectNailPointsNearPosition(stock, c.p, 0.0f, out);
+        std::vector<SelectedNailPoint> expected;
+        for (const Hit& h : c.hits)
+        {
+            SelectedNailPoint q;
+            q.x = std::get<0>(h);
+            q.y = std::get<1>(h);
+            q.z = std::get<2>(h);
+            expected.push_back(q);
+        }
+        EXPECT_EQ(Hits(expected), Hits(out));
+    }
+
+    // The turning field: on a radial nail's axial place and an axial nail's
+    // radius, the ends of each interval through the position, from both nail
+    // lines, in the profile plane.
+    const std::unique_ptr<qnvExtFieldWorkpiece> shaft =
+        millturn::MakeStock({0, -2, -2}, {4, 2, 2}, 0.25f, millturn::AxisCylinder(0, 1.5, 0.5, 3.5));
+    shaft->GetTurningSpindleState().turningDetected = true;
+    const qnvRotationalField& field = shaft->GetRotationalFieldInstance().GetUpdatedField(true);
+    const qnvTDexelField1d &radial = *field.radialNails, &axial = *field.axialNails;
+    ASSERT_EQ(0.25f, axial.scaling.spacing);
+    // A radial nail inside the stock and the first axial nail above the axis
+    // whose radius and the next half step both lie inside its material.
+    const std::int32_t f = radial.GetCount() / 2;
+    const float ax = radial.scaling.GetCoordinate(f);
+    const auto inside = [&](float at)
+    {
+        const qnvSurfaceElementList& nail = radial.GetNail(f);
+        for (std::size_t e = 0; e + 1 < nail.size(); e += 2)
+            if (radial.baseOffset + nail[e].height <= at && at <= radial.baseOffset + nail[e + 1].height)
+                return true;
+        return false;
+    };
+    std::int32_t k = 0;
+    while (k < axial.GetCount() && !(axial.scaling.GetCoordinate(k) > 0.0f &&
+                                     inside(axial.scaling.GetCoordinate(k)) &&
+                                     inside(axial.scaling.GetCoordinate(k) + 0.125f)))
+        ++k;
+    ASSERT_LT(k, axial.GetCount());
+    const float r = axial.scaling.GetCoordinate(k);
+    std::vector<SelectedNailPoint> expected;
+    const auto add = [&](float px, float pz)
+    {
+        SelectedNailPoint q;
+        q.x = px;
+        q.y = 0.0f;
+        q.z = pz;
+        expected.push_back(q);
+    };
+    const qnvSurfaceElementList& along = radial.GetNail(f);
+    for (std::size_t e = 0; e + 1 < along.size(); e += 2)
+    {
+        const float r0 = radial.baseOffset + along[e].height, r1 = radial.baseOffset + along[e + 1].height;
+        if (r0 <= r && r <= r1)
+        {
+            add(ax, r0);
+            add(ax, r1);
+        }
+    }
+    const std::size_t fromRadial = expected.size();
+    const qnvSurfaceElementList& across = axial.GetNail(k);
+    for (std::size_t e = 0; e + 1 < across.size(); e += 2)
+    {
+        const float a0 = axial.baseOffset + across[e].height, a1 = axial.baseOffset + across[e + 1].height;
+        if (a0 <= ax && ax <= a1)
+        {
+            add(a0, r);
+            add(a1, r);
+        }
+    }
+    ASSERT_EQ(2u, fromRadial);
+    ASSERT_EQ(4u, expected.size());
+    std::vector<SelectedNailPoint> turned;
+    const float p[3] = {ax, 0.0f, r};
+    qnvVolumeSelection::SelectNailPointsNearPosition(*shaft, p, 0.0f, turned);
+    // Between the radii of two axial nails only the radial nail's interval.
+    std::vector<SelectedNailPoint> between;
+    const float q[3] = {ax, 0.0f, r + 0.125f};
+    qnvVolumeSelection::SelectNailPointsNearPosition(*shaft, q, 0.0f, between);
+    EXPECT_EQ(Hits(expected), Hits(turned));
+    ASSERT_EQ(2u, between.size());
+    EXPECT_EQ(ax, between[0].x);
+    EXPECT_EQ(ax, between[1].x);
 }
 
 TEST_F(VolumeSelection, AnOddNailIsReportedAndItsLastElementIgnored)

@@ -145,6 +145,48 @@ TEST(CentralPlaneUpdate, RangeErrorsAndAMissingCentralLine)
               }));
     EXPECT_EQ(2u, target->radialNails->GetNail(3).size());
 }
+
+// Stock grid lines off the field's nails (shifted, or of another spacing):
+// the update reports that it did not complete and writes nothing; whole
+// spacings apart, far from the origin, it completes.
+TEST(CentralPlaneUpdate, GridLinesOffTheFieldsNailsAreRefused)
+{
+    auto stock = millturn::MakeStock({-12.0, -12.0, -12.0}, {12.0, 12.0, 12.0}, 1.0f,
+                                     millturn::AxisCylinder(0, 8.5, -10.0, 10.0));
+    const millturn::Views v = millturn::MakeViews(*stock, 0);
+    const Scaling axial = stock->GetFieldScalings()[0];
+    const struct
+    {
+        const char* name;
+        Scaling radial, along;
+        bool radialNails, axialNails; // whether each update completes
+    } cases[] = {
+        {"on the grid", Scaling(13, 1.0f, 12.0f, 0.0f), axial, true, true},
+        {"a radial grid shifted by a quarter", Scaling(13, 1.0f, 12.0f, 0.25f), axial, true, false},
+        {"a finer radial grid", Scaling(25, 0.5f, 12.0f, 0.0f), axial, true, false},
+        {"nails along the axis shifted by a tenth", Scaling(13, 1.0f, 12.0f, 0.0f),
+         Scaling(axial.count, 1.0f, axial.length, axial.origin + 0.1f), false, true},
+        {"nails along the axis whole spacings off", Scaling(13, 1.0f, 12.0f, 0.0f),
+         Scaling(axial.count + 10, 1.0f, axial.length + 10.0f, axial.origin - 10.0f), true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        qnvRotationalField field(c.along, 0.0f, c.radial, 0.0f);
+        field.ClearNails();
+        const bool radial = qnvConvert3dToRotational::SimpleUpdate(v.a, *field.radialNails);
+        const bool across = qnvConvert3dToRotational::SimpleUpdate(v.pSwapped, *field.axialNails);
+        EXPECT_EQ(c.radialNails, radial);
+        EXPECT_EQ(c.axialNails, across);
+        std::size_t written[2] = {0, 0};
+        for (std::int32_t k = 0; k < field.radialNails->GetCount(); ++k)
+            written[0] += field.radialNails->GetNail(k).size();
+        for (std::int32_t k = 0; k < field.axialNails->GetCount(); ++k)
+            written[1] += field.axialNails->GetNail(k).size();
+        EXPECT_EQ(radial, written[0] > 0);
+        EXPECT_EQ(across, written[1] > 0);
+    }
+}
 } // namespace CentralPlaneUpdateTest
 
 namespace CentralPlaneUpdateTest

@@ -280,6 +280,39 @@ TEST(RotationalFieldInstance, TransfersLogWhatTheyDo)
         EXPECT_NE(std::string::npos, text.find(p)) << text;
 }
 
+// A central-plane update that does not complete (the field's radial nails
+// moved half a spacing off the stock's grid lines) is logged and followed by
+// the full update over the whole axis: every slice is rebuilt, though none
+// was marked changed, since the failed update had emptied both fields.
+TEST(RotationalFieldInstance, ASimpleUpdateThatFailsRebuildsEverySlice)
+{
+    auto stock = CylinderStock();
+    Instance& instance = stock->GetRotationalFieldInstance();
+    instance.CreateField(0);
+    qnvRotationalField& field = instance.GetField();
+    qnvTDexelField1d& radial = *field.radialNails;
+    radial.scaling.origin += 0.5f * radial.scaling.spacing;
+    ScopedSetting<bool> show(&qnvEngineDebug::m_ShowDebugMessages, true);
+    settingstest::DebugCapture capture;
+    instance.UpdateField(field, false);
+    const std::string text = capture.Text();
+    for (const char* p : {"Rot-update (simple) failed.", "Rot-update-ortho needed ", "Rot-update-parallel needed "})
+        EXPECT_NE(std::string::npos, text.find(p)) << text;
+    EXPECT_EQ(std::string::npos, text.find("Rot-update (simple) needed")) << text;
+    int inside = 0, rebuilt = 0;
+    for (std::int32_t k = 0; k < radial.GetCount(); ++k)
+    {
+        const float x = radial.scaling.GetCoordinate(k);
+        if (x < 1.1f + kSpacing || x > 8.9f - kSpacing)
+            continue;
+        ++inside;
+        const auto iv = millturn::Intervals(radial.GetNail(k), radial.baseOffset);
+        rebuilt += iv.size() == 1 && std::fabs(iv[0].second - 4.3f) < 2.0f * kSpacing ? 1 : 0;
+    }
+    EXPECT_GT(inside, 25);
+    EXPECT_EQ(inside, rebuilt);
+}
+
 TEST(RotationalFieldInstance, ApplyWithoutChangedBitsLeavesTheOrthoNails)
 {
     auto stock = CylinderStock();

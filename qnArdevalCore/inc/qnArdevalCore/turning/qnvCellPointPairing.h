@@ -102,6 +102,12 @@ float GetPairedCellPoints(const qnvTDexelField1d& radialNails, const qnvTDexelFi
 
 // ------------------------------------------------------------------ bodies
 
+// With the sanitizers on, GCC splits this recursion and then reports the
+// split-off return value as maybe uninitialised; every path returns a value.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <class It, class Cost>
 float PairCellPointsWith(It first, It last, const cadcam::qn2dBoundingBox<float>& box, Cost& cost)
 {
@@ -161,4 +167,7 @@ float PairCellPointsWith(It first, It last, const cadcam::qn2dBoundingBox<float>
     return best + PairCellPointsWith(first + 2, first + q + 1, box, cost) +
            PairCellPointsWith(first + q + 1, last, box, cost);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 } // namespace Ardeval
