@@ -1,14 +1,14 @@
 // The engine's save and load operations through their file overloads on the
 // pocket stock of bench/PocketJob.h (the 1001 x 1001 3-axis stock and the
 // three-direction stock), each beside the stream path of the same stock: the
-// nails through the archive over a block file opened by the bench itself,
-// without the facade's framing, lock, staging and hand-over. Goal: every facade operation
-// within 1.2 times its stream path; the ratios of the fastest runs are
-// printed at exit. The loads are also set beside the stream path into a new
-// stock, which a load that leaves the engine whole on failure cannot avoid.
+// stock's auto pointer through the archive over a block file opened by the
+// bench itself, without the facade's framing, lock, staging and hand-over.
+// Goal: every facade operation within 1.2 times its stream path; the ratios
+// of the fastest runs are printed at exit.
 #include "PocketEngine.h"
 
 #include <qnArdevalCore/persistence/qnEnginePersistence.h>
+#include <qnArdevalCore/persistence/qnStockRecords.h>
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 
 #include <moves/qnBoostArchives.h>
@@ -39,13 +39,8 @@ Scene& SceneOf(std::int32_t model)
     {
         scene.engine = pocketengine::CutPocket("EnginePersistenceBench", model);
         scene.engine->GetWorkpiece()->FlushPendingCuts();
-        // The reader's engine holds an uncut stock of the same grid for the stream path.
-        using Point = cadcam::qnTPoint3d<float>;
         scene.other = std::make_unique<qnvEngine>();
         scene.other->ForceDataModel(model);
-        scene.other->SetPrecision(pocketjob::kSpacing);
-        scene.other->SetStockCube(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop),
-                                  Point(3e38f, 3e38f, 3e38f), Point(-3e38f, -3e38f, -3e38f));
     }
     return scene;
 }
@@ -78,10 +73,6 @@ struct Ratios
                 if (Best().count(facade) != 0 && Best().count(stream) != 0)
                     std::printf("%-40s %8.3f s, stream path %8.3f s, ratio %.2f (goal 1.2)\n", facade.c_str(),
                                 Best()[facade], Best()[stream], Best()[facade] / Best()[stream]);
-                const std::string floor = std::string(model) + " stream load, new stock";
-                if (!save && Best().count(facade) != 0 && Best().count(floor) != 0)
-                    std::printf("%-40s %8.3f s, into a new stock %8.3f s, ratio %.2f\n", facade.c_str(),
-                                Best()[facade], Best()[floor], Best()[facade] / Best()[floor]);
             }
     }
 } g_ratios;
@@ -105,45 +96,30 @@ const char* ModelName(std::int32_t model) { return model == 1 ? "3-axis" : "thre
 void StreamSave(benchmark::State& state)
 {
     const std::int32_t model = std::int32_t(state.range(0));
-    Ardeval::qnvWorkpiece& stock = *SceneOf(model).engine->GetWorkpiece();
+    const qnvEngine::WorkpieceHolder& stock = SceneOf(model).engine->GetStockHolder();
     Timed(state, std::string(ModelName(model)) + " stream save",
           [&]
           {
               Ardeval::qnvCompressedOutputFileStream file(File("stream.wp", model));
               {
                   misc::qnBOBoostArchive archive(&file);
-                  Ardeval::WriteStockNails(archive, stock);
+                  archive << stock;
               }
               file.Close();
           });
 }
 
+// Into a new stock, as the facade's loads read.
 void StreamLoad(benchmark::State& state)
 {
     const std::int32_t model = std::int32_t(state.range(0));
-    Ardeval::qnvWorkpiece& stock = *SceneOf(model).other->GetWorkpiece();
     Timed(state, std::string(ModelName(model)) + " stream load",
           [&]
           {
+              qnvEngine::WorkpieceHolder stock;
               Ardeval::qnvCompressedInputFileStream file(File("stream.wp", model));
               misc::qnBIBoostArchive archive(&file);
-              Ardeval::ReadStockNails(archive, stock);
-          });
-}
-
-// The floor under the facade's loads: a load must read into a new stock and
-// hand that over whole, so the stream path reads into a stock made for it.
-void StreamLoadIntoANewStock(benchmark::State& state)
-{
-    const std::int32_t model = std::int32_t(state.range(0));
-    qnvEngine& other = *SceneOf(model).other;
-    Timed(state, std::string(ModelName(model)) + " stream load, new stock",
-          [&]
-          {
-              qnvEngine::WorkpieceHolder fresh = other.CreateEmptyStockLike(*other.GetWorkpiece());
-              Ardeval::qnvCompressedInputFileStream file(File("stream.wp", model));
-              misc::qnBIBoostArchive archive(&file);
-              Ardeval::ReadStockNails(archive, *fresh);
+              archive >> stock;
           });
 }
 
@@ -172,7 +148,6 @@ BENCHMARK(StreamSave)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualT
 BENCHMARK_CAPTURE(Facade, SerializeCurrentStock, "SerializeCurrentStock")
     ->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamLoad)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(StreamLoadIntoANewStock)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Facade, DeserializeCurrentStock, "DeserializeCurrentStock")
     ->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Facade, SaveSimulation, "SaveSimulation")
