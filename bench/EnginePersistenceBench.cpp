@@ -4,7 +4,8 @@
 // stock's auto pointer through the archive over a block file opened by the
 // bench itself, without the facade's framing, lock, staging and hand-over.
 // Goal: every facade operation within 1.2 times its stream path; the ratios
-// of the fastest runs are printed at exit.
+// of the fastest runs are printed at exit, the loads' also against the stream
+// path that replaces a stock it holds (the swap every load ends in).
 #include "PocketEngine.h"
 
 #include <qnArdevalCore/persistence/qnEnginePersistence.h>
@@ -74,6 +75,10 @@ struct Ratios
                 if (Best().count(facade) != 0 && Best().count(stream) != 0)
                     std::printf("%-40s %8.3f s, stream path %8.3f s, ratio %.2f (goal 1.2)\n", facade.c_str(),
                                 Best()[facade], Best()[stream], Best()[facade] / Best()[stream]);
+                const std::string floor = std::string(model) + " stream load, replacing";
+                if (!save && Best().count(facade) != 0 && Best().count(floor) != 0)
+                    std::printf("%-40s %8.3f s, replacing a stock %8.3f s, ratio %.2f\n", facade.c_str(),
+                                Best()[facade], Best()[floor], Best()[facade] / Best()[floor]);
             }
     }
 } g_ratios;
@@ -146,6 +151,16 @@ void StreamLoad(benchmark::State& state)
           });
 }
 
+// The floor under the facade's loads, which hand a new stock over whole: the
+// stream path in the place of a stock it replaces, freed on the clock.
+void StreamLoadReplacing(benchmark::State& state)
+{
+    const std::int32_t model = std::int32_t(state.range(0));
+    qnvEngine::WorkpieceHolder kept = ReadStockRecord(File("stream.wp", model));
+    Timed(state, std::string(ModelName(model)) + " stream load, replacing",
+          [&] { kept = ReadStockRecord(File("stream.wp", model)); });
+}
+
 void Facade(benchmark::State& state, const char* op)
 {
     const std::int32_t model = std::int32_t(state.range(0));
@@ -171,6 +186,7 @@ BENCHMARK(StreamSave)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualT
 BENCHMARK_CAPTURE(Facade, SerializeCurrentStock, "SerializeCurrentStock")
     ->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamLoad)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamLoadReplacing)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Facade, DeserializeCurrentStock, "DeserializeCurrentStock")
     ->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Facade, SaveSimulation, "SaveSimulation")

@@ -20,21 +20,18 @@
 #include <qnArdevalCore/persistence/qnCollisionMeshRecords.h>
 #include <qnArdevalCore/persistence/qnEnginePersistence.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
-#include <qnArdevalCore/persistence/qnNailRecords.h>
 #include <qnArdevalCore/persistence/qnOlderStockStream.h>
 #include <qnArdevalCore/persistence/qnParametersRecords.h>
 #include <qnArdevalCore/persistence/qnRefinementRecords.h>
 #include <qnArdevalCore/persistence/qnSimulationListRecords.h>
 #include <qnArdevalCore/persistence/qnStockRecords.h>
 #include <qnArdevalCore/persistence/qnTargetRecords.h>
-#include <qnArdevalCore/persistence/qnTurningRecords.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/NailIteration.h>
-#include <qnArdevalCore/stock/qnSimulationCopyStream.h>
 #include <qnArdevalCore/stock/qnvBackgroundRelease.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -61,7 +58,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-#include <typeinfo>
 
 namespace Ardeval
 {
