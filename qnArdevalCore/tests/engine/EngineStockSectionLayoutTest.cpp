@@ -252,4 +252,27 @@ TEST_F(EnginePersistence, TheModeBytesCarryTheCheckStockAndSmoothingSwitches)
             EXPECT_TRUE(is.GetSecondSwitch()) << "the second switch keeps the default every stock is set up with";
         }
 }
+// A snapshot's three-direction stock brings the engine's turning axis and
+// spindle mode along in its spindle state; a 3-axis stock leaves the engine's own.
+TEST_F(EnginePersistence, ALoadedSnapshotTakesTheTurningAxisAndModeOfItsStock)
+{
+    auto saved = std::make_unique<qnvEngine>();
+    saved->ForceDataModel(3);
+    saved->SetPrecision(0.5f);
+    saved->SetStockCylinder(20, 5, P3(0, 0, 0), P3(0, 1, 0), enginetest::kNone, enginetest::kNoneMax);
+    saved->SetTurningSpindleMode(1);
+    const std::int32_t axis = saved->GetTurningRotaryAxis();
+    auto fresh = std::make_unique<qnvEngine>();
+    ASSERT_NE(fresh->GetTurningRotaryAxis(), axis) << "the stock's axis differs from a new engine's";
+    ASSERT_NE(fresh->GetTurningSpindleMode(), 1);
+    Transfer(*saved, *fresh, true);
+    EXPECT_EQ(axis, fresh->GetTurningRotaryAxis());
+    EXPECT_EQ(1, fresh->GetTurningSpindleMode());
+
+    std::unique_ptr<qnvEngine> milled = TinyEngine();
+    auto other = std::make_unique<qnvEngine>();
+    other->SetTurningSpindleMode(0);
+    Transfer(*milled, *other, true);
+    EXPECT_EQ(0, other->GetTurningSpindleMode());
+}
 } // namespace engine_persistence_test
