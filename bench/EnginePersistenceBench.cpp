@@ -1,15 +1,21 @@
 // The engine's save and load operations through their file overloads on the
 // pocket stock of bench/PocketJob.h (the 1001 x 1001 3-axis stock and the
 // three-direction stock), each beside the stream path of the same stock: the
-// nails through the archive over a block file opened by the bench itself,
-// without the facade's framing, lock, staging and hand-over. Goal: every facade operation
-// within 1.2 times its stream path; the ratios of the fastest runs are
-// printed at exit. The loads are also set beside the stream path into a new
-// stock, which a load that leaves the engine whole on failure cannot avoid.
+// stock's auto pointer through the archive over a block file opened by the
+// bench itself, without the facade's framing, lock, staging and hand-over.
+// Goal: every facade operation within 1.2 times its stream path; the ratios
+// of the fastest runs are printed at exit, the loads' also against the stream
+// path that replaces a stock it holds (the swap every load ends in) and the
+// one read beside a stock it holds (the staged read every load begins with).
+// A load hands the stock it replaces to the background release; each facade
+// run waits for that before its clock starts, as the stream path frees the
+// stock it read before its own.
 #include "PocketEngine.h"
 
 #include <qnArdevalCore/persistence/qnEnginePersistence.h>
+#include <qnArdevalCore/persistence/qnStockRecords.h>
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
+#include <qnArdevalCore/stock/qnvBackgroundRelease.h>
 
 #include <moves/qnBoostArchives.h>
 
@@ -19,6 +25,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <type_traits>
 
 namespace
 {
@@ -39,13 +46,8 @@ Scene& SceneOf(std::int32_t model)
     {
         scene.engine = pocketengine::CutPocket("EnginePersistenceBench", model);
         scene.engine->GetWorkpiece()->FlushPendingCuts();
-        // The reader's engine holds an uncut stock of the same grid for the stream path.
-        using Point = cadcam::qnTPoint3d<float>;
         scene.other = std::make_unique<qnvEngine>();
         scene.other->ForceDataModel(model);
-        scene.other->SetPrecision(pocketjob::kSpacing);
-        scene.other->SetStockCube(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop),
-                                  Point(3e38f, 3e38f, 3e38f), Point(-3e38f, -3e38f, -3e38f));
     }
     return scene;
 }
@@ -78,21 +80,32 @@ struct Ratios
                 if (Best().count(facade) != 0 && Best().count(stream) != 0)
                     std::printf("%-40s %8.3f s, stream path %8.3f s, ratio %.2f (goal 1.2)\n", facade.c_str(),
                                 Best()[facade], Best()[stream], Best()[facade] / Best()[stream]);
-                const std::string floor = std::string(model) + " stream load, new stock";
+                const std::string floor = std::string(model) + " stream load, replacing";
                 if (!save && Best().count(facade) != 0 && Best().count(floor) != 0)
-                    std::printf("%-40s %8.3f s, into a new stock %8.3f s, ratio %.2f\n", facade.c_str(),
+                    std::printf("%-40s %8.3f s, replacing a stock %8.3f s, ratio %.2f\n", facade.c_str(),
                                 Best()[facade], Best()[floor], Best()[facade] / Best()[floor]);
+                const std::string beside = std::string(model) + " stream load, beside a held stock";
+                if (!save && Best().count(facade) != 0 && Best().count(beside) != 0)
+                    std::printf("%-40s %8.3f s, beside a held stock %8.3f s, ratio %.2f\n", facade.c_str(),
+                                Best()[facade], Best()[beside], Best()[facade] / Best()[beside]);
             }
     }
 } g_ratios;
 
+// The work's own time: what it returns, or the whole call when it returns nothing.
 template <class F> void Timed(benchmark::State& state, const std::string& name, const F& work)
 {
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        work();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double seconds = 0;
+        if constexpr (std::is_void_v<decltype(work())>)
+        {
+            work();
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        else
+            seconds = std::chrono::duration<double>(work()).count();
         state.SetIterationTime(seconds);
         auto found = Best().find(name);
         if (found == Best().end() || seconds < found->second)
@@ -102,48 +115,77 @@ template <class F> void Timed(benchmark::State& state, const std::string& name, 
 
 const char* ModelName(std::int32_t model) { return model == 1 ? "3-axis" : "three-direction"; }
 
+// The stream path's two halves, apart so that an instruction count can be
+// taken of each (callgrind --toggle-collect).
+[[gnu::noinline]] void WriteStockRecord(const std::wstring& file, const qnvEngine::WorkpieceHolder& stock)
+{
+    Ardeval::qnvCompressedOutputFileStream out(file);
+    {
+        misc::qnBOBoostArchive archive(&out);
+        archive << stock;
+    }
+    out.Close();
+}
+
+[[gnu::noinline]] qnvEngine::WorkpieceHolder ReadStockRecord(const std::wstring& file)
+{
+    qnvEngine::WorkpieceHolder stock;
+    Ardeval::qnvCompressedInputFileStream in(file);
+    misc::qnBIBoostArchive archive(&in);
+    archive >> stock;
+    return stock;
+}
+
 void StreamSave(benchmark::State& state)
 {
     const std::int32_t model = std::int32_t(state.range(0));
-    Ardeval::qnvWorkpiece& stock = *SceneOf(model).engine->GetWorkpiece();
+    const qnvEngine::WorkpieceHolder& stock = SceneOf(model).engine->GetStockHolder();
     Timed(state, std::string(ModelName(model)) + " stream save",
-          [&]
-          {
-              Ardeval::qnvCompressedOutputFileStream file(File("stream.wp", model));
-              {
-                  misc::qnBOBoostArchive archive(&file);
-                  Ardeval::WriteStockNails(archive, stock);
-              }
-              file.Close();
-          });
+          [&] { WriteStockRecord(File("stream.wp", model), stock); });
 }
 
+// Into a new stock, as the facade's loads read; the stock read is freed after
+// the clock stopped.
 void StreamLoad(benchmark::State& state)
 {
     const std::int32_t model = std::int32_t(state.range(0));
-    Ardeval::qnvWorkpiece& stock = *SceneOf(model).other->GetWorkpiece();
+    qnvEngine::WorkpieceHolder kept;
     Timed(state, std::string(ModelName(model)) + " stream load",
           [&]
           {
-              Ardeval::qnvCompressedInputFileStream file(File("stream.wp", model));
-              misc::qnBIBoostArchive archive(&file);
-              Ardeval::ReadStockNails(archive, stock);
+              kept.Reset();
+              const auto start = std::chrono::steady_clock::now();
+              kept = ReadStockRecord(File("stream.wp", model));
+              return std::chrono::steady_clock::now() - start;
           });
 }
 
-// The floor under the facade's loads: a load must read into a new stock and
-// hand that over whole, so the stream path reads into a stock made for it.
-void StreamLoadIntoANewStock(benchmark::State& state)
+// The floor under the facade's loads, which hand a new stock over whole: the
+// stream path in the place of a stock it replaces, freed on the clock.
+void StreamLoadReplacing(benchmark::State& state)
 {
     const std::int32_t model = std::int32_t(state.range(0));
-    qnvEngine& other = *SceneOf(model).other;
-    Timed(state, std::string(ModelName(model)) + " stream load, new stock",
+    qnvEngine::WorkpieceHolder kept = ReadStockRecord(File("stream.wp", model));
+    Timed(state, std::string(ModelName(model)) + " stream load, replacing",
+          [&] { kept = ReadStockRecord(File("stream.wp", model)); });
+}
+
+// The floor under the facade's staged loads, which read the new stock whole
+// before they give the old one up: the stream path read beside the stock it
+// then replaces, so that the read cannot reuse the old stock's memory; the
+// old stock is freed after the clock stopped.
+void StreamLoadBesideHeld(benchmark::State& state)
+{
+    const std::int32_t model = std::int32_t(state.range(0));
+    qnvEngine::WorkpieceHolder held = ReadStockRecord(File("stream.wp", model));
+    Timed(state, std::string(ModelName(model)) + " stream load, beside a held stock",
           [&]
           {
-              qnvEngine::WorkpieceHolder fresh = other.CreateEmptyStockLike(*other.GetWorkpiece());
-              Ardeval::qnvCompressedInputFileStream file(File("stream.wp", model));
-              misc::qnBIBoostArchive archive(&file);
-              Ardeval::ReadStockNails(archive, *fresh);
+              const auto start = std::chrono::steady_clock::now();
+              qnvEngine::WorkpieceHolder read = ReadStockRecord(File("stream.wp", model));
+              const auto took = std::chrono::steady_clock::now() - start;
+              held = read;
+              return took;
           });
 }
 
@@ -156,6 +198,10 @@ void Facade(benchmark::State& state, const char* op)
     Timed(state, name,
           [&]
           {
+              // The stock the last load replaced is freed before the clock
+              // starts, as the stream path frees its own.
+              Ardeval::qnvBackgroundRelease::WaitUntilReleased();
+              const auto start = std::chrono::steady_clock::now();
               if (which == "SerializeCurrentStock")
                   scene.engine->SerializeCurrentStock(File("facade.wp", model));
               else if (which == "DeserializeCurrentStock")
@@ -164,6 +210,7 @@ void Facade(benchmark::State& state, const char* op)
                   scene.engine->SaveSimulation(File("facade.bin", model));
               else
                   scene.other->LoadSimulation(File("facade.bin", model));
+              return std::chrono::steady_clock::now() - start;
           });
 }
 } // namespace
@@ -172,7 +219,8 @@ BENCHMARK(StreamSave)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualT
 BENCHMARK_CAPTURE(Facade, SerializeCurrentStock, "SerializeCurrentStock")
     ->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamLoad)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(StreamLoadIntoANewStock)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamLoadReplacing)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamLoadBesideHeld)->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Facade, DeserializeCurrentStock, "DeserializeCurrentStock")
     ->Arg(1)->Arg(3)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Facade, SaveSimulation, "SaveSimulation")

@@ -19,22 +19,9 @@ namespace Ardeval
 // Staging state of a load: what a section read, not yet the engine's.
 struct qnvEngine::LoadStage
 {
-    struct Settings
-    {
-        std::int32_t dataModel = 1;
-        float precision = 1.0f;
-        float initialStockTolerance = 3e38f;
-        bool checkStock = false;
-        float geometryTolerance = 0.0f;
-        float constrain[6] = {};
-        float additive[6] = {};
-        std::int32_t rotaryAxis = 0;
-        std::int32_t spindleMode = 2;
-        misc::qnAutoPointer<qnvInitStockGeometry> geometry;
-    };
-
     std::unique_ptr<qnvParameters> parameters;
-    std::optional<Settings> settings;
+    // A whole snapshot: the engine's turning state and initial stock follow it.
+    bool snapshot = false;
     bool stockRead = false;
     WorkpieceHolder stock;
     // The targets with a mesh and the comparison flag, handed to the

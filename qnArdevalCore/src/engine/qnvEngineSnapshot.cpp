@@ -20,20 +20,18 @@
 #include <qnArdevalCore/persistence/qnCollisionMeshRecords.h>
 #include <qnArdevalCore/persistence/qnEnginePersistence.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
-#include <qnArdevalCore/persistence/qnNailRecords.h>
 #include <qnArdevalCore/persistence/qnOlderStockStream.h>
 #include <qnArdevalCore/persistence/qnParametersRecords.h>
 #include <qnArdevalCore/persistence/qnRefinementRecords.h>
 #include <qnArdevalCore/persistence/qnSimulationListRecords.h>
+#include <qnArdevalCore/persistence/qnStockRecords.h>
 #include <qnArdevalCore/persistence/qnTargetRecords.h>
-#include <qnArdevalCore/persistence/qnTurningRecords.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/NailIteration.h>
-#include <qnArdevalCore/stock/qnSimulationCopyStream.h>
 #include <qnArdevalCore/stock/qnvBackgroundRelease.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -53,28 +51,26 @@
 #include <moves/qnBinBasicTypes.h>
 #include <tools/qnGenericTool.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <string>
 #include <optional>
 #include <utility>
 #include <vector>
-#include <typeinfo>
 
 namespace Ardeval
 {
 namespace
 {
-// The surfaces' class version in the stock section.
-constexpr unsigned int kSurfaceVersion = 5;
 // Archive versions from which the refinement and the collision meshes are in a snapshot.
 constexpr std::int32_t kRefinementFromVersion = 702;
 // From this version the list record follows the player record in every file.
 constexpr std::int32_t kListRecordFromVersion = 702;
 constexpr std::int32_t kCollisionAfterVersion = 717;
 constexpr std::int32_t kTargetFlagAfterVersion = 712;
-// Targets sections up to this version hold a stock record, whose stock
-// records end in a stored mesh.
+// Targets sections up to this version hold a stock record.
 constexpr std::int32_t kTargetMapAfterVersion = 498;
-constexpr std::int32_t kStoredMeshUpToVersion = 498;
 // A load's job on the caller's handler, and the share of its stock section.
 constexpr std::uint32_t kLoadSteps = 1000;
 constexpr std::uint32_t kLoadStockSteps = 900;
@@ -89,230 +85,39 @@ qnvWorkpiece::Box ToBox(const float box[6])
     return result;
 }
 
-bool IsStructureOnly(const qnSimulationCopyStream* copy)
-{
-    return copy != nullptr && copy->GetCopyFlag() != 0;
-}
-
-bool IsPlainGeometry(const qnvInitStockGeometry& geometry)
-{
-    return typeid(geometry) == typeid(qnvInitStockGeometry);
-}
-
-// What a stock of the same grid needs of its model.
-struct StockModel
-{
-    std::int32_t dataModel = 1;
-    float geometryBox[6] = {};
-    float tolerance = 0.0f;
-    float worldBox[6] = {};
-    float precision = 0.0f;
-    std::int32_t rotaryAxis = 0;
-    std::int32_t spindleMode = 2;
-    bool checkStock = false;
-    bool secondSwitch = false;
-    bool smoothing = false;
-    // Not stored: an empty stock for the engine's own use keeps the new stock's mode.
-    bool setSpindleMode = true;
-
-    static StockModel Of(const qnvWorkpiece& stock)
-    {
-        StockModel m;
-        const qnvWorkpiece::Box& g = stock.GetInitialGeometry()->GetBoundingBox();
-        const float box[6] = {g.min.x, g.min.y, g.min.z, g.max.x, g.max.y, g.max.z};
-        std::copy(box, box + 6, m.geometryBox);
-        m.tolerance = stock.GetTolerance();
-        const float world[6] = {stock.GetWorldBoxMin().x, stock.GetWorldBoxMin().y, stock.GetWorldBoxMin().z,
-                                stock.GetWorldBoxMax().x, stock.GetWorldBoxMax().y, stock.GetWorldBoxMax().z};
-        std::copy(world, world + 6, m.worldBox);
-        m.precision = stock.GetRequestedPrecision();
-        if (const auto* ext = dynamic_cast<const qnvExtFieldWorkpiece*>(&stock))
-        {
-            m.dataModel = ext->IsAllDirections() ? 3 : 2;
-            m.rotaryAxis = ext->GetTurningSpindleState().rotaryAxis;
-            m.spindleMode = ext->GetTurningSpindleState().mode;
-            m.checkStock = ext->GetCheckStock();
-            m.secondSwitch = ext->GetSecondSwitch();
-            m.smoothing = ext->GetSmoothing();
-        }
-        return m;
-    }
-
-    template <class Archive> void Serialize(Archive& archive)
-    {
-        archive & dataModel;
-        for (float& v : geometryBox)
-            archive & v;
-        archive & tolerance;
-        for (float& v : worldBox)
-            archive & v;
-        archive & precision;
-        archive & rotaryAxis;
-        archive & spindleMode;
-        archive & checkStock;
-        archive & secondSwitch;
-        archive & smoothing;
-    }
-};
-
-// A plain geometry's record carries no box; the stock model beside it holds that box.
-misc::qnAutoPointer<qnvInitStockGeometry> WithStoredBox(const misc::qnAutoPointer<qnvInitStockGeometry>& geometry,
-                                                        const StockModel& model)
-{
-    if (!IsPlainGeometry(*geometry))
-        return geometry;
-    return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockGeometry(ToBox(model.geometryBox)));
-}
-
-qnvEngine::WorkpieceHolder MakeStock(const StockModel& model, const qnvInitStockGeometry& geometry,
-                                     const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer,
-                                     const qnvStockCallbacks* callbacks, qnvEngineInterface* owner,
-                                     const float additive[6])
-{
-    qnvEngine::WorkpieceHolder holder = CreateWorkpieceForDataModel(model.dataModel);
-    qnvWorkpiece& stock = *holder;
-    stock.SetEngineSharedData(visualizer);
-    stock.SetCallbacks(callbacks);
-    if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
-    {
-        ext->GetTurningSpindleState().UpdateRotaryAxis(model.rotaryAxis, *ext);
-        ext->SetCheckStock(model.checkStock);
-        ext->SetSecondSwitch(model.secondSwitch);
-        ext->SetSmoothing(model.smoothing);
-    }
-    stock.SetOwner(owner);
-    stock.InitializeFromGeometry(geometry, model.tolerance, ToBox(model.worldBox), model.precision,
-                                 ToBox(additive));
-    auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock);
-    if (ext != nullptr && model.setSpindleMode)
-        ext->GetTurningSpindleState().mode = model.spindleMode;
-    return holder;
-}
-
-// The engine's stock settings, beside the parameters in archive A.
-template <class Archive, class Settings> void SerializeSettings(Archive& archive, Settings& s)
-{
-    archive & s.dataModel;
-    archive & s.precision;
-    archive & s.initialStockTolerance;
-    archive & s.checkStock;
-    archive & s.geometryTolerance;
-    for (auto& v : s.constrain)
-        archive & v;
-    for (auto& v : s.additive)
-        archive & v;
-    archive & s.rotaryAxis;
-    archive & s.spindleMode;
-    archive & s.geometry;
-}
-
-// A count of one-byte items, checked against what the stream still holds.
-std::uint64_t ReadByteCount(misc::qnBIBoostArchive& archive)
-{
-    std::uint64_t count = 0;
-    archive >> count;
-    if (count > archive.GetStream()->GetRemainingBytes())
-        throw ::qnmiscException(misc::kUnexpectedEndOfBinaryLogStream);
-    return count;
-}
-
-void WriteBoolMask(misc::qnBOBoostArchive& archive, const std::vector<bool>& mask)
-{
-    const std::uint64_t count = mask.size();
-    archive << count;
-    for (const bool bit : mask)
-        archive << bit;
-}
-
-std::vector<bool> ReadBoolMask(misc::qnBIBoostArchive& archive)
-{
-    std::vector<bool> mask(static_cast<std::size_t>(ReadByteCount(archive)));
-    for (std::size_t k = 0; k < mask.size(); ++k)
-    {
-        bool bit = false;
-        archive >> bit;
-        mask[k] = bit;
-    }
-    return mask;
-}
-
-// The turning model of a three-direction stock: the field through its auto
-// pointer, the two update flags, the field's axis, the two change masks and
-// the spindle state, then the sub-volume marks the next conversion reads.
-void WriteTurningInstance(misc::qnBOBoostArchive& archive, qnvExtFieldWorkpiece& stock)
-{
-    qnvUpdatedRenderable_RotationalFieldInstance& instance = stock.GetRotationalFieldInstance();
-    misc::qnAutoPointer<qnvRotationalField> field;
-    if (instance.HasField())
-    {
-        // A view of the instance's own field: the auto pointer never deletes it.
-        field = misc::qnAutoPointer<qnvRotationalField>(&instance.GetFieldUnsafe());
-        field.Detach();
-    }
-    const qnvUpdatedRenderable_RotationalFieldInstance::SavedState state = instance.GetSavedState();
-    archive << field;
-    archive << state.needsUpdate;
-    archive << state.rotationalChangesPending;
-    archive << state.turningAxis;
-    WriteBoolMask(archive, instance.GetChangedOrthoNails());
-    WriteBoolMask(archive, instance.GetChangedParallelNails());
-    archive << instance.spindleState;
-    const std::uint64_t marks = state.subVolumeMarks.size();
-    archive << marks;
-    for (const std::uint8_t mark : state.subVolumeMarks)
-        archive << mark;
-}
-
-void ReadTurningInstance(misc::qnBIBoostArchive& archive, qnvExtFieldWorkpiece& stock)
-{
-    misc::qnAutoPointer<qnvRotationalField> field;
-    archive >> field;
-    qnvUpdatedRenderable_RotationalFieldInstance::SavedState state;
-    archive >> state.needsUpdate;
-    archive >> state.rotationalChangesPending;
-    archive >> state.turningAxis;
-    std::vector<bool> ortho = ReadBoolMask(archive);
-    std::vector<bool> parallel = ReadBoolMask(archive);
-    qnvTurningSpindleState spindle;
-    archive >> spindle;
-    state.subVolumeMarks.resize(static_cast<std::size_t>(ReadByteCount(archive)));
-    for (std::uint8_t& mark : state.subVolumeMarks)
-        archive >> mark;
-    std::unique_ptr<qnvRotationalField> owned;
-    if (field)
-    {
-        if (field.GetRefCount() != 1)
-            throw misc::qnException(0, L"Ardeval::qnvRotationalField: a turning-field shared by another object");
-        owned.reset(field.Detach());
-    }
-    qnvUpdatedRenderable_RotationalFieldInstance& instance = stock.GetRotationalFieldInstance();
-    instance.RestoreSavedState(std::move(owned), state, std::move(ortho), std::move(parallel));
-    instance.spindleState = spindle;
-}
-
 using TargetMesh = misc::qnAutoPointer<cadcam::qnTMesh<float>>;
 
-// A stored mesh after the nails is the layout of stock sections up to
-// version 498; current sections carry none.
-void WriteStockSection(misc::qnBinOutputStream& stream, const qnvEngine::WorkpieceHolder& holder,
-                       const TargetMesh* storedMesh = nullptr)
+// Archive B: the present flag, then the holder as the stock's auto pointer
+// (the stock records finish the pending cuts before the nails are written).
+void WriteStockSection(misc::qnBinOutputStream& stream, const qnvEngine::WorkpieceHolder& holder)
 {
     misc::qnBOBoostArchive archive(&stream);
     const bool present = holder.Get() != nullptr;
     archive << present;
-    if (!present)
-        return;
-    qnvWorkpiece& stock = *holder;
-    // Cuts still held by the intersection structures reach the nails first.
-    stock.FlushPendingCuts();
-    StockModel model = StockModel::Of(stock);
-    model.Serialize(archive);
-    archive << stock.GetInitialGeometry();
-    WriteStockNails(archive, stock);
-    if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
-        WriteTurningInstance(archive, *ext);
-    if (storedMesh != nullptr)
-        archive << *storedMesh;
+    if (present)
+        archive << holder;
+}
+
+// Where a stock section states the class version of the workpiece base: behind
+// the stock's export key, its tracking flag, its own version and object id,
+// and the base's tracking flag. npos when the bytes hold no such place.
+std::size_t BaseVersionAt(const std::vector<std::uint8_t>& bytes, const qnvWorkpiece& stock)
+{
+    const char* key = dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) != nullptr ? "qnvExtFieldWorkpiece"
+                                                                                   : "qnvFieldWorkpiece";
+    std::vector<std::uint8_t> wide;
+    for (const char* c = key; *c != 0; ++c)
+    {
+        wide.push_back(std::uint8_t(*c));
+        wide.push_back(0);
+    }
+    const auto at = std::search(bytes.begin(), bytes.end(), wide.begin(), wide.end());
+    if (at == bytes.end())
+        return std::string::npos;
+    const std::size_t base = std::size_t(at - bytes.begin()) + wide.size() + 1 + 8;
+    if (base + 5 > bytes.size() || bytes[base] != 0)
+        return std::string::npos;
+    return base + 1;
 }
 
 // Every target of the handler in id order, then the flag of the comparison.
@@ -356,46 +161,6 @@ void WriteListSection(misc::qnBinOutputStream& stream, const qnvSimulationPlayer
 }
 } // namespace
 
-void WriteStockNails(misc::qnBOBoostArchive& archive, const qnvWorkpiece& stock)
-{
-    if (const auto* ext = dynamic_cast<const qnvExtFieldWorkpiece*>(&stock))
-    {
-        for (int d = 0; d < 3; ++d)
-            ext->GetSurface(d).Save(archive, kSurfaceVersion);
-        return;
-    }
-    const auto& field = dynamic_cast<const qnvFieldWorkpiece&>(stock);
-    const std::vector<qnvSurfaceElement>& elements = field.GetHeightField().GetElements();
-    const std::uint64_t count = elements.size();
-    archive << count;
-    for (const qnvSurfaceElement& element : elements)
-        archive << element;
-}
-
-void ReadStockNails(misc::qnBIBoostArchive& archive, qnvWorkpiece& stock)
-{
-    // The intersection structures hold copies of the nails they were made from.
-    if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
-    {
-        for (int d = 0; d < 3; ++d)
-            ext->GetSurface(d).Load(archive, kSurfaceVersion);
-        ext->MarkAllNailsChanged();
-        ext->ClearIntersectionStructures();
-        return;
-    }
-    auto& field = dynamic_cast<qnvFieldWorkpiece&>(stock);
-    std::vector<qnvSurfaceElement>& elements = field.GetHeightField().GetElements();
-    std::uint64_t count = 0;
-    archive >> count;
-    if (count != elements.size())
-        throw misc::qnException(0, L"Ardeval::qnvFieldWorkpiece: nail count does not match its grid");
-    for (qnvSurfaceElement& element : elements)
-        archive >> element;
-    field.MarkAllNailsChanged();
-    field.MarkAllSubVolumesChanged();
-    field.ClearIntersectionStructures();
-}
-
 void CopyPersistedParameters(const qnvParameters& from, qnvParameters& to)
 {
     misc::qnMemoryIOStream bytes;
@@ -410,30 +175,34 @@ void CopyPersistedParameters(const qnvParameters& from, qnvParameters& to)
 
 qnvEngine::WorkpieceHolder qnvEngine::CreateEmptyStockLike(const qnvWorkpiece& model)
 {
-    StockModel m = StockModel::Of(model);
-    m.dataModel = m_parameters->dataModel;
-    m.setSpindleMode = false;
-    const qnvInitStockGeometry box(ToBox(m.geometryBox));
-    return MakeStock(m, box, m_parameters->GetVertexDataVisualizer(), model.GetCallbacks(), model.GetOwner(),
-                     m_additiveWorkspace);
+    WorkpieceHolder holder = CreateWorkpieceForDataModel(m_parameters->dataModel);
+    qnvWorkpiece& stock = *holder;
+    stock.SetEngineSharedData(m_parameters->GetVertexDataVisualizer());
+    stock.SetCallbacks(model.GetCallbacks());
+    if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
+    {
+        const auto* from = dynamic_cast<const qnvExtFieldWorkpiece*>(&model);
+        ext->GetTurningSpindleState().UpdateRotaryAxis(from != nullptr ? from->GetTurningSpindleState().rotaryAxis : 0,
+                                                       *ext);
+        ext->SetCheckStock(from != nullptr && from->GetCheckStock());
+        ext->SetSecondSwitch(from != nullptr && from->GetSecondSwitch());
+        ext->SetSmoothing(from != nullptr && from->GetSmoothing());
+    }
+    stock.SetOwner(model.GetOwner());
+    // The geometry's box alone: the grid without its material.
+    const qnvInitStockGeometry box(model.GetInitialGeometry()->GetBoundingBox());
+    qnvWorkpiece::Box world;
+    world.min = model.GetWorldBoxMin();
+    world.max = model.GetWorldBoxMax();
+    stock.InitializeFromGeometry(box, model.GetTolerance(), world, model.GetRequestedPrecision(),
+                                 ToBox(m_additiveWorkspace));
+    return holder;
 }
 
 void SaveEngineState(qnvEngine& engine, misc::qnBinOutputStream& stream, const qnvSaveProgress& progress)
 {
     qnArdevalBOBoostArchive archive(&stream);
     archive << static_cast<const qnvParameters&>(*engine.m_parameters);
-    qnvEngine::LoadStage::Settings settings;
-    settings.dataModel = engine.m_parameters->dataModel;
-    settings.precision = engine.m_parameters->precision;
-    settings.initialStockTolerance = engine.m_parameters->initialStockTolerance;
-    settings.checkStock = engine.m_parameters->checkStock;
-    settings.geometryTolerance = engine.m_initialGeometryTolerance;
-    std::copy(engine.m_constrainArea, engine.m_constrainArea + 6, settings.constrain);
-    std::copy(engine.m_additiveWorkspace, engine.m_additiveWorkspace + 6, settings.additive);
-    settings.rotaryAxis = engine.m_cut->turningRotaryAxis;
-    settings.spindleMode = engine.m_cut->turningSpindleMode;
-    settings.geometry = engine.m_initialGeometry;
-    SerializeSettings(archive, settings);
     StageMessage(progress.handler, L"Saving Stock...");
     WriteStockSection(stream, engine.m_apWorkpiece);
     StageDone(progress.handler, progress.stockSteps);
@@ -456,23 +225,19 @@ void qnvEngine::WriteMoveList(misc::qnBinOutputStream& stream)
 
 namespace
 {
-// What a stock made from a stock section is handed: the engine's shared
-// visualiser data, callbacks, owner and additive workspace.
+// What a stock read from a stock section is handed: the engine's shared
+// visualiser data, callbacks and owner.
 struct StockContext
 {
     misc::qnAutoPointer<qnvVertexDataVisualizer> visualizer;
     const qnvStockCallbacks* callbacks = nullptr;
     qnvEngineInterface* owner = nullptr;
-    const float* additive = nullptr;
 };
 
 // A stock record after the archive's header: false when it is not of the
 // older format and its present flag is false (the holder is not touched).
-// Records of versions 439 to 498 end in a stored mesh, which goes to
-// storedMesh when given.
 bool ReadStockBody(misc::qnBIBoostArchive& archive, misc::qnBinInputStream& stream,
-                   qnvEngine::WorkpieceHolder& holder, bool resetVertexData, const StockContext& context,
-                   TargetMesh* storedMesh = nullptr)
+                   qnvEngine::WorkpieceHolder& holder, bool resetVertexData, const StockContext& context)
 {
     if (archive.GetFileVersion() <= kOlderStockUpToVersion)
     {
@@ -487,35 +252,19 @@ bool ReadStockBody(misc::qnBIBoostArchive& archive, misc::qnBinInputStream& stre
         archive >> present;
         if (!present)
             return false;
-        StockModel model;
-        model.Serialize(archive);
-        misc::qnAutoPointer<qnvInitStockGeometry> geometry;
-        archive >> geometry;
-        if (!geometry)
+        // The records lay the stock out from its stored grid and read the
+        // nails straight into it: no material is added first.
+        qnvEngine::WorkpieceHolder stock;
+        archive >> stock;
+        if (!stock)
             misc::ThrowNullPointerAccess();
-        geometry = WithStoredBox(geometry, model);
-        // The structure-only copy keeps its cost: the box, not the geometry, lays out the grid.
-        const qnvInitStockGeometry box(ToBox(model.geometryBox));
-        const bool copy = IsStructureOnly(dynamic_cast<qnSimulationCopyStream*>(&stream));
-        qnvEngine::WorkpieceHolder stock = MakeStock(model, copy ? box : *geometry, context.visualizer,
-                                                     context.callbacks, context.owner, context.additive);
-        // The copy remembers the geometry it came from, as a full load would.
-        if (copy)
-            stock->SetInitialGeometry(geometry);
-        ReadStockNails(archive, *stock);
-        if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
-            ReadTurningInstance(archive, *ext);
-        if (archive.GetFileVersion() <= kStoredMeshUpToVersion)
-        {
-            TargetMesh mesh;
-            archive >> mesh;
-            if (storedMesh != nullptr)
-                *storedMesh = mesh;
-        }
         holder = stock;
     }
     if (!holder)
         return true;
+    holder->SetEngineSharedData(context.visualizer);
+    holder->SetCallbacks(context.callbacks);
+    holder->SetOwner(context.owner);
     const std::int32_t setting = qnvEngineDebug::GetInstance()->m_WhenLoadingStockResetVertexData.value;
     if (setting >= 0 ? setting != 0 : resetVertexData)
     {
@@ -543,19 +292,13 @@ bool ReadStockInto(misc::qnBinInputStream& stream, qnvEngine::WorkpieceHolder& h
     return ReadStockBody(archive, stream, holder, resetVertexData, context);
 }
 
-// A stock of no engine: the default visualiser data and no additive
-// workspace until an engine binds it.
+// A stock of no engine: the default visualiser data until an engine binds it.
 struct DetachedStockContext
 {
     const qnvParameters defaults;
-    const float noAdditive[6] = {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f};
     StockContext context;
 
-    DetachedStockContext()
-    {
-        context.visualizer = defaults.GetVertexDataVisualizer();
-        context.additive = noAdditive;
-    }
+    DetachedStockContext() { context.visualizer = defaults.GetVertexDataVisualizer(); }
 };
 
 // The targets with a mesh and the comparison flag. Files up to version 498
@@ -572,8 +315,8 @@ void ReadTargets(misc::qnBinInputStream& stream, const qnvTargetComparisonHandle
     {
         const DetachedStockContext detached;
         qnvEngine::WorkpieceHolder scratch;
-        TargetMesh mesh;
-        ReadStockBody(archive, stream, scratch, false, detached.context, &mesh);
+        ReadStockBody(archive, stream, scratch, false, detached.context);
+        const TargetMesh mesh = scratch ? scratch->GetStoredMesh() : TargetMesh();
         if (mesh)
         {
             const qnvTargetComparisonHandler fresh;
@@ -607,7 +350,6 @@ void qnvEngine::ReadStockSection(misc::qnBinInputStream& stream, LoadStage& stag
     context.visualizer = m_parameters->GetVertexDataVisualizer();
     context.callbacks = m_stockCallbacks.get();
     context.owner = this;
-    context.additive = stage.settings ? stage.settings->additive : m_additiveWorkspace;
     ReadStockInto(stream, stage.stock, resetVertexData, context);
 }
 
@@ -623,7 +365,21 @@ void SaveStockWithStoredMeshToBinStream(const misc::qnAutoPointer<qnvWorkpiece>&
                                         const misc::qnAutoPointer<cadcam::qnTMesh<float>>& storedMesh,
                                         misc::qnBinOutputStream& stream)
 {
-    WriteStockSection(stream, holder, &storedMesh);
+    if (!holder)
+        misc::ThrowNullPointerAccess();
+    misc::qnMemoryIOStream section;
+    {
+        const qnvOlderWorkpieceRecord older(storedMesh);
+        WriteStockSection(section, holder);
+    }
+    std::vector<std::uint8_t> bytes(section.GetBuffer(), section.GetBuffer() + section.GetSize());
+    const std::size_t at = BaseVersionAt(bytes, *holder);
+    const std::uint32_t written = boost::serialization::version<qnvWorkpiece>::value;
+    if (at == std::string::npos || std::memcmp(&bytes[at], &written, sizeof written) != 0)
+        throw misc::qnException(0, L"Ardeval::SaveStockWithStoredMeshToBinStream: no workpiece version in the section");
+    const std::uint32_t older = 3;
+    std::memcpy(&bytes[at], &older, sizeof older);
+    stream.Write(bytes.data(), bytes.size());
 }
 
 void LoadStockFromBinStream(misc::qnAutoPointer<qnvWorkpiece>& holder, misc::qnBinInputStream& stream,
@@ -682,17 +438,10 @@ void qnvEngine::ReadSnapshot(misc::qnBinInputStream& stream, LoadStage& stage, q
     const std::int32_t version = archive.GetFileVersion();
     stage.parameters = std::make_unique<qnvParameters>();
     archive >> *stage.parameters;
-    LoadStage::Settings settings;
-    SerializeSettings(archive, settings);
-    stage.settings = settings;
+    stage.snapshot = true;
     StageMessage(handler, L"Loading Stock...");
     ReadStockSection(stream, stage, false);
     StageDone(handler, kLoadStockSteps);
-    // The engine's plain geometry has its box stored only with the stock made from it.
-    misc::qnAutoPointer<qnvInitStockGeometry>& engineGeometry = stage.settings->geometry;
-    if (engineGeometry && IsPlainGeometry(*engineGeometry) && stage.stock && stage.stock->HasInitialGeometry() &&
-        IsPlainGeometry(*stage.stock->GetInitialGeometry()))
-        engineGeometry = stage.stock->GetInitialGeometry()->Clone();
     StageMessage(handler, L"Loading Targets...");
     ReadTargets(stream, m_targetComparisonHandler.Get(), stage.targets, stage.comparisonFlag);
     stage.targetsRead = true;
@@ -725,19 +474,21 @@ void qnvEngine::CommitLoad(LoadStage& stage)
     const StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
     if (stage.parameters)
         CopyPersistedParameters(*stage.parameters, *m_parameters);
-    if (stage.settings)
+    if (stage.snapshot)
     {
-        const LoadStage::Settings& s = *stage.settings;
-        m_parameters->dataModel = s.dataModel;
-        m_parameters->precision = s.precision;
-        m_parameters->initialStockTolerance = s.initialStockTolerance;
-        m_parameters->checkStock = s.checkStock;
-        m_initialGeometryTolerance = s.geometryTolerance;
-        std::copy(s.constrain, s.constrain + 6, m_constrainArea);
-        std::copy(s.additive, s.additive + 6, m_additiveWorkspace);
-        m_cut->turningRotaryAxis = s.rotaryAxis;
-        m_cut->turningSpindleMode = s.spindleMode;
-        m_initialGeometry = s.geometry;
+        // A three-direction stock carries the engine's turning axis and mode
+        // in its spindle state, and every stock the geometry and tolerance
+        // the engine rebuilds its initial stock from.
+        if (const auto* ext = dynamic_cast<const qnvExtFieldWorkpiece*>(stage.stock.Get()))
+        {
+            m_cut->turningRotaryAxis = ext->GetTurningSpindleState().rotaryAxis;
+            m_cut->turningSpindleMode = ext->GetTurningSpindleState().mode;
+        }
+        if (stage.stock && stage.stock->HasInitialGeometry())
+        {
+            m_initialGeometry = stage.stock->GetInitialGeometry()->Clone();
+            m_initialGeometryTolerance = stage.stock->GetTolerance();
+        }
     }
     if (stage.stock)
     {

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -90,7 +91,21 @@ struct KeptFieldBlocks
         return &key;
     }
 };
+thread_local const misc::qnAutoPointer<cadcam::qnTMesh<float>>* g_olderStoredMesh = nullptr;
 } // namespace
+
+qnvOlderWorkpieceRecord::qnvOlderWorkpieceRecord(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& storedMesh)
+    : m_previous(g_olderStoredMesh)
+{
+    g_olderStoredMesh = &storedMesh;
+}
+
+qnvOlderWorkpieceRecord::~qnvOlderWorkpieceRecord() { g_olderStoredMesh = m_previous; }
+
+const misc::qnAutoPointer<cadcam::qnTMesh<float>>* qnvOlderWorkpieceRecord::StoredMesh()
+{
+    return g_olderStoredMesh;
+}
 
 struct StockRecordAccess
 {
@@ -112,6 +127,16 @@ struct StockRecordAccess
         archive << w.m_nailCountY;
         archive << w.m_triangulationPrecisionDivisor;
         archive << w.m_worldBox;
+        if (const misc::qnAutoPointer<cadcam::qnTMesh<float>>* mesh = qnvOlderWorkpieceRecord::StoredMesh())
+        {
+            // Class version 3: two dropped bytes and the stored mesh, no second flag.
+            const std::uint8_t dropped = 0;
+            archive << dropped;
+            archive << dropped;
+            archive << *mesh;
+            archive << w.m_storedFlag;
+            return;
+        }
         archive << w.m_storedFlag;
         archive << w.m_storedSecondFlag;
     }
@@ -177,6 +202,14 @@ struct StockRecordAccess
             archive >> w.m_storedFlag;
         if (v >= 5)
             archive >> w.m_storedSecondFlag;
+        // A geometry that is only a box stores no box: it is the box the
+        // field was initialised with, the world box.
+        const qnvInitStockGeometry* geometry = w.m_initialGeometry.Get();
+        if (geometry != nullptr && typeid(*geometry) == typeid(qnvInitStockGeometry))
+        {
+            const qnvWorkpiece::Box& box = w.m_worldBox.IsInitialized() ? w.m_worldBox : w.m_fieldBox;
+            w.m_initialGeometry = misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockGeometry(box));
+        }
         // The engine attaches its shared data again when it takes the stock.
         w.SetEngineSharedData(misc::qnAutoPointer<qnvVertexDataVisualizer>());
         if (w.m_subVolumes.IsNull())
@@ -484,8 +517,9 @@ struct StockRecordAccess
         turning.secondMask = instance.GetChangedParallelNails();
         turning.spindle = instance.spindleState;
         archive << turning;
-        archive << w.m_storedMode;
-        archive << w.m_storedSecondMode;
+        // The two mode bytes: the check-stock and smoothing switches.
+        archive << w.m_checkStock;
+        archive << w.m_smoothing;
         archive << w.m_allDirections;
     }
 
@@ -508,8 +542,8 @@ struct StockRecordAccess
         archive >> *w.m_surfaceY;
         if (v >= 1)
             archive >> turning;
-        archive >> w.m_storedMode;
-        archive >> w.m_storedSecondMode;
+        archive >> w.m_checkStock;
+        archive >> w.m_smoothing;
         bool allDirections = false;
         archive >> allDirections;
         if (v == 0)
@@ -547,7 +581,11 @@ struct StockRecordAccess
         state.needsUpdate = turning.needsUpdate;
         state.rotationalChangesPending = turning.rotationalChangesPending;
         state.turningAxis = turning.changeIndex;
-        std::fill(state.subVolumeMarks.begin(), state.subVolumeMarks.end(), std::uint8_t(1));
+        // The marks are not stored: a field flagged for an update may lag
+        // behind any sub-volume, one not flagged lags behind none (a cut
+        // flags the field before it marks its region).
+        const bool lagging = turning.needsUpdate || turning.rotationalChangesPending;
+        std::fill(state.subVolumeMarks.begin(), state.subVolumeMarks.end(), std::uint8_t(lagging ? 1 : 0));
         instance.RestoreSavedState(std::move(owned), state, std::move(turning.firstMask),
                                    std::move(turning.secondMask));
         instance.spindleState = turning.spindle;

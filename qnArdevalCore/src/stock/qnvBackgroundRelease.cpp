@@ -1,5 +1,6 @@
 #include <qnArdevalCore/stock/qnvBackgroundRelease.h>
 
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <condition_variable>
@@ -112,5 +113,8 @@ void ReleaseNailsInBackground(qnvWorkpiece& doomed)
 {
     if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(&doomed))
         qnvBackgroundRelease::Release(std::move(field->GetHeightField().GetElements()));
+    else if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&doomed))
+        for (int direction = 0; direction < 3; ++direction)
+            qnvBackgroundRelease::Release(ext->GetSurface(direction).TakeNailStorage());
 }
 } // namespace Ardeval

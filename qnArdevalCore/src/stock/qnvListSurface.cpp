@@ -619,6 +619,29 @@ void qnvListSurface::Free()
     std::vector<Cell>().swap(m_cells);
 }
 
+qnvListSurface::NailStorage::~NailStorage()
+{
+    for (const Cell cell : m_cells)
+    {
+        if (cell == nullptr)
+            continue;
+        bool sentinel = false;
+        for (const std::shared_ptr<qnvSurfaceElementList>& s : m_sentinels)
+            sentinel = sentinel || cell == s.get();
+        if (!sentinel)
+            delete cell;
+    }
+}
+
+qnvListSurface::NailStorage qnvListSurface::TakeNailStorage()
+{
+    NailStorage storage;
+    storage.m_sentinels = {m_emptyShared, m_defaultShared, m_minShared, m_maxShared};
+    ++m_generation;
+    storage.m_cells.swap(m_cells);
+    return storage;
+}
+
 bool qnvListSurface::FinishIntersectionStructures()
 {
     return m_structures.FinishAll();

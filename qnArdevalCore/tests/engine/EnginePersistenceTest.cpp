@@ -4,6 +4,8 @@
 // missing files leaving the engine exactly as it was.
 #include "engine/EnginePersistenceTestSupport.h"
 
+#include <qnArdevalCore/stock/qnvBackgroundRelease.h>
+
 namespace engine_persistence_test
 {
 TEST_F(EnginePersistence, ASavedSimulationSimulatesOnLikeTheSavedEngine)
@@ -192,6 +194,37 @@ TEST_F(EnginePersistence, ASharedStockHolderIsReportedAfterALoad)
     const qnvEngine::WorkpieceHolder shared = engine->GetStockHolder();
     engine->DeserializeCurrentStock(none);
     EXPECT_NE(capture.Text().find(warning + "2"), std::string::npos) << capture.Text();
+}
+
+// A load hands the nails of the stock it replaces to the background release
+// only when the engine held that stock alone: one shared elsewhere keeps them.
+TEST_F(EnginePersistence, ALoadLeavesAStockSharedElsewhereWhole)
+{
+    for (const std::int32_t model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        std::unique_ptr<qnvEngine> cut = CutEngine(model, 0);
+        const std::vector<Element> expected = Elements(*cut);
+        ASSERT_FALSE(expected.empty());
+        misc::qnMemoryIOStream stock;
+        cut->SerializeCurrentStock(stock);
+
+        const qnvEngine::WorkpieceHolder shared = cut->GetStockHolder();
+        stock.SetPosition(0);
+        cut->DeserializeCurrentStock(stock);
+        ASSERT_NE(cut->GetWorkpiece(), shared.Get());
+        Ardeval::qnvBackgroundRelease::WaitUntilReleased();
+        stockelements::Collector held;
+        Ardeval::NailIteration::Iterate(*shared, held);
+        EXPECT_EQ(held.elements, expected);
+
+        // The loaded stock is the engine's alone: the next load gives its
+        // nails up and reads the same stock again.
+        stock.SetPosition(0);
+        cut->DeserializeCurrentStock(stock);
+        Ardeval::qnvBackgroundRelease::WaitUntilReleased();
+        EXPECT_EQ(Elements(*cut), expected);
+    }
 }
 
 TEST_F(EnginePersistence, MoveListsAndParametersRoundTrip)

@@ -630,7 +630,9 @@ TEST_F(NcLogger, TwoProcessesNeverShareALog)
     // Both children started from the parent's counter and chose the same
     // number; the later writer took the next one.
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(Number(files[1]), Number(files[0]) + 1) << files[0] << " " << files[1];
+    // By number: the names sort as text ("_10" before "_9").
+    const long lower = std::min(Number(files[0]), Number(files[1]));
+    EXPECT_EQ(std::max(Number(files[0]), Number(files[1])), lower + 1) << files[0] << " " << files[1];
     std::set<std::string> ids;
     for (const std::string& name : files)
     {

@@ -15,7 +15,8 @@
 // every element, one progress step each in a section of share 900) and a flag
 // byte. The three-direction stock (1): the base, its render manager (0), the
 // surfaces Z, X, Y, the turning-field instance (version 0: instance first),
-// two mode bytes and the all-directions flag (the instance is applied once
+// two mode bytes (its check-stock and smoothing switches) and the
+// all-directions flag (the instance is applied once
 // the stock has its grid). A list surface (7) writes its
 // grid, sentinel contents and vertex-id counter, then its nail block.
 //
@@ -63,6 +64,25 @@ struct qnvTurningInstanceRecord
     std::vector<bool> firstMask;
     std::vector<bool> secondMask;
     qnvTurningSpindleState spindle;
+};
+
+// While one lives on this thread, workpiece records are written in the
+// layout of class version 3, the one files up to version 498 hold: two
+// dropped bytes, the stored mesh and the first flag. The archive still
+// states the current class version; the writer of such a file puts 3 there.
+class qnvOlderWorkpieceRecord
+{
+public:
+    explicit qnvOlderWorkpieceRecord(const misc::qnAutoPointer<cadcam::qnTMesh<float>>& storedMesh);
+    ~qnvOlderWorkpieceRecord();
+    qnvOlderWorkpieceRecord(const qnvOlderWorkpieceRecord&) = delete;
+    qnvOlderWorkpieceRecord& operator=(const qnvOlderWorkpieceRecord&) = delete;
+
+    // The mesh of the innermost one alive, or null.
+    static const misc::qnAutoPointer<cadcam::qnTMesh<float>>* StoredMesh();
+
+private:
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>>* m_previous;
 };
 } // namespace Ardeval
 

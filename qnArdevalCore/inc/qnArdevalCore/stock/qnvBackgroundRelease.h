@@ -64,7 +64,9 @@ private:
     static void Post(std::unique_ptr<Item> item);
 };
 
-// For a stock about to be destroyed: the nails of a 3-axis stock go to the
-// background release, leaving it none; other stocks are left as they are.
+// For a stock about to be destroyed: the nails of a 3-axis stock, or the
+// cells and private nails of every nail direction of a three-direction stock,
+// go to the background release, leaving it none; other stocks are left as
+// they are. The stock's own destructor still runs where the caller drops it.
 void ReleaseNailsInBackground(qnvWorkpiece& doomed);
 } // namespace Ardeval

@@ -179,6 +179,30 @@ public:
     // Frees the nails and the cell array; nail access returns null until the next Initialize.
     void Free();
 
+    // The cell array with the private nails it owns, taken out of a surface:
+    // they are freed when this goes, on whichever thread that is. It keeps
+    // the sentinels it must not free alive and tells them apart.
+    class NailStorage
+    {
+    public:
+        NailStorage() = default;
+        NailStorage(NailStorage&& other) noexcept = default;
+        NailStorage& operator=(NailStorage&&) = delete;
+        NailStorage(const NailStorage&) = delete;
+        NailStorage& operator=(const NailStorage&) = delete;
+        ~NailStorage();
+
+        std::size_t GetCellCount() const { return m_cells.size(); }
+
+    private:
+        friend class qnvListSurface;
+        std::vector<Cell> m_cells;
+        std::array<std::shared_ptr<qnvSurfaceElementList>, 4> m_sentinels;
+    };
+    // Gives the cells and their private nails up without freeing a nail: the
+    // surface is left as Free leaves it (without Free's debug line).
+    NailStorage TakeNailStorage();
+
     // Finishes every intersection structure (divisions first); whether any changed the surface.
     bool FinishIntersectionStructures();
     void ResetIntersectionStructures();
