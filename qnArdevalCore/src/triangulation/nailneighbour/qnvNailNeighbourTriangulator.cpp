@@ -1,6 +1,7 @@
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
 
 #include "qnvNailNeighbourErrors.h"
+#include "qnvSectionSlots.h"
 
 #include <qnArdevalCore/chunks/qnvChunkSubVolumeIndex.h>
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
@@ -266,6 +267,8 @@ void LinkAllSubVolumes(qnvExtFieldWorkpiece& stock, PointKeeper& keeper, Triangu
 
 void CheckSectionDirections(const TriangulatorData& data)
 {
+    if (SlotsMatchSectionDirections(data))
+        return;
     const std::int64_t ids = data.heGraph.GetNumberOfHalfEdgeIds();
     for (HalfEdgeId j = 0; j < ids; ++j)
     {

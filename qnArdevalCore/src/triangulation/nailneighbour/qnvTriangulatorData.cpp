@@ -21,7 +21,12 @@ void BitArray::Resize(std::uint64_t n, bool value)
     const std::uint64_t old = m_count;
     m_words.resize(std::size_t((n + 31u) / 32u), 0u);
     m_count = n;
-    for (std::uint64_t i = old; i < n; ++i)
+    std::uint64_t i = old;
+    for (; i < n && (i & 31u) != 0; ++i)
+        Set(i, value);
+    for (; i + 32u <= n; i += 32u)
+        m_words[std::size_t(i >> 5)] = value ? ~0u : 0u;
+    for (; i < n; ++i)
         Set(i, value);
     // Bits beyond the count stay clear, so a later growth starts from clear words.
     if (n < old && (n & 31u) != 0)
@@ -100,11 +105,13 @@ void TriangulatorData::SetPolygonSuccessors(const std::vector<HalfEdgeId>& polyg
         SetSuccessor(polygon[i], polygon[(i + 1) % polygon.size()]);
 }
 
-HalfEdgePair TriangulatorData::SAddHalfEdgePairWithSectionDirectionUNCHECKED(HalfEdgeGra& graph,
-                                                                             PolygonInfo& info, VertexId a,
-                                                                             VertexId b,
-                                                                             std::int32_t directionA,
-                                                                             std::int32_t directionB)
+namespace
+{
+// Shared by the checked and the unchecked entry, so the link loop's call
+// is one call deep.
+inline HalfEdgePair AddPairWithSectionDirection(HalfEdgeGra& graph, TriangulatorData::PolygonInfo& info,
+                                                VertexId a, VertexId b, std::int32_t directionA,
+                                                std::int32_t directionB)
 {
     graph.AssureValidVertex(a);
     graph.AssureValidVertex(b);
@@ -125,6 +132,16 @@ HalfEdgePair TriangulatorData::SAddHalfEdgePairWithSectionDirectionUNCHECKED(Hal
     }
     return pair;
 }
+} // namespace
+
+HalfEdgePair TriangulatorData::SAddHalfEdgePairWithSectionDirectionUNCHECKED(HalfEdgeGra& graph,
+                                                                             PolygonInfo& info, VertexId a,
+                                                                             VertexId b,
+                                                                             std::int32_t directionA,
+                                                                             std::int32_t directionB)
+{
+    return AddPairWithSectionDirection(graph, info, a, b, directionA, directionB);
+}
 
 HalfEdgePair TriangulatorData::AddHalfEdgePairWithSectionDirection(VertexId a, VertexId b,
                                                                    std::int32_t directionA,
@@ -139,7 +156,7 @@ HalfEdgePair TriangulatorData::AddHalfEdgePairWithSectionDirection(VertexId a, V
         polygonInfo.successor.resize(needed, -1);
         polygonInfo.predecessor.resize(needed, -1);
     }
-    return SAddHalfEdgePairWithSectionDirectionUNCHECKED(heGraph, polygonInfo, a, b, directionA, directionB);
+    return AddPairWithSectionDirection(heGraph, polygonInfo, a, b, directionA, directionB);
 }
 
 HalfEdgePair TriangulatorData::AddHalfEdgePairAsSuccessorsOf(HalfEdgeId h1, HalfEdgeId h2)
