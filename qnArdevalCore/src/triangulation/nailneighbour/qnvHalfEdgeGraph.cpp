@@ -99,13 +99,6 @@ void HalfEdgeGra::GrowSlotsSlow(VertexId v, std::int32_t length)
     current = length;
 }
 
-void HalfEdgeGra::AppendSlot(VertexId v, HalfEdgeId h)
-{
-    const std::int32_t s = m_lengths[std::size_t(v)];
-    GrowSlots(v, s + 1);
-    SlotForWrite(v, s) = h;
-}
-
 std::int32_t HalfEdgeGra::FindSlot(VertexId v, HalfEdgeId h) const
 {
     const std::int32_t length = m_lengths[std::size_t(v)];

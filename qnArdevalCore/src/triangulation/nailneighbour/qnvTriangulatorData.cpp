@@ -2,6 +2,7 @@
 
 #include "qnvNailNeighbourErrors.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Ardeval
@@ -16,7 +17,7 @@ namespace
 }
 } // namespace
 
-void BitArray::Resize(std::uint64_t n, bool value)
+void BitArray::ResizeWords(std::uint64_t n, bool value)
 {
     const std::uint64_t old = m_count;
     m_words.resize(std::size_t((n + 31u) / 32u), 0u);
@@ -149,12 +150,14 @@ HalfEdgePair TriangulatorData::AddHalfEdgePairWithSectionDirection(VertexId a, V
 {
     // The arrays must cover the new ids; reserved ids already have entries
     // of -1, so only what the id range outgrows is added.
+    // They grow by half again, as the builders add their pairs one by one.
     const std::size_t needed = std::size_t(heGraph.GetNumberOfHalfEdgeIds()) + 2u;
     if (polygonInfo.sectionDirection.size() < needed)
     {
-        polygonInfo.sectionDirection.resize(needed, -1);
-        polygonInfo.successor.resize(needed, -1);
-        polygonInfo.predecessor.resize(needed, -1);
+        const std::size_t size = std::max(needed, polygonInfo.sectionDirection.size() * 3u / 2u);
+        polygonInfo.sectionDirection.resize(size, -1);
+        polygonInfo.successor.resize(size, -1);
+        polygonInfo.predecessor.resize(size, -1);
     }
     return AddPairWithSectionDirection(heGraph, polygonInfo, a, b, directionA, directionB);
 }

@@ -220,7 +220,12 @@ private:
     void GrowSlotsSlow(VertexId v, std::int32_t length);
     void GrowToVertex(VertexId v);
     HalfEdgePair AllocateHalfEdgePairSlow();
-    void AppendSlot(VertexId v, HalfEdgeId h);
+    void AppendSlot(VertexId v, HalfEdgeId h)
+    {
+        const std::int32_t s = m_lengths[std::size_t(v)];
+        GrowSlots(v, s + 1);
+        SlotForWrite(v, s) = h;
+    }
     // Inline range checks: the graph's accessors sit in the triangulation's
     // inner loops, and only the failure leaves the line.
     [[noreturn]] static void ThrowOutOfRange();
