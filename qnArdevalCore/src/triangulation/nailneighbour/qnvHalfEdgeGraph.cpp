@@ -54,7 +54,7 @@ bool HalfEdgeGra::ReserveHalfEdges(std::uint64_t n)
     return true;
 }
 
-void HalfEdgeGra::AssureValidVertex(VertexId v)
+void HalfEdgeGra::GrowToVertex(VertexId v)
 {
     if (v >= 0 && std::uint64_t(v) >= m_lengths.size())
         ReserveVertices(std::uint64_t(v) + 500u);
@@ -62,16 +62,9 @@ void HalfEdgeGra::AssureValidVertex(VertexId v)
         ThrowGraphError("AssureValidVertex", L"HalfEdgeGraph: Invalid Vertex");
 }
 
-void HalfEdgeGra::CheckVertex(VertexId v) const
+void HalfEdgeGra::ThrowOutOfRange()
 {
-    if (v < 0 || std::uint64_t(v) >= m_lengths.size())
-        ThrowSubscript();
-}
-
-void HalfEdgeGra::CheckHalfEdge(HalfEdgeId h) const
-{
-    if (h < 0 || std::uint64_t(h) >= m_halfEdgeEnds.size())
-        ThrowSubscript();
+    ThrowSubscript();
 }
 
 HalfEdgeGra::SlotIterator HalfEdgeGra::GetSlotsBegin(VertexId v) const
@@ -86,13 +79,17 @@ HalfEdgeGra::SlotIterator HalfEdgeGra::GetSlotsEnd(VertexId v) const
     return SlotIterator(*this, v, m_lengths[std::size_t(v)]);
 }
 
-std::int64_t HalfEdgeGra::GetNumberOfSlots(VertexId v) const
+std::int32_t HalfEdgeGra::SpillSlot(VertexId v, std::int32_t s) const
 {
-    CheckVertex(v);
-    return m_lengths[std::size_t(v)];
+    return m_spill.at(v)[std::size_t(s - kInlineSlots)];
 }
 
-void HalfEdgeGra::GrowSlots(VertexId v, std::int32_t length)
+std::int32_t& HalfEdgeGra::SpillSlotForWrite(VertexId v, std::int32_t s)
+{
+    return m_spill[v][std::size_t(s - kInlineSlots)];
+}
+
+void HalfEdgeGra::GrowSlotsSlow(VertexId v, std::int32_t length)
 {
     std::int32_t& current = m_lengths[std::size_t(v)];
     if (length <= current)
@@ -100,13 +97,6 @@ void HalfEdgeGra::GrowSlots(VertexId v, std::int32_t length)
     if (length > kInlineSlots)
         m_spill[v].resize(std::size_t(length - kInlineSlots), INVALID_HALF_EDGE);
     current = length;
-}
-
-void HalfEdgeGra::AppendSlot(VertexId v, HalfEdgeId h)
-{
-    const std::int32_t s = m_lengths[std::size_t(v)];
-    GrowSlots(v, s + 1);
-    SlotForWrite(v, s) = h;
 }
 
 std::int32_t HalfEdgeGra::FindSlot(VertexId v, HalfEdgeId h) const
@@ -118,7 +108,7 @@ std::int32_t HalfEdgeGra::FindSlot(VertexId v, HalfEdgeId h) const
     return -1;
 }
 
-HalfEdgePair HalfEdgeGra::AllocateHalfEdgePair()
+HalfEdgePair HalfEdgeGra::AllocateHalfEdgePairSlow()
 {
     if (!m_freePairs.empty())
     {
@@ -207,18 +197,6 @@ void HalfEdgeGra::ShiftBackBeginningAtSlot(VertexId v, std::int32_t slot, std::v
     for (std::int32_t s = slot + 1; s <= length; ++s)
         if (Slot(v, s) != INVALID_HALF_EDGE)
             affected.push_back(Slot(v, s));
-}
-
-VertexId HalfEdgeGra::GetHalfEdgeStart(HalfEdgeId h) const
-{
-    CheckHalfEdge(h);
-    return m_halfEdgeEnds[std::size_t(GetTwinHalfEdge(h))];
-}
-
-VertexId HalfEdgeGra::GetHalfEdgeEnd(HalfEdgeId h) const
-{
-    CheckHalfEdge(h);
-    return m_halfEdgeEnds[std::size_t(h)];
 }
 
 HalfEdgeId HalfEdgeGra::GetHalfEdge(VertexId a, VertexId b) const

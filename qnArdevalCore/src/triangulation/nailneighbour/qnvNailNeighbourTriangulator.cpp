@@ -1,6 +1,7 @@
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
 
 #include "qnvNailNeighbourErrors.h"
+#include "qnvSectionSlots.h"
 
 #include <qnArdevalCore/chunks/qnvChunkSubVolumeIndex.h>
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
@@ -266,6 +267,8 @@ void LinkAllSubVolumes(qnvExtFieldWorkpiece& stock, PointKeeper& keeper, Triangu
 
 void CheckSectionDirections(const TriangulatorData& data)
 {
+    if (SlotsMatchSectionDirections(data))
+        return;
     const std::int64_t ids = data.heGraph.GetNumberOfHalfEdgeIds();
     for (HalfEdgeId j = 0; j < ids; ++j)
     {
@@ -390,10 +393,27 @@ void AddNailPointLinks(TriangulatorData& data, const std::vector<std::int32_t>& 
         const std::int32_t e = BackLinkSlot(p, d, *q);
         if (e < 0)
             continue;
-        if (data.heGraph.GetHalfEdgeFromSlot(g2, e) == INVALID_HALF_EDGE)
-            data.AddHalfEdgePairWithSectionDirection(g, g2, d, e);
-        else
+        if (data.heGraph.GetHalfEdgeFromSlot(g2, e) != INVALID_HALF_EDGE)
+        {
             ++failures;
+            continue;
+        }
+        // Both ends are points of the graph and the polygon arrays were
+        // reserved for every link of the sub-volume: the pair goes straight
+        // into its slots. Anything else takes the checked way.
+        std::vector<std::int32_t>& directions = data.polygonInfo.sectionDirection;
+        if (directions.size() < std::size_t(data.heGraph.GetNumberOfHalfEdgeIds()) + 2u ||
+            std::max(g, g2) >= data.heGraph.GetNumberOfVertices())
+        {
+            data.AddHalfEdgePairWithSectionDirection(g, g2, d, e);
+            continue;
+        }
+        const HalfEdgePair pair = data.heGraph.AddHalfEdgeWithAssignedSlotNumber(g, g2, d, e);
+        if (HalfEdgeGra::AddHalfEdgeSucceeded(pair))
+        {
+            directions[std::size_t(pair.first)] = d;
+            directions[std::size_t(pair.second)] = e;
+        }
     }
 }
 

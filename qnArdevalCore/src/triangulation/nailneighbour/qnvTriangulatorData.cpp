@@ -2,6 +2,7 @@
 
 #include "qnvNailNeighbourErrors.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Ardeval
@@ -16,12 +17,17 @@ namespace
 }
 } // namespace
 
-void BitArray::Resize(std::uint64_t n, bool value)
+void BitArray::ResizeWords(std::uint64_t n, bool value)
 {
     const std::uint64_t old = m_count;
     m_words.resize(std::size_t((n + 31u) / 32u), 0u);
     m_count = n;
-    for (std::uint64_t i = old; i < n; ++i)
+    std::uint64_t i = old;
+    for (; i < n && (i & 31u) != 0; ++i)
+        Set(i, value);
+    for (; i + 32u <= n; i += 32u)
+        m_words[std::size_t(i >> 5)] = value ? ~0u : 0u;
+    for (; i < n; ++i)
         Set(i, value);
     // Bits beyond the count stay clear, so a later growth starts from clear words.
     if (n < old && (n & 31u) != 0)
@@ -100,11 +106,13 @@ void TriangulatorData::SetPolygonSuccessors(const std::vector<HalfEdgeId>& polyg
         SetSuccessor(polygon[i], polygon[(i + 1) % polygon.size()]);
 }
 
-HalfEdgePair TriangulatorData::SAddHalfEdgePairWithSectionDirectionUNCHECKED(HalfEdgeGra& graph,
-                                                                             PolygonInfo& info, VertexId a,
-                                                                             VertexId b,
-                                                                             std::int32_t directionA,
-                                                                             std::int32_t directionB)
+namespace
+{
+// Shared by the checked and the unchecked entry, so the link loop's call
+// is one call deep.
+inline HalfEdgePair AddPairWithSectionDirection(HalfEdgeGra& graph, TriangulatorData::PolygonInfo& info,
+                                                VertexId a, VertexId b, std::int32_t directionA,
+                                                std::int32_t directionB)
 {
     graph.AssureValidVertex(a);
     graph.AssureValidVertex(b);
@@ -125,6 +133,16 @@ HalfEdgePair TriangulatorData::SAddHalfEdgePairWithSectionDirectionUNCHECKED(Hal
     }
     return pair;
 }
+} // namespace
+
+HalfEdgePair TriangulatorData::SAddHalfEdgePairWithSectionDirectionUNCHECKED(HalfEdgeGra& graph,
+                                                                             PolygonInfo& info, VertexId a,
+                                                                             VertexId b,
+                                                                             std::int32_t directionA,
+                                                                             std::int32_t directionB)
+{
+    return AddPairWithSectionDirection(graph, info, a, b, directionA, directionB);
+}
 
 HalfEdgePair TriangulatorData::AddHalfEdgePairWithSectionDirection(VertexId a, VertexId b,
                                                                    std::int32_t directionA,
@@ -132,14 +150,16 @@ HalfEdgePair TriangulatorData::AddHalfEdgePairWithSectionDirection(VertexId a, V
 {
     // The arrays must cover the new ids; reserved ids already have entries
     // of -1, so only what the id range outgrows is added.
+    // They grow by half again, as the builders add their pairs one by one.
     const std::size_t needed = std::size_t(heGraph.GetNumberOfHalfEdgeIds()) + 2u;
     if (polygonInfo.sectionDirection.size() < needed)
     {
-        polygonInfo.sectionDirection.resize(needed, -1);
-        polygonInfo.successor.resize(needed, -1);
-        polygonInfo.predecessor.resize(needed, -1);
+        const std::size_t size = std::max(needed, polygonInfo.sectionDirection.size() * 3u / 2u);
+        polygonInfo.sectionDirection.resize(size, -1);
+        polygonInfo.successor.resize(size, -1);
+        polygonInfo.predecessor.resize(size, -1);
     }
-    return SAddHalfEdgePairWithSectionDirectionUNCHECKED(heGraph, polygonInfo, a, b, directionA, directionB);
+    return AddPairWithSectionDirection(heGraph, polygonInfo, a, b, directionA, directionB);
 }
 
 HalfEdgePair TriangulatorData::AddHalfEdgePairAsSuccessorsOf(HalfEdgeId h1, HalfEdgeId h2)

@@ -101,9 +101,23 @@ public:
     bool ReserveHalfEdges(std::uint64_t n);
     // Grows to v + 500 vertices when v is not a vertex; a negative v, or one
     // still outside, throws "HalfEdgeGraph: Invalid Vertex".
-    void AssureValidVertex(VertexId v);
+    void AssureValidVertex(VertexId v)
+    {
+        if (v < 0 || std::uint64_t(v) >= m_lengths.size())
+            GrowToVertex(v);
+    }
 
-    HalfEdgePair AllocateHalfEdgePair();
+    HalfEdgePair AllocateHalfEdgePair()
+    {
+        // A fresh pair at the end is the common case; reuse and the id limit
+        // leave the line.
+        if (!m_freePairs.empty() || m_halfEdgeEnds.size() + 2u > kMaxHalfEdgeIds)
+            return AllocateHalfEdgePairSlow();
+        const HalfEdgeId n = static_cast<HalfEdgeId>(m_halfEdgeEnds.size());
+        m_halfEdgeEnds.push_back(-1);
+        m_halfEdgeEnds.push_back(-1);
+        return {n, n + 1};
+    }
     void AttachHalfEdgePair(const HalfEdgePair& pair, VertexId a, VertexId b);
     // Appends the pair to both slot lists; no test for an existing edge.
     HalfEdgePair AddHalfEdge(VertexId a, VertexId b);
@@ -122,8 +136,16 @@ public:
     void ShiftBackBeginningAtSlot(VertexId v, std::int32_t slot, std::vector<HalfEdgeId>& affected);
 
     static HalfEdgeId GetTwinHalfEdge(HalfEdgeId h) { return (h & 1) == 0 ? h + 1 : h - 1; }
-    VertexId GetHalfEdgeStart(HalfEdgeId h) const;
-    VertexId GetHalfEdgeEnd(HalfEdgeId h) const;
+    VertexId GetHalfEdgeStart(HalfEdgeId h) const
+    {
+        CheckHalfEdge(h);
+        return m_halfEdgeEnds[std::size_t(GetTwinHalfEdge(h))];
+    }
+    VertexId GetHalfEdgeEnd(HalfEdgeId h) const
+    {
+        CheckHalfEdge(h);
+        return m_halfEdgeEnds[std::size_t(h)];
+    }
     // Throws "Wanted vertex not found" when a and b are not joined.
     HalfEdgeId GetHalfEdge(VertexId a, VertexId b) const;
     // Scans only the list of a.
@@ -158,7 +180,11 @@ public:
     std::int64_t GetNumberOfHalfEdgeIds() const { return static_cast<std::int64_t>(m_halfEdgeEnds.size()); }
     std::int64_t GetNumberOfVertices() const { return static_cast<std::int64_t>(m_lengths.size()); }
     // The length of the slot list of v, empty slots included.
-    std::int64_t GetNumberOfSlots(VertexId v) const;
+    std::int64_t GetNumberOfSlots(VertexId v) const
+    {
+        CheckVertex(v);
+        return m_lengths[std::size_t(v)];
+    }
     std::uint64_t GetHalfEdgeCapacity() const { return m_halfEdgeEnds.capacity(); }
     bool IsValidHalfEdge(HalfEdgeId h) const
     {
@@ -173,21 +199,46 @@ private:
         std::int32_t slots[kInlineSlots];
     };
 
+    static constexpr std::uint64_t kMaxHalfEdgeIds = 0x7fffffffu;
+
     std::int32_t Slot(VertexId v, std::int32_t s) const
     {
-        return s < kInlineSlots ? m_inline[std::size_t(v)].slots[s]
-                                : m_spill.at(v)[std::size_t(s - kInlineSlots)];
+        return s < kInlineSlots ? m_inline[std::size_t(v)].slots[s] : SpillSlot(v, s);
     }
     std::int32_t& SlotForWrite(VertexId v, std::int32_t s)
     {
-        return s < kInlineSlots ? m_inline[std::size_t(v)].slots[s]
-                                : m_spill[v][std::size_t(s - kInlineSlots)];
+        return s < kInlineSlots ? m_inline[std::size_t(v)].slots[s] : SpillSlotForWrite(v, s);
     }
+    std::int32_t SpillSlot(VertexId v, std::int32_t s) const;
+    std::int32_t& SpillSlotForWrite(VertexId v, std::int32_t s);
     // Grows the list of v to length entries (new entries -1).
-    void GrowSlots(VertexId v, std::int32_t length);
-    void AppendSlot(VertexId v, HalfEdgeId h);
-    void CheckVertex(VertexId v) const;
-    void CheckHalfEdge(HalfEdgeId h) const;
+    void GrowSlots(VertexId v, std::int32_t length)
+    {
+        if (length > m_lengths[std::size_t(v)])
+            GrowSlotsSlow(v, length);
+    }
+    void GrowSlotsSlow(VertexId v, std::int32_t length);
+    void GrowToVertex(VertexId v);
+    HalfEdgePair AllocateHalfEdgePairSlow();
+    void AppendSlot(VertexId v, HalfEdgeId h)
+    {
+        const std::int32_t s = m_lengths[std::size_t(v)];
+        GrowSlots(v, s + 1);
+        SlotForWrite(v, s) = h;
+    }
+    // Inline range checks: the graph's accessors sit in the triangulation's
+    // inner loops, and only the failure leaves the line.
+    [[noreturn]] static void ThrowOutOfRange();
+    void CheckVertex(VertexId v) const
+    {
+        if (v < 0 || std::uint64_t(v) >= m_lengths.size())
+            ThrowOutOfRange();
+    }
+    void CheckHalfEdge(HalfEdgeId h) const
+    {
+        if (h < 0 || std::uint64_t(h) >= m_halfEdgeEnds.size())
+            ThrowOutOfRange();
+    }
     // The slot of h in the list of v, or -1.
     std::int32_t FindSlot(VertexId v, HalfEdgeId h) const;
 

@@ -37,8 +37,19 @@ public:
         ++m_count;
         Set(m_count - 1, value);
     }
-    // Grows or shrinks to n bits; new bits take the value.
-    void Resize(std::uint64_t n, bool value);
+    // Grows or shrinks to n bits; new bits take the value. Growth within the
+    // last word, a few bits at a time as half-edges are added, stays inline.
+    void Resize(std::uint64_t n, bool value)
+    {
+        if (n < m_count || n > std::uint64_t(m_words.size()) * 32u)
+        {
+            ResizeWords(n, value);
+            return;
+        }
+        for (std::uint64_t i = m_count; i < n; ++i)
+            Set(i, value);
+        m_count = n;
+    }
     void Reserve(std::uint64_t n) { m_words.reserve(std::size_t((n + 31u) / 32u)); }
     std::uint64_t Capacity() const { return std::uint64_t(m_words.capacity()) * 32u; }
     void Clear()
@@ -48,6 +59,8 @@ public:
     }
 
 private:
+    void ResizeWords(std::uint64_t n, bool value);
+
     std::vector<std::uint32_t> m_words;
     std::uint64_t m_count = 0;
 };
