@@ -29,7 +29,8 @@ constexpr const_cast continue decltype default delete do double dynamic_cast els
 export extern false final float for friend goto if inline int long mutable namespace new noexcept
 nullptr operator override private protected public register reinterpret_cast return short signed
 sizeof static static_assert static_cast struct switch template this thread_local throw true try
-typedef typeid typename union unsigned using virtual void volatile wchar_t while'''.split())
+typedef typeid typename union unsigned using virtual void volatile wchar_t while
+__attribute__ __restrict __restrict__ __inline__ __asm__ __extension__'''.split())
 
 
 def strip(text):
