@@ -55,6 +55,8 @@
 #include <meshtools/qnvOpenMeshTypes.h>
 #include <misc/qnAutoPointer.h>
 
+#include "FloatMeshHash.h"
+
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
@@ -194,24 +196,9 @@ double Seconds(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
-// FNV-1a of the mesh's point coordinates and triangle indices: a change in
-// the run that should leave the mesh alone shows here.
 std::uint64_t MeshHash(const cadcam::qnTMesh<float>& mesh)
 {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    auto mix = [&h](const void* data, std::size_t bytes) {
-        const unsigned char* c = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < bytes; ++i)
-            h = (h ^ c[i]) * 0x100000001b3ull;
-    };
-    for (const auto& p : mesh.GetPoints())
-    {
-        const float xyz[3] = {p.x, p.y, p.z};
-        mix(xyz, sizeof xyz);
-    }
-    for (const auto& t : mesh.GetTriangles())
-        mix(t.indices, sizeof t.indices);
-    return h;
+    return benchhash::FloatMeshHash(mesh);
 }
 
 void MeshCounters(benchmark::State& state, const cadcam::qnTMesh<float>& mesh)

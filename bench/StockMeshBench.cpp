@@ -28,6 +28,8 @@
 
 #include <mesh/qnTMesh.h>
 
+#include "FloatMeshHash.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -71,27 +73,10 @@ void Report(benchmark::State& state, const std::string& name, std::size_t triang
         Times().Add(name, seconds / double(state.iterations()));
 }
 
-// FNV-1a over the points' bits and the triangles' corners in order: equal
-// at every thread count, or the parallel road changed the result.
 std::uint64_t MeshHash(const cadcam::qnTMesh<float>& mesh)
 {
-    std::uint64_t h = 1469598103934665603ull;
-    const auto mix = [&h](const void* data, std::size_t bytes)
-    {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < bytes; ++i)
-            h = (h ^ p[i]) * 1099511628211ull;
-    };
-    for (const auto& p : mesh.GetPoints())
-    {
-        const float xyz[3] = {p.x, p.y, p.z};
-        mix(xyz, sizeof xyz);
-    }
-    for (const auto& t : mesh.GetTriangles())
-    {
-        mix(t.indices, sizeof t.indices);
-    }
-    return h;
+    // The seed of the hashes this bench has always printed.
+    return benchhash::FloatMeshHash(mesh, 1469598103934665603ull);
 }
 
 std::string HashLabel(std::uint64_t hash)
