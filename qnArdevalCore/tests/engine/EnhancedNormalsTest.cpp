@@ -296,11 +296,11 @@ ToolAt EvaluateAt(const SweepDist::Motion& motion, const SweepDist::Werkzeug& to
     return at;
 }
 
-// The minimum search the distance library is specified with, written out
+// The distance library's minimum search, written out
 // apart from it: samples at 0, 0.1, ..., 1, and where the rate changes sign
 // between two samples a Pegasus refinement of at most ten evaluations; the
 // best distance evaluated wins.
-ToolAt SpecifiedMinimum(const SweepDist::Motion& motion, const SweepDist::Werkzeug& tool, const double (&pw)[3])
+ToolAt ReferenceMinimum(const SweepDist::Motion& motion, const SweepDist::Werkzeug& tool, const double (&pw)[3])
 {
     ToolAt best = EvaluateAt(motion, tool, pw, 0.0);
     ToolAt previous = best;
@@ -340,13 +340,13 @@ ToolAt SpecifiedMinimum(const SweepDist::Motion& motion, const SweepDist::Werkze
     return best;
 }
 
-// The tool's contact normal at that parameter as specified: the tool's own
+// The library's contact normal at that parameter: the tool's own
 // normal at an end of the move (2) or across the velocity (0), else the
 // envelope normal of the latitude circle, its tangent across the velocity
 // (3). Where the orientation of the envelope normal depends on the caller's
 // preferred direction only its line is given (`signed` false); where even
 // the line does, nothing (false).
-bool SpecifiedNormal(const ToolAt& at, double (&normal)[3], std::int32_t& result, bool& isSigned)
+bool ReferenceNormal(const ToolAt& at, double (&normal)[3], std::int32_t& result, bool& isSigned)
 {
     double n[3], t[3];
     at.lage.richtung_nach_welt(at.foot.normale, n);
@@ -384,18 +384,18 @@ bool SpecifiedNormal(const ToolAt& at, double (&normal)[3], std::int32_t& result
 
 // A bull-nose mill (radius 5, corner 1) tilting from 0 to 20 degrees about
 // x while it moves along x. Each enhanced normal is the contact normal the
-// distance library is specified to give at the parameter its search settles
+// distance library gives by its own method at the parameter its search settles
 // on (written out above, apart from the library). Against the geometry, a
 // sampled and refined minimum of the distance: where the search settles
 // within 1e-4 of that minimum the normal is the tool's there. Elsewhere the
-// specified search lands off the minimum, by design: on the floor the
+// library's search lands off the minimum, by design: on the floor the
 // distance stays within 1e-6 of its least value over a tenth of the move, so
 // the best evaluated parameter is as good as any, and the normal leans by
 // the axis' turn between the two parameters (up to 0.035 rad here); on the
 // rim where the corner torus meets the flat bottom the ten refinement steps
 // stop short of the minimum, and the envelope normal leans by
 // asin(|n . u| / |t x u|) there.
-TEST_F(EnhancedNormals, BullNoseOnATiltedMoveGivesTheSpecifiedContactNormal)
+TEST_F(EnhancedNormals, BullNoseOnATiltedMoveGivesTheLibrarysContactNormal)
 {
     using L = cadcam::qn2dLine<double>;
     using Pt = cadcam::qnTPoint2d<double>;
@@ -419,21 +419,21 @@ TEST_F(EnhancedNormals, BullNoseOnATiltedMoveGivesTheSpecifiedContactNormal)
     const auto tool = library.GetCombinedTool(view, 0);
     ASSERT_NE(nullptr, motion);
     ASSERT_FALSE(tool.IsNull());
-    std::size_t enhanced = 0, unsignedLines = 0, unspecified = 0, atTheMinimum = 0, offTheMinimum = 0;
-    double worstSpecified = 0.0, worstAtMinimum = 0.0, worstOff = 0.0;
+    std::size_t enhanced = 0, unsignedLines = 0, withoutNormal = 0, atTheMinimum = 0, offTheMinimum = 0;
+    double worstReference = 0.0, worstAtMinimum = 0.0, worstOff = 0.0;
     for (const qnvNailPoint& p : points)
     {
         if (!Enhanced(p))
             continue;
         ++enhanced;
         const double pw[3] = {p.position[0], p.position[1], p.position[2]};
-        const ToolAt at = SpecifiedMinimum(*motion, *tool, pw);
+        const ToolAt at = ReferenceMinimum(*motion, *tool, pw);
         double toolNormal[3];
         std::int32_t result = -1;
         bool isSigned = true;
-        if (!SpecifiedNormal(at, toolNormal, result, isSigned))
+        if (!ReferenceNormal(at, toolNormal, result, isSigned))
         {
-            ++unspecified;
+            ++withoutNormal;
             continue;
         }
         EXPECT_EQ(result, p.vertexData->auxId) << "at " << pw[0] << ", " << pw[1] << ", " << pw[2];
@@ -447,7 +447,7 @@ TEST_F(EnhancedNormals, BullNoseOnATiltedMoveGivesTheSpecifiedContactNormal)
             angle = std::min(angle, std::acos(-1.0) - angle);
             ++unsignedLines;
         }
-        worstSpecified = std::max(worstSpecified, angle);
+        worstReference = std::max(worstReference, angle);
         EXPECT_LT(angle, 1e-4) << "at " << pw[0] << ", " << pw[1] << ", " << pw[2] << ", result " << result
                                << ", parameter " << at.lambda;
 
@@ -475,10 +475,10 @@ TEST_F(EnhancedNormals, BullNoseOnATiltedMoveGivesTheSpecifiedContactNormal)
     }
     EXPECT_GT(enhanced, 5000u);
     EXPECT_GT(atTheMinimum, enhanced * 9 / 10);
-    EXPECT_LT(unspecified, enhanced / 100);
-    std::printf("bull nose: %zu enhanced normals, worst %.3g rad from the specified normal (%zu lines, %zu "
-                "unspecified); %zu at the minimum, worst %.3g rad; %zu off it, worst %.3g rad\n",
-                enhanced, worstSpecified, unsignedLines, unspecified, atTheMinimum, worstAtMinimum, offTheMinimum,
+    EXPECT_LT(withoutNormal, enhanced / 100);
+    std::printf("bull nose: %zu enhanced normals, worst %.3g rad from the reference normal (%zu lines, %zu "
+                "withoutNormal); %zu at the minimum, worst %.3g rad; %zu off it, worst %.3g rad\n",
+                enhanced, worstReference, unsignedLines, withoutNormal, atTheMinimum, worstAtMinimum, offTheMinimum,
                 worstOff);
 }
 
