@@ -10,6 +10,7 @@
 #endif
 
 #include "GapFixerBenchMesh.h"
+#include "MeshBytesHash.h"
 
 #include <meshtools/qnMeshGapByPlaneSliceFixer.h>
 #include <meshtools/qnPlaneDetectTriangulator.h>
@@ -20,7 +21,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace gapfixerbench
 {
@@ -28,29 +28,11 @@ namespace
 {
 using Fixer = meshtools::qnMeshGapByPlaneSliceFixer;
 
-// FNV-1a over the result's points, indices and normals: a change that
-// keeps the counts but moves a byte shows here.
+// The result's points, indices and normals: a change that keeps the counts
+// but moves a byte shows here.
 std::uint64_t MeshHash(const sphere_test::Mesh& mesh)
 {
-    std::uint64_t h = 1469598103934665603ull;
-    const auto add = [&h](const void* data, std::size_t size)
-    {
-        const unsigned char* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i)
-            h = (h ^ bytes[i]) * 1099511628211ull;
-    };
-    for (const auto& p : mesh.GetPoints())
-    {
-        const double xyz[3] = {p.x, p.y, p.z};
-        add(xyz, sizeof xyz);
-    }
-    for (const auto& t : mesh.GetTriangles())
-    {
-        add(t.indices, sizeof t.indices);
-        const double n[3] = {t.normal.x, t.normal.y, t.normal.z};
-        add(n, sizeof n);
-    }
-    return h;
+    return benchhash::MeshBytesHash(mesh, benchhash::Normals::Hashed, 1469598103934665603ull);
 }
 
 // Triangulation 0: the fixer's fan, 1: plain fan, 2: plane detect.

@@ -55,7 +55,7 @@
 #include <meshtools/qnvOpenMeshTypes.h>
 #include <misc/qnAutoPointer.h>
 
-#include "FloatMeshHash.h"
+#include "MeshBytesHash.h"
 
 #include <benchmark/benchmark.h>
 
@@ -198,7 +198,7 @@ double Seconds(Clock::time_point a, Clock::time_point b)
 
 std::uint64_t MeshHash(const cadcam::qnTMesh<float>& mesh)
 {
-    return benchhash::FloatMeshHash(mesh);
+    return benchhash::MeshBytesHash(mesh);
 }
 
 void MeshCounters(benchmark::State& state, const cadcam::qnTMesh<float>& mesh)

@@ -132,6 +132,30 @@ struct Fnv
     }
 };
 
+// One window's triangles (corners with their indices, positions, normals,
+// colours and levels) and edge segments, as the sheet hash takes them.
+std::uint64_t HashWindow(const Brenvik::BuildCubeTrianglesTriangleList& list,
+                         const Brenvik::BuildCubeTrianglesEdgeList& edges)
+{
+    Fnv one;
+    for (const Brenvik::CubeTriangle& t : list.GetTriangles())
+        for (int c = 0; c < 3; ++c)
+        {
+            const Brenvik::CubeTriangleVertex& v = t.vertices[c];
+            one.Add(v.index);
+            one.Add(v.position);
+            one.Add(v.normal);
+            one.Add(v.colour);
+            one.Add(t.levels[c]);
+        }
+    for (const Brenvik::CubeEdgeSegment& e : edges)
+    {
+        one.Add(e.start);
+        one.Add(e.end);
+    }
+    return one.h;
+}
+
 std::uint64_t HashSheet(SheetJob& job)
 {
     Fnv all;
@@ -140,23 +164,7 @@ std::uint64_t HashSheet(SheetJob& job)
         Brenvik::BuildCubeTrianglesEdgeList edges;
         Brenvik::BuildCubeTrianglesTriangleList list;
         qnvNailTriangulation2d::Triangulate(*job.stock, nullptr, 2, window, kColour, kSmoothness, edges, list);
-        Fnv one;
-        for (const Brenvik::CubeTriangle& t : list.GetTriangles())
-            for (int c = 0; c < 3; ++c)
-            {
-                const Brenvik::CubeTriangleVertex& v = t.vertices[c];
-                one.Add(v.index);
-                one.Add(v.position);
-                one.Add(v.normal);
-                one.Add(v.colour);
-                one.Add(t.levels[c]);
-            }
-        for (const Brenvik::CubeEdgeSegment& e : edges)
-        {
-            one.Add(e.start);
-            one.Add(e.end);
-        }
-        all.Add(one.h);
+        all.Add(HashWindow(list, edges));
     }
     return all.h;
 }
@@ -357,23 +365,7 @@ std::vector<std::unique_ptr<FloorWindow>>& FloorWindows(std::uint64_t& hash)
             qnvNailTriangulation2d::WalkContours(linker, c, edges, f->contours);
             Brenvik::BuildCubeTrianglesTriangleList list;
             qnvNailTriangulation2d::Tessellate(c, f->contours, list);
-            Fnv one;
-            for (const Brenvik::CubeTriangle& t : list.GetTriangles())
-                for (int k = 0; k < 3; ++k)
-                {
-                    const Brenvik::CubeTriangleVertex& v = t.vertices[k];
-                    one.Add(v.index);
-                    one.Add(v.position);
-                    one.Add(v.normal);
-                    one.Add(v.colour);
-                    one.Add(t.levels[k]);
-                }
-            for (const Brenvik::CubeEdgeSegment& e : edges)
-            {
-                one.Add(e.start);
-                one.Add(e.end);
-            }
-            hashAll.Add(one.h);
+            hashAll.Add(HashWindow(list, edges));
             all.push_back(std::move(f));
         }
         firstHash = hashAll.h;

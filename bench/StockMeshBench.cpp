@@ -28,7 +28,7 @@
 
 #include <mesh/qnTMesh.h>
 
-#include "FloatMeshHash.h"
+#include "MeshBytesHash.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,7 +76,7 @@ void Report(benchmark::State& state, const std::string& name, std::size_t triang
 std::uint64_t MeshHash(const cadcam::qnTMesh<float>& mesh)
 {
     // The seed of the hashes this bench has always printed.
-    return benchhash::FloatMeshHash(mesh, 1469598103934665603ull);
+    return benchhash::MeshBytesHash(mesh, benchhash::Normals::Left, 1469598103934665603ull);
 }
 
 std::string HashLabel(std::uint64_t hash)
