@@ -292,11 +292,13 @@ void PreAllocate(const qnvExtFieldWorkpiece& stock, PointKeeper& keeper, Triangu
     QNV_DEBUG_LINE(L"Workpiece contained " << nails << L" points");
     // Cut stocks carry more than two points on many nails: the sizing takes
     // the larger of two per nail and the points there are, with four
-    // half-edge ids per point for the links and two for the builder's
-    // diagonals, and an eighth more vertices for the builders.
+    // half-edge ids per point for the links, two for the builder's
+    // diagonals and one for its fans (the cut stocks need a little over
+    // six: the polygon arrays would otherwise be copied whole while the
+    // builder runs), and an eighth more vertices for the builders.
     // The keeper's table takes only the keys off the indexed nail places.
     const std::uint64_t points = std::max<std::uint64_t>(2 * nails, keeper.IndexNails(stock));
-    data.ReserveHalfEdges(std::max<std::uint64_t>(8 * nails, 6 * points));
+    data.ReserveHalfEdges(std::max<std::uint64_t>(8 * nails, 7 * points));
     data.ReservePoints(points + points / 8);
 }
 
