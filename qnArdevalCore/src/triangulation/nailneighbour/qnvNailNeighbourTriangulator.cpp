@@ -1,5 +1,6 @@
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
 
+#include "qnvLargeArrays.h"
 #include "qnvNailNeighbourErrors.h"
 #include "qnvSectionSlots.h"
 
@@ -517,14 +518,18 @@ MeshPointer CreateMeshFromTriangulatorData(const std::vector<Vector3f>& points,
                                            const std::vector<std::array<std::int32_t, 3>>& triangles)
 {
     using Mesh = cadcam::qnTMesh<float>;
-    Mesh::PointVector meshPoints;
-    meshPoints.reserve(points.size());
+    // The mesh takes the arrays as they are filled: no copy of them.
+    Mesh::PointVectorPtr meshPoints(new Mesh::PointVector());
+    ReserveLarge(*meshPoints, points.size());
     for (const Vector3f& p : points)
-        meshPoints.push_back(cadcam::qnTPoint3d<float>(p[0], p[1], p[2]));
-    Mesh::TriangleVector meshTriangles(triangles.size());
+        meshPoints->push_back(cadcam::qnTPoint3d<float>(p[0], p[1], p[2]));
+    Mesh::TriangleVectorPtr meshTriangles(new Mesh::TriangleVector());
+    Mesh::TriangleVector& out = *meshTriangles;
+    ReserveLarge(out, triangles.size());
+    out.resize(triangles.size());
     for (std::size_t t = 0; t < triangles.size(); ++t)
         for (int c = 0; c < 3; ++c)
-            meshTriangles[t].indices[c] = static_cast<std::uint32_t>(triangles[t][std::size_t(c)]);
+            out[t].indices[c] = static_cast<std::uint32_t>(triangles[t][std::size_t(c)]);
     return MeshPointer(new Mesh(meshPoints, meshTriangles, measures::UnitsFromMetricFlag(true)));
 }
 } // namespace Triangulator
