@@ -186,6 +186,12 @@ public:
         return m_vertices[std::size_t(v)].length;
     }
     std::uint64_t GetHalfEdgeCapacity() const { return m_halfEdgeEnds.capacity(); }
+    // Raw reads for whole-graph passes, without checks: the end vertex of
+    // every id in id order (-1 removed), and a vertex's list length and
+    // its first kInlineSlots slots.
+    const VertexId* GetHalfEdgeEndsUNCHECKED() const { return m_halfEdgeEnds.data(); }
+    std::int32_t GetNumberOfSlotsUNCHECKED(VertexId v) const { return m_vertices[std::size_t(v)].length; }
+    const HalfEdgeId* GetInlineSlotsUNCHECKED(VertexId v) const { return m_vertices[std::size_t(v)].slots; }
     bool IsValidHalfEdge(HalfEdgeId h) const
     {
         return h >= 0 && std::uint64_t(h) < m_halfEdgeEnds.size() && m_halfEdgeEnds[std::size_t(h)] != -1;
