@@ -220,10 +220,16 @@ private:
     }
     std::int32_t SpillSlot(VertexId v, std::int32_t s) const;
     std::int32_t& SpillSlotForWrite(VertexId v, std::int32_t s);
-    // Grows the list of v to length entries (new entries -1).
+    // Grows the list of v to length entries (new entries -1). Inline slots
+    // past the length are never written, so they are -1 already.
     void GrowSlots(VertexId v, std::int32_t length)
     {
-        if (length > m_vertices[std::size_t(v)].length)
+        std::int32_t& current = m_vertices[std::size_t(v)].length;
+        if (length <= current)
+            return;
+        if (length <= kInlineSlots)
+            current = length;
+        else
             GrowSlotsSlow(v, length);
     }
     void GrowSlotsSlow(VertexId v, std::int32_t length);
