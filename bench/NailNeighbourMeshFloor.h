@@ -67,8 +67,10 @@ class MeshFloor
 {
 public:
     // Sized as the run is: points and ids known from the stock.
-    void Run(const std::vector<LinkedSubVolume>& subVolumes, nn::Triangulator::PointKeeper& keeper,
-             std::uint64_t pointsHint, nn::MeshPointer& mesh)
+    // Out of line, so that an instruction count can name it.
+    __attribute__((noinline)) void Run(const std::vector<LinkedSubVolume>& subVolumes,
+                                       nn::Triangulator::PointKeeper& keeper, std::uint64_t pointsHint,
+                                       nn::MeshPointer& mesh)
     {
         m_points.clear();
         m_normals.clear();

@@ -643,18 +643,16 @@ void SectionGrid::Reset(const CellRange& ranges)
     const std::size_t size = static_cast<std::size_t>(nx * ny * nz * 3u);
     // Only entries marked since the last Reset can be set (an unmarking
     // lowers only marked ones): clearing those clears the grid whatever its
-    // counts were. The arrays then only grow, so that sub-volumes of
-    // alternating sizes (the short last one of an axis) refill nothing.
+    // counts were, so a change of counts (the short last sub-volume of an
+    // axis) writes only the entries it adds.
     for (std::size_t w = 0; w < touched.size(); ++w)
     {
         for (std::uint64_t bits = touched[w]; bits != 0; bits &= bits - 1)
             entries[w * 64u + std::size_t(__builtin_ctzll(bits))] = SectionEntry();
         touched[w] = 0;
     }
-    if (entries.size() < size)
-        entries.resize(size, SectionEntry());
-    if (touched.size() < (size + 63u) / 64u)
-        touched.resize((size + 63u) / 64u, 0u);
+    entries.resize(size, SectionEntry());
+    touched.resize((size + 63u) / 64u, 0u);
     countX = nx;
     countY = ny;
     countZ = nz;

@@ -226,6 +226,26 @@ void TriangulatorData::SetHalfEdgePolygonInformationFromSectionDirection()
         const bool forward = orientationFlags.Get(std::uint64_t(v));
         const std::int32_t length = std::int32_t(heGraph.GetNumberOfSlots(v));
         const HalfEdgeId* inlineSlots = heGraph.GetInlineSlotsUNCHECKED(v);
+        // A nail point's vertex: links in slots 0 to 3 of its 8, the rest
+        // empty. The walk then turns among the four link slots alone, as
+        // the empty ones would be passed over anyway.
+        if (length == HalfEdgeGra::kInitialSlots && start < 4 && inlineSlots[4] == INVALID_HALF_EDGE &&
+            inlineSlots[5] == INVALID_HALF_EDGE && inlineSlots[6] == INVALID_HALF_EDGE &&
+            inlineSlots[7] == INVALID_HALF_EDGE)
+        {
+            const std::int32_t step = forward ? 1 : 3;
+            for (std::int32_t k = (start + step) & 3; k != start; k = (k + step) & 3)
+            {
+                const HalfEdgeId n = inlineSlots[k];
+                if (n != INVALID_HALF_EDGE && directions[n] != -1)
+                {
+                    successors[i] = n;
+                    predecessors[n] = i;
+                    break;
+                }
+            }
+            continue;
+        }
         std::int32_t c = start;
         for (;;)
         {
