@@ -1,6 +1,5 @@
 #include <qnArdevalCore/triangulation/nailneighbour/qnvHalfEdgeGraph.h>
 
-#include "qnvLargeArrays.h"
 #include "qnvNailNeighbourErrors.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -39,7 +38,6 @@ bool HalfEdgeGra::ReserveVertices(std::uint64_t n)
     VertexSlots empty;
     empty.length = kInitialSlots;
     std::fill(std::begin(empty.slots), std::end(empty.slots), INVALID_HALF_EDGE);
-    ReserveLarge(m_vertices, std::size_t(n));
     m_vertices.resize(std::size_t(n), empty);
     QNV_DEBUG_LINE(L"HalfEdgeGra-FromPoints: Reserved space for " << n);
     return true;
@@ -51,7 +49,7 @@ bool HalfEdgeGra::ReserveHalfEdges(std::uint64_t n)
         return false;
     if (n > kMaxVertices)
         throw std::length_error("vector<T> too long");
-    ReserveLarge(m_halfEdgeEnds, std::size_t(n));
+    m_halfEdgeEnds.reserve(std::size_t(n));
     QNV_DEBUG_LINE(L"HalfEdgeGra-HalfEdges: Reserved space for " << n);
     return true;
 }

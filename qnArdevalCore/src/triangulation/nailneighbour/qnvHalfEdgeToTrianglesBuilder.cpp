@@ -1,7 +1,5 @@
 #include <qnArdevalCore/triangulation/nailneighbour/qnvHalfEdgeToTrianglesBuilder.h>
 
-#include "qnvLargeArrays.h"
-
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 
 namespace Ardeval
@@ -20,7 +18,7 @@ bool BasicHalfEdgeToTrianglesBuilder::BuildTriangles(TriangulatorData& td)
     if (ids == 0)
         return true;
     const std::int64_t n = td.GetNumberOfHalfEdges();
-    ReserveLarge(td.byTriangle.triangles, td.byTriangle.triangles.size() + std::size_t(n));
+    td.byTriangle.triangles.reserve(td.byTriangle.triangles.size() + std::size_t(n));
     bool result = true;
     for (HalfEdgeId i = 0; i < ids; ++i)
     {

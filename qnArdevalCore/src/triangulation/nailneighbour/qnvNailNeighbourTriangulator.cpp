@@ -1,6 +1,5 @@
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
 
-#include "qnvLargeArrays.h"
 #include "qnvNailNeighbourErrors.h"
 #include "qnvSectionSlots.h"
 
@@ -520,13 +519,11 @@ MeshPointer CreateMeshFromTriangulatorData(const std::vector<Vector3f>& points,
     using Mesh = cadcam::qnTMesh<float>;
     // The mesh takes the arrays as they are filled: no copy of them.
     Mesh::PointVectorPtr meshPoints(new Mesh::PointVector());
-    ReserveLarge(*meshPoints, points.size());
+    meshPoints->reserve(points.size());
     for (const Vector3f& p : points)
         meshPoints->push_back(cadcam::qnTPoint3d<float>(p[0], p[1], p[2]));
-    Mesh::TriangleVectorPtr meshTriangles(new Mesh::TriangleVector());
+    Mesh::TriangleVectorPtr meshTriangles(new Mesh::TriangleVector(triangles.size()));
     Mesh::TriangleVector& out = *meshTriangles;
-    ReserveLarge(out, triangles.size());
-    out.resize(triangles.size());
     for (std::size_t t = 0; t < triangles.size(); ++t)
         for (int c = 0; c < 3; ++c)
             out[t].indices[c] = static_cast<std::uint32_t>(triangles[t][std::size_t(c)]);

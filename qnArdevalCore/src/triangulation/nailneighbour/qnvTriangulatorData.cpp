@@ -1,6 +1,5 @@
 #include <qnArdevalCore/triangulation/nailneighbour/qnvTriangulatorData.h>
 
-#include "qnvLargeArrays.h"
 #include "qnvNailNeighbourErrors.h"
 
 #include <algorithm>
@@ -42,8 +41,8 @@ bool TriangulatorData::ReservePoints(std::uint64_t n)
     bool grew = heGraph.ReserveVertices(n);
     if (points.capacity() < n)
     {
-        ReserveLarge(points, std::size_t(n));
-        ReserveLarge(normals, std::size_t(n));
+        points.reserve(std::size_t(n));
+        normals.reserve(std::size_t(n));
         orientationFlags.Reserve(n);
         moveIndices.reserve(std::size_t(n));
         featureFlags.Reserve(n);
@@ -57,9 +56,6 @@ bool TriangulatorData::ReserveHalfEdges(std::uint64_t n)
     bool grew = heGraph.ReserveHalfEdges(n);
     if (polygonInfo.sectionDirection.size() < n)
     {
-        ReserveLarge(polygonInfo.sectionDirection, std::size_t(n));
-        ReserveLarge(polygonInfo.successor, std::size_t(n));
-        ReserveLarge(polygonInfo.predecessor, std::size_t(n));
         polygonInfo.sectionDirection.resize(std::size_t(n), -1);
         polygonInfo.successor.resize(std::size_t(n), -1);
         polygonInfo.predecessor.resize(std::size_t(n), -1);
