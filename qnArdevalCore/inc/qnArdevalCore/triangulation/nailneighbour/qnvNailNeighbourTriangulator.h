@@ -66,8 +66,8 @@ struct NailPointKey
 std::uint64_t HashNailPointKey(const NailPointKey& key);
 
 // Global vertex ids of nail points, dense in the order first seen: an open
-// addressing table sized from the stock, so that looking a point up
-// allocates nothing while the load stays at most one half.
+// addressing table (sized by Reserve, or grown as keys come) whose load
+// stays at most one half.
 //
 // With the stock's nails indexed, a key whose (direction, nail, index on
 // the nail) lies within the nails as indexed keeps its id at that place, in
