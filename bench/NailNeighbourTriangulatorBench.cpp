@@ -56,10 +56,14 @@
 #include <misc/qnAutoPointer.h>
 
 #include "MeshBytesHash.h"
+#include "NailNeighbourMeshFloor.h"
+#include "StrippedNailLinking.h"
 
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
+
+#include <sys/resource.h>
 
 #if defined(QN_VOLUME_TO_MESH_PEER)
 #include <openvdb/openvdb.h>
@@ -209,19 +213,32 @@ void MeshCounters(benchmark::State& state, const cadcam::qnTMesh<float>& mesh)
     state.counters["triangles"] = double(mesh.GetTriangles().size());
 }
 
+// Page faults of the process so far: a run's fresh memory costs the
+// kernel's page clearing on first touch.
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void BM_GetMesh(benchmark::State& state)
 {
     qnvExtFieldWorkpiece& stock = Stock(int(state.range(0)));
     const nn::NailNeighbourTriangulationParameters p = Parameters(stock);
     nn::MeshPointer mesh;
+    long faults = 0;
     for (auto _ : state)
     {
+        const long f0 = MinorFaults();
         const auto t0 = Clock::now();
         nn::GetMesh(stock, p, mesh);
         Record(std::string("GetMesh ") + Name(int(state.range(0))), Seconds(t0, Clock::now()));
+        faults = MinorFaults() - f0;
         benchmark::DoNotOptimize(mesh.Get());
     }
     MeshCounters(state, *mesh);
+    state.counters["page_faults"] = double(faults);
 }
 
 // Counts the feature vertices the triangulator inserts.
@@ -256,14 +273,18 @@ void RunSteps(benchmark::State& state, Builder builder)
     double link = 0, setup = 0, build = 0, create = 0;
     std::size_t points = 0, edges = 0, triangles = 0, features = 0;
     std::uint64_t queries = 0, snapped = 0, flips = 0;
+    long faults[5] = {0, 0, 0, 0, 0};
     for (auto _ : state)
     {
+        const long f0 = MinorFaults();
         const auto t0 = Clock::now();
         nn::Triangulator::TriangulatorData data;
         nn::Triangulator::PointKeeper keeper;
         nn::Triangulator::PreAllocate(stock, keeper, data);
+        const long f1 = MinorFaults();
         nn::Triangulator::LinkAllSubVolumes(stock, keeper, data, p);
         const auto t1 = Clock::now();
+        const long f2 = MinorFaults();
         data.SetHalfEdgePolygonInformationFromSectionDirection();
         const auto t2 = Clock::now();
         points = std::size_t(data.GetNumberOfPoints());
@@ -276,8 +297,10 @@ void RunSteps(benchmark::State& state, Builder builder)
             chosen = &sharp;
         else if (builder == Builder::Sweep)
             chosen = &sweep;
+        const long f3 = MinorFaults();
         nn::Triangulator::BuildTrianglesWith(chosen, data);
         const auto t3 = Clock::now();
+        const long f4 = MinorFaults();
         queries = sweep.GetSweep().GetQueryCount();
         snapped = sweep.GetSnappedCount();
         flips = sweep.GetFlipCount();
@@ -285,6 +308,12 @@ void RunSteps(benchmark::State& state, Builder builder)
         nn::MeshPointer mesh =
             nn::Triangulator::CreateMeshFromTriangulatorData(data.points, data.byTriangle.triangles);
         const auto t4 = Clock::now();
+        const long f5 = MinorFaults();
+        faults[0] = f1 - f0;
+        faults[1] = f2 - f1;
+        faults[2] = f3 - f2;
+        faults[3] = f4 - f3;
+        faults[4] = f5 - f4;
         triangles = mesh->GetTriangles().size();
         features = sharp.features;
         link = Seconds(t0, t1);
@@ -307,6 +336,12 @@ void RunSteps(benchmark::State& state, Builder builder)
     state.counters["setup_s"] = setup;
     state.counters["builder_s"] = build;
     state.counters["mesh_s"] = create;
+    // Page faults per step: sizing, linking, polygon set-up, builder, mesh.
+    state.counters["faults_sizing"] = double(faults[0]);
+    state.counters["faults_link"] = double(faults[1]);
+    state.counters["faults_setup"] = double(faults[2]);
+    state.counters["faults_builder"] = double(faults[3]);
+    state.counters["faults_mesh"] = double(faults[4]);
     if (builder == Builder::Sweep)
     {
         state.counters["queries"] = double(queries);
@@ -705,6 +740,75 @@ void BM_SnapQueriesAlone(benchmark::State& state)
     state.counters["snapped"] = double(found);
 }
 
+// The floor of GetMesh: the stripped read-only linking of every sub-volume
+// (bench/StrippedNailLinking.h, the least reading and pairing of the same
+// points) plus the least work from the linker's links to the same mesh
+// (bench/NailNeighbourMeshFloor.h), both on the calling thread. The links
+// the second part starts from are the library linker's, recorded once
+// outside the timed region, so that its mesh can be checked byte for byte
+// against GetMesh's. Counters: whether the meshes are equal, the stripped
+// linking's points, links and odd sections.
+void BM_GetMeshFloor(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    qnvExtFieldWorkpiece& stock = Stock(which);
+    nn::MeshPointer ours;
+    nn::GetMesh(stock, Parameters(stock), ours);
+    ArdevalUtil::qnFieldCoordinateScaling s[3];
+    stock.GetFieldScaling(s[0], s[1], s[2]);
+    std::vector<qnvNailNeighbours::CellRange> boxes;
+    for (const RangeI& x : nn::Triangulator::SubVolumeNailRanges(s[0].count))
+        for (const RangeI& y : nn::Triangulator::SubVolumeNailRanges(s[1].count))
+            for (const RangeI& z : nn::Triangulator::SubVolumeNailRanges(s[2].count))
+                boxes.push_back({x, y, z});
+    std::vector<nailneighbourfloor::LinkedSubVolume> linked;
+    {
+        qnvNailNeighbours::NailPointLinker linker;
+        for (const qnvNailNeighbours::CellRange& box : boxes)
+        {
+            qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, box, nullptr);
+            linked.push_back(nailneighbourfloor::RecordLinks(linker));
+        }
+    }
+    const strippedlinking::ProtoField field = strippedlinking::MakeProtoField(stock);
+    nn::MeshPointer mesh;
+    std::uint64_t links = 0, oddSections = 0;
+    std::uint64_t points = 0;
+    long faults = 0;
+    for (auto _ : state)
+    {
+        const long f0 = MinorFaults();
+        const auto t0 = Clock::now();
+        points = 0;
+        // Nothing is kept between runs, as GetMesh keeps nothing.
+        strippedlinking::SubVolumeScratch scratch;
+        for (const qnvNailNeighbours::CellRange& box : boxes)
+        {
+            strippedlinking::ProtoLinkSubVolume(field, box, scratch);
+            points += scratch.points.size();
+        }
+        benchmark::DoNotOptimize(scratch.partner.data());
+        links = scratch.links;
+        oddSections = scratch.oddSections;
+        const auto t1 = Clock::now();
+        nn::Triangulator::PointKeeper keeper;
+        const std::uint64_t nailPoints = keeper.IndexNails(stock);
+        nailneighbourfloor::MeshFloor().Run(linked, keeper, nailPoints, mesh);
+        const auto t2 = Clock::now();
+        faults = MinorFaults() - f0;
+        benchmark::DoNotOptimize(mesh.Get());
+        Record(std::string("floor link ") + Name(which), Seconds(t0, t1));
+        Record(std::string("floor build ") + Name(which), Seconds(t1, t2));
+        Record(std::string("floor ") + Name(which), Seconds(t0, t2));
+    }
+    state.counters["page_faults"] = double(faults);
+    state.counters["same_mesh_as_GetMesh"] = MeshHash(*mesh) == MeshHash(*ours) ? 1.0 : 0.0;
+    state.counters["points"] = double(points);
+    state.counters["links"] = double(links);
+    state.counters["odd_sections"] = double(oddSections);
+    state.counters["triangles"] = double(mesh->GetTriangles().size());
+}
+
 void BM_GetNailNeighbourMeshToSTL(benchmark::State& state)
 {
     qnvExtFieldWorkpiece& stock = Stock(int(state.range(0)));
@@ -849,6 +953,15 @@ void BM_Ratios(benchmark::State& state)
         Ratio("  GetMesh / OpenMesh add_face", "GetMesh " + s, "add_face " + s);
         Ratio("  GetMesh / road B GetMesh, 1 thread (goal < 1)", "GetMesh " + s, "road B " + s);
         Ratio("  GetMesh / volumeToMesh, 1 thread (goal < 1)", "GetMesh " + s, "volumeToMesh " + s);
+        Ratio("  GetMesh / floor", "GetMesh " + s, "floor " + s);
+        Ratio("  floor / volumeToMesh, 1 thread", "floor " + s, "volumeToMesh " + s);
+        Ratio("  floor / road B GetMesh, 1 thread", "floor " + s, "road B " + s);
+        Ratio("  floor's stripped linking / the run's linking", "floor link " + s, "link basic " + s);
+        const auto& best = Best();
+        if (best.count("floor build " + s) != 0 && best.count("run basic " + s) != 0 &&
+            best.count("link basic " + s) != 0)
+            std::printf("%-58s %8.3f\n", "  floor's mesh build / the run after its linking",
+                        best.at("floor build " + s) / (best.at("run basic " + s) - best.at("link basic " + s)));
         Ratio("  floor: linker's heals alone / road B GetMesh, 1 thread", "heals " + s, "road B " + s);
         Ratio("  floor: linker's heals alone / volumeToMesh, 1 thread", "heals " + s, "volumeToMesh " + s);
         Ratio("  linker's heals alone / GetMesh", "heals " + s, "GetMesh " + s);
@@ -873,6 +986,7 @@ BENCHMARK(BM_RunTriangulationSweepDist)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 BENCHMARK(BM_SnapQueriesAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LinkerHealsAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StrippedHealsAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GetMeshFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GetNailNeighbourMeshToSTL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RoadBGetMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 #if defined(QN_VOLUME_TO_MESH_PEER)

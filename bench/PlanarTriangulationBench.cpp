@@ -31,6 +31,7 @@
 #endif
 
 #include "ExtFieldSurfaceBenchStock.h"
+#include "StrippedNailLinking.h"
 
 #include "triangulation/CollectTriangleHarness.h"
 
@@ -63,6 +64,10 @@ namespace planartriangulationbench
 {
 using namespace Ardeval;
 using Point = cadcam::qnTPoint3d<float>;
+using strippedlinking::MakeProtoField;
+using strippedlinking::ProtoCollectView;
+using strippedlinking::ProtoField;
+using strippedlinking::ProtoPoint;
 
 constexpr float kSheetSpacing = 0.1f;
 constexpr float kSheetSide = 100.0f;
@@ -412,14 +417,6 @@ BENCHMARK(BM_PunchedSheetTessellationFloor)->Unit(benchmark::kMillisecond);
 // paired nearest first. No set, no section grid, no border walk. Its first
 // pass is checked against ours: the same points, and every link it makes
 // is one of ours.
-struct ProtoPoint
-{
-    std::int32_t cell[3];
-    std::int32_t direction;
-    const qnvSurfaceElement* element;
-    float u, v;
-};
-
 struct LinkingFloorScratch
 {
     std::vector<ProtoPoint> points;
@@ -432,66 +429,6 @@ struct LinkingFloorScratch
     std::uint64_t crowded = 0;
     bool refused = false;
 };
-
-struct ProtoField
-{
-    qnvListSurface* surface[3];
-    ArdevalUtil::qnFieldCoordinateScaling s[3];
-    float offset[3];
-};
-
-void ProtoCollectView(const ProtoField& f, int direction, const RangeI& ri, const RangeI& rj, const RangeI& rk,
-                      std::vector<ProtoPoint>& out)
-{
-    using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
-    const Scaling& along = f.s[direction];
-    const float base = f.offset[direction];
-    const float lo = Scaling::GetSignedOffset(rk.begin, along, base) - along.spacing / 2.0f;
-    const float hi = Scaling::GetSignedOffset(rk.end, along, base) + along.spacing / 2.0f;
-    const float floorBase = along.origin - base;
-    qnvListSurface& surface = *f.surface[direction];
-    const std::int32_t countU = surface.GetCountU(), countV = surface.GetCountV();
-    // A nail shared by neighbouring cells (the stock's sentinels) that gave
-    // no point gives none again.
-    const qnvSurfaceElementList* barren = nullptr;
-    const std::int32_t j0 = std::max(rj.begin, 0);
-    for (std::int32_t i = std::max(ri.begin, 0); i < ri.end; ++i)
-    {
-        // A row inside the grid is read in place, a cell a row apart.
-        const bool inside = i < countU && j0 < rj.end && rj.end <= countV && surface.GetNail(i, rj.end - 1) != nullptr;
-        const qnvListSurface::Cell* row = inside ? surface.GetNailSlot(i, j0) : nullptr;
-        for (std::int32_t j = j0; j < rj.end; ++j)
-        {
-            const qnvSurfaceElementList* nail =
-                inside ? row[std::size_t(j - j0) * std::size_t(countU)] : surface.GetNail(i, j);
-            if (nail == nullptr || nail == barren || nail->empty())
-                continue;
-            const std::size_t before = out.size();
-            auto it = std::lower_bound(nail->begin(), nail->end(), lo,
-                                       [](const qnvSurfaceElement& e, float h) { return e.height < h; });
-            for (; it != nail->end() && it->height <= hi; ++it)
-            {
-                const std::int32_t k = Scaling::GetFloorIndex(it->height, along.spacing, floorBase);
-                if (k < rk.begin)
-                    continue;
-                if (k > rk.end - 1)
-                    break;
-                ProtoPoint p;
-                p.cell[0] = i;
-                p.cell[1] = j;
-                p.cell[2] = k;
-                qnvNailNeighbours::ToWorldOrder(p.cell[0], p.cell[1], p.cell[2], direction);
-                p.direction = direction;
-                p.element = &*it;
-                p.u = direction == 0 ? it->height : f.s[0].GetCoordinate(p.cell[0]);
-                p.v = direction == 1 ? it->height : f.s[1].GetCoordinate(p.cell[1]);
-                out.push_back(p);
-            }
-            if (out.size() == before)
-                barren = nail;
-        }
-    }
-}
 
 void ProtoLinkWindow(const ProtoField& f, const qnvNailNeighbours::CellRange& r, LinkingFloorScratch& w)
 {
@@ -583,18 +520,6 @@ struct LinkingFloorCheck
     std::uint64_t refusedWindows = 0;
     std::uint64_t crowdedSections = 0;
 };
-
-ProtoField MakeProtoField(qnvExtFieldWorkpiece& stock)
-{
-    ProtoField f;
-    for (int a = 0; a < 3; ++a)
-        f.surface[a] = &stock.GetSurface(a);
-    stock.GetFieldScaling(f.s[0], f.s[1], f.s[2]);
-    const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece> adapter(stock);
-    for (int a = 0; a < 3; ++a)
-        f.offset[a] = adapter.GetOffsets().Get(a);
-    return f;
-}
 
 qnvNailNeighbours::CellRange WindowRanges(const ProtoField& f, const qnvNailTriangulation2d::Window& w)
 {

@@ -641,20 +641,18 @@ void SectionGrid::Reset(const CellRange& ranges)
     const std::uint64_t ny = std::uint64_t(std::max<std::int64_t>(ranges[1].GetSize(), 0) + 2);
     const std::uint64_t nz = std::uint64_t(std::max<std::int64_t>(ranges[2].GetSize(), 0) + 2);
     const std::size_t size = static_cast<std::size_t>(nx * ny * nz * 3u);
-    if (nx == countX && ny == countY && nz == countZ && entries.size() == size)
+    // Only entries marked since the last Reset can be set (an unmarking
+    // lowers only marked ones): clearing those clears the grid whatever its
+    // counts were, so a change of counts (the short last sub-volume of an
+    // axis) writes only the entries it adds.
+    for (std::size_t w = 0; w < touched.size(); ++w)
     {
-        for (std::size_t w = 0; w < touched.size(); ++w)
-        {
-            for (std::uint64_t bits = touched[w]; bits != 0; bits &= bits - 1)
-                entries[w * 64u + std::size_t(__builtin_ctzll(bits))] = SectionEntry();
-            touched[w] = 0;
-        }
+        for (std::uint64_t bits = touched[w]; bits != 0; bits &= bits - 1)
+            entries[w * 64u + std::size_t(__builtin_ctzll(bits))] = SectionEntry();
+        touched[w] = 0;
     }
-    else
-    {
-        entries.assign(size, SectionEntry());
-        touched.assign((size + 63u) / 64u, 0u);
-    }
+    entries.resize(size, SectionEntry());
+    touched.resize((size + 63u) / 64u, 0u);
     countX = nx;
     countY = ny;
     countZ = nz;

@@ -329,6 +329,47 @@ TEST(NailPointLinkerGrid, EveryIndexDecodesToTheSectionItIndexes)
     }
 }
 
+// A reset clears only what was marked since the last one: after marks
+// in one shape, a reset to smaller counts and back to the first leaves
+// every entry of each shape clear.
+TEST(NailPointLinkerGrid, AResetToOtherCountsLeavesEveryEntryClear)
+{
+    const Ardeval::qnvNailNeighbours::CellRange large = {Ardeval::RangeI(0, 33), Ardeval::RangeI(32, 65),
+                                                         Ardeval::RangeI(64, 97)};
+    const Ardeval::qnvNailNeighbours::CellRange small = {Ardeval::RangeI(0, 33), Ardeval::RangeI(32, 65),
+                                                         Ardeval::RangeI(96, 101)};
+    Ardeval::qnvNailNeighbours::SectionGrid grid;
+    const auto markSome = [&grid](const Ardeval::qnvNailNeighbours::CellRange& r)
+    {
+        for (std::int32_t x = r[0].begin - 1; x < r[0].end + 1; x += 5)
+            for (std::int32_t z = r[2].begin - 1; z < r[2].end + 1; z += 2)
+            {
+                const std::int32_t cell[3] = {x, r[1].end, z};
+                grid.Mark(x % 3 == 0 ? 0 : 2, cell, (x + z) & 3);
+            }
+    };
+    const auto clear = [&grid]
+    {
+        std::size_t set = 0;
+        for (const Ardeval::qnvNailNeighbours::SectionEntry& e : grid.entries)
+            set += e.flags != 0 || e.count != 0 ? 1u : 0u;
+        for (const std::uint64_t w : grid.touched)
+            set += w != 0 ? 1u : 0u;
+        return set;
+    };
+    grid.Reset(large);
+    markSome(large);
+    ASSERT_NE(0u, clear());
+    grid.Reset(small);
+    EXPECT_EQ(grid.countX * grid.countY * grid.countZ * 3u, grid.entries.size());
+    EXPECT_EQ(0u, clear());
+    markSome(small);
+    ASSERT_NE(0u, clear());
+    grid.Reset(large);
+    EXPECT_EQ(grid.countX * grid.countY * grid.countZ * 3u, grid.entries.size());
+    EXPECT_EQ(0u, clear());
+}
+
 TEST(NailPointLinkerStorage, ACopiedLinkerIsEmptyAndPositionsNeedALink)
 {
     const auto stock = BoxStock(Point(0, 0, 0), Point(2, 2, 2), 0.25f);

@@ -61,7 +61,8 @@ class SectionGrid
 {
 public:
     // Counts = range sizes + 2, origins = range begins - 1, all entries
-    // clear (a grid of the same counts clears only its touched entries).
+    // clear (only the entries touched since the last Reset are cleared, and
+    // those a change of counts adds are written).
     void Reset(const CellRange& ranges);
     // No entries, counts and origins 0.
     void Clear();

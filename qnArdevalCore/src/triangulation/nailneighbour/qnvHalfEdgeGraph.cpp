@@ -31,14 +31,14 @@ HalfEdgeGra::ExceptionInvalidHalfEdge::ExceptionInvalidHalfEdge() : misc::qnExce
 
 bool HalfEdgeGra::ReserveVertices(std::uint64_t n)
 {
-    if (n <= m_lengths.size())
+    if (n <= m_vertices.size())
         return false;
     if (n > kMaxVertices)
         throw std::length_error("vector<T> too long");
-    InlineSlots empty;
+    VertexSlots empty;
+    empty.length = kInitialSlots;
     std::fill(std::begin(empty.slots), std::end(empty.slots), INVALID_HALF_EDGE);
-    m_inline.resize(std::size_t(n), empty);
-    m_lengths.resize(std::size_t(n), kInitialSlots);
+    m_vertices.resize(std::size_t(n), empty);
     QNV_DEBUG_LINE(L"HalfEdgeGra-FromPoints: Reserved space for " << n);
     return true;
 }
@@ -56,9 +56,9 @@ bool HalfEdgeGra::ReserveHalfEdges(std::uint64_t n)
 
 void HalfEdgeGra::GrowToVertex(VertexId v)
 {
-    if (v >= 0 && std::uint64_t(v) >= m_lengths.size())
+    if (v >= 0 && std::uint64_t(v) >= m_vertices.size())
         ReserveVertices(std::uint64_t(v) + 500u);
-    if (v < 0 || std::uint64_t(v) >= m_lengths.size())
+    if (v < 0 || std::uint64_t(v) >= m_vertices.size())
         ThrowGraphError("AssureValidVertex", L"HalfEdgeGraph: Invalid Vertex");
 }
 
@@ -76,7 +76,7 @@ HalfEdgeGra::SlotIterator HalfEdgeGra::GetSlotsBegin(VertexId v) const
 HalfEdgeGra::SlotIterator HalfEdgeGra::GetSlotsEnd(VertexId v) const
 {
     CheckVertex(v);
-    return SlotIterator(*this, v, m_lengths[std::size_t(v)]);
+    return SlotIterator(*this, v, m_vertices[std::size_t(v)].length);
 }
 
 std::int32_t HalfEdgeGra::SpillSlot(VertexId v, std::int32_t s) const
@@ -91,7 +91,7 @@ std::int32_t& HalfEdgeGra::SpillSlotForWrite(VertexId v, std::int32_t s)
 
 void HalfEdgeGra::GrowSlotsSlow(VertexId v, std::int32_t length)
 {
-    std::int32_t& current = m_lengths[std::size_t(v)];
+    std::int32_t& current = m_vertices[std::size_t(v)].length;
     if (length <= current)
         return;
     if (length > kInlineSlots)
@@ -101,7 +101,7 @@ void HalfEdgeGra::GrowSlotsSlow(VertexId v, std::int32_t length)
 
 std::int32_t HalfEdgeGra::FindSlot(VertexId v, HalfEdgeId h) const
 {
-    const std::int32_t length = m_lengths[std::size_t(v)];
+    const std::int32_t length = m_vertices[std::size_t(v)].length;
     for (std::int32_t s = 0; s < length; ++s)
         if (Slot(v, s) == h)
             return s;
@@ -150,9 +150,9 @@ HalfEdgePair HalfEdgeGra::AddHalfEdge(VertexId a, VertexId b)
 HalfEdgePair HalfEdgeGra::AddHalfEdgeWithAssignedSlotNumber(VertexId a, VertexId b, std::int32_t slotA,
                                                             std::int32_t slotB)
 {
-    if (slotA < m_lengths[std::size_t(a)] && Slot(a, slotA) != INVALID_HALF_EDGE)
+    if (slotA < m_vertices[std::size_t(a)].length && Slot(a, slotA) != INVALID_HALF_EDGE)
         return {};
-    if (slotB < m_lengths[std::size_t(b)] && Slot(b, slotB) != INVALID_HALF_EDGE)
+    if (slotB < m_vertices[std::size_t(b)].length && Slot(b, slotB) != INVALID_HALF_EDGE)
         return {};
     const HalfEdgePair pair = AllocateHalfEdgePair();
     GrowSlots(a, slotA + 1);
@@ -186,7 +186,7 @@ void HalfEdgeGra::RemoveHalfEdge(HalfEdgeId h)
 void HalfEdgeGra::ShiftBackBeginningAtSlot(VertexId v, std::int32_t slot, std::vector<HalfEdgeId>& affected)
 {
     CheckVertex(v);
-    const std::int32_t length = m_lengths[std::size_t(v)];
+    const std::int32_t length = m_vertices[std::size_t(v)].length;
     if (slot < 0 || slot > length)
         ThrowSubscript();
     affected.reserve(affected.size() + std::size_t(length - slot));
@@ -203,10 +203,10 @@ HalfEdgeId HalfEdgeGra::GetHalfEdge(VertexId a, VertexId b) const
 {
     CheckVertex(a);
     CheckVertex(b);
-    const bool searchA = m_lengths[std::size_t(a)] <= m_lengths[std::size_t(b)];
+    const bool searchA = m_vertices[std::size_t(a)].length <= m_vertices[std::size_t(b)].length;
     const VertexId from = searchA ? a : b;
     const VertexId to = searchA ? b : a;
-    const std::int32_t length = m_lengths[std::size_t(from)];
+    const std::int32_t length = m_vertices[std::size_t(from)].length;
     for (std::int32_t s = 0; s < length; ++s)
     {
         const HalfEdgeId h = Slot(from, s);
@@ -219,7 +219,7 @@ HalfEdgeId HalfEdgeGra::GetHalfEdge(VertexId a, VertexId b) const
 bool HalfEdgeGra::GetHalfEdgeExistsDEBUG(VertexId a, VertexId b, HalfEdgeId* he) const
 {
     CheckVertex(a);
-    const std::int32_t length = m_lengths[std::size_t(a)];
+    const std::int32_t length = m_vertices[std::size_t(a)].length;
     for (std::int32_t s = 0; s < length; ++s)
     {
         const HalfEdgeId h = Slot(a, s);
@@ -243,7 +243,7 @@ HalfEdgeId HalfEdgeGra::GetHalfEdgeId(VertexId a, VertexId b) const
 
 HalfEdgeId HalfEdgeGra::GetHalfEdgeFromNextSlotForVertex(VertexId v, std::int32_t slot, bool forward) const
 {
-    const std::int32_t length = m_lengths[std::size_t(v)];
+    const std::int32_t length = m_vertices[std::size_t(v)].length;
     if (length < 2)
         return INVALID_HALF_EDGE;
     std::int32_t c = slot;
@@ -264,7 +264,7 @@ HalfEdgeId HalfEdgeGra::GetHalfEdgeFromNextSlotForVertex(VertexId v, std::int32_
 std::uint64_t HalfEdgeGra::GetSlotNumberDEBUG(HalfEdgeId h) const
 {
     const VertexId start = GetHalfEdgeStart(h);
-    const std::int32_t s = start < 0 || std::uint64_t(start) >= m_lengths.size() ? -1 : FindSlot(start, h);
+    const std::int32_t s = start < 0 || std::uint64_t(start) >= m_vertices.size() ? -1 : FindSlot(start, h);
     if (s < 0)
         throw misc::qnException(0, L"Internal failure: HalfEdge not existent at expected location - Graph is "
                                    L"inconsistent (should never happen)");
@@ -276,7 +276,7 @@ std::vector<HalfEdgeId> HalfEdgeGra::GetHalfEdgesOfVertex(VertexId v) const
     CheckVertex(v);
     std::vector<HalfEdgeId> out;
     out.reserve(3);
-    const std::int32_t length = m_lengths[std::size_t(v)];
+    const std::int32_t length = m_vertices[std::size_t(v)].length;
     for (std::int32_t s = 0; s < length; ++s)
         if (Slot(v, s) != INVALID_HALF_EDGE)
             out.push_back(Slot(v, s));
@@ -287,7 +287,7 @@ std::int64_t HalfEdgeGra::GetNumberOfAttachedEdges(VertexId v) const
 {
     CheckVertex(v);
     std::int64_t count = 0;
-    const std::int32_t length = m_lengths[std::size_t(v)];
+    const std::int32_t length = m_vertices[std::size_t(v)].length;
     for (std::int32_t s = 0; s < length; ++s)
         count += IsValidHalfEdge(Slot(v, s)) ? 1 : 0;
     return count;

@@ -140,12 +140,90 @@ void PointKeeper::Reserve(std::uint64_t n)
 
 void PointKeeper::Grow()
 {
-    Reserve(std::uint64_t(m_nextId) * 2u + 16u);
+    Reserve(std::uint64_t(m_tableKeys) * 2u + 16u);
+}
+
+std::uint64_t PointKeeper::IndexNails(const qnvExtFieldWorkpiece& stock)
+{
+    auto& writable = const_cast<qnvExtFieldWorkpiece&>(stock);
+    const qnvDexelFieldView views[3] = {qnvDexelFieldView::CreateForNailDir0(writable),
+                                        qnvDexelFieldView::CreateForNailDir1(writable),
+                                        qnvDexelFieldView::CreateForNailDir2(writable)};
+    std::uint64_t total = 0;
+    for (int d = 0; d < 3; ++d)
+    {
+        const std::int32_t first = views[d].first.count > 0 ? views[d].first.count : 0;
+        const std::int32_t second = views[d].second.count > 0 ? views[d].second.count : 0;
+        const qnvListSurface& surface = stock.GetSurface(d);
+        std::vector<std::uint32_t>& start = m_nailStart[d];
+        start.resize(std::size_t(first) * std::size_t(second) + 1u);
+        std::size_t at = 0;
+        for (int i = 0; i < first; ++i)
+            for (int j = 0; j < second; ++j)
+            {
+                start[at++] = std::uint32_t(std::min<std::uint64_t>(total, 0xffffffffu));
+                const qnvSurfaceElementList* nail = surface.GetNail(i, j);
+                total += nail != nullptr ? std::uint64_t(nail->size()) : 0u;
+            }
+        start[at] = std::uint32_t(std::min<std::uint64_t>(total, 0xffffffffu));
+        m_nailCounts[d][0] = first;
+        m_nailCounts[d][1] = second;
+    }
+    m_places.assign(std::size_t(std::min<std::uint64_t>(total, 0xffffffffu)), NailPlace());
+    return total;
+}
+
+PointKeeper::NailPlace* PointKeeper::FindPlace(const NailPointKey& key)
+{
+    // The key's cell in nail order: the nail (a, b) and the cell along it.
+    std::int32_t a = 0, b = 0;
+    switch (key.direction)
+    {
+    case 0:
+        a = key.j;
+        b = key.k;
+        break;
+    case 1:
+        a = key.k;
+        b = key.i;
+        break;
+    case 2:
+        a = key.i;
+        b = key.j;
+        break;
+    default:
+        return nullptr;
+    }
+    const std::int32_t* counts = m_nailCounts[key.direction];
+    if (a < 0 || b < 0 || a >= counts[0] || b >= counts[1] || key.indexOnNail < 0)
+        return nullptr;
+    const std::vector<std::uint32_t>& start = m_nailStart[key.direction];
+    const std::size_t nail = std::size_t(a) * std::size_t(counts[1]) + std::size_t(b);
+    const std::uint64_t place = std::uint64_t(start[nail]) + std::uint64_t(key.indexOnNail);
+    return place < start[nail + 1u] ? &m_places[std::size_t(place)] : nullptr;
 }
 
 std::int32_t PointKeeper::FindOrInsert(const NailPointKey& key)
 {
-    if (2 * (std::uint64_t(m_nextId) + 1) > m_keys.size())
+    if (!m_places.empty())
+        if (NailPlace* place = FindPlace(key))
+        {
+            const std::int32_t along = key.direction == 0 ? key.i : key.direction == 1 ? key.j : key.k;
+            if (place->id < 0)
+            {
+                place->along = along;
+                place->id = m_nextId;
+                return m_nextId++;
+            }
+            if (place->along == along)
+                return place->id;
+        }
+    return FindOrInsertInTable(key);
+}
+
+std::int32_t PointKeeper::FindOrInsertInTable(const NailPointKey& key)
+{
+    if (2 * (std::uint64_t(m_tableKeys) + 1) > m_keys.size())
         Grow();
     std::uint64_t slot = HashNailPointKey(key) & m_mask;
     for (;;)
@@ -155,6 +233,7 @@ std::int32_t PointKeeper::FindOrInsert(const NailPointKey& key)
         {
             m_keys[std::size_t(slot)] = key;
             m_ids[std::size_t(slot)] = m_nextId;
+            ++m_tableKeys;
             return m_nextId++;
         }
         if (m_keys[std::size_t(slot)] == key)
@@ -170,6 +249,13 @@ void PointKeeper::Clear()
     localToGlobal = std::vector<std::int32_t>();
     m_mask = 0;
     m_nextId = 0;
+    m_tableKeys = 0;
+    for (int d = 0; d < 3; ++d)
+    {
+        m_nailStart[d] = std::vector<std::uint32_t>();
+        m_nailCounts[d][0] = m_nailCounts[d][1] = 0;
+    }
+    m_places = std::vector<NailPlace>();
 }
 
 std::vector<RangeI> SubVolumeNailRanges(std::int32_t n)
@@ -206,12 +292,14 @@ void PreAllocate(const qnvExtFieldWorkpiece& stock, PointKeeper& keeper, Triangu
     QNV_DEBUG_LINE(L"Workpiece contained " << nails << L" points");
     // Cut stocks carry more than two points on many nails: the sizing takes
     // the larger of two per nail and the points there are, with four
-    // half-edge ids per point for the links and two for the builder's
-    // diagonals, and an eighth more vertices for the builders.
-    const std::uint64_t points = std::max<std::uint64_t>(2 * nails, CountNailPoints(stock));
-    data.ReserveHalfEdges(std::max<std::uint64_t>(8 * nails, 6 * points));
+    // half-edge ids per point for the links, two for the builder's
+    // diagonals and one for its fans (the cut stocks need a little over
+    // six: the polygon arrays would otherwise be copied whole while the
+    // builder runs), and an eighth more vertices for the builders.
+    // The keeper's table takes only the keys off the indexed nail places.
+    const std::uint64_t points = std::max<std::uint64_t>(2 * nails, keeper.IndexNails(stock));
+    data.ReserveHalfEdges(std::max<std::uint64_t>(8 * nails, 7 * points));
     data.ReservePoints(points + points / 8);
-    keeper.Reserve(points);
 }
 
 MeshPointer RunTriangulation(qnvWorkpiece& stock, const NailNeighbourTriangulationParameters& parameters,
@@ -429,14 +517,16 @@ MeshPointer CreateMeshFromTriangulatorData(const std::vector<Vector3f>& points,
                                            const std::vector<std::array<std::int32_t, 3>>& triangles)
 {
     using Mesh = cadcam::qnTMesh<float>;
-    Mesh::PointVector meshPoints;
-    meshPoints.reserve(points.size());
+    // The mesh takes the arrays as they are filled: no copy of them.
+    Mesh::PointVectorPtr meshPoints(new Mesh::PointVector());
+    meshPoints->reserve(points.size());
     for (const Vector3f& p : points)
-        meshPoints.push_back(cadcam::qnTPoint3d<float>(p[0], p[1], p[2]));
-    Mesh::TriangleVector meshTriangles(triangles.size());
+        meshPoints->push_back(cadcam::qnTPoint3d<float>(p[0], p[1], p[2]));
+    Mesh::TriangleVectorPtr meshTriangles(new Mesh::TriangleVector(triangles.size()));
+    Mesh::TriangleVector& out = *meshTriangles;
     for (std::size_t t = 0; t < triangles.size(); ++t)
         for (int c = 0; c < 3; ++c)
-            meshTriangles[t].indices[c] = static_cast<std::uint32_t>(triangles[t][std::size_t(c)]);
+            out[t].indices[c] = static_cast<std::uint32_t>(triangles[t][std::size_t(c)]);
     return MeshPointer(new Mesh(meshPoints, meshTriangles, measures::UnitsFromMetricFlag(true)));
 }
 } // namespace Triangulator

@@ -18,20 +18,25 @@ inline bool SlotsMatchSectionDirections(const TriangulatorData& data)
     const std::int64_t ids = graph.GetNumberOfHalfEdgeIds();
     if (std::uint64_t(ids) > data.polygonInfo.sectionDirection.size())
         return false;
+    const VertexId* ends = graph.GetHalfEdgeEndsUNCHECKED();
+    const std::int32_t* directions = data.polygonInfo.sectionDirection.data();
     std::int64_t valid = 0;
     for (HalfEdgeId h = 0; h < ids; ++h)
-        valid += graph.IsValidHalfEdge(h) ? 1 : 0;
+        valid += ends[h] != -1 ? 1 : 0;
     std::int64_t placed = 0;
     const std::int64_t vertices = graph.GetNumberOfVertices();
     for (VertexId v = 0; v < vertices; ++v)
     {
-        const std::int32_t length = std::int32_t(graph.GetNumberOfSlots(v));
+        const std::int32_t length = graph.GetNumberOfSlotsUNCHECKED(v);
+        const HalfEdgeId* inlineSlots = graph.GetInlineSlotsUNCHECKED(v);
         for (std::int32_t s = 0; s < length; ++s)
         {
-            const HalfEdgeId h = graph.GetHalfEdgeFromSlot(v, s);
+            const HalfEdgeId h = s < HalfEdgeGra::kInlineSlots ? inlineSlots[s] : graph.GetHalfEdgeFromSlot(v, s);
             if (h == INVALID_HALF_EDGE)
                 continue;
-            if (!graph.IsValidHalfEdge(h) || graph.GetHalfEdgeStart(h) != v || data.GetSectionDirection(h) != s)
+            // Valid: inside the ids and not removed; its start is its twin's end.
+            if (h < 0 || h >= ids || ends[h] == -1 || ends[HalfEdgeGra::GetTwinHalfEdge(h)] != v ||
+                directions[h] != s)
                 return false;
             ++placed;
         }

@@ -204,27 +204,56 @@ std::int64_t TriangulatorData::GetNumberOfHalfEdges() const
 void TriangulatorData::SetHalfEdgePolygonInformationFromSectionDirection()
 {
     const std::int64_t ids = heGraph.GetNumberOfHalfEdgeIds();
+    // Raw arrays: the successor writes are int32 stores the compiler would
+    // otherwise let alias every array read in the walk.
+    const VertexId* ends = heGraph.GetHalfEdgeEndsUNCHECKED();
+    const std::int32_t* directions = polygonInfo.sectionDirection.data();
+    std::int32_t* successors = polygonInfo.successor.data();
+    std::int32_t* predecessors = polygonInfo.predecessor.data();
     for (HalfEdgeId i = 0; i < ids; ++i)
     {
-        const VertexId v = heGraph.GetHalfEdgeEnd(i);
+        const VertexId v = ends[i];
         if (v < 0)
             continue;
         const HalfEdgeId t = HalfEdgeGra::GetTwinHalfEdge(i);
-        const std::int32_t start = polygonInfo.sectionDirection[std::size_t(t)];
+        const std::int32_t start = directions[t];
         if (start < 0)
             continue;
         const bool forward = orientationFlags.Get(std::uint64_t(v));
         const std::int32_t length = std::int32_t(heGraph.GetNumberOfSlots(v));
+        const HalfEdgeId* inlineSlots = heGraph.GetInlineSlotsUNCHECKED(v);
+        // A nail point's vertex: links in slots 0 to 3 of its 8, the rest
+        // empty. The walk then turns among the four link slots alone, as
+        // the empty ones would be passed over anyway.
+        if (length == HalfEdgeGra::kInitialSlots && start < 4 && inlineSlots[4] == INVALID_HALF_EDGE &&
+            inlineSlots[5] == INVALID_HALF_EDGE && inlineSlots[6] == INVALID_HALF_EDGE &&
+            inlineSlots[7] == INVALID_HALF_EDGE)
+        {
+            const std::int32_t step = forward ? 1 : 3;
+            for (std::int32_t k = (start + step) & 3; k != start; k = (k + step) & 3)
+            {
+                const HalfEdgeId n = inlineSlots[k];
+                if (n != INVALID_HALF_EDGE && directions[n] != -1)
+                {
+                    successors[i] = n;
+                    predecessors[n] = i;
+                    break;
+                }
+            }
+            continue;
+        }
         std::int32_t c = start;
         for (;;)
         {
             c = forward ? (c + 1 == length ? 0 : c + 1) : (c == 0 ? length - 1 : c - 1);
             if (c == start)
                 break;
-            const HalfEdgeId n = heGraph.GetHalfEdgeFromSlot(v, c);
-            if (n != INVALID_HALF_EDGE && polygonInfo.sectionDirection[std::size_t(n)] != -1)
+            const HalfEdgeId n =
+                c < HalfEdgeGra::kInlineSlots ? inlineSlots[c] : heGraph.GetHalfEdgeFromSlot(v, c);
+            if (n != INVALID_HALF_EDGE && directions[n] != -1)
             {
-                SetSuccessor(i, n);
+                successors[i] = n;
+                predecessors[n] = i;
                 break;
             }
         }

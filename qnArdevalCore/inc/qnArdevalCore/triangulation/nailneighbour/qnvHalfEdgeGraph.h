@@ -6,7 +6,7 @@
 // directions of a nail point, so slot order is the order in which the face
 // walk turns around a vertex. Removed pairs are reused last in, first out.
 //
-// A vertex's first slots live inline in one cache line, so that filling the
+// A vertex's length and first slots live in one cache line, so that filling the
 // graph for a whole stock allocates nothing per vertex; only a vertex with
 // more than kInlineSlots slots spills into a list of its own.
 //
@@ -103,7 +103,7 @@ public:
     // still outside, throws "HalfEdgeGraph: Invalid Vertex".
     void AssureValidVertex(VertexId v)
     {
-        if (v < 0 || std::uint64_t(v) >= m_lengths.size())
+        if (v < 0 || std::uint64_t(v) >= m_vertices.size())
             GrowToVertex(v);
     }
 
@@ -178,14 +178,20 @@ public:
     }
     std::int64_t GetNumberOfEdges() const { return GetNumberOfValidHalfEdges() / 2; }
     std::int64_t GetNumberOfHalfEdgeIds() const { return static_cast<std::int64_t>(m_halfEdgeEnds.size()); }
-    std::int64_t GetNumberOfVertices() const { return static_cast<std::int64_t>(m_lengths.size()); }
+    std::int64_t GetNumberOfVertices() const { return static_cast<std::int64_t>(m_vertices.size()); }
     // The length of the slot list of v, empty slots included.
     std::int64_t GetNumberOfSlots(VertexId v) const
     {
         CheckVertex(v);
-        return m_lengths[std::size_t(v)];
+        return m_vertices[std::size_t(v)].length;
     }
     std::uint64_t GetHalfEdgeCapacity() const { return m_halfEdgeEnds.capacity(); }
+    // Raw reads for whole-graph passes, without checks: the end vertex of
+    // every id in id order (-1 removed), and a vertex's list length and
+    // its first kInlineSlots slots.
+    const VertexId* GetHalfEdgeEndsUNCHECKED() const { return m_halfEdgeEnds.data(); }
+    std::int32_t GetNumberOfSlotsUNCHECKED(VertexId v) const { return m_vertices[std::size_t(v)].length; }
+    const HalfEdgeId* GetInlineSlotsUNCHECKED(VertexId v) const { return m_vertices[std::size_t(v)].slots; }
     bool IsValidHalfEdge(HalfEdgeId h) const
     {
         return h >= 0 && std::uint64_t(h) < m_halfEdgeEnds.size() && m_halfEdgeEnds[std::size_t(h)] != -1;
@@ -194,8 +200,11 @@ public:
     std::vector<VertexId> GetPolygonVertexIds(const std::vector<HalfEdgeId>& polygon) const;
 
 private:
-    struct InlineSlots
+    // One cache line per vertex: the list length beside the inline slots,
+    // so that reading a vertex's slots costs one line.
+    struct alignas(64) VertexSlots
     {
+        std::int32_t length;
         std::int32_t slots[kInlineSlots];
     };
 
@@ -203,18 +212,24 @@ private:
 
     std::int32_t Slot(VertexId v, std::int32_t s) const
     {
-        return s < kInlineSlots ? m_inline[std::size_t(v)].slots[s] : SpillSlot(v, s);
+        return s < kInlineSlots ? m_vertices[std::size_t(v)].slots[s] : SpillSlot(v, s);
     }
     std::int32_t& SlotForWrite(VertexId v, std::int32_t s)
     {
-        return s < kInlineSlots ? m_inline[std::size_t(v)].slots[s] : SpillSlotForWrite(v, s);
+        return s < kInlineSlots ? m_vertices[std::size_t(v)].slots[s] : SpillSlotForWrite(v, s);
     }
     std::int32_t SpillSlot(VertexId v, std::int32_t s) const;
     std::int32_t& SpillSlotForWrite(VertexId v, std::int32_t s);
-    // Grows the list of v to length entries (new entries -1).
+    // Grows the list of v to length entries (new entries -1). Inline slots
+    // past the length are never written, so they are -1 already.
     void GrowSlots(VertexId v, std::int32_t length)
     {
-        if (length > m_lengths[std::size_t(v)])
+        std::int32_t& current = m_vertices[std::size_t(v)].length;
+        if (length <= current)
+            return;
+        if (length <= kInlineSlots)
+            current = length;
+        else
             GrowSlotsSlow(v, length);
     }
     void GrowSlotsSlow(VertexId v, std::int32_t length);
@@ -222,7 +237,7 @@ private:
     HalfEdgePair AllocateHalfEdgePairSlow();
     void AppendSlot(VertexId v, HalfEdgeId h)
     {
-        const std::int32_t s = m_lengths[std::size_t(v)];
+        const std::int32_t s = m_vertices[std::size_t(v)].length;
         GrowSlots(v, s + 1);
         SlotForWrite(v, s) = h;
     }
@@ -231,7 +246,7 @@ private:
     [[noreturn]] static void ThrowOutOfRange();
     void CheckVertex(VertexId v) const
     {
-        if (v < 0 || std::uint64_t(v) >= m_lengths.size())
+        if (v < 0 || std::uint64_t(v) >= m_vertices.size())
             ThrowOutOfRange();
     }
     void CheckHalfEdge(HalfEdgeId h) const
@@ -242,9 +257,8 @@ private:
     // The slot of h in the list of v, or -1.
     std::int32_t FindSlot(VertexId v, HalfEdgeId h) const;
 
-    // Per vertex: the inline slots and the list length.
-    std::vector<InlineSlots> m_inline;
-    std::vector<std::int32_t> m_lengths;
+    // Per vertex: the list length and the inline slots.
+    std::vector<VertexSlots> m_vertices;
     // Slots from kInlineSlots on, of the few vertices that have them.
     std::unordered_map<VertexId, std::vector<std::int32_t>> m_spill;
     std::vector<std::int32_t> m_halfEdgeEnds;

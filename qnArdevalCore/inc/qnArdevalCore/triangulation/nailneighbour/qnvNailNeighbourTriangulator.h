@@ -66,13 +66,22 @@ struct NailPointKey
 std::uint64_t HashNailPointKey(const NailPointKey& key);
 
 // Global vertex ids of nail points, dense in the order first seen: an open
-// addressing table sized from the stock, so that looking a point up
-// allocates nothing while the load stays at most one half.
+// addressing table (sized by Reserve, or grown as keys come) whose load
+// stays at most one half.
+//
+// With the stock's nails indexed, a key whose (direction, nail, index on
+// the nail) lies within the nails as indexed keeps its id at that place, in
+// nail order, so that the run's lookups read a small array mostly in order;
+// a key off those places (a nail that grew since, another cell at the same
+// place) goes to the table. Either way a key always finds the same id.
 class PointKeeper
 {
 public:
     // Room for n keys without growing.
     void Reserve(std::uint64_t n);
+    // One place per nail point of the stock's three list surfaces as they
+    // are now; their number. Places beyond 2^32 are left to the table.
+    std::uint64_t IndexNails(const qnvExtFieldWorkpiece& stock);
     // The key's id; a new key gets the next id.
     std::int32_t FindOrInsert(const NailPointKey& key);
     std::int32_t GetNumberOfIds() const { return m_nextId; }
@@ -81,11 +90,26 @@ public:
     std::vector<std::int32_t> localToGlobal;
 
 private:
+    // The cell along the nail of the first key seen at a place, and its id
+    // (-1 while none).
+    struct NailPlace
+    {
+        std::int32_t along = 0;
+        std::int32_t id = -1;
+    };
+    NailPlace* FindPlace(const NailPointKey& key);
+    std::int32_t FindOrInsertInTable(const NailPointKey& key);
     void Grow();
     std::vector<NailPointKey> m_keys;
     std::vector<std::int32_t> m_ids;
     std::uint64_t m_mask = 0;
     std::int32_t m_nextId = 0;
+    std::int32_t m_tableKeys = 0;
+    // Per direction: the nail grid's counts and each nail's first place
+    // (nail (a, b) at a * second + b, one more entry for the end).
+    std::int32_t m_nailCounts[3][2] = {{0, 0}, {0, 0}, {0, 0}};
+    std::vector<std::uint32_t> m_nailStart[3];
+    std::vector<NailPlace> m_places;
 };
 
 // The half-open nail ranges of an axis of n nails: [32 s, min(n, 32 s + 33))
