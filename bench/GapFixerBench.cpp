@@ -16,11 +16,16 @@
 #include <meshtools/qnPlaneDetectTriangulator.h>
 #include <meshtools/qnSimpleLoopTriangulator.h>
 #include <meshtools/qnTriangleCollector.h>
+#include <mesh/qnTriangleCollector.h>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include <sys/resource.h>
 
 namespace gapfixerbench
 {
@@ -35,6 +40,14 @@ std::uint64_t MeshHash(const sphere_test::Mesh& mesh)
     return benchhash::MeshBytesHash(mesh, benchhash::Normals::Hashed, 1469598103934665603ull);
 }
 
+// Pages touched for the first time since the process began.
+double MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
+}
+
 // Triangulation 0: the fixer's fan, 1: plain fan, 2: plane detect.
 void BM_GapFixerRun(benchmark::State& state)
 {
@@ -42,6 +55,7 @@ void BM_GapFixerRun(benchmark::State& state)
     const double dist = double(state.range(0)) / 10.0;
     const int triangulation = int(state.range(1));
     sphere_test::MeshPointer out;
+    const double faults = MinorFaults();
     for (auto _ : state)
     {
         if (triangulation == 0)
@@ -56,6 +70,7 @@ void BM_GapFixerRun(benchmark::State& state)
                              false);
         benchmark::DoNotOptimize(out.Get());
     }
+    state.counters["faults"] = (MinorFaults() - faults) / double(state.iterations());
     state.counters["triangles"] = double(out->GetNumberOfTriangles());
     state.counters["open edges"] = double(sphere_test::UnmatchedEdges(*out));
     std::printf("result hash dist %.1f triangulation %d: %016llx\n", dist, triangulation,
@@ -72,6 +87,7 @@ void BM_GapFixerSlicingAlone(benchmark::State& state)
     const sphere_test::Mesh& input = HoledSphere();
     const double dist = double(state.range(0)) / 10.0;
     std::size_t points = 0;
+    const double faults = MinorFaults();
     for (auto _ : state)
     {
         Ardeval::qnvOpenMesh mesh;
@@ -87,6 +103,7 @@ void BM_GapFixerSlicingAlone(benchmark::State& state)
             points += plane.points.size();
         benchmark::DoNotOptimize(points);
     }
+    state.counters["faults"] = (MinorFaults() - faults) / double(state.iterations());
     state.counters["cut points"] = double(points);
 }
 // The own fan with chain directions repaired first.
@@ -110,6 +127,64 @@ BENCHMARK(BM_GapFixerRunIgnoringDirection)
     ->Arg(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Run's steps one by one with the own fan, each with its wall time and the
+// pages it touched first (minor faults): where the time beyond the slicing
+// goes, and how much of it is fresh memory.
+void BM_GapFixerRunPhases(benchmark::State& state)
+{
+    const sphere_test::Mesh& input = HoledSphere();
+    const double dist = double(state.range(0)) / 10.0;
+    constexpr int kPhases = 5;
+    static const char* const kNames[kPhases] = {"import", "slice", "bridges", "loops", "mesh"};
+    double ms[kPhases] = {};
+    double faults[kPhases] = {};
+    std::size_t triangles = 0;
+    for (auto _ : state)
+    {
+        int phase = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        double f0 = MinorFaults();
+        const auto lap = [&]
+        {
+            const auto t1 = std::chrono::steady_clock::now();
+            const double f1 = MinorFaults();
+            ms[phase] += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            faults[phase] += f1 - f0;
+            ++phase;
+            t0 = t1;
+            f0 = f1;
+        };
+        Ardeval::qnvOpenMesh mesh;
+        Ardeval::qnTriangleCollector::ImportToOpenMesh(mesh, input);
+        lap();
+        Fixer fixer;
+        fixer.maximumGap2 = kMaximumGap * kMaximumGap;
+        fixer.InitVisit(mesh.n_edges());
+        fixer.InitPlanes(mesh, dist);
+        fixer.SliceMesh(mesh);
+        fixer.UngapSlices(0, 0);
+        lap();
+        fixer.ReleaseSlicingTables();
+        fixer.CreateAndConnectBridges();
+        lap();
+        cadcam::qnTriangleCollector<double> collector(1e-12);
+        fixer.FindLoopsAndOutputMesh(collector);
+        lap();
+        const sphere_test::MeshPointer out(
+            new sphere_test::Mesh(collector.points, collector.triangles, input.GetUnits()));
+        triangles = out->GetNumberOfTriangles();
+        benchmark::DoNotOptimize(out.Get());
+        lap();
+    }
+    for (int p = 0; p < kPhases; ++p)
+    {
+        state.counters[std::string(kNames[p]) + " ms"] = ms[p] / double(state.iterations());
+        state.counters[std::string(kNames[p]) + " faults"] = faults[p] / double(state.iterations());
+    }
+    state.counters["triangles"] = double(triangles);
+}
+BENCHMARK(BM_GapFixerRunPhases)->ArgName("dist_x10")->Arg(10)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_GapFixerSlicingAlone)->ArgName("dist_x10")->Arg(10)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -344,6 +344,67 @@ TEST(MeshGapFixerRunBridges, MatchingDoesNotDependOnTheTablesOrder)
             EXPECT_EQ(fixer.planes[r].elements[e].bridge, reordered.planes[r].elements[e].bridge) << r << " " << e;
 }
 
+// Run matches straight from the sorted lists, without the table: the same
+// bridges, elements and partners as the table's two steps, on a whole and a
+// holed sphere (open chains and points the ungapping inserted).
+TEST(MeshGapFixerRunBridges, MatchingWithoutTheTableMatchesAlike)
+{
+    struct Row
+    {
+        const char* name;
+        MeshPointer mesh;
+        double spacing;
+        bool ignoreDirection;
+    };
+    const std::vector<Row> rows = {
+        {"whole sphere", sphere_test::GeodesicSphere(2.0, 8), 0.3, false},
+        {"holed sphere", sphere_test::CutHoles(*sphere_test::GeodesicSphere(10.0, 12), 10.0, 6, 1.5), 0.4, false},
+        {"holed sphere, directions repaired",
+         sphere_test::CutHoles(*sphere_test::GeodesicSphere(10.0, 12), 10.0, 6, 1.5), 0.4, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const Ardeval::qnvOpenMesh mesh = OpenMeshOf(*row.mesh);
+        Fixer table;
+        table.maximumGap2 = 4.0;
+        table.undirected = row.ignoreDirection;
+        table.InitVisit(mesh.n_edges());
+        table.InitPlanes(mesh, row.spacing);
+        table.SliceMesh(mesh);
+        table.UngapSlices(0, 0);
+        if (row.ignoreDirection)
+            table.FixChainingDirection();
+        Fixer direct = table;
+        table.CreateBridges();
+        table.ConnectBridges();
+        direct.CreateAndConnectBridges();
+        EXPECT_EQ(direct.bridgeTable.size(), 0u);
+        ASSERT_EQ(table.bridges.size(), direct.bridges.size());
+        std::size_t matched = 0;
+        for (std::size_t b = 0; b < table.bridges.size(); ++b)
+        {
+            const Fixer::Bridge& x = table.bridges[b];
+            const Fixer::Bridge& y = direct.bridges[b];
+            EXPECT_EQ(std::tie(x.planeA, x.planeB, x.planeC, x.elementA, x.elementB, x.visitMask),
+                      std::tie(y.planeA, y.planeB, y.planeC, y.elementA, y.elementB, y.visitMask))
+                << "bridge " << b;
+            matched += x.elementB != kNone ? 1u : 0u;
+        }
+        EXPECT_GT(matched, table.bridges.size() / 3);
+        for (std::size_t r = 0; r < table.planes.size(); ++r)
+        {
+            const std::vector<Fixer::ChainElement>& x = table.planes[r].elements;
+            const std::vector<Fixer::ChainElement>& y = direct.planes[r].elements;
+            ASSERT_EQ(x.size(), y.size()) << "plane " << r;
+            for (std::size_t e = 0; e < x.size(); ++e)
+                EXPECT_EQ(std::tie(x[e].point, x[e].crossing, x[e].bridge, x[e].t, x[e].position),
+                          std::tie(y[e].point, y[e].crossing, y[e].bridge, y[e].t, y[e].position))
+                    << "plane " << r << " element " << e;
+        }
+    }
+}
+
 TEST(MeshGapFixerRunBridges, MatchingTakesTheNearestWithinAHundredth)
 {
     struct Row
