@@ -16,6 +16,7 @@
 #include <meshtools/qnPlaneDetectTriangulator.h>
 #include <meshtools/qnSimpleLoopTriangulator.h>
 #include <meshtools/qnTriangleCollector.h>
+#include <mesh/qnOrientedMeshBuilder.h>
 #include <mesh/qnTriangleCollector.h>
 
 #include <benchmark/benchmark.h>
@@ -136,7 +137,7 @@ void BM_GapFixerRunPhases(benchmark::State& state)
     const sphere_test::Mesh& input = HoledSphere();
     const double dist = double(state.range(0)) / 10.0;
     constexpr int kPhases = 5;
-    static const char* const kNames[kPhases] = {"import", "slice", "bridges", "loops", "mesh"};
+    static const char* const kNames[kPhases] = {"import", "slice", "bridges", "loops", "orient"};
     double ms[kPhases] = {};
     double faults[kPhases] = {};
     std::size_t triangles = 0;
@@ -168,9 +169,13 @@ void BM_GapFixerRunPhases(benchmark::State& state)
         fixer.ReleaseSlicingTables();
         fixer.CreateAndConnectBridges();
         lap();
-        cadcam::qnTriangleCollector<double> collector(1e-12);
-        fixer.FindLoopsAndOutputMesh(collector);
+        cadcam::qnOrientedMeshBuilder<double> builder(0, 0, 0);
+        fixer.FanLoops(builder);
         lap();
+        // Run frees the fixer before the builder orients the triangles.
+        fixer = Fixer();
+        cadcam::qnTriangleCollector<double> collector(1e-12);
+        builder.FillCollector(collector);
         const sphere_test::MeshPointer out(
             new sphere_test::Mesh(collector.points, collector.triangles, input.GetUnits()));
         triangles = out->GetNumberOfTriangles();

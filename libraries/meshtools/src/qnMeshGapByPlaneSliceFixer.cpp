@@ -557,31 +557,36 @@ qnMeshGapByPlaneSliceFixer::Result qnMeshGapByPlaneSliceFixer::RunWith(const cad
     // NaN, zero and negative distances would make the plane counts undefined.
     if (!(planeDist > 1e-12))
         Throw(L"Run", L"planeDist can't be 0");
-    qnMeshGapByPlaneSliceFixer fixer;
-    fixer.maximumGap2 = maximumGap * maximumGap;
-    fixer.undirected = ignoreDirection;
     // What a step no longer needs is freed before the next one allocates
-    // (the OpenMesh mesh after the slicing): the later tables then reuse its
-    // memory instead of fresh pages.
+    // (the OpenMesh mesh after the slicing, the fixer before the builder
+    // orients the triangles): the later tables then reuse its memory
+    // instead of fresh pages.
+    cadcam::qnOrientedMeshBuilder<double> builder(0, 0, 0);
     {
-        Mesh openMesh;
-        Ardeval::qnTriangleCollector::ImportToOpenMesh(openMesh, mesh);
-        fixer.InitVisit(openMesh.n_edges());
-        fixer.InitPlanes(openMesh, planeDist);
-        fixer.SliceMesh(openMesh);
+        qnMeshGapByPlaneSliceFixer fixer;
+        fixer.maximumGap2 = maximumGap * maximumGap;
+        fixer.undirected = ignoreDirection;
+        {
+            Mesh openMesh;
+            Ardeval::qnTriangleCollector::ImportToOpenMesh(openMesh, mesh);
+            fixer.InitVisit(openMesh.n_edges());
+            fixer.InitPlanes(openMesh, planeDist);
+            fixer.SliceMesh(openMesh);
+        }
+        fixer.UngapSlices(0, 0);
+        fixer.ReleaseSlicingTables();
+        if (ignoreDirection)
+            fixer.FixChainingDirection();
+        fixer.CreateAndConnectBridges();
+        if (triangulator)
+            fixer.OutputAllLoops(*triangulator);
+        else
+            fixer.FanLoops(builder);
     }
-    fixer.UngapSlices(0, 0);
-    fixer.ReleaseSlicingTables();
-    if (ignoreDirection)
-        fixer.FixChainingDirection();
-    fixer.CreateAndConnectBridges();
     if (triangulator)
-    {
-        fixer.OutputAllLoops(*triangulator);
         return triangulator->CreateMesh(mesh.GetUnits());
-    }
     cadcam::qnTriangleCollector<double> triangles(1e-12);
-    fixer.FindLoopsAndOutputMesh(triangles);
+    builder.FillCollector(triangles);
     return Result(new cadcam::qnTMesh<double>(triangles.points, triangles.triangles, mesh.GetUnits()));
 }
 
@@ -728,6 +733,17 @@ void qnMeshGapByPlaneSliceFixer::CollectBridges(BridgeLists& lists, std::vector<
     lists.groups.clear();
     if (positions)
         positions->clear();
+    // Room for about as many bridges as cut points (a sphere has fewer):
+    // growing by doubling writes each table about twice, in fresh pages,
+    // while room not reached is never touched.
+    std::size_t cutPoints = 0;
+    for (const Plane& plane : planes)
+        cutPoints += plane.points.size();
+    bridges.reserve(cutPoints);
+    lists.ids.reserve(cutPoints);
+    lists.groups.reserve(cutPoints);
+    if (positions)
+        positions->reserve(cutPoints);
 
     const auto process = [&](std::uint32_t d, std::uint32_t k)
     {
@@ -1351,6 +1367,12 @@ void qnMeshGapByPlaneSliceFixer::FanPolygon(std::vector<FanVertex>& polygon,
 void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollector<double>& triangles)
 {
     cadcam::qnOrientedMeshBuilder<double> builder(0, 0, 0);
+    FanLoops(builder);
+    builder.FillCollector(triangles);
+}
+
+void qnMeshGapByPlaneSliceFixer::FanLoops(cadcam::qnOrientedMeshBuilder<double>& builder)
+{
     // A matched crossing has two bridges and is a corner of four blocks:
     // about one triangle per bridge. More would only spread the builder's
     // tables over more cache lines.
@@ -1579,6 +1601,5 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
             }
         }
     }
-    builder.FillCollector(triangles);
 }
 } // namespace meshtools

@@ -215,6 +215,8 @@ public:
     void OutputAllLoops(qnLoopTriangulator& triangulator);
     void OutputLoop(std::uint32_t plane, std::uint32_t element, const Block& block, qnLoopTriangulator& triangulator);
     void FindLoopsAndOutputMesh(cadcam::qnTriangleCollector<double>& triangles);
+    // Its loops, fanned into the builder; FillCollector then gives the mesh.
+    void FanLoops(cadcam::qnOrientedMeshBuilder<double>& builder);
 
     // A corner of a block loop: its point and the two planes it lies on
     // (kNone for the second at a chain point).
