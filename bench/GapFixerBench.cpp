@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <sys/resource.h>
@@ -156,14 +157,15 @@ void BM_GapFixerRunPhases(benchmark::State& state)
             t0 = t1;
             f0 = f1;
         };
-        Ardeval::qnvOpenMesh mesh;
-        Ardeval::qnTriangleCollector::ImportToOpenMesh(mesh, input);
+        std::unique_ptr<Ardeval::qnvOpenMesh> mesh(new Ardeval::qnvOpenMesh());
+        Ardeval::qnTriangleCollector::ImportToOpenMesh(*mesh, input);
         lap();
         Fixer fixer;
         fixer.maximumGap2 = kMaximumGap * kMaximumGap;
-        fixer.InitVisit(mesh.n_edges());
-        fixer.InitPlanes(mesh, dist);
-        fixer.SliceMesh(mesh);
+        fixer.InitVisit(mesh->n_edges());
+        fixer.InitPlanes(*mesh, dist);
+        fixer.SliceMesh(*mesh);
+        mesh.reset();
         fixer.UngapSlices(0, 0);
         lap();
         fixer.ReleaseSlicingTables();
@@ -172,7 +174,8 @@ void BM_GapFixerRunPhases(benchmark::State& state)
         cadcam::qnOrientedMeshBuilder<double> builder(0, 0, 0);
         fixer.FanLoops(builder);
         lap();
-        // Run frees the fixer before the builder orients the triangles.
+        // Run frees the fixer before the builder orients the triangles (the
+        // last phase holds both).
         fixer = Fixer();
         cadcam::qnTriangleCollector<double> collector(1e-12);
         builder.FillCollector(collector);

@@ -243,16 +243,18 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
         return (static_cast<std::uint64_t>(lo) << 32) | hi;
     }
 
-    // The first edges of each vertex to higher vertices, one cache line per
-    // vertex; the rest go to edgeIndex. A weld numbers the vertices in the
-    // order the triangles reach them, so a triangle's edges mostly lie on
+    // The first edges of each vertex to higher vertices, two vertices per
+    // cache line; the rest go to edgeIndex. A weld numbers the vertices in
+    // the order the triangles reach them, so a triangle's edges mostly lie on
     // lines its neighbours have just used, where a hash would scatter them.
-    static constexpr std::uint32_t kInlineEdges = 7;
-    struct alignas(64) VertexEdges
+    // Four hold all edges of most vertices of a closed mesh (about three
+    // each). An entry is used when it holds an edge id (below CrowdedEdge).
+    static constexpr std::uint32_t kInlineEdges = 4;
+    static constexpr std::uint32_t kNoEdge = 0xFFFFFFFFu;
+    struct alignas(32) VertexEdges
     {
-        std::uint32_t count = 0;
-        std::uint32_t higher[kInlineEdges];
-        std::uint32_t edge[kInlineEdges];
+        std::uint32_t higher[kInlineEdges] = {0, 0, 0, 0};
+        std::uint32_t edge[kInlineEdges] = {kNoEdge, kNoEdge, kNoEdge, kNoEdge};
     };
     std::vector<VertexEdges> vertexEdges;
 
@@ -270,9 +272,9 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
         if (lo < vertexEdges.size())
         {
             const VertexEdges& v = vertexEdges[lo];
-            const std::uint32_t inlined = std::min(v.count, kInlineEdges);
-            for (std::uint32_t i = 0; i < inlined; ++i)
-                if (v.higher[i] == hi)
+#pragma GCC unroll 4
+            for (std::uint32_t i = 0; i < kInlineEdges; ++i)
+                if (v.higher[i] == hi && v.edge[i] != kNoEdge)
                     return v.edge[i];
         }
         return NewOrSpilledEdge(key);
@@ -294,10 +296,13 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
         if (edges.size() >= CrowdedEdge)
             ThrowTooLarge();
         const std::uint32_t id = static_cast<std::uint32_t>(edges.size());
-        if (v.count < kInlineEdges)
+        std::uint32_t free = 0;
+        while (free < kInlineEdges && v.edge[free] != kNoEdge)
+            ++free;
+        if (free < kInlineEdges)
         {
-            v.higher[v.count] = hi;
-            v.edge[v.count] = id;
+            v.higher[free] = hi;
+            v.edge[free] = id;
         }
         else
         {
@@ -305,7 +310,6 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
             if (!found.second)
                 return found.first;
         }
-        ++v.count;
         edges.push_back({{lo, hi}, {NoTriangle, NoTriangle}});
         return id;
     }
@@ -350,16 +354,19 @@ template <typename T> void qnOrientedMeshBuilder<T>::Reserve(std::uint64_t trian
 {
     const std::size_t n = static_cast<std::size_t>(triangleCount);
     Data& d = *m_data;
-    d.edges.reserve(3 * n);
-    // A closed mesh has 3/2 edges and 1/2 points per triangle; the tables
-    // grow by doubling past that, and a table for the worst case would cost
-    // more to clear than to grow. Edges beyond a vertex's inline ones are few.
-    d.vertexEdges.reserve(n / 2);
+    // A closed mesh has 3/2 edges and 1/2 points per triangle, which get
+    // room with a sixteenth to spare; the tables grow by doubling past that,
+    // and a table for the worst case (a soup) would cost more to clear than
+    // to grow, and would stay with the result's points. Edges beyond a
+    // vertex's inline ones are few.
+    const std::size_t spare = n / 16;
+    d.edges.reserve(n + n / 2 + spare);
+    d.vertexEdges.reserve(n / 2 + spare);
     d.triangles.reserve(n);
     d.orientation.reserve(n);
-    m_points->reserve(3 * n);
-    // Only the weld the builder is fed through gets its room, when first used.
-    d.pointHint = n / 2;
+    // Only the weld the builder is fed through gets its room, when first
+    // used; WeldIndex's points are the caller's.
+    d.pointHint = n / 2 + spare;
 }
 
 template <typename T> std::uint32_t qnOrientedMeshBuilder<T>::WeldIndex(const point_type& position, std::uint32_t index)
@@ -415,7 +422,10 @@ std::uint32_t qnOrientedMeshBuilder<T>::Weld(const point_type& position, std::ui
         return inserted.first;
     }
     if (d.pointWeld.size() == 0)
+    {
         d.pointWeld.reserve(d.pointHint);
+        points.reserve(d.pointHint);
+    }
     const auto inserted = d.pointWeld.emplace(position, next, hash, points);
     if (inserted.second)
         points.push_back(position);
