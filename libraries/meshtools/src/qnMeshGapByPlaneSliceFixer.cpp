@@ -66,7 +66,8 @@ void LinkTo(qnMeshGapByPlaneSliceFixer::SlicePoint& p, std::uint32_t other)
 qnMeshGapByPlaneSliceFixer::qnMeshGapByPlaneSliceFixer(const qnMeshGapByPlaneSliceFixer& other)
     : families(other.families), planes(other.planes), bridges(other.bridges), bridgeTable(other.bridgeTable),
       queue(other.queue), visitStamps(other.visitStamps), visitStamp(other.visitStamp),
-      maximumGap2(other.maximumGap2), sumOfSquaredSpacings(other.sumOfSquaredSpacings), undirected(other.undirected)
+      maximumGap2(other.maximumGap2), sumOfSquaredSpacings(other.sumOfSquaredSpacings), undirected(other.undirected),
+      bridgePoints(other.bridgePoints)
 {
     // The copied planes' entries point into the other queue: find their own.
     for (Plane& plane : planes)
@@ -94,6 +95,7 @@ qnMeshGapByPlaneSliceFixer& qnMeshGapByPlaneSliceFixer::operator=(const qnMeshGa
         maximumGap2 = copy.maximumGap2;
         sumOfSquaredSpacings = copy.sumOfSquaredSpacings;
         undirected = copy.undirected;
+        bridgePoints.swap(copy.bridgePoints);
     }
     return *this;
 }
@@ -705,7 +707,8 @@ qnMeshGapByPlaneSliceFixer::BridgeList& qnMeshGapByPlaneSliceFixer::BridgeTable:
     }
 }
 
-void qnMeshGapByPlaneSliceFixer::CollectBridges(BridgeLists& lists, std::vector<double>* positions)
+void qnMeshGapByPlaneSliceFixer::CollectBridges(BridgeLists& lists, std::vector<double>* positions,
+                                                std::vector<Point>* crossingPoints)
 {
     const std::uint32_t familyCount = std::uint32_t(families.size());
     if (familyCount != 3)
@@ -733,6 +736,8 @@ void qnMeshGapByPlaneSliceFixer::CollectBridges(BridgeLists& lists, std::vector<
     lists.groups.clear();
     if (positions)
         positions->clear();
+    if (crossingPoints)
+        crossingPoints->clear();
     // Room for about as many bridges as cut points (a sphere has fewer):
     // growing by doubling writes each table about twice, in fresh pages,
     // while room not reached is never touched.
@@ -744,6 +749,8 @@ void qnMeshGapByPlaneSliceFixer::CollectBridges(BridgeLists& lists, std::vector<
     lists.groups.reserve(cutPoints);
     if (positions)
         positions->reserve(cutPoints);
+    if (crossingPoints)
+        crossingPoints->reserve(cutPoints);
 
     const auto process = [&](std::uint32_t d, std::uint32_t k)
     {
@@ -812,6 +819,9 @@ void qnMeshGapByPlaneSliceFixer::CollectBridges(BridgeLists& lists, std::vector<
                     bridges.push_back(b);
                     if (positions)
                         positions->push_back(e.position);
+                    // BridgePoint's sum: E is the point after S.
+                    if (crossingPoints)
+                        crossingPoints->push_back(S * (1.0 - t) + E * t);
                     layers[g].push_back(up ? crossed : crossed + 1);
                 }
             }
@@ -890,8 +900,9 @@ void qnMeshGapByPlaneSliceFixer::CollectBridges(BridgeLists& lists, std::vector<
 
 void qnMeshGapByPlaneSliceFixer::CreateBridges()
 {
+    bridgePoints.clear();
     BridgeLists lists;
-    CollectBridges(lists, nullptr);
+    CollectBridges(lists, nullptr, nullptr);
     bridgeTable.reserve(lists.groups.size());
     for (const BridgeGroup& group : lists.groups)
     {
@@ -928,7 +939,7 @@ void qnMeshGapByPlaneSliceFixer::CreateAndConnectBridges()
 {
     BridgeLists lists;
     std::vector<double> positions;
-    CollectBridges(lists, &positions);
+    CollectBridges(lists, &positions, &bridgePoints);
     std::vector<BridgeSpan> lower, upper;
     for (const BridgeGroup& group : lists.groups)
     {
@@ -1380,6 +1391,8 @@ void qnMeshGapByPlaneSliceFixer::FanLoops(cadcam::qnOrientedMeshBuilder<double>&
     std::vector<std::uint32_t> loop;
     std::vector<FanVertex> polygon;
     std::vector<std::uint32_t> vertexOfBridge(bridges.size(), kNone);
+    // The crossings' points as CreateAndConnectBridges computed them.
+    const bool pointed = bridgePoints.size() == bridges.size();
     // The element fields the walk reads, in a third of the room: the
     // elements around a crossing then mostly share a cache line.
     struct Slim
@@ -1452,8 +1465,13 @@ void qnMeshGapByPlaneSliceFixer::FanLoops(cadcam::qnOrientedMeshBuilder<double>&
             // the loop is traced.
             if (vertexOfBridge[current] == kNone)
             {
-                const ChainElement& e = planes[b.planeA].elements[b.elementA];
-                __builtin_prefetch(&planes[b.planeA].points[e.point]);
+                if (pointed)
+                    __builtin_prefetch(&bridgePoints[current]);
+                else
+                {
+                    const ChainElement& e = planes[b.planeA].elements[b.elementA];
+                    __builtin_prefetch(&planes[b.planeA].points[e.point]);
+                }
             }
             std::uint32_t candidates[4];
             std::uint32_t candidateCount = 0;
@@ -1530,7 +1548,7 @@ void qnMeshGapByPlaneSliceFixer::FanLoops(cadcam::qnOrientedMeshBuilder<double>&
             polygon.push_back({Point(), {bridges[bridge].planeA, bridges[bridge].planeB}, bridge});
             if (vertexOfBridge[bridge] == kNone)
             {
-                polygon.back().position = BridgePoint(bridge);
+                polygon.back().position = pointed ? bridgePoints[bridge] : BridgePoint(bridge);
                 builder.PrefetchPoint(polygon.back().position);
             }
         }

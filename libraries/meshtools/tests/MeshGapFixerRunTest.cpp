@@ -27,6 +27,7 @@
 #include <set>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <tuple>
 #include <string>
@@ -402,6 +403,19 @@ TEST(MeshGapFixerRunBridges, MatchingWithoutTheTableMatchesAlike)
                           std::tie(y[e].point, y[e].crossing, y[e].bridge, y[e].t, y[e].position))
                     << "plane " << r << " element " << e;
         }
+        // The direct way keeps the crossings' points it computed; the fan
+        // from them gives the same points, bit for bit, and triangles.
+        cadcam::qnOrientedMeshBuilder<double> fromTable(0, 0, 0), fromDirect(0, 0, 0);
+        table.FanLoops(fromTable);
+        direct.FanLoops(fromDirect);
+        const std::vector<Point>& a = *fromTable.GetPoints();
+        const std::vector<Point>& b = *fromDirect.GetPoints();
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_GT(a.size(), 100u);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(Point)), 0) << "point " << i;
+        EXPECT_EQ(fromTable.GetNumberOfTriangles(), fromDirect.GetNumberOfTriangles());
+        EXPECT_EQ(fromTable.GetNumberOfEdges(), fromDirect.GetNumberOfEdges());
     }
 }
 

@@ -342,9 +342,10 @@ private:
         const std::uint32_t* ids;
         std::uint32_t count;
     };
-    // CreateBridges without the table; positions, if given, receive each
-    // bridge's position along its planes' line.
-    void CollectBridges(BridgeLists& lists, std::vector<double>* positions);
+    // CreateBridges without the table; positions and crossingPoints, if
+    // given, receive each bridge's position along its planes' line and its
+    // BridgePoint.
+    void CollectBridges(BridgeLists& lists, std::vector<double>* positions, std::vector<Point>* crossingPoints);
     // ConnectBridges on the lists (f, k) f < k and (k, f), the latter keyed
     // by (f, k).
     void MatchBridges(std::vector<BridgeSpan>& lower, std::vector<BridgeSpan>& upper,
@@ -360,6 +361,9 @@ private:
     mutable std::size_t loopDistinct = 0;
     mutable Point loopLast;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> loopPassed;
+    // BridgePoint of every bridge, by CreateAndConnectBridges (CreateBridges
+    // leaves it empty): FanLoops reads it instead of an element and two points.
+    std::vector<Point> bridgePoints;
     std::uint32_t LayerOf(const PlaneFamily& family, const Point& p) const;
 };
 } // namespace meshtools
