@@ -732,6 +732,10 @@ void qnMeshGapByPlaneSliceFixer::CollectBridges(BridgeLists& lists, std::vector<
         std::uint32_t bridge;
     };
     std::vector<Listed> listed;
+    // Per crossed plane its count, then where its list goes; and the planes
+    // one plane's chains cross.
+    std::vector<std::uint32_t> counts(planes.size(), 0u);
+    std::vector<std::uint32_t> crossedPlanes;
     lists.ids.clear();
     lists.groups.clear();
     if (positions)
@@ -887,14 +891,24 @@ void qnMeshGapByPlaneSliceFixer::CollectBridges(BridgeLists& lists, std::vector<
                 process(d, k);
         // Every list of plane d comes from plane d's chains: sorted plane by
         // plane, each list keeps its order and the lists come in key order.
-        std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.key < b.key; });
-        for (std::size_t i = 0; i < listed.size(); ++i)
+        // A stable counting sort by the crossed plane, over the planes met.
+        crossedPlanes.clear();
+        for (const Listed& l : listed)
+            if (counts[std::uint32_t(l.key)]++ == 0u)
+                crossedPlanes.push_back(std::uint32_t(l.key));
+        std::sort(crossedPlanes.begin(), crossedPlanes.end());
+        std::uint32_t next = std::uint32_t(lists.ids.size());
+        for (const std::uint32_t c : crossedPlanes)
         {
-            if (i == 0 || listed[i].key != listed[i - 1].key)
-                lists.groups.push_back({listed[i].key, std::uint32_t(lists.ids.size()), 0u});
-            ++lists.groups.back().count;
-            lists.ids.push_back(listed[i].bridge);
+            lists.groups.push_back({PairKey(d, c), next, counts[c]});
+            next += counts[c];
+            counts[c] = lists.groups.back().first;
         }
+        lists.ids.resize(next);
+        for (const Listed& l : listed)
+            lists.ids[counts[std::uint32_t(l.key)]++] = l.bridge;
+        for (const std::uint32_t c : crossedPlanes)
+            counts[c] = 0u;
     }
 }
 

@@ -345,6 +345,36 @@ TEST(MeshGapFixerRunBridges, MatchingDoesNotDependOnTheTablesOrder)
             EXPECT_EQ(fixer.planes[r].elements[e].bridge, reordered.planes[r].elements[e].bridge) << r << " " << e;
 }
 
+// Each list of the table holds its plane pair's bridges in the order of
+// the plane's chain elements, and the lists come in key order.
+TEST(MeshGapFixerRunBridges, TableListsFollowTheChainsInKeyOrder)
+{
+    const MeshPointer sphere = sphere_test::CutHoles(*sphere_test::GeodesicSphere(10.0, 12), 10.0, 6, 1.5);
+    const Ardeval::qnvOpenMesh mesh = OpenMeshOf(*sphere);
+    Fixer fixer;
+    fixer.maximumGap2 = 4.0;
+    fixer.InitVisit(mesh.n_edges());
+    fixer.InitPlanes(mesh, 0.4);
+    fixer.SliceMesh(mesh);
+    fixer.UngapSlices(0, 0);
+    fixer.CreateBridges();
+    std::map<std::uint64_t, std::vector<std::uint32_t>> expected;
+    for (std::uint32_t d = 0; d < fixer.planes.size(); ++d)
+        for (const Fixer::ChainElement& e : fixer.planes[d].elements)
+            if (Fixer::IsBridgeElement(e))
+                expected[Fixer::PairKey(d, e.crossing & ~Fixer::kUpwards)].push_back(e.bridge);
+    ASSERT_GT(expected.size(), 200u);
+    ASSERT_EQ(fixer.bridgeTable.size(), expected.size());
+    auto want = expected.begin();
+    for (const Fixer::BridgeTable::value_type& entry : fixer.bridgeTable)
+    {
+        ASSERT_EQ(entry.first, want->first);
+        EXPECT_TRUE(std::equal(entry.second.begin(), entry.second.end(), want->second.begin(), want->second.end()))
+            << "pair " << (entry.first >> 32) << " " << std::uint32_t(entry.first);
+        ++want;
+    }
+}
+
 // Run matches straight from the sorted lists, without the table: the same
 // bridges, elements and partners as the table's two steps, on a whole and a
 // holed sphere (open chains and points the ungapping inserted).
