@@ -137,8 +137,8 @@ void BM_GapFixerRunPhases(benchmark::State& state)
 {
     const sphere_test::Mesh& input = HoledSphere();
     const double dist = double(state.range(0)) / 10.0;
-    constexpr int kPhases = 5;
-    static const char* const kNames[kPhases] = {"import", "slice", "bridges", "loops", "orient"};
+    constexpr int kPhases = 6;
+    static const char* const kNames[kPhases] = {"import", "slice", "release", "bridges", "loops", "orient"};
     double ms[kPhases] = {};
     double faults[kPhases] = {};
     std::size_t triangles = 0;
@@ -169,6 +169,7 @@ void BM_GapFixerRunPhases(benchmark::State& state)
         fixer.UngapSlices(0, 0);
         lap();
         fixer.ReleaseSlicingTables();
+        lap();
         fixer.CreateAndConnectBridges();
         lap();
         cadcam::qnOrientedMeshBuilder<double> builder(0, 0, 0);

@@ -3,6 +3,7 @@
 #include "mesh/qnTriangleCollector.h"
 
 #include <misc/qnFlatIndex.h>
+#include <misc/qnHugePages.h>
 
 #include <boost/functional/hash.hpp>
 #include <boost/unordered_map.hpp>
@@ -179,7 +180,9 @@ private:
     // A slot's position comes from the points, where its hash is taken anew.
     void Rehash(std::size_t slots, const std::vector<Point>* points)
     {
-        std::vector<Slot> old(slots);
+        std::vector<Slot> old;
+        misc::ReserveOnHugePages(old, slots);
+        old.resize(slots);
         old.swap(m_slots);
         const std::size_t mask = slots - 1;
         for (const Slot& s : old)
@@ -360,9 +363,9 @@ template <typename T> void qnOrientedMeshBuilder<T>::Reserve(std::uint64_t trian
     // to grow, and would stay with the result's points. Edges beyond a
     // vertex's inline ones are few.
     const std::size_t spare = n / 16;
-    d.edges.reserve(n + n / 2 + spare);
-    d.vertexEdges.reserve(n / 2 + spare);
-    d.triangles.reserve(n);
+    misc::ReserveOnHugePages(d.edges, n + n / 2 + spare);
+    misc::ReserveOnHugePages(d.vertexEdges, n / 2 + spare);
+    misc::ReserveOnHugePages(d.triangles, n);
     d.orientation.reserve(n);
     // Only the weld the builder is fed through gets its room, when first
     // used; WeldIndex's points are the caller's.
@@ -424,7 +427,7 @@ std::uint32_t qnOrientedMeshBuilder<T>::Weld(const point_type& position, std::ui
     if (d.pointWeld.size() == 0)
     {
         d.pointWeld.reserve(d.pointHint);
-        points.reserve(d.pointHint);
+        misc::ReserveOnHugePages(points, d.pointHint);
     }
     const auto inserted = d.pointWeld.emplace(position, next, hash, points);
     if (inserted.second)
@@ -525,7 +528,7 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
             output.push_back(TriangleVectorPtr(new TriangleVector()));
         TriangleVector& target = *output.back();
         if (target.empty() && target.capacity() < remaining)
-            target.reserve(remaining);
+            misc::ReserveOnHugePages(target, remaining);
         consumed[start] = 1u;
         queue.clear();
         queue.push_back(start);

@@ -15,6 +15,7 @@
 #include <mesh/qnOrientedMeshBuilder.h>
 #include <mesh/qnTriangleCollector.h>
 #include <misc/qnException.h>
+#include <misc/qnHugePages.h>
 
 #include <algorithm>
 #include <cmath>
@@ -744,17 +745,17 @@ void qnMeshGapByPlaneSliceFixer::CollectBridges(BridgeLists& lists, std::vector<
         crossingPoints->clear();
     // Room for about as many bridges as cut points (a sphere has fewer):
     // growing by doubling writes each table about twice, in fresh pages,
-    // while room not reached is never touched.
+    // while room not reached is never touched; the room asks for huge pages.
     std::size_t cutPoints = 0;
     for (const Plane& plane : planes)
         cutPoints += plane.points.size();
-    bridges.reserve(cutPoints);
-    lists.ids.reserve(cutPoints);
-    lists.groups.reserve(cutPoints);
+    misc::ReserveOnHugePages(bridges, cutPoints);
+    misc::ReserveOnHugePages(lists.ids, cutPoints);
+    misc::ReserveOnHugePages(lists.groups, cutPoints);
     if (positions)
-        positions->reserve(cutPoints);
+        misc::ReserveOnHugePages(*positions, cutPoints);
     if (crossingPoints)
-        crossingPoints->reserve(cutPoints);
+        misc::ReserveOnHugePages(*crossingPoints, cutPoints);
 
     const auto process = [&](std::uint32_t d, std::uint32_t k)
     {
