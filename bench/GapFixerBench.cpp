@@ -2,7 +2,11 @@
 // distances 1 and 0.5 mm with its own fan, the plain fan triangulator and
 // the plane-detect triangulator, beside its yardstick: the import and the
 // slicing with gap closing of the same three families, which Run does
-// first. Counters: output triangles and the result's open edges.
+// first. Counters: output triangles, the result's open edges, and the pages
+// each call touched first (minor faults). BM_GapFixerRunPhases splits Run's
+// own fan into its steps. A fresh process with one iteration
+// (--benchmark_min_time=0.000001) times the first call, with no memory
+// left from an earlier one.
 // OpenMesh's property arrays grow by a copy of a default vector whose
 // components are unset, which g++ reports once inlined here.
 #if defined(__GNUC__) && !defined(__clang__)
