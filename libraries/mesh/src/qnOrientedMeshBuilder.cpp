@@ -3,6 +3,7 @@
 #include "mesh/qnTriangleCollector.h"
 
 #include <misc/qnFlatIndex.h>
+#include <misc/qnHugePages.h>
 
 #include <boost/functional/hash.hpp>
 #include <boost/unordered_map.hpp>
@@ -96,6 +97,109 @@ EdgeTriple Sorted(const EdgeTriple& t)
     throw std::length_error("vector<T> too long");
 }
 
+// Positions to vertices by open addressing (at most half full) over the
+// builder's own point array: a slot holds the vertex and the high half of
+// its hash, and only a slot whose half matches reads the point. A third of
+// the room of slots that hold the position, and a weld that mostly adds new
+// points reads no point at all.
+template <typename T> class PointWeld
+{
+public:
+    using Point = qnTPoint3d<T>;
+    std::size_t size() const { return m_size; }
+
+    void reserve(std::size_t n)
+    {
+        if (2 * n > m_slots.size())
+            Rehash(SlotsFor(n), nullptr);
+    }
+
+    void Prefetch(std::uint64_t hash) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[std::size_t(hash) & (m_slots.size() - 1)]);
+    }
+
+    // The vertex of key, kFree when there is none.
+    std::uint32_t find(const Point& key, std::uint64_t hash, const std::vector<Point>& points) const
+    {
+        if (m_slots.empty())
+            return kFree;
+        const std::size_t mask = m_slots.size() - 1;
+        const std::uint32_t tag = std::uint32_t(hash >> 32);
+        for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask)
+        {
+            const Slot& s = m_slots[i];
+            if (s.value == kFree)
+                return kFree;
+            if (s.tag == tag && PositionEqual<T>()(points[s.value], key))
+                return s.value;
+        }
+    }
+
+    // The vertex of key; if there is none, value (the index key is about to
+    // take in points) is stored and returned with true.
+    std::pair<std::uint32_t, bool> emplace(const Point& key, std::uint32_t value, std::uint64_t hash,
+                                           const std::vector<Point>& points)
+    {
+        if (2 * (m_size + 1) > m_slots.size())
+            Rehash(m_slots.empty() ? 16 : 2 * m_slots.size(), &points);
+        const std::size_t mask = m_slots.size() - 1;
+        const std::uint32_t tag = std::uint32_t(hash >> 32);
+        for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask)
+        {
+            Slot& s = m_slots[i];
+            if (s.value == kFree)
+            {
+                s.tag = tag;
+                s.value = value;
+                ++m_size;
+                return {value, true};
+            }
+            if (s.tag == tag && PositionEqual<T>()(points[s.value], key))
+                return {s.value, false};
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+    struct Slot
+    {
+        std::uint32_t tag = 0;
+        std::uint32_t value = kFree;
+    };
+
+    static std::size_t SlotsFor(std::size_t n)
+    {
+        std::size_t slots = 16;
+        while (slots < 2 * n)
+            slots *= 2;
+        return slots;
+    }
+
+    // A slot's position comes from the points, where its hash is taken anew.
+    void Rehash(std::size_t slots, const std::vector<Point>* points)
+    {
+        std::vector<Slot> old;
+        misc::ReserveOnHugePages(old, slots);
+        old.resize(slots);
+        old.swap(m_slots);
+        const std::size_t mask = slots - 1;
+        for (const Slot& s : old)
+        {
+            if (s.value == kFree)
+                continue;
+            std::size_t i = std::size_t(PositionHash<T>()((*points)[s.value])) & mask;
+            while (m_slots[i].value != kFree)
+                i = (i + 1) & mask;
+            m_slots[i] = s;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_size = 0;
+};
+
 // Arithmetic in T; the float form takes the root in double.
 inline float AreaOf(const qnTPoint3d<float>& n)
 {
@@ -114,7 +218,13 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
     std::int32_t orientationRule = 0;
     std::int32_t invertOrientation = 0;
 
+    // AddPoint's and AddTriangle's weld over the builder's points, and
+    // WeldIndex's over the caller's indices. A position lives in one of them:
+    // each looks into the other once that one has entries.
+    PointWeld<T> pointWeld;
     misc::qnFlatIndex<qnTPoint3d<T>, PositionHash<T>, PositionEqual<T>> pointIndex;
+    bool weldIndexUsed = false;
+    std::size_t pointHint = 0;
     misc::qnFlatIndex<std::uint64_t, EdgeKeyHash, EdgeKeyEqual> edgeIndex;
     // An edge's two vertices and the two triangles on it (CrowdedEdge and
     // an overflow list past two), read together by the orientation walk.
@@ -136,16 +246,18 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
         return (static_cast<std::uint64_t>(lo) << 32) | hi;
     }
 
-    // The first edges of each vertex to higher vertices, one cache line per
-    // vertex; the rest go to edgeIndex. A weld numbers the vertices in the
-    // order the triangles reach them, so a triangle's edges mostly lie on
+    // The first edges of each vertex to higher vertices, two vertices per
+    // cache line; the rest go to edgeIndex. A weld numbers the vertices in
+    // the order the triangles reach them, so a triangle's edges mostly lie on
     // lines its neighbours have just used, where a hash would scatter them.
-    static constexpr std::uint32_t kInlineEdges = 7;
-    struct alignas(64) VertexEdges
+    // Four hold all edges of most vertices of a closed mesh (about three
+    // each). An entry is used when it holds an edge id (below CrowdedEdge).
+    static constexpr std::uint32_t kInlineEdges = 4;
+    static constexpr std::uint32_t kNoEdge = 0xFFFFFFFFu;
+    struct alignas(32) VertexEdges
     {
-        std::uint32_t count = 0;
-        std::uint32_t higher[kInlineEdges];
-        std::uint32_t edge[kInlineEdges];
+        std::uint32_t higher[kInlineEdges] = {0, 0, 0, 0};
+        std::uint32_t edge[kInlineEdges] = {kNoEdge, kNoEdge, kNoEdge, kNoEdge};
     };
     std::vector<VertexEdges> vertexEdges;
 
@@ -163,9 +275,9 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
         if (lo < vertexEdges.size())
         {
             const VertexEdges& v = vertexEdges[lo];
-            const std::uint32_t inlined = std::min(v.count, kInlineEdges);
-            for (std::uint32_t i = 0; i < inlined; ++i)
-                if (v.higher[i] == hi)
+#pragma GCC unroll 4
+            for (std::uint32_t i = 0; i < kInlineEdges; ++i)
+                if (v.higher[i] == hi && v.edge[i] != kNoEdge)
                     return v.edge[i];
         }
         return NewOrSpilledEdge(key);
@@ -187,10 +299,13 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
         if (edges.size() >= CrowdedEdge)
             ThrowTooLarge();
         const std::uint32_t id = static_cast<std::uint32_t>(edges.size());
-        if (v.count < kInlineEdges)
+        std::uint32_t free = 0;
+        while (free < kInlineEdges && v.edge[free] != kNoEdge)
+            ++free;
+        if (free < kInlineEdges)
         {
-            v.higher[v.count] = hi;
-            v.edge[v.count] = id;
+            v.higher[free] = hi;
+            v.edge[free] = id;
         }
         else
         {
@@ -198,7 +313,6 @@ template <typename T> struct qnOrientedMeshBuilder<T>::Data
             if (!found.second)
                 return found.first;
         }
-        ++v.count;
         edges.push_back({{lo, hi}, {NoTriangle, NoTriangle}});
         return id;
     }
@@ -243,20 +357,36 @@ template <typename T> void qnOrientedMeshBuilder<T>::Reserve(std::uint64_t trian
 {
     const std::size_t n = static_cast<std::size_t>(triangleCount);
     Data& d = *m_data;
-    d.edges.reserve(3 * n);
-    // A closed mesh has 3/2 edges and 1/2 points per triangle; the tables
-    // grow by doubling past that, and a table for the worst case would cost
-    // more to clear than to grow. Edges beyond a vertex's inline ones are few.
-    d.vertexEdges.reserve(n / 2);
-    d.triangles.reserve(n);
+    // A closed mesh has 3/2 edges and 1/2 points per triangle, which get
+    // room with a sixteenth to spare; the tables grow by doubling past that,
+    // and a table for the worst case (a soup) would cost more to clear than
+    // to grow, and would stay with the result's points. Edges beyond a
+    // vertex's inline ones are few.
+    const std::size_t spare = n / 16;
+    misc::ReserveOnHugePages(d.edges, n + n / 2 + spare);
+    misc::ReserveOnHugePages(d.vertexEdges, n / 2 + spare);
+    misc::ReserveOnHugePages(d.triangles, n);
     d.orientation.reserve(n);
-    m_points->reserve(3 * n);
-    d.pointIndex.reserve(n / 2);
+    // Only the weld the builder is fed through gets its room, when first
+    // used; WeldIndex's points are the caller's.
+    d.pointHint = n / 2 + spare;
 }
 
 template <typename T> std::uint32_t qnOrientedMeshBuilder<T>::WeldIndex(const point_type& position, std::uint32_t index)
 {
-    return m_data->pointIndex.emplace(position, index).first;
+    Data& d = *m_data;
+    if (!d.weldIndexUsed)
+    {
+        d.weldIndexUsed = true;
+        d.pointIndex.reserve(d.pointHint);
+    }
+    if (d.pointWeld.size() != 0)
+    {
+        const std::uint32_t found = d.pointWeld.find(position, PositionHash<T>()(position), *m_points);
+        if (found != 0xFFFFFFFFu)
+            return found;
+    }
+    return d.pointIndex.emplace(position, index).first;
 }
 
 template <typename T>
@@ -268,33 +398,51 @@ void qnOrientedMeshBuilder<T>::AddTriangle(const point_type& p0, const point_typ
     for (int c = 0; c < 3; ++c)
     {
         hash[c] = PositionHash<T>()(*corners[c]);
-        m_data->pointIndex.Prefetch(hash[c]);
+        m_data->pointWeld.Prefetch(hash[c]);
     }
     std::uint32_t index[3];
-    PointVector& points = *m_points;
     for (int c = 0; c < 3; ++c)
-    {
-        const auto inserted =
-            m_data->pointIndex.emplace(*corners[c], static_cast<std::uint32_t>(points.size()), hash[c]);
-        if (inserted.second)
-            points.push_back(*corners[c]);
-        index[c] = inserted.first;
-    }
+        index[c] = Weld(*corners[c], hash[c]);
     AddIndexedTriangle(index[0], index[1], index[2]);
+}
+
+template <typename T>
+std::uint32_t qnOrientedMeshBuilder<T>::Weld(const point_type& position, std::uint64_t hash)
+{
+    Data& d = *m_data;
+    PointVector& points = *m_points;
+    const std::uint32_t next = static_cast<std::uint32_t>(points.size());
+    if (d.weldIndexUsed)
+    {
+        // A position WeldIndex has seen keeps its index; a new one enters
+        // the flat index, so that each position stays in one weld.
+        const std::uint32_t found = d.pointWeld.find(position, hash, points);
+        if (found != 0xFFFFFFFFu)
+            return found;
+        const auto inserted = d.pointIndex.emplace(position, next, hash);
+        if (inserted.second)
+            points.push_back(position);
+        return inserted.first;
+    }
+    if (d.pointWeld.size() == 0)
+    {
+        d.pointWeld.reserve(d.pointHint);
+        misc::ReserveOnHugePages(points, d.pointHint);
+    }
+    const auto inserted = d.pointWeld.emplace(position, next, hash, points);
+    if (inserted.second)
+        points.push_back(position);
+    return inserted.first;
 }
 
 template <typename T> void qnOrientedMeshBuilder<T>::PrefetchPoint(const point_type& position) const
 {
-    m_data->pointIndex.Prefetch(PositionHash<T>()(position));
+    m_data->pointWeld.Prefetch(PositionHash<T>()(position));
 }
 
 template <typename T> std::uint32_t qnOrientedMeshBuilder<T>::AddPoint(const point_type& position)
 {
-    PointVector& points = *m_points;
-    const auto inserted = m_data->pointIndex.emplace(position, static_cast<std::uint32_t>(points.size()));
-    if (inserted.second)
-        points.push_back(position);
-    return inserted.first;
+    return Weld(position, PositionHash<T>()(position));
 }
 
 template <typename T> void qnOrientedMeshBuilder<T>::AddIndexedTriangle(std::uint32_t i0, std::uint32_t i1, std::uint32_t i2)
@@ -380,7 +528,7 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
             output.push_back(TriangleVectorPtr(new TriangleVector()));
         TriangleVector& target = *output.back();
         if (target.empty() && target.capacity() < remaining)
-            target.reserve(remaining);
+            misc::ReserveOnHugePages(target, remaining);
         consumed[start] = 1u;
         queue.clear();
         queue.push_back(start);

@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace oriented_mesh_builder_tests
 {
@@ -278,5 +283,79 @@ TEST(OrientedMeshBuilder, PointsAddedAheadGiveTheSameMesh)
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ((*a[p])[t].indices[k], (*b[p])[t].indices[k]);
     }
+}
+
+namespace
+{
+// Feeds positions of a small grid (both zeros, and NaN, which equals
+// nothing) to AddPoint and WeldIndex as `pattern` picks ('a': AddPoint,
+// 'w': WeldIndex, 'x': alternating), and checks every answer against a map
+// kept apart: a known position gives its first index, a new one the next
+// point (AddPoint) or the index given (WeldIndex).
+template <typename T> void CheckWeld(char pattern, bool reserve)
+{
+    using Point = cadcam::qnTPoint3d<T>;
+    qnOrientedMeshBuilder<T> builder(0, 0, 0);
+    if (reserve)
+        builder.Reserve(64);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> pick(-6, 6);
+    const T values[] = {T(-0.0), T(0.0), T(0.5), T(-1.25), T(3), T(1e-30), T(7)};
+    std::map<std::array<T, 3>, std::uint32_t> known;
+    std::vector<Point> added;
+    for (std::uint32_t n = 0; n < 6000; ++n)
+    {
+        const auto component = [&]
+        {
+            const int k = pick(random);
+            return k < 0 ? values[-k] : T(k) * T(0.75);
+        };
+        Point p(component(), component(), component());
+        const bool nan = n % 997 == 5;
+        if (nan)
+            p.y = std::numeric_limits<T>::quiet_NaN();
+        const bool byWeldIndex = pattern == 'w' || (pattern == 'x' && (n / 50) % 2 == 1) ||
+                                 (pattern == 'l' && n >= 3000);
+        const std::array<T, 3> key = {p.x + T(0), p.y + T(0), p.z + T(0)};
+        const auto found = nan ? known.end() : known.find(key);
+        if (byWeldIndex)
+        {
+            const std::uint32_t given = 1000000u + n;
+            const std::uint32_t expected = found != known.end() ? found->second : given;
+            ASSERT_EQ(builder.WeldIndex(p, given), expected) << pattern << " " << n;
+            if (found == known.end() && !nan)
+                known.emplace(key, given);
+        }
+        else
+        {
+            const std::uint32_t next = static_cast<std::uint32_t>(added.size());
+            const std::uint32_t expected = found != known.end() ? found->second : next;
+            ASSERT_EQ(builder.AddPoint(p), expected) << pattern << " " << n;
+            if (found == known.end())
+            {
+                added.push_back(p);
+                if (!nan)
+                    known.emplace(key, next);
+            }
+        }
+    }
+    const std::vector<Point>& points = *builder.GetPoints();
+    ASSERT_EQ(points.size(), added.size()) << pattern;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        EXPECT_EQ(std::memcmp(&points[i], &added[i], sizeof(Point)), 0) << pattern << " point " << i;
+}
+} // namespace
+
+// Through the tables' growth (a reserve far too small, or none), and with
+// AddPoint and WeldIndex mixed on one builder in either order.
+TEST(OrientedMeshBuilder, WeldGivesEachPositionItsFirstIndex)
+{
+    for (const char pattern : {'a', 'w', 'x', 'l'})
+        for (const bool reserve : {false, true})
+        {
+            SCOPED_TRACE(std::string(1, pattern) + (reserve ? " reserved" : ""));
+            CheckWeld<double>(pattern, reserve);
+            CheckWeld<float>(pattern, reserve);
+        }
 }
 } // namespace oriented_mesh_builder_tests

@@ -15,6 +15,7 @@
 #include <mesh/qnOrientedMeshBuilder.h>
 #include <mesh/qnTriangleCollector.h>
 #include <misc/qnException.h>
+#include <misc/qnHugePages.h>
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +67,8 @@ void LinkTo(qnMeshGapByPlaneSliceFixer::SlicePoint& p, std::uint32_t other)
 qnMeshGapByPlaneSliceFixer::qnMeshGapByPlaneSliceFixer(const qnMeshGapByPlaneSliceFixer& other)
     : families(other.families), planes(other.planes), bridges(other.bridges), bridgeTable(other.bridgeTable),
       queue(other.queue), visitStamps(other.visitStamps), visitStamp(other.visitStamp),
-      maximumGap2(other.maximumGap2), sumOfSquaredSpacings(other.sumOfSquaredSpacings), undirected(other.undirected)
+      maximumGap2(other.maximumGap2), sumOfSquaredSpacings(other.sumOfSquaredSpacings), undirected(other.undirected),
+      bridgePoints(other.bridgePoints)
 {
     // The copied planes' entries point into the other queue: find their own.
     for (Plane& plane : planes)
@@ -94,6 +96,7 @@ qnMeshGapByPlaneSliceFixer& qnMeshGapByPlaneSliceFixer::operator=(const qnMeshGa
         maximumGap2 = copy.maximumGap2;
         sumOfSquaredSpacings = copy.sumOfSquaredSpacings;
         undirected = copy.undirected;
+        bridgePoints.swap(copy.bridgePoints);
     }
     return *this;
 }
@@ -430,6 +433,15 @@ void qnMeshGapByPlaneSliceFixer::FixChainingDirection()
     }
 }
 
+void qnMeshGapByPlaneSliceFixer::ReleaseSlicingTables()
+{
+    for (Plane& plane : planes)
+    {
+        boost::unordered_map<std::uint32_t, std::uint32_t>().swap(plane.edgeMap);
+        std::vector<std::uint32_t>().swap(plane.openEnds);
+    }
+}
+
 // ---------------------------------------------------------------- output
 
 void qnMeshGapByPlaneSliceFixer::CollectPolyLines(std::uint32_t planeIndex,
@@ -548,26 +560,36 @@ qnMeshGapByPlaneSliceFixer::Result qnMeshGapByPlaneSliceFixer::RunWith(const cad
     // NaN, zero and negative distances would make the plane counts undefined.
     if (!(planeDist > 1e-12))
         Throw(L"Run", L"planeDist can't be 0");
-    Mesh openMesh;
-    Ardeval::qnTriangleCollector::ImportToOpenMesh(openMesh, mesh);
-    qnMeshGapByPlaneSliceFixer fixer;
-    fixer.maximumGap2 = maximumGap * maximumGap;
-    fixer.undirected = ignoreDirection;
-    fixer.InitVisit(openMesh.n_edges());
-    fixer.InitPlanes(openMesh, planeDist);
-    fixer.SliceMesh(openMesh);
-    fixer.UngapSlices(0, 0);
-    if (ignoreDirection)
-        fixer.FixChainingDirection();
-    fixer.CreateBridges();
-    fixer.ConnectBridges();
-    if (triangulator)
+    // What a step no longer needs is freed before the next one allocates
+    // (the OpenMesh mesh after the slicing, the fixer before the builder
+    // orients the triangles): the later tables then reuse its memory
+    // instead of fresh pages.
+    cadcam::qnOrientedMeshBuilder<double> builder(0, 0, 0);
     {
-        fixer.OutputAllLoops(*triangulator);
-        return triangulator->CreateMesh(mesh.GetUnits());
+        qnMeshGapByPlaneSliceFixer fixer;
+        fixer.maximumGap2 = maximumGap * maximumGap;
+        fixer.undirected = ignoreDirection;
+        {
+            Mesh openMesh;
+            Ardeval::qnTriangleCollector::ImportToOpenMesh(openMesh, mesh);
+            fixer.InitVisit(openMesh.n_edges());
+            fixer.InitPlanes(openMesh, planeDist);
+            fixer.SliceMesh(openMesh);
+        }
+        fixer.UngapSlices(0, 0);
+        fixer.ReleaseSlicingTables();
+        if (ignoreDirection)
+            fixer.FixChainingDirection();
+        fixer.CreateAndConnectBridges();
+        if (triangulator)
+            fixer.OutputAllLoops(*triangulator);
+        else
+            fixer.FanLoops(builder);
     }
+    if (triangulator)
+        return triangulator->CreateMesh(mesh.GetUnits());
     cadcam::qnTriangleCollector<double> triangles(1e-12);
-    fixer.FindLoopsAndOutputMesh(triangles);
+    builder.FillCollector(triangles);
     return Result(new cadcam::qnTMesh<double>(triangles.points, triangles.triangles, mesh.GetUnits()));
 }
 
@@ -686,7 +708,8 @@ qnMeshGapByPlaneSliceFixer::BridgeList& qnMeshGapByPlaneSliceFixer::BridgeTable:
     }
 }
 
-void qnMeshGapByPlaneSliceFixer::CreateBridges()
+void qnMeshGapByPlaneSliceFixer::CollectBridges(BridgeLists& lists, std::vector<double>* positions,
+                                                std::vector<Point>* crossingPoints)
 {
     const std::uint32_t familyCount = std::uint32_t(families.size());
     if (familyCount != 3)
@@ -702,14 +725,37 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
     std::vector<std::uint32_t> layers[3];
     std::size_t cursor[3] = {0, 0, 0};
     std::vector<std::uint32_t> chain;
-    // The table's entries in the order the lists get them: filling the table
-    // entry by entry costs a hash lookup and a list growth per bridge.
+    // One plane's bridges with their pair keys, sorted into lists when the
+    // plane is done.
     struct Listed
     {
         std::uint64_t key;
         std::uint32_t bridge;
     };
     std::vector<Listed> listed;
+    // Per crossed plane its count, then where its list goes; and the planes
+    // one plane's chains cross.
+    std::vector<std::uint32_t> counts(planes.size(), 0u);
+    std::vector<std::uint32_t> crossedPlanes;
+    lists.ids.clear();
+    lists.groups.clear();
+    if (positions)
+        positions->clear();
+    if (crossingPoints)
+        crossingPoints->clear();
+    // Room for about as many bridges as cut points (a sphere has fewer):
+    // growing by doubling writes each table about twice, in fresh pages,
+    // while room not reached is never touched; the room asks for huge pages.
+    std::size_t cutPoints = 0;
+    for (const Plane& plane : planes)
+        cutPoints += plane.points.size();
+    misc::ReserveOnHugePages(bridges, cutPoints);
+    misc::ReserveOnHugePages(lists.ids, cutPoints);
+    misc::ReserveOnHugePages(lists.groups, cutPoints);
+    if (positions)
+        misc::ReserveOnHugePages(*positions, cutPoints);
+    if (crossingPoints)
+        misc::ReserveOnHugePages(*crossingPoints, cutPoints);
 
     const auto process = [&](std::uint32_t d, std::uint32_t k)
     {
@@ -776,6 +822,11 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
                     b.planeA = d;
                     b.planeB = crossed;
                     bridges.push_back(b);
+                    if (positions)
+                        positions->push_back(e.position);
+                    // BridgePoint's sum: E is the point after S.
+                    if (crossingPoints)
+                        crossingPoints->push_back(S * (1.0 - t) + E * t);
                     layers[g].push_back(up ? crossed : crossed + 1);
                 }
             }
@@ -829,7 +880,7 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
 
     for (std::uint32_t d = 0; d < planes.size(); ++d)
     {
-        const std::size_t planeStart = listed.size();
+        listed.clear();
         planes[d].elements.clear();
         ResetVisited();
         const std::vector<SlicePoint>& points = planes[d].points;
@@ -841,70 +892,113 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
                 process(d, k);
         // Every list of plane d comes from plane d's chains: sorted plane by
         // plane, each list keeps its order and the lists come in key order.
-        std::stable_sort(listed.begin() + std::ptrdiff_t(planeStart), listed.end(),
-                         [](const Listed& a, const Listed& b) { return a.key < b.key; });
+        // A stable counting sort by the crossed plane, over the planes met.
+        crossedPlanes.clear();
+        for (const Listed& l : listed)
+            if (counts[std::uint32_t(l.key)]++ == 0u)
+                crossedPlanes.push_back(std::uint32_t(l.key));
+        std::sort(crossedPlanes.begin(), crossedPlanes.end());
+        std::uint32_t next = std::uint32_t(lists.ids.size());
+        for (const std::uint32_t c : crossedPlanes)
+        {
+            lists.groups.push_back({PairKey(d, c), next, counts[c]});
+            next += counts[c];
+            counts[c] = lists.groups.back().first;
+        }
+        lists.ids.resize(next);
+        for (const Listed& l : listed)
+            lists.ids[counts[std::uint32_t(l.key)]++] = l.bridge;
+        for (const std::uint32_t c : crossedPlanes)
+            counts[c] = 0u;
     }
-    std::size_t lists = 0;
-    for (std::size_t i = 0; i < listed.size(); ++i)
-        lists += i == 0 || listed[i].key != listed[i - 1].key ? 1u : 0u;
-    bridgeTable.reserve(lists);
-    for (std::size_t i = 0; i < listed.size();)
+}
+
+void qnMeshGapByPlaneSliceFixer::CreateBridges()
+{
+    bridgePoints.clear();
+    BridgeLists lists;
+    CollectBridges(lists, nullptr, nullptr);
+    bridgeTable.reserve(lists.groups.size());
+    for (const BridgeGroup& group : lists.groups)
     {
-        std::size_t end = i + 1;
-        while (end < listed.size() && listed[end].key == listed[i].key)
-            ++end;
-        BridgeList& list = bridgeTable[listed[i].key];
-        list.reserve(end - i);
-        for (; i < end; ++i)
-            list.push_back(listed[i].bridge);
+        BridgeList& list = bridgeTable[group.key];
+        list.reserve(group.count);
+        list.insert(list.end(), lists.ids.begin() + std::ptrdiff_t(group.first),
+                    lists.ids.begin() + std::ptrdiff_t(group.first + group.count));
     }
 }
 
 void qnMeshGapByPlaneSliceFixer::ConnectBridges()
 {
-    // The pairs f < k with both lists, in the order of a dense table.
-    struct Pair
-    {
-        std::uint64_t key;
-        const BridgeList* forward;
-        const BridgeList* backward;
-    };
-    // The lists (k, f) are found by joining both halves of the table sorted
-    // by the pair f < k, not by a lookup per pair in the map.
-    struct List
-    {
-        std::uint64_t key;
-        const BridgeList* list;
-    };
-    std::vector<List> lower, upper;
+    std::vector<BridgeSpan> lower, upper;
     for (const BridgeTable::value_type& entry : bridgeTable)
     {
         const std::uint32_t f = std::uint32_t(entry.first >> 32), k = std::uint32_t(entry.first);
         if (entry.second.empty() || f == k)
             continue;
+        const BridgeSpan span{entry.first, entry.second.data(), std::uint32_t(entry.second.size())};
         if (f < k)
-            lower.push_back({entry.first, &entry.second});
+            lower.push_back(span);
         else
-            upper.push_back({PairKey(k, f), &entry.second});
+            upper.push_back({PairKey(k, f), span.ids, span.count});
     }
-    // The table hands its entries back in the order they came, which for
-    // CreateBridges' lists was key order: then the upper half, in the order
-    // of its second plane, comes sorted out of a stable counting sort by its
-    // first.
-    const auto byKey = [](const List& a, const List& b) { return a.key < b.key; };
+    // The positions in bridge order, read once: bridges follow their
+    // elements, while the lists jump between chains.
+    std::vector<double> positions(bridges.size());
+    for (std::size_t b = 0; b < bridges.size(); ++b)
+        positions[b] = planes[bridges[b].planeA].elements[bridges[b].elementA].position;
+    MatchBridges(lower, upper, positions);
+}
+
+void qnMeshGapByPlaneSliceFixer::CreateAndConnectBridges()
+{
+    BridgeLists lists;
+    std::vector<double> positions;
+    CollectBridges(lists, &positions, &bridgePoints);
+    std::vector<BridgeSpan> lower, upper;
+    for (const BridgeGroup& group : lists.groups)
+    {
+        const std::uint32_t f = std::uint32_t(group.key >> 32), k = std::uint32_t(group.key);
+        if (f == k)
+            continue;
+        const std::uint32_t* ids = lists.ids.data() + group.first;
+        if (f < k)
+            lower.push_back({group.key, ids, group.count});
+        else
+            upper.push_back({PairKey(k, f), ids, group.count});
+    }
+    MatchBridges(lower, upper, positions);
+}
+
+void qnMeshGapByPlaneSliceFixer::MatchBridges(std::vector<BridgeSpan>& lower, std::vector<BridgeSpan>& upper,
+                                              const std::vector<double>& positions)
+{
+    // The pairs f < k with both lists, in the order of a dense table: found
+    // by joining both halves sorted by the pair f < k, not by a lookup per
+    // pair in the map.
+    struct Pair
+    {
+        std::uint64_t key;
+        BridgeSpan forward;
+        BridgeSpan backward;
+    };
+    // The lists come in key order (CreateBridges' do): then the upper half,
+    // in the order of its second plane, comes sorted out of a stable
+    // counting sort by its first.
+    const auto byKey = [](const BridgeSpan& a, const BridgeSpan& b) { return a.key < b.key; };
     if (!std::is_sorted(lower.begin(), lower.end(), byKey))
         std::sort(lower.begin(), lower.end(), byKey);
     {
         std::size_t highest = 0;
-        for (const List& list : upper)
+        for (const BridgeSpan& list : upper)
             highest = std::max(highest, std::size_t(list.key >> 32));
         std::vector<std::uint32_t> starts(highest + 2, 0u);
-        for (const List& list : upper)
+        for (const BridgeSpan& list : upper)
             ++starts[std::size_t(list.key >> 32) + 1];
         for (std::size_t r = 1; r < starts.size(); ++r)
             starts[r] += starts[r - 1];
-        std::vector<List> counted(upper.size());
-        for (const List& list : upper)
+        std::vector<BridgeSpan> counted(upper.size());
+        for (const BridgeSpan& list : upper)
             counted[starts[std::size_t(list.key >> 32)]++] = list;
         upper.swap(counted);
     }
@@ -919,42 +1013,40 @@ void qnMeshGapByPlaneSliceFixer::ConnectBridges()
             ++j;
         else
         {
-            pairs.push_back({lower[i].key, lower[i].list, upper[j].list});
+            pairs.push_back({lower[i].key, lower[i], upper[j]});
             ++i;
             ++j;
         }
     }
-    // The positions in bridge order, read once: bridges follow their
-    // elements, while the lists jump between chains.
-    std::vector<double> positions(bridges.size());
-    for (std::size_t b = 0; b < bridges.size(); ++b)
-        positions[b] = planes[bridges[b].planeA].elements[bridges[b].elementA].position;
     const auto position = [&](std::uint32_t bridge) { return positions[bridge]; };
     for (const Pair& pair : pairs)
     {
         const std::uint32_t k = std::uint32_t(pair.key);
-        const BridgeList& forward = *pair.forward;
-        const BridgeList& backward = *pair.backward;
-        for (const std::uint32_t G : forward)
+        const std::uint32_t* const forward = pair.forward.ids;
+        const std::uint32_t* const forwardEnd = forward + pair.forward.count;
+        const std::uint32_t* const backward = pair.backward.ids;
+        const std::uint32_t* const backwardEnd = backward + pair.backward.count;
+        for (const std::uint32_t* g = forward; g != forwardEnd; ++g)
         {
+            const std::uint32_t G = *g;
             const double H = position(G);
             double best = 1e-4;
             std::uint32_t found = kNone;
-            for (const std::uint32_t candidate : backward)
+            for (const std::uint32_t* c = backward; c != backwardEnd; ++c)
             {
-                const double p = position(candidate);
+                const double p = position(*c);
                 if ((H - p) * (H - p) < best)
                 {
                     best = (H - p) * (H - p);
-                    found = candidate;
+                    found = *c;
                 }
             }
             if (found == kNone)
                 continue;
             const double p = position(found);
             bool closer = false;
-            for (const std::uint32_t other : forward)
-                closer = closer || (position(other) - p) * (position(other) - p) < best;
+            for (const std::uint32_t* o = forward; o != forwardEnd; ++o)
+                closer = closer || (position(*o) - p) * (position(*o) - p) < best;
             if (closer)
                 continue;
             bridges[G].elementB = bridges[found].elementA;
@@ -1301,6 +1393,12 @@ void qnMeshGapByPlaneSliceFixer::FanPolygon(std::vector<FanVertex>& polygon,
 void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollector<double>& triangles)
 {
     cadcam::qnOrientedMeshBuilder<double> builder(0, 0, 0);
+    FanLoops(builder);
+    builder.FillCollector(triangles);
+}
+
+void qnMeshGapByPlaneSliceFixer::FanLoops(cadcam::qnOrientedMeshBuilder<double>& builder)
+{
     // A matched crossing has two bridges and is a corner of four blocks:
     // about one triangle per bridge. More would only spread the builder's
     // tables over more cache lines.
@@ -1308,6 +1406,8 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
     std::vector<std::uint32_t> loop;
     std::vector<FanVertex> polygon;
     std::vector<std::uint32_t> vertexOfBridge(bridges.size(), kNone);
+    // The crossings' points as CreateAndConnectBridges computed them.
+    const bool pointed = bridgePoints.size() == bridges.size();
     // The element fields the walk reads, in a third of the room: the
     // elements around a crossing then mostly share a cache line.
     struct Slim
@@ -1380,8 +1480,13 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
             // the loop is traced.
             if (vertexOfBridge[current] == kNone)
             {
-                const ChainElement& e = planes[b.planeA].elements[b.elementA];
-                __builtin_prefetch(&planes[b.planeA].points[e.point]);
+                if (pointed)
+                    __builtin_prefetch(&bridgePoints[current]);
+                else
+                {
+                    const ChainElement& e = planes[b.planeA].elements[b.elementA];
+                    __builtin_prefetch(&planes[b.planeA].points[e.point]);
+                }
             }
             std::uint32_t candidates[4];
             std::uint32_t candidateCount = 0;
@@ -1458,7 +1563,7 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
             polygon.push_back({Point(), {bridges[bridge].planeA, bridges[bridge].planeB}, bridge});
             if (vertexOfBridge[bridge] == kNone)
             {
-                polygon.back().position = BridgePoint(bridge);
+                polygon.back().position = pointed ? bridgePoints[bridge] : BridgePoint(bridge);
                 builder.PrefetchPoint(polygon.back().position);
             }
         }
@@ -1529,6 +1634,5 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
             }
         }
     }
-    builder.FillCollector(triangles);
 }
 } // namespace meshtools

@@ -27,6 +27,7 @@
 #include <set>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <tuple>
 #include <string>
@@ -342,6 +343,110 @@ TEST(MeshGapFixerRunBridges, MatchingDoesNotDependOnTheTablesOrder)
     for (std::size_t r = 0; r < fixer.planes.size(); ++r)
         for (std::size_t e = 0; e < fixer.planes[r].elements.size(); ++e)
             EXPECT_EQ(fixer.planes[r].elements[e].bridge, reordered.planes[r].elements[e].bridge) << r << " " << e;
+}
+
+// Each list of the table holds its plane pair's bridges in the order of
+// the plane's chain elements, and the lists come in key order.
+TEST(MeshGapFixerRunBridges, TableListsFollowTheChainsInKeyOrder)
+{
+    const MeshPointer sphere = sphere_test::CutHoles(*sphere_test::GeodesicSphere(10.0, 12), 10.0, 6, 1.5);
+    const Ardeval::qnvOpenMesh mesh = OpenMeshOf(*sphere);
+    Fixer fixer;
+    fixer.maximumGap2 = 4.0;
+    fixer.InitVisit(mesh.n_edges());
+    fixer.InitPlanes(mesh, 0.4);
+    fixer.SliceMesh(mesh);
+    fixer.UngapSlices(0, 0);
+    fixer.CreateBridges();
+    std::map<std::uint64_t, std::vector<std::uint32_t>> expected;
+    for (std::uint32_t d = 0; d < fixer.planes.size(); ++d)
+        for (const Fixer::ChainElement& e : fixer.planes[d].elements)
+            if (Fixer::IsBridgeElement(e))
+                expected[Fixer::PairKey(d, e.crossing & ~Fixer::kUpwards)].push_back(e.bridge);
+    ASSERT_GT(expected.size(), 200u);
+    ASSERT_EQ(fixer.bridgeTable.size(), expected.size());
+    auto want = expected.begin();
+    for (const Fixer::BridgeTable::value_type& entry : fixer.bridgeTable)
+    {
+        ASSERT_EQ(entry.first, want->first);
+        EXPECT_TRUE(std::equal(entry.second.begin(), entry.second.end(), want->second.begin(), want->second.end()))
+            << "pair " << (entry.first >> 32) << " " << std::uint32_t(entry.first);
+        ++want;
+    }
+}
+
+// Run matches straight from the sorted lists, without the table: the same
+// bridges, elements and partners as the table's two steps, on a whole and a
+// holed sphere (open chains and points the ungapping inserted).
+TEST(MeshGapFixerRunBridges, MatchingWithoutTheTableMatchesAlike)
+{
+    struct Row
+    {
+        const char* name;
+        MeshPointer mesh;
+        double spacing;
+        bool ignoreDirection;
+    };
+    const std::vector<Row> rows = {
+        {"whole sphere", sphere_test::GeodesicSphere(2.0, 8), 0.3, false},
+        {"holed sphere", sphere_test::CutHoles(*sphere_test::GeodesicSphere(10.0, 12), 10.0, 6, 1.5), 0.4, false},
+        {"holed sphere, directions repaired",
+         sphere_test::CutHoles(*sphere_test::GeodesicSphere(10.0, 12), 10.0, 6, 1.5), 0.4, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const Ardeval::qnvOpenMesh mesh = OpenMeshOf(*row.mesh);
+        Fixer table;
+        table.maximumGap2 = 4.0;
+        table.undirected = row.ignoreDirection;
+        table.InitVisit(mesh.n_edges());
+        table.InitPlanes(mesh, row.spacing);
+        table.SliceMesh(mesh);
+        table.UngapSlices(0, 0);
+        if (row.ignoreDirection)
+            table.FixChainingDirection();
+        Fixer direct = table;
+        table.CreateBridges();
+        table.ConnectBridges();
+        direct.CreateAndConnectBridges();
+        EXPECT_EQ(direct.bridgeTable.size(), 0u);
+        ASSERT_EQ(table.bridges.size(), direct.bridges.size());
+        std::size_t matched = 0;
+        for (std::size_t b = 0; b < table.bridges.size(); ++b)
+        {
+            const Fixer::Bridge& x = table.bridges[b];
+            const Fixer::Bridge& y = direct.bridges[b];
+            EXPECT_EQ(std::tie(x.planeA, x.planeB, x.planeC, x.elementA, x.elementB, x.visitMask),
+                      std::tie(y.planeA, y.planeB, y.planeC, y.elementA, y.elementB, y.visitMask))
+                << "bridge " << b;
+            matched += x.elementB != kNone ? 1u : 0u;
+        }
+        EXPECT_GT(matched, table.bridges.size() / 3);
+        for (std::size_t r = 0; r < table.planes.size(); ++r)
+        {
+            const std::vector<Fixer::ChainElement>& x = table.planes[r].elements;
+            const std::vector<Fixer::ChainElement>& y = direct.planes[r].elements;
+            ASSERT_EQ(x.size(), y.size()) << "plane " << r;
+            for (std::size_t e = 0; e < x.size(); ++e)
+                EXPECT_EQ(std::tie(x[e].point, x[e].crossing, x[e].bridge, x[e].t, x[e].position),
+                          std::tie(y[e].point, y[e].crossing, y[e].bridge, y[e].t, y[e].position))
+                    << "plane " << r << " element " << e;
+        }
+        // The direct way keeps the crossings' points it computed; the fan
+        // from them gives the same points, bit for bit, and triangles.
+        cadcam::qnOrientedMeshBuilder<double> fromTable(0, 0, 0), fromDirect(0, 0, 0);
+        table.FanLoops(fromTable);
+        direct.FanLoops(fromDirect);
+        const std::vector<Point>& a = *fromTable.GetPoints();
+        const std::vector<Point>& b = *fromDirect.GetPoints();
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_GT(a.size(), 100u);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(Point)), 0) << "point " << i;
+        EXPECT_EQ(fromTable.GetNumberOfTriangles(), fromDirect.GetNumberOfTriangles());
+        EXPECT_EQ(fromTable.GetNumberOfEdges(), fromDirect.GetNumberOfEdges());
+    }
 }
 
 TEST(MeshGapFixerRunBridges, MatchingTakesTheNearestWithinAHundredth)

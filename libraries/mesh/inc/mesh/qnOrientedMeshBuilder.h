@@ -64,6 +64,7 @@ public:
     std::uint32_t WeldIndex(const point_type& position, std::uint32_t index);
 
 private:
+    std::uint32_t Weld(const point_type& position, std::uint64_t hash);
     struct Data;
     std::unique_ptr<Data> m_data;
     misc::qnAutoPointer<PointVector> m_points;

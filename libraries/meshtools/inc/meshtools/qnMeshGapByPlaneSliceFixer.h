@@ -197,6 +197,9 @@ public:
     void FindBestUngappingPair(std::uint32_t plane);
     bool IsTrivialLoop(std::uint32_t plane, std::uint32_t a, std::uint32_t b) const;
     void FixChainingDirection();
+    // Frees the edge maps and open-end lists, which only the slicing and the
+    // gap closing read.
+    void ReleaseSlicingTables();
     // The plane's chains as polylines, ends of open chains first.
     void CollectPolyLines(std::uint32_t plane, std::vector<cadcam::qn3dPolyLine<double>>& out);
 
@@ -204,11 +207,16 @@ public:
     // crossings of each plane pair.
     void CreateBridges();
     void ConnectBridges();
+    // Both, with the same bridges, elements and matches, but without the
+    // bridge table (left empty): Run's way.
+    void CreateAndConnectBridges();
     void OutputOpenLoops(qnLoopTriangulator& triangulator);
     void OutputClosedLoops(qnLoopTriangulator& triangulator);
     void OutputAllLoops(qnLoopTriangulator& triangulator);
     void OutputLoop(std::uint32_t plane, std::uint32_t element, const Block& block, qnLoopTriangulator& triangulator);
     void FindLoopsAndOutputMesh(cadcam::qnTriangleCollector<double>& triangles);
+    // Its loops, fanned into the builder; FillCollector then gives the mesh.
+    void FanLoops(cadcam::qnOrientedMeshBuilder<double>& builder);
 
     // A corner of a block loop: its point and the two planes it lies on
     // (kNone for the second at a chain point).
@@ -315,6 +323,33 @@ private:
         entryA = familyA == 0 ? 0u : 1u;
         entryB = familyA == 0 ? familyB : 2u;
     }
+    // The bridges of every plane pair: ids[first .. first + count) by key,
+    // the groups in key order.
+    struct BridgeGroup
+    {
+        std::uint64_t key;
+        std::uint32_t first;
+        std::uint32_t count;
+    };
+    struct BridgeLists
+    {
+        std::vector<std::uint32_t> ids;
+        std::vector<BridgeGroup> groups;
+    };
+    struct BridgeSpan
+    {
+        std::uint64_t key;
+        const std::uint32_t* ids;
+        std::uint32_t count;
+    };
+    // CreateBridges without the table; positions and crossingPoints, if
+    // given, receive each bridge's position along its planes' line and its
+    // BridgePoint.
+    void CollectBridges(BridgeLists& lists, std::vector<double>* positions, std::vector<Point>* crossingPoints);
+    // ConnectBridges on the lists (f, k) f < k and (k, f), the latter keyed
+    // by (f, k).
+    void MatchBridges(std::vector<BridgeSpan>& lower, std::vector<BridgeSpan>& upper,
+                      const std::vector<double>& positions);
     static Result RunWith(const cadcam::qnTMesh<double>& mesh, double maximumGap, double planeDist,
                           qnLoopTriangulator* triangulator, bool ignoreDirection);
     void Unqueue(Plane& plane);
@@ -326,6 +361,9 @@ private:
     mutable std::size_t loopDistinct = 0;
     mutable Point loopLast;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> loopPassed;
+    // BridgePoint of every bridge, by CreateAndConnectBridges (CreateBridges
+    // leaves it empty): FanLoops reads it instead of an element and two points.
+    std::vector<Point> bridgePoints;
     std::uint32_t LayerOf(const PlaneFamily& family, const Point& p) const;
 };
 } // namespace meshtools
