@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace Ardeval
 {
@@ -116,6 +117,17 @@ template <> struct qnvFaceKindTraits<qnvPlaneSurface>
     static const float* Normal(const D& d) { return d.normal; }
 };
 
+// A setter that takes a row's blocks in one call (SetRowBlocks) keeps its
+// state out of memory between the nails.
+template <class Setter, class = void> struct qnvHasRowBlocks : std::false_type
+{
+};
+template <class Setter>
+struct qnvHasRowBlocks<Setter, std::void_t<decltype(std::declval<const Setter&>().SetRowBlocks(
+                                   0, 0, nullptr, nullptr, std::int64_t(0), nullptr))>> : std::true_type
+{
+};
+
 template <class Scanner, class Lanes> struct qnvRowKernels
 {
     using Setter = typename Scanner::NailSetter;
@@ -175,19 +187,24 @@ template <class Scanner, class Lanes> struct qnvRowKernels
                 if constexpr (!Traits::kColumns)
                     c = Lanes::Add(c, dc);
             }
-            for (std::int64_t k = 0; k < blocks; ++k)
+            if constexpr (!Traits::kColumns && qnvHasRowBlocks<Setter>::value)
+                setter.SetRowBlocks(first + 1, i, heights, masks, blocks, slots);
+            else
             {
-                float** s = slots + 4 * k;
-                const int mask = masks[k];
-                if (mask == 15)
+                for (std::int64_t k = 0; k < blocks; ++k)
                 {
-                    s[0] = s[1] = s[2] = s[3] = nullptr;
-                    continue;
+                    float** s = slots + 4 * k;
+                    const int mask = masks[k];
+                    if (mask == 15)
+                    {
+                        s[0] = s[1] = s[2] = s[3] = nullptr;
+                        continue;
+                    }
+                    for (int l = 0; l < 4; ++l)
+                        s[l] = (mask >> l) & 1
+                                   ? nullptr
+                                   : Set<Traits::kColumns>(setter, i, indices[4 * k + l], heights[4 * k + l]);
                 }
-                for (int l = 0; l < 4; ++l)
-                    s[l] = (mask >> l) & 1
-                               ? nullptr
-                               : Set<Traits::kColumns>(setter, i, indices[4 * k + l], heights[4 * k + l]);
             }
             if constexpr (laneNormals)
                 BlockNormals<Traits>(d, records, slots, normals, 4 * blocks);
