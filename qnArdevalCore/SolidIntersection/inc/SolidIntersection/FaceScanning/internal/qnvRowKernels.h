@@ -151,7 +151,7 @@ template <class Scanner, class Lanes> struct qnvRowKernels
         float* heights = scratch.heights.As<float>();
         std::int32_t* masks = scratch.blockMasks.data();
         float** slots = scratch.endSlots.data();
-        qnvNormal3* normals = scratch.normals.data();
+        [[maybe_unused]] qnvNormal3* normals = scratch.normals.data();
         const Setter& setter = *scanner.nailSetter;
         float* records = nullptr;
         if constexpr (laneNormals)
@@ -208,15 +208,6 @@ template <class Scanner, class Lanes> struct qnvRowKernels
             }
             if constexpr (laneNormals)
                 BlockNormals<Traits>(d, records, slots, normals, 4 * blocks);
-            else
-            {
-                const float* normal = Traits::Normal(d);
-                for (std::int64_t m = 0; m < 4 * blocks; ++m)
-                {
-                    if (slots[m] != nullptr)
-                        normals[m] = {normal[0], normal[1], normal[2]};
-                }
-            }
         }
         for (std::int64_t m = 4 * blocks; m < n; ++m)
         {
@@ -226,27 +217,38 @@ template <class Scanner, class Lanes> struct qnvRowKernels
             if (h == h && h >= -FLT_MAX && h <= FLT_MAX)
             {
                 slots[m] = Set<Traits::kColumns>(setter, i, j, h);
-                if (slots[m] != nullptr)
+                if constexpr (laneNormals)
                 {
-                    if constexpr (laneNormals)
+                    if (slots[m] != nullptr)
                         Traits::TailNormal(d, normals[m]);
-                    else
-                    {
-                        const float* normal = Traits::Normal(d);
-                        normals[m] = {normal[0], normal[1], normal[2]};
-                    }
                 }
             }
         }
-        for (std::int64_t m = 0; m < n; ++m)
+        if constexpr (laneNormals)
         {
-            if (slots[m] == nullptr)
-                continue;
-            const qnvNormal3& q = normals[m];
-            if (Traits::kColumns)
-                Setter::WriteNormal(slots[m], q.y, q.x, q.z);
-            else
-                Setter::WriteNormal(slots[m], q.x, q.y, q.z);
+            for (std::int64_t m = 0; m < n; ++m)
+            {
+                if (slots[m] == nullptr)
+                    continue;
+                const qnvNormal3& q = normals[m];
+                if (Traits::kColumns)
+                    Setter::WriteNormal(slots[m], q.y, q.x, q.z);
+                else
+                    Setter::WriteNormal(slots[m], q.x, q.y, q.z);
+            }
+        }
+        else
+        {
+            // One normal for the whole line: written straight from it.
+            const float* normal = Traits::Normal(d);
+            const float a = Traits::kColumns ? normal[1] : normal[0];
+            const float b = Traits::kColumns ? normal[0] : normal[1];
+            const float c = normal[2];
+            for (std::int64_t m = 0; m < n; ++m)
+            {
+                if (slots[m] != nullptr)
+                    Setter::WriteNormal(slots[m], a, b, c);
+            }
         }
     }
 
