@@ -7,137 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <mutex>
 
 namespace Ardeval
 {
 const qnvVertexData kDefaultVertexData{};
-
-namespace
-{
-constexpr std::size_t kNailObjectBytes = sizeof(qnvSurfaceElementList);
-constexpr std::size_t kSlabNails = 4096;
-constexpr std::size_t kBatchNails = 256;
-
-struct FreeNail
-{
-    FreeNail* next;
-};
-static_assert(kNailObjectBytes >= sizeof(FreeNail), "a free nail object holds its link");
-
-// The slabs live until the process ends: nails may be freed during static destruction.
-class NailSlabs
-{
-public:
-    // Up to kBatchNails free objects as a list; count gets their number.
-    FreeNail* TakeBatch(std::size_t& count)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_free == nullptr)
-            AddSlab();
-        FreeNail* head = m_free;
-        FreeNail* last = head;
-        count = 1;
-        while (count < kBatchNails && last->next != nullptr)
-        {
-            last = last->next;
-            ++count;
-        }
-        m_free = last->next;
-        last->next = nullptr;
-        return head;
-    }
-    void GiveBack(FreeNail* head, FreeNail* last)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        last->next = m_free;
-        m_free = head;
-    }
-
-private:
-    void AddSlab()
-    {
-        m_slabs.reserve(m_slabs.size() + 1);
-        char* slab = static_cast<char*>(::operator new(kSlabNails * kNailObjectBytes));
-        m_slabs.push_back(slab);
-        for (std::size_t k = kSlabNails; k-- > 0;)
-        {
-            FreeNail* nail = reinterpret_cast<FreeNail*>(slab + k * kNailObjectBytes);
-            nail->next = m_free;
-            m_free = nail;
-        }
-    }
-
-    std::mutex m_mutex;
-    FreeNail* m_free = nullptr;
-    std::vector<char*> m_slabs;
-};
-
-NailSlabs& Slabs()
-{
-    static NailSlabs* slabs = new NailSlabs();
-    return *slabs;
-}
-
-// A thread's free objects; what it holds when it ends goes back to the slabs.
-struct ThreadNails
-{
-    FreeNail* head = nullptr;
-    std::size_t count = 0;
-
-    ~ThreadNails()
-    {
-        if (head == nullptr)
-            return;
-        FreeNail* last = head;
-        while (last->next != nullptr)
-            last = last->next;
-        Slabs().GiveBack(head, last);
-        // A nail freed later on this thread (static destruction) starts a new list.
-        head = nullptr;
-        count = 0;
-    }
-};
-thread_local ThreadNails t_nails;
-} // namespace
-
-void* qnvSurfaceElementList::operator new(std::size_t size)
-{
-    if (size != kNailObjectBytes)
-        return ::operator new(size);
-    ThreadNails& own = t_nails;
-    if (own.head == nullptr)
-        own.head = Slabs().TakeBatch(own.count);
-    FreeNail* nail = own.head;
-    own.head = nail->next;
-    --own.count;
-    return nail;
-}
-
-void qnvSurfaceElementList::operator delete(void* nail, std::size_t size) noexcept
-{
-    if (nail == nullptr)
-        return;
-    if (size != kNailObjectBytes)
-    {
-        ::operator delete(nail);
-        return;
-    }
-    ThreadNails& own = t_nails;
-    FreeNail* freed = static_cast<FreeNail*>(nail);
-    freed->next = own.head;
-    own.head = freed;
-    // A thread that frees what others made hands the surplus on.
-    if (++own.count < 2 * kBatchNails)
-        return;
-    FreeNail* last = own.head;
-    for (std::size_t k = 1; k < kBatchNails; ++k)
-        last = last->next;
-    FreeNail* kept = last->next;
-    Slabs().GiveBack(own.head, last);
-    own.head = kept;
-    own.count -= kBatchNails;
-}
 
 namespace detail
 {
@@ -227,7 +100,13 @@ void SearchRemoval(const qnvSurfaceElement* e, std::size_t n, float from, float 
         lo = hi = 0;
         return;
     }
-    lo = from < e[0].height ? 0 : UpperBound(e, 0, n, from);
+    // A nail of one interval (most of them) answers as the searches would.
+    if (from < e[0].height)
+        lo = 0;
+    else if (n == 2)
+        lo = from < e[1].height ? 1 : 2;
+    else
+        lo = UpperBound(e, 0, n, from);
     if (lo == n)
     {
         hi = n;
@@ -237,8 +116,10 @@ void SearchRemoval(const qnvSurfaceElement* e, std::size_t n, float from, float 
         hi = lo;
     else if (lo + 1 < n && to <= e[lo + 1].height)
         hi = lo + 1;
+    else if (lo + 2 >= n)
+        hi = n;
     else
-        hi = LowerBound(e, std::min(lo + 2, n), n, to);
+        hi = LowerBound(e, lo + 2, n, to);
     if (IsOdd(lo) && std::fabs(e[lo - 1].height - from) <= tolerance)
         --lo;
     if (IsOdd(hi) && std::fabs(e[hi].height - to) <= tolerance)

@@ -12,9 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace surface_element_list_test
@@ -814,71 +812,5 @@ TEST(SurfaceElementList, ChangedRangesReachTheRenderProxyInWorldCoordinates)
     EXPECT_TRUE(proxy.IsEmpty());
     ASSERT_TRUE(nail.AddInterval(0.0f, 3.0f, Data(-1), Data(1), context));
     EXPECT_EQ(2u, manager.GetInvalidationCount()) << "the empty proxy marks nothing";
-}
-// Nail objects come from slabs shared by the threads: nails made on one
-// thread and freed on another leave every other nail whole, and no two live
-// nails share an object, over rounds that hand many batches between threads.
-TEST(SurfaceElementList, NailObjectsMadeAndFreedOnOtherThreadsStayWhole)
-{
-    constexpr int kThreads = 4;
-    constexpr int kNails = 3000;
-    constexpr int kRounds = 3;
-    const auto tag = [](int round, int thread, int k) { return float(round * 1000000 + thread * 10000 + k); };
-    const auto make = [](float value, int k)
-    {
-        auto* nail = new qnvSurfaceElementList();
-        nail->assign(static_cast<std::size_t>(2 + k % 3), Ardeval::qnvSurfaceElement(value, qnvVertexData()));
-        return nail;
-    };
-    struct Live
-    {
-        qnvSurfaceElementList* nail;
-        float value;
-        std::size_t size;
-    };
-    std::vector<std::vector<Live>> live(kThreads);
-    for (int round = 0; round < kRounds; ++round)
-    {
-        std::vector<std::vector<Live>> next(kThreads);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back(
-                [&, t]
-                {
-                    // Frees every second nail its neighbour made last round, then makes its own.
-                    std::vector<Live>& theirs = live[static_cast<std::size_t>((t + 1) % kThreads)];
-                    for (std::size_t k = 0; k < theirs.size(); ++k)
-                    {
-                        if (k % 2 == 0)
-                            delete theirs[k].nail;
-                        else
-                            next[static_cast<std::size_t>(t)].push_back(theirs[k]);
-                    }
-                    for (int k = 0; k < kNails; ++k)
-                    {
-                        const float value = tag(round, t, k);
-                        next[static_cast<std::size_t>(t)].push_back(
-                            {make(value, k), value, static_cast<std::size_t>(2 + k % 3)});
-                    }
-                });
-        for (std::thread& thread : threads)
-            thread.join();
-        live.swap(next);
-        std::set<const void*> objects;
-        std::size_t count = 0;
-        for (const std::vector<Live>& own : live)
-            for (const Live& l : own)
-            {
-                ++count;
-                objects.insert(l.nail);
-                ASSERT_EQ(l.size, l.nail->size()) << "round " << round;
-                for (const Ardeval::qnvSurfaceElement& e : *l.nail)
-                    ASSERT_EQ(l.value, e.height) << "round " << round;
-            }
-        EXPECT_EQ(count, objects.size()) << "two live nails share an object in round " << round;
-    }
-    for (std::vector<Live>& own : live)
-        for (Live& l : own)
-            delete l.nail;
 }
 } // namespace surface_element_list_test

@@ -82,12 +82,6 @@ class qnvSurfaceElementList : public std::vector<qnvSurfaceElement>
 public:
     using std::vector<qnvSurfaceElement>::vector;
 
-    // A cut stock makes its private nails one at a time, a million of them:
-    // the nail objects (not their elements) come from slabs kept for reuse,
-    // each thread taking and giving back batches. Any thread may free a nail.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* nail, std::size_t size) noexcept;
-
     // Unites [from, to] with the nail; false when nothing changed.
     bool AddInterval(float from, float to, const qnvVertexData& entryData, const qnvVertexData& exitData,
                      const qnvIntervalContext& context);

@@ -146,8 +146,8 @@ template <class Scanner, class Lanes> struct qnvRowKernels
         const std::int64_t n = std::int64_t(last) - first;
         scratch.Reserve(static_cast<std::uint64_t>(n));
         const std::int64_t blocks = n / 4;
-        std::int32_t* indices = scratch.nailIndices.As<std::int32_t>();
-        float* coordinates = scratch.coordinates.As<float>();
+        constexpr bool rowBlocks = !Traits::kColumns && qnvHasRowBlocks<Setter>::value;
+        [[maybe_unused]] std::int32_t* indices = scratch.nailIndices.As<std::int32_t>();
         float* heights = scratch.heights.As<float>();
         std::int32_t* masks = scratch.blockMasks.data();
         float** slots = scratch.endSlots.data();
@@ -167,8 +167,12 @@ template <class Scanner, class Lanes> struct qnvRowKernels
             for (std::int64_t k = 0; k < blocks; ++k)
             {
                 const std::int32_t j = first + 1 + static_cast<std::int32_t>(4 * k);
-                for (int l = 0; l < 4; ++l)
-                    indices[4 * k + l] = j + l;
+                // The row form of the setter needs no nail indices.
+                if constexpr (!rowBlocks)
+                {
+                    for (int l = 0; l < 4; ++l)
+                        indices[4 * k + l] = j + l;
+                }
                 if constexpr (Traits::kColumns)
                 {
                     alignas(16) float exact[4];
@@ -176,7 +180,6 @@ template <class Scanner, class Lanes> struct qnvRowKernels
                         exact[l] = TailCoordinate<true>(scanner, j + l);
                     c = Lanes::Load(exact);
                 }
-                Lanes::Store(coordinates + 4 * k, c);
                 V h;
                 if constexpr (laneNormals)
                     h = Traits::template Block<Lanes>(d, c, v, records + 12 * k);
@@ -187,7 +190,7 @@ template <class Scanner, class Lanes> struct qnvRowKernels
                 if constexpr (!Traits::kColumns)
                     c = Lanes::Add(c, dc);
             }
-            if constexpr (!Traits::kColumns && qnvHasRowBlocks<Setter>::value)
+            if constexpr (rowBlocks)
                 setter.SetRowBlocks(first + 1, i, heights, masks, blocks, slots);
             else
             {
