@@ -100,7 +100,13 @@ void SearchRemoval(const qnvSurfaceElement* e, std::size_t n, float from, float 
         lo = hi = 0;
         return;
     }
-    lo = from < e[0].height ? 0 : UpperBound(e, 0, n, from);
+    // A nail of one interval (most of them) answers as the searches would.
+    if (from < e[0].height)
+        lo = 0;
+    else if (n == 2)
+        lo = from < e[1].height ? 1 : 2;
+    else
+        lo = UpperBound(e, 0, n, from);
     if (lo == n)
     {
         hi = n;
@@ -110,8 +116,10 @@ void SearchRemoval(const qnvSurfaceElement* e, std::size_t n, float from, float 
         hi = lo;
     else if (lo + 1 < n && to <= e[lo + 1].height)
         hi = lo + 1;
+    else if (lo + 2 >= n)
+        hi = n;
     else
-        hi = LowerBound(e, std::min(lo + 2, n), n, to);
+        hi = LowerBound(e, lo + 2, n, to);
     if (IsOdd(lo) && std::fabs(e[lo - 1].height - from) <= tolerance)
         --lo;
     if (IsOdd(hi) && std::fabs(e[hi].height - to) <= tolerance)

@@ -8,6 +8,7 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 namespace Ardeval
@@ -192,14 +193,32 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
 
     BufferedNail* node = m_pending;
     m_pending = nullptr;
+    // What the changed nails add to the field's changed bounds, kept in
+    // locals while the nails are written (a flag store may alias a member).
+    struct Changed
+    {
+        bool any = false;
+        std::int32_t i0 = INT32_MAX, i1 = INT32_MIN, j0 = INT32_MAX, j1 = INT32_MIN;
+        float lowest = 3e38f, highest = -3e38f;
+    } changed;
     // On a throw the node being applied is released unchanged and the rest
-    // of the detached list goes back onto the pending list.
+    // of the detached list goes back onto the pending list; the nails
+    // changed before it count as changed.
     struct Guard
     {
         qnvIntermediateDexelField& field;
         BufferedNail*& node;
+        const Changed& changed;
         ~Guard()
         {
+            if (changed.any)
+            {
+                field.m_changed = true;
+                field.m_changedI.Unite(RangeI(changed.i0, changed.i1 + 1));
+                field.m_changedJ.Unite(RangeI(changed.j0, changed.j1 + 1));
+                field.m_lowestApplied = std::min(field.m_lowestApplied, changed.lowest);
+                field.m_highestApplied = std::max(field.m_highestApplied, changed.highest);
+            }
             if (node == nullptr)
                 return;
             BufferedNail* rest = node->next;
@@ -211,7 +230,8 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
                 rest = next;
             }
         }
-    } guard{*this, node};
+    } guard{*this, node, changed};
+    qnvNailGroupField2d<AirGroup>* groups = m_owner != nullptr ? &m_owner->GetNailGroups() : nullptr;
 
     while (node != nullptr)
     {
@@ -260,14 +280,16 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
         {
             ++m_stats.appliedChanged;
             --m_stats.appliedUnchanged;
-            m_changed = true;
-            if (m_owner != nullptr)
-                m_owner->GetNailGroups().MarkGroupChanged(n.i, n.j);
+            if (groups != nullptr)
+                groups->MarkGroupChanged(n.i, n.j);
             m_surface->MarkCellChanged(I, J);
-            m_changedI.Unite(RangeI(n.i, n.i + 1));
-            m_changedJ.Unite(RangeI(n.j, n.j + 1));
-            m_lowestApplied = std::min(m_lowestApplied, n.low);
-            m_highestApplied = std::max(m_highestApplied, n.high);
+            changed.any = true;
+            changed.i0 = std::min(changed.i0, n.i);
+            changed.i1 = std::max(changed.i1, n.i);
+            changed.j0 = std::min(changed.j0, n.j);
+            changed.j1 = std::max(changed.j1, n.j);
+            changed.lowest = std::min(changed.lowest, n.low);
+            changed.highest = std::max(changed.highest, n.high);
         }
         BufferedNail* next = n.next;
         Release(n);

@@ -378,6 +378,133 @@ TEST(IntermediateDexelField, MoveLimitErrorKeepsTheFieldConsistent)
     EXPECT_EQ(stock.surface.GetNail(3, 3)->size(), 2u);
 }
 
+// The nails written before a node that throws are changed nails: the
+// field says so and its changed box holds them.
+TEST(IntermediateDexelField, NailsChangedBeforeAMoveLimitErrorCountAsChanged)
+{
+    Stock stock(6, 6);
+    Field field(stock.surface, nullptr, MakeGeometry(6, 6));
+    Offer(field, 1, 2, 2.0f, 3.0f, 1073741823); // the bad one, applied last
+    Offer(field, 4, 3, 2.5f, 3.0f, 5);
+    Offer(field, 2, 4, 1.5f, 3.5f, 5); // applied first
+    EXPECT_THROW(field.ApplyToSurfaceAdditive(stock.proxy, true, false), misc::qnException);
+    EXPECT_TRUE(field.HasChanged());
+    float box[6];
+    field.GetChangedBox(box);
+    const float expected[6] = {2.0f, 3.0f, 1.5f, 5.0f, 5.0f, 3.5f};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(expected[k], box[k]) << "coordinate " << k;
+}
+
+// A row scan hands its blocks over in one call: the same nodes, ends,
+// stamps, normal slots, pending order and statistics as one offer per
+// nail, for both ends, plain and mirrored, over cells already holding ends.
+template <int isLow, int mirrored> void CheckRowBlocksAgainstSingleOffers(std::uint32_t seed)
+{
+    constexpr int kCountI = 40, kCountJ = 6;
+    Stock stock(kCountI, kCountJ);
+    Field single(stock.surface, nullptr, MakeGeometry(kCountI, kCountJ));
+    Field rows(stock.surface, nullptr, MakeGeometry(kCountI, kCountJ));
+    const Field::NailSetter<isLow, mirrored> one(&single), batch(&rows);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> height(-4.0f, 4.0f);
+    const auto where = [](const Field& f, const float* slot) -> long
+    {
+        for (const Field::BufferedNail* n = f.GetPendingHead(); n != nullptr; n = n->next)
+        {
+            const long cell = long(n->i) + long(n->j) * kCountI;
+            if (slot == n->lowNormal)
+                return 2 * cell;
+            if (slot == n->highNormal)
+                return 2 * cell + 1;
+        }
+        return slot == nullptr ? -1 : -2;
+    };
+    for (int call = 0; call < 60; ++call)
+    {
+        MoveStampInfo stamp;
+        stamp.move = call;
+        stamp.code = 1 + call % 3;
+        stamp.flagA = call % 2 == 0;
+        single.SetMoveInfo(stamp);
+        rows.SetMoveInfo(stamp);
+        const int blocks = 1 + int(random() % 9);
+        const int first = int(random() % std::uint32_t(kCountI - 4 * blocks + 1));
+        const int j = int(random() % kCountJ);
+        std::vector<float> heights(static_cast<std::size_t>(4 * blocks));
+        std::vector<std::int32_t> masks(static_cast<std::size_t>(blocks));
+        for (float& h : heights)
+            h = height(random);
+        for (std::int32_t& m : masks)
+            m = call % 4 == 0 ? 0 : int(random() % 16);
+        std::vector<float*> expected(heights.size()), got(heights.size());
+        for (int k = 0; k < 4 * blocks; ++k)
+            expected[std::size_t(k)] = (masks[std::size_t(k / 4)] >> (k % 4)) & 1
+                                           ? nullptr
+                                           : one.SetHeight(first + k, j, heights[std::size_t(k)]);
+        batch.SetRowBlocks(first, j, heights.data(), masks.data(), blocks, got.data());
+        for (std::size_t k = 0; k < heights.size(); ++k)
+            ASSERT_EQ(where(single, expected[k]), where(rows, got[k])) << "call " << call << ", nail " << k;
+        const std::vector<const Field::BufferedNail*> a = Pending(single), b = Pending(rows);
+        ASSERT_EQ(a.size(), b.size()) << "call " << call;
+        for (std::size_t k = 0; k < a.size(); ++k)
+        {
+            ASSERT_EQ(a[k]->i, b[k]->i);
+            ASSERT_EQ(a[k]->j, b[k]->j);
+            ASSERT_EQ(a[k]->lowSet, b[k]->lowSet);
+            ASSERT_EQ(a[k]->highSet, b[k]->highSet);
+            if (a[k]->lowSet)
+            {
+                ASSERT_EQ(a[k]->low, b[k]->low);
+                ASSERT_EQ(a[k]->lowStamp.move, b[k]->lowStamp.move);
+                ASSERT_EQ(a[k]->lowStamp.code, b[k]->lowStamp.code);
+                ASSERT_EQ(a[k]->lowStamp.flagA, b[k]->lowStamp.flagA);
+            }
+            if (a[k]->highSet)
+            {
+                ASSERT_EQ(a[k]->high, b[k]->high);
+                ASSERT_EQ(a[k]->highStamp.move, b[k]->highStamp.move);
+                ASSERT_EQ(a[k]->highStamp.code, b[k]->highStamp.code);
+                ASSERT_EQ(a[k]->highStamp.flagA, b[k]->highStamp.flagA);
+            }
+        }
+        const Field::NailStats& x = single.GetStatistics();
+        const Field::NailStats& y = rows.GetStatistics();
+        ASSERT_EQ(x.lowAccepted, y.lowAccepted);
+        ASSERT_EQ(x.lowRejected, y.lowRejected);
+        ASSERT_EQ(x.highAccepted, y.highAccepted);
+        ASSERT_EQ(x.highRejected, y.highRejected);
+        ASSERT_EQ(single.GetNodesInUse(), rows.GetNodesInUse());
+        // Now and then the other end arrives too, and the fields are applied.
+        if (call % 7 == 6)
+        {
+            for (Field* f : {&single, &rows})
+            {
+                for (int k = 0; k < 4 * blocks; ++k)
+                {
+                    if (isLow)
+                        f->SetHeight_High(first + k, j, 5.0f);
+                    else
+                        f->SetHeight_Low(first + k, j, -5.0f);
+                }
+                f->ReportToSurface(stock.proxy, call % 14 == 13);
+            }
+        }
+    }
+}
+
+TEST(IntermediateDexelField, RowBlocksOfferLikeOneOfferPerNail)
+{
+    for (std::uint32_t seed : {1u, 2u, 3u})
+    {
+        SCOPED_TRACE(seed);
+        CheckRowBlocksAgainstSingleOffers<1, 0>(seed);
+        CheckRowBlocksAgainstSingleOffers<1, 1>(seed);
+        CheckRowBlocksAgainstSingleOffers<0, 0>(seed);
+        CheckRowBlocksAgainstSingleOffers<0, 1>(seed);
+    }
+}
+
 TEST(IntermediateDexelField, FieldsOfSeveralThreadsAddTheirStatistics)
 {
     Field::ResetGlobalStatistics();

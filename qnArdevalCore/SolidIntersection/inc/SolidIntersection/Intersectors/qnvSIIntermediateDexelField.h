@@ -104,6 +104,14 @@ public:
             slot[1] = negateXY ? -y : y;
             slot[2] = isLow ? z : -z;
         }
+        // SetHeight for the 4 x blocks cells (firstI + k, j) in order, heights[k]
+        // skipped where its block's mask bit is set: slots[k] gets what
+        // SetHeight would have returned.
+        void SetRowBlocks(std::int32_t firstI, std::int32_t j, const float* heights, const std::int32_t* masks,
+                          std::int64_t blocks, float** slots) const
+        {
+            field->template OfferRowBlocks<isLow != 0, mirrored != 0>(firstI, j, heights, masks, blocks, slots);
+        }
 
         qnvIntermediateDexelField* field;
     };
@@ -152,6 +160,71 @@ public:
         node.highStamp = m_stamp;
         node.highSet = true;
         return node.highNormal;
+    }
+
+    // The row form of SetHeight_Low / SetHeight_High (negated when mirrored):
+    // the same offers in the same order, with the field's state held in
+    // locals, because the flag stores to a node may alias every member.
+    template <bool low, bool mirrored>
+    void OfferRowBlocks(std::int32_t firstI, std::int32_t j, const float* heights, const std::int32_t* masks,
+                        std::int64_t blocks, float** slots)
+    {
+        BufferedNail** row = m_index.data() + static_cast<std::size_t>(firstI) +
+                             static_cast<std::size_t>(j) * static_cast<std::size_t>(m_countI);
+        const MoveStampInfo stamp = m_stamp;
+        BufferedNail* pending = m_pending;
+        std::uint32_t accepted = 0, rejected = 0;
+        for (std::int64_t k = 0; k < blocks; ++k)
+        {
+            const std::int32_t mask = masks[k];
+            for (std::int64_t l = 4 * k; l < 4 * k + 4; ++l)
+            {
+                slots[l] = nullptr;
+                if ((mask >> (l - 4 * k)) & 1)
+                    continue;
+                const float h = mirrored ? -heights[l] : heights[l];
+                BufferedNail* node = row[l];
+                if (node == nullptr)
+                    row[l] = node = TakeNode(firstI + static_cast<std::int32_t>(l), j);
+                const bool set = low ? node->lowSet : node->highSet;
+                if (set && !(low ? h < node->low : h > node->high))
+                {
+                    ++rejected;
+                    continue;
+                }
+                ++accepted;
+                if (!node->highSet && !node->lowSet)
+                {
+                    node->next = pending;
+                    pending = node;
+                }
+                if (low)
+                {
+                    node->low = h;
+                    node->lowStamp = stamp;
+                    node->lowSet = true;
+                    slots[l] = node->lowNormal;
+                }
+                else
+                {
+                    node->high = h;
+                    node->highStamp = stamp;
+                    node->highSet = true;
+                    slots[l] = node->highNormal;
+                }
+            }
+        }
+        m_pending = pending;
+        if (low)
+        {
+            m_stats.lowAccepted += accepted;
+            m_stats.lowRejected += rejected;
+        }
+        else
+        {
+            m_stats.highAccepted += accepted;
+            m_stats.highRejected += rejected;
+        }
     }
 
     // Apply every pending node; nodes with one end are released when

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace Ardeval
 {
@@ -116,6 +117,17 @@ template <> struct qnvFaceKindTraits<qnvPlaneSurface>
     static const float* Normal(const D& d) { return d.normal; }
 };
 
+// A setter that takes a row's blocks in one call (SetRowBlocks) keeps its
+// state out of memory between the nails.
+template <class Setter, class = void> struct qnvHasRowBlocks : std::false_type
+{
+};
+template <class Setter>
+struct qnvHasRowBlocks<Setter, std::void_t<decltype(std::declval<const Setter&>().SetRowBlocks(
+                                   0, 0, nullptr, nullptr, std::int64_t(0), nullptr))>> : std::true_type
+{
+};
+
 template <class Scanner, class Lanes> struct qnvRowKernels
 {
     using Setter = typename Scanner::NailSetter;
@@ -134,12 +146,12 @@ template <class Scanner, class Lanes> struct qnvRowKernels
         const std::int64_t n = std::int64_t(last) - first;
         scratch.Reserve(static_cast<std::uint64_t>(n));
         const std::int64_t blocks = n / 4;
-        std::int32_t* indices = scratch.nailIndices.As<std::int32_t>();
-        float* coordinates = scratch.coordinates.As<float>();
+        constexpr bool rowBlocks = !Traits::kColumns && qnvHasRowBlocks<Setter>::value;
+        [[maybe_unused]] std::int32_t* indices = scratch.nailIndices.As<std::int32_t>();
         float* heights = scratch.heights.As<float>();
         std::int32_t* masks = scratch.blockMasks.data();
         float** slots = scratch.endSlots.data();
-        qnvNormal3* normals = scratch.normals.data();
+        [[maybe_unused]] qnvNormal3* normals = scratch.normals.data();
         const Setter& setter = *scanner.nailSetter;
         float* records = nullptr;
         if constexpr (laneNormals)
@@ -155,8 +167,12 @@ template <class Scanner, class Lanes> struct qnvRowKernels
             for (std::int64_t k = 0; k < blocks; ++k)
             {
                 const std::int32_t j = first + 1 + static_cast<std::int32_t>(4 * k);
-                for (int l = 0; l < 4; ++l)
-                    indices[4 * k + l] = j + l;
+                // The row form of the setter needs no nail indices.
+                if constexpr (!rowBlocks)
+                {
+                    for (int l = 0; l < 4; ++l)
+                        indices[4 * k + l] = j + l;
+                }
                 if constexpr (Traits::kColumns)
                 {
                     alignas(16) float exact[4];
@@ -164,7 +180,6 @@ template <class Scanner, class Lanes> struct qnvRowKernels
                         exact[l] = TailCoordinate<true>(scanner, j + l);
                     c = Lanes::Load(exact);
                 }
-                Lanes::Store(coordinates + 4 * k, c);
                 V h;
                 if constexpr (laneNormals)
                     h = Traits::template Block<Lanes>(d, c, v, records + 12 * k);
@@ -175,31 +190,27 @@ template <class Scanner, class Lanes> struct qnvRowKernels
                 if constexpr (!Traits::kColumns)
                     c = Lanes::Add(c, dc);
             }
-            for (std::int64_t k = 0; k < blocks; ++k)
+            if constexpr (rowBlocks)
+                setter.SetRowBlocks(first + 1, i, heights, masks, blocks, slots);
+            else
             {
-                float** s = slots + 4 * k;
-                const int mask = masks[k];
-                if (mask == 15)
+                for (std::int64_t k = 0; k < blocks; ++k)
                 {
-                    s[0] = s[1] = s[2] = s[3] = nullptr;
-                    continue;
+                    float** s = slots + 4 * k;
+                    const int mask = masks[k];
+                    if (mask == 15)
+                    {
+                        s[0] = s[1] = s[2] = s[3] = nullptr;
+                        continue;
+                    }
+                    for (int l = 0; l < 4; ++l)
+                        s[l] = (mask >> l) & 1
+                                   ? nullptr
+                                   : Set<Traits::kColumns>(setter, i, indices[4 * k + l], heights[4 * k + l]);
                 }
-                for (int l = 0; l < 4; ++l)
-                    s[l] = (mask >> l) & 1
-                               ? nullptr
-                               : Set<Traits::kColumns>(setter, i, indices[4 * k + l], heights[4 * k + l]);
             }
             if constexpr (laneNormals)
                 BlockNormals<Traits>(d, records, slots, normals, 4 * blocks);
-            else
-            {
-                const float* normal = Traits::Normal(d);
-                for (std::int64_t m = 0; m < 4 * blocks; ++m)
-                {
-                    if (slots[m] != nullptr)
-                        normals[m] = {normal[0], normal[1], normal[2]};
-                }
-            }
         }
         for (std::int64_t m = 4 * blocks; m < n; ++m)
         {
@@ -209,27 +220,38 @@ template <class Scanner, class Lanes> struct qnvRowKernels
             if (h == h && h >= -FLT_MAX && h <= FLT_MAX)
             {
                 slots[m] = Set<Traits::kColumns>(setter, i, j, h);
-                if (slots[m] != nullptr)
+                if constexpr (laneNormals)
                 {
-                    if constexpr (laneNormals)
+                    if (slots[m] != nullptr)
                         Traits::TailNormal(d, normals[m]);
-                    else
-                    {
-                        const float* normal = Traits::Normal(d);
-                        normals[m] = {normal[0], normal[1], normal[2]};
-                    }
                 }
             }
         }
-        for (std::int64_t m = 0; m < n; ++m)
+        if constexpr (laneNormals)
         {
-            if (slots[m] == nullptr)
-                continue;
-            const qnvNormal3& q = normals[m];
-            if (Traits::kColumns)
-                Setter::WriteNormal(slots[m], q.y, q.x, q.z);
-            else
-                Setter::WriteNormal(slots[m], q.x, q.y, q.z);
+            for (std::int64_t m = 0; m < n; ++m)
+            {
+                if (slots[m] == nullptr)
+                    continue;
+                const qnvNormal3& q = normals[m];
+                if (Traits::kColumns)
+                    Setter::WriteNormal(slots[m], q.y, q.x, q.z);
+                else
+                    Setter::WriteNormal(slots[m], q.x, q.y, q.z);
+            }
+        }
+        else
+        {
+            // One normal for the whole line: written straight from it.
+            const float* normal = Traits::Normal(d);
+            const float a = Traits::kColumns ? normal[1] : normal[0];
+            const float b = Traits::kColumns ? normal[0] : normal[1];
+            const float c = normal[2];
+            for (std::int64_t m = 0; m < n; ++m)
+            {
+                if (slots[m] != nullptr)
+                    Setter::WriteNormal(slots[m], a, b, c);
+            }
         }
     }
 
