@@ -313,6 +313,9 @@ void BM_DecimateSize(benchmark::State& state)
 {
     Run(state, MeshOf(int(state.range(0))), kOursSize, float(state.range(1)) * 1e-3f, int(state.range(2)));
 }
+// Fast mode bounds a removed vertex's distance from the new faces' planes
+// only: a border vertex slid along a curved border can end far from the
+// outline, so its distances, not its faces, are what this case shows.
 void BM_DecimateFastFreeBorder(benchmark::State& state)
 {
     Run(state, MeshOf(int(state.range(0))), kOursFreeBorderFast, float(state.range(1)) * 1e-3f, int(state.range(2)));
