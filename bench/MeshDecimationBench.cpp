@@ -4,19 +4,25 @@
 //   EngineCutBench (1001 x 1001 nail heights, two triangles per nail cell,
 //   2,000,000 triangles, open at the border);
 // - a closed icosphere of radius 50 mm, 1,310,720 triangles;
-// - the pocket's corners of 201 x 201 and 401 x 401 nails (80,000 and
-//   320,000 triangles: its ramp and twenty or forty scalloped passes), where
-//   OpenMesh's decimater finishes in minutes.
+// - the pocket's corners of 101 x 101, 201 x 201 and 401 x 401 nails
+//   (20,000, 80,000 and 320,000 triangles: its ramp and ten, twenty or forty
+//   scalloped passes), where OpenMesh's decimater finishes in minutes to an
+//   hour; their times give its time on the whole pocket by a fit.
 // Cases: the error entry at 0.01 and 0.05 mm in fast and size mode with 1
 // and 4 threads; the count entry to 10 % of the faces; the conversions of
-// the pocket mesh into OpenMesh and back on their own. The yardstick:
+// the pocket mesh into OpenMesh and back on their own; on the meshes with a
+// border, ours with the border rule alone changed (border vertices slide
+// along the border, as OpenMesh's do), to tell what keeping every border
+// vertex costs in faces. The yardstick:
 // OpenMesh's DecimaterT with quadric priority, its Hausdorff module at the
 // bound and its flip test at the 0.6 cosine (decimate()), the quadrics
 // binary with the bound squared as their limit or without a limit, the
 // border free or its vertices locked as ours keeps them; or quadrics and the
 // flip test to the face count (decimate_to_faces).
-// Counters: milliseconds, output faces, input faces per second and, measured
-// after the timed region with the library's distance query, the largest and
+// Counters: milliseconds, output faces, input faces per second, the fewest
+// faces any result keeping every border vertex can have ("border_floor":
+// B - 2 for an open disc of B border vertices, 0 for a closed mesh) and,
+// measured after the timed region with the library's distance query, the largest and
 // the 99.9th-percentile distance of 200,000 sampled input vertices and edge
 // midpoints from the output, and the largest of the vertices among them.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -30,6 +36,7 @@
 #include "meshproc/DecimationTestMeshes.h"
 #include "meshproc/OpenMeshDecimaterPeer.h"
 
+#include <qnArdevalCore/meshproc/internal/qnvMeshDecimatorImpl.h>
 #include <qnArdevalCore/meshproc/qnvMeshDecimator.h>
 
 #include <meshtools/qnTriangleCollector.h>
@@ -43,6 +50,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -100,6 +108,11 @@ Input& LargePocketCorner()
     static Input input(PocketSoup(400));
     return input;
 }
+Input& SmallPocketCorner()
+{
+    static Input input(PocketSoup(100));
+    return input;
+}
 
 // The output as the library's mesh, measured by its distance query.
 void Distances(benchmark::State& state, const qnvOpenMesh& mesh, const Input& input)
@@ -153,8 +166,17 @@ double MeshHash(const qnvOpenMesh& mesh)
 // tests them all at each candidate: on the whole pocket it runs for hours.
 // Its runs stop after this long (the count entry's too, which ran for over
 // half an hour on the pocket); the counters then give the collapses made
-// ("peer_stopped" 1), a bound from below on its time.
-constexpr double kPeerCapSeconds = 1800.0;
+// ("peer_stopped" 1), a bound from below on its time. QN_PEER_CAP_SECONDS
+// sets another limit, for the runs that finish in an hour or more.
+double PeerCapSeconds()
+{
+    static const double cap = [] {
+        const char* text = std::getenv("QN_PEER_CAP_SECONDS");
+        const double seconds = text ? std::atof(text) : 0.0;
+        return seconds > 0.0 ? seconds : 1800.0;
+    }();
+    return cap;
+}
 
 struct PeerClock : OpenMesh::Decimater::Observer
 {
@@ -165,10 +187,22 @@ struct PeerClock : OpenMesh::Decimater::Observer
     void notify(std::size_t step) override { collapses = step; }
     bool abort() const override
     {
-        stopped = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > kPeerCapSeconds;
+        stopped = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > PeerCapSeconds();
         return stopped;
     }
 };
+
+// A triangulated open disc keeps V - E + F = 1; with every one of its B
+// border vertices kept and no inner vertex, F = B - 2 is the fewest faces.
+// A closed mesh has no such floor.
+double BorderFloor(const qnvOpenMesh& mesh)
+{
+    std::size_t border = 0;
+    for (const auto& v : mesh.vertices())
+        if (mesh.is_boundary(v))
+            ++border;
+    return border >= 3 ? double(border - 2) : 0.0;
+}
 
 enum Kind
 {
@@ -178,8 +212,19 @@ enum Kind
     kOpenMeshUnlimited,
     kOursCountFast,
     kOursCountSize,
-    kOpenMeshCount
+    kOpenMeshCount,
+    kOursFreeBorderFast,
+    kOursFreeBorderSize
 };
+
+// Ours with only the border rule changed: border vertices slide along the
+// border as in OpenMesh's decimater; the entry's set-up otherwise.
+void DecimateWithFreeBorder(qnvOpenMesh& mesh, float bound, bool fast)
+{
+    using FreeBorder = Ardeval::qnvMeshDecimator<qnvOpenMesh, Ardeval::qnvDecimationBorder::Free>;
+    FreeBorder d = FreeBorder::ForError(mesh, bound, fast, false, 1.04f, 10.0f, 16, 100, 25000, 100, 500, 150, 5);
+    d.DecimateToError(true);
+}
 
 void Run(benchmark::State& state, Input& input, Kind kind, float bound, int threads,
          decimation_peer::Border border = decimation_peer::Border::Free)
@@ -187,6 +232,7 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
     refinebench::UseJobThreadCount(threads);
     qnvOpenMesh mesh;
     double ms = 0.0;
+    double borderFloor = 0.0;
     PeerClock clock;
     for (auto _ : state)
     {
@@ -194,6 +240,7 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
         mesh.clear();
         mesh.garbage_collection();
         dm::Fill(mesh, input.soup);
+        borderFloor = BorderFloor(mesh);
         const std::size_t target = input.soup.faces.size() / 10;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
@@ -218,6 +265,10 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
         case kOpenMeshCount:
             decimation_peer::DecimateToFaceCount(mesh, target, &clock);
             break;
+        case kOursFreeBorderFast:
+        case kOursFreeBorderSize:
+            DecimateWithFreeBorder(mesh, bound, kind == kOursFreeBorderFast);
+            break;
         }
         ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
@@ -228,6 +279,7 @@ void Run(benchmark::State& state, Input& input, Kind kind, float bound, int thre
         state.counters["peer_collapses"] = double(clock.collapses);
     }
     state.counters["faces_out"] = double(mesh.n_faces());
+    state.counters["border_floor"] = borderFloor;
     state.counters["faces_in_per_s"] =
         benchmark::Counter(double(input.soup.faces.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["hash"] = MeshHash(mesh);
@@ -245,12 +297,14 @@ Input& MeshOf(int which)
         return Sphere();
     case 2:
         return PocketCorner();
-    default:
+    case 3:
         return LargePocketCorner();
+    default:
+        return SmallPocketCorner();
     }
 }
 
-// Arguments: mesh (0 pocket, 1 icosphere, 2 and 3 pocket corners), bound in micrometres, threads.
+// Arguments: mesh (0 pocket, 1 icosphere, 4, 2 and 3 the pocket corners of 101, 201 and 401 nails square), bound in micrometres, threads.
 void BM_DecimateFast(benchmark::State& state)
 {
     Run(state, MeshOf(int(state.range(0))), kOursFast, float(state.range(1)) * 1e-3f, int(state.range(2)));
@@ -258,6 +312,17 @@ void BM_DecimateFast(benchmark::State& state)
 void BM_DecimateSize(benchmark::State& state)
 {
     Run(state, MeshOf(int(state.range(0))), kOursSize, float(state.range(1)) * 1e-3f, int(state.range(2)));
+}
+// Fast mode bounds a removed vertex's distance from the new faces' planes
+// only: a border vertex slid along a curved border can end far from the
+// outline, so its distances, not its faces, are what this case shows.
+void BM_DecimateFastFreeBorder(benchmark::State& state)
+{
+    Run(state, MeshOf(int(state.range(0))), kOursFreeBorderFast, float(state.range(1)) * 1e-3f, int(state.range(2)));
+}
+void BM_DecimateSizeFreeBorder(benchmark::State& state)
+{
+    Run(state, MeshOf(int(state.range(0))), kOursFreeBorderSize, float(state.range(1)) * 1e-3f, int(state.range(2)));
 }
 // quadric_limit: 1 the bound squared, 0 none; keep_border: 1 border vertices locked.
 void BM_OpenMeshDecimater(benchmark::State& state)
@@ -268,7 +333,7 @@ void BM_OpenMeshDecimater(benchmark::State& state)
 void ErrorCases(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"mesh", "bound_um", "threads"});
-    for (int mesh : {0, 1, 2, 3})
+    for (int mesh : {0, 1, 2, 3, 4})
         for (int bound : {10, 50})
             for (int threads : {1, 4})
                 b->Args({mesh, bound, threads});
@@ -277,7 +342,7 @@ void ErrorCases(benchmark::internal::Benchmark* b)
 void PeerCases(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"mesh", "bound_um", "quadric_limit", "keep_border"});
-    for (int mesh : {0, 1, 2, 3})
+    for (int mesh : {0, 1, 2, 3, 4})
         for (int bound : {10, 50})
             for (int limit : {1, 0})
                 for (int border : {0, 1})
@@ -288,6 +353,18 @@ void PeerCases(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_DecimateFast)->Apply(ErrorCases);
 BENCHMARK(BM_DecimateSize)->Apply(ErrorCases);
 BENCHMARK(BM_OpenMeshDecimater)->Apply(PeerCases);
+// The meshes with a border: the pocket and its corners.
+void FreeBorderCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"mesh", "bound_um", "threads"});
+    for (int mesh : {0, 2, 3, 4})
+        for (int bound : {10, 50})
+            for (int threads : {1, 4})
+                b->Args({mesh, bound, threads});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+BENCHMARK(BM_DecimateFastFreeBorder)->Apply(FreeBorderCases);
+BENCHMARK(BM_DecimateSizeFreeBorder)->Apply(FreeBorderCases);
 
 void BM_DecimateToFaceCount(benchmark::State& state)
 {

@@ -60,7 +60,18 @@ qnvPrecomputedTriangle PrecomputeTriangle(const OpenMesh::Vec3f& a, const OpenMe
 float PointTriangleSquaredDistance(const OpenMesh::Vec3f& p, const qnvPrecomputedTriangle& t);
 } // namespace meshproc
 
-template <typename Mesh> class qnvMeshDecimator
+// What the decimator may do with a vertex of an open border. Its entries
+// keep every one; the free rule slides them along the border, as OpenMesh's
+// decimater does, so that benchmarks can weigh what the kept rule costs. The
+// library instantiates only the kept rule; a user of the free one
+// instantiates it from internal/qnvMeshDecimatorImpl.h.
+enum class qnvDecimationBorder
+{
+    Kept,
+    Free // along a border edge to a border vertex, from a vertex of two faces or more
+};
+
+template <typename Mesh, qnvDecimationBorder Border = qnvDecimationBorder::Kept> class qnvMeshDecimator
 {
 public:
     using VertexHandle = OpenMesh::VertexHandle;
