@@ -23,6 +23,7 @@
 
 #include "EngineToolTestSupport.h"
 #include "MeshToolMarkingFloor.h"
+#include "MeshToolSweepFloor.h"
 #include "PocketJob.h"
 #include "meshcut/MeshToolStepSupport.h"
 #include "simulation/ThreeAxisRoadSetup.h"
@@ -30,6 +31,9 @@
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/meshproc/qnvOpenMeshHelpers.h>
+#include <qnArdevalCore/simulation/LastCutTracker.h>
+#include <qnArdevalCore/meshcut/IntersectBoxInPlace.h>
 #include <qnArdevalCore/meshcut/qnvConvexMeshDecomposer.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolCutHelpers.h>
 #include <qnArdevalCore/meshcut/qnvMeshToolElementMesh.h>
@@ -56,6 +60,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <map>
@@ -349,23 +354,28 @@ template <int DataModel> __attribute__((noinline)) Run MeshPocket()
     return CutPocket(DataModel, 1, 1);
 }
 
+// The tool's element mesh as the mesh road makes it at the pocket's precision.
+misc::qnAutoPointer<qnvMeshToolElementMesh> BallEndRecord()
+{
+    misc::qnAutoPointer<qnvMeshToolElementMesh> record(new qnvMeshToolElementMesh);
+    UseSettings(1, 1);
+    auto engine = NewEngine(3);
+    const auto moves = Moves();
+    engine->Cut(At(moves[0].start), At(moves[0].end));
+    auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
+    for (const auto& item : stock.GetExtFieldStructures().Get(FieldInterleaving(1, 0)).GetMillingMap())
+        if (!item.second.mesh.IsNull())
+            *record = *item.second.mesh;
+    return record;
+}
+
 void MarkingAndLabellingFloor(benchmark::State& state)
 {
     qnvEngineDebug::SetDefaultSettingsFilePath(misc::qnstring(SettingsPath()));
     const int dataModel = int(state.range(0));
     const auto moves = Moves();
-    // The tool's element mesh as the mesh road makes it at the pocket's precision.
-    qnvMeshToolElementMesh* record = new qnvMeshToolElementMesh;
-    misc::qnAutoPointer<qnvMeshToolElementMesh> sweep(record);
-    {
-        UseSettings(1, 1);
-        auto engine = NewEngine(3);
-        engine->Cut(At(moves[0].start), At(moves[0].end));
-        auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
-        for (const auto& item : stock.GetExtFieldStructures().Get(FieldInterleaving(1, 0)).GetMillingMap())
-            if (!item.second.mesh.IsNull())
-                *record = *item.second.mesh;
-    }
+    misc::qnAutoPointer<qnvMeshToolElementMesh> sweep = BallEndRecord();
+    const qnvMeshToolElementMesh* record = sweep.operator->();
     if (record->mesh.n_faces() == 0)
     {
         state.SkipWithError("no tool mesh");
@@ -480,6 +490,277 @@ BENCHMARK(MarkingAndLabellingFloor)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The floor of a whole three-axis mesh move on the three-direction stock:
+// marking and labelling (bench/MeshToolMarkingFloor.h), then the sweep of
+// the regions into the nails (bench/MeshToolSweepFloor.h) and, for a move
+// starting in material not cut before, the full tool volume. Beside it in
+// the same process: the library's mesh-tool simulation on a stock of its
+// own over the same moves (the same tool record, stamps, smoothing
+// threshold 0.5 and last-cut records as the move intersection keeps them),
+// and the analytic road's pocket through the engine. Both stocks' nails are
+// hashed element by element after the moves; they must agree.
+// Field by field: an element has a padding byte after its flags.
+struct ElementFields
+{
+    float height, normal[3];
+    std::int32_t deviation, stamp, chunkId, auxId;
+    std::uint32_t flags, user[2];
+};
+ElementFields FieldsOf(const qnvSurfaceElement& e)
+{
+    const qnvVertexData& v = e.vertexData;
+    return {e.height,   {v.normal[0], v.normal[1], v.normal[2]},
+            v.deviation, v.stamp,
+            v.chunkId,  v.auxId,
+            std::uint32_t(v.flag0) | std::uint32_t(v.flag1) << 8 | std::uint32_t(v.flag2) << 16,
+            {e.userValue[0], e.userValue[1]}};
+}
+
+std::uint64_t NailHash(qnvExtFieldWorkpiece& stock)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    const auto add = [&](const void* data, std::size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t k = 0; k < size; ++k)
+            hash = (hash ^ bytes[k]) * 1099511628211ull;
+    };
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList* nail = s.GetNail(i, j);
+                const std::uint64_t count = nail != nullptr ? nail->size() : ~0ull;
+                add(&count, sizeof count);
+                if (nail != nullptr)
+                    for (const qnvSurfaceElement& e : *nail)
+                    {
+                        const ElementFields f = FieldsOf(e);
+                        add(&f, sizeof f);
+                    }
+            }
+    }
+    return hash;
+}
+
+// Where two stocks differ: per direction the count and the first nails.
+void ReportDifferingNails(qnvExtFieldWorkpiece& a, qnvExtFieldWorkpiece& b)
+{
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& sa = a.GetSurface(d);
+        const qnvListSurface& sb = b.GetSurface(d);
+        int differing = 0, shown = 0;
+        for (int j = 0; j < sa.GetCountV(); ++j)
+            for (int i = 0; i < sa.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList* na = sa.GetNail(i, j);
+                const qnvSurfaceElementList* nb = sb.GetNail(i, j);
+                const std::size_t ca = na ? na->size() : 0, cb = nb ? nb->size() : 0;
+                bool same = ca == cb;
+                for (std::size_t k = 0; same && k < ca; ++k)
+                    {
+                    const ElementFields fa = FieldsOf((*na)[k]), fb = FieldsOf((*nb)[k]);
+                    same = std::memcmp(&fa, &fb, sizeof fa) == 0;
+                }
+                if (same)
+                    continue;
+                ++differing;
+                if (shown++ < 3)
+                {
+                    std::printf("dir %d nail %d %d: %zu vs %zu\n", d, i, j, ca, cb);
+                    for (std::size_t k = 0; k < std::max(ca, cb); ++k)
+                    {
+                        const auto show = [](const qnvSurfaceElementList* n, std::size_t k)
+                        {
+                            if (!n || k >= n->size())
+                                return;
+                            const qnvSurfaceElement& e = (*n)[k];
+                            std::printf("   h %.9g n %.9g %.9g %.9g stamp %u\n", e.height, e.vertexData.normal[0],
+                                        e.vertexData.normal[1], e.vertexData.normal[2], unsigned(e.vertexData.stamp));
+                        };
+                        show(na, k);
+                        show(nb, k);
+                    }
+                }
+            }
+        std::printf("dir %d: %d nails differ\n", d, differing);
+    }
+}
+
+std::unique_ptr<qnvExtFieldWorkpiece> PocketBlock()
+{
+    return meshtoolstep::MakeBlockStock(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop),
+                                        pocketjob::kSpacing);
+}
+
+__attribute__((noinline)) double LibraryMeshRoad(qnvExtFieldWorkpiece& stock, const std::vector<pocketjob::Move>& moves)
+{
+    LastCutTracker& tracker = stock.GetExtFieldStructures().Get(FieldInterleaving(1, 0)).GetLastCutTracker();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::size_t m = 0; m < moves.size(); ++m)
+    {
+        const qnvGeneralLinearToolTrace trace(At(moves[m].start), At(moves[m].end));
+        qnvMeshToolSimulation::Parameters p;
+        p.piece.trace = &trace;
+        p.elementId = 1;
+        p.interleaving = FieldInterleaving(1, 0);
+        p.stock = &stock;
+        p.stamp.moveIndex = std::int32_t(m);
+        p.toolTolerance = 1e-4f;
+        qnvMeshToolSimulation::SimulateMove(p);
+        tracker.SetLastCut(1, 0.0f, trace.GetEndFrame());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The full tool volume at a start in material not cut before.
+__attribute__((noinline)) void FloorFullVolume(qnvExtFieldWorkpiece& stock, const qnvMeshToolElementMesh& tool,
+                                               const Frame& s, std::int32_t moveIndex)
+{
+    const FieldInterleaving all(1, 0);
+    LastCutTracker& tracker = stock.GetExtFieldStructures().Get(all).GetLastCutTracker();
+    if (tracker.PositionWasAlreadyCut(1, 0.0f, false, s, 1e-4f))
+        return;
+    cadcam::qn3dBoundingBox<float> box = ComputeMeshBoundingBox(tool.mesh, s.orientation);
+    if (!box.IsInitialized())
+        return;
+    box.SetFromPoints(box.GetMin() + s.position, box.GetMax() + s.position);
+    const qnvAlignedBox3 aligned(geom::TVector3<float>(box.GetMin().x, box.GetMin().y, box.GetMin().z),
+                                 geom::TVector3<float>(box.GetMax().x, box.GetMax().y, box.GetMax().z));
+    if (stock.IsBoxEmpty(aligned, all) || !PartsMayTouchStock(tool, s, stock, all))
+        return;
+    IntersectBoxInPlace(box, stock.GetFieldBox());
+    qnvExtFieldRenderUpdateProxy proxies[3];
+    qnvExtFieldRenderUpdateProxy::CreateForAllDirections(proxies, stock, false);
+    qnvExtFieldWorkpiece::Scaling x, y, z;
+    stock.GetFieldScaling(x, y, z);
+    qnvExtFieldSegment segment(x, y, z, box);
+    MeshVolumeSubtraction::MoveInfo info;
+    info.moveIndex = moveIndex;
+    info.stampCode = 1;
+    info.flag = 1;
+    MeshVolumeSubtraction::RasterizeMeshToExtFieldSegment(tool.mesh, s, segment, all, info);
+    qnvNailCallbackDoNothing nothing;
+    const float snap = stock.ScaleByFieldMagnitude(1e-5f);
+    SubtractSegmentNailDir2(stock, segment.GetSegment(2), snap, all, proxies[2], true, nothing);
+    SubtractSegmentNailDir1(stock, segment.GetSegment(1), snap, all, proxies[1], true, nothing);
+    SubtractSegmentNailDir0(stock, segment.GetSegment(0), snap, all, proxies[0], true, nothing);
+}
+
+__attribute__((noinline)) void FloorMarkAndLabel(const markingfloor::ToolArrays& arrays, const Frame& s,
+                                                 const Frame& e, markingfloor::Work& labels, qnvExtFieldWorkpiece& stock)
+{
+    const FieldInterleaving all(1, 0);
+    markingfloor::Move(arrays, s, e, labels,
+                       [&](const qnvAlignedBox3& b) { return stock.qnvExtFieldWorkpiece::IsBoxEmpty(b, all); });
+}
+
+__attribute__((noinline)) void FloorSweep(const markingfloor::ToolArrays& arrays, const sweepfloor::Topology& topology,
+                                          const markingfloor::Work& labels, sweepfloor::Work& work,
+                                          qnvExtFieldWorkpiece& stock, const Frame& s, const Frame& e,
+                                          std::int32_t moveIndex)
+{
+    if (labels.active == 0)
+        return;
+    sweepfloor::Sweeper sweeper(arrays, topology, labels, work, stock, FieldInterleaving(1, 0), s, e, moveIndex, 1,
+                                true, 0.5f);
+    sweeper.Run();
+}
+
+void SweepFloor(benchmark::State& state)
+{
+    qnvEngineDebug::SetDefaultSettingsFilePath(misc::qnstring(SettingsPath()));
+    const auto moves = Moves();
+    const misc::qnAutoPointer<qnvMeshToolElementMesh> record = BallEndRecord();
+    if (record->mesh.n_faces() == 0)
+    {
+        state.SkipWithError("no tool mesh");
+        return;
+    }
+    const markingfloor::ToolArrays arrays = markingfloor::CopyOut(record->mesh);
+    const sweepfloor::Topology topology = sweepfloor::CopyTopology(record->mesh);
+    double librarySeconds = 0.0, markSeconds = 0.0, sweepSeconds = 0.0, fullSeconds = 0.0;
+    double libraryDecompose = 0.0, librarySubtract = 0.0;
+    std::uint64_t libraryHash = 0, floorHash = 0, untouchedHash = 0;
+    std::int64_t triangles = 0, nailsWritten = 0;
+    std::unique_ptr<qnvExtFieldWorkpiece> libraryStock;
+    for (auto _ : state)
+    {
+        untouchedHash = NailHash(*PocketBlock());
+        {
+            auto stock = PocketBlock();
+            MillingMapKey key;
+            key.id = ToolElementUniqueId::FromElementId(1);
+            MillingMapEntry& entry = stock->GetExtFieldStructures().Get(FieldInterleaving(1, 0)).GetMillingMap()[key];
+            entry.mesh = misc::qnAutoPointer<qnvMeshToolElementMesh>(new qnvMeshToolElementMesh(*record));
+            entry.sweepMesh = misc::qnAutoPointer<qnvMeshToolElementMesh>(new qnvMeshToolElementMesh(*record));
+            ClearProfileTable();
+            librarySeconds = LibraryMeshRoad(*stock, moves);
+            libraryDecompose = GetProfileEntry("3xMT Decompose").Seconds;
+            librarySubtract = GetProfileEntry("3xMT subtract").Seconds;
+            libraryHash = NailHash(*stock);
+            libraryStock = std::move(stock);
+        }
+        auto stock = PocketBlock();
+        markingfloor::Work labels(arrays);
+        sweepfloor::Work work(*stock, arrays, FieldInterleaving(1, 0));
+        LastCutTracker& tracker = stock->GetExtFieldStructures().Get(FieldInterleaving(1, 0)).GetLastCutTracker();
+        using Clock = std::chrono::steady_clock;
+        markSeconds = sweepSeconds = fullSeconds = 0.0;
+        for (std::size_t m = 0; m < moves.size(); ++m)
+        {
+            const Frame s = At(moves[m].start), e = At(moves[m].end);
+            const auto t0 = Clock::now();
+            FloorFullVolume(*stock, *record, s, std::int32_t(m));
+            const auto t1 = Clock::now();
+            FloorMarkAndLabel(arrays, s, e, labels, *stock);
+            const auto t2 = Clock::now();
+            FloorSweep(arrays, topology, labels, work, *stock, s, e, std::int32_t(m));
+            const auto t3 = Clock::now();
+            tracker.SetLastCut(1, 0.0f, e);
+            fullSeconds += std::chrono::duration<double>(t1 - t0).count();
+            markSeconds += std::chrono::duration<double>(t2 - t1).count();
+            sweepSeconds += std::chrono::duration<double>(t3 - t2).count();
+        }
+        floorHash = NailHash(*stock);
+        if (floorHash != libraryHash)
+            ReportDifferingNails(*libraryStock, *stock);
+        triangles = work.triangles;
+        nailsWritten = work.nailsWritten;
+        state.SetIterationTime(fullSeconds + markSeconds + sweepSeconds);
+    }
+    const Run analytic = AnalyticPocket<3>();
+    const double n = double(moves.size());
+    const double floorSeconds = fullSeconds + markSeconds + sweepSeconds;
+    state.counters["floor us/move"] = 1e6 * floorSeconds / n;
+    state.counters["marking + labelling us/move"] = 1e6 * markSeconds / n;
+    state.counters["sweep us/move"] = 1e6 * sweepSeconds / n;
+    state.counters["full volume us/move"] = 1e6 * fullSeconds / n;
+    state.counters["library road us/move"] = 1e6 * librarySeconds / n;
+    state.counters["analytic us/move"] = 1e6 * analytic.seconds / n;
+    state.counters["floor / analytic"] = floorSeconds / analytic.seconds;
+    state.counters["library / floor"] = librarySeconds / floorSeconds;
+    state.counters["triangles/move"] = double(triangles) / n;
+    state.counters["nails written/move"] = double(nailsWritten) / n;
+    state.counters["hashes equal"] = libraryHash == floorHash ? 1.0 : 0.0;
+    state.counters["stock changed"] = libraryHash != untouchedHash ? 1.0 : 0.0;
+    std::printf("\nSweep floor, three-direction stock: library hash %016llx, floor hash %016llx, untouched %016llx\n",
+                static_cast<unsigned long long>(libraryHash), static_cast<unsigned long long>(floorHash),
+                static_cast<unsigned long long>(untouchedHash));
+    Table().values["three-direction sweep floor: floor / analytic"] = floorSeconds / analytic.seconds;
+    Table().values["three-direction sweep floor: marking + labelling / analytic"] = markSeconds / analytic.seconds;
+    Table().values["three-direction sweep floor: sweep / analytic"] = sweepSeconds / analytic.seconds;
+    Table().values["three-direction sweep floor: library road / floor"] = librarySeconds / floorSeconds;
+    Table().values["three-direction sweep floor: library decompose / floor marking + labelling"] =
+        libraryDecompose / markSeconds;
+    Table().values["three-direction sweep floor: library sweep / floor sweep"] = librarySubtract / sweepSeconds;
+    Table().values["three-direction sweep floor: nails equal"] = libraryHash == floorHash ? 1.0 : 0.0;
+}
+BENCHMARK(SweepFloor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The bull-nose mill (radius 5, corner 1.5) of 200 segments by 48 arc steps:
 // 20,000 triangles, swept along the pocket's first moves on the
