@@ -110,8 +110,12 @@ bool DecomposeWhereNeeded(bool force, const Frame& start, const Frame& end, bool
             decomposeAll = true;
         }
     }
+    auto& connectivity = entry.sweepMesh->connectivity;
+    if (!connectivity || !connectivity->Fits(mesh))
+        connectivity = MeshTool::MeshConnectivity::Of(mesh);
     for (const Point& axis : {Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1)})
-        entry.decompositions.push_back(std::make_shared<qnvConvexMeshDecomposer>(mesh, start, end, axis, colors));
+        entry.decompositions.push_back(
+            std::make_shared<qnvConvexMeshDecomposer>(mesh, connectivity, start, end, axis, colors));
     return false;
 }
 } // namespace
