@@ -108,6 +108,7 @@ struct Run
     double seconds = 0.0;
     std::vector<float> tops;
     double decompose = 0.0, subtract = 0.0;
+    std::uint64_t hash = 0;
 };
 
 std::vector<float> Tops(qnvWorkpiece& stock)
@@ -129,6 +130,70 @@ std::vector<float> Tops(qnvWorkpiece& stock)
             tops.push_back(nail.empty() ? 0.0f : nail.back().height + s.GetBaseOffset());
         }
     return tops;
+}
+
+// Field by field: an element has a padding byte after its flags.
+struct ElementFields
+{
+    float height, normal[3];
+    std::int32_t deviation, stamp, chunkId, auxId;
+    std::uint32_t flags, user[2];
+};
+ElementFields FieldsOf(const qnvSurfaceElement& e)
+{
+    const qnvVertexData& v = e.vertexData;
+    return {e.height,   {v.normal[0], v.normal[1], v.normal[2]},
+            v.deviation, v.stamp,
+            v.chunkId,  v.auxId,
+            std::uint32_t(v.flag0) | std::uint32_t(v.flag1) << 8 | std::uint32_t(v.flag2) << 16,
+            {e.userValue[0], e.userValue[1]}};
+}
+
+struct NailHasher
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    void Add(const void* data, std::size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t k = 0; k < size; ++k)
+            hash = (hash ^ bytes[k]) * 1099511628211ull;
+    }
+    void Add(const qnvSurfaceElement& e)
+    {
+        const ElementFields f = FieldsOf(e);
+        Add(&f, sizeof f);
+    }
+};
+
+// Every element of the three surfaces, nail by nail.
+std::uint64_t NailHash(qnvExtFieldWorkpiece& stock)
+{
+    NailHasher hasher;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList* nail = s.GetNail(i, j);
+                const std::uint64_t count = nail != nullptr ? nail->size() : ~0ull;
+                hasher.Add(&count, sizeof count);
+                if (nail != nullptr)
+                    for (const qnvSurfaceElement& e : *nail)
+                        hasher.Add(e);
+            }
+    }
+    return hasher.hash;
+}
+
+std::uint64_t StockHash(qnvWorkpiece& stock)
+{
+    if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
+        return NailHash(*ext);
+    NailHasher hasher;
+    for (const qnvSurfaceElement& e : dynamic_cast<qnvFieldWorkpiece&>(stock).GetHeightField().GetElements())
+        hasher.Add(e);
+    return hasher.hash;
 }
 
 std::unique_ptr<qnvEngine> NewEngine(int dataModel)
@@ -170,6 +235,7 @@ Run CutPocket(int dataModel, int meshTools, int threads)
     TimedPocket(*engine, moves, run);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     run.tops = Tops(*engine->GetWorkpiece());
+    run.hash = StockHash(*engine->GetWorkpiece());
     return run;
 }
 
@@ -250,6 +316,8 @@ void PocketRoads(benchmark::State& state)
             differing += mesh.tops[k] != other->second[k];
         Table().values[stock + " nails differing 1 vs " + t + " threads"] = double(differing);
     }
+    std::printf("\n%s stock, %s threads: mesh road nail hash %016llx, analytic road %016llx\n", stock.c_str(),
+                t.c_str(), static_cast<unsigned long long>(mesh.hash), static_cast<unsigned long long>(analytic.hash));
     Table().values[stock + " mesh " + t + " s"] = mesh.seconds;
     Table().values[stock + " analytic " + t + " s"] = analytic.seconds;
     Table().values[stock + " worst nail mm " + t] = worst;
@@ -500,52 +568,6 @@ BENCHMARK(MarkingAndLabellingFloor)
 // threshold 0.5 and last-cut records as the move intersection keeps them),
 // and the analytic road's pocket through the engine. Both stocks' nails are
 // hashed element by element after the moves; they must agree.
-// Field by field: an element has a padding byte after its flags.
-struct ElementFields
-{
-    float height, normal[3];
-    std::int32_t deviation, stamp, chunkId, auxId;
-    std::uint32_t flags, user[2];
-};
-ElementFields FieldsOf(const qnvSurfaceElement& e)
-{
-    const qnvVertexData& v = e.vertexData;
-    return {e.height,   {v.normal[0], v.normal[1], v.normal[2]},
-            v.deviation, v.stamp,
-            v.chunkId,  v.auxId,
-            std::uint32_t(v.flag0) | std::uint32_t(v.flag1) << 8 | std::uint32_t(v.flag2) << 16,
-            {e.userValue[0], e.userValue[1]}};
-}
-
-std::uint64_t NailHash(qnvExtFieldWorkpiece& stock)
-{
-    std::uint64_t hash = 1469598103934665603ull;
-    const auto add = [&](const void* data, std::size_t size)
-    {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t k = 0; k < size; ++k)
-            hash = (hash ^ bytes[k]) * 1099511628211ull;
-    };
-    for (int d = 0; d < 3; ++d)
-    {
-        const qnvListSurface& s = stock.GetSurface(d);
-        for (int j = 0; j < s.GetCountV(); ++j)
-            for (int i = 0; i < s.GetCountU(); ++i)
-            {
-                const qnvSurfaceElementList* nail = s.GetNail(i, j);
-                const std::uint64_t count = nail != nullptr ? nail->size() : ~0ull;
-                add(&count, sizeof count);
-                if (nail != nullptr)
-                    for (const qnvSurfaceElement& e : *nail)
-                    {
-                        const ElementFields f = FieldsOf(e);
-                        add(&f, sizeof f);
-                    }
-            }
-    }
-    return hash;
-}
-
 // Where two stocks differ: per direction the count and the first nails.
 void ReportDifferingNails(qnvExtFieldWorkpiece& a, qnvExtFieldWorkpiece& b)
 {

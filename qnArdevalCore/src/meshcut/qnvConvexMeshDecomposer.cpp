@@ -41,15 +41,16 @@ std::shared_ptr<const MeshConnectivity> MeshConnectivity::Of(const qnvOpenMesh& 
         const auto f = mesh.face_handle(hh);
         c->face[h] = f.is_valid() ? f.idx() : -1;
     }
-    c->faceHalfedge.reserve(mesh.n_faces());
-    for (const auto f : mesh.faces())
-        c->faceHalfedge.push_back(mesh.halfedge_handle(f).idx());
+    // By index: a face's number is its place in the arrays.
+    c->faceHalfedge.resize(mesh.n_faces());
+    for (std::size_t f = 0; f < mesh.n_faces(); ++f)
+        c->faceHalfedge[f] = mesh.halfedge_handle(Mesh::FaceHandle(static_cast<int>(f))).idx();
     c->outStart.reserve(c->vertices + 1);
     c->out.reserve(halfedges);
-    for (const auto v : mesh.vertices())
+    for (std::size_t v = 0; v < c->vertices; ++v)
     {
         c->outStart.push_back(static_cast<std::int32_t>(c->out.size()));
-        for (const auto h : mesh.voh_range(v))
+        for (const auto h : mesh.voh_range(Mesh::VertexHandle(static_cast<int>(v))))
             c->out.push_back(h.idx());
     }
     c->outStart.push_back(static_cast<std::int32_t>(c->out.size()));
