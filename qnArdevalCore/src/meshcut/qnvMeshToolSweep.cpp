@@ -102,7 +102,7 @@ NailBoundsContext::NailBoundsContext(qnvExtFieldWorkpiece& stock, int direction,
                                      const qnvExtFieldRenderUpdateProxy& proxy,
                                      const qnvMoveIntersection::MoveStamp& move, float tolerance)
     : m_workpiece(&stock), m_ext(&stock), m_direction(direction),
-      m_interleaving(interleaving), m_proxy(proxy), m_move(move), m_tolerance(tolerance), m_bounds(16)
+      m_interleaving(interleaving), m_proxy(proxy), m_move(move), m_tolerance(tolerance)
 {
     const qnvListSurface& surface = stock.GetSurface(direction);
     m_first = surface.GetScalingU();
@@ -110,13 +110,12 @@ NailBoundsContext::NailBoundsContext(qnvExtFieldWorkpiece& stock, int direction,
     m_baseOffset = surface.GetBaseOffset();
     m_firstCount = m_first.count;
     m_interleavedCount = m_second.count;
-    m_bounds.max_load_factor(1.0f);
 }
 
 NailBoundsContext::NailBoundsContext(qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving,
                                      const qnvMoveIntersection::MoveStamp& move)
     : m_workpiece(&stock), m_field(&stock), m_direction(2), m_interleaving(interleaving),
-      m_move(move), m_bounds(16)
+      m_move(move)
 {
     const qnvHeightField2d& field = stock.GetHeightField();
     m_first = field.GetScalingX();
@@ -124,23 +123,49 @@ NailBoundsContext::NailBoundsContext(qnvFieldWorkpiece& stock, const FieldInterl
     m_baseOffset = field.GetBaseHeight();
     m_firstCount = m_first.count;
     m_interleavedCount = m_second.count;
-    m_bounds.max_load_factor(1.0f);
+}
+
+void NailBoundsMap::clear()
+{
+    // Only the slots in use are emptied: the table stays as large as the
+    // biggest region made it.
+    // An entry's slot lies on its probe path, past slots emptied before it.
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t k = 0; k < m_entries.size(); ++k)
+    {
+        std::size_t s = Slot(m_entries[k].first, mask);
+        while (m_slots[s] != static_cast<std::int32_t>(k))
+            s = (s + 1) & mask;
+        m_slots[s] = -1;
+    }
+    m_entries.clear();
+}
+
+void NailBoundsMap::Grow()
+{
+    m_slots.assign(std::max<std::size_t>(64, 2 * m_slots.size()), -1);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t k = 0; k < m_entries.size(); ++k)
+    {
+        std::size_t s = Slot(m_entries[k].first, mask);
+        while (m_slots[s] >= 0)
+            s = (s + 1) & mask;
+        m_slots[s] = static_cast<std::int32_t>(k);
+    }
 }
 
 void NailBoundsContext::AddHit(std::int32_t i, std::int32_t j, float height, const float (&normal)[3])
 {
     const std::int64_t key = std::int64_t(j) + std::int64_t(i) * std::int64_t(m_interleavedCount);
-    const auto found = m_bounds.find(key);
-    if (found == m_bounds.end())
+    const auto found = m_bounds.FindOrAdd(key);
+    NailBounds& b = *found.first;
+    if (found.second)
     {
-        NailBounds b;
         b.min = b.max = height;
         std::copy(normal, normal + 3, b.normalMin);
         std::copy(normal, normal + 3, b.normalMax);
-        m_bounds.emplace(key, b);
         return;
     }
-    NailBounds& b = found->second;
     if (height < b.min)
     {
         b.min = height;
