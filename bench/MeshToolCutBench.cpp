@@ -107,7 +107,7 @@ struct Run
 {
     double seconds = 0.0;
     std::vector<float> tops;
-    double decompose = 0.0, subtract = 0.0;
+    double decompose = 0.0, subtract = 0.0, fullVolume = 0.0;
     std::uint64_t hash = 0;
 };
 
@@ -220,6 +220,7 @@ __attribute__((noinline)) void TimedPocket(qnvEngine& engine, const std::vector<
     // mesh road's three-axis moves are all cut by then.
     run.decompose = GetProfileEntry("3xMT Decompose").Seconds;
     run.subtract = GetProfileEntry("3xMT subtract").Seconds;
+    run.fullVolume = GetProfileEntry("MT full volume subtraction").Seconds;
     // The analytic road's buffered cuts land at the simulation's end.
     engine.OnSimulationEnded();
 }
@@ -302,6 +303,7 @@ void PocketRoads(benchmark::State& state)
     state.counters["analytic s"] = analytic.seconds;
     state.counters["decompose share"] = mesh.decompose / mesh.seconds;
     state.counters["sweep share"] = mesh.subtract / mesh.seconds;
+    state.counters["full volume share"] = mesh.fullVolume / mesh.seconds;
     state.counters["worst nail"] = worst;
     const std::string t = std::to_string(threads);
     // 1 and 4 threads must leave the same nails.
