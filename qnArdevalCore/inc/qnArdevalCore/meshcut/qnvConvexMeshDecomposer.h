@@ -73,6 +73,7 @@ public:
     const Point& GetEndPosition() const { return m_end.position; }
     const MATH::Quaternion<float>& GetStartOrientation() const { return m_start.orientation; }
     const qnvOpenMesh& GetMesh() const { return *m_mesh; }
+    const MeshTool::MeshConnectivity& GetConnectivity() const { return *m_connectivity; }
 
     MeshTool::FloodColor GetLabel(std::int32_t face) const;
     std::int32_t GetEdgeClass(std::int32_t edge) const;
