@@ -16,7 +16,10 @@
 // 100 by default). The floor of a move's steps before the sweep (face
 // marking and region labelling on the tool mesh in arrays,
 // bench/MeshToolMarkingFloor.h) beside the library's decomposition and both
-// roads, its regions checked face by face against the library's.
+// roads, its regions checked face by face against the library's; and the
+// floor of the whole move on the three-direction stock, the sweep into the
+// nails added (bench/MeshToolSweepFloor.h), whose nails are hashed against
+// the library's after the same moves. Every pocket's nails are hashed.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
