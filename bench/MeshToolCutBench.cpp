@@ -789,6 +789,95 @@ void SweepFloor(benchmark::State& state)
 }
 BENCHMARK(SweepFloor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The work of each of 4 divisions of the three-direction pocket, the
+// divisions run one after another on one thread (the three-axis road has no
+// barrier off the turning and five-axis paths), beside the one-division
+// road: under callgrind the slowest division's instructions bound what 4
+// threads can gain. The two stocks' nails must agree.
+void RunDivisionMove(qnvExtFieldWorkpiece& stock, const Frame& s, const Frame& e, std::int32_t m,
+                     const FieldInterleaving& il)
+{
+    const qnvGeneralLinearToolTrace trace(s, e);
+    qnvMeshToolSimulation::Parameters p;
+    p.piece.trace = &trace;
+    p.elementId = 1;
+    p.interleaving = il;
+    p.stock = &stock;
+    p.stamp.moveIndex = m;
+    p.toolTolerance = 1e-4f;
+    qnvMeshToolSimulation::SimulateMove(p);
+    stock.GetExtFieldStructures().Get(il).GetLastCutTracker().SetLastCut(1, 0.0f, trace.GetEndFrame());
+}
+
+template <int Division>
+__attribute__((noinline)) void DivisionMove(qnvExtFieldWorkpiece& stock, const Frame& s, const Frame& e, std::int32_t m)
+{
+    RunDivisionMove(stock, s, e, m, FieldInterleaving(4, Division));
+}
+
+__attribute__((noinline)) void WholeMove(qnvExtFieldWorkpiece& stock, const Frame& s, const Frame& e, std::int32_t m)
+{
+    RunDivisionMove(stock, s, e, m, FieldInterleaving(1, 0));
+}
+
+void FourDivisionsOneAfterAnother(benchmark::State& state)
+{
+    qnvEngineDebug::SetDefaultSettingsFilePath(misc::qnstring(SettingsPath()));
+    const auto moves = Moves();
+    const misc::qnAutoPointer<qnvMeshToolElementMesh> record = BallEndRecord();
+    std::uint64_t whole = 0, divided = 0;
+    double seconds[5] = {0, 0, 0, 0, 0};
+    for (auto _ : state)
+    {
+        auto one = PocketBlock(), four = PocketBlock();
+        four->SetInterleaving(4, true);
+        MillingMapKey key;
+        key.id = ToolElementUniqueId::FromElementId(1);
+        const auto prepare = [&](qnvExtFieldWorkpiece& stock, const FieldInterleaving& il)
+        {
+            MillingMapEntry& entry = stock.GetExtFieldStructures().Get(il).GetMillingMap()[key];
+            entry.mesh = misc::qnAutoPointer<qnvMeshToolElementMesh>(new qnvMeshToolElementMesh(*record));
+            entry.sweepMesh = misc::qnAutoPointer<qnvMeshToolElementMesh>(new qnvMeshToolElementMesh(*record));
+        };
+        prepare(*one, FieldInterleaving(1, 0));
+        for (int l = 0; l < 4; ++l)
+            prepare(*four, FieldInterleaving(4, l));
+        using Clock = std::chrono::steady_clock;
+        for (std::size_t m = 0; m < moves.size(); ++m)
+        {
+            const Frame s = At(moves[m].start), e = At(moves[m].end);
+            const std::int32_t index = std::int32_t(m);
+            auto t = Clock::now();
+            const auto lap = [&](int k)
+            {
+                const auto now = Clock::now();
+                seconds[k] += std::chrono::duration<double>(now - t).count();
+                t = now;
+            };
+            WholeMove(*one, s, e, index);
+            lap(4);
+            DivisionMove<0>(*four, s, e, index);
+            lap(0);
+            DivisionMove<1>(*four, s, e, index);
+            lap(1);
+            DivisionMove<2>(*four, s, e, index);
+            lap(2);
+            DivisionMove<3>(*four, s, e, index);
+            lap(3);
+        }
+        whole = NailHash(*one);
+        divided = NailHash(*four);
+    }
+    const double slowest = *std::max_element(seconds, seconds + 4);
+    state.counters["one division us/move"] = 1e6 * seconds[4] / double(moves.size());
+    state.counters["slowest of 4 us/move"] = 1e6 * slowest / double(moves.size());
+    state.counters["speed-up bound"] = seconds[4] / slowest;
+    state.counters["hashes equal"] = whole == divided ? 1.0 : 0.0;
+    std::printf("\nOne division %016llx, four divisions %016llx\n", static_cast<unsigned long long>(whole),
+                static_cast<unsigned long long>(divided));
+}
+BENCHMARK(FourDivisionsOneAfterAnother)->Iterations(1);
+
 // The bull-nose mill (radius 5, corner 1.5) of 200 segments by 48 arc steps:
 // 20,000 triangles, swept along the pocket's first moves on the
 // three-direction stock of the pocket.
