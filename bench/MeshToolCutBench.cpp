@@ -646,9 +646,9 @@ __attribute__((noinline)) double LibraryMeshRoad(qnvExtFieldWorkpiece& stock, co
 
 // The full tool volume at a start in material not cut before.
 __attribute__((noinline)) void FloorFullVolume(qnvExtFieldWorkpiece& stock, const qnvMeshToolElementMesh& tool,
-                                               const Frame& s, std::int32_t moveIndex)
+                                               const Frame& s, std::int32_t moveIndex,
+                                               const FieldInterleaving& all = FieldInterleaving(1, 0))
 {
-    const FieldInterleaving all(1, 0);
     LastCutTracker& tracker = stock.GetExtFieldStructures().Get(all).GetLastCutTracker();
     if (tracker.PositionWasAlreadyCut(1, 0.0f, false, s, 1e-4f))
         return;
@@ -679,9 +679,9 @@ __attribute__((noinline)) void FloorFullVolume(qnvExtFieldWorkpiece& stock, cons
 }
 
 __attribute__((noinline)) void FloorMarkAndLabel(const markingfloor::ToolArrays& arrays, const Frame& s,
-                                                 const Frame& e, markingfloor::Work& labels, qnvExtFieldWorkpiece& stock)
+                                                 const Frame& e, markingfloor::Work& labels, qnvExtFieldWorkpiece& stock,
+                                                 const FieldInterleaving& all = FieldInterleaving(1, 0))
 {
-    const FieldInterleaving all(1, 0);
     markingfloor::Move(arrays, s, e, labels,
                        [&](const qnvAlignedBox3& b) { return stock.qnvExtFieldWorkpiece::IsBoxEmpty(b, all); });
 }
@@ -689,12 +689,11 @@ __attribute__((noinline)) void FloorMarkAndLabel(const markingfloor::ToolArrays&
 __attribute__((noinline)) void FloorSweep(const markingfloor::ToolArrays& arrays, const sweepfloor::Topology& topology,
                                           const markingfloor::Work& labels, sweepfloor::Work& work,
                                           qnvExtFieldWorkpiece& stock, const Frame& s, const Frame& e,
-                                          std::int32_t moveIndex)
+                                          std::int32_t moveIndex, const FieldInterleaving& il = FieldInterleaving(1, 0))
 {
     if (labels.active == 0)
         return;
-    sweepfloor::Sweeper sweeper(arrays, topology, labels, work, stock, FieldInterleaving(1, 0), s, e, moveIndex, 1,
-                                true, 0.5f);
+    sweepfloor::Sweeper sweeper(arrays, topology, labels, work, stock, il, s, e, moveIndex, 1, true, 0.5f);
     sweeper.Run();
 }
 
@@ -792,8 +791,9 @@ BENCHMARK(SweepFloor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisec
 // The work of each of 4 divisions of the three-direction pocket, the
 // divisions run one after another on one thread (the three-axis road has no
 // barrier off the turning and five-axis paths), beside the one-division
-// road: under callgrind the slowest division's instructions bound what 4
-// threads can gain. The two stocks' nails must agree.
+// road, and the same for the floor of the move (bench/MeshToolSweepFloor.h):
+// under callgrind the slowest division's instructions bound what 4 threads
+// can gain. All four stocks' nails must agree.
 void RunDivisionMove(qnvExtFieldWorkpiece& stock, const Frame& s, const Frame& e, std::int32_t m,
                      const FieldInterleaving& il)
 {
@@ -820,17 +820,60 @@ __attribute__((noinline)) void WholeMove(qnvExtFieldWorkpiece& stock, const Fram
     RunDivisionMove(stock, s, e, m, FieldInterleaving(1, 0));
 }
 
+// The floor of one division's move: its own marking, labels and rows.
+struct FloorDivisionState
+{
+    markingfloor::Work labels;
+    sweepfloor::Work work;
+    FloorDivisionState(const markingfloor::ToolArrays& a, qnvExtFieldWorkpiece& stock, const FieldInterleaving& il)
+        : labels(a), work(stock, a, il)
+    {
+    }
+};
+
+template <int Division>
+__attribute__((noinline)) void FloorDivisionMove(const markingfloor::ToolArrays& arrays,
+                                                 const sweepfloor::Topology& topology, FloorDivisionState& d,
+                                                 qnvExtFieldWorkpiece& stock, const qnvMeshToolElementMesh& tool,
+                                                 const Frame& s, const Frame& e, std::int32_t m)
+{
+    const FieldInterleaving il(4, Division);
+    FloorFullVolume(stock, tool, s, m, il);
+    FloorMarkAndLabel(arrays, s, e, d.labels, stock, il);
+    FloorSweep(arrays, topology, d.labels, d.work, stock, s, e, m, il);
+    stock.GetExtFieldStructures().Get(il).GetLastCutTracker().SetLastCut(1, 0.0f, e);
+}
+
+__attribute__((noinline)) void FloorWholeMove(const markingfloor::ToolArrays& arrays, const sweepfloor::Topology& topology,
+                                              FloorDivisionState& d, qnvExtFieldWorkpiece& stock,
+                                              const qnvMeshToolElementMesh& tool, const Frame& s, const Frame& e,
+                                              std::int32_t m)
+{
+    const FieldInterleaving il(1, 0);
+    FloorFullVolume(stock, tool, s, m, il);
+    FloorMarkAndLabel(arrays, s, e, d.labels, stock, il);
+    FloorSweep(arrays, topology, d.labels, d.work, stock, s, e, m, il);
+    stock.GetExtFieldStructures().Get(il).GetLastCutTracker().SetLastCut(1, 0.0f, e);
+}
+
 void FourDivisionsOneAfterAnother(benchmark::State& state)
 {
     qnvEngineDebug::SetDefaultSettingsFilePath(misc::qnstring(SettingsPath()));
     const auto moves = Moves();
     const misc::qnAutoPointer<qnvMeshToolElementMesh> record = BallEndRecord();
-    std::uint64_t whole = 0, divided = 0;
+    const markingfloor::ToolArrays arrays = markingfloor::CopyOut(record->mesh);
+    const sweepfloor::Topology topology = sweepfloor::CopyTopology(record->mesh);
+    std::uint64_t whole = 0, divided = 0, floorDivided = 0;
     double seconds[5] = {0, 0, 0, 0, 0};
     for (auto _ : state)
     {
-        auto one = PocketBlock(), four = PocketBlock();
+        auto one = PocketBlock(), four = PocketBlock(), floorFour = PocketBlock(), floorOne = PocketBlock();
+        FloorDivisionState floorWhole(arrays, *floorOne, FieldInterleaving(1, 0));
         four->SetInterleaving(4, true);
+        floorFour->SetInterleaving(4, true);
+        std::vector<std::unique_ptr<FloorDivisionState>> floors;
+        for (int l = 0; l < 4; ++l)
+            floors.push_back(std::make_unique<FloorDivisionState>(arrays, *floorFour, FieldInterleaving(4, l)));
         MillingMapKey key;
         key.id = ToolElementUniqueId::FromElementId(1);
         const auto prepare = [&](qnvExtFieldWorkpiece& stock, const FieldInterleaving& il)
@@ -864,17 +907,25 @@ void FourDivisionsOneAfterAnother(benchmark::State& state)
             lap(2);
             DivisionMove<3>(*four, s, e, index);
             lap(3);
+            FloorDivisionMove<0>(arrays, topology, *floors[0], *floorFour, *record, s, e, index);
+            FloorDivisionMove<1>(arrays, topology, *floors[1], *floorFour, *record, s, e, index);
+            FloorDivisionMove<2>(arrays, topology, *floors[2], *floorFour, *record, s, e, index);
+            FloorDivisionMove<3>(arrays, topology, *floors[3], *floorFour, *record, s, e, index);
+            FloorWholeMove(arrays, topology, floorWhole, *floorOne, *record, s, e, index);
         }
         whole = NailHash(*one);
         divided = NailHash(*four);
+        floorDivided = NailHash(*floorFour);
+        floorDivided = NailHash(*floorOne) == floorDivided ? floorDivided : 0;
     }
     const double slowest = *std::max_element(seconds, seconds + 4);
     state.counters["one division us/move"] = 1e6 * seconds[4] / double(moves.size());
     state.counters["slowest of 4 us/move"] = 1e6 * slowest / double(moves.size());
     state.counters["speed-up bound"] = seconds[4] / slowest;
-    state.counters["hashes equal"] = whole == divided ? 1.0 : 0.0;
-    std::printf("\nOne division %016llx, four divisions %016llx\n", static_cast<unsigned long long>(whole),
-                static_cast<unsigned long long>(divided));
+    state.counters["hashes equal"] = whole == divided && divided == floorDivided ? 1.0 : 0.0;
+    std::printf("\nOne division %016llx, four divisions %016llx, their floor %016llx\n",
+                static_cast<unsigned long long>(whole), static_cast<unsigned long long>(divided),
+                static_cast<unsigned long long>(floorDivided));
 }
 BENCHMARK(FourDivisionsOneAfterAnother)->Iterations(1);
 
