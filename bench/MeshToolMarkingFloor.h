@@ -92,6 +92,9 @@ struct Work
 {
     std::vector<std::uint8_t> colors;
     std::vector<std::int32_t> labels[3];
+    // Per direction the regions' faces in the order they joined, region r
+    // from regionFirst[r] to regionFirst[r + 1].
+    std::vector<std::int32_t> regionFaces[3], regionFirst[3];
     std::vector<std::int32_t> queue;
     std::vector<Point> turned;
     std::int32_t regions[3] = {0, 0, 0};
@@ -101,8 +104,12 @@ struct Work
     explicit Work(const ToolArrays& a)
     {
         colors.resize(std::size_t(a.faces));
-        for (auto& l : labels)
-            l.resize(std::size_t(a.faces));
+        for (int d = 0; d < 3; ++d)
+        {
+            labels[d].resize(std::size_t(a.faces));
+            regionFaces[d].reserve(std::size_t(a.faces));
+            regionFirst[d].reserve(std::size_t(a.faces) + 1);
+        }
         queue.reserve(std::size_t(a.faces) * 16);
     }
 };
@@ -213,6 +220,10 @@ inline void Label(const ToolArrays& a, const Frame& s, const Frame& e, int dir, 
         const float d0 = a.normals[f0].Dot(aBack), d1 = a.normals[f1].Dot(aBack);
         return d0 * d1 <= 0.0f && !(d0 == 0.0f && d1 == 0.0f);
     };
+    std::vector<std::int32_t>& faces = w.regionFaces[dir];
+    std::vector<std::int32_t>& firsts = w.regionFirst[dir];
+    faces.clear();
+    firsts.clear();
     std::int32_t next = 4;
     for (std::int32_t seed = 0; seed < a.faces; ++seed)
     {
@@ -220,6 +231,8 @@ inline void Label(const ToolArrays& a, const Frame& s, const Frame& e, int dir, 
             continue;
         const std::int32_t l = next++;
         label[seed] = l;
+        firsts.push_back(std::int32_t(faces.size()));
+        faces.push_back(seed);
         const std::int32_t* sv = &a.faceVerts[std::size_t(seed) * 3];
         std::int32_t lowV = sv[0], highV = sv[0];
         Point lowP = a.points[sv[0]], highP = lowP;
@@ -269,6 +282,7 @@ inline void Label(const ToolArrays& a, const Frame& s, const Frame& e, int dir, 
             if (!accept)
                 continue;
             label[k] = l;
+            faces.push_back(k);
             for (const std::int32_t vertex : {u, v})
                 for (std::int32_t j = a.vertEdgeStart[vertex]; j < a.vertEdgeStart[vertex + 1]; ++j)
                 {
@@ -285,6 +299,7 @@ inline void Label(const ToolArrays& a, const Frame& s, const Frame& e, int dir, 
         }
         w.queued += std::int64_t(w.queue.size());
     }
+    firsts.push_back(std::int32_t(faces.size()));
     w.regions[dir] = next - 4;
 }
 
@@ -295,7 +310,11 @@ void Move(const ToolArrays& a, const Frame& s, const Frame& e, Work& w, BoxEmpty
     Mark(a, s, e, w, boxEmpty);
     w.regions[0] = w.regions[1] = w.regions[2] = 0;
     if (w.active == 0)
+    {
+        for (int dir = 0; dir < 3; ++dir)
+            w.regionFaces[dir].clear(), w.regionFirst[dir].clear();
         return;
+    }
     for (int dir = 0; dir < 3; ++dir)
         Label(a, s, e, dir, w);
 }

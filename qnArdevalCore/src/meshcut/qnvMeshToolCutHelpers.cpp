@@ -89,14 +89,17 @@ bool DecomposeWhereNeeded(bool force, const Frame& start, const Frame& end, bool
         MeshTool::ColorHandle& colors;
         ~Remove() { mesh.remove_property(colors); }
     } remove{mesh, colors};
+    auto& connectivity = entry.sweepMesh->connectivity;
+    if (!connectivity || !connectivity->Fits(mesh))
+        connectivity = MeshTool::MeshConnectivity::Of(mesh);
     if (force)
     {
-        MeshTool::MarkFacesByDirection(mesh, colors, start, end);
+        MeshTool::MarkFacesByDirection(mesh, colors, start, end, connectivity.get());
         decomposeAll = true;
     }
     else
     {
-        const std::int32_t count = markActive(mesh, colors);
+        const std::int32_t count = markActive(mesh, colors, connectivity.get());
         if (count == 0)
         {
             if (!fullSubtractionDone)
@@ -106,12 +109,13 @@ bool DecomposeWhereNeeded(bool force, const Frame& start, const Frame& end, bool
             decomposeAll = false;
         else
         {
-            MeshTool::MarkFacesByDirection(mesh, colors, start, end);
+            MeshTool::MarkFacesByDirection(mesh, colors, start, end, connectivity.get());
             decomposeAll = true;
         }
     }
     for (const Point& axis : {Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1)})
-        entry.decompositions.push_back(std::make_shared<qnvConvexMeshDecomposer>(mesh, start, end, axis, colors));
+        entry.decompositions.push_back(
+            std::make_shared<qnvConvexMeshDecomposer>(mesh, connectivity, start, end, axis, colors));
     return false;
 }
 } // namespace
@@ -167,8 +171,8 @@ bool BuildAxisDecompositions(qnvExtFieldWorkpiece& stock, const FieldInterleavin
                              MillingMapEntry& entry)
 {
     return DecomposeWhereNeeded(force, start, end, fullSubtractionDone, decomposeAll, entry,
-                     [&](qnvOpenMesh& mesh, MeshTool::ColorHandle colors)
-                     { return MeshTool::MarkActiveFacesExt(mesh, colors, start, end, stock, interleaving); });
+                     [&](qnvOpenMesh& mesh, MeshTool::ColorHandle colors, const MeshTool::MeshConnectivity* c)
+                     { return MeshTool::MarkActiveFacesExt(mesh, colors, start, end, stock, interleaving, c); });
 }
 
 bool BuildAxisDecompositions(qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving, bool force,
@@ -176,8 +180,8 @@ bool BuildAxisDecompositions(qnvFieldWorkpiece& stock, const FieldInterleaving& 
                              MillingMapEntry& entry)
 {
     return DecomposeWhereNeeded(force, start, end, fullSubtractionDone, decomposeAll, entry,
-                     [&](qnvOpenMesh& mesh, MeshTool::ColorHandle colors)
-                     { return MeshTool::MarkActiveFacesField(mesh, colors, start, end, stock, interleaving); });
+                     [&](qnvOpenMesh& mesh, MeshTool::ColorHandle colors, const MeshTool::MeshConnectivity* c)
+                     { return MeshTool::MarkActiveFacesField(mesh, colors, start, end, stock, interleaving, c); });
 }
 
 qnvIndexRange GridIndexRange(float min, float max, const ArdevalUtil::qnFieldCoordinateScaling& axis)

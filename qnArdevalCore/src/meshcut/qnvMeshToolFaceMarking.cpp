@@ -12,6 +12,7 @@
 #include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace Ardeval
@@ -33,17 +34,42 @@ Point MarkingPlace(const Frame& frame, const Point& p)
     return Q::Rotate(frame.orientation, p) + frame.position;
 }
 
-// From the face's first three corners; zero when degenerate.
-bool FacesMove(const Mesh& mesh, Mesh::FaceHandle f, const Frame& start, const Point& d, Point (&corners)[3])
+// The connectivity asked for, or one made for the call.
+class Walk
 {
-    int k = 0;
-    for (const auto v : mesh.fv_range(f))
+public:
+    Walk(const Mesh& mesh, const MeshConnectivity* given)
+        : m_points(mesh.points()), m_own(given != nullptr && given->Fits(mesh) ? nullptr : MeshConnectivity::Of(mesh)),
+          m_c(m_own ? *m_own : *given)
     {
-        if (k == 3)
-            break;
-        corners[k++] = MarkingToPoint(mesh.point(v));
     }
-    if (k < 3)
+    // The face's first three corners, in its circulator's order; false for
+    // a face of fewer.
+    bool Corners(std::int32_t face, Point (&corners)[3]) const
+    {
+        const std::int32_t first = m_c.faceHalfedge[std::size_t(face)];
+        std::int32_t h = first;
+        for (int k = 0; k < 3; ++k)
+        {
+            if (k > 0 && h == first)
+                return false;
+            corners[k] = MarkingToPoint(m_points[m_c.to[std::size_t(h)]]);
+            h = m_c.next[std::size_t(h)];
+        }
+        return true;
+    }
+    std::int32_t Faces() const { return static_cast<std::int32_t>(m_c.faceHalfedge.size()); }
+
+private:
+    const Mesh::Point* m_points;
+    std::shared_ptr<const MeshConnectivity> m_own;
+    const MeshConnectivity& m_c;
+};
+
+// From the face's first three corners; zero when degenerate.
+bool FacesMove(const Walk& walk, std::int32_t f, const Frame& start, const Point& d, Point (&corners)[3])
+{
+    if (!walk.Corners(f, corners))
         return false;
     Point n = (corners[1] - corners[0]).Cross(corners[2] - corners[0]);
     const float length = std::sqrt(n.Dot(n));
@@ -67,45 +93,49 @@ qnvAlignedBox3 SweptBox(const Point (&corners)[3], const Frame& start, const Fra
 
 template <typename Refine>
 std::int32_t MarkActive(Mesh& mesh, ColorHandle colors, const Frame& start, const Frame& end, qnvWorkpiece& stock,
-                        const FieldInterleaving& interleaving, Refine&& refine)
+                        const FieldInterleaving& interleaving, const MeshConnectivity* connectivity, Refine&& refine)
 {
+    const Walk walk(mesh, connectivity);
     const Point d = end.position - start.position;
     std::int32_t count = 0;
-    auto& colorOf = mesh.property(colors);
-    for (const auto f : mesh.faces())
+    FloodColor* colorOf = mesh.property(colors).data_vector().data();
+    for (std::int32_t f = 0; f < walk.Faces(); ++f)
     {
         Point corners[3];
         FloodColor color = LeftOut;
-        if (FacesMove(mesh, f, start, d, corners) && !stock.IsBoxEmpty(SweptBox(corners, start, end), interleaving) &&
+        if (FacesMove(walk, f, start, d, corners) && !stock.IsBoxEmpty(SweptBox(corners, start, end), interleaving) &&
             refine(corners))
         {
             color = Decompose;
             ++count;
         }
-        colorOf[f.idx()] = color;
+        colorOf[f] = color;
     }
     return count;
 }
 } // namespace
 
-void MarkFacesByDirection(qnvOpenMesh& mesh, ColorHandle colors, const Frame& start, const Frame& end)
+void MarkFacesByDirection(qnvOpenMesh& mesh, ColorHandle colors, const Frame& start, const Frame& end,
+                          const MeshConnectivity* connectivity)
 {
+    const Walk walk(mesh, connectivity);
     const Point d = end.position - start.position;
-    auto& colorOf = mesh.property(colors);
-    for (const auto f : mesh.faces())
+    FloodColor* colorOf = mesh.property(colors).data_vector().data();
+    for (std::int32_t f = 0; f < walk.Faces(); ++f)
     {
         Point corners[3];
-        colorOf[f.idx()] = FacesMove(mesh, f, start, d, corners) ? Decompose : LeftOut;
+        colorOf[f] = FacesMove(walk, f, start, d, corners) ? Decompose : LeftOut;
     }
 }
 
 std::int32_t MarkActiveFacesExt(qnvOpenMesh& mesh, ColorHandle colors, const Frame& start, const Frame& end,
-                                qnvExtFieldWorkpiece& stock, const FieldInterleaving& interleaving)
+                                qnvExtFieldWorkpiece& stock, const FieldInterleaving& interleaving,
+                                const MeshConnectivity* connectivity)
 {
     qnvUpdatedRenderable_RotationalFieldInstance& turned = stock.GetRotationalFieldInstance();
     const qnvRotationalField* field = turned.HasField() ? &turned.GetField() : nullptr;
     const int axis = turned.GetTurningAxis();
-    return MarkActive(mesh, colors, start, end, stock, interleaving,
+    return MarkActive(mesh, colors, start, end, stock, interleaving, connectivity,
                       [&](const Point (&corners)[3])
                       {
                           if (field == nullptr)
@@ -116,9 +146,11 @@ std::int32_t MarkActiveFacesExt(qnvOpenMesh& mesh, ColorHandle colors, const Fra
 }
 
 std::int32_t MarkActiveFacesField(qnvOpenMesh& mesh, ColorHandle colors, const Frame& start, const Frame& end,
-                                  qnvWorkpiece& stock, const FieldInterleaving& interleaving)
+                                  qnvWorkpiece& stock, const FieldInterleaving& interleaving,
+                                  const MeshConnectivity* connectivity)
 {
-    return MarkActive(mesh, colors, start, end, stock, interleaving, [](const Point (&)[3]) { return true; });
+    return MarkActive(mesh, colors, start, end, stock, interleaving, connectivity,
+                      [](const Point (&)[3]) { return true; });
 }
 
 cadcam::qn2dBoundingBox<float> MeshTurningProfileBox(const qnvOpenMesh& mesh, const Frame& frame, int axis)

@@ -102,7 +102,7 @@ NailBoundsContext::NailBoundsContext(qnvExtFieldWorkpiece& stock, int direction,
                                      const qnvExtFieldRenderUpdateProxy& proxy,
                                      const qnvMoveIntersection::MoveStamp& move, float tolerance)
     : m_workpiece(&stock), m_ext(&stock), m_direction(direction),
-      m_interleaving(interleaving), m_proxy(proxy), m_move(move), m_tolerance(tolerance), m_bounds(16)
+      m_interleaving(interleaving), m_proxy(proxy), m_move(move), m_tolerance(tolerance)
 {
     const qnvListSurface& surface = stock.GetSurface(direction);
     m_first = surface.GetScalingU();
@@ -110,13 +110,12 @@ NailBoundsContext::NailBoundsContext(qnvExtFieldWorkpiece& stock, int direction,
     m_baseOffset = surface.GetBaseOffset();
     m_firstCount = m_first.count;
     m_interleavedCount = m_second.count;
-    m_bounds.max_load_factor(1.0f);
 }
 
 NailBoundsContext::NailBoundsContext(qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving,
                                      const qnvMoveIntersection::MoveStamp& move)
     : m_workpiece(&stock), m_field(&stock), m_direction(2), m_interleaving(interleaving),
-      m_move(move), m_bounds(16)
+      m_move(move)
 {
     const qnvHeightField2d& field = stock.GetHeightField();
     m_first = field.GetScalingX();
@@ -124,23 +123,49 @@ NailBoundsContext::NailBoundsContext(qnvFieldWorkpiece& stock, const FieldInterl
     m_baseOffset = field.GetBaseHeight();
     m_firstCount = m_first.count;
     m_interleavedCount = m_second.count;
-    m_bounds.max_load_factor(1.0f);
+}
+
+void NailBoundsMap::clear()
+{
+    // Only the slots in use are emptied: the table stays as large as the
+    // biggest region made it.
+    // An entry's slot lies on its probe path, past slots emptied before it.
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t k = 0; k < m_entries.size(); ++k)
+    {
+        std::size_t s = Slot(m_entries[k].first, mask);
+        while (m_slots[s] != static_cast<std::int32_t>(k))
+            s = (s + 1) & mask;
+        m_slots[s] = -1;
+    }
+    m_entries.clear();
+}
+
+void NailBoundsMap::Grow()
+{
+    m_slots.assign(std::max<std::size_t>(64, 2 * m_slots.size()), -1);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t k = 0; k < m_entries.size(); ++k)
+    {
+        std::size_t s = Slot(m_entries[k].first, mask);
+        while (m_slots[s] >= 0)
+            s = (s + 1) & mask;
+        m_slots[s] = static_cast<std::int32_t>(k);
+    }
 }
 
 void NailBoundsContext::AddHit(std::int32_t i, std::int32_t j, float height, const float (&normal)[3])
 {
     const std::int64_t key = std::int64_t(j) + std::int64_t(i) * std::int64_t(m_interleavedCount);
-    const auto found = m_bounds.find(key);
-    if (found == m_bounds.end())
+    const auto found = m_bounds.FindOrAdd(key);
+    NailBounds& b = *found.first;
+    if (found.second)
     {
-        NailBounds b;
         b.min = b.max = height;
         std::copy(normal, normal + 3, b.normalMin);
         std::copy(normal, normal + 3, b.normalMax);
-        m_bounds.emplace(key, b);
         return;
     }
-    NailBounds& b = found->second;
     if (height < b.min)
     {
         b.min = height;
@@ -263,35 +288,65 @@ P Place(const Frame& f, const P& p)
     return Q::Rotate(f.orientation, p) + f.position;
 }
 
-Mesh::HalfedgeHandle FindMeshEdge(const Mesh& mesh, std::int32_t a, std::int32_t b)
-{
-    for (const auto h : mesh.voh_range(Mesh::VertexHandle(a)))
-        if (mesh.to_vertex_handle(h).idx() == b)
-            return h;
-    return Mesh::HalfedgeHandle();
-}
-
-bool IsSmoothVertex(const Mesh& mesh, Mesh::VertexHandle v)
-{
-    bool first = true;
-    Mesh::Normal n;
-    for (const auto h : mesh.vih_range(v))
-    {
-        if (!mesh.face_handle(h).is_valid())
-            continue;
-        const Mesh::Normal m = mesh.normal(h);
-        if (first)
-            n = m, first = false;
-        else if (!(m == n))
-            return false;
-    }
-    return true;
-}
-
 P RemoveAlong(const P& v, const P& d)
 {
     return v - d * v.Dot(d);
 }
+
+// The halfedge from a to b, -1 when there is none.
+std::int32_t FindHalfedge(const MeshTool::MeshConnectivity& c, std::int32_t a, std::int32_t b)
+{
+    for (std::int32_t k = c.outStart[std::size_t(a)]; k < c.outStart[std::size_t(a) + 1]; ++k)
+        if (c.to[std::size_t(c.out[std::size_t(k)])] == b)
+            return c.out[std::size_t(k)];
+    return -1;
+}
+
+// A face's corners, corner normals and face normal as GetTriangleWithNormals
+// gives them, read through the arrays: a normal looked up by handle costs a
+// dynamic_cast.
+class FaceReader
+{
+public:
+    FaceReader(const Mesh& mesh, const MeshTool::MeshConnectivity& c)
+        : m_mesh(mesh), m_c(c), m_points(mesh.points()),
+          m_cornerNormals(mesh.has_halfedge_normals() ? mesh.property(mesh.halfedge_normals_pph()).data() : nullptr),
+          m_faceNormals(mesh.has_face_normals() ? mesh.property(mesh.face_normals_pph()).data() : nullptr)
+    {
+    }
+    TriangleWithNormals operator()(std::int32_t face) const
+    {
+        if (m_cornerNormals == nullptr || m_faceNormals == nullptr)
+            return GetTriangleWithNormals(m_mesh, face);
+        TriangleWithNormals t{};
+        const Mesh::Normal& nf = m_faceNormals[face];
+        for (int k = 0; k < 3; ++k)
+            t.faceNormal[k] = nf[k];
+        const std::int32_t first = m_c.faceHalfedge[std::size_t(face)];
+        std::int32_t h = first;
+        for (int corner = 0; corner < 3; ++corner)
+        {
+            const Mesh::Point& p = m_points[m_c.to[std::size_t(h)]];
+            const Mesh::Normal& n = m_cornerNormals[h];
+            for (int k = 0; k < 3; ++k)
+            {
+                t.corners[corner][k] = p[k];
+                t.normals[corner][k] = n[k];
+            }
+            h = m_c.next[std::size_t(h)];
+            if (h == first)
+                break;
+        }
+        return t;
+    }
+
+private:
+    const Mesh& m_mesh;
+    const MeshTool::MeshConnectivity& m_c;
+    const Mesh::Point* m_points;
+    const Mesh::Normal* m_cornerNormals;
+    const Mesh::Normal* m_faceNormals;
+};
 
 template <class TScanner>
 void RasterizeSmoothedTriangle(TScanner& scanner, const P (&v)[3], const P (&n)[3], const P& faceNormal)
@@ -301,6 +356,82 @@ void RasterizeSmoothedTriangle(TScanner& scanner, const P (&v)[3], const P (&n)[
     scanner.SetDirection(direction);
     scanner.ScanTriangle(v, n);
     scanner.SetDirection(nullptr);
+}
+
+// A vertex whose corner normals all agree.
+bool IsSmoothVertex(const Mesh& mesh, const MeshTool::MeshConnectivity& c, const Mesh::Normal* cornerNormals,
+                    std::int32_t v)
+{
+    bool first = true;
+    Mesh::Normal n;
+    for (std::int32_t k = c.outStart[std::size_t(v)]; k < c.outStart[std::size_t(v) + 1]; ++k)
+    {
+        const std::int32_t in = c.out[std::size_t(k)] ^ 1;
+        if (c.face[std::size_t(in)] < 0)
+            continue;
+        const Mesh::Normal m = cornerNormals != nullptr ? cornerNormals[in] : mesh.normal(Mesh::HalfedgeHandle(in));
+        if (first)
+            n = m, first = false;
+        else if (!(m == n))
+            return false;
+    }
+    return true;
+}
+
+std::pair<Point, Point> SilhouetteNormals(const Mesh& mesh, const MeshTool::MeshConnectivity& c,
+                                          const std::int32_t* edgeClass, const Frame& start, const Frame& end,
+                                          std::int32_t a, std::int32_t b, float threshold)
+{
+    const P zero(0.0f, 0.0f, 0.0f);
+    P d = end.position - start.position;
+    if (IsZero(d))
+        return {zero, zero};
+    d = Normalized(d);
+    const Mesh::Point* points = mesh.points();
+    const Mesh::Normal* cornerNormals =
+        mesh.has_halfedge_normals() ? mesh.property(mesh.halfedge_normals_pph()).data() : nullptr;
+    const auto point = [&](std::int32_t v) { return SweepToPoint(points[v]); };
+    const auto S = [&](std::int32_t v) { return Place(start, point(v)); };
+    const auto E = [&](std::int32_t v) { return Place(end, point(v)); };
+    const auto openBorder = [&](std::int32_t h)
+    { return (edgeClass[h >> 1] & qnvConvexMeshDecomposer::kOpenBorder) != 0; };
+    P n = RemoveAlong((S(b) - S(a)).Cross(E(a) - S(a)), d);
+    if (IsZero(n))
+        return {zero, zero};
+    n = Normalized(n);
+    const std::int32_t h = FindHalfedge(c, a, b);
+    if (h < 0 || !openBorder(h))
+        return {n, n};
+    const auto blended = [&](std::int32_t vertex, std::int32_t other, float sign)
+    {
+        if (!IsSmoothVertex(mesh, c, cornerNormals, vertex))
+            return n;
+        std::int32_t best = -1;
+        float bestScore = 0.0f;
+        for (std::int32_t k = c.outStart[std::size_t(vertex)]; k < c.outStart[std::size_t(vertex) + 1]; ++k)
+        {
+            const std::int32_t g = c.out[std::size_t(k)];
+            const std::int32_t neighbour = c.to[std::size_t(g)];
+            if (neighbour == other || !openBorder(g))
+                continue;
+            const float score = (S(other) - S(vertex)).Dot(S(vertex) - S(neighbour));
+            if (best < 0 || score > bestScore)
+                best = neighbour, bestScore = score;
+        }
+        if (best < 0)
+            return n;
+        P m = ((S(vertex) - S(best)).Cross(E(best) - S(best))) * sign;
+        m = RemoveAlong(m, d);
+        if (!IsZero(m))
+            m = Normalized(m);
+        if (threshold < m.Dot(n))
+        {
+            const P sum = m + n;
+            return IsZero(sum) ? sum : Normalized(sum);
+        }
+        return n;
+    };
+    return {blended(a, b, 1.0f), blended(b, a, -1.0f)};
 }
 
 template <class TScanner>
@@ -318,7 +449,9 @@ SweepResult SweepWith(const qnvConvexMeshDecomposer& decomposer, const Frame& st
         return result;
     d = Normalized(d);
     const Mesh& mesh = decomposer.GetMesh();
-    const auto edgeClass = decomposer.GetEdgeClassHandle();
+    const MeshTool::MeshConnectivity& c = decomposer.GetConnectivity();
+    const FaceReader faceReader(mesh, c);
+    const std::int32_t* classes = mesh.property(decomposer.GetEdgeClassHandle()).data_vector().data();
     TScanner scanner(context);
     const auto& regions = decomposer.GetRegions();
     const auto& contours = decomposer.GetContours();
@@ -340,30 +473,36 @@ SweepResult SweepWith(const qnvConvexMeshDecomposer& decomposer, const Frame& st
                     std::swap(a, b);
                 const P As = Place(start, point(a)), Bs = Place(start, point(b));
                 const P Ae = Place(end, point(a)), Be = Place(end, point(b));
-                auto normals = SmoothSilhouetteNormals(mesh, edgeClass, start, end, a, b, threshold);
+                auto normals = SilhouetteNormals(mesh, c, classes, start, end, a, b, threshold);
                 P na = normals.first, nb = normals.second;
                 P faceNormal = (Bs - As).Cross(Ae - As);
                 if (faceNormal.Dot(na) < 0.0f)
                     faceNormal = -faceNormal;
                 // Orient the quad outward: the region's own half-edge along the edge runs with the loop.
                 P e(0.0f, 0.0f, 0.0f);
-                const auto h = FindMeshEdge(mesh, a, b);
-                if (h.is_valid())
+                const std::int32_t h = FindHalfedge(c, a, b);
+                if (h >= 0)
                 {
-                    Mesh::FaceHandle f = mesh.face_handle(h);
-                    if (!f.is_valid() || decomposer.GetLabel(f.idx()) != label)
-                        f = mesh.face_handle(mesh.opposite_halfedge_handle(h));
-                    if (f.is_valid())
-                        for (const auto g : mesh.fh_range(f))
+                    std::int32_t f = c.face[std::size_t(h)];
+                    if (f < 0 || decomposer.GetLabel(f) != label)
+                        f = c.face[std::size_t(h ^ 1)];
+                    if (f >= 0)
+                    {
+                        // The face's own halfedge joining a and b, in its loop's order.
+                        const std::int32_t first = c.faceHalfedge[std::size_t(f)];
+                        std::int32_t g = first;
+                        do
                         {
-                            const std::int32_t from = mesh.from_vertex_handle(g).idx();
-                            const std::int32_t to = mesh.to_vertex_handle(g).idx();
+                            const std::int32_t from = c.to[std::size_t(g ^ 1)];
+                            const std::int32_t to = c.to[std::size_t(g)];
                             if ((from == a && to == b) || (from == b && to == a))
                             {
                                 e = Q::Rotate(start.orientation, point(to) - point(from));
                                 break;
                             }
-                        }
+                            g = c.next[std::size_t(g)];
+                        } while (g != first);
+                    }
                 }
                 if (e.Cross(d).Dot(faceNormal) < 0.0f)
                 {
@@ -377,7 +516,7 @@ SweepResult SweepWith(const qnvConvexMeshDecomposer& decomposer, const Frame& st
         }
         for (const std::int32_t face : regions[r])
         {
-            const TriangleWithNormals t = GetTriangleWithNormals(mesh, face);
+            const TriangleWithNormals t = faceReader(face);
             P corners[3], normals[3];
             const P fn = Q::Rotate(start.orientation, P(t.faceNormal[0], t.faceNormal[1], t.faceNormal[2]));
             for (int c = 0; c < 3; ++c)
@@ -416,51 +555,9 @@ std::pair<Point, Point> SmoothSilhouetteNormals(const qnvOpenMesh& mesh, OpenMes
                                                 const Frame& start, const Frame& end, std::int32_t a, std::int32_t b,
                                                 float threshold)
 {
-    const P zero(0.0f, 0.0f, 0.0f);
-    P d = end.position - start.position;
-    if (IsZero(d))
-        return {zero, zero};
-    d = Normalized(d);
-    const auto point = [&](std::int32_t v) { return SweepToPoint(mesh.point(Mesh::VertexHandle(v))); };
-    const auto S = [&](std::int32_t v) { return Place(start, point(v)); };
-    const auto E = [&](std::int32_t v) { return Place(end, point(v)); };
-    P n = RemoveAlong((S(b) - S(a)).Cross(E(a) - S(a)), d);
-    if (IsZero(n))
-        return {zero, zero};
-    n = Normalized(n);
-    const auto h = FindMeshEdge(mesh, a, b);
-    if (!h.is_valid() || (mesh.property(edgeClass, mesh.edge_handle(h)) & qnvConvexMeshDecomposer::kOpenBorder) == 0)
-        return {n, n};
-    const auto blended = [&](std::int32_t vertex, std::int32_t other, float sign)
-    {
-        const Mesh::VertexHandle vh(vertex);
-        if (!IsSmoothVertex(mesh, vh))
-            return n;
-        std::int32_t best = -1;
-        float bestScore = 0.0f;
-        for (const auto g : mesh.voh_range(vh))
-        {
-            const std::int32_t c = mesh.to_vertex_handle(g).idx();
-            if (c == other || (mesh.property(edgeClass, mesh.edge_handle(g)) & qnvConvexMeshDecomposer::kOpenBorder) == 0)
-                continue;
-            const float score = (S(other) - S(vertex)).Dot(S(vertex) - S(c));
-            if (best < 0 || score > bestScore)
-                best = c, bestScore = score;
-        }
-        if (best < 0)
-            return n;
-        P m = ((S(vertex) - S(best)).Cross(E(best) - S(best))) * sign;
-        m = RemoveAlong(m, d);
-        if (!IsZero(m))
-            m = Normalized(m);
-        if (threshold < m.Dot(n))
-        {
-            const P sum = m + n;
-            return IsZero(sum) ? sum : Normalized(sum);
-        }
-        return n;
-    };
-    return {blended(a, b, 1.0f), blended(b, a, -1.0f)};
+    const auto connectivity = MeshTool::MeshConnectivity::Of(mesh);
+    return SilhouetteNormals(mesh, *connectivity, mesh.property(edgeClass).data_vector().data(), start, end, a, b,
+                             threshold);
 }
 
 SweepResult SweepPiecesIntoNails(const qnvConvexMeshDecomposer& decomposer, const Frame& start, const Frame& end,

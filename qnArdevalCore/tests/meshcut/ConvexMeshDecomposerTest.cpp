@@ -327,6 +327,46 @@ void CheckDecomposition(qnvOpenMesh& mesh, const Frame& s, const Frame& e, const
         }
 }
 
+// The halfedge arrays made once serve every later move; arrays made for
+// another mesh are not walked but made again.
+TEST(ConvexMeshDecomposer, ConnectivityMadeOnceOrForAnotherMeshGivesTheSameRegions)
+{
+    auto tool = meshtoolstep::MakeToolMesh(meshtoolstep::TorusEnd(4.0f, 1.0f, 8.0f, 24, 6));
+    auto other = meshtoolstep::MakeToolMesh(meshtoolstep::BoxTool(Point(0, 0, 0), Point(2, 3, 4)));
+    qnvOpenMesh& mesh = tool->mesh;
+    const auto own = MeshTool::MeshConnectivity::Of(mesh);
+    const auto foreign = MeshTool::MeshConnectivity::Of(other->mesh);
+    ASSERT_TRUE(own->Fits(mesh));
+    ASSERT_FALSE(foreign->Fits(mesh));
+    const struct
+    {
+        const char* name;
+        std::shared_ptr<const MeshTool::MeshConnectivity> connectivity;
+    } cases[] = {{"made once", own}, {"another mesh's", foreign}, {"none", nullptr}};
+    Colors colors(mesh);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int trial = 0; trial < 4; ++trial)
+    {
+        const Frame s(Point(u(random), u(random), u(random)), Quat());
+        const Frame e(s.position + Point(4 * u(random), 4 * u(random), u(random)), Quat());
+        MeshTool::MarkFacesByDirection(mesh, colors.handle, s, e);
+        for (const Point& a : {Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1)})
+        {
+            const qnvConvexMeshDecomposer plain(mesh, s, e, a, colors.handle);
+            ASSERT_FALSE(plain.GetRegions().empty());
+            for (const auto& c : cases)
+            {
+                const qnvConvexMeshDecomposer d(mesh, c.connectivity, s, e, a, colors.handle);
+                EXPECT_EQ(plain.GetRegions(), d.GetRegions()) << c.name;
+                EXPECT_EQ(plain.GetContours(), d.GetContours()) << c.name;
+                for (const auto edge : mesh.edges())
+                    ASSERT_EQ(plain.GetEdgeClass(edge.idx()), d.GetEdgeClass(edge.idx())) << c.name;
+            }
+        }
+    }
+}
+
 TEST(ConvexMeshDecomposer, OracleOnRealToolMeshesUnderRandomMoves)
 {
     struct Shape

@@ -40,6 +40,7 @@
 
 #include <cmath>
 #include <exception>
+#include <map>
 #include <random>
 
 namespace mesh_tool_simulation_test
@@ -346,6 +347,44 @@ TEST(MeshToolSimulation, EmptyMeshAndMissingMesh)
     EXPECT_EQ("Accessing QN_NULL pointer",
               enginetooltest::ErrorText(
                   [&] { RunMove(*run.stock, Frame(Point(5, 5, 12), Quat()), Frame(Point(9, 5, 8), Quat()), 1); }));
+}
+
+// The bounds map against an ordered map: keys of a few rows (neighbours and
+// colliding slots), the table grown and emptied region after region.
+TEST(MeshToolSimulation, NailBoundsMapFindsEveryKeyThroughGrowthAndEmptying)
+{
+    NailBoundsMap map;
+    std::mt19937 random(3);
+    for (const int count : {1, 40, 3000, 7, 20000, 0, 500})
+    {
+        std::map<std::int64_t, float> oracle;
+        std::vector<std::int64_t> order;
+        std::uniform_int_distribution<std::int64_t> key(0, std::max<std::int64_t>(1, 2 * count));
+        for (int k = 0; k < 3 * count; ++k)
+        {
+            // Row-major keys 1001 apart, as a direction's nails are numbered.
+            const std::int64_t nail = key(random) % 97 + 1001 * (key(random) % 211);
+            const auto found = map.FindOrAdd(nail);
+            ASSERT_EQ(oracle.count(nail) == 0, found.second) << nail;
+            if (found.second)
+            {
+                found.first->min = float(nail);
+                oracle[nail] = float(nail);
+                order.push_back(nail);
+            }
+            else
+                ASSERT_EQ(oracle[nail], found.first->min);
+        }
+        ASSERT_EQ(oracle.size(), map.size());
+        std::size_t k = 0;
+        for (const auto& item : map)
+        {
+            ASSERT_EQ(order[k++], item.first) << "the order the keys came";
+            EXPECT_EQ(float(item.first), item.second.min);
+        }
+        map.clear();
+        EXPECT_TRUE(map.empty());
+    }
 }
 
 TEST(MeshToolSimulation, NailBoundsKeepTheLowestAndHighestHit)

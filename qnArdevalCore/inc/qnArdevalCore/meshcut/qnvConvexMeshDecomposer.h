@@ -12,6 +12,7 @@
 #include <qnArdevalMath/Quaternion.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Ardeval
@@ -24,6 +25,21 @@ enum FloodColor : std::int32_t
     Decompose = 0,
     LeftOut = 1,
     FirstRegion = 4
+};
+
+// The halfedge structure of a tool mesh in plain arrays, copied once per
+// mesh: a move's decomposition then walks indices instead of handles.
+// Halfedge 2e + s is side s of edge e, so its opposite is h ^ 1.
+struct MeshConnectivity
+{
+    std::vector<std::int32_t> next, to, face;  // per halfedge; face -1 on a boundary
+    std::vector<std::int32_t> faceHalfedge;    // per face, the halfedge its circulators start at
+    std::vector<std::int32_t> outStart, out;   // per vertex its outgoing halfedges, circulator order
+    std::size_t vertices = 0;
+
+    static std::shared_ptr<const MeshConnectivity> Of(const qnvOpenMesh& mesh);
+    // The same element counts: a mesh only gets or loses elements by a rebuild.
+    bool Fits(const qnvOpenMesh& mesh) const;
 };
 } // namespace MeshTool
 
@@ -42,6 +58,9 @@ public:
     // All the work is done here; the mark property is read, never changed.
     qnvConvexMeshDecomposer(qnvOpenMesh& mesh, const Frame& start, const Frame& end, const Point& direction,
                             ColorHandle marks);
+    // The same with the mesh's connectivity made before (MeshConnectivity::Of).
+    qnvConvexMeshDecomposer(qnvOpenMesh& mesh, std::shared_ptr<const MeshTool::MeshConnectivity> connectivity,
+                            const Frame& start, const Frame& end, const Point& direction, ColorHandle marks);
     ~qnvConvexMeshDecomposer();
     qnvConvexMeshDecomposer(const qnvConvexMeshDecomposer&) = delete;
     qnvConvexMeshDecomposer& operator=(const qnvConvexMeshDecomposer&) = delete;
@@ -54,6 +73,7 @@ public:
     const Point& GetEndPosition() const { return m_end.position; }
     const MATH::Quaternion<float>& GetStartOrientation() const { return m_start.orientation; }
     const qnvOpenMesh& GetMesh() const { return *m_mesh; }
+    const MeshTool::MeshConnectivity& GetConnectivity() const { return *m_connectivity; }
 
     MeshTool::FloodColor GetLabel(std::int32_t face) const;
     std::int32_t GetEdgeClass(std::int32_t edge) const;
@@ -68,11 +88,14 @@ private:
     void ResetVisitedMarks(const std::vector<std::int32_t>& region);
     void RemoveProperties();
     Point Turned(std::int32_t vertex) const;
+    Point FaceNormal(std::int32_t face) const;
 
     ColorHandle m_marks;
     ColorHandle m_labels;
     OpenMesh::EPropHandleT<std::int32_t> m_edgeClass;
     qnvOpenMesh* m_mesh;
+    std::shared_ptr<const MeshTool::MeshConnectivity> m_connectivity;
+    const qnvOpenMesh::Point* m_points = nullptr;
     Frame m_start;
     Frame m_end;
     Point m_direction;

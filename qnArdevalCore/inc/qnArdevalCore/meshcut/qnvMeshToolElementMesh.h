@@ -6,14 +6,24 @@
 
 #include <qnArdevalGeom/qnvBox.h>
 
+#include <memory>
+
 namespace Ardeval
 {
+namespace MeshTool
+{
+struct MeshConnectivity;
+}
+
 struct qnvMeshToolElementMesh
 {
     qnvOpenMesh mesh;
     bool createdWithTolerance = false;
     float tolerance = 0.0f;
     geom::TAlignedBox3<float> box = geom::TAlignedBox3<float>::Empty();
+    // The mesh's halfedge arrays, made by its first decomposition; a copy of
+    // the record shares them, as it has the same faces.
+    std::shared_ptr<const MeshTool::MeshConnectivity> connectivity;
 };
 // Face normals, corner normals (threshold 0.5) and the box from the points.
 void FinishMeshToolElementMesh(qnvMeshToolElementMesh& record);

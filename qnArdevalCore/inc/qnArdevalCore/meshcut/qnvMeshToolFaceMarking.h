@@ -20,12 +20,17 @@ using Frame = MATH::Frame<float>;
 using Point = cadcam::qnTPoint3d<float>;
 using ColorHandle = qnvConvexMeshDecomposer::ColorHandle;
 
-void MarkFacesByDirection(qnvOpenMesh& mesh, ColorHandle colors, const Frame& start, const Frame& end);
+// The mesh's connectivity (MeshConnectivity::Of) is made here when none
+// that fits is given.
+void MarkFacesByDirection(qnvOpenMesh& mesh, ColorHandle colors, const Frame& start, const Frame& end,
+                          const MeshConnectivity* connectivity = nullptr);
 // The number of faces coloured 0.
 std::int32_t MarkActiveFacesExt(qnvOpenMesh& mesh, ColorHandle colors, const Frame& start, const Frame& end,
-                                qnvExtFieldWorkpiece& stock, const FieldInterleaving& interleaving);
+                                qnvExtFieldWorkpiece& stock, const FieldInterleaving& interleaving,
+                                const MeshConnectivity* connectivity = nullptr);
 std::int32_t MarkActiveFacesField(qnvOpenMesh& mesh, ColorHandle colors, const Frame& start, const Frame& end,
-                                  qnvWorkpiece& stock, const FieldInterleaving& interleaving);
+                                  qnvWorkpiece& stock, const FieldInterleaving& interleaving,
+                                  const MeshConnectivity* connectivity = nullptr);
 
 // {axial min, radial min, axial max, radial max} in the turning system of
 // the axis. The whole mesh's smallest radius is the axis' distance from the

@@ -16,8 +16,8 @@
 
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace Ardeval
 {
@@ -30,6 +30,52 @@ struct NailBounds
     float max = 0.0f;
     float normalMin[3] = {0.0f, 0.0f, 0.0f};
     float normalMax[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// Nail key -> bounds, in the order the keys came. The entries sit in one
+// array and an open table of a power of two slots finds them; emptying
+// frees nothing, so a sweep's regions reuse the storage of the first.
+class NailBoundsMap
+{
+public:
+    using Entry = std::pair<std::int64_t, NailBounds>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    // The bounds of the key, and whether they are new (then still to be set).
+    std::pair<NailBounds*, bool> FindOrAdd(std::int64_t key)
+    {
+        if (2 * (m_entries.size() + 1) > m_slots.size())
+            Grow();
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t s = Slot(key, mask);; s = (s + 1) & mask)
+        {
+            const std::int32_t k = m_slots[s];
+            if (k < 0)
+            {
+                m_slots[s] = static_cast<std::int32_t>(m_entries.size());
+                m_entries.emplace_back(key, NailBounds());
+                return {&m_entries.back().second, true};
+            }
+            if (m_entries[std::size_t(k)].first == key)
+                return {&m_entries[std::size_t(k)].second, false};
+        }
+    }
+    void clear();
+    std::size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+
+private:
+    static std::size_t Slot(std::int64_t key, std::size_t mask)
+    {
+        // Neighbouring keys of a row spread over the table.
+        return std::size_t((std::uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+    void Grow();
+
+    std::vector<Entry> m_entries;
+    std::vector<std::int32_t> m_slots;
 };
 
 // The per-direction state of one sweep: the lowest and highest crossing of
@@ -59,7 +105,7 @@ public:
     Box GetTouchedBox() const;
 
     // Key: interleaved second index + first index x interleaved count.
-    const std::unordered_map<std::int64_t, NailBounds>& GetBounds() const { return m_bounds; }
+    const NailBoundsMap& GetBounds() const { return m_bounds; }
     qnvWorkpiece& GetWorkpiece() const { return *m_workpiece; }
     const FieldInterleaving& GetRowDivision() const { return m_interleaving; }
     int GetDirection() const { return m_direction; }
@@ -81,7 +127,7 @@ private:
     std::int32_t m_touched[4] = {INT_MAX, INT_MAX, -1, -1};
     float m_heights[2] = {3.4028235e38f, -3.4028235e38f};
     float m_tolerance = 0.0f;
-    std::unordered_map<std::int64_t, NailBounds> m_bounds;
+    NailBoundsMap m_bounds;
 };
 
 namespace qnvMeshToolSimulation
