@@ -141,7 +141,8 @@ void ApplyEventsUpTo(qnvSimulationList& list, std::uint64_t a, std::uint64_t& ne
 bool IterateOverMoves(qnvSimulationPlayer& player, std::int64_t start, std::int64_t stop,
                       const qnvMoveSimulation::Context& context, std::vector<MoveResult>& results,
                       const FieldInterleaving& interleaving, qnvMoveSimulation::Scratch& scratch,
-                      qnvLoopProgress& progress, const ReplayHooks& hooks, bool applyEvents)
+                      qnvLoopProgress& progress, const ReplayHooks& hooks, bool applyEvents,
+                      const qnvMoveSimulation::PreparedMove* prepared)
 {
     if (stop < start)
         RaiseQnException("Invalid stop-index in IterateOverMoves!");
@@ -153,7 +154,11 @@ bool IterateOverMoves(qnvSimulationPlayer& player, std::int64_t start, std::int6
         const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(i));
         const qnvTool& tool = list.tools.GetToolEntryOfMove(move.GetParameters());
         MoveResult result;
-        qnvMoveSimulation::SimulateMove(move, tool, context, interleaving, scratch, result);
+        if (prepared != nullptr)
+            qnvMoveSimulation::SimulatePreparedMove(move, tool, context, interleaving, prepared[i - start],
+                                                    scratch, result);
+        else
+            qnvMoveSimulation::SimulateMove(move, tool, context, interleaving, scratch, result);
         results.push_back(result);
         progress.Update(static_cast<std::int32_t>(i + 1));
         // The events before the next move are applied also when the loop stops here,
