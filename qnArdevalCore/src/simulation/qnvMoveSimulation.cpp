@@ -731,10 +731,11 @@ void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Co
     const Behavior& behavior = *prepared.behavior;
     // A milling move reads the three list surfaces: what turning removed
     // reaches them first (a parallel pass is brought in step before it starts).
-    if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(context.workpiece))
-        if (interleaving.divisionCount <= 1 && three->GetRotationalFieldInstance().AreRotationalChangesPending() &&
-            !GetTurningMode(move, tool, behavior, *three))
-            three->GetRotationalFieldInstance().SyncRotationalChangesTo3d();
+    if (interleaving.divisionCount <= 1)
+        if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(context.workpiece))
+            if (three->GetRotationalFieldInstance().AreRotationalChangesPending() &&
+                !GetTurningMode(move, tool, behavior, *three))
+                three->GetRotationalFieldInstance().SyncRotationalChangesTo3d();
     if (prepared.reached == Stage::Pieces)
         std::rethrow_exception(prepared.failure);
     if (!prepared.piecesKept)
