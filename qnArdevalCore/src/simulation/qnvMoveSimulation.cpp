@@ -779,11 +779,23 @@ void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& c
     SimulatePreparedMove(move, tool, context, interleaving, scratch.prepared, scratch, result);
 }
 
+PostProcessingTarget::PostProcessingTarget(qnvWorkpiece& stock)
+    : threeDirection(dynamic_cast<qnvExtFieldWorkpiece*>(&stock)),
+      threeAxis(threeDirection != nullptr ? nullptr : dynamic_cast<qnvFieldWorkpiece*>(&stock))
+{
+}
+
 void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bool smoothAnimation)
+{
+    NonParallelPostProcessing(result, PostProcessingTarget(stock), smoothAnimation);
+}
+
+void NonParallelPostProcessing(const MoveResult& result, const PostProcessingTarget& target,
+                               bool smoothAnimation)
 {
     const bool milling = result.changedBox.IsInitialized();
     const bool turning = result.profileBox.IsInitialized();
-    if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
+    if (auto* three = target.threeDirection)
     {
         // Tracked cuts marked their nails one by one already.
         (void)smoothAnimation;
@@ -809,7 +821,7 @@ void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bo
         }
         return;
     }
-    if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(&stock))
+    if (auto* field = target.threeAxis)
         if (milling)
             field->InvalidateSubVolumes(result.changedBox);
 }

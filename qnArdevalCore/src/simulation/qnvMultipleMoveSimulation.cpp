@@ -6,6 +6,7 @@
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
@@ -92,10 +93,13 @@ bool HasPendingDivisionCuts(qnvMoveSimulation::MoveSimulationRecords& records)
 void PostProcess(qnvSimulationList& list, const qnvMoveSimulation::Context& context,
                  const std::vector<MoveResult>& results, std::size_t from, std::int64_t firstMove)
 {
+    if (from >= results.size())
+        return;
+    const qnvMoveSimulation::PostProcessingTarget target(*context.workpiece);
     for (std::size_t k = from; k < results.size(); ++k)
     {
         list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(firstMove + std::int64_t(k - from)));
-        qnvMoveSimulation::NonParallelPostProcessing(results[k], *context.workpiece, context.smoothAnimation);
+        qnvMoveSimulation::NonParallelPostProcessing(results[k], target, context.smoothAnimation);
     }
 }
 } // namespace
@@ -177,6 +181,8 @@ std::int64_t EndOfParallelRun(const qnvSimulationList& list, std::int64_t from, 
                               const qnvWorkpiece& stock)
 {
     const std::int64_t count = list.moveList.GetMoveCount();
+    // Turning needs the three-direction stock: on another stock no move turns.
+    const bool threeDirection = dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) != nullptr;
     for (std::int64_t a = from; a < stop; ++a)
     {
         const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(a));
@@ -191,7 +197,7 @@ std::int64_t EndOfParallelRun(const qnvSimulationList& list, std::int64_t from, 
         const ArdevalUtil::qnvToolBehavior& behavior = list.additionalToolData.GetToolBehavior(
             static_cast<std::uint64_t>(list.moveList.ConvertToMoveIndex(m)), tool.uniqueId);
         const qnvToolTrace& trace = *move.GetTrace();
-        if (qnvMoveSimulation::GetTurningMode(move, tool, behavior, stock) ||
+        if ((threeDirection && qnvMoveSimulation::GetTurningMode(move, tool, behavior, stock)) ||
             ToolTraceUtil::IsHelixThreadCut(trace) || ToolTraceUtil::IsGrindingThreadCut(trace) ||
             behavior.EccentricMode == 1)
             return a;

@@ -37,6 +37,8 @@ class qnvExperimentalSettings;
 namespace Ardeval
 {
 class qnvWorkpiece;
+class qnvExtFieldWorkpiece;
+class qnvFieldWorkpiece;
 class qnvTool;
 class qnvToolElement;
 class qnvToolMove;
@@ -214,6 +216,15 @@ void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Co
 
 // The consistency checks of a result and the change tracking of the stock.
 void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bool smoothAnimation);
+// The same with the stock's kind looked up once for a run of results.
+struct PostProcessingTarget
+{
+    explicit PostProcessingTarget(qnvWorkpiece& stock);
+    qnvExtFieldWorkpiece* threeDirection = nullptr;
+    qnvFieldWorkpiece* threeAxis = nullptr;
+};
+void NonParallelPostProcessing(const MoveResult& result, const PostProcessingTarget& target,
+                               bool smoothAnimation);
 
 // Every queued cut of every interleaving, then of the single structure; the
 // united result is post-processed and returned.
