@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace Ardeval
 {
@@ -182,6 +183,33 @@ void MarkGroupsChanged(FieldScanner& sc, std::int32_t a, std::int32_t k0, std::i
 // How many nails ahead the nail loop fetches.
 constexpr std::ptrdiff_t kPrefetchNails = 24;
 
+// Whether a shape's normal is the same for every nail of its row: the one
+// GivenNormal holds, with a height that cannot change the shape (const).
+template <class Shape, class = void> struct HasFixedNormal : std::false_type
+{
+};
+template <class Shape>
+struct HasFixedNormal<Shape, std::void_t<decltype(std::declval<const Shape&>().Height(std::int32_t(0), 0.0f)),
+                                         decltype(&Shape::Normal)>>
+    : std::bool_constant<std::is_same<decltype(&Shape::Normal), void (GivenNormal::*)(float*) const>::value>
+{
+};
+
+// Whether a shape's heights are taken ahead of the nails, a block at a time,
+// so that their loop vectorises apart from the compare and the writes of the
+// nails that change: a fixed normal, and the shape says so (kBlockHeights),
+// where its height vectorises (an int64 to float conversion does not).
+template <class Shape, class = void> struct HasBlockHeights : std::false_type
+{
+};
+template <class Shape>
+struct HasBlockHeights<Shape, std::void_t<decltype(Shape::kBlockHeights)>>
+    : std::bool_constant<Shape::kBlockHeights && HasFixedNormal<Shape>::value && !HasOneHeight<Shape>::value>
+{
+};
+// Nails per block of heights taken ahead.
+constexpr std::int32_t kHeightBlock = 64;
+
 template <class V, bool Notify, class Shape>
 void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
 {
@@ -204,26 +232,28 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
     const MoveStampInfo stamp = sc.stamp;
     const std::int32_t columnStep = sc.columnStep, columnOffset = sc.columnOffset;
     const float columnSpacing = sc.columnSpacing, columnOrigin = sc.columnOrigin;
-    for (std::int32_t k = first; k <= last; ++k, element += stride)
+    // A fixed normal is stored as the nails take it, once for the row.
+    float rowNormal[3] = {0.0f, 0.0f, 0.0f};
+    if constexpr (HasFixedNormal<Shape>::value)
+    {
+        float n[3];
+        s.Normal(n);
+        rowNormal[0] = V::kSwapped ? n[1] : n[0];
+        rowNormal[1] = V::kSwapped ? n[0] : n[1];
+        rowNormal[2] = std::max(n[2], kMinNormalZ);
+    }
+    // Nail k at the height z: lowered when it is above it.
+    const auto lower = [&](std::int32_t k, float z)
     {
         // A nail spans most of a cache line: fetch ahead, so that the
         // compare does not wait for each line in turn (an address, not a
         // pointer: past the field's end it is fetched and never read).
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(element) + ahead));
-        float z = rowHeight;
-        if constexpr (!kOneHeight)
-        {
-            // ColumnCoordinate(sc, k) from the locals.
-            const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
-            z = std::max(s.Height(k, y), qnvHeightField2d::kBottom);
-        }
         const float old = element->height;
         if (!(old > z))
-            continue;
+            return;
         ++changed;
         sc.changed = true;
-        float n[3];
-        s.Normal(n);
         if constexpr (Notify)
         {
             const std::int32_t X = V::kSwapped ? k : a;
@@ -243,9 +273,54 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
                 lastChanged = k;
             }
         }
-        element->vertexData.normal[0] = V::kSwapped ? n[1] : n[0];
-        element->vertexData.normal[1] = V::kSwapped ? n[0] : n[1];
-        element->vertexData.normal[2] = std::max(n[2], kMinNormalZ);
+        if constexpr (HasFixedNormal<Shape>::value)
+        {
+            element->vertexData.normal[0] = rowNormal[0];
+            element->vertexData.normal[1] = rowNormal[1];
+            element->vertexData.normal[2] = rowNormal[2];
+        }
+        else
+        {
+            float n[3];
+            s.Normal(n);
+            element->vertexData.normal[0] = V::kSwapped ? n[1] : n[0];
+            element->vertexData.normal[1] = V::kSwapped ? n[0] : n[1];
+            element->vertexData.normal[2] = std::max(n[2], kMinNormalZ);
+        }
+    };
+    if constexpr (HasBlockHeights<Shape>::value)
+    {
+        // The same expressions as below, a block of heights at a time.
+        float heights[kHeightBlock];
+        for (std::int64_t b = first; b <= last; b += kHeightBlock)
+        {
+            const std::int32_t k0 = std::int32_t(b);
+            const std::int32_t count = std::int32_t(std::min<std::int64_t>(kHeightBlock, last - b + 1));
+            const Shape& fixed = s;
+#pragma omp simd
+            for (std::int32_t j = 0; j < count; ++j)
+            {
+                const std::int32_t k = k0 + j;
+                const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
+                heights[j] = std::max(fixed.Height(k, y), qnvHeightField2d::kBottom);
+            }
+            for (std::int32_t j = 0; j < count; ++j, element += stride)
+                lower(k0 + j, heights[j]);
+        }
+    }
+    else
+    {
+        for (std::int32_t k = first; k <= last; ++k, element += stride)
+        {
+            float z = rowHeight;
+            if constexpr (!kOneHeight)
+            {
+                // ColumnCoordinate(sc, k) from the locals.
+                const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
+                z = std::max(s.Height(k, y), qnvHeightField2d::kBottom);
+            }
+            lower(k, z);
+        }
     }
     shape = s;
     if constexpr (V::kMarkGroups)

@@ -806,31 +806,58 @@ bool pieces::PrepareRevolvedPiece(const LinearizedToolTraceSegment& piece, qnvWo
                                   : MissesFieldBox(stock, box));
 }
 
-ThreeAxisCreators DefaultThreeAxisCreators(const Parameters& parameters, qnvFieldWorkpiece& stock)
+namespace
 {
-    ThreeAxisCreators creators;
-    const cadcam::qnSolidDefinition<double>* solid = parameters.solid;
-    const qnvToolElement* element = parameters.toolElement;
-    creators.primitive = [solid, element, &stock](const qnvSolidIntersectorStaticOptions& options)
+// What the default creators build from.
+struct CreatorInputs
+{
+    const cadcam::qnSolidDefinition<double>* solid;
+    const qnvToolElement* element;
+    const cadcam::ToolElementProfileData* profile;
+    qnvFieldWorkpiece* stock;
+
+    CreatorInputs(const Parameters& parameters, qnvFieldWorkpiece& field)
+        : solid(parameters.solid), element(parameters.toolElement),
+          profile(&parameters.additionalToolData->GetToolElementProfileData(element->GetElementId())),
+          stock(&field)
+    {
+    }
+    misc::qnAutoPointer<qnvSolidIntersectorInterface>
+    Primitive(const qnvSolidIntersectorStaticOptions& options) const
     {
         return qnvSolidIntersectorFactory::CreateThreeAxisCollection(options, *solid, element->GetZShift(),
-                                                                     stock);
-    };
-    const cadcam::ToolElementProfileData* profile =
-        &parameters.additionalToolData->GetToolElementProfileData(element->GetElementId());
-    creators.general = [profile, element, &stock](const qnvSolidIntersectorStaticOptions& options)
+                                                                     *stock);
+    }
+    misc::qnAutoPointer<qnvSolidIntersectorInterface>
+    General(const qnvSolidIntersectorStaticOptions& options) const
     {
         return qnvSolidIntersectorFactory::CreateOneSidedIntersectors(options, *profile,
-                                                                      element->GetElementIndex(), stock);
-    };
+                                                                      element->GetElementIndex(), *stock);
+    }
+};
+} // namespace
+
+ThreeAxisCreators DefaultThreeAxisCreators(const Parameters& parameters, qnvFieldWorkpiece& stock)
+{
+    const CreatorInputs in(parameters, stock);
+    ThreeAxisCreators creators;
+    creators.primitive = [in](const qnvSolidIntersectorStaticOptions& options)
+    { return in.Primitive(options); };
+    creators.general = [in](const qnvSolidIntersectorStaticOptions& options) { return in.General(options); };
     return creators;
 }
 
 Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece& stock,
                                          const Parameters& parameters)
 {
-    return IntersectMove_Revolved_3axisModel(piece, stock, parameters,
-                                             DefaultThreeAxisCreators(parameters, stock));
+    // The creators hold a reference to inputs that live through the call:
+    // small enough for std::function to keep without allocating, per piece.
+    const CreatorInputs in(parameters, stock);
+    ThreeAxisCreators creators;
+    creators.primitive = [&in](const qnvSolidIntersectorStaticOptions& options)
+    { return in.Primitive(options); };
+    creators.general = [&in](const qnvSolidIntersectorStaticOptions& options) { return in.General(options); };
+    return IntersectMove_Revolved_3axisModel(piece, stock, parameters, creators);
 }
 
 Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece& stock,

@@ -108,8 +108,8 @@ void DebugLine(const Context& context, const Parameters& p, const wchar_t* text)
         LogLine(std::wstring(text));
 }
 
-// Everything one element's passes share.
-struct ElementRun
+// One element of one move, as every division sees it.
+struct ElementOfMove
 {
     const qnvToolMove& move;
     const qnvTool& tool;
@@ -117,12 +117,19 @@ struct ElementRun
     const ElementBehavior& b;
     const Behavior& behavior;
     const Context& context;
+    std::int32_t kind;
+    bool rapid;
+};
+
+// Everything one element's passes share on one division.
+struct ElementRun : ElementOfMove
+{
     const FieldInterleaving& interleaving;
+    // The move's linear pieces; the parts of a split rapid go to the scratch.
+    const LinearizedMove& pieces;
     Scratch& scratch;
     MoveResult& result;
     Parameters p;
-    std::int32_t kind;
-    bool rapid;
 
     Result Intersect(const qnvToolTrace& trace, const LinearizedMove& pieces) const
     {
@@ -131,7 +138,7 @@ struct ElementRun
     }
 };
 
-qnvMoveIntersection::MoveStamp BuildMoveStamp(const ElementRun& run)
+qnvMoveIntersection::MoveStamp BuildMoveStamp(const ElementOfMove& run)
 {
     qnvMoveIntersection::MoveStamp stamp;
     const Context& c = run.context;
@@ -146,10 +153,10 @@ qnvMoveIntersection::MoveStamp BuildMoveStamp(const ElementRun& run)
     return stamp;
 }
 
-void BuildIntersectionParameters(ElementRun& run, float stepTolerance)
+// Everything but the interleaving, which the cut sets.
+void BuildIntersectionParameters(const ElementOfMove& run, float stepTolerance, Parameters& p)
 {
     const Context& c = run.context;
-    Parameters& p = run.p;
     p.workpiece = c.workpiece;
     p.toolElement = &run.element;
     p.solid = run.element.GetSolid();
@@ -165,7 +172,6 @@ void BuildIntersectionParameters(ElementRun& run, float stepTolerance)
         p.simulateHoles = c.settings.forceSimulateHoles == 1;
     p.simulateThicknessInTurning = run.b.SimulateThicknessInTurning;
     p.stamp = BuildMoveStamp(run);
-    p.interleaving = run.interleaving;
     p.trackRenderChanges = c.smoothAnimation;
     p.disable2dHoleOptimization = c.settings.disable2dHoleOptimization;
     for (int i = 0; i < 3; ++i)
@@ -193,7 +199,7 @@ void SimulateEngagement(ElementRun& run)
     p.nailCallback = CallbackOf(run.context.engagementCallbacks, run.kind);
     p.flushCheck = run.rapid;
     p.reserved = false;
-    run.Intersect(*run.move.GetTrace(), run.scratch.linearizedMove);
+    run.Intersect(*run.move.GetTrace(), run.pieces);
 }
 
 void SimulateSafety(ElementRun& run)
@@ -208,7 +214,7 @@ void SimulateSafety(ElementRun& run)
     p.nailCallback = CallbackOf(run.context.collisionCallbacks, run.kind);
     p.flushCheck = false;
     p.reserved = true;
-    const Result r = run.Intersect(*run.move.GetTrace(), run.scratch.linearizedMove);
+    const Result r = run.Intersect(*run.move.GetTrace(), run.pieces);
     std::uint32_t word = 0;
     if (r.flags & kR0)
         word |= 8u;
@@ -355,9 +361,10 @@ void Linearize(const qnvToolTrace& trace, const Context& context, LinearizedMove
                                                                     context.turningRotaryAxis);
 }
 
-void SimulateToolElement(ElementRun& run, float stepTolerance)
+// The element's passes; run.p holds its prepared parameters.
+void SimulateToolElement(ElementRun& run)
 {
-    BuildIntersectionParameters(run, stepTolerance);
+    run.p.interleaving = run.interleaving;
     if (run.p.debugLog && run.context.settings.showDebugMessages)
     {
         const std::uint64_t id = run.element.GetElementId();
@@ -397,22 +404,21 @@ void SimulateToolElement(ElementRun& run, float stepTolerance)
                                   collisionOffset);
             }
             else
-                SimulateCollision(run, trace, run.scratch.linearizedMove, keepBuffered, cutDone,
-                                  collisionOffset);
+                SimulateCollision(run, trace, run.pieces, keepBuffered, cutDone, collisionOffset);
         }
     }
     if (run.b.RemovesMaterial && !cutDone)
-        SimulateCutting(run, trace, run.scratch.linearizedMove, run.rapid, keepBuffered, engagementDone,
+        SimulateCutting(run, trace, run.pieces, run.rapid, keepBuffered, engagementDone,
                         run.b.IsCollisionChecked || run.rapid, collisionOffset);
     if (run.b.RemovesMaterial)
         c.records->Get(run.interleaving).rapid.lastCutEnds[run.element.GetElementId()] =
             trace.GetEndFrame().position;
 }
 
-float GetStepTolerance(const Scratch& scratch, const Context& context)
+float GetStepTolerance(const std::vector<const qnvToolElement*>& elements, const Context& context)
 {
     float m = -3e38f;
-    for (const qnvToolElement* e : scratch.selectedElements)
+    for (const qnvToolElement* e : elements)
         if (context.additionalToolData->HasElementData(e->GetElementId()))
             m = std::max(m, context.additionalToolData->GetToolElementData(e->GetElementId()).radius);
     if (context.toleranceBlock == nullptr)
@@ -631,9 +637,75 @@ void SelectToolElements(const qnvTool& tool, const Behavior& behavior, const qnv
     }
 }
 
-void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& context,
-                  const FieldInterleaving& interleaving, Scratch& scratch, MoveResult& result)
+void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
+                 std::size_t maxPieces)
 {
+    using Stage = PreparedMove::Stage;
+    prepared.behavior = nullptr;
+    prepared.elements.clear();
+    prepared.linearizedMove.traces.clear();
+    prepared.linearizedMove.tolerance = 0.0f;
+    prepared.piecesKept = true;
+    prepared.stepTolerance = 0.0f;
+    prepared.parameters.clear();
+    prepared.reached = Stage::Selection;
+    prepared.failedElement = 0;
+    prepared.failure = nullptr;
+    // The cut raises these before it reads the record.
+    const std::int32_t moveNumber = move.GetParameters().sequenceNumber;
+    if (tool.GetGenericTool() == nullptr || context.records == nullptr || context.workpiece == nullptr ||
+        context.additionalToolData == nullptr || moveNumber < 0)
+        return;
+    try
+    {
+        prepared.behavior = &context.additionalToolData->GetToolBehavior(
+            static_cast<std::uint64_t>(moveNumber), tool.uniqueId);
+        SelectToolElements(tool, *prepared.behavior, *context.additionalToolData, prepared.elements);
+        prepared.reached = Stage::Pieces;
+        if (prepared.elements.empty())
+        {
+            prepared.reached = Stage::Done;
+            return;
+        }
+        if (qnGenericToolHelper::IsRevolvedTool(tool.GetTool()) && !KeepOrder(move, tool, context))
+            std::reverse(prepared.elements.begin(), prepared.elements.end());
+        Linearize(*move.GetTrace(), context, prepared.linearizedMove);
+        if (prepared.linearizedMove.traces.size() > maxPieces)
+        {
+            std::vector<qnvGeneralLinearToolTrace>().swap(prepared.linearizedMove.traces);
+            prepared.piecesKept = false;
+        }
+        prepared.stepTolerance = GetStepTolerance(prepared.elements, context);
+        prepared.reached = Stage::Elements;
+        prepared.parameters.resize(prepared.elements.size());
+        for (std::size_t k = 0; k < prepared.elements.size(); ++k)
+        {
+            prepared.failedElement = k;
+            const qnvToolElement& element = *prepared.elements[k];
+            const std::int32_t kind = element.GetElementType();
+            const ElementOfMove of{move,
+                                   tool,
+                                   element,
+                                   *Behavior::GetToolElementBehavior(*prepared.behavior, kind),
+                                   *prepared.behavior,
+                                   context,
+                                   kind,
+                                   move.GetParameters().rapid};
+            BuildIntersectionParameters(of, prepared.stepTolerance, prepared.parameters[k]);
+        }
+        prepared.reached = Stage::Done;
+    }
+    catch (...)
+    {
+        prepared.failure = std::current_exception();
+    }
+}
+
+void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Context& context,
+                          const FieldInterleaving& interleaving, const PreparedMove& prepared,
+                          Scratch& scratch, MoveResult& result)
+{
+    using Stage = PreparedMove::Stage;
     if (tool.GetGenericTool() == nullptr)
         Raise("Ardeval::qnvMoveSimulation::SimulateMove: can only intersect with generic tool");
     if (context.records == nullptr || context.workpiece == nullptr || context.additionalToolData == nullptr)
@@ -648,31 +720,41 @@ void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& c
     RemoveLayerFromAllGroups(1);
 
     PerformDueDelayedCuts(move, tool, context, interleaving, result);
-    scratch.selectedElements.clear();
-    const Behavior& behavior =
-        context.additionalToolData->GetToolBehavior(static_cast<std::uint64_t>(moveNumber), tool.uniqueId);
-    SelectToolElements(tool, behavior, *context.additionalToolData, scratch.selectedElements);
-    if (scratch.selectedElements.empty())
+    if (prepared.reached == Stage::Selection)
+    {
+        if (prepared.failure)
+            std::rethrow_exception(prepared.failure);
+        Raise("Ardeval::qnvMoveSimulation::SimulatePreparedMove: the move was not prepared");
+    }
+    if (prepared.elements.empty())
         return;
+    const Behavior& behavior = *prepared.behavior;
     // A milling move reads the three list surfaces: what turning removed
     // reaches them first (a parallel pass is brought in step before it starts).
-    if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(context.workpiece))
-        if (interleaving.divisionCount <= 1 && three->GetRotationalFieldInstance().AreRotationalChangesPending() &&
-            !GetTurningMode(move, tool, behavior, *three))
-            three->GetRotationalFieldInstance().SyncRotationalChangesTo3d();
-    if (qnGenericToolHelper::IsRevolvedTool(tool.GetTool()) && !KeepOrder(move, tool, context))
-        std::reverse(scratch.selectedElements.begin(), scratch.selectedElements.end());
-
-    Linearize(*move.GetTrace(), context, scratch.linearizedMove);
-    const float step = GetStepTolerance(scratch, context);
-    for (const qnvToolElement* element : scratch.selectedElements)
+    if (interleaving.divisionCount <= 1)
+        if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(context.workpiece))
+            if (three->GetRotationalFieldInstance().AreRotationalChangesPending() &&
+                !GetTurningMode(move, tool, behavior, *three))
+                three->GetRotationalFieldInstance().SyncRotationalChangesTo3d();
+    if (prepared.reached == Stage::Pieces)
+        std::rethrow_exception(prepared.failure);
+    if (!prepared.piecesKept)
+        Linearize(*move.GetTrace(), context, scratch.linearizedMove);
+    const LinearizedMove& pieces = prepared.piecesKept ? prepared.linearizedMove : scratch.linearizedMove;
+    for (std::size_t k = 0; k < prepared.elements.size(); ++k)
     {
-        const std::int32_t kind = element->GetElementType();
-        ElementRun run{
-            move,     tool,         *element,     *Behavior::GetToolElementBehavior(behavior, kind),
-            behavior, context,      interleaving, scratch,
-            result,   Parameters(), kind,         move.GetParameters().rapid};
-        SimulateToolElement(run, step);
+        if (prepared.reached == Stage::Elements && k == prepared.failedElement)
+            std::rethrow_exception(prepared.failure);
+        const qnvToolElement& element = *prepared.elements[k];
+        const std::int32_t kind = element.GetElementType();
+        ElementRun run{{move, tool, element, *Behavior::GetToolElementBehavior(behavior, kind), behavior,
+                        context, kind, move.GetParameters().rapid},
+                       interleaving,
+                       pieces,
+                       scratch,
+                       result,
+                       prepared.parameters[k]};
+        SimulateToolElement(run);
     }
     // Sweep-box debug drawing of the move: the box itself is not needed.
     if (context.settings.debugSweepBBoxes)
@@ -687,11 +769,33 @@ void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& c
     }
 }
 
+void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& context,
+                  const FieldInterleaving& interleaving, Scratch& scratch, MoveResult& result)
+{
+    // Made before the move's callbacks and due cuts, the record reads what
+    // it would read after them: neither changes the tool data or the stock's
+    // geometry, and its failures are raised where they were.
+    PrepareMove(move, tool, context, scratch.prepared);
+    SimulatePreparedMove(move, tool, context, interleaving, scratch.prepared, scratch, result);
+}
+
+PostProcessingTarget::PostProcessingTarget(qnvWorkpiece& stock)
+    : threeDirection(dynamic_cast<qnvExtFieldWorkpiece*>(&stock)),
+      threeAxis(threeDirection != nullptr ? nullptr : dynamic_cast<qnvFieldWorkpiece*>(&stock))
+{
+}
+
 void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bool smoothAnimation)
+{
+    NonParallelPostProcessing(result, PostProcessingTarget(stock), smoothAnimation);
+}
+
+void NonParallelPostProcessing(const MoveResult& result, const PostProcessingTarget& target,
+                               bool smoothAnimation)
 {
     const bool milling = result.changedBox.IsInitialized();
     const bool turning = result.profileBox.IsInitialized();
-    if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
+    if (auto* three = target.threeDirection)
     {
         // Tracked cuts marked their nails one by one already.
         (void)smoothAnimation;
@@ -717,7 +821,7 @@ void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bo
         }
         return;
     }
-    if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(&stock))
+    if (auto* field = target.threeAxis)
         if (milling)
             field->InvalidateSubVolumes(result.changedBox);
 }

@@ -6,6 +6,7 @@
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
@@ -92,10 +93,13 @@ bool HasPendingDivisionCuts(qnvMoveSimulation::MoveSimulationRecords& records)
 void PostProcess(qnvSimulationList& list, const qnvMoveSimulation::Context& context,
                  const std::vector<MoveResult>& results, std::size_t from, std::int64_t firstMove)
 {
+    if (from >= results.size())
+        return;
+    const qnvMoveSimulation::PostProcessingTarget target(*context.workpiece);
     for (std::size_t k = from; k < results.size(); ++k)
     {
         list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(firstMove + std::int64_t(k - from)));
-        qnvMoveSimulation::NonParallelPostProcessing(results[k], *context.workpiece, context.smoothAnimation);
+        qnvMoveSimulation::NonParallelPostProcessing(results[k], target, context.smoothAnimation);
     }
 }
 } // namespace
@@ -141,7 +145,8 @@ void ApplyEventsUpTo(qnvSimulationList& list, std::uint64_t a, std::uint64_t& ne
 bool IterateOverMoves(qnvSimulationPlayer& player, std::int64_t start, std::int64_t stop,
                       const qnvMoveSimulation::Context& context, std::vector<MoveResult>& results,
                       const FieldInterleaving& interleaving, qnvMoveSimulation::Scratch& scratch,
-                      qnvLoopProgress& progress, const ReplayHooks& hooks, bool applyEvents)
+                      qnvLoopProgress& progress, const ReplayHooks& hooks, bool applyEvents,
+                      const qnvMoveSimulation::PreparedMove* prepared)
 {
     if (stop < start)
         RaiseQnException("Invalid stop-index in IterateOverMoves!");
@@ -153,7 +158,11 @@ bool IterateOverMoves(qnvSimulationPlayer& player, std::int64_t start, std::int6
         const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(i));
         const qnvTool& tool = list.tools.GetToolEntryOfMove(move.GetParameters());
         MoveResult result;
-        qnvMoveSimulation::SimulateMove(move, tool, context, interleaving, scratch, result);
+        if (prepared != nullptr)
+            qnvMoveSimulation::SimulatePreparedMove(move, tool, context, interleaving, prepared[i - start],
+                                                    scratch, result);
+        else
+            qnvMoveSimulation::SimulateMove(move, tool, context, interleaving, scratch, result);
         results.push_back(result);
         progress.Update(static_cast<std::int32_t>(i + 1));
         // The events before the next move are applied also when the loop stops here,
@@ -172,6 +181,8 @@ std::int64_t EndOfParallelRun(const qnvSimulationList& list, std::int64_t from, 
                               const qnvWorkpiece& stock)
 {
     const std::int64_t count = list.moveList.GetMoveCount();
+    // Turning needs the three-direction stock: on another stock no move turns.
+    const bool threeDirection = dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) != nullptr;
     for (std::int64_t a = from; a < stop; ++a)
     {
         const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(a));
@@ -186,7 +197,7 @@ std::int64_t EndOfParallelRun(const qnvSimulationList& list, std::int64_t from, 
         const ArdevalUtil::qnvToolBehavior& behavior = list.additionalToolData.GetToolBehavior(
             static_cast<std::uint64_t>(list.moveList.ConvertToMoveIndex(m)), tool.uniqueId);
         const qnvToolTrace& trace = *move.GetTrace();
-        if (qnvMoveSimulation::GetTurningMode(move, tool, behavior, stock) ||
+        if ((threeDirection && qnvMoveSimulation::GetTurningMode(move, tool, behavior, stock)) ||
             ToolTraceUtil::IsHelixThreadCut(trace) || ToolTraceUtil::IsGrindingThreadCut(trace) ||
             behavior.EccentricMode == 1)
             return a;

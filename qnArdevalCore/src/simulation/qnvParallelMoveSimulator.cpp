@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace Ardeval
@@ -21,6 +22,10 @@ namespace Ardeval
 namespace
 {
 constexpr std::size_t kMaxErrorText = 3000;
+// Moves prepared ahead of the cut, and the most pieces a prepared move keeps:
+// together they bound the records' memory.
+constexpr std::int64_t kPreparedWindow = 2048;
+constexpr std::size_t kMaxPreparedPieces = 16;
 
 misc::qnstring Clipped(const std::wstring& text)
 {
@@ -212,6 +217,19 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
     // A division that leaves its moves early releases the others from the
     // meetings inside the moves it no longer reaches.
     qnvDivisionRendezvous rendezvous(n);
+    const std::int64_t windows = (end - b + kPreparedWindow - 1) / kPreparedWindow;
+    const std::size_t windowSize = static_cast<std::size_t>(std::min(end - b, kPreparedWindow));
+    for (auto& records : m_prepared)
+        if (records.size() < windowSize)
+            records.resize(windowSize);
+    // Set by a division that stopped in the window; read by all only after
+    // the barrier behind that window, so that all leave the loop together.
+    std::unique_ptr<std::atomic<bool>[]> stoppedIn(new std::atomic<bool>[static_cast<std::size_t>(windows)]);
+    for (std::int64_t w = 0; w < windows; ++w)
+        stoppedIn[static_cast<std::size_t>(w)].store(false);
+    qnvSimulationList& list = player.GetSimulationList();
+    const auto windowStart = [&](std::int64_t w) { return b + w * kPreparedWindow; };
+    const auto windowRecords = [&](std::int64_t w) { return m_prepared[w % 2].data(); };
     const std::int32_t team = RunFullTeam(
         [&](std::int32_t t)
         {
@@ -219,16 +237,30 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
             const std::size_t own = static_cast<std::size_t>(t);
             std::vector<qnvMoveSimulation::MoveResult>& mine = m_results[own];
             const FieldInterleaving interleaving(n, t);
+            // This thread's share of a window's records; a failure is kept in the record.
+            const auto prepare = [&](std::int64_t w)
+            {
+                const std::int64_t first = windowStart(w), last = std::min(end, first + kPreparedWindow);
+                qnvMoveSimulation::PreparedMove* records = windowRecords(w);
+                for (std::int64_t i = first + t; i < last; i += n)
+                {
+                    const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(i));
+                    qnvMoveSimulation::PrepareMove(move, list.tools.GetToolEntryOfMove(move.GetParameters()),
+                                                   context, records[i - first], kMaxPreparedPieces);
+                }
+            };
             // Errors stay on this thread until the barriers are passed.
             const auto cut = [&](std::int64_t from, std::int64_t upTo, qnvLoopProgress& reporter)
             {
+                const std::int64_t w = (from - b) / kPreparedWindow;
                 try
                 {
-                    if (!qnvMultipleMoveSimulation::IterateOverMoves(player, from, upTo, context, mine,
-                                                                     interleaving, m_scratch[own], reporter,
-                                                                     hooks, false))
+                    if (!qnvMultipleMoveSimulation::IterateOverMoves(
+                            player, from, upTo, context, mine, interleaving, m_scratch[own], reporter, hooks,
+                            false, windowRecords(w) + (from - windowStart(w))))
                     {
                         aborted.store(true);
+                        stoppedIn[static_cast<std::size_t>(w)].store(true);
                         rendezvous.GiveUp();
                     }
                 }
@@ -236,10 +268,21 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
                 {
                     RecordCurrentError(t);
                     failed.store(true);
+                    stoppedIn[static_cast<std::size_t>(w)].store(true);
                     rendezvous.GiveUp();
                 }
             };
-            cut(b, end, progress);
+            prepare(0);
+            for (std::int64_t w = 0; w < windows; ++w)
+            {
+            // Window w is prepared, and every division is done with window w - 1.
+#pragma omp barrier
+                if (w > 0 && stoppedIn[static_cast<std::size_t>(w - 1)].load())
+                    break;
+                cut(windowStart(w), std::min(end, windowStart(w + 1)), progress);
+                if (w + 1 < windows)
+                    prepare(w + 1);
+            }
 #pragma omp barrier
             if (aborted.load())
             {

@@ -157,10 +157,12 @@ private:
     std::uint32_t m_abortAt;
 };
 
-// 200 zig-zag moves of a large and a small tool, a behaviour event every 50 moves.
+// 200 zig-zag moves of a large and a small tool, a behaviour event every 50
+// moves (none for eventEvery 0); with helixEvery, every helixEvery-th move is
+// a full circle of many linear pieces instead.
 struct Program
 {
-    explicit Program(int moves = 200) : player(list)
+    explicit Program(int moves = 200, int eventEvery = 50, int helixEvery = 0) : player(list)
     {
         for (int t = 0; t < 2; ++t)
         {
@@ -170,7 +172,7 @@ struct Program
         }
         for (int k = 0; k < moves; ++k)
         {
-            if (k % 50 == 0 && k > 0)
+            if (eventEvery > 0 && k % eventEvery == 0 && k > 0)
             {
                 ArdevalUtil::qnvToolBehavior b;
                 b.Flute.RemovesMaterial = true;
@@ -182,7 +184,16 @@ struct Program
             parameters.toolIdx = (k / 25) % 2;
             const float y = float((k * 7) % kSize);
             const float x0 = (k % 2) ? 2.0f : 45.0f, x1 = (k % 2) ? 45.0f : 2.0f;
-            const float z = 9.0f - 0.02f * k;
+            const float z = 9.0f - 0.02f * float(k % 200) - 0.001f * float(k / 200);
+            if (helixEvery > 0 && k % helixEvery == helixEvery - 1)
+            {
+                list.AppendMove(qnvSweepHelixToolTrace(tracetest::At(24.0f, y, z), 360.0f,
+                                                       cadcam::qnTPoint3d<float>(24.0f, -10.0f, z),
+                                                       cadcam::qnTPoint3d<float>(0.0f, 0.0f, 1.0f), -0.5f,
+                                                       0.0f),
+                                parameters);
+                continue;
+            }
             list.AppendMove(
                 qnvGeneralLinearToolTrace(tracetest::At(x0, y, z), tracetest::At(x1, (y + 5) - 2, z)),
                 parameters);
@@ -193,6 +204,11 @@ struct Program
             context.collisionCallbacks[k % 4] = &callbacks[k];
             context.engagementCallbacks[k % 4] = &callbacks[k];
         }
+        // The chords of a helix follow the stock's size.
+        if (helixEvery > 0)
+            stock.Initialize(qnvWorkpiece::Box(cadcam::qnTPoint3d<float>(0, 0, 0),
+                                               cadcam::qnTPoint3d<float>(kSize, kSize, 10)),
+                             0.5f, false);
         context.workpiece = &stock;
         context.additionalToolData = &list.additionalToolData;
         context.records = &records;
@@ -698,6 +714,124 @@ TEST(ParallelMoveSimulator, EightDivisionsUnderAThreadLimitOfTwoEnd)
         },
         ::testing::ExitedWithCode(0), "");
     unsetenv("OMP_THREAD_LIMIT");
+}
+
+// The simulator prepares a window of moves ahead of the cut. One packet of
+// 4,500 moves (no events) spans three windows, and every 97th move is a
+// helix of more pieces than a prepared move keeps, so that each division
+// makes those itself: results and field are the sequential road's.
+TEST(ParallelMoveSimulation, APacketOfSeveralPreparedWindowsCutsAsTheSequentialRoad)
+{
+    constexpr int kMoves = 4500;
+    Program sequential(kMoves, 0, 97);
+    const std::vector<ms::MoveResult> expected = sequential.Sequential();
+    const Field reference = g_field;
+    ASSERT_EQ(std::size_t(kMoves), expected.size());
+    for (int threads : {1, 2, 3, 8})
+    {
+        SCOPED_TRACE(threads);
+        Program run(kMoves, 0, 97);
+        const std::vector<ms::MoveResult> results = run.Parallel(threads, 50000);
+        ASSERT_EQ(expected.size(), results.size());
+        for (std::size_t k = 0; k < results.size(); ++k)
+            ASSERT_TRUE(expected[k] == results[k]) << "move " << k;
+        EXPECT_TRUE(reference == g_field);
+        EXPECT_EQ(1, run.regions);
+    }
+}
+
+// A prepared move keeps its pieces up to the limit; a helix above it keeps
+// none, a line keeps its one; either cuts as the unprepared move does.
+TEST(MoveSimulation, APreparedMoveKeepsItsPiecesUpToTheLimit)
+{
+    Program program(100, 0, 97);
+    const qnvToolMove& helix = program.list.moveList.GetMoveUnsafe(96);
+    const qnvToolMove& line = program.list.moveList.GetMoveUnsafe(95);
+    const auto toolOf = [&](const qnvToolMove& m) -> const qnvTool&
+    { return program.list.tools.GetToolEntryOfMove(m.GetParameters()); };
+    ms::PreparedMove all, limited, straight;
+    ms::PrepareMove(helix, toolOf(helix), program.context, all);
+    ms::PrepareMove(helix, toolOf(helix), program.context, limited, 16);
+    ms::PrepareMove(line, toolOf(line), program.context, straight, 16);
+    for (const ms::PreparedMove* p : {&all, &limited, &straight})
+    {
+        EXPECT_EQ(ms::PreparedMove::Stage::Done, p->reached);
+        EXPECT_FALSE(p->failure);
+        EXPECT_EQ(1u, p->elements.size());
+        EXPECT_EQ(1u, p->parameters.size());
+    }
+    EXPECT_GT(all.linearizedMove.traces.size(), 16u);
+    EXPECT_TRUE(all.piecesKept);
+    EXPECT_FALSE(limited.piecesKept);
+    EXPECT_TRUE(limited.linearizedMove.traces.empty());
+    EXPECT_TRUE(straight.piecesKept);
+    EXPECT_EQ(1u, straight.linearizedMove.traces.size());
+
+    // Each record cuts as SimulateMove does on a fresh field.
+    for (const ms::PreparedMove* p : {&all, &limited})
+    {
+        g_field.Reset();
+        ms::MoveResult prepared;
+        ms::SimulatePreparedMove(helix, toolOf(helix), program.context, FieldInterleaving(), *p,
+                                 program.scratch, prepared);
+        const Field viaRecord = g_field;
+        g_field.Reset();
+        ms::MoveResult direct;
+        ms::SimulateMove(helix, toolOf(helix), program.context, FieldInterleaving(), program.scratch, direct);
+        EXPECT_TRUE(prepared == direct);
+        EXPECT_NE(0u, direct.flags);
+        EXPECT_TRUE(viaRecord == g_field);
+    }
+}
+
+// An abort in the second window: every division stops there and is brought to
+// the furthest move, the results are the sequential ones of that prefix.
+TEST(ParallelMoveSimulator, AnAbortInALaterWindowBringsEveryDivisionToTheFurthestMove)
+{
+    constexpr int kMoves = 4500;
+    Program sequential(kMoves, 0);
+    const std::vector<ms::MoveResult> expected = sequential.Sequential();
+    for (int threads : {2, 8})
+    {
+        SCOPED_TRACE(threads);
+        Program run(kMoves, 0);
+        qnvParallelMoveSimulator simulator(threads);
+        run.records.SetDivisionCount(threads);
+        AbortingHandler handler(3000);
+        qnvLoopProgress progress(&handler, 10, kMoves, 0);
+        std::vector<ms::MoveResult> results;
+        simulator.Simulate(run.player, kMoves, run.context, run.stock, results, progress, mms::ReplayHooks());
+        const Field cut = g_field;
+        // Thread 0 sees the abort at its report after 3,000 moves; no division
+        // passes the end of the window that holds it.
+        ASSERT_GE(results.size(), 3000u);
+        ASSERT_LE(results.size(), 4096u);
+        for (std::size_t k = 0; k < results.size(); ++k)
+            ASSERT_TRUE(expected[k] == results[k]) << "move " << k;
+        Program prefix(kMoves, 0);
+        std::vector<ms::MoveResult> partial;
+        qnvLoopProgress silent;
+        mms::IterateOverMoves(prefix.player, 0, std::int64_t(results.size()), prefix.context, partial,
+                              FieldInterleaving(), prefix.scratch, silent, mms::ReplayHooks());
+        EXPECT_TRUE(cut == g_field);
+    }
+}
+
+// A failure of one division in the second window ends the region with its
+// message instead of leaving the others at the barrier behind the window.
+TEST(ParallelMoveSimulation, AFailureInALaterWindowReturnsItsMessage)
+{
+    Program run(4500, 0);
+    g_failDivision = 1;
+    g_failMove = 3000;
+    std::vector<ms::MoveResult> results;
+    auto future =
+        std::async(std::launch::async, [&] { return ErrorText([&] { results = run.Parallel(4, 50000); }); });
+    if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+        std::abort(); // a hang
+    EXPECT_EQ("injected failure on thread 1", future.get());
+    EXPECT_TRUE(results.empty());
+    g_failDivision = g_failMove = -1;
 }
 
 } // namespace parallel_move_simulation_test

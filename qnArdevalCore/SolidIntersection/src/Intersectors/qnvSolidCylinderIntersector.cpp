@@ -158,6 +158,7 @@ struct qnvSolidCylinderIntersector::Scans
     {
         float g, slope, h, offset;
 
+        static constexpr bool kBlockHeights = true;
         float Height(std::int32_t, float y) const { return g + slope * (y - h - offset); }
     };
 

@@ -21,7 +21,9 @@
 
 #include <cadcam/qnBoundingBox.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -35,6 +37,8 @@ class qnvExperimentalSettings;
 namespace Ardeval
 {
 class qnvWorkpiece;
+class qnvExtFieldWorkpiece;
+class qnvFieldWorkpiece;
 class qnvTool;
 class qnvToolElement;
 class qnvToolMove;
@@ -159,9 +163,38 @@ struct Context
     const qnvMoveIntersection::Roads* roads = nullptr; // null: the default roads
 };
 
+// What every division reads alike of one move: its behaviour, the elements
+// that take part in their order, its linear pieces, its step and each
+// element's pass parameters but the interleaving. Made from the move, the
+// tool, the tool data and the stock's geometry alone, never from nails or
+// records, so that one thread may make it for all. A failure is kept and
+// raised by the cut where the move itself would have raised it.
+struct PreparedMove
+{
+    // How far the making got: where a kept failure is raised.
+    enum class Stage
+    {
+        Selection, // behaviour and elements: raised before the three-direction sync
+        Pieces,    // order, pieces, step: raised after it
+        Elements,  // the parameters of element failedElement
+        Done
+    };
+    const ArdevalUtil::qnvToolBehavior* behavior = nullptr;
+    std::vector<const qnvToolElement*> elements;
+    // Pieces beyond the maker's limit are not kept: each division makes them.
+    qnvCollisionHandling::LinearizedMove linearizedMove;
+    bool piecesKept = true;
+    float stepTolerance = 0.0f;
+    std::vector<qnvMoveIntersection::Parameters> parameters;
+    Stage reached = Stage::Selection;
+    std::size_t failedElement = 0;
+    std::exception_ptr failure;
+};
+
 struct Scratch
 {
-    std::vector<const qnvToolElement*> selectedElements;
+    PreparedMove prepared;
+    // The pieces of a prepared move that did not keep them.
     qnvCollisionHandling::LinearizedMove linearizedMove;
     qnvCollisionHandling::LinearizedMove partMove;
 };
@@ -170,8 +203,28 @@ struct Scratch
 void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& context,
                   const FieldInterleaving& interleaving, Scratch& scratch, MoveResult& result);
 
+// SimulateMove in two steps: PrepareMove, once for all divisions (it keeps
+// its failure instead of raising it), then SimulatePreparedMove on every
+// division with the same record. Together they give SimulateMove's results,
+// callbacks and failures.
+// A move of more than maxPieces linear pieces keeps none.
+void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
+                 std::size_t maxPieces = static_cast<std::size_t>(-1));
+void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Context& context,
+                          const FieldInterleaving& interleaving, const PreparedMove& prepared,
+                          Scratch& scratch, MoveResult& result);
+
 // The consistency checks of a result and the change tracking of the stock.
 void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bool smoothAnimation);
+// The same with the stock's kind looked up once for a run of results.
+struct PostProcessingTarget
+{
+    explicit PostProcessingTarget(qnvWorkpiece& stock);
+    qnvExtFieldWorkpiece* threeDirection = nullptr;
+    qnvFieldWorkpiece* threeAxis = nullptr;
+};
+void NonParallelPostProcessing(const MoveResult& result, const PostProcessingTarget& target,
+                               bool smoothAnimation);
 
 // Every queued cut of every interleaving, then of the single structure; the
 // united result is post-processed and returned.

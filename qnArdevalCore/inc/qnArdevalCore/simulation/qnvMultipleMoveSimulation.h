@@ -77,12 +77,14 @@ void ApplyEventsUpTo(qnvSimulationList& list, std::uint64_t a, std::uint64_t& ne
 // Range form: true when every move of [start, stop) was simulated, false
 // when the progress reported abort first. With applyEvents false the caller
 // applies the events between calls (the parallel simulator does so on its
-// control thread).
+// control thread). With `prepared`, move start + k is cut from its record
+// prepared[k] (qnvMoveSimulation::PrepareMove) instead of being prepared here.
 bool IterateOverMoves(qnvSimulationPlayer& player, std::int64_t start, std::int64_t stop,
                       const qnvMoveSimulation::Context& context,
                       std::vector<qnvMoveSimulation::MoveResult>& results,
                       const FieldInterleaving& interleaving, qnvMoveSimulation::Scratch& scratch,
-                      qnvLoopProgress& progress, const ReplayHooks& hooks, bool applyEvents = true);
+                      qnvLoopProgress& progress, const ReplayHooks& hooks, bool applyEvents = true,
+                      const qnvMoveSimulation::PreparedMove* prepared = nullptr);
 
 // Player form. The holder keeps the engine's parallel simulator between calls.
 void IterateOverMoves(qnvSimulationPlayer& player, std::int64_t stop,

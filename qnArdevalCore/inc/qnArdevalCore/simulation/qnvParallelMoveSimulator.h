@@ -12,7 +12,10 @@
 // checked before any move is cut: when the runtime gives fewer threads than
 // divisions (a thread limit, a nested region) the packet runs as one division
 // on the calling thread instead of leaving a barrier waiting, with the same
-// results; GetParallelSimulator asks for no more threads than the runtime gives. No exception leaves a region: each thread
+// results; GetParallelSimulator asks for no more threads than the runtime gives.
+// What a move's divisions share (qnvMoveSimulation::PrepareMove) is made once
+// per move inside the region, by thread (move - window start) mod n, for a
+// window of moves ahead of the cut, with a barrier between windows. No exception leaves a region: each thread
 // records its error, the region completes, and the first error by thread
 // number is thrown after it. Results of a failed packet are not merged; the
 // results of the packets before it stay in the results vector.
@@ -85,6 +88,9 @@ private:
 
     std::int32_t m_threadCount;
     std::vector<qnvMoveSimulation::Scratch> m_scratch;
+    // The records of two windows of a packet's moves: the one being cut and
+    // the next, made meanwhile.
+    std::vector<qnvMoveSimulation::PreparedMove> m_prepared[2];
     std::vector<std::vector<qnvMoveSimulation::MoveResult>> m_results;
     std::vector<ErrorRecord> m_errors;
 };
