@@ -45,7 +45,7 @@ public:
     }
     // The face's first three corners, in its circulator's order; false for
     // a face of fewer.
-    bool Corners(std::int32_t face, Point (&corners)[3]) const
+    bool FaceCorners(std::int32_t face, Point (&corners)[3]) const
     {
         const std::int32_t first = m_c.faceHalfedge[std::size_t(face)];
         std::int32_t h = first;
@@ -69,7 +69,7 @@ private:
 // From the face's first three corners; zero when degenerate.
 bool FacesMove(const Walk& walk, std::int32_t f, const Frame& start, const Point& d, Point (&corners)[3])
 {
-    if (!walk.Corners(f, corners))
+    if (!walk.FaceCorners(f, corners))
         return false;
     Point n = (corners[1] - corners[0]).Cross(corners[2] - corners[0]);
     const float length = std::sqrt(n.Dot(n));
