@@ -35,6 +35,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -461,6 +462,47 @@ void RawWriteBench(benchmark::State& state)
     std::remove(path.c_str());
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
+
+// The floor of the export's file handling: the same bytes from a prepared
+// array written as the engine's writer commits a file (a new file beside
+// the target in 64 KiB writes, synced, closed and renamed over it), so that
+// nothing is lost when the write fails.
+void RawWriteCommittedBench(benchmark::State& state)
+{
+    if (g_facets == 0)
+    {
+        state.SkipWithError("run after SaveSTLFileBench");
+        return;
+    }
+    std::vector<char> bytes(84 + 50 * std::size_t(g_facets), 1);
+    const std::string path = TempFile("committed");
+    const std::string part = path + ".part";
+    for (auto _ : state)
+    {
+        const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+        {
+            state.SkipWithError("cannot create the file");
+            break;
+        }
+        bool ok = true;
+        for (std::size_t at = 0; at < bytes.size() && ok; at += 1 << 16)
+        {
+            const std::size_t n = std::min<std::size_t>(1 << 16, bytes.size() - at);
+            ok = ::write(fd, bytes.data() + at, n) == static_cast<ssize_t>(n);
+        }
+        ok = ::fsync(fd) == 0 && ok;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok || std::rename(part.c_str(), path.c_str()) != 0)
+        {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    std::remove(part.c_str());
+    std::remove(path.c_str());
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+}
 } // namespace
 
 BENCHMARK(OrthoWriteBackBench)->ArgsProduct({{1, 4, 8}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -469,4 +511,5 @@ BENCHMARK(ExtractLinearizedBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExtractProfileBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveSTLFileBench)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawWriteBench)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawWriteCommittedBench)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SaveSTLMeshBench)->Unit(benchmark::kMillisecond);

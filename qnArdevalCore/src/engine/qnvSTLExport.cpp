@@ -46,7 +46,7 @@ std::string FolderOf(const std::string& path)
 }
 
 // (b - a) x (c - a)
-void Cross(const float a[3], const float b[3], const float c[3], float out[3])
+inline void Cross(const float a[3], const float b[3], const float c[3], float out[3])
 {
     const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
@@ -55,7 +55,7 @@ void Cross(const float a[3], const float b[3], const float c[3], float out[3])
     out[2] = u[0] * v[1] - u[1] * v[0];
 }
 
-float SquaredLength(const float c[3])
+inline float SquaredLength(const float c[3])
 {
     return c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
 }
@@ -112,7 +112,7 @@ qnvSTLExport::qnvSTLExport(const misc::qnstring& fileName)
     std::memset(m_buffer.data(), ' ', kHeaderSize);
     std::memcpy(m_buffer.data(), kHeaderText, std::strlen(kHeaderText));
     std::memset(m_buffer.data() + kHeaderSize, 0, 4);
-    m_buffer.resize(kHeaderSize + 4);
+    m_used = kHeaderSize + 4;
 }
 
 qnvSTLExport::~qnvSTLExport()
@@ -174,13 +174,13 @@ bool qnvSTLExport::WriteFacet(const Point& p0, const Point& p1, const Point& p2)
     record[0] /= length;
     record[1] /= length;
     record[2] /= length;
-    if (m_failed || (m_buffer.size() + kFacetSize > kBufferSize && !Drain()))
+    if (m_failed || (m_used + kFacetSize > kBufferSize && !Drain()))
         ThrowFileError("File write failed");
-    const std::size_t at = m_buffer.size();
-    m_buffer.resize(at + kFacetSize);
-    std::memcpy(m_buffer.data() + at, record, sizeof(record));
-    m_buffer[at + 48] = 0;
-    m_buffer[at + 49] = 0;
+    char* at = m_buffer.data() + m_used;
+    std::memcpy(at, record, sizeof(record));
+    at[48] = 0;
+    at[49] = 0;
+    m_used += kFacetSize;
     ++m_count;
     return true;
 }
@@ -188,7 +188,7 @@ bool qnvSTLExport::WriteFacet(const Point& p0, const Point& p1, const Point& p2)
 bool qnvSTLExport::Drain() noexcept
 {
     const char* data = m_buffer.data();
-    std::size_t left = m_buffer.size();
+    std::size_t left = m_used;
     while (left > 0 && !m_failed)
     {
         const ssize_t written = ::write(m_fd, data, left);
@@ -203,7 +203,7 @@ bool qnvSTLExport::Drain() noexcept
         left -= static_cast<std::size_t>(written);
         m_drained += static_cast<std::uint64_t>(written);
     }
-    m_buffer.clear();
+    m_used = 0;
     return !m_failed;
 }
 
@@ -242,6 +242,7 @@ const char* qnvSTLExport::Finish(bool commit) noexcept
             ::unlink(m_temporary.c_str());
         m_temporary.clear();
     }
+    m_used = 0;
     m_buffer.clear();
     m_buffer.shrink_to_fit();
     return failure;

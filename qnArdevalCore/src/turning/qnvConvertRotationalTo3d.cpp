@@ -477,14 +477,16 @@ void PairRowCellPoints(const qnvTDexelField1d& radialNails, const qnvTDexelField
         PairCellPoints(queue.begin(), queue.end(), cell);
 }
 
-// The profile of the cells of radial row j as segments, material on the left.
-void BuildRow(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int j, float maxDistance,
+// The profile of the cells [first, last) of one radial row (in increasing
+// i) as segments, material on the left.
+void BuildRow(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails,
+              const std::pair<int, int>* first, const std::pair<int, int>* last, float maxDistance,
               std::vector<ProfileSegment>& row)
 {
     qnvCellPointQueue queue;
-    for (int i = -1; i <= radialNails.GetCount(); ++i)
+    for (const std::pair<int, int>* cell = first; cell != last; ++cell)
     {
-        PairRowCellPoints(radialNails, axialNails, i, j, queue);
+        PairRowCellPoints(radialNails, axialNails, cell->first, cell->second, queue);
         for (std::size_t k = 0; k + 1 < queue.size(); k += 2)
         {
             CellEdgePoint a = queue[k], b = queue[k + 1];
@@ -532,8 +534,23 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
     const int nR = sRa.count;
     const float maxDistance = std::sqrt(sAx.spacing * sAx.spacing + sRa.spacing * sRa.spacing);
     std::vector<std::vector<ProfileSegment>> rows(static_cast<std::size_t>(nR + 2));
+    // Rows -1 to nR over cells -1 to the count: only the cells an element
+    // touches give segments.
+    std::vector<std::pair<int, int>> touched;
+    CollectTouchedCells(radialNails, axialNails, qnvCellWindow{-1, sAx.count + 1, -1, nR + 1}, true, true,
+                        touched);
+    std::vector<std::size_t> rowStart(static_cast<std::size_t>(nR + 3), touched.size());
+    for (std::size_t c = touched.size(); c-- > 0;)
+        rowStart[std::size_t(touched[c].second + 1)] = c;
+    for (std::size_t k = rowStart.size() - 1; k-- > 0;)
+        rowStart[k] = std::min(rowStart[k], rowStart[k + 1]);
     RunConversionRegion(nR + 2,
-                        [&](int k) { BuildRow(radialNails, axialNails, k - 1, maxDistance, rows[std::size_t(k)]); });
+                        [&](int k)
+                        {
+                            const std::pair<int, int>* cells = touched.data();
+                            BuildRow(radialNails, axialNails, cells + rowStart[std::size_t(k)],
+                                     cells + rowStart[std::size_t(k) + 1], maxDistance, rows[std::size_t(k)]);
+                        });
     adapter.changed = false;
 
     const ArdevalUtil::qnFieldCoordinateScaling& sa = adapter.grid.xScaling;
