@@ -343,8 +343,20 @@ bool AppendProfileCrossing(const qnvProfileSegment& s, float R, std::vector<qnvP
 
 void OrderProfileCrossings(std::vector<qnvProfileCrossing>& crossings, float tolerance, float hiA)
 {
-    std::stable_sort(crossings.begin(), crossings.end(),
-                     [](const qnvProfileCrossing& a, const qnvProfileCrossing& b) { return a.x < b.x; });
+    const auto byX = [](const qnvProfileCrossing& a, const qnvProfileCrossing& b) { return a.x < b.x; };
+    // A nail meets the profile a few times: an insertion sort keeps the
+    // order of equal records as the stable sort does, without its buffer.
+    if (crossings.size() > 32)
+        std::stable_sort(crossings.begin(), crossings.end(), byX);
+    else
+        for (std::size_t k = 1; k < crossings.size(); ++k)
+        {
+            const qnvProfileCrossing c = crossings[k];
+            std::size_t m = k;
+            for (; m > 0 && byX(c, crossings[m - 1]); --m)
+                crossings[m] = crossings[m - 1];
+            crossings[m] = c;
+        }
     for (std::size_t k = 0; k + 1 < crossings.size(); ++k)
     {
         const int before = k == 0 ? 0 : crossings[k - 1].kind;
