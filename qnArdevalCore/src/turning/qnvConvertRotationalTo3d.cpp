@@ -213,11 +213,90 @@ void BuildAirList(const qnvSurfaceElementList& nail, const qnvDexelfield_Bounded
         air.push_back(maxElement);
 }
 
-float ChordGrowth(float radius, float e2, float tolerance)
+// One air gap [g, u] (radii) of a column's radial nail with what its rows
+// share: the squares, the limits of the rows it reaches, the squared radii
+// grown by the tolerance (a row's snap distance is the chord's growth,
+// sqrt(grown^2 - e^2) - sqrt(r^2 - e^2)), the signs from the turning marks,
+// and the stamped end templates, made at their first use.
+struct OrthoGap
 {
-    const float grown = radius + tolerance;
-    return std::sqrt(std::max(grown * grown - e2, 0.0f)) - std::sqrt(std::max(radius * radius - e2, 0.0f));
-}
+    OrthoGap(const qnvSurfaceElement& in, const qnvSurfaceElement& out, float base, float tolerance)
+        : I(&in.vertexData), O(&out.vertexData), u(base + out.height), g(base + in.height)
+    {
+        u2 = u * u;
+        g2 = g * g;
+        uLimit = u * u - 1e-6f;
+        gLimit = g * g - 1e-6f;
+        const float uGrown = u + tolerance, gGrown = g + tolerance;
+        uGrown2 = uGrown * uGrown;
+        gGrown2 = gGrown * gGrown;
+        outerSign = O->flag1 != 0 ? 1.0f : -1.0f;
+        innerSign = I->flag1 != 0 ? 1.0f : -1.0f;
+    }
+    const qnvVertexData& Outer()
+    {
+        if (!hasOuter)
+        {
+            outer = MakeEndTemplate(O->normal, SplitStamp(*O));
+            hasOuter = true;
+        }
+        return outer;
+    }
+    const qnvVertexData& Inner()
+    {
+        if (!hasInner)
+        {
+            inner = MakeEndTemplate(I->normal, SplitStamp(*I));
+            hasInner = true;
+        }
+        return inner;
+    }
+
+    const qnvVertexData* I;
+    const qnvVertexData* O;
+    float u, g, u2 = 0.0f, g2 = 0.0f, uLimit = 0.0f, gLimit = 0.0f, uGrown2 = 0.0f, gGrown2 = 0.0f;
+    float outerSign = 1.0f, innerSign = 1.0f;
+
+private:
+    qnvVertexData outer, inner;
+    bool hasOuter = false, hasInner = false;
+};
+
+// The adapter's SubtractInterval on one nail, its cell looked up and made
+// writable once for all the gaps of its row: the templates take the
+// normals (in the surface's frame) and the cell goes to the column's list.
+template <class Adapter> class OrthoNail
+{
+public:
+    OrthoNail(Adapter& adapter, int a, int b, qnvChangedCells& changedCells)
+        : m_adapter(adapter), m_a(a), m_b(b), m_changedCells(changedCells)
+    {
+    }
+    void Subtract(float from, float to, float snapFrom, float snapTo, const float (&normalFrom)[3],
+                  const float (&normalTo)[3], const qnvVertexData& stampedFrom, const qnvVertexData& stampedTo)
+    {
+        if (m_nail == nullptr)
+        {
+            m_nail = m_adapter.GetNailForWrite(m_a, m_b);
+            if (m_nail == nullptr)
+                return;
+        }
+        qnvVertexData lower = stampedFrom, upper = stampedTo;
+        Adapter::SwappingPolicy::ToSurfaceNormal(normalFrom, lower.normal);
+        Adapter::SwappingPolicy::ToSurfaceNormal(normalTo, upper.normal);
+        if (!SubtractIntervalWithSnapping(*m_nail, from, to, snapFrom, snapTo, lower, upper))
+            return;
+        int si = 0, sj = 0;
+        Adapter::SwappingPolicy::ToSurfaceCell(m_a, m_b, si, sj);
+        m_changedCells.emplace_back(si, sj);
+    }
+
+private:
+    Adapter& m_adapter;
+    int m_a, m_b;
+    qnvChangedCells& m_changedCells;
+    qnvSurfaceElementList* m_nail = nullptr;
+};
 } // namespace
 
 template <class Adapter>
@@ -272,38 +351,39 @@ void SubtractInvertedRotational_From3d_YorZNails(bool& changed, qnvTDexelField1d
         }
         std::vector<qnvSurfaceElement> air;
         BuildAirList(nail, radialNails.policy, air);
+        std::vector<OrthoGap> gaps;
+        for (std::size_t k = 0; k + 1 < air.size(); k += 2)
+            gaps.push_back(OrthoGap(air[k], air[k + 1], base, tolerance));
         qnvChangedCells& changedCells = cells[std::size_t(i)];
         for (int b = 0; b < sb.count; ++b)
         {
             const float e = sb.origin + float(b) * sb.spacing;
             const float e2 = e * e;
-            for (std::size_t k = 0; k + 1 < air.size(); k += 2)
+            OrthoNail target(adapter, i, b, changedCells);
+            for (OrthoGap& gap : gaps)
             {
-                const qnvVertexData& I = air[k].vertexData;
-                const qnvVertexData& O = air[k + 1].vertexData;
-                const float u = base + air[k + 1].height;
-                const float g = base + air[k].height;
-                if (u <= 1e-6f || e2 >= u * u - 1e-6f)
+                if (gap.u <= 1e-6f || e2 >= gap.uLimit)
                     continue;
-                const float G = std::sqrt(u * u - e2);
-                const float outerPlus[3] = {O.normal[0], O.normal[2] * e / u, O.normal[2] * G / u};
+                const float G = std::sqrt(gap.u2 - e2);
+                const float outerPlus[3] = {gap.O->normal[0], gap.O->normal[2] * e / gap.u,
+                                            gap.O->normal[2] * G / gap.u};
                 const float outerMinus[3] = {outerPlus[0], outerPlus[1], -outerPlus[2]};
-                const float L = ChordGrowth(u, e2, tolerance) * (O.flag1 != 0 ? 1.0f : -1.0f);
-                const qnvStampInfo outer = SplitStamp(O);
-                if (g <= 1e-6f || e2 >= g * g - 1e-6f)
+                const float L = (std::sqrt(std::max(gap.uGrown2 - e2, 0.0f)) - G) * gap.outerSign;
+                if (gap.g <= 1e-6f || e2 >= gap.gLimit)
                 {
-                    adapter.SubtractInterval(i, b, -h - G, G - h, L, L, outerMinus, outerPlus, outer, outer,
-                                             &changedCells);
+                    const qnvVertexData& outer = gap.Outer();
+                    target.Subtract(-h - G, G - h, L, L, outerMinus, outerPlus, outer, outer);
                     continue;
                 }
-                const float N = std::sqrt(g * g - e2);
-                const float innerPlus[3] = {I.normal[0], I.normal[2] * e / g, I.normal[2] * N / g};
+                const float N = std::sqrt(gap.g2 - e2);
+                const float innerPlus[3] = {gap.I->normal[0], gap.I->normal[2] * e / gap.g,
+                                            gap.I->normal[2] * N / gap.g};
                 const float innerMinus[3] = {innerPlus[0], innerPlus[1], -innerPlus[2]};
-                const float W = ChordGrowth(g, e2, tolerance) * (I.flag1 != 0 ? 1.0f : -1.0f);
-                const qnvStampInfo inner = SplitStamp(I);
-                adapter.SubtractInterval(i, b, N - h, G - h, W, L, innerPlus, outerPlus, inner, outer, &changedCells);
-                adapter.SubtractInterval(i, b, -G - h, -N - h, L, W, outerMinus, innerMinus, outer, inner,
-                                         &changedCells);
+                const float W = (std::sqrt(std::max(gap.gGrown2 - e2, 0.0f)) - N) * gap.innerSign;
+                const qnvVertexData& inner = gap.Inner();
+                const qnvVertexData& outer = gap.Outer();
+                target.Subtract(N - h, G - h, W, L, innerPlus, outerPlus, inner, outer);
+                target.Subtract(-G - h, -N - h, L, W, outerMinus, innerMinus, outer, inner);
             }
         }
     };
