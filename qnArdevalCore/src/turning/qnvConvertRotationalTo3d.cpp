@@ -263,12 +263,13 @@ private:
 };
 
 // The adapter's SubtractInterval on one nail, its cell looked up and made
-// writable once for all the gaps of its row: the templates take the
-// normals (in the surface's frame) and the cell goes to the column's list.
-template <class Adapter> class OrthoNail
+// writable once for all the pieces it loses: the end templates (stamped
+// ones or made from the stamps) take the normals in the surface's frame,
+// and a changed cell goes to the caller's list.
+template <class Adapter> class NailWriter
 {
 public:
-    OrthoNail(Adapter& adapter, int a, int b, qnvChangedCells& changedCells)
+    NailWriter(Adapter& adapter, int a, int b, qnvChangedCells& changedCells)
         : m_adapter(adapter), m_a(a), m_b(b), m_changedCells(changedCells)
     {
     }
@@ -284,6 +285,28 @@ public:
         qnvVertexData lower = stampedFrom, upper = stampedTo;
         Adapter::SwappingPolicy::ToSurfaceNormal(normalFrom, lower.normal);
         Adapter::SwappingPolicy::ToSurfaceNormal(normalTo, upper.normal);
+        Cut(from, to, snapFrom, snapTo, lower, upper);
+    }
+    void Subtract(float from, float to, float snapFrom, float snapTo, const float (&normalFrom)[3],
+                  const float (&normalTo)[3], const qnvStampInfo& stampFrom, const qnvStampInfo& stampTo)
+    {
+        if (m_nail == nullptr)
+        {
+            m_nail = m_adapter.GetNailForWrite(m_a, m_b);
+            if (m_nail == nullptr)
+                return;
+        }
+        float nFrom[3], nTo[3];
+        Adapter::SwappingPolicy::ToSurfaceNormal(normalFrom, nFrom);
+        Adapter::SwappingPolicy::ToSurfaceNormal(normalTo, nTo);
+        qnvVertexData lower = MakeEndTemplate(nFrom, stampFrom);
+        qnvVertexData upper = MakeEndTemplate(nTo, stampTo);
+        Cut(from, to, snapFrom, snapTo, lower, upper);
+    }
+
+private:
+    void Cut(float from, float to, float snapFrom, float snapTo, qnvVertexData& lower, qnvVertexData& upper)
+    {
         if (!SubtractIntervalWithSnapping(*m_nail, from, to, snapFrom, snapTo, lower, upper))
             return;
         int si = 0, sj = 0;
@@ -291,7 +314,6 @@ public:
         m_changedCells.emplace_back(si, sj);
     }
 
-private:
     Adapter& m_adapter;
     int m_a, m_b;
     qnvChangedCells& m_changedCells;
@@ -359,7 +381,7 @@ void SubtractInvertedRotational_From3d_YorZNails(bool& changed, qnvTDexelField1d
         {
             const float e = sb.origin + float(b) * sb.spacing;
             const float e2 = e * e;
-            OrthoNail target(adapter, i, b, changedCells);
+            NailWriter<Adapter> target(adapter, i, b, changedCells);
             for (OrthoGap& gap : gaps)
             {
                 if (gap.u <= 1e-6f || e2 >= gap.uLimit)
@@ -411,9 +433,17 @@ template void SubtractInvertedRotational_From3d_YorZNails<qnvListSurfaceAdapterS
 
 // --------------------------------------------------------- parallel nails
 
+namespace
+{
+inline bool CrossesRadius(const qnvProfileSegment& s, float R)
+{
+    return s.r0 != s.r1 && std::min(s.r0, s.r1) <= R && R < std::max(s.r0, s.r1);
+}
+} // namespace
+
 bool AppendProfileCrossing(const qnvProfileSegment& s, float R, std::vector<qnvProfileCrossing>& crossings)
 {
-    if (s.r0 == s.r1 || !(std::min(s.r0, s.r1) <= R && R < std::max(s.r0, s.r1)))
+    if (!CrossesRadius(s, R))
         return false;
     float x = (R - s.r0) * (s.x1 - s.x0) / (s.r1 - s.r0) + s.x0;
     x = std::min(std::max(x, std::min(s.x0, s.x1)), std::max(s.x0, s.x1));
@@ -603,6 +633,10 @@ void BuildRow(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axial
             row.push_back(MakeSegment(a, b, n, a, mark));
         }
     }
+    // A segment with equal end radii crosses no nail's radius: the row's
+    // nails need not look at it, and the others keep their order.
+    row.erase(std::remove_if(row.begin(), row.end(), [](const ProfileSegment& s) { return s.r0 == s.r1; }),
+              row.end());
 }
 } // namespace
 
@@ -667,9 +701,11 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
             crossings.clear();
             for (int j = int(j0); j <= int(j1); ++j)
                 for (const ProfileSegment& s : rows[std::size_t(j + 1)])
-                    AppendProfileCrossing(s, R, crossings);
+                    if (CrossesRadius(s, R))
+                        AppendProfileCrossing(s, R, crossings);
             OrderProfileCrossings(crossings, tolerance, hiA);
             CollectAirStretches(crossings, loA, hiA, sAx.spacing, stretches);
+            NailWriter<qnvListSurfaceAdapterS1> target(adapter, z, y, changedCells);
             for (const qnvAirStretch& stretch : stretches)
             {
                 const qnvProfileCrossing& start = stretch.start;
@@ -692,9 +728,8 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
                 }
                 from[2] = std::max(from[2], 0.0f);
                 to[2] = std::min(to[2], 0.0f);
-                adapter.SubtractInterval(z, y, start.x - h, c.x - h, start.mark ? tolerance : -tolerance,
-                                         c.mark ? tolerance : -tolerance, from, to, start.stamp, c.stamp,
-                                         &changedCells);
+                target.Subtract(start.x - h, c.x - h, start.mark ? tolerance : -tolerance,
+                                c.mark ? tolerance : -tolerance, from, to, start.stamp, c.stamp);
             }
         }
     };
