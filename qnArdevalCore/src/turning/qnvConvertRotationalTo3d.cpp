@@ -64,6 +64,24 @@ template <class Body, class Raise> void RunAndRaise(int count, Body&& body, Rais
     raise();
 }
 
+// The cells one item of a parallel loop changes, gathered apart and handed
+// to the item's slot when it ends (also by an exception): the slots lie
+// side by side, and growing them in place would make the workers share
+// their cache lines.
+class ItemCells
+{
+public:
+    explicit ItemCells(qnvChangedCells& slot) : m_slot(slot) {}
+    ~ItemCells() { m_slot.swap(cells); }
+    ItemCells(const ItemCells&) = delete;
+    ItemCells& operator=(const ItemCells&) = delete;
+
+    qnvChangedCells cells;
+
+private:
+    qnvChangedCells& m_slot;
+};
+
 // The range [lo, hi] of a grid: from one spacing before its first position
 // to the position after its last, shrunk by 1e-5 of its length at both ends.
 void GridRange(const ArdevalUtil::qnFieldCoordinateScaling& s, float& lo, float& hi)
@@ -376,7 +394,8 @@ void SubtractInvertedRotational_From3d_YorZNails(bool& changed, qnvTDexelField1d
         std::vector<OrthoGap> gaps;
         for (std::size_t k = 0; k + 1 < air.size(); k += 2)
             gaps.push_back(OrthoGap(air[k], air[k + 1], base, tolerance));
-        qnvChangedCells& changedCells = cells[std::size_t(i)];
+        ItemCells item(cells[std::size_t(i)]);
+        qnvChangedCells& changedCells = item.cells;
         for (int b = 0; b < sb.count; ++b)
         {
             const float e = sb.origin + float(b) * sb.spacing;
@@ -687,7 +706,8 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
     {
         std::vector<qnvProfileCrossing> crossings;
         std::vector<qnvAirStretch> stretches;
-        qnvChangedCells& changedCells = cells[std::size_t(z)];
+        ItemCells item(cells[std::size_t(z)]);
+        qnvChangedCells& changedCells = item.cells;
         const float gA = sa.origin + float(z) * sa.spacing;
         for (int y = 0; y < sb.count; ++y)
         {
