@@ -153,27 +153,23 @@ bool qnvSTLExport::WriteFacet(const Point& p0, const Point& p1, const Point& p2)
 {
     if (m_fd < 0)
         ThrowFileError("File write failed");
-    // Normal, then the three transformed corners, then two zero bytes.
-    float record[12];
-    const Point* corners[3] = {&p0, &p1, &p2};
-    for (int k = 0; k < 3; ++k)
-    {
-        record[3 + 3 * k] = corners[k]->x * m_scale[0] + m_offset[0];
-        record[4 + 3 * k] = corners[k]->y * m_scale[1] + m_offset[1];
-        record[5 + 3 * k] = corners[k]->z * m_scale[2] + m_offset[2];
-    }
-    const float* q0 = record + 3;
-    const float* q1 = record + 6;
-    const float* q2 = record + 9;
+    // The transformed corners in locals, so that they stay in registers.
+    const float q0[3] = {p0.x * m_scale[0] + m_offset[0], p0.y * m_scale[1] + m_offset[1],
+                         p0.z * m_scale[2] + m_offset[2]};
+    const float q1[3] = {p1.x * m_scale[0] + m_offset[0], p1.y * m_scale[1] + m_offset[1],
+                         p1.z * m_scale[2] + m_offset[2]};
+    const float q2[3] = {p2.x * m_scale[0] + m_offset[0], p2.y * m_scale[1] + m_offset[1],
+                         p2.z * m_scale[2] + m_offset[2]};
     float check[3];
     Cross(q1, q2, q0, check);
     if (SquaredLength(check) == 0.0f)
         return false;
-    Cross(q0, q1, q2, record);
-    const float length = static_cast<float>(std::sqrt(static_cast<double>(SquaredLength(record))));
-    record[0] /= length;
-    record[1] /= length;
-    record[2] /= length;
+    float n[3];
+    Cross(q0, q1, q2, n);
+    const float length = static_cast<float>(std::sqrt(static_cast<double>(SquaredLength(n))));
+    // Normal, then the three transformed corners, then two zero bytes.
+    const float record[12] = {n[0] / length, n[1] / length, n[2] / length, q0[0], q0[1], q0[2],
+                              q1[0],         q1[1],         q1[2],         q2[0], q2[1], q2[2]};
     if (m_failed || (m_used + kFacetSize > kBufferSize && !Drain()))
         ThrowFileError("File write failed");
     char* at = m_buffer.data() + m_used;

@@ -52,7 +52,9 @@ class StlTarget
 {
 public:
     explicit StlTarget(const misc::qnstring& fileName) : m_handler(fileName) {}
-    void Add(const P3& a, const P3& b, const P3& c) { m_handler.GetWriter().AddTriangle(a, b, c); }
+    // The writer's scale and offset stay the identity, so its own check of
+    // the written corners is AddTriangle's check of these.
+    void Add(const P3& a, const P3& b, const P3& c) { m_handler.GetWriter().WriteFacet(a, b, c); }
     void Finish() { m_handler.Close(); }
 
 private:
