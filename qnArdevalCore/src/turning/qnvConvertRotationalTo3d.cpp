@@ -708,6 +708,7 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
         std::vector<qnvAirStretch> stretches;
         ItemCells item(cells[std::size_t(z)]);
         qnvChangedCells& changedCells = item.cells;
+        changedCells.reserve(static_cast<std::size_t>(std::max(sb.count, 0)));
         const float gA = sa.origin + float(z) * sa.spacing;
         for (int y = 0; y < sb.count; ++y)
         {
