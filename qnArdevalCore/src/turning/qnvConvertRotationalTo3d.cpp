@@ -458,15 +458,39 @@ inline bool CrossesRadius(const qnvProfileSegment& s, float R)
 {
     return s.r0 != s.r1 && std::min(s.r0, s.r1) <= R && R < std::max(s.r0, s.r1);
 }
+
+inline void AppendCrossing(const qnvProfileSegment& s, float R, std::vector<qnvProfileCrossing>& crossings)
+{
+    float x = (R - s.r0) * (s.x1 - s.x0) / (s.r1 - s.r0) + s.x0;
+    x = std::min(std::max(x, std::min(s.x0, s.x1)), std::max(s.x0, s.x1));
+    crossings.push_back(
+        qnvProfileCrossing{x, {s.normal[0], s.normal[1]}, s.mark, s.r1 < s.r0 ? 1 : 0, s.stamp});
+}
+
+// f(start, end) for each air stretch of the ordered crossings, as
+// CollectAirStretches lists them.
+template <class F>
+void ForEachAirStretch(const std::vector<qnvProfileCrossing>& crossings, float loA, float hiA, float sA,
+                       F&& f)
+{
+    qnvProfileCrossing start{loA - 1.5f * sA, {1.0f, 0.0f}, false, 0, qnvStampInfo{}};
+    for (const qnvProfileCrossing& c : crossings)
+    {
+        if (c.x == loA || start.x == hiA)
+            continue;
+        if (c.kind == 0)
+            start = c;
+        else
+            f(start, c);
+    }
+}
 } // namespace
 
 bool AppendProfileCrossing(const qnvProfileSegment& s, float R, std::vector<qnvProfileCrossing>& crossings)
 {
     if (!CrossesRadius(s, R))
         return false;
-    float x = (R - s.r0) * (s.x1 - s.x0) / (s.r1 - s.r0) + s.x0;
-    x = std::min(std::max(x, std::min(s.x0, s.x1)), std::max(s.x0, s.x1));
-    crossings.push_back(qnvProfileCrossing{x, {s.normal[0], s.normal[1]}, s.mark, s.r1 < s.r0 ? 1 : 0, s.stamp});
+    AppendCrossing(s, R, crossings);
     return true;
 }
 
@@ -499,16 +523,10 @@ void CollectAirStretches(const std::vector<qnvProfileCrossing>& crossings, float
                          std::vector<qnvAirStretch>& stretches)
 {
     stretches.clear();
-    qnvProfileCrossing start{loA - 1.5f * sA, {1.0f, 0.0f}, false, 0, qnvStampInfo{}};
-    for (const qnvProfileCrossing& c : crossings)
-    {
-        if (c.x == loA || start.x == hiA)
-            continue;
-        if (c.kind == 0)
-            start = c;
-        else
-            stretches.push_back(qnvAirStretch{start, c});
-    }
+    ForEachAirStretch(crossings, loA, hiA, sA,
+                      [&stretches](const qnvProfileCrossing& start, const qnvProfileCrossing& c) {
+                          stretches.push_back(qnvAirStretch{start, c});
+                      });
 }
 
 namespace
@@ -705,7 +723,6 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
     const auto nailsOfColumn = [&](int z)
     {
         std::vector<qnvProfileCrossing> crossings;
-        std::vector<qnvAirStretch> stretches;
         ItemCells item(cells[std::size_t(z)]);
         qnvChangedCells& changedCells = item.cells;
         changedCells.reserve(static_cast<std::size_t>(std::max(sb.count, 0)));
@@ -723,14 +740,12 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
             for (int j = int(j0); j <= int(j1); ++j)
                 for (const ProfileSegment& s : rows[std::size_t(j + 1)])
                     if (CrossesRadius(s, R))
-                        AppendProfileCrossing(s, R, crossings);
+                        AppendCrossing(s, R, crossings);
             OrderProfileCrossings(crossings, tolerance, hiA);
-            CollectAirStretches(crossings, loA, hiA, sAx.spacing, stretches);
             NailWriter<qnvListSurfaceAdapterS1> target(adapter, z, y, changedCells);
-            for (const qnvAirStretch& stretch : stretches)
+            // The stretches CollectAirStretches lists, cut as they are found.
+            const auto cut = [&](const qnvProfileCrossing& start, const qnvProfileCrossing& c)
             {
-                const qnvProfileCrossing& start = stretch.start;
-                const qnvProfileCrossing& c = stretch.end;
                 float from[3], to[3];
                 if (R <= 1e-6f)
                 {
@@ -751,7 +766,8 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
                 to[2] = std::min(to[2], 0.0f);
                 target.Subtract(start.x - h, c.x - h, start.mark ? tolerance : -tolerance,
                                 c.mark ? tolerance : -tolerance, from, to, start.stamp, c.stamp);
-            }
+            };
+            ForEachAirStretch(crossings, loA, hiA, sAx.spacing, cut);
         }
     };
     RunAndRaise(sa.count, nailsOfColumn,
