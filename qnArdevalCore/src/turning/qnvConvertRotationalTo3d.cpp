@@ -463,8 +463,15 @@ inline void AppendCrossing(const qnvProfileSegment& s, float R, std::vector<qnvP
 {
     float x = (R - s.r0) * (s.x1 - s.x0) / (s.r1 - s.r0) + s.x0;
     x = std::min(std::max(x, std::min(s.x0, s.x1)), std::max(s.x0, s.x1));
-    crossings.push_back(
-        qnvProfileCrossing{x, {s.normal[0], s.normal[1]}, s.mark, s.r1 < s.r0 ? 1 : 0, s.stamp});
+    // Filled in place: a record built beside and copied in whole waits for
+    // its field-wise stores.
+    qnvProfileCrossing& c = crossings.emplace_back();
+    c.x = x;
+    c.normal[0] = s.normal[0];
+    c.normal[1] = s.normal[1];
+    c.mark = s.mark;
+    c.kind = s.r1 < s.r0 ? 1 : 0;
+    c.stamp = s.stamp;
 }
 
 // f(start, end) for each air stretch of the ordered crossings, as
