@@ -13,6 +13,7 @@
 // same threads; the linearized and the arc-fitted extraction; the export
 // into an STL file and into a mesh (48 segments), and the yardstick of raw
 // write bandwidth (the same facets from a prepared array in one fwrite).
+#include "MeshBytesHash.h"
 #include "ParallelTurningScope.h"
 #include "turning/MillTurnStockSupport.h"
 
@@ -31,8 +32,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -156,6 +160,51 @@ struct Threads : ParallelTurningScope
 {
     explicit Threads(int count) : ParallelTurningScope(count > 1, count) {}
 };
+
+// FNV-1a over bytes, and over every element of the surfaces (field by
+// field, no padding): a road that keeps its results keeps its hash.
+struct Fnv
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    void Mix(const void* data, std::size_t bytes)
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    }
+    template <class T> void Value(const T& v) { Mix(&v, sizeof v); }
+};
+
+std::string SurfacesHash(qnvExtFieldWorkpiece& stock, std::initializer_list<int> directions)
+{
+    Fnv f;
+    for (const int d : directions)
+    {
+        const qnvListSurface& surface = stock.GetSurface(d);
+        for (int j = 0; j < surface.GetCountV(); ++j)
+            for (int i = 0; i < surface.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& nail = *surface.GetNail(i, j);
+                f.Value(nail.size());
+                for (const qnvSurfaceElement& e : nail)
+                {
+                    const qnvVertexData& v = e.vertexData;
+                    f.Value(e.height);
+                    f.Value(v.deviation);
+                    f.Mix(v.normal, sizeof v.normal);
+                    f.Value(v.stamp);
+                    f.Value(v.chunkId);
+                    f.Value(v.flag0);
+                    f.Value(v.flag1);
+                    f.Value(v.flag2);
+                    f.Value(v.auxId);
+                }
+            }
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%016" PRIx64, f.h);
+    return text;
+}
 
 // The radii (across = radius, along = x) where the line r = R or x = X of
 // the (x, r) plane crosses the outline, sorted: the material intervals are
@@ -281,6 +330,7 @@ void OrthoWriteBackBench(benchmark::State& state)
         else
             PlainOrtho(s);
     }
+    state.SetLabel(SurfacesHash(*s.stock, {1, 2}));
     state.counters["nails/s"] = benchmark::Counter(double(s.saved[1].size() + s.saved[2].size()),
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -304,6 +354,7 @@ void ParallelWriteBackBench(benchmark::State& state)
         else
             PlainParallel(s);
     }
+    state.SetLabel(SurfacesHash(*s.stock, {0}));
     state.counters["nails/s"] =
         benchmark::Counter(double(s.saved[0].size()), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -353,13 +404,20 @@ void SaveSTLFileBench(benchmark::State& state)
     for (auto _ : state)
         qnvRotationalFieldSTLConverter::SaveSTL(*s.shaft, 0, name, 0.9f, 48);
     std::FILE* f = std::fopen(path.c_str(), "rb");
+    Fnv hash;
     if (f != nullptr)
     {
+        std::vector<unsigned char> bytes(1 << 16);
+        for (std::size_t n; (n = std::fread(bytes.data(), 1, bytes.size(), f)) > 0;)
+            hash.Mix(bytes.data(), n);
         std::fseek(f, 80, SEEK_SET);
         if (std::fread(&g_facets, 4, 1, f) != 1)
             g_facets = 0;
         std::fclose(f);
     }
+    char text[32];
+    std::snprintf(text, sizeof text, "%016" PRIx64, hash.h);
+    state.SetLabel(text);
     std::remove(path.c_str());
     state.counters["facets"] = double(g_facets);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * (84 + 50 * std::int64_t(g_facets)));
@@ -376,6 +434,12 @@ void SaveSTLMeshBench(benchmark::State& state)
         triangles = mesh->GetNumberOfTriangles();
     }
     state.counters["triangles"] = double(triangles);
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh;
+    qnvRotationalFieldSTLConverter::SaveSTL(*s.shaft, 0, mesh, 0.9f, 48);
+    const std::uint64_t hash = benchhash::MeshBytesHash(*mesh, benchhash::Normals::Hashed);
+    char text[32];
+    std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+    state.SetLabel(text);
 }
 
 // The same bytes as the file export (its facet count measured there) from
@@ -398,6 +462,47 @@ void RawWriteBench(benchmark::State& state)
     std::remove(path.c_str());
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
+
+// The floor of the export's file handling: the same bytes from a prepared
+// array written as the engine's writer commits a file (a new file beside
+// the target in 64 KiB writes, synced, closed and renamed over it), so that
+// nothing is lost when the write fails.
+void RawWriteCommittedBench(benchmark::State& state)
+{
+    if (g_facets == 0)
+    {
+        state.SkipWithError("run after SaveSTLFileBench");
+        return;
+    }
+    std::vector<char> bytes(84 + 50 * std::size_t(g_facets), 1);
+    const std::string path = TempFile("committed");
+    const std::string part = path + ".part";
+    for (auto _ : state)
+    {
+        const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+        {
+            state.SkipWithError("cannot create the file");
+            break;
+        }
+        bool ok = true;
+        for (std::size_t at = 0; at < bytes.size() && ok; at += 1 << 16)
+        {
+            const std::size_t n = std::min<std::size_t>(1 << 16, bytes.size() - at);
+            ok = ::write(fd, bytes.data() + at, n) == static_cast<ssize_t>(n);
+        }
+        ok = ::fsync(fd) == 0 && ok;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok || std::rename(part.c_str(), path.c_str()) != 0)
+        {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    std::remove(part.c_str());
+    std::remove(path.c_str());
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+}
 } // namespace
 
 BENCHMARK(OrthoWriteBackBench)->ArgsProduct({{1, 4, 8}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -406,4 +511,5 @@ BENCHMARK(ExtractLinearizedBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExtractProfileBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveSTLFileBench)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawWriteBench)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawWriteCommittedBench)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SaveSTLMeshBench)->Unit(benchmark::kMillisecond);

@@ -46,7 +46,7 @@ std::string FolderOf(const std::string& path)
 }
 
 // (b - a) x (c - a)
-void Cross(const float a[3], const float b[3], const float c[3], float out[3])
+inline void Cross(const float a[3], const float b[3], const float c[3], float out[3])
 {
     const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
@@ -55,7 +55,7 @@ void Cross(const float a[3], const float b[3], const float c[3], float out[3])
     out[2] = u[0] * v[1] - u[1] * v[0];
 }
 
-float SquaredLength(const float c[3])
+inline float SquaredLength(const float c[3])
 {
     return c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
 }
@@ -112,7 +112,7 @@ qnvSTLExport::qnvSTLExport(const misc::qnstring& fileName)
     std::memset(m_buffer.data(), ' ', kHeaderSize);
     std::memcpy(m_buffer.data(), kHeaderText, std::strlen(kHeaderText));
     std::memset(m_buffer.data() + kHeaderSize, 0, 4);
-    m_buffer.resize(kHeaderSize + 4);
+    m_used = kHeaderSize + 4;
 }
 
 qnvSTLExport::~qnvSTLExport()
@@ -153,34 +153,30 @@ bool qnvSTLExport::WriteFacet(const Point& p0, const Point& p1, const Point& p2)
 {
     if (m_fd < 0)
         ThrowFileError("File write failed");
-    // Normal, then the three transformed corners, then two zero bytes.
-    float record[12];
-    const Point* corners[3] = {&p0, &p1, &p2};
-    for (int k = 0; k < 3; ++k)
-    {
-        record[3 + 3 * k] = corners[k]->x * m_scale[0] + m_offset[0];
-        record[4 + 3 * k] = corners[k]->y * m_scale[1] + m_offset[1];
-        record[5 + 3 * k] = corners[k]->z * m_scale[2] + m_offset[2];
-    }
-    const float* q0 = record + 3;
-    const float* q1 = record + 6;
-    const float* q2 = record + 9;
+    // The transformed corners in locals, so that they stay in registers.
+    const float q0[3] = {p0.x * m_scale[0] + m_offset[0], p0.y * m_scale[1] + m_offset[1],
+                         p0.z * m_scale[2] + m_offset[2]};
+    const float q1[3] = {p1.x * m_scale[0] + m_offset[0], p1.y * m_scale[1] + m_offset[1],
+                         p1.z * m_scale[2] + m_offset[2]};
+    const float q2[3] = {p2.x * m_scale[0] + m_offset[0], p2.y * m_scale[1] + m_offset[1],
+                         p2.z * m_scale[2] + m_offset[2]};
     float check[3];
     Cross(q1, q2, q0, check);
     if (SquaredLength(check) == 0.0f)
         return false;
-    Cross(q0, q1, q2, record);
-    const float length = static_cast<float>(std::sqrt(static_cast<double>(SquaredLength(record))));
-    record[0] /= length;
-    record[1] /= length;
-    record[2] /= length;
-    if (m_failed || (m_buffer.size() + kFacetSize > kBufferSize && !Drain()))
+    float n[3];
+    Cross(q0, q1, q2, n);
+    const float length = static_cast<float>(std::sqrt(static_cast<double>(SquaredLength(n))));
+    // Normal, then the three transformed corners, then two zero bytes.
+    const float record[12] = {n[0] / length, n[1] / length, n[2] / length, q0[0], q0[1], q0[2],
+                              q1[0],         q1[1],         q1[2],         q2[0], q2[1], q2[2]};
+    if (m_failed || (m_used + kFacetSize > kBufferSize && !Drain()))
         ThrowFileError("File write failed");
-    const std::size_t at = m_buffer.size();
-    m_buffer.resize(at + kFacetSize);
-    std::memcpy(m_buffer.data() + at, record, sizeof(record));
-    m_buffer[at + 48] = 0;
-    m_buffer[at + 49] = 0;
+    char* at = m_buffer.data() + m_used;
+    std::memcpy(at, record, sizeof(record));
+    at[48] = 0;
+    at[49] = 0;
+    m_used += kFacetSize;
     ++m_count;
     return true;
 }
@@ -188,7 +184,7 @@ bool qnvSTLExport::WriteFacet(const Point& p0, const Point& p1, const Point& p2)
 bool qnvSTLExport::Drain() noexcept
 {
     const char* data = m_buffer.data();
-    std::size_t left = m_buffer.size();
+    std::size_t left = m_used;
     while (left > 0 && !m_failed)
     {
         const ssize_t written = ::write(m_fd, data, left);
@@ -203,7 +199,7 @@ bool qnvSTLExport::Drain() noexcept
         left -= static_cast<std::size_t>(written);
         m_drained += static_cast<std::uint64_t>(written);
     }
-    m_buffer.clear();
+    m_used = 0;
     return !m_failed;
 }
 
@@ -242,6 +238,7 @@ const char* qnvSTLExport::Finish(bool commit) noexcept
             ::unlink(m_temporary.c_str());
         m_temporary.clear();
     }
+    m_used = 0;
     m_buffer.clear();
     m_buffer.shrink_to_fit();
     return failure;

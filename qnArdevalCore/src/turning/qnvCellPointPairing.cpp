@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Ardeval
 {
@@ -28,6 +29,24 @@ const qnvSurfaceElementList* NailOrNull(const qnvTDexelField1d& field, int k)
 float NailCoordinate(const qnvTDexelField1d& field, int k)
 {
     return static_cast<float>(k) * field.scaling.spacing + field.scaling.origin;
+}
+
+// The stretch k of the cross grid holding height h of a nail with base
+// offset `base` (NailCoordinate(k) - base <= h < the next one), the same
+// float bounds the cell collection searches with; false outside
+// [first - 1, last + 1] of the grid and for NaN.
+bool StretchOf(const qnvTDexelField1d& cross, float base, float h, int& k)
+{
+    const ArdevalUtil::qnFieldCoordinateScaling& s = cross.scaling;
+    const double estimate = std::floor((double(h) + double(base) - double(s.origin)) / double(s.spacing));
+    if (!(estimate >= -3.0 && estimate <= double(s.count) + 2.0))
+        return false;
+    k = static_cast<int>(estimate);
+    while (k < s.count + 2 && NailCoordinate(cross, k + 1) - base <= h)
+        ++k;
+    while (k > -3 && NailCoordinate(cross, k) - base > h)
+        --k;
+    return true;
 }
 } // namespace
 
@@ -115,5 +134,54 @@ float GetPairedCellPoints(const qnvTDexelField1d& radialNails, const qnvTDexelFi
     return CollectAndPairWith(queue, GetCellBox(radialNails, axialNails, i, j),
                               [&](qnvCellPointQueue& q) { radialNails.CollectCellEdgePoints(axialNails, i, j, q); },
                               cost);
+}
+
+void CollectTouchedCells(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails,
+                         const qnvCellWindow& window, bool upperEnds, bool byRow,
+                         std::vector<std::pair<int, int>>& cells)
+{
+    cells.clear();
+    const int width = window.iEnd - window.iBegin, height = window.jEnd - window.jBegin;
+    if (width <= 0 || height <= 0)
+        return;
+    std::vector<std::int64_t> keys;
+    const auto mark = [&](int i, int j)
+    {
+        if (i < window.iBegin || i >= window.iEnd || j < window.jBegin || j >= window.jEnd)
+            return;
+        const std::int64_t di = i - window.iBegin, dj = j - window.jBegin;
+        keys.push_back(byRow ? dj * width + di : di * height + dj);
+    };
+    // A nail lies between the cells before and after it across the grid.
+    const auto scatter = [&](const qnvTDexelField1d& field, const qnvTDexelField1d& cross, bool radial)
+    {
+        for (int n = 0; n < field.GetCount(); ++n)
+        {
+            const qnvSurfaceElementList* nail = NailOrNull(field, n);
+            if (nail == nullptr)
+                continue;
+            for (const qnvSurfaceElement& e : *nail)
+            {
+                int k = 0;
+                if (!StretchOf(cross, field.baseOffset, e.height, k))
+                    continue;
+                for (int across = n - 1; across <= n; ++across)
+                    for (int along = upperEnds ? k - 1 : k; along <= k; ++along)
+                        radial ? mark(across, along) : mark(along, across);
+            }
+        }
+    };
+    scatter(radialNails, axialNails, true);
+    scatter(axialNails, radialNails, false);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    cells.reserve(keys.size());
+    for (const std::int64_t key : keys)
+    {
+        const int outer = static_cast<int>(key / (byRow ? width : height));
+        const int inner = static_cast<int>(key % (byRow ? width : height));
+        cells.emplace_back(byRow ? std::make_pair(window.iBegin + inner, window.jBegin + outer)
+                                 : std::make_pair(window.iBegin + outer, window.jBegin + inner));
+    }
 }
 } // namespace Ardeval

@@ -64,6 +64,24 @@ template <class Body, class Raise> void RunAndRaise(int count, Body&& body, Rais
     raise();
 }
 
+// The cells one item of a parallel loop changes, gathered apart and handed
+// to the item's slot when it ends (also by an exception): the slots lie
+// side by side, and growing them in place would make the workers share
+// their cache lines.
+class ItemCells
+{
+public:
+    explicit ItemCells(qnvChangedCells& slot) : m_slot(slot) {}
+    ~ItemCells() { m_slot.swap(cells); }
+    ItemCells(const ItemCells&) = delete;
+    ItemCells& operator=(const ItemCells&) = delete;
+
+    qnvChangedCells cells;
+
+private:
+    qnvChangedCells& m_slot;
+};
+
 // The range [lo, hi] of a grid: from one spacing before its first position
 // to the position after its last, shrunk by 1e-5 of its length at both ends.
 void GridRange(const ArdevalUtil::qnFieldCoordinateScaling& s, float& lo, float& hi)
@@ -213,11 +231,112 @@ void BuildAirList(const qnvSurfaceElementList& nail, const qnvDexelfield_Bounded
         air.push_back(maxElement);
 }
 
-float ChordGrowth(float radius, float e2, float tolerance)
+// One air gap [g, u] (radii) of a column's radial nail with what its rows
+// share: the squares, the limits of the rows it reaches, the squared radii
+// grown by the tolerance (a row's snap distance is the chord's growth,
+// sqrt(grown^2 - e^2) - sqrt(r^2 - e^2)), the signs from the turning marks,
+// and the stamped end templates, made at their first use.
+struct OrthoGap
 {
-    const float grown = radius + tolerance;
-    return std::sqrt(std::max(grown * grown - e2, 0.0f)) - std::sqrt(std::max(radius * radius - e2, 0.0f));
-}
+    OrthoGap(const qnvSurfaceElement& in, const qnvSurfaceElement& out, float base, float tolerance)
+        : I(&in.vertexData), O(&out.vertexData), u(base + out.height), g(base + in.height)
+    {
+        u2 = u * u;
+        g2 = g * g;
+        uLimit = u * u - 1e-6f;
+        gLimit = g * g - 1e-6f;
+        const float uGrown = u + tolerance, gGrown = g + tolerance;
+        uGrown2 = uGrown * uGrown;
+        gGrown2 = gGrown * gGrown;
+        outerSign = O->flag1 != 0 ? 1.0f : -1.0f;
+        innerSign = I->flag1 != 0 ? 1.0f : -1.0f;
+    }
+    const qnvVertexData& Outer()
+    {
+        if (!hasOuter)
+        {
+            outer = MakeEndTemplate(O->normal, SplitStamp(*O));
+            hasOuter = true;
+        }
+        return outer;
+    }
+    const qnvVertexData& Inner()
+    {
+        if (!hasInner)
+        {
+            inner = MakeEndTemplate(I->normal, SplitStamp(*I));
+            hasInner = true;
+        }
+        return inner;
+    }
+
+    const qnvVertexData* I;
+    const qnvVertexData* O;
+    float u, g, u2 = 0.0f, g2 = 0.0f, uLimit = 0.0f, gLimit = 0.0f, uGrown2 = 0.0f, gGrown2 = 0.0f;
+    float outerSign = 1.0f, innerSign = 1.0f;
+
+private:
+    qnvVertexData outer, inner;
+    bool hasOuter = false, hasInner = false;
+};
+
+// The adapter's SubtractInterval on one nail, its cell looked up and made
+// writable once for all the pieces it loses: the end templates (stamped
+// ones or made from the stamps) take the normals in the surface's frame,
+// and a changed cell goes to the caller's list.
+template <class Adapter> class NailWriter
+{
+public:
+    NailWriter(Adapter& adapter, int a, int b, qnvChangedCells& changedCells)
+        : m_adapter(adapter), m_a(a), m_b(b), m_changedCells(changedCells)
+    {
+    }
+    void Subtract(float from, float to, float snapFrom, float snapTo, const float (&normalFrom)[3],
+                  const float (&normalTo)[3], const qnvVertexData& stampedFrom, const qnvVertexData& stampedTo)
+    {
+        if (m_nail == nullptr)
+        {
+            m_nail = m_adapter.GetNailForWrite(m_a, m_b);
+            if (m_nail == nullptr)
+                return;
+        }
+        qnvVertexData lower = stampedFrom, upper = stampedTo;
+        Adapter::SwappingPolicy::ToSurfaceNormal(normalFrom, lower.normal);
+        Adapter::SwappingPolicy::ToSurfaceNormal(normalTo, upper.normal);
+        Cut(from, to, snapFrom, snapTo, lower, upper);
+    }
+    void Subtract(float from, float to, float snapFrom, float snapTo, const float (&normalFrom)[3],
+                  const float (&normalTo)[3], const qnvStampInfo& stampFrom, const qnvStampInfo& stampTo)
+    {
+        if (m_nail == nullptr)
+        {
+            m_nail = m_adapter.GetNailForWrite(m_a, m_b);
+            if (m_nail == nullptr)
+                return;
+        }
+        float nFrom[3], nTo[3];
+        Adapter::SwappingPolicy::ToSurfaceNormal(normalFrom, nFrom);
+        Adapter::SwappingPolicy::ToSurfaceNormal(normalTo, nTo);
+        qnvVertexData lower = MakeEndTemplate(nFrom, stampFrom);
+        qnvVertexData upper = MakeEndTemplate(nTo, stampTo);
+        Cut(from, to, snapFrom, snapTo, lower, upper);
+    }
+
+private:
+    void Cut(float from, float to, float snapFrom, float snapTo, qnvVertexData& lower, qnvVertexData& upper)
+    {
+        if (!SubtractIntervalWithSnapping(*m_nail, from, to, snapFrom, snapTo, lower, upper))
+            return;
+        int si = 0, sj = 0;
+        Adapter::SwappingPolicy::ToSurfaceCell(m_a, m_b, si, sj);
+        m_changedCells.emplace_back(si, sj);
+    }
+
+    Adapter& m_adapter;
+    int m_a, m_b;
+    qnvChangedCells& m_changedCells;
+    qnvSurfaceElementList* m_nail = nullptr;
+};
 } // namespace
 
 template <class Adapter>
@@ -272,38 +391,40 @@ void SubtractInvertedRotational_From3d_YorZNails(bool& changed, qnvTDexelField1d
         }
         std::vector<qnvSurfaceElement> air;
         BuildAirList(nail, radialNails.policy, air);
-        qnvChangedCells& changedCells = cells[std::size_t(i)];
+        std::vector<OrthoGap> gaps;
+        for (std::size_t k = 0; k + 1 < air.size(); k += 2)
+            gaps.push_back(OrthoGap(air[k], air[k + 1], base, tolerance));
+        ItemCells item(cells[std::size_t(i)]);
+        qnvChangedCells& changedCells = item.cells;
         for (int b = 0; b < sb.count; ++b)
         {
             const float e = sb.origin + float(b) * sb.spacing;
             const float e2 = e * e;
-            for (std::size_t k = 0; k + 1 < air.size(); k += 2)
+            NailWriter<Adapter> target(adapter, i, b, changedCells);
+            for (OrthoGap& gap : gaps)
             {
-                const qnvVertexData& I = air[k].vertexData;
-                const qnvVertexData& O = air[k + 1].vertexData;
-                const float u = base + air[k + 1].height;
-                const float g = base + air[k].height;
-                if (u <= 1e-6f || e2 >= u * u - 1e-6f)
+                if (gap.u <= 1e-6f || e2 >= gap.uLimit)
                     continue;
-                const float G = std::sqrt(u * u - e2);
-                const float outerPlus[3] = {O.normal[0], O.normal[2] * e / u, O.normal[2] * G / u};
+                const float G = std::sqrt(gap.u2 - e2);
+                const float outerPlus[3] = {gap.O->normal[0], gap.O->normal[2] * e / gap.u,
+                                            gap.O->normal[2] * G / gap.u};
                 const float outerMinus[3] = {outerPlus[0], outerPlus[1], -outerPlus[2]};
-                const float L = ChordGrowth(u, e2, tolerance) * (O.flag1 != 0 ? 1.0f : -1.0f);
-                const qnvStampInfo outer = SplitStamp(O);
-                if (g <= 1e-6f || e2 >= g * g - 1e-6f)
+                const float L = (std::sqrt(std::max(gap.uGrown2 - e2, 0.0f)) - G) * gap.outerSign;
+                if (gap.g <= 1e-6f || e2 >= gap.gLimit)
                 {
-                    adapter.SubtractInterval(i, b, -h - G, G - h, L, L, outerMinus, outerPlus, outer, outer,
-                                             &changedCells);
+                    const qnvVertexData& outer = gap.Outer();
+                    target.Subtract(-h - G, G - h, L, L, outerMinus, outerPlus, outer, outer);
                     continue;
                 }
-                const float N = std::sqrt(g * g - e2);
-                const float innerPlus[3] = {I.normal[0], I.normal[2] * e / g, I.normal[2] * N / g};
+                const float N = std::sqrt(gap.g2 - e2);
+                const float innerPlus[3] = {gap.I->normal[0], gap.I->normal[2] * e / gap.g,
+                                            gap.I->normal[2] * N / gap.g};
                 const float innerMinus[3] = {innerPlus[0], innerPlus[1], -innerPlus[2]};
-                const float W = ChordGrowth(g, e2, tolerance) * (I.flag1 != 0 ? 1.0f : -1.0f);
-                const qnvStampInfo inner = SplitStamp(I);
-                adapter.SubtractInterval(i, b, N - h, G - h, W, L, innerPlus, outerPlus, inner, outer, &changedCells);
-                adapter.SubtractInterval(i, b, -G - h, -N - h, L, W, outerMinus, innerMinus, outer, inner,
-                                         &changedCells);
+                const float W = (std::sqrt(std::max(gap.gGrown2 - e2, 0.0f)) - N) * gap.innerSign;
+                const qnvVertexData& inner = gap.Inner();
+                const qnvVertexData& outer = gap.Outer();
+                target.Subtract(N - h, G - h, W, L, innerPlus, outerPlus, inner, outer);
+                target.Subtract(-G - h, -N - h, L, W, outerMinus, innerMinus, outer, inner);
             }
         }
     };
@@ -331,20 +452,71 @@ template void SubtractInvertedRotational_From3d_YorZNails<qnvListSurfaceAdapterS
 
 // --------------------------------------------------------- parallel nails
 
-bool AppendProfileCrossing(const qnvProfileSegment& s, float R, std::vector<qnvProfileCrossing>& crossings)
+namespace
 {
-    if (s.r0 == s.r1 || !(std::min(s.r0, s.r1) <= R && R < std::max(s.r0, s.r1)))
-        return false;
+inline bool CrossesRadius(const qnvProfileSegment& s, float R)
+{
+    return s.r0 != s.r1 && std::min(s.r0, s.r1) <= R && R < std::max(s.r0, s.r1);
+}
+
+inline void AppendCrossing(const qnvProfileSegment& s, float R, std::vector<qnvProfileCrossing>& crossings)
+{
     float x = (R - s.r0) * (s.x1 - s.x0) / (s.r1 - s.r0) + s.x0;
     x = std::min(std::max(x, std::min(s.x0, s.x1)), std::max(s.x0, s.x1));
-    crossings.push_back(qnvProfileCrossing{x, {s.normal[0], s.normal[1]}, s.mark, s.r1 < s.r0 ? 1 : 0, s.stamp});
+    // Filled in place: a record built beside and copied in whole waits for
+    // its field-wise stores.
+    qnvProfileCrossing& c = crossings.emplace_back();
+    c.x = x;
+    c.normal[0] = s.normal[0];
+    c.normal[1] = s.normal[1];
+    c.mark = s.mark;
+    c.kind = s.r1 < s.r0 ? 1 : 0;
+    c.stamp = s.stamp;
+}
+
+// f(start, end) for each air stretch of the ordered crossings, as
+// CollectAirStretches lists them.
+template <class F>
+void ForEachAirStretch(const std::vector<qnvProfileCrossing>& crossings, float loA, float hiA, float sA,
+                       F&& f)
+{
+    qnvProfileCrossing start{loA - 1.5f * sA, {1.0f, 0.0f}, false, 0, qnvStampInfo{}};
+    for (const qnvProfileCrossing& c : crossings)
+    {
+        if (c.x == loA || start.x == hiA)
+            continue;
+        if (c.kind == 0)
+            start = c;
+        else
+            f(start, c);
+    }
+}
+} // namespace
+
+bool AppendProfileCrossing(const qnvProfileSegment& s, float R, std::vector<qnvProfileCrossing>& crossings)
+{
+    if (!CrossesRadius(s, R))
+        return false;
+    AppendCrossing(s, R, crossings);
     return true;
 }
 
 void OrderProfileCrossings(std::vector<qnvProfileCrossing>& crossings, float tolerance, float hiA)
 {
-    std::stable_sort(crossings.begin(), crossings.end(),
-                     [](const qnvProfileCrossing& a, const qnvProfileCrossing& b) { return a.x < b.x; });
+    const auto byX = [](const qnvProfileCrossing& a, const qnvProfileCrossing& b) { return a.x < b.x; };
+    // A nail meets the profile a few times: an insertion sort keeps the
+    // order of equal records as the stable sort does, without its buffer.
+    if (crossings.size() > 32)
+        std::stable_sort(crossings.begin(), crossings.end(), byX);
+    else
+        for (std::size_t k = 1; k < crossings.size(); ++k)
+        {
+            const qnvProfileCrossing c = crossings[k];
+            std::size_t m = k;
+            for (; m > 0 && byX(c, crossings[m - 1]); --m)
+                crossings[m] = crossings[m - 1];
+            crossings[m] = c;
+        }
     for (std::size_t k = 0; k + 1 < crossings.size(); ++k)
     {
         const int before = k == 0 ? 0 : crossings[k - 1].kind;
@@ -358,16 +530,10 @@ void CollectAirStretches(const std::vector<qnvProfileCrossing>& crossings, float
                          std::vector<qnvAirStretch>& stretches)
 {
     stretches.clear();
-    qnvProfileCrossing start{loA - 1.5f * sA, {1.0f, 0.0f}, false, 0, qnvStampInfo{}};
-    for (const qnvProfileCrossing& c : crossings)
-    {
-        if (c.x == loA || start.x == hiA)
-            continue;
-        if (c.kind == 0)
-            start = c;
-        else
-            stretches.push_back(qnvAirStretch{start, c});
-    }
+    ForEachAirStretch(crossings, loA, hiA, sA,
+                      [&stretches](const qnvProfileCrossing& start, const qnvProfileCrossing& c) {
+                          stretches.push_back(qnvAirStretch{start, c});
+                      });
 }
 
 namespace
@@ -477,14 +643,16 @@ void PairRowCellPoints(const qnvTDexelField1d& radialNails, const qnvTDexelField
         PairCellPoints(queue.begin(), queue.end(), cell);
 }
 
-// The profile of the cells of radial row j as segments, material on the left.
-void BuildRow(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int j, float maxDistance,
+// The profile of the cells [first, last) of one radial row (in increasing
+// i) as segments, material on the left.
+void BuildRow(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails,
+              const std::pair<int, int>* first, const std::pair<int, int>* last, float maxDistance,
               std::vector<ProfileSegment>& row)
 {
     qnvCellPointQueue queue;
-    for (int i = -1; i <= radialNails.GetCount(); ++i)
+    for (const std::pair<int, int>* cell = first; cell != last; ++cell)
     {
-        PairRowCellPoints(radialNails, axialNails, i, j, queue);
+        PairRowCellPoints(radialNails, axialNails, cell->first, cell->second, queue);
         for (std::size_t k = 0; k + 1 < queue.size(); k += 2)
         {
             CellEdgePoint a = queue[k], b = queue[k + 1];
@@ -509,6 +677,10 @@ void BuildRow(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axial
             row.push_back(MakeSegment(a, b, n, a, mark));
         }
     }
+    // A segment with equal end radii crosses no nail's radius: the row's
+    // nails need not look at it, and the others keep their order.
+    row.erase(std::remove_if(row.begin(), row.end(), [](const ProfileSegment& s) { return s.r0 == s.r1; }),
+              row.end());
 }
 } // namespace
 
@@ -532,8 +704,23 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
     const int nR = sRa.count;
     const float maxDistance = std::sqrt(sAx.spacing * sAx.spacing + sRa.spacing * sRa.spacing);
     std::vector<std::vector<ProfileSegment>> rows(static_cast<std::size_t>(nR + 2));
+    // Rows -1 to nR over cells -1 to the count: only the cells an element
+    // touches give segments.
+    std::vector<std::pair<int, int>> touched;
+    CollectTouchedCells(radialNails, axialNails, qnvCellWindow{-1, sAx.count + 1, -1, nR + 1}, true, true,
+                        touched);
+    std::vector<std::size_t> rowStart(static_cast<std::size_t>(nR + 3), touched.size());
+    for (std::size_t c = touched.size(); c-- > 0;)
+        rowStart[std::size_t(touched[c].second + 1)] = c;
+    for (std::size_t k = rowStart.size() - 1; k-- > 0;)
+        rowStart[k] = std::min(rowStart[k], rowStart[k + 1]);
     RunConversionRegion(nR + 2,
-                        [&](int k) { BuildRow(radialNails, axialNails, k - 1, maxDistance, rows[std::size_t(k)]); });
+                        [&](int k)
+                        {
+                            const std::pair<int, int>* cells = touched.data();
+                            BuildRow(radialNails, axialNails, cells + rowStart[std::size_t(k)],
+                                     cells + rowStart[std::size_t(k) + 1], maxDistance, rows[std::size_t(k)]);
+                        });
     adapter.changed = false;
 
     const ArdevalUtil::qnFieldCoordinateScaling& sa = adapter.grid.xScaling;
@@ -543,8 +730,9 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
     const auto nailsOfColumn = [&](int z)
     {
         std::vector<qnvProfileCrossing> crossings;
-        std::vector<qnvAirStretch> stretches;
-        qnvChangedCells& changedCells = cells[std::size_t(z)];
+        ItemCells item(cells[std::size_t(z)]);
+        qnvChangedCells& changedCells = item.cells;
+        changedCells.reserve(static_cast<std::size_t>(std::max(sb.count, 0)));
         const float gA = sa.origin + float(z) * sa.spacing;
         for (int y = 0; y < sb.count; ++y)
         {
@@ -558,13 +746,13 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
             crossings.clear();
             for (int j = int(j0); j <= int(j1); ++j)
                 for (const ProfileSegment& s : rows[std::size_t(j + 1)])
-                    AppendProfileCrossing(s, R, crossings);
+                    if (CrossesRadius(s, R))
+                        AppendCrossing(s, R, crossings);
             OrderProfileCrossings(crossings, tolerance, hiA);
-            CollectAirStretches(crossings, loA, hiA, sAx.spacing, stretches);
-            for (const qnvAirStretch& stretch : stretches)
+            NailWriter<qnvListSurfaceAdapterS1> target(adapter, z, y, changedCells);
+            // The stretches CollectAirStretches lists, cut as they are found.
+            const auto cut = [&](const qnvProfileCrossing& start, const qnvProfileCrossing& c)
             {
-                const qnvProfileCrossing& start = stretch.start;
-                const qnvProfileCrossing& c = stretch.end;
                 float from[3], to[3];
                 if (R <= 1e-6f)
                 {
@@ -583,10 +771,10 @@ void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& r
                 }
                 from[2] = std::max(from[2], 0.0f);
                 to[2] = std::min(to[2], 0.0f);
-                adapter.SubtractInterval(z, y, start.x - h, c.x - h, start.mark ? tolerance : -tolerance,
-                                         c.mark ? tolerance : -tolerance, from, to, start.stamp, c.stamp,
-                                         &changedCells);
-            }
+                target.Subtract(start.x - h, c.x - h, start.mark ? tolerance : -tolerance,
+                                c.mark ? tolerance : -tolerance, from, to, start.stamp, c.stamp);
+            };
+            ForEachAirStretch(crossings, loA, hiA, sAx.spacing, cut);
         }
     };
     RunAndRaise(sa.count, nailsOfColumn,

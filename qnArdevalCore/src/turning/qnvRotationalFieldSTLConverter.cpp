@@ -52,7 +52,9 @@ class StlTarget
 {
 public:
     explicit StlTarget(const misc::qnstring& fileName) : m_handler(fileName) {}
-    void Add(const P3& a, const P3& b, const P3& c) { m_handler.GetWriter().AddTriangle(a, b, c); }
+    // The writer's scale and offset stay the identity, so its own check of
+    // the written corners is AddTriangle's check of these.
+    void Add(const P3& a, const P3& b, const P3& c) { m_handler.GetWriter().WriteFacet(a, b, c); }
     void Finish() { m_handler.Close(); }
 
 private:
@@ -158,26 +160,30 @@ public:
         const float maxDistance =
             std::sqrt(radial.scaling.spacing * radial.scaling.spacing + axial.scaling.spacing * axial.scaling.spacing);
         qnvCellPointQueue queue;
-        for (int i = -1; i < radial.GetCount(); ++i)
-            for (int j = -1; j < axial.GetCount(); ++j)
+        // Cells no element touches give nothing: visit the others in the
+        // order of the walk over all of them (i, then j).
+        std::vector<std::pair<int, int>> cells;
+        CollectTouchedCells(radial, axial, qnvCellWindow{-1, radial.GetCount(), -1, axial.GetCount()}, false,
+                            false, cells);
+        for (const std::pair<int, int>& cell : cells)
+        {
+            GetPairedCellPoints(radial, axial, cell.first, cell.second, queue);
+            for (std::size_t k = 0; k + 1 < queue.size(); k += 2)
             {
-                GetPairedCellPoints(radial, axial, i, j, queue);
-                for (std::size_t k = 0; k + 1 < queue.size(); k += 2)
+                const CellEdgePoint& a = queue[k];
+                const CellEdgePoint& b = queue[k + 1];
+                CellEdgePoint ca;
+                if (MakeCellCorner(a, b, m_cosineThreshold, maxDistance, ca))
                 {
-                    const CellEdgePoint& a = queue[k];
-                    const CellEdgePoint& b = queue[k + 1];
-                    CellEdgePoint ca;
-                    if (MakeCellCorner(a, b, m_cosineThreshold, maxDistance, ca))
-                    {
-                        CellEdgePoint cb = ca;
-                        cb.walkEntry = b.walkEntry;
-                        Piece(a, ca);
-                        Piece(cb, b);
-                    }
-                    else
-                        Piece(a, b);
+                    CellEdgePoint cb = ca;
+                    cb.walkEntry = b.walkEntry;
+                    Piece(a, ca);
+                    Piece(cb, b);
                 }
+                else
+                    Piece(a, b);
             }
+        }
         if (qnvEngineDebug::GetInstance()->m_TurningSection.value != 0)
             WriteSectionFaces();
         m_target.Finish();

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace CellPointPairingTest
@@ -286,5 +289,103 @@ TEST(CellPointPairing, TenPointsSplitAtTheFirstCheapestOddGapPair)
     EXPECT_EQ((std::vector<int>{3, 6, 4, 5}), std::vector<int>(ids.begin(), ids.begin() + 4));
     EXPECT_EQ(7, ids[4]);
     EXPECT_EQ(8, ids[5]);
+}
+
+namespace
+{
+// Grid line k of a field as the cells bound it.
+float Line(const qnvTDexelField1d& field, int k)
+{
+    return static_cast<float>(k) * field.scaling.spacing + field.scaling.origin;
+}
+
+// Whether a nail of `field` has an element at base + height equal to line
+// `k` of the cross grid (the upper end of a cell's edge along it).
+bool HasElementAtLine(const qnvTDexelField1d& field, int nail, const qnvTDexelField1d& cross, int k)
+{
+    if (nail < 0 || nail >= field.GetCount())
+        return false;
+    for (const qnvSurfaceElement& e : field.GetNail(nail))
+        if (e.height == Line(cross, k) - field.baseOffset)
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(TouchedCells, EveryCellWithAPointOrAnUpperEndElementIsListedOnceInWalkOrder)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 60; ++round)
+    {
+        SCOPED_TRACE(round);
+        // Grids off the integers with base offsets; heights on the cross
+        // grid's lines (as the cells bound them), between them and beyond.
+        const int nAx = 4 + int(random() % 9), nRa = 3 + int(random() % 7);
+        qnvRotationalField rf(Scaling(nAx, 0.3f, 0.3f * float(nAx - 1), -1.1f), 0.05f,
+                              Scaling(nRa, 0.7f, 0.7f * float(nRa - 1), 0.2f), -0.4f);
+        rf.ClearNails();
+        qnvTDexelField1d& radial = *rf.radialNails;
+        qnvTDexelField1d& axial = *rf.axialNails;
+        std::size_t elements = 0;
+        const auto fill = [&](qnvTDexelField1d& field, const qnvTDexelField1d& cross)
+        {
+            for (int n = 0; n < field.GetCount(); ++n)
+            {
+                if (random() % 3 == 0)
+                    continue;
+                std::vector<float> heights;
+                const int count = 2 * int(1 + random() % 3);
+                for (int k = 0; k < count; ++k)
+                {
+                    const int line = int(random() % unsigned(cross.GetCount() + 4)) - 2;
+                    float h = Line(cross, line) - field.baseOffset;
+                    if (random() % 2 == 0)
+                        h += cross.scaling.spacing * float(random() % 1000) / 1000.0f;
+                    heights.push_back(h);
+                }
+                std::sort(heights.begin(), heights.end());
+                Field::Set(field.GetNail(n), heights);
+                elements += heights.size();
+            }
+        };
+        fill(radial, axial);
+        fill(axial, radial);
+
+        const qnvCellWindow window{-1, nAx + 1, -1, nRa};
+        for (const bool upperEnds : {false, true})
+            for (const bool byRow : {false, true})
+            {
+                SCOPED_TRACE(std::string(upperEnds ? "upper ends, " : "") + (byRow ? "by row" : "by column"));
+                std::vector<std::pair<int, int>> cells;
+                CollectTouchedCells(radial, axial, window, upperEnds, byRow, cells);
+                EXPECT_LE(cells.size(), elements * (upperEnds ? 4u : 2u));
+                for (std::size_t c = 1; c < cells.size(); ++c)
+                {
+                    const auto key = [byRow](const std::pair<int, int>& p)
+                    { return byRow ? std::make_pair(p.second, p.first) : p; };
+                    EXPECT_LT(key(cells[c - 1]), key(cells[c]));
+                }
+                for (int i = window.iBegin; i < window.iEnd; ++i)
+                    for (int j = window.jBegin; j < window.jEnd; ++j)
+                    {
+                        qnvCellPointQueue q;
+                        radial.CollectCellEdgePoints(axial, i, j, q);
+                        const bool upperEnd = HasElementAtLine(axial, j, radial, i + 1) ||
+                                              HasElementAtLine(axial, j + 1, radial, i + 1) ||
+                                              HasElementAtLine(radial, i, axial, j + 1) ||
+                                              HasElementAtLine(radial, i + 1, axial, j + 1);
+                        if (!q.empty() || (upperEnds && upperEnd))
+                        {
+                            EXPECT_NE(cells.end(), std::find(cells.begin(), cells.end(), std::make_pair(i, j)))
+                                << "cell " << i << ", " << j;
+                        }
+                    }
+                for (const std::pair<int, int>& cell : cells)
+                {
+                    EXPECT_TRUE(cell.first >= window.iBegin && cell.first < window.iEnd);
+                    EXPECT_TRUE(cell.second >= window.jBegin && cell.second < window.jEnd);
+                }
+            }
+    }
 }
 } // namespace CellPointPairingTest

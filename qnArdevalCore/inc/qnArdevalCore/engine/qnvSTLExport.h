@@ -74,7 +74,9 @@ private:
     std::uint64_t m_drained = 0;
     std::string m_target;
     std::string m_temporary;
+    // Allocated whole once; the first m_used bytes are waiting.
     std::vector<char> m_buffer;
+    std::size_t m_used = 0;
     std::uint32_t m_count = 0;
     float m_scale[3] = {1.0f, 1.0f, 1.0f};
     float m_offset[3] = {0.0f, 0.0f, 0.0f};

@@ -100,6 +100,21 @@ float CollectAndPairWith(qnvCellPointQueue& queue, const cadcam::qn2dBoundingBox
 float GetPairedCellPoints(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int i, int j,
                           qnvCellPointQueue& queue);
 
+// The cells (i, j) of the window i in [iBegin, iEnd), j in [jBegin, jEnd)
+// that an element of either field touches: the cells on both sides of its
+// nail in the stretch holding it, and with `upperEnds` also in the one
+// before (where it may sit at that stretch's upper end). Every other cell
+// collects no point (and with `upperEnds` no exit at an edge's upper end),
+// so a walk over the cells may visit these alone. No repeats; ordered by i,
+// then j, or by j, then i with `byRow`.
+struct qnvCellWindow
+{
+    int iBegin, iEnd, jBegin, jEnd;
+};
+void CollectTouchedCells(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails,
+                         const qnvCellWindow& window, bool upperEnds, bool byRow,
+                         std::vector<std::pair<int, int>>& cells);
+
 // ------------------------------------------------------------------ bodies
 
 // With the sanitizers on, GCC splits this recursion and then reports the

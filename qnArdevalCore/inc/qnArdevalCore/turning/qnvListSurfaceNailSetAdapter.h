@@ -73,6 +73,8 @@ template <class Container, class Policy>
 class qnvTListSurface_NailSetAdapter : public qnvNailSetAdapterBase, public qnvTField2d<Container>
 {
 public:
+    using SwappingPolicy = Policy;
+
     // In the surface's order (S = 0 only).
     qnvTListSurface_NailSetAdapter(qnvListSurface& surface_, qnvIntersectionStructure* structure_)
         : qnvTField2d<Container>(Container(surface_.GetScalingU(), surface_.GetScalingV()), surface_.GetBaseOffset()),
@@ -104,6 +106,14 @@ public:
         int si = 0, sj = 0;
         Policy::ToSurfaceCell(i, j, si, sj);
         return surface->GetNail(si, sj);
+    }
+    // The nail of adapter cell (i, j) made the surface's own for writing, as
+    // SubtractInterval takes it; null outside the grid.
+    qnvSurfaceElementList* GetNailForWrite(int i, int j)
+    {
+        int si = 0, sj = 0;
+        Policy::ToSurfaceCell(i, j, si, sj);
+        return surface->GetNailForWrite(si, sj);
     }
 
     // Subtracts [from, to] (stored heights) from adapter nail (a, b); normals
