@@ -64,7 +64,8 @@ public:
     // clear (only the entries touched since the last Reset are cleared, and
     // those a change of counts adds are written).
     void Reset(const CellRange& ranges);
-    // No entries, counts and origins 0.
+    // No entries, counts and origins 0. The cleared entries are kept aside
+    // for the next Reset.
     void Clear();
 
     bool Holds(const std::int32_t cell[3]) const
@@ -107,6 +108,11 @@ public:
     // The entries a local heal's moved points left or entered, in the grid:
     // the linking links again those its scan has passed.
     std::vector<std::size_t> moved;
+    // A second array of entries, all clear: Reset and Clear swap it with
+    // the entries so that the sizes a run alternates between (full
+    // sub-volumes, the short last one of an axis, empty ones) are written
+    // once, not at every change.
+    std::vector<SectionEntry> spareEntries;
 };
 
 // The references of one key (cell, direction), adjacent in their bucket:
