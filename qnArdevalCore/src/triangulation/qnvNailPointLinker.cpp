@@ -651,6 +651,11 @@ void SectionGrid::Reset(const CellRange& ranges)
             entries[w * 64u + std::size_t(__builtin_ctzll(bits))] = SectionEntry();
         touched[w] = 0;
     }
+    // Both arrays are clear here: growing takes the spare when it is
+    // larger, shrinking keeps the larger one aside.
+    if (entries.size() < size ? spareEntries.size() > entries.size()
+                              : entries.size() > size && spareEntries.size() < entries.size())
+        entries.swap(spareEntries);
     entries.resize(size, SectionEntry());
     touched.resize((size + 63u) / 64u, 0u);
     countX = nx;
@@ -670,6 +675,11 @@ void SectionGrid::Clear()
     countX = countY = countZ = 0;
     reciprocalZ = reciprocalY = reciprocalOfZ = reciprocalOfY = 0;
     x0 = y0 = z0 = 0;
+    for (std::size_t w = 0; w < touched.size(); ++w)
+        for (std::uint64_t bits = touched[w]; bits != 0; bits &= bits - 1)
+            entries[w * 64u + std::size_t(__builtin_ctzll(bits))] = SectionEntry();
+    if (spareEntries.size() < entries.size())
+        spareEntries.swap(entries);
     entries.clear();
     touched.clear();
 }

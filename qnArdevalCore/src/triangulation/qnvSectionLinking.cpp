@@ -26,6 +26,40 @@ void SectionEdgeKey(const std::int32_t cell[3], int normal, int edge, std::int32
 
 namespace
 {
+// The cell offset and nail direction of edge e of a section of normal b,
+// as SectionEdgeKey gives them: a table, since every section looks up its
+// edges.
+struct EdgeKeyPart
+{
+    std::int32_t offset[3];
+    int direction;
+};
+
+constexpr EdgeKeyPart MakeEdgeKeyPart(int normal, int edge)
+{
+    EdgeKeyPart part{{0, 0, 0}, (normal + 1 + (edge % 2)) % 3};
+    if (edge == 2)
+        part.offset[(normal + 2) % 3] = 1;
+    else if (edge == 3)
+        part.offset[(normal + 1) % 3] = 1;
+    return part;
+}
+
+constexpr EdgeKeyPart kEdgeKeyParts[3][4] = {
+    {MakeEdgeKeyPart(0, 0), MakeEdgeKeyPart(0, 1), MakeEdgeKeyPart(0, 2), MakeEdgeKeyPart(0, 3)},
+    {MakeEdgeKeyPart(1, 0), MakeEdgeKeyPart(1, 1), MakeEdgeKeyPart(1, 2), MakeEdgeKeyPart(1, 3)},
+    {MakeEdgeKeyPart(2, 0), MakeEdgeKeyPart(2, 1), MakeEdgeKeyPart(2, 2), MakeEdgeKeyPart(2, 3)}};
+
+// SectionEdgeKey for a normal in 0..2 and an edge in 0..3.
+inline void TableEdgeKey(const std::int32_t cell[3], int normal, int edge, std::int32_t key[3], int& direction)
+{
+    const EdgeKeyPart& part = kEdgeKeyParts[normal][edge];
+    key[0] = cell[0] + part.offset[0];
+    key[1] = cell[1] + part.offset[1];
+    key[2] = cell[2] + part.offset[2];
+    direction = part.direction;
+}
+
 constexpr float kNoCost = 3e38f;
 // Runs up to this many points are paired exhaustively.
 constexpr std::ptrdiff_t kExhaustiveLimit = 8;
@@ -115,55 +149,27 @@ float MatchPointsByMinimalCost(MatchedPoint* first, MatchedPoint* last, const Se
            MatchPointsByMinimalCost(first + k + 1, last, rectangle);
 }
 
-void NailLinks::FillNeighbours(const SectionEntry& entry, const std::int32_t cell[3], int normal,
-                               const NailPointSet& set, std::vector<MatchedPoint>& scratch,
-                               const qnvAxisScalings& scalings, const qnvAxisOffsets& offsets,
-                               bool exchangeNormals, qnvMoveListView* moveContext)
+namespace
 {
-    if (entry.count == 0)
-        return;
+// Three or more points, or two on one edge: a matching pairs them. Out of
+// line, so that the common two-point section keeps a small frame.
+__attribute__((noinline)) void FillManyNeighbours(NailLinks& links, const std::int32_t cell[3], int normal,
+                                                  const NailPointSet& set, std::vector<MatchedPoint>& scratch,
+                                                  const qnvAxisScalings& scalings, const qnvAxisOffsets& offsets,
+                                                  bool exchangeNormals, qnvMoveListView* moveContext)
+{
     const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
-    if ((entry.flags & SectionEntry::kSecondPoint) == 0 && entry.count == 2)
-    {
-        NailPointReference* found[2] = {nullptr, nullptr};
-        int edges[2] = {0, 0};
-        int count = 0;
-        for (int e = 0; e < 4; ++e)
-        {
-            if ((entry.flags & (1u << e)) == 0)
-                continue;
-            std::int32_t key[3];
-            int direction = 0;
-            SectionEdgeKey(cell, normal, e, key, direction);
-            const NailPointRun run = set.EqualRange(key, direction);
-            if (run.IsEmpty())
-            {
-                if (settings->m_ShowDebugMessages.value)
-                    QNV_LOG_LINE(L"Could not find point although indicated by section");
-                return;
-            }
-            if (count < 2)
-            {
-                found[count] = run.first;
-                edges[count] = e;
-            }
-            ++count;
-        }
-        if (count != 2)
-            throw misc::qnException(0, L"Could not find all points although indicated by section in "
-                                       L"qnvNailNeighbours::NailLinks::FillNeighbours");
-        found[0]->links[edges[0]] = found[1];
-        found[1]->links[edges[1]] = found[0];
-        return;
-    }
-
+    const bool tableNormal = normal >= 0 && normal < 3;
     const int p = (normal + 1) % 3, q = (normal + 2) % 3;
     scratch.clear();
     for (int e = 0; e < 4; ++e)
     {
         std::int32_t key[3];
         int direction = 0;
-        SectionEdgeKey(cell, normal, e, key, direction);
+        if (tableNormal)
+            TableEdgeKey(cell, normal, e, key, direction);
+        else
+            SectionEdgeKey(cell, normal, e, key, direction);
         const NailPointRun run = set.EqualRange(key, direction);
         const std::size_t begin = scratch.size();
         const bool descending = e == 0 || e == 3;
@@ -219,6 +225,8 @@ void NailLinks::FillNeighbours(const SectionEntry& entry, const std::int32_t cel
     }
     else
     {
+        std::vector<std::int32_t>& pairing = links.pairing;
+        std::vector<qnvMatchingPoint>& borderPoints = links.borderPoints;
         pairing.resize(n);
         borderPoints.resize(n);
         if (scratch.front().beginsMaterial)
@@ -247,7 +255,7 @@ void NailLinks::FillNeighbours(const SectionEntry& entry, const std::int32_t cel
             box[a] = float(cell[a]) * scalings.Get(a).spacing + scalings.Get(a).origin;
             box[a + 3] = float(cell[a] + 1) * scalings.Get(a).spacing + scalings.Get(a).origin;
         }
-        MatchPoints(pairing.data(), borderPoints.data(), std::int32_t(n), box, normal, moveContext);
+        links.MatchPoints(pairing.data(), borderPoints.data(), std::int32_t(n), box, normal, moveContext);
         for (std::size_t j = 1; j < n; j += 2)
         {
             const std::int32_t s = pairing[j - 1];
@@ -267,6 +275,58 @@ void NailLinks::FillNeighbours(const SectionEntry& entry, const std::int32_t cel
         a.reference->links[(a.side + 1) % 4] = b.reference;
         b.reference->links[(b.side + 1) % 4] = a.reference;
     }
+}
+} // namespace
+
+void NailLinks::FillNeighbours(const SectionEntry& entry, const std::int32_t cell[3], int normal,
+                               const NailPointSet& set, std::vector<MatchedPoint>& scratch,
+                               const qnvAxisScalings& scalings, const qnvAxisOffsets& offsets,
+                               bool exchangeNormals, qnvMoveListView* moveContext)
+{
+    if (entry.count == 0)
+        return;
+    const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    // Decoded section indices give a normal in 0..2; others take the
+    // general key.
+    const bool tableNormal = normal >= 0 && normal < 3;
+    if ((entry.flags & SectionEntry::kSecondPoint) == 0 && entry.count == 2)
+    {
+        NailPointReference* found[2] = {nullptr, nullptr};
+        int edges[2] = {0, 0};
+        int count = 0;
+        for (int e = 0; e < 4; ++e)
+        {
+            if ((entry.flags & (1u << e)) == 0)
+                continue;
+            std::int32_t key[3];
+            int direction = 0;
+            if (tableNormal)
+                TableEdgeKey(cell, normal, e, key, direction);
+            else
+                SectionEdgeKey(cell, normal, e, key, direction);
+            NailPointReference* first = set.Find(key, direction);
+            if (first == nullptr)
+            {
+                if (settings->m_ShowDebugMessages.value)
+                    QNV_LOG_LINE(L"Could not find point although indicated by section");
+                return;
+            }
+            if (count < 2)
+            {
+                found[count] = first;
+                edges[count] = e;
+            }
+            ++count;
+        }
+        if (count != 2)
+            throw misc::qnException(0, L"Could not find all points although indicated by section in "
+                                       L"qnvNailNeighbours::NailLinks::FillNeighbours");
+        found[0]->links[edges[0]] = found[1];
+        found[1]->links[edges[1]] = found[0];
+        return;
+    }
+
+    FillManyNeighbours(*this, cell, normal, set, scratch, scalings, offsets, exchangeNormals, moveContext);
 }
 } // namespace qnvNailNeighbours
 } // namespace Ardeval

@@ -370,6 +370,57 @@ TEST(NailPointLinkerGrid, AResetToOtherCountsLeavesEveryEntryClear)
     EXPECT_EQ(0u, clear());
 }
 
+// A Clear between links (an empty sub-volume) leaves no entries, and the
+// next Reset, to any counts, gives every entry clear again.
+TEST(NailPointLinkerGrid, AResetAfterAClearLeavesEveryEntryClear)
+{
+    const Ardeval::qnvNailNeighbours::CellRange large = {Ardeval::RangeI(0, 33), Ardeval::RangeI(32, 65),
+                                                         Ardeval::RangeI(64, 97)};
+    const Ardeval::qnvNailNeighbours::CellRange small = {Ardeval::RangeI(0, 33), Ardeval::RangeI(32, 65),
+                                                         Ardeval::RangeI(96, 101)};
+    Ardeval::qnvNailNeighbours::SectionGrid grid;
+    const auto markSome = [&grid](const Ardeval::qnvNailNeighbours::CellRange& r)
+    {
+        for (std::int32_t x = r[0].begin - 1; x < r[0].end + 1; x += 3)
+            for (std::int32_t z = r[2].begin - 1; z < r[2].end + 1; z += 2)
+            {
+                const std::int32_t cell[3] = {x, (r[1].begin + r[1].end) / 2, z};
+                grid.Mark(x % 3 == 0 ? 1 : 2, cell, (x + z) & 3);
+            }
+    };
+    const auto setEntries = [&grid]
+    {
+        std::size_t set = 0;
+        for (const Ardeval::qnvNailNeighbours::SectionEntry& e : grid.entries)
+            set += e.flags != 0 || e.count != 0 ? 1u : 0u;
+        for (const std::uint64_t w : grid.touched)
+            set += w != 0 ? 1u : 0u;
+        return set;
+    };
+    // Each step: the ranges of the Reset after the Clear, and whether they
+    // are marked before the Clear.
+    const struct
+    {
+        const Ardeval::qnvNailNeighbours::CellRange* ranges;
+        bool mark;
+    } steps[] = {{&large, true}, {&small, true}, {&large, false}, {&small, false}, {&large, true}, {&large, true}};
+    for (std::size_t k = 0; k < sizeof(steps) / sizeof(steps[0]); ++k)
+    {
+        grid.Reset(*steps[k].ranges);
+        ASSERT_EQ(grid.countX * grid.countY * grid.countZ * 3u, grid.entries.size()) << "step " << k;
+        EXPECT_EQ(0u, setEntries()) << "step " << k;
+        if (steps[k].mark)
+        {
+            markSome(*steps[k].ranges);
+            ASSERT_NE(0u, setEntries()) << "step " << k;
+        }
+        grid.Clear();
+        EXPECT_TRUE(grid.entries.empty()) << "step " << k;
+        EXPECT_TRUE(grid.touched.empty()) << "step " << k;
+        EXPECT_EQ(0u, grid.countX) << "step " << k;
+    }
+}
+
 TEST(NailPointLinkerStorage, ACopiedLinkerIsEmptyAndPositionsNeedALink)
 {
     const auto stock = BoxStock(Point(0, 0, 0), Point(2, 2, 2), 0.25f);

@@ -64,7 +64,8 @@ public:
     // clear (only the entries touched since the last Reset are cleared, and
     // those a change of counts adds are written).
     void Reset(const CellRange& ranges);
-    // No entries, counts and origins 0.
+    // No entries, counts and origins 0. The cleared entries are kept aside
+    // for the next Reset.
     void Clear();
 
     bool Holds(const std::int32_t cell[3]) const
@@ -107,6 +108,11 @@ public:
     // The entries a local heal's moved points left or entered, in the grid:
     // the linking links again those its scan has passed.
     std::vector<std::size_t> moved;
+    // A second array of entries, all clear: Reset and Clear swap it with
+    // the entries so that the sizes a run alternates between (full
+    // sub-volumes, the short last one of an axis, empty ones) are written
+    // once, not at every change.
+    std::vector<SectionEntry> spareEntries;
 };
 
 // The references of one key (cell, direction), adjacent in their bucket:
@@ -128,14 +134,16 @@ class NailPointSet
 public:
     explicit NailPointSet(std::vector<NailPointReference*>& buckets) : m_buckets(&buckets) {}
 
-    // Inline: every section's linking looks up its four edges.
+    // Inline: every section's linking looks up its edges. One product per
+    // coordinate, summed, and the high half folded onto the low bits the
+    // buckets take; which bucket a key takes changes no result.
     static std::uint64_t Hash(const std::int32_t cell[3], std::int32_t direction)
     {
-        std::uint64_t seed = 0;
-        seed = Combine(seed, cell[0]);
-        seed = Combine(seed, cell[1]);
-        seed = Combine(seed, cell[2]);
-        return Combine(seed, direction);
+        const std::uint64_t h = std::uint64_t(std::uint32_t(cell[0])) * 0x9E3779B97F4A7C15ull +
+                                std::uint64_t(std::uint32_t(cell[1])) * 0xC2B2AE3D27D4EB4Full +
+                                std::uint64_t(std::uint32_t(cell[2])) * 0x165667B19E3779F9ull +
+                                std::uint64_t(std::uint32_t(direction)) * 0x27D4EB2F165667C5ull;
+        return h ^ (h >> 32);
     }
 
     void Insert(NailPointReference& reference);
@@ -144,25 +152,25 @@ public:
     NailPointRun EqualRange(const std::int32_t cell[3], std::int32_t direction) const
     {
         NailPointRun run;
-        if (m_buckets->empty())
-            return run;
-        NailPointReference* p = (*m_buckets)[BucketOf(cell, direction)];
-        while (p != nullptr && !p->HasKey(cell, direction))
-            p = p->chainLink;
-        run.first = run.end = p;
+        run.first = run.end = Find(cell, direction);
         while (run.end != nullptr && run.end->HasKey(cell, direction))
             run.end = run.end->chainLink;
         return run;
+    }
+    // The first reference of the key, or null.
+    NailPointReference* Find(const std::int32_t cell[3], std::int32_t direction) const
+    {
+        if (m_buckets->empty())
+            return nullptr;
+        NailPointReference* p = (*m_buckets)[BucketOf(cell, direction)];
+        while (p != nullptr && !p->HasKey(cell, direction))
+            p = p->chainLink;
+        return p;
     }
     // Every bucket empty again and every chain link of the references null.
     void Clear(std::vector<NailPointReference>& references);
 
 private:
-    static std::uint64_t Combine(std::uint64_t seed, std::int32_t value)
-    {
-        const std::uint64_t v = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
-        return seed ^ (v + 0x9E3779B9ull + (seed << 6) + (seed >> 2));
-    }
     // The hash's low bits: any bucket count works, a power of two (as the
     // linker sizes them) uses every bucket.
     std::size_t BucketOf(const std::int32_t cell[3], std::int32_t direction) const

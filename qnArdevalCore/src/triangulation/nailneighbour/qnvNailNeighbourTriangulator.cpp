@@ -496,12 +496,11 @@ void AddNailPointLinks(TriangulatorData& data, const std::vector<std::int32_t>& 
             data.AddHalfEdgePairWithSectionDirection(g, g2, d, e);
             continue;
         }
-        const HalfEdgePair pair = data.heGraph.AddHalfEdgeWithAssignedSlotNumber(g, g2, d, e);
-        if (HalfEdgeGra::AddHalfEdgeSucceeded(pair))
-        {
-            directions[std::size_t(pair.first)] = d;
-            directions[std::size_t(pair.second)] = e;
-        }
+        // Slots 0 to 3 lie in every vertex's list (eight from the start) and
+        // both were read empty above.
+        const HalfEdgePair pair = data.heGraph.AddHalfEdgeInEmptyInlineSlotsUNCHECKED(g, g2, d, e);
+        directions[std::size_t(pair.first)] = d;
+        directions[std::size_t(pair.second)] = e;
     }
 }
 

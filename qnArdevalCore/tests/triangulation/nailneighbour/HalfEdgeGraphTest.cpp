@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -272,6 +274,50 @@ TEST(HalfEdgeGraph, TheSlotViewReadsEverySlotInPlace)
     {
         EXPECT_THROW(g.GetSlotsBegin(v), std::out_of_range);
         EXPECT_THROW(g.GetSlotsEnd(v), std::out_of_range);
+    }
+}
+// The unchecked fill of empty link slots against the checked assignment:
+// the same ids (fresh and reused), slots and ends after every step.
+TEST(HalfEdgeGraph, FillingEmptyLinkSlotsUncheckedMatchesTheCheckedAssignment)
+{
+    for (unsigned seed : {1u, 7u, 42u})
+    {
+        std::mt19937 random(seed);
+        HalfEdgeGra checked, unchecked;
+        const int vertices = 40;
+        checked.ReserveVertices(vertices);
+        unchecked.ReserveVertices(vertices);
+        for (int step = 0; step < 2000; ++step)
+        {
+            const int a = int(random() % vertices), b = int(random() % vertices);
+            const int slotA = int(random() % 4), slotB = int(random() % 4);
+            if (random() % 5 == 0 && checked.GetNumberOfHalfEdgeIds() > 0)
+            {
+                const int h = int(random() % std::uint32_t(checked.GetNumberOfHalfEdgeIds()));
+                if (checked.IsValidHalfEdge(h))
+                {
+                    checked.RemoveHalfEdge(h);
+                    unchecked.RemoveHalfEdge(h);
+                }
+                continue;
+            }
+            if (a == b || checked.GetHalfEdgeFromSlot(a, slotA) != -1 || checked.GetHalfEdgeFromSlot(b, slotB) != -1)
+                continue;
+            const HalfEdgePair want = checked.AddHalfEdgeWithAssignedSlotNumber(a, b, slotA, slotB);
+            const HalfEdgePair got = unchecked.AddHalfEdgeInEmptyInlineSlotsUNCHECKED(a, b, slotA, slotB);
+            ASSERT_EQ(want, got) << "seed " << seed << " step " << step;
+        }
+        ASSERT_EQ(checked.GetNumberOfHalfEdgeIds(), unchecked.GetNumberOfHalfEdgeIds());
+        ASSERT_EQ(checked.GetNumberOfEdges(), unchecked.GetNumberOfEdges());
+        EXPECT_GT(checked.GetNumberOfEdges(), 20) << "seed " << seed;
+        for (int h = 0; h < checked.GetNumberOfHalfEdgeIds(); ++h)
+            EXPECT_EQ(checked.GetHalfEdgeEnd(h), unchecked.GetHalfEdgeEnd(h)) << "seed " << seed << " id " << h;
+        for (int v = 0; v < vertices; ++v)
+        {
+            ASSERT_EQ(checked.GetNumberOfSlots(v), unchecked.GetNumberOfSlots(v));
+            EXPECT_TRUE(std::equal(checked.GetSlotsBegin(v), checked.GetSlotsEnd(v), unchecked.GetSlotsBegin(v)))
+                << "seed " << seed << " vertex " << v;
+        }
     }
 }
 } // namespace half_edge_graph_test

@@ -124,6 +124,19 @@ public:
     // {-1, -1} and no change when either slot lies in its list and is taken.
     HalfEdgePair AddHalfEdgeWithAssignedSlotNumber(VertexId a, VertexId b, std::int32_t slotA,
                                                    std::int32_t slotB);
+    // AddHalfEdgeWithAssignedSlotNumber for slots known to lie in both
+    // lists, inline and empty (the four link slots of a nail point's
+    // vertex, after reading them); no checks.
+    HalfEdgePair AddHalfEdgeInEmptyInlineSlotsUNCHECKED(VertexId a, VertexId b, std::int32_t slotA,
+                                                        std::int32_t slotB)
+    {
+        const HalfEdgePair pair = AllocateHalfEdgePair();
+        m_vertices[std::size_t(a)].slots[slotA] = pair.first;
+        m_halfEdgeEnds[std::size_t(pair.first)] = b;
+        m_vertices[std::size_t(b)].slots[slotB] = pair.second;
+        m_halfEdgeEnds[std::size_t(pair.second)] = a;
+        return pair;
+    }
     static bool AddHalfEdgeSucceeded(const HalfEdgePair& pair)
     {
         return pair.first != INVALID_HALF_EDGE && pair.second != INVALID_HALF_EDGE;
