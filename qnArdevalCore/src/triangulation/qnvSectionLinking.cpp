@@ -60,6 +60,16 @@ inline void TableEdgeKey(const std::int32_t cell[3], int normal, int edge, std::
     direction = part.direction;
 }
 
+// The table where it covers the normal, the general rule elsewhere.
+inline void SectionLinkEdgeKey(bool tableNormal, const std::int32_t cell[3], int normal, int edge,
+                               std::int32_t key[3], int& direction)
+{
+    if (tableNormal)
+        TableEdgeKey(cell, normal, edge, key, direction);
+    else
+        SectionEdgeKey(cell, normal, edge, key, direction);
+}
+
 constexpr float kNoCost = 3e38f;
 // Runs up to this many points are paired exhaustively.
 constexpr std::ptrdiff_t kExhaustiveLimit = 8;
@@ -166,10 +176,7 @@ __attribute__((noinline)) void FillManyNeighbours(NailLinks& links, const std::i
     {
         std::int32_t key[3];
         int direction = 0;
-        if (tableNormal)
-            TableEdgeKey(cell, normal, e, key, direction);
-        else
-            SectionEdgeKey(cell, normal, e, key, direction);
+        SectionLinkEdgeKey(tableNormal, cell, normal, e, key, direction);
         const NailPointRun run = set.EqualRange(key, direction);
         const std::size_t begin = scratch.size();
         const bool descending = e == 0 || e == 3;
@@ -300,10 +307,7 @@ void NailLinks::FillNeighbours(const SectionEntry& entry, const std::int32_t cel
                 continue;
             std::int32_t key[3];
             int direction = 0;
-            if (tableNormal)
-                TableEdgeKey(cell, normal, e, key, direction);
-            else
-                SectionEdgeKey(cell, normal, e, key, direction);
+            SectionLinkEdgeKey(tableNormal, cell, normal, e, key, direction);
             NailPointReference* first = set.Find(key, direction);
             if (first == nullptr)
             {

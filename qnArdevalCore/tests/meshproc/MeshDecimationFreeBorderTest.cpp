@@ -12,6 +12,7 @@
 #endif
 
 #include "Oracles/MeshDistanceOracle.h"
+#include "comparison/ThreadCountScope.h"
 #include "meshproc/DecimationTestMeshes.h"
 
 #include <qnArdevalCore/meshproc/internal/qnvMeshDecimatorImpl.h>
@@ -50,21 +51,10 @@ dm::Soup GroovedSquare()
     });
 }
 
-// The library's thread count, read from a parameter store under the temporary folder.
+// The library's thread count, from a parameter store under the temporary folder.
 void UseThreads(int threads)
 {
-    if (!std::getenv("QN_PARAM_STORE_DIR"))
-    {
-        static std::string folder;
-        std::string name = (std::filesystem::temp_directory_path() / "qnDecimationFreeBorderXXXXXX").string();
-        folder = mkdtemp(name.data());
-        setenv("QN_PARAM_STORE_DIR", folder.c_str(), 1);
-    }
-    misc::qnWinRegParamStorage store(misc::qnstring(L"Kolvane"), misc::qnstring(L"Tarvoss"),
-                                     misc::qnstring(L"OpenmpParams"));
-    store.SetULong(misc::qnstring(L"ThreadCount"), std::uint32_t(threads));
-    misc::qnOpenMPParams::ResetForTesting();
-    misc::qnOpenMPParams::initialize();
+    comparertest::ThreadCountScope::Set(threads);
 }
 
 // Size mode through the error entry's set-up.

@@ -10,6 +10,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include "comparison/ThreadCountScope.h"
 #include "meshproc/DecimationTestMeshes.h"
 
 #include <qnArdevalCore/meshproc/qnvDecimationPartitioner.h>
@@ -163,20 +164,10 @@ TEST(MeshDecimationRegions, GlobalPassListsEveryRemainingVertexOnce)
     d.TearDown();
 }
 
+// The library's thread count, from a parameter store under the temporary folder.
 void UseThreads(int threads)
 {
-    if (!std::getenv("QN_PARAM_STORE_DIR"))
-    {
-        static std::string folder;
-        char name[] = "/tmp/qnDecimationRegionsXXXXXX";
-        folder = mkdtemp(name);
-        setenv("QN_PARAM_STORE_DIR", folder.c_str(), 1);
-    }
-    misc::qnWinRegParamStorage store(misc::qnstring(L"Kolvane"), misc::qnstring(L"Tarvoss"),
-                                     misc::qnstring(L"OpenmpParams"));
-    store.SetULong(misc::qnstring(L"ThreadCount"), std::uint32_t(threads));
-    misc::qnOpenMPParams::ResetForTesting();
-    misc::qnOpenMPParams::initialize();
+    comparertest::ThreadCountScope::Set(threads);
 }
 
 struct Snapshot
