@@ -129,6 +129,17 @@ void Prepare(Fixer& fixer, const Ardeval::qnvOpenMesh& mesh, const std::vector<F
     fixer.ConnectBridges();
 }
 
+// Sliced and gap-closed as Run does it, on its own plane families at the
+// given spacing; bridges are left to the caller.
+void SliceOnPlanes(Fixer& fixer, const Ardeval::qnvOpenMesh& mesh, double spacing)
+{
+    fixer.maximumGap2 = 4.0;
+    fixer.InitVisit(mesh.n_edges());
+    fixer.InitPlanes(mesh, spacing);
+    fixer.SliceMesh(mesh);
+    fixer.UngapSlices(0, 0);
+}
+
 // x planes at -0.5 and 0.5 (planes 0, 1), one y plane at -10 that misses
 // the sphere of radius 2 (plane 2), one z plane at 0.25 (plane 3).
 const std::vector<FamilySpec> kSparse = {{Point(1, 0, 0), -0.5, 1.0, 2},
@@ -317,11 +328,7 @@ TEST(MeshGapFixerRunBridges, MatchingDoesNotDependOnTheTablesOrder)
     const MeshPointer sphere = sphere_test::GeodesicSphere(2.0, 8);
     const Ardeval::qnvOpenMesh mesh = OpenMeshOf(*sphere);
     Fixer fixer;
-    fixer.maximumGap2 = 4.0;
-    fixer.InitVisit(mesh.n_edges());
-    fixer.InitPlanes(mesh, 0.3);
-    fixer.SliceMesh(mesh);
-    fixer.UngapSlices(0, 0);
+    SliceOnPlanes(fixer, mesh, 0.3);
     fixer.CreateBridges();
     Fixer reordered = fixer;
     std::vector<Fixer::BridgeTable::value_type> entries(fixer.bridgeTable.begin(), fixer.bridgeTable.end());
@@ -352,11 +359,7 @@ TEST(MeshGapFixerRunBridges, TableListsFollowTheChainsInKeyOrder)
     const MeshPointer sphere = sphere_test::CutHoles(*sphere_test::GeodesicSphere(10.0, 12), 10.0, 6, 1.5);
     const Ardeval::qnvOpenMesh mesh = OpenMeshOf(*sphere);
     Fixer fixer;
-    fixer.maximumGap2 = 4.0;
-    fixer.InitVisit(mesh.n_edges());
-    fixer.InitPlanes(mesh, 0.4);
-    fixer.SliceMesh(mesh);
-    fixer.UngapSlices(0, 0);
+    SliceOnPlanes(fixer, mesh, 0.4);
     fixer.CreateBridges();
     std::map<std::uint64_t, std::vector<std::uint32_t>> expected;
     for (std::uint32_t d = 0; d < fixer.planes.size(); ++d)
@@ -398,12 +401,8 @@ TEST(MeshGapFixerRunBridges, MatchingWithoutTheTableMatchesAlike)
         SCOPED_TRACE(row.name);
         const Ardeval::qnvOpenMesh mesh = OpenMeshOf(*row.mesh);
         Fixer table;
-        table.maximumGap2 = 4.0;
         table.undirected = row.ignoreDirection;
-        table.InitVisit(mesh.n_edges());
-        table.InitPlanes(mesh, row.spacing);
-        table.SliceMesh(mesh);
-        table.UngapSlices(0, 0);
+        SliceOnPlanes(table, mesh, row.spacing);
         if (row.ignoreDirection)
             table.FixChainingDirection();
         Fixer direct = table;
