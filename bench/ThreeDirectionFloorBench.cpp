@@ -170,6 +170,9 @@ public:
     {
         for (int d = 0; d < 3; ++d)
             freshNails[d].Assign(fresh.GetSurface(d));
+        // The model intersectors come from the division structures of this many threads.
+        if (threads > 1)
+            fresh.SetInterleaving(std::uint64_t(threads), false);
     }
     // Fresh nails and intersectors, not timed (the engine's stock reset is not timed either).
     void Reset()

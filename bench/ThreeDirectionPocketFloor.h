@@ -41,7 +41,8 @@ using namespace Ardeval;
 using Element = qnvSurfaceElement;
 
 // The nails of one surface, flat: two elements (one interval) inline per
-// nail; a nail that needs more moves to a list of its own.
+// nail; a nail that needs more moves to a list of its own (rare: the
+// threads own disjoint nails, so the lists are per nail).
 class FlatNails
 {
 public:
@@ -51,9 +52,9 @@ public:
         m_countV = surface.GetCountV();
         const std::size_t n = std::size_t(m_countU) * std::size_t(m_countV);
         m_count.assign(n, 0);
-        m_spill.assign(n, -1);
         m_inline.assign(2 * n, Element());
-        m_spills.clear();
+        m_spilled.clear();
+        m_spilled.resize(n);
         for (int j = 0; j < m_countV; ++j)
             for (int i = 0; i < m_countU; ++i)
             {
@@ -64,37 +65,34 @@ public:
             }
     }
     std::size_t Index(int i, int j) const { return std::size_t(i) + std::size_t(j) * std::size_t(m_countU); }
-    Element* Data(std::size_t k)
-    {
-        return m_spill[k] < 0 ? &m_inline[2 * k] : m_spills[std::size_t(m_spill[k])].data();
-    }
+    Element* Data(std::size_t k) { return m_spilled[k].empty() ? &m_inline[2 * k] : m_spilled[k].data(); }
     const Element* Data(std::size_t k) const
     {
-        return m_spill[k] < 0 ? &m_inline[2 * k] : m_spills[std::size_t(m_spill[k])].data();
+        return m_spilled[k].empty() ? &m_inline[2 * k] : m_spilled[k].data();
     }
     std::size_t Count(std::size_t k) const { return m_count[k]; }
     // Room for n elements, the first min(n, old count) kept.
     void Resize(std::size_t k, std::size_t n)
     {
-        if (n > 2 && m_spill[k] < 0)
-        {
-            m_spills.emplace_back(Data(k), Data(k) + m_count[k]);
-            m_spill[k] = std::int32_t(m_spills.size() - 1);
-        }
-        if (m_spill[k] >= 0)
-            m_spills[std::size_t(m_spill[k])].resize(std::max<std::size_t>(n, 2));
+        if (n > 2 && m_spilled[k].empty())
+            m_spilled[k].assign(Data(k), Data(k) + m_count[k]);
+        if (!m_spilled[k].empty())
+            m_spilled[k].resize(std::max<std::size_t>(n, 2));
         m_count[k] = std::uint32_t(n);
     }
     int CountU() const { return m_countU; }
     int CountV() const { return m_countV; }
-    std::size_t SpilledNails() const { return m_spills.size(); }
+    std::size_t SpilledNails() const
+    {
+        return std::size_t(std::count_if(m_spilled.begin(), m_spilled.end(),
+                                         [](const std::vector<Element>& v) { return !v.empty(); }));
+    }
 
 private:
     int m_countU = 0, m_countV = 0;
     std::vector<std::uint32_t> m_count;
-    std::vector<std::int32_t> m_spill;
     std::vector<Element> m_inline;
-    std::vector<std::vector<Element>> m_spills;
+    std::vector<std::vector<Element>> m_spilled;
 };
 
 // The list nails' removal of [from, to]: the same steps, tolerances and
