@@ -46,6 +46,14 @@ int Runs()
     return runs > 0 ? runs : 5;
 }
 
+// The nail families the floor cuts: FLOOR_FAMILIES bit d for family d (7
+// unless set; with fewer the nails cannot agree, for the cost of one family).
+int Families()
+{
+    const char* text = std::getenv("FLOOR_FAMILIES");
+    return text != nullptr ? std::atoi(text) : 7;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -186,6 +194,8 @@ public:
         for (int t = 0; t < threads; ++t)
             for (const int d : {2, 1, 0})
             {
+                if ((Families() >> d & 1) == 0)
+                    continue;
                 qnvListSurface& surface = stock->GetSurface(d);
                 qnvSolidIntersectorStaticOptions options;
                 options.interleaving = FieldInterleaving(threads, t);
@@ -320,6 +330,14 @@ public:
                 n += p.intersector->appliedNodes;
         return n;
     }
+    std::int64_t TouchedCells() const
+    {
+        std::int64_t n = 0;
+        for (const std::vector<Part>& parts : intersectors)
+            for (const Part& p : parts)
+                n += p.intersector->touchedCells;
+        return n;
+    }
     std::size_t PartsPerThread() const { return intersectors.empty() ? 0 : intersectors[0].size(); }
 
 private:
@@ -416,6 +434,7 @@ void BM_ThreeDirectionFloor(benchmark::State& state)
     state.SetLabel(label);
     state.counters["nails differing"] = double(differ);
     state.counters["applied nodes"] = double(floor.AppliedNodes());
+    state.counters["touched cells"] = double(floor.TouchedCells());
     if (differ != 0 || engineHash != floorHash)
         state.SkipWithError(("the floor's nails differ from the engine's: " + first).c_str());
 }

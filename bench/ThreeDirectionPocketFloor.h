@@ -65,30 +65,35 @@ public:
             }
     }
     std::size_t Index(int i, int j) const { return std::size_t(i) + std::size_t(j) * std::size_t(m_countU); }
-    Element* Data(std::size_t k) { return m_spilled[k].empty() ? &m_inline[2 * k] : m_spilled[k].data(); }
+    Element* Data(std::size_t k) { return (m_count[k] & kSpilled) == 0 ? &m_inline[2 * k] : m_spilled[k].data(); }
     const Element* Data(std::size_t k) const
     {
-        return m_spilled[k].empty() ? &m_inline[2 * k] : m_spilled[k].data();
+        return (m_count[k] & kSpilled) == 0 ? &m_inline[2 * k] : m_spilled[k].data();
     }
-    std::size_t Count(std::size_t k) const { return m_count[k]; }
+    std::size_t Count(std::size_t k) const { return m_count[k] & ~kSpilled; }
     // Room for n elements, the first min(n, old count) kept.
     void Resize(std::size_t k, std::size_t n)
     {
-        if (n > 2 && m_spilled[k].empty())
-            m_spilled[k].assign(Data(k), Data(k) + m_count[k]);
-        if (!m_spilled[k].empty())
+        std::uint32_t spilled = m_count[k] & kSpilled;
+        if (n > 2 && spilled == 0)
+        {
+            m_spilled[k].assign(Data(k), Data(k) + Count(k));
+            spilled = kSpilled;
+        }
+        if (spilled != 0)
             m_spilled[k].resize(std::max<std::size_t>(n, 2));
-        m_count[k] = std::uint32_t(n);
+        m_count[k] = std::uint32_t(n) | spilled;
     }
     int CountU() const { return m_countU; }
     int CountV() const { return m_countV; }
     std::size_t SpilledNails() const
     {
-        return std::size_t(std::count_if(m_spilled.begin(), m_spilled.end(),
-                                         [](const std::vector<Element>& v) { return !v.empty(); }));
+        return std::size_t(std::count_if(m_count.begin(), m_count.end(),
+                                         [](std::uint32_t c) { return (c & kSpilled) != 0; }));
     }
 
 private:
+    static constexpr std::uint32_t kSpilled = 0x80000000u;
     int m_countU = 0, m_countV = 0;
     std::vector<std::uint32_t> m_count;
     std::vector<Element> m_inline;
@@ -115,7 +120,7 @@ inline std::size_t LowerBound(const Element* e, std::size_t first, std::size_t l
                                         [](const Element& element, float v) { return element.height < v; }) -
                        e);
 }
-inline void SearchRemoval(const Element* e, std::size_t n, float from, float to, float tolerance,
+__attribute__((always_inline)) inline void SearchRemoval(const Element* e, std::size_t n, float from, float to, float tolerance,
                           std::size_t& lo, std::size_t& hi)
 {
     if (n == 0)
@@ -214,7 +219,8 @@ inline bool Subtract(FlatNails& nails, std::size_t k, float from, float to, qnvV
     }
     if (hi > lo)
     {
-        std::copy(e + hi, e + n, e + lo);
+        if (hi < n)
+            std::copy(e + hi, e + n, e + lo);
         nails.Resize(k, n - (hi - lo));
     }
     return true;
@@ -377,6 +383,7 @@ public:
     }
 
     std::int64_t appliedNodes = 0;
+    std::int64_t touchedCells = 0;
 
 protected:
     void CloseRun() override
@@ -554,6 +561,7 @@ private:
         lower.chunkId = upper.chunkId = -1;
         lower.flag1 = upper.flag1 = lower.flag2 = upper.flag2 = 0;
         lower.auxId = upper.auxId = -1;
+        touchedCells += std::int64_t(field.GetTouched().size());
         for (const FlatField::Touched& t : field.GetTouched())
         {
             Cell& c = field.At(t);
