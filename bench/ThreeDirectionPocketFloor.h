@@ -71,6 +71,7 @@ public:
         return (m_count[k] & kSpilled) == 0 ? &m_inline[2 * k] : m_spilled[k].data();
     }
     std::size_t Count(std::size_t k) const { return m_count[k] & ~kSpilled; }
+    bool IsInlinePair(std::size_t k) const { return m_count[k] == 2; }
     // Room for n elements, the first min(n, old count) kept.
     void Resize(std::size_t k, std::size_t n)
     {
@@ -167,8 +168,9 @@ inline void ReplaceMovedEnd(qnvVertexData& target, float oldHeight, float newHei
     target.flag2 = 0;
 }
 
-inline bool Subtract(FlatNails& nails, std::size_t k, float from, float to, qnvVertexData& lower,
-                     qnvVertexData& upper, float snap, float keep)
+// The interval's and the end templates' checks; false when nothing may change.
+__attribute__((always_inline)) inline bool Prepare(float from, float& to, qnvVertexData& lower,
+                                                   qnvVertexData& upper)
 {
     if (from != from || to != to)
         return false;
@@ -184,8 +186,13 @@ inline bool Subtract(FlatNails& nails, std::size_t k, float from, float to, qnvV
     float& nu = upper.normal[2];
     if (std::fabs(nu) <= kListFlatNormal)
         nu = -kTilt;
-    if (!(nl > 0.0f) || !(nu < 0.0f))
-        return false;
+    return nl > 0.0f && nu < 0.0f;
+}
+
+// Any nail, after Prepare.
+inline bool SubtractPrepared(FlatNails& nails, std::size_t k, float from, float to, qnvVertexData& lower,
+                             qnvVertexData& upper, float snap, float keep)
+{
     const std::size_t n = nails.Count(k);
     Element* e = nails.Data(k);
     std::size_t lo, hi;
@@ -223,6 +230,50 @@ inline bool Subtract(FlatNails& nails, std::size_t k, float from, float to, qnvV
             std::copy(e + hi, e + n, e + lo);
         nails.Resize(k, n - (hi - lo));
     }
+    return true;
+}
+
+// The same removal; a nail of one inline interval (nearly every one) takes
+// the removal search's two-element answers without the general moves.
+__attribute__((always_inline)) inline bool Subtract(FlatNails& nails, std::size_t k, float from, float to,
+                                                    qnvVertexData& lower, qnvVertexData& upper, float snap,
+                                                    float keep)
+{
+    if (!Prepare(from, to, lower, upper))
+        return false;
+    if (!nails.IsInlinePair(k))
+        return SubtractPrepared(nails, k, from, to, lower, upper, snap, keep);
+    Element* e = nails.Data(k);
+    const float bottom = e[0].height, top = e[1].height;
+    std::size_t lo = from < bottom ? 0 : from < top ? 1 : 2;
+    if (lo == 2)
+        return false;
+    std::size_t hi = to <= e[lo].height ? lo : (lo == 0 && to <= top) ? 1 : 2;
+    if (lo == 1 && std::fabs(bottom - from) <= snap)
+        lo = 0;
+    if (hi == 1 && std::fabs(top - to) <= snap)
+        hi = 2;
+    if (lo == hi)
+    {
+        if (hi != 1)
+            return false;
+        return SubtractPrepared(nails, k, from, to, lower, upper, snap, keep);
+    }
+    if (hi == 1)
+    {
+        // lo is 0: the entry moves up to `to`.
+        e[0].height = to;
+        ReplaceMovedEnd(e[0].vertexData, bottom, to, upper, keep);
+        return true;
+    }
+    if (lo == 1)
+    {
+        // hi is 2: the exit moves down to `from`.
+        e[1].height = from;
+        ReplaceMovedEnd(e[1].vertexData, top, from, lower, keep);
+        return true;
+    }
+    nails.Resize(k, 0);
     return true;
 }
 } // namespace subtract
