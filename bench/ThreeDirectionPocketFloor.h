@@ -618,8 +618,11 @@ private:
             Cell& c = field.At(t);
             if (c.lowSet && c.highSet)
             {
-                std::copy(c.lowNormal, c.lowNormal + 3, lower.normal);
-                std::copy(c.highNormal, c.highNormal + 3, upper.normal);
+                for (int a = 0; a < 3; ++a)
+                {
+                    lower.normal[a] = c.lowNormal[a];
+                    upper.normal[a] = c.highNormal[a];
+                }
                 lower.stamp = c.lowStamp;
                 upper.stamp = c.highStamp;
                 lower.flag0 = c.lowFlag;
