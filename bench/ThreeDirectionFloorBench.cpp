@@ -389,7 +389,7 @@ void BM_ThreeDirectionFloor(benchmark::State& state)
     model.NewStock();
     Floor floor(model.ThreeDirection(), threads);
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;
-    std::vector<double> threeMs, axisMs, floorMs;
+    std::vector<double> threeMs, axisMs, floorMs, floorOverAxis, threeOverFloor, threeOverAxis;
     for (auto _ : state)
     {
         for (int run = 0; run < Runs(); ++run)
@@ -409,6 +409,12 @@ void BM_ThreeDirectionFloor(benchmark::State& state)
                 floor.Reset();
                 floorMs.push_back(Milliseconds([&] { floor.Cut(moves); }));
             }
+            if (only == 0)
+            {
+                floorOverAxis.push_back(floorMs.back() / axisMs.back());
+                threeOverFloor.push_back(threeMs.back() / floorMs.back());
+                threeOverAxis.push_back(threeMs.back() / axisMs.back());
+            }
         }
         state.SetIterationTime(1e-3 * Median(floorMs.empty() ? threeMs : floorMs));
     }
@@ -418,9 +424,10 @@ void BM_ThreeDirectionFloor(benchmark::State& state)
     state.counters["floor ms"] = Median(floorMs);
     if (only == 0)
     {
-        state.counters["floor/3-axis"] = Median(floorMs) / Median(axisMs);
-        state.counters["three/floor"] = Median(threeMs) / Median(floorMs);
-        state.counters["three/3-axis"] = Median(threeMs) / Median(axisMs);
+        // Medians of the per-run ratios.
+        state.counters["floor/3-axis"] = Median(floorOverAxis);
+        state.counters["three/floor"] = Median(threeOverFloor);
+        state.counters["three/3-axis"] = Median(threeOverAxis);
     }
     if (only != 0)
         return;
