@@ -338,6 +338,8 @@ public:
                 n += p.intersector->touchedCells;
         return n;
     }
+    // Nails that needed more than one interval's room.
+    std::size_t SpilledNails() const { return nails[0].SpilledNails() + nails[1].SpilledNails() + nails[2].SpilledNails(); }
     std::size_t PartsPerThread() const { return intersectors.empty() ? 0 : intersectors[0].size(); }
 
 private:
@@ -442,6 +444,7 @@ void BM_ThreeDirectionFloor(benchmark::State& state)
     state.counters["nails differing"] = double(differ);
     state.counters["applied nodes"] = double(floor.AppliedNodes());
     state.counters["touched cells"] = double(floor.TouchedCells());
+    state.counters["spilled nails"] = double(floor.SpilledNails());
     if (differ != 0 || engineHash != floorHash)
         state.SkipWithError(("the floor's nails differ from the engine's: " + first).c_str());
 }
