@@ -111,7 +111,10 @@ struct EngineJob
         benchmark::DoNotOptimize(reports.data());
         engine->OnSimulationEnded();
     }
-    qnvExtFieldWorkpiece& ThreeDirection() { return dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece()); }
+    qnvExtFieldWorkpiece& ThreeDirection()
+    {
+        return dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
+    }
     std::unique_ptr<qnvEngine> engine;
 };
 
@@ -173,8 +176,8 @@ public:
     static constexpr std::int32_t kFirstMove = 0;
     static constexpr std::int32_t kFluteKind = 1;
 
-    Floor(qnvExtFieldWorkpiece& fresh, int threads_) : stock(&fresh), threads(threads_),
-          tool(enginetooltest::BallEnd(double(pocketjob::kRadius), 30.0))
+    Floor(qnvExtFieldWorkpiece& fresh, int threads_)
+        : stock(&fresh), threads(threads_), tool(enginetooltest::BallEnd(double(pocketjob::kRadius), 30.0))
     {
         for (int d = 0; d < 3; ++d)
             freshNails[d].Assign(fresh.GetSurface(d));
@@ -300,21 +303,21 @@ public:
                     if (differ++ == 0)
                     {
                         char text[256];
-                        std::snprintf(text, sizeof text, "family %d nail (%d, %d): %zu elements, floor %zu", d, i,
-                                      j, nail.size(), n.Count(k));
+                        std::snprintf(text, sizeof text, "family %d nail (%d, %d): %zu elements, floor %zu",
+                                      d, i, j, nail.size(), n.Count(k));
                         first = text;
                         for (std::size_t e = 0; e < std::max(nail.size(), n.Count(k)); ++e)
                         {
                             const Element* a = e < nail.size() ? &nail[e] : nullptr;
                             const Element* b = e < n.Count(k) ? &n.Data(k)[e] : nullptr;
-                            std::snprintf(text, sizeof text,
-                                          "; [%zu] %.9g/%.9g n(%g %g %g)/(%g %g %g) s %d/%d f %d/%d", e,
-                                          a ? a->height : 0.0, b ? b->height : 0.0,
-                                          a ? a->vertexData.normal[0] : 0.0, a ? a->vertexData.normal[1] : 0.0,
-                                          a ? a->vertexData.normal[2] : 0.0, b ? b->vertexData.normal[0] : 0.0,
-                                          b ? b->vertexData.normal[1] : 0.0, b ? b->vertexData.normal[2] : 0.0,
-                                          a ? a->vertexData.stamp : 0, b ? b->vertexData.stamp : 0,
-                                          a ? a->vertexData.flag0 : 0, b ? b->vertexData.flag0 : 0);
+                            std::snprintf(
+                                text, sizeof text, "; [%zu] %.9g/%.9g n(%g %g %g)/(%g %g %g) s %d/%d f %d/%d",
+                                e, a ? a->height : 0.0, b ? b->height : 0.0,
+                                a ? a->vertexData.normal[0] : 0.0, a ? a->vertexData.normal[1] : 0.0,
+                                a ? a->vertexData.normal[2] : 0.0, b ? b->vertexData.normal[0] : 0.0,
+                                b ? b->vertexData.normal[1] : 0.0, b ? b->vertexData.normal[2] : 0.0,
+                                a ? a->vertexData.stamp : 0, b ? b->vertexData.stamp : 0,
+                                a ? a->vertexData.flag0 : 0, b ? b->vertexData.flag0 : 0);
                             first += text;
                         }
                     }
@@ -339,8 +342,14 @@ public:
         return n;
     }
     // Nails that needed more than one interval's room.
-    std::size_t SpilledNails() const { return nails[0].SpilledNails() + nails[1].SpilledNails() + nails[2].SpilledNails(); }
-    std::size_t PartsPerThread() const { return intersectors.empty() ? 0 : intersectors[0].size(); }
+    std::size_t SpilledNails() const
+    {
+        return nails[0].SpilledNails() + nails[1].SpilledNails() + nails[2].SpilledNails();
+    }
+    std::size_t PartsPerThread() const
+    {
+        return intersectors.empty() ? 0 : intersectors[0].size();
+    }
 
 private:
     struct Part

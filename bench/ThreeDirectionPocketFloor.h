@@ -65,7 +65,10 @@ public:
             }
     }
     std::size_t Index(int i, int j) const { return std::size_t(i) + std::size_t(j) * std::size_t(m_countU); }
-    Element* Data(std::size_t k) { return (m_count[k] & kSpilled) == 0 ? &m_inline[2 * k] : m_spilled[k].data(); }
+    Element* Data(std::size_t k)
+    {
+        return (m_count[k] & kSpilled) == 0 ? &m_inline[2 * k] : m_spilled[k].data();
+    }
     const Element* Data(std::size_t k) const
     {
         return (m_count[k] & kSpilled) == 0 ? &m_inline[2 * k] : m_spilled[k].data();
@@ -121,8 +124,9 @@ inline std::size_t LowerBound(const Element* e, std::size_t first, std::size_t l
                                         [](const Element& element, float v) { return element.height < v; }) -
                        e);
 }
-__attribute__((always_inline)) inline void SearchRemoval(const Element* e, std::size_t n, float from, float to, float tolerance,
-                          std::size_t& lo, std::size_t& hi)
+__attribute__((always_inline)) inline void SearchRemoval(const Element* e, std::size_t n, float from,
+                                                         float to, float tolerance, std::size_t& lo,
+                                                         std::size_t& hi)
 {
     if (n == 0)
     {
@@ -335,13 +339,17 @@ public:
                 slots[l] = nullptr;
                 if ((mask >> (l - 4 * k)) & 1)
                     continue;
-                slots[l] = Take<low>(row[l], firstI + std::int32_t(l), j, mirrored ? -heights[l] : heights[l]);
+                slots[l] =
+                    Take<low>(row[l], firstI + std::int32_t(l), j, mirrored ? -heights[l] : heights[l]);
             }
         }
     }
     bool HasPending() const { return !m_touched.empty(); }
     const std::vector<Touched>& GetTouched() const { return m_touched; }
-    Cell& At(const Touched& t) { return m_cells[std::size_t(t.i) + std::size_t(t.j) * std::size_t(m_countI)]; }
+    Cell& At(const Touched& t)
+    {
+        return m_cells[std::size_t(t.i) + std::size_t(t.j) * std::size_t(m_countI)];
+    }
     void ClearTouched() { m_touched.clear(); }
 
 private:
@@ -401,10 +409,12 @@ using LowScanner = qnvTFieldCoordinateScanner_RangeAndBounding<FlatSetter<1, 0>>
 using HighScanner = qnvTFieldCoordinateScanner_RangeAndBounding<FlatSetter<0, 1>>;
 using SI::Solid::qnvAsIs;
 using SI::Solid::qnvMirroredZ;
-using SpherePair = SI::Solid::qnvTwoViewSweeper<SI::Solid::qnvHalfSphereSweeper<LowScanner>,
-                                                SI::Solid::qnvHalfSphereSweeper<HighScanner>, qnvAsIs, qnvMirroredZ>;
-using CylinderPair = SI::Solid::qnvTwoViewSweeper<SI::Solid::qnvCylinderSweeper<LowScanner>,
-                                                  SI::Solid::qnvCylinderSweeper<HighScanner>, qnvAsIs, qnvMirroredZ>;
+using SpherePair =
+    SI::Solid::qnvTwoViewSweeper<SI::Solid::qnvHalfSphereSweeper<LowScanner>,
+                                 SI::Solid::qnvHalfSphereSweeper<HighScanner>, qnvAsIs, qnvMirroredZ>;
+using CylinderPair =
+    SI::Solid::qnvTwoViewSweeper<SI::Solid::qnvCylinderSweeper<LowScanner>,
+                                 SI::Solid::qnvCylinderSweeper<HighScanner>, qnvAsIs, qnvMirroredZ>;
 using ConePair = SI::Solid::qnvTwoViewSweeper<SI::Solid::qnvConeSweeper<LowScanner>,
                                               SI::Solid::qnvConeSweeper<HighScanner>, qnvAsIs, qnvMirroredZ>;
 
@@ -417,8 +427,8 @@ public:
 
     // The sweepers and undercut criteria are copies of the library
     // intersector's, built for the same surface, part and options.
-    FlatIntersector(const qnvSolidIntersectorTwoSides& model, const qnvListSurface& surface, FlatNails& nails_,
-                    const qnvSolidIntersectorStaticOptions& options)
+    FlatIntersector(const qnvSolidIntersectorTwoSides& model, const qnvListSurface& surface,
+                    FlatNails& nails_, const qnvSolidIntersectorStaticOptions& options)
         : qnvSolidIntersectorBase(surface.GetScalingU(), surface.GetScalingV(), options), nails(&nails_),
           pointTolerance(surface.GetPointTolerance())
     {
@@ -488,8 +498,9 @@ protected:
     }
     const RangeI* GetScanRange() const override { return ranges; }
     bool HasScanWindow() const override { return !window[0].IsEmpty() && !window[1].IsEmpty(); }
-    void IntersectMove(qnvSolidIntersectResult& result, const qnvSolidPosition& start, const qnvSolidPosition& end,
-                       const qnvIntersectionRequest& request, bool jump, const MoveStampInfo& stamp) override
+    void IntersectMove(qnvSolidIntersectResult& result, const qnvSolidPosition& start,
+                       const qnvSolidPosition& end, const qnvIntersectionRequest& request, bool jump,
+                       const MoveStampInfo& stamp) override
     {
         if (jump)
             field.SetMoveInfo(stamp);
@@ -506,7 +517,8 @@ protected:
             checker.RequestReset();
         }
         result = qnvSolidIntersectResult();
-        const qnvSweepDirections directions(qnvVectorDirections(end.position - start.position), start.orientation);
+        const qnvSweepDirections directions(qnvVectorDirections(end.position - start.position),
+                                            start.orientation);
         const SI::qnvUndercutMoveParams_3Plus2 params{&start, &directions};
         if (checker.Check(params, jump))
         {
@@ -555,31 +567,33 @@ private:
         {
             const auto& v = a->firstView;
             const SI::Solid::qnvSIHalfSphereParams p{v.largestRadius, v.distToTip, v.height,
-                                                      v.centerOffset + v.distToTip};
+                                                     v.centerOffset + v.distToTip};
             if (p.m_CenterHeight - p.m_DistToTip != v.centerOffset)
                 throw std::runtime_error("a sphere centre that does not copy exactly");
-            copy = std::make_unique<SpherePair>(
-                SI::Solid::qnvHalfSphereSweeper<LowScanner>(&lowScanner, p, v.equatorDisc.enabled, v.fullSphere),
-                SI::Solid::qnvHalfSphereSweeper<HighScanner>(&highScanner, p, v.equatorDisc.enabled,
-                                                             v.fullSphere));
+            copy = std::make_unique<SpherePair>(SI::Solid::qnvHalfSphereSweeper<LowScanner>(
+                                                    &lowScanner, p, v.equatorDisc.enabled, v.fullSphere),
+                                                SI::Solid::qnvHalfSphereSweeper<HighScanner>(
+                                                    &highScanner, p, v.equatorDisc.enabled, v.fullSphere));
         }
         else if (auto* b = dynamic_cast<const SI::Solid::qnvTwoViewCylinderSweeper*>(&s))
         {
             const auto& v = b->firstView;
             const SI::Solid::qnvSICylinderParams p{v.largestRadius, v.distToTip, v.cylinderHeight};
-            copy = std::make_unique<CylinderPair>(
-                SI::Solid::qnvCylinderSweeper<LowScanner>(&lowScanner, p, v.bottomDisc.enabled, v.topDisc.enabled),
-                SI::Solid::qnvCylinderSweeper<HighScanner>(&highScanner, p, v.bottomDisc.enabled,
-                                                           v.topDisc.enabled));
+            copy =
+                std::make_unique<CylinderPair>(SI::Solid::qnvCylinderSweeper<LowScanner>(
+                                                   &lowScanner, p, v.bottomDisc.enabled, v.topDisc.enabled),
+                                               SI::Solid::qnvCylinderSweeper<HighScanner>(
+                                                   &highScanner, p, v.bottomDisc.enabled, v.topDisc.enabled));
         }
         else if (auto* c = dynamic_cast<const SI::Solid::qnvTwoViewConeSweeper*>(&s))
         {
             const auto& v = c->firstView;
             const SI::Solid::qnvSIConeParams p{v.largestRadius, v.distToTip, v.height, v.bottomRadius,
                                                v.topRadius};
-            copy = std::make_unique<ConePair>(
-                SI::Solid::qnvConeSweeper<LowScanner>(&lowScanner, p, v.bottomDisc.enabled, v.topDisc.enabled),
-                SI::Solid::qnvConeSweeper<HighScanner>(&highScanner, p, v.bottomDisc.enabled, v.topDisc.enabled));
+            copy = std::make_unique<ConePair>(SI::Solid::qnvConeSweeper<LowScanner>(
+                                                  &lowScanner, p, v.bottomDisc.enabled, v.topDisc.enabled),
+                                              SI::Solid::qnvConeSweeper<HighScanner>(
+                                                  &highScanner, p, v.bottomDisc.enabled, v.topDisc.enabled));
         }
         else
             throw std::runtime_error("a sweeper the stripped pocket does not know");
@@ -643,20 +657,27 @@ private:
         {
             const FieldInterleaving& il = fieldGeometry.yScaling.interleaving;
             const std::int32_t rowCount = fieldGeometry.yScaling.divisionScaling.count;
-            rows = RangeI(std::min(std::max(0, CeilDiv(fieldRows.begin - il.divisionNumber, il.divisionCount)), rowCount),
-                          std::max(std::min(CeilDiv(fieldRows.end - il.divisionNumber, il.divisionCount), rowCount), 0));
+            rows = RangeI(
+                std::min(std::max(0, CeilDiv(fieldRows.begin - il.divisionNumber, il.divisionCount)),
+                         rowCount),
+                std::max(std::min(CeilDiv(fieldRows.end - il.divisionNumber, il.divisionCount), rowCount),
+                         0));
         }
         lowScanner.xRange = highScanner.xRange = columns;
         lowScanner.yRange = highScanner.yRange = rows;
     }
-    static std::int32_t FloorDiv(std::int32_t a, std::int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+    static std::int32_t FloorDiv(std::int32_t a, std::int32_t b)
+    {
+        return a >= 0 ? a / b : -((-a + b - 1) / b);
+    }
     static std::int32_t CeilDiv(std::int32_t a, std::int32_t b) { return -FloorDiv(-a, b); }
     void FinishLeftOutPart(const qnvSolidPosition& start)
     {
         const qnvSolidPosition p = start.OffsetAlongOrientation(sweepers.lowestOffset);
         const Point axis = start.orientation.GetVector();
-        const qnSweepBBox::Box box = qnSweepBBox::ComputeCylinderSweep(
-            p.position, p.position, axis, axis, sweepers.maxRadius, sweepers.highestEnd - sweepers.lowestOffset);
+        const qnSweepBBox::Box box =
+            qnSweepBBox::ComputeCylinderSweep(p.position, p.position, axis, axis, sweepers.maxRadius,
+                                              sweepers.highestEnd - sweepers.lowestOffset);
         const float lo[2] = {box.min.x, box.min.y};
         const float hi[2] = {box.max.x, box.max.y};
         RangeI near[2];
@@ -692,7 +713,8 @@ private:
         FinishSweepers();
         SetRanges(window[0], window[1]);
     }
-    void WindowOf(const float (&min)[2], const float (&max)[2], bool additive, RangeI& columns, RangeI& rows) const
+    void WindowOf(const float (&min)[2], const float (&max)[2], bool additive, RangeI& columns,
+                  RangeI& rows) const
     {
         const Scaling& x = fieldGeometry.xScaling;
         const Scaling& y = fieldGeometry.yScaling.scaling;
