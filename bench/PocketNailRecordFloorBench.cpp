@@ -13,13 +13,16 @@
 // move's stamp, the closed forms and the nail rounding the engine's
 // intersectors use; a changed nail takes the height, the normal of the tool
 // surface at the contact, the deviation mark, the stamp and its flag. Left
-// out: nail callbacks (none listen here), nail group marks and maxima,
-// change counters, the move simulation and the facade.
+// out: nail callbacks (none listen here), nail group marks, change counters,
+// the move simulation and the facade. Two forms: the records alone, and the
+// records with the highest height of every 64 nails of a row beside them, so
+// that blocks no candidate can lower are skipped unread (the engine's nail
+// groups do that for it); the floor is the faster of the two.
 //
-// BM_NailRecordFloor runs the three on one job alternately, ENGINE_CUT_RUNS
-// times (6 unless set), checks the floor's heights against the field
-// (removed volume within 1e-5 relative) and its records against the
-// engine's, nail for nail; at exit one table gives floor / field,
+// BM_NailRecordFloor runs the four on one job alternately, ENGINE_CUT_RUNS
+// times (6 unless set), checks both forms' heights against the field
+// (removed volume within 1e-5 relative) and their records against the
+// engine's, every field of every nail; at exit one table gives floor / field,
 // engine / floor and engine / field per variant and thread count.
 #include "EngineCutPocket.h"
 
@@ -170,18 +173,34 @@ struct Stamp
     }
 };
 
+// The nails and, when kept, the highest height of each block of 64 nails
+// along a field row: an upper bound, exact where a scan last covered the
+// whole block, so that a block no candidate can lower is skipped unread.
+struct Field
+{
+    qnvSurfaceElement* nails = nullptr;
+    float* maxima = nullptr;
+    std::int32_t blocksPerRow = 0;
+    std::ptrdiff_t width = 0;
+};
+constexpr std::int32_t kBlockShift = 6;
+constexpr std::int32_t kBlock = 1 << kBlockShift;
+
 // Lowers the nails k0..k1 of a scan row to height(k, y) where that is
 // strictly lower; a changed nail takes normal(n) (in scan axes), the
-// deviation mark and the stamp. A fixed normal is taken once for the row.
-template <bool FixedNormal, class Height, class Normal>
-inline void LowerNails(qnvSurfaceElement* nails, const Axes& ax, std::int32_t a, std::int32_t k0, std::int32_t k1,
-                       const Stamp& stamp, Height height, Normal normal)
+// deviation mark and the stamp. A fixed normal is taken once for the row;
+// such a row is planar along the row, its heights monotone in k (as
+// computed: every step rounds monotonically). With Maxima, a block is
+// skipped when its maximum does not exceed the lowest height it can get: for
+// a planar row the lower of its ends' heights, else zLow (at most every
+// height of the row); across field rows a nail is skipped when its block's
+// maximum does not exceed its own candidate.
+template <bool Maxima, bool FixedNormal, class Height, class Normal>
+inline void LowerNails(const Field& field, const Axes& ax, std::int32_t a, std::int32_t k0, std::int32_t k1,
+                       float zLow, const Stamp& stamp, Height height, Normal normal)
 {
     if (k0 > k1)
         return;
-    qnvSurfaceElement* e = nails + ax.base + std::ptrdiff_t(a) * ax.rowStride + std::ptrdiff_t(k0) * ax.columnStride;
-    const std::ptrdiff_t stride = ax.columnStride;
-    const std::uintptr_t ahead = std::uintptr_t(24 * stride * std::ptrdiff_t(sizeof(qnvSurfaceElement)));
     const bool swapped = ax.swapped;
     float fixed[3] = {0.0f, 0.0f, 0.0f};
     if constexpr (FixedNormal)
@@ -196,13 +215,17 @@ inline void LowerNails(qnvSurfaceElement* nails, const Axes& ax, std::int32_t a,
     const float columnSpacing = ax.columnSpacing, columnOrigin = ax.columnOrigin;
     const std::int32_t word = stamp.word;
     const bool flagA = stamp.flagA, flagB = stamp.flagB;
-    for (std::int32_t k = k0; k <= k1; ++k, e += stride)
+    // The candidate of nail k, then the nail at e lowered to z: its height after.
+    const auto candidate = [&](std::int32_t k)
     {
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + ahead));
         const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
-        const float z = std::max(height(k, y), qnvHeightField2d::kBottom);
-        if (!(e->height > z))
-            continue;
+        return std::max(height(k, y), qnvHeightField2d::kBottom);
+    };
+    const auto lowerTo = [&](qnvSurfaceElement* e, float z)
+    {
+        const float old = e->height;
+        if (!(old > z))
+            return old;
         qnvVertexData& d = e->vertexData;
         e->height = z;
         d.deviation = -1;
@@ -222,6 +245,53 @@ inline void LowerNails(qnvSurfaceElement* nails, const Axes& ax, std::int32_t a,
             d.normal[1] = swapped ? n[0] : n[1];
             d.normal[2] = std::max(n[2], kMinNormalZ);
         }
+        return z;
+    };
+    const auto lower = [&](qnvSurfaceElement* e, std::int32_t k) { return lowerTo(e, candidate(k)); };
+    qnvSurfaceElement* e = field.nails + ax.base + std::ptrdiff_t(a) * ax.rowStride + std::ptrdiff_t(k0) * ax.columnStride;
+    if (swapped)
+    {
+        // Along a field row, the nails are x and contiguous.
+        if constexpr (Maxima)
+        {
+            float* rowMax = field.maxima + std::ptrdiff_t(ax.rowStep * a + ax.rowOffset) * field.blocksPerRow;
+            for (std::int32_t b = k0 >> kBlockShift; b <= k1 >> kBlockShift; ++b)
+            {
+                const std::int32_t begin = b << kBlockShift, first = std::max(k0, begin);
+                const std::int32_t last = std::min(k1, begin + kBlock - 1);
+                const float bound =
+                    FixedNormal ? std::min(candidate(first), candidate(last)) : std::max(zLow, qnvHeightField2d::kBottom);
+                if (rowMax[b] <= bound)
+                    continue;
+                float highest = -kMaxFloat;
+                qnvSurfaceElement* n = e + (first - k0);
+                for (std::int32_t k = first; k <= last; ++k, ++n)
+                    highest = std::max(highest, lower(n, k));
+                if (first == begin && (last == begin + kBlock - 1 || last == field.width - 1))
+                    rowMax[b] = highest;
+            }
+        }
+        else
+        {
+            for (std::int32_t k = k0; k <= k1; ++k, ++e)
+                lower(e, k);
+        }
+        return;
+    }
+    // Across field rows: x is the scan row, the nails one per owned field row.
+    const std::ptrdiff_t stride = ax.columnStride;
+    const std::uintptr_t ahead = std::uintptr_t(24 * stride * std::ptrdiff_t(sizeof(qnvSurfaceElement)));
+    const float* blockMax = field.maxima + (a >> kBlockShift);
+    for (std::int32_t k = k0; k <= k1; ++k, e += stride)
+    {
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + ahead));
+        const float z = candidate(k);
+        if constexpr (Maxima)
+        {
+            if (blockMax[std::ptrdiff_t(columnStep * k + columnOffset) * field.blocksPerRow] <= z)
+                continue;
+        }
+        lowerTo(e, z);
     }
 }
 
@@ -267,24 +337,45 @@ struct BallEnd
     }
 };
 
-// The floor: one record per nail as the engine's field holds it.
-template <Shape S> class NailRecordFloor
+// The floor: one record per nail as the engine's field holds it; with
+// Maxima also the blocks' highest heights, to skip what cannot change.
+template <Shape S, bool Maxima> class NailRecordFloor
 {
 public:
     NailRecordFloor(const Scaling& x, const Scaling& y) : m_x(x), m_y(y) {}
-    void Reset(const std::vector<qnvSurfaceElement>& fresh) { m_nails = fresh; }
+    void Reset(const std::vector<qnvSurfaceElement>& fresh)
+    {
+        m_nails = fresh;
+        // Each row's maxima on cache lines of their own: rows are owned by
+        // different threads.
+        const std::size_t perRow = BlocksPerRow();
+        m_maximaStore.assign(perRow * std::size_t(m_y.count) + kLineFloats, -kMaxFloat);
+        m_maxima = m_maximaStore.data();
+        while (reinterpret_cast<std::uintptr_t>(m_maxima) % 64 != 0)
+            ++m_maxima;
+        for (std::int32_t j = 0; j < m_y.count; ++j)
+            for (std::int32_t i = 0; i < m_x.count; ++i)
+            {
+                float& m = m_maxima[std::size_t(j) * perRow + std::size_t(i >> kBlockShift)];
+                m = std::max(m, m_nails[std::size_t(j) * std::size_t(m_x.count) + std::size_t(i)].height);
+            }
+    }
     const std::vector<qnvSurfaceElement>& Nails() const { return m_nails; }
 
     // The moves cut in order, the first with the given move index; lift is
     // what the engine adds to a tool position (the ball's centre over its tip).
     void Cut(const std::vector<Move>& moves, std::int32_t firstMove, bool flagA, bool flagB, int threads)
     {
-        qnvSurfaceElement* nails = m_nails.data();
+        Field field;
+        field.nails = m_nails.data();
+        field.maxima = m_maxima;
+        field.blocksPerRow = std::int32_t(BlocksPerRow());
+        field.width = m_x.count;
 #pragma omp parallel num_threads(threads)
         {
             const std::int32_t n = omp_get_num_threads(), t = omp_get_thread_num();
             const Axes axes[2] = {Axes(m_x, m_y, n, t, false), Axes(m_x, m_y, n, t, true)};
-            Division division(nails, axes);
+            Division division(field, axes);
             for (std::size_t mi = 0; mi < moves.size(); ++mi)
             {
                 const Stamp stamp = Stamp::Of(firstMove + std::int32_t(mi), flagA, flagB);
@@ -297,9 +388,9 @@ public:
 private:
     struct Division
     {
-        Division(qnvSurfaceElement* nails_, const Axes* axes_) : nails(nails_), axes(axes_) {}
+        Division(const Field& field_, const Axes* axes_) : field(field_), axes(axes_) {}
 
-        qnvSurfaceElement* nails;
+        Field field;
         const Axes* axes;
         BallEnd previous;
         bool pending = false, endDiscOwed = false;
@@ -377,16 +468,18 @@ private:
                     n[1] = normal[1];
                     n[2] = normal[2];
                 };
+                const std::int32_t first = std::max(k0, 0);
                 if (stepZ == 0.0f && z0 != 0.0f)
-                    LowerNails<true>(nails, ax, a, std::max(k0, 0), k1, stamp, [z0](std::int32_t, float) { return z0; },
-                                     given);
+                    LowerNails<Maxima, true>(
+                        field, ax, a, first, k1, z0, stamp, [z0](std::int32_t, float) { return z0; }, given);
                 else
                 {
                     const std::int32_t step = ax.columnStep, offset = ax.columnOffset;
-                    LowerNails<true>(
-                        nails, ax, a, std::max(k0, 0), k1, stamp,
-                        [=](std::int32_t k, float) { return z0 + float(std::int64_t(step) * k + offset - c0) * stepZ; },
-                        given);
+                    const auto along = [=](std::int32_t k, float)
+                    { return z0 + float(std::int64_t(step) * k + offset - c0) * stepZ; };
+                    // Linear in k: the lowest height is at one end.
+                    const float zLow = first <= k1 ? std::min(along(first, 0.0f), along(k1, 0.0f)) : 0.0f;
+                    LowerNails<Maxima, true>(field, ax, a, first, k1, zLow, stamp, along, given);
                 }
             }
             BallEnd end;
@@ -412,6 +505,8 @@ private:
             const std::int32_t first = std::max(ax.FirstRow(c.x - r), 0);
             const std::int32_t last = std::min(ax.LastRow(c.x + r), ax.rowCount - 1);
             const std::int32_t nail0 = ax.FirstColumn(c.y - r), nail1 = ax.LastColumn(c.y + r);
+            // No root below the radius's: no height below the ball's bottom.
+            const float lowest = c.z - std::sqrt(rSquared);
             for (std::int32_t a = first; a <= last; ++a)
             {
                 const float x = ax.Row(a);
@@ -445,8 +540,8 @@ private:
                 const std::int32_t k1 = std::min(std::min(ax.LastColumn(part.hi), nail1), ax.columnCount - 1);
                 const float dx = x - c.x;
                 float nd = 0.0f, nl = 0.0f, nh = 0.0f;
-                LowerNails<false>(
-                    nails, ax, a, k0, k1, stamp,
+                LowerNails<Maxima, false>(
+                    field, ax, a, k0, k1, lowest, stamp,
                     [&](std::int32_t, float y)
                     {
                         const float l = y - c.y;
@@ -503,13 +598,15 @@ private:
                     n[2] = normal[2];
                 };
                 if (level && std::fabs(w) < 1e30f)
-                    LowerNails<true>(nails, ax, a, k0, k1, stamp, [g](std::int32_t, float) { return g; }, given);
+                    LowerNails<Maxima, true>(
+                        field, ax, a, k0, k1, g, stamp, [g](std::int32_t, float) { return g; }, given);
                 else
                 {
                     const float offset = sign * w;
-                    LowerNails<true>(
-                        nails, ax, a, k0, k1, stamp,
-                        [=](std::int32_t, float y) { return g + slope * (y - h - offset); }, given);
+                    const auto along = [=](std::int32_t, float y) { return g + slope * (y - h - offset); };
+                    // Monotone in y: the lowest height is at one end.
+                    const float zLow = std::min(along(k0, ax.Column(k0)), along(k1, ax.Column(k1)));
+                    LowerNails<Maxima, true>(field, ax, a, k0, k1, zLow, stamp, along, given);
                 }
             }
         }
@@ -534,13 +631,23 @@ private:
                 const std::int32_t k0 = std::max(std::max(ax.FirstColumnClosed(c.y - s), nail0), 0);
                 const std::int32_t k1 =
                     std::min(std::min(ax.LastColumnClosed(c.y + s), nail1), ax.columnCount - 1);
-                LowerNails<true>(nails, ax, a, k0, k1, stamp, [z](std::int32_t, float) { return z; }, up);
+                LowerNails<Maxima, true>(
+                    field, ax, a, k0, k1, z, stamp, [z](std::int32_t, float) { return z; }, up);
             }
         }
     };
 
+    static constexpr std::size_t kLineFloats = 64 / sizeof(float);
+    std::size_t BlocksPerRow() const
+    {
+        const std::size_t blocks = std::size_t(m_x.count + kBlock - 1) / kBlock;
+        return (blocks + kLineFloats - 1) / kLineFloats * kLineFloats;
+    }
+
     Scaling m_x, m_y;
     std::vector<qnvSurfaceElement> m_nails;
+    std::vector<float> m_maximaStore;
+    float* m_maxima = nullptr;
 };
 
 // The floor's records against the engine's, field by field.
@@ -595,8 +702,8 @@ class FloorSummary
 public:
     struct Row
     {
-        double engine = 0.0, field = 0.0, floor = 0.0, floorOverField = 0.0, engineOverFloor = 0.0,
-               engineOverField = 0.0;
+        double engine = 0.0, field = 0.0, records = 0.0, maxima = 0.0, floor = 0.0;
+        double floorOverField = 0.0, engineOverFloor = 0.0, engineOverField = 0.0;
     };
     static FloorSummary& Get()
     {
@@ -616,23 +723,56 @@ public:
                 load[0] = load[1] = load[2] = 0.0;
             std::fclose(f);
         }
-        std::printf("\nNail-record floor beside the bare height field and the engine (medians of %d alternating runs, "
-                    "load %.1f %.1f %.1f)\n",
+        std::printf("\nThe nail-record floor beside the bare height field and the engine (ms, medians of %d "
+                    "alternating runs; ratios: medians of the per-run ratios; load %.1f %.1f %.1f)\n"
+                    "records: the floor without block maxima; maxima: with them; floor: the faster of the two\n",
                     Runs(), load[0], load[1], load[2]);
-        std::printf("%-11s %3s %9s %9s %9s %9s %9s %9s %7s %7s %7s\n", "variant", "thr", "engine", "field", "floor",
-                    "flr/fld", "eng/flr", "eng/fld", "eng x", "fld x", "flr x");
+        std::printf("%-11s %3s %8s %8s %8s %8s %8s %8s %8s %8s %7s %7s %7s\n", "variant", "thr", "engine", "field",
+                    "records", "maxima", "floor", "flr/fld", "eng/flr", "eng/fld", "eng x", "fld x", "flr x");
         for (const auto& [key, row] : rows)
         {
             const auto one = rows.find({key.first, 1});
             const bool has = one != rows.end();
-            std::printf("%-11s %3d %9.2f %9.2f %9.2f %9.3f %9.3f %9.3f %7.2f %7.2f %7.2f\n", kVariants[key.first].name,
-                        key.second, row.engine, row.field, row.floor, row.floorOverField, row.engineOverFloor,
-                        row.engineOverField, has ? one->second.engine / row.engine : 0.0,
-                        has ? one->second.field / row.field : 0.0, has ? one->second.floor / row.floor : 0.0);
+            std::printf("%-11s %3d %8.2f %8.2f %8.2f %8.2f %8.2f %8.3f %8.3f %8.3f %7.2f %7.2f %7.2f\n",
+                        kVariants[key.first].name, key.second, row.engine, row.field, row.records, row.maxima,
+                        row.floor, row.floorOverField, row.engineOverFloor, row.engineOverField,
+                        has ? one->second.engine / row.engine : 0.0, has ? one->second.field / row.field : 0.0,
+                        has ? one->second.floor / row.floor : 0.0);
         }
         std::fflush(stdout);
     }
 };
+
+// A floor's records against the engine's and its heights against the
+// field's; false (with the reason on the state) when they differ.
+bool CheckFloor(benchmark::State& state, const char* name, const Variant& variant, int threads,
+                const std::vector<qnvSurfaceElement>& floor, const std::vector<qnvSurfaceElement>& engine,
+                const std::vector<float>& field, EngineJob& job, float top, float base)
+{
+    const RecordAgreement r = CompareRecords(floor, engine, top);
+    std::fprintf(stderr,
+                 "%s, %d threads, %s: %lld nails changed; apart from the engine's: heights %lld (bits, at most %.3g mm), "
+                 "stamps %lld, normals %lld (bits, at most %.3g), deviations %lld, flags %lld, others %lld\n",
+                 variant.name, threads, name, static_cast<long long>(r.changed), static_cast<long long>(r.heightBits),
+                 r.maxHeight, static_cast<long long>(r.stamps), static_cast<long long>(r.normalBits), r.maxNormal,
+                 static_cast<long long>(r.deviations), static_cast<long long>(r.flags),
+                 static_cast<long long>(r.others));
+    const Agreement volume = Compare(WorldTops(floor, base), field, job.GridX(), job.GridY());
+    state.counters[std::string(name) + " removed rel diff"] = volume.Relative();
+    state.counters[std::string(name) + " nails apart"] =
+        double(std::max({r.heightBits, r.stamps, r.normalBits, r.deviations, r.flags, r.others}));
+    if (!(volume.Relative() <= 1e-5))
+    {
+        state.SkipWithError("a floor removed another volume than the height field");
+        return false;
+    }
+    if (!(r.maxNormal <= 1e-5) || r.stamps != 0 || r.deviations != 0 || r.flags != 0 || r.others != 0)
+    {
+        state.SkipWithError("a floor's records differ from the engine's");
+        return false;
+    }
+    return true;
+}
 
 template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& variant, int threads)
 {
@@ -642,11 +782,15 @@ template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& var
     job.NewStock();
     const std::vector<qnvSurfaceElement> fresh = job.ThreeAxis()->GetHeightField().GetElements();
     const float base = job.ThreeAxis()->GetHeightField().GetBaseHeight();
-    // The engine numbers the moves of a buffered run from 0.
+    // The engine numbers the moves of a buffered run from 0, and its stamps
+    // here set the first flag (a cutting move).
     const std::int32_t firstMove = 0;
+    const bool flagA = true, flagB = false;
     BareHeightField field(job.GridX(), job.GridY());
-    NailRecordFloor<S> floor(job.GridX(), job.GridY());
-    std::vector<double> engineMs, fieldMs, floorMs, floorOverField, engineOverFloor, engineOverField;
+    NailRecordFloor<S, false> records(job.GridX(), job.GridY());
+    NailRecordFloor<S, true> floor(job.GridX(), job.GridY());
+    std::vector<double> engineMs, fieldMs, recordsMs, maximaMs, floorMs;
+    std::vector<double> floorOverField, engineOverFloor, engineOverField;
     for (auto _ : state)
     {
         for (int run = 0; run < Runs(); ++run)
@@ -655,8 +799,12 @@ template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& var
             engineMs.push_back(Milliseconds([&] { CutBuffered(*job.engine, moves); }));
             field.Reset();
             fieldMs.push_back(Milliseconds([&] { field.Cut(moves, variant.shape, threads); }));
+            records.Reset(fresh);
+            recordsMs.push_back(Milliseconds([&] { records.Cut(moves, firstMove, flagA, flagB, threads); }));
             floor.Reset(fresh);
-            floorMs.push_back(Milliseconds([&] { floor.Cut(moves, firstMove, true, false, threads); }));
+            maximaMs.push_back(Milliseconds([&] { floor.Cut(moves, firstMove, flagA, flagB, threads); }));
+            // The floor is the faster of its two forms.
+            floorMs.push_back(std::min(recordsMs.back(), maximaMs.back()));
             floorOverField.push_back(floorMs.back() / fieldMs.back());
             engineOverFloor.push_back(engineMs.back() / floorMs.back());
             engineOverField.push_back(engineMs.back() / fieldMs.back());
@@ -664,11 +812,14 @@ template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& var
         state.SetIterationTime(1e-3 * Median(floorMs));
     }
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
-    FloorSummary::Row row{Median(engineMs),       Median(fieldMs),         Median(floorMs),
-                          Median(floorOverField), Median(engineOverFloor), Median(engineOverField)};
+    FloorSummary::Row row{Median(engineMs),        Median(fieldMs),          Median(recordsMs),
+                          Median(maximaMs),        Median(floorMs),          Median(floorOverField),
+                          Median(engineOverFloor), Median(engineOverField)};
     FloorSummary::Get().rows[{int(&variant - kVariants), threads}] = row;
     state.counters["engine ms"] = row.engine;
     state.counters["field ms"] = row.field;
+    state.counters["records ms"] = row.records;
+    state.counters["maxima ms"] = row.maxima;
     state.counters["floor ms"] = row.floor;
     state.counters["floor/field"] = row.floorOverField;
     state.counters["engine/floor"] = row.engineOverFloor;
@@ -676,38 +827,9 @@ template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& var
     state.SetLabel(variant.name);
 
     const std::vector<qnvSurfaceElement>& engine = job.ThreeAxis()->GetHeightField().GetElements();
-    const RecordAgreement r = CompareRecords(floor.Nails(), engine, fresh.front().height);
-    state.counters["changed nails"] = double(r.changed);
-    state.counters["height bits apart"] = double(r.heightBits);
-    state.counters["max height diff"] = r.maxHeight;
-    state.counters["stamps apart"] = double(r.stamps);
-    state.counters["normal bits apart"] = double(r.normalBits);
-    state.counters["max normal diff"] = r.maxNormal;
-    state.counters["deviations apart"] = double(r.deviations);
-    state.counters["flags apart"] = double(r.flags);
-    state.counters["others apart"] = double(r.others);
-    const Agreement volume = Compare(WorldTops(floor.Nails(), base), field.Heights(), job.GridX(), job.GridY());
-    state.counters["removed rel diff"] = volume.Relative();
-    std::fprintf(stderr,
-                 "%s, %d threads: %lld nails changed; apart from the engine's: heights %lld (bits, at most %.3g mm), "
-                 "stamps %lld, normals %lld (bits, at most %.3g), deviations %lld, flags %lld, others %lld\n",
-                 variant.name, threads, static_cast<long long>(r.changed), static_cast<long long>(r.heightBits),
-                 r.maxHeight, static_cast<long long>(r.stamps), static_cast<long long>(r.normalBits), r.maxNormal,
-                 static_cast<long long>(r.deviations), static_cast<long long>(r.flags),
-                 static_cast<long long>(r.others));
-    if (r.stamps != 0)
-    {
-        const std::int64_t k = r.firstStampNail;
-        const int nx = job.GridX().count;
-        std::fprintf(stderr, "%s, %d threads: %lld stamps apart; first at nail (%lld, %lld): floor %d, engine %d\n",
-                     variant.name, threads, static_cast<long long>(r.stamps), static_cast<long long>(k % nx),
-                     static_cast<long long>(k / nx), floor.Nails()[std::size_t(k)].vertexData.stamp,
-                     engine[std::size_t(k)].vertexData.stamp);
-    }
-    if (!(volume.Relative() <= 1e-5))
-        state.SkipWithError("the floor removed another volume than the height field");
-    else if (!(r.maxNormal <= 1e-5) || r.stamps != 0 || r.deviations != 0 || r.flags != 0 || r.others != 0)
-        state.SkipWithError("the floor's records differ from the engine's");
+    const float top = fresh.front().height;
+    if (CheckFloor(state, "records", variant, threads, records.Nails(), engine, field.Heights(), job, top, base))
+        CheckFloor(state, "floor", variant, threads, floor.Nails(), engine, field.Heights(), job, top, base);
 }
 
 void BM_NailRecordFloor(benchmark::State& state)
