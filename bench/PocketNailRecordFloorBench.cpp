@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -176,9 +177,16 @@ struct Stamp
 // The nails and, when kept, the highest height of each block of 64 nails
 // along a field row: an upper bound, exact where a scan last covered the
 // whole block, so that a block no candidate can lower is skipped unread.
-struct Field
+// A nail of the height alone, for the same floor on a float per nail: what
+// the record's size costs.
+struct HeightNail
 {
-    qnvSurfaceElement* nails = nullptr;
+    float height;
+};
+
+template <class Nail> struct Field
+{
+    Nail* nails = nullptr;
     float* maxima = nullptr;
     std::int32_t blocksPerRow = 0;
     std::ptrdiff_t width = 0;
@@ -195,8 +203,8 @@ constexpr std::int32_t kBlock = 1 << kBlockShift;
 // a planar row the lower of its ends' heights, else zLow (at most every
 // height of the row); across field rows a nail is skipped when its block's
 // maximum does not exceed its own candidate.
-template <bool Maxima, bool FixedNormal, class Height, class Normal>
-inline void LowerNails(const Field& field, const Axes& ax, std::int32_t a, std::int32_t k0, std::int32_t k1,
+template <bool Maxima, bool FixedNormal, class Nail, class Height, class Normal>
+inline void LowerNails(const Field<Nail>& field, const Axes& ax, std::int32_t a, std::int32_t k0, std::int32_t k1,
                        float zLow, const Stamp& stamp, Height height, Normal normal)
 {
     if (k0 > k1)
@@ -221,11 +229,18 @@ inline void LowerNails(const Field& field, const Axes& ax, std::int32_t a, std::
         const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
         return std::max(height(k, y), qnvHeightField2d::kBottom);
     };
-    const auto lowerTo = [&](qnvSurfaceElement* e, float z)
+    const auto lowerTo = [&](Nail* e, float z)
     {
         const float old = e->height;
         if (!(old > z))
             return old;
+        if constexpr (std::is_same<Nail, HeightNail>::value)
+        {
+            e->height = z;
+            return z;
+        }
+        else
+        {
         qnvVertexData& d = e->vertexData;
         e->height = z;
         d.deviation = -1;
@@ -246,9 +261,10 @@ inline void LowerNails(const Field& field, const Axes& ax, std::int32_t a, std::
             d.normal[2] = std::max(n[2], kMinNormalZ);
         }
         return z;
+        }
     };
-    const auto lower = [&](qnvSurfaceElement* e, std::int32_t k) { return lowerTo(e, candidate(k)); };
-    qnvSurfaceElement* e = field.nails + ax.base + std::ptrdiff_t(a) * ax.rowStride + std::ptrdiff_t(k0) * ax.columnStride;
+    const auto lower = [&](Nail* e, std::int32_t k) { return lowerTo(e, candidate(k)); };
+    Nail* e = field.nails + ax.base + std::ptrdiff_t(a) * ax.rowStride + std::ptrdiff_t(k0) * ax.columnStride;
     if (swapped)
     {
         // Along a field row, the nails are x and contiguous.
@@ -264,7 +280,7 @@ inline void LowerNails(const Field& field, const Axes& ax, std::int32_t a, std::
                 if (rowMax[b] <= bound)
                     continue;
                 float highest = -kMaxFloat;
-                qnvSurfaceElement* n = e + (first - k0);
+                Nail* n = e + (first - k0);
                 for (std::int32_t k = first; k <= last; ++k, ++n)
                     highest = std::max(highest, lower(n, k));
                 if (first == begin && (last == begin + kBlock - 1 || last == field.width - 1))
@@ -280,7 +296,7 @@ inline void LowerNails(const Field& field, const Axes& ax, std::int32_t a, std::
     }
     // Across field rows: x is the scan row, the nails one per owned field row.
     const std::ptrdiff_t stride = ax.columnStride;
-    const std::uintptr_t ahead = std::uintptr_t(24 * stride * std::ptrdiff_t(sizeof(qnvSurfaceElement)));
+    const std::uintptr_t ahead = std::uintptr_t(24 * stride * std::ptrdiff_t(sizeof(Nail)));
     const float* blockMax = field.maxima + (a >> kBlockShift);
     for (std::int32_t k = k0; k <= k1; ++k, e += stride)
     {
@@ -339,13 +355,20 @@ struct BallEnd
 
 // The floor: one record per nail as the engine's field holds it; with
 // Maxima also the blocks' highest heights, to skip what cannot change.
-template <Shape S, bool Maxima> class NailRecordFloor
+template <Shape S, bool Maxima, class Nail = qnvSurfaceElement> class NailRecordFloor
 {
 public:
     NailRecordFloor(const Scaling& x, const Scaling& y) : m_x(x), m_y(y) {}
     void Reset(const std::vector<qnvSurfaceElement>& fresh)
     {
-        m_nails = fresh;
+        if constexpr (std::is_same<Nail, qnvSurfaceElement>::value)
+            m_nails = fresh;
+        else
+        {
+            m_nails.resize(fresh.size());
+            for (std::size_t k = 0; k < fresh.size(); ++k)
+                m_nails[k].height = fresh[k].height;
+        }
         // Each row's maxima on cache lines of their own: rows are owned by
         // different threads.
         const std::size_t perRow = BlocksPerRow();
@@ -360,13 +383,13 @@ public:
                 m = std::max(m, m_nails[std::size_t(j) * std::size_t(m_x.count) + std::size_t(i)].height);
             }
     }
-    const std::vector<qnvSurfaceElement>& Nails() const { return m_nails; }
+    const std::vector<Nail>& Nails() const { return m_nails; }
 
     // The moves cut in order, the first with the given move index; lift is
     // what the engine adds to a tool position (the ball's centre over its tip).
     void Cut(const std::vector<Move>& moves, std::int32_t firstMove, bool flagA, bool flagB, int threads)
     {
-        Field field;
+        Field<Nail> field;
         field.nails = m_nails.data();
         field.maxima = m_maxima;
         field.blocksPerRow = std::int32_t(BlocksPerRow());
@@ -388,9 +411,9 @@ public:
 private:
     struct Division
     {
-        Division(const Field& field_, const Axes* axes_) : field(field_), axes(axes_) {}
+        Division(const Field<Nail>& field_, const Axes* axes_) : field(field_), axes(axes_) {}
 
-        Field field;
+        Field<Nail> field;
         const Axes* axes;
         BallEnd previous;
         bool pending = false, endDiscOwed = false;
@@ -645,7 +668,7 @@ private:
     }
 
     Scaling m_x, m_y;
-    std::vector<qnvSurfaceElement> m_nails;
+    std::vector<Nail> m_nails;
     std::vector<float> m_maximaStore;
     float* m_maxima = nullptr;
 };
@@ -688,7 +711,7 @@ RecordAgreement CompareRecords(const std::vector<qnvSurfaceElement>& floor,
     return r;
 }
 
-std::vector<float> WorldTops(const std::vector<qnvSurfaceElement>& nails, float base)
+template <class Nail> std::vector<float> WorldTops(const std::vector<Nail>& nails, float base)
 {
     std::vector<float> tops(nails.size());
     for (std::size_t k = 0; k < nails.size(); ++k)
@@ -702,8 +725,8 @@ class FloorSummary
 public:
     struct Row
     {
-        double engine = 0.0, field = 0.0, records = 0.0, maxima = 0.0, floor = 0.0;
-        double floorOverField = 0.0, engineOverFloor = 0.0, engineOverField = 0.0;
+        double engine = 0.0, field = 0.0, records = 0.0, maxima = 0.0, floor = 0.0, heights = 0.0;
+        double floorOverField = 0.0, engineOverFloor = 0.0, engineOverField = 0.0, recordsOverHeights = 0.0;
     };
     static FloorSummary& Get()
     {
@@ -725,17 +748,20 @@ public:
         }
         std::printf("\nThe nail-record floor beside the bare height field and the engine (ms, medians of %d "
                     "alternating runs; ratios: medians of the per-run ratios; load %.1f %.1f %.1f)\n"
-                    "records: the floor without block maxima; maxima: with them; floor: the faster of the two\n",
+                    "records: the floor without block maxima; maxima: with them; floor: the faster of the two;\n"
+                    "heights: the records' form on a float per nail (rec/hgt: what the record's size costs)\n",
                     Runs(), load[0], load[1], load[2]);
-        std::printf("%-11s %3s %8s %8s %8s %8s %8s %8s %8s %8s %7s %7s %7s\n", "variant", "thr", "engine", "field",
-                    "records", "maxima", "floor", "flr/fld", "eng/flr", "eng/fld", "eng x", "fld x", "flr x");
+        std::printf("%-11s %3s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %7s %7s %7s\n", "variant", "thr", "engine",
+                    "field", "records", "maxima", "floor", "heights", "flr/fld", "eng/flr", "eng/fld", "rec/hgt", "eng x",
+                    "fld x", "flr x");
         for (const auto& [key, row] : rows)
         {
             const auto one = rows.find({key.first, 1});
             const bool has = one != rows.end();
-            std::printf("%-11s %3d %8.2f %8.2f %8.2f %8.2f %8.2f %8.3f %8.3f %8.3f %7.2f %7.2f %7.2f\n",
+            std::printf("%-11s %3d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.3f %8.3f %8.3f %8.3f %7.2f %7.2f %7.2f\n",
                         kVariants[key.first].name, key.second, row.engine, row.field, row.records, row.maxima,
-                        row.floor, row.floorOverField, row.engineOverFloor, row.engineOverField,
+                        row.floor, row.heights, row.floorOverField, row.engineOverFloor, row.engineOverField,
+                        row.recordsOverHeights,
                         has ? one->second.engine / row.engine : 0.0, has ? one->second.field / row.field : 0.0,
                         has ? one->second.floor / row.floor : 0.0);
         }
@@ -789,8 +815,9 @@ template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& var
     BareHeightField field(job.GridX(), job.GridY());
     NailRecordFloor<S, false> records(job.GridX(), job.GridY());
     NailRecordFloor<S, true> floor(job.GridX(), job.GridY());
-    std::vector<double> engineMs, fieldMs, recordsMs, maximaMs, floorMs;
-    std::vector<double> floorOverField, engineOverFloor, engineOverField;
+    NailRecordFloor<S, false, HeightNail> heights(job.GridX(), job.GridY());
+    std::vector<double> engineMs, fieldMs, recordsMs, maximaMs, floorMs, heightsMs;
+    std::vector<double> floorOverField, engineOverFloor, engineOverField, recordsOverHeights;
     for (auto _ : state)
     {
         for (int run = 0; run < Runs(); ++run)
@@ -805,6 +832,9 @@ template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& var
             maximaMs.push_back(Milliseconds([&] { floor.Cut(moves, firstMove, flagA, flagB, threads); }));
             // The floor is the faster of its two forms.
             floorMs.push_back(std::min(recordsMs.back(), maximaMs.back()));
+            heights.Reset(fresh);
+            heightsMs.push_back(Milliseconds([&] { heights.Cut(moves, firstMove, flagA, flagB, threads); }));
+            recordsOverHeights.push_back(recordsMs.back() / heightsMs.back());
             floorOverField.push_back(floorMs.back() / fieldMs.back());
             engineOverFloor.push_back(engineMs.back() / floorMs.back());
             engineOverField.push_back(engineMs.back() / fieldMs.back());
@@ -812,14 +842,17 @@ template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& var
         state.SetIterationTime(1e-3 * Median(floorMs));
     }
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
-    FloorSummary::Row row{Median(engineMs),        Median(fieldMs),          Median(recordsMs),
-                          Median(maximaMs),        Median(floorMs),          Median(floorOverField),
-                          Median(engineOverFloor), Median(engineOverField)};
+    FloorSummary::Row row{Median(engineMs),       Median(fieldMs),         Median(recordsMs),
+                          Median(maximaMs),       Median(floorMs),         Median(heightsMs),
+                          Median(floorOverField), Median(engineOverFloor), Median(engineOverField),
+                          Median(recordsOverHeights)};
     FloorSummary::Get().rows[{int(&variant - kVariants), threads}] = row;
     state.counters["engine ms"] = row.engine;
     state.counters["field ms"] = row.field;
     state.counters["records ms"] = row.records;
     state.counters["maxima ms"] = row.maxima;
+    state.counters["heights ms"] = row.heights;
+    state.counters["records/heights"] = row.recordsOverHeights;
     state.counters["floor ms"] = row.floor;
     state.counters["floor/field"] = row.floorOverField;
     state.counters["engine/floor"] = row.engineOverFloor;
@@ -828,8 +861,15 @@ template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& var
 
     const std::vector<qnvSurfaceElement>& engine = job.ThreeAxis()->GetHeightField().GetElements();
     const float top = fresh.front().height;
-    if (CheckFloor(state, "records", variant, threads, records.Nails(), engine, field.Heights(), job, top, base))
-        CheckFloor(state, "floor", variant, threads, floor.Nails(), engine, field.Heights(), job, top, base);
+    if (!CheckFloor(state, "records", variant, threads, records.Nails(), engine, field.Heights(), job, top, base) ||
+        !CheckFloor(state, "maxima", variant, threads, floor.Nails(), engine, field.Heights(), job, top, base))
+        return;
+    std::int64_t heightsApart = 0;
+    for (std::size_t k = 0; k < engine.size(); ++k)
+        heightsApart += std::memcmp(&heights.Nails()[k].height, &engine[k].height, sizeof(float)) != 0 ? 1 : 0;
+    state.counters["heights apart"] = double(heightsApart);
+    if (heightsApart != 0)
+        state.SkipWithError("the floor on floats left other heights than the engine");
 }
 
 void BM_NailRecordFloor(benchmark::State& state)
