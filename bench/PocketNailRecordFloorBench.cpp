@@ -15,7 +15,7 @@
 // surface at the contact, the deviation mark, the stamp and its flag. Left
 // out: nail callbacks (none listen here), nail group marks, change counters,
 // the move simulation and the facade. Two forms: the records alone, and the
-// records with the highest height of every 64 nails of a row beside them, so
+// records with the highest height of every 16 nails of a row beside them, so
 // that blocks no candidate can lower are skipped unread (the engine's nail
 // groups do that for it); the floor is the faster of the two.
 //
@@ -174,7 +174,7 @@ struct Stamp
     }
 };
 
-// The nails and, when kept, the highest height of each block of 64 nails
+// The nails and, when kept, the highest height of each block of 16 nails
 // along a field row: an upper bound, exact where a scan last covered the
 // whole block, so that a block no candidate can lower is skipped unread.
 // A nail of the height alone, for the same floor on a float per nail: what
@@ -191,7 +191,7 @@ template <class Nail> struct Field
     std::int32_t blocksPerRow = 0;
     std::ptrdiff_t width = 0;
 };
-constexpr std::int32_t kBlockShift = 6;
+constexpr std::int32_t kBlockShift = 4;
 constexpr std::int32_t kBlock = 1 << kBlockShift;
 
 // Lowers the nails k0..k1 of a scan row to height(k, y) where that is
