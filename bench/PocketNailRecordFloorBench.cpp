@@ -174,9 +174,6 @@ struct Stamp
     }
 };
 
-// The nails and, when kept, the highest height of each block of 16 nails
-// along a field row: an upper bound, exact where a scan last covered the
-// whole block, so that a block no candidate can lower is skipped unread.
 // A nail of the height alone, for the same floor on a float per nail: what
 // the record's size costs.
 struct HeightNail
@@ -184,6 +181,9 @@ struct HeightNail
     float height;
 };
 
+// The nails and, when kept, the highest height of each block of 16 nails
+// along a field row: an upper bound, exact where a scan last covered the
+// whole block, so that a block no candidate can lower is skipped unread.
 template <class Nail> struct Field
 {
     Nail* nails = nullptr;
@@ -330,8 +330,6 @@ struct BallEnd
     bool valid = false, swapped = false, forward = true;
     std::int32_t first = 0, last = -1;
     float cA = 0.0f, lowY = 0.0f, highY = 0.0f, sigmaF0 = 0.0f, radiusSquared = 0.0f;
-    Point end;
-    Stamp stamp{};
 
     // The half-chord offset of the caps on row a, as the body took it.
     float Offset(const Axes& ax, std::int32_t a) const
@@ -385,8 +383,8 @@ public:
     }
     const std::vector<Nail>& Nails() const { return m_nails; }
 
-    // The moves cut in order, the first with the given move index; lift is
-    // what the engine adds to a tool position (the ball's centre over its tip).
+    // The moves cut in order, the first with the given move index, the
+    // stamps' flags as given; the engine scans a ball by its centre.
     void Cut(const std::vector<Move>& moves, std::int32_t firstMove, bool flagA, bool flagB, int threads)
     {
         Field<Nail> field;
@@ -679,7 +677,6 @@ struct RecordAgreement
     std::int64_t nails = 0, changed = 0;
     std::int64_t heightBits = 0, stamps = 0, deviations = 0, flags = 0, normalBits = 0, others = 0;
     double maxHeight = 0.0, maxNormal = 0.0;
-    std::int64_t firstStampNail = -1;
 };
 
 RecordAgreement CompareRecords(const std::vector<qnvSurfaceElement>& floor,
@@ -695,12 +692,7 @@ RecordAgreement CompareRecords(const std::vector<qnvSurfaceElement>& floor,
         r.changed += b.height != top ? 1 : 0;
         r.heightBits += std::memcmp(&a.height, &b.height, sizeof a.height) != 0 ? 1 : 0;
         r.maxHeight = std::max(r.maxHeight, std::fabs(double(a.height) - double(b.height)));
-        if (p.stamp != q.stamp)
-        {
-            ++r.stamps;
-            if (r.firstStampNail < 0)
-                r.firstStampNail = k;
-        }
+        r.stamps += p.stamp != q.stamp ? 1 : 0;
         r.deviations += p.deviation != q.deviation ? 1 : 0;
         r.flags += (p.flag0 != q.flag0 || p.flag1 != q.flag1 || p.flag2 != q.flag2) ? 1 : 0;
         r.normalBits += std::memcmp(p.normal, q.normal, sizeof p.normal) != 0 ? 1 : 0;
@@ -805,6 +797,16 @@ template <Shape S> void RunFloorCase(benchmark::State& state, const Variant& var
     EngineJob job(1, kSpacing, variant.shape);
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;
     const std::vector<Move> moves = Pocket(variant.ramp);
+    // The floor scans moves along one scan axis only, as the pocket's are.
+    for (const Move& m : moves)
+    {
+        const Line line(m, 0.0f, kRadius);
+        if (!(line.delta.x == 0.0f && line.lengthXY > 0.0f))
+        {
+            state.SkipWithError("a move the floor does not scan");
+            return;
+        }
+    }
     job.NewStock();
     const std::vector<qnvSurfaceElement> fresh = job.ThreeAxis()->GetHeightField().GetElements();
     const float base = job.ThreeAxis()->GetHeightField().GetBaseHeight();
