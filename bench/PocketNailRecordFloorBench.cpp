@@ -19,11 +19,13 @@
 // that blocks no candidate can lower are skipped unread (the engine's nail
 // groups do that for it); the floor is the faster of the two.
 //
-// BM_NailRecordFloor runs the four on one job alternately, ENGINE_CUT_RUNS
-// times (6 unless set), checks both forms' heights against the field
-// (removed volume within 1e-5 relative) and their records against the
-// engine's, every field of every nail; at exit one table gives floor / field,
-// engine / floor and engine / field per variant and thread count.
+// BM_NailRecordFloor runs the engine, the field, both forms and the records'
+// form on a float per nail (what the record's size costs) on one job in
+// turn, ENGINE_CUT_RUNS times (6 unless set); it checks both forms' heights
+// against the field (removed volume within 1e-5 relative) and their records
+// against the engine's, every field of every nail, and the floats against
+// the engine's heights. At exit one table gives floor / field, engine / floor,
+// engine / field and records / floats per variant and thread count.
 #include "EngineCutPocket.h"
 
 #include "../qnArdevalCore/SolidIntersection/src/qnvSIGridIndex.h"
