@@ -18,8 +18,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Ardeval
 {
@@ -207,8 +213,91 @@ struct HasBlockHeights<Shape, std::void_t<decltype(Shape::kBlockHeights)>>
     : std::bool_constant<Shape::kBlockHeights && HasFixedNormal<Shape>::value && !HasOneHeight<Shape>::value>
 {
 };
+// Whether a shape's height is z0 + float(int64(columnStep) * k + columnOffset
+// - k0) * step from its members of those names (kIndexHeights): the index
+// then goes through 32 bits where a row's indices fit, which converts to the
+// same float and vectorises, a block at a time.
+template <class Shape, class = void> struct HasIndexHeights : std::false_type
+{
+};
+template <class Shape>
+struct HasIndexHeights<Shape, std::void_t<decltype(Shape::kIndexHeights)>>
+    : std::bool_constant<Shape::kIndexHeights && HasFixedNormal<Shape>::value && !HasOneHeight<Shape>::value>
+{
+};
 // Nails per block of heights taken ahead.
-constexpr std::int32_t kHeightBlock = 64;
+constexpr std::int32_t kHeightBlock = 128;
+
+// What a cut stores on a nail that changes, in the nail's own order: the
+// height, the deviation mark and two normal words as one block, the last
+// normal word and the stamp as another; the flag byte comes apart.
+struct ChangedNailHead
+{
+    float height;
+    std::int32_t deviation;
+    float normal0, normal1;
+};
+struct ChangedNailTail
+{
+    float normal2;
+    std::int32_t stamp;
+};
+static_assert(offsetof(qnvSurfaceElement, height) == 0 && offsetof(qnvSurfaceElement, vertexData) == 4 &&
+                  offsetof(qnvVertexData, deviation) == 0 && offsetof(qnvVertexData, normal) == 4 &&
+                  offsetof(qnvVertexData, stamp) == 16 && sizeof(ChangedNailHead) == 16 &&
+                  sizeof(ChangedNailTail) == 8,
+              "the two blocks are the nail's first 24 bytes");
+inline void WriteChangedNail(qnvSurfaceElement* element, const ChangedNailHead& head, const ChangedNailTail& tail)
+{
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(element);
+    std::memcpy(bytes, &head, sizeof head);
+    std::memcpy(bytes + sizeof head, &tail, sizeof tail);
+}
+// The two blocks of a row's fixed normal and stamp, the height put in per
+// nail: in a vector register where there is one, so that the height goes
+// in with one move.
+class ChangedNailWriter
+{
+public:
+    ChangedNailWriter(const ChangedNailHead& head, const ChangedNailTail& tail) : m_tail(tail)
+    {
+#if defined(__SSE2__)
+        float words[4];
+        std::memcpy(words, &head, sizeof words);
+        m_head = _mm_loadu_ps(words);
+#else
+        m_head = head;
+#endif
+    }
+    void Write(qnvSurfaceElement* element, float height) const
+    {
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(element);
+#if defined(__SSE2__)
+        _mm_storeu_ps(reinterpret_cast<float*>(bytes), _mm_move_ss(m_head, _mm_set_ss(height)));
+#else
+        ChangedNailHead head = m_head;
+        head.height = height;
+        std::memcpy(bytes, &head, sizeof head);
+#endif
+        std::memcpy(bytes + sizeof(ChangedNailHead), &m_tail, sizeof m_tail);
+    }
+
+private:
+#if defined(__SSE2__)
+    __m128 m_head;
+#else
+    ChangedNailHead m_head;
+#endif
+    ChangedNailTail m_tail;
+};
+// The stamp StampSurfaceElement writes for a move it does not refuse.
+inline std::int32_t StampOf(const MoveStampInfo& info)
+{
+    if (info.move < 0)
+        return info.code - 1;
+    return static_cast<std::int32_t>(((static_cast<std::uint32_t>(info.move) + 1u) << 2) +
+                                     static_cast<std::uint32_t>(info.code) - 1u);
+}
 
 template <class V, bool Notify, class Shape>
 void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
@@ -222,6 +311,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
     const std::uintptr_t ahead =
         static_cast<std::uintptr_t>(kPrefetchNails * stride * std::ptrdiff_t(sizeof(qnvSurfaceElement)));
     constexpr bool kOneHeight = HasOneHeight<Shape>::value;
+    constexpr bool kFixedNormal = HasFixedNormal<Shape>::value;
     float rowHeight = 0.0f;
     if constexpr (kOneHeight)
         rowHeight = std::max(shape.OneHeight(), qnvHeightField2d::kBottom);
@@ -234,7 +324,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
     const float columnSpacing = sc.columnSpacing, columnOrigin = sc.columnOrigin;
     // A fixed normal is stored as the nails take it, once for the row.
     float rowNormal[3] = {0.0f, 0.0f, 0.0f};
-    if constexpr (HasFixedNormal<Shape>::value)
+    if constexpr (kFixedNormal)
     {
         float n[3];
         s.Normal(n);
@@ -242,8 +332,15 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         rowNormal[1] = V::kSwapped ? n[0] : n[1];
         rowNormal[2] = std::max(n[2], kMinNormalZ);
     }
-    // Nail k at the height z: lowered when it is above it.
-    const auto lower = [&](std::int32_t k, float z)
+    // The stamp and the flag byte for either old flag, once for the row.
+    const ChangedNailTail rowTail{rowNormal[2], StampOf(stamp)};
+    const ChangedNailWriter rowWriter(ChangedNailHead{0.0f, -1, rowNormal[0], rowNormal[1]}, rowTail);
+    const std::uint8_t flagWhenClear = stamp.flagA ? 1 : 0;
+    const std::uint8_t flagWhenSet = stamp.flagA || stamp.flagB ? 1 : 0;
+    // Nail k at the height z: lowered when it is above it. A stamp beyond the
+    // last move (not Fits) writes the first changed nail's height and
+    // deviation and throws there, as StampSurfaceElement does.
+    const auto lower = [&](std::int32_t k, float z, auto fits)
     {
         // A nail spans most of a cache line: fetch ahead, so that the
         // compare does not wait for each line in turn (an address, not a
@@ -253,19 +350,53 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         if (!(old > z))
             return;
         ++changed;
-        sc.changed = true;
         if constexpr (Notify)
         {
+            sc.changed = true;
             const std::int32_t X = V::kSwapped ? k : a;
             const std::int32_t Y = V::kSwapped ? sc.step * a + sc.offset : sc.step * k + sc.offset;
             const qnvVertexData* data = &element->vertexData;
             sc.caller.Call(X, Y, z, old, data, data, V::kKind, z, old, data, data, V::kKind);
         }
-        if constexpr (!V::kReportOnly)
+        if constexpr (V::kReportOnly)
         {
+            float n[3];
+            if constexpr (kFixedNormal)
+                std::copy(rowNormal, rowNormal + 3, n);
+            else
+            {
+                s.Normal(n);
+                const float n0 = n[0];
+                n[0] = V::kSwapped ? n[1] : n0;
+                n[1] = V::kSwapped ? n0 : n[1];
+                n[2] = std::max(n[2], kMinNormalZ);
+            }
+            element->vertexData.normal[0] = n[0];
+            element->vertexData.normal[1] = n[1];
+            element->vertexData.normal[2] = n[2];
+        }
+        else if constexpr (!decltype(fits)::value)
+        {
+            sc.changed = true;
             element->height = z;
             element->vertexData.deviation = -1;
             StampSurfaceElement(*element, stamp);
+        }
+        else
+        {
+            if constexpr (kFixedNormal)
+            {
+                rowWriter.Write(element, z);
+            }
+            else
+            {
+                float n[3];
+                s.Normal(n);
+                const ChangedNailHead h{z, -1, V::kSwapped ? n[1] : n[0], V::kSwapped ? n[0] : n[1]};
+                const ChangedNailTail t{std::max(n[2], kMinNormalZ), rowTail.stamp};
+                WriteChangedNail(element, h, t);
+            }
+            element->vertexData.flag0 = element->vertexData.flag0 != 0 ? flagWhenSet : flagWhenClear;
             if constexpr (V::kMarkGroups)
             {
                 if (firstChanged < 0)
@@ -273,42 +404,9 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
                 lastChanged = k;
             }
         }
-        if constexpr (HasFixedNormal<Shape>::value)
-        {
-            element->vertexData.normal[0] = rowNormal[0];
-            element->vertexData.normal[1] = rowNormal[1];
-            element->vertexData.normal[2] = rowNormal[2];
-        }
-        else
-        {
-            float n[3];
-            s.Normal(n);
-            element->vertexData.normal[0] = V::kSwapped ? n[1] : n[0];
-            element->vertexData.normal[1] = V::kSwapped ? n[0] : n[1];
-            element->vertexData.normal[2] = std::max(n[2], kMinNormalZ);
-        }
     };
-    if constexpr (HasBlockHeights<Shape>::value)
-    {
-        // The same expressions as below, a block of heights at a time.
-        float heights[kHeightBlock];
-        for (std::int64_t b = first; b <= last; b += kHeightBlock)
-        {
-            const std::int32_t k0 = std::int32_t(b);
-            const std::int32_t count = std::int32_t(std::min<std::int64_t>(kHeightBlock, last - b + 1));
-            const Shape& fixed = s;
-#pragma omp simd
-            for (std::int32_t j = 0; j < count; ++j)
-            {
-                const std::int32_t k = k0 + j;
-                const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
-                heights[j] = std::max(fixed.Height(k, y), qnvHeightField2d::kBottom);
-            }
-            for (std::int32_t j = 0; j < count; ++j, element += stride)
-                lower(k0 + j, heights[j]);
-        }
-    }
-    else
+    // Nail by nail, the height from the shape.
+    const auto oneByOne = [&](auto fits)
     {
         for (std::int32_t k = first; k <= last; ++k, element += stride)
         {
@@ -319,10 +417,81 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
                 const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
                 z = std::max(s.Height(k, y), qnvHeightField2d::kBottom);
             }
-            lower(k, z);
+            lower(k, z, fits);
         }
-    }
+    };
+    // A block of heights at a time from fill(heights, k0, count).
+    const auto inBlocks = [&](auto fill, auto fits)
+    {
+        float heights[kHeightBlock];
+        for (std::int64_t b = first; b <= last; b += kHeightBlock)
+        {
+            const std::int32_t k0 = std::int32_t(b);
+            const std::int32_t count = std::int32_t(std::min<std::int64_t>(kHeightBlock, last - b + 1));
+            fill(heights, k0, count);
+            for (std::int32_t j = 0; j < count; ++j, element += stride)
+                lower(k0 + j, heights[j], fits);
+        }
+    };
+    const auto run = [&](auto fits)
+    {
+        if constexpr (HasBlockHeights<Shape>::value)
+        {
+            // The same expressions as nail by nail; the column index counts
+            // up in 32 bits without a wrap, as its products do.
+            const Shape& fixed = s;
+            inBlocks(
+                [&](float* heights, std::int32_t k0, std::int32_t count)
+                {
+                    std::uint32_t column =
+                        std::uint32_t(columnStep) * std::uint32_t(k0) + std::uint32_t(columnOffset);
+#pragma omp simd
+                    for (std::int32_t j = 0; j < count; ++j)
+                    {
+                        const float y = float(std::int32_t(column)) * columnSpacing + columnOrigin;
+                        heights[j] = std::max(fixed.Height(k0 + j, y), qnvHeightField2d::kBottom);
+                        column += std::uint32_t(columnStep);
+                    }
+                },
+                fits);
+        }
+        else if constexpr (HasIndexHeights<Shape>::value)
+        {
+            const std::int64_t lowest = std::int64_t(s.columnStep) * first + s.columnOffset - s.k0;
+            const std::int64_t highest = std::int64_t(s.columnStep) * last + s.columnOffset - s.k0;
+            constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+            constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+            if (first > last || std::min(lowest, highest) < kLow || std::max(lowest, highest) > kHigh)
+            {
+                oneByOne(fits);
+                return;
+            }
+            // Every index of the row fits in 32 bits: its wrapped sum is the index.
+            const float z0 = s.z0, step = s.step;
+            const std::uint32_t indexStep = std::uint32_t(s.columnStep);
+            inBlocks(
+                [&](float* heights, std::int32_t k0, std::int32_t count)
+                {
+                    std::uint32_t index = std::uint32_t(lowest) + indexStep * std::uint32_t(k0 - first);
+#pragma omp simd
+                    for (std::int32_t j = 0; j < count; ++j)
+                    {
+                        heights[j] = std::max(z0 + float(std::int32_t(index)) * step, qnvHeightField2d::kBottom);
+                        index += indexStep;
+                    }
+                },
+                fits);
+        }
+        else
+            oneByOne(fits);
+    };
+    if (V::kReportOnly || stamp.move <= qnvVertexData::kMaxMoveIndex)
+        run(std::true_type());
+    else
+        run(std::false_type());
     shape = s;
+    if (changed > 0)
+        sc.changed = true;
     if constexpr (V::kMarkGroups)
     {
         if (lastChanged >= 0)
