@@ -299,6 +299,24 @@ inline std::int32_t StampOf(const MoveStampInfo& info)
                                      static_cast<std::uint32_t>(info.code) - 1u);
 }
 
+// How a row writes its changed nails: whether the stamp fits (a stamp beyond
+// the last move writes the first changed nail's height and deviation and
+// throws there, as StampSurfaceElement does), and whether the new flag byte
+// depends on the old one.
+template <bool Fits, bool CopiesFlag> struct RowWrites
+{
+    static constexpr bool kFits = Fits;
+    static constexpr bool kCopiesFlag = CopiesFlag;
+};
+
+// How many nails of a row changed, the first and the last (-1: none).
+struct ChangedNails
+{
+    std::int32_t count = 0;
+    std::int32_t first = -1;
+    std::int32_t last = -1;
+};
+
 template <class V, bool Notify, class Shape>
 void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
 {
@@ -306,12 +324,13 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
     qnvSurfaceElement* element =
         V::kSwapped ? sc.elements + first + std::ptrdiff_t(sc.step * a + sc.offset) * sc.elementStride
                     : sc.elements + a + std::ptrdiff_t(sc.step * first + sc.offset) * sc.elementStride;
-    std::int32_t changed = 0;
-    std::int32_t firstChanged = -1, lastChanged = -1;
+    ChangedNails rowTally;
     const std::uintptr_t ahead =
         static_cast<std::uintptr_t>(kPrefetchNails * stride * std::ptrdiff_t(sizeof(qnvSurfaceElement)));
     constexpr bool kOneHeight = HasOneHeight<Shape>::value;
     constexpr bool kFixedNormal = HasFixedNormal<Shape>::value;
+    // Only cutting variants with group marks look for the first changed nail.
+    constexpr bool kSeeksFirst = V::kMarkGroups && !V::kReportOnly;
     float rowHeight = 0.0f;
     if constexpr (kOneHeight)
         rowHeight = std::max(shape.OneHeight(), qnvHeightField2d::kBottom);
@@ -337,11 +356,10 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
     const ChangedNailWriter rowWriter(ChangedNailHead{0.0f, -1, rowNormal[0], rowNormal[1]}, rowTail);
     const std::uint8_t flagWhenClear = stamp.flagA ? 1 : 0;
     const std::uint8_t flagWhenSet = stamp.flagA || stamp.flagB ? 1 : 0;
-    // Nail k at the height z: lowered when it is above it. A stamp beyond the
-    // last move (not Fits) writes the first changed nail's height and
-    // deviation and throws there, as StampSurfaceElement does.
-    const auto lower = [&](std::int32_t k, float z, auto fits)
+    // Nail k at the height z: lowered when it is above it.
+    const auto lower = [&](qnvSurfaceElement* element, std::int32_t k, float z, auto writes, ChangedNails& tally)
     {
+        using W = decltype(writes);
         // A nail spans most of a cache line: fetch ahead, so that the
         // compare does not wait for each line in turn (an address, not a
         // pointer: past the field's end it is fetched and never read).
@@ -349,7 +367,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         const float old = element->height;
         if (!(old > z))
             return;
-        ++changed;
+        ++tally.count;
         if constexpr (Notify)
         {
             sc.changed = true;
@@ -375,7 +393,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
             element->vertexData.normal[1] = n[1];
             element->vertexData.normal[2] = n[2];
         }
-        else if constexpr (!decltype(fits)::value)
+        else if constexpr (!W::kFits)
         {
             sc.changed = true;
             element->height = z;
@@ -385,9 +403,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         else
         {
             if constexpr (kFixedNormal)
-            {
                 rowWriter.Write(element, z);
-            }
             else
             {
                 float n[3];
@@ -396,32 +412,73 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
                 const ChangedNailTail t{std::max(n[2], kMinNormalZ), rowTail.stamp};
                 WriteChangedNail(element, h, t);
             }
-            element->vertexData.flag0 = element->vertexData.flag0 != 0 ? flagWhenSet : flagWhenClear;
+            if constexpr (W::kCopiesFlag)
+                element->vertexData.flag0 = element->vertexData.flag0 != 0 ? flagWhenSet : flagWhenClear;
+            else
+                element->vertexData.flag0 = flagWhenClear;
             if constexpr (V::kMarkGroups)
             {
-                if (firstChanged < 0)
-                    firstChanged = k;
-                lastChanged = k;
+                if constexpr (!kFixedNormal)
+                {
+                    if (tally.first < 0)
+                        tally.first = k;
+                }
+                tally.last = k;
             }
         }
+    };
+    // Nails from..to through lower(k, heightOf(k)), element at nail from.
+    // A const height is looked at alone up to the first nail that changes,
+    // so that the others do not ask whether they are the first. The pointer
+    // and the counts live in locals of the walk: the compiler then keeps no
+    // record of whether the shared ones were written.
+    const auto visit = [&](std::int32_t from, std::int32_t to, auto heightOf, auto writes)
+    {
+        qnvSurfaceElement* e = element;
+        ChangedNails tally = rowTally;
+        std::int32_t k = from;
+        if constexpr (kSeeksFirst && kFixedNormal)
+        {
+            if (tally.first < 0)
+            {
+                while (k <= to)
+                {
+                    __builtin_prefetch(
+                        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + ahead));
+                    if (e->height > heightOf(k))
+                        break;
+                    ++k;
+                    e += stride;
+                }
+                if (k <= to)
+                    tally.first = k;
+            }
+        }
+        for (; k <= to; ++k, e += stride)
+            lower(e, k, heightOf(k), writes, tally);
+        element = e;
+        rowTally = tally;
     };
     // Nail by nail, the height from the shape.
-    const auto oneByOne = [&](auto fits)
+    const auto oneByOne = [&](auto writes)
     {
-        for (std::int32_t k = first; k <= last; ++k, element += stride)
-        {
-            float z = rowHeight;
-            if constexpr (!kOneHeight)
+        visit(
+            first, last,
+            [&](std::int32_t k)
             {
-                // ColumnCoordinate(sc, k) from the locals.
-                const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
-                z = std::max(s.Height(k, y), qnvHeightField2d::kBottom);
-            }
-            lower(k, z, fits);
-        }
+                if constexpr (kOneHeight)
+                    return rowHeight;
+                else
+                {
+                    // ColumnCoordinate(sc, k) from the locals.
+                    const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
+                    return std::max(s.Height(k, y), qnvHeightField2d::kBottom);
+                }
+            },
+            writes);
     };
     // A block of heights at a time from fill(heights, k0, count).
-    const auto inBlocks = [&](auto fill, auto fits)
+    const auto inBlocks = [&](auto fill, auto writes)
     {
         float heights[kHeightBlock];
         for (std::int64_t b = first; b <= last; b += kHeightBlock)
@@ -429,11 +486,11 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
             const std::int32_t k0 = std::int32_t(b);
             const std::int32_t count = std::int32_t(std::min<std::int64_t>(kHeightBlock, last - b + 1));
             fill(heights, k0, count);
-            for (std::int32_t j = 0; j < count; ++j, element += stride)
-                lower(k0 + j, heights[j], fits);
+            visit(
+                k0, k0 + count - 1, [&](std::int32_t k) { return heights[k - k0]; }, writes);
         }
     };
-    const auto run = [&](auto fits)
+    const auto run = [&](auto writes)
     {
         if constexpr (HasBlockHeights<Shape>::value)
         {
@@ -453,7 +510,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
                         column += std::uint32_t(columnStep);
                     }
                 },
-                fits);
+                writes);
         }
         else if constexpr (HasIndexHeights<Shape>::value)
         {
@@ -463,7 +520,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
             constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
             if (first > last || std::min(lowest, highest) < kLow || std::max(lowest, highest) > kHigh)
             {
-                oneByOne(fits);
+                oneByOne(writes);
                 return;
             }
             // Every index of the row fits in 32 bits: its wrapped sum is the index.
@@ -480,26 +537,28 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
                         index += indexStep;
                     }
                 },
-                fits);
+                writes);
         }
         else
-            oneByOne(fits);
+            oneByOne(writes);
     };
-    if (V::kReportOnly || stamp.move <= qnvVertexData::kMaxMoveIndex)
-        run(std::true_type());
+    if (!V::kReportOnly && stamp.move > qnvVertexData::kMaxMoveIndex)
+        oneByOne(RowWrites<false, false>());
+    else if (V::kReportOnly || flagWhenSet == flagWhenClear)
+        run(RowWrites<true, false>());
     else
-        run(std::false_type());
+        run(RowWrites<true, true>());
     shape = s;
-    if (changed > 0)
+    if (rowTally.count > 0)
         sc.changed = true;
     if constexpr (V::kMarkGroups)
     {
-        if (lastChanged >= 0)
-            MarkGroupsChanged<V::kSwapped>(sc, a, firstChanged, lastChanged);
+        if (rowTally.last >= 0)
+            MarkGroupsChanged<V::kSwapped>(sc, a, rowTally.first, rowTally.last);
     }
     if (first <= last)
         sc.visitedNails += last - first + 1;
-    sc.changedNails += changed;
+    sc.changedNails += rowTally.count;
 }
 
 // One row's nails first..last through the variant, with or without reports.
