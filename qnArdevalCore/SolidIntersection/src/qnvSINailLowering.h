@@ -299,15 +299,49 @@ inline std::int32_t StampOf(const MoveStampInfo& info)
                                      static_cast<std::uint32_t>(info.code) - 1u);
 }
 
-// How a row writes its changed nails: whether the stamp fits (a stamp beyond
-// the last move writes the first changed nail's height and deviation and
-// throws there, as StampSurfaceElement does), and whether the new flag byte
-// depends on the old one.
-template <bool Fits, bool CopiesFlag> struct RowWrites
+// How a row writes its changed nails: whether the new flag byte depends on
+// the old one.
+template <bool CopiesFlag> struct RowWrites
 {
-    static constexpr bool kFits = Fits;
     static constexpr bool kCopiesFlag = CopiesFlag;
 };
+
+// A cutting row whose stamp is beyond the last move: the first nail that
+// changes gets its callback, height and deviation, then StampSurfaceElement
+// throws. Out of the nail loop, which then never checks the stamp.
+template <class V, bool Notify, class Shape>
+[[gnu::cold, gnu::noinline]] void LowerNailsPastTheLastMove(FieldScanner& sc, std::int32_t a, std::int32_t first,
+                                                             std::int32_t last, Shape& shape)
+{
+    const std::ptrdiff_t stride = V::kSwapped ? 1 : std::ptrdiff_t(sc.step) * sc.elementStride;
+    qnvSurfaceElement* element =
+        V::kSwapped ? sc.elements + first + std::ptrdiff_t(sc.step * a + sc.offset) * sc.elementStride
+                    : sc.elements + a + std::ptrdiff_t(sc.step * first + sc.offset) * sc.elementStride;
+    // The shape's scratch stays as it was: the row does not end.
+    Shape s = shape;
+    for (std::int32_t k = first; k <= last; ++k, element += stride)
+    {
+        float z;
+        if constexpr (HasOneHeight<Shape>::value)
+            z = std::max(s.OneHeight(), qnvHeightField2d::kBottom);
+        else
+            z = std::max(s.Height(k, ColumnCoordinate(sc, k)), qnvHeightField2d::kBottom);
+        const float old = element->height;
+        if (!(old > z))
+            continue;
+        sc.changed = true;
+        if constexpr (Notify)
+        {
+            const std::int32_t X = V::kSwapped ? k : a;
+            const std::int32_t Y = V::kSwapped ? sc.step * a + sc.offset : sc.step * k + sc.offset;
+            const qnvVertexData* data = &element->vertexData;
+            sc.caller.Call(X, Y, z, old, data, data, V::kKind, z, old, data, data, V::kKind);
+        }
+        element->height = z;
+        element->vertexData.deviation = -1;
+        StampSurfaceElement(*element, sc.stamp);
+    }
+}
 
 // How many nails of a row changed, the first and the last (-1: none).
 struct ChangedNails
@@ -392,13 +426,6 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
             element->vertexData.normal[0] = n[0];
             element->vertexData.normal[1] = n[1];
             element->vertexData.normal[2] = n[2];
-        }
-        else if constexpr (!W::kFits)
-        {
-            sc.changed = true;
-            element->height = z;
-            element->vertexData.deviation = -1;
-            StampSurfaceElement(*element, stamp);
         }
         else
         {
@@ -542,13 +569,21 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         else
             oneByOne(writes);
     };
+    // Rows whose normal is asked per nail are mostly short: one road for
+    // either flag keeps the loop small enough to go inline.
     if (!V::kReportOnly && stamp.move > qnvVertexData::kMaxMoveIndex)
-        oneByOne(RowWrites<false, false>());
+    {
+        LowerNailsPastTheLastMove<V, Notify>(sc, a, first, last, shape);
+        return;
+    }
+    if constexpr (!kFixedNormal)
+        run(RowWrites<!V::kReportOnly>());
     else if (V::kReportOnly || flagWhenSet == flagWhenClear)
-        run(RowWrites<true, false>());
+        run(RowWrites<false>());
     else
-        run(RowWrites<true, true>());
-    shape = s;
+        run(RowWrites<true>());
+    if constexpr (!kFixedNormal)
+        shape = s;
     if (rowTally.count > 0)
         sc.changed = true;
     if constexpr (V::kMarkGroups)
