@@ -247,12 +247,6 @@ static_assert(offsetof(qnvSurfaceElement, height) == 0 && offsetof(qnvSurfaceEle
                   offsetof(qnvVertexData, stamp) == 16 && sizeof(ChangedNailHead) == 16 &&
                   sizeof(ChangedNailTail) == 8,
               "the two blocks are the nail's first 24 bytes");
-inline void WriteChangedNail(qnvSurfaceElement* element, const ChangedNailHead& head, const ChangedNailTail& tail)
-{
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(element);
-    std::memcpy(bytes, &head, sizeof head);
-    std::memcpy(bytes + sizeof head, &tail, sizeof tail);
-}
 // The two blocks of a row's fixed normal and stamp, the height put in per
 // nail: in a vector register where there is one, so that the height goes
 // in with one move.
@@ -351,8 +345,10 @@ struct ChangedNails
     std::int32_t last = -1;
 };
 
+// The nail loop, inline where it is called (LowerNails: out of line).
 template <class V, bool Notify, class Shape>
-void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
+[[gnu::always_inline]] inline void LowerNailsInline(FieldScanner& sc, std::int32_t a, std::int32_t first,
+                                                    std::int32_t last, Shape& shape)
 {
     const std::ptrdiff_t stride = V::kSwapped ? 1 : std::ptrdiff_t(sc.step) * sc.elementStride;
     qnvSurfaceElement* element =
@@ -433,11 +429,16 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
                 rowWriter.Write(element, z);
             else
             {
+                // Words from scalar registers: one store each beats merging
+                // them into blocks.
                 float n[3];
                 s.Normal(n);
-                const ChangedNailHead h{z, -1, V::kSwapped ? n[1] : n[0], V::kSwapped ? n[0] : n[1]};
-                const ChangedNailTail t{std::max(n[2], kMinNormalZ), rowTail.stamp};
-                WriteChangedNail(element, h, t);
+                element->height = z;
+                element->vertexData.deviation = -1;
+                element->vertexData.normal[0] = V::kSwapped ? n[1] : n[0];
+                element->vertexData.normal[1] = V::kSwapped ? n[0] : n[1];
+                element->vertexData.normal[2] = std::max(n[2], kMinNormalZ);
+                element->vertexData.stamp = rowTail.stamp;
             }
             if constexpr (W::kCopiesFlag)
                 element->vertexData.flag0 = element->vertexData.flag0 != 0 ? flagWhenSet : flagWhenClear;
@@ -596,15 +597,30 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
     sc.changedNails += rowTally.count;
 }
 
+template <class V, bool Notify, class Shape>
+void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
+{
+    LowerNailsInline<V, Notify>(sc, a, first, last, shape);
+}
+
 // One row's nails first..last through the variant, with or without reports.
+// Rows whose normal is asked per nail are mostly short (sphere and capsule
+// sides, discs): their loop goes inline without reports, so that a row of a
+// few nails does not pay for a call and the loop's set-up apart.
 template <bool Swapped, bool BlockMaxima, bool ChainingOff, class Shape>
-void LowerRow(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
+[[gnu::always_inline]] inline void LowerRow(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last,
+                                            Shape& shape)
 {
     using V = ScanVariant<Swapped, BlockMaxima, ChainingOff>;
     if (first > last)
         return;
     if (!sc.reportsNails || sc.caller.TargetsDoNothing())
-        LowerNails<V, false>(sc, a, first, last, shape);
+    {
+        if constexpr (HasFixedNormal<Shape>::value)
+            LowerNails<V, false>(sc, a, first, last, shape);
+        else
+            LowerNailsInline<V, false>(sc, a, first, last, shape);
+    }
     else
         LowerNails<V, true>(sc, a, first, last, shape);
 }
