@@ -227,6 +227,14 @@ struct HasIndexHeights<Shape, std::void_t<decltype(Shape::kIndexHeights)>>
 };
 // Nails per block of heights taken ahead.
 constexpr std::int32_t kHeightBlock = 128;
+// A block's count of heights rounded up to whole vectors of four, so that
+// the vector loop runs without a scalar tail: the heights of up to three
+// nails past the row are taken (a pure, const height) and never read.
+inline std::int32_t WholeLanes(std::int32_t count)
+{
+    return (count + 3) & ~3;
+}
+static_assert(kHeightBlock % 4 == 0, "a block holds whole vectors");
 
 // What a cut stores on a nail that changes, in the nail's own order: the
 // height, the deviation mark and two normal words as one block, the last
@@ -530,8 +538,9 @@ template <class V, bool Notify, class Shape>
                 {
                     std::uint32_t column =
                         std::uint32_t(columnStep) * std::uint32_t(k0) + std::uint32_t(columnOffset);
+                    const std::int32_t lanes = WholeLanes(count);
 #pragma omp simd
-                    for (std::int32_t j = 0; j < count; ++j)
+                    for (std::int32_t j = 0; j < lanes; ++j)
                     {
                         const float y = float(std::int32_t(column)) * columnSpacing + columnOrigin;
                         heights[j] = std::max(fixed.Height(k0 + j, y), qnvHeightField2d::kBottom);
@@ -558,8 +567,9 @@ template <class V, bool Notify, class Shape>
                 [&](float* heights, std::int32_t k0, std::int32_t count)
                 {
                     std::uint32_t index = std::uint32_t(lowest) + indexStep * std::uint32_t(k0 - first);
+                    const std::int32_t lanes = WholeLanes(count);
 #pragma omp simd
-                    for (std::int32_t j = 0; j < count; ++j)
+                    for (std::int32_t j = 0; j < lanes; ++j)
                     {
                         heights[j] = std::max(z0 + float(std::int32_t(index)) * step, qnvHeightField2d::kBottom);
                         index += indexStep;
