@@ -18,8 +18,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Ardeval
 {
@@ -207,21 +213,162 @@ struct HasBlockHeights<Shape, std::void_t<decltype(Shape::kBlockHeights)>>
     : std::bool_constant<Shape::kBlockHeights && HasFixedNormal<Shape>::value && !HasOneHeight<Shape>::value>
 {
 };
+// Whether a shape's height is z0 + float(int64(columnStep) * k + columnOffset
+// - k0) * step from its members of those names (kIndexHeights): the index
+// then goes through 32 bits where a row's indices fit, which converts to the
+// same float and vectorises, a block at a time.
+template <class Shape, class = void> struct HasIndexHeights : std::false_type
+{
+};
+template <class Shape>
+struct HasIndexHeights<Shape, std::void_t<decltype(Shape::kIndexHeights)>>
+    : std::bool_constant<Shape::kIndexHeights && HasFixedNormal<Shape>::value && !HasOneHeight<Shape>::value>
+{
+};
 // Nails per block of heights taken ahead.
-constexpr std::int32_t kHeightBlock = 64;
+constexpr std::int32_t kHeightBlock = 128;
+// A block's count of heights rounded up to whole vectors of four, so that
+// the vector loop runs without a scalar tail: the heights of up to three
+// nails past the row are taken (a pure, const height) and never read.
+inline std::int32_t WholeLanes(std::int32_t count)
+{
+    return (count + 3) & ~3;
+}
+static_assert(kHeightBlock % 4 == 0, "a block holds whole vectors");
 
+// What a cut stores on a nail that changes, in the nail's own order: the
+// height, the deviation mark and two normal words as one block, the last
+// normal word and the stamp as another; the flag byte comes apart.
+struct ChangedNailHead
+{
+    float height;
+    std::int32_t deviation;
+    float normal0, normal1;
+};
+struct ChangedNailTail
+{
+    float normal2;
+    std::int32_t stamp;
+};
+static_assert(offsetof(qnvSurfaceElement, height) == 0 && offsetof(qnvSurfaceElement, vertexData) == 4 &&
+                  offsetof(qnvVertexData, deviation) == 0 && offsetof(qnvVertexData, normal) == 4 &&
+                  offsetof(qnvVertexData, stamp) == 16 && sizeof(ChangedNailHead) == 16 &&
+                  sizeof(ChangedNailTail) == 8,
+              "the two blocks are the nail's first 24 bytes");
+// The two blocks of a row's fixed normal and stamp, the height put in per
+// nail: in a vector register where there is one, so that the height goes
+// in with one move.
+class ChangedNailWriter
+{
+public:
+    ChangedNailWriter(const ChangedNailHead& head, const ChangedNailTail& tail) : m_tail(tail)
+    {
+#if defined(__SSE2__)
+        float words[4];
+        std::memcpy(words, &head, sizeof words);
+        m_head = _mm_loadu_ps(words);
+#else
+        m_head = head;
+#endif
+    }
+    void Write(qnvSurfaceElement* element, float height) const
+    {
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(element);
+#if defined(__SSE2__)
+        _mm_storeu_ps(reinterpret_cast<float*>(bytes), _mm_move_ss(m_head, _mm_set_ss(height)));
+#else
+        ChangedNailHead head = m_head;
+        head.height = height;
+        std::memcpy(bytes, &head, sizeof head);
+#endif
+        std::memcpy(bytes + sizeof(ChangedNailHead), &m_tail, sizeof m_tail);
+    }
+
+private:
+#if defined(__SSE2__)
+    __m128 m_head;
+#else
+    ChangedNailHead m_head;
+#endif
+    ChangedNailTail m_tail;
+};
+// The stamp StampSurfaceElement writes for a move it does not refuse.
+inline std::int32_t StampOf(const MoveStampInfo& info)
+{
+    if (info.move < 0)
+        return info.code - 1;
+    return static_cast<std::int32_t>(((static_cast<std::uint32_t>(info.move) + 1u) << 2) +
+                                     static_cast<std::uint32_t>(info.code) - 1u);
+}
+
+// How a row writes its changed nails: whether the new flag byte depends on
+// the old one.
+template <bool CopiesFlag> struct RowWrites
+{
+    static constexpr bool kCopiesFlag = CopiesFlag;
+};
+
+// A cutting row whose stamp is beyond the last move: the first nail that
+// changes gets its callback, height and deviation, then StampSurfaceElement
+// throws. Out of the nail loop, which then never checks the stamp.
 template <class V, bool Notify, class Shape>
-void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
+[[gnu::cold, gnu::noinline]] void LowerNailsPastTheLastMove(FieldScanner& sc, std::int32_t a, std::int32_t first,
+                                                             std::int32_t last, Shape& shape)
 {
     const std::ptrdiff_t stride = V::kSwapped ? 1 : std::ptrdiff_t(sc.step) * sc.elementStride;
     qnvSurfaceElement* element =
         V::kSwapped ? sc.elements + first + std::ptrdiff_t(sc.step * a + sc.offset) * sc.elementStride
                     : sc.elements + a + std::ptrdiff_t(sc.step * first + sc.offset) * sc.elementStride;
-    std::int32_t changed = 0;
-    std::int32_t firstChanged = -1, lastChanged = -1;
+    // The shape's scratch stays as it was: the row does not end.
+    Shape s = shape;
+    for (std::int32_t k = first; k <= last; ++k, element += stride)
+    {
+        float z;
+        if constexpr (HasOneHeight<Shape>::value)
+            z = std::max(s.OneHeight(), qnvHeightField2d::kBottom);
+        else
+            z = std::max(s.Height(k, ColumnCoordinate(sc, k)), qnvHeightField2d::kBottom);
+        const float old = element->height;
+        if (!(old > z))
+            continue;
+        sc.changed = true;
+        if constexpr (Notify)
+        {
+            const std::int32_t X = V::kSwapped ? k : a;
+            const std::int32_t Y = V::kSwapped ? sc.step * a + sc.offset : sc.step * k + sc.offset;
+            const qnvVertexData* data = &element->vertexData;
+            sc.caller.Call(X, Y, z, old, data, data, V::kKind, z, old, data, data, V::kKind);
+        }
+        element->height = z;
+        element->vertexData.deviation = -1;
+        StampSurfaceElement(*element, sc.stamp);
+    }
+}
+
+// How many nails of a row changed, the first and the last (-1: none).
+struct ChangedNails
+{
+    std::int32_t count = 0;
+    std::int32_t first = -1;
+    std::int32_t last = -1;
+};
+
+// The nail loop, inline where it is called (LowerNails: out of line).
+template <class V, bool Notify, class Shape>
+[[gnu::always_inline]] inline void LowerNailsInline(FieldScanner& sc, std::int32_t a, std::int32_t first,
+                                                    std::int32_t last, Shape& shape)
+{
+    const std::ptrdiff_t stride = V::kSwapped ? 1 : std::ptrdiff_t(sc.step) * sc.elementStride;
+    qnvSurfaceElement* element =
+        V::kSwapped ? sc.elements + first + std::ptrdiff_t(sc.step * a + sc.offset) * sc.elementStride
+                    : sc.elements + a + std::ptrdiff_t(sc.step * first + sc.offset) * sc.elementStride;
+    ChangedNails rowTally;
     const std::uintptr_t ahead =
         static_cast<std::uintptr_t>(kPrefetchNails * stride * std::ptrdiff_t(sizeof(qnvSurfaceElement)));
     constexpr bool kOneHeight = HasOneHeight<Shape>::value;
+    constexpr bool kFixedNormal = HasFixedNormal<Shape>::value;
+    // Only cutting variants with group marks look for the first changed nail.
+    constexpr bool kSeeksFirst = V::kMarkGroups && !V::kReportOnly;
     float rowHeight = 0.0f;
     if constexpr (kOneHeight)
         rowHeight = std::max(shape.OneHeight(), qnvHeightField2d::kBottom);
@@ -234,7 +381,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
     const float columnSpacing = sc.columnSpacing, columnOrigin = sc.columnOrigin;
     // A fixed normal is stored as the nails take it, once for the row.
     float rowNormal[3] = {0.0f, 0.0f, 0.0f};
-    if constexpr (HasFixedNormal<Shape>::value)
+    if constexpr (kFixedNormal)
     {
         float n[3];
         s.Normal(n);
@@ -242,9 +389,15 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         rowNormal[1] = V::kSwapped ? n[0] : n[1];
         rowNormal[2] = std::max(n[2], kMinNormalZ);
     }
+    // The stamp and the flag byte for either old flag, once for the row.
+    const ChangedNailTail rowTail{rowNormal[2], StampOf(stamp)};
+    const ChangedNailWriter rowWriter(ChangedNailHead{0.0f, -1, rowNormal[0], rowNormal[1]}, rowTail);
+    const std::uint8_t flagWhenClear = stamp.flagA ? 1 : 0;
+    const std::uint8_t flagWhenSet = stamp.flagA || stamp.flagB ? 1 : 0;
     // Nail k at the height z: lowered when it is above it.
-    const auto lower = [&](std::int32_t k, float z)
+    const auto lower = [&](qnvSurfaceElement* element, std::int32_t k, float z, auto writes, ChangedNails& tally)
     {
+        using W = decltype(writes);
         // A nail spans most of a cache line: fetch ahead, so that the
         // compare does not wait for each line in turn (an address, not a
         // pointer: past the field's end it is fetched and never read).
@@ -252,96 +405,232 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         const float old = element->height;
         if (!(old > z))
             return;
-        ++changed;
-        sc.changed = true;
+        ++tally.count;
         if constexpr (Notify)
         {
+            sc.changed = true;
             const std::int32_t X = V::kSwapped ? k : a;
             const std::int32_t Y = V::kSwapped ? sc.step * a + sc.offset : sc.step * k + sc.offset;
             const qnvVertexData* data = &element->vertexData;
             sc.caller.Call(X, Y, z, old, data, data, V::kKind, z, old, data, data, V::kKind);
         }
-        if constexpr (!V::kReportOnly)
+        if constexpr (V::kReportOnly)
         {
-            element->height = z;
-            element->vertexData.deviation = -1;
-            StampSurfaceElement(*element, stamp);
-            if constexpr (V::kMarkGroups)
+            float n[3];
+            if constexpr (kFixedNormal)
+                std::copy(rowNormal, rowNormal + 3, n);
+            else
             {
-                if (firstChanged < 0)
-                    firstChanged = k;
-                lastChanged = k;
+                s.Normal(n);
+                const float n0 = n[0];
+                n[0] = V::kSwapped ? n[1] : n0;
+                n[1] = V::kSwapped ? n0 : n[1];
+                n[2] = std::max(n[2], kMinNormalZ);
             }
-        }
-        if constexpr (HasFixedNormal<Shape>::value)
-        {
-            element->vertexData.normal[0] = rowNormal[0];
-            element->vertexData.normal[1] = rowNormal[1];
-            element->vertexData.normal[2] = rowNormal[2];
+            element->vertexData.normal[0] = n[0];
+            element->vertexData.normal[1] = n[1];
+            element->vertexData.normal[2] = n[2];
         }
         else
         {
-            float n[3];
-            s.Normal(n);
-            element->vertexData.normal[0] = V::kSwapped ? n[1] : n[0];
-            element->vertexData.normal[1] = V::kSwapped ? n[0] : n[1];
-            element->vertexData.normal[2] = std::max(n[2], kMinNormalZ);
+            if constexpr (kFixedNormal)
+                rowWriter.Write(element, z);
+            else
+            {
+                // Words from scalar registers: one store each beats merging
+                // them into blocks.
+                float n[3];
+                s.Normal(n);
+                element->height = z;
+                element->vertexData.deviation = -1;
+                element->vertexData.normal[0] = V::kSwapped ? n[1] : n[0];
+                element->vertexData.normal[1] = V::kSwapped ? n[0] : n[1];
+                element->vertexData.normal[2] = std::max(n[2], kMinNormalZ);
+                element->vertexData.stamp = rowTail.stamp;
+            }
+            if constexpr (W::kCopiesFlag)
+                element->vertexData.flag0 = element->vertexData.flag0 != 0 ? flagWhenSet : flagWhenClear;
+            else
+                element->vertexData.flag0 = flagWhenClear;
+            if constexpr (V::kMarkGroups)
+            {
+                if constexpr (!kFixedNormal)
+                {
+                    if (tally.first < 0)
+                        tally.first = k;
+                }
+                tally.last = k;
+            }
         }
     };
-    if constexpr (HasBlockHeights<Shape>::value)
+    // Nails from..to through lower(k, heightOf(k)), element at nail from.
+    // A const height is looked at alone up to the first nail that changes,
+    // so that the others do not ask whether they are the first. The pointer
+    // and the counts live in locals of the walk: the compiler then keeps no
+    // record of whether the shared ones were written.
+    const auto visit = [&](std::int32_t from, std::int32_t to, auto heightOf, auto writes)
     {
-        // The same expressions as below, a block of heights at a time.
+        qnvSurfaceElement* e = element;
+        ChangedNails tally = rowTally;
+        std::int32_t k = from;
+        if constexpr (kSeeksFirst && kFixedNormal)
+        {
+            if (tally.first < 0)
+            {
+                while (k <= to)
+                {
+                    __builtin_prefetch(
+                        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + ahead));
+                    if (e->height > heightOf(k))
+                        break;
+                    ++k;
+                    e += stride;
+                }
+                if (k <= to)
+                    tally.first = k;
+            }
+        }
+        for (; k <= to; ++k, e += stride)
+            lower(e, k, heightOf(k), writes, tally);
+        element = e;
+        rowTally = tally;
+    };
+    // Nail by nail, the height from the shape.
+    const auto oneByOne = [&](auto writes)
+    {
+        visit(
+            first, last,
+            [&](std::int32_t k)
+            {
+                if constexpr (kOneHeight)
+                    return rowHeight;
+                else
+                {
+                    // ColumnCoordinate(sc, k) from the locals.
+                    const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
+                    return std::max(s.Height(k, y), qnvHeightField2d::kBottom);
+                }
+            },
+            writes);
+    };
+    // A block of heights at a time from fill(heights, k0, count).
+    const auto inBlocks = [&](auto fill, auto writes)
+    {
         float heights[kHeightBlock];
         for (std::int64_t b = first; b <= last; b += kHeightBlock)
         {
             const std::int32_t k0 = std::int32_t(b);
             const std::int32_t count = std::int32_t(std::min<std::int64_t>(kHeightBlock, last - b + 1));
-            const Shape& fixed = s;
-#pragma omp simd
-            for (std::int32_t j = 0; j < count; ++j)
-            {
-                const std::int32_t k = k0 + j;
-                const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
-                heights[j] = std::max(fixed.Height(k, y), qnvHeightField2d::kBottom);
-            }
-            for (std::int32_t j = 0; j < count; ++j, element += stride)
-                lower(k0 + j, heights[j]);
+            fill(heights, k0, count);
+            visit(
+                k0, k0 + count - 1, [&](std::int32_t k) { return heights[k - k0]; }, writes);
         }
-    }
-    else
+    };
+    const auto run = [&](auto writes)
     {
-        for (std::int32_t k = first; k <= last; ++k, element += stride)
+        if constexpr (HasBlockHeights<Shape>::value)
         {
-            float z = rowHeight;
-            if constexpr (!kOneHeight)
-            {
-                // ColumnCoordinate(sc, k) from the locals.
-                const float y = float(columnStep * k + columnOffset) * columnSpacing + columnOrigin;
-                z = std::max(s.Height(k, y), qnvHeightField2d::kBottom);
-            }
-            lower(k, z);
+            // The same expressions as nail by nail; the column index counts
+            // up in 32 bits without a wrap, as its products do.
+            const Shape& fixed = s;
+            inBlocks(
+                [&](float* heights, std::int32_t k0, std::int32_t count)
+                {
+                    std::uint32_t column =
+                        std::uint32_t(columnStep) * std::uint32_t(k0) + std::uint32_t(columnOffset);
+                    const std::int32_t lanes = WholeLanes(count);
+#pragma omp simd
+                    for (std::int32_t j = 0; j < lanes; ++j)
+                    {
+                        const float y = float(std::int32_t(column)) * columnSpacing + columnOrigin;
+                        heights[j] = std::max(fixed.Height(k0 + j, y), qnvHeightField2d::kBottom);
+                        column += std::uint32_t(columnStep);
+                    }
+                },
+                writes);
         }
+        else if constexpr (HasIndexHeights<Shape>::value)
+        {
+            const std::int64_t lowest = std::int64_t(s.columnStep) * first + s.columnOffset - s.k0;
+            const std::int64_t highest = std::int64_t(s.columnStep) * last + s.columnOffset - s.k0;
+            constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+            constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+            if (first > last || std::min(lowest, highest) < kLow || std::max(lowest, highest) > kHigh)
+            {
+                oneByOne(writes);
+                return;
+            }
+            // Every index of the row fits in 32 bits: its wrapped sum is the index.
+            const float z0 = s.z0, step = s.step;
+            const std::uint32_t indexStep = std::uint32_t(s.columnStep);
+            inBlocks(
+                [&](float* heights, std::int32_t k0, std::int32_t count)
+                {
+                    std::uint32_t index = std::uint32_t(lowest) + indexStep * std::uint32_t(k0 - first);
+                    const std::int32_t lanes = WholeLanes(count);
+#pragma omp simd
+                    for (std::int32_t j = 0; j < lanes; ++j)
+                    {
+                        heights[j] = std::max(z0 + float(std::int32_t(index)) * step, qnvHeightField2d::kBottom);
+                        index += indexStep;
+                    }
+                },
+                writes);
+        }
+        else
+            oneByOne(writes);
+    };
+    // Rows whose normal is asked per nail are mostly short: one road for
+    // either flag keeps the loop small enough to go inline.
+    if (!V::kReportOnly && stamp.move > qnvVertexData::kMaxMoveIndex)
+    {
+        LowerNailsPastTheLastMove<V, Notify>(sc, a, first, last, shape);
+        return;
     }
-    shape = s;
+    if constexpr (!kFixedNormal)
+        run(RowWrites<!V::kReportOnly>());
+    else if (V::kReportOnly || flagWhenSet == flagWhenClear)
+        run(RowWrites<false>());
+    else
+        run(RowWrites<true>());
+    if constexpr (!kFixedNormal)
+        shape = s;
+    if (rowTally.count > 0)
+        sc.changed = true;
     if constexpr (V::kMarkGroups)
     {
-        if (lastChanged >= 0)
-            MarkGroupsChanged<V::kSwapped>(sc, a, firstChanged, lastChanged);
+        if (rowTally.last >= 0)
+            MarkGroupsChanged<V::kSwapped>(sc, a, rowTally.first, rowTally.last);
     }
     if (first <= last)
         sc.visitedNails += last - first + 1;
-    sc.changedNails += changed;
+    sc.changedNails += rowTally.count;
+}
+
+template <class V, bool Notify, class Shape>
+void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
+{
+    LowerNailsInline<V, Notify>(sc, a, first, last, shape);
 }
 
 // One row's nails first..last through the variant, with or without reports.
+// Rows whose normal is asked per nail are mostly short (sphere and capsule
+// sides, discs): their loop goes inline without reports, so that a row of a
+// few nails does not pay for a call and the loop's set-up apart.
 template <bool Swapped, bool BlockMaxima, bool ChainingOff, class Shape>
-void LowerRow(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
+[[gnu::always_inline]] inline void LowerRow(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last,
+                                            Shape& shape)
 {
     using V = ScanVariant<Swapped, BlockMaxima, ChainingOff>;
     if (first > last)
         return;
     if (!sc.reportsNails || sc.caller.TargetsDoNothing())
-        LowerNails<V, false>(sc, a, first, last, shape);
+    {
+        if constexpr (HasFixedNormal<Shape>::value)
+            LowerNails<V, false>(sc, a, first, last, shape);
+        else
+            LowerNailsInline<V, false>(sc, a, first, last, shape);
+    }
     else
         LowerNails<V, true>(sc, a, first, last, shape);
 }

@@ -67,6 +67,7 @@ struct qnvSolidBallIntersector::Scans
     // column k0 (the same for every interleaving).
     struct AxisRow : SI::GivenNormal
     {
+        static constexpr bool kIndexHeights = true;
         float z0;
         std::int32_t k0;
         float step;
