@@ -130,6 +130,9 @@ void Report(const qnvIntervalContext& c, float a1, float b1, const qnvVertexData
             const qnvVertexData* db1, std::int32_t kind1, float a2, float b2, const qnvVertexData* da2,
             const qnvVertexData* db2, std::int32_t kind2)
 {
+    // The caller's own do-nothing callback hears nothing: skip the two calls.
+    if (c.nailCallback.TargetsDoNothing())
+        return;
     c.nailCallback.Call(c.nailCallback.nailA, c.nailCallback.nailB, a1, b1, da1, db1, kind1, a2, b2, da2, db2,
                         kind2);
 }
@@ -270,7 +273,7 @@ bool SubtractPrepared(qnvSurfaceElementList& nail, float from, float to, qnvVert
     }
     if (lo == 0 && hi == nail.size())
         nail.clear();
-    else
+    else if (lo < hi)
         nail.erase(nail.begin() + static_cast<std::ptrdiff_t>(lo),
                    nail.begin() + static_cast<std::ptrdiff_t>(hi));
     return true;

@@ -128,6 +128,16 @@ struct qnvHasRowBlocks<Setter, std::void_t<decltype(std::declval<const Setter&>(
 {
 };
 
+// A setter that takes a row of one height in one call (SetRowConstant).
+template <class Setter, class = void> struct qnvHasRowConstant : std::false_type
+{
+};
+template <class Setter>
+struct qnvHasRowConstant<Setter, std::void_t<decltype(std::declval<const Setter&>().SetRowConstant(
+                                     0, 0, 0.0f, std::int64_t(0), 0.0f, 0.0f, 0.0f))>> : std::true_type
+{
+};
+
 template <class Scanner, class Lanes> struct qnvRowKernels
 {
     using Setter = typename Scanner::NailSetter;
@@ -144,6 +154,19 @@ template <class Scanner, class Lanes> struct qnvRowKernels
         if (last <= first)
             return;
         const std::int64_t n = std::int64_t(last) - first;
+        // A level face (the top of a level move) has one height along the
+        // row: its nails go to the setter as one run, the normal with them.
+        if constexpr (std::is_same<Descriptor, qnvHorizontalPlaneSurface>::value && !Traits::kColumns &&
+                      qnvHasRowConstant<Setter>::value)
+        {
+            const float h = d.height;
+            if (h == h && h >= -FLT_MAX && h <= FLT_MAX)
+            {
+                const float* normal = Traits::Normal(d);
+                scanner.nailSetter->SetRowConstant(first + 1, i, h, n, normal[0], normal[1], normal[2]);
+            }
+            return;
+        }
         scratch.Reserve(static_cast<std::uint64_t>(n));
         const std::int64_t blocks = n / 4;
         constexpr bool rowBlocks = !Traits::kColumns && qnvHasRowBlocks<Setter>::value;
