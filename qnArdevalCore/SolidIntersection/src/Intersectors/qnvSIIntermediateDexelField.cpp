@@ -291,13 +291,16 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
                 }
             }
             m_surface->MarkCellChanged(I, J);
+            // std::min and std::max by value, so that the bounds stay in registers.
+            const std::int32_t i = n.i, j = n.j;
+            const float low = n.low, high = n.high;
             changed.any = true;
-            changed.i0 = std::min(changed.i0, n.i);
-            changed.i1 = std::max(changed.i1, n.i);
-            changed.j0 = std::min(changed.j0, n.j);
-            changed.j1 = std::max(changed.j1, n.j);
-            changed.lowest = std::min(changed.lowest, n.low);
-            changed.highest = std::max(changed.highest, n.high);
+            changed.i0 = i < changed.i0 ? i : changed.i0;
+            changed.i1 = changed.i1 < i ? i : changed.i1;
+            changed.j0 = j < changed.j0 ? j : changed.j0;
+            changed.j1 = changed.j1 < j ? j : changed.j1;
+            changed.lowest = low < changed.lowest ? low : changed.lowest;
+            changed.highest = changed.highest < high ? high : changed.highest;
         }
         BufferedNail* next = n.next;
         // Release, with the cell index at hand.

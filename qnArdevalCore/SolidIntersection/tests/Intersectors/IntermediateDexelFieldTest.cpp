@@ -505,6 +505,99 @@ TEST(IntermediateDexelField, RowBlocksOfferLikeOneOfferPerNail)
     }
 }
 
+// A row of one height in one call: the same nodes, ends, stamps, normals,
+// pending order and statistics as one offer per nail with the normal written
+// into each returned slot, for both ends, plain and mirrored, over cells
+// already holding ends (heights of earlier calls, the other end, applications).
+template <int isLow, int mirrored> void CheckRowConstantAgainstSingleOffers(std::uint32_t seed)
+{
+    constexpr int kCountI = 37, kCountJ = 5;
+    Stock stock(kCountI, kCountJ);
+    Field single(stock.surface, nullptr, MakeGeometry(kCountI, kCountJ));
+    Field rows(stock.surface, nullptr, MakeGeometry(kCountI, kCountJ));
+    using Setter = Field::NailSetter<isLow, mirrored>;
+    const Setter one(&single), batch(&rows);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int call = 0; call < 80; ++call)
+    {
+        MoveStampInfo stamp;
+        stamp.move = call;
+        stamp.code = 1 + call % 3;
+        stamp.flagA = call % 2 == 1;
+        single.SetMoveInfo(stamp);
+        rows.SetMoveInfo(stamp);
+        const int first = int(random() % std::uint32_t(kCountI));
+        const int count = int(random() % std::uint32_t(kCountI - first + 1));
+        const int j = int(random() % kCountJ);
+        // A few heights only, so that equal heights meet too.
+        const float h = float(int(random() % 9) - 4) * 0.5f;
+        const float x = unit(random), y = unit(random), z = unit(random);
+        for (int k = 0; k < count; ++k)
+            if (float* slot = one.SetHeight(first + k, j, h))
+                Setter::WriteNormal(slot, x, y, z);
+        batch.SetRowConstant(first, j, h, count, x, y, z);
+        const std::vector<const Field::BufferedNail*> a = Pending(single), b = Pending(rows);
+        ASSERT_EQ(a.size(), b.size()) << "call " << call;
+        for (std::size_t k = 0; k < a.size(); ++k)
+        {
+            SCOPED_TRACE(testing::Message() << "call " << call << ", node " << k);
+            ASSERT_EQ(a[k]->i, b[k]->i);
+            ASSERT_EQ(a[k]->j, b[k]->j);
+            ASSERT_EQ(a[k]->lowSet, b[k]->lowSet);
+            ASSERT_EQ(a[k]->highSet, b[k]->highSet);
+            const auto sameEnd = [](float ha, const float* na, const MoveStampInfo& sa, float hb, const float* nb,
+                                    const MoveStampInfo& sb)
+            {
+                EXPECT_EQ(ha, hb);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(na[c], nb[c]) << "normal " << c;
+                EXPECT_EQ(sa.move, sb.move);
+                EXPECT_EQ(sa.code, sb.code);
+                EXPECT_EQ(sa.flagA, sb.flagA);
+            };
+            if (a[k]->lowSet)
+                sameEnd(a[k]->low, a[k]->lowNormal, a[k]->lowStamp, b[k]->low, b[k]->lowNormal, b[k]->lowStamp);
+            if (a[k]->highSet)
+                sameEnd(a[k]->high, a[k]->highNormal, a[k]->highStamp, b[k]->high, b[k]->highNormal,
+                        b[k]->highStamp);
+        }
+        const Field::NailStats& p = single.GetStatistics();
+        const Field::NailStats& q = rows.GetStatistics();
+        ASSERT_EQ(p.lowAccepted, q.lowAccepted);
+        ASSERT_EQ(p.lowRejected, q.lowRejected);
+        ASSERT_EQ(p.highAccepted, q.highAccepted);
+        ASSERT_EQ(p.highRejected, q.highRejected);
+        ASSERT_EQ(single.GetNodesInUse(), rows.GetNodesInUse());
+        if (call % 9 == 8)
+        {
+            for (Field* f : {&single, &rows})
+            {
+                for (int k = 0; k < count; ++k)
+                {
+                    if (isLow)
+                        f->SetHeight_High(first + k, j, 5.0f);
+                    else
+                        f->SetHeight_Low(first + k, j, -5.0f);
+                }
+                f->ReportToSurface(stock.proxy, call % 18 == 17);
+            }
+        }
+    }
+}
+
+TEST(IntermediateDexelField, RowConstantOffersLikeOneOfferPerNail)
+{
+    for (std::uint32_t seed : {1u, 2u, 3u})
+    {
+        SCOPED_TRACE(seed);
+        CheckRowConstantAgainstSingleOffers<1, 0>(seed);
+        CheckRowConstantAgainstSingleOffers<1, 1>(seed);
+        CheckRowConstantAgainstSingleOffers<0, 0>(seed);
+        CheckRowConstantAgainstSingleOffers<0, 1>(seed);
+    }
+}
+
 TEST(IntermediateDexelField, FieldsOfSeveralThreadsAddTheirStatistics)
 {
     Field::ResetGlobalStatistics();
