@@ -505,11 +505,12 @@ TEST(IntermediateDexelField, RowBlocksOfferLikeOneOfferPerNail)
     }
 }
 
-// A row of one height in one call: the same nodes, ends, stamps, normals,
-// pending order and statistics as one offer per nail with the normal written
-// into each returned slot, for both ends, plain and mirrored, over cells
-// already holding ends (heights of earlier calls, the other end, applications).
-template <int isLow, int mirrored> void CheckRowConstantAgainstSingleOffers(std::uint32_t seed)
+// A row or a column of one height in one call: the same nodes, ends,
+// stamps, normals, pending order and statistics as one offer per nail with
+// the normal written into each returned slot, for both ends, plain and
+// mirrored, over cells already holding ends (heights of earlier calls, the
+// other end, applications).
+template <int isLow, int mirrored> void CheckLineConstantAgainstSingleOffers(std::uint32_t seed, bool column)
 {
     constexpr int kCountI = 37, kCountJ = 5;
     Stock stock(kCountI, kCountJ);
@@ -527,16 +528,22 @@ template <int isLow, int mirrored> void CheckRowConstantAgainstSingleOffers(std:
         stamp.flagA = call % 2 == 1;
         single.SetMoveInfo(stamp);
         rows.SetMoveInfo(stamp);
-        const int first = int(random() % std::uint32_t(kCountI));
-        const int count = int(random() % std::uint32_t(kCountI - first + 1));
-        const int j = int(random() % kCountJ);
+        const int length = column ? kCountJ : kCountI;
+        const int first = int(random() % std::uint32_t(length));
+        const int count = int(random() % std::uint32_t(length - first + 1));
+        const int across = int(random() % std::uint32_t(column ? kCountI : kCountJ));
+        const auto cellI = [&](int k) { return column ? across : first + k; };
+        const auto cellJ = [&](int k) { return column ? first + k : across; };
         // A few heights only, so that equal heights meet too.
         const float h = float(int(random() % 9) - 4) * 0.5f;
         const float x = unit(random), y = unit(random), z = unit(random);
         for (int k = 0; k < count; ++k)
-            if (float* slot = one.SetHeight(first + k, j, h))
+            if (float* slot = one.SetHeight(cellI(k), cellJ(k), h))
                 Setter::WriteNormal(slot, x, y, z);
-        batch.SetRowConstant(first, j, h, count, x, y, z);
+        if (column)
+            batch.SetColumnConstant(across, first, h, count, x, y, z);
+        else
+            batch.SetRowConstant(first, across, h, count, x, y, z);
         const std::vector<const Field::BufferedNail*> a = Pending(single), b = Pending(rows);
         ASSERT_EQ(a.size(), b.size()) << "call " << call;
         for (std::size_t k = 0; k < a.size(); ++k)
@@ -576,9 +583,9 @@ template <int isLow, int mirrored> void CheckRowConstantAgainstSingleOffers(std:
                 for (int k = 0; k < count; ++k)
                 {
                     if (isLow)
-                        f->SetHeight_High(first + k, j, 5.0f);
+                        f->SetHeight_High(cellI(k), cellJ(k), 5.0f);
                     else
-                        f->SetHeight_Low(first + k, j, -5.0f);
+                        f->SetHeight_Low(cellI(k), cellJ(k), -5.0f);
                 }
                 f->ReportToSurface(stock.proxy, call % 18 == 17);
             }
@@ -586,16 +593,17 @@ template <int isLow, int mirrored> void CheckRowConstantAgainstSingleOffers(std:
     }
 }
 
-TEST(IntermediateDexelField, RowConstantOffersLikeOneOfferPerNail)
+TEST(IntermediateDexelField, LinesOfOneHeightOfferLikeOneOfferPerNail)
 {
     for (std::uint32_t seed : {1u, 2u, 3u})
-    {
-        SCOPED_TRACE(seed);
-        CheckRowConstantAgainstSingleOffers<1, 0>(seed);
-        CheckRowConstantAgainstSingleOffers<1, 1>(seed);
-        CheckRowConstantAgainstSingleOffers<0, 0>(seed);
-        CheckRowConstantAgainstSingleOffers<0, 1>(seed);
-    }
+        for (bool column : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (column ? ", column" : ", row"));
+            CheckLineConstantAgainstSingleOffers<1, 0>(seed, column);
+            CheckLineConstantAgainstSingleOffers<1, 1>(seed, column);
+            CheckLineConstantAgainstSingleOffers<0, 0>(seed, column);
+            CheckLineConstantAgainstSingleOffers<0, 1>(seed, column);
+        }
 }
 
 TEST(IntermediateDexelField, FieldsOfSeveralThreadsAddTheirStatistics)

@@ -120,7 +120,15 @@ public:
         {
             float normal[3];
             WriteNormal(normal, x, y, z);
-            field->template OfferRowConstant<isLow != 0>(firstI, j, mirrored ? -h : h, count, normal);
+            field->template OfferLineConstant<isLow != 0>(firstI, j, 1, 0, mirrored ? -h : h, count, normal);
+        }
+        // The same for the count cells (i, firstJ + k) of a column.
+        void SetColumnConstant(std::int32_t i, std::int32_t firstJ, float h, std::int64_t count, float x, float y,
+                               float z) const
+        {
+            float normal[3];
+            WriteNormal(normal, x, y, z);
+            field->template OfferLineConstant<isLow != 0>(i, firstJ, 0, 1, mirrored ? -h : h, count, normal);
         }
 
         qnvIntermediateDexelField* field;
@@ -237,23 +245,28 @@ public:
         }
     }
 
-    // OfferRowBlocks for count cells (firstI + k, j) that all take the end
-    // h, the normal written into each accepted end at once.
+    // SetHeight_Low / SetHeight_High of the end h, in order, for the count
+    // cells (i + k di, j + k dj) of a row (di 1, dj 0) or a column (0, 1),
+    // the normal written into each accepted end at once.
     template <bool low>
-    void OfferRowConstant(std::int32_t firstI, std::int32_t j, float h, std::int64_t count,
-                          const float (&normal)[3])
+    void OfferLineConstant(std::int32_t i, std::int32_t j, std::int32_t di, std::int32_t dj, float h,
+                           std::int64_t count, const float (&normal)[3])
     {
-        BufferedNail** row = m_index.data() + static_cast<std::size_t>(firstI) +
-                             static_cast<std::size_t>(j) * static_cast<std::size_t>(m_countI);
+        BufferedNail** cell = m_index.data() + static_cast<std::size_t>(i) +
+                              static_cast<std::size_t>(j) * static_cast<std::size_t>(m_countI);
+        const std::ptrdiff_t stride = dj != 0 ? static_cast<std::ptrdiff_t>(m_countI) : di;
         const MoveStampInfo stamp = m_stamp;
         const float n0 = normal[0], n1 = normal[1], n2 = normal[2];
         BufferedNail* pending = m_pending;
         std::uint32_t accepted = 0;
-        for (std::int64_t l = 0; l < count; ++l)
+        for (std::int64_t l = 0; l < count; ++l, cell += stride)
         {
-            BufferedNail* node = row[l];
+            BufferedNail* node = *cell;
             if (node == nullptr)
-                row[l] = node = TakeNode(firstI + static_cast<std::int32_t>(l), j);
+            {
+                const std::int32_t k = static_cast<std::int32_t>(l);
+                *cell = node = TakeNode(i + k * di, j + k * dj);
+            }
             const bool lowSet = node->lowSet, highSet = node->highSet;
             if (low ? lowSet && !(h < node->low) : highSet && !(h > node->high))
                 continue;
