@@ -73,6 +73,8 @@ qnvIntermediateDexelField::qnvIntermediateDexelField(qnvListSurface& surface, qn
     m_blockSize = static_cast<std::int32_t>(
         std::min<std::int64_t>(std::max<std::int64_t>(kMinBlockSize, nails / 256), nails));
     m_index.assign(static_cast<std::size_t>(nails), nullptr);
+    m_columnMarks.assign(static_cast<std::size_t>(std::max(m_countI, 0)), 0u);
+    m_rowMarks.assign(static_cast<std::size_t>(std::max(m_rowCount, 0)), 0u);
     if (nails <= kMaxCachedCells)
         m_nailCache.assign(static_cast<std::size_t>(nails), nullptr);
     m_cacheGeneration = surface.GetGeneration();
@@ -226,6 +228,15 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
     const std::int32_t groupHeight = groups != nullptr ? groups->GetLayout().groupHeight : 1;
     const std::int32_t groupCountI = groups != nullptr ? groups->GetLayout().first.count : 0;
     const std::int32_t groupRows = groups != nullptr ? groups->GetLayout().rows : 0;
+    if (++m_markStamp == 0)
+    {
+        std::fill(m_columnMarks.begin(), m_columnMarks.end(), 0u);
+        std::fill(m_rowMarks.begin(), m_rowMarks.end(), 0u);
+        m_markStamp = 1;
+    }
+    const std::uint32_t markStamp = m_markStamp;
+    std::uint32_t* const columnMarks = m_columnMarks.data();
+    std::uint32_t* const rowMarks = m_rowMarks.data();
     qnvSurfaceElementList** const cache = m_nailCache.empty() ? nullptr : m_nailCache.data();
     BufferedNail** const index = m_index.data();
     const std::size_t countI = static_cast<std::size_t>(m_countI);
@@ -290,7 +301,12 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
                     groupJ1 = groupJ0 + groupHeight;
                 }
             }
-            m_surface->MarkCellChanged(I, J);
+            if (columnMarks[n.i] != markStamp || rowMarks[n.j] != markStamp)
+            {
+                m_surface->MarkCellChanged(I, J);
+                columnMarks[n.i] = markStamp;
+                rowMarks[n.j] = markStamp;
+            }
             // std::min and std::max by value, so that the bounds stay in registers.
             const std::int32_t i = n.i, j = n.j;
             const float low = n.low, high = n.high;

@@ -606,6 +606,40 @@ TEST(IntermediateDexelField, LinesOfOneHeightOfferLikeOneOfferPerNail)
         }
 }
 
+// Every application marks the column and the row of each nail it changed
+// on the surface, and nothing else: also after the surface's flags were
+// cleared between two applications over the same columns and rows, on an
+// interleaved field (surface row = field row x 3 + 2).
+TEST(IntermediateDexelField, EachApplicationMarksTheColumnsAndRowsOfItsChangedNails)
+{
+    constexpr int kCountI = 14, kCountJ = 12;
+    Stock stock(kCountI, kCountJ);
+    Field field(stock.surface, nullptr, MakeGeometry(kCountI, kCountJ, 3, 2));
+    std::mt19937 random(11);
+    for (int application = 0; application < 40; ++application)
+    {
+        SCOPED_TRACE(application);
+        stock.surface.SetAllChanged(false);
+        std::vector<bool> columns(kCountI, false), rows(kCountJ, false);
+        const int offers = int(random() % 12);
+        for (int k = 0; k < offers; ++k)
+        {
+            const int i = int(random() % kCountI), j = int(random() % std::uint32_t(field.GetRowCount()));
+            // A cut above the material changes nothing and marks nothing.
+            const bool cuts = random() % 4 != 0;
+            Offer(field, i, j, cuts ? 9.0f - 0.1f * float(application % 50) : 11.0f, 12.0f);
+            if (cuts)
+            {
+                columns[std::size_t(i)] = true;
+                rows[std::size_t(j * 3 + 2)] = true;
+            }
+        }
+        field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+        EXPECT_EQ(columns, stock.surface.GetChangedColumns());
+        EXPECT_EQ(rows, stock.surface.GetChangedRows());
+    }
+}
+
 TEST(IntermediateDexelField, FieldsOfSeveralThreadsAddTheirStatistics)
 {
     Field::ResetGlobalStatistics();

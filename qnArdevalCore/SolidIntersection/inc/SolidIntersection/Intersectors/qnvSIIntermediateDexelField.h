@@ -394,6 +394,12 @@ private:
     std::int32_t m_inUse = 0;
     std::vector<BufferedNail*> m_index;
     std::vector<qnvSurfaceElementList*> m_nailCache;
+    // The application that last marked each column and row of the field
+    // changed on the surface: a later nail of the same application whose
+    // column and row are both marked needs no mark.
+    std::vector<std::uint32_t> m_columnMarks;
+    std::vector<std::uint32_t> m_rowMarks;
+    std::uint32_t m_markStamp = 0;
     std::uint64_t m_cacheGeneration = 0;
     BufferedNail* m_pending = nullptr;
     qnvNailCallbackCaller m_caller;
