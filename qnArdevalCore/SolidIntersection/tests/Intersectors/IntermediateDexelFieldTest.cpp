@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -637,6 +638,47 @@ TEST(IntermediateDexelField, EachApplicationMarksTheColumnsAndRowsOfItsChangedNa
         field.ApplyToSurfaceAdditive(stock.proxy, true, false);
         EXPECT_EQ(columns, stock.surface.GetChangedColumns());
         EXPECT_EQ(rows, stock.surface.GetChangedRows());
+    }
+}
+
+// An application marks the nail group of every nail it changed, and no
+// other group, whatever the order of the nails (groups 4 cells wide and 4 or
+// 2 field rows high).
+TEST(IntermediateDexelField, EachApplicationMarksTheGroupsOfItsChangedNails)
+{
+    sitest::DebugMessageCapture settings(false, "GroupSize=4\n");
+    constexpr int kCountI = 14, kCountJ = 12;
+    for (int divisions : {1, 2})
+    {
+        SCOPED_TRACE(divisions);
+        Stock stock(kCountI, kCountJ);
+        qnvIntersectionStructure owner(stock.surface, FieldInterleaving(divisions, divisions - 1));
+        qnvNailGroupField2d<AirGroup>& groups = owner.GetNailGroups();
+        const qnvNailGroupLayout& layout = groups.GetLayout();
+        Field field(stock.surface, &owner, MakeGeometry(kCountI, kCountJ, divisions, divisions - 1));
+        std::mt19937 random(5);
+        for (int application = 0; application < 30; ++application)
+        {
+            SCOPED_TRACE(application);
+            for (int gj = 0; gj < layout.groupsPerColumn; ++gj)
+                for (int gi = 0; gi < layout.groupsPerRow; ++gi)
+                    groups.GetCurrentGroup(gi, gj);
+            std::set<std::pair<int, int>> expected;
+            const int offers = int(random() % 10);
+            for (int k = 0; k < offers; ++k)
+            {
+                const int i = int(random() % kCountI), j = int(random() % std::uint32_t(field.GetRowCount()));
+                const bool cuts = random() % 4 != 0;
+                Offer(field, i, j, cuts ? 9.0f - 0.1f * float(application) : 11.0f, 12.0f);
+                if (cuts)
+                    expected.insert({i / layout.groupWidth, j / layout.groupHeight});
+            }
+            field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+            for (int gj = 0; gj < layout.groupsPerColumn; ++gj)
+                for (int gi = 0; gi < layout.groupsPerRow; ++gi)
+                    EXPECT_EQ(expected.count({gi, gj}) == 1, groups.IsGroupChanged(gi, gj))
+                        << "group " << gi << ", " << gj;
+        }
     }
 }
 
