@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -680,6 +685,64 @@ TEST(IntermediateDexelField, EachApplicationMarksTheGroupsOfItsChangedNails)
                         << "group " << gi << ", " << gj;
         }
     }
+}
+
+// A node block that cannot be allocated ends a row offer by the blocks or by
+// one height with every node taken before it still pending, so that none of
+// their ends is lost. Run in a child process whose address space is capped.
+void OfferUntilTheBlockFails(bool constant)
+{
+    constexpr int kCountI = 200, kCountJ = 100;
+    Stock stock(kCountI, kCountJ);
+    Field field(stock.surface, nullptr, MakeGeometry(kCountI, kCountJ));
+    const Field::NailSetter<1, 0> setter(&field);
+    std::vector<float> heights(kCountI, 3.0f);
+    std::vector<std::int32_t> masks(kCountI / 4, 0);
+    std::vector<float*> slots(kCountI);
+    const auto offerRow = [&](int j)
+    {
+        if (constant)
+            setter.SetRowConstant(0, j, 3.0f, kCountI, 0.0f, 0.0f, 1.0f);
+        else
+            setter.SetRowBlocks(0, j, heights.data(), masks.data(), kCountI / 4, slots.data());
+    };
+    // One block holds the first 16384 nodes: 81 rows fit, the 82nd does not.
+    for (int j = 0; j < 81; ++j)
+        offerRow(j);
+    if (field.GetBlockSize() != 16384 || field.GetBlockCount() != 1)
+        std::_Exit(2);
+    rlimit limit{};
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    if (pages <= 0)
+        std::_Exit(3);
+    limit.rlim_cur = limit.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (256u << 10);
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(4);
+    bool failed = false;
+    try
+    {
+        offerRow(81);
+    }
+    catch (const std::bad_alloc&)
+    {
+        failed = true;
+    }
+    if (!failed)
+        std::_Exit(5);
+    std::_Exit(Pending(field).size() == 16384u ? 0 : 1);
+}
+
+TEST(IntermediateDexelFieldDeathTest, AFailedNodeBlockLeavesTheTakenNodesPending)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(OfferUntilTheBlockFails(false), testing::ExitedWithCode(0), "") << "row blocks";
+    EXPECT_EXIT(OfferUntilTheBlockFails(true), testing::ExitedWithCode(0), "") << "one height";
 }
 
 TEST(IntermediateDexelField, FieldsOfSeveralThreadsAddTheirStatistics)

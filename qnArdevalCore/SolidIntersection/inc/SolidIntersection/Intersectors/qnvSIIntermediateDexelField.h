@@ -203,7 +203,15 @@ public:
                 const float h = mirrored ? -heights[l] : heights[l];
                 BufferedNail* node = row[l];
                 if (node == nullptr)
+                {
+                    // A new block may fail to allocate: the nodes taken so far stay pending.
+                    if (m_free == 0)
+                    {
+                        m_pending = pending;
+                        NextBlock();
+                    }
                     row[l] = node = TakeNode(firstI + static_cast<std::int32_t>(l), j);
+                }
                 const bool set = low ? node->lowSet : node->highSet;
                 if (set && !(low ? h < node->low : h > node->high))
                 {
@@ -264,6 +272,12 @@ public:
             BufferedNail* node = *cell;
             if (node == nullptr)
             {
+                // A new block may fail to allocate: the nodes taken so far stay pending.
+                if (m_free == 0)
+                {
+                    m_pending = pending;
+                    NextBlock();
+                }
                 const std::int32_t k = static_cast<std::int32_t>(l);
                 *cell = node = TakeNode(i + k * di, j + k * dj);
             }
