@@ -126,10 +126,39 @@ void SearchRemoval(const qnvSurfaceElement* e, std::size_t n, float from, float 
         ++hi;
 }
 
+// SearchRemoval on a nail of one interval, inline: the same comparisons.
+inline void SearchOneInterval(const qnvSurfaceElement* e, float from, float to, float tolerance,
+                              std::size_t& lo, std::size_t& hi)
+{
+    const float a = e[0].height, b = e[1].height;
+    if (from < a)
+        lo = 0;
+    else if (from < b)
+        lo = 1;
+    else
+    {
+        lo = hi = 2;
+        return;
+    }
+    if (to <= e[lo].height)
+        hi = lo;
+    else if (lo == 0 && to <= b)
+        hi = 1;
+    else
+        hi = 2;
+    if (lo == 1 && std::fabs(a - from) <= tolerance)
+        lo = 0;
+    if (hi == 1 && std::fabs(b - to) <= tolerance)
+        hi = 2;
+}
+
 void Report(const qnvIntervalContext& c, float a1, float b1, const qnvVertexData* da1,
             const qnvVertexData* db1, std::int32_t kind1, float a2, float b2, const qnvVertexData* da2,
             const qnvVertexData* db2, std::int32_t kind2)
 {
+    // The caller's own do-nothing callback hears nothing: skip the two calls.
+    if (c.nailCallback.TargetsDoNothing())
+        return;
     c.nailCallback.Call(c.nailCallback.nailA, c.nailCallback.nailB, a1, b1, da1, db1, kind1, a2, b2, da2, db2,
                         kind2);
 }
@@ -225,7 +254,10 @@ bool SubtractPrepared(qnvSurfaceElementList& nail, float from, float to, qnvVert
                       qnvVertexData& upper, const qnvIntervalContext& context)
 {
     std::size_t lo, hi;
-    SearchRemoval(nail.data(), nail.size(), from, to, context.snapTolerance, lo, hi);
+    if (nail.size() == 2)
+        SearchOneInterval(nail.data(), from, to, context.snapTolerance, lo, hi);
+    else
+        SearchRemoval(nail.data(), nail.size(), from, to, context.snapTolerance, lo, hi);
     if (lo == hi)
     {
         if (!IsOdd(hi))
@@ -270,7 +302,7 @@ bool SubtractPrepared(qnvSurfaceElementList& nail, float from, float to, qnvVert
     }
     if (lo == 0 && hi == nail.size())
         nail.clear();
-    else
+    else if (lo < hi)
         nail.erase(nail.begin() + static_cast<std::ptrdiff_t>(lo),
                    nail.begin() + static_cast<std::ptrdiff_t>(hi));
     return true;

@@ -778,6 +778,84 @@ TEST(SurfaceElementList, RandomOperationsAgreeWithTheIntervalModel)
     EXPECT_GT(changed, operations / 4);
 }
 
+bool SameData(const qnvVertexData& a, const qnvVertexData& b)
+{
+    return a.deviation == b.deviation && std::memcmp(a.normal, b.normal, sizeof a.normal) == 0 &&
+           a.stamp == b.stamp && a.chunkId == b.chunkId && a.flag0 == b.flag0 && a.flag1 == b.flag1 &&
+           a.flag2 == b.flag2 && a.auxId == b.auxId;
+}
+
+bool SameGroup(const stocktest::ReportGroup& a, const stocktest::ReportGroup& b)
+{
+    return std::memcmp(&a.from, &b.from, sizeof a.from) == 0 && std::memcmp(&a.to, &b.to, sizeof a.to) == 0 &&
+           a.kind == b.kind && a.fromIsDefault == b.fromIsDefault && a.toIsDefault == b.toIsDefault &&
+           SameData(a.fromData, b.fromData) && SameData(a.toData, b.toData);
+}
+
+// A nail of one interval is searched on its own: a cut of it must end as the
+// same cut of that interval inside a longer nail (an interval far below it,
+// searched the general way) ends, with the same result and reports.
+TEST(SurfaceElementList, OneIntervalNailsCutAsTheSameIntervalInALongerNail)
+{
+    std::mt19937 random(20270101u);
+    std::uniform_int_distribution<int> grid(0, 40);
+    std::uniform_int_distribution<int> coin(0, 99);
+    const auto height = [&]
+    {
+        float h = grid(random) * 0.25f;
+        if (coin(random) < 30)
+            h += (coin(random) - 50) * 0.0004f;
+        return h;
+    };
+    int changed = 0;
+    for (int trial = 0; trial < 20000; ++trial)
+    {
+        SCOPED_TRACE(trial);
+        float a = height(), b = height();
+        if (a > b)
+            std::swap(a, b);
+        float from = height(), to = height();
+        if (coin(random) < 90 && from > to)
+            std::swap(from, to);
+        const float snap = coin(random) < 40 ? 0.0f : 0.01f;
+        const float keep = coin(random) < 50 ? 0.0f : snap;
+        const std::int32_t stampA = coin(random) < 50 ? 0 : 4 * (1 + coin(random)) + 1;
+        const std::int32_t stampB = coin(random) < 50 ? 2 : 4 * (1 + coin(random));
+        qnvSurfaceElementList one;
+        one.emplace_back(a, Data(-1.0f, stampA, 11));
+        one.emplace_back(b, Data(1.0f, stampB, 12));
+        qnvSurfaceElementList longer;
+        longer.emplace_back(-20.0f, Data(-1.0f, 8, 13));
+        longer.emplace_back(-15.0f, Data(1.0f, 9, 14));
+        longer.insert(longer.end(), one.begin(), one.end());
+        const qnvVertexData lower = Data(coin(random) < 10 ? 0.0f : 0.7f, 4 * trial + 1, 7);
+        const qnvVertexData upper = Data(coin(random) < 10 ? 0.0f : -0.7f, 4 * trial + 2, 8);
+        stocktest::RecordingNailCallback heardOne, heardLonger;
+        qnvIntervalContext contextOne(snap, keep), contextLonger(snap, keep);
+        contextOne.nailCallback.SetTarget(&heardOne);
+        contextLonger.nailCallback.SetTarget(&heardLonger);
+        const bool resultOne = one.SubtractInterval(from, to, lower, upper, contextOne);
+        const bool resultLonger = longer.SubtractInterval(from, to, lower, upper, contextLonger);
+        ASSERT_EQ(resultLonger, resultOne) << "[" << from << ", " << to << "] from [" << a << ", " << b << "]";
+        changed += resultOne ? 1 : 0;
+        ASSERT_GE(longer.size(), 2u);
+        const qnvSurfaceElementList tail(longer.begin() + 2, longer.end());
+        ASSERT_EQ(tail.size(), one.size());
+        for (std::size_t k = 0; k < one.size(); ++k)
+        {
+            EXPECT_EQ(0, std::memcmp(&one[k].height, &tail[k].height, sizeof(float))) << "element " << k;
+            EXPECT_TRUE(SameData(one[k].vertexData, tail[k].vertexData)) << "element " << k;
+        }
+        ASSERT_EQ(heardLonger.reports.size(), heardOne.reports.size());
+        for (std::size_t k = 0; k < heardOne.reports.size(); ++k)
+        {
+            EXPECT_TRUE(SameGroup(heardOne.reports[k].first, heardLonger.reports[k].first)) << "report " << k;
+            EXPECT_TRUE(SameGroup(heardOne.reports[k].second, heardLonger.reports[k].second)) << "report " << k;
+        }
+    }
+    EXPECT_GT(changed, 5000);
+}
+
 TEST(SurfaceElementList, ChangedRangesReachTheRenderProxyInWorldCoordinates)
 {
     Ardeval::qnvExtFieldRenderManager manager;

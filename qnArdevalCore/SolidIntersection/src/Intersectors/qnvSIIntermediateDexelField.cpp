@@ -73,6 +73,8 @@ qnvIntermediateDexelField::qnvIntermediateDexelField(qnvListSurface& surface, qn
     m_blockSize = static_cast<std::int32_t>(
         std::min<std::int64_t>(std::max<std::int64_t>(kMinBlockSize, nails / 256), nails));
     m_index.assign(static_cast<std::size_t>(nails), nullptr);
+    m_columnMarks.assign(static_cast<std::size_t>(std::max(m_countI, 0)), 0u);
+    m_rowMarks.assign(static_cast<std::size_t>(std::max(m_rowCount, 0)), 0u);
     if (nails <= kMaxCachedCells)
         m_nailCache.assign(static_cast<std::size_t>(nails), nullptr);
     m_cacheGeneration = surface.GetGeneration();
@@ -113,50 +115,34 @@ void qnvIntermediateDexelField::Reset()
     m_highestApplied = -3e38f;
 }
 
-qnvIntermediateDexelField::BufferedNail* qnvIntermediateDexelField::TakeNode(std::int32_t i, std::int32_t j)
+void qnvIntermediateDexelField::NextBlock()
 {
-    if (m_free == 0)
+    if (m_current != m_blocks.end())
+        ++m_current;
+    if (m_current == m_blocks.end())
     {
-        if (m_current != m_blocks.end())
-            ++m_current;
-        if (m_current == m_blocks.end())
-        {
-            m_blocks.emplace_back(static_cast<std::size_t>(m_blockSize));
-            m_current = std::prev(m_blocks.end());
-        }
-        m_free = m_blockSize;
+        m_blocks.emplace_back(static_cast<std::size_t>(m_blockSize));
+        m_current = std::prev(m_blocks.end());
     }
-    --m_free;
-    BufferedNail* node = &(*m_current)[static_cast<std::size_t>(m_free)];
-    node->i = i;
-    node->j = j;
-    node->lowSet = false;
-    node->highSet = false;
-    ++m_inUse;
-    return node;
+    m_currentData = m_current->data();
+    m_free = m_blockSize;
 }
 
 void qnvIntermediateDexelField::Release(BufferedNail& node)
 {
     m_index[static_cast<std::size_t>(node.i) + static_cast<std::size_t>(node.j) * std::size_t(m_countI)] =
         nullptr;
-    if (--m_inUse != 0)
-        return;
+    if (--m_inUse == 0)
+        RecycleBlocks();
+}
+
+void qnvIntermediateDexelField::RecycleBlocks()
+{
     if (std::distance(m_current, m_blocks.end()) > 5)
         m_blocks.pop_back();
     m_current = m_blocks.begin();
+    m_currentData = m_current->data();
     m_free = m_blockSize;
-}
-
-qnvSurfaceElementList* qnvIntermediateDexelField::NailForWrite(std::int32_t I, std::int32_t J,
-                                                               std::size_t cell)
-{
-    if (m_nailCache.empty())
-        return m_surface->GetNailForWrite(I, J);
-    qnvSurfaceElementList*& cached = m_nailCache[cell];
-    if (cached == nullptr)
-        cached = m_surface->GetNailForWrite(I, J);
-    return cached;
 }
 
 void qnvIntermediateDexelField::ReportToSurface(const qnvExtFieldRenderUpdateProxy& proxy,
@@ -193,17 +179,18 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
 
     BufferedNail* node = m_pending;
     m_pending = nullptr;
-    // What the changed nails add to the field's changed bounds, kept in
-    // locals while the nails are written (a flag store may alias a member).
+    // What the nails add to the field's changed bounds and statistics, kept
+    // in locals while the nails are written (a flag store may alias a member).
     struct Changed
     {
         bool any = false;
         std::int32_t i0 = INT32_MAX, i1 = INT32_MIN, j0 = INT32_MAX, j1 = INT32_MIN;
         float lowest = 3e38f, highest = -3e38f;
+        std::uint32_t changedCount = 0, unchangedCount = 0;
     } changed;
-    // On a throw the node being applied is released unchanged and the rest
-    // of the detached list goes back onto the pending list; the nails
-    // changed before it count as changed.
+    // On a throw the node being applied is released unchanged (and counts as
+    // applied unchanged) and the rest of the detached list goes back onto the
+    // pending list; the nails changed before it count as changed.
     struct Guard
     {
         qnvIntermediateDexelField& field;
@@ -211,6 +198,8 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
         const Changed& changed;
         ~Guard()
         {
+            field.m_stats.appliedChanged += changed.changedCount;
+            field.m_stats.appliedUnchanged += changed.unchangedCount;
             if (changed.any)
             {
                 field.m_changed = true;
@@ -232,20 +221,32 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
         }
     } guard{*this, node, changed};
     qnvNailGroupField2d<AirGroup>* groups = m_owner != nullptr ? &m_owner->GetNailGroups() : nullptr;
+    // The cells of the group marked last: a neighbour in it needs no mark
+    // (only a read of the groups clears one, and none happens here).
+    std::int32_t groupI0 = 0, groupI1 = 0, groupJ0 = 0, groupJ1 = 0;
+    const std::int32_t groupWidth = groups != nullptr ? groups->GetLayout().groupWidth : 1;
+    const std::int32_t groupHeight = groups != nullptr ? groups->GetLayout().groupHeight : 1;
+    const std::int32_t groupCountI = groups != nullptr ? groups->GetLayout().first.count : 0;
+    const std::int32_t groupRows = groups != nullptr ? groups->GetLayout().rows : 0;
+    if (++m_markStamp == 0)
+    {
+        std::fill(m_columnMarks.begin(), m_columnMarks.end(), 0u);
+        std::fill(m_rowMarks.begin(), m_rowMarks.end(), 0u);
+        m_markStamp = 1;
+    }
+    const std::uint32_t markStamp = m_markStamp;
+    std::uint32_t* const columnMarks = m_columnMarks.data();
+    std::uint32_t* const rowMarks = m_rowMarks.data();
+    qnvSurfaceElementList** const cache = m_nailCache.empty() ? nullptr : m_nailCache.data();
+    BufferedNail** const index = m_index.data();
+    const std::size_t countI = static_cast<std::size_t>(m_countI);
 
     while (node != nullptr)
     {
         BufferedNail& n = *node;
-        const bool complete = n.lowSet && n.highSet;
-        if (complete)
-            ++m_stats.appliedUnchanged;
         const std::int32_t I = n.i;
         const std::int32_t J = n.j * stride + offset;
-        context.nailCallback.nailA = I;
-        context.nailCallback.nailB = J;
-        context.renderProxy.nailA = I;
-        context.renderProxy.nailB = J;
-        if (!complete)
+        if (!(n.lowSet && n.highSet))
         {
             BufferedNail* next = n.next;
             if (dropIncomplete)
@@ -255,9 +256,17 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
             node = next;
             continue;
         }
-        const std::size_t cell =
-            static_cast<std::size_t>(n.i) + static_cast<std::size_t>(n.j) * std::size_t(m_countI);
-        qnvSurfaceElementList* nail = NailForWrite(I, J, cell);
+        ++changed.unchangedCount;
+        context.nailCallback.nailA = I;
+        context.nailCallback.nailB = J;
+        context.renderProxy.nailA = I;
+        context.renderProxy.nailB = J;
+        const std::size_t cell = static_cast<std::size_t>(n.i) + static_cast<std::size_t>(n.j) * countI;
+        qnvSurfaceElementList* nail;
+        if (cache == nullptr)
+            nail = m_surface->GetNailForWrite(I, J);
+        else if ((nail = cache[cell]) == nullptr)
+            nail = cache[cell] = m_surface->GetNailForWrite(I, J);
         qnvVertexData lowData = MakeTemplate(n.lowNormal, n.lowStamp);
         qnvVertexData highData = MakeTemplate(n.highNormal, n.highStamp);
         bool result = false;
@@ -278,21 +287,42 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
         }
         if (result)
         {
-            ++m_stats.appliedChanged;
-            --m_stats.appliedUnchanged;
-            if (groups != nullptr)
+            ++changed.changedCount;
+            --changed.unchangedCount;
+            if (groups != nullptr &&
+                !(n.i >= groupI0 && n.i < groupI1 && n.j >= groupJ0 && n.j < groupJ1))
+            {
                 groups->MarkGroupChanged(n.i, n.j);
-            m_surface->MarkCellChanged(I, J);
+                if (n.i >= 0 && n.j >= 0 && n.i < groupCountI && n.j < groupRows)
+                {
+                    groupI0 = n.i / groupWidth * groupWidth;
+                    groupI1 = groupI0 + groupWidth;
+                    groupJ0 = n.j / groupHeight * groupHeight;
+                    groupJ1 = groupJ0 + groupHeight;
+                }
+            }
+            if (columnMarks[n.i] != markStamp || rowMarks[n.j] != markStamp)
+            {
+                m_surface->MarkCellChanged(I, J);
+                columnMarks[n.i] = markStamp;
+                rowMarks[n.j] = markStamp;
+            }
+            // std::min and std::max by value, so that the bounds stay in registers.
+            const std::int32_t i = n.i, j = n.j;
+            const float low = n.low, high = n.high;
             changed.any = true;
-            changed.i0 = std::min(changed.i0, n.i);
-            changed.i1 = std::max(changed.i1, n.i);
-            changed.j0 = std::min(changed.j0, n.j);
-            changed.j1 = std::max(changed.j1, n.j);
-            changed.lowest = std::min(changed.lowest, n.low);
-            changed.highest = std::max(changed.highest, n.high);
+            changed.i0 = i < changed.i0 ? i : changed.i0;
+            changed.i1 = changed.i1 < i ? i : changed.i1;
+            changed.j0 = j < changed.j0 ? j : changed.j0;
+            changed.j1 = changed.j1 < j ? j : changed.j1;
+            changed.lowest = low < changed.lowest ? low : changed.lowest;
+            changed.highest = changed.highest < high ? high : changed.highest;
         }
         BufferedNail* next = n.next;
-        Release(n);
+        // Release, with the cell index at hand.
+        index[cell] = nullptr;
+        if (--m_inUse == 0)
+            RecycleBlocks();
         node = next;
     }
 }

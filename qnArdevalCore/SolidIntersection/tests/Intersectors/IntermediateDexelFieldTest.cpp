@@ -12,10 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -503,6 +509,240 @@ TEST(IntermediateDexelField, RowBlocksOfferLikeOneOfferPerNail)
         CheckRowBlocksAgainstSingleOffers<0, 0>(seed);
         CheckRowBlocksAgainstSingleOffers<0, 1>(seed);
     }
+}
+
+// A row or a column of one height in one call: the same nodes, ends,
+// stamps, normals, pending order and statistics as one offer per nail with
+// the normal written into each returned slot, for both ends, plain and
+// mirrored, over cells already holding ends (heights of earlier calls, the
+// other end, applications).
+template <int isLow, int mirrored> void CheckLineConstantAgainstSingleOffers(std::uint32_t seed, bool column)
+{
+    constexpr int kCountI = 37, kCountJ = 5;
+    Stock stock(kCountI, kCountJ);
+    Field single(stock.surface, nullptr, MakeGeometry(kCountI, kCountJ));
+    Field rows(stock.surface, nullptr, MakeGeometry(kCountI, kCountJ));
+    using Setter = Field::NailSetter<isLow, mirrored>;
+    const Setter one(&single), batch(&rows);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int call = 0; call < 80; ++call)
+    {
+        MoveStampInfo stamp;
+        stamp.move = call;
+        stamp.code = 1 + call % 3;
+        stamp.flagA = call % 2 == 1;
+        single.SetMoveInfo(stamp);
+        rows.SetMoveInfo(stamp);
+        const int length = column ? kCountJ : kCountI;
+        const int first = int(random() % std::uint32_t(length));
+        const int count = int(random() % std::uint32_t(length - first + 1));
+        const int across = int(random() % std::uint32_t(column ? kCountI : kCountJ));
+        const auto cellI = [&](int k) { return column ? across : first + k; };
+        const auto cellJ = [&](int k) { return column ? first + k : across; };
+        // A few heights only, so that equal heights meet too.
+        const float h = float(int(random() % 9) - 4) * 0.5f;
+        const float x = unit(random), y = unit(random), z = unit(random);
+        for (int k = 0; k < count; ++k)
+            if (float* slot = one.SetHeight(cellI(k), cellJ(k), h))
+                Setter::WriteNormal(slot, x, y, z);
+        if (column)
+            batch.SetColumnConstant(across, first, h, count, x, y, z);
+        else
+            batch.SetRowConstant(first, across, h, count, x, y, z);
+        const std::vector<const Field::BufferedNail*> a = Pending(single), b = Pending(rows);
+        ASSERT_EQ(a.size(), b.size()) << "call " << call;
+        for (std::size_t k = 0; k < a.size(); ++k)
+        {
+            SCOPED_TRACE(testing::Message() << "call " << call << ", node " << k);
+            ASSERT_EQ(a[k]->i, b[k]->i);
+            ASSERT_EQ(a[k]->j, b[k]->j);
+            ASSERT_EQ(a[k]->lowSet, b[k]->lowSet);
+            ASSERT_EQ(a[k]->highSet, b[k]->highSet);
+            const auto sameEnd = [](float ha, const float* na, const MoveStampInfo& sa, float hb, const float* nb,
+                                    const MoveStampInfo& sb)
+            {
+                EXPECT_EQ(ha, hb);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(na[c], nb[c]) << "normal " << c;
+                EXPECT_EQ(sa.move, sb.move);
+                EXPECT_EQ(sa.code, sb.code);
+                EXPECT_EQ(sa.flagA, sb.flagA);
+            };
+            if (a[k]->lowSet)
+                sameEnd(a[k]->low, a[k]->lowNormal, a[k]->lowStamp, b[k]->low, b[k]->lowNormal, b[k]->lowStamp);
+            if (a[k]->highSet)
+                sameEnd(a[k]->high, a[k]->highNormal, a[k]->highStamp, b[k]->high, b[k]->highNormal,
+                        b[k]->highStamp);
+        }
+        const Field::NailStats& p = single.GetStatistics();
+        const Field::NailStats& q = rows.GetStatistics();
+        ASSERT_EQ(p.lowAccepted, q.lowAccepted);
+        ASSERT_EQ(p.lowRejected, q.lowRejected);
+        ASSERT_EQ(p.highAccepted, q.highAccepted);
+        ASSERT_EQ(p.highRejected, q.highRejected);
+        ASSERT_EQ(single.GetNodesInUse(), rows.GetNodesInUse());
+        if (call % 9 == 8)
+        {
+            for (Field* f : {&single, &rows})
+            {
+                for (int k = 0; k < count; ++k)
+                {
+                    if (isLow)
+                        f->SetHeight_High(cellI(k), cellJ(k), 5.0f);
+                    else
+                        f->SetHeight_Low(cellI(k), cellJ(k), -5.0f);
+                }
+                f->ReportToSurface(stock.proxy, call % 18 == 17);
+            }
+        }
+    }
+}
+
+TEST(IntermediateDexelField, LinesOfOneHeightOfferLikeOneOfferPerNail)
+{
+    for (std::uint32_t seed : {1u, 2u, 3u})
+        for (bool column : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (column ? ", column" : ", row"));
+            CheckLineConstantAgainstSingleOffers<1, 0>(seed, column);
+            CheckLineConstantAgainstSingleOffers<1, 1>(seed, column);
+            CheckLineConstantAgainstSingleOffers<0, 0>(seed, column);
+            CheckLineConstantAgainstSingleOffers<0, 1>(seed, column);
+        }
+}
+
+// Every application marks the column and the row of each nail it changed
+// on the surface, and nothing else: also after the surface's flags were
+// cleared between two applications over the same columns and rows, on an
+// interleaved field (surface row = field row x 3 + 2).
+TEST(IntermediateDexelField, EachApplicationMarksTheColumnsAndRowsOfItsChangedNails)
+{
+    constexpr int kCountI = 14, kCountJ = 12;
+    Stock stock(kCountI, kCountJ);
+    Field field(stock.surface, nullptr, MakeGeometry(kCountI, kCountJ, 3, 2));
+    std::mt19937 random(11);
+    for (int application = 0; application < 40; ++application)
+    {
+        SCOPED_TRACE(application);
+        stock.surface.SetAllChanged(false);
+        std::vector<bool> columns(kCountI, false), rows(kCountJ, false);
+        const int offers = int(random() % 12);
+        for (int k = 0; k < offers; ++k)
+        {
+            const int i = int(random() % kCountI), j = int(random() % std::uint32_t(field.GetRowCount()));
+            // A cut above the material changes nothing and marks nothing.
+            const bool cuts = random() % 4 != 0;
+            Offer(field, i, j, cuts ? 9.0f - 0.1f * float(application % 50) : 11.0f, 12.0f);
+            if (cuts)
+            {
+                columns[std::size_t(i)] = true;
+                rows[std::size_t(j * 3 + 2)] = true;
+            }
+        }
+        field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+        EXPECT_EQ(columns, stock.surface.GetChangedColumns());
+        EXPECT_EQ(rows, stock.surface.GetChangedRows());
+    }
+}
+
+// An application marks the nail group of every nail it changed, and no
+// other group, whatever the order of the nails (groups 4 cells wide and 4 or
+// 2 field rows high).
+TEST(IntermediateDexelField, EachApplicationMarksTheGroupsOfItsChangedNails)
+{
+    sitest::DebugMessageCapture settings(false, "GroupSize=4\n");
+    constexpr int kCountI = 14, kCountJ = 12;
+    for (int divisions : {1, 2})
+    {
+        SCOPED_TRACE(divisions);
+        Stock stock(kCountI, kCountJ);
+        qnvIntersectionStructure owner(stock.surface, FieldInterleaving(divisions, divisions - 1));
+        qnvNailGroupField2d<AirGroup>& groups = owner.GetNailGroups();
+        const qnvNailGroupLayout& layout = groups.GetLayout();
+        Field field(stock.surface, &owner, MakeGeometry(kCountI, kCountJ, divisions, divisions - 1));
+        std::mt19937 random(5);
+        for (int application = 0; application < 30; ++application)
+        {
+            SCOPED_TRACE(application);
+            for (int gj = 0; gj < layout.groupsPerColumn; ++gj)
+                for (int gi = 0; gi < layout.groupsPerRow; ++gi)
+                    groups.GetCurrentGroup(gi, gj);
+            std::set<std::pair<int, int>> expected;
+            const int offers = int(random() % 10);
+            for (int k = 0; k < offers; ++k)
+            {
+                const int i = int(random() % kCountI), j = int(random() % std::uint32_t(field.GetRowCount()));
+                const bool cuts = random() % 4 != 0;
+                Offer(field, i, j, cuts ? 9.0f - 0.1f * float(application) : 11.0f, 12.0f);
+                if (cuts)
+                    expected.insert({i / layout.groupWidth, j / layout.groupHeight});
+            }
+            field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+            for (int gj = 0; gj < layout.groupsPerColumn; ++gj)
+                for (int gi = 0; gi < layout.groupsPerRow; ++gi)
+                    EXPECT_EQ(expected.count({gi, gj}) == 1, groups.IsGroupChanged(gi, gj))
+                        << "group " << gi << ", " << gj;
+        }
+    }
+}
+
+// A node block that cannot be allocated ends a row offer by the blocks or by
+// one height with every node taken before it still pending, so that none of
+// their ends is lost. Run in a child process whose address space is capped.
+void OfferUntilTheBlockFails(bool constant)
+{
+    constexpr int kCountI = 200, kCountJ = 100;
+    Stock stock(kCountI, kCountJ);
+    Field field(stock.surface, nullptr, MakeGeometry(kCountI, kCountJ));
+    const Field::NailSetter<1, 0> setter(&field);
+    std::vector<float> heights(kCountI, 3.0f);
+    std::vector<std::int32_t> masks(kCountI / 4, 0);
+    std::vector<float*> slots(kCountI);
+    const auto offerRow = [&](int j)
+    {
+        if (constant)
+            setter.SetRowConstant(0, j, 3.0f, kCountI, 0.0f, 0.0f, 1.0f);
+        else
+            setter.SetRowBlocks(0, j, heights.data(), masks.data(), kCountI / 4, slots.data());
+    };
+    // One block holds the first 16384 nodes: 81 rows fit, the 82nd does not.
+    for (int j = 0; j < 81; ++j)
+        offerRow(j);
+    if (field.GetBlockSize() != 16384 || field.GetBlockCount() != 1)
+        std::_Exit(2);
+    rlimit limit{};
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    if (pages <= 0)
+        std::_Exit(3);
+    limit.rlim_cur = limit.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (256u << 10);
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(4);
+    bool failed = false;
+    try
+    {
+        offerRow(81);
+    }
+    catch (const std::bad_alloc&)
+    {
+        failed = true;
+    }
+    if (!failed)
+        std::_Exit(5);
+    std::_Exit(Pending(field).size() == 16384u ? 0 : 1);
+}
+
+TEST(IntermediateDexelFieldDeathTest, AFailedNodeBlockLeavesTheTakenNodesPending)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(OfferUntilTheBlockFails(false), testing::ExitedWithCode(0), "") << "row blocks";
+    EXPECT_EXIT(OfferUntilTheBlockFails(true), testing::ExitedWithCode(0), "") << "one height";
 }
 
 TEST(IntermediateDexelField, FieldsOfSeveralThreadsAddTheirStatistics)

@@ -113,6 +113,24 @@ public:
             field->template OfferRowBlocks<isLow != 0, mirrored != 0>(firstI, j, heights, masks, blocks, slots);
         }
 
+        // SetRowBlocks for the count cells (firstI + k, j) of one height h,
+        // with the normal (x, y, z) written into every returned slot at once.
+        void SetRowConstant(std::int32_t firstI, std::int32_t j, float h, std::int64_t count, float x, float y,
+                            float z) const
+        {
+            float normal[3];
+            WriteNormal(normal, x, y, z);
+            field->template OfferLineConstant<isLow != 0>(firstI, j, 1, 0, mirrored ? -h : h, count, normal);
+        }
+        // The same for the count cells (i, firstJ + k) of a column.
+        void SetColumnConstant(std::int32_t i, std::int32_t firstJ, float h, std::int64_t count, float x, float y,
+                               float z) const
+        {
+            float normal[3];
+            WriteNormal(normal, x, y, z);
+            field->template OfferLineConstant<isLow != 0>(i, firstJ, 0, 1, mirrored ? -h : h, count, normal);
+        }
+
         qnvIntermediateDexelField* field;
     };
 
@@ -185,7 +203,15 @@ public:
                 const float h = mirrored ? -heights[l] : heights[l];
                 BufferedNail* node = row[l];
                 if (node == nullptr)
+                {
+                    // A new block may fail to allocate: the nodes taken so far stay pending.
+                    if (m_free == 0)
+                    {
+                        m_pending = pending;
+                        NextBlock();
+                    }
                     row[l] = node = TakeNode(firstI + static_cast<std::int32_t>(l), j);
+                }
                 const bool set = low ? node->lowSet : node->highSet;
                 if (set && !(low ? h < node->low : h > node->high))
                 {
@@ -215,6 +241,76 @@ public:
             }
         }
         m_pending = pending;
+        if (low)
+        {
+            m_stats.lowAccepted += accepted;
+            m_stats.lowRejected += rejected;
+        }
+        else
+        {
+            m_stats.highAccepted += accepted;
+            m_stats.highRejected += rejected;
+        }
+    }
+
+    // SetHeight_Low / SetHeight_High of the end h, in order, for the count
+    // cells (i + k di, j + k dj) of a row (di 1, dj 0) or a column (0, 1),
+    // the normal written into each accepted end at once.
+    template <bool low>
+    void OfferLineConstant(std::int32_t i, std::int32_t j, std::int32_t di, std::int32_t dj, float h,
+                           std::int64_t count, const float (&normal)[3])
+    {
+        BufferedNail** cell = m_index.data() + static_cast<std::size_t>(i) +
+                              static_cast<std::size_t>(j) * static_cast<std::size_t>(m_countI);
+        const std::ptrdiff_t stride = dj != 0 ? static_cast<std::ptrdiff_t>(m_countI) : di;
+        const MoveStampInfo stamp = m_stamp;
+        const float n0 = normal[0], n1 = normal[1], n2 = normal[2];
+        BufferedNail* pending = m_pending;
+        std::uint32_t accepted = 0;
+        for (std::int64_t l = 0; l < count; ++l, cell += stride)
+        {
+            BufferedNail* node = *cell;
+            if (node == nullptr)
+            {
+                // A new block may fail to allocate: the nodes taken so far stay pending.
+                if (m_free == 0)
+                {
+                    m_pending = pending;
+                    NextBlock();
+                }
+                const std::int32_t k = static_cast<std::int32_t>(l);
+                *cell = node = TakeNode(i + k * di, j + k * dj);
+            }
+            const bool lowSet = node->lowSet, highSet = node->highSet;
+            if (low ? lowSet && !(h < node->low) : highSet && !(h > node->high))
+                continue;
+            ++accepted;
+            if (!highSet && !lowSet)
+            {
+                node->next = pending;
+                pending = node;
+            }
+            float* slot;
+            if (low)
+            {
+                node->low = h;
+                node->lowStamp = stamp;
+                node->lowSet = true;
+                slot = node->lowNormal;
+            }
+            else
+            {
+                node->high = h;
+                node->highStamp = stamp;
+                node->highSet = true;
+                slot = node->highNormal;
+            }
+            slot[0] = n0;
+            slot[1] = n1;
+            slot[2] = n2;
+        }
+        m_pending = pending;
+        const std::uint32_t rejected = static_cast<std::uint32_t>(count) - accepted;
         if (low)
         {
             m_stats.lowAccepted += accepted;
@@ -272,10 +368,24 @@ private:
         node.next = m_pending;
         m_pending = &node;
     }
-    BufferedNail* TakeNode(std::int32_t i, std::int32_t j);
+    BufferedNail* TakeNode(std::int32_t i, std::int32_t j)
+    {
+        if (m_free == 0)
+            NextBlock();
+        BufferedNail* node = m_currentData + --m_free;
+        node->i = i;
+        node->j = j;
+        node->lowSet = false;
+        node->highSet = false;
+        ++m_inUse;
+        return node;
+    }
+    // Moves on to the next block (a new one after the last), all of it free.
+    void NextBlock();
     void Release(BufferedNail& node);
+    // Every node released: the blocks are reused from the first.
+    void RecycleBlocks();
     void Apply(const qnvExtFieldRenderUpdateProxy& proxy, bool dropIncomplete, bool modify, bool additive);
-    qnvSurfaceElementList* NailForWrite(std::int32_t I, std::int32_t J, std::size_t cell);
 
     qnvListSurface* m_surface;
     Geometry m_geometry;
@@ -291,11 +401,19 @@ private:
     MoveStampInfo m_stamp;
     std::list<Block> m_blocks;
     std::list<Block>::iterator m_current;
+    // The nodes of *m_current.
+    BufferedNail* m_currentData = nullptr;
     std::int32_t m_blockSize = 0;
     std::int32_t m_free = 0;
     std::int32_t m_inUse = 0;
     std::vector<BufferedNail*> m_index;
     std::vector<qnvSurfaceElementList*> m_nailCache;
+    // The application that last marked each column and row of the field
+    // changed on the surface: a later nail of the same application whose
+    // column and row are both marked needs no mark.
+    std::vector<std::uint32_t> m_columnMarks;
+    std::vector<std::uint32_t> m_rowMarks;
+    std::uint32_t m_markStamp = 0;
     std::uint64_t m_cacheGeneration = 0;
     BufferedNail* m_pending = nullptr;
     qnvNailCallbackCaller m_caller;

@@ -71,6 +71,15 @@ template <class Scaling> struct qnvFaceKindTraits<qnvTRightCylinderSurface<Scali
         return d.line[2] + distance * d.slope;
     }
     static const float* Normal(const D& d) { return d.normal; }
+    // A level move's cylinder has the height of its contact line along the
+    // whole row (the distance times a zero slope adds the same zero to all).
+    static bool RowHeight(const D& d, float x, float v, float& h)
+    {
+        if (!(d.slope == 0.0f))
+            return false;
+        h = Height(d, x, v);
+        return true;
+    }
 };
 
 template <class Scaling> struct qnvFaceKindTraits<qnvTObliqueCylinderSurface<Scaling>>
@@ -98,6 +107,11 @@ template <> struct qnvFaceKindTraits<qnvHorizontalPlaneSurface>
     static float Height(const D& d, float, float) { return d.height; }
     static constexpr float kUp[3] = {0.0f, 0.0f, 1.0f};
     static const float* Normal(const D&) { return kUp; }
+    static bool RowHeight(const D& d, float, float, float& h)
+    {
+        h = d.height;
+        return true;
+    }
 };
 
 template <> struct qnvFaceKindTraits<qnvPlaneSurface>
@@ -128,6 +142,26 @@ struct qnvHasRowBlocks<Setter, std::void_t<decltype(std::declval<const Setter&>(
 {
 };
 
+// A kind that can tell when a row has one height (RowHeight: the height of
+// the row's first nail, true when every nail of the row has it).
+template <class Traits, class = void> struct qnvHasRowHeight : std::false_type
+{
+};
+template <class Traits>
+struct qnvHasRowHeight<Traits, std::void_t<decltype(&Traits::RowHeight)>> : std::true_type
+{
+};
+
+// A setter that takes a row of one height in one call (SetRowConstant).
+template <class Setter, class = void> struct qnvHasRowConstant : std::false_type
+{
+};
+template <class Setter>
+struct qnvHasRowConstant<Setter, std::void_t<decltype(std::declval<const Setter&>().SetRowConstant(
+                                     0, 0, 0.0f, std::int64_t(0), 0.0f, 0.0f, 0.0f))>> : std::true_type
+{
+};
+
 template <class Scanner, class Lanes> struct qnvRowKernels
 {
     using Setter = typename Scanner::NailSetter;
@@ -144,6 +178,25 @@ template <class Scanner, class Lanes> struct qnvRowKernels
         if (last <= first)
             return;
         const std::int64_t n = std::int64_t(last) - first;
+        // A row of one height (the top of a level move, its side along the
+        // move) goes to the setter as one run, the line's normal with it.
+        if constexpr (qnvHasRowHeight<Traits>::value && !laneNormals && qnvHasRowConstant<Setter>::value)
+        {
+            float h;
+            if (Traits::RowHeight(d, TailCoordinate<Traits::kColumns>(scanner, first + 1), v, h))
+            {
+                if (h == h && h >= -FLT_MAX && h <= FLT_MAX)
+                {
+                    const float* normal = Traits::Normal(d);
+                    if constexpr (Traits::kColumns)
+                        scanner.nailSetter->SetColumnConstant(i, first + 1, h, n, normal[1], normal[0],
+                                                              normal[2]);
+                    else
+                        scanner.nailSetter->SetRowConstant(first + 1, i, h, n, normal[0], normal[1], normal[2]);
+                }
+                return;
+            }
+        }
         scratch.Reserve(static_cast<std::uint64_t>(n));
         const std::int64_t blocks = n / 4;
         constexpr bool rowBlocks = !Traits::kColumns && qnvHasRowBlocks<Setter>::value;
