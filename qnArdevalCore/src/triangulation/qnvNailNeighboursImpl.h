@@ -39,7 +39,9 @@ inline void UnmarkSections(SectionGrid& grid, int direction, const std::int32_t 
         SectionOfSlot(direction, slot, cell, normal, section);
         if (!grid.Holds(section))
             continue;
-        SectionEntry& e = grid.entries[grid.Index(normal, section)];
+        const std::size_t index = grid.Index(normal, section);
+        SectionEntry& e = grid.entries[index];
+        grid.ForgetPoints(index);
         const std::uint8_t bit = std::uint8_t(1u << slot);
         if ((e.flags & bit) == 0 || e.count == 0)
         {

@@ -318,6 +318,51 @@ void RelinkPassedSections(NailPointLinker& linker, NailLinkerCachedStorage& stor
     grid.moved.clear();
 }
 
+// Decodes the indices of a scan in increasing order: the cell of the last
+// one carried forward along z, and into the next row, as the scan mostly
+// steps; a longer step decodes the index whole.
+class SectionCursor
+{
+public:
+    explicit SectionCursor(const SectionGrid& grid) : m_grid(grid) {}
+    void Decode(std::size_t index, int& normal, std::int32_t cell[3])
+    {
+        const std::uint64_t u = index / 3u;
+        normal = static_cast<int>(index - u * 3u);
+        const std::uint64_t z = m_z + (u - m_u);
+        if (m_valid && u >= m_u && z < m_grid.countZ)
+            m_z = z;
+        else if (m_valid && u >= m_u && z - m_grid.countZ < m_grid.countZ && m_y + 1u < m_grid.countY)
+        {
+            m_z = z - m_grid.countZ;
+            ++m_y;
+        }
+        else
+        {
+            int n = 0;
+            m_grid.Decode(index, n, cell);
+            m_x = std::uint64_t(std::int64_t(cell[0]) - m_grid.x0);
+            m_y = std::uint64_t(std::int64_t(cell[1]) - m_grid.y0);
+            m_z = std::uint64_t(std::int64_t(cell[2]) - m_grid.z0);
+            m_u = u;
+            m_valid = true;
+            return;
+        }
+        m_u = u;
+        cell[0] = m_grid.x0 + static_cast<std::int32_t>(m_x);
+        cell[1] = m_grid.y0 + static_cast<std::int32_t>(m_y);
+        cell[2] = m_grid.z0 + static_cast<std::int32_t>(m_z);
+    }
+
+private:
+    const SectionGrid& m_grid;
+    bool m_valid = false;
+    std::uint64_t m_u = 0;
+    std::uint64_t m_x = 0;
+    std::uint64_t m_y = 0;
+    std::uint64_t m_z = 0;
+};
+
 template <typename Heal>
 bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, HealMode mode, const Heal& heal,
                   bool exchangeNormals, qnvMoveListView* moveContext)
@@ -336,6 +381,8 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
     for (int b = 0; b < 3; ++b)
         normalLinks[b] =
             r[b].GetSize() >= 1 && r[(b + 1) % 3].GetSize() >= 2 && r[(b + 2) % 3].GetSize() >= 2;
+    SectionCursor cursor(grid);
+    NailPointReference* const references = linker.references.data();
     // The marked entries in index order, as a scan of the whole grid meets
     // them; a bit a heal sets ahead of the scan is met in turn.
     for (std::size_t w = 0; w < grid.touched.size(); ++w)
@@ -351,7 +398,7 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
                 continue;
             int b = 0;
             std::int32_t cell[3];
-            grid.Decode(index, b, cell);
+            cursor.Decode(index, b, cell);
             if (!LinkedInRange(r, b, cell))
                 continue;
             if (healNew && grid.entries[index].count % 2 != 0)
@@ -371,6 +418,22 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
                     continue;
                 }
                 RelinkPassedSections(linker, storage, index, exchangeNormals, moveContext);
+            }
+            // Two points on two edges, recorded by the marking: they link
+            // each other, the pair FillNeighbours finds by their keys (each
+            // is the only point of its key).
+            const SectionEntry& entry = grid.entries[index];
+            if ((entry.flags & SectionEntry::kSecondPoint) == 0 && entry.count == 2)
+            {
+                const std::uint32_t first = grid.points[2u * index], second = grid.points[2u * index + 1u];
+                if (first != SectionGrid::kNoPoint && second != SectionGrid::kNoPoint)
+                {
+                    NailPointReference& p = references[first >> 2];
+                    NailPointReference& q = references[second >> 2];
+                    p.links[first & 3u] = &q;
+                    q.links[second & 3u] = &p;
+                    continue;
+                }
             }
             linker.workspace->FillNeighbours(grid.entries[index], cell, b, set, matched, storage.scalings,
                                              storage.offsets, exchangeNormals, moveContext);
@@ -658,6 +721,9 @@ void SectionGrid::Reset(const CellRange& ranges)
         entries.swap(spareEntries);
     entries.resize(size, SectionEntry());
     touched.resize((size + 63u) / 64u, 0u);
+    // Grown only: an entry's points are written when it is marked.
+    if (points.size() < 2u * size)
+        points.resize(2u * size, kNoPoint);
     countX = nx;
     countY = ny;
     countZ = nz;
@@ -710,6 +776,7 @@ void SectionGrid::Mark(int normal, const std::int32_t cell[3], int edge)
     const std::size_t index = Index(normal, cell);
     SectionEntry& e = entries[index];
     touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
+    ForgetPoints(index);
     const std::uint8_t bit = std::uint8_t(1u << edge);
     e.flags = std::uint8_t(e.flags | ((e.flags & bit) != 0 ? SectionEntry::kSecondPoint : bit));
     ++e.count;
@@ -799,16 +866,25 @@ void MarkSections(NailPointLinker& linker)
     const std::int64_t origin[3] = {grid.x0, grid.y0, grid.z0};
     SectionEntry* const entries = grid.entries.data();
     std::uint64_t* const touched = grid.touched.data();
-    const auto mark = [entries, touched](std::uint64_t index, int slot)
+    std::uint32_t* const points = grid.points.data();
+    // The reference index times 4 must fit the record; beyond, no entry
+    // records its points.
+    const bool record = linker.references.size() < (std::size_t(1) << 30);
+    std::uint32_t tag = 0;
+    const auto mark = [entries, touched, points, &tag](std::uint64_t index, int slot)
     {
         SectionEntry& e = entries[index];
         touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
         const std::uint8_t bit = std::uint8_t(1u << slot);
         e.flags = std::uint8_t(e.flags | ((e.flags & bit) != 0 ? SectionEntry::kSecondPoint : bit));
+        // The first point in place 0, every later one in place 1: only an
+        // entry of exactly two is read.
+        points[2u * index + (e.count != 0 ? 1u : 0u)] = tag | std::uint32_t(slot);
         ++e.count;
     };
     for (const NailPointReference& r : linker.references)
     {
+        tag = record ? std::uint32_t(&r - linker.references.data()) << 2 : SectionGrid::kNoPoint;
         std::uint64_t at[3];
         bool held = true;
         for (int a = 0; a < 3; ++a)

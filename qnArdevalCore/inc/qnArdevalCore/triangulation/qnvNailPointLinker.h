@@ -87,7 +87,15 @@ public:
     void Decode(std::size_t index, int& normal, std::int32_t cell[3]) const;
     // Registers a point on the edge of the section: its bit, or bit 4 when
     // the bit is already set; the count grows. Outside the grid nothing.
+    // The entry's recorded points are forgotten.
     void Mark(int normal, const std::int32_t cell[3], int edge);
+    // The entry's recorded points no longer name its points: its linking
+    // looks them up. A point leaving the entry calls it.
+    void ForgetPoints(std::size_t index)
+    {
+        if (2u * index + 1u < points.size())
+            points[2u * index] = points[2u * index + 1u] = kNoPoint;
+    }
 
     std::uint64_t countX = 0;
     std::uint64_t countY = 0;
@@ -113,6 +121,13 @@ public:
     // sub-volumes, the short last one of an axis, empty ones) are written
     // once, not at every change.
     std::vector<SectionEntry> spareEntries;
+    // Per entry, its first two points as the linker's marking pass meets
+    // them: reference index times 4 plus the edge, or kNoPoint. Valid for
+    // an entry of two points on two edges that nothing else marked or
+    // unmarked since; such a section links them without a lookup. Written
+    // before read, so never cleared.
+    static constexpr std::uint32_t kNoPoint = ~std::uint32_t(0);
+    std::vector<std::uint32_t> points;
 };
 
 // The references of one key (cell, direction), adjacent in their bucket:
