@@ -39,9 +39,8 @@ inline void UnmarkSections(SectionGrid& grid, int direction, const std::int32_t 
         SectionOfSlot(direction, slot, cell, normal, section);
         if (!grid.Holds(section))
             continue;
-        const std::size_t index = grid.Index(normal, section);
-        SectionEntry& e = grid.entries[index];
-        grid.ForgetPoints(index);
+        SectionEntry& e = grid.entries[grid.Index(normal, section)];
+        e.ForgetPoints();
         const std::uint8_t bit = std::uint8_t(1u << slot);
         if ((e.flags & bit) == 0 || e.count == 0)
         {

@@ -49,10 +49,18 @@ using CellRange = std::array<RangeI, 3>;
 struct SectionEntry
 {
     static constexpr std::uint8_t kSecondPoint = 16;
+    static constexpr std::uint32_t kNoPoint = ~std::uint32_t(0);
     // Bit e: a point on edge e; bit 4: some edge received a second point.
     std::uint8_t flags = 0;
     // Points registered on the section's border.
     std::uint16_t count = 0;
+    // The first two points the linker's marking pass met here: reference
+    // index times 4 plus the edge, or kNoPoint. They name the entry's points
+    // while it holds two points on two edges and nothing else marked or
+    // unmarked it since; its section then links them without a lookup.
+    std::uint32_t points[2] = {kNoPoint, kNoPoint};
+
+    void ForgetPoints() { points[0] = points[1] = kNoPoint; }
 };
 
 // The sections of a cell box one wider than the ranges on each side, three
@@ -89,13 +97,6 @@ public:
     // the bit is already set; the count grows. Outside the grid nothing.
     // The entry's recorded points are forgotten.
     void Mark(int normal, const std::int32_t cell[3], int edge);
-    // The entry's recorded points no longer name its points: its linking
-    // looks them up. A point leaving the entry calls it.
-    void ForgetPoints(std::size_t index)
-    {
-        if (2u * index + 1u < points.size())
-            points[2u * index] = points[2u * index + 1u] = kNoPoint;
-    }
 
     std::uint64_t countX = 0;
     std::uint64_t countY = 0;
@@ -121,13 +122,6 @@ public:
     // sub-volumes, the short last one of an axis, empty ones) are written
     // once, not at every change.
     std::vector<SectionEntry> spareEntries;
-    // Per entry, its first two points as the linker's marking pass meets
-    // them: reference index times 4 plus the edge, or kNoPoint. Valid for
-    // an entry of two points on two edges that nothing else marked or
-    // unmarked since; such a section links them without a lookup. Written
-    // before read, so never cleared.
-    static constexpr std::uint32_t kNoPoint = ~std::uint32_t(0);
-    std::vector<std::uint32_t> points;
 };
 
 // The references of one key (cell, direction), adjacent in their bucket:
