@@ -896,13 +896,15 @@ void MarkSections(NailPointLinker& linker)
         // The first point in place 0, every later one in place 1: only an
         // entry of exactly two is read.
         e.points[marked != 0 ? 1 : 0] = tag | std::uint32_t(slot);
-        e.flags = std::uint8_t(flags | ((flags & bit) != 0 ? SectionEntry::kSecondPoint : bit));
+        // Bit 4 when the bit is already set, else the bit.
+        e.flags = std::uint8_t(flags | bit | (((flags >> slot) & 1u) << 4));
         e.count = std::uint16_t(marked + 1u);
     };
-    const NailPointReference* const first = linker.references.data();
+    std::uint32_t next = 0;
     for (const NailPointReference& r : linker.references)
     {
-        const std::uint32_t tag = record ? std::uint32_t(&r - first) << 2 : SectionEntry::kNoPoint;
+        const std::uint32_t tag = record ? next : SectionEntry::kNoPoint;
+        next += 4u;
         std::uint64_t at[3];
         // A cell below the origin wraps to far above the count.
         for (int a = 0; a < 3; ++a)
