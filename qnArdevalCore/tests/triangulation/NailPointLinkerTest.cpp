@@ -4,8 +4,10 @@
 #include "triangulation/NailNeighbourStocks.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -65,7 +67,53 @@ TEST(NailPointLinkerStocks, LinksOfEverySectionOnCutStocks)
         }
 }
 
-
+// A section of two points on two edges links the points its entry recorded
+// without looking them up: each must be the reference of its edge's key
+// and the only one of that key, counted over all references, on cut
+// stocks whose local heals moved points across the grid.
+TEST(NailPointLinkerStocks, RecordedSectionPointsAreTheOnlyPointsOfTheirEdges)
+{
+    using Ardeval::qnvNailNeighbours::SectionEntry;
+    std::size_t recorded = 0;
+    for (const float spacing : {0.1f, 0.25f})
+        for (StockCase& c : Stocks(3, spacing, true))
+        {
+            SCOPED_TRACE(c.name);
+            Ardeval::qnvExtFieldWorkpiece& stock = c.scene->Ext();
+            NailPointLinker linker;
+            Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, WholeField(stock), nullptr);
+            std::map<std::array<std::int32_t, 4>, std::size_t> keys;
+            for (const NailPointReference& r : linker.references)
+                ++keys[{r.cell[0], r.cell[1], r.cell[2], r.direction}];
+            const Ardeval::qnvNailNeighbours::SectionGrid& grid =
+                Ardeval::qnvNailNeighbours::GetCachedStorage(linker).sectionGrid;
+            for (std::size_t index = 0; index < grid.entries.size(); ++index)
+            {
+                const SectionEntry& e = grid.entries[index];
+                if ((e.flags & SectionEntry::kSecondPoint) != 0 || e.count != 2 ||
+                    e.points[0] == SectionEntry::kNoPoint || e.points[1] == SectionEntry::kNoPoint)
+                    continue;
+                int normal = 0;
+                std::int32_t cell[3];
+                grid.Decode(index, normal, cell);
+                EXPECT_NE(e.points[0] & 3u, e.points[1] & 3u);
+                for (const std::uint32_t tag : e.points)
+                {
+                    ASSERT_LT(tag >> 2, linker.references.size());
+                    const NailPointReference& r = linker.references[tag >> 2];
+                    const int edge = int(tag & 3u);
+                    EXPECT_NE(0, e.flags & (1 << edge));
+                    std::int32_t key[3];
+                    int direction = 0;
+                    Ardeval::qnvNailNeighbours::SectionEdgeKey(cell, normal, edge, key, direction);
+                    EXPECT_TRUE(r.HasKey(key, direction)) << "entry " << index << " edge " << edge;
+                    EXPECT_EQ(1u, (keys[{key[0], key[1], key[2], direction}]));
+                    ++recorded;
+                }
+            }
+        }
+    EXPECT_GT(recorded, 1000u);
+}
 
 // The nail points of the ranges as a plain scan finds them: every nail of
 // each view in turn (Z, Y, X), cell by cell, each element whose floor cell
