@@ -97,11 +97,65 @@ private:
     std::int32_t m_countV;
 };
 
+// Registers a point on edge slot of the entry, as SectionGrid::Mark does,
+// and records it (tag: reference index times 4, or kNoPoint): the first
+// point in place 0, every later one in place 1, only an entry of exactly
+// two being read.
+inline void MarkEntry(SectionEntry* entries, std::uint64_t* touched, std::uint64_t index, int slot,
+                      std::uint32_t tag)
+{
+    SectionEntry& e = entries[index];
+    touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
+    const std::uint8_t bit = std::uint8_t(1u << slot);
+    const std::uint8_t flags = e.flags;
+    const std::uint16_t marked = e.count;
+    e.points[marked != 0 ? 1 : 0] = tag | std::uint32_t(slot);
+    // Bit 4 when the bit is already set, else the bit.
+    e.flags = std::uint8_t(flags | bit | (((flags >> slot) & 1u) << 4));
+    e.count = std::uint16_t(marked + 1u);
+}
+
+// The reference index times 4 must fit a record.
+inline std::uint32_t PointTag(std::size_t index)
+{
+    return index < (std::size_t(1) << 30) ? std::uint32_t(index) << 2 : SectionEntry::kNoPoint;
+}
+
+// The grid that collected points are marked on: Reset to the ranges at
+// the first point, so that an empty sub-volume leaves it as it was.
+struct PointMarking
+{
+    SectionGrid* grid = nullptr;
+    const CellRange* ranges = nullptr;
+    SectionEntry* entries = nullptr;
+    std::uint64_t* touched = nullptr;
+    std::uint64_t stride[3] = {0, 0, 3u};
+    std::int64_t origin[3] = {0, 0, 0};
+
+    void Prepare()
+    {
+        if (entries != nullptr)
+            return;
+        grid->Reset(*ranges);
+        entries = grid->entries.data();
+        touched = grid->touched.data();
+        stride[0] = grid->countY * grid->countZ * 3u;
+        stride[1] = grid->countZ * 3u;
+        origin[0] = grid->x0;
+        origin[1] = grid->y0;
+        origin[2] = grid->z0;
+    }
+};
+
 // The nails of the view over the ranges (i, j on its grid axes, k along it).
-template <typename Adapter>
+// With kMark, each point is marked on the grid as it is made, as
+// MarkSections would mark it after: a collected point lies inside the
+// grid's edge, so its four sections are its cell's index plus fixed
+// offsets.
+template <bool kMark, typename Adapter>
 void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI& ri, const RangeI& rj,
                              const RangeI& rk, const qnvAxisScalings& scalings, bool showDebug,
-                             std::vector<NailPointReference>& references)
+                             std::vector<NailPointReference>& references, PointMarking& marking)
 {
     const Scaling& along = scalings.Get(direction);
     const float base = adapter.GetOffsets().Get(direction);
@@ -127,6 +181,8 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
     for (int a = 0; a < 3; ++a)
         slotOf[order[a]] = a;
     const int kAt = slotOf[2];
+    // i lies along the world axis slotOf[0], j along slotOf[1].
+    const int alongI = slotOf[0], alongJ = slotOf[1];
     // A nail's header and its elements are mostly cache misses, the second
     // waiting on the first. The runs of cells are read one ahead: the next
     // run's headers are asked for before this run's elements, and those
@@ -224,6 +280,24 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
                 r.element = elements + at;
                 r.indexOnNail = static_cast<std::uint32_t>(at);
                 r.vectorIndex = static_cast<std::int32_t>(references.size());
+                if (kMark)
+                {
+                    // MarkSections' sections inside the grid's edge: slot 0
+                    // and 2 of normal alongJ, 1 and 3 of normal alongI.
+                    marking.Prepare();
+                    const std::uint64_t* stride = marking.stride;
+                    const std::int64_t* origin = marking.origin;
+                    const std::uint32_t tag = PointTag(references.size());
+                    const std::uint64_t cell = std::uint64_t(std::int64_t(i) - origin[alongI]) * stride[alongI] +
+                                               std::uint64_t(std::int64_t(j) - origin[alongJ]) * stride[alongJ] +
+                                               std::uint64_t(std::int64_t(k) - origin[kAt]) * stride[kAt];
+                    SectionEntry* const entries = marking.entries;
+                    std::uint64_t* const touched = marking.touched;
+                    MarkEntry(entries, touched, cell + std::uint64_t(alongJ), 0, tag);
+                    MarkEntry(entries, touched, cell + std::uint64_t(alongI), 1, tag);
+                    MarkEntry(entries, touched, cell - stride[alongI] + std::uint64_t(alongJ), 2, tag);
+                    MarkEntry(entries, touched, cell - stride[alongJ] + std::uint64_t(alongI), 3, tag);
+                }
                 AddReference(references, r);
                 yields = true;
             }
@@ -231,16 +305,22 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
     }
 }
 
-// Views Z, Y, X, each with the ranges in its own frame.
-template <typename Adapter>
-void CollectNailPoints(NailPointLinker& linker, const Adapter& adapter, const qnvAxisScalings& scalings)
+// Views Z, Y, X, each with the ranges in its own frame; with kMark the
+// points are marked on the grid, Reset to the ranges at the first point.
+template <bool kMark = false, typename Adapter>
+void CollectNailPoints(NailPointLinker& linker, const Adapter& adapter, const qnvAxisScalings& scalings,
+                       SectionGrid* grid = nullptr)
 {
     linker.references.clear();
     const bool showDebug = qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value;
     const CellRange& r = linker.ranges;
-    CollectNailPointsOfView(adapter, 2, r[0], r[1], r[2], scalings, showDebug, linker.references);
-    CollectNailPointsOfView(adapter, 1, r[2], r[0], r[1], scalings, showDebug, linker.references);
-    CollectNailPointsOfView(adapter, 0, r[1], r[2], r[0], scalings, showDebug, linker.references);
+    PointMarking marking;
+    marking.grid = grid;
+    marking.ranges = &r;
+    std::vector<NailPointReference>& out = linker.references;
+    CollectNailPointsOfView<kMark>(adapter, 2, r[0], r[1], r[2], scalings, showDebug, out, marking);
+    CollectNailPointsOfView<kMark>(adapter, 1, r[2], r[0], r[1], scalings, showDebug, out, marking);
+    CollectNailPointsOfView<kMark>(adapter, 0, r[1], r[2], r[0], scalings, showDebug, out, marking);
 }
 
 // The quotient floor(n / d) for n below 2^63 and d > 0, from m =
@@ -484,7 +564,8 @@ bool LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtF
     };
     for (int pass = 1; pass <= 2; ++pass)
     {
-        CollectNailPoints(linker, adapter, storage.scalings);
+        // Marked as collected: MarkSections' marks, in its order.
+        CollectNailPoints<true>(linker, adapter, storage.scalings, &storage.sectionGrid);
         storage.buckets.resize(linker.references.size());
         if (linker.references.empty())
         {
@@ -499,7 +580,6 @@ bool LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtF
             return true;
         }
         InsertAll(linker, storage);
-        MarkSections(linker);
         const HealMode mode = pass == 2       ? HealMode::Lenient
                               : refuseHealing ? HealMode::Refusing
                                               : HealMode::Aborting;
@@ -887,19 +967,7 @@ void MarkSections(NailPointLinker& linker)
     // records its points.
     const bool record = linker.references.size() < (std::size_t(1) << 30);
     const auto mark = [entries, touched](std::uint64_t index, int slot, std::uint32_t tag)
-    {
-        SectionEntry& e = entries[index];
-        touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
-        const std::uint8_t bit = std::uint8_t(1u << slot);
-        const std::uint8_t flags = e.flags;
-        const std::uint16_t marked = e.count;
-        // The first point in place 0, every later one in place 1: only an
-        // entry of exactly two is read.
-        e.points[marked != 0 ? 1 : 0] = tag | std::uint32_t(slot);
-        // Bit 4 when the bit is already set, else the bit.
-        e.flags = std::uint8_t(flags | bit | (((flags >> slot) & 1u) << 4));
-        e.count = std::uint16_t(marked + 1u);
-    };
+    { MarkEntry(entries, touched, index, slot, tag); };
     std::uint32_t next = 0;
     for (const NailPointReference& r : linker.references)
     {

@@ -4,6 +4,7 @@
 #include "triangulation/NailNeighbourStocks.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -284,6 +285,61 @@ TEST(NailPointLinkerStocks, WithHealNewOffTheNailsStayAsTheyAre)
         // Sections with an odd count stay unlinked; the others link consistently.
         CheckLinks(linker);
     }
+}
+
+// The linking marks the grid while it collects the points; without local
+// heals nothing changes the grid after, so marking the linked references
+// again by MarkSections gives the same entries, recorded points included,
+// and the same touched words. Sub-volumes of the stock, the border ones
+// short, and the whole field.
+TEST(NailPointLinkerStocks, TheCollectionMarksTheGridAsMarkSectionsDoes)
+{
+    using Ardeval::qnvNailNeighbours::SectionEntry;
+    std::vector<StockCase> stocks = Stocks(3, 0.25f, true);
+    // After the engines, which read the settings when they start.
+    ScopedSetting<bool> healNew(&Ardeval::qnvEngineDebug::m_HealNew, false);
+    std::size_t marked = 0;
+    for (StockCase& c : stocks)
+    {
+        SCOPED_TRACE(c.name);
+        Ardeval::qnvExtFieldWorkpiece& stock = c.scene->Ext();
+        const CellRange whole = WholeField(stock);
+        std::vector<CellRange> boxes = {whole};
+        for (std::int32_t x = whole[0].begin; x + 1 < whole[0].end; x += 9)
+            for (std::int32_t z = whole[2].begin; z + 1 < whole[2].end; z += 7)
+                boxes.push_back({Ardeval::RangeI(x, std::min(x + 10, whole[0].end)), whole[1],
+                                 Ardeval::RangeI(z, std::min(z + 8, whole[2].end))});
+        NailPointLinker linker;
+        NailPointLinker again;
+        for (const CellRange& box : boxes)
+        {
+            Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, box, nullptr);
+            if (linker.references.empty())
+                continue;
+            again.ranges = box;
+            again.references = linker.references;
+            Ardeval::qnvNailNeighbours::MarkSections(again);
+            const Ardeval::qnvNailNeighbours::SectionGrid& linked =
+                Ardeval::qnvNailNeighbours::GetCachedStorage(linker).sectionGrid;
+            const Ardeval::qnvNailNeighbours::SectionGrid& remarked =
+                Ardeval::qnvNailNeighbours::GetCachedStorage(again).sectionGrid;
+            ASSERT_EQ(remarked.entries.size(), linked.entries.size());
+            EXPECT_TRUE(remarked.touched == linked.touched);
+            std::size_t differ = 0;
+            for (std::size_t k = 0; k < linked.entries.size(); ++k)
+            {
+                const SectionEntry& a = linked.entries[k];
+                const SectionEntry& b = remarked.entries[k];
+                differ += a.flags != b.flags || a.count != b.count || a.points[0] != b.points[0] ||
+                                  a.points[1] != b.points[1]
+                              ? 1u
+                              : 0u;
+                marked += b.count != 0 ? 1u : 0u;
+            }
+            EXPECT_EQ(0u, differ);
+        }
+    }
+    EXPECT_GT(marked, 1000u);
 }
 
 TEST(NailPointLinkerGrid, ASecondPointOnAnEdgeSetsBitFour)
