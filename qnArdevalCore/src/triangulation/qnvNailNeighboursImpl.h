@@ -40,6 +40,7 @@ inline void UnmarkSections(SectionGrid& grid, int direction, const std::int32_t 
         if (!grid.Holds(section))
             continue;
         SectionEntry& e = grid.entries[grid.Index(normal, section)];
+        e.ForgetPoints();
         const std::uint8_t bit = std::uint8_t(1u << slot);
         if ((e.flags & bit) == 0 || e.count == 0)
         {

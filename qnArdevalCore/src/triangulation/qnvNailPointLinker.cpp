@@ -25,7 +25,7 @@ namespace
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
 // Grows by half the capacity, at least to what is needed.
-void AddReference(std::vector<NailPointReference>& references, const NailPointReference& r)
+inline void AddReference(std::vector<NailPointReference>& references, const NailPointReference& r)
 {
     if (references.size() == references.capacity())
         references.reserve(
@@ -97,11 +97,65 @@ private:
     std::int32_t m_countV;
 };
 
+// Registers a point on edge slot of the entry, as SectionGrid::Mark does,
+// and records it (tag: reference index times 4, or kNoPoint): the first
+// point in place 0, every later one in place 1, only an entry of exactly
+// two being read.
+inline void MarkEntry(SectionEntry* entries, std::uint64_t* touched, std::uint64_t index, int slot,
+                      std::uint32_t tag)
+{
+    SectionEntry& e = entries[index];
+    touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
+    const std::uint8_t bit = std::uint8_t(1u << slot);
+    const std::uint8_t flags = e.flags;
+    const std::uint16_t marked = e.count;
+    e.points[marked != 0 ? 1 : 0] = tag | std::uint32_t(slot);
+    // Bit 4 when the bit is already set, else the bit.
+    e.flags = std::uint8_t(flags | bit | (((flags >> slot) & 1u) << 4));
+    e.count = std::uint16_t(marked + 1u);
+}
+
+// The reference index times 4 must fit a record.
+inline std::uint32_t PointTag(std::size_t index)
+{
+    return index < (std::size_t(1) << 30) ? std::uint32_t(index) << 2 : SectionEntry::kNoPoint;
+}
+
+// The grid that collected points are marked on: Reset to the ranges at
+// the first point, so that an empty sub-volume leaves it as it was.
+struct PointMarking
+{
+    SectionGrid* grid = nullptr;
+    const CellRange* ranges = nullptr;
+    SectionEntry* entries = nullptr;
+    std::uint64_t* touched = nullptr;
+    std::uint64_t stride[3] = {0, 0, 3u};
+    std::int64_t origin[3] = {0, 0, 0};
+
+    void Prepare()
+    {
+        if (entries != nullptr)
+            return;
+        grid->Reset(*ranges);
+        entries = grid->entries.data();
+        touched = grid->touched.data();
+        stride[0] = grid->countY * grid->countZ * 3u;
+        stride[1] = grid->countZ * 3u;
+        origin[0] = grid->x0;
+        origin[1] = grid->y0;
+        origin[2] = grid->z0;
+    }
+};
+
 // The nails of the view over the ranges (i, j on its grid axes, k along it).
-template <typename Adapter>
+// With kMark, each point is marked on the grid as it is made, as
+// MarkSections would mark it after: a collected point lies inside the
+// grid's edge, so its four sections are its cell's index plus fixed
+// offsets.
+template <bool kMark, typename Adapter>
 void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI& ri, const RangeI& rj,
                              const RangeI& rk, const qnvAxisScalings& scalings, bool showDebug,
-                             std::vector<NailPointReference>& references)
+                             std::vector<NailPointReference>& references, PointMarking& marking)
 {
     const Scaling& along = scalings.Get(direction);
     const float base = adapter.GetOffsets().Get(direction);
@@ -120,6 +174,15 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
     if (i0 >= ri.end || j0 >= rj.end)
         return;
     const NailReader<Adapter> reader(adapter, direction);
+    // Where i, j and k land in world order (0, 1, 2 name them).
+    std::int32_t order[3] = {0, 1, 2};
+    ToWorldOrder(order[0], order[1], order[2], direction);
+    std::int32_t slotOf[3] = {0, 0, 0};
+    for (int a = 0; a < 3; ++a)
+        slotOf[order[a]] = a;
+    const int kAt = slotOf[2];
+    // i lies along the world axis slotOf[0], j along slotOf[1].
+    const int alongI = slotOf[0], alongJ = slotOf[1];
     // A nail's header and its elements are mostly cache misses, the second
     // waiting on the first. The runs of cells are read one ahead: the next
     // run's headers are asked for before this run's elements, and those
@@ -187,34 +250,54 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
                                                                                   << i << L", iy=" << j);
             // References point into the stock's nails, which the linker may heal.
             qnvSurfaceElementList* writable = const_cast<qnvSurfaceElementList*>(nail);
+            qnvSurfaceElement* const elements = writable->data();
+            const std::size_t size = writable->size();
             if (nail != searched)
             {
                 searched = nail;
                 yields = false;
-                from = static_cast<std::size_t>(std::lower_bound(writable->begin(), writable->end(), lo,
+                from = static_cast<std::size_t>(std::lower_bound(elements, elements + size, lo,
                                                                  [](const qnvSurfaceElement& e, float h)
                                                                  { return e.height < h; }) -
-                                                writable->begin());
+                                                elements);
             }
-            for (auto it = writable->begin() + static_cast<std::ptrdiff_t>(from); it != writable->end(); ++it)
+            NailPointReference r;
+            r.cell[slotOf[0]] = i;
+            r.cell[slotOf[1]] = j;
+            r.direction = direction;
+            r.nail = writable;
+            for (std::size_t at = from; at < size; ++at)
             {
-                if (it->height > hi)
+                const float height = elements[at].height;
+                if (height > hi)
                     break;
-                const std::int32_t k = Scaling::GetFloorIndex(it->height, along.spacing, floorBase);
+                const std::int32_t k = Scaling::GetFloorIndex(height, along.spacing, floorBase);
                 if (k < rk.begin)
                     continue;
                 if (k > rk.end - 1)
                     break;
-                NailPointReference r;
-                r.cell[0] = i;
-                r.cell[1] = j;
-                r.cell[2] = k;
-                ToWorldOrder(r.cell[0], r.cell[1], r.cell[2], direction);
-                r.direction = direction;
-                r.nail = writable;
-                r.element = &*it;
-                r.indexOnNail = static_cast<std::uint32_t>(it - writable->begin());
+                r.cell[kAt] = k;
+                r.element = elements + at;
+                r.indexOnNail = static_cast<std::uint32_t>(at);
                 r.vectorIndex = static_cast<std::int32_t>(references.size());
+                if (kMark)
+                {
+                    // MarkSections' sections inside the grid's edge: slot 0
+                    // and 2 of normal alongJ, 1 and 3 of normal alongI.
+                    marking.Prepare();
+                    const std::uint64_t* stride = marking.stride;
+                    const std::int64_t* origin = marking.origin;
+                    const std::uint32_t tag = PointTag(references.size());
+                    const std::uint64_t cell = std::uint64_t(std::int64_t(i) - origin[alongI]) * stride[alongI] +
+                                               std::uint64_t(std::int64_t(j) - origin[alongJ]) * stride[alongJ] +
+                                               std::uint64_t(std::int64_t(k) - origin[kAt]) * stride[kAt];
+                    SectionEntry* const entries = marking.entries;
+                    std::uint64_t* const touched = marking.touched;
+                    MarkEntry(entries, touched, cell + std::uint64_t(alongJ), 0, tag);
+                    MarkEntry(entries, touched, cell + std::uint64_t(alongI), 1, tag);
+                    MarkEntry(entries, touched, cell - stride[alongI] + std::uint64_t(alongJ), 2, tag);
+                    MarkEntry(entries, touched, cell - stride[alongJ] + std::uint64_t(alongI), 3, tag);
+                }
                 AddReference(references, r);
                 yields = true;
             }
@@ -222,16 +305,22 @@ void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI
     }
 }
 
-// Views Z, Y, X, each with the ranges in its own frame.
-template <typename Adapter>
-void CollectNailPoints(NailPointLinker& linker, const Adapter& adapter, const qnvAxisScalings& scalings)
+// Views Z, Y, X, each with the ranges in its own frame; with kMark the
+// points are marked on the grid, Reset to the ranges at the first point.
+template <bool kMark = false, typename Adapter>
+void CollectNailPoints(NailPointLinker& linker, const Adapter& adapter, const qnvAxisScalings& scalings,
+                       SectionGrid* grid = nullptr)
 {
     linker.references.clear();
     const bool showDebug = qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value;
     const CellRange& r = linker.ranges;
-    CollectNailPointsOfView(adapter, 2, r[0], r[1], r[2], scalings, showDebug, linker.references);
-    CollectNailPointsOfView(adapter, 1, r[2], r[0], r[1], scalings, showDebug, linker.references);
-    CollectNailPointsOfView(adapter, 0, r[1], r[2], r[0], scalings, showDebug, linker.references);
+    PointMarking marking;
+    marking.grid = grid;
+    marking.ranges = &r;
+    std::vector<NailPointReference>& out = linker.references;
+    CollectNailPointsOfView<kMark>(adapter, 2, r[0], r[1], r[2], scalings, showDebug, out, marking);
+    CollectNailPointsOfView<kMark>(adapter, 1, r[2], r[0], r[1], scalings, showDebug, out, marking);
+    CollectNailPointsOfView<kMark>(adapter, 0, r[1], r[2], r[0], scalings, showDebug, out, marking);
 }
 
 // The quotient floor(n / d) for n below 2^63 and d > 0, from m =
@@ -318,6 +407,52 @@ void RelinkPassedSections(NailPointLinker& linker, NailLinkerCachedStorage& stor
     grid.moved.clear();
 }
 
+// The grid coordinates (cell less the grid's origin) of the cells a scan
+// meets in increasing order: the last one carried forward along z, and
+// into the next row, as the scan mostly steps; a longer step decodes the
+// index whole.
+class SectionCursor
+{
+public:
+    explicit SectionCursor(const SectionGrid& grid) : m_grid(grid) {}
+    // u: the section index divided by 3.
+    void Advance(std::size_t index, std::uint64_t u)
+    {
+        const std::uint64_t z = at[2] + (u - m_u);
+        if (m_valid && u >= m_u && z < m_grid.countZ)
+            at[2] = z;
+        else if (m_valid && u >= m_u && z - m_grid.countZ < m_grid.countZ && at[1] + 1u < m_grid.countY)
+        {
+            at[2] = z - m_grid.countZ;
+            ++at[1];
+        }
+        else
+        {
+            int normal = 0;
+            std::int32_t cell[3];
+            m_grid.Decode(index, normal, cell);
+            at[0] = std::uint64_t(std::int64_t(cell[0]) - m_grid.x0);
+            at[1] = std::uint64_t(std::int64_t(cell[1]) - m_grid.y0);
+            at[2] = std::uint64_t(std::int64_t(cell[2]) - m_grid.z0);
+            m_valid = true;
+        }
+        m_u = u;
+    }
+    void Cell(std::int32_t cell[3]) const
+    {
+        cell[0] = m_grid.x0 + static_cast<std::int32_t>(at[0]);
+        cell[1] = m_grid.y0 + static_cast<std::int32_t>(at[1]);
+        cell[2] = m_grid.z0 + static_cast<std::int32_t>(at[2]);
+    }
+
+    std::uint64_t at[3] = {0, 0, 0};
+
+private:
+    const SectionGrid& m_grid;
+    bool m_valid = false;
+    std::uint64_t m_u = 0;
+};
+
 template <typename Heal>
 bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, HealMode mode, const Heal& heal,
                   bool exchangeNormals, qnvMoveListView* moveContext)
@@ -336,30 +471,45 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
     for (int b = 0; b < 3; ++b)
         normalLinks[b] =
             r[b].GetSize() >= 1 && r[(b + 1) % 3].GetSize() >= 2 && r[(b + 2) % 3].GetSize() >= 2;
+    // LinkedInRange on the grid coordinates, for the grid Reset to the
+    // ranges (origin one below them): 1 <= g <= size along the normal,
+    // 1 <= g < size in the plane, as g - 1 below the bound unsigned.
+    std::uint64_t bound[3][3];
+    for (int b = 0; b < 3; ++b)
+        for (int a = 0; a < 3; ++a)
+            bound[b][a] = std::uint64_t(std::max<std::int64_t>(r[a].GetSize(), 0)) - (a == b ? 0u : 1u);
+    SectionCursor cursor(grid);
+    NailPointReference* const references = linker.references.data();
+    SectionEntry* const entries = grid.entries.data();
     // The marked entries in index order, as a scan of the whole grid meets
     // them; a bit a heal sets ahead of the scan is met in turn.
     for (std::size_t w = 0; w < grid.touched.size(); ++w)
-        for (std::uint64_t passed = 0;;)
+        for (std::uint64_t bits = grid.touched[w]; bits != 0;)
         {
-            const std::uint64_t bits = grid.touched[w] & ~passed;
-            if (bits == 0)
-                break;
             const unsigned bit = unsigned(__builtin_ctzll(bits));
-            passed = bit == 63u ? ~std::uint64_t(0) : (std::uint64_t(1) << (bit + 1u)) - 1u;
+            bits &= bits - 1u;
             const std::size_t index = w * 64u + bit;
-            if (grid.entries[index].flags == 0 || !normalLinks[index % 3u])
+            if (entries[index].flags == 0)
                 continue;
-            int b = 0;
+            const std::uint64_t u = index / 3u;
+            const int b = static_cast<int>(index - u * 3u);
+            if (!normalLinks[b])
+                continue;
+            cursor.Advance(index, u);
+            if (!((cursor.at[0] - 1u < bound[b][0]) & (cursor.at[1] - 1u < bound[b][1]) &
+                  (cursor.at[2] - 1u < bound[b][2])))
+                continue;
             std::int32_t cell[3];
-            grid.Decode(index, b, cell);
-            if (!LinkedInRange(r, b, cell))
-                continue;
-            if (healNew && grid.entries[index].count % 2 != 0)
+            cursor.Cell(cell);
+            if (healNew && entries[index].count % 2 != 0)
             {
                 if (mode == HealMode::Refusing)
                     return false;
                 grid.moved.clear();
-                if (!heal(grid.entries[index], cell, b, grid, set))
+                const bool healed = heal(entries[index], cell, b, grid, set);
+                // The heal's marks ahead of the scan in this word.
+                bits = grid.touched[w] & ~((std::uint64_t(2) << bit) - 1u);
+                if (!healed)
                 {
                     if (mode == HealMode::Aborting)
                         return false;
@@ -372,8 +522,21 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
                 }
                 RelinkPassedSections(linker, storage, index, exchangeNormals, moveContext);
             }
-            linker.workspace->FillNeighbours(grid.entries[index], cell, b, set, matched, storage.scalings,
-                                             storage.offsets, exchangeNormals, moveContext);
+            // Two points on two edges, recorded by the marking: they link
+            // each other, the pair FillNeighbours finds by their keys (each
+            // is the only point of its key).
+            const SectionEntry& entry = entries[index];
+            if ((entry.flags & SectionEntry::kSecondPoint) == 0 && entry.count == 2 &&
+                entry.points[0] != SectionEntry::kNoPoint && entry.points[1] != SectionEntry::kNoPoint)
+            {
+                NailPointReference& p = references[entry.points[0] >> 2];
+                NailPointReference& q = references[entry.points[1] >> 2];
+                p.links[entry.points[0] & 3u] = &q;
+                q.links[entry.points[1] & 3u] = &p;
+                continue;
+            }
+            linker.workspace->FillNeighbours(entry, cell, b, set, matched, storage.scalings, storage.offsets,
+                                             exchangeNormals, moveContext);
         }
     return true;
 }
@@ -401,7 +564,8 @@ bool LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtF
     };
     for (int pass = 1; pass <= 2; ++pass)
     {
-        CollectNailPoints(linker, adapter, storage.scalings);
+        // Marked as collected: MarkSections' marks, in its order.
+        CollectNailPoints<true>(linker, adapter, storage.scalings, &storage.sectionGrid);
         storage.buckets.resize(linker.references.size());
         if (linker.references.empty())
         {
@@ -416,7 +580,6 @@ bool LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtF
             return true;
         }
         InsertAll(linker, storage);
-        MarkSections(linker);
         const HealMode mode = pass == 2       ? HealMode::Lenient
                               : refuseHealing ? HealMode::Refusing
                                               : HealMode::Aborting;
@@ -710,6 +873,7 @@ void SectionGrid::Mark(int normal, const std::int32_t cell[3], int edge)
     const std::size_t index = Index(normal, cell);
     SectionEntry& e = entries[index];
     touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
+    e.ForgetPoints();
     const std::uint8_t bit = std::uint8_t(1u << edge);
     e.flags = std::uint8_t(e.flags | ((e.flags & bit) != 0 ? SectionEntry::kSecondPoint : bit));
     ++e.count;
@@ -799,38 +963,36 @@ void MarkSections(NailPointLinker& linker)
     const std::int64_t origin[3] = {grid.x0, grid.y0, grid.z0};
     SectionEntry* const entries = grid.entries.data();
     std::uint64_t* const touched = grid.touched.data();
-    const auto mark = [entries, touched](std::uint64_t index, int slot)
-    {
-        SectionEntry& e = entries[index];
-        touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
-        const std::uint8_t bit = std::uint8_t(1u << slot);
-        e.flags = std::uint8_t(e.flags | ((e.flags & bit) != 0 ? SectionEntry::kSecondPoint : bit));
-        ++e.count;
-    };
+    // The reference index times 4 must fit the record; beyond, no entry
+    // records its points.
+    const bool record = linker.references.size() < (std::size_t(1) << 30);
+    const auto mark = [entries, touched](std::uint64_t index, int slot, std::uint32_t tag)
+    { MarkEntry(entries, touched, index, slot, tag); };
+    std::uint32_t next = 0;
     for (const NailPointReference& r : linker.references)
     {
+        const std::uint32_t tag = record ? next : SectionEntry::kNoPoint;
+        next += 4u;
         std::uint64_t at[3];
-        bool held = true;
+        // A cell below the origin wraps to far above the count.
         for (int a = 0; a < 3; ++a)
-        {
             at[a] = std::uint64_t(std::int64_t(r.cell[a]) - origin[a]);
-            held = held && r.cell[a] >= origin[a] && at[a] < count[a];
-        }
-        const int first = (r.direction + 1) % 3, second = (r.direction + 2) % 3;
+        const bool held = (at[0] < count[0]) & (at[1] < count[1]) & (at[2] < count[2]);
+        const int along = (r.direction + 1) % 3, across = along == 2 ? 0 : along + 1;
         const std::uint64_t cell = at[0] * stride[0] + at[1] * stride[1] + at[2] * stride[2];
-        if (held && at[first] > 0 && at[second] > 0)
+        if (held && at[along] > 0 && at[across] > 0)
         {
             // Inside the grid's edge: the four sections by their offsets.
-            mark(cell + std::uint64_t(second), 0);
-            mark(cell + std::uint64_t(first), 1);
-            mark(cell - stride[first] + std::uint64_t(second), 2);
-            mark(cell - stride[second] + std::uint64_t(first), 3);
+            mark(cell + std::uint64_t(across), 0, tag);
+            mark(cell + std::uint64_t(along), 1, tag);
+            mark(cell - stride[along] + std::uint64_t(across), 2, tag);
+            mark(cell - stride[across] + std::uint64_t(along), 3, tag);
             continue;
         }
         for (int slot = 0; slot < 4; ++slot)
         {
-            const int normal = slot % 2 == 0 ? second : first;
-            const int lower = slot == 2 ? first : slot == 3 ? second : -1;
+            const int normal = slot % 2 == 0 ? across : along;
+            const int lower = slot == 2 ? along : slot == 3 ? across : -1;
             std::size_t index = 0;
             if (held && (lower < 0 || at[lower] > 0))
                 index =
@@ -845,7 +1007,7 @@ void MarkSections(NailPointLinker& linker)
                     continue;
                 index = grid.Index(normal, section);
             }
-            mark(index, slot);
+            mark(index, slot, tag);
         }
     }
 }

@@ -115,18 +115,23 @@ void NailPointReference::GetPosition(const qnvAxisScalings& scalings, const qnvA
     const int first = (direction + 1) % 3, second = (direction + 2) % 3;
     const ArdevalUtil::qnFieldCoordinateScaling& a = scalings.Get(first);
     const ArdevalUtil::qnFieldCoordinateScaling& b = scalings.Get(second);
-    out[0] = static_cast<float>(cell[first]) * a.spacing + a.origin;
-    out[1] = static_cast<float>(cell[second]) * b.spacing + b.origin;
-    out[2] = element->height + offsets.Get(direction);
-    ToWorldOrder(out[0], out[1], out[2], direction);
+    // The nail-local order (first, second, along) turned into world order
+    // in place: each goes straight to its axis.
+    out[first] = static_cast<float>(cell[first]) * a.spacing + a.origin;
+    out[second] = static_cast<float>(cell[second]) * b.spacing + b.origin;
+    out[direction] = element->height + offsets.Get(direction);
 }
 
 void NailPointReference::GetWorldNormal(float out[3]) const
 {
-    out[0] = element->vertexData.normal[0];
-    out[1] = element->vertexData.normal[1];
-    out[2] = element->vertexData.normal[2];
-    ToWorldOrder(out[0], out[1], out[2], direction);
+    if (direction < 0 || direction > 2)
+        throw misc::qnException(0, L"Unexpected nailDirection in qnvNailNeighbours!");
+    // ToWorldOrder of the stored normal, each component straight to its axis.
+    const float* n = element->vertexData.normal;
+    const int first = (direction + 1) % 3, second = (direction + 2) % 3;
+    out[first] = n[0];
+    out[second] = n[1];
+    out[direction] = n[2];
 }
 
 SurfaceSet::SurfaceSet(qnvExtFieldWorkpiece& stock)

@@ -4,8 +4,11 @@
 #include "triangulation/NailNeighbourStocks.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -65,7 +68,53 @@ TEST(NailPointLinkerStocks, LinksOfEverySectionOnCutStocks)
         }
 }
 
-
+// A section of two points on two edges links the points its entry recorded
+// without looking them up: each must be the reference of its edge's key
+// and the only one of that key, counted over all references, on cut
+// stocks whose local heals moved points across the grid.
+TEST(NailPointLinkerStocks, RecordedSectionPointsAreTheOnlyPointsOfTheirEdges)
+{
+    using Ardeval::qnvNailNeighbours::SectionEntry;
+    std::size_t recorded = 0;
+    for (const float spacing : {0.1f, 0.25f})
+        for (StockCase& c : Stocks(3, spacing, true))
+        {
+            SCOPED_TRACE(c.name);
+            Ardeval::qnvExtFieldWorkpiece& stock = c.scene->Ext();
+            NailPointLinker linker;
+            Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, WholeField(stock), nullptr);
+            std::map<std::array<std::int32_t, 4>, std::size_t> keys;
+            for (const NailPointReference& r : linker.references)
+                ++keys[{r.cell[0], r.cell[1], r.cell[2], r.direction}];
+            const Ardeval::qnvNailNeighbours::SectionGrid& grid =
+                Ardeval::qnvNailNeighbours::GetCachedStorage(linker).sectionGrid;
+            for (std::size_t index = 0; index < grid.entries.size(); ++index)
+            {
+                const SectionEntry& e = grid.entries[index];
+                if ((e.flags & SectionEntry::kSecondPoint) != 0 || e.count != 2 ||
+                    e.points[0] == SectionEntry::kNoPoint || e.points[1] == SectionEntry::kNoPoint)
+                    continue;
+                int normal = 0;
+                std::int32_t cell[3];
+                grid.Decode(index, normal, cell);
+                EXPECT_NE(e.points[0] & 3u, e.points[1] & 3u);
+                for (const std::uint32_t tag : e.points)
+                {
+                    ASSERT_LT(tag >> 2, linker.references.size());
+                    const NailPointReference& r = linker.references[tag >> 2];
+                    const int edge = int(tag & 3u);
+                    EXPECT_NE(0, e.flags & (1 << edge));
+                    std::int32_t key[3];
+                    int direction = 0;
+                    Ardeval::qnvNailNeighbours::SectionEdgeKey(cell, normal, edge, key, direction);
+                    EXPECT_TRUE(r.HasKey(key, direction)) << "entry " << index << " edge " << edge;
+                    EXPECT_EQ(1u, (keys[{key[0], key[1], key[2], direction}]));
+                    ++recorded;
+                }
+            }
+        }
+    EXPECT_GT(recorded, 1000u);
+}
 
 // The nail points of the ranges as a plain scan finds them: every nail of
 // each view in turn (Z, Y, X), cell by cell, each element whose floor cell
@@ -236,6 +285,61 @@ TEST(NailPointLinkerStocks, WithHealNewOffTheNailsStayAsTheyAre)
         // Sections with an odd count stay unlinked; the others link consistently.
         CheckLinks(linker);
     }
+}
+
+// The linking marks the grid while it collects the points; without local
+// heals nothing changes the grid after, so marking the linked references
+// again by MarkSections gives the same entries, recorded points included,
+// and the same touched words. Sub-volumes of the stock, the border ones
+// short, and the whole field.
+TEST(NailPointLinkerStocks, TheCollectionMarksTheGridAsMarkSectionsDoes)
+{
+    using Ardeval::qnvNailNeighbours::SectionEntry;
+    std::vector<StockCase> stocks = Stocks(3, 0.25f, true);
+    // After the engines, which read the settings when they start.
+    ScopedSetting<bool> healNew(&Ardeval::qnvEngineDebug::m_HealNew, false);
+    std::size_t marked = 0;
+    for (StockCase& c : stocks)
+    {
+        SCOPED_TRACE(c.name);
+        Ardeval::qnvExtFieldWorkpiece& stock = c.scene->Ext();
+        const CellRange whole = WholeField(stock);
+        std::vector<CellRange> boxes = {whole};
+        for (std::int32_t x = whole[0].begin; x + 1 < whole[0].end; x += 9)
+            for (std::int32_t z = whole[2].begin; z + 1 < whole[2].end; z += 7)
+                boxes.push_back({Ardeval::RangeI(x, std::min(x + 10, whole[0].end)), whole[1],
+                                 Ardeval::RangeI(z, std::min(z + 8, whole[2].end))});
+        NailPointLinker linker;
+        NailPointLinker again;
+        for (const CellRange& box : boxes)
+        {
+            Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, box, nullptr);
+            if (linker.references.empty())
+                continue;
+            again.ranges = box;
+            again.references = linker.references;
+            Ardeval::qnvNailNeighbours::MarkSections(again);
+            const Ardeval::qnvNailNeighbours::SectionGrid& linked =
+                Ardeval::qnvNailNeighbours::GetCachedStorage(linker).sectionGrid;
+            const Ardeval::qnvNailNeighbours::SectionGrid& remarked =
+                Ardeval::qnvNailNeighbours::GetCachedStorage(again).sectionGrid;
+            ASSERT_EQ(remarked.entries.size(), linked.entries.size());
+            EXPECT_TRUE(remarked.touched == linked.touched);
+            std::size_t differ = 0;
+            for (std::size_t k = 0; k < linked.entries.size(); ++k)
+            {
+                const SectionEntry& a = linked.entries[k];
+                const SectionEntry& b = remarked.entries[k];
+                differ += a.flags != b.flags || a.count != b.count || a.points[0] != b.points[0] ||
+                                  a.points[1] != b.points[1]
+                              ? 1u
+                              : 0u;
+                marked += b.count != 0 ? 1u : 0u;
+            }
+            EXPECT_EQ(0u, differ);
+        }
+    }
+    EXPECT_GT(marked, 1000u);
 }
 
 TEST(NailPointLinkerGrid, ASecondPointOnAnEdgeSetsBitFour)

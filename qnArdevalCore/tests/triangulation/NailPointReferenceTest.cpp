@@ -129,6 +129,41 @@ TEST(NailPointReference, PositionsOnNailsOfEachDirection)
     }
 }
 
+TEST(NailPointReference, WorldNormalsOfEachDirection)
+{
+    Ardeval::qnvSurfaceElement e;
+    e.vertexData.normal[0] = 0.25f;
+    e.vertexData.normal[1] = -0.5f;
+    e.vertexData.normal[2] = 0.75f;
+    struct Row
+    {
+        int direction;
+        std::array<float, 3> expected;
+    };
+    // The stored (across, across, along) in world order, as ToWorldOrder
+    // turns it.
+    for (const Row& row : {Row{2, {0.25f, -0.5f, 0.75f}}, Row{0, {0.75f, 0.25f, -0.5f}},
+                           Row{1, {-0.5f, 0.75f, 0.25f}}})
+    {
+        SCOPED_TRACE("direction " + std::to_string(row.direction));
+        NailPointReference r;
+        r.direction = row.direction;
+        r.element = &e;
+        std::array<float, 3> n{};
+        r.GetWorldNormal(n.data());
+        EXPECT_EQ(row.expected, n);
+    }
+    for (const int direction : {3, -1})
+    {
+        SCOPED_TRACE("direction " + std::to_string(direction));
+        NailPointReference bad;
+        bad.direction = direction;
+        bad.element = &e;
+        float n[3];
+        EXPECT_EQ(L"Unexpected nailDirection in qnvNailNeighbours!", MessageOfThrow([&] { bad.GetWorldNormal(n); }));
+    }
+}
+
 TEST(NailPointReference, SectionEdgesAndSlotsAgree)
 {
     std::int32_t offset[3];

@@ -49,10 +49,18 @@ using CellRange = std::array<RangeI, 3>;
 struct SectionEntry
 {
     static constexpr std::uint8_t kSecondPoint = 16;
+    static constexpr std::uint32_t kNoPoint = ~std::uint32_t(0);
     // Bit e: a point on edge e; bit 4: some edge received a second point.
     std::uint8_t flags = 0;
     // Points registered on the section's border.
     std::uint16_t count = 0;
+    // The first two points the linker's marking pass met here: reference
+    // index times 4 plus the edge, or kNoPoint. They name the entry's points
+    // while it holds two points on two edges and nothing else marked or
+    // unmarked it since; its section then links them without a lookup.
+    std::uint32_t points[2] = {kNoPoint, kNoPoint};
+
+    void ForgetPoints() { points[0] = points[1] = kNoPoint; }
 };
 
 // The sections of a cell box one wider than the ranges on each side, three
@@ -87,6 +95,7 @@ public:
     void Decode(std::size_t index, int& normal, std::int32_t cell[3]) const;
     // Registers a point on the edge of the section: its bit, or bit 4 when
     // the bit is already set; the count grows. Outside the grid nothing.
+    // The entry's recorded points are forgotten.
     void Mark(int normal, const std::int32_t cell[3], int edge);
 
     std::uint64_t countX = 0;
