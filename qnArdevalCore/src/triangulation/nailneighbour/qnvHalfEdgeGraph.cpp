@@ -136,17 +136,6 @@ void HalfEdgeGra::AttachHalfEdgePair(const HalfEdgePair& pair, VertexId a, Verte
     m_halfEdgeEnds[std::size_t(pair.second)] = a;
 }
 
-HalfEdgePair HalfEdgeGra::AddHalfEdge(VertexId a, VertexId b)
-{
-    // Both vertices are checked before an id is taken, so a failure leaves
-    // the graph as it was.
-    CheckVertex(a);
-    CheckVertex(b);
-    const HalfEdgePair pair = AllocateHalfEdgePair();
-    AttachHalfEdgePair(pair, a, b);
-    return pair;
-}
-
 HalfEdgePair HalfEdgeGra::AddHalfEdgeWithAssignedSlotNumber(VertexId a, VertexId b, std::int32_t slotA,
                                                             std::int32_t slotB)
 {

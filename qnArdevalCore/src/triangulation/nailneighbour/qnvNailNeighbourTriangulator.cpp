@@ -302,6 +302,13 @@ void PreAllocate(const qnvExtFieldWorkpiece& stock, PointKeeper& keeper, Triangu
     data.ReservePoints(points + points / 8);
 }
 
+namespace
+{
+// LinkAllSubVolumes without its closing check.
+void LinkSubVolumes(qnvExtFieldWorkpiece& stock, PointKeeper& keeper, TriangulatorData& data,
+                    const NailNeighbourTriangulationParameters& parameters);
+} // namespace
+
 MeshPointer RunTriangulation(qnvWorkpiece& stock, const NailNeighbourTriangulationParameters& parameters,
                              Components::AbstractHalfEdgeToTrianglesBuilder* builder)
 {
@@ -314,8 +321,8 @@ MeshPointer RunTriangulation(qnvWorkpiece& stock, const NailNeighbourTriangulati
             L"Other Workpiece-Type than qnvExtFieldWorkpiece currently not supported (but should not be "
             L"difficult)");
     PreAllocate(*ext, keeper, *data);
-    LinkAllSubVolumes(*ext, keeper, *data, parameters);
-    data->SetHalfEdgePolygonInformationFromSectionDirection();
+    LinkSubVolumes(*ext, keeper, *data, parameters);
+    CheckSectionDirectionsAndSetPolygonInformation(*data);
     QNV_DEBUG_LINE(L"Number of points: " << data->GetNumberOfPoints());
     QNV_DEBUG_LINE(L"Number of edges: " << data->heGraph.GetNumberOfEdges());
     BuildTrianglesWith(builder, *data);
@@ -326,6 +333,15 @@ MeshPointer RunTriangulation(qnvWorkpiece& stock, const NailNeighbourTriangulati
 
 void LinkAllSubVolumes(qnvExtFieldWorkpiece& stock, PointKeeper& keeper, TriangulatorData& data,
                        const NailNeighbourTriangulationParameters& parameters)
+{
+    LinkSubVolumes(stock, keeper, data, parameters);
+    CheckSectionDirections(data);
+}
+
+namespace
+{
+void LinkSubVolumes(qnvExtFieldWorkpiece& stock, PointKeeper& keeper, TriangulatorData& data,
+                    const NailNeighbourTriangulationParameters& parameters)
 {
     ArdevalUtil::qnFieldCoordinateScaling s[3];
     stock.GetFieldScaling(s[0], s[1], s[2]);
@@ -350,7 +366,21 @@ void LinkAllSubVolumes(qnvExtFieldWorkpiece& stock, PointKeeper& keeper, Triangu
                 InitializeNailPointLinker(linker, stock, box, view.get());
                 ExtractNecessaryDataFromNailLinkerAndMakeGlobal(linker, keeper, data);
             }
+}
+} // namespace
+
+// One pass over the vertices where the graph is as the linking leaves it;
+// otherwise the two apart, from clear successors.
+void CheckSectionDirectionsAndSetPolygonInformation(TriangulatorData& data)
+{
+    if (SetPolygonInformationWhereSlotsMatchSectionDirections(data))
+        return;
     CheckSectionDirections(data);
+    const std::size_t ids = std::size_t(data.heGraph.GetNumberOfHalfEdgeIds());
+    TriangulatorData::PolygonInfo& info = data.polygonInfo;
+    std::fill(info.successor.begin(), info.successor.begin() + std::min(ids, info.successor.size()), -1);
+    std::fill(info.predecessor.begin(), info.predecessor.begin() + std::min(ids, info.predecessor.size()), -1);
+    data.SetHalfEdgePolygonInformationFromSectionDirection();
 }
 
 void CheckSectionDirections(const TriangulatorData& data)

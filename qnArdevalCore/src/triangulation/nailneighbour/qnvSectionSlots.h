@@ -45,6 +45,67 @@ inline bool SlotsMatchSectionDirections(const TriangulatorData& data)
     // so equal counts mean every valid one was found.
     return placed == valid;
 }
+
+// The section check and the polygon set-up in one pass over the vertices,
+// for the graph the linking leaves: vertices of eight slots with links in the
+// first four only. A link found in the slot its direction names is the way
+// back of the half-edge arriving through it, so that half-edge's successor is
+// the next occupied link slot in the vertex's turning sense: the successors
+// the id-order set-up gives, each written once. False when any vertex or
+// half-edge is otherwise (successors may then be partly written); the caller
+// checks and sets up apart.
+inline bool SetPolygonInformationWhereSlotsMatchSectionDirections(TriangulatorData& data)
+{
+    const HalfEdgeGra& graph = data.heGraph;
+    const std::int64_t ids = graph.GetNumberOfHalfEdgeIds();
+    TriangulatorData::PolygonInfo& info = data.polygonInfo;
+    if (std::uint64_t(ids) > info.sectionDirection.size() || std::uint64_t(ids) > info.successor.size() ||
+        std::uint64_t(ids) > info.predecessor.size())
+        return false;
+    const VertexId* ends = graph.GetHalfEdgeEndsUNCHECKED();
+    const std::int32_t* directions = info.sectionDirection.data();
+    std::int32_t* successors = info.successor.data();
+    std::int32_t* predecessors = info.predecessor.data();
+    std::int64_t valid = 0;
+    for (HalfEdgeId h = 0; h < ids; ++h)
+        valid += ends[h] != -1 ? 1 : 0;
+    std::int64_t placed = 0;
+    const std::int64_t vertices = graph.GetNumberOfVertices();
+    for (VertexId v = 0; v < vertices; ++v)
+    {
+        const HalfEdgeId* slots = graph.GetInlineSlotsUNCHECKED(v);
+        if (graph.GetNumberOfSlotsUNCHECKED(v) != HalfEdgeGra::kInitialSlots ||
+            (slots[4] & slots[5] & slots[6] & slots[7]) != INVALID_HALF_EDGE)
+            return false;
+        int occupied = 0;
+        for (std::int32_t s = 0; s < 4; ++s)
+        {
+            const HalfEdgeId h = slots[s];
+            if (h == INVALID_HALF_EDGE)
+                continue;
+            if (h < 0 || h >= ids || ends[h] == -1 || ends[HalfEdgeGra::GetTwinHalfEdge(h)] != v ||
+                directions[h] != s)
+                return false;
+            ++occupied;
+        }
+        placed += occupied;
+        if (occupied < 2)
+            continue;
+        const std::int32_t step = data.GetOrientation(v) ? 1 : 3;
+        for (std::int32_t s = 0; s < 4; ++s)
+        {
+            if (slots[s] == INVALID_HALF_EDGE)
+                continue;
+            std::int32_t k = (s + step) & 3;
+            while (slots[k] == INVALID_HALF_EDGE)
+                k = (k + step) & 3;
+            const HalfEdgeId arriving = HalfEdgeGra::GetTwinHalfEdge(slots[s]);
+            successors[arriving] = slots[k];
+            predecessors[slots[k]] = arriving;
+        }
+    }
+    return placed == valid;
+}
 } // namespace Triangulator
 } // namespace NailNeighbourTriangulator
 } // namespace Ardeval

@@ -120,7 +120,19 @@ public:
     }
     void AttachHalfEdgePair(const HalfEdgePair& pair, VertexId a, VertexId b);
     // Appends the pair to both slot lists; no test for an existing edge.
-    HalfEdgePair AddHalfEdge(VertexId a, VertexId b);
+    // Both vertices are checked before an id is taken, so a failure leaves
+    // the graph as it was. Inline: the builders add their edges one by one.
+    HalfEdgePair AddHalfEdge(VertexId a, VertexId b)
+    {
+        CheckVertex(a);
+        CheckVertex(b);
+        const HalfEdgePair pair = AllocateHalfEdgePair();
+        AppendSlot(a, pair.first);
+        m_halfEdgeEnds[std::size_t(pair.first)] = b;
+        AppendSlot(b, pair.second);
+        m_halfEdgeEnds[std::size_t(pair.second)] = a;
+        return pair;
+    }
     // {-1, -1} and no change when either slot lies in its list and is taken.
     HalfEdgePair AddHalfEdgeWithAssignedSlotNumber(VertexId a, VertexId b, std::int32_t slotA,
                                                    std::int32_t slotB);
