@@ -2,6 +2,8 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 
+#include <typeinfo>
+
 namespace Ardeval
 {
 namespace NailNeighbourTriangulator
@@ -19,15 +21,50 @@ bool BasicHalfEdgeToTrianglesBuilder::BuildTriangles(TriangulatorData& td)
         return true;
     const std::int64_t n = td.GetNumberOfHalfEdges();
     td.byTriangle.triangles.reserve(td.byTriangle.triangles.size() + std::size_t(n));
+    // A builder of exactly this class runs its own steps inline; a derived
+    // one, whose overrides may replace them, through dispatch.
+    const AbstractHalfEdgeToTrianglesBuilder& self = *this;
+    if (typeid(self) == typeid(BasicHalfEdgeToTrianglesBuilder))
+        return TriangulateAll<true>(td, ids);
+    return TriangulateAll<false>(td, ids);
+}
+
+template <bool Direct> bool BasicHalfEdgeToTrianglesBuilder::TriangulateAll(TriangulatorData& td, std::int64_t ids)
+{
     bool result = true;
     for (HalfEdgeId i = 0; i < ids; ++i)
     {
         if (!unvisited.Get(std::uint64_t(i)) || td.GetSectionDirection(i) == -1)
             continue;
-        if (!CollectPolygon(td, i, m_polygon) || !TriangulatePolygon(td, m_polygon))
+        bool done;
+        if constexpr (Direct)
+            done = BasicHalfEdgeToTrianglesBuilder::CollectPolygon(td, i, m_polygon) &&
+                   TriangulatePolygonAs<true>(td, m_polygon);
+        else
+            done = CollectPolygon(td, i, m_polygon) && TriangulatePolygon(td, m_polygon);
+        if (!done)
             result = false;
     }
     return result;
+}
+
+template <bool Direct>
+HalfEdgePair BasicHalfEdgeToTrianglesBuilder::AddHalfEdgePairAs(TriangulatorData& td, VertexId a, VertexId b)
+{
+    if constexpr (Direct)
+        return BasicHalfEdgeToTrianglesBuilder::AddHalfEdgePair(td, a, b);
+    else
+        return AddHalfEdgePair(td, a, b);
+}
+
+template <bool Direct>
+void BasicHalfEdgeToTrianglesBuilder::AddTriangleAs(TriangulatorData& td, HalfEdgeId h0, HalfEdgeId h1,
+                                                    HalfEdgeId h2)
+{
+    if constexpr (Direct)
+        BasicHalfEdgeToTrianglesBuilder::AddTriangle(td, h0, h1, h2);
+    else
+        AddTriangle(td, h0, h1, h2);
 }
 
 VertexId BasicHalfEdgeToTrianglesBuilder::AddVertex(TriangulatorData& td, const Vector3f& position,
@@ -84,6 +121,18 @@ bool BasicHalfEdgeToTrianglesBuilder::CollectPolygon(TriangulatorData& td, HalfE
 bool BasicHalfEdgeToTrianglesBuilder::TriangulatePolygon(TriangulatorData& td,
                                                          const std::vector<HalfEdgeId>& p)
 {
+    return TriangulatePolygonAs<false>(td, p);
+}
+
+void BasicHalfEdgeToTrianglesBuilder::TriangulateByCentreFan(TriangulatorData& td,
+                                                             const std::vector<HalfEdgeId>& p)
+{
+    TriangulateByCentreFanAs<false>(td, p);
+}
+
+template <bool Direct>
+bool BasicHalfEdgeToTrianglesBuilder::TriangulatePolygonAs(TriangulatorData& td, const std::vector<HalfEdgeId>& p)
+{
     switch (p.size())
     {
     case 0:
@@ -96,7 +145,7 @@ bool BasicHalfEdgeToTrianglesBuilder::TriangulatePolygon(TriangulatorData& td,
         QNV_DEBUG_LINE(L"Should not happen, implementation error: Found closed polygon with two half-edges");
         return false;
     case 3:
-        AddTriangle(td, p[0], p[1], p[2]);
+        AddTriangleAs<Direct>(td, p[0], p[1], p[2]);
         return true;
     case 4:
     {
@@ -105,39 +154,44 @@ bool BasicHalfEdgeToTrianglesBuilder::TriangulatePolygon(TriangulatorData& td,
         const VertexId r2 = g.GetHalfEdgeStart(p[2]), r3 = g.GetHalfEdgeStart(p[3]);
         if (NormalDot(td, r0, r2) >= NormalDot(td, r1, r3))
         {
-            const HalfEdgePair pair = AddHalfEdgePair(td, r2, r0);
-            AddTriangle(td, p[0], p[1], pair.first);
-            AddTriangle(td, p[2], p[3], pair.second);
+            const HalfEdgePair pair = AddHalfEdgePairAs<Direct>(td, r2, r0);
+            AddTriangleAs<Direct>(td, p[0], p[1], pair.first);
+            AddTriangleAs<Direct>(td, p[2], p[3], pair.second);
         }
         else
         {
-            const HalfEdgePair pair = AddHalfEdgePair(td, r1, r3);
-            AddTriangle(td, p[3], p[0], pair.first);
-            AddTriangle(td, p[1], p[2], pair.second);
+            const HalfEdgePair pair = AddHalfEdgePairAs<Direct>(td, r1, r3);
+            AddTriangleAs<Direct>(td, p[3], p[0], pair.first);
+            AddTriangleAs<Direct>(td, p[1], p[2], pair.second);
         }
         return true;
     }
     default:
-        TriangulateByCentreFan(td, p);
+        TriangulateByCentreFanAs<Direct>(td, p);
         return true;
     }
 }
 
-void BasicHalfEdgeToTrianglesBuilder::TriangulateByCentreFan(TriangulatorData& td,
-                                                             const std::vector<HalfEdgeId>& p)
+template <bool Direct>
+void BasicHalfEdgeToTrianglesBuilder::TriangulateByCentreFanAs(TriangulatorData& td,
+                                                               const std::vector<HalfEdgeId>& p)
 {
     const std::size_t k = p.size();
     m_fanVertices.clear();
     for (HalfEdgeId h : p)
         m_fanVertices.push_back(td.heGraph.GetHalfEdgeStart(h));
     const Vector3f centre = td.CalculateMiddlePoint(m_fanVertices);
-    const VertexId c = AddVertex(td, centre, Vector3f{0.0f, 0.0f, 0.0f});
+    VertexId c;
+    if constexpr (Direct)
+        c = BasicHalfEdgeToTrianglesBuilder::AddVertex(td, centre, Vector3f{0.0f, 0.0f, 0.0f});
+    else
+        c = AddVertex(td, centre, Vector3f{0.0f, 0.0f, 0.0f});
     m_fanPairs.clear();
     m_fanPairs.reserve(k);
     for (std::size_t i = 0; i < k; ++i)
-        m_fanPairs.push_back(AddHalfEdgePair(td, c, m_fanVertices[i]));
+        m_fanPairs.push_back(AddHalfEdgePairAs<Direct>(td, c, m_fanVertices[i]));
     for (std::size_t i = 0; i < k; ++i)
-        AddTriangle(td, m_fanPairs[i].first, p[i], m_fanPairs[(i + 1) % k].second);
+        AddTriangleAs<Direct>(td, m_fanPairs[i].first, p[i], m_fanPairs[(i + 1) % k].second);
 }
 } // namespace Components
 } // namespace NailNeighbourTriangulator
