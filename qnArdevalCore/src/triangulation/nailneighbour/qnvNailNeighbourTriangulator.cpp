@@ -508,9 +508,12 @@ void AddNailPointLinks(TriangulatorData& data, const std::vector<std::int32_t>& 
                 L"Two different points with exact same pointId (i.e., they have the same coordinate)");
             continue;
         }
-        const std::int32_t e = BackLinkSlot(p, d, *q);
-        if (e < 0)
+        // The way back: q's one link to p, or the section's among several.
+        const unsigned back = unsigned(q->links[0] == &p) | unsigned(q->links[1] == &p) << 1 |
+                              unsigned(q->links[2] == &p) << 2 | unsigned(q->links[3] == &p) << 3;
+        if (back == 0)
             continue;
+        const std::int32_t e = (back & (back - 1)) == 0 ? std::int32_t(__builtin_ctz(back)) : BackLinkSlot(p, d, *q);
         if (data.heGraph.GetHalfEdgeFromSlot(g2, e) != INVALID_HALF_EDGE)
         {
             ++failures;
