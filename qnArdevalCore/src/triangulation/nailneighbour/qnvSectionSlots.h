@@ -28,10 +28,9 @@ inline bool SlotsMatchSectionDirections(const TriangulatorData& data)
     for (VertexId v = 0; v < vertices; ++v)
     {
         const std::int32_t length = graph.GetNumberOfSlotsUNCHECKED(v);
-        const HalfEdgeId* inlineSlots = graph.GetInlineSlotsUNCHECKED(v);
         for (std::int32_t s = 0; s < length; ++s)
         {
-            const HalfEdgeId h = s < HalfEdgeGra::kInlineSlots ? inlineSlots[s] : graph.GetHalfEdgeFromSlot(v, s);
+            const HalfEdgeId h = graph.GetHalfEdgeFromSlot(v, s);
             if (h == INVALID_HALF_EDGE)
                 continue;
             // Valid: inside the ids and not removed; its start is its twin's end.
@@ -73,10 +72,9 @@ inline bool SetPolygonInformationWhereSlotsMatchSectionDirections(TriangulatorDa
     const std::int64_t vertices = graph.GetNumberOfVertices();
     for (VertexId v = 0; v < vertices; ++v)
     {
-        const HalfEdgeId* slots = graph.GetInlineSlotsUNCHECKED(v);
-        if (graph.GetNumberOfSlotsUNCHECKED(v) != HalfEdgeGra::kInitialSlots ||
-            (slots[4] & slots[5] & slots[6] & slots[7]) != INVALID_HALF_EDGE)
+        if (!graph.HasOnlyTheInitialSlotsUNCHECKED(v))
             return false;
+        const HalfEdgeId* slots = graph.GetLinkSlotsUNCHECKED(v);
         int occupied = 0;
         for (std::int32_t s = 0; s < 4; ++s)
         {
