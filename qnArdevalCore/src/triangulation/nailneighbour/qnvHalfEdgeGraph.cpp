@@ -83,7 +83,7 @@ HalfEdgeGra::SlotIterator HalfEdgeGra::GetSlotsEnd(VertexId v) const
 void HalfEdgeGra::MoveToPool(VertexId v, std::int32_t length)
 {
     VertexSlots& r = m_vertices[std::size_t(v)];
-    const std::int32_t room = std::max<std::int32_t>(length, 2 * kInitialSlots) - kLinkSlots;
+    const std::int32_t room = std::max<std::int32_t>(length, 3 * kInitialSlots) - kLinkSlots;
     const std::size_t at = m_pool.size();
     if (at + std::size_t(room) > std::size_t(std::numeric_limits<std::int32_t>::max()))
         throw std::length_error("vector<T> too long");

@@ -499,7 +499,7 @@ void AddNailPointLinks(TriangulatorData& data, const std::vector<std::int32_t>& 
             QNV_DEBUG_LINE(L"Point " << g << L" had link to self");
             continue;
         }
-        if (data.heGraph.GetHalfEdgeFromSlot(g, d) != INVALID_HALF_EDGE)
+        if (data.heGraph.GetLinkSlotsUNCHECKED(g)[d] != INVALID_HALF_EDGE)
             continue;
         const std::int32_t g2 = localToGlobal[std::size_t(q->vectorIndex)];
         if (g2 == g)
@@ -514,7 +514,7 @@ void AddNailPointLinks(TriangulatorData& data, const std::vector<std::int32_t>& 
         if (back == 0)
             continue;
         const std::int32_t e = (back & (back - 1)) == 0 ? std::int32_t(__builtin_ctz(back)) : BackLinkSlot(p, d, *q);
-        if (data.heGraph.GetHalfEdgeFromSlot(g2, e) != INVALID_HALF_EDGE)
+        if (data.heGraph.GetLinkSlotsUNCHECKED(g2)[e] != INVALID_HALF_EDGE)
         {
             ++failures;
             continue;
@@ -554,11 +554,14 @@ MeshPointer CreateMeshFromTriangulatorData(const std::vector<Vector3f>& points,
     meshPoints->reserve(points.size());
     for (const Vector3f& p : points)
         meshPoints->push_back(cadcam::qnTPoint3d<float>(p[0], p[1], p[2]));
-    Mesh::TriangleVectorPtr meshTriangles(new Mesh::TriangleVector(triangles.size()));
+    // Each triangle written once, its normal zero.
+    Mesh::TriangleVectorPtr meshTriangles(new Mesh::TriangleVector());
     Mesh::TriangleVector& out = *meshTriangles;
-    for (std::size_t t = 0; t < triangles.size(); ++t)
-        for (int c = 0; c < 3; ++c)
-            out[t].indices[c] = static_cast<std::uint32_t>(triangles[t][std::size_t(c)]);
+    out.reserve(triangles.size());
+    using Normal = Mesh::TriangleVector::value_type::normal_type;
+    for (const std::array<std::int32_t, 3>& t : triangles)
+        out.emplace_back(static_cast<std::uint32_t>(t[0]), static_cast<std::uint32_t>(t[1]),
+                         static_cast<std::uint32_t>(t[2]), Normal());
     return MeshPointer(new Mesh(meshPoints, meshTriangles, measures::UnitsFromMetricFlag(true)));
 }
 } // namespace Triangulator

@@ -404,7 +404,7 @@ TEST(HalfEdgeGraph, RandomEditsAgreeWithPlainSlotLists)
                 m.ends[std::size_t(want.second)] = a;
                 const std::size_t before = m.slots[std::size_t(a)].size();
                 ASSERT_EQ(want, g.AddHalfEdge(a, b));
-                pooledGrowths += before > 16u ? 1u : 0u;
+                pooledGrowths += before > 24u ? 1u : 0u;
             }
             else if (op < 9)
             {

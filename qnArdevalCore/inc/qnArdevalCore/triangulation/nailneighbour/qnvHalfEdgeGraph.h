@@ -267,22 +267,26 @@ private:
         VertexSlots& r = m_vertices[std::size_t(v)];
         if (s < kLinkSlots)
             return r.links[s];
-        if (r.tail[2] != kPooled && s >= kInitialSlots)
+        if (r.tail[2] == kPooled)
+            return m_pool[std::size_t(r.tail[0] + s - kLinkSlots)];
+        if (s >= kInitialSlots)
             return r.tail[s - kInitialSlots];
         return PooledSlotForWrite(v, s);
     }
     std::int32_t& PooledSlotForWrite(VertexId v, std::int32_t s);
     // Moves a compact list's slots from 4 on into the pool, with room for
-    // length slots in all.
+    // length slots in all and at least 24 (a fan's centre takes a slot per
+    // polygon vertex).
     void MoveToPool(VertexId v, std::int32_t length);
-    // Grows the list of v to length entries (new entries -1). Compact slots
-    // past the length are never written, so they are -1 already.
+    // Grows the list of v to length entries (new entries -1). Slots past
+    // the length, compact or within the pooled room, are never written, so
+    // they are -1 already.
     void GrowSlots(VertexId v, std::int32_t length)
     {
         VertexSlots& r = m_vertices[std::size_t(v)];
         if (length <= r.length)
             return;
-        if (length <= kCompactSlots && r.tail[2] != kPooled)
+        if (r.tail[2] == kPooled ? length - kLinkSlots <= r.tail[1] : length <= kCompactSlots)
             r.length = length;
         else
             GrowSlotsSlow(v, length);
