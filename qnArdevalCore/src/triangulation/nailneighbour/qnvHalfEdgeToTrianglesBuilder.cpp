@@ -29,6 +29,11 @@ bool BasicHalfEdgeToTrianglesBuilder::BuildTriangles(TriangulatorData& td)
     return TriangulateAll<false>(td, ids);
 }
 
+namespace
+{
+constexpr HalfEdgeId kPrefetchAhead = 2048;
+} // namespace
+
 template <bool Direct> bool BasicHalfEdgeToTrianglesBuilder::TriangulateAll(TriangulatorData& td, std::int64_t ids)
 {
     bool result = true;
@@ -37,6 +42,16 @@ template <bool Direct> bool BasicHalfEdgeToTrianglesBuilder::TriangulateAll(Tria
         if (!unvisited.Get(std::uint64_t(i)) || td.GetSectionDirection(i) == -1)
             continue;
         bool done;
+        if (i + kPrefetchAhead < ids)
+        {
+            // Half-edges and vertices a sub-volume's ids on, which the polygons
+            // reach out of order; their records are cold since the set-up.
+            const HalfEdgeId ahead = i + kPrefetchAhead;
+            const VertexId* ends = td.heGraph.GetHalfEdgeEndsUNCHECKED();
+            if (ends[ahead] >= 0)
+                td.heGraph.PrefetchVertexUNCHECKED(ends[ahead]);
+            __builtin_prefetch(td.polygonInfo.successor.data() + ahead);
+        }
         if constexpr (Direct)
             done = BasicHalfEdgeToTrianglesBuilder::CollectPolygon(td, i, m_polygon) &&
                    TriangulatePolygonAs<true>(td, m_polygon);

@@ -425,6 +425,7 @@ void ExtractNecessaryDataFromNailLinkerAndMakeGlobal(const qnvNailNeighbours::Na
     }
     // The ids after this sub-volume are known exactly: only a real shortage
     // of the up-front sizing is reported.
+    const std::int64_t firstNew = data.GetNumberOfPoints();
     const std::uint64_t total = std::uint64_t(keeper.GetNumberOfIds());
     const bool grewEdges = data.ReserveHalfEdges(4 * total);
     const bool grewPoints = data.ReservePoints(total);
@@ -449,6 +450,10 @@ void ExtractNecessaryDataFromNailLinkerAndMakeGlobal(const qnvNailNeighbours::Na
                 L"New point id from pointkeeper and new point id from point-vector no longer match");
         data.SetMoveIndex(id, p.element != nullptr ? p.element->vertexData.stamp / 4 - 1 : -1);
     }
+    // The records of the points new here were last touched when reserved:
+    // read in order ahead of the links, which reach them out of order.
+    for (std::int64_t v = firstNew; v < data.GetNumberOfPoints(); v += 2)
+        data.heGraph.PrefetchVertexUNCHECKED(VertexId(v));
     std::int64_t failures = 0;
     for (std::size_t i = 0; i < n; ++i)
         AddNailPointLinks(data, localToGlobal, refs[i], localToGlobal[i], failures);

@@ -222,6 +222,8 @@ public:
     const VertexId* GetHalfEdgeEndsUNCHECKED() const { return m_halfEdgeEnds.data(); }
     std::int32_t GetNumberOfSlotsUNCHECKED(VertexId v) const { return m_vertices[std::size_t(v)].length; }
     const HalfEdgeId* GetLinkSlotsUNCHECKED(VertexId v) const { return m_vertices[std::size_t(v)].links; }
+    // A hint to bring a vertex's record into the cache.
+    void PrefetchVertexUNCHECKED(VertexId v) const { __builtin_prefetch(m_vertices.data() + v, 1); }
     bool HasOnlyTheInitialSlotsUNCHECKED(VertexId v) const
     {
         const VertexSlots& r = m_vertices[std::size_t(v)];
