@@ -10,6 +10,29 @@ namespace NailNeighbourTriangulator
 {
 namespace Components
 {
+namespace
+{
+// The basic builder's CollectPolygon.
+inline bool CollectPolygonOf(const TriangulatorData& td, HalfEdgeId h, std::vector<HalfEdgeId>& polygon)
+{
+    polygon.clear();
+    const VertexId s = td.heGraph.GetHalfEdgeStart(h);
+    polygon.push_back(h);
+    HalfEdgeId current = h;
+    for (;;)
+    {
+        if (td.heGraph.GetHalfEdgeEnd(current) == s ||
+            polygon.size() >= BasicHalfEdgeToTrianglesBuilder::kMaxPolygonSize)
+            break;
+        current = td.GetNextHalfEdge(current);
+        if (current == INVALID_HALF_EDGE)
+            return false;
+        polygon.push_back(current);
+    }
+    return td.heGraph.GetHalfEdgeEnd(polygon.back()) == s;
+}
+} // namespace
+
 bool BasicHalfEdgeToTrianglesBuilder::BuildTriangles(TriangulatorData& td)
 {
     m_polygon.reserve(6);
@@ -53,7 +76,7 @@ template <bool Direct> bool BasicHalfEdgeToTrianglesBuilder::TriangulateAll(Tria
             __builtin_prefetch(td.polygonInfo.successor.data() + ahead);
         }
         if constexpr (Direct)
-            done = BasicHalfEdgeToTrianglesBuilder::CollectPolygon(td, i, m_polygon) &&
+            done = CollectPolygonOf(td, i, m_polygon) &&
                    TriangulatePolygonAs<true>(td, m_polygon);
         else
             done = CollectPolygon(td, i, m_polygon) && TriangulatePolygon(td, m_polygon);
@@ -63,23 +86,43 @@ template <bool Direct> bool BasicHalfEdgeToTrianglesBuilder::TriangulateAll(Tria
     return result;
 }
 
+// Direct: this class's own step, the body of its virtual one.
 template <bool Direct>
 HalfEdgePair BasicHalfEdgeToTrianglesBuilder::AddHalfEdgePairAs(TriangulatorData& td, VertexId a, VertexId b)
 {
-    if constexpr (Direct)
-        return BasicHalfEdgeToTrianglesBuilder::AddHalfEdgePair(td, a, b);
-    else
+    if constexpr (!Direct)
         return AddHalfEdgePair(td, a, b);
+    else
+    {
+        const HalfEdgePair pair = td.AddHalfEdgePair(a, b);
+        if (HalfEdgeGra::AddHalfEdgeSucceeded(pair))
+        {
+            const std::uint64_t ids = std::uint64_t(td.heGraph.GetNumberOfHalfEdgeIds());
+            if (unvisited.Size() < ids)
+                unvisited.Resize(ids, false);
+            unvisited.Set(std::uint64_t(pair.first), false);
+            unvisited.Set(std::uint64_t(pair.second), false);
+        }
+        return pair;
+    }
 }
 
 template <bool Direct>
 void BasicHalfEdgeToTrianglesBuilder::AddTriangleAs(TriangulatorData& td, HalfEdgeId h0, HalfEdgeId h1,
                                                     HalfEdgeId h2)
 {
-    if constexpr (Direct)
-        BasicHalfEdgeToTrianglesBuilder::AddTriangle(td, h0, h1, h2);
-    else
+    if constexpr (!Direct)
         AddTriangle(td, h0, h1, h2);
+    else
+    {
+        const VertexId a = td.heGraph.GetHalfEdgeEnd(h2);
+        const VertexId b = td.heGraph.GetHalfEdgeEnd(h0);
+        const VertexId c = td.heGraph.GetHalfEdgeEnd(h1);
+        ClearUnvisited(h0);
+        ClearUnvisited(h1);
+        ClearUnvisited(h2);
+        td.AddTriangleVertices(a, b, c);
+    }
 }
 
 VertexId BasicHalfEdgeToTrianglesBuilder::AddVertex(TriangulatorData& td, const Vector3f& position,
@@ -90,47 +133,19 @@ VertexId BasicHalfEdgeToTrianglesBuilder::AddVertex(TriangulatorData& td, const 
 
 HalfEdgePair BasicHalfEdgeToTrianglesBuilder::AddHalfEdgePair(TriangulatorData& td, VertexId a, VertexId b)
 {
-    const HalfEdgePair pair = td.AddHalfEdgePair(a, b);
-    if (HalfEdgeGra::AddHalfEdgeSucceeded(pair))
-    {
-        const std::uint64_t ids = std::uint64_t(td.heGraph.GetNumberOfHalfEdgeIds());
-        if (unvisited.Size() < ids)
-            unvisited.Resize(ids, false);
-        unvisited.Set(std::uint64_t(pair.first), false);
-        unvisited.Set(std::uint64_t(pair.second), false);
-    }
-    return pair;
+    return AddHalfEdgePairAs<true>(td, a, b);
 }
 
 void BasicHalfEdgeToTrianglesBuilder::AddTriangle(TriangulatorData& td, HalfEdgeId h0, HalfEdgeId h1,
                                                   HalfEdgeId h2)
 {
-    const VertexId a = td.heGraph.GetHalfEdgeEnd(h2);
-    const VertexId b = td.heGraph.GetHalfEdgeEnd(h0);
-    const VertexId c = td.heGraph.GetHalfEdgeEnd(h1);
-    ClearUnvisited(h0);
-    ClearUnvisited(h1);
-    ClearUnvisited(h2);
-    td.AddTriangleVertices(a, b, c);
+    AddTriangleAs<true>(td, h0, h1, h2);
 }
 
 bool BasicHalfEdgeToTrianglesBuilder::CollectPolygon(TriangulatorData& td, HalfEdgeId h,
                                                      std::vector<HalfEdgeId>& polygon)
 {
-    polygon.clear();
-    const VertexId s = td.heGraph.GetHalfEdgeStart(h);
-    polygon.push_back(h);
-    HalfEdgeId current = h;
-    for (;;)
-    {
-        if (td.heGraph.GetHalfEdgeEnd(current) == s || polygon.size() >= kMaxPolygonSize)
-            break;
-        current = td.GetNextHalfEdge(current);
-        if (current == INVALID_HALF_EDGE)
-            return false;
-        polygon.push_back(current);
-    }
-    return td.heGraph.GetHalfEdgeEnd(polygon.back()) == s;
+    return CollectPolygonOf(td, h, polygon);
 }
 
 bool BasicHalfEdgeToTrianglesBuilder::TriangulatePolygon(TriangulatorData& td,
