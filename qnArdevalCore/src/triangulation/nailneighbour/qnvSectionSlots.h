@@ -65,9 +65,9 @@ inline bool SetPolygonInformationWhereSlotsMatchSectionDirections(TriangulatorDa
     const std::int32_t* directions = info.sectionDirection.data();
     std::int32_t* successors = info.successor.data();
     std::int32_t* predecessors = info.predecessor.data();
-    std::int64_t valid = 0;
-    for (HalfEdgeId h = 0; h < ids; ++h)
-        valid += ends[h] != -1 ? 1 : 0;
+    // Ids neither removed nor free: at least the half-edges with an end, so
+    // placing as many means every one with an end was placed.
+    const std::int64_t valid = graph.GetNumberOfValidHalfEdges();
     std::int64_t placed = 0;
     const std::int64_t vertices = graph.GetNumberOfVertices();
     for (VertexId v = 0; v < vertices; ++v)
