@@ -37,7 +37,8 @@ bool HalfEdgeGra::ReserveVertices(std::uint64_t n)
         throw std::length_error("vector<T> too long");
     VertexSlots empty;
     empty.length = kInitialSlots;
-    std::fill(std::begin(empty.slots), std::end(empty.slots), INVALID_HALF_EDGE);
+    std::fill(std::begin(empty.links), std::end(empty.links), INVALID_HALF_EDGE);
+    std::fill(std::begin(empty.tail), std::end(empty.tail), INVALID_HALF_EDGE);
     m_vertices.resize(std::size_t(n), empty);
     QNV_DEBUG_LINE(L"HalfEdgeGra-FromPoints: Reserved space for " << n);
     return true;
@@ -79,24 +80,50 @@ HalfEdgeGra::SlotIterator HalfEdgeGra::GetSlotsEnd(VertexId v) const
     return SlotIterator(*this, v, m_vertices[std::size_t(v)].length);
 }
 
-std::int32_t HalfEdgeGra::SpillSlot(VertexId v, std::int32_t s) const
+void HalfEdgeGra::MoveToPool(VertexId v, std::int32_t length)
 {
-    return m_spill.at(v)[std::size_t(s - kInlineSlots)];
+    VertexSlots& r = m_vertices[std::size_t(v)];
+    const std::int32_t room = std::max<std::int32_t>(length, 3 * kInitialSlots) - kLinkSlots;
+    const std::size_t at = m_pool.size();
+    if (at + std::size_t(room) > std::size_t(std::numeric_limits<std::int32_t>::max()))
+        throw std::length_error("vector<T> too long");
+    m_pool.resize(at + std::size_t(room), INVALID_HALF_EDGE);
+    for (std::int32_t s = kInitialSlots; s < kCompactSlots; ++s)
+        m_pool[at + std::size_t(s - kLinkSlots)] = r.tail[s - kInitialSlots];
+    r.tail[0] = std::int32_t(at);
+    r.tail[1] = room;
+    r.tail[2] = kPooled;
 }
 
-std::int32_t& HalfEdgeGra::SpillSlotForWrite(VertexId v, std::int32_t s)
+std::int32_t& HalfEdgeGra::PooledSlotForWrite(VertexId v, std::int32_t s)
 {
-    return m_spill[v][std::size_t(s - kInlineSlots)];
+    if (m_vertices[std::size_t(v)].tail[2] != kPooled)
+        MoveToPool(v, m_vertices[std::size_t(v)].length);
+    const VertexSlots& r = m_vertices[std::size_t(v)];
+    return m_pool[std::size_t(r.tail[0] + s - kLinkSlots)];
 }
 
 void HalfEdgeGra::GrowSlotsSlow(VertexId v, std::int32_t length)
 {
-    std::int32_t& current = m_vertices[std::size_t(v)].length;
-    if (length <= current)
+    VertexSlots& r = m_vertices[std::size_t(v)];
+    if (length <= r.length)
         return;
-    if (length > kInlineSlots)
-        m_spill[v].resize(std::size_t(length - kInlineSlots), INVALID_HALF_EDGE);
-    current = length;
+    if (r.tail[2] != kPooled)
+        MoveToPool(v, length);
+    else if (length - kLinkSlots > r.tail[1])
+    {
+        // A new run at the pool's end, twice the room; the old one is left.
+        const std::int32_t room = std::max(length - kLinkSlots, 2 * r.tail[1]);
+        const std::size_t at = m_pool.size();
+        if (at + std::size_t(room) > std::size_t(std::numeric_limits<std::int32_t>::max()))
+            throw std::length_error("vector<T> too long");
+        m_pool.resize(at + std::size_t(room), INVALID_HALF_EDGE);
+        std::copy(m_pool.begin() + r.tail[0], m_pool.begin() + r.tail[0] + r.tail[1],
+                  m_pool.begin() + std::ptrdiff_t(at));
+        r.tail[0] = std::int32_t(at);
+        r.tail[1] = room;
+    }
+    r.length = length;
 }
 
 std::int32_t HalfEdgeGra::FindSlot(VertexId v, HalfEdgeId h) const
@@ -134,17 +161,6 @@ void HalfEdgeGra::AttachHalfEdgePair(const HalfEdgePair& pair, VertexId a, Verte
     m_halfEdgeEnds[std::size_t(pair.first)] = b;
     AppendSlot(b, pair.second);
     m_halfEdgeEnds[std::size_t(pair.second)] = a;
-}
-
-HalfEdgePair HalfEdgeGra::AddHalfEdge(VertexId a, VertexId b)
-{
-    // Both vertices are checked before an id is taken, so a failure leaves
-    // the graph as it was.
-    CheckVertex(a);
-    CheckVertex(b);
-    const HalfEdgePair pair = AllocateHalfEdgePair();
-    AttachHalfEdgePair(pair, a, b);
-    return pair;
 }
 
 HalfEdgePair HalfEdgeGra::AddHalfEdgeWithAssignedSlotNumber(VertexId a, VertexId b, std::int32_t slotA,

@@ -302,6 +302,13 @@ void PreAllocate(const qnvExtFieldWorkpiece& stock, PointKeeper& keeper, Triangu
     data.ReservePoints(points + points / 8);
 }
 
+namespace
+{
+// LinkAllSubVolumes without its closing check.
+void LinkSubVolumes(qnvExtFieldWorkpiece& stock, PointKeeper& keeper, TriangulatorData& data,
+                    const NailNeighbourTriangulationParameters& parameters);
+} // namespace
+
 MeshPointer RunTriangulation(qnvWorkpiece& stock, const NailNeighbourTriangulationParameters& parameters,
                              Components::AbstractHalfEdgeToTrianglesBuilder* builder)
 {
@@ -314,8 +321,8 @@ MeshPointer RunTriangulation(qnvWorkpiece& stock, const NailNeighbourTriangulati
             L"Other Workpiece-Type than qnvExtFieldWorkpiece currently not supported (but should not be "
             L"difficult)");
     PreAllocate(*ext, keeper, *data);
-    LinkAllSubVolumes(*ext, keeper, *data, parameters);
-    data->SetHalfEdgePolygonInformationFromSectionDirection();
+    LinkSubVolumes(*ext, keeper, *data, parameters);
+    CheckSectionDirectionsAndSetPolygonInformation(*data);
     QNV_DEBUG_LINE(L"Number of points: " << data->GetNumberOfPoints());
     QNV_DEBUG_LINE(L"Number of edges: " << data->heGraph.GetNumberOfEdges());
     BuildTrianglesWith(builder, *data);
@@ -326,6 +333,15 @@ MeshPointer RunTriangulation(qnvWorkpiece& stock, const NailNeighbourTriangulati
 
 void LinkAllSubVolumes(qnvExtFieldWorkpiece& stock, PointKeeper& keeper, TriangulatorData& data,
                        const NailNeighbourTriangulationParameters& parameters)
+{
+    LinkSubVolumes(stock, keeper, data, parameters);
+    CheckSectionDirections(data);
+}
+
+namespace
+{
+void LinkSubVolumes(qnvExtFieldWorkpiece& stock, PointKeeper& keeper, TriangulatorData& data,
+                    const NailNeighbourTriangulationParameters& parameters)
 {
     ArdevalUtil::qnFieldCoordinateScaling s[3];
     stock.GetFieldScaling(s[0], s[1], s[2]);
@@ -350,7 +366,21 @@ void LinkAllSubVolumes(qnvExtFieldWorkpiece& stock, PointKeeper& keeper, Triangu
                 InitializeNailPointLinker(linker, stock, box, view.get());
                 ExtractNecessaryDataFromNailLinkerAndMakeGlobal(linker, keeper, data);
             }
+}
+} // namespace
+
+// One pass over the vertices where the graph is as the linking leaves it;
+// otherwise the two apart, from clear successors.
+void CheckSectionDirectionsAndSetPolygonInformation(TriangulatorData& data)
+{
+    if (SetPolygonInformationWhereSlotsMatchSectionDirections(data))
+        return;
     CheckSectionDirections(data);
+    const std::size_t ids = std::size_t(data.heGraph.GetNumberOfHalfEdgeIds());
+    TriangulatorData::PolygonInfo& info = data.polygonInfo;
+    std::fill(info.successor.begin(), info.successor.begin() + std::min(ids, info.successor.size()), -1);
+    std::fill(info.predecessor.begin(), info.predecessor.begin() + std::min(ids, info.predecessor.size()), -1);
+    data.SetHalfEdgePolygonInformationFromSectionDirection();
 }
 
 void CheckSectionDirections(const TriangulatorData& data)
@@ -395,6 +425,7 @@ void ExtractNecessaryDataFromNailLinkerAndMakeGlobal(const qnvNailNeighbours::Na
     }
     // The ids after this sub-volume are known exactly: only a real shortage
     // of the up-front sizing is reported.
+    const std::int64_t firstNew = data.GetNumberOfPoints();
     const std::uint64_t total = std::uint64_t(keeper.GetNumberOfIds());
     const bool grewEdges = data.ReserveHalfEdges(4 * total);
     const bool grewPoints = data.ReservePoints(total);
@@ -419,6 +450,10 @@ void ExtractNecessaryDataFromNailLinkerAndMakeGlobal(const qnvNailNeighbours::Na
                 L"New point id from pointkeeper and new point id from point-vector no longer match");
         data.SetMoveIndex(id, p.element != nullptr ? p.element->vertexData.stamp / 4 - 1 : -1);
     }
+    // The records of the points new here were last touched when reserved:
+    // read in order ahead of the links, which reach them out of order.
+    for (std::int64_t v = firstNew; v < data.GetNumberOfPoints(); v += 2)
+        data.heGraph.PrefetchVertexUNCHECKED(VertexId(v));
     std::int64_t failures = 0;
     for (std::size_t i = 0; i < n; ++i)
         AddNailPointLinks(data, localToGlobal, refs[i], localToGlobal[i], failures);
@@ -469,7 +504,7 @@ void AddNailPointLinks(TriangulatorData& data, const std::vector<std::int32_t>& 
             QNV_DEBUG_LINE(L"Point " << g << L" had link to self");
             continue;
         }
-        if (data.heGraph.GetHalfEdgeFromSlot(g, d) != INVALID_HALF_EDGE)
+        if (data.heGraph.GetLinkSlotsUNCHECKED(g)[d] != INVALID_HALF_EDGE)
             continue;
         const std::int32_t g2 = localToGlobal[std::size_t(q->vectorIndex)];
         if (g2 == g)
@@ -478,10 +513,13 @@ void AddNailPointLinks(TriangulatorData& data, const std::vector<std::int32_t>& 
                 L"Two different points with exact same pointId (i.e., they have the same coordinate)");
             continue;
         }
-        const std::int32_t e = BackLinkSlot(p, d, *q);
-        if (e < 0)
+        // The way back: q's one link to p, or the section's among several.
+        const unsigned back = unsigned(q->links[0] == &p) | unsigned(q->links[1] == &p) << 1 |
+                              unsigned(q->links[2] == &p) << 2 | unsigned(q->links[3] == &p) << 3;
+        if (back == 0)
             continue;
-        if (data.heGraph.GetHalfEdgeFromSlot(g2, e) != INVALID_HALF_EDGE)
+        const std::int32_t e = (back & (back - 1)) == 0 ? std::int32_t(__builtin_ctz(back)) : BackLinkSlot(p, d, *q);
+        if (data.heGraph.GetLinkSlotsUNCHECKED(g2)[e] != INVALID_HALF_EDGE)
         {
             ++failures;
             continue;
@@ -521,11 +559,14 @@ MeshPointer CreateMeshFromTriangulatorData(const std::vector<Vector3f>& points,
     meshPoints->reserve(points.size());
     for (const Vector3f& p : points)
         meshPoints->push_back(cadcam::qnTPoint3d<float>(p[0], p[1], p[2]));
-    Mesh::TriangleVectorPtr meshTriangles(new Mesh::TriangleVector(triangles.size()));
+    // Each triangle written once, its normal zero.
+    Mesh::TriangleVectorPtr meshTriangles(new Mesh::TriangleVector());
     Mesh::TriangleVector& out = *meshTriangles;
-    for (std::size_t t = 0; t < triangles.size(); ++t)
-        for (int c = 0; c < 3; ++c)
-            out[t].indices[c] = static_cast<std::uint32_t>(triangles[t][std::size_t(c)]);
+    out.reserve(triangles.size());
+    using Normal = Mesh::TriangleVector::value_type::normal_type;
+    for (const std::array<std::int32_t, 3>& t : triangles)
+        out.emplace_back(static_cast<std::uint32_t>(t[0]), static_cast<std::uint32_t>(t[1]),
+                         static_cast<std::uint32_t>(t[2]), Normal());
     return MeshPointer(new Mesh(meshPoints, meshTriangles, measures::UnitsFromMetricFlag(true)));
 }
 } // namespace Triangulator

@@ -221,18 +221,16 @@ void TriangulatorData::SetHalfEdgePolygonInformationFromSectionDirection()
             continue;
         const bool forward = orientationFlags.Get(std::uint64_t(v));
         const std::int32_t length = std::int32_t(heGraph.GetNumberOfSlots(v));
-        const HalfEdgeId* inlineSlots = heGraph.GetInlineSlotsUNCHECKED(v);
         // A nail point's vertex: links in slots 0 to 3 of its 8, the rest
         // empty. The walk then turns among the four link slots alone, as
         // the empty ones would be passed over anyway.
-        if (length == HalfEdgeGra::kInitialSlots && start < 4 && inlineSlots[4] == INVALID_HALF_EDGE &&
-            inlineSlots[5] == INVALID_HALF_EDGE && inlineSlots[6] == INVALID_HALF_EDGE &&
-            inlineSlots[7] == INVALID_HALF_EDGE)
+        if (start < HalfEdgeGra::kLinkSlots && heGraph.HasOnlyTheInitialSlotsUNCHECKED(v))
         {
+            const HalfEdgeId* links = heGraph.GetLinkSlotsUNCHECKED(v);
             const std::int32_t step = forward ? 1 : 3;
             for (std::int32_t k = (start + step) & 3; k != start; k = (k + step) & 3)
             {
-                const HalfEdgeId n = inlineSlots[k];
+                const HalfEdgeId n = links[k];
                 if (n != INVALID_HALF_EDGE && directions[n] != -1)
                 {
                     successors[i] = n;
@@ -242,14 +240,16 @@ void TriangulatorData::SetHalfEdgePolygonInformationFromSectionDirection()
             }
             continue;
         }
+        // A direction outside the list would never come round.
+        if (start >= length)
+            throw std::out_of_range("invalid vector<T> subscript");
         std::int32_t c = start;
         for (;;)
         {
             c = forward ? (c + 1 == length ? 0 : c + 1) : (c == 0 ? length - 1 : c - 1);
             if (c == start)
                 break;
-            const HalfEdgeId n =
-                c < HalfEdgeGra::kInlineSlots ? inlineSlots[c] : heGraph.GetHalfEdgeFromSlot(v, c);
+            const HalfEdgeId n = heGraph.GetHalfEdgeFromSlot(v, c);
             if (n != INVALID_HALF_EDGE && directions[n] != -1)
             {
                 successors[i] = n;

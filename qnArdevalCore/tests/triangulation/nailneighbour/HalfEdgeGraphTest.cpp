@@ -11,6 +11,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace half_edge_graph_test
@@ -321,3 +322,187 @@ TEST(HalfEdgeGraph, FillingEmptyLinkSlotsUncheckedMatchesTheCheckedAssignment)
     }
 }
 } // namespace half_edge_graph_test
+
+namespace half_edge_graph_model_test
+{
+using Ardeval::NailNeighbourTriangulator::HalfEdgeGra;
+using Ardeval::NailNeighbourTriangulator::HalfEdgePair;
+
+// The graph as plain lists: every vertex's slots, every id's end, the free
+// pairs last in, first out.
+struct Model
+{
+    std::vector<std::vector<int>> slots;
+    std::vector<int> ends;
+    std::vector<HalfEdgePair> freePairs;
+
+    void Grow(std::size_t n)
+    {
+        while (slots.size() < n)
+            slots.push_back(std::vector<int>(8, -1));
+    }
+    HalfEdgePair Allocate()
+    {
+        if (!freePairs.empty())
+        {
+            const HalfEdgePair p = freePairs.back();
+            freePairs.pop_back();
+            return p;
+        }
+        const int n = int(ends.size());
+        ends.push_back(-1);
+        ends.push_back(-1);
+        return {n, n + 1};
+    }
+    void Put(int v, int s, int h)
+    {
+        if (int(slots[std::size_t(v)].size()) <= s)
+            slots[std::size_t(v)].resize(std::size_t(s) + 1u, -1);
+        slots[std::size_t(v)][std::size_t(s)] = h;
+    }
+    bool Taken(int v, int s) const
+    {
+        return s < int(slots[std::size_t(v)].size()) && slots[std::size_t(v)][std::size_t(s)] != -1;
+    }
+    int SlotOf(int v, int h) const
+    {
+        const std::vector<int>& list = slots[std::size_t(v)];
+        return int(std::find(list.begin(), list.end(), h) - list.begin());
+    }
+};
+
+// Random edits, weighted to a few vertices with long lists and to slots 4
+// to 7, against the model after every step: lengths, every slot, every end,
+// the counts, the cyclic slot search and the slot of each half-edge.
+TEST(HalfEdgeGraph, RandomEditsAgreeWithPlainSlotLists)
+{
+    for (unsigned seed : {3u, 11u, 29u, 64u})
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        HalfEdgeGra g;
+        Model m;
+        g.ReserveVertices(24);
+        m.Grow(24);
+        std::size_t pooledGrowths = 0;
+        for (int step = 0; step < 3000; ++step)
+        {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const int vertices = int(g.GetNumberOfVertices());
+            // Vertices 0 to 3 take most of the edges: their lists grow long.
+            auto pick = [&] { return random() % 3u == 0u ? int(random() % 4u) : int(random() % std::uint32_t(vertices)); };
+            const int a = pick(), b = pick();
+            const unsigned op = random() % 16u;
+            if (op < 5)
+            {
+                if (a == b)
+                    continue;
+                const HalfEdgePair want = m.Allocate();
+                m.Put(a, int(m.slots[std::size_t(a)].size()), want.first);
+                m.Put(b, int(m.slots[std::size_t(b)].size()), want.second);
+                m.ends[std::size_t(want.first)] = b;
+                m.ends[std::size_t(want.second)] = a;
+                const std::size_t before = m.slots[std::size_t(a)].size();
+                ASSERT_EQ(want, g.AddHalfEdge(a, b));
+                pooledGrowths += before > 24u ? 1u : 0u;
+            }
+            else if (op < 9)
+            {
+                if (a == b)
+                    continue;
+                // Link slots, slots 4 to 7, and slots far behind the list.
+                const int sa = int(random() % 3u == 0u ? 4u + random() % 4u : random() % 4u == 0u ? random() % 22u : random() % 4u);
+                const int sb = int(random() % 4u);
+                HalfEdgePair want;
+                if (!m.Taken(a, sa) && !m.Taken(b, sb))
+                {
+                    want = m.Allocate();
+                    m.Put(a, sa, want.first);
+                    m.Put(b, sb, want.second);
+                    m.ends[std::size_t(want.first)] = b;
+                    m.ends[std::size_t(want.second)] = a;
+                }
+                ASSERT_EQ(want, g.AddHalfEdgeWithAssignedSlotNumber(a, b, sa, sb));
+            }
+            else if (op < 11)
+            {
+                if (a == b || m.Taken(a, 0) || m.Taken(b, 1))
+                    continue;
+                const HalfEdgePair want = m.Allocate();
+                m.Put(a, 0, want.first);
+                m.Put(b, 1, want.second);
+                m.ends[std::size_t(want.first)] = b;
+                m.ends[std::size_t(want.second)] = a;
+                ASSERT_EQ(want, g.AddHalfEdgeInEmptyInlineSlotsUNCHECKED(a, b, 0, 1));
+            }
+            else if (op < 14)
+            {
+                if (m.ends.empty())
+                    continue;
+                const int h = int(random() % m.ends.size());
+                if (m.ends[std::size_t(h)] == -1)
+                    continue;
+                const int t = HalfEdgeGra::GetTwinHalfEdge(h);
+                const int startH = m.ends[std::size_t(t)], startT = m.ends[std::size_t(h)];
+                m.slots[std::size_t(startH)][std::size_t(m.SlotOf(startH, h))] = -1;
+                m.slots[std::size_t(startT)][std::size_t(m.SlotOf(startT, t))] = -1;
+                m.ends[std::size_t(h)] = m.ends[std::size_t(t)] = -1;
+                m.freePairs.push_back({h, t});
+                g.RemoveHalfEdge(h);
+            }
+            else if (op < 15)
+            {
+                std::vector<int>& list = m.slots[std::size_t(a)];
+                const int at = int(random() % (list.size() + 1u));
+                std::vector<int> want;
+                list.insert(list.begin() + at, -1);
+                for (std::size_t s = std::size_t(at) + 1u; s < list.size(); ++s)
+                    if (list[s] != -1)
+                        want.push_back(list[s]);
+                std::vector<int> affected;
+                g.ShiftBackBeginningAtSlot(a, at, affected);
+                ASSERT_EQ(want, affected);
+            }
+            else if (step % 700 == 0)
+            {
+                g.AssureValidVertex(vertices);
+                m.Grow(std::size_t(vertices) + 500u);
+            }
+            ASSERT_EQ(std::int64_t(m.slots.size()), g.GetNumberOfVertices());
+            ASSERT_EQ(std::int64_t(m.ends.size()), g.GetNumberOfHalfEdgeIds());
+            ASSERT_EQ(std::int64_t(m.ends.size() - 2u * m.freePairs.size()), g.GetNumberOfValidHalfEdges());
+            for (const int v : {a, b})
+            {
+                const std::vector<int>& list = m.slots[std::size_t(v)];
+                ASSERT_EQ(std::int64_t(list.size()), g.GetNumberOfSlots(v)) << "vertex " << v;
+                ASSERT_TRUE(std::equal(list.begin(), list.end(), g.GetSlotsBegin(v))) << "vertex " << v;
+                const int from = int(random() % list.size());
+                for (const bool forward : {true, false})
+                {
+                    int want = -1;
+                    for (std::size_t k = 1; k < list.size() && want == -1; ++k)
+                    {
+                        const std::size_t c = forward ? (std::size_t(from) + k) % list.size()
+                                                      : (std::size_t(from) + list.size() - k) % list.size();
+                        want = list[c];
+                    }
+                    ASSERT_EQ(want, g.GetHalfEdgeFromNextSlotForVertex(v, from, forward)) << "vertex " << v;
+                }
+            }
+        }
+        for (std::size_t h = 0; h < m.ends.size(); ++h)
+        {
+            ASSERT_EQ(m.ends[h], g.IsValidHalfEdge(int(h)) ? g.GetHalfEdgeEnd(int(h)) : -1);
+            if (m.ends[h] != -1)
+            {
+                const int start = m.ends[std::size_t(HalfEdgeGra::GetTwinHalfEdge(int(h)))];
+                EXPECT_EQ(std::uint64_t(m.SlotOf(start, int(h))), g.GetSlotNumberDEBUG(int(h)));
+            }
+        }
+        for (std::size_t v = 0; v < m.slots.size(); ++v)
+            ASSERT_TRUE(std::equal(m.slots[v].begin(), m.slots[v].end(), g.GetSlotsBegin(int(v)))) << "vertex " << v;
+        // The edits reached lists long enough to grow a second time.
+        EXPECT_GT(pooledGrowths, 0u);
+    }
+}
+} // namespace half_edge_graph_model_test

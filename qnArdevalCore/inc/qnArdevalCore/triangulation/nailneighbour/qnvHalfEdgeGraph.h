@@ -6,9 +6,12 @@
 // directions of a nail point, so slot order is the order in which the face
 // walk turns around a vertex. Removed pairs are reused last in, first out.
 //
-// A vertex's length and first slots live in one cache line, so that filling the
-// graph for a whole stock allocates nothing per vertex; only a vertex with
-// more than kInlineSlots slots spills into a list of its own.
+// A vertex's record is 32 bytes: its length, the four link slots, and the
+// first three slots appended behind the eight it starts with (slots 4 to 7
+// of a nail point stay empty). Filling the graph for a whole stock thus
+// allocates nothing per vertex and reads half a cache line per vertex; a
+// vertex with a longer list, or a half-edge in slots 4 to 7, moves its slots
+// from 4 on into a shared pool.
 //
 // Range errors (a vertex or id outside the arrays) throw std::out_of_range
 // "invalid vector<T> subscript" in the operations that check; they are
@@ -18,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <unordered_map>
+#include <limits>
 #include <vector>
 
 namespace Ardeval
@@ -92,7 +95,8 @@ public:
     };
 
     static constexpr int kInitialSlots = 8;
-    static constexpr int kInlineSlots = 15;
+    // The link slots 0 to 3, held in every vertex's record.
+    static constexpr int kLinkSlots = 4;
 
     // False (nothing changed) when the graph has n or more vertices;
     // otherwise appends vertices of 8 empty slots up to n.
@@ -120,7 +124,19 @@ public:
     }
     void AttachHalfEdgePair(const HalfEdgePair& pair, VertexId a, VertexId b);
     // Appends the pair to both slot lists; no test for an existing edge.
-    HalfEdgePair AddHalfEdge(VertexId a, VertexId b);
+    // Both vertices are checked before an id is taken, so a failure leaves
+    // the graph as it was. Inline: the builders add their edges one by one.
+    HalfEdgePair AddHalfEdge(VertexId a, VertexId b)
+    {
+        CheckVertex(a);
+        CheckVertex(b);
+        const HalfEdgePair pair = AllocateHalfEdgePair();
+        AppendSlot(a, pair.first);
+        m_halfEdgeEnds[std::size_t(pair.first)] = b;
+        AppendSlot(b, pair.second);
+        m_halfEdgeEnds[std::size_t(pair.second)] = a;
+        return pair;
+    }
     // {-1, -1} and no change when either slot lies in its list and is taken.
     HalfEdgePair AddHalfEdgeWithAssignedSlotNumber(VertexId a, VertexId b, std::int32_t slotA,
                                                    std::int32_t slotB);
@@ -131,9 +147,9 @@ public:
                                                         std::int32_t slotB)
     {
         const HalfEdgePair pair = AllocateHalfEdgePair();
-        m_vertices[std::size_t(a)].slots[slotA] = pair.first;
+        m_vertices[std::size_t(a)].links[slotA] = pair.first;
         m_halfEdgeEnds[std::size_t(pair.first)] = b;
-        m_vertices[std::size_t(b)].slots[slotB] = pair.second;
+        m_vertices[std::size_t(b)].links[slotB] = pair.second;
         m_halfEdgeEnds[std::size_t(pair.second)] = a;
         return pair;
     }
@@ -200,11 +216,19 @@ public:
     }
     std::uint64_t GetHalfEdgeCapacity() const { return m_halfEdgeEnds.capacity(); }
     // Raw reads for whole-graph passes, without checks: the end vertex of
-    // every id in id order (-1 removed), and a vertex's list length and
-    // its first kInlineSlots slots.
+    // every id in id order (-1 removed), a vertex's list length, its link
+    // slots 0 to 3, and whether its list is the eight slots it starts with,
+    // 4 to 7 empty (false may still be such a list).
     const VertexId* GetHalfEdgeEndsUNCHECKED() const { return m_halfEdgeEnds.data(); }
     std::int32_t GetNumberOfSlotsUNCHECKED(VertexId v) const { return m_vertices[std::size_t(v)].length; }
-    const HalfEdgeId* GetInlineSlotsUNCHECKED(VertexId v) const { return m_vertices[std::size_t(v)].slots; }
+    const HalfEdgeId* GetLinkSlotsUNCHECKED(VertexId v) const { return m_vertices[std::size_t(v)].links; }
+    // A hint to bring a vertex's record into the cache.
+    void PrefetchVertexUNCHECKED(VertexId v) const { __builtin_prefetch(m_vertices.data() + v, 1); }
+    bool HasOnlyTheInitialSlotsUNCHECKED(VertexId v) const
+    {
+        const VertexSlots& r = m_vertices[std::size_t(v)];
+        return r.length == kInitialSlots && r.tail[2] != kPooled;
+    }
     bool IsValidHalfEdge(HalfEdgeId h) const
     {
         return h >= 0 && std::uint64_t(h) < m_halfEdgeEnds.size() && m_halfEdgeEnds[std::size_t(h)] != -1;
@@ -213,35 +237,59 @@ public:
     std::vector<VertexId> GetPolygonVertexIds(const std::vector<HalfEdgeId>& polygon) const;
 
 private:
-    // One cache line per vertex: the list length beside the inline slots,
-    // so that reading a vertex's slots costs one line.
-    struct alignas(64) VertexSlots
+    // Two records per cache line. A compact record holds slots 0 to 3 and
+    // 8 to 10 (4 to 7 empty, the length at most 11); a pooled one slots 0
+    // to 3, and in tail the pool offset of slot 4 and the pool room from
+    // slot 4 on, tail[2] marking it.
+    struct alignas(32) VertexSlots
     {
         std::int32_t length;
-        std::int32_t slots[kInlineSlots];
+        std::int32_t links[kLinkSlots];
+        std::int32_t tail[3];
     };
+    static constexpr std::int32_t kCompactSlots = 11;
+    static constexpr std::int32_t kPooled = std::numeric_limits<std::int32_t>::min();
 
     static constexpr std::uint64_t kMaxHalfEdgeIds = 0x7fffffffu;
 
+    // Slots past the length read -1.
     std::int32_t Slot(VertexId v, std::int32_t s) const
     {
-        return s < kInlineSlots ? m_vertices[std::size_t(v)].slots[s] : SpillSlot(v, s);
+        const VertexSlots& r = m_vertices[std::size_t(v)];
+        if (s < kLinkSlots)
+            return r.links[s];
+        if (r.tail[2] != kPooled)
+            return s >= kInitialSlots && s < kCompactSlots ? r.tail[s - kInitialSlots] : INVALID_HALF_EDGE;
+        return s - kLinkSlots < r.tail[1] ? m_pool[std::size_t(r.tail[0] + s - kLinkSlots)] : INVALID_HALF_EDGE;
     }
+    // The slot must lie in the list (GrowSlots first). The reference holds
+    // until the next write to another vertex's list.
     std::int32_t& SlotForWrite(VertexId v, std::int32_t s)
     {
-        return s < kInlineSlots ? m_vertices[std::size_t(v)].slots[s] : SpillSlotForWrite(v, s);
+        VertexSlots& r = m_vertices[std::size_t(v)];
+        if (s < kLinkSlots)
+            return r.links[s];
+        if (r.tail[2] == kPooled)
+            return m_pool[std::size_t(r.tail[0] + s - kLinkSlots)];
+        if (s >= kInitialSlots)
+            return r.tail[s - kInitialSlots];
+        return PooledSlotForWrite(v, s);
     }
-    std::int32_t SpillSlot(VertexId v, std::int32_t s) const;
-    std::int32_t& SpillSlotForWrite(VertexId v, std::int32_t s);
-    // Grows the list of v to length entries (new entries -1). Inline slots
-    // past the length are never written, so they are -1 already.
+    std::int32_t& PooledSlotForWrite(VertexId v, std::int32_t s);
+    // Moves a compact list's slots from 4 on into the pool, with room for
+    // length slots in all and at least 24 (a fan's centre takes a slot per
+    // polygon vertex).
+    void MoveToPool(VertexId v, std::int32_t length);
+    // Grows the list of v to length entries (new entries -1). Slots past
+    // the length, compact or within the pooled room, are never written, so
+    // they are -1 already.
     void GrowSlots(VertexId v, std::int32_t length)
     {
-        std::int32_t& current = m_vertices[std::size_t(v)].length;
-        if (length <= current)
+        VertexSlots& r = m_vertices[std::size_t(v)];
+        if (length <= r.length)
             return;
-        if (length <= kInlineSlots)
-            current = length;
+        if (r.tail[2] == kPooled ? length - kLinkSlots <= r.tail[1] : length <= kCompactSlots)
+            r.length = length;
         else
             GrowSlotsSlow(v, length);
     }
@@ -270,10 +318,10 @@ private:
     // The slot of h in the list of v, or -1.
     std::int32_t FindSlot(VertexId v, HalfEdgeId h) const;
 
-    // Per vertex: the list length and the inline slots.
+    // Per vertex: the list length and the slots its record holds.
     std::vector<VertexSlots> m_vertices;
-    // Slots from kInlineSlots on, of the few vertices that have them.
-    std::unordered_map<VertexId, std::vector<std::int32_t>> m_spill;
+    // Slots from 4 on of the pooled vertices, each a run of its room.
+    std::vector<std::int32_t> m_pool;
     std::vector<std::int32_t> m_halfEdgeEnds;
     std::vector<HalfEdgePair> m_freePairs;
 };

@@ -66,6 +66,15 @@ public:
             unvisited.Set(std::uint64_t(h), false);
     }
 
+private:
+    // The steps with Direct: this class's own, called without dispatch (a
+    // builder of exactly this class); otherwise through the overrides.
+    template <bool Direct> bool TriangulateAll(TriangulatorData& td, std::int64_t ids);
+    template <bool Direct> bool TriangulatePolygonAs(TriangulatorData& td, const std::vector<HalfEdgeId>& polygon);
+    template <bool Direct> void TriangulateByCentreFanAs(TriangulatorData& td, const std::vector<HalfEdgeId>& polygon);
+    template <bool Direct> HalfEdgePair AddHalfEdgePairAs(TriangulatorData& td, VertexId a, VertexId b);
+    template <bool Direct> void AddTriangleAs(TriangulatorData& td, HalfEdgeId h0, HalfEdgeId h1, HalfEdgeId h2);
+
 protected:
     // A set bit: the half-edge has not been used for a triangle (a walk).
     BitArray unvisited;

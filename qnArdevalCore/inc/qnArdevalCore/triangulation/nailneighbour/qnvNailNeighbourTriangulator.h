@@ -144,6 +144,10 @@ void AddNailPointLinks(TriangulatorData& data, const std::vector<std::int32_t>& 
 // "HalfEdges in Graph are not alligned to sectionDirection in regard to
 // their slot".
 void CheckSectionDirections(const TriangulatorData& data);
+// CheckSectionDirections, then the data's
+// SetHalfEdgePolygonInformationFromSectionDirection, on a graph whose
+// successors are all -1; the same error or the same successors.
+void CheckSectionDirectionsAndSetPolygonInformation(TriangulatorData& data);
 // The builder's BuildTriangles, or a basic builder's without one.
 bool BuildTrianglesWith(Components::AbstractHalfEdgeToTrianglesBuilder* builder, TriangulatorData& data);
 // Millimetres; each triangle's three ids, its other fields zero.

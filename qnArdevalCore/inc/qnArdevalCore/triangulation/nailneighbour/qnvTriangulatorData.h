@@ -135,7 +135,16 @@ public:
                                                      std::int32_t directionB);
     HalfEdgePair AddHalfEdgePair(VertexId a, VertexId b)
     {
-        return AddHalfEdgePairWithSectionDirection(a, b, -1, -1);
+        // Two vertices of the graph and arrays that cover the new ids: the
+        // builders' common case, without the growth of either.
+        const std::int64_t vertices = heGraph.GetNumberOfVertices();
+        if (a < 0 || b < 0 || a >= vertices || b >= vertices ||
+            polygonInfo.sectionDirection.size() < std::size_t(heGraph.GetNumberOfHalfEdgeIds()) + 2u)
+            return AddHalfEdgePairWithSectionDirection(a, b, -1, -1);
+        const HalfEdgePair pair = heGraph.AddHalfEdge(a, b);
+        polygonInfo.sectionDirection[std::size_t(pair.first)] = -1;
+        polygonInfo.sectionDirection[std::size_t(pair.second)] = -1;
+        return pair;
     }
     // Splits the polygon of h1 and h2 by an edge from the end of h1 to the
     // end of h2: h1 -> first -> successor(h2), h2 -> second -> successor(h1).
