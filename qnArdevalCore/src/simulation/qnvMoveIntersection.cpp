@@ -313,6 +313,9 @@ public:
         int count;
     };
 
+    // Cuts every piece whole.
+    NearPart() = default;
+
     NearPart(const qnvWorkpiece& stock, float reach, bool heightField)
     {
         const cadcam::qn3dBoundingBox<float>& field = stock.GetFieldBox();
@@ -491,6 +494,41 @@ private:
 
     bool m_active = false;
     bool m_heightField = false;
+
+public:
+    // Whether no end of the pieces is far for any reach: the bounds of reach 0
+    // lie within those of every reach that is not negative (rounding keeps
+    // the order), and a negative reach splits nothing. Then the reach need
+    // not be looked up, nor a piece split.
+    static bool NoneFar(const qnvWorkpiece& stock, const LinearizedMove& pieces)
+    {
+        const cadcam::qn3dBoundingBox<float>& field = stock.GetFieldBox();
+        if (!field.IsInitialized())
+            return true;
+        const double size = double((field.max - field.min).GetLength()) + double(0.0f);
+        const double lo[3] = {field.min.x, field.min.y, field.min.z};
+        const double hi[3] = {field.max.x, field.max.y, field.max.z};
+        double low[3], high[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            low[k] = lo[k] - 8.0 * size;
+            high[k] = hi[k] + 8.0 * size;
+        }
+        const auto near = [&](const qnvToolTrace::Point& p)
+        {
+            const double c[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k)
+                if (!(c[k] >= low[k] && c[k] <= high[k]))
+                    return false;
+            return true;
+        };
+        for (const qnvGeneralLinearToolTrace& piece : pieces.traces)
+            if (!near(piece.GetStartFrame().position) || !near(piece.GetEndFrame().position))
+                return false;
+        return true;
+    }
+
+private:
     double m_farLow[3] = {};
     double m_farHigh[3] = {};
     // The part that may reach the stock; on the 3-axis stock the part below it.
@@ -503,8 +541,10 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
 {
     Result result;
     LastCutTracker* tracker = roads.lastCutTracker(*parameters.workpiece, parameters.interleaving);
-    const NearPart nearPart(*parameters.workpiece, ElementReach(parameters),
-                            !roads.isThreeDirection(*parameters.workpiece));
+    const bool whole = NearPart::NoneFar(*parameters.workpiece, pieces);
+    const NearPart nearPart = whole ? NearPart()
+                                    : NearPart(*parameters.workpiece, ElementReach(parameters),
+                                               !roads.isThreeDirection(*parameters.workpiece));
     const auto cut = [&](const qnvGeneralLinearToolTrace& trace, float boxRaise)
     {
         const LinearizedToolTraceSegment piece{&trace, pieces.tolerance, boxRaise};

@@ -237,9 +237,10 @@ void SimulateCutting(ElementRun& run, const qnvToolTrace& trace, const Linearize
     p.offset = 0.0f;
     p.flushCheck = rapid;
     p.reserved = false;
-    const float moveLength = GetDistanceFromFrame(trace.GetStartFrame(), trace.GetEndFrame().position);
+    // The length only decides a delay, so it is measured only then.
     Result r;
-    if (run.context.settings.delayCollisionCuts && collisionChecked && collisionOffset >= moveLength)
+    if (run.context.settings.delayCollisionCuts && collisionChecked &&
+        collisionOffset >= GetDistanceFromFrame(trace.GetStartFrame(), trace.GetEndFrame().position))
         run.context.records->Get(run.interleaving)
             .delayedCuts[run.element.GetElementId()]
             .Push(trace, pieces, p, collisionOffset);
