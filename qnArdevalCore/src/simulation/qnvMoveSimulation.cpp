@@ -241,9 +241,14 @@ void SimulateCutting(ElementRun& run, const qnvToolTrace& trace, const Linearize
     Result r;
     if (run.context.settings.delayCollisionCuts && collisionChecked &&
         collisionOffset >= GetDistanceFromFrame(trace.GetStartFrame(), trace.GetEndFrame().position))
+    {
+        // Kept for later: without the shapes, which live only for this pass.
+        Parameters kept = p;
+        kept.revolvedShapes = nullptr;
         run.context.records->Get(run.interleaving)
             .delayedCuts[run.element.GetElementId()]
-            .Push(trace, pieces, p, collisionOffset);
+            .Push(trace, pieces, kept, collisionOffset);
+    }
     else
         r = run.Intersect(trace, pieces);
     run.result.AddElementResult(run.kind, CutWord(r.flags, run.b.AddsMaterial), r.changedBox, r.profileBox);
@@ -649,6 +654,9 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
     prepared.piecesKept = true;
     prepared.stepTolerance = 0.0f;
     prepared.parameters.clear();
+    // Kept with their memory, but no longer for these pieces.
+    for (qnvMoveIntersection::RevolvedPieceShapes& shapes : prepared.shapes)
+        shapes.pieces = nullptr;
     prepared.reached = Stage::Selection;
     prepared.failedElement = 0;
     prepared.failure = nullptr;
@@ -695,6 +703,26 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
             BuildIntersectionParameters(of, prepared.stepTolerance, prepared.parameters[k]);
         }
         prepared.reached = Stage::Done;
+        // The shapes only spare the divisions work: a failure here leaves
+        // them out, and the cut meets it where it always did.
+        prepared.shapes.resize(prepared.elements.size());
+        for (std::size_t k = 0; k < prepared.elements.size(); ++k)
+        {
+            qnvMoveIntersection::RevolvedPieceShapes& shapes = prepared.shapes[k];
+            shapes.pieces = nullptr;
+            if (!prepared.piecesKept)
+                continue;
+            try
+            {
+                qnvMoveIntersection::BuildRevolvedPieceShapes(prepared.linearizedMove, *prepared.elements[k],
+                                                              *context.additionalToolData, 0.0f, shapes);
+            }
+            catch (...)
+            {
+                shapes.pieces = nullptr;
+                shapes.shapes.clear();
+            }
+        }
     }
     catch (...)
     {
@@ -755,6 +783,8 @@ void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Co
                        scratch,
                        result,
                        prepared.parameters[k]};
+        if (k < prepared.shapes.size() && prepared.shapes[k].pieces == &pieces)
+            run.p.revolvedShapes = &prepared.shapes[k];
         SimulateToolElement(run);
     }
     // Sweep-box debug drawing of the move: the box itself is not needed.

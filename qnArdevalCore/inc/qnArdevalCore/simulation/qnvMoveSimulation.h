@@ -186,6 +186,9 @@ struct PreparedMove
     bool piecesKept = true;
     float stepTolerance = 0.0f;
     std::vector<qnvMoveIntersection::Parameters> parameters;
+    // Per element, its revolved pieces' shapes at the cutting offset (none
+    // for other elements or pieces not kept).
+    std::vector<qnvMoveIntersection::RevolvedPieceShapes> shapes;
     Stage reached = Stage::Selection;
     std::size_t failedElement = 0;
     std::exception_ptr failure;
