@@ -836,9 +836,9 @@ bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement
     into.pieces = nullptr;
     into.offset = offset;
     into.shapes.clear();
-    const cadcam::qnSolidDefinition<double>* solid = element.GetSolid();
-    if (solid == nullptr || dynamic_cast<const cadcam::qnRevolvedSolidDefinition<double>*>(solid) == nullptr ||
-        !data.HasToolElementProfileData(element.GetElementId()))
+    // Only the revolved roads read the shapes: for an element of another
+    // solid that has the data anyway they are made for nothing, never wrong.
+    if (!data.HasToolElementProfileData(element.GetElementId()))
         return false;
     // The steps of PrepareRevolvedPiece before it reads the stock.
     const cadcam::ToolElementProfileData& profile = data.GetToolElementProfileData(element.GetElementId());

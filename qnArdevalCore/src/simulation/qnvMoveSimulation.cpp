@@ -644,7 +644,7 @@ void SelectToolElements(const qnvTool& tool, const Behavior& behavior, const qnv
 }
 
 void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
-                 std::size_t maxPieces)
+                 std::size_t maxPieces, bool withShapes)
 {
     using Stage = PreparedMove::Stage;
     prepared.behavior = nullptr;
@@ -705,8 +705,9 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
         prepared.reached = Stage::Done;
         // The shapes only spare the divisions work: a failure here leaves
         // them out, and the cut meets it where it always did.
-        prepared.shapes.resize(prepared.elements.size());
-        for (std::size_t k = 0; k < prepared.elements.size(); ++k)
+        if (withShapes)
+            prepared.shapes.resize(prepared.elements.size());
+        for (std::size_t k = 0; withShapes && k < prepared.elements.size(); ++k)
         {
             qnvMoveIntersection::RevolvedPieceShapes& shapes = prepared.shapes[k];
             shapes.pieces = nullptr;

@@ -247,7 +247,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
                 {
                     const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(i));
                     qnvMoveSimulation::PrepareMove(move, list.tools.GetToolEntryOfMove(move.GetParameters()),
-                                                   context, records[i - first], kMaxPreparedPieces);
+                                                   context, records[i - first], kMaxPreparedPieces, n > 1);
                 }
             };
             // Errors stay on this thread until the barriers are passed.

@@ -785,7 +785,8 @@ TEST(MoveSimulation, APreparedMoveKeepsItsPiecesUpToTheLimit)
 }
 
 // A record holds shapes only for the pieces of the move last prepared into
-// it: none when that move keeps no pieces or stops before its elements.
+// it, when asked: none when that move keeps no pieces or stops before its
+// elements.
 TEST(MoveSimulation, APreparedRecordHoldsShapesOnlyForItsLastMove)
 {
     Program program(100, 0, 97);
@@ -800,18 +801,20 @@ TEST(MoveSimulation, APreparedRecordHoldsShapesOnlyForItsLastMove)
         const char* name;
         const qnvToolMove* move;
         const ms::Context* context;
+        bool withShapes;
         bool shaped;
     };
-    const Step steps[] = {{"line", &line, &program.context, true},
-                          {"helix of too many pieces", &helix, &program.context, false},
-                          {"line again", &line, &program.context, true},
-                          {"no records", &line, &stopped, false},
-                          {"line once more", &line, &program.context, true}};
+    const Step steps[] = {{"line", &line, &program.context, true, true},
+                          {"helix of too many pieces", &helix, &program.context, true, false},
+                          {"line again", &line, &program.context, true, true},
+                          {"no records", &line, &stopped, true, false},
+                          {"line once more", &line, &program.context, true, true},
+                          {"line without shapes", &line, &program.context, false, false}};
     ms::PreparedMove record;
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.name);
-        ms::PrepareMove(*step.move, toolOf(*step.move), *step.context, record, 16);
+        ms::PrepareMove(*step.move, toolOf(*step.move), *step.context, record, 16, step.withShapes);
         bool any = false;
         for (const auto& shapes : record.shapes)
             if (shapes.pieces != nullptr)

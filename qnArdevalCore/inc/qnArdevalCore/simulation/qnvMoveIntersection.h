@@ -123,7 +123,7 @@ struct RevolvedPieceShapes
 };
 
 // The shapes of the pieces for the element at the offset; none (and false)
-// when the element has no revolved profile data or its solid is not revolved.
+// when the element has no revolved profile data.
 bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement& element,
                               const qnvAdditionalToolData& data, float offset, RevolvedPieceShapes& into);
 
