@@ -314,9 +314,6 @@ public:
         int count;
     };
 
-    // Cuts every piece whole.
-    NearPart() = default;
-
     NearPart(const qnvWorkpiece& stock, float reach, bool heightField)
     {
         const cadcam::qn3dBoundingBox<float>& field = stock.GetFieldBox();
@@ -542,10 +539,6 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
 {
     Result result;
     LastCutTracker* tracker = roads.lastCutTracker(*parameters.workpiece, parameters.interleaving);
-    const bool whole = NearPart::NoneFar(*parameters.workpiece, pieces);
-    const NearPart nearPart = whole ? NearPart()
-                                    : NearPart(*parameters.workpiece, ElementReach(parameters),
-                                               !roads.isThreeDirection(*parameters.workpiece));
     const RevolvedPieceShapes* made = parameters.revolvedShapes;
     const bool shaped = made != nullptr && made->pieces == &pieces &&
                         made->shapes.size() == pieces.traces.size() &&
@@ -558,6 +551,22 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
         result.Merge(mesh ? roads.meshAlgorithm(piece, move, parameters)
                           : IntersectLinearMove_DispatchSolid(piece, move, parameters, settings, roads));
     };
+    const auto track = [&](const qnvGeneralLinearToolTrace& trace)
+    {
+        if (tracker != nullptr)
+            tracker->SetLastCut(parameters.toolElement->GetElementId(), parameters.offset, trace.GetEndFrame());
+    };
+    if (NearPart::NoneFar(*parameters.workpiece, pieces))
+    {
+        for (std::size_t i = 0; i < pieces.traces.size(); ++i)
+        {
+            cut(pieces.traces[i], 0.0f, shaped ? &made->shapes[i] : nullptr);
+            track(pieces.traces[i]);
+        }
+        return result;
+    }
+    const NearPart nearPart(*parameters.workpiece, ElementReach(parameters),
+                            !roads.isThreeDirection(*parameters.workpiece));
     NearPart::Parts parts;
     for (std::size_t i = 0; i < pieces.traces.size(); ++i)
     {
@@ -566,9 +575,7 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
             cut(trace, 0.0f, shaped ? &made->shapes[i] : nullptr);
         for (int k = 0; k < parts.count; ++k)
             cut(parts.trace[k], parts.boxRaise[k], nullptr);
-        if (tracker != nullptr)
-            tracker->SetLastCut(parameters.toolElement->GetElementId(), parameters.offset,
-                                trace.GetEndFrame());
+        track(trace);
     }
     return result;
 }

@@ -91,9 +91,21 @@ qnvAbstractNailCallback* CallbackOf(qnvAbstractNailCallback* const (&callbacks)[
     return callbacks[kind - 1];
 }
 
+// The stock's own dispatch: two calls, where a cast that fails on the
+// 3-axis stock walks the class tree on every move.
+class ThreeDirectionTest final : public qnvWorkpieceConstVisitor
+{
+public:
+    void Visit(const qnvExtFieldWorkpiece&) override { threeDirection = true; }
+    void Visit(const qnvFieldWorkpiece&) override {}
+    bool threeDirection = false;
+};
+
 bool IsThreeDirection(const qnvWorkpiece& stock)
 {
-    return dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) != nullptr;
+    ThreeDirectionTest test;
+    stock.Accept(test);
+    return test.threeDirection;
 }
 
 const qnvMoveIntersection::Roads& RoadsOf(const Context& context)
