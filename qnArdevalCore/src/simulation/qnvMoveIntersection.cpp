@@ -543,7 +543,8 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
     const bool shaped = made != nullptr && made->pieces == &pieces &&
                         made->shapes.size() == pieces.traces.size() &&
                         std::memcmp(&made->offset, &parameters.offset, sizeof(float)) == 0;
-    const auto cut = [&](const qnvGeneralLinearToolTrace& trace, float boxRaise, const RevolvedPieceShape* shape)
+    const auto cut =
+        [&](const qnvGeneralLinearToolTrace& trace, float boxRaise, const RevolvedPieceShape* shape)
     {
         const LinearizedToolTraceSegment piece{&trace, pieces.tolerance, boxRaise, shape};
         const bool mesh = settings.meshTools > 0 ||
@@ -554,7 +555,8 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
     const auto track = [&](const qnvGeneralLinearToolTrace& trace)
     {
         if (tracker != nullptr)
-            tracker->SetLastCut(parameters.toolElement->GetElementId(), parameters.offset, trace.GetEndFrame());
+            tracker->SetLastCut(parameters.toolElement->GetElementId(), parameters.offset,
+                                trace.GetEndFrame());
     };
     if (NearPart::NoneFar(*parameters.workpiece, pieces))
     {

@@ -201,13 +201,10 @@ std::int64_t qnvParallelMoveSimulator::RunSequentially(qnvSimulationPlayer& play
     return static_cast<std::int64_t>(results.size() - before);
 }
 
-std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, std::int64_t b,
-                                                 std::int64_t end, const qnvMoveSimulation::Context& context,
-                                                 qnvWorkpiece& stock,
-                                                 std::vector<qnvMoveSimulation::MoveResult>& results,
-                                                 qnvLoopProgress& progress,
-                                                 const qnvMultipleMoveSimulation::ReplayHooks& hooks,
-                                                 bool releaseRecords)
+std::int64_t qnvParallelMoveSimulator::RunRegion(
+    qnvSimulationPlayer& player, std::int64_t b, std::int64_t end, const qnvMoveSimulation::Context& context,
+    qnvWorkpiece& stock, std::vector<qnvMoveSimulation::MoveResult>& results, qnvLoopProgress& progress,
+    const qnvMultipleMoveSimulation::ReplayHooks& hooks, bool releaseRecords)
 {
     const std::int32_t n = m_threadCount;
     for (auto& own : m_results)

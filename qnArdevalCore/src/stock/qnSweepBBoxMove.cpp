@@ -274,7 +274,10 @@ public:
           m_safetyDistance(safetyDistance)
     {
         const std::uint64_t key = element.GetElementId();
-        const auto* wire = dynamic_cast<const cadcam::qnWireSolidDefinition<double>*>(element.GetSolid());
+        // The solid's cast only where the profile data decide nothing: it
+        // walks the class tree for every other solid.
+        const auto wire = [&]
+        { return dynamic_cast<const cadcam::qnWireSolidDefinition<double>*>(element.GetSolid()); };
         if (toolData.HasToolElementProfileData(key))
         {
             const cadcam::ToolElementProfileData& profile = toolData.GetToolElementProfileData(key);
@@ -282,8 +285,8 @@ public:
         }
         else if (toolData.HasExtrudedToolElementData(key) && context.turning)
             m_extruded.emplace(*toolData.GetExtrudedToolElementData(key), context.turningAxis);
-        else if (wire != nullptr)
-            m_wire.emplace(*wire, stock);
+        else if (wire() != nullptr)
+            m_wire.emplace(*wire(), stock);
         else
         {
             const Box& local = CheckedLocalBox(element, toolData);

@@ -39,11 +39,19 @@ struct PieceCase
 };
 
 const PieceCase kCases[] = {
-    {"ball level, three pieces", true, false, {Point(1, 5, 8.5f), Point(4, 5, 8.5f), Point(6, 6, 8.5f), Point(9, 6, 8.5f)}, true},
+    {"ball level, three pieces",
+     true,
+     false,
+     {Point(1, 5, 8.5f), Point(4, 5, 8.5f), Point(6, 6, 8.5f), Point(9, 6, 8.5f)},
+     true},
     {"ball descending", true, false, {Point(2.1f, 2.3f, 9.6f), Point(7.7f, 8.2f, 8.0f)}, true},
     {"ball plunge then along y", true, false, {Point(5, 2, 11), Point(5, 2, 8), Point(5, 8, 8.2f)}, true},
     {"ball tilted", true, true, {Point(2, 4, 8.8f), Point(8, 4.5f, 8.6f)}, true},
-    {"flat rising, two pieces", false, false, {Point(1.3f, 2.2f, 8.5f), Point(5, 4, 9), Point(8.1f, 6.7f, 9.7f)}, true},
+    {"flat rising, two pieces",
+     false,
+     false,
+     {Point(1.3f, 2.2f, 8.5f), Point(5, 4, 9), Point(8.1f, 6.7f, 9.7f)},
+     true},
     {"flat above the stock", false, false, {Point(2, 2, 12), Point(8, 8, 12)}, false},
 };
 
@@ -67,7 +75,8 @@ const cadcam::qnRevolvedSolidDefinition<double>& SolidOf(bool ball)
 // The move whose pieces these are: the first start to the last end.
 qnvGeneralLinearToolTrace MoveOf(const mi::LinearizedMove& pieces)
 {
-    return qnvGeneralLinearToolTrace(pieces.traces.front().GetStartFrame(), pieces.traces.back().GetEndFrame());
+    return qnvGeneralLinearToolTrace(pieces.traces.front().GetStartFrame(),
+                                     pieces.traces.back().GetEndFrame());
 }
 
 mi::Result Cut(qnvWorkpiece& stock, mi::Parameters parameters, const mi::LinearizedMove& pieces,
@@ -202,8 +211,8 @@ TEST(RevolvedPieceShapes, APassReadsThemOnlyForTheirPiecesAndOffset)
         SCOPED_TRACE(rc.name);
         ThreeAxisPair pair(c.ball);
         mi::RevolvedPieceShapes planted;
-        ASSERT_TRUE(mi::BuildRevolvedPieceShapes(pieces, *pair.shaped.parameters.toolElement, pair.shaped.data,
-                                                 0.0f, planted));
+        ASSERT_TRUE(mi::BuildRevolvedPieceShapes(pieces, *pair.shaped.parameters.toolElement,
+                                                 pair.shaped.data, 0.0f, planted));
         for (mi::RevolvedPieceShape& shape : planted.shapes)
         {
             shape.box.min = Point(50, 50, 50);
@@ -231,7 +240,8 @@ TEST(RevolvedPieceShapes, NoneForAnElementWithoutRevolvedData)
     roadtest::ThreeAxisRoadSetup setup(SolidOf(true), kSize, kTop, kSpacing);
     const mi::LinearizedMove pieces = PiecesOf(kCases[0], 0.001f);
     mi::RevolvedPieceShapes shapes;
-    ASSERT_TRUE(mi::BuildRevolvedPieceShapes(pieces, *setup.parameters.toolElement, setup.data, 0.0f, shapes));
+    ASSERT_TRUE(
+        mi::BuildRevolvedPieceShapes(pieces, *setup.parameters.toolElement, setup.data, 0.0f, shapes));
     const qnvAdditionalToolData empty;
     EXPECT_FALSE(mi::BuildRevolvedPieceShapes(pieces, *setup.parameters.toolElement, empty, 0.0f, shapes));
     EXPECT_EQ(nullptr, shapes.pieces);
