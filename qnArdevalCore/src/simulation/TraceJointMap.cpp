@@ -45,7 +45,8 @@ void TraceJointMap::SnapTrace(qnvRevolvedLinearToolTrace& trace, const Key& key,
     Point end = trace.GetStoredEndPosition();
     Point endAxis = trace.GetStoredEndDirection();
 
-    const auto inserted = m_joints.emplace(key, Joint());
+    // try_emplace: a key met before makes no node.
+    const auto inserted = m_joints.try_emplace(key);
     Joint& joint = inserted.first->second;
     if (!inserted.second)
     {

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <typeinfo>
@@ -491,6 +492,41 @@ private:
 
     bool m_active = false;
     bool m_heightField = false;
+
+public:
+    // Whether no end of the pieces is far for any reach: the bounds of reach 0
+    // lie within those of every reach that is not negative (rounding keeps
+    // the order), and a negative reach splits nothing. Then the reach need
+    // not be looked up, nor a piece split.
+    static bool NoneFar(const qnvWorkpiece& stock, const LinearizedMove& pieces)
+    {
+        const cadcam::qn3dBoundingBox<float>& field = stock.GetFieldBox();
+        if (!field.IsInitialized())
+            return true;
+        const double size = double((field.max - field.min).GetLength()) + double(0.0f);
+        const double lo[3] = {field.min.x, field.min.y, field.min.z};
+        const double hi[3] = {field.max.x, field.max.y, field.max.z};
+        double low[3], high[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            low[k] = lo[k] - 8.0 * size;
+            high[k] = hi[k] + 8.0 * size;
+        }
+        const auto near = [&](const qnvToolTrace::Point& p)
+        {
+            const double c[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k)
+                if (!(c[k] >= low[k] && c[k] <= high[k]))
+                    return false;
+            return true;
+        };
+        for (const qnvGeneralLinearToolTrace& piece : pieces.traces)
+            if (!near(piece.GetStartFrame().position) || !near(piece.GetEndFrame().position))
+                return false;
+        return true;
+    }
+
+private:
     double m_farLow[3] = {};
     double m_farHigh[3] = {};
     // The part that may reach the stock; on the 3-axis stock the part below it.
@@ -503,26 +539,45 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
 {
     Result result;
     LastCutTracker* tracker = roads.lastCutTracker(*parameters.workpiece, parameters.interleaving);
-    const NearPart nearPart(*parameters.workpiece, ElementReach(parameters),
-                            !roads.isThreeDirection(*parameters.workpiece));
-    const auto cut = [&](const qnvGeneralLinearToolTrace& trace, float boxRaise)
+    const RevolvedPieceShapes* made = parameters.revolvedShapes;
+    const bool shaped = made != nullptr && made->pieces == &pieces &&
+                        made->shapes.size() == pieces.traces.size() &&
+                        std::memcmp(&made->offset, &parameters.offset, sizeof(float)) == 0;
+    const auto cut =
+        [&](const qnvGeneralLinearToolTrace& trace, float boxRaise, const RevolvedPieceShape* shape)
     {
-        const LinearizedToolTraceSegment piece{&trace, pieces.tolerance, boxRaise};
+        const LinearizedToolTraceSegment piece{&trace, pieces.tolerance, boxRaise, shape};
         const bool mesh = settings.meshTools > 0 ||
                           (settings.meshTools < 0 && Force5axisMeshAlgorithm(parameters, pieces, roads));
         result.Merge(mesh ? roads.meshAlgorithm(piece, move, parameters)
                           : IntersectLinearMove_DispatchSolid(piece, move, parameters, settings, roads));
     };
-    NearPart::Parts parts;
-    for (const qnvGeneralLinearToolTrace& trace : pieces.traces)
+    const auto track = [&](const qnvGeneralLinearToolTrace& trace)
     {
-        if (!nearPart.Split(trace, parts))
-            cut(trace, 0.0f);
-        for (int k = 0; k < parts.count; ++k)
-            cut(parts.trace[k], parts.boxRaise[k]);
         if (tracker != nullptr)
             tracker->SetLastCut(parameters.toolElement->GetElementId(), parameters.offset,
                                 trace.GetEndFrame());
+    };
+    if (NearPart::NoneFar(*parameters.workpiece, pieces))
+    {
+        for (std::size_t i = 0; i < pieces.traces.size(); ++i)
+        {
+            cut(pieces.traces[i], 0.0f, shaped ? &made->shapes[i] : nullptr);
+            track(pieces.traces[i]);
+        }
+        return result;
+    }
+    const NearPart nearPart(*parameters.workpiece, ElementReach(parameters),
+                            !roads.isThreeDirection(*parameters.workpiece));
+    NearPart::Parts parts;
+    for (std::size_t i = 0; i < pieces.traces.size(); ++i)
+    {
+        const qnvGeneralLinearToolTrace& trace = pieces.traces[i];
+        if (!nearPart.Split(trace, parts))
+            cut(trace, 0.0f, shaped ? &made->shapes[i] : nullptr);
+        for (int k = 0; k < parts.count; ++k)
+            cut(parts.trace[k], parts.boxRaise[k], nullptr);
+        track(trace);
     }
     return result;
 }
@@ -674,15 +729,23 @@ Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, con
     }
     parameters.nailCallback->SetNailDirection(qnvCoordinateSelector(2));
 
+    // Only the linear road reads the shapes made beforehand; the others may
+    // keep their parameters beyond the pass.
+    const auto unshaped = [&]
+    {
+        Parameters p = parameters;
+        p.revolvedShapes = nullptr;
+        return p;
+    };
     if ((parameters.eccentric && settings.eccentricMode != 0) || settings.eccentricMode == 1)
-        return roads.toolSpindle(move, pieces, parameters);
+        return roads.toolSpindle(move, pieces, unshaped());
 
     Result result;
     const qnvWorkpiece& stock = *parameters.workpiece;
     if (!parameters.removesMaterial && parameters.offset > 0.0f &&
         parameters.additionalToolData->IsMeshToolElement(parameters.toolElement->GetElementId()) &&
         roads.isThreeDirection(stock))
-        result = roads.collisionMesh(move, pieces, parameters);
+        result = roads.collisionMesh(move, pieces, unshaped());
     else if (parameters.turningMode)
     {
         if (!roads.isThreeDirection(stock))
@@ -690,7 +753,7 @@ Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, con
                 L"Turning mode (stock spindle on) is not supported for the 3x-model. Please chose 5x-model!");
         if (parameters.interleaving.divisionCount != 1)
             Throw(L"Turning simulation does not support multi-threading on nails!");
-        result = roads.turning(move, pieces, parameters);
+        result = roads.turning(move, pieces, unshaped());
     }
     // The holder of a thread move on a three-direction stock takes the
     // threading road too, for its reach check; only flutes are refused on
@@ -707,7 +770,7 @@ Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, con
     {
         if (!roads.isThreeDirection(stock))
             Throw(L"Grinding is only supported for 5axis model");
-        result = roads.grinding(move, pieces, parameters);
+        result = roads.grinding(move, pieces, unshaped());
     }
     else
         result = LinearRoad(move, pieces, parameters, settings, roads);
@@ -775,6 +838,34 @@ cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTr
     box.Inflate(grow, grow, grow);
     return box;
 }
+
+bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement& element,
+                              const qnvAdditionalToolData& data, float offset, RevolvedPieceShapes& into)
+{
+    into.pieces = nullptr;
+    into.offset = offset;
+    into.shapes.clear();
+    // Only the revolved roads read the shapes: for an element of another
+    // solid that has the data anyway they are made for nothing, never wrong.
+    if (!data.HasToolElementProfileData(element.GetElementId()))
+        return false;
+    // The steps of PrepareRevolvedPiece before it reads the stock.
+    const cadcam::ToolElementProfileData& profile = data.GetToolElementProfileData(element.GetElementId());
+    into.shapes.resize(pieces.traces.size());
+    qnvRevolvedLinearToolTrace trace;
+    for (std::size_t i = 0; i < pieces.traces.size(); ++i)
+    {
+        pieces.traces[i].ToRevolvedLinearTrace(trace);
+        RevolvedPieceShape& shape = into.shapes[i];
+        shape.startPosition = trace.GetStoredStartPosition();
+        shape.startDirection = trace.GetStoredStartDirection();
+        shape.endPosition = trace.GetStoredEndPosition();
+        shape.endDirection = trace.GetStoredEndDirection();
+        shape.box = GetRevolvedSweptBox(trace, profile, offset, pieces.tolerance);
+    }
+    into.pieces = &pieces;
+    return true;
+}
 } // namespace qnvMoveIntersection
 } // namespace Ardeval
 
@@ -794,10 +885,19 @@ bool pieces::PrepareRevolvedPiece(const LinearizedToolTraceSegment& piece, qnvWo
                                   const Parameters& parameters, qnvRevolvedLinearToolTrace& trace,
                                   cadcam::qn3dBoundingBox<float>& box)
 {
-    piece.trace->ToRevolvedLinearTrace(trace);
-    const cadcam::ToolElementProfileData& profile =
-        parameters.additionalToolData->GetToolElementProfileData(parameters.toolElement->GetElementId());
-    box = GetRevolvedSweptBox(trace, profile, parameters.offset, piece.chordTolerance);
+    if (piece.shape != nullptr)
+    {
+        trace.SetStart(piece.shape->startPosition, piece.shape->startDirection);
+        trace.SetEnd(piece.shape->endPosition, piece.shape->endDirection);
+        box = piece.shape->box;
+    }
+    else
+    {
+        piece.trace->ToRevolvedLinearTrace(trace);
+        const cadcam::ToolElementProfileData& profile =
+            parameters.additionalToolData->GetToolElementProfileData(parameters.toolElement->GetElementId());
+        box = GetRevolvedSweptBox(trace, profile, parameters.offset, piece.chordTolerance);
+    }
     if (!box.IsInitialized())
         return false;
     if (piece.boxRaise > 0.0f)

@@ -91,9 +91,21 @@ qnvAbstractNailCallback* CallbackOf(qnvAbstractNailCallback* const (&callbacks)[
     return callbacks[kind - 1];
 }
 
+// The stock's own dispatch: two calls, where a cast that fails on the
+// 3-axis stock walks the class tree on every move.
+class ThreeDirectionTest final : public qnvWorkpieceConstVisitor
+{
+public:
+    void Visit(const qnvExtFieldWorkpiece&) override { threeDirection = true; }
+    void Visit(const qnvFieldWorkpiece&) override {}
+    bool threeDirection = false;
+};
+
 bool IsThreeDirection(const qnvWorkpiece& stock)
 {
-    return dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) != nullptr;
+    ThreeDirectionTest test;
+    stock.Accept(test);
+    return test.threeDirection;
 }
 
 const qnvMoveIntersection::Roads& RoadsOf(const Context& context)
@@ -237,12 +249,18 @@ void SimulateCutting(ElementRun& run, const qnvToolTrace& trace, const Linearize
     p.offset = 0.0f;
     p.flushCheck = rapid;
     p.reserved = false;
-    const float moveLength = GetDistanceFromFrame(trace.GetStartFrame(), trace.GetEndFrame().position);
+    // The length only decides a delay, so it is measured only then.
     Result r;
-    if (run.context.settings.delayCollisionCuts && collisionChecked && collisionOffset >= moveLength)
+    if (run.context.settings.delayCollisionCuts && collisionChecked &&
+        collisionOffset >= GetDistanceFromFrame(trace.GetStartFrame(), trace.GetEndFrame().position))
+    {
+        // Kept for later: without the shapes, which live only for this pass.
+        Parameters kept = p;
+        kept.revolvedShapes = nullptr;
         run.context.records->Get(run.interleaving)
             .delayedCuts[run.element.GetElementId()]
-            .Push(trace, pieces, p, collisionOffset);
+            .Push(trace, pieces, kept, collisionOffset);
+    }
     else
         r = run.Intersect(trace, pieces);
     run.result.AddElementResult(run.kind, CutWord(r.flags, run.b.AddsMaterial), r.changedBox, r.profileBox);
@@ -638,7 +656,7 @@ void SelectToolElements(const qnvTool& tool, const Behavior& behavior, const qnv
 }
 
 void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
-                 std::size_t maxPieces)
+                 std::size_t maxPieces, bool withShapes)
 {
     using Stage = PreparedMove::Stage;
     prepared.behavior = nullptr;
@@ -648,6 +666,9 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
     prepared.piecesKept = true;
     prepared.stepTolerance = 0.0f;
     prepared.parameters.clear();
+    // Kept with their memory, but no longer for these pieces.
+    for (qnvMoveIntersection::RevolvedPieceShapes& shapes : prepared.shapes)
+        shapes.pieces = nullptr;
     prepared.reached = Stage::Selection;
     prepared.failedElement = 0;
     prepared.failure = nullptr;
@@ -694,6 +715,27 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
             BuildIntersectionParameters(of, prepared.stepTolerance, prepared.parameters[k]);
         }
         prepared.reached = Stage::Done;
+        // The shapes only spare the divisions work: a failure here leaves
+        // them out, and the cut meets it where it always did.
+        if (withShapes)
+            prepared.shapes.resize(prepared.elements.size());
+        for (std::size_t k = 0; withShapes && k < prepared.elements.size(); ++k)
+        {
+            qnvMoveIntersection::RevolvedPieceShapes& shapes = prepared.shapes[k];
+            shapes.pieces = nullptr;
+            if (!prepared.piecesKept)
+                continue;
+            try
+            {
+                qnvMoveIntersection::BuildRevolvedPieceShapes(prepared.linearizedMove, *prepared.elements[k],
+                                                              *context.additionalToolData, 0.0f, shapes);
+            }
+            catch (...)
+            {
+                shapes.pieces = nullptr;
+                shapes.shapes.clear();
+            }
+        }
     }
     catch (...)
     {
@@ -754,6 +796,8 @@ void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Co
                        scratch,
                        result,
                        prepared.parameters[k]};
+        if (k < prepared.shapes.size() && prepared.shapes[k].pieces == &pieces)
+            run.p.revolvedShapes = &prepared.shapes[k];
         SimulateToolElement(run);
     }
     // Sweep-box debug drawing of the move: the box itself is not needed.

@@ -201,12 +201,10 @@ std::int64_t qnvParallelMoveSimulator::RunSequentially(qnvSimulationPlayer& play
     return static_cast<std::int64_t>(results.size() - before);
 }
 
-std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, std::int64_t b,
-                                                 std::int64_t end, const qnvMoveSimulation::Context& context,
-                                                 qnvWorkpiece& stock,
-                                                 std::vector<qnvMoveSimulation::MoveResult>& results,
-                                                 qnvLoopProgress& progress,
-                                                 const qnvMultipleMoveSimulation::ReplayHooks& hooks)
+std::int64_t qnvParallelMoveSimulator::RunRegion(
+    qnvSimulationPlayer& player, std::int64_t b, std::int64_t end, const qnvMoveSimulation::Context& context,
+    qnvWorkpiece& stock, std::vector<qnvMoveSimulation::MoveResult>& results, qnvLoopProgress& progress,
+    const qnvMultipleMoveSimulation::ReplayHooks& hooks, bool releaseRecords)
 {
     const std::int32_t n = m_threadCount;
     for (auto& own : m_results)
@@ -246,7 +244,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
                 {
                     const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(i));
                     qnvMoveSimulation::PrepareMove(move, list.tools.GetToolEntryOfMove(move.GetParameters()),
-                                                   context, records[i - first], kMaxPreparedPieces);
+                                                   context, records[i - first], kMaxPreparedPieces, n > 1);
                 }
             };
             // Errors stay on this thread until the barriers are passed.
@@ -329,6 +327,12 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
                     sum.Merge(m_results[static_cast<std::size_t>(k)][d]);
                 results[base + d] = sum;
             }
+            // Every division is past its last cut (the single's barrier): the
+            // records this thread made are freed here, beside the others.
+            if (releaseRecords)
+                for (auto& records : m_prepared)
+                    for (std::size_t i = own; i < records.size(); i += static_cast<std::size_t>(n))
+                        records[i] = qnvMoveSimulation::PreparedMove();
         });
     // A team short of the divisions (a thread limit, a nested region) cannot
     // hold their meetings: the packet runs as one division on this thread.
@@ -358,7 +362,8 @@ void qnvParallelMoveSimulator::Simulate(qnvSimulationPlayer& player, std::int64_
         std::int64_t end = std::min(stop, b + packet);
         if (nextEvent < static_cast<std::uint64_t>(end))
             end = static_cast<std::int64_t>(nextEvent);
-        const std::int64_t done = RunRegion(player, b, end, context, stock, results, progress, hooks);
+        const std::int64_t done =
+            RunRegion(player, b, end, context, stock, results, progress, hooks, end == stop);
         qnvMultipleMoveSimulation::ApplyEventsUpTo(list, static_cast<std::uint64_t>(b + done), nextEvent,
                                                    context, all, hooks);
         const bool stopped = done < end - b;

@@ -18,6 +18,8 @@
 
 #include <misc/qnException.h>
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -274,7 +276,10 @@ public:
           m_safetyDistance(safetyDistance)
     {
         const std::uint64_t key = element.GetElementId();
-        const auto* wire = dynamic_cast<const cadcam::qnWireSolidDefinition<double>*>(element.GetSolid());
+        // The solid's cast only where the profile data decide nothing: it
+        // walks the class tree for every other solid.
+        const auto wire = [&]
+        { return dynamic_cast<const cadcam::qnWireSolidDefinition<double>*>(element.GetSolid()); };
         if (toolData.HasToolElementProfileData(key))
         {
             const cadcam::ToolElementProfileData& profile = toolData.GetToolElementProfileData(key);
@@ -282,8 +287,8 @@ public:
         }
         else if (toolData.HasExtrudedToolElementData(key) && context.turning)
             m_extruded.emplace(*toolData.GetExtrudedToolElementData(key), context.turningAxis);
-        else if (wire != nullptr)
-            m_wire.emplace(*wire, stock);
+        else if (wire() != nullptr)
+            m_wire.emplace(*wire(), stock);
         else
         {
             const Box& local = CheckedLocalBox(element, toolData);
@@ -350,6 +355,9 @@ private:
     std::optional<LocalBoxSweep> m_local;
 };
 
+// A tool's element sweeps: the few of a usual tool without a heap block.
+using ElementSweeps = boost::container::small_vector<ElementSweep, 4>;
+
 // Hands the pieces of one conversion to every element's sweep a run at a
 // time, so a move of any length keeps no more than one run.
 class RunSink final : public ToolTraceUtil::qnvLinearPieceSink
@@ -357,7 +365,7 @@ class RunSink final : public ToolTraceUtil::qnvLinearPieceSink
 public:
     static constexpr std::size_t kRunLength = 1024;
 
-    RunSink(Pieces& run, std::vector<ElementSweep>& sweeps) : m_run(run), m_sweeps(sweeps)
+    RunSink(Pieces& run, ElementSweeps& sweeps) : m_run(run), m_sweeps(sweeps)
     {
         m_run.clear();
         m_run.reserve(kRunLength);
@@ -392,7 +400,7 @@ private:
     }
 
     Pieces& m_run;
-    std::vector<ElementSweep>& m_sweeps;
+    ElementSweeps& m_sweeps;
     Frame m_first;
     Frame m_last;
     bool m_any = false;
@@ -526,7 +534,7 @@ Box ComputeForToolMove(const qnvToolTrace& trace, const MoveOfTool& move, const 
     const ArdevalUtil::qnvToolBehavior& behavior =
         toolData.GetToolBehavior(static_cast<std::uint64_t>(move.moveNumber), move.toolIndex);
     (void)tool.GetTool();
-    std::vector<ElementSweep> sweeps;
+    ElementSweeps sweeps;
     sweeps.reserve(tool.GetElements().size());
     for (const qnvToolElementPointer& pointer : tool.GetElements())
     {

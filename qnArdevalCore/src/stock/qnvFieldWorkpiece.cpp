@@ -547,7 +547,11 @@ void qnvFieldWorkpiece::ClearIntersectionStructures()
 bool qnvFieldWorkpiece::FlushPendingCuts()
 {
     qnvWorkpiece::FlushPendingCuts();
-    return m_fieldStructures->FinishAll();
+    // The divisions own disjoint nails: their buffered cuts are finished side
+    // by side, as in the region that made them, then the single structure's.
+    const bool divisions = m_fieldStructures->FinishDivisionsInParallel();
+    const bool single = m_fieldStructures->FinishSingle();
+    return divisions || single;
 }
 
 qnvNailGroupField2d<HeightGroup>& qnvFieldWorkpiece::GetNailGroups(const FieldInterleaving& interleaving)

@@ -784,6 +784,49 @@ TEST(MoveSimulation, APreparedMoveKeepsItsPiecesUpToTheLimit)
     }
 }
 
+// A record holds shapes only for the pieces of the move last prepared into
+// it, when asked: none when that move keeps no pieces or stops before its
+// elements.
+TEST(MoveSimulation, APreparedRecordHoldsShapesOnlyForItsLastMove)
+{
+    Program program(100, 0, 97);
+    const qnvToolMove& helix = program.list.moveList.GetMoveUnsafe(96);
+    const qnvToolMove& line = program.list.moveList.GetMoveUnsafe(95);
+    const auto toolOf = [&](const qnvToolMove& m) -> const qnvTool&
+    { return program.list.tools.GetToolEntryOfMove(m.GetParameters()); };
+    ms::Context stopped = program.context;
+    stopped.records = nullptr;
+    struct Step
+    {
+        const char* name;
+        const qnvToolMove* move;
+        const ms::Context* context;
+        bool withShapes;
+        bool shaped;
+    };
+    const Step steps[] = {{"line", &line, &program.context, true, true},
+                          {"helix of too many pieces", &helix, &program.context, true, false},
+                          {"line again", &line, &program.context, true, true},
+                          {"no records", &line, &stopped, true, false},
+                          {"line once more", &line, &program.context, true, true},
+                          {"line without shapes", &line, &program.context, false, false}};
+    ms::PreparedMove record;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        ms::PrepareMove(*step.move, toolOf(*step.move), *step.context, record, 16, step.withShapes);
+        bool any = false;
+        for (const auto& shapes : record.shapes)
+            if (shapes.pieces != nullptr)
+            {
+                any = true;
+                EXPECT_EQ(&record.linearizedMove, shapes.pieces);
+                EXPECT_EQ(record.linearizedMove.traces.size(), shapes.shapes.size());
+            }
+        EXPECT_EQ(step.shaped, any);
+    }
+}
+
 // An abort in the second window: every division stops there and is brought to
 // the furthest move, the results are the sequential ones of that prefix.
 TEST(ParallelMoveSimulator, AnAbortInALaterWindowBringsEveryDivisionToTheFurthestMove)

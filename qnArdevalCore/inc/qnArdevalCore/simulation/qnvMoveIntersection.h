@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace cadcam
 {
@@ -86,6 +87,16 @@ struct MoveStamp
     bool reserved = false;
 };
 
+// What a revolved element's piece is before any stock is read: the ends of
+// its revolved trace (the piece's positions and tool axes) and the box the
+// element sweeps along it at one offset, before any raise. Made once per
+// move for all divisions (BuildRevolvedPieceShapes).
+struct RevolvedPieceShape
+{
+    cadcam::qnTPoint3d<float> startPosition, startDirection, endPosition, endDirection;
+    cadcam::qn3dBoundingBox<float> box;
+};
+
 struct LinearizedToolTraceSegment
 {
     const qnvGeneralLinearToolTrace* trace = nullptr;
@@ -94,9 +105,27 @@ struct LinearizedToolTraceSegment
     // changed box reach: a part of a 3-axis piece laid flat below the stock
     // takes them up to the top of the part above it.
     float boxRaise = 0.0f;
+    // The piece's shape made beforehand for this trace, chord tolerance and
+    // the pass's offset; null: the road makes it.
+    const RevolvedPieceShape* shape = nullptr;
 };
 
 using LinearizedMove = qnvCollisionHandling::LinearizedMove;
+
+// The shapes of every piece of one linearised move for one revolved element
+// at one offset. A pass reads them only for those very pieces (by address)
+// and that offset (bit for bit); any other pass makes its own.
+struct RevolvedPieceShapes
+{
+    const LinearizedMove* pieces = nullptr;
+    float offset = 0.0f;
+    std::vector<RevolvedPieceShape> shapes;
+};
+
+// The shapes of the pieces for the element at the offset; none (and false)
+// when the element has no revolved profile data.
+bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement& element,
+                              const qnvAdditionalToolData& data, float offset, RevolvedPieceShapes& into);
 
 struct Parameters
 {
@@ -137,6 +166,9 @@ struct Parameters
     qnvAbstractNailCallback* nailCallback = nullptr;
     bool flushCheck = false;
     bool reserved = false;
+    // Shapes made beforehand, valid only while the pass runs: whoever keeps
+    // the parameters for later clears it.
+    const RevolvedPieceShapes* revolvedShapes = nullptr;
 };
 
 // The engine settings the decision reads.

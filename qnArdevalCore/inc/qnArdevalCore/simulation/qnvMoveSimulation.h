@@ -186,6 +186,9 @@ struct PreparedMove
     bool piecesKept = true;
     float stepTolerance = 0.0f;
     std::vector<qnvMoveIntersection::Parameters> parameters;
+    // Per element, its revolved pieces' shapes at the cutting offset (none
+    // for other elements or pieces not kept).
+    std::vector<qnvMoveIntersection::RevolvedPieceShapes> shapes;
     Stage reached = Stage::Selection;
     std::size_t failedElement = 0;
     std::exception_ptr failure;
@@ -207,9 +210,11 @@ void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& c
 // its failure instead of raising it), then SimulatePreparedMove on every
 // division with the same record. Together they give SimulateMove's results,
 // callbacks and failures.
-// A move of more than maxPieces linear pieces keeps none.
+// A move of more than maxPieces linear pieces keeps none. withShapes: the
+// record keeps its revolved pieces' shapes too, worth their making where
+// several divisions read one record.
 void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
-                 std::size_t maxPieces = static_cast<std::size_t>(-1));
+                 std::size_t maxPieces = static_cast<std::size_t>(-1), bool withShapes = false);
 void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Context& context,
                           const FieldInterleaving& interleaving, const PreparedMove& prepared,
                           Scratch& scratch, MoveResult& result);

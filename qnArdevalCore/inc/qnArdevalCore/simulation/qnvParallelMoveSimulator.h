@@ -81,10 +81,12 @@ private:
     void RecordCurrentError(std::int32_t t);
     void ThrowFirstError() const;
     // One region over [b, end), merged into results; the count of moves appended.
+    // With releaseRecords each thread frees the prepared records it made
+    // before the region ends, so that the caller's thread does not free them.
     std::int64_t RunRegion(qnvSimulationPlayer& player, std::int64_t b, std::int64_t end,
                            const qnvMoveSimulation::Context& context, qnvWorkpiece& stock,
                            std::vector<qnvMoveSimulation::MoveResult>& results, qnvLoopProgress& progress,
-                           const qnvMultipleMoveSimulation::ReplayHooks& hooks);
+                           const qnvMultipleMoveSimulation::ReplayHooks& hooks, bool releaseRecords);
 
     std::int32_t m_threadCount;
     std::vector<qnvMoveSimulation::Scratch> m_scratch;

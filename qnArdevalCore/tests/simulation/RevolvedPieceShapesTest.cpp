@@ -1,0 +1,250 @@
+// The shapes of a move's revolved pieces made once for all divisions: the
+// linear road cuts from them exactly as it cuts from the pieces alone, on
+// the 3-axis and the three-direction stock, and a pass reads them only for
+// the very pieces and the offset they were made for.
+#include "simulation/ThreeAxisRoadSetup.h"
+
+#include <qnArdevalCore/simulation/qnvMoveIntersection.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace revolved_piece_shapes_test
+{
+using namespace Ardeval;
+namespace mi = Ardeval::qnvMoveIntersection;
+using Point = cadcam::qnTPoint3d<float>;
+
+namespace
+{
+constexpr float kSize = 10.0f;
+constexpr float kTop = 10.0f;
+constexpr float kSpacing = 0.25f;
+
+struct PieceCase
+{
+    const char* name;
+    bool ball;
+    bool tilted;
+    std::vector<Point> path;
+    bool cuts;
+};
+
+const PieceCase kCases[] = {
+    {"ball level, three pieces",
+     true,
+     false,
+     {Point(1, 5, 8.5f), Point(4, 5, 8.5f), Point(6, 6, 8.5f), Point(9, 6, 8.5f)},
+     true},
+    {"ball descending", true, false, {Point(2.1f, 2.3f, 9.6f), Point(7.7f, 8.2f, 8.0f)}, true},
+    {"ball plunge then along y", true, false, {Point(5, 2, 11), Point(5, 2, 8), Point(5, 8, 8.2f)}, true},
+    {"ball tilted", true, true, {Point(2, 4, 8.8f), Point(8, 4.5f, 8.6f)}, true},
+    {"flat rising, two pieces",
+     false,
+     false,
+     {Point(1.3f, 2.2f, 8.5f), Point(5, 4, 9), Point(8.1f, 6.7f, 9.7f)},
+     true},
+    {"flat above the stock", false, false, {Point(2, 2, 12), Point(8, 8, 12)}, false},
+};
+
+mi::LinearizedMove PiecesOf(const PieceCase& c, float tolerance)
+{
+    mi::LinearizedMove pieces;
+    pieces.tolerance = tolerance;
+    for (std::size_t k = 0; k + 1 < c.path.size(); ++k)
+        pieces.traces.emplace_back(c.tilted ? roadtest::Tilted(c.path[k]) : roadtest::At(c.path[k]),
+                                   c.tilted ? roadtest::Tilted(c.path[k + 1]) : roadtest::At(c.path[k + 1]));
+    return pieces;
+}
+
+const cadcam::qnRevolvedSolidDefinition<double>& SolidOf(bool ball)
+{
+    static const cadcam::qnRevolvedSolidDefinition<double> ballEnd = enginetooltest::BallEnd(2.0, 10.0);
+    static const cadcam::qnRevolvedSolidDefinition<double> flat = enginetooltest::Cylinder(1.5, 0.0, 10.0);
+    return ball ? ballEnd : flat;
+}
+
+// The move whose pieces these are: the first start to the last end.
+qnvGeneralLinearToolTrace MoveOf(const mi::LinearizedMove& pieces)
+{
+    return qnvGeneralLinearToolTrace(pieces.traces.front().GetStartFrame(),
+                                     pieces.traces.back().GetEndFrame());
+}
+
+mi::Result Cut(qnvWorkpiece& stock, mi::Parameters parameters, const mi::LinearizedMove& pieces,
+               const mi::RevolvedPieceShapes* shapes)
+{
+    parameters.workpiece = &stock;
+    parameters.revolvedShapes = shapes;
+    const qnvGeneralLinearToolTrace move = MoveOf(pieces);
+    const mi::Result r = mi::IntersectMove(move, pieces, parameters, mi::Settings(), mi::DefaultRoads());
+    stock.FlushPendingCuts();
+    return r;
+}
+
+bool SameResult(const mi::Result& a, const mi::Result& b)
+{
+    return a.flags == b.flags && a.changedBox == b.changedBox && a.profileBox.min == b.profileBox.min &&
+           a.profileBox.max == b.profileBox.max;
+}
+
+std::vector<float> Heights(const qnvFieldWorkpiece& stock)
+{
+    std::vector<float> heights;
+    const int n = int(kSize / kSpacing) + 1;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            heights.push_back(stock.GetNailHeight(i, j));
+    return heights;
+}
+
+// Every interval end of every nail of the three directions, with each nail's length.
+std::vector<float> ListHeights(const qnvExtFieldWorkpiece& stock)
+{
+    std::vector<float> heights;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock.GetSurface(d);
+        for (int j = 0; j < surface.GetCountV(); ++j)
+            for (int i = 0; i < surface.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList* nail = surface.GetNail(i, j);
+                const std::size_t n = nail != nullptr ? nail->size() : 0u;
+                heights.push_back(float(n));
+                for (std::size_t k = 0; k < n; ++k)
+                    heights.push_back((*nail)[k].height);
+            }
+    }
+    return heights;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Two stocks of one kind side by side, one cut from the shapes, one without.
+struct ThreeAxisPair
+{
+    explicit ThreeAxisPair(bool ball)
+        : shaped(SolidOf(ball), kSize, kTop, kSpacing), plain(SolidOf(ball), kSize, kTop, kSpacing)
+    {
+    }
+    roadtest::ThreeAxisRoadSetup shaped, plain;
+};
+} // namespace
+
+TEST(RevolvedPieceShapes, TheLinearRoadCutsFromThemAsFromThePiecesAlone)
+{
+    for (const PieceCase& c : kCases)
+        for (const float offset : {0.0f, 0.3f})
+        {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(offset);
+            ThreeAxisPair pair(c.ball);
+            pair.shaped.parameters.offset = pair.plain.parameters.offset = offset;
+            const mi::LinearizedMove pieces = PiecesOf(c, 0.001f);
+            mi::RevolvedPieceShapes shapes;
+            ASSERT_TRUE(mi::BuildRevolvedPieceShapes(pieces, *pair.shaped.parameters.toolElement,
+                                                     pair.shaped.data, offset, shapes));
+            ASSERT_EQ(pieces.traces.size(), shapes.shapes.size());
+            const mi::Result withShapes = Cut(pair.shaped.stock, pair.shaped.parameters, pieces, &shapes);
+            const mi::Result without = Cut(pair.plain.stock, pair.plain.parameters, pieces, nullptr);
+            EXPECT_EQ(c.cuts, (without.flags & mi::Result::kIntersected) != 0);
+            EXPECT_TRUE(SameResult(withShapes, without));
+            EXPECT_TRUE(SameBits(Heights(pair.shaped.stock), Heights(pair.plain.stock)));
+        }
+}
+
+TEST(RevolvedPieceShapes, TheThreeDirectionRoadCutsFromThemAsFromThePiecesAlone)
+{
+    for (const PieceCase& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        roadtest::ExtFieldRoadSetup shaped(SolidOf(c.ball), kSize, kTop, kSpacing, true);
+        roadtest::ExtFieldRoadSetup plain(SolidOf(c.ball), kSize, kTop, kSpacing, true);
+        const mi::LinearizedMove pieces = PiecesOf(c, 0.001f);
+        mi::RevolvedPieceShapes shapes;
+        ASSERT_TRUE(
+            mi::BuildRevolvedPieceShapes(pieces, *shaped.parameters.toolElement, shaped.data, 0.0f, shapes));
+        const mi::Result withShapes = Cut(shaped.stock, shaped.parameters, pieces, &shapes);
+        const mi::Result without = Cut(plain.stock, plain.parameters, pieces, nullptr);
+        // This stock may keep a cut buffered until its flush.
+        EXPECT_EQ(c.cuts, (without.flags & (mi::Result::kIntersected | mi::Result::kBuffered)) != 0);
+        EXPECT_TRUE(SameResult(withShapes, without));
+        const roadtest::ExtFieldRoadSetup fresh(SolidOf(c.ball), kSize, kTop, kSpacing, true);
+        EXPECT_EQ(c.cuts, !SameBits(ListHeights(plain.stock), ListHeights(fresh.stock)));
+        EXPECT_TRUE(SameBits(ListHeights(shaped.stock), ListHeights(plain.stock)));
+    }
+}
+
+// Shapes planted far from the stock make the pass skip every piece, but only
+// where they are read: for their own pieces at their own offset.
+TEST(RevolvedPieceShapes, APassReadsThemOnlyForTheirPiecesAndOffset)
+{
+    const PieceCase& c = kCases[0];
+    const mi::LinearizedMove pieces = PiecesOf(c, 0.001f);
+    const mi::LinearizedMove copy = pieces;
+    struct ReadCase
+    {
+        const char* name;
+        const mi::LinearizedMove* cut;
+        float offset;
+        bool read;
+    };
+    const ReadCase cases[] = {
+        {"their pieces and offset", &pieces, 0.0f, true},
+        {"another offset", &pieces, 0.25f, false},
+        {"negative zero offset", &pieces, -0.0f, false},
+        {"equal pieces elsewhere", &copy, 0.0f, false},
+    };
+    for (const ReadCase& rc : cases)
+    {
+        SCOPED_TRACE(rc.name);
+        ThreeAxisPair pair(c.ball);
+        mi::RevolvedPieceShapes planted;
+        ASSERT_TRUE(mi::BuildRevolvedPieceShapes(pieces, *pair.shaped.parameters.toolElement,
+                                                 pair.shaped.data, 0.0f, planted));
+        for (mi::RevolvedPieceShape& shape : planted.shapes)
+        {
+            shape.box.min = Point(50, 50, 50);
+            shape.box.max = Point(51, 51, 51);
+        }
+        pair.shaped.parameters.offset = pair.plain.parameters.offset = rc.offset;
+        const mi::Result withShapes = Cut(pair.shaped.stock, pair.shaped.parameters, *rc.cut, &planted);
+        const mi::Result without = Cut(pair.plain.stock, pair.plain.parameters, *rc.cut, nullptr);
+        EXPECT_NE(0u, without.flags & mi::Result::kIntersected);
+        if (rc.read)
+        {
+            EXPECT_EQ(0u, withShapes.flags);
+            EXPECT_FALSE(withShapes.changedBox.IsInitialized());
+        }
+        else
+        {
+            EXPECT_TRUE(SameResult(withShapes, without));
+            EXPECT_TRUE(SameBits(Heights(pair.shaped.stock), Heights(pair.plain.stock)));
+        }
+    }
+}
+
+TEST(RevolvedPieceShapes, NoneForAnElementWithoutRevolvedData)
+{
+    roadtest::ThreeAxisRoadSetup setup(SolidOf(true), kSize, kTop, kSpacing);
+    const mi::LinearizedMove pieces = PiecesOf(kCases[0], 0.001f);
+    mi::RevolvedPieceShapes shapes;
+    ASSERT_TRUE(
+        mi::BuildRevolvedPieceShapes(pieces, *setup.parameters.toolElement, setup.data, 0.0f, shapes));
+    const qnvAdditionalToolData empty;
+    EXPECT_FALSE(mi::BuildRevolvedPieceShapes(pieces, *setup.parameters.toolElement, empty, 0.0f, shapes));
+    EXPECT_EQ(nullptr, shapes.pieces);
+    EXPECT_TRUE(shapes.shapes.empty());
+}
+} // namespace revolved_piece_shapes_test
