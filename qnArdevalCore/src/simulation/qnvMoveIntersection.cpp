@@ -589,7 +589,9 @@ bool IntersectCached(qnvSolidIntersectorMap& map, const ToolElementUniqueId& id,
     misc::qnAutoPointer<qnvSolidIntersectorInterface> intersector = map.GetIntersector(id, creator, options);
     if (!intersector)
         return false;
-    const qnvIntersectionRequest request = pieces::RequestOf(options, parameters, unbuffered, heightOffset);
+    qnvIntersectionRequest request = pieces::RequestOf(options, parameters, unbuffered, heightOffset);
+    if (parameters.interleaving.divisionCount > 1)
+        request.scanShare = parameters.scanShare;
     qnvSolidIntersectResult r;
     intersector->Intersect(r, trace, pieces::StampOf(parameters), request);
     result.Merge(pieces::FromIntersect(r, false));

@@ -692,6 +692,7 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
                                    kind,
                                    move.GetParameters().rapid};
             BuildIntersectionParameters(of, prepared.stepTolerance, prepared.parameters[k]);
+            prepared.parameters[k].scanShare = prepared.scanShares.Fresh(k);
         }
         prepared.reached = Stage::Done;
     }

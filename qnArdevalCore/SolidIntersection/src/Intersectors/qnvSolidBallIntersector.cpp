@@ -1,5 +1,7 @@
 #include "SolidIntersection/Intersectors/qnvSolidBallIntersector.h"
 
+#include "SolidIntersection/Intersectors/qnvSIScanShare.h"
+
 #include "qnvSINailLowering.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 namespace Ardeval
 {
 using SI::qnvSIInterval;
+using SI::qnvSIScanShare;
 using SI::RowBuffer;
 
 struct qnvSolidBallIntersector::Scans
@@ -79,8 +82,104 @@ struct qnvSolidBallIntersector::Scans
         }
     };
 
+    // What every row of a move along the column axis shares.
+    struct AxisMove
+    {
+        explicit AxisMove(const qnvSIMoveLine& line)
+            : r(line.radius), cA(line.start.x), forward(line.delta.y >= 0.0f),
+              low(forward ? line.start : line.end), high(forward ? line.end : line.start),
+              h(forward ? line.slope : -line.slope), sigma(h >= 0.0f ? 1.0f : -1.0f),
+              f0(std::fabs(r * line.sinElevation)), vB(forward ? 1.0f : -1.0f)
+        {
+        }
+
+        float r;
+        float cA;
+        bool forward;
+        const Point3& low;
+        const Point3& high;
+        float h;
+        float sigma;
+        float f0;
+        float vB;
+    };
+
+    // The rows first..last of the scan and how many of them the buffers hold.
+    static std::pair<std::int32_t, std::int32_t> AxisRows(const FieldScanner& sc, const qnvSIMoveLine& line,
+                                                          const RowBuffer& sb)
+    {
+        const float r = line.radius;
+        const float cA = line.start.x;
+        const std::int32_t first = std::max(SI::FirstRowAt(sc, cA - r), 0);
+        const std::int32_t last = std::min(SI::LastRowAt(sc, cA + r), sc.rowCount - 1);
+        const std::int64_t count =
+            std::max<std::int64_t>(0, std::min<std::int64_t>(std::int64_t(last) - first + 1, sb.capacity));
+        return {first, std::int32_t(first + count - 1)};
+    }
+
+    // Row a's set-up, the same on every division: its cap ends, field
+    // columns, base height and normal.
+    static qnvSIScanShare::Row AxisRowSetUp(const FieldScanner& sc, const qnvSIMoveLine& line,
+                                            const AxisMove& m, std::int32_t a)
+    {
+        qnvSIScanShare::Row row;
+        const float d = SI::RowCoordinate(sc, a) - m.cA;
+        const float q = std::sqrt(1.0f - d * d / line.radiusSquared);
+        const float f = q * m.f0;
+        row.lowCap = m.low.y + m.sigma * f;
+        row.highCap = m.high.y + m.sigma * f;
+        const std::int32_t c0 = SI::CeilToIndex((row.lowCap - sc.columnOrigin) * sc.columnInverseSpacing);
+        row.firstColumn = c0;
+        row.lastColumn = SI::FloorToIndex((row.highCap - sc.columnOrigin) * sc.columnInverseSpacing);
+        const float y0 = float(c0) * sc.columnSpacing + sc.columnOrigin;
+        row.normal[0] = -d;
+        row.normal[1] = -m.r * q * line.sinElevation * m.vB;
+        row.normal[2] = m.r * q * line.cosElevation;
+        row.height = m.low.z + (y0 - m.low.y) * m.h - m.r * q / line.cosElevation;
+        // Level, the step term is a signed zero and z0 + 0 is z0 unless z0
+        // is a zero itself.
+        row.oneHeight = sc.columnSpacing * m.h == 0.0f && row.height != 0.0f;
+        row.jointRanges = 0;
+        return row;
+    }
+
+    // The division's part of row a: its cap regions and its own nails.
     template <bool S, bool B, bool C>
-    static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb)
+    static void AxisRowNails(FieldScanner& sc, const AxisMove& m, float stepZ, std::int32_t a,
+                             const qnvSIScanShare::Row& row, RowBuffer& sb, RowBuffer& eb)
+    {
+        if (m.forward)
+        {
+            sb.Row(a) = qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax);
+            eb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
+        }
+        else
+        {
+            sb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
+            eb.Row(a) = qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax);
+        }
+        const std::int32_t k0 = SI::FirstLocalAt(row.firstColumn, sc.columnStep, sc.columnOffset);
+        const std::int32_t k1 =
+            std::min(SI::LastLocalAt(row.lastColumn, sc.columnStep, sc.columnOffset), sc.columnCount - 1);
+        if (row.oneHeight)
+        {
+            SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.height};
+            SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, level);
+            return;
+        }
+        AxisRow shape{{{row.normal[0], row.normal[1], row.normal[2]}},
+                      row.height,
+                      row.firstColumn,
+                      stepZ,
+                      sc.columnStep,
+                      sc.columnOffset};
+        SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, shape);
+    }
+
+    // The rows' set-up comes from the shared record when there is one.
+    template <bool S, bool B, bool C>
+    static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb,
+                             const qnvSIScanShare* shared)
     {
         const float r = line.radius;
         const float cA = line.start.x;
@@ -90,59 +189,102 @@ struct qnvSolidBallIntersector::Scans
         eb.SetRows(first, last);
         sb.openBelow = sb.openAbove = eb.openBelow = eb.openAbove = true;
 
-        const bool forward = line.delta.y >= 0.0f;
-        const Point3& low = forward ? line.start : line.end;
-        const Point3& high = forward ? line.end : line.start;
-        const float h = forward ? line.slope : -line.slope;
-        const float sigma = h >= 0.0f ? 1.0f : -1.0f;
-        const float f0 = std::fabs(r * line.sinElevation);
-        const float vB = forward ? 1.0f : -1.0f;
-        const float stepZ = sc.columnSpacing * h;
+        const AxisMove m(line);
+        const float stepZ = sc.columnSpacing * m.h;
         const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
-        for (std::int32_t a = first; a <= end; ++a)
+        if (shared != nullptr)
         {
-            const float d = SI::RowCoordinate(sc, a) - cA;
-            const float q = std::sqrt(1.0f - d * d / line.radiusSquared);
-            const float f = q * f0;
-            const float lowCap = low.y + sigma * f;
-            const float highCap = high.y + sigma * f;
-            if (forward)
-            {
-                sb.Row(a) = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
-                eb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
-            }
-            else
-            {
-                sb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
-                eb.Row(a) = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
-            }
-            const std::int32_t c0 = SI::CeilToIndex((lowCap - sc.columnOrigin) * sc.columnInverseSpacing);
-            const std::int32_t k0 = SI::FirstLocalAt(c0, sc.columnStep, sc.columnOffset);
-            const std::int32_t k1 = std::min(SI::LastColumnAt(sc, highCap), sc.columnCount - 1);
-            const float y0 = float(c0) * sc.columnSpacing + sc.columnOrigin;
-            AxisRow row{{{-d, -r * q * line.sinElevation * vB, r * q * line.cosElevation}},
-                        low.z + (y0 - low.y) * h - r * q / line.cosElevation,
-                        c0,
-                        stepZ,
-                        sc.columnStep,
-                        sc.columnOffset};
-            // Level, the step term is a signed zero and z0 + 0 is z0 unless z0
-            // is a zero itself.
-            if (stepZ == 0.0f && row.z0 != 0.0f)
-            {
-                SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.z0};
-                SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, level);
-                continue;
-            }
-            SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, row);
+            for (std::int32_t a = first; a <= end; ++a)
+                AxisRowNails<S, B, C>(sc, m, stepZ, a, shared->RowAt(a), sb, eb);
+            return;
         }
+        for (std::int32_t a = first; a <= end; ++a)
+            AxisRowNails<S, B, C>(sc, m, stepZ, a, AxisRowSetUp(sc, line, m, a), sb, eb);
+    }
+
+    // The key of a move's shared set-up: the line, the tool, the grid and
+    // the buffers' capacity.
+    static qnvSIScanShare::Key AxisKey(const FieldScanner& sc, const qnvSIMoveLine& line, const RowBuffer& sb)
+    {
+        qnvSIScanShare::Key key;
+        key.Add(std::int32_t(1));
+        for (const Point3* p : {&line.start, &line.end})
+        {
+            key.Add(p->x);
+            key.Add(p->y);
+            key.Add(p->z);
+        }
+        key.Add(line.radius);
+        key.Add(sc.rowOrigin);
+        key.Add(sc.rowSpacing);
+        key.Add(sc.rowInverseSpacing);
+        key.Add(sc.rowCount);
+        key.Add(sc.rowStep);
+        key.Add(sc.rowOffset);
+        key.Add(sc.columnOrigin);
+        key.Add(sc.columnSpacing);
+        key.Add(sc.columnInverseSpacing);
+        key.Add(sb.capacity);
+        return key;
+    }
+
+    // Whether a region stands for nothing on every row (a buffer reset
+    // when the orientation changed or a chain began).
+    static bool IsEmptyRegion(const RowBuffer& b) { return b.count == 0 && b.openBelow && b.openAbove; }
+
+    // The shared set-up of a move along the column axis: its rows, and the
+    // joint ball's ranges when the previous end region is empty.
+    static void FillAxisShare(qnvSIScanShare& share, const FieldScanner& sc, const qnvSIMoveLine& line,
+                              std::pair<std::int32_t, std::int32_t> rows, bool emptyPrevious)
+    {
+        const AxisMove m(line);
+        share.firstRow = rows.first;
+        share.lastRow = rows.second;
+        for (std::int32_t a = rows.first; a <= rows.second; ++a)
+            share.RowAt(a) = AxisRowSetUp(sc, line, m, a);
+        share.hasJoint = false;
+        if (!emptyPrevious)
+            return;
+        const SI::qnvBordersSphere sphere(SI::XY(line.start), line.radius, line.radiusSquared);
+        const qnvSIInterval range = sphere.GetRange();
+        const std::int32_t first = std::max(SI::FirstRowAt(sc, range.low), 0);
+        const std::int32_t last = std::min(SI::LastRowAt(sc, range.high), sc.rowCount - 1);
+        if (first <= last && (first < rows.first || last > rows.second))
+            return;
+        share.jointFirstRow = first;
+        share.jointLastRow = last;
+        for (std::int32_t a = first; a <= last; ++a)
+        {
+            qnvSIScanShare::Row& row = share.RowAt(a);
+            // As the joint ball's scan below: no previous region, this
+            // move's start region as the division's buffer holds it.
+            const qnvSIInterval start = m.forward ? qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax)
+                                                  : qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
+            qnvSIInterval outside = start;
+            outside.Complement();
+            qnvSIInterval part = qnvSIInterval::Everything();
+            part.IntersectWith(outside);
+            if (part.IsUnbounded())
+                part.IntersectWith(sphere.GetInterval(SI::RowCoordinate(sc, a)));
+            part.ForEachRange(
+                [&](float lo, float hi)
+                {
+                    std::int32_t(&range2)[2] = row.joint[row.jointRanges++];
+                    range2[0] = SI::CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing);
+                    range2[1] = SI::FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing);
+                });
+        }
+        share.hasJoint = true;
     }
 
     // The ball at c outside the previous move's end region and this move's
     // start region.
+    // With a shared set-up whose joint ranges were made for this ball and an
+    // empty previous region, the rows' ranges come from it.
     template <bool S, bool B, bool C>
     static void ProcessJointSphere(FieldScanner& sc, const Point3& c, float r, float rSquared,
-                                   const RowBuffer& pb, const RowBuffer& sb)
+                                   const RowBuffer& pb, const RowBuffer& sb,
+                                   const qnvSIScanShare* shared = nullptr)
     {
         const SI::qnvBordersSphere sphere(SI::XY(c), r, rSquared);
         const qnvSIInterval range = sphere.GetRange();
@@ -163,6 +305,28 @@ struct qnvSolidBallIntersector::Scans
         first = std::max<std::int64_t>(first, window.firstRow);
         last = std::min<std::int64_t>(last, window.lastRow);
         SI::SphereRowRecord record(c.x, c.y, c.z, rSquared);
+        if (shared != nullptr && shared->hasJoint && IsEmptyRegion(pb) && shared->jointFirstRow <= first &&
+            last <= shared->jointLastRow)
+        {
+            for (std::int32_t a = std::int32_t(first); a <= last; ++a)
+            {
+                const float x = SI::RowCoordinate(sc, a);
+                const qnvSIScanShare::Row& row = shared->RowAt(a);
+                for (std::int32_t j = 0; j < row.jointRanges; ++j)
+                {
+                    const std::int32_t k0 =
+                        std::max(std::max(SI::FirstLocalAt(row.joint[j][0], sc.columnStep, sc.columnOffset),
+                                          window.firstNail),
+                                 0);
+                    const std::int32_t k1 =
+                        std::min(std::min(SI::LastLocalAt(row.joint[j][1], sc.columnStep, sc.columnOffset),
+                                          window.lastNail),
+                                 sc.columnCount - 1);
+                    SI::WriteSphereNails<S, B, C>(sc, record, a, x, k0, k1);
+                }
+            }
+            return;
+        }
         for (std::int32_t a = std::int32_t(first); a <= last; ++a)
         {
             const float x = SI::RowCoordinate(sc, a);
@@ -209,6 +373,28 @@ struct qnvSolidBallIntersector::Scans
         }
     }
 
+    // The set-up the divisions share for a move along the column axis
+    // without swapped axes (where every division walks every row): found,
+    // or made here by the first division to come; null when neither.
+    template <bool S>
+    static const qnvSIScanShare* SharedAxisSetUp(qnvSolidBallIntersector& self, const FieldScanner& sc,
+                                                 const qnvSIMoveLine& line, const RowBuffer& sb,
+                                                 const RowBuffer& pb)
+    {
+        qnvSIScanShare* share = self.ScanShare();
+        if (S || share == nullptr)
+            return nullptr;
+        const qnvSIScanShare::Key key = AxisKey(sc, line, sb);
+        if (const qnvSIScanShare* found = share->Find(key))
+            return found;
+        const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line, sb);
+        if (!share->Claim(rows.second - rows.first + 1))
+            return nullptr;
+        FillAxisShare(*share, sc, line, rows, IsEmptyRegion(pb));
+        share->Publish(key);
+        return share;
+    }
+
     template <bool S, bool B, bool C> static void Move(qnvSolidBallIntersector& self, qnvSIMoveLine& line)
     {
         FieldScanner& sc = self.Scanner(S, B, C);
@@ -216,17 +402,21 @@ struct qnvSolidBallIntersector::Scans
         RowBuffer& sb = self.m_buffers[i];
         RowBuffer& eb = self.m_buffers[i + 2];
         const RowBuffer& pb = self.m_buffers[3 - i];
+        const qnvSIScanShare* shared = nullptr;
         self.SetCurrentStamp();
         if (line.lengthXY == 0.0f)
             // No body: a retract (or a move of length 0) owes its start ball.
             RowBuffer::MarkVerticalMove(line.delta.z >= 0.0f, sb, eb);
         else if (line.delta.x == 0.0f)
-            ScanAxisMove<S, B, C>(sc, line, sb, eb);
+        {
+            shared = SharedAxisSetUp<S>(self, sc, line, sb, pb);
+            ScanAxisMove<S, B, C>(sc, line, sb, eb, shared);
+        }
         else
             ScanSlopedMove<S, B, C>(sc, line, sb, eb);
         // The joint ball is the previous move's end ball.
         self.SetPreviousStamp();
-        ProcessJointSphere<S, B, C>(sc, line.start, line.radius, line.radiusSquared, pb, sb);
+        ProcessJointSphere<S, B, C>(sc, line.start, line.radius, line.radiusSquared, pb, sb, shared);
         self.m_pairIndex = 1 - i;
     }
 

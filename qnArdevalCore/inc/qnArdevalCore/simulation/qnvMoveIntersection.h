@@ -60,6 +60,11 @@ namespace qnvMeshToolSimulation
 struct Parameters;
 }
 
+namespace SI
+{
+class qnvSIScanShare;
+}
+
 namespace qnvMoveIntersection
 {
 struct Result
@@ -137,6 +142,9 @@ struct Parameters
     qnvAbstractNailCallback* nailCallback = nullptr;
     bool flushCheck = false;
     bool reserved = false;
+    // The row set-up the divisions of a parallel run share for the move
+    // (read only when the interleaving has several divisions); not owned.
+    SI::qnvSIScanShare* scanShare = nullptr;
 };
 
 // The engine settings the decision reads.
