@@ -25,8 +25,27 @@ struct qnvSolidCylinderIntersector::Scans
     using Point2 = qnvSIMoveLine::Point2;
 
     // The bottom disc standing at (cx, cy) at height z.
+    // The disc's rows (closed at the rim), not clamped to the grid.
+    static std::pair<std::int32_t, std::int32_t> DiscRows(const FieldScanner& sc, float cx, float r)
+    {
+        return {SI::FirstRowAt(sc, cx - r, SI::Bounds::Closed), SI::LastRowAt(sc, cx + r, SI::Bounds::Closed)};
+    }
+
+    // Row a's field columns of the disc, closed at the rim.
+    static void DiscRowSetUp(const FieldScanner& sc, float cx, float cy, float rSquared, std::int32_t a,
+                             qnvSIScanShare::Row& row)
+    {
+        const float d = SI::RowCoordinate(sc, a) - cx;
+        const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
+        row.joint[0][0] = SI::FirstIndexAt((cy - s - sc.columnOrigin) * sc.columnInverseSpacing);
+        row.joint[0][1] = SI::LastIndexAt((cy + s - sc.columnOrigin) * sc.columnInverseSpacing);
+        row.jointRanges = 1;
+    }
+
+    // With a shared set-up that holds the disc's rows, their columns come from it.
     template <bool S, bool B, bool C>
-    static void CutDisc(FieldScanner& sc, float cx, float cy, float z, float r, float rSquared)
+    static void CutDisc(FieldScanner& sc, float cx, float cy, float z, float r, float rSquared,
+                        const qnvSIScanShare* shared = nullptr)
     {
         // Closed at the rim: a nail there is often also the rim of the body
         // scan that ends at this disc, and rounding must not lose it to both.
@@ -40,6 +59,22 @@ struct qnvSolidCylinderIntersector::Scans
         window.lastNail = SI::LastColumnAt(sc, cy + r, SI::Bounds::Closed);
         if (window.firstRow > window.lastRow || (B && !SI::NarrowToRaisedGroups<S>(sc, window, z)))
             return;
+        if (shared != nullptr && shared->hasJoint && shared->jointFirstRow <= window.firstRow &&
+            window.lastRow <= shared->jointLastRow)
+        {
+            for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
+            {
+                const qnvSIScanShare::Row& row = shared->RowAt(a);
+                const std::int32_t k0 = std::max(
+                    std::max(SI::FirstLocalAt(row.joint[0][0], sc.columnStep, sc.columnOffset), window.firstNail),
+                    0);
+                const std::int32_t k1 = std::min(
+                    std::min(SI::LastLocalAt(row.joint[0][1], sc.columnStep, sc.columnOffset), window.lastNail),
+                    sc.columnCount - 1);
+                SI::WriteFlatNails<S, B, C>(sc, &z, a, k0, k1);
+            }
+            return;
+        }
         for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
         {
             const float x = SI::RowCoordinate(sc, a);
@@ -292,15 +327,28 @@ struct qnvSolidCylinderIntersector::Scans
         key.Add(sc.columnInverseSpacing);
         if (const qnvSIScanShare* found = share->Find(key))
             return found;
+        // The rows of the body and of the start disc, which the same move may cut.
         const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
-        if (!share->Claim(std::max(rows.second - rows.first + 1, 0)))
+        const std::pair<std::int32_t, std::int32_t> disc = DiscRows(sc, line.start.x, line.radius);
+        const std::int32_t discFirst = std::max(disc.first, 0);
+        const std::int32_t discLast = std::min(disc.second, sc.rowCount - 1);
+        const std::int32_t first = discFirst <= discLast ? std::min(rows.first, discFirst) : rows.first;
+        const std::int32_t last = discFirst <= discLast ? std::max(rows.second, discLast) : rows.second;
+        if (!share->Claim(std::int64_t(last) - first + 1))
             return nullptr;
         const AxisMove m(line);
-        share->firstRow = rows.first;
-        share->lastRow = rows.second;
-        share->hasJoint = false;
-        for (std::int32_t a = rows.first; a <= rows.second; ++a)
-            share->RowAt(a) = AxisRowSetUp(sc, line, m, a);
+        share->firstRow = first;
+        share->lastRow = last;
+        for (std::int32_t a = first; a <= last; ++a)
+        {
+            qnvSIScanShare::Row& row = share->RowAt(a);
+            row = AxisRowSetUp(sc, line, m, a);
+            if (discFirst <= a && a <= discLast)
+                DiscRowSetUp(sc, line.start.x, line.start.y, line.radiusSquared, a, row);
+        }
+        share->hasJoint = true;
+        share->jointFirstRow = discFirst;
+        share->jointLastRow = discLast;
         share->Publish(key);
         return share;
     }
@@ -308,12 +356,16 @@ struct qnvSolidCylinderIntersector::Scans
     template <bool S, bool B, bool C> static void Move(qnvSolidCylinderIntersector& self, qnvSIMoveLine& line)
     {
         FieldScanner& sc = self.Scanner(S, B, C);
+        const qnvSIScanShare* shared = nullptr;
         self.SetCurrentStamp();
         if (line.lengthXY == 0.0f)
         {
         }
         else if (line.delta.x == 0.0f)
-            ScanAxisMove<S, B, C>(sc, line, SharedAxisSetUp<S>(self, sc, line));
+        {
+            shared = SharedAxisSetUp<S>(self, sc, line);
+            ScanAxisMove<S, B, C>(sc, line, shared);
+        }
         else if (line.delta.z == 0.0f)
             ScanLevelMove<S, B, C>(sc, line);
         else
@@ -321,7 +373,8 @@ struct qnvSolidCylinderIntersector::Scans
         // A start disc continues the move that ends there.
         self.SetPreviousStamp();
         if (line.delta.z >= 0.0f && (self.m_endDiscOwed || !self.IsPending()))
-            CutDisc<S, B, C>(sc, line.start.x, line.start.y, line.start.z, line.radius, line.radiusSquared);
+            CutDisc<S, B, C>(sc, line.start.x, line.start.y, line.start.z, line.radius, line.radiusSquared,
+                             shared);
         self.m_endDiscOwed = line.delta.z <= 0.0f;
     }
 

@@ -59,7 +59,8 @@ public:
     // One scanner row of the scan: the field columns first..last it covers
     // (unclamped, before any interleaving), the cap ends of the start and
     // end regions, its base height, normal and whether it is a row of one
-    // height; the ranges of the joint ball on that row as field columns.
+    // height; the ranges of the start ball or disc on that row as field
+    // columns.
     struct Row
     {
         std::int32_t firstColumn;
@@ -90,7 +91,7 @@ public:
     // The right to fill it, for the first division that asks while it is
     // empty, with room for rowCount rows (at most kMaxRows); false for
     // every other, and when the room cannot be had.
-    bool Claim(std::int32_t rowCount)
+    bool Claim(std::int64_t rowCount)
     {
         if (rowCount < 0 || rowCount > kMaxRows || m_state.load(std::memory_order_relaxed) != kEmpty)
             return false;
@@ -117,15 +118,14 @@ public:
     // The scan's rows firstRow..lastRow; written by the claimant only.
     std::int32_t firstRow = 0;
     std::int32_t lastRow = -1;
-    // The joint ball's rows, and whether they were filled.
+    // The start ball's or disc's rows (within the scan's rows), and whether
+    // they were filled.
     bool hasJoint = false;
     std::int32_t jointFirstRow = 0;
     std::int32_t jointLastRow = -1;
 
     Row& RowAt(std::int32_t row) { return m_rows[row - firstRow]; }
     const Row& RowAt(std::int32_t row) const { return m_rows[row - firstRow]; }
-    // Joint rows lie within the scan's rows.
-    bool HoldsRow(std::int32_t row) const { return firstRow <= row && row <= lastRow; }
 
 private:
     static constexpr std::uint32_t kEmpty = 0;
