@@ -195,7 +195,12 @@ struct qnvSolidBallIntersector::Scans
         if (shared != nullptr)
         {
             for (std::int32_t a = first; a <= end; ++a)
-                AxisRowNails<S, B, C>(sc, m, stepZ, a, shared->RowAt(a), sb, eb);
+            {
+                if (shared->IsReady(a))
+                    AxisRowNails<S, B, C>(sc, m, stepZ, a, shared->RowAt(a), sb, eb);
+                else
+                    AxisRowNails<S, B, C>(sc, m, stepZ, a, AxisRowSetUp(sc, line, m, a), sb, eb);
+            }
             return;
         }
         for (std::int32_t a = first; a <= end; ++a)
@@ -225,6 +230,7 @@ struct qnvSolidBallIntersector::Scans
         key.Add(sc.columnSpacing);
         key.Add(sc.columnInverseSpacing);
         key.Add(sb.capacity);
+        key.Add(sc.columnStep);
         return key;
     }
 
@@ -232,30 +238,28 @@ struct qnvSolidBallIntersector::Scans
     // when the orientation changed or a chain began).
     static bool IsEmptyRegion(const RowBuffer& b) { return b.count == 0 && b.openBelow && b.openAbove; }
 
-    // The shared set-up of a move along the column axis: its rows, and the
-    // joint ball's ranges when the previous end region is empty.
-    static void FillAxisShare(qnvSIScanShare& share, const FieldScanner& sc, const qnvSIMoveLine& line,
-                              std::pair<std::int32_t, std::int32_t> rows, bool emptyPrevious)
+    // The joint ball's rows of a move: those of its disc on the grid.
+    static std::pair<std::int32_t, std::int32_t> JointRows(const FieldScanner& sc, const SI::qnvBordersSphere& sphere)
+    {
+        const qnvSIInterval range = sphere.GetRange();
+        return {std::max(SI::FirstRowAt(sc, range.low), 0), std::min(SI::LastRowAt(sc, range.high), sc.rowCount - 1)};
+    }
+
+    // Block b of the shared set-up of a move along the column axis: its
+    // rows, and the joint ball's ranges as a scan with an empty previous
+    // region makes them.
+    static void FillAxisBlock(qnvSIScanShare& share, const FieldScanner& sc, const qnvSIMoveLine& line,
+                              std::int32_t b)
     {
         const AxisMove m(line);
-        share.firstRow = rows.first;
-        share.lastRow = rows.second;
-        for (std::int32_t a = rows.first; a <= rows.second; ++a)
-            share.RowAt(a) = AxisRowSetUp(sc, line, m, a);
-        share.hasJoint = false;
-        if (!emptyPrevious)
-            return;
         const SI::qnvBordersSphere sphere(SI::XY(line.start), line.radius, line.radiusSquared);
-        const qnvSIInterval range = sphere.GetRange();
-        const std::int32_t first = std::max(SI::FirstRowAt(sc, range.low), 0);
-        const std::int32_t last = std::min(SI::LastRowAt(sc, range.high), sc.rowCount - 1);
-        if (first <= last && (first < rows.first || last > rows.second))
-            return;
-        share.jointFirstRow = first;
-        share.jointLastRow = last;
-        for (std::int32_t a = first; a <= last; ++a)
+        const std::int32_t last = share.BlockLastRow(b);
+        for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
         {
             qnvSIScanShare::Row& row = share.RowAt(a);
+            row = AxisRowSetUp(sc, line, m, a);
+            if (!share.hasJoint || a < share.jointFirstRow || a > share.jointLastRow)
+                continue;
             // As the joint ball's scan below: no previous region, this
             // move's start region as the division's buffer holds it.
             const qnvSIInterval start = m.forward ? qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax)
@@ -269,12 +273,11 @@ struct qnvSolidBallIntersector::Scans
             part.ForEachRange(
                 [&](float lo, float hi)
                 {
-                    std::int32_t(&range2)[2] = row.joint[row.jointRanges++];
-                    range2[0] = SI::CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing);
-                    range2[1] = SI::FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing);
+                    std::int32_t(&columns)[2] = row.joint[row.jointRanges++];
+                    columns[0] = SI::CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing);
+                    columns[1] = SI::FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing);
                 });
         }
-        share.hasJoint = true;
     }
 
     // The ball at c outside the previous move's end region and this move's
@@ -305,12 +308,13 @@ struct qnvSolidBallIntersector::Scans
         first = std::max<std::int64_t>(first, window.firstRow);
         last = std::min<std::int64_t>(last, window.lastRow);
         SI::SphereRowRecord record(c.x, c.y, c.z, rSquared);
-        if (shared != nullptr && shared->hasJoint && IsEmptyRegion(pb) && shared->jointFirstRow <= first &&
-            last <= shared->jointLastRow)
+        const bool useShared = shared != nullptr && shared->hasJoint && IsEmptyRegion(pb) &&
+                               shared->jointFirstRow <= first && last <= shared->jointLastRow;
+        for (std::int32_t a = std::int32_t(first); a <= last; ++a)
         {
-            for (std::int32_t a = std::int32_t(first); a <= last; ++a)
+            const float x = SI::RowCoordinate(sc, a);
+            if (useShared && shared->IsReady(a))
             {
-                const float x = SI::RowCoordinate(sc, a);
                 const qnvSIScanShare::Row& row = shared->RowAt(a);
                 for (std::int32_t j = 0; j < row.jointRanges; ++j)
                 {
@@ -324,12 +328,8 @@ struct qnvSolidBallIntersector::Scans
                                  sc.columnCount - 1);
                     SI::WriteSphereNails<S, B, C>(sc, record, a, x, k0, k1);
                 }
+                continue;
             }
-            return;
-        }
-        for (std::int32_t a = std::int32_t(first); a <= last; ++a)
-        {
-            const float x = SI::RowCoordinate(sc, a);
             qnvSIInterval set = qnvSIInterval::Everything();
             if (pb.Holds(a))
             {
@@ -374,25 +374,32 @@ struct qnvSolidBallIntersector::Scans
     }
 
     // The set-up the divisions share for a move along the column axis
-    // without swapped axes (where every division walks every row): found,
-    // or made here by the first division to come; null when neither.
+    // without swapped axes (where every division walks every row): keyed
+    // or found, with this division's block filled here when no other took
+    // it; null when the share is not for this move.
     template <bool S>
     static const qnvSIScanShare* SharedAxisSetUp(qnvSolidBallIntersector& self, const FieldScanner& sc,
-                                                 const qnvSIMoveLine& line, const RowBuffer& sb,
-                                                 const RowBuffer& pb)
+                                                 const qnvSIMoveLine& line, const RowBuffer& sb)
     {
         qnvSIScanShare* share = self.ScanShare();
         if (S || share == nullptr)
             return nullptr;
-        const qnvSIScanShare::Key key = AxisKey(sc, line, sb);
-        if (const qnvSIScanShare* found = share->Find(key))
-            return found;
         const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line, sb);
-        if (!share->Claim(rows.second - rows.first + 1))
+        const std::pair<std::int32_t, std::int32_t> joint =
+            JointRows(sc, SI::qnvBordersSphere(SI::XY(line.start), line.radius, line.radiusSquared));
+        const bool hasJoint = joint.first > joint.second || (rows.first <= joint.first && joint.second <= rows.second);
+        const std::int32_t blocks = std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
+        qnvSIScanShare* shared =
+            share->Open(AxisKey(sc, line, sb), rows.first, rows.second, blocks, hasJoint, joint.first, joint.second);
+        if (shared == nullptr)
             return nullptr;
-        FillAxisShare(*share, sc, line, rows, IsEmptyRegion(pb));
-        share->Publish(key);
-        return share;
+        const std::int32_t b = sc.columnOffset % blocks;
+        if (shared->ClaimBlock(b))
+        {
+            FillAxisBlock(*shared, sc, line, b);
+            shared->PublishBlock(b);
+        }
+        return shared;
     }
 
     template <bool S, bool B, bool C> static void Move(qnvSolidBallIntersector& self, qnvSIMoveLine& line)
@@ -409,7 +416,7 @@ struct qnvSolidBallIntersector::Scans
             RowBuffer::MarkVerticalMove(line.delta.z >= 0.0f, sb, eb);
         else if (line.delta.x == 0.0f)
         {
-            shared = SharedAxisSetUp<S>(self, sc, line, sb, pb);
+            shared = SharedAxisSetUp<S>(self, sc, line, sb);
             ScanAxisMove<S, B, C>(sc, line, sb, eb, shared);
         }
         else

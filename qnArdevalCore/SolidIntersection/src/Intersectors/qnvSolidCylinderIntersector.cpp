@@ -64,7 +64,10 @@ struct qnvSolidCylinderIntersector::Scans
         {
             for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
             {
-                const qnvSIScanShare::Row& row = shared->RowAt(a);
+                qnvSIScanShare::Row own;
+                if (!shared->IsReady(a))
+                    DiscRowSetUp(sc, cx, cy, rSquared, a, own);
+                const qnvSIScanShare::Row& row = shared->IsReady(a) ? shared->RowAt(a) : own;
                 const std::int32_t k0 = std::max(
                     std::max(SI::FirstLocalAt(row.joint[0][0], sc.columnStep, sc.columnOffset), window.firstNail),
                     0);
@@ -290,7 +293,12 @@ struct qnvSolidCylinderIntersector::Scans
         if (shared != nullptr)
         {
             for (std::int32_t a = rows.first; a <= rows.second; ++a)
-                AxisRowNails<S, B, C>(sc, m, level, a, shared->RowAt(a));
+            {
+                if (shared->IsReady(a))
+                    AxisRowNails<S, B, C>(sc, m, level, a, shared->RowAt(a));
+                else
+                    AxisRowNails<S, B, C>(sc, m, level, a, AxisRowSetUp(sc, line, m, a));
+            }
             return;
         }
         for (std::int32_t a = rows.first; a <= rows.second; ++a)
@@ -298,8 +306,10 @@ struct qnvSolidCylinderIntersector::Scans
     }
 
     // The set-up the divisions share for a move along the column axis
-    // without swapped axes (where every division walks every row): found,
-    // or made here by the first division to come; null when neither.
+    // without swapped axes (where every division walks every row), with
+    // the start disc's rows: keyed or found, with this division's block
+    // filled here when no other took it; null when the share is not for
+    // this move.
     template <bool S>
     static const qnvSIScanShare* SharedAxisSetUp(qnvSolidCylinderIntersector& self, const FieldScanner& sc,
                                                  const qnvSIMoveLine& line)
@@ -325,8 +335,7 @@ struct qnvSolidCylinderIntersector::Scans
         key.Add(sc.columnOrigin);
         key.Add(sc.columnSpacing);
         key.Add(sc.columnInverseSpacing);
-        if (const qnvSIScanShare* found = share->Find(key))
-            return found;
+        key.Add(sc.columnStep);
         // The rows of the body and of the start disc, which the same move may cut.
         const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
         const std::pair<std::int32_t, std::int32_t> disc = DiscRows(sc, line.start.x, line.radius);
@@ -334,23 +343,25 @@ struct qnvSolidCylinderIntersector::Scans
         const std::int32_t discLast = std::min(disc.second, sc.rowCount - 1);
         const std::int32_t first = discFirst <= discLast ? std::min(rows.first, discFirst) : rows.first;
         const std::int32_t last = discFirst <= discLast ? std::max(rows.second, discLast) : rows.second;
-        if (!share->Claim(std::int64_t(last) - first + 1))
+        const std::int32_t blocks = std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
+        qnvSIScanShare* shared = share->Open(key, first, last, blocks, true, discFirst, discLast);
+        if (shared == nullptr)
             return nullptr;
-        const AxisMove m(line);
-        share->firstRow = first;
-        share->lastRow = last;
-        for (std::int32_t a = first; a <= last; ++a)
+        const std::int32_t b = sc.columnOffset % blocks;
+        if (shared->ClaimBlock(b))
         {
-            qnvSIScanShare::Row& row = share->RowAt(a);
-            row = AxisRowSetUp(sc, line, m, a);
-            if (discFirst <= a && a <= discLast)
-                DiscRowSetUp(sc, line.start.x, line.start.y, line.radiusSquared, a, row);
+            const AxisMove m(line);
+            const std::int32_t blockLast = shared->BlockLastRow(b);
+            for (std::int32_t a = shared->BlockFirstRow(b); a <= blockLast; ++a)
+            {
+                qnvSIScanShare::Row& row = shared->RowAt(a);
+                row = AxisRowSetUp(sc, line, m, a);
+                if (discFirst <= a && a <= discLast)
+                    DiscRowSetUp(sc, line.start.x, line.start.y, line.radiusSquared, a, row);
+            }
+            shared->PublishBlock(b);
         }
-        share->hasJoint = true;
-        share->jointFirstRow = discFirst;
-        share->jointLastRow = discLast;
-        share->Publish(key);
-        return share;
+        return shared;
     }
 
     template <bool S, bool B, bool C> static void Move(qnvSolidCylinderIntersector& self, qnvSIMoveLine& line)

@@ -1,7 +1,7 @@
 // The row set-up that the divisions of a parallel run share for a move along
 // the column axis: divisions that read it, whichever filled it and in which
 // order they come, leave every nail (height, normal, stamp, flags) as
-// divisions that each make their own; a share made for another move, one
+// divisions that each make their own; a share keyed for another move, blocks
 // still being filled and a scan of more rows than a share holds fall back.
 #include "ThreeAxisCutSupport.h"
 
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -192,9 +193,10 @@ TEST(SharedScanSetUp, DivisionsReadingTheShareLowerTheNailsAsDivisionsOnTheirOwn
     }
 }
 
-// One share for every move: the first Y move fills it and the others find
-// another key; a share left being filled is never read.
-TEST(SharedScanSetUp, AShareOfAnotherMoveOrStillBeingFilledIsNotRead)
+// One share for every move: the first Y move keys it and the others find
+// another key; a share keyed for another move is never read, nor are the
+// blocks that another division has taken and not finished.
+TEST(SharedScanSetUp, AShareOfAnotherMoveOrABlockStillBeingFilledIsNotRead)
 {
     constexpr float kDiameter = 4.0f;
     const std::vector<OracleMove> moves = Moves();
@@ -203,6 +205,7 @@ TEST(SharedScanSetUp, AShareOfAnotherMoveOrStillBeingFilledIsNotRead)
         SCOPED_TRACE(NameOf(c));
         const auto expected = Alone(c.shape, c.divisions, c.groups, kDiameter, moves);
         {
+            SCOPED_TRACE("one share for all moves");
             qnvSIScanShare one;
             Team team(c.shape, c.divisions, c.groups, kDiameter);
             for (std::size_t m = 0; m < moves.size(); ++m)
@@ -213,11 +216,14 @@ TEST(SharedScanSetUp, AShareOfAnotherMoveOrStillBeingFilledIsNotRead)
             EXPECT_LE(one.firstRow, one.lastRow);
         }
         {
+            SCOPED_TRACE("keyed for another move");
             std::vector<std::unique_ptr<qnvSIScanShare>> shares;
             for (std::size_t m = 0; m < moves.size(); ++m)
             {
                 shares.push_back(std::make_unique<qnvSIScanShare>());
-                ASSERT_TRUE(shares.back()->Claim(1));
+                qnvSIScanShare::Key other;
+                other.Add(std::int32_t(m));
+                ASSERT_NE(nullptr, shares.back()->Open(other, 0, 200, 1, false, 0, -1));
             }
             Team team(c.shape, c.divisions, c.groups, kDiameter);
             for (std::size_t m = 0; m < moves.size(); ++m)
@@ -225,7 +231,30 @@ TEST(SharedScanSetUp, AShareOfAnotherMoveOrStillBeingFilledIsNotRead)
                     team.Cut(k, moves, m, shares[m].get());
             team.Finish();
             EXPECT_EQ("", Differences(*team.stock, *expected));
-            EXPECT_EQ(0, Filled(shares));
+            for (const auto& share : shares)
+                EXPECT_FALSE(share->IsReady(0));
+        }
+        {
+            SCOPED_TRACE("blocks taken and left unfinished");
+            std::vector<std::unique_ptr<qnvSIScanShare>> shares;
+            for (std::size_t m = 0; m < moves.size(); ++m)
+                shares.push_back(std::make_unique<qnvSIScanShare>());
+            Team team(c.shape, c.divisions, c.groups, kDiameter);
+            int taken = 0;
+            for (std::size_t m = 0; m < moves.size(); ++m)
+            {
+                // Division 0 keys the share and fills its block; every other
+                // block is taken by nobody who finishes it.
+                team.Cut(0, moves, m, shares[m].get());
+                const bool keyed = shares[m]->firstRow <= shares[m]->lastRow;
+                for (std::int32_t b = 0; keyed && b < shares[m]->BlockCount(); ++b)
+                    taken += shares[m]->ClaimBlock(b) ? 1 : 0;
+                for (int k = 1; k < c.divisions; ++k)
+                    team.Cut(k, moves, m, shares[m].get());
+            }
+            team.Finish();
+            EXPECT_EQ("", Differences(*team.stock, *expected));
+            EXPECT_EQ(10 * (std::min(c.divisions, qnvSIScanShare::kMaxBlocks) - 1), taken);
         }
     }
 }
@@ -251,11 +280,19 @@ TEST(SharedScanSetUp, AScanOfMoreRowsThanAShareHoldsKeepsNothing)
         team.Finish();
         EXPECT_EQ("", Differences(*team.stock, *expected));
         EXPECT_EQ(0, Filled(shares));
-        // Nothing claimed it: it still takes a narrower scan's rows.
-        EXPECT_TRUE(shares[0]->Claim(qnvSIScanShare::kMaxRows));
-        EXPECT_FALSE(shares[0]->Claim(1));
+        // Nothing keyed it: it still takes a narrower scan's rows, and after
+        // a reset another key.
+        qnvSIScanShare::Key key, other;
+        key.Add(std::int32_t(1));
+        other.Add(std::int32_t(2));
+        EXPECT_EQ(nullptr, shares[0]->Open(key, 0, qnvSIScanShare::kMaxRows, 4, false, 0, -1));
+        EXPECT_EQ(nullptr, shares[0]->Open(key, 0, 9, qnvSIScanShare::kMaxBlocks + 1, false, 0, -1));
+        EXPECT_EQ(shares[0].get(), shares[0]->Open(key, 0, qnvSIScanShare::kMaxRows - 1, 4, false, 0, -1));
+        EXPECT_EQ(shares[0].get(), shares[0]->Open(key, 0, 9, 1, false, 0, -1));
+        EXPECT_EQ(nullptr, shares[0]->Open(other, 0, 9, 1, false, 0, -1));
         shares[0]->Reset();
-        EXPECT_TRUE(shares[0]->Claim(1));
+        EXPECT_EQ(shares[0].get(), shares[0]->Open(other, 0, 9, 1, false, 0, -1));
+        EXPECT_EQ(9, shares[0]->lastRow);
     }
 }
 } // namespace shared_scan_set_up_test

@@ -4,20 +4,23 @@
 // scanner's rows are the field's X rows, which every division walks alike
 // for its own interleaved nails; what a row needs apart from the nails (cap
 // ends, the field columns it covers, its height and normal) does not depend
-// on the division, so the first division to reach the move computes it and
-// the others read it.
+// on the division. The rows are cut into one block per division (at most
+// kMaxBlocks): each division makes its own block first, then walks the rows
+// in order and reads the blocks that are done, making the rows of the
+// others itself, so that the set-up's cost is spread over the team.
 //
 // The set-up is keyed by the exact bits of everything it is made from (the
-// move line as the scan sees it, the tool, the grid's geometry and the kind
-// of scan); a division whose key differs, or that comes while another is
-// still filling it, makes its own as before. Nobody waits. Filling and
-// reading are ordered by the state alone (release / acquire); the owner
-// resets the state only where no division can still read the set-up (the
-// window barriers of the parallel run). A scan of more than kMaxRows rows
-// keeps nothing. Storage is taken on the first fill and kept for the next
-// move of the same record.
+// move line as the scan sees it, the tool, the grid's geometry and the
+// division count); a division whose key differs, or that comes while the
+// first one is keying it, makes its own as before. Nobody waits. A block's
+// rows are ordered by its state (release / acquire); the owner resets the
+// share only where no division can still read it (the window barriers of
+// the parallel run). A scan of more than kMaxRows rows keeps nothing.
+// Storage is taken when the share is first keyed and kept for the next move
+// of the same record.
 #include "SolidIntersection/FaceScanning/qnvScalarInterval.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +77,8 @@ public:
         std::int32_t joint[2][2];
     };
 
+    static constexpr std::int32_t kMaxBlocks = 16;
+
     qnvSIScanShare() = default;
     qnvSIScanShare(const qnvSIScanShare&) = delete;
     qnvSIScanShare& operator=(const qnvSIScanShare&) = delete;
@@ -81,59 +86,93 @@ public:
     // Empty again; only where no division reads it.
     void Reset() { m_state.store(kEmpty, std::memory_order_relaxed); }
 
-    // The published set-up when its key is the one given, else null.
-    const qnvSIScanShare* Find(const Key& key) const
+    // The share keyed for the rows first..last in `blocks` blocks (1 to
+    // kMaxBlocks), with the start ball's or disc's rows when `joint`:
+    // keyed here by the first division to come while it is empty, or found
+    // keyed with the same key; null otherwise, and when the rows do not fit
+    // or no room can be had.
+    qnvSIScanShare* Open(const Key& key, std::int32_t first, std::int32_t last, std::int32_t blocks, bool joint,
+                         std::int32_t jointFirst, std::int32_t jointLast)
     {
-        if (m_state.load(std::memory_order_acquire) != kReady || !(m_key == key))
+        const std::uint32_t state = m_state.load(std::memory_order_acquire);
+        if (state == kKeyed)
+            return m_key == key ? this : nullptr;
+        const std::int64_t rows = std::int64_t(last) - first + 1;
+        if (state != kEmpty || rows < 0 || rows > kMaxRows || blocks < 1 || blocks > kMaxBlocks)
             return nullptr;
-        return this;
-    }
-    // The right to fill it, for the first division that asks while it is
-    // empty, with room for rowCount rows (at most kMaxRows); false for
-    // every other, and when the room cannot be had.
-    bool Claim(std::int64_t rowCount)
-    {
-        if (rowCount < 0 || rowCount > kMaxRows || m_state.load(std::memory_order_relaxed) != kEmpty)
-            return false;
         std::uint32_t expected = kEmpty;
-        if (!m_state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire,
+        if (!m_state.compare_exchange_strong(expected, kKeying, std::memory_order_acquire,
                                              std::memory_order_relaxed))
-            return false;
+            return nullptr;
         if (!m_rows)
             m_rows.reset(new (std::nothrow) Row[kMaxRows]);
         if (!m_rows)
-        {
-            // Left filling: every division makes its own set-up.
-            return false;
-        }
-        return true;
-    }
-    // Ends the claimant's fill: the set-up becomes readable under the key.
-    void Publish(const Key& key)
-    {
+            // Left keying: every division makes its own set-up.
+            return nullptr;
         m_key = key;
-        m_state.store(kReady, std::memory_order_release);
+        firstRow = first;
+        lastRow = last;
+        m_blockCount = blocks;
+        m_blockRows = std::int32_t((rows + blocks - 1) / blocks);
+        hasJoint = joint;
+        jointFirstRow = jointFirst;
+        jointLastRow = jointLast;
+        for (std::atomic<std::uint8_t>& block : m_blocks)
+            block.store(kBlockEmpty, std::memory_order_relaxed);
+        m_state.store(kKeyed, std::memory_order_release);
+        return this;
     }
 
-    // The scan's rows firstRow..lastRow; written by the claimant only.
+    std::int32_t BlockCount() const { return m_blockCount; }
+    std::int32_t BlockOf(std::int32_t row) const
+    {
+        return m_blockRows > 0 ? (row - firstRow) / m_blockRows : 0;
+    }
+    // The rows of block b (empty past the last row).
+    std::int32_t BlockFirstRow(std::int32_t b) const { return firstRow + b * m_blockRows; }
+    std::int32_t BlockLastRow(std::int32_t b) const
+    {
+        return std::int32_t(std::min<std::int64_t>(std::int64_t(BlockFirstRow(b)) + m_blockRows - 1, lastRow));
+    }
+    // The right to fill block b, for the first division that asks.
+    bool ClaimBlock(std::int32_t b)
+    {
+        std::uint8_t expected = kBlockEmpty;
+        return m_blocks[b].compare_exchange_strong(expected, kBlockFilling, std::memory_order_relaxed);
+    }
+    void PublishBlock(std::int32_t b) { m_blocks[b].store(kBlockReady, std::memory_order_release); }
+    // Whether row's block is filled and readable.
+    bool IsReady(std::int32_t row) const
+    {
+        return m_blocks[BlockOf(row)].load(std::memory_order_acquire) == kBlockReady;
+    }
+
+    // The scan's rows firstRow..lastRow, set when keyed.
     std::int32_t firstRow = 0;
     std::int32_t lastRow = -1;
     // The start ball's or disc's rows (within the scan's rows), and whether
-    // they were filled.
+    // the scan's kind keeps them; set when keyed.
     bool hasJoint = false;
     std::int32_t jointFirstRow = 0;
     std::int32_t jointLastRow = -1;
 
+    // Written only by the filler of the row's block.
     Row& RowAt(std::int32_t row) { return m_rows[row - firstRow]; }
     const Row& RowAt(std::int32_t row) const { return m_rows[row - firstRow]; }
 
 private:
     static constexpr std::uint32_t kEmpty = 0;
-    static constexpr std::uint32_t kFilling = 1;
-    static constexpr std::uint32_t kReady = 2;
+    static constexpr std::uint32_t kKeying = 1;
+    static constexpr std::uint32_t kKeyed = 2;
+    static constexpr std::uint8_t kBlockEmpty = 0;
+    static constexpr std::uint8_t kBlockFilling = 1;
+    static constexpr std::uint8_t kBlockReady = 2;
 
     std::atomic<std::uint32_t> m_state{kEmpty};
     Key m_key;
+    std::int32_t m_blockCount = 1;
+    std::int32_t m_blockRows = 0;
+    std::atomic<std::uint8_t> m_blocks[kMaxBlocks] = {};
     std::unique_ptr<Row[]> m_rows;
 };
 
