@@ -176,10 +176,11 @@ struct qnvSolidBallIntersector::Scans
         SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, shape);
     }
 
-    // The rows' set-up comes from the shared record when there is one.
+    // The rows' set-up comes from the shared record when there is one: a
+    // block nobody took yet is filled here on the way.
     template <bool S, bool B, bool C>
     static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb,
-                             const qnvSIScanShare* shared)
+                             qnvSIScanShare* shared)
     {
         const float r = line.radius;
         const float cA = line.start.x;
@@ -196,6 +197,11 @@ struct qnvSolidBallIntersector::Scans
         {
             for (std::int32_t a = first; a <= end; ++a)
             {
+                if (!shared->IsReady(a) && shared->ClaimBlock(shared->BlockOf(a)))
+                {
+                    FillAxisBlock(*shared, sc, line, shared->BlockOf(a));
+                    shared->PublishBlock(shared->BlockOf(a));
+                }
                 if (shared->IsReady(a))
                     AxisRowNails<S, B, C>(sc, m, stepZ, a, shared->RowAt(a), sb, eb);
                 else
@@ -375,11 +381,11 @@ struct qnvSolidBallIntersector::Scans
 
     // The set-up the divisions share for a move along the column axis
     // without swapped axes (where every division walks every row): keyed
-    // or found, with this division's block filled here when no other took
-    // it; null when the share is not for this move.
+    // or found, with this division's block filled here first when no other
+    // took it; null when the share is not for this move.
     template <bool S>
-    static const qnvSIScanShare* SharedAxisSetUp(qnvSolidBallIntersector& self, const FieldScanner& sc,
-                                                 const qnvSIMoveLine& line, const RowBuffer& sb)
+    static qnvSIScanShare* SharedAxisSetUp(qnvSolidBallIntersector& self, const FieldScanner& sc,
+                                           const qnvSIMoveLine& line, const RowBuffer& sb)
     {
         qnvSIScanShare* share = self.ScanShare();
         if (S || share == nullptr)
@@ -409,7 +415,7 @@ struct qnvSolidBallIntersector::Scans
         RowBuffer& sb = self.m_buffers[i];
         RowBuffer& eb = self.m_buffers[i + 2];
         const RowBuffer& pb = self.m_buffers[3 - i];
-        const qnvSIScanShare* shared = nullptr;
+        qnvSIScanShare* shared = nullptr;
         self.SetCurrentStamp();
         if (line.lengthXY == 0.0f)
             // No body: a retract (or a move of length 0) owes its start ball.

@@ -279,9 +279,25 @@ struct qnvSolidCylinderIntersector::Scans
         SI::LowerRow<S, B, C>(sc, a, k0, k1, shape);
     }
 
-    // The rows' set-up comes from the shared record when there is one.
+    // Block b of the shared set-up: the body's rows and the start disc's.
+    static void FillAxisBlock(qnvSIScanShare& share, const FieldScanner& sc, const qnvSIMoveLine& line,
+                              std::int32_t b)
+    {
+        const AxisMove m(line);
+        const std::int32_t last = share.BlockLastRow(b);
+        for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
+        {
+            qnvSIScanShare::Row& row = share.RowAt(a);
+            row = AxisRowSetUp(sc, line, m, a);
+            if (share.jointFirstRow <= a && a <= share.jointLastRow)
+                DiscRowSetUp(sc, line.start.x, line.start.y, line.radiusSquared, a, row);
+        }
+    }
+
+    // The rows' set-up comes from the shared record when there is one: a
+    // block nobody took yet is filled here on the way.
     template <bool S, bool B, bool C>
-    static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, const qnvSIScanShare* shared)
+    static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, qnvSIScanShare* shared)
     {
         const AxisMove m(line);
         const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
@@ -294,6 +310,11 @@ struct qnvSolidCylinderIntersector::Scans
         {
             for (std::int32_t a = rows.first; a <= rows.second; ++a)
             {
+                if (!shared->IsReady(a) && shared->ClaimBlock(shared->BlockOf(a)))
+                {
+                    FillAxisBlock(*shared, sc, line, shared->BlockOf(a));
+                    shared->PublishBlock(shared->BlockOf(a));
+                }
                 if (shared->IsReady(a))
                     AxisRowNails<S, B, C>(sc, m, level, a, shared->RowAt(a));
                 else
@@ -308,11 +329,11 @@ struct qnvSolidCylinderIntersector::Scans
     // The set-up the divisions share for a move along the column axis
     // without swapped axes (where every division walks every row), with
     // the start disc's rows: keyed or found, with this division's block
-    // filled here when no other took it; null when the share is not for
-    // this move.
+    // filled here first when no other took it; null when the share is not
+    // for this move.
     template <bool S>
-    static const qnvSIScanShare* SharedAxisSetUp(qnvSolidCylinderIntersector& self, const FieldScanner& sc,
-                                                 const qnvSIMoveLine& line)
+    static qnvSIScanShare* SharedAxisSetUp(qnvSolidCylinderIntersector& self, const FieldScanner& sc,
+                                           const qnvSIMoveLine& line)
     {
         qnvSIScanShare* share = self.ScanShare();
         if (S || share == nullptr)
@@ -350,15 +371,7 @@ struct qnvSolidCylinderIntersector::Scans
         const std::int32_t b = sc.columnOffset % blocks;
         if (shared->ClaimBlock(b))
         {
-            const AxisMove m(line);
-            const std::int32_t blockLast = shared->BlockLastRow(b);
-            for (std::int32_t a = shared->BlockFirstRow(b); a <= blockLast; ++a)
-            {
-                qnvSIScanShare::Row& row = shared->RowAt(a);
-                row = AxisRowSetUp(sc, line, m, a);
-                if (discFirst <= a && a <= discLast)
-                    DiscRowSetUp(sc, line.start.x, line.start.y, line.radiusSquared, a, row);
-            }
+            FillAxisBlock(*shared, sc, line, b);
             shared->PublishBlock(b);
         }
         return shared;
@@ -367,7 +380,7 @@ struct qnvSolidCylinderIntersector::Scans
     template <bool S, bool B, bool C> static void Move(qnvSolidCylinderIntersector& self, qnvSIMoveLine& line)
     {
         FieldScanner& sc = self.Scanner(S, B, C);
-        const qnvSIScanShare* shared = nullptr;
+        qnvSIScanShare* shared = nullptr;
         self.SetCurrentStamp();
         if (line.lengthXY == 0.0f)
         {

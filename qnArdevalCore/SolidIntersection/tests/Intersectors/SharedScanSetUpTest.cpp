@@ -234,27 +234,40 @@ TEST(SharedScanSetUp, AShareOfAnotherMoveOrABlockStillBeingFilledIsNotRead)
             for (const auto& share : shares)
                 EXPECT_FALSE(share->IsReady(0));
         }
+        for (const bool all : {true, false})
         {
-            SCOPED_TRACE("blocks taken and left unfinished");
-            std::vector<std::unique_ptr<qnvSIScanShare>> shares;
-            for (std::size_t m = 0; m < moves.size(); ++m)
-                shares.push_back(std::make_unique<qnvSIScanShare>());
-            Team team(c.shape, c.divisions, c.groups, kDiameter);
+            SCOPED_TRACE(all ? "every block taken and left unfinished" : "every other block taken");
+            // Keyed as the team keys them, by a division of another team.
+            std::vector<std::unique_ptr<qnvSIScanShare>> keyed, shares;
+            Team scratch(c.shape, c.divisions, c.groups, kDiameter);
             int taken = 0;
             for (std::size_t m = 0; m < moves.size(); ++m)
             {
-                // Division 0 keys the share and fills its block; every other
-                // block is taken by nobody who finishes it.
-                team.Cut(0, moves, m, shares[m].get());
-                const bool keyed = shares[m]->firstRow <= shares[m]->lastRow;
-                for (std::int32_t b = 0; keyed && b < shares[m]->BlockCount(); ++b)
-                    taken += shares[m]->ClaimBlock(b) ? 1 : 0;
-                for (int k = 1; k < c.divisions; ++k)
-                    team.Cut(k, moves, m, shares[m].get());
+                keyed.push_back(std::make_unique<qnvSIScanShare>());
+                scratch.Cut(0, moves, m, keyed.back().get());
+                shares.push_back(std::make_unique<qnvSIScanShare>());
+                const qnvSIScanShare& k = *keyed.back();
+                if (k.firstRow > k.lastRow)
+                    continue;
+                ASSERT_EQ(shares.back().get(), shares.back()->Open(k.GetKey(), k.firstRow, k.lastRow, k.BlockCount(),
+                                                                   k.hasJoint, k.jointFirstRow, k.jointLastRow));
+                for (std::int32_t b = 0; b < k.BlockCount(); b += all ? 1 : 2)
+                    taken += shares.back()->ClaimBlock(b) ? 1 : 0;
             }
+            EXPECT_EQ(10 * ((std::min(c.divisions, qnvSIScanShare::kMaxBlocks) + (all ? 0 : 1)) / (all ? 1 : 2)),
+                      taken);
+            Team team(c.shape, c.divisions, c.groups, kDiameter);
+            for (std::size_t m = 0; m < moves.size(); ++m)
+                for (int k = 0; k < c.divisions; ++k)
+                    team.Cut(k, moves, m, shares[m].get());
             team.Finish();
             EXPECT_EQ("", Differences(*team.stock, *expected));
-            EXPECT_EQ(10 * (std::min(c.divisions, qnvSIScanShare::kMaxBlocks) - 1), taken);
+            for (std::size_t m = 0; m < moves.size(); ++m)
+            {
+                if (shares[m]->firstRow > shares[m]->lastRow)
+                    continue;
+                EXPECT_NE(all, shares[m]->IsReady(shares[m]->BlockFirstRow(1)));
+            }
         }
     }
 }

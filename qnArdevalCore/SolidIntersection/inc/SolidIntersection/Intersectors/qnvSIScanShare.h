@@ -5,9 +5,11 @@
 // for its own interleaved nails; what a row needs apart from the nails (cap
 // ends, the field columns it covers, its height and normal) does not depend
 // on the division. The rows are cut into one block per division (at most
-// kMaxBlocks): each division makes its own block first, then walks the rows
-// in order and reads the blocks that are done, making the rows of the
-// others itself, so that the set-up's cost is spread over the team.
+// kMaxBlocks): each division fills its own block first, then walks the rows
+// in order, reads the blocks that are done, fills those that nobody took
+// and makes the rows of blocks that another division is still filling
+// itself. Divisions that come together spread the set-up over the team; a
+// division that comes first fills it all, and those after it read it.
 //
 // The set-up is keyed by the exact bits of everything it is made from (the
 // move line as the scan sees it, the tool, the grid's geometry and the
@@ -123,6 +125,8 @@ public:
         return this;
     }
 
+    // The key and block count it was keyed with.
+    const Key& GetKey() const { return m_key; }
     std::int32_t BlockCount() const { return m_blockCount; }
     std::int32_t BlockOf(std::int32_t row) const
     {
