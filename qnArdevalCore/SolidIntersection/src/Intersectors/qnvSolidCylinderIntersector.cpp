@@ -308,17 +308,25 @@ struct qnvSolidCylinderIntersector::Scans
                            std::fabs(SI::ColumnCoordinate(sc, sc.columnCount - 1)) < kFiniteCoordinate;
         if (shared != nullptr)
         {
-            for (std::int32_t a = rows.first; a <= rows.second; ++a)
+            for (std::int32_t a = rows.first; a <= rows.second;)
             {
-                if (!shared->IsReady(a) && shared->ClaimBlock(shared->BlockOf(a)))
+                const std::int32_t b = shared->BlockOf(a);
+                const std::int32_t blockEnd = std::min(shared->BlockLastRow(b), rows.second);
+                if (!shared->IsBlockReady(b) && shared->ClaimBlock(b))
                 {
-                    FillAxisBlock(*shared, sc, line, shared->BlockOf(a));
-                    shared->PublishBlock(shared->BlockOf(a));
+                    FillAxisBlock(*shared, sc, line, b);
+                    shared->PublishBlock(b);
                 }
-                if (shared->IsReady(a))
-                    AxisRowNails<S, B, C>(sc, m, level, a, shared->RowAt(a));
+                if (shared->IsBlockReady(b))
+                {
+                    for (; a <= blockEnd; ++a)
+                        AxisRowNails<S, B, C>(sc, m, level, a, shared->RowAt(a));
+                }
                 else
-                    AxisRowNails<S, B, C>(sc, m, level, a, AxisRowSetUp(sc, line, m, a));
+                {
+                    for (; a <= blockEnd; ++a)
+                        AxisRowNails<S, B, C>(sc, m, level, a, AxisRowSetUp(sc, line, m, a));
+                }
             }
             return;
         }
