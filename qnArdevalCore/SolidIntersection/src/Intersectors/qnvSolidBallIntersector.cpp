@@ -248,21 +248,60 @@ struct qnvSolidBallIntersector::Scans
         return key;
     }
 
-    // Block b of the shared set-up of a move along the column axis.
+    // Whether a region stands for nothing on every row (a buffer reset
+    // when the orientation changed or a chain began).
+    static bool IsEmptyRegion(const RowBuffer& b) { return b.count == 0 && b.openBelow && b.openAbove; }
+
+    // The joint ball's rows of a move: those of its disc on the grid.
+    static std::pair<std::int32_t, std::int32_t> JointRows(const FieldScanner& sc, const SI::qnvBordersSphere& sphere)
+    {
+        const qnvSIInterval range = sphere.GetRange();
+        return {std::max(SI::FirstRowAt(sc, range.low), 0), std::min(SI::LastRowAt(sc, range.high), sc.rowCount - 1)};
+    }
+
+    // Block b of the shared set-up of a move along the column axis: its
+    // rows, and the joint ball's ranges as a scan with an empty previous
+    // region makes them.
     static void FillAxisBlock(qnvSIScanShare& share, const FieldScanner& sc, const qnvSIMoveLine& line,
                               std::int32_t b)
     {
         const AxisMove m(line);
+        const SI::qnvBordersSphere sphere(SI::XY(line.start), line.radius, line.radiusSquared);
         const std::int32_t last = share.BlockLastRow(b);
         for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
-            share.RowAt(a) = AxisRowSetUp(sc, line, m, a);
+        {
+            qnvSIScanShare::Row& row = share.RowAt(a);
+            row = AxisRowSetUp(sc, line, m, a);
+            if (!share.hasJoint || a < share.jointFirstRow || a > share.jointLastRow)
+                continue;
+            // As the joint ball's scan below: no previous region, this
+            // move's start region as the division's buffer holds it.
+            const qnvSIInterval start = m.forward ? qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax)
+                                                  : qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
+            qnvSIInterval outside = start;
+            outside.Complement();
+            qnvSIInterval part = qnvSIInterval::Everything();
+            part.IntersectWith(outside);
+            if (part.IsUnbounded())
+                part.IntersectWith(sphere.GetInterval(SI::RowCoordinate(sc, a)));
+            part.ForEachRange(
+                [&](float lo, float hi)
+                {
+                    std::int32_t(&columns)[2] = row.joint[row.jointRanges++];
+                    columns[0] = SI::CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing);
+                    columns[1] = SI::FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing);
+                });
+        }
     }
 
     // The ball at c outside the previous move's end region and this move's
     // start region.
+    // With a shared set-up whose joint ranges were made for this ball and an
+    // empty previous region, the rows' ranges come from it.
     template <bool S, bool B, bool C>
     static void ProcessJointSphere(FieldScanner& sc, const Point3& c, float r, float rSquared,
-                                   const RowBuffer& pb, const RowBuffer& sb)
+                                   const RowBuffer& pb, const RowBuffer& sb,
+                                   const qnvSIScanShare* shared = nullptr)
     {
         const SI::qnvBordersSphere sphere(SI::XY(c), r, rSquared);
         const qnvSIInterval range = sphere.GetRange();
@@ -283,9 +322,28 @@ struct qnvSolidBallIntersector::Scans
         first = std::max<std::int64_t>(first, window.firstRow);
         last = std::min<std::int64_t>(last, window.lastRow);
         SI::SphereRowRecord record(c.x, c.y, c.z, rSquared);
+        const bool useShared = shared != nullptr && shared->hasJoint && IsEmptyRegion(pb) &&
+                               shared->jointFirstRow <= first && last <= shared->jointLastRow;
         for (std::int32_t a = std::int32_t(first); a <= last; ++a)
         {
             const float x = SI::RowCoordinate(sc, a);
+            if (useShared && shared->IsReady(a))
+            {
+                const qnvSIScanShare::Row& row = shared->RowAt(a);
+                for (std::int32_t j = 0; j < row.jointRanges; ++j)
+                {
+                    const std::int32_t k0 =
+                        std::max(std::max(SI::FirstLocalAt(row.joint[j][0], sc.columnStep, sc.columnOffset),
+                                          window.firstNail),
+                                 0);
+                    const std::int32_t k1 =
+                        std::min(std::min(SI::LastLocalAt(row.joint[j][1], sc.columnStep, sc.columnOffset),
+                                          window.lastNail),
+                                 sc.columnCount - 1);
+                    SI::WriteSphereNails<S, B, C>(sc, record, a, x, k0, k1);
+                }
+                continue;
+            }
             qnvSIInterval set = qnvSIInterval::Everything();
             if (pb.Holds(a))
             {
@@ -341,8 +399,12 @@ struct qnvSolidBallIntersector::Scans
         if (S || share == nullptr)
             return nullptr;
         const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line, sb);
+        const std::pair<std::int32_t, std::int32_t> joint =
+            JointRows(sc, SI::qnvBordersSphere(SI::XY(line.start), line.radius, line.radiusSquared));
+        const bool hasJoint = joint.first > joint.second || (rows.first <= joint.first && joint.second <= rows.second);
         const std::int32_t blocks = std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
-        qnvSIScanShare* shared = share->Open(AxisKey(sc, line, sb), rows.first, rows.second, blocks, false, 0, -1);
+        qnvSIScanShare* shared =
+            share->Open(AxisKey(sc, line, sb), rows.first, rows.second, blocks, hasJoint, joint.first, joint.second);
         if (shared == nullptr)
             return nullptr;
         const std::int32_t b = sc.columnOffset % blocks;
@@ -361,17 +423,21 @@ struct qnvSolidBallIntersector::Scans
         RowBuffer& sb = self.m_buffers[i];
         RowBuffer& eb = self.m_buffers[i + 2];
         const RowBuffer& pb = self.m_buffers[3 - i];
+        qnvSIScanShare* shared = nullptr;
         self.SetCurrentStamp();
         if (line.lengthXY == 0.0f)
             // No body: a retract (or a move of length 0) owes its start ball.
             RowBuffer::MarkVerticalMove(line.delta.z >= 0.0f, sb, eb);
         else if (line.delta.x == 0.0f)
-            ScanAxisMove<S, B, C>(sc, line, sb, eb, SharedAxisSetUp<S>(self, sc, line, sb));
+        {
+            shared = SharedAxisSetUp<S>(self, sc, line, sb);
+            ScanAxisMove<S, B, C>(sc, line, sb, eb, shared);
+        }
         else
             ScanSlopedMove<S, B, C>(sc, line, sb, eb);
         // The joint ball is the previous move's end ball.
         self.SetPreviousStamp();
-        ProcessJointSphere<S, B, C>(sc, line.start, line.radius, line.radiusSquared, pb, sb);
+        ProcessJointSphere<S, B, C>(sc, line.start, line.radius, line.radiusSquared, pb, sb, shared);
         self.m_pairIndex = 1 - i;
     }
 

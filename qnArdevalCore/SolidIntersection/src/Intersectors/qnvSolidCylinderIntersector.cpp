@@ -24,7 +24,6 @@ struct qnvSolidCylinderIntersector::Scans
 {
     using Point2 = qnvSIMoveLine::Point2;
 
-    // The bottom disc standing at (cx, cy) at height z.
     // The disc's rows (closed at the rim), not clamped to the grid.
     static std::pair<std::int32_t, std::int32_t> DiscRows(const FieldScanner& sc, float cx, float r)
     {
@@ -42,7 +41,8 @@ struct qnvSolidCylinderIntersector::Scans
         row.jointRanges = 1;
     }
 
-    // With a shared set-up that holds the disc's rows, their columns come from it.
+    // The bottom disc standing at (cx, cy) at height z. With a shared set-up
+    // that holds the disc's rows, their columns come from its finished blocks.
     template <bool S, bool B, bool C>
     static void CutDisc(FieldScanner& sc, float cx, float cy, float z, float r, float rSquared,
                         const qnvSIScanShare* shared = nullptr)
@@ -64,10 +64,11 @@ struct qnvSolidCylinderIntersector::Scans
         {
             for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
             {
+                const bool ready = shared->IsReady(a);
                 qnvSIScanShare::Row own;
-                if (!shared->IsReady(a))
+                if (!ready)
                     DiscRowSetUp(sc, cx, cy, rSquared, a, own);
-                const qnvSIScanShare::Row& row = shared->IsReady(a) ? shared->RowAt(a) : own;
+                const qnvSIScanShare::Row& row = ready ? shared->RowAt(a) : own;
                 const std::int32_t k0 = std::max(
                     std::max(SI::FirstLocalAt(row.joint[0][0], sc.columnStep, sc.columnOffset), window.firstNail),
                     0);
