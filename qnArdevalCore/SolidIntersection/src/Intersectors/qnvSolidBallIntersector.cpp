@@ -177,7 +177,9 @@ struct qnvSolidBallIntersector::Scans
     }
 
     // The rows' set-up comes from the shared record when there is one: a
-    // block nobody took yet is filled here on the way.
+    // block nobody took yet is filled here on the way. Without one (and
+    // for the rows of blocks another division is still filling) each row
+    // makes its own, inline, as AxisRowSetUp and AxisRowNails do.
     template <bool S, bool B, bool C>
     static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb,
                              qnvSIScanShare* shared)
@@ -190,35 +192,79 @@ struct qnvSolidBallIntersector::Scans
         eb.SetRows(first, last);
         sb.openBelow = sb.openAbove = eb.openBelow = eb.openAbove = true;
 
-        const AxisMove m(line);
-        const float stepZ = sc.columnSpacing * m.h;
+        const bool forward = line.delta.y >= 0.0f;
+        const Point3& low = forward ? line.start : line.end;
+        const Point3& high = forward ? line.end : line.start;
+        const float h = forward ? line.slope : -line.slope;
+        const float sigma = h >= 0.0f ? 1.0f : -1.0f;
+        const float f0 = std::fabs(r * line.sinElevation);
+        const float vB = forward ? 1.0f : -1.0f;
+        const float stepZ = sc.columnSpacing * h;
         const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
-        if (shared != nullptr)
+        const auto ownRow = [&](std::int32_t a)
         {
-            for (std::int32_t a = first; a <= end;)
+            const float d = SI::RowCoordinate(sc, a) - cA;
+            const float q = std::sqrt(1.0f - d * d / line.radiusSquared);
+            const float f = q * f0;
+            const float lowCap = low.y + sigma * f;
+            const float highCap = high.y + sigma * f;
+            if (forward)
             {
-                const std::int32_t b = shared->BlockOf(a);
-                const std::int64_t blockEnd = std::min<std::int64_t>(shared->BlockLastRow(b), end);
-                if (!shared->IsBlockReady(b) && shared->ClaimBlock(b))
-                {
-                    FillAxisBlock(*shared, sc, line, b);
-                    shared->PublishBlock(b);
-                }
-                if (shared->IsBlockReady(b))
-                {
-                    for (; a <= blockEnd; ++a)
-                        AxisRowNails<S, B, C>(sc, m, stepZ, a, shared->RowAt(a), sb, eb);
-                }
-                else
-                {
-                    for (; a <= blockEnd; ++a)
-                        AxisRowNails<S, B, C>(sc, m, stepZ, a, AxisRowSetUp(sc, line, m, a), sb, eb);
-                }
+                sb.Row(a) = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
+                eb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
             }
+            else
+            {
+                sb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
+                eb.Row(a) = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
+            }
+            const std::int32_t c0 = SI::CeilToIndex((lowCap - sc.columnOrigin) * sc.columnInverseSpacing);
+            const std::int32_t k0 = SI::FirstLocalAt(c0, sc.columnStep, sc.columnOffset);
+            const std::int32_t k1 = std::min(SI::LastColumnAt(sc, highCap), sc.columnCount - 1);
+            const float y0 = float(c0) * sc.columnSpacing + sc.columnOrigin;
+            AxisRow row{{{-d, -r * q * line.sinElevation * vB, r * q * line.cosElevation}},
+                        low.z + (y0 - low.y) * h - r * q / line.cosElevation,
+                        c0,
+                        stepZ,
+                        sc.columnStep,
+                        sc.columnOffset};
+            // Level, the step term is a signed zero and z0 + 0 is z0 unless z0
+            // is a zero itself.
+            if (stepZ == 0.0f && row.z0 != 0.0f)
+            {
+                SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.z0};
+                SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, level);
+                return;
+            }
+            SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, row);
+        };
+        if (shared == nullptr)
+        {
+            for (std::int32_t a = first; a <= end; ++a)
+                ownRow(a);
             return;
         }
-        for (std::int32_t a = first; a <= end; ++a)
-            AxisRowNails<S, B, C>(sc, m, stepZ, a, AxisRowSetUp(sc, line, m, a), sb, eb);
+        const AxisMove m(line);
+        for (std::int32_t a = first; a <= end;)
+        {
+            const std::int32_t b = shared->BlockOf(a);
+            const std::int64_t blockEnd = std::min<std::int64_t>(shared->BlockLastRow(b), end);
+            if (!shared->IsBlockReady(b) && shared->ClaimBlock(b))
+            {
+                FillAxisBlock(*shared, sc, line, b);
+                shared->PublishBlock(b);
+            }
+            if (shared->IsBlockReady(b))
+            {
+                for (; a <= blockEnd; ++a)
+                    AxisRowNails<S, B, C>(sc, m, stepZ, a, shared->RowAt(a), sb, eb);
+            }
+            else
+            {
+                for (; a <= blockEnd; ++a)
+                    ownRow(a);
+            }
+        }
     }
 
     // The key of a move's shared set-up: the line, the tool, the grid and

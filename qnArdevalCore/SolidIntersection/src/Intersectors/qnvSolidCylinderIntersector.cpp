@@ -296,43 +296,78 @@ struct qnvSolidCylinderIntersector::Scans
     }
 
     // The rows' set-up comes from the shared record when there is one: a
-    // block nobody took yet is filled here on the way.
+    // block nobody took yet is filled here on the way. Without one (and
+    // for the rows of blocks another division is still filling) each row
+    // makes its own, inline, as AxisRowSetUp and AxisRowNails do.
     template <bool S, bool B, bool C>
     static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, qnvSIScanShare* shared)
     {
-        const AxisMove m(line);
-        const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
+        const float r = line.radius;
+        const float x0 = line.start.x;
+        const bool forward = line.delta.y >= 0.0f;
+        const float h = forward ? line.start.y : line.end.y;
+        const float g = forward ? line.start.z : line.end.z;
+        const float l = forward ? line.end.y : line.start.y;
+        const float slope = forward ? line.slope : -line.slope;
+        const float sign = forward ? (slope >= 0.0f ? 1.0f : -1.0f) : (slope > 0.0f ? 1.0f : -1.0f);
+        const std::int32_t first = std::max(SI::FirstRowAt(sc, x0 - r), 0);
+        const std::int32_t last = std::min(SI::LastRowAt(sc, x0 + r), sc.rowCount - 1);
+        const float along = std::fabs(line.sinElevation) * slope;
         // Level, the height is g + 0 * (y - h - offset): g itself where the
         // product is a signed zero and g is not (g + -0 is g, -0 + +0 is not).
-        const bool level = m.slope == 0.0f && m.g != 0.0f && std::fabs(m.h) < kFiniteCoordinate &&
+        const bool level = slope == 0.0f && g != 0.0f && std::fabs(h) < kFiniteCoordinate &&
                            std::fabs(SI::ColumnCoordinate(sc, 0)) < kFiniteCoordinate &&
                            std::fabs(SI::ColumnCoordinate(sc, sc.columnCount - 1)) < kFiniteCoordinate;
-        if (shared != nullptr)
+        const auto ownRow = [&](std::int32_t a)
         {
-            for (std::int32_t a = rows.first; a <= rows.second;)
+            const float across = SI::RowCoordinate(sc, a) - x0;
+            const float w = std::sqrt(line.radiusSquared - across * across);
+            const std::int32_t k0 = std::max(SI::FirstColumnAt(sc, h + sign * w), 0);
+            const std::int32_t k1 = std::min(SI::LastColumnAt(sc, l + sign * w), sc.columnCount - 1);
+            if (k1 < k0)
+                return;
+            float f = 1.0f, side = 0.0f;
+            if (line.sinElevation != 0.0f && across != 0.0f)
             {
-                const std::int32_t b = shared->BlockOf(a);
-                const std::int32_t blockEnd = std::min(shared->BlockLastRow(b), rows.second);
-                if (!shared->IsBlockReady(b) && shared->ClaimBlock(b))
-                {
-                    FillAxisBlock(*shared, sc, line, b);
-                    shared->PublishBlock(b);
-                }
-                if (shared->IsBlockReady(b))
-                {
-                    for (; a <= blockEnd; ++a)
-                        AxisRowNails<S, B, C>(sc, m, level, a, shared->RowAt(a));
-                }
-                else
-                {
-                    for (; a <= blockEnd; ++a)
-                        AxisRowNails<S, B, C>(sc, m, level, a, AxisRowSetUp(sc, line, m, a));
-                }
+                f = w / (2.0f * std::fabs(across * line.sinElevation));
+                side = across >= 0.0f ? -1.0f : 1.0f;
             }
+            if (level && std::fabs(w) < kFiniteCoordinate)
+            {
+                SI::LevelRow row{{{side, -f * along, f * line.cosElevation}}, g};
+                SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
+                return;
+            }
+            AxisRow row{{{side, -f * along, f * line.cosElevation}}, g, slope, h, sign * w};
+            SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
+        };
+        if (shared == nullptr)
+        {
+            for (std::int32_t a = first; a <= last; ++a)
+                ownRow(a);
             return;
         }
-        for (std::int32_t a = rows.first; a <= rows.second; ++a)
-            AxisRowNails<S, B, C>(sc, m, level, a, AxisRowSetUp(sc, line, m, a));
+        const AxisMove m(line);
+        for (std::int32_t a = first; a <= last;)
+        {
+            const std::int32_t b = shared->BlockOf(a);
+            const std::int32_t blockEnd = std::min(shared->BlockLastRow(b), last);
+            if (!shared->IsBlockReady(b) && shared->ClaimBlock(b))
+            {
+                FillAxisBlock(*shared, sc, line, b);
+                shared->PublishBlock(b);
+            }
+            if (shared->IsBlockReady(b))
+            {
+                for (; a <= blockEnd; ++a)
+                    AxisRowNails<S, B, C>(sc, m, level, a, shared->RowAt(a));
+            }
+            else
+            {
+                for (; a <= blockEnd; ++a)
+                    ownRow(a);
+            }
+        }
     }
 
     // The set-up the divisions share for a move along the column axis
