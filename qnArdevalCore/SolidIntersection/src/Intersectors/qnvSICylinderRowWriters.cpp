@@ -78,13 +78,6 @@ void WriteFlatRow(FieldScanner& sc, const float* z, std::int32_t a, float, float
 }
 
 template <bool S, bool B, bool C>
-void WriteFlatNails(FieldScanner& sc, const float* z, std::int32_t a, std::int32_t first, std::int32_t last)
-{
-    Flat shape{z};
-    LowerRow<S, B, C>(sc, a, first, last, shape);
-}
-
-template <bool S, bool B, bool C>
 void WritePlaneRow(FieldScanner& sc, const qnvSIPlane& plane, std::int32_t a, float x, float lo, float hi,
                    const NailWindow& window)
 {
@@ -103,8 +96,6 @@ void WriteSweptSideRow(FieldScanner& sc, CylinderSideRecord& side, std::int32_t 
 #define QN_SI_INSTANTIATE_FLAT_WRITERS(S, B, C)                                                              \
     template void WriteFlatRow<S, B, C>(FieldScanner&, const float*, std::int32_t, float, float, float,      \
                                         const NailWindow&);                                                  \
-    template void WriteFlatNails<S, B, C>(FieldScanner&, const float*, std::int32_t, std::int32_t,          \
-                                          std::int32_t);                                                     \
     template void WritePlaneRow<S, B, C>(FieldScanner&, const qnvSIPlane&, std::int32_t, float, float,       \
                                          float, const NailWindow&);                                          \
     template void WriteSweptSideRow<S, B, C>(FieldScanner&, CylinderSideRecord&, std::int32_t, float, float, \

@@ -172,15 +172,6 @@ void WriteSphereRow(FieldScanner& sc, SphereRowRecord& sphere, std::int32_t a, f
 }
 
 template <bool S, bool B, bool C>
-void WriteSphereNails(FieldScanner& sc, SphereRowRecord& sphere, std::int32_t a, float x, std::int32_t first,
-                      std::int32_t last)
-{
-    SphereSide shape{sphere, x};
-    LowerRow<S, B, C>(sc, a, first, last, shape);
-    sphere = shape.s;
-}
-
-template <bool S, bool B, bool C>
 void LowerNail(FieldScanner& sc, std::int32_t a, std::int32_t k, float z, const float normal[3])
 {
     OneNail shape{{{normal[0], normal[1], normal[2]}}, z};
@@ -192,8 +183,6 @@ void LowerNail(FieldScanner& sc, std::int32_t a, std::int32_t k, float z, const 
                                                float, float, const NailWindow&);                             \
     template void WriteSphereRow<S, B, C>(FieldScanner&, SphereRowRecord&, std::int32_t, float, float,       \
                                           float, const NailWindow&);                                         \
-    template void WriteSphereNails<S, B, C>(FieldScanner&, SphereRowRecord&, std::int32_t, float, std::int32_t, \
-                                            std::int32_t);                                                   \
     template void LowerNail<S, B, C>(FieldScanner&, std::int32_t, std::int32_t, float, const float[3]);
 QN_SI_FOR_EACH_SCAN_VARIANT(QN_SI_INSTANTIATE_BALL_WRITERS)
 #undef QN_SI_INSTANTIATE_BALL_WRITERS

@@ -238,31 +238,34 @@ struct qnvSolidBallIntersector::Scans
             }
             SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, row);
         };
-        if (shared == nullptr)
+        if (S || shared == nullptr)
         {
             for (std::int32_t a = first; a <= end; ++a)
                 ownRow(a);
             return;
         }
-        const AxisMove m(line);
-        for (std::int32_t a = first; a <= end;)
+        if constexpr (!S)
         {
-            const std::int32_t b = shared->BlockOf(a);
-            const std::int64_t blockEnd = std::min<std::int64_t>(shared->BlockLastRow(b), end);
-            if (!shared->IsBlockReady(b) && shared->ClaimBlock(b))
+            const AxisMove m(line);
+            for (std::int32_t a = first; a <= end;)
             {
-                FillAxisBlock(*shared, sc, line, b);
-                shared->PublishBlock(b);
-            }
-            if (shared->IsBlockReady(b))
-            {
-                for (; a <= blockEnd; ++a)
-                    AxisRowNails<S, B, C>(sc, m, stepZ, a, shared->RowAt(a), sb, eb);
-            }
-            else
-            {
-                for (; a <= blockEnd; ++a)
-                    ownRow(a);
+                const std::int32_t b = shared->BlockOf(a);
+                const std::int64_t blockEnd = std::min<std::int64_t>(shared->BlockLastRow(b), end);
+                if (!shared->IsBlockReady(b) && shared->ClaimBlock(b))
+                {
+                    FillAxisBlock(*shared, sc, line, b);
+                    shared->PublishBlock(b);
+                }
+                if (shared->IsBlockReady(b))
+                {
+                    for (; a <= blockEnd; ++a)
+                        AxisRowNails<S, B, C>(sc, m, stepZ, a, shared->RowAt(a), sb, eb);
+                }
+                else
+                {
+                    for (; a <= blockEnd; ++a)
+                        ownRow(a);
+                }
             }
         }
     }
@@ -333,9 +336,9 @@ struct qnvSolidBallIntersector::Scans
             part.ForEachRange(
                 [&](float lo, float hi)
                 {
-                    std::int32_t(&columns)[2] = row.joint[row.jointRanges++];
-                    columns[0] = SI::CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing);
-                    columns[1] = SI::FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing);
+                    float(&range)[2] = row.joint[row.jointRanges++];
+                    range[0] = lo;
+                    range[1] = hi;
                 });
         }
     }
@@ -368,7 +371,7 @@ struct qnvSolidBallIntersector::Scans
         first = std::max<std::int64_t>(first, window.firstRow);
         last = std::min<std::int64_t>(last, window.lastRow);
         SI::SphereRowRecord record(c.x, c.y, c.z, rSquared);
-        const bool useShared = shared != nullptr && shared->hasJoint && IsEmptyRegion(pb) &&
+        const bool useShared = !S && shared != nullptr && shared->hasJoint && IsEmptyRegion(pb) &&
                                shared->jointFirstRow <= first && last <= shared->jointLastRow;
         for (std::int32_t a = std::int32_t(first); a <= last; ++a)
         {
@@ -377,17 +380,7 @@ struct qnvSolidBallIntersector::Scans
             {
                 const qnvSIScanShare::Row& row = shared->RowAt(a);
                 for (std::int32_t j = 0; j < row.jointRanges; ++j)
-                {
-                    const std::int32_t k0 =
-                        std::max(std::max(SI::FirstLocalAt(row.joint[j][0], sc.columnStep, sc.columnOffset),
-                                          window.firstNail),
-                                 0);
-                    const std::int32_t k1 =
-                        std::min(std::min(SI::LastLocalAt(row.joint[j][1], sc.columnStep, sc.columnOffset),
-                                          window.lastNail),
-                                 sc.columnCount - 1);
-                    SI::WriteSphereNails<S, B, C>(sc, record, a, x, k0, k1);
-                }
+                    SI::WriteSphereRow<S, B, C>(sc, record, a, x, row.joint[j][0], row.joint[j][1], window);
                 continue;
             }
             qnvSIInterval set = qnvSIInterval::Everything();

@@ -30,14 +30,14 @@ struct qnvSolidCylinderIntersector::Scans
         return {SI::FirstRowAt(sc, cx - r, SI::Bounds::Closed), SI::LastRowAt(sc, cx + r, SI::Bounds::Closed)};
     }
 
-    // Row a's field columns of the disc, closed at the rim.
+    // Row a's column range of the disc.
     static void DiscRowSetUp(const FieldScanner& sc, float cx, float cy, float rSquared, std::int32_t a,
                              qnvSIScanShare::Row& row)
     {
         const float d = SI::RowCoordinate(sc, a) - cx;
         const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
-        row.joint[0][0] = SI::FirstIndexAt((cy - s - sc.columnOrigin) * sc.columnInverseSpacing);
-        row.joint[0][1] = SI::LastIndexAt((cy + s - sc.columnOrigin) * sc.columnInverseSpacing);
+        row.joint[0][0] = cy - s;
+        row.joint[0][1] = cy + s;
         row.jointRanges = 1;
     }
 
@@ -59,7 +59,7 @@ struct qnvSolidCylinderIntersector::Scans
         window.lastNail = SI::LastColumnAt(sc, cy + r, SI::Bounds::Closed);
         if (window.firstRow > window.lastRow || (B && !SI::NarrowToRaisedGroups<S>(sc, window, z)))
             return;
-        if (shared != nullptr && shared->hasJoint && shared->jointFirstRow <= window.firstRow &&
+        if (!S && shared != nullptr && shared->hasJoint && shared->jointFirstRow <= window.firstRow &&
             window.lastRow <= shared->jointLastRow)
         {
             for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
@@ -69,13 +69,8 @@ struct qnvSolidCylinderIntersector::Scans
                 if (!ready)
                     DiscRowSetUp(sc, cx, cy, rSquared, a, own);
                 const qnvSIScanShare::Row& row = ready ? shared->RowAt(a) : own;
-                const std::int32_t k0 = std::max(
-                    std::max(SI::FirstLocalAt(row.joint[0][0], sc.columnStep, sc.columnOffset), window.firstNail),
-                    0);
-                const std::int32_t k1 = std::min(
-                    std::min(SI::LastLocalAt(row.joint[0][1], sc.columnStep, sc.columnOffset), window.lastNail),
-                    sc.columnCount - 1);
-                SI::WriteFlatNails<S, B, C>(sc, &z, a, k0, k1);
+                SI::WriteFlatRow<S, B, C>(sc, &z, a, SI::RowCoordinate(sc, a), row.joint[0][0], row.joint[0][1],
+                                          window);
             }
             return;
         }
@@ -341,31 +336,34 @@ struct qnvSolidCylinderIntersector::Scans
             AxisRow row{{{side, -f * along, f * line.cosElevation}}, g, slope, h, sign * w};
             SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
         };
-        if (shared == nullptr)
+        if (S || shared == nullptr)
         {
             for (std::int32_t a = first; a <= last; ++a)
                 ownRow(a);
             return;
         }
-        const AxisMove m(line);
-        for (std::int32_t a = first; a <= last;)
+        if constexpr (!S)
         {
-            const std::int32_t b = shared->BlockOf(a);
-            const std::int32_t blockEnd = std::min(shared->BlockLastRow(b), last);
-            if (!shared->IsBlockReady(b) && shared->ClaimBlock(b))
+            const AxisMove m(line);
+            for (std::int32_t a = first; a <= last;)
             {
-                FillAxisBlock(*shared, sc, line, b);
-                shared->PublishBlock(b);
-            }
-            if (shared->IsBlockReady(b))
-            {
-                for (; a <= blockEnd; ++a)
-                    AxisRowNails<S, B, C>(sc, m, level, a, shared->RowAt(a));
-            }
-            else
-            {
-                for (; a <= blockEnd; ++a)
-                    ownRow(a);
+                const std::int32_t b = shared->BlockOf(a);
+                const std::int32_t blockEnd = std::min(shared->BlockLastRow(b), last);
+                if (!shared->IsBlockReady(b) && shared->ClaimBlock(b))
+                {
+                    FillAxisBlock(*shared, sc, line, b);
+                    shared->PublishBlock(b);
+                }
+                if (shared->IsBlockReady(b))
+                {
+                    for (; a <= blockEnd; ++a)
+                        AxisRowNails<S, B, C>(sc, m, level, a, shared->RowAt(a));
+                }
+                else
+                {
+                    for (; a <= blockEnd; ++a)
+                        ownRow(a);
+                }
             }
         }
     }

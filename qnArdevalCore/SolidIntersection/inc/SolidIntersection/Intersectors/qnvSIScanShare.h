@@ -64,8 +64,7 @@ public:
     // One scanner row of the scan: the field columns first..last it covers
     // (unclamped, before any interleaving), the cap ends of the start and
     // end regions, its base height, normal and whether it is a row of one
-    // height; the ranges of the start ball or disc on that row as field
-    // columns.
+    // height; the column ranges of the start ball or disc on that row.
     struct Row
     {
         std::int32_t firstColumn;
@@ -76,7 +75,7 @@ public:
         float normal[3];
         bool oneHeight;
         std::int8_t jointRanges;
-        std::int32_t joint[2][2];
+        float joint[2][2];
     };
 
     static constexpr std::int32_t kMaxBlocks = 16;
