@@ -692,7 +692,9 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
                                    kind,
                                    move.GetParameters().rapid};
             BuildIntersectionParameters(of, prepared.stepTolerance, prepared.parameters[k]);
-            prepared.parameters[k].scanShare = prepared.scanShares.Fresh(k);
+            // Only divisions share: a single structure makes its own set-up.
+            if (context.records != nullptr && context.records->GetDivisionCount() > 1)
+                prepared.parameters[k].scanShare = prepared.scanShares.Fresh(k);
         }
         prepared.reached = Stage::Done;
     }

@@ -176,13 +176,8 @@ struct qnvSolidBallIntersector::Scans
         SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, shape);
     }
 
-    // The rows' set-up comes from the shared record when there is one: a
-    // block nobody took yet is filled here on the way. Without one (and
-    // for the rows of blocks another division is still filling) each row
-    // makes its own, inline, as AxisRowSetUp and AxisRowNails do.
     template <bool S, bool B, bool C>
-    static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb,
-                             qnvSIScanShare* shared)
+    static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb)
     {
         const float r = line.radius;
         const float cA = line.start.x;
@@ -201,7 +196,7 @@ struct qnvSolidBallIntersector::Scans
         const float vB = forward ? 1.0f : -1.0f;
         const float stepZ = sc.columnSpacing * h;
         const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
-        const auto ownRow = [&](std::int32_t a)
+        for (std::int32_t a = first; a <= end; ++a)
         {
             const float d = SI::RowCoordinate(sc, a) - cA;
             const float q = std::sqrt(1.0f - d * d / line.radiusSquared);
@@ -234,38 +229,48 @@ struct qnvSolidBallIntersector::Scans
             {
                 SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.z0};
                 SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, level);
-                return;
+                continue;
             }
             SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, row);
-        };
-        if (S || shared == nullptr)
-        {
-            for (std::int32_t a = first; a <= end; ++a)
-                ownRow(a);
-            return;
         }
-        if constexpr (!S)
+    }
+
+    // A move along the column axis with the shared set-up: the rows of
+    // finished blocks read, a block nobody took filled here on the way, and
+    // the rows of blocks another division is still filling made here.
+    template <bool B, bool C>
+    static void ScanAxisMoveShared(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb,
+                                   qnvSIScanShare& shared)
+    {
+        const float r = line.radius;
+        const float cA = line.start.x;
+        const std::int32_t first = std::max(SI::FirstRowAt(sc, cA - r), 0);
+        const std::int32_t last = std::min(SI::LastRowAt(sc, cA + r), sc.rowCount - 1);
+        sb.SetRows(first, last);
+        eb.SetRows(first, last);
+        sb.openBelow = sb.openAbove = eb.openBelow = eb.openAbove = true;
+
+        const AxisMove m(line);
+        const float stepZ = sc.columnSpacing * m.h;
+        const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
+        for (std::int32_t a = first; a <= end;)
         {
-            const AxisMove m(line);
-            for (std::int32_t a = first; a <= end;)
+            const std::int32_t b = shared.BlockOf(a);
+            const std::int64_t blockEnd = std::min<std::int64_t>(shared.BlockLastRow(b), end);
+            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
             {
-                const std::int32_t b = shared->BlockOf(a);
-                const std::int64_t blockEnd = std::min<std::int64_t>(shared->BlockLastRow(b), end);
-                if (!shared->IsBlockReady(b) && shared->ClaimBlock(b))
-                {
-                    FillAxisBlock(*shared, sc, line, b);
-                    shared->PublishBlock(b);
-                }
-                if (shared->IsBlockReady(b))
-                {
-                    for (; a <= blockEnd; ++a)
-                        AxisRowNails<S, B, C>(sc, m, stepZ, a, shared->RowAt(a), sb, eb);
-                }
-                else
-                {
-                    for (; a <= blockEnd; ++a)
-                        ownRow(a);
-                }
+                FillAxisBlock(shared, sc, line, b);
+                shared.PublishBlock(b);
+            }
+            if (shared.IsBlockReady(b))
+            {
+                for (; a <= blockEnd; ++a)
+                    AxisRowNails<false, B, C>(sc, m, stepZ, a, shared.RowAt(a), sb, eb);
+            }
+            else
+            {
+                for (; a <= blockEnd; ++a)
+                    AxisRowNails<false, B, C>(sc, m, stepZ, a, AxisRowSetUp(sc, line, m, a), sb, eb);
             }
         }
     }
@@ -430,12 +435,11 @@ struct qnvSolidBallIntersector::Scans
     // without swapped axes (where every division walks every row): keyed
     // or found, with this division's block filled here first when no other
     // took it; null when the share is not for this move.
-    template <bool S>
     static qnvSIScanShare* SharedAxisSetUp(qnvSolidBallIntersector& self, const FieldScanner& sc,
                                            const qnvSIMoveLine& line, const RowBuffer& sb)
     {
         qnvSIScanShare* share = self.ScanShare();
-        if (S || share == nullptr)
+        if (share == nullptr)
             return nullptr;
         const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line, sb);
         const std::pair<std::int32_t, std::int32_t> joint =
@@ -469,8 +473,12 @@ struct qnvSolidBallIntersector::Scans
             RowBuffer::MarkVerticalMove(line.delta.z >= 0.0f, sb, eb);
         else if (line.delta.x == 0.0f)
         {
-            shared = SharedAxisSetUp<S>(self, sc, line, sb);
-            ScanAxisMove<S, B, C>(sc, line, sb, eb, shared);
+            if constexpr (!S)
+                shared = SharedAxisSetUp(self, sc, line, sb);
+            if (shared == nullptr)
+                ScanAxisMove<S, B, C>(sc, line, sb, eb);
+            else if constexpr (!S)
+                ScanAxisMoveShared<B, C>(sc, line, sb, eb, *shared);
         }
         else
             ScanSlopedMove<S, B, C>(sc, line, sb, eb);

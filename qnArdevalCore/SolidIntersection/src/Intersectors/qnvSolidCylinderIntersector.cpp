@@ -290,12 +290,7 @@ struct qnvSolidCylinderIntersector::Scans
         }
     }
 
-    // The rows' set-up comes from the shared record when there is one: a
-    // block nobody took yet is filled here on the way. Without one (and
-    // for the rows of blocks another division is still filling) each row
-    // makes its own, inline, as AxisRowSetUp and AxisRowNails do.
-    template <bool S, bool B, bool C>
-    static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, qnvSIScanShare* shared)
+    template <bool S, bool B, bool C> static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line)
     {
         const float r = line.radius;
         const float x0 = line.start.x;
@@ -313,14 +308,14 @@ struct qnvSolidCylinderIntersector::Scans
         const bool level = slope == 0.0f && g != 0.0f && std::fabs(h) < kFiniteCoordinate &&
                            std::fabs(SI::ColumnCoordinate(sc, 0)) < kFiniteCoordinate &&
                            std::fabs(SI::ColumnCoordinate(sc, sc.columnCount - 1)) < kFiniteCoordinate;
-        const auto ownRow = [&](std::int32_t a)
+        for (std::int32_t a = first; a <= last; ++a)
         {
             const float across = SI::RowCoordinate(sc, a) - x0;
             const float w = std::sqrt(line.radiusSquared - across * across);
             const std::int32_t k0 = std::max(SI::FirstColumnAt(sc, h + sign * w), 0);
             const std::int32_t k1 = std::min(SI::LastColumnAt(sc, l + sign * w), sc.columnCount - 1);
             if (k1 < k0)
-                return;
+                continue;
             float f = 1.0f, side = 0.0f;
             if (line.sinElevation != 0.0f && across != 0.0f)
             {
@@ -331,39 +326,43 @@ struct qnvSolidCylinderIntersector::Scans
             {
                 SI::LevelRow row{{{side, -f * along, f * line.cosElevation}}, g};
                 SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
-                return;
+                continue;
             }
             AxisRow row{{{side, -f * along, f * line.cosElevation}}, g, slope, h, sign * w};
             SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
-        };
-        if (S || shared == nullptr)
-        {
-            for (std::int32_t a = first; a <= last; ++a)
-                ownRow(a);
-            return;
         }
-        if constexpr (!S)
+    }
+
+    // A move along the column axis with the shared set-up: the rows of
+    // finished blocks read, a block nobody took filled here on the way, and
+    // the rows of blocks another division is still filling made here.
+    template <bool B, bool C>
+    static void ScanAxisMoveShared(FieldScanner& sc, const qnvSIMoveLine& line, qnvSIScanShare& shared)
+    {
+        const AxisMove m(line);
+        const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
+        // Level as in ScanAxisMove.
+        const bool level = m.slope == 0.0f && m.g != 0.0f && std::fabs(m.h) < kFiniteCoordinate &&
+                           std::fabs(SI::ColumnCoordinate(sc, 0)) < kFiniteCoordinate &&
+                           std::fabs(SI::ColumnCoordinate(sc, sc.columnCount - 1)) < kFiniteCoordinate;
+        for (std::int32_t a = rows.first; a <= rows.second;)
         {
-            const AxisMove m(line);
-            for (std::int32_t a = first; a <= last;)
+            const std::int32_t b = shared.BlockOf(a);
+            const std::int32_t blockEnd = std::min(shared.BlockLastRow(b), rows.second);
+            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
             {
-                const std::int32_t b = shared->BlockOf(a);
-                const std::int32_t blockEnd = std::min(shared->BlockLastRow(b), last);
-                if (!shared->IsBlockReady(b) && shared->ClaimBlock(b))
-                {
-                    FillAxisBlock(*shared, sc, line, b);
-                    shared->PublishBlock(b);
-                }
-                if (shared->IsBlockReady(b))
-                {
-                    for (; a <= blockEnd; ++a)
-                        AxisRowNails<S, B, C>(sc, m, level, a, shared->RowAt(a));
-                }
-                else
-                {
-                    for (; a <= blockEnd; ++a)
-                        ownRow(a);
-                }
+                FillAxisBlock(shared, sc, line, b);
+                shared.PublishBlock(b);
+            }
+            if (shared.IsBlockReady(b))
+            {
+                for (; a <= blockEnd; ++a)
+                    AxisRowNails<false, B, C>(sc, m, level, a, shared.RowAt(a));
+            }
+            else
+            {
+                for (; a <= blockEnd; ++a)
+                    AxisRowNails<false, B, C>(sc, m, level, a, AxisRowSetUp(sc, line, m, a));
             }
         }
     }
@@ -373,12 +372,11 @@ struct qnvSolidCylinderIntersector::Scans
     // the start disc's rows: keyed or found, with this division's block
     // filled here first when no other took it; null when the share is not
     // for this move.
-    template <bool S>
     static qnvSIScanShare* SharedAxisSetUp(qnvSolidCylinderIntersector& self, const FieldScanner& sc,
                                            const qnvSIMoveLine& line)
     {
         qnvSIScanShare* share = self.ScanShare();
-        if (S || share == nullptr)
+        if (share == nullptr)
             return nullptr;
         qnvSIScanShare::Key key;
         key.Add(std::int32_t(2));
@@ -429,8 +427,12 @@ struct qnvSolidCylinderIntersector::Scans
         }
         else if (line.delta.x == 0.0f)
         {
-            shared = SharedAxisSetUp<S>(self, sc, line);
-            ScanAxisMove<S, B, C>(sc, line, shared);
+            if constexpr (!S)
+                shared = SharedAxisSetUp(self, sc, line);
+            if (shared == nullptr)
+                ScanAxisMove<S, B, C>(sc, line);
+            else if constexpr (!S)
+                ScanAxisMoveShared<B, C>(sc, line, *shared);
         }
         else if (line.delta.z == 0.0f)
             ScanLevelMove<S, B, C>(sc, line);
