@@ -24,28 +24,9 @@ struct qnvSolidCylinderIntersector::Scans
 {
     using Point2 = qnvSIMoveLine::Point2;
 
-    // The disc's rows (closed at the rim), not clamped to the grid.
-    static std::pair<std::int32_t, std::int32_t> DiscRows(const FieldScanner& sc, float cx, float r)
-    {
-        return {SI::FirstRowAt(sc, cx - r, SI::Bounds::Closed), SI::LastRowAt(sc, cx + r, SI::Bounds::Closed)};
-    }
-
-    // Row a's column range of the disc.
-    static void DiscRowSetUp(const FieldScanner& sc, float cx, float cy, float rSquared, std::int32_t a,
-                             qnvSIScanShare::Row& row)
-    {
-        const float d = SI::RowCoordinate(sc, a) - cx;
-        const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
-        row.joint[0][0] = cy - s;
-        row.joint[0][1] = cy + s;
-        row.jointRanges = 1;
-    }
-
-    // The bottom disc standing at (cx, cy) at height z. With a shared set-up
-    // that holds the disc's rows, their columns come from its finished blocks.
+    // The bottom disc standing at (cx, cy) at height z.
     template <bool S, bool B, bool C>
-    static void CutDisc(FieldScanner& sc, float cx, float cy, float z, float r, float rSquared,
-                        const qnvSIScanShare* shared = nullptr)
+    static void CutDisc(FieldScanner& sc, float cx, float cy, float z, float r, float rSquared)
     {
         // Closed at the rim: a nail there is often also the rim of the body
         // scan that ends at this disc, and rounding must not lose it to both.
@@ -59,21 +40,6 @@ struct qnvSolidCylinderIntersector::Scans
         window.lastNail = SI::LastColumnAt(sc, cy + r, SI::Bounds::Closed);
         if (window.firstRow > window.lastRow || (B && !SI::NarrowToRaisedGroups<S>(sc, window, z)))
             return;
-        if (!S && shared != nullptr && shared->hasJoint && shared->jointFirstRow <= window.firstRow &&
-            window.lastRow <= shared->jointLastRow)
-        {
-            for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
-            {
-                const bool ready = shared->IsReady(a);
-                qnvSIScanShare::Row own;
-                if (!ready)
-                    DiscRowSetUp(sc, cx, cy, rSquared, a, own);
-                const qnvSIScanShare::Row& row = ready ? shared->RowAt(a) : own;
-                SI::WriteFlatRow<S, B, C>(sc, &z, a, SI::RowCoordinate(sc, a), row.joint[0][0], row.joint[0][1],
-                                          window);
-            }
-            return;
-        }
         for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
         {
             const float x = SI::RowCoordinate(sc, a);
@@ -275,19 +241,14 @@ struct qnvSolidCylinderIntersector::Scans
         SI::LowerRow<S, B, C>(sc, a, k0, k1, shape);
     }
 
-    // Block b of the shared set-up: the body's rows and the start disc's.
+    // Block b of the shared set-up.
     static void FillAxisBlock(qnvSIScanShare& share, const FieldScanner& sc, const qnvSIMoveLine& line,
                               std::int32_t b)
     {
         const AxisMove m(line);
         const std::int32_t last = share.BlockLastRow(b);
         for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
-        {
-            qnvSIScanShare::Row& row = share.RowAt(a);
-            row = AxisRowSetUp(sc, line, m, a);
-            if (share.jointFirstRow <= a && a <= share.jointLastRow)
-                DiscRowSetUp(sc, line.start.x, line.start.y, line.radiusSquared, a, row);
-        }
+            share.RowAt(a) = AxisRowSetUp(sc, line, m, a);
     }
 
     template <bool S, bool B, bool C> static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line)
@@ -368,10 +329,9 @@ struct qnvSolidCylinderIntersector::Scans
     }
 
     // The set-up the divisions share for a move along the column axis
-    // without swapped axes (where every division walks every row), with
-    // the start disc's rows: keyed or found, with this division's block
-    // filled here first when no other took it; null when the share is not
-    // for this move.
+    // without swapped axes (where every division walks every row): keyed
+    // or found, with this division's block filled here first when no other
+    // took it; null when the share is not for this move.
     static qnvSIScanShare* SharedAxisSetUp(qnvSolidCylinderIntersector& self, const FieldScanner& sc,
                                            const qnvSIMoveLine& line)
     {
@@ -397,15 +357,9 @@ struct qnvSolidCylinderIntersector::Scans
         key.Add(sc.columnSpacing);
         key.Add(sc.columnInverseSpacing);
         key.Add(sc.columnStep);
-        // The rows of the body and of the start disc, which the same move may cut.
         const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
-        const std::pair<std::int32_t, std::int32_t> disc = DiscRows(sc, line.start.x, line.radius);
-        const std::int32_t discFirst = std::max(disc.first, 0);
-        const std::int32_t discLast = std::min(disc.second, sc.rowCount - 1);
-        const std::int32_t first = discFirst <= discLast ? std::min(rows.first, discFirst) : rows.first;
-        const std::int32_t last = discFirst <= discLast ? std::max(rows.second, discLast) : rows.second;
         const std::int32_t blocks = std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
-        qnvSIScanShare* shared = share->Open(key, first, last, blocks, true, discFirst, discLast);
+        qnvSIScanShare* shared = share->Open(key, rows.first, rows.second, blocks, false, 0, -1);
         if (shared == nullptr)
             return nullptr;
         const std::int32_t b = sc.columnOffset % blocks;
@@ -441,8 +395,7 @@ struct qnvSolidCylinderIntersector::Scans
         // A start disc continues the move that ends there.
         self.SetPreviousStamp();
         if (line.delta.z >= 0.0f && (self.m_endDiscOwed || !self.IsPending()))
-            CutDisc<S, B, C>(sc, line.start.x, line.start.y, line.start.z, line.radius, line.radiusSquared,
-                             shared);
+            CutDisc<S, B, C>(sc, line.start.x, line.start.y, line.start.z, line.radius, line.radiusSquared);
         self.m_endDiscOwed = line.delta.z <= 0.0f;
     }
 

@@ -64,7 +64,7 @@ public:
     // One scanner row of the scan: the field columns first..last it covers
     // (unclamped, before any interleaving), the cap ends of the start and
     // end regions, its base height, normal and whether it is a row of one
-    // height; the column ranges of the start ball or disc on that row.
+    // height; the column ranges of the start ball on that row.
     struct Row
     {
         std::int32_t firstColumn;
@@ -88,7 +88,7 @@ public:
     void Reset() { m_state.store(kEmpty, std::memory_order_relaxed); }
 
     // The share keyed for the rows first..last in `blocks` blocks (1 to
-    // kMaxBlocks), with the start ball's or disc's rows when `joint`:
+    // kMaxBlocks), with the start ball's rows when `joint`:
     // keyed here by the first division to come while it is empty, or found
     // keyed with the same key; null otherwise, and when the rows do not fit
     // or no room can be had.
@@ -151,8 +151,8 @@ public:
     // The scan's rows firstRow..lastRow, set when keyed.
     std::int32_t firstRow = 0;
     std::int32_t lastRow = -1;
-    // The start ball's or disc's rows (within the scan's rows), and whether
-    // the scan's kind keeps them; set when keyed.
+    // The start ball's rows (within the scan's rows), and whether the
+    // scan's kind keeps them; set when keyed.
     bool hasJoint = false;
     std::int32_t jointFirstRow = 0;
     std::int32_t jointLastRow = -1;
