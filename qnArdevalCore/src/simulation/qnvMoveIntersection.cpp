@@ -644,7 +644,9 @@ bool IntersectCached(qnvSolidIntersectorMap& map, const ToolElementUniqueId& id,
     misc::qnAutoPointer<qnvSolidIntersectorInterface> intersector = map.GetIntersector(id, creator, options);
     if (!intersector)
         return false;
-    const qnvIntersectionRequest request = pieces::RequestOf(options, parameters, unbuffered, heightOffset);
+    qnvIntersectionRequest request = pieces::RequestOf(options, parameters, unbuffered, heightOffset);
+    if (parameters.interleaving.divisionCount > 1)
+        request.scanShare = parameters.scanShare;
     qnvSolidIntersectResult r;
     intersector->Intersect(r, trace, pieces::StampOf(parameters), request);
     result.Merge(pieces::FromIntersect(r, false));
@@ -729,12 +731,13 @@ Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, con
     }
     parameters.nailCallback->SetNailDirection(qnvCoordinateSelector(2));
 
-    // Only the linear road reads the shapes made beforehand; the others may
-    // keep their parameters beyond the pass.
+    // Only the linear road reads the shapes and the shared scan set-up made
+    // beforehand; the others may keep their parameters beyond the pass.
     const auto unshaped = [&]
     {
         Parameters p = parameters;
         p.revolvedShapes = nullptr;
+        p.scanShare = nullptr;
         return p;
     };
     if ((parameters.eccentric && settings.eccentricMode != 0) || settings.eccentricMode == 1)

@@ -30,6 +30,8 @@ void DelayedCutQueue::Push(const qnvToolTrace& trace, const LinearizedMove& move
         m_traces.back().CloneAsMember(trace);
         m_moves.push_back(move);
         m_contexts.push_back(context);
+        // The move's shared scan set-up does not outlive its window.
+        m_contexts.back().scanShare = nullptr;
         m_thresholds.push_back(threshold);
     }
     catch (...)

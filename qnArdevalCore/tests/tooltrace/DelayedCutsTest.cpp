@@ -8,6 +8,8 @@
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
+#include <SolidIntersection/Intersectors/qnvSIScanShare.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,6 +127,20 @@ TEST(DelayedCuts, QueuedCopiesOutliveTheCallersTrace)
     ExecuteDueDelayedCuts(queue, EndingAt(10), f.settings, roadtest::RecordingRoads());
     ASSERT_EQ(1u, roadtest::Log().cuts.size());
     EXPECT_EQ(3.0f, roadtest::Log().cuts[0].startX);
+}
+
+TEST(DelayedCuts, AQueuedCutKeepsNoSharedScanSetUpOfItsMove)
+{
+    // The move's shared set-up lives with the move's record, which a later
+    // window reuses: a cut done moves later makes its own.
+    Fixture f;
+    SI::qnvSIScanShare share;
+    f.parameters.scanShare = &share;
+    DelayedCutQueue queue;
+    f.Queue(queue, 3, 4, 0.0f, 1);
+    EXPECT_EQ(&share, f.parameters.scanShare);
+    EXPECT_EQ(nullptr, queue.FrontContext().scanShare);
+    EXPECT_EQ(1, queue.FrontContext().stamp.moveIndex);
 }
 
 TEST(DelayedCuts, ExecuteAllByElementAndKind)

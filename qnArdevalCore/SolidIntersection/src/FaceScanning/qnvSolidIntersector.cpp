@@ -199,7 +199,17 @@ qnvSolidIntersectResult& qnvSolidIntersector::IntersectPositions(qnvSolidInterse
     m_lastEnd = e;
     m_hasPrevious = true;
     m_lastChainingOff = chainingOff;
-    PrepareScan(s, e, window, chainingOff);
+    {
+        // The shared set-up belongs to this move alone, also when a writer
+        // throws: a later flush of the chain makes its own.
+        struct ShareScope
+        {
+            SI::qnvSIScanShare*& share;
+            ~ShareScope() { share = nullptr; }
+        } scope{m_scanShare};
+        m_scanShare = request.scanShare;
+        PrepareScan(s, e, window, chainingOff);
+    }
     m_pending = true;
     if (request.applyImmediately || request.options.useSharedBuffer || chainingOff)
     {

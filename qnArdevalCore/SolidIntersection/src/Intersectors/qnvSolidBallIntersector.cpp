@@ -1,5 +1,7 @@
 #include "SolidIntersection/Intersectors/qnvSolidBallIntersector.h"
 
+#include "SolidIntersection/Intersectors/qnvSIScanShare.h"
+
 #include "qnvSINailLowering.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 namespace Ardeval
 {
 using SI::qnvSIInterval;
+using SI::qnvSIScanShare;
 using SI::RowBuffer;
 
 struct qnvSolidBallIntersector::Scans
@@ -80,6 +83,100 @@ struct qnvSolidBallIntersector::Scans
         }
     };
 
+    // What every row of a move along the column axis shares.
+    struct AxisMove
+    {
+        explicit AxisMove(const qnvSIMoveLine& line)
+            : r(line.radius), cA(line.start.x), forward(line.delta.y >= 0.0f),
+              low(forward ? line.start : line.end), high(forward ? line.end : line.start),
+              h(forward ? line.slope : -line.slope), sigma(h >= 0.0f ? 1.0f : -1.0f),
+              f0(std::fabs(r * line.sinElevation)), vB(forward ? 1.0f : -1.0f)
+        {
+        }
+
+        float r;
+        float cA;
+        bool forward;
+        const Point3& low;
+        const Point3& high;
+        float h;
+        float sigma;
+        float f0;
+        float vB;
+    };
+
+    // The rows first..last of the scan and how many of them the buffers hold.
+    static std::pair<std::int32_t, std::int32_t> AxisRows(const FieldScanner& sc, const qnvSIMoveLine& line,
+                                                          const RowBuffer& sb)
+    {
+        const float r = line.radius;
+        const float cA = line.start.x;
+        const std::int32_t first = std::max(SI::FirstRowAt(sc, cA - r), 0);
+        const std::int32_t last = std::min(SI::LastRowAt(sc, cA + r), sc.rowCount - 1);
+        const std::int64_t count =
+            std::max<std::int64_t>(0, std::min<std::int64_t>(std::int64_t(last) - first + 1, sb.capacity));
+        return {first, std::int32_t(first + count - 1)};
+    }
+
+    // Row a's set-up, the same on every division: its cap ends, field
+    // columns, base height and normal.
+    static qnvSIScanShare::Row AxisRowSetUp(const FieldScanner& sc, const qnvSIMoveLine& line,
+                                            const AxisMove& m, std::int32_t a)
+    {
+        qnvSIScanShare::Row row;
+        const float d = SI::RowCoordinate(sc, a) - m.cA;
+        const float q = std::sqrt(1.0f - d * d / line.radiusSquared);
+        const float f = q * m.f0;
+        row.lowCap = m.low.y + m.sigma * f;
+        row.highCap = m.high.y + m.sigma * f;
+        const std::int32_t c0 = SI::CeilToIndex((row.lowCap - sc.columnOrigin) * sc.columnInverseSpacing);
+        row.firstColumn = c0;
+        row.lastColumn = SI::FloorToIndex((row.highCap - sc.columnOrigin) * sc.columnInverseSpacing);
+        const float y0 = float(c0) * sc.columnSpacing + sc.columnOrigin;
+        row.normal[0] = -d;
+        row.normal[1] = -m.r * q * line.sinElevation * m.vB;
+        row.normal[2] = m.r * q * line.cosElevation;
+        row.height = m.low.z + (y0 - m.low.y) * m.h - m.r * q / line.cosElevation;
+        // Level, the step term is a signed zero and z0 + 0 is z0 unless z0
+        // is a zero itself.
+        row.oneHeight = sc.columnSpacing * m.h == 0.0f && row.height != 0.0f;
+        row.jointRanges = 0;
+        return row;
+    }
+
+    // The division's part of row a: its cap regions and its own nails.
+    template <bool S, bool B, bool C>
+    static void AxisRowNails(FieldScanner& sc, const AxisMove& m, float stepZ, std::int32_t a,
+                             const qnvSIScanShare::Row& row, RowBuffer& sb, RowBuffer& eb)
+    {
+        if (m.forward)
+        {
+            sb.Row(a) = qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax);
+            eb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
+        }
+        else
+        {
+            sb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
+            eb.Row(a) = qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax);
+        }
+        const std::int32_t k0 = SI::FirstLocalAt(row.firstColumn, sc.columnStep, sc.columnOffset);
+        const std::int32_t k1 =
+            std::min(SI::LastLocalAt(row.lastColumn, sc.columnStep, sc.columnOffset), sc.columnCount - 1);
+        if (row.oneHeight)
+        {
+            SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.height};
+            SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, level);
+            return;
+        }
+        AxisRow shape{{{row.normal[0], row.normal[1], row.normal[2]}},
+                      row.height,
+                      row.firstColumn,
+                      stepZ,
+                      sc.columnStep,
+                      sc.columnOffset};
+        SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, shape);
+    }
+
     template <bool S, bool B, bool C>
     static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb)
     {
@@ -139,11 +236,127 @@ struct qnvSolidBallIntersector::Scans
         }
     }
 
+    // A move along the column axis with the shared set-up: the rows of
+    // finished blocks read, a block nobody took filled here on the way, and
+    // the rows of blocks another division is still filling made here.
+    template <bool B, bool C>
+    static void ScanAxisMoveShared(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb,
+                                   qnvSIScanShare& shared)
+    {
+        const float r = line.radius;
+        const float cA = line.start.x;
+        const std::int32_t first = std::max(SI::FirstRowAt(sc, cA - r), 0);
+        const std::int32_t last = std::min(SI::LastRowAt(sc, cA + r), sc.rowCount - 1);
+        sb.SetRows(first, last);
+        eb.SetRows(first, last);
+        sb.openBelow = sb.openAbove = eb.openBelow = eb.openAbove = true;
+
+        const AxisMove m(line);
+        const float stepZ = sc.columnSpacing * m.h;
+        const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
+        for (std::int32_t a = first; a <= end;)
+        {
+            const std::int32_t b = shared.BlockOf(a);
+            const std::int64_t blockEnd = std::min<std::int64_t>(shared.BlockLastRow(b), end);
+            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
+            {
+                FillAxisBlock(shared, sc, line, b);
+                shared.PublishBlock(b);
+            }
+            if (shared.IsBlockReady(b))
+            {
+                for (; a <= blockEnd; ++a)
+                    AxisRowNails<false, B, C>(sc, m, stepZ, a, shared.RowAt(a), sb, eb);
+            }
+            else
+            {
+                for (; a <= blockEnd; ++a)
+                    AxisRowNails<false, B, C>(sc, m, stepZ, a, AxisRowSetUp(sc, line, m, a), sb, eb);
+            }
+        }
+    }
+
+    // The key of a move's shared set-up: the line, the tool, the grid and
+    // the buffers' capacity.
+    static qnvSIScanShare::Key AxisKey(const FieldScanner& sc, const qnvSIMoveLine& line, const RowBuffer& sb)
+    {
+        qnvSIScanShare::Key key;
+        key.Add(std::int32_t(1));
+        for (const Point3* p : {&line.start, &line.end})
+        {
+            key.Add(p->x);
+            key.Add(p->y);
+            key.Add(p->z);
+        }
+        key.Add(line.radius);
+        key.Add(sc.rowOrigin);
+        key.Add(sc.rowSpacing);
+        key.Add(sc.rowInverseSpacing);
+        key.Add(sc.rowCount);
+        key.Add(sc.rowStep);
+        key.Add(sc.rowOffset);
+        key.Add(sc.columnOrigin);
+        key.Add(sc.columnSpacing);
+        key.Add(sc.columnInverseSpacing);
+        key.Add(sb.capacity);
+        key.Add(sc.columnStep);
+        return key;
+    }
+
+    // Whether a region stands for nothing on every row (a buffer reset
+    // when the orientation changed or a chain began).
+    static bool IsEmptyRegion(const RowBuffer& b) { return b.count == 0 && b.openBelow && b.openAbove; }
+
+    // The joint ball's rows of a move: those of its disc on the grid.
+    static std::pair<std::int32_t, std::int32_t> JointRows(const FieldScanner& sc, const SI::qnvBordersSphere& sphere)
+    {
+        const qnvSIInterval range = sphere.GetRange();
+        return {std::max(SI::FirstRowAt(sc, range.low), 0), std::min(SI::LastRowAt(sc, range.high), sc.rowCount - 1)};
+    }
+
+    // Block b of the shared set-up of a move along the column axis: its
+    // rows, and the joint ball's ranges as a scan with an empty previous
+    // region makes them.
+    static void FillAxisBlock(qnvSIScanShare& share, const FieldScanner& sc, const qnvSIMoveLine& line,
+                              std::int32_t b)
+    {
+        const AxisMove m(line);
+        const SI::qnvBordersSphere sphere(SI::XY(line.start), line.radius, line.radiusSquared);
+        const std::int32_t last = share.BlockLastRow(b);
+        for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
+        {
+            qnvSIScanShare::Row& row = share.RowAt(a);
+            row = AxisRowSetUp(sc, line, m, a);
+            if (!share.hasJoint || a < share.jointFirstRow || a > share.jointLastRow)
+                continue;
+            // As the joint ball's scan below: no previous region, this
+            // move's start region as the division's buffer holds it.
+            const qnvSIInterval start = m.forward ? qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax)
+                                                  : qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
+            qnvSIInterval outside = start;
+            outside.Complement();
+            qnvSIInterval part = qnvSIInterval::Everything();
+            part.IntersectWith(outside);
+            if (part.IsUnbounded())
+                part.IntersectWith(sphere.GetInterval(SI::RowCoordinate(sc, a)));
+            part.ForEachRange(
+                [&](float lo, float hi)
+                {
+                    float(&range)[2] = row.joint[row.jointRanges++];
+                    range[0] = lo;
+                    range[1] = hi;
+                });
+        }
+    }
+
     // The ball at c outside the previous move's end region and this move's
     // start region.
+    // With a shared set-up whose joint ranges were made for this ball and an
+    // empty previous region, the rows' ranges come from it.
     template <bool S, bool B, bool C>
     static void ProcessJointSphere(FieldScanner& sc, const Point3& c, float r, float rSquared,
-                                   const RowBuffer& pb, const RowBuffer& sb)
+                                   const RowBuffer& pb, const RowBuffer& sb,
+                                   const qnvSIScanShare* shared = nullptr)
     {
         const SI::qnvBordersSphere sphere(SI::XY(c), r, rSquared);
         const qnvSIInterval range = sphere.GetRange();
@@ -164,9 +377,18 @@ struct qnvSolidBallIntersector::Scans
         first = std::max<std::int64_t>(first, window.firstRow);
         last = std::min<std::int64_t>(last, window.lastRow);
         SI::SphereRowRecord record(c.x, c.y, c.z, rSquared);
+        const bool useShared = !S && shared != nullptr && shared->hasJoint && IsEmptyRegion(pb) &&
+                               shared->jointFirstRow <= first && last <= shared->jointLastRow;
         for (std::int32_t a = std::int32_t(first); a <= last; ++a)
         {
             const float x = SI::RowCoordinate(sc, a);
+            if (useShared && shared->IsReady(a))
+            {
+                const qnvSIScanShare::Row& row = shared->RowAt(a);
+                for (std::int32_t j = 0; j < row.jointRanges; ++j)
+                    SI::WriteSphereRow<S, B, C>(sc, record, a, x, row.joint[j][0], row.joint[j][1], window);
+                continue;
+            }
             qnvSIInterval set = qnvSIInterval::Everything();
             if (pb.Holds(a))
             {
@@ -210,6 +432,34 @@ struct qnvSolidBallIntersector::Scans
         }
     }
 
+    // The set-up the divisions share for a move along the column axis
+    // without swapped axes (where every division walks every row): keyed
+    // or found, with this division's block filled here first when no other
+    // took it; null when the share is not for this move.
+    static qnvSIScanShare* SharedAxisSetUp(qnvSolidBallIntersector& self, const FieldScanner& sc,
+                                           const qnvSIMoveLine& line, const RowBuffer& sb)
+    {
+        qnvSIScanShare* share = self.ScanShare();
+        if (share == nullptr)
+            return nullptr;
+        const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line, sb);
+        const std::pair<std::int32_t, std::int32_t> joint =
+            JointRows(sc, SI::qnvBordersSphere(SI::XY(line.start), line.radius, line.radiusSquared));
+        const bool hasJoint = joint.first > joint.second || (rows.first <= joint.first && joint.second <= rows.second);
+        const std::int32_t blocks = std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
+        qnvSIScanShare* shared =
+            share->Open(AxisKey(sc, line, sb), rows.first, rows.second, blocks, hasJoint, joint.first, joint.second);
+        if (shared == nullptr)
+            return nullptr;
+        const std::int32_t b = sc.columnOffset % blocks;
+        if (shared->ClaimBlock(b))
+        {
+            FillAxisBlock(*shared, sc, line, b);
+            shared->PublishBlock(b);
+        }
+        return shared;
+    }
+
     template <bool S, bool B, bool C> static void Move(qnvSolidBallIntersector& self, qnvSIMoveLine& line)
     {
         FieldScanner& sc = self.Scanner(S, B, C);
@@ -217,17 +467,25 @@ struct qnvSolidBallIntersector::Scans
         RowBuffer& sb = self.m_buffers[i];
         RowBuffer& eb = self.m_buffers[i + 2];
         const RowBuffer& pb = self.m_buffers[3 - i];
+        qnvSIScanShare* shared = nullptr;
         self.SetCurrentStamp();
         if (line.lengthXY == 0.0f)
             // No body: a retract (or a move of length 0) owes its start ball.
             RowBuffer::MarkVerticalMove(line.delta.z >= 0.0f, sb, eb);
         else if (line.delta.x == 0.0f)
-            ScanAxisMove<S, B, C>(sc, line, sb, eb);
+        {
+            if constexpr (!S)
+                shared = SharedAxisSetUp(self, sc, line, sb);
+            if (shared == nullptr)
+                ScanAxisMove<S, B, C>(sc, line, sb, eb);
+            else if constexpr (!S)
+                ScanAxisMoveShared<B, C>(sc, line, sb, eb, *shared);
+        }
         else
             ScanSlopedMove<S, B, C>(sc, line, sb, eb);
         // The joint ball is the previous move's end ball.
         self.SetPreviousStamp();
-        ProcessJointSphere<S, B, C>(sc, line.start, line.radius, line.radiusSquared, pb, sb);
+        ProcessJointSphere<S, B, C>(sc, line.start, line.radius, line.radiusSquared, pb, sb, shared);
         self.m_pairIndex = 1 - i;
     }
 

@@ -1,6 +1,7 @@
 #include "SolidIntersection/Intersectors/qnvSolidCylinderIntersector.h"
 
 #include "SolidIntersection/Intersectors/qnvSICylinderRowWriters.h"
+#include "SolidIntersection/Intersectors/qnvSIScanShare.h"
 
 #include "qnvSINailLowering.h"
 
@@ -10,6 +11,7 @@
 namespace Ardeval
 {
 using SI::qnvSIInterval;
+using SI::qnvSIScanShare;
 
 namespace
 {
@@ -162,6 +164,93 @@ struct qnvSolidCylinderIntersector::Scans
         float Height(std::int32_t, float y) const { return g + slope * (y - h - offset); }
     };
 
+    // What every row of a move along the column axis shares.
+    struct AxisMove
+    {
+        explicit AxisMove(const qnvSIMoveLine& line)
+            : r(line.radius), x0(line.start.x), forward(line.delta.y >= 0.0f),
+              h(forward ? line.start.y : line.end.y), g(forward ? line.start.z : line.end.z),
+              l(forward ? line.end.y : line.start.y), slope(forward ? line.slope : -line.slope),
+              sign(forward ? (slope >= 0.0f ? 1.0f : -1.0f) : (slope > 0.0f ? 1.0f : -1.0f)),
+              along(std::fabs(line.sinElevation) * slope)
+        {
+        }
+
+        float r;
+        float x0;
+        bool forward;
+        float h;
+        float g;
+        float l;
+        float slope;
+        float sign;
+        float along;
+    };
+
+    static std::pair<std::int32_t, std::int32_t> AxisRows(const FieldScanner& sc, const qnvSIMoveLine& line)
+    {
+        const float r = line.radius;
+        const float x0 = line.start.x;
+        return {std::max(SI::FirstRowAt(sc, x0 - r), 0), std::min(SI::LastRowAt(sc, x0 + r), sc.rowCount - 1)};
+    }
+
+    // Row a's set-up, the same on every division: the field columns the
+    // half circles bound, the offset along the row, the normal, and
+    // whether the half chord is finite (height = offset).
+    static qnvSIScanShare::Row AxisRowSetUp(const FieldScanner& sc, const qnvSIMoveLine& line,
+                                            const AxisMove& m, std::int32_t a)
+    {
+        qnvSIScanShare::Row row;
+        const float across = SI::RowCoordinate(sc, a) - m.x0;
+        const float w = std::sqrt(line.radiusSquared - across * across);
+        row.firstColumn = SI::CeilToIndex((m.h + m.sign * w - sc.columnOrigin) * sc.columnInverseSpacing);
+        row.lastColumn = SI::FloorToIndex((m.l + m.sign * w - sc.columnOrigin) * sc.columnInverseSpacing);
+        float f = 1.0f, side = 0.0f;
+        if (line.sinElevation != 0.0f && across != 0.0f)
+        {
+            f = w / (2.0f * std::fabs(across * line.sinElevation));
+            side = across >= 0.0f ? -1.0f : 1.0f;
+        }
+        row.normal[0] = side;
+        row.normal[1] = -f * m.along;
+        row.normal[2] = f * line.cosElevation;
+        row.height = m.sign * w;
+        row.oneHeight = std::fabs(w) < kFiniteCoordinate;
+        row.lowCap = row.highCap = 0.0f;
+        row.jointRanges = 0;
+        return row;
+    }
+
+    // The division's part of row a: its own nails.
+    template <bool S, bool B, bool C>
+    static void AxisRowNails(FieldScanner& sc, const AxisMove& m, bool level, std::int32_t a,
+                             const qnvSIScanShare::Row& row)
+    {
+        const std::int32_t k0 = std::max(SI::FirstLocalAt(row.firstColumn, sc.columnStep, sc.columnOffset), 0);
+        const std::int32_t k1 =
+            std::min(SI::LastLocalAt(row.lastColumn, sc.columnStep, sc.columnOffset), sc.columnCount - 1);
+        if (k1 < k0)
+            return;
+        if (level && row.oneHeight)
+        {
+            SI::LevelRow shape{{{row.normal[0], row.normal[1], row.normal[2]}}, m.g};
+            SI::LowerRow<S, B, C>(sc, a, k0, k1, shape);
+            return;
+        }
+        AxisRow shape{{{row.normal[0], row.normal[1], row.normal[2]}}, m.g, m.slope, m.h, row.height};
+        SI::LowerRow<S, B, C>(sc, a, k0, k1, shape);
+    }
+
+    // Block b of the shared set-up.
+    static void FillAxisBlock(qnvSIScanShare& share, const FieldScanner& sc, const qnvSIMoveLine& line,
+                              std::int32_t b)
+    {
+        const AxisMove m(line);
+        const std::int32_t last = share.BlockLastRow(b);
+        for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
+            share.RowAt(a) = AxisRowSetUp(sc, line, m, a);
+    }
+
     template <bool S, bool B, bool C> static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line)
     {
         const float r = line.radius;
@@ -205,15 +294,100 @@ struct qnvSolidCylinderIntersector::Scans
         }
     }
 
+    // A move along the column axis with the shared set-up: the rows of
+    // finished blocks read, a block nobody took filled here on the way, and
+    // the rows of blocks another division is still filling made here.
+    template <bool B, bool C>
+    static void ScanAxisMoveShared(FieldScanner& sc, const qnvSIMoveLine& line, qnvSIScanShare& shared)
+    {
+        const AxisMove m(line);
+        const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
+        // Level as in ScanAxisMove.
+        const bool level = m.slope == 0.0f && m.g != 0.0f && std::fabs(m.h) < kFiniteCoordinate &&
+                           std::fabs(SI::ColumnCoordinate(sc, 0)) < kFiniteCoordinate &&
+                           std::fabs(SI::ColumnCoordinate(sc, sc.columnCount - 1)) < kFiniteCoordinate;
+        for (std::int32_t a = rows.first; a <= rows.second;)
+        {
+            const std::int32_t b = shared.BlockOf(a);
+            const std::int32_t blockEnd = std::min(shared.BlockLastRow(b), rows.second);
+            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
+            {
+                FillAxisBlock(shared, sc, line, b);
+                shared.PublishBlock(b);
+            }
+            if (shared.IsBlockReady(b))
+            {
+                for (; a <= blockEnd; ++a)
+                    AxisRowNails<false, B, C>(sc, m, level, a, shared.RowAt(a));
+            }
+            else
+            {
+                for (; a <= blockEnd; ++a)
+                    AxisRowNails<false, B, C>(sc, m, level, a, AxisRowSetUp(sc, line, m, a));
+            }
+        }
+    }
+
+    // The set-up the divisions share for a move along the column axis
+    // without swapped axes (where every division walks every row): keyed
+    // or found, with this division's block filled here first when no other
+    // took it; null when the share is not for this move.
+    static qnvSIScanShare* SharedAxisSetUp(qnvSolidCylinderIntersector& self, const FieldScanner& sc,
+                                           const qnvSIMoveLine& line)
+    {
+        qnvSIScanShare* share = self.ScanShare();
+        if (share == nullptr)
+            return nullptr;
+        qnvSIScanShare::Key key;
+        key.Add(std::int32_t(2));
+        for (const Point3* p : {&line.start, &line.end})
+        {
+            key.Add(p->x);
+            key.Add(p->y);
+            key.Add(p->z);
+        }
+        key.Add(line.radius);
+        key.Add(sc.rowOrigin);
+        key.Add(sc.rowSpacing);
+        key.Add(sc.rowInverseSpacing);
+        key.Add(sc.rowCount);
+        key.Add(sc.rowStep);
+        key.Add(sc.rowOffset);
+        key.Add(sc.columnOrigin);
+        key.Add(sc.columnSpacing);
+        key.Add(sc.columnInverseSpacing);
+        key.Add(sc.columnStep);
+        const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
+        const std::int32_t blocks = std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
+        qnvSIScanShare* shared = share->Open(key, rows.first, rows.second, blocks, false, 0, -1);
+        if (shared == nullptr)
+            return nullptr;
+        const std::int32_t b = sc.columnOffset % blocks;
+        if (shared->ClaimBlock(b))
+        {
+            FillAxisBlock(*shared, sc, line, b);
+            shared->PublishBlock(b);
+        }
+        return shared;
+    }
+
     template <bool S, bool B, bool C> static void Move(qnvSolidCylinderIntersector& self, qnvSIMoveLine& line)
     {
         FieldScanner& sc = self.Scanner(S, B, C);
+        qnvSIScanShare* shared = nullptr;
         self.SetCurrentStamp();
         if (line.lengthXY == 0.0f)
         {
         }
         else if (line.delta.x == 0.0f)
-            ScanAxisMove<S, B, C>(sc, line);
+        {
+            if constexpr (!S)
+                shared = SharedAxisSetUp(self, sc, line);
+            if (shared == nullptr)
+                ScanAxisMove<S, B, C>(sc, line);
+            else if constexpr (!S)
+                ScanAxisMoveShared<B, C>(sc, line, *shared);
+        }
         else if (line.delta.z == 0.0f)
             ScanLevelMove<S, B, C>(sc, line);
         else

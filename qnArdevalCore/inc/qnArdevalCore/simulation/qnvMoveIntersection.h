@@ -61,6 +61,11 @@ namespace qnvMeshToolSimulation
 struct Parameters;
 }
 
+namespace SI
+{
+class qnvSIScanShare;
+}
+
 namespace qnvMoveIntersection
 {
 struct Result
@@ -169,6 +174,9 @@ struct Parameters
     // Shapes made beforehand, valid only while the pass runs: whoever keeps
     // the parameters for later clears it.
     const RevolvedPieceShapes* revolvedShapes = nullptr;
+    // The row set-up the divisions of a parallel run share for the move
+    // (read only when the interleaving has several divisions); not owned.
+    SI::qnvSIScanShare* scanShare = nullptr;
 };
 
 // The engine settings the decision reads.

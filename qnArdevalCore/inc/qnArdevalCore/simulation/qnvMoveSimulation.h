@@ -19,6 +19,8 @@
 #include <qnArdevalCore/tooltrace/qnvCollisionHandling.h>
 #include <qnArdevalCore/tooltrace/qnvDelayedCuts.h>
 
+#include <SolidIntersection/Intersectors/qnvSIScanShare.h>
+
 #include <cadcam/qnBoundingBox.h>
 
 #include <cstddef>
@@ -192,6 +194,9 @@ struct PreparedMove
     Stage reached = Stage::Selection;
     std::size_t failedElement = 0;
     std::exception_ptr failure;
+    // Each element's row set-up of the move's scans, made by the first
+    // division that scans it; the parameters point into it.
+    SI::qnvSIScanShares scanShares;
 };
 
 struct Scratch

@@ -33,6 +33,10 @@ namespace Ardeval
 class qnvFieldWorkpiece;
 class qnvFieldIntersectionStructure;
 class qnvPosition;
+namespace SI
+{
+class qnvSIScanShare;
+}
 
 // One move in the scan frame (x and y exchanged when swapped), start and end
 // at the element's reference as AdjustEndPoints leaves them. Divisions by
@@ -140,6 +144,8 @@ protected:
         return m_scanners[int(swapped) + 2 * int(blockMaxima) + 4 * int(chainingOff)];
     }
     qnvSIMoveLine& MoveLine() { return m_moveLine; }
+    // The request's shared row set-up while its move is scanned, else null.
+    SI::qnvSIScanShare* ScanShare() const { return m_scanShare; }
 
 private:
     void Flush(bool chainingOff);
@@ -170,5 +176,6 @@ private:
     float m_tipOffset;
     MoveStampInfo m_previousStamp;
     MoveStampInfo m_currentStamp;
+    SI::qnvSIScanShare* m_scanShare = nullptr;
 };
 } // namespace Ardeval

@@ -10,6 +10,11 @@
 
 namespace Ardeval
 {
+namespace SI
+{
+class qnvSIScanShare;
+}
+
 struct qnvIntersectionRequest
 {
     qnvSolidIntersectorStaticOptions options;
@@ -24,6 +29,9 @@ struct qnvIntersectionRequest
     float stampStep = 0.0f;
     // Material is added instead of removed.
     bool additive = false;
+    // The row set-up the divisions of a parallel run share for this move
+    // (null: each scan makes its own); not owned.
+    SI::qnvSIScanShare* scanShare = nullptr;
 
     qnvIntersectionRequest() = default;
     explicit qnvIntersectionRequest(const qnvSolidIntersectorStaticOptions& staticOptions)

@@ -1,0 +1,205 @@
+#pragma once
+// The row set-up of one move's scan along the column axis, made once and
+// read by every division of a parallel run. Without swapped axes the
+// scanner's rows are the field's X rows, which every division walks alike
+// for its own interleaved nails; what a row needs apart from the nails (cap
+// ends, the field columns it covers, its height and normal) does not depend
+// on the division. The rows are cut into one block per division (at most
+// kMaxBlocks): each division fills its own block first, then walks the rows
+// in order, reads the blocks that are done, fills those that nobody took
+// and makes the rows of blocks that another division is still filling
+// itself. Divisions that come together spread the set-up over the team; a
+// division that comes first fills it all, and those after it read it.
+//
+// The set-up is keyed by the exact bits of everything it is made from (the
+// move line as the scan sees it, the tool, the grid's geometry and the
+// division count); a division whose key differs, or that comes while the
+// first one is keying it, makes its own as before. Nobody waits. A block's
+// rows are ordered by its state (release / acquire); the owner resets the
+// share only where no division can still read it (the window barriers of
+// the parallel run). A scan of more than kMaxRows rows keeps nothing.
+// Storage is taken when the share is first keyed and kept for the next move
+// of the same record.
+#include "SolidIntersection/FaceScanning/qnvScalarInterval.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace Ardeval
+{
+namespace SI
+{
+class qnvSIScanShare
+{
+public:
+    static constexpr std::int32_t kMaxRows = 256;
+    // Words of a key: the move line, the tool and the grid, as bits.
+    static constexpr int kKeyWords = 24;
+
+    // The bits a set-up is made from; unused words stay zero.
+    struct Key
+    {
+        std::uint32_t words[kKeyWords] = {};
+        int count = 0;
+
+        void Add(float value)
+        {
+            std::uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            words[count++] = bits;
+        }
+        void Add(std::int32_t value) { words[count++] = static_cast<std::uint32_t>(value); }
+        bool operator==(const Key& other) const
+        {
+            return count == other.count && std::memcmp(words, other.words, sizeof words) == 0;
+        }
+    };
+
+    // One scanner row of the scan: the field columns first..last it covers
+    // (unclamped, before any interleaving), the cap ends of the start and
+    // end regions, its base height, normal and whether it is a row of one
+    // height; the column ranges of the start ball on that row.
+    struct Row
+    {
+        std::int32_t firstColumn;
+        std::int32_t lastColumn;
+        float lowCap;
+        float highCap;
+        float height;
+        float normal[3];
+        bool oneHeight;
+        std::int8_t jointRanges;
+        float joint[2][2];
+    };
+
+    static constexpr std::int32_t kMaxBlocks = 16;
+
+    qnvSIScanShare() = default;
+    qnvSIScanShare(const qnvSIScanShare&) = delete;
+    qnvSIScanShare& operator=(const qnvSIScanShare&) = delete;
+
+    // Empty again; only where no division reads it.
+    void Reset() { m_state.store(kEmpty, std::memory_order_relaxed); }
+
+    // The share keyed for the rows first..last in `blocks` blocks (1 to
+    // kMaxBlocks), with the start ball's rows when `joint`:
+    // keyed here by the first division to come while it is empty, or found
+    // keyed with the same key; null otherwise, and when the rows do not fit
+    // or no room can be had.
+    qnvSIScanShare* Open(const Key& key, std::int32_t first, std::int32_t last, std::int32_t blocks, bool joint,
+                         std::int32_t jointFirst, std::int32_t jointLast)
+    {
+        const std::uint32_t state = m_state.load(std::memory_order_acquire);
+        if (state == kKeyed)
+            return m_key == key ? this : nullptr;
+        const std::int64_t rows = std::int64_t(last) - first + 1;
+        if (state != kEmpty || rows < 0 || rows > kMaxRows || blocks < 1 || blocks > kMaxBlocks)
+            return nullptr;
+        std::uint32_t expected = kEmpty;
+        if (!m_state.compare_exchange_strong(expected, kKeying, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+            return nullptr;
+        if (!m_rows)
+            m_rows.reset(new (std::nothrow) Row[kMaxRows]);
+        if (!m_rows)
+            // Left keying: every division makes its own set-up.
+            return nullptr;
+        m_key = key;
+        firstRow = first;
+        lastRow = last;
+        m_blockCount = blocks;
+        m_blockRows = std::int32_t((rows + blocks - 1) / blocks);
+        hasJoint = joint;
+        jointFirstRow = jointFirst;
+        jointLastRow = jointLast;
+        for (std::atomic<std::uint8_t>& block : m_blocks)
+            block.store(kBlockEmpty, std::memory_order_relaxed);
+        m_state.store(kKeyed, std::memory_order_release);
+        return this;
+    }
+
+    // The key and block count it was keyed with.
+    const Key& GetKey() const { return m_key; }
+    std::int32_t BlockCount() const { return m_blockCount; }
+    std::int32_t BlockOf(std::int32_t row) const
+    {
+        return m_blockRows > 0 ? (row - firstRow) / m_blockRows : 0;
+    }
+    // The rows of block b (empty past the last row).
+    std::int32_t BlockFirstRow(std::int32_t b) const { return firstRow + b * m_blockRows; }
+    std::int32_t BlockLastRow(std::int32_t b) const
+    {
+        return std::int32_t(std::min<std::int64_t>(std::int64_t(BlockFirstRow(b)) + m_blockRows - 1, lastRow));
+    }
+    // The right to fill block b, for the first division that asks.
+    bool ClaimBlock(std::int32_t b)
+    {
+        std::uint8_t expected = kBlockEmpty;
+        return m_blocks[b].compare_exchange_strong(expected, kBlockFilling, std::memory_order_relaxed);
+    }
+    void PublishBlock(std::int32_t b) { m_blocks[b].store(kBlockReady, std::memory_order_release); }
+    // Whether block b, or row's block, is filled and readable.
+    bool IsBlockReady(std::int32_t b) const { return m_blocks[b].load(std::memory_order_acquire) == kBlockReady; }
+    bool IsReady(std::int32_t row) const { return IsBlockReady(BlockOf(row)); }
+
+    // The scan's rows firstRow..lastRow, set when keyed.
+    std::int32_t firstRow = 0;
+    std::int32_t lastRow = -1;
+    // The start ball's rows (within the scan's rows), and whether the
+    // scan's kind keeps them; set when keyed.
+    bool hasJoint = false;
+    std::int32_t jointFirstRow = 0;
+    std::int32_t jointLastRow = -1;
+
+    // Written only by the filler of the row's block.
+    Row& RowAt(std::int32_t row) { return m_rows[row - firstRow]; }
+    const Row& RowAt(std::int32_t row) const { return m_rows[row - firstRow]; }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0;
+    static constexpr std::uint32_t kKeying = 1;
+    static constexpr std::uint32_t kKeyed = 2;
+    static constexpr std::uint8_t kBlockEmpty = 0;
+    static constexpr std::uint8_t kBlockFilling = 1;
+    static constexpr std::uint8_t kBlockReady = 2;
+
+    std::atomic<std::uint32_t> m_state{kEmpty};
+    Key m_key;
+    std::int32_t m_blockCount = 1;
+    std::int32_t m_blockRows = 0;
+    std::atomic<std::uint8_t> m_blocks[kMaxBlocks] = {};
+    std::unique_ptr<Row[]> m_rows;
+};
+
+// The shares of one move record, one per tool element. A share keeps its
+// address while the record lives, so that a division may still read it
+// through its pointer; copies share nothing.
+class qnvSIScanShares
+{
+public:
+    qnvSIScanShares() = default;
+    qnvSIScanShares(const qnvSIScanShares&) {}
+    qnvSIScanShares& operator=(const qnvSIScanShares&) { return *this; }
+    qnvSIScanShares(qnvSIScanShares&&) noexcept = default;
+    qnvSIScanShares& operator=(qnvSIScanShares&&) noexcept = default;
+
+    // Share k, empty, made when the record has none yet.
+    qnvSIScanShare* Fresh(std::size_t k)
+    {
+        while (m_shares.size() <= k)
+            m_shares.push_back(std::make_unique<qnvSIScanShare>());
+        m_shares[k]->Reset();
+        return m_shares[k].get();
+    }
+
+private:
+    std::vector<std::unique_ptr<qnvSIScanShare>> m_shares;
+};
+} // namespace SI
+} // namespace Ardeval
