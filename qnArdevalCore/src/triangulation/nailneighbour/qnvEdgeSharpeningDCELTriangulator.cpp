@@ -164,8 +164,14 @@ qnvEdgeSharpeningDCELTriangulator::GetPolygonVertices(TriangulatorData& td,
     std::vector<VertexId> ids = std::move(m_vertexBuffer);
     ids.resize(polygon.size());
     const HalfEdgeGra& g = td.heGraph;
+    const VertexId* ends = g.GetHalfEdgeEndsUNCHECKED();
+    const HalfEdgeId n = HalfEdgeId(g.GetNumberOfHalfEdgeIds());
     for (std::size_t i = 0; i < polygon.size(); ++i)
-        ids[i] = g.GetHalfEdgeStart(polygon[i]);
+    {
+        const HalfEdgeId h = polygon[i];
+        // The checked read throws for an id out of range.
+        ids[i] = h >= 0 && h < n ? ends[std::size_t(h ^ 1)] : g.GetHalfEdgeStart(h);
+    }
     return ids;
 }
 
