@@ -32,6 +32,31 @@ Vector3f Cross(const Vector3f& a, const Vector3f& b)
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
+// Calls visit(i) for every valid id i below n whose bit is set, in id order;
+// the bits are read afresh after each visit, which may clear or add bits.
+template <typename Visit>
+void ForEachUnvisitedValid(const BitArray& bits, const HalfEdgeGra& g, std::int64_t n, Visit&& visit)
+{
+    const std::size_t words = std::size_t((n + 31) / 32);
+    for (std::size_t k = 0; k < words; ++k)
+    {
+        std::uint32_t done = 0;
+        for (;;)
+        {
+            const std::uint32_t w = bits.GetWord(k) & ~done;
+            if (w == 0)
+                break;
+            const int b = __builtin_ctz(w);
+            const HalfEdgeId i = HalfEdgeId(k * 32u + std::size_t(b));
+            if (i >= n)
+                break;
+            done |= b == 31 ? ~0u : (2u << b) - 1u;
+            if (g.IsValidHalfEdge(i))
+                visit(i);
+        }
+    }
+}
+
 // An edge whose end normals agree this much is smooth without further test.
 constexpr float kSmoothEdgeDot = 0.9f;
 // Normals whose smallest pairwise dot product exceeds this span no feature.
@@ -120,13 +145,10 @@ bool qnvEdgeSharpeningDCELTriangulator::TriangulateGraph(TriangulatorData& td)
 {
     const std::int64_t n = td.heGraph.GetNumberOfHalfEdgeIds();
     ResetUnvisited(std::uint64_t(n));
-    for (HalfEdgeId i = 0; i < n; ++i)
-    {
-        if (!IsUnvisited(i) || !td.heGraph.IsValidHalfEdge(i))
-            continue;
+    ForEachUnvisitedValid(unvisited, td.heGraph, n, [&](HalfEdgeId i) {
         if (FindPolygon(td, i, m_walk))
             TriangulatePolygon(td, m_walk);
-    }
+    });
     return true;
 }
 
@@ -222,10 +244,7 @@ void qnvEdgeSharpeningDCELTriangulator::AddTriangles(TriangulatorData& td)
     td.byTriangle.triangles.reserve(td.byTriangle.triangles.size() +
                                     std::size_t(td.heGraph.GetNumberOfValidHalfEdges() / 3));
     // The walk of FindPolygon, keeping only the first three half-edges.
-    for (HalfEdgeId i = 0; i < n; ++i)
-    {
-        if (!IsUnvisited(i) || !td.heGraph.IsValidHalfEdge(i))
-            continue;
+    ForEachUnvisitedValid(unvisited, td.heGraph, n, [&](HalfEdgeId i) {
         HalfEdgeId first[3] = {0, 0, 0};
         std::size_t size = 0;
         if (WalkPolygon(td, i, [&first, &size](HalfEdgeId c) {
@@ -233,13 +252,13 @@ void qnvEdgeSharpeningDCELTriangulator::AddTriangles(TriangulatorData& td)
                     first[size] = c;
                 ++size;
             }) != kClosed)
-            continue;
+            return;
         if (size == 3)
             td.AddTriangleVertices(td.heGraph.GetHalfEdgeEnd(first[2]), td.heGraph.GetHalfEdgeEnd(first[0]),
                                    td.heGraph.GetHalfEdgeEnd(first[1]));
         else
             QNV_DEBUG_LINE(L"Polygon of length " << size);
-    }
+    });
 }
 
 bool qnvEdgeSharpeningDCELTriangulator::CheckGraph(TriangulatorData& td)
