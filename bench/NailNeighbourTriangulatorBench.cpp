@@ -274,6 +274,7 @@ void RunSteps(benchmark::State& state, Builder builder)
     std::size_t points = 0, edges = 0, triangles = 0, features = 0;
     std::uint64_t queries = 0, snapped = 0, flips = 0;
     long faults[5] = {0, 0, 0, 0, 0};
+    std::uint64_t hash = 0;
     for (auto _ : state)
     {
         const long f0 = MinorFaults();
@@ -315,6 +316,7 @@ void RunSteps(benchmark::State& state, Builder builder)
         faults[3] = f4 - f3;
         faults[4] = f5 - f4;
         triangles = mesh->GetTriangles().size();
+        hash = MeshHash(*mesh);
         features = sharp.features;
         link = Seconds(t0, t1);
         setup = Seconds(t1, t2);
@@ -328,6 +330,9 @@ void RunSteps(benchmark::State& state, Builder builder)
         Record("create " + key, create);
         Record("run " + key, Seconds(t0, t4));
     }
+    const char* builders[] = {"basic", "sharpening", "sweep"};
+    std::fprintf(stderr, "mesh hash %s builder %s: %016llx\n", Name(which), builders[int(builder)],
+                 static_cast<unsigned long long>(hash));
     state.counters["points"] = double(points);
     state.counters["edges"] = double(edges);
     state.counters["triangles"] = double(triangles);

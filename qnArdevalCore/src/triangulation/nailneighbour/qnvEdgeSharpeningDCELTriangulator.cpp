@@ -32,6 +32,31 @@ Vector3f Cross(const Vector3f& a, const Vector3f& b)
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
+// Calls visit(i) for every valid id i below n whose bit is set, in id order;
+// the bits are read afresh after each visit, which may clear or add bits.
+template <typename Visit>
+void ForEachUnvisitedValid(const BitArray& bits, const HalfEdgeGra& g, std::int64_t n, Visit&& visit)
+{
+    const std::size_t words = std::size_t((n + 31) / 32);
+    for (std::size_t k = 0; k < words; ++k)
+    {
+        std::uint32_t done = 0;
+        for (;;)
+        {
+            const std::uint32_t w = bits.GetWord(k) & ~done;
+            if (w == 0)
+                break;
+            const int b = __builtin_ctz(w);
+            const HalfEdgeId i = HalfEdgeId(k * 32u + std::size_t(b));
+            if (i >= n)
+                break;
+            done |= b == 31 ? ~0u : (2u << b) - 1u;
+            if (g.IsValidHalfEdge(i))
+                visit(i);
+        }
+    }
+}
+
 // An edge whose end normals agree this much is smooth without further test.
 constexpr float kSmoothEdgeDot = 0.9f;
 // Normals whose smallest pairwise dot product exceeds this span no feature.
@@ -73,24 +98,31 @@ bool qnvEdgeSharpeningDCELTriangulator::FindPolygon(TriangulatorData& td, HalfEd
     if (!td.heGraph.IsValidHalfEdge(h))
         ThrowTriangulatorError("FindPolygon", L"Called FindPolygon with invalid Halfedge.");
     polygon.clear();
+    return WalkPolygon(td, h, [&polygon](HalfEdgeId c) { polygon.push_back(c); }) == kClosed;
+}
+
+template <typename Keep>
+int qnvEdgeSharpeningDCELTriangulator::WalkPolygon(TriangulatorData& td, HalfEdgeId h, Keep&& keep)
+{
+    const std::int32_t* next = td.polygonInfo.successor.data();
     HalfEdgeId c = h;
     int steps = 0;
     for (;;)
     {
-        if (c == h && !polygon.empty())
-            return true;
-        polygon.push_back(c);
-        c = td.GetNextHalfEdge(c);
+        keep(c);
+        c = next[std::size_t(c)];
         if (c == INVALID_HALF_EDGE)
             break;
         if (++steps > kMaxWalk)
-            return false;
+            return kTooLong;
         if (!IsUnvisited(c))
         {
             QNV_DEBUG_LINE(L"Used Halfedge twice.");
             ThrowTriangulatorError("FindPolygon", L"Used half-edge twice");
         }
         ClearUnvisited(c);
+        if (c == h)
+            return kClosed;
     }
     // An open chain: marked backwards from h as well.
     HalfEdgeId current = h;
@@ -106,34 +138,33 @@ bool qnvEdgeSharpeningDCELTriangulator::FindPolygon(TriangulatorData& td, HalfEd
                                    L"cyclic predecessor-chain.");
         current = previous;
     }
-    return false;
+    return kOpen;
 }
 
 bool qnvEdgeSharpeningDCELTriangulator::TriangulateGraph(TriangulatorData& td)
 {
     const std::int64_t n = td.heGraph.GetNumberOfHalfEdgeIds();
     ResetUnvisited(std::uint64_t(n));
-    for (HalfEdgeId i = 0; i < n; ++i)
-    {
-        if (!IsUnvisited(i) || !td.heGraph.IsValidHalfEdge(i))
-            continue;
+    ForEachUnvisitedValid(unvisited, td.heGraph, n, [&](HalfEdgeId i) {
         if (FindPolygon(td, i, m_walk))
             TriangulatePolygon(td, m_walk);
-    }
+    });
     return true;
 }
 
 bool qnvEdgeSharpeningDCELTriangulator::TriangulatePolygon(TriangulatorData& td,
                                                            const std::vector<HalfEdgeId>& polygon)
 {
-    if (!HasValidPolygonSize(polygon))
+    if (polygon.size() < 3 && !HasValidPolygonSize(polygon))
         return false;
-    const std::vector<VertexId> vertices = GetPolygonVertices(td, polygon);
+    std::vector<VertexId> vertices = GetPolygonVertices(td, polygon);
     const int kind = ClassifyPolygonFeature(td, vertices);
     if (kind == kSmooth)
         TriangulateSmoothPolygon(td, polygon, vertices);
     else
         InsertFeatureVertex(td, polygon, vertices, kind);
+    // Whoever made the list, its storage serves the next polygon's.
+    m_vertexBuffer = std::move(vertices);
     return true;
 }
 
@@ -152,9 +183,17 @@ std::vector<VertexId>
 qnvEdgeSharpeningDCELTriangulator::GetPolygonVertices(TriangulatorData& td,
                                                       const std::vector<HalfEdgeId>& polygon)
 {
-    std::vector<VertexId> ids = td.heGraph.GetPolygonVertexIds(polygon);
-    if (!ids.empty())
-        ids.pop_back();
+    std::vector<VertexId> ids = std::move(m_vertexBuffer);
+    ids.resize(polygon.size());
+    const HalfEdgeGra& g = td.heGraph;
+    const VertexId* ends = g.GetHalfEdgeEndsUNCHECKED();
+    const HalfEdgeId n = HalfEdgeId(g.GetNumberOfHalfEdgeIds());
+    for (std::size_t i = 0; i < polygon.size(); ++i)
+    {
+        const HalfEdgeId h = polygon[i];
+        // The checked read throws for an id out of range.
+        ids[i] = h >= 0 && h < n ? ends[std::size_t(h ^ 1)] : g.GetHalfEdgeStart(h);
+    }
     return ids;
 }
 
@@ -175,17 +214,19 @@ void qnvEdgeSharpeningDCELTriangulator::FlipSharpFeatureEdges(TriangulatorData& 
     std::map<std::pair<VertexId, VertexId>, std::vector<HalfEdgeId>> candidates;
     const HalfEdgeGra& g = td.heGraph;
     const std::int64_t n = g.GetNumberOfHalfEdgeIds();
+    const VertexId* ends = g.GetHalfEdgeEndsUNCHECKED();
+    const std::int32_t* next = td.polygonInfo.successor.data();
+    const auto endOf = [&](HalfEdgeId h) { return h >= 0 && h < n ? ends[std::size_t(h)] : VertexId(-1); };
     for (HalfEdgeId i = 0; i < n; i += 2)
     {
-        if (!g.IsValidHalfEdge(i))
+        // Pure reads: the end of c is tested before d is looked at.
+        if (ends[std::size_t(i)] == -1)
             continue;
-        const HalfEdgeId c = td.GetNextHalfEdge(i);
-        const HalfEdgeId d = td.GetNextHalfEdge(HalfEdgeGra::GetTwinHalfEdge(i));
-        if (!g.IsValidHalfEdge(c) || !g.IsValidHalfEdge(d))
+        const VertexId e = endOf(next[std::size_t(i)]);
+        if (e == -1 || !td.IsFeaturePoint(e))
             continue;
-        const VertexId e = g.GetHalfEdgeEnd(c);
-        const VertexId f = g.GetHalfEdgeEnd(d);
-        if (!td.IsFeaturePoint(e) || !td.IsFeaturePoint(f))
+        const VertexId f = endOf(next[std::size_t(i) + 1]);
+        if (f == -1 || !td.IsFeaturePoint(f))
             continue;
         if (!g.GetHalfEdgeExistsDEBUG(e, f))
             candidates[{e < f ? e : f, e < f ? f : e}].push_back(i);
@@ -202,16 +243,22 @@ void qnvEdgeSharpeningDCELTriangulator::AddTriangles(TriangulatorData& td)
     ResetUnvisited(std::uint64_t(n));
     td.byTriangle.triangles.reserve(td.byTriangle.triangles.size() +
                                     std::size_t(td.heGraph.GetNumberOfValidHalfEdges() / 3));
-    for (HalfEdgeId i = 0; i < n; ++i)
-    {
-        if (!IsUnvisited(i) || !td.heGraph.IsValidHalfEdge(i) || !FindPolygon(td, i, m_walk))
-            continue;
-        if (m_walk.size() == 3)
-            td.AddTriangleVertices(td.heGraph.GetHalfEdgeEnd(m_walk[2]), td.heGraph.GetHalfEdgeEnd(m_walk[0]),
-                                   td.heGraph.GetHalfEdgeEnd(m_walk[1]));
+    // The walk of FindPolygon, keeping only the first three half-edges.
+    ForEachUnvisitedValid(unvisited, td.heGraph, n, [&](HalfEdgeId i) {
+        HalfEdgeId first[3] = {0, 0, 0};
+        std::size_t size = 0;
+        if (WalkPolygon(td, i, [&first, &size](HalfEdgeId c) {
+                if (size < 3)
+                    first[size] = c;
+                ++size;
+            }) != kClosed)
+            return;
+        if (size == 3)
+            td.AddTriangleVertices(td.heGraph.GetHalfEdgeEnd(first[2]), td.heGraph.GetHalfEdgeEnd(first[0]),
+                                   td.heGraph.GetHalfEdgeEnd(first[1]));
         else
-            QNV_DEBUG_LINE(L"Polygon of length " << m_walk.size());
-    }
+            QNV_DEBUG_LINE(L"Polygon of length " << size);
+    });
 }
 
 bool qnvEdgeSharpeningDCELTriangulator::CheckGraph(TriangulatorData& td)
@@ -293,15 +340,16 @@ bool qnvEdgeSharpeningDCELTriangulator::IsFeatureFreeEdge(const TriangulatorData
 bool qnvEdgeSharpeningDCELTriangulator::IsFeatureFreePolygon(const TriangulatorData& td,
                                                              const std::vector<VertexId>& u)
 {
-    bool result = true;
-    for (std::size_t i = 0; i < u.size(); ++i)
+    const std::size_t k = u.size();
+    for (std::size_t i = 0; i < k; ++i)
     {
-        const VertexId next = u[(i + 1) % u.size()];
+        const VertexId next = u[i + 1 < k ? i + 1 : 0];
         if (Dot(td.GetNormal(next), td.GetNormal(u[i])) > kSmoothEdgeDot)
             continue;
-        result = result && IsFeatureFreeEdge(td, u[i], next);
+        if (!IsFeatureFreeEdge(td, u[i], next))
+            return false;
     }
-    return result;
+    return true;
 }
 
 int qnvEdgeSharpeningDCELTriangulator::ClassifyPolygonFeature(const TriangulatorData& td,
@@ -309,13 +357,14 @@ int qnvEdgeSharpeningDCELTriangulator::ClassifyPolygonFeature(const Triangulator
 {
     if (IsFeatureFreePolygon(td, vertices))
         return kSmooth;
-    const std::vector<Vector3f> normals = GetVertexNormals(td, vertices);
+    const auto normal = [&](std::size_t i) -> const Vector3f& { return td.GetNormal(vertices[i]); };
+    const std::size_t k = vertices.size();
     float smallest = 3.4028235e38f;
     std::size_t b = 0, c = 0;
-    for (std::size_t i = 0; i < normals.size(); ++i)
-        for (std::size_t j = i + 1; j < normals.size(); ++j)
+    for (std::size_t i = 0; i < k; ++i)
+        for (std::size_t j = i + 1; j < k; ++j)
         {
-            const float dot = Dot(normals[i], normals[j]);
+            const float dot = Dot(normal(i), normal(j));
             if (dot < smallest)
             {
                 smallest = dot;
@@ -325,9 +374,9 @@ int qnvEdgeSharpeningDCELTriangulator::ClassifyPolygonFeature(const Triangulator
         }
     if (smallest > kSmoothPolygonDot)
         return kSmooth;
-    const Vector3f axis = Cross(normals[b], normals[c]);
-    for (std::size_t j = 0; j < normals.size(); ++j)
-        if (j != b && j != c && std::fabs(Dot(axis, normals[j])) > kCornerAxisDot)
+    const Vector3f axis = Cross(normal(b), normal(c));
+    for (std::size_t j = 0; j < k; ++j)
+        if (j != b && j != c && std::fabs(Dot(axis, normal(j))) > kCornerAxisDot)
             return kCorner;
     return kSharpEdge;
 }
@@ -388,9 +437,10 @@ VertexId qnvEdgeSharpeningDCELTriangulator::InsertFeatureVertexAt(TriangulatorDa
 VertexId qnvEdgeSharpeningDCELTriangulator::InsertCentroidVertex(TriangulatorData& td,
                                                                  const std::vector<HalfEdgeId>& polygon)
 {
-    std::vector<VertexId> ids = td.heGraph.GetPolygonVertexIds(polygon);
-    ids.pop_back();
-    return InsertFanVertex(td, polygon, td.CalculateMiddlePoint(ids));
+    m_centreIds.clear();
+    for (HalfEdgeId h : polygon)
+        m_centreIds.push_back(td.heGraph.GetHalfEdgeStart(h));
+    return InsertFanVertex(td, polygon, td.CalculateMiddlePoint(m_centreIds));
 }
 
 void qnvEdgeSharpeningDCELTriangulator::TriangulateSmoothPolygon(TriangulatorData& td,

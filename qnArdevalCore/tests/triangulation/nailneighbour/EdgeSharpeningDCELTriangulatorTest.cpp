@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <random>
+#include <utility>
 
 namespace edge_sharpening_dcel_triangulator_test
 {
@@ -499,5 +502,105 @@ TEST(EdgeSharpening, AnOpenChainIsMarkedBothWaysAndAVeryLongWalkGivesUp)
     t.ResetUnvisited(std::uint64_t(fine.heGraph.GetNumberOfHalfEdgeIds()));
     EXPECT_TRUE(t.FindPolygon(fine, 0, polygon));
     EXPECT_EQ(1000u, polygon.size());
+}
+// A grid of triangles sharing their inner edges, with removed pairs spread
+// between the edges' ids and random feature vertices: the flip scan's
+// candidate lists and the triangle pass's triangles, in their order,
+// against plain walks over the ids.
+struct FlipRecorder : qnvEdgeSharpeningDCELTriangulator
+{
+    FlipRecorder() : qnvEdgeSharpeningDCELTriangulator(Parameters()) {}
+    void FlipChosenEdge(TriangulatorData&, const std::vector<HalfEdgeId>& candidates) override
+    {
+        lists.push_back(candidates);
+    }
+    std::vector<std::vector<HalfEdgeId>> lists;
+};
+
+TEST(EdgeSharpening, TheIdPassesAgreeWithPlainWalksOverRandomGrids)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed)
+    {
+        std::mt19937 random(seed);
+        const int w = 3 + int(seed % 4) * 3, h = 4 + int(seed % 3) * 2;
+        TriangulatorData td;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                td.AddPoint({float(x), float(y), 0.0f}, {0, 0, 1}, true);
+        for (VertexId v = 0; v < VertexId(w * h); ++v)
+            td.SetFeatureFlag(v, random() % 3 == 0);
+        std::map<std::pair<VertexId, VertexId>, HalfEdgeId> directed;
+        std::vector<HalfEdgeId> spare;
+        const auto edge = [&](VertexId a, VertexId b) {
+            const auto found = directed.find({a, b});
+            if (found != directed.end())
+                return found->second;
+            if (random() % 4 == 0)
+            {
+                const VertexId p = td.AddPoint({-1, -1, 0}, {0, 0, 1}, true);
+                const VertexId q = td.AddPoint({-2, -1, 0}, {0, 0, 1}, true);
+                td.SetFeatureFlag(p, true);
+                td.SetFeatureFlag(q, true);
+                spare.push_back(td.AddHalfEdgePair(p, q).first);
+            }
+            const HalfEdgePair pair = td.AddHalfEdgePair(a, b);
+            directed[{a, b}] = pair.first;
+            directed[{b, a}] = pair.second;
+            return pair.first;
+        };
+        const auto id = [w](int x, int y) { return VertexId(y * w + x); };
+        for (int y = 0; y + 1 < h; ++y)
+            for (int x = 0; x + 1 < w; ++x)
+            {
+                const VertexId corners[2][3] = {{id(x, y), id(x + 1, y), id(x + 1, y + 1)},
+                                                {id(x, y), id(x + 1, y + 1), id(x, y + 1)}};
+                for (const auto& t : corners)
+                {
+                    const HalfEdgeId e0 = edge(t[0], t[1]), e1 = edge(t[1], t[2]), e2 = edge(t[2], t[0]);
+                    td.SetSuccessor(e0, e1);
+                    td.SetSuccessor(e1, e2);
+                    td.SetSuccessor(e2, e0);
+                }
+            }
+        for (HalfEdgeId s : spare)
+            td.RemoveHalfEdgePair(s);
+        const HalfEdgeGra& g = td.heGraph;
+        const std::int64_t n = g.GetNumberOfHalfEdgeIds();
+        ASSERT_GT(n, 64) << seed;
+
+        std::map<std::pair<VertexId, VertexId>, std::vector<HalfEdgeId>> expectedLists;
+        for (HalfEdgeId i = 0; i < n; i += 2)
+        {
+            if (!g.IsValidHalfEdge(i))
+                continue;
+            const HalfEdgeId c = td.GetNextHalfEdge(i), d = td.GetNextHalfEdge(i + 1);
+            if (!g.IsValidHalfEdge(c) || !g.IsValidHalfEdge(d))
+                continue;
+            const VertexId e = g.GetHalfEdgeEnd(c), f = g.GetHalfEdgeEnd(d);
+            if (td.IsFeaturePoint(e) && td.IsFeaturePoint(f) && !g.GetHalfEdgeExistsDEBUG(e, f))
+                expectedLists[{std::min(e, f), std::max(e, f)}].push_back(i);
+        }
+        std::vector<std::vector<HalfEdgeId>> expectedFlips;
+        for (const auto& entry : expectedLists)
+            expectedFlips.push_back(entry.second);
+        FlipRecorder t;
+        t.FlipSharpFeatureEdges(td);
+        EXPECT_FALSE(expectedFlips.empty()) << seed;
+        EXPECT_EQ(expectedFlips, t.lists) << seed;
+
+        // Each triangle once, found from its smallest id.
+        std::vector<Triangle> expectedTriangles;
+        for (HalfEdgeId i = 0; i < n; ++i)
+        {
+            if (!g.IsValidHalfEdge(i) || td.GetNextHalfEdge(i) == INVALID_HALF_EDGE)
+                continue;
+            const HalfEdgeId b = td.GetNextHalfEdge(i), c = td.GetNextHalfEdge(b);
+            if (td.GetNextHalfEdge(c) == i && i < b && i < c)
+                expectedTriangles.push_back({g.GetHalfEdgeEnd(c), g.GetHalfEdgeEnd(i), g.GetHalfEdgeEnd(b)});
+        }
+        t.AddTriangles(td);
+        EXPECT_EQ(std::size_t(2 * (w - 1) * (h - 1)), expectedTriangles.size()) << seed;
+        EXPECT_EQ(expectedTriangles, td.byTriangle.triangles) << seed;
+    }
 }
 } // namespace edge_sharpening_dcel_triangulator_test

@@ -71,8 +71,20 @@ protected:
     StockBox stockBox;
 
 private:
+    enum WalkResult
+    {
+        kClosed,
+        kOpen,
+        kTooLong
+    };
+    // FindPolygon's walk from a valid h; keep(c) takes each half-edge FindPolygon would keep.
+    template <typename Keep> int WalkPolygon(TriangulatorData& td, HalfEdgeId h, Keep&& keep);
+
     std::vector<HalfEdgeId> m_walk;
     std::vector<HalfEdgePair> m_pairs;
+    // Storage for the polygon vertex lists, handed out and taken back.
+    std::vector<VertexId> m_vertexBuffer;
+    std::vector<VertexId> m_centreIds;
 };
 } // namespace Components
 } // namespace NailNeighbourTriangulator

@@ -24,6 +24,8 @@ class BitArray
 public:
     std::uint64_t Size() const { return m_count; }
     bool Get(std::uint64_t i) const { return (m_words[std::size_t(i >> 5)] >> (i & 31u)) & 1u; }
+    // Bits 32k to 32k + 31, for scans that skip clear runs; bits past the count are clear.
+    std::uint32_t GetWord(std::size_t k) const { return m_words[k]; }
     void Set(std::uint64_t i, bool value)
     {
         std::uint32_t& w = m_words[std::size_t(i >> 5)];
