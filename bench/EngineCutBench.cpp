@@ -30,6 +30,7 @@
 // produced. Below the facade the level job through the move simulation
 // alone (ThreeAxisCutJob), to tell the facade's share from the simulation's.
 #include "EngineCutPocket.h"
+#include "NailHash.h"
 #include "simulation/ThreeAxisCutJob.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -491,39 +492,6 @@ BENCHMARK(BM_StockVolumeAgainstNails)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// FNV-1a over every end of every nail: height, normal, deviation, stamp,
-// chunk id, flags, auxiliary id and user value.
-class NailHash
-{
-public:
-    void Add(const void* data, std::size_t size)
-    {
-        const unsigned char* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t k = 0; k < size; ++k)
-            m_hash = (m_hash ^ bytes[k]) * 1099511628211ull;
-    }
-    void Add(const qnvSurfaceElement& e)
-    {
-        const qnvVertexData& d = e.vertexData;
-        Add(&e.height, sizeof e.height);
-        Add(d.normal, sizeof d.normal);
-        Add(&d.deviation, sizeof d.deviation);
-        Add(&d.stamp, sizeof d.stamp);
-        Add(&d.chunkId, sizeof d.chunkId);
-        const unsigned char flags[3] = {static_cast<unsigned char>(d.flag0),
-                                        static_cast<unsigned char>(d.flag1),
-                                        static_cast<unsigned char>(d.flag2)};
-        Add(flags, sizeof flags);
-        Add(&d.auxId, sizeof d.auxId);
-        const std::uint64_t user = e.GetUserValue();
-        Add(&user, sizeof user);
-    }
-    std::uint64_t Get() const { return m_hash; }
-
-private:
-    std::uint64_t m_hash = 1469598103934665603ull;
-};
-
 std::uint64_t HashStock(qnvWorkpiece& workpiece)
 {
     NailHash hash;
@@ -541,10 +509,7 @@ std::uint64_t HashStock(qnvWorkpiece& workpiece)
             for (int i = 0; i < surface.GetCountU(); ++i)
             {
                 const qnvSurfaceElementList& nail = *surface.GetNail(i, j);
-                const std::uint64_t count = nail.size();
-                hash.Add(&count, sizeof count);
-                for (const qnvSurfaceElement& e : nail)
-                    hash.Add(e);
+                hash.AddNail(nail.data(), nail.size());
             }
     }
     return hash.Get();

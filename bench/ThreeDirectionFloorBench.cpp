@@ -8,6 +8,7 @@
 // element of the three families) and hashed as the engine's stock is.
 // FLOOR_RUNS sets the repetitions (5 unless set); medians are printed.
 #include "EngineToolTestSupport.h"
+#include "NailHash.h"
 #include "PocketJob.h"
 #include "ThreeDirectionPocketFloor.h"
 #include "simulation/ThreeAxisRoadSetup.h"
@@ -116,44 +117,6 @@ struct EngineJob
         return dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
     }
     std::unique_ptr<qnvEngine> engine;
-};
-
-// FNV-1a over every end of every nail of the three families, as the
-// engine's cutting bench hashes the stock.
-class NailHash
-{
-public:
-    void Add(const void* data, std::size_t size)
-    {
-        const unsigned char* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t k = 0; k < size; ++k)
-            m_hash = (m_hash ^ bytes[k]) * 1099511628211ull;
-    }
-    void Add(const Element& e)
-    {
-        const qnvVertexData& d = e.vertexData;
-        Add(&e.height, sizeof e.height);
-        Add(d.normal, sizeof d.normal);
-        Add(&d.deviation, sizeof d.deviation);
-        Add(&d.stamp, sizeof d.stamp);
-        Add(&d.chunkId, sizeof d.chunkId);
-        const unsigned char flags[3] = {d.flag0, d.flag1, d.flag2};
-        Add(flags, sizeof flags);
-        Add(&d.auxId, sizeof d.auxId);
-        const std::uint64_t user = e.GetUserValue();
-        Add(&user, sizeof user);
-    }
-    void AddNail(const Element* e, std::size_t n)
-    {
-        const std::uint64_t count = n;
-        Add(&count, sizeof count);
-        for (std::size_t k = 0; k < n; ++k)
-            Add(e[k]);
-    }
-    std::uint64_t Get() const { return m_hash; }
-
-private:
-    std::uint64_t m_hash = 1469598103934665603ull;
 };
 
 bool SameElement(const Element& a, const Element& b)

@@ -280,26 +280,8 @@ struct qnvSolidBallIntersector::Scans
     // the buffers' capacity.
     static qnvSIScanShare::Key AxisKey(const FieldScanner& sc, const qnvSIMoveLine& line, const RowBuffer& sb)
     {
-        qnvSIScanShare::Key key;
-        key.Add(std::int32_t(1));
-        for (const Point3* p : {&line.start, &line.end})
-        {
-            key.Add(p->x);
-            key.Add(p->y);
-            key.Add(p->z);
-        }
-        key.Add(line.radius);
-        key.Add(sc.rowOrigin);
-        key.Add(sc.rowSpacing);
-        key.Add(sc.rowInverseSpacing);
-        key.Add(sc.rowCount);
-        key.Add(sc.rowStep);
-        key.Add(sc.rowOffset);
-        key.Add(sc.columnOrigin);
-        key.Add(sc.columnSpacing);
-        key.Add(sc.columnInverseSpacing);
+        qnvSIScanShare::Key key = qnvSIScanShare::Key::OfAxisScan(1, sc, line);
         key.Add(sb.capacity);
-        key.Add(sc.columnStep);
         return key;
     }
 

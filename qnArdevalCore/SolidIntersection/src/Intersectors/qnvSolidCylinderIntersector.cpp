@@ -338,25 +338,7 @@ struct qnvSolidCylinderIntersector::Scans
         qnvSIScanShare* share = self.ScanShare();
         if (share == nullptr)
             return nullptr;
-        qnvSIScanShare::Key key;
-        key.Add(std::int32_t(2));
-        for (const Point3* p : {&line.start, &line.end})
-        {
-            key.Add(p->x);
-            key.Add(p->y);
-            key.Add(p->z);
-        }
-        key.Add(line.radius);
-        key.Add(sc.rowOrigin);
-        key.Add(sc.rowSpacing);
-        key.Add(sc.rowInverseSpacing);
-        key.Add(sc.rowCount);
-        key.Add(sc.rowStep);
-        key.Add(sc.rowOffset);
-        key.Add(sc.columnOrigin);
-        key.Add(sc.columnSpacing);
-        key.Add(sc.columnInverseSpacing);
-        key.Add(sc.columnStep);
+        const qnvSIScanShare::Key key = qnvSIScanShare::Key::OfAxisScan(2, sc, line);
         const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
         const std::int32_t blocks = std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
         qnvSIScanShare* shared = share->Open(key, rows.first, rows.second, blocks, false, 0, -1);

@@ -241,16 +241,7 @@ public:
             }
         }
         m_pending = pending;
-        if (low)
-        {
-            m_stats.lowAccepted += accepted;
-            m_stats.lowRejected += rejected;
-        }
-        else
-        {
-            m_stats.highAccepted += accepted;
-            m_stats.highRejected += rejected;
-        }
+        CountOffers(low, accepted, rejected);
     }
 
     // SetHeight_Low / SetHeight_High of the end h, in order, for the count
@@ -311,16 +302,7 @@ public:
         }
         m_pending = pending;
         const std::uint32_t rejected = static_cast<std::uint32_t>(count) - accepted;
-        if (low)
-        {
-            m_stats.lowAccepted += accepted;
-            m_stats.lowRejected += rejected;
-        }
-        else
-        {
-            m_stats.highAccepted += accepted;
-            m_stats.highRejected += rejected;
-        }
+        CountOffers(low, accepted, rejected);
     }
 
     // Apply every pending node; nodes with one end are released when
@@ -362,6 +344,20 @@ public:
 
 private:
     using Block = std::vector<BufferedNail>;
+
+    void CountOffers(bool low, std::uint32_t accepted, std::uint32_t rejected)
+    {
+        if (low)
+        {
+            m_stats.lowAccepted += accepted;
+            m_stats.lowRejected += rejected;
+        }
+        else
+        {
+            m_stats.highAccepted += accepted;
+            m_stats.highRejected += rejected;
+        }
+    }
 
     void Push(BufferedNail& node)
     {

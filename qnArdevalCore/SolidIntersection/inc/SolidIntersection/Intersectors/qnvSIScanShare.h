@@ -55,6 +55,32 @@ public:
             words[count++] = bits;
         }
         void Add(std::int32_t value) { words[count++] = static_cast<std::uint32_t>(value); }
+        // The words every axis scan's key starts with: the tool's tag, the
+        // move line and the grid as the scanner sees it.
+        template <class Scanner, class Line>
+        static Key OfAxisScan(std::int32_t tool, const Scanner& sc, const Line& line)
+        {
+            Key key;
+            key.Add(tool);
+            for (const auto* p : {&line.start, &line.end})
+            {
+                key.Add(p->x);
+                key.Add(p->y);
+                key.Add(p->z);
+            }
+            key.Add(line.radius);
+            key.Add(sc.rowOrigin);
+            key.Add(sc.rowSpacing);
+            key.Add(sc.rowInverseSpacing);
+            key.Add(sc.rowCount);
+            key.Add(sc.rowStep);
+            key.Add(sc.rowOffset);
+            key.Add(sc.columnOrigin);
+            key.Add(sc.columnSpacing);
+            key.Add(sc.columnInverseSpacing);
+            key.Add(sc.columnStep);
+            return key;
+        }
         bool operator==(const Key& other) const
         {
             return count == other.count && std::memcmp(words, other.words, sizeof words) == 0;
