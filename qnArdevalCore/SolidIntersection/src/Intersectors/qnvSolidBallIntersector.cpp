@@ -2,6 +2,7 @@
 
 #include "SolidIntersection/Intersectors/qnvSIScanShare.h"
 
+#include "qnvSIColumnWalk.h"
 #include "qnvSINailLowering.h"
 
 #include <algorithm>
@@ -144,10 +145,9 @@ struct qnvSolidBallIntersector::Scans
         return row;
     }
 
-    // The division's part of row a: its cap regions and its own nails.
-    template <bool S, bool B, bool C>
-    static void AxisRowNails(FieldScanner& sc, const AxisMove& m, float stepZ, std::int32_t a,
-                             const qnvSIScanShare::Row& row, RowBuffer& sb, RowBuffer& eb)
+    // Row a's cap regions in the division's buffers.
+    static void AxisRowCaps(const AxisMove& m, std::int32_t a, const qnvSIScanShare::Row& row, RowBuffer& sb,
+                            RowBuffer& eb)
     {
         if (m.forward)
         {
@@ -159,6 +159,14 @@ struct qnvSolidBallIntersector::Scans
             sb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
             eb.Row(a) = qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax);
         }
+    }
+
+    // The division's part of row a: its cap regions and its own nails.
+    template <bool S, bool B, bool C>
+    static void AxisRowNails(FieldScanner& sc, const AxisMove& m, float stepZ, std::int32_t a,
+                             const qnvSIScanShare::Row& row, RowBuffer& sb, RowBuffer& eb)
+    {
+        AxisRowCaps(m, a, row, sb, eb);
         const std::int32_t k0 = SI::FirstLocalAt(row.firstColumn, sc.columnStep, sc.columnOffset);
         const std::int32_t k1 =
             std::min(SI::LastLocalAt(row.lastColumn, sc.columnStep, sc.columnOffset), sc.columnCount - 1);
@@ -176,6 +184,21 @@ struct qnvSolidBallIntersector::Scans
                       sc.columnOffset};
         SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, shape);
     }
+
+    // The heights of AxisRow along a column: the base height plus the
+    // step times the column's distance from the base's, in 64 bits.
+    struct AxisColumnHeights
+    {
+        float step;
+        std::int32_t columnStep;
+        std::int32_t columnOffset;
+
+        std::int64_t Column(std::int32_t k) const { return std::int64_t(columnStep) * k + columnOffset; }
+        float At(const SI::ColumnWalkRow& row, std::int64_t column) const
+        {
+            return std::max(row.base + float(column - row.column) * step, qnvHeightField2d::kBottom);
+        }
+    };
 
     template <bool S, bool B, bool C>
     static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb)
@@ -238,7 +261,8 @@ struct qnvSolidBallIntersector::Scans
 
     // A move along the column axis with the shared set-up: the rows of
     // finished blocks read, a block nobody took filled here on the way, and
-    // the rows of blocks another division is still filling made here.
+    // the rows of blocks another division is still filling made here. The
+    // nails are walked column by column where the scan allows.
     template <bool B, bool C>
     static void ScanAxisMoveShared(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb,
                                    qnvSIScanShare& shared)
@@ -254,6 +278,41 @@ struct qnvSolidBallIntersector::Scans
         const AxisMove m(line);
         const float stepZ = sc.columnSpacing * m.h;
         const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
+        if (SI::CanWalkColumns<C>(sc))
+        {
+            SI::qnvSIColumnWalk walk(sc, first);
+            const auto add = [&](std::int32_t a, const qnvSIScanShare::Row& row)
+            {
+                AxisRowCaps(m, a, row, sb, eb);
+                return walk.Add(sc, row.firstColumn, row.lastColumn, row.oneHeight, row.height, row.height,
+                                row.firstColumn, row.normal);
+            };
+            if (ForEachSharedRow(sc, line, m, first, end, shared, add))
+            {
+                // Rows of one height among stepped rows take the stepped
+                // height: a level move's step is zero, and z0 plus a signed
+                // zero is z0 where z0 is not a zero.
+                if (walk.AllLevel())
+                    walk.Walk<B && !C>(sc, SI::LevelColumnHeights());
+                else
+                    walk.Walk<B && !C>(sc, AxisColumnHeights{stepZ, sc.columnStep, sc.columnOffset});
+                return;
+            }
+        }
+        ForEachSharedRow(sc, line, m, first, end, shared,
+                         [&](std::int32_t a, const qnvSIScanShare::Row& row)
+                         {
+                             AxisRowNails<false, B, C>(sc, m, stepZ, a, row, sb, eb);
+                             return true;
+                         });
+    }
+
+    // Rows first..end of the shared set-up through use(a, row) in order, as
+    // the share has them or made here; false when use refuses a row.
+    template <class Use>
+    static bool ForEachSharedRow(const FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m,
+                                 std::int32_t first, std::int64_t end, qnvSIScanShare& shared, Use&& use)
+    {
         for (std::int32_t a = first; a <= end;)
         {
             const std::int32_t b = shared.BlockOf(a);
@@ -266,14 +325,17 @@ struct qnvSolidBallIntersector::Scans
             if (shared.IsBlockReady(b))
             {
                 for (; a <= blockEnd; ++a)
-                    AxisRowNails<false, B, C>(sc, m, stepZ, a, shared.RowAt(a), sb, eb);
+                    if (!use(a, shared.RowAt(a)))
+                        return false;
             }
             else
             {
                 for (; a <= blockEnd; ++a)
-                    AxisRowNails<false, B, C>(sc, m, stepZ, a, AxisRowSetUp(sc, line, m, a), sb, eb);
+                    if (!use(a, AxisRowSetUp(sc, line, m, a)))
+                        return false;
             }
         }
+        return true;
     }
 
     // The key of a move's shared set-up: the line, the tool, the grid and

@@ -3,6 +3,7 @@
 #include "SolidIntersection/Intersectors/qnvSICylinderRowWriters.h"
 #include "SolidIntersection/Intersectors/qnvSIScanShare.h"
 
+#include "qnvSIColumnWalk.h"
 #include "qnvSINailLowering.h"
 
 #include <algorithm>
@@ -294,9 +295,31 @@ struct qnvSolidCylinderIntersector::Scans
         }
     }
 
+    // The heights of AxisRow along a column: the column's coordinate made
+    // as the nail loop's blocks make it, then the row's offset.
+    struct AxisColumnHeights
+    {
+        float g, slope, h;
+        std::int32_t columnStep;
+        std::int32_t columnOffset;
+        float columnSpacing;
+        float columnOrigin;
+
+        float Column(std::int32_t k) const
+        {
+            const std::uint32_t column = std::uint32_t(columnStep) * std::uint32_t(k) + std::uint32_t(columnOffset);
+            return float(std::int32_t(column)) * columnSpacing + columnOrigin;
+        }
+        float At(const SI::ColumnWalkRow& row, float y) const
+        {
+            return std::max(g + slope * (y - h - row.base), qnvHeightField2d::kBottom);
+        }
+    };
+
     // A move along the column axis with the shared set-up: the rows of
     // finished blocks read, a block nobody took filled here on the way, and
-    // the rows of blocks another division is still filling made here.
+    // the rows of blocks another division is still filling made here. The
+    // nails are walked column by column where the scan allows.
     template <bool B, bool C>
     static void ScanAxisMoveShared(FieldScanner& sc, const qnvSIMoveLine& line, qnvSIScanShare& shared)
     {
@@ -306,6 +329,41 @@ struct qnvSolidCylinderIntersector::Scans
         const bool level = m.slope == 0.0f && m.g != 0.0f && std::fabs(m.h) < kFiniteCoordinate &&
                            std::fabs(SI::ColumnCoordinate(sc, 0)) < kFiniteCoordinate &&
                            std::fabs(SI::ColumnCoordinate(sc, sc.columnCount - 1)) < kFiniteCoordinate;
+        if (SI::CanWalkColumns<C>(sc))
+        {
+            SI::qnvSIColumnWalk walk(sc, rows.first);
+            const auto add = [&](std::int32_t, const qnvSIScanShare::Row& row)
+            {
+                return walk.Add(sc, row.firstColumn, row.lastColumn, level && row.oneHeight, m.g, row.height, 0,
+                                row.normal);
+            };
+            if (ForEachSharedRow(sc, line, m, rows, shared, add))
+            {
+                // Rows of one height among the others take the sloped
+                // height: level, g plus a signed zero is g (g is not a zero).
+                if (walk.AllLevel())
+                    walk.Walk<B && !C>(sc, SI::LevelColumnHeights());
+                else
+                    walk.Walk<B && !C>(sc, AxisColumnHeights{m.g, m.slope, m.h, sc.columnStep, sc.columnOffset,
+                                                             sc.columnSpacing, sc.columnOrigin});
+                return;
+            }
+        }
+        ForEachSharedRow(sc, line, m, rows, shared,
+                         [&](std::int32_t a, const qnvSIScanShare::Row& row)
+                         {
+                             AxisRowNails<false, B, C>(sc, m, level, a, row);
+                             return true;
+                         });
+    }
+
+    // The rows of the shared set-up through use(a, row) in order, as the
+    // share has them or made here; false when use refuses a row.
+    template <class Use>
+    static bool ForEachSharedRow(const FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m,
+                                 const std::pair<std::int32_t, std::int32_t>& rows, qnvSIScanShare& shared,
+                                 Use&& use)
+    {
         for (std::int32_t a = rows.first; a <= rows.second;)
         {
             const std::int32_t b = shared.BlockOf(a);
@@ -318,14 +376,17 @@ struct qnvSolidCylinderIntersector::Scans
             if (shared.IsBlockReady(b))
             {
                 for (; a <= blockEnd; ++a)
-                    AxisRowNails<false, B, C>(sc, m, level, a, shared.RowAt(a));
+                    if (!use(a, shared.RowAt(a)))
+                        return false;
             }
             else
             {
                 for (; a <= blockEnd; ++a)
-                    AxisRowNails<false, B, C>(sc, m, level, a, AxisRowSetUp(sc, line, m, a));
+                    if (!use(a, AxisRowSetUp(sc, line, m, a)))
+                        return false;
             }
         }
+        return true;
     }
 
     // The set-up the divisions share for a move along the column axis
