@@ -145,20 +145,21 @@ struct qnvSolidBallIntersector::Scans
         return row;
     }
 
-    // Row a's cap regions in the division's buffers.
+    // Row a's start and end regions as a division's buffers take them.
+    static std::pair<qnvSIInterval, qnvSIInterval> AxisRowRegions(const AxisMove& m, const qnvSIScanShare::Row& row)
+    {
+        if (m.forward)
+            return {qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax),
+                    qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap)};
+        return {qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap),
+                qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax)};
+    }
     static void AxisRowCaps(const AxisMove& m, std::int32_t a, const qnvSIScanShare::Row& row, RowBuffer& sb,
                             RowBuffer& eb)
     {
-        if (m.forward)
-        {
-            sb.Row(a) = qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax);
-            eb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
-        }
-        else
-        {
-            sb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
-            eb.Row(a) = qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax);
-        }
+        const std::pair<qnvSIInterval, qnvSIInterval> regions = AxisRowRegions(m, row);
+        sb.Row(a) = regions.first;
+        eb.Row(a) = regions.second;
     }
 
     // The division's part of row a: its cap regions and its own nails.
@@ -185,8 +186,17 @@ struct qnvSolidBallIntersector::Scans
         SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, shape);
     }
 
-    // The heights of AxisRow along a column: the base height plus the
-    // step times the column's distance from the base's, in 64 bits.
+    // The heights of a walk along the columns: a level row's one height,
+    // or AxisRow's from the row's base height and column with the column's
+    // index in 64 bits.
+    struct AxisLevelHeights
+    {
+        std::int32_t Column(std::int32_t) const { return 0; }
+        float At(const qnvSIScanShare::Row& row, std::int32_t) const
+        {
+            return std::max(row.height, qnvHeightField2d::kBottom);
+        }
+    };
     struct AxisColumnHeights
     {
         float step;
@@ -194,9 +204,9 @@ struct qnvSolidBallIntersector::Scans
         std::int32_t columnOffset;
 
         std::int64_t Column(std::int32_t k) const { return std::int64_t(columnStep) * k + columnOffset; }
-        float At(const SI::ColumnWalkRow& row, std::int64_t column) const
+        float At(const qnvSIScanShare::Row& row, std::int64_t column) const
         {
-            return std::max(row.base + float(column - row.column) * step, qnvHeightField2d::kBottom);
+            return std::max(row.height + float(column - row.firstColumn) * step, qnvHeightField2d::kBottom);
         }
     };
 
@@ -278,33 +288,80 @@ struct qnvSolidBallIntersector::Scans
         const AxisMove m(line);
         const float stepZ = sc.columnSpacing * m.h;
         const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
-        if (SI::CanWalkColumns<C>(sc))
-        {
-            SI::qnvSIColumnWalk walk(sc, first);
-            const auto add = [&](std::int32_t a, const qnvSIScanShare::Row& row)
-            {
-                AxisRowCaps(m, a, row, sb, eb);
-                return walk.Add(sc, row.firstColumn, row.lastColumn, row.oneHeight, row.height, row.height,
-                                row.firstColumn, row.normal);
-            };
-            if (ForEachSharedRow(sc, line, m, first, end, shared, add))
-            {
-                // Rows of one height among stepped rows take the stepped
-                // height: a level move's step is zero, and z0 plus a signed
-                // zero is z0 where z0 is not a zero.
-                if (walk.AllLevel())
-                    walk.Walk<B && !C>(sc, SI::LevelColumnHeights());
-                else
-                    walk.Walk<B && !C>(sc, AxisColumnHeights{stepZ, sc.columnStep, sc.columnOffset});
-                return;
-            }
-        }
+        if (SI::CanWalkColumns<C>(sc) && shared.firstRow == first && shared.lastRow == end &&
+            WalkSharedRows<B && !C>(sc, line, m, stepZ, sb, eb, shared))
+            return;
         ForEachSharedRow(sc, line, m, first, end, shared,
                          [&](std::int32_t a, const qnvSIScanShare::Row& row)
                          {
                              AxisRowNails<false, B, C>(sc, m, stepZ, a, row, sb, eb);
                              return true;
                          });
+    }
+
+    // The share's rows walked column by column, with their regions in the
+    // division's buffers: read where every block is done, else copied and
+    // made here. False, and no nail touched, when the rows do not fit.
+    template <bool MarkGroups>
+    static bool WalkSharedRows(FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m, float stepZ,
+                               RowBuffer& sb, RowBuffer& eb, qnvSIScanShare& shared)
+    {
+        const std::int32_t first = shared.firstRow, last = shared.lastRow;
+        const std::int32_t count = last - first + 1;
+        if (count > qnvSIScanShare::kMaxRows)
+            return false;
+        qnvSIScanShare::Span span;
+        bool ready = true;
+        // The blocks found done, read from here on.
+        bool read[qnvSIScanShare::kMaxBlocks] = {};
+        for (std::int32_t b = 0; b < shared.BlockCount(); ++b)
+        {
+            const std::int32_t b0 = shared.BlockFirstRow(b), b1 = shared.BlockLastRow(b);
+            if (b0 > b1)
+                continue;
+            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
+            {
+                FillAxisBlock(shared, sc, line, b);
+                shared.PublishBlock(b);
+            }
+            read[b] = shared.IsBlockReady(b);
+            if (!read[b])
+            {
+                ready = false;
+                continue;
+            }
+            span.Add(shared.SpanOf(b));
+            std::copy(&shared.StartRegionAt(b0), &shared.StartRegionAt(b1) + 1, &sb.Row(b0));
+            std::copy(&shared.EndRegionAt(b0), &shared.EndRegionAt(b1) + 1, &eb.Row(b0));
+        }
+        const qnvSIScanShare::Row* rows = &shared.RowAt(first);
+        qnvSIScanShare::Row made[qnvSIScanShare::kMaxRows];
+        if (!ready)
+        {
+            // Blocks another division is still filling: every row here,
+            // the finished ones copied.
+            span = qnvSIScanShare::Span();
+            for (std::int32_t a = first; a <= last; ++a)
+            {
+                qnvSIScanShare::Row& row = made[a - first];
+                if (read[shared.BlockOf(a)])
+                    row = shared.RowAt(a);
+                else
+                {
+                    row = AxisRowSetUp(sc, line, m, a);
+                    AxisRowCaps(m, a, row, sb, eb);
+                }
+                span.Add(row);
+            }
+            rows = made;
+        }
+        // Rows of one height among stepped rows take the stepped height:
+        // a level move's step is zero, and z0 plus a signed zero is z0
+        // where z0 is not a zero.
+        if (span.oneHeight)
+            return SI::WalkColumns<MarkGroups>(sc, first, rows, count, span, AxisLevelHeights());
+        return SI::WalkColumns<MarkGroups>(sc, first, rows, count, span,
+                                           AxisColumnHeights{stepZ, sc.columnStep, sc.columnOffset});
     }
 
     // Rows first..end of the shared set-up through use(a, row) in order, as
@@ -367,10 +424,16 @@ struct qnvSolidBallIntersector::Scans
         const AxisMove m(line);
         const SI::qnvBordersSphere sphere(SI::XY(line.start), line.radius, line.radiusSquared);
         const std::int32_t last = share.BlockLastRow(b);
+        qnvSIScanShare::Span& span = share.SpanOf(b);
+        span = qnvSIScanShare::Span();
         for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
         {
             qnvSIScanShare::Row& row = share.RowAt(a);
             row = AxisRowSetUp(sc, line, m, a);
+            span.Add(row);
+            const std::pair<qnvSIInterval, qnvSIInterval> regions = AxisRowRegions(m, row);
+            share.StartRegionAt(a) = regions.first;
+            share.EndRegionAt(a) = regions.second;
             if (!share.hasJoint || a < share.jointFirstRow || a > share.jointLastRow)
                 continue;
             // As the joint ball's scan below: no previous region, this

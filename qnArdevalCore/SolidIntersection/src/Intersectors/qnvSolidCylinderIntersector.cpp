@@ -248,8 +248,13 @@ struct qnvSolidCylinderIntersector::Scans
     {
         const AxisMove m(line);
         const std::int32_t last = share.BlockLastRow(b);
+        qnvSIScanShare::Span& span = share.SpanOf(b);
+        span = qnvSIScanShare::Span();
         for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
+        {
             share.RowAt(a) = AxisRowSetUp(sc, line, m, a);
+            span.Add(share.RowAt(a));
+        }
     }
 
     template <bool S, bool B, bool C> static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line)
@@ -295,8 +300,16 @@ struct qnvSolidCylinderIntersector::Scans
         }
     }
 
-    // The heights of AxisRow along a column: the column's coordinate made
-    // as the nail loop's blocks make it, then the row's offset.
+    // The heights of a walk along the columns: a level move's one height,
+    // or AxisRow's, the column's coordinate made as the nail loop's blocks
+    // make it.
+    struct AxisLevelHeights
+    {
+        float z;
+
+        std::int32_t Column(std::int32_t) const { return 0; }
+        float At(const qnvSIScanShare::Row&, std::int32_t) const { return z; }
+    };
     struct AxisColumnHeights
     {
         float g, slope, h;
@@ -310,9 +323,9 @@ struct qnvSolidCylinderIntersector::Scans
             const std::uint32_t column = std::uint32_t(columnStep) * std::uint32_t(k) + std::uint32_t(columnOffset);
             return float(std::int32_t(column)) * columnSpacing + columnOrigin;
         }
-        float At(const SI::ColumnWalkRow& row, float y) const
+        float At(const qnvSIScanShare::Row& row, float y) const
         {
-            return std::max(g + slope * (y - h - row.base), qnvHeightField2d::kBottom);
+            return std::max(g + slope * (y - h - row.height), qnvHeightField2d::kBottom);
         }
     };
 
@@ -329,32 +342,67 @@ struct qnvSolidCylinderIntersector::Scans
         const bool level = m.slope == 0.0f && m.g != 0.0f && std::fabs(m.h) < kFiniteCoordinate &&
                            std::fabs(SI::ColumnCoordinate(sc, 0)) < kFiniteCoordinate &&
                            std::fabs(SI::ColumnCoordinate(sc, sc.columnCount - 1)) < kFiniteCoordinate;
-        if (SI::CanWalkColumns<C>(sc))
-        {
-            SI::qnvSIColumnWalk walk(sc, rows.first);
-            const auto add = [&](std::int32_t, const qnvSIScanShare::Row& row)
-            {
-                return walk.Add(sc, row.firstColumn, row.lastColumn, level && row.oneHeight, m.g, row.height, 0,
-                                row.normal);
-            };
-            if (ForEachSharedRow(sc, line, m, rows, shared, add))
-            {
-                // Rows of one height among the others take the sloped
-                // height: level, g plus a signed zero is g (g is not a zero).
-                if (walk.AllLevel())
-                    walk.Walk<B && !C>(sc, SI::LevelColumnHeights());
-                else
-                    walk.Walk<B && !C>(sc, AxisColumnHeights{m.g, m.slope, m.h, sc.columnStep, sc.columnOffset,
-                                                             sc.columnSpacing, sc.columnOrigin});
-                return;
-            }
-        }
+        if (SI::CanWalkColumns<C>(sc) && shared.firstRow == rows.first && shared.lastRow == rows.second &&
+            WalkSharedRows<B && !C>(sc, line, m, level, shared))
+            return;
         ForEachSharedRow(sc, line, m, rows, shared,
                          [&](std::int32_t a, const qnvSIScanShare::Row& row)
                          {
                              AxisRowNails<false, B, C>(sc, m, level, a, row);
                              return true;
                          });
+    }
+
+    // The share's rows walked column by column: read where every block is
+    // done, else copied and made here. False, and no nail touched, when the
+    // rows do not fit.
+    template <bool MarkGroups>
+    static bool WalkSharedRows(FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m, bool level,
+                               qnvSIScanShare& shared)
+    {
+        const std::int32_t first = shared.firstRow, last = shared.lastRow;
+        const std::int32_t count = last - first + 1;
+        if (count > qnvSIScanShare::kMaxRows)
+            return false;
+        qnvSIScanShare::Span span;
+        bool ready = true;
+        for (std::int32_t b = 0; b < shared.BlockCount(); ++b)
+        {
+            if (shared.BlockFirstRow(b) > shared.BlockLastRow(b))
+                continue;
+            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
+            {
+                FillAxisBlock(shared, sc, line, b);
+                shared.PublishBlock(b);
+            }
+            if (shared.IsBlockReady(b))
+                span.Add(shared.SpanOf(b));
+            else
+                ready = false;
+        }
+        const qnvSIScanShare::Row* rows = &shared.RowAt(first);
+        qnvSIScanShare::Row made[qnvSIScanShare::kMaxRows];
+        if (!ready)
+        {
+            // Blocks another division is still filling: every row here,
+            // the finished ones copied.
+            span = qnvSIScanShare::Span();
+            for (std::int32_t a = first; a <= last; ++a)
+            {
+                qnvSIScanShare::Row& row = made[a - first];
+                row = shared.IsReady(a) ? shared.RowAt(a) : AxisRowSetUp(sc, line, m, a);
+                span.Add(row);
+            }
+            rows = made;
+        }
+        // Rows of one height among the others take the sloped height:
+        // level, g plus a signed zero is g (g is not a zero).
+        if (level && span.oneHeight)
+            return SI::WalkColumns<MarkGroups>(sc, first, rows, count, span,
+                                               AxisLevelHeights{std::max(m.g, qnvHeightField2d::kBottom)});
+        return SI::WalkColumns<MarkGroups>(sc, first, rows, count, span,
+                                           AxisColumnHeights{m.g, m.slope, m.h, sc.columnStep, sc.columnOffset,
+                                                             sc.columnSpacing, sc.columnOrigin});
     }
 
     // The rows of the shared set-up through use(a, row) in order, as the

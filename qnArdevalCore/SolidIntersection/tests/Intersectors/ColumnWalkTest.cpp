@@ -20,23 +20,14 @@ namespace column_walk_test
 {
 using Ardeval::FieldInterleaving;
 using Ardeval::FieldScanner;
+using Ardeval::SI::qnvSIScanShare;
 using Ardeval::qnvSurfaceElement;
 using namespace Ardeval::SI;
 using namespace sitest;
 
 namespace
 {
-// One scanner row as the scans gather it.
-struct TestRow
-{
-    std::int32_t firstColumn;
-    std::int32_t lastColumn;
-    bool oneHeight;
-    float height;
-    float base;
-    std::int32_t column;
-    float normal[3];
-};
+using Row = qnvSIScanShare::Row;
 
 // A row of the stepped walk as the nail loop lowers it.
 struct SteppedRow : GivenNormal
@@ -54,6 +45,13 @@ struct SteppedRow : GivenNormal
     }
 };
 
+// A level row's one height; a stepped row's from its height at its first
+// column.
+struct LevelHeights
+{
+    std::int32_t Column(std::int32_t) const { return 0; }
+    float At(const Row& row, std::int32_t) const { return std::max(row.height, Ardeval::qnvHeightField2d::kBottom); }
+};
 struct SteppedHeights
 {
     float step;
@@ -61,32 +59,31 @@ struct SteppedHeights
     std::int32_t columnOffset;
 
     std::int64_t Column(std::int32_t k) const { return std::int64_t(columnStep) * k + columnOffset; }
-    float At(const ColumnWalkRow& row, std::int64_t column) const
+    float At(const Row& row, std::int64_t column) const
     {
-        return std::max(row.base + float(column - row.column) * step, Ardeval::qnvHeightField2d::kBottom);
+        return std::max(row.height + float(column - row.firstColumn) * step, Ardeval::qnvHeightField2d::kBottom);
     }
 };
 
-// Rows a0.. over the table: columns inside, across the grid's ends and
-// beyond them, some empty; heights about the stock's tops; normals with z
-// below the floor now and then.
-std::vector<TestRow> RandomRows(std::mt19937& random, std::int32_t count, bool level, float step)
+// Rows over the table: columns inside, across the grid's ends and beyond
+// them, some empty or inverted; heights about the stock's tops, some zero;
+// normals with z below the floor now and then. A level move's rows mostly
+// share their columns and are of one height where it is not zero, all of
+// them or (mixed) most.
+std::vector<Row> RandomRows(std::mt19937& random, std::int32_t count, bool level, bool mixed)
 {
     std::uniform_int_distribution<std::int32_t> start(-30, kTableNails + 10), length(-4, 80), pick(0, 9);
     std::uniform_real_distribution<float> top(-0.5f, 12.0f), unit(-1.0f, 1.0f);
-    std::vector<TestRow> rows;
-    // A level move's rows mostly share their columns.
+    std::vector<Row> rows;
     const std::int32_t shared0 = start(random), shared1 = shared0 + length(random);
     for (std::int32_t i = 0; i < count; ++i)
     {
-        TestRow row;
+        Row row{};
         const bool same = level && pick(random) < 7;
         row.firstColumn = same ? shared0 : start(random);
         row.lastColumn = same ? shared1 : row.firstColumn + length(random);
-        row.oneHeight = level && (step == 0.0f || pick(random) < 3);
-        row.height = pick(random) == 0 ? 0.0f : top(random);
-        row.base = row.height;
-        row.column = row.firstColumn + (pick(random) == 0 ? 17 : 0);
+        row.height = mixed && pick(random) == 0 ? 0.0f : top(random);
+        row.oneHeight = level && row.height != 0.0f;
         row.normal[0] = unit(random);
         row.normal[1] = unit(random);
         row.normal[2] = pick(random) == 0 ? -1e-7f : std::fabs(unit(random));
@@ -105,8 +102,8 @@ struct Expected
     std::vector<bool> marks;
 };
 Expected LowerByContract(Ardeval::qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving,
-                         const FieldScanner& sc, std::int32_t a0, const std::vector<TestRow>& rows, bool level,
-                         float step, bool marks)
+                         const FieldScanner& sc, std::int32_t a0, const std::vector<Row>& rows, float step,
+                         bool marks)
 {
     auto& groups = stock.GetNailGroups(interleaving);
     const Ardeval::qnvNailGroupLayout& layout = groups.GetLayout();
@@ -115,7 +112,7 @@ Expected LowerByContract(Ardeval::qnvFieldWorkpiece& stock, const FieldInterleav
     const Ardeval::MoveStampInfo& m = sc.stamp;
     for (std::size_t i = 0; i < rows.size(); ++i)
     {
-        const TestRow& row = rows[i];
+        const Row& row = rows[i];
         const std::int32_t a = a0 + std::int32_t(i);
         std::int32_t firstChanged = -1, lastChanged = -1;
         for (std::int32_t k = 0; k < sc.columnCount; ++k)
@@ -125,7 +122,7 @@ Expected LowerByContract(Ardeval::qnvFieldWorkpiece& stock, const FieldInterleav
                 continue;
             ++out.visited;
             qnvSurfaceElement& e = stock.GetHeightField().At(a, sc.step * k + sc.offset);
-            const float h = level ? row.height : row.base + float(field - row.column) * step;
+            const float h = row.oneHeight ? row.height : row.height + float(field - row.firstColumn) * step;
             const float z = h < 0.0f ? 0.0f : h;
             if (!(e.height > z))
                 continue;
@@ -149,16 +146,16 @@ Expected LowerByContract(Ardeval::qnvFieldWorkpiece& stock, const FieldInterleav
 
 // The rows through the nail loop, one after another.
 template <bool B>
-void LowerRowByRow(FieldScanner& sc, std::int32_t a0, const std::vector<TestRow>& rows, bool level, float step)
+void LowerRowByRow(FieldScanner& sc, std::int32_t a0, const std::vector<Row>& rows, float step)
 {
     for (std::size_t i = 0; i < rows.size(); ++i)
     {
-        const TestRow& row = rows[i];
+        const Row& row = rows[i];
         const std::int32_t a = a0 + std::int32_t(i);
         const std::int32_t k0 = std::max(FirstLocalAt(row.firstColumn, sc.columnStep, sc.columnOffset), 0);
         const std::int32_t k1 =
             std::min(LastLocalAt(row.lastColumn, sc.columnStep, sc.columnOffset), sc.columnCount - 1);
-        if (level)
+        if (row.oneHeight)
         {
             LevelRow shape{{{row.normal[0], row.normal[1], row.normal[2]}}, row.height};
             LowerRow<false, B, false>(sc, a, k0, k1, shape);
@@ -166,8 +163,8 @@ void LowerRowByRow(FieldScanner& sc, std::int32_t a0, const std::vector<TestRow>
         else
         {
             SteppedRow shape{{{row.normal[0], row.normal[1], row.normal[2]}},
-                             row.base,
-                             row.column,
+                             row.height,
+                             row.firstColumn,
                              step,
                              sc.columnStep,
                              sc.columnOffset};
@@ -176,21 +173,17 @@ void LowerRowByRow(FieldScanner& sc, std::int32_t a0, const std::vector<TestRow>
     }
 }
 
-template <bool B>
-void Walk(FieldScanner& sc, std::int32_t a0, const std::vector<TestRow>& rows, bool level, float step)
+// The rows walked as the scans walk them: level where every row is of one
+// height, else stepped.
+template <bool B> bool Walk(FieldScanner& sc, std::int32_t a0, const std::vector<Row>& rows, float step)
 {
-    qnvSIColumnWalk walk(sc, a0);
-    for (const TestRow& row : rows)
-        ASSERT_TRUE(walk.Add(sc, row.firstColumn, row.lastColumn, row.oneHeight, row.height, row.base, row.column,
-                             row.normal));
-    if (level)
-    {
-        ASSERT_TRUE(walk.AllLevel());
-    }
-    if (level && walk.AllLevel())
-        walk.Walk<B>(sc, LevelColumnHeights());
-    else
-        walk.Walk<B>(sc, SteppedHeights{step, sc.columnStep, sc.columnOffset});
+    qnvSIScanShare::Span span;
+    for (const Row& row : rows)
+        span.Add(row);
+    if (span.oneHeight)
+        return WalkColumns<B>(sc, a0, rows.data(), std::int32_t(rows.size()), span, LevelHeights());
+    return WalkColumns<B>(sc, a0, rows.data(), std::int32_t(rows.size()), span,
+                          SteppedHeights{step, sc.columnStep, sc.columnOffset});
 }
 
 // Every nail's flag set or clear at random, the same on each stock.
@@ -244,13 +237,15 @@ struct Case
 {
     int divisions;
     bool level;
+    bool mixed;
     float step;
     bool marks;
 };
 const Case kCases[] = {
-    {1, true, 0.0f, true},    {2, true, 0.0f, true},     {3, true, 0.0f, false},    {8, true, 0.0f, true},
-    {2, false, 0.013f, true}, {3, false, -0.021f, true}, {8, false, 0.007f, false}, {8, false, 0.0f, true},
-    {3, true, 0.0f, true},
+    {1, true, false, 0.0f, true},     {2, true, false, 0.0f, true},      {3, true, false, 0.0f, false},
+    {8, true, false, 0.0f, true},     {2, false, false, 0.013f, true},   {3, false, true, -0.021f, true},
+    {8, false, false, 0.007f, false}, {8, false, true, 0.0f, true},      {3, true, true, 0.0f, true},
+    {16, true, true, 0.0f, true},     {16, false, false, 0.011f, true},
 };
 } // namespace
 
@@ -265,13 +260,14 @@ TEST(ColumnWalk, WalkedRowsLowerTheNailsMarkAndCountAsTheRowByRowLoop)
             {
                 const std::string name = std::to_string(c.divisions) + " divisions, division " +
                                          std::to_string(t) + (c.level ? ", level" : ", stepped") +
+                                         (c.mixed ? ", zero heights" : "") +
                                          (c.marks ? ", marks" : "") + ", flags " + std::to_string(flags);
                 SCOPED_TRACE(name);
                 const FieldInterleaving interleaving(c.divisions, t);
                 std::uniform_int_distribution<std::int32_t> first(0, 60), count(1, 140);
                 const std::int32_t a0 = first(random);
-                const std::vector<TestRow> rows =
-                    RandomRows(random, std::min(count(random), kTableNails - a0), c.level, c.step);
+                const std::vector<Row> rows =
+                    RandomRows(random, std::min(count(random), kTableNails - a0), c.level, c.mixed);
                 std::unique_ptr<Ardeval::qnvFieldWorkpiece> stocks[3];
                 FieldScanner scanners[3];
                 for (int s = 0; s < 3; ++s)
@@ -283,17 +279,17 @@ TEST(ColumnWalk, WalkedRowsLowerTheNailsMarkAndCountAsTheRowByRowLoop)
                     scanners[s].stamp.flagA = (flags & 1) != 0;
                     scanners[s].stamp.flagB = (flags & 2) != 0;
                 }
-                const Expected expected = LowerByContract(*stocks[0], interleaving, scanners[0], a0, rows, c.level,
-                                                          c.step, c.marks);
+                const Expected expected =
+                    LowerByContract(*stocks[0], interleaving, scanners[0], a0, rows, c.step, c.marks);
                 if (c.marks)
                 {
-                    LowerRowByRow<true>(scanners[1], a0, rows, c.level, c.step);
-                    Walk<true>(scanners[2], a0, rows, c.level, c.step);
+                    LowerRowByRow<true>(scanners[1], a0, rows, c.step);
+                    EXPECT_TRUE(Walk<true>(scanners[2], a0, rows, c.step));
                 }
                 else
                 {
-                    LowerRowByRow<false>(scanners[1], a0, rows, c.level, c.step);
-                    Walk<false>(scanners[2], a0, rows, c.level, c.step);
+                    LowerRowByRow<false>(scanners[1], a0, rows, c.step);
+                    EXPECT_TRUE(Walk<false>(scanners[2], a0, rows, c.step));
                 }
                 EXPECT_EQ("", Differences(*stocks[2], *stocks[0]));
                 EXPECT_EQ("", Differences(*stocks[2], *stocks[1]));
@@ -314,22 +310,34 @@ TEST(ColumnWalk, WalkedRowsLowerTheNailsMarkAndCountAsTheRowByRowLoop)
     }
 }
 
-// A walk holds as many rows as a share; rows beyond are refused, and rows
-// without nails leave the nails, the counts and the marks alone.
-TEST(ColumnWalk, RowsBeyondTheLimitAreRefusedAndEmptyRowsChangeNothing)
+// A walk takes as many rows as a share holds: more are refused with no
+// nail touched; rows without nails for the division (inverted, or between
+// its columns) leave the nails, the counts and the marks alone.
+TEST(ColumnWalk, RowsBeyondAShareAreRefusedAndRowsWithoutNailsChangeNothing)
 {
     const FieldInterleaving interleaving(3, 1);
     auto stock = MakeTableStock(3, true);
     auto untouched = MakeTableStock(3, true);
     ClearGroupMarks(*stock, interleaving);
     FieldScanner sc = ScannerOf(*stock, false, interleaving);
-    qnvSIColumnWalk walk(sc, 0);
-    const float normal[3] = {0.0f, 0.0f, 1.0f};
-    for (std::int32_t i = 0; i < qnvSIColumnWalk::kMaxRows; ++i)
-        ASSERT_TRUE(walk.Add(sc, 50, 49 - i % 3, true, -1.0f, -1.0f, 0, normal));
-    EXPECT_FALSE(walk.Add(sc, 0, 100, true, -1.0f, -1.0f, 0, normal));
-    EXPECT_EQ(qnvSIColumnWalk::kMaxRows, walk.Count());
-    walk.Walk<true>(sc, LevelColumnHeights());
+    std::vector<Row> rows(qnvSIScanShare::kMaxRows + 1);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        Row& row = rows[i];
+        row = Row{};
+        // Field rows 29, 30, 32 and 33 are divisions 2 and 0's; 50 > 49 is inverted.
+        row.firstColumn = i % 2 == 0 ? 50 : i % 4 == 1 ? 32 : 29;
+        row.lastColumn = i % 2 == 0 ? 49 : row.firstColumn + 1;
+        row.height = -1.0f;
+        row.oneHeight = true;
+        row.normal[2] = 1.0f;
+    }
+    qnvSIScanShare::Span span;
+    for (const Row& row : rows)
+        span.Add(row);
+    EXPECT_FALSE(WalkColumns<true>(sc, 0, rows.data(), std::int32_t(rows.size()), span, LevelHeights()));
+    EXPECT_TRUE(WalkColumns<true>(sc, 0, rows.data(), std::min(std::int32_t(rows.size()), kTableNails), span,
+                                  LevelHeights()));
     EXPECT_EQ("", Differences(*stock, *untouched));
     EXPECT_EQ(0, sc.visitedNails);
     EXPECT_EQ(0, sc.changedNails);
