@@ -165,5 +165,102 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
     sc.changedNails += changed;
     return true;
 }
+// The nails of the joint ball's rows firstRow.. (rows[0..count), each with
+// its ranges' field columns) within the window's nails, column by column:
+// the ball's underside at each nail as the sphere rows make it (a NaN
+// beyond the ball leaves the nail), its normal, the stamp and flag; a nail
+// in both ranges of a row counts twice and changes at most once, as the
+// second range finds it lowered; each range's groups marked over its first
+// to last changed nail when MarkGroups. False, and nothing done, for more
+// rows than a share holds.
+template <bool MarkGroups>
+bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_t firstRow,
+                       const ColumnWalkRow* rows, std::int32_t count, const NailWindow& window)
+{
+    constexpr std::int32_t kMaxRows = qnvSIScanShare::kMaxRows;
+    if (count > kMaxRows)
+        return false;
+    const std::int32_t step = sc.columnStep, offset = sc.columnOffset;
+    std::int32_t low = INT_MAX, high = INT_MIN;
+    for (std::int32_t i = 0; i < count; ++i)
+        for (std::int32_t j = 0; j < rows[i].jointRanges; ++j)
+        {
+            low = std::min(low, rows[i].jointColumns[j][0]);
+            high = std::max(high, rows[i].jointColumns[j][1]);
+        }
+    if (low > high)
+        return true;
+    const std::int32_t first =
+        std::max(std::max(FirstLocalAt(low, step, offset), window.firstNail), 0);
+    const std::int32_t last =
+        std::min(std::min(LastLocalAt(high, step, offset), window.lastNail), sc.columnCount - 1);
+    if (first > last)
+        return true;
+    const std::int32_t stamp = StampOf(sc.stamp);
+    const std::uint8_t whenClear = sc.stamp.flagA ? 1 : 0;
+    const std::uint8_t whenSet = sc.stamp.flagA || sc.stamp.flagB ? 1 : 0;
+    std::int32_t firstChanged[2][MarkGroups ? kMaxRows : 1];
+    std::int32_t lastChanged[2][MarkGroups ? kMaxRows : 1];
+    float across[kMaxRows];
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        // d = x - cA, x the row's coordinate as RowCoordinate makes it.
+        across[i] = (float(sc.rowStep * (firstRow + i) + sc.rowOffset) * sc.rowSpacing + sc.rowOrigin) - sphere.cA;
+        if constexpr (MarkGroups)
+            lastChanged[0][i] = lastChanged[1][i] = -1;
+    }
+    std::int32_t changed = 0, visited = 0;
+    const float columnSpacing = sc.columnSpacing, columnOrigin = sc.columnOrigin;
+    for (std::int32_t k = first; k <= last; ++k)
+    {
+        qnvSurfaceElement* line = sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
+        const std::int32_t field = step * k + offset;
+        // ColumnCoordinate(sc, k), as the sphere rows take it.
+        const float y = float(step * k + offset) * columnSpacing + columnOrigin;
+        const float l = y - sphere.cB;
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            const ColumnWalkRow& row = rows[i];
+            const std::int32_t in0 =
+                row.jointRanges > 0 && row.jointColumns[0][0] <= field && field <= row.jointColumns[0][1];
+            const std::int32_t in1 =
+                row.jointRanges > 1 && row.jointColumns[1][0] <= field && field <= row.jointColumns[1][1];
+            if (in0 + in1 == 0)
+                continue;
+            visited += in0 + in1;
+            const float d = across[i];
+            const float h = std::sqrt(sphere.rSquared - (l * l + d * d));
+            const float z = std::max(sphere.cz - h, qnvHeightField2d::kBottom);
+            qnvSurfaceElement* element = line + i;
+            if (!(element->height > z))
+                continue;
+            ++changed;
+            element->height = z;
+            element->vertexData.deviation = -1;
+            element->vertexData.normal[0] = -d;
+            element->vertexData.normal[1] = -l;
+            element->vertexData.normal[2] = std::max(h, kMinNormalZ);
+            element->vertexData.stamp = stamp;
+            element->vertexData.flag0 = element->vertexData.flag0 != 0 ? whenSet : whenClear;
+            if constexpr (MarkGroups)
+            {
+                const int j = in0 != 0 ? 0 : 1;
+                if (lastChanged[j][i] < 0)
+                    firstChanged[j][i] = k;
+                lastChanged[j][i] = k;
+            }
+        }
+    }
+    if (changed > 0)
+        sc.changed = true;
+    if constexpr (MarkGroups)
+    {
+        MarkColumnWalkGroups(sc, firstRow, count, firstChanged[0], lastChanged[0]);
+        MarkColumnWalkGroups(sc, firstRow, count, firstChanged[1], lastChanged[1]);
+    }
+    sc.visitedNails += visited;
+    sc.changedNails += changed;
+    return true;
+}
 } // namespace SI
 } // namespace Ardeval

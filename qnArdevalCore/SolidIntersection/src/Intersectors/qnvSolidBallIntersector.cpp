@@ -449,9 +449,13 @@ struct qnvSolidBallIntersector::Scans
             part.ForEachRange(
                 [&](float lo, float hi)
                 {
+                    std::int32_t(&columns)[2] = row.jointColumns[row.jointRanges];
                     float(&range)[2] = row.joint[row.jointRanges++];
                     range[0] = lo;
                     range[1] = hi;
+                    // As RowNails rounds them.
+                    columns[0] = SI::CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing);
+                    columns[1] = SI::FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing);
                 });
         }
     }
@@ -486,6 +490,13 @@ struct qnvSolidBallIntersector::Scans
         SI::SphereRowRecord record(c.x, c.y, c.z, rSquared);
         const bool useShared = !S && shared != nullptr && shared->hasJoint && IsEmptyRegion(pb) &&
                                shared->jointFirstRow <= first && last <= shared->jointLastRow;
+        if constexpr (!S)
+        {
+            if (useShared && SI::CanWalkColumns<C>(sc) && AreRowsReady(*shared, first, last) &&
+                SI::WalkSphereColumns<B && !C>(sc, record, std::int32_t(first), &shared->RowAt(std::int32_t(first)),
+                                               std::int32_t(last - first + 1), window))
+                return;
+        }
         for (std::int32_t a = std::int32_t(first); a <= last; ++a)
         {
             const float x = SI::RowCoordinate(sc, a);
@@ -537,6 +548,18 @@ struct qnvSolidBallIntersector::Scans
                 write(set, outside);
             }
         }
+    }
+
+    // Whether the share's rows first..last are all done.
+    static bool AreRowsReady(const qnvSIScanShare& shared, std::int64_t first, std::int64_t last)
+    {
+        if (first > last)
+            return true;
+        const std::int32_t b1 = shared.BlockOf(std::int32_t(last));
+        for (std::int32_t b = shared.BlockOf(std::int32_t(first)); b <= b1; ++b)
+            if (!shared.IsBlockReady(b))
+                return false;
+        return true;
     }
 
     // The set-up the divisions share for a move along the column axis

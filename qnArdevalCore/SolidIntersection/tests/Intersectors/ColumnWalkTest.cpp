@@ -310,6 +310,104 @@ TEST(ColumnWalk, WalkedRowsLowerTheNailsMarkAndCountAsTheRowByRowLoop)
     }
 }
 
+// The joint ball's rows: one or two column ranges a row, reaching past the
+// ball and the window, two that meet at one nail, some empty.
+std::vector<Row> SphereRows(std::mt19937& random, const FieldScanner& sc, std::int32_t count, float cB, float r)
+{
+    std::uniform_real_distribution<float> at(cB - r - 0.6f, cB + r + 0.6f);
+    std::uniform_int_distribution<std::int32_t> pick(0, 9);
+    std::vector<Row> rows;
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        Row row{};
+        float lo = at(random), hi = at(random);
+        if (lo > hi && pick(random) < 8)
+            std::swap(lo, hi);
+        row.jointRanges = std::int8_t(pick(random) < 4 ? 2 : pick(random) == 0 ? 0 : 1);
+        // Two ranges: split at a nail both keep, or apart.
+        const float split = float(sc.columnStep * (count % 7 + 95) + sc.columnOffset) * sc.columnSpacing;
+        const float ranges[2][2] = {{lo, pick(random) < 5 ? split : lo + 0.35f}, {pick(random) < 5 ? split : hi, hi}};
+        for (int j = 0; j < row.jointRanges; ++j)
+        {
+            row.joint[j][0] = row.jointRanges == 1 ? lo : ranges[j][0];
+            row.joint[j][1] = row.jointRanges == 1 ? hi : ranges[j][1];
+            row.jointColumns[j][0] = CeilToIndex((row.joint[j][0] - sc.columnOrigin) * sc.columnInverseSpacing);
+            row.jointColumns[j][1] = FloorToIndex((row.joint[j][1] - sc.columnOrigin) * sc.columnInverseSpacing);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+template <bool B>
+void LowerSphereRowByRow(FieldScanner& sc, SphereRowRecord record, std::int32_t a0, const std::vector<Row>& rows,
+                         const Ardeval::NailWindow& window)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        const std::int32_t a = a0 + std::int32_t(i);
+        for (int j = 0; j < rows[i].jointRanges; ++j)
+            WriteSphereRow<false, B, false>(sc, record, a, RowCoordinate(sc, a), rows[i].joint[j][0],
+                                            rows[i].joint[j][1], window);
+    }
+}
+
+TEST(ColumnWalk, SphereRowsLowerTheNailsMarkAndCountAsTheSphereRowWriters)
+{
+    std::mt19937 random(7u);
+    const float cA = 10.05f, cB = 9.93f, r = 3.0f;
+    for (const int divisions : {1, 2, 3, 8})
+    {
+        for (int t = 0; t < divisions; ++t)
+        {
+            for (const bool marks : {true, false})
+            {
+                for (const float cz : {7.5f, 10.5f, 3.2f})
+                {
+                    SCOPED_TRACE(std::to_string(divisions) + " divisions, division " + std::to_string(t) +
+                                 (marks ? ", marks" : "") + ", centre height " + std::to_string(cz));
+                    const FieldInterleaving interleaving(divisions, t);
+                    std::unique_ptr<Ardeval::qnvFieldWorkpiece> stocks[2];
+                    FieldScanner scanners[2];
+                    for (int s = 0; s < 2; ++s)
+                    {
+                        stocks[s] = MakeTableStock(divisions, true);
+                        ScatterFlags(*stocks[s], unsigned(t + 3));
+                        ClearGroupMarks(*stocks[s], interleaving);
+                        scanners[s] = ScannerOf(*stocks[s], false, interleaving);
+                        scanners[s].stamp.flagB = true;
+                    }
+                    const FieldScanner& sc = scanners[0];
+                    const std::int32_t a0 = FirstRowAt(sc, cA - r), a1 = LastRowAt(sc, cA + r);
+                    const std::vector<Row> rows = SphereRows(random, sc, a1 - a0 + 1, cB, r);
+                    Ardeval::NailWindow window;
+                    window.firstNail = FirstColumnAt(sc, cB - r) + (cz > 10.0f ? 3 : 0);
+                    window.lastNail = LastColumnAt(sc, cB + r) - (cz > 10.0f ? 2 : 0);
+                    const SphereRowRecord record(cA, cB, cz, r * r);
+                    if (marks)
+                    {
+                        LowerSphereRowByRow<true>(scanners[0], record, a0, rows, window);
+                        EXPECT_TRUE(WalkSphereColumns<true>(scanners[1], record, a0, rows.data(),
+                                                            std::int32_t(rows.size()), window));
+                    }
+                    else
+                    {
+                        LowerSphereRowByRow<false>(scanners[0], record, a0, rows, window);
+                        EXPECT_TRUE(WalkSphereColumns<false>(scanners[1], record, a0, rows.data(),
+                                                             std::int32_t(rows.size()), window));
+                    }
+                    EXPECT_EQ("", Differences(*stocks[1], *stocks[0]));
+                    EXPECT_EQ(scanners[0].visitedNails, scanners[1].visitedNails);
+                    EXPECT_EQ(scanners[0].changedNails, scanners[1].changedNails);
+                    EXPECT_EQ(scanners[0].changed, scanners[1].changed);
+                    EXPECT_LT(0, scanners[1].changedNails);
+                    EXPECT_EQ(GroupMarks(*stocks[0], interleaving), GroupMarks(*stocks[1], interleaving));
+                }
+            }
+        }
+    }
+}
+
 // A walk takes as many rows as a share holds: more are refused with no
 // nail touched; rows without nails for the division (inverted, or between
 // its columns) leave the nails, the counts and the marks alone.

@@ -92,7 +92,8 @@ public:
     // One scanner row of the scan: the field columns first..last it covers
     // (unclamped, before any interleaving), the cap ends of the start and
     // end regions, its base height, normal and whether it is a row of one
-    // height; the column ranges of the start ball on that row.
+    // height; the column ranges of the start ball on that row, and the
+    // field columns each range covers (rounded inwards, unclamped).
     struct Row
     {
         std::int32_t firstColumn;
@@ -104,6 +105,7 @@ public:
         bool oneHeight;
         std::int8_t jointRanges;
         float joint[2][2];
+        std::int32_t jointColumns[2][2];
     };
 
     // The field columns some rows cover: the least and greatest first and
