@@ -262,5 +262,72 @@ bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int
     sc.changedNails += changed;
     return true;
 }
+// The nails of the rows firstRow.. (count of them), row i over the field
+// columns columns[i][0..1], within the window's nails, lowered to one
+// height z with the normal (0, 0, 1), column by column, as the flat rows of
+// a disc lower them; each row's groups marked over its first to last
+// changed nail when MarkGroups. False, and nothing done, for more rows
+// than a share holds.
+template <bool MarkGroups>
+bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_t (*columns)[2], std::int32_t count,
+                      const NailWindow& window, float z)
+{
+    constexpr std::int32_t kMaxRows = qnvSIScanShare::kMaxRows;
+    if (count > kMaxRows)
+        return false;
+    const std::int32_t step = sc.columnStep, offset = sc.columnOffset;
+    std::int32_t low = INT_MAX, high = INT_MIN;
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        low = std::min(low, columns[i][0]);
+        high = std::max(high, columns[i][1]);
+    }
+    if (low > high)
+        return true;
+    const std::int32_t first = std::max(std::max(FirstLocalAt(low, step, offset), window.firstNail), 0);
+    const std::int32_t last = std::min(std::min(LastLocalAt(high, step, offset), window.lastNail), sc.columnCount - 1);
+    if (first > last)
+        return true;
+    const float height = std::max(z, qnvHeightField2d::kBottom);
+    const ChangedNailWriter writer(ChangedNailHead{0.0f, -1, 0.0f, 0.0f},
+                                   ChangedNailTail{std::max(1.0f, kMinNormalZ), StampOf(sc.stamp)});
+    const std::uint8_t whenClear = sc.stamp.flagA ? 1 : 0;
+    const std::uint8_t whenSet = sc.stamp.flagA || sc.stamp.flagB ? 1 : 0;
+    std::int32_t firstChanged[MarkGroups ? kMaxRows : 1];
+    std::int32_t lastChanged[MarkGroups ? kMaxRows : 1];
+    if constexpr (MarkGroups)
+        std::fill(lastChanged, lastChanged + count, -1);
+    std::int32_t changed = 0, visited = 0;
+    for (std::int32_t k = first; k <= last; ++k)
+    {
+        qnvSurfaceElement* line = sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
+        const std::int32_t field = step * k + offset;
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            if (field < columns[i][0] || field > columns[i][1])
+                continue;
+            ++visited;
+            qnvSurfaceElement* element = line + i;
+            if (!(element->height > height))
+                continue;
+            ++changed;
+            writer.Write(element, height);
+            element->vertexData.flag0 = element->vertexData.flag0 != 0 ? whenSet : whenClear;
+            if constexpr (MarkGroups)
+            {
+                if (lastChanged[i] < 0)
+                    firstChanged[i] = k;
+                lastChanged[i] = k;
+            }
+        }
+    }
+    if (changed > 0)
+        sc.changed = true;
+    if constexpr (MarkGroups)
+        MarkColumnWalkGroups(sc, firstRow, count, firstChanged, lastChanged);
+    sc.visitedNails += visited;
+    sc.changedNails += changed;
+    return true;
+}
 } // namespace SI
 } // namespace Ardeval

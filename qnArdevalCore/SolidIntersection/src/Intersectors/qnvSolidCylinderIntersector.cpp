@@ -41,6 +41,15 @@ struct qnvSolidCylinderIntersector::Scans
         window.lastNail = SI::LastColumnAt(sc, cy + r, SI::Bounds::Closed);
         if (window.firstRow > window.lastRow || (B && !SI::NarrowToRaisedGroups<S>(sc, window, z)))
             return;
+        if constexpr (!S)
+        {
+            // Interleaved, a division owns a few nails of each row: its
+            // columns walked instead.
+            if (sc.columnStep > 1 && SI::CanWalkColumns<C>(sc) &&
+                std::int64_t(window.lastRow) - window.firstRow < qnvSIScanShare::kMaxRows &&
+                WalkDisc<B && !C>(sc, cx, cy, z, rSquared, window))
+                return;
+        }
         for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
         {
             const float x = SI::RowCoordinate(sc, a);
@@ -48,6 +57,25 @@ struct qnvSolidCylinderIntersector::Scans
             const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
             SI::WriteFlatRow<S, B, C>(sc, &z, a, x, cy - s, cy + s, window);
         }
+    }
+
+    // The disc's rows as CutDisc makes them, their nails walked column by
+    // column.
+    template <bool MarkGroups>
+    static bool WalkDisc(FieldScanner& sc, float cx, float cy, float z, float rSquared, const NailWindow& window)
+    {
+        std::int32_t columns[qnvSIScanShare::kMaxRows][2];
+        const std::int32_t count = window.lastRow - window.firstRow + 1;
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            const float x = SI::RowCoordinate(sc, window.firstRow + i);
+            const float d = x - cx;
+            const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
+            // As RowNails closes them.
+            columns[i][0] = SI::FirstIndexAt((cy - s - sc.columnOrigin) * sc.columnInverseSpacing);
+            columns[i][1] = SI::LastIndexAt((cy + s - sc.columnOrigin) * sc.columnInverseSpacing);
+        }
+        return SI::WalkLevelColumns<MarkGroups>(sc, window.firstRow, columns, count, window, z);
     }
 
     // The strip beyond the facing half of the lower end's bottom circle and

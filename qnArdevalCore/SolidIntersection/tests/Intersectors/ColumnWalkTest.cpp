@@ -6,6 +6,8 @@
 // move flags over nails whose flag is set or clear.
 #include "ThreeAxisCutSupport.h"
 
+#include "SolidIntersection/Intersectors/qnvSICylinderRowWriters.h"
+
 #include "../../src/qnvSIColumnWalk.h"
 
 #include <gtest/gtest.h>
@@ -406,6 +408,68 @@ TEST(ColumnWalk, SphereRowsLowerTheNailsMarkAndCountAsTheSphereRowWriters)
             }
         }
     }
+}
+
+// A disc's rows as the flat writers lower them, closed at the rim, against
+// the walk over the same rows' columns: off the grid's edge, narrowed by a
+// window, below and above the stock's tops.
+TEST(ColumnWalk, DiscRowsLowerTheNailsMarkAndCountAsTheFlatRowWriters)
+{
+    const float centres[][2] = {{10.05f, 9.93f}, {1.2f, 18.7f}, {19.96f, 0.4f}};
+    const float r = 3.05f;
+    for (const int divisions : {2, 3, 8, 16})
+        for (int t = 0; t < divisions; ++t)
+            for (const bool marks : {true, false})
+                for (int c = 0; c < 3; ++c)
+                    for (const float z : {7.5f, 10.5f, -0.25f})
+                    {
+                        SCOPED_TRACE(std::to_string(divisions) + " divisions, division " + std::to_string(t) +
+                                     (marks ? ", marks" : "") + ", centre " + std::to_string(c) + ", height " +
+                                     std::to_string(z));
+                        const FieldInterleaving interleaving(divisions, t);
+                        std::unique_ptr<Ardeval::qnvFieldWorkpiece> stocks[2];
+                        FieldScanner scanners[2];
+                        for (int s = 0; s < 2; ++s)
+                        {
+                            stocks[s] = MakeTableStock(divisions, true);
+                            ScatterFlags(*stocks[s], unsigned(t + 11));
+                            ClearGroupMarks(*stocks[s], interleaving);
+                            scanners[s] = ScannerOf(*stocks[s], false, interleaving);
+                            scanners[s].stamp.flagA = z > 10.0f;
+                            scanners[s].stamp.flagB = true;
+                        }
+                        const FieldScanner& sc = scanners[0];
+                        const float cx = centres[c][0], cy = centres[c][1];
+                        Ardeval::NailWindow window;
+                        window.firstRow = std::max(FirstRowAt(sc, cx - r, Bounds::Closed), 0);
+                        window.lastRow = std::min(LastRowAt(sc, cx + r, Bounds::Closed), sc.rowCount - 1);
+                        window.firstNail = FirstColumnAt(sc, cy - r, Bounds::Closed) + (z > 10.0f ? 2 : 0);
+                        window.lastNail = LastColumnAt(sc, cy + r, Bounds::Closed) - (z > 10.0f ? 1 : 0);
+                        std::int32_t columns[qnvSIScanShare::kMaxRows][2];
+                        std::int32_t count = 0;
+                        for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
+                        {
+                            const float x = RowCoordinate(sc, a);
+                            const float d = x - cx;
+                            const float s = std::sqrt(std::max(r * r - d * d, 0.0f));
+                            if (marks)
+                                WriteFlatRow<false, true, false>(scanners[0], &z, a, x, cy - s, cy + s, window);
+                            else
+                                WriteFlatRow<false, false, false>(scanners[0], &z, a, x, cy - s, cy + s, window);
+                            columns[count][0] = FirstIndexAt((cy - s - sc.columnOrigin) * sc.columnInverseSpacing);
+                            columns[count++][1] = LastIndexAt((cy + s - sc.columnOrigin) * sc.columnInverseSpacing);
+                        }
+                        if (marks)
+                            EXPECT_TRUE(WalkLevelColumns<true>(scanners[1], window.firstRow, columns, count, window, z));
+                        else
+                            EXPECT_TRUE(WalkLevelColumns<false>(scanners[1], window.firstRow, columns, count, window, z));
+                        EXPECT_EQ("", Differences(*stocks[1], *stocks[0]));
+                        EXPECT_EQ(scanners[0].visitedNails, scanners[1].visitedNails);
+                        EXPECT_EQ(scanners[0].changedNails, scanners[1].changedNails);
+                        EXPECT_EQ(scanners[0].changed, scanners[1].changed);
+                        EXPECT_EQ(z < 10.0f, scanners[1].changedNails > 0);
+                        EXPECT_EQ(GroupMarks(*stocks[0], interleaving), GroupMarks(*stocks[1], interleaving));
+                    }
 }
 
 // A walk takes as many rows as a share holds: more are refused with no
