@@ -146,7 +146,7 @@ TEST_F(EngineColumnPasses, EveryThreadCountLeavesTheNailsOfTheSequentialRoad)
             for (const Nail& n : expected)
                 lowered += n.height < kTop ? 1 : 0;
             EXPECT_GT(lowered, 1000);
-            for (const int threads : {2, 3, 8})
+            for (const int threads : {2, 3, 5, 8, 16})
             {
                 SCOPED_TRACE(std::to_string(threads) + " threads");
                 const std::vector<Nail> got =

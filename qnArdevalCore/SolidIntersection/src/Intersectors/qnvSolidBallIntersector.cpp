@@ -2,6 +2,7 @@
 
 #include "SolidIntersection/Intersectors/qnvSIScanShare.h"
 
+#include "qnvSIColumnWalk.h"
 #include "qnvSINailLowering.h"
 
 #include <algorithm>
@@ -144,21 +145,29 @@ struct qnvSolidBallIntersector::Scans
         return row;
     }
 
+    // Row a's start and end regions as a division's buffers take them.
+    static std::pair<qnvSIInterval, qnvSIInterval> AxisRowRegions(const AxisMove& m, const qnvSIScanShare::Row& row)
+    {
+        if (m.forward)
+            return {qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax),
+                    qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap)};
+        return {qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap),
+                qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax)};
+    }
+    static void AxisRowCaps(const AxisMove& m, std::int32_t a, const qnvSIScanShare::Row& row, RowBuffer& sb,
+                            RowBuffer& eb)
+    {
+        const std::pair<qnvSIInterval, qnvSIInterval> regions = AxisRowRegions(m, row);
+        sb.Row(a) = regions.first;
+        eb.Row(a) = regions.second;
+    }
+
     // The division's part of row a: its cap regions and its own nails.
     template <bool S, bool B, bool C>
     static void AxisRowNails(FieldScanner& sc, const AxisMove& m, float stepZ, std::int32_t a,
                              const qnvSIScanShare::Row& row, RowBuffer& sb, RowBuffer& eb)
     {
-        if (m.forward)
-        {
-            sb.Row(a) = qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax);
-            eb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
-        }
-        else
-        {
-            sb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
-            eb.Row(a) = qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax);
-        }
+        AxisRowCaps(m, a, row, sb, eb);
         const std::int32_t k0 = SI::FirstLocalAt(row.firstColumn, sc.columnStep, sc.columnOffset);
         const std::int32_t k1 =
             std::min(SI::LastLocalAt(row.lastColumn, sc.columnStep, sc.columnOffset), sc.columnCount - 1);
@@ -176,6 +185,30 @@ struct qnvSolidBallIntersector::Scans
                       sc.columnOffset};
         SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, shape);
     }
+
+    // The heights of a walk along the columns: a level row's one height,
+    // or AxisRow's from the row's base height and column with the column's
+    // index in 64 bits.
+    struct AxisLevelHeights
+    {
+        std::int32_t Column(std::int32_t) const { return 0; }
+        float At(const qnvSIScanShare::Row& row, std::int32_t) const
+        {
+            return std::max(row.height, qnvHeightField2d::kBottom);
+        }
+    };
+    struct AxisColumnHeights
+    {
+        float step;
+        std::int32_t columnStep;
+        std::int32_t columnOffset;
+
+        std::int64_t Column(std::int32_t k) const { return std::int64_t(columnStep) * k + columnOffset; }
+        float At(const qnvSIScanShare::Row& row, std::int64_t column) const
+        {
+            return std::max(row.height + float(column - row.firstColumn) * step, qnvHeightField2d::kBottom);
+        }
+    };
 
     template <bool S, bool B, bool C>
     static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb)
@@ -238,7 +271,8 @@ struct qnvSolidBallIntersector::Scans
 
     // A move along the column axis with the shared set-up: the rows of
     // finished blocks read, a block nobody took filled here on the way, and
-    // the rows of blocks another division is still filling made here.
+    // the rows of blocks another division is still filling made here. The
+    // nails are walked column by column where the scan allows.
     template <bool B, bool C>
     static void ScanAxisMoveShared(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb,
                                    qnvSIScanShare& shared)
@@ -254,6 +288,88 @@ struct qnvSolidBallIntersector::Scans
         const AxisMove m(line);
         const float stepZ = sc.columnSpacing * m.h;
         const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
+        if (SI::CanWalkColumns<C>(sc) && shared.firstRow == first && shared.lastRow == end &&
+            WalkSharedRows<B && !C>(sc, line, m, stepZ, sb, eb, shared))
+            return;
+        ForEachSharedRow(sc, line, m, first, end, shared,
+                         [&](std::int32_t a, const qnvSIScanShare::Row& row)
+                         {
+                             AxisRowNails<false, B, C>(sc, m, stepZ, a, row, sb, eb);
+                             return true;
+                         });
+    }
+
+    // The share's rows walked column by column, with their regions in the
+    // division's buffers: read where every block is done, else copied and
+    // made here. False, and no nail touched, when the rows do not fit.
+    template <bool MarkGroups>
+    static bool WalkSharedRows(FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m, float stepZ,
+                               RowBuffer& sb, RowBuffer& eb, qnvSIScanShare& shared)
+    {
+        const std::int32_t first = shared.firstRow, last = shared.lastRow;
+        const std::int32_t count = last - first + 1;
+        if (count > qnvSIScanShare::kMaxRows)
+            return false;
+        qnvSIScanShare::Span span;
+        bool ready = true;
+        // The blocks found done, read from here on.
+        bool read[qnvSIScanShare::kMaxBlocks] = {};
+        for (std::int32_t b = 0; b < shared.BlockCount(); ++b)
+        {
+            const std::int32_t b0 = shared.BlockFirstRow(b), b1 = shared.BlockLastRow(b);
+            if (b0 > b1)
+                continue;
+            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
+            {
+                FillAxisBlock(shared, sc, line, b);
+                shared.PublishBlock(b);
+            }
+            read[b] = shared.IsBlockReady(b);
+            if (!read[b])
+            {
+                ready = false;
+                continue;
+            }
+            span.Add(shared.SpanOf(b));
+            std::copy(&shared.StartRegionAt(b0), &shared.StartRegionAt(b1) + 1, &sb.Row(b0));
+            std::copy(&shared.EndRegionAt(b0), &shared.EndRegionAt(b1) + 1, &eb.Row(b0));
+        }
+        const qnvSIScanShare::Row* rows = &shared.RowAt(first);
+        qnvSIScanShare::Row made[qnvSIScanShare::kMaxRows];
+        if (!ready)
+        {
+            // Blocks another division is still filling: every row here,
+            // the finished ones copied.
+            span = qnvSIScanShare::Span();
+            for (std::int32_t a = first; a <= last; ++a)
+            {
+                qnvSIScanShare::Row& row = made[a - first];
+                if (read[shared.BlockOf(a)])
+                    row = shared.RowAt(a);
+                else
+                {
+                    row = AxisRowSetUp(sc, line, m, a);
+                    AxisRowCaps(m, a, row, sb, eb);
+                }
+                span.Add(row);
+            }
+            rows = made;
+        }
+        // Rows of one height among stepped rows take the stepped height:
+        // a level move's step is zero, and z0 plus a signed zero is z0
+        // where z0 is not a zero.
+        if (span.oneHeight)
+            return SI::WalkColumns<MarkGroups>(sc, first, rows, count, span, AxisLevelHeights());
+        return SI::WalkColumns<MarkGroups>(sc, first, rows, count, span,
+                                           AxisColumnHeights{stepZ, sc.columnStep, sc.columnOffset});
+    }
+
+    // Rows first..end of the shared set-up through use(a, row) in order, as
+    // the share has them or made here; false when use refuses a row.
+    template <class Use>
+    static bool ForEachSharedRow(const FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m,
+                                 std::int32_t first, std::int64_t end, qnvSIScanShare& shared, Use&& use)
+    {
         for (std::int32_t a = first; a <= end;)
         {
             const std::int32_t b = shared.BlockOf(a);
@@ -266,14 +382,17 @@ struct qnvSolidBallIntersector::Scans
             if (shared.IsBlockReady(b))
             {
                 for (; a <= blockEnd; ++a)
-                    AxisRowNails<false, B, C>(sc, m, stepZ, a, shared.RowAt(a), sb, eb);
+                    if (!use(a, shared.RowAt(a)))
+                        return false;
             }
             else
             {
                 for (; a <= blockEnd; ++a)
-                    AxisRowNails<false, B, C>(sc, m, stepZ, a, AxisRowSetUp(sc, line, m, a), sb, eb);
+                    if (!use(a, AxisRowSetUp(sc, line, m, a)))
+                        return false;
             }
         }
+        return true;
     }
 
     // The key of a move's shared set-up: the line, the tool, the grid and
@@ -305,10 +424,16 @@ struct qnvSolidBallIntersector::Scans
         const AxisMove m(line);
         const SI::qnvBordersSphere sphere(SI::XY(line.start), line.radius, line.radiusSquared);
         const std::int32_t last = share.BlockLastRow(b);
+        qnvSIScanShare::Span& span = share.SpanOf(b);
+        span = qnvSIScanShare::Span();
         for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
         {
             qnvSIScanShare::Row& row = share.RowAt(a);
             row = AxisRowSetUp(sc, line, m, a);
+            span.Add(row);
+            const std::pair<qnvSIInterval, qnvSIInterval> regions = AxisRowRegions(m, row);
+            share.StartRegionAt(a) = regions.first;
+            share.EndRegionAt(a) = regions.second;
             if (!share.hasJoint || a < share.jointFirstRow || a > share.jointLastRow)
                 continue;
             // As the joint ball's scan below: no previous region, this
@@ -324,9 +449,13 @@ struct qnvSolidBallIntersector::Scans
             part.ForEachRange(
                 [&](float lo, float hi)
                 {
+                    std::int32_t(&columns)[2] = row.jointColumns[row.jointRanges];
                     float(&range)[2] = row.joint[row.jointRanges++];
                     range[0] = lo;
                     range[1] = hi;
+                    // As RowNails rounds them.
+                    columns[0] = SI::CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing);
+                    columns[1] = SI::FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing);
                 });
         }
     }
@@ -361,6 +490,13 @@ struct qnvSolidBallIntersector::Scans
         SI::SphereRowRecord record(c.x, c.y, c.z, rSquared);
         const bool useShared = !S && shared != nullptr && shared->hasJoint && IsEmptyRegion(pb) &&
                                shared->jointFirstRow <= first && last <= shared->jointLastRow;
+        if constexpr (!S)
+        {
+            if (useShared && SI::CanWalkColumns<C>(sc) && AreRowsReady(*shared, first, last) &&
+                SI::WalkSphereColumns<B && !C>(sc, record, std::int32_t(first), &shared->RowAt(std::int32_t(first)),
+                                               std::int32_t(last - first + 1), window))
+                return;
+        }
         for (std::int32_t a = std::int32_t(first); a <= last; ++a)
         {
             const float x = SI::RowCoordinate(sc, a);
@@ -412,6 +548,18 @@ struct qnvSolidBallIntersector::Scans
                 write(set, outside);
             }
         }
+    }
+
+    // Whether the share's rows first..last are all done.
+    static bool AreRowsReady(const qnvSIScanShare& shared, std::int64_t first, std::int64_t last)
+    {
+        if (first > last)
+            return true;
+        const std::int32_t b1 = shared.BlockOf(std::int32_t(last));
+        for (std::int32_t b = shared.BlockOf(std::int32_t(first)); b <= b1; ++b)
+            if (!shared.IsBlockReady(b))
+                return false;
+        return true;
     }
 
     // The set-up the divisions share for a move along the column axis

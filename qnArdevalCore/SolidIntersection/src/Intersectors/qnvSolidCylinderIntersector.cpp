@@ -3,6 +3,7 @@
 #include "SolidIntersection/Intersectors/qnvSICylinderRowWriters.h"
 #include "SolidIntersection/Intersectors/qnvSIScanShare.h"
 
+#include "qnvSIColumnWalk.h"
 #include "qnvSINailLowering.h"
 
 #include <algorithm>
@@ -40,6 +41,15 @@ struct qnvSolidCylinderIntersector::Scans
         window.lastNail = SI::LastColumnAt(sc, cy + r, SI::Bounds::Closed);
         if (window.firstRow > window.lastRow || (B && !SI::NarrowToRaisedGroups<S>(sc, window, z)))
             return;
+        if constexpr (!S)
+        {
+            // Interleaved, a division owns a few nails of each row: its
+            // columns walked instead.
+            if (sc.columnStep > 1 && SI::CanWalkColumns<C>(sc) &&
+                std::int64_t(window.lastRow) - window.firstRow < qnvSIScanShare::kMaxRows &&
+                WalkDisc<B && !C>(sc, cx, cy, z, rSquared, window))
+                return;
+        }
         for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
         {
             const float x = SI::RowCoordinate(sc, a);
@@ -47,6 +57,25 @@ struct qnvSolidCylinderIntersector::Scans
             const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
             SI::WriteFlatRow<S, B, C>(sc, &z, a, x, cy - s, cy + s, window);
         }
+    }
+
+    // The disc's rows as CutDisc makes them, their nails walked column by
+    // column.
+    template <bool MarkGroups>
+    static bool WalkDisc(FieldScanner& sc, float cx, float cy, float z, float rSquared, const NailWindow& window)
+    {
+        std::int32_t columns[qnvSIScanShare::kMaxRows][2];
+        const std::int32_t count = window.lastRow - window.firstRow + 1;
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            const float x = SI::RowCoordinate(sc, window.firstRow + i);
+            const float d = x - cx;
+            const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
+            // As RowNails closes them.
+            columns[i][0] = SI::FirstIndexAt((cy - s - sc.columnOrigin) * sc.columnInverseSpacing);
+            columns[i][1] = SI::LastIndexAt((cy + s - sc.columnOrigin) * sc.columnInverseSpacing);
+        }
+        return SI::WalkLevelColumns<MarkGroups>(sc, window.firstRow, columns, count, window, z);
     }
 
     // The strip beyond the facing half of the lower end's bottom circle and
@@ -247,8 +276,13 @@ struct qnvSolidCylinderIntersector::Scans
     {
         const AxisMove m(line);
         const std::int32_t last = share.BlockLastRow(b);
+        qnvSIScanShare::Span& span = share.SpanOf(b);
+        span = qnvSIScanShare::Span();
         for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
+        {
             share.RowAt(a) = AxisRowSetUp(sc, line, m, a);
+            span.Add(share.RowAt(a));
+        }
     }
 
     template <bool S, bool B, bool C> static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line)
@@ -294,9 +328,39 @@ struct qnvSolidCylinderIntersector::Scans
         }
     }
 
+    // The heights of a walk along the columns: a level move's one height,
+    // or AxisRow's, the column's coordinate made as the nail loop's blocks
+    // make it.
+    struct AxisLevelHeights
+    {
+        float z;
+
+        std::int32_t Column(std::int32_t) const { return 0; }
+        float At(const qnvSIScanShare::Row&, std::int32_t) const { return z; }
+    };
+    struct AxisColumnHeights
+    {
+        float g, slope, h;
+        std::int32_t columnStep;
+        std::int32_t columnOffset;
+        float columnSpacing;
+        float columnOrigin;
+
+        float Column(std::int32_t k) const
+        {
+            const std::uint32_t column = std::uint32_t(columnStep) * std::uint32_t(k) + std::uint32_t(columnOffset);
+            return float(std::int32_t(column)) * columnSpacing + columnOrigin;
+        }
+        float At(const qnvSIScanShare::Row& row, float y) const
+        {
+            return std::max(g + slope * (y - h - row.height), qnvHeightField2d::kBottom);
+        }
+    };
+
     // A move along the column axis with the shared set-up: the rows of
     // finished blocks read, a block nobody took filled here on the way, and
-    // the rows of blocks another division is still filling made here.
+    // the rows of blocks another division is still filling made here. The
+    // nails are walked column by column where the scan allows.
     template <bool B, bool C>
     static void ScanAxisMoveShared(FieldScanner& sc, const qnvSIMoveLine& line, qnvSIScanShare& shared)
     {
@@ -306,6 +370,76 @@ struct qnvSolidCylinderIntersector::Scans
         const bool level = m.slope == 0.0f && m.g != 0.0f && std::fabs(m.h) < kFiniteCoordinate &&
                            std::fabs(SI::ColumnCoordinate(sc, 0)) < kFiniteCoordinate &&
                            std::fabs(SI::ColumnCoordinate(sc, sc.columnCount - 1)) < kFiniteCoordinate;
+        if (SI::CanWalkColumns<C>(sc) && shared.firstRow == rows.first && shared.lastRow == rows.second &&
+            WalkSharedRows<B && !C>(sc, line, m, level, shared))
+            return;
+        ForEachSharedRow(sc, line, m, rows, shared,
+                         [&](std::int32_t a, const qnvSIScanShare::Row& row)
+                         {
+                             AxisRowNails<false, B, C>(sc, m, level, a, row);
+                             return true;
+                         });
+    }
+
+    // The share's rows walked column by column: read where every block is
+    // done, else copied and made here. False, and no nail touched, when the
+    // rows do not fit.
+    template <bool MarkGroups>
+    static bool WalkSharedRows(FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m, bool level,
+                               qnvSIScanShare& shared)
+    {
+        const std::int32_t first = shared.firstRow, last = shared.lastRow;
+        const std::int32_t count = last - first + 1;
+        if (count > qnvSIScanShare::kMaxRows)
+            return false;
+        qnvSIScanShare::Span span;
+        bool ready = true;
+        for (std::int32_t b = 0; b < shared.BlockCount(); ++b)
+        {
+            if (shared.BlockFirstRow(b) > shared.BlockLastRow(b))
+                continue;
+            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
+            {
+                FillAxisBlock(shared, sc, line, b);
+                shared.PublishBlock(b);
+            }
+            if (shared.IsBlockReady(b))
+                span.Add(shared.SpanOf(b));
+            else
+                ready = false;
+        }
+        const qnvSIScanShare::Row* rows = &shared.RowAt(first);
+        qnvSIScanShare::Row made[qnvSIScanShare::kMaxRows];
+        if (!ready)
+        {
+            // Blocks another division is still filling: every row here,
+            // the finished ones copied.
+            span = qnvSIScanShare::Span();
+            for (std::int32_t a = first; a <= last; ++a)
+            {
+                qnvSIScanShare::Row& row = made[a - first];
+                row = shared.IsReady(a) ? shared.RowAt(a) : AxisRowSetUp(sc, line, m, a);
+                span.Add(row);
+            }
+            rows = made;
+        }
+        // Rows of one height among the others take the sloped height:
+        // level, g plus a signed zero is g (g is not a zero).
+        if (level && span.oneHeight)
+            return SI::WalkColumns<MarkGroups>(sc, first, rows, count, span,
+                                               AxisLevelHeights{std::max(m.g, qnvHeightField2d::kBottom)});
+        return SI::WalkColumns<MarkGroups>(sc, first, rows, count, span,
+                                           AxisColumnHeights{m.g, m.slope, m.h, sc.columnStep, sc.columnOffset,
+                                                             sc.columnSpacing, sc.columnOrigin});
+    }
+
+    // The rows of the shared set-up through use(a, row) in order, as the
+    // share has them or made here; false when use refuses a row.
+    template <class Use>
+    static bool ForEachSharedRow(const FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m,
+                                 const std::pair<std::int32_t, std::int32_t>& rows, qnvSIScanShare& shared,
+                                 Use&& use)
+    {
         for (std::int32_t a = rows.first; a <= rows.second;)
         {
             const std::int32_t b = shared.BlockOf(a);
@@ -318,14 +452,17 @@ struct qnvSolidCylinderIntersector::Scans
             if (shared.IsBlockReady(b))
             {
                 for (; a <= blockEnd; ++a)
-                    AxisRowNails<false, B, C>(sc, m, level, a, shared.RowAt(a));
+                    if (!use(a, shared.RowAt(a)))
+                        return false;
             }
             else
             {
                 for (; a <= blockEnd; ++a)
-                    AxisRowNails<false, B, C>(sc, m, level, a, AxisRowSetUp(sc, line, m, a));
+                    if (!use(a, AxisRowSetUp(sc, line, m, a)))
+                        return false;
             }
         }
+        return true;
     }
 
     // The set-up the divisions share for a move along the column axis

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +39,7 @@ namespace SI
 class qnvSIScanShare
 {
 public:
+    using Interval = qnvScalarInterval<float>;
     static constexpr std::int32_t kMaxRows = 256;
     // Words of a key: the move line, the tool and the grid, as bits.
     static constexpr int kKeyWords = 24;
@@ -90,7 +92,8 @@ public:
     // One scanner row of the scan: the field columns first..last it covers
     // (unclamped, before any interleaving), the cap ends of the start and
     // end regions, its base height, normal and whether it is a row of one
-    // height; the column ranges of the start ball on that row.
+    // height; the column ranges of the start ball on that row, and the
+    // field columns each range covers (rounded inwards, unclamped).
     struct Row
     {
         std::int32_t firstColumn;
@@ -102,6 +105,35 @@ public:
         bool oneHeight;
         std::int8_t jointRanges;
         float joint[2][2];
+        std::int32_t jointColumns[2][2];
+    };
+
+    // The field columns some rows cover: the least and greatest first and
+    // last columns, and whether every row is of one height.
+    struct Span
+    {
+        std::int32_t minFirst = INT_MAX;
+        std::int32_t maxFirst = INT_MIN;
+        std::int32_t minLast = INT_MAX;
+        std::int32_t maxLast = INT_MIN;
+        bool oneHeight = true;
+
+        void Add(const Row& row)
+        {
+            minFirst = std::min(minFirst, row.firstColumn);
+            maxFirst = std::max(maxFirst, row.firstColumn);
+            minLast = std::min(minLast, row.lastColumn);
+            maxLast = std::max(maxLast, row.lastColumn);
+            oneHeight = oneHeight && row.oneHeight;
+        }
+        void Add(const Span& other)
+        {
+            minFirst = std::min(minFirst, other.minFirst);
+            maxFirst = std::max(maxFirst, other.maxFirst);
+            minLast = std::min(minLast, other.minLast);
+            maxLast = std::max(maxLast, other.maxLast);
+            oneHeight = oneHeight && other.oneHeight;
+        }
     };
 
     static constexpr std::int32_t kMaxBlocks = 16;
@@ -133,7 +165,9 @@ public:
             return nullptr;
         if (!m_rows)
             m_rows.reset(new (std::nothrow) Row[kMaxRows]);
-        if (!m_rows)
+        if (!m_regions)
+            m_regions.reset(new (std::nothrow) Interval[2 * kMaxRows]);
+        if (!m_rows || !m_regions)
             // Left keying: every division makes its own set-up.
             return nullptr;
         m_key = key;
@@ -186,6 +220,14 @@ public:
     // Written only by the filler of the row's block.
     Row& RowAt(std::int32_t row) { return m_rows[row - firstRow]; }
     const Row& RowAt(std::int32_t row) const { return m_rows[row - firstRow]; }
+    // The rows of the start and end regions a division's buffers take
+    // (kept by scans whose kind has them), and the span of block b's rows.
+    Interval& StartRegionAt(std::int32_t row) { return m_regions[row - firstRow]; }
+    const Interval& StartRegionAt(std::int32_t row) const { return m_regions[row - firstRow]; }
+    Interval& EndRegionAt(std::int32_t row) { return m_regions[kMaxRows + row - firstRow]; }
+    const Interval& EndRegionAt(std::int32_t row) const { return m_regions[kMaxRows + row - firstRow]; }
+    Span& SpanOf(std::int32_t b) { return m_spans[b]; }
+    const Span& SpanOf(std::int32_t b) const { return m_spans[b]; }
 
 private:
     static constexpr std::uint32_t kEmpty = 0;
@@ -200,7 +242,9 @@ private:
     std::int32_t m_blockCount = 1;
     std::int32_t m_blockRows = 0;
     std::atomic<std::uint8_t> m_blocks[kMaxBlocks] = {};
+    Span m_spans[kMaxBlocks];
     std::unique_ptr<Row[]> m_rows;
+    std::unique_ptr<Interval[]> m_regions;
 };
 
 // The shares of one move record, one per tool element. A share keeps its
