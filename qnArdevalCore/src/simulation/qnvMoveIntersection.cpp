@@ -912,16 +912,18 @@ bool pieces::PrepareRevolvedPiece(const LinearizedToolTraceSegment& piece, qnvWo
 namespace
 {
 // What the default creators build from.
+// The profile is looked up only when an intersector is made: a move whose
+// intersector is cached reads none (the road has read it for the piece
+// before, or the prepared shapes were made from it).
 struct CreatorInputs
 {
     const cadcam::qnSolidDefinition<double>* solid;
     const qnvToolElement* element;
-    const cadcam::ToolElementProfileData* profile;
+    const qnvAdditionalToolData* data;
     qnvFieldWorkpiece* stock;
 
     CreatorInputs(const Parameters& parameters, qnvFieldWorkpiece& field)
-        : solid(parameters.solid), element(parameters.toolElement),
-          profile(&parameters.additionalToolData->GetToolElementProfileData(element->GetElementId())),
+        : solid(parameters.solid), element(parameters.toolElement), data(parameters.additionalToolData),
           stock(&field)
     {
     }
@@ -934,8 +936,8 @@ struct CreatorInputs
     misc::qnAutoPointer<qnvSolidIntersectorInterface>
     General(const qnvSolidIntersectorStaticOptions& options) const
     {
-        return qnvSolidIntersectorFactory::CreateOneSidedIntersectors(options, *profile,
-                                                                      element->GetElementIndex(), *stock);
+        return qnvSolidIntersectorFactory::CreateOneSidedIntersectors(
+            options, data->GetToolElementProfileData(element->GetElementId()), element->GetElementIndex(), *stock);
     }
 };
 } // namespace

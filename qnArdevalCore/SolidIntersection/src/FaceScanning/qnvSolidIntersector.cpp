@@ -31,12 +31,12 @@ bool DiffersFrom(const qnvSIMoveLine::Point3& a, const qnvSIMoveLine::Point3& b)
 
 // The last local index at or before, and the first at or after, the field
 // index of q on an axis of the given step and offset, clamped to the axis.
-std::int32_t ClampedFloor(float q, std::int32_t count, std::int32_t step = 1, std::int32_t offset = 0)
+inline std::int32_t ClampedFloor(float q, std::int32_t count, std::int32_t step = 1, std::int32_t offset = 0)
 {
     return std::min(std::max(SI::LastLocalAt(SI::FloorToIndex(q), step, offset), 0), count - 1);
 }
 
-std::int32_t ClampedCeil(float q, std::int32_t count, std::int32_t step = 1, std::int32_t offset = 0)
+inline std::int32_t ClampedCeil(float q, std::int32_t count, std::int32_t step = 1, std::int32_t offset = 0)
 {
     return std::min(std::max(SI::FirstLocalAt(SI::CeilToIndex(q), step, offset), 0), count - 1);
 }
@@ -233,7 +233,9 @@ bool qnvSolidIntersector::IsAirMove(const Point3& s, const Point3& e)
                                          grid.columnCount, grid.columnStep, grid.columnOffset);
     const std::int32_t j1 = ClampedCeil((std::max(s.y, e.y) + r - grid.columnOrigin) / grid.columnSpacing,
                                         grid.columnCount, grid.columnStep, grid.columnOffset);
-    return !IsAnyProbeBelowStock(s, e) && GetMaxStockHeight(i0, i1, j0, j1) <= std::min(s.z, e.z);
+    // The block maxima first: a move in material fails there, without the
+    // ten probes of single nails.
+    return GetMaxStockHeight(i0, i1, j0, j1) <= std::min(s.z, e.z) && !IsAnyProbeBelowStock(s, e);
 }
 
 void qnvSolidIntersector::PrepareScan(Point3 s, Point3 e, NailWindow window, bool chainingOff)
