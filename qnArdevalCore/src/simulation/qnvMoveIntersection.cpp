@@ -558,7 +558,10 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
             tracker->SetLastCut(parameters.toolElement->GetElementId(), parameters.offset,
                                 trace.GetEndFrame());
     };
-    if (NearPart::NoneFar(*parameters.workpiece, pieces))
+    const bool noneFar = made != nullptr && made->pieces == &pieces && made->stock == parameters.workpiece
+                             ? made->noneFar
+                             : NearPart::NoneFar(*parameters.workpiece, pieces);
+    if (noneFar)
     {
         for (std::size_t i = 0; i < pieces.traces.size(); ++i)
         {
@@ -842,12 +845,18 @@ cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTr
     return box;
 }
 
+bool NoPieceFar(const qnvWorkpiece& stock, const LinearizedMove& pieces)
+{
+    return NearPart::NoneFar(stock, pieces);
+}
+
 bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement& element,
                               const qnvAdditionalToolData& data, float offset, RevolvedPieceShapes& into)
 {
     into.pieces = nullptr;
     into.offset = offset;
     into.shapes.clear();
+    into.stock = nullptr;
     // Only the revolved roads read the shapes: for an element of another
     // solid that has the data anyway they are made for nothing, never wrong.
     if (!data.HasToolElementProfileData(element.GetElementId()))
@@ -979,8 +988,10 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
     const std::uint64_t elementId = parameters.toolElement->GetElementId();
     qnvFieldIntersectionStructure& structure = stock.GetFieldStructures().Get(parameters.interleaving);
     const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(elementId);
-    structure.GetTraceJointMap().SnapTrace(trace, TraceJointMap::Key{id.first, id.second},
-                                           stock.GetLargestExtent());
+    const RevolvedPieceShapes* made = parameters.revolvedShapes;
+    const qnvWorkpiece& any = stock;
+    const float extent = made != nullptr && made->stock == &any ? made->stockExtent : stock.GetLargestExtent();
+    structure.GetTraceJointMap().SnapTrace(trace, TraceJointMap::Key{id.first, id.second}, extent);
     const bool axisUp = GetOrientationFlags(trace).axisUp;
 
     // The intersectors work in field heights.

@@ -223,6 +223,10 @@ qnvSolidIntersectResult& qnvSolidIntersector::IntersectPositions(qnvSolidInterse
 
 bool qnvSolidIntersector::IsAirMove(const Point3& s, const Point3& e)
 {
+    // The probes first: a move in material usually fails there, before the
+    // box's indices are worked out.
+    if (IsAnyProbeBelowStock(s, e))
+        return false;
     const FieldScanner& grid = m_scanners[0];
     const float r = m_radius;
     const std::int32_t i0 = ClampedFloor((std::min(s.x, e.x) - r - grid.rowOrigin) / grid.rowSpacing,
@@ -233,9 +237,7 @@ bool qnvSolidIntersector::IsAirMove(const Point3& s, const Point3& e)
                                          grid.columnCount, grid.columnStep, grid.columnOffset);
     const std::int32_t j1 = ClampedCeil((std::max(s.y, e.y) + r - grid.columnOrigin) / grid.columnSpacing,
                                         grid.columnCount, grid.columnStep, grid.columnOffset);
-    // The block maxima first: a move in material fails there, without the
-    // ten probes of single nails.
-    return GetMaxStockHeight(i0, i1, j0, j1) <= std::min(s.z, e.z) && !IsAnyProbeBelowStock(s, e);
+    return GetMaxStockHeight(i0, i1, j0, j1) <= std::min(s.z, e.z);
 }
 
 void qnvSolidIntersector::PrepareScan(Point3 s, Point3 e, NailWindow window, bool chainingOff)
@@ -328,30 +330,55 @@ bool qnvSolidIntersector::AnyTouched() const
 
 // ---------------------------------------------------------------- stock probes
 
+namespace
+{
+// The probes' grid: a point's column and interleaved row, and whether the
+// nail there stands above a height. Each coordinate's index is worked out
+// once for the probes that share it.
+struct ProbeGrid
+{
+    const FieldScanner& grid;
+
+    std::int32_t Column(float x) const { return SI::FloorToIndex((x - grid.rowOrigin) * grid.rowInverseSpacing); }
+    std::int32_t Row(float y) const
+    {
+        return SI::LastLocalAt(SI::FloorToIndex((y - grid.columnOrigin) * grid.columnInverseSpacing),
+                               grid.columnStep, grid.columnOffset);
+    }
+    bool Below(std::int32_t column, std::int32_t row, float z) const
+    {
+        if (!(0 < column && column < grid.rowCount && 0 < row && row < grid.columnCount))
+            return false;
+        // The interleaved row's nail in the field.
+        const std::size_t cell =
+            std::size_t(column) + std::size_t(grid.step * row + grid.offset) * std::size_t(grid.elementStride);
+        return grid.elements[cell].height > z;
+    }
+};
+} // namespace
+
 bool qnvSolidIntersector::IsBelowStock(const Point3& p) const
 {
-    const FieldScanner& grid = m_scanners[0];
-    const std::int32_t column = SI::FloorToIndex((p.x - grid.rowOrigin) * grid.rowInverseSpacing);
-    const std::int32_t row =
-        SI::LastLocalAt(SI::FloorToIndex((p.y - grid.columnOrigin) * grid.columnInverseSpacing),
-                        grid.columnStep, grid.columnOffset);
-    if (!(0 < column && column < grid.rowCount && 0 < row && row < grid.columnCount))
-        return false;
-    // The interleaved row's nail in the field.
-    const std::size_t cell =
-        std::size_t(column) + std::size_t(grid.step * row + grid.offset) * std::size_t(grid.elementStride);
-    return grid.elements[cell].height > p.z;
+    const ProbeGrid probes{m_scanners[0]};
+    return probes.Below(probes.Column(p.x), probes.Row(p.y), p.z);
 }
 
 bool qnvSolidIntersector::IsAnyProbeBelowStock(const Point3& s, const Point3& e) const
 {
-    if (IsBelowStock(s) || IsBelowStock(e))
+    const ProbeGrid probes{m_scanners[0]};
+    const std::int32_t sColumn = probes.Column(s.x), sRow = probes.Row(s.y);
+    if (probes.Below(sColumn, sRow, s.z))
+        return true;
+    const std::int32_t eColumn = probes.Column(e.x), eRow = probes.Row(e.y);
+    if (probes.Below(eColumn, eRow, e.z))
         return true;
     const float r = m_radius;
     for (const Point3* p : {&s, &e})
     {
-        if (IsBelowStock(Point3(p->x + r, p->y, p->z)) || IsBelowStock(Point3(p->x - r, p->y, p->z)) ||
-            IsBelowStock(Point3(p->x, p->y + r, p->z)) || IsBelowStock(Point3(p->x, p->y - r, p->z)))
+        const std::int32_t column = p == &s ? sColumn : eColumn;
+        const std::int32_t row = p == &s ? sRow : eRow;
+        if (probes.Below(probes.Column(p->x + r), row, p->z) || probes.Below(probes.Column(p->x - r), row, p->z) ||
+            probes.Below(column, probes.Row(p->y + r), p->z) || probes.Below(column, probes.Row(p->y - r), p->z))
             return true;
     }
     return false;
