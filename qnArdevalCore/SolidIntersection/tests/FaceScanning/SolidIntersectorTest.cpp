@@ -340,6 +340,48 @@ TEST(SolidIntersector, ProbesNeverLookAtColumnOrRowZero)
     EXPECT_TRUE(probe.IsBelowStock(P(0.1f, 0.1f, 9.0f)));
 }
 
+// The ten probe points of a move against single probes of each, on a rough
+// stock, for the single structure and divisions of it, points inside,
+// across the borders and outside the field.
+TEST(SolidIntersector, AnyProbeIsTheTenSingleProbes)
+{
+    for (const int divisions : {1, 3})
+        for (int number = 0; number < divisions; ++number)
+        {
+            SCOPED_TRACE("division " + std::to_string(number) + " of " + std::to_string(divisions));
+            auto stock = MakeTableStock(divisions);
+            ShapeStock(*stock, [](double x, double y) { return 9.0 + std::sin(1.7 * x) * std::cos(2.3 * y); });
+            const FieldInterleaving interleaving =
+                divisions == 1 ? FieldInterleaving() : FieldInterleaving(divisions, number);
+            ProbeIntersector probe(*stock, interleaving, 3.0f);
+            using P = ProbeIntersector::Point3;
+            const float r = 1.5f;
+            std::uint32_t seed = 12345u;
+            const auto next = [&seed](float lo, float hi)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+            };
+            int below = 0;
+            for (int k = 0; k < 400; ++k)
+            {
+                const P s(next(-2.0f, 22.0f), next(-2.0f, 22.0f), next(7.5f, 10.5f));
+                const P e(next(-2.0f, 22.0f), next(-2.0f, 22.0f), next(7.5f, 10.5f));
+                bool any = false;
+                for (const P& p : {s, e})
+                    any = any || probe.IsBelowStock(p);
+                for (const P& p : {s, e})
+                    any = any || probe.IsBelowStock(P(p.x + r, p.y, p.z)) || probe.IsBelowStock(P(p.x - r, p.y, p.z)) ||
+                          probe.IsBelowStock(P(p.x, p.y + r, p.z)) || probe.IsBelowStock(P(p.x, p.y - r, p.z));
+                ASSERT_EQ(any, probe.IsAnyProbeBelowStock(s, e)) << "move " << k;
+                below += any ? 1 : 0;
+            }
+            // Both answers are met often.
+            EXPECT_GT(below, 50);
+            EXPECT_LT(below, 350);
+        }
+}
+
 // A nail raised behind the groups' back: the block maxima miss it, one of the
 // ten probe points finds it.
 TEST(SolidIntersector, ProbePointsCatchWhatStaleBlockMaximaMiss)
