@@ -237,7 +237,46 @@ bool qnvSolidIntersector::IsAirMove(const Point3& s, const Point3& e)
                                          grid.columnCount, grid.columnStep, grid.columnOffset);
     const std::int32_t j1 = ClampedCeil((std::max(s.y, e.y) + r - grid.columnOrigin) / grid.columnSpacing,
                                         grid.columnCount, grid.columnStep, grid.columnOffset);
-    return GetMaxStockHeight(i0, i1, j0, j1) <= std::min(s.z, e.z);
+    return !IsAnyBlockAbove(i0, i1, j0, j1, std::min(s.z, e.z));
+}
+
+namespace
+{
+// The k-th of the indices lo..hi-1 taken from both ends inward.
+std::int64_t OuterFirst(std::int64_t lo, std::int64_t hi, std::int64_t k)
+{
+    return (k & 1) == 0 ? hi - 1 - k / 2 : lo + k / 2;
+}
+} // namespace
+
+bool qnvSolidIntersector::IsAnyBlockAbove(std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1,
+                                          float z)
+{
+    // As GetMaxStockHeight(...) > z, or not <= z: the lowest height and
+    // NaN blocks, which the maximum passes over, decide alike.
+    if (!(kLowest <= z))
+        return true;
+    qnvNailGroupField2d<HeightGroup>& groups = m_intersectionStructure->GetNailGroups();
+    const qnvNailGroupLayout& layout = groups.GetLayout();
+    if (layout.groupsPerRow <= 0 || layout.groupsPerColumn <= 0 || i1 < i0 || j1 < j0)
+        return false;
+    const auto blocks = [](std::int32_t cell, std::int32_t size, std::int32_t count)
+    { return std::min<std::int64_t>(std::max<std::int64_t>(SI::FloorDivide(cell, size), 0), count - 1); };
+    const std::int64_t g0 = blocks(i0, layout.groupWidth, layout.groupsPerRow);
+    const std::int64_t g1 = blocks(i1, layout.groupWidth, layout.groupsPerRow) + 1;
+    const std::int64_t h0 = blocks(j0, layout.groupHeight, layout.groupsPerColumn);
+    const std::int64_t h1 = blocks(j1, layout.groupHeight, layout.groupsPerColumn) + 1;
+    // The box's rim first: a move's box reaches beyond its path on every
+    // side, so material it meets is most often met there, and the first
+    // block above ends the walk.
+    for (std::int64_t a = 0; a < h1 - h0; ++a)
+    {
+        const std::int32_t gj = std::int32_t(OuterFirst(h0, h1, a));
+        for (std::int64_t b = 0; b < g1 - g0; ++b)
+            if (groups.GetCurrentGroup(std::int32_t(OuterFirst(g0, g1, b)), gj).highest > z)
+                return true;
+    }
+    return false;
 }
 
 void qnvSolidIntersector::PrepareScan(Point3 s, Point3 e, NailWindow window, bool chainingOff)

@@ -122,6 +122,9 @@ public:
     // The largest block maximum over the cell window (X columns, interleaved
     // rows, inclusive), refreshing changed blocks; -max when the window is empty.
     float GetMaxStockHeight(std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1);
+    // Whether GetMaxStockHeight(i0, i1, j0, j1) <= z fails: the walk ends at
+    // the first block above z.
+    bool IsAnyBlockAbove(std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1, float z);
 
 protected:
     qnvSolidIntersector(qnvFieldWorkpiece& workpiece, const qnvSolidIntersectorStaticOptions& options,
