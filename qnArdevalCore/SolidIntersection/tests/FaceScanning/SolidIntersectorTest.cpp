@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -443,6 +444,50 @@ TEST(SolidIntersector, BlockWindowIsFloorDividedAndRefreshedLazily)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.expected, probe.GetMaxStockHeight(c.i0, c.i1, c.j0, c.j1));
+    }
+}
+
+// The air test's early walk against the block maximum: over windows inside,
+// across and off the grid, inverted ones, on blocks refreshed and stale,
+// for heights about the blocks' and the extremes.
+TEST(SolidIntersector, AnyBlockAboveIsTheMaximumAbove)
+{
+    for (const int divisions : {1, 4})
+    {
+        SCOPED_TRACE(divisions);
+        auto stock = MakeTableStock(divisions, true);
+        ShapeStock(*stock, [](double x, double y) { return 8.0 + 2.0 * std::sin(0.9 * x + 0.4 * y); });
+        const FieldInterleaving interleaving = divisions == 1 ? FieldInterleaving() : FieldInterleaving(divisions, 1);
+        ProbeIntersector probe(*stock, interleaving);
+        Ardeval::qnvNailGroupField2d<Ardeval::HeightGroup>& groups = stock->GetNailGroups(interleaving);
+        struct Window
+        {
+            int i0, i1, j0, j1;
+        };
+        const Window windows[] = {{0, 200, 0, 200}, {10, 35, 3, 12}, {-20, 5, -7, 2}, {150, 400, 30, 90},
+                                  {47, 47, 9, 9},   {30, 29, 0, 10}, {0, 10, 8, 7}};
+        const float inf = std::numeric_limits<float>::infinity();
+        const float heights[] = {-inf, -3.4028235e38f, 5.0f, 6.5f, 7.9f, 8.0f, 9.3f, 10.0f, 10.5f, inf,
+                                 std::numeric_limits<float>::quiet_NaN()};
+        for (int round = 0; round < 2; ++round)
+        {
+            if (round == 1)
+            {
+                // Stale blocks: nails raised and lowered, their groups marked.
+                stock->GetNail(12, 12).height = 11.0f;
+                stock->GetNail(160, 180).height = 3.0f;
+                for (int i = 0; i < 200; i += 7)
+                    groups.MarkGroupChanged(i, (3 * i) % 50);
+            }
+            for (const Window& w : windows)
+                for (const float z : heights)
+                {
+                    SCOPED_TRACE(testing::Message() << "round " << round << " window " << w.i0 << ".." << w.i1
+                                                    << " x " << w.j0 << ".." << w.j1 << " z " << z);
+                    const bool above = probe.IsAnyBlockAbove(w.i0, w.i1, w.j0, w.j1, z);
+                    EXPECT_EQ(!(probe.GetMaxStockHeight(w.i0, w.i1, w.j0, w.j1) <= z), above);
+                }
+        }
     }
 }
 
