@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <typeinfo>
 
@@ -343,12 +344,26 @@ void qnvSolidIntersector::SetCallbacks(const qnvNailCallbackCaller& caller)
     // The copy rule keeps each scanner on its own do-nothing callback when
     // the request's caller forwards into its own.
     const qnvAbstractNailCallback* target = caller.GetTarget();
-    const bool reports = !caller.TargetsDoNothing() && typeid(*target) != typeid(qnvNailCallbackDoNothing);
+    const bool own = caller.TargetsDoNothing();
+    const std::type_info* type = own ? nullptr : &typeid(*target);
+    // The scanners forward as the last move's did: the same callback (an
+    // object of the same type at the same place) and height offset. Only
+    // the nail indices a copy would reset differ, and every report sets
+    // its own.
+    if (m_callers.set && m_callers.own == own && (own || (m_callers.target == target && m_callers.type == type)) &&
+        std::memcmp(&m_callers.heightOffset, &caller.heightOffset, sizeof(float)) == 0)
+        return;
+    const bool reports = !own && *type != typeid(qnvNailCallbackDoNothing);
     for (FieldScanner& scanner : m_scanners)
     {
         scanner.caller = caller;
         scanner.reportsNails = reports;
     }
+    m_callers.set = true;
+    m_callers.own = own;
+    m_callers.target = own ? nullptr : target;
+    m_callers.type = type;
+    m_callers.heightOffset = caller.heightOffset;
 }
 
 void qnvSolidIntersector::ClearTouched()

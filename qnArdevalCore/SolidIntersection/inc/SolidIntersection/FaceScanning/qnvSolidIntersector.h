@@ -27,6 +27,7 @@
 #include <cadcam/qnTPoint.h>
 
 #include <cstdint>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -180,5 +181,14 @@ private:
     MoveStampInfo m_previousStamp;
     MoveStampInfo m_currentStamp;
     SI::qnvSIScanShare* m_scanShare = nullptr;
+    // What the scanners' callers forward to since the last SetCallbacks.
+    struct Callers
+    {
+        bool set = false;
+        bool own = false; // each scanner's own do-nothing callback
+        const qnvAbstractNailCallback* target = nullptr;
+        const std::type_info* type = nullptr;
+        float heightOffset = 0.0f;
+    } m_callers;
 };
 } // namespace Ardeval
