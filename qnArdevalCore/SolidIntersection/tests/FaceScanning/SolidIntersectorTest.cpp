@@ -491,6 +491,67 @@ TEST(SolidIntersector, AnyBlockAboveIsTheMaximumAbove)
     }
 }
 
+// Callers changing from move to move, or staying: each move reports to its
+// own callback with its own height offset, against a twin whose every move
+// has a fresh callback.
+TEST(SolidIntersector, EachMoveReportsToItsOwnCallerAndOffset)
+{
+    NailCallbackRecorder a, b;
+    Ardeval::qnvNailCallbackDoNothing quiet;
+    struct Step
+    {
+        const char* name;
+        Ardeval::qnvAbstractNailCallback* callback;
+        float offset;
+    };
+    const Step steps[] = {{"a", &a, 0.0f},          {"a again", &a, 0.0f}, {"a, offset 5", &a, 5.0f},
+                          {"none", nullptr, 0.0f},  {"b", &b, 0.0f},       {"a after b", &a, 0.0f},
+                          {"a do-nothing object", &quiet, 0.0f}, {"a once more", &a, 0.0f}};
+    auto stock = MakeTableStock();
+    auto twinStock = MakeTableStock();
+    auto ball = MakeIntersector(sioracle::ToolShape::Ball, *stock, FieldInterleaving(), 2.0f);
+    auto twin = MakeIntersector(sioracle::ToolShape::Ball, *twinStock, FieldInterleaving(), 2.0f);
+    int index = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        const float y = 2.0f + 2.0f * float(index);
+        const auto cut = [&](Ardeval::qnvSolidIntersector& intersector, Ardeval::qnvAbstractNailCallback* callback,
+                             float offset)
+        {
+            Ardeval::qnvIntersectionRequest request(intersector.GetOptions());
+            request.caller = Ardeval::qnvNailCallbackCaller(callback, offset);
+            request.applyImmediately = true;
+            request.cut = true;
+            qnvSolidIntersectResult result;
+            intersector.IntersectPositions(result, Position({3, y, 8.5}), Position({12, y, 8.5}), Stamp(index),
+                                           request);
+        };
+        NailCallbackRecorder fresh;
+        cut(*twin, &fresh, 0.0f);
+        const std::size_t aBefore = a.reports.size(), bBefore = b.reports.size();
+        cut(*ball, step.callback, step.offset);
+        ++index;
+        ASSERT_FALSE(fresh.reports.empty());
+        NailCallbackRecorder* const recorder = step.callback == &a ? &a : step.callback == &b ? &b : nullptr;
+        EXPECT_EQ(recorder == &a ? aBefore + fresh.reports.size() : aBefore, a.reports.size());
+        EXPECT_EQ(recorder == &b ? bBefore + fresh.reports.size() : bBefore, b.reports.size());
+        if (recorder == nullptr)
+            continue;
+        const std::size_t first = recorder == &a ? aBefore : bBefore;
+        for (std::size_t k = 0; k < fresh.reports.size() && first + k < recorder->reports.size(); ++k)
+        {
+            const NailReport& got = recorder->reports[first + k];
+            const NailReport& want = fresh.reports[k];
+            ASSERT_EQ(want.nailA, got.nailA);
+            ASSERT_EQ(want.nailB, got.nailB);
+            ASSERT_EQ(want.first.from + step.offset, got.first.from);
+            ASSERT_EQ(want.first.to + step.offset, got.first.to);
+            ASSERT_EQ(want.first.kind, got.first.kind);
+        }
+    }
+}
+
 TEST(SolidIntersector, DestructorReportsFlushesAndNailCounts)
 {
     DebugMessageCapture capture(true, "DebugIntersectors=1\nPrintSolidNailCuts=1\n");
