@@ -224,10 +224,10 @@ qnvSolidIntersectResult& qnvSolidIntersector::IntersectPositions(qnvSolidInterse
 
 bool qnvSolidIntersector::IsAirMove(const Point3& s, const Point3& e)
 {
-    // Cheapest first: the nail under the start (a move in material most
-    // often fails there), then the blocks, whose walk ends at the first above
-    // the move, most often on the box's rim, then the other nine probes.
-    if (IsBelowStock(s))
+    // The probes first: a move in material usually fails there, before the
+    // box's indices are worked out; then the blocks, whose walk ends at the
+    // first above the move, most often on the box's rim.
+    if (IsAnyProbeBelowStock(s, e))
         return false;
     const FieldScanner& grid = m_scanners[0];
     const float r = m_radius;
@@ -239,7 +239,7 @@ bool qnvSolidIntersector::IsAirMove(const Point3& s, const Point3& e)
                                          grid.columnCount, grid.columnStep, grid.columnOffset);
     const std::int32_t j1 = ClampedCeil((std::max(s.y, e.y) + r - grid.columnOrigin) / grid.columnSpacing,
                                         grid.columnCount, grid.columnStep, grid.columnOffset);
-    return !IsAnyBlockAbove(i0, i1, j0, j1, std::min(s.z, e.z)) && !IsAnyProbeBelowStock(s, e);
+    return !IsAnyBlockAbove(i0, i1, j0, j1, std::min(s.z, e.z));
 }
 
 namespace
