@@ -348,9 +348,9 @@ void qnvSolidIntersector::SetCallbacks(const qnvNailCallbackCaller& caller)
     const bool own = caller.TargetsDoNothing();
     const std::type_info* type = own ? nullptr : &typeid(*target);
     // The scanners forward as the last move's did: the same callback (an
-    // object of the same type at the same place) and height offset. Only
-    // the nail indices a copy would reset differ, and every report sets
-    // its own.
+    // object of the same type at the same place) and height offset. A copy
+    // would reset only the callers' nail indices, which no report reads:
+    // each passes its own.
     if (m_callers.set && m_callers.own == own && (own || (m_callers.target == target && m_callers.type == type)) &&
         std::memcmp(&m_callers.heightOffset, &caller.heightOffset, sizeof(float)) == 0)
         return;
