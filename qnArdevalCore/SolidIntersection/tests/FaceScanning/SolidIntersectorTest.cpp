@@ -343,7 +343,7 @@ TEST(SolidIntersector, ProbesNeverLookAtColumnOrRowZero)
 
 // The ten probe points of a move against single probes of each, on a rough
 // stock, for the single structure and divisions of it, points inside,
-// across the borders and outside the field.
+// across the borders and outside the field, moves along x and y among them.
 TEST(SolidIntersector, AnyProbeIsTheTenSingleProbes)
 {
     for (const int divisions : {1, 3})
@@ -367,7 +367,12 @@ TEST(SolidIntersector, AnyProbeIsTheTenSingleProbes)
             for (int k = 0; k < 400; ++k)
             {
                 const P s(next(-2.0f, 22.0f), next(-2.0f, 22.0f), next(7.5f, 10.5f));
-                const P e(next(-2.0f, 22.0f), next(-2.0f, 22.0f), next(7.5f, 10.5f));
+                P e(next(-2.0f, 22.0f), next(-2.0f, 22.0f), next(7.5f, 10.5f));
+                // Moves along x and along y keep one coordinate.
+                if (k % 3 == 1)
+                    e.y = s.y;
+                if (k % 3 == 2)
+                    e.x = s.x;
                 bool any = false;
                 for (const P& p : {s, e})
                     any = any || probe.IsBelowStock(p);
