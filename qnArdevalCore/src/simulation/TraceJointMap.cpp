@@ -46,9 +46,16 @@ void TraceJointMap::SnapTrace(qnvRevolvedLinearToolTrace& trace, const Key& key,
     Point endAxis = trace.GetStoredEndDirection();
 
     // try_emplace: a key met before makes no node.
-    const auto inserted = m_joints.try_emplace(key);
-    Joint& joint = inserted.first->second;
-    if (!inserted.second)
+    bool met = true;
+    if (m_last == nullptr || !(m_lastKey == key))
+    {
+        const auto inserted = m_joints.try_emplace(key);
+        m_last = &inserted.first->second;
+        m_lastKey = key;
+        met = !inserted.second;
+    }
+    Joint& joint = *m_last;
+    if (met)
     {
         for (int i = 0; i < 3; ++i)
             if (JointDistance(JointCoordinate(start, i), joint.position[i]) <= startTol)

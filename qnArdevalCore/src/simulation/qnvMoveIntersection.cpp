@@ -558,7 +558,10 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
             tracker->SetLastCut(parameters.toolElement->GetElementId(), parameters.offset,
                                 trace.GetEndFrame());
     };
-    if (NearPart::NoneFar(*parameters.workpiece, pieces))
+    const bool noneFar = made != nullptr && made->pieces == &pieces && made->stock == parameters.workpiece
+                             ? made->noneFar
+                             : NearPart::NoneFar(*parameters.workpiece, pieces);
+    if (noneFar)
     {
         for (std::size_t i = 0; i < pieces.traces.size(); ++i)
         {
@@ -842,12 +845,18 @@ cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTr
     return box;
 }
 
+bool NoPieceFar(const qnvWorkpiece& stock, const LinearizedMove& pieces)
+{
+    return NearPart::NoneFar(stock, pieces);
+}
+
 bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement& element,
                               const qnvAdditionalToolData& data, float offset, RevolvedPieceShapes& into)
 {
     into.pieces = nullptr;
     into.offset = offset;
     into.shapes.clear();
+    into.stock = nullptr;
     // Only the revolved roads read the shapes: for an element of another
     // solid that has the data anyway they are made for nothing, never wrong.
     if (!data.HasToolElementProfileData(element.GetElementId()))
@@ -912,16 +921,18 @@ bool pieces::PrepareRevolvedPiece(const LinearizedToolTraceSegment& piece, qnvWo
 namespace
 {
 // What the default creators build from.
+// The profile is looked up only when an intersector is made: a move whose
+// intersector is cached reads none (the road has read it for the piece
+// before, or the prepared shapes were made from it).
 struct CreatorInputs
 {
     const cadcam::qnSolidDefinition<double>* solid;
     const qnvToolElement* element;
-    const cadcam::ToolElementProfileData* profile;
+    const qnvAdditionalToolData* data;
     qnvFieldWorkpiece* stock;
 
     CreatorInputs(const Parameters& parameters, qnvFieldWorkpiece& field)
-        : solid(parameters.solid), element(parameters.toolElement),
-          profile(&parameters.additionalToolData->GetToolElementProfileData(element->GetElementId())),
+        : solid(parameters.solid), element(parameters.toolElement), data(parameters.additionalToolData),
           stock(&field)
     {
     }
@@ -934,8 +945,8 @@ struct CreatorInputs
     misc::qnAutoPointer<qnvSolidIntersectorInterface>
     General(const qnvSolidIntersectorStaticOptions& options) const
     {
-        return qnvSolidIntersectorFactory::CreateOneSidedIntersectors(options, *profile,
-                                                                      element->GetElementIndex(), *stock);
+        return qnvSolidIntersectorFactory::CreateOneSidedIntersectors(
+            options, data->GetToolElementProfileData(element->GetElementId()), element->GetElementIndex(), *stock);
     }
 };
 } // namespace
@@ -977,8 +988,10 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
     const std::uint64_t elementId = parameters.toolElement->GetElementId();
     qnvFieldIntersectionStructure& structure = stock.GetFieldStructures().Get(parameters.interleaving);
     const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(elementId);
-    structure.GetTraceJointMap().SnapTrace(trace, TraceJointMap::Key{id.first, id.second},
-                                           stock.GetLargestExtent());
+    const RevolvedPieceShapes* made = parameters.revolvedShapes;
+    const qnvWorkpiece& any = stock;
+    const float extent = made != nullptr && made->stock == &any ? made->stockExtent : stock.GetLargestExtent();
+    structure.GetTraceJointMap().SnapTrace(trace, TraceJointMap::Key{id.first, id.second}, extent);
     const bool axisUp = GetOrientationFlags(trace).axisUp;
 
     // The intersectors work in field heights.

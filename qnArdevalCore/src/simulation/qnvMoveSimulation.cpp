@@ -668,7 +668,10 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
     prepared.parameters.clear();
     // Kept with their memory, but no longer for these pieces.
     for (qnvMoveIntersection::RevolvedPieceShapes& shapes : prepared.shapes)
+    {
         shapes.pieces = nullptr;
+        shapes.stock = nullptr;
+    }
     prepared.reached = Stage::Selection;
     prepared.failedElement = 0;
     prepared.failure = nullptr;
@@ -722,21 +725,36 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
         // them out, and the cut meets it where it always did.
         if (withShapes)
             prepared.shapes.resize(prepared.elements.size());
+        // What the roads read of the stock for the pieces, alike for every element.
+        bool noneFar = false;
+        float stockExtent = 0.0f;
+        if (withShapes && prepared.piecesKept)
+        {
+            noneFar = qnvMoveIntersection::NoPieceFar(*context.workpiece, prepared.linearizedMove);
+            stockExtent = context.workpiece->GetLargestExtent();
+        }
         for (std::size_t k = 0; withShapes && k < prepared.elements.size(); ++k)
         {
             qnvMoveIntersection::RevolvedPieceShapes& shapes = prepared.shapes[k];
             shapes.pieces = nullptr;
+            shapes.stock = nullptr;
             if (!prepared.piecesKept)
                 continue;
             try
             {
-                qnvMoveIntersection::BuildRevolvedPieceShapes(prepared.linearizedMove, *prepared.elements[k],
-                                                              *context.additionalToolData, 0.0f, shapes);
+                if (qnvMoveIntersection::BuildRevolvedPieceShapes(prepared.linearizedMove, *prepared.elements[k],
+                                                                  *context.additionalToolData, 0.0f, shapes))
+                {
+                    shapes.stock = context.workpiece;
+                    shapes.noneFar = noneFar;
+                    shapes.stockExtent = stockExtent;
+                }
             }
             catch (...)
             {
                 shapes.pieces = nullptr;
                 shapes.shapes.clear();
+                shapes.stock = nullptr;
             }
         }
     }

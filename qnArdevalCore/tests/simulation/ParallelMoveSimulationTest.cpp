@@ -827,6 +827,46 @@ TEST(MoveSimulation, APreparedRecordHoldsShapesOnlyForItsLastMove)
     }
 }
 
+// The record's shapes carry what the roads read of the stock, made for the
+// context's stock, and none once the record holds no shapes.
+TEST(MoveSimulation, APreparedRecordCarriesTheStockAsTheRoadsReadIt)
+{
+    Program program(100, 0, 97);
+    const qnvToolMove& helix = program.list.moveList.GetMoveUnsafe(96);
+    const qnvToolMove& line = program.list.moveList.GetMoveUnsafe(95);
+    const auto toolOf = [&](const qnvToolMove& m) -> const qnvTool&
+    { return program.list.tools.GetToolEntryOfMove(m.GetParameters()); };
+    struct Step
+    {
+        const char* name;
+        const qnvToolMove* move;
+        bool withShapes;
+        bool shaped;
+    };
+    const Step steps[] = {{"line", &line, true, true},
+                          {"helix of too many pieces", &helix, true, false},
+                          {"line again", &line, true, true},
+                          {"line without shapes", &line, false, false}};
+    ms::PreparedMove record;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        ms::PrepareMove(*step.move, toolOf(*step.move), program.context, record, 16, step.withShapes);
+        bool any = false;
+        for (const auto& shapes : record.shapes)
+        {
+            EXPECT_EQ(shapes.pieces != nullptr, shapes.stock != nullptr);
+            if (shapes.stock == nullptr)
+                continue;
+            any = true;
+            EXPECT_EQ(program.context.workpiece, shapes.stock);
+            EXPECT_EQ(mi::NoPieceFar(*program.context.workpiece, record.linearizedMove), shapes.noneFar);
+            EXPECT_EQ(program.context.workpiece->GetLargestExtent(), shapes.stockExtent);
+        }
+        EXPECT_EQ(step.shaped, any);
+    }
+}
+
 // An abort in the second window: every division stops there and is brought to
 // the furthest move, the results are the sequential ones of that prefix.
 TEST(ParallelMoveSimulator, AnAbortInALaterWindowBringsEveryDivisionToTheFurthestMove)

@@ -235,6 +235,58 @@ TEST(RevolvedPieceShapes, APassReadsThemOnlyForTheirPiecesAndOffset)
     }
 }
 
+// What the shapes carry of the stock is read for that stock alone: an extent
+// planted a hundred thousand times too large snaps the piece's end onto its
+// start there, and nowhere else.
+TEST(RevolvedPieceShapes, WhatTheyCarryOfTheStockIsReadOnlyForThatStock)
+{
+    const PieceCase& c = kCases[1];
+    const mi::LinearizedMove pieces = PiecesOf(c, 0.001f);
+    ThreeAxisPair elsewhere(c.ball);
+    struct StockCase
+    {
+        const char* name;
+        int stock; // 0 the cut one, 1 another, 2 none
+        bool read;
+    };
+    const StockCase cases[] = {{"their stock", 0, true}, {"another stock", 1, false}, {"no stock", 2, false}};
+    for (const StockCase& sc : cases)
+    {
+        SCOPED_TRACE(sc.name);
+        ThreeAxisPair pair(c.ball);
+        mi::RevolvedPieceShapes planted;
+        ASSERT_TRUE(mi::BuildRevolvedPieceShapes(pieces, *pair.shaped.parameters.toolElement,
+                                                 pair.shaped.data, 0.0f, planted));
+        EXPECT_EQ(nullptr, planted.stock);
+        const qnvWorkpiece* stocks[] = {&pair.shaped.stock, &elsewhere.shaped.stock, nullptr};
+        planted.stock = stocks[sc.stock];
+        planted.noneFar = mi::NoPieceFar(pair.shaped.stock, pieces);
+        EXPECT_TRUE(planted.noneFar);
+        planted.stockExtent = 1e5f * pair.shaped.stock.GetLargestExtent();
+        const mi::Result withShapes = Cut(pair.shaped.stock, pair.shaped.parameters, pieces, &planted);
+        const mi::Result without = Cut(pair.plain.stock, pair.plain.parameters, pieces, nullptr);
+        EXPECT_NE(0u, without.flags & mi::Result::kIntersected);
+        EXPECT_NE(0u, withShapes.flags & mi::Result::kIntersected);
+        EXPECT_EQ(!sc.read, SameBits(Heights(pair.shaped.stock), Heights(pair.plain.stock)));
+    }
+}
+
+// A piece many stock sizes away is far; the pieces of the cases are not.
+TEST(RevolvedPieceShapes, NoPieceFarOnlyWithoutAFarEnd)
+{
+    roadtest::ThreeAxisRoadSetup setup(SolidOf(true), kSize, kTop, kSpacing);
+    for (const PieceCase& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(mi::NoPieceFar(setup.stock, PiecesOf(c, 0.001f)));
+    }
+    PieceCase far = kCases[0];
+    far.path.back() = Point(1e6f, 6, 8.5f);
+    EXPECT_FALSE(mi::NoPieceFar(setup.stock, PiecesOf(far, 0.001f)));
+    far.path.back() = Point(9, 6, -1e6f);
+    EXPECT_FALSE(mi::NoPieceFar(setup.stock, PiecesOf(far, 0.001f)));
+}
+
 TEST(RevolvedPieceShapes, NoneForAnElementWithoutRevolvedData)
 {
     roadtest::ThreeAxisRoadSetup setup(SolidOf(true), kSize, kTop, kSpacing);

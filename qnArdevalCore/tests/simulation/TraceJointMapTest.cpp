@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace TraceJointMapTest
 {
@@ -132,6 +133,50 @@ TEST(TraceJointMap, ADifferenceExactlyAtTheToleranceIsSnapped)
     qnvRevolvedLinearToolTrace beyond(P(0, 0, 0), P(0, 0, 1), P(nextAbove, 5, 0), P(0, 0, 1));
     map.SnapTrace(beyond, kKey, kExtent);
     EXPECT_EQ(nextAbove, beyond.GetStoredEndPosition().x);
+}
+
+// Runs of one key, keys taking turns, a cleared map, copies and moved maps:
+// each start snaps to its own key's last end and to nothing else.
+TEST(TraceJointMap, EachKeyKeepsItsOwnJointThroughTurnsClearsCopiesAndMoves)
+{
+    const TraceJointMap::Key other{7, 3};
+    const float near = 0.5f * kTol;
+    // A trace from near the point (x, 0, 0) to (x + 1, 0, 0); the start's x after the snap.
+    const auto snapFrom = [](TraceJointMap& map, const TraceJointMap::Key& key, float x)
+    {
+        qnvRevolvedLinearToolTrace trace(P(x, 0, 0), P(0, 0, 1), P(std::floor(x) + 1.0f, 0, 0), P(0, 0, 1));
+        map.SnapTrace(trace, key, kExtent);
+        return trace.GetStoredStartPosition().x;
+    };
+    TraceJointMap map;
+    EXPECT_EQ(1.0f + near, snapFrom(map, kKey, 1.0f + near)); // first of kKey: ends at 2
+    EXPECT_EQ(2.0f, snapFrom(map, kKey, 2.0f + near));        // the same key again: ends at 3
+    EXPECT_EQ(10.0f + near, snapFrom(map, other, 10.0f + near)); // first of other: ends at 11
+    EXPECT_EQ(3.0f, snapFrom(map, kKey, 3.0f + near));        // back to kKey: ends at 4
+    EXPECT_EQ(4.0f + near, snapFrom(map, other, 4.0f + near)); // other's joint is at 11: ends at 5
+    EXPECT_EQ(4.0f, snapFrom(map, kKey, 4.0f + near));        // ends at 5
+
+    TraceJointMap copy(map);
+    EXPECT_EQ(5.0f, snapFrom(copy, kKey, 5.0f + near)); // the copy's joint moves to 6
+    EXPECT_EQ(5.0f, map.Find(kKey)->position[0]);       // the original's stays
+    EXPECT_EQ(5.0f, snapFrom(map, kKey, 5.0f + near));
+    TraceJointMap assigned;
+    assigned = copy;
+    EXPECT_EQ(6.0f, snapFrom(assigned, kKey, 6.0f + near));
+    EXPECT_EQ(6.0f, copy.Find(kKey)->position[0]);
+
+    TraceJointMap moved(std::move(copy));
+    EXPECT_EQ(6.0f, snapFrom(moved, kKey, 6.0f + near));
+    TraceJointMap moveAssigned;
+    moveAssigned = std::move(moved);
+    EXPECT_EQ(7.0f, snapFrom(moveAssigned, kKey, 7.0f + near));
+    EXPECT_EQ(5.0f, snapFrom(moveAssigned, other, 5.0f + near));
+
+    map.Clear();
+    EXPECT_EQ(0u, map.GetSize());
+    EXPECT_EQ(6.0f + near, snapFrom(map, kKey, 6.0f + near));
+    EXPECT_EQ(7.0f, snapFrom(map, kKey, 7.0f + near));
+    EXPECT_EQ(1u, map.GetSize());
 }
 
 TEST(TraceJointMap, ResettingTheIntersectionStructuresEmptiesTheMaps)

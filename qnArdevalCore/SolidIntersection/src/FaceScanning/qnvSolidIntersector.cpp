@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <typeinfo>
 
@@ -31,12 +32,12 @@ bool DiffersFrom(const qnvSIMoveLine::Point3& a, const qnvSIMoveLine::Point3& b)
 
 // The last local index at or before, and the first at or after, the field
 // index of q on an axis of the given step and offset, clamped to the axis.
-std::int32_t ClampedFloor(float q, std::int32_t count, std::int32_t step = 1, std::int32_t offset = 0)
+inline std::int32_t ClampedFloor(float q, std::int32_t count, std::int32_t step = 1, std::int32_t offset = 0)
 {
     return std::min(std::max(SI::LastLocalAt(SI::FloorToIndex(q), step, offset), 0), count - 1);
 }
 
-std::int32_t ClampedCeil(float q, std::int32_t count, std::int32_t step = 1, std::int32_t offset = 0)
+inline std::int32_t ClampedCeil(float q, std::int32_t count, std::int32_t step = 1, std::int32_t offset = 0)
 {
     return std::min(std::max(SI::FirstLocalAt(SI::CeilToIndex(q), step, offset), 0), count - 1);
 }
@@ -223,6 +224,11 @@ qnvSolidIntersectResult& qnvSolidIntersector::IntersectPositions(qnvSolidInterse
 
 bool qnvSolidIntersector::IsAirMove(const Point3& s, const Point3& e)
 {
+    // The probes first: a move in material usually fails there, before the
+    // box's indices are worked out; then the blocks, whose walk ends at the
+    // first above the move, most often on the box's rim.
+    if (IsAnyProbeBelowStock(s, e))
+        return false;
     const FieldScanner& grid = m_scanners[0];
     const float r = m_radius;
     const std::int32_t i0 = ClampedFloor((std::min(s.x, e.x) - r - grid.rowOrigin) / grid.rowSpacing,
@@ -233,7 +239,46 @@ bool qnvSolidIntersector::IsAirMove(const Point3& s, const Point3& e)
                                          grid.columnCount, grid.columnStep, grid.columnOffset);
     const std::int32_t j1 = ClampedCeil((std::max(s.y, e.y) + r - grid.columnOrigin) / grid.columnSpacing,
                                         grid.columnCount, grid.columnStep, grid.columnOffset);
-    return !IsAnyProbeBelowStock(s, e) && GetMaxStockHeight(i0, i1, j0, j1) <= std::min(s.z, e.z);
+    return !IsAnyBlockAbove(i0, i1, j0, j1, std::min(s.z, e.z));
+}
+
+namespace
+{
+// The k-th of the indices lo..hi-1 taken from both ends inward.
+std::int64_t OuterFirst(std::int64_t lo, std::int64_t hi, std::int64_t k)
+{
+    return (k & 1) == 0 ? hi - 1 - k / 2 : lo + k / 2;
+}
+} // namespace
+
+bool qnvSolidIntersector::IsAnyBlockAbove(std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1,
+                                          float z)
+{
+    // As GetMaxStockHeight(...) > z, or not <= z: the lowest height and
+    // NaN blocks, which the maximum passes over, decide alike.
+    if (!(kLowest <= z))
+        return true;
+    qnvNailGroupField2d<HeightGroup>& groups = m_intersectionStructure->GetNailGroups();
+    const qnvNailGroupLayout& layout = groups.GetLayout();
+    if (layout.groupsPerRow <= 0 || layout.groupsPerColumn <= 0 || i1 < i0 || j1 < j0)
+        return false;
+    const auto blocks = [](std::int32_t cell, std::int32_t size, std::int32_t count)
+    { return std::min<std::int64_t>(std::max<std::int64_t>(SI::FloorDivide(cell, size), 0), count - 1); };
+    const std::int64_t g0 = blocks(i0, layout.groupWidth, layout.groupsPerRow);
+    const std::int64_t g1 = blocks(i1, layout.groupWidth, layout.groupsPerRow) + 1;
+    const std::int64_t h0 = blocks(j0, layout.groupHeight, layout.groupsPerColumn);
+    const std::int64_t h1 = blocks(j1, layout.groupHeight, layout.groupsPerColumn) + 1;
+    // The box's rim first: a move's box reaches beyond its path on every
+    // side, so material it meets is most often met there, and the first
+    // block above ends the walk.
+    for (std::int64_t a = 0; a < h1 - h0; ++a)
+    {
+        const std::int32_t gj = std::int32_t(OuterFirst(h0, h1, a));
+        for (std::int64_t b = 0; b < g1 - g0; ++b)
+            if (groups.GetCurrentGroup(std::int32_t(OuterFirst(g0, g1, b)), gj).highest > z)
+                return true;
+    }
+    return false;
 }
 
 void qnvSolidIntersector::PrepareScan(Point3 s, Point3 e, NailWindow window, bool chainingOff)
@@ -300,12 +345,26 @@ void qnvSolidIntersector::SetCallbacks(const qnvNailCallbackCaller& caller)
     // The copy rule keeps each scanner on its own do-nothing callback when
     // the request's caller forwards into its own.
     const qnvAbstractNailCallback* target = caller.GetTarget();
-    const bool reports = !caller.TargetsDoNothing() && typeid(*target) != typeid(qnvNailCallbackDoNothing);
+    const bool own = caller.TargetsDoNothing();
+    const std::type_info* type = own ? nullptr : &typeid(*target);
+    // The scanners forward as the last move's did: the same callback (an
+    // object of the same type at the same place) and height offset. A copy
+    // would reset only the callers' nail indices, which no report reads:
+    // each passes its own.
+    if (m_callers.set && m_callers.own == own && (own || (m_callers.target == target && m_callers.type == type)) &&
+        std::memcmp(&m_callers.heightOffset, &caller.heightOffset, sizeof(float)) == 0)
+        return;
+    const bool reports = !own && *type != typeid(qnvNailCallbackDoNothing);
     for (FieldScanner& scanner : m_scanners)
     {
         scanner.caller = caller;
         scanner.reportsNails = reports;
     }
+    m_callers.set = true;
+    m_callers.own = own;
+    m_callers.target = own ? nullptr : target;
+    m_callers.type = type;
+    m_callers.heightOffset = caller.heightOffset;
 }
 
 void qnvSolidIntersector::ClearTouched()
@@ -326,33 +385,63 @@ bool qnvSolidIntersector::AnyTouched() const
 
 // ---------------------------------------------------------------- stock probes
 
+namespace
+{
+// The probes' grid: a point's column and interleaved row, and whether the
+// nail there stands above a height. Each coordinate's index is worked out
+// once for the probes that share it.
+struct ProbeGrid
+{
+    const FieldScanner& grid;
+
+    std::int32_t Column(float x) const { return SI::FloorToIndex((x - grid.rowOrigin) * grid.rowInverseSpacing); }
+    std::int32_t Row(float y) const
+    {
+        return SI::LastLocalAt(SI::FloorToIndex((y - grid.columnOrigin) * grid.columnInverseSpacing),
+                               grid.columnStep, grid.columnOffset);
+    }
+    bool Below(std::int32_t column, std::int32_t row, float z) const
+    {
+        if (!(0 < column && column < grid.rowCount && 0 < row && row < grid.columnCount))
+            return false;
+        // The interleaved row's nail in the field.
+        const std::size_t cell =
+            std::size_t(column) + std::size_t(grid.step * row + grid.offset) * std::size_t(grid.elementStride);
+        return grid.elements[cell].height > z;
+    }
+};
+} // namespace
+
 bool qnvSolidIntersector::IsBelowStock(const Point3& p) const
 {
-    const FieldScanner& grid = m_scanners[0];
-    const std::int32_t column = SI::FloorToIndex((p.x - grid.rowOrigin) * grid.rowInverseSpacing);
-    const std::int32_t row =
-        SI::LastLocalAt(SI::FloorToIndex((p.y - grid.columnOrigin) * grid.columnInverseSpacing),
-                        grid.columnStep, grid.columnOffset);
-    if (!(0 < column && column < grid.rowCount && 0 < row && row < grid.columnCount))
-        return false;
-    // The interleaved row's nail in the field.
-    const std::size_t cell =
-        std::size_t(column) + std::size_t(grid.step * row + grid.offset) * std::size_t(grid.elementStride);
-    return grid.elements[cell].height > p.z;
+    const ProbeGrid probes{m_scanners[0]};
+    return probes.Below(probes.Column(p.x), probes.Row(p.y), p.z);
 }
 
 bool qnvSolidIntersector::IsAnyProbeBelowStock(const Point3& s, const Point3& e) const
 {
-    if (IsBelowStock(s) || IsBelowStock(e))
+    const ProbeGrid probes{m_scanners[0]};
+    // A move along an axis keeps the other coordinate: the end's probes
+    // share the start's index there.
+    const bool sameX = e.x == s.x, sameY = e.y == s.y;
+    const std::int32_t sColumn = probes.Column(s.x), sRow = probes.Row(s.y);
+    if (probes.Below(sColumn, sRow, s.z))
+        return true;
+    const std::int32_t eColumn = sameX ? sColumn : probes.Column(e.x), eRow = sameY ? sRow : probes.Row(e.y);
+    if (probes.Below(eColumn, eRow, e.z))
         return true;
     const float r = m_radius;
-    for (const Point3* p : {&s, &e})
-    {
-        if (IsBelowStock(Point3(p->x + r, p->y, p->z)) || IsBelowStock(Point3(p->x - r, p->y, p->z)) ||
-            IsBelowStock(Point3(p->x, p->y + r, p->z)) || IsBelowStock(Point3(p->x, p->y - r, p->z)))
-            return true;
-    }
-    return false;
+    const std::int32_t sRight = probes.Column(s.x + r), sLeft = probes.Column(s.x - r);
+    if (probes.Below(sRight, sRow, s.z) || probes.Below(sLeft, sRow, s.z))
+        return true;
+    const std::int32_t sUp = probes.Row(s.y + r), sDown = probes.Row(s.y - r);
+    if (probes.Below(sColumn, sUp, s.z) || probes.Below(sColumn, sDown, s.z))
+        return true;
+    const std::int32_t eRight = sameX ? sRight : probes.Column(e.x + r), eLeft = sameX ? sLeft : probes.Column(e.x - r);
+    if (probes.Below(eRight, eRow, e.z) || probes.Below(eLeft, eRow, e.z))
+        return true;
+    const std::int32_t eUp = sameY ? sUp : probes.Row(e.y + r), eDown = sameY ? sDown : probes.Row(e.y - r);
+    return probes.Below(eColumn, eUp, e.z) || probes.Below(eColumn, eDown, e.z);
 }
 
 float qnvSolidIntersector::GetMaxStockHeight(std::int32_t i0, std::int32_t i1, std::int32_t j0,

@@ -63,12 +63,19 @@ qnvSolidIntersectorMap::GetIntersector(const ToolElementUniqueId& id, const Crea
                                        qnvSolidIntersectorStaticOptions& options)
 {
     const qnvSolidIntersectorMapKey key{id, options};
-    const auto found = m_entries.find(key);
-    if (found != m_entries.end())
+    Entries::value_type* entry = m_last != nullptr && m_last->first == key ? m_last : nullptr;
+    if (entry == nullptr)
     {
-        if (found->second.IsNull())
+        const auto found = m_entries.find(key);
+        if (found != m_entries.end())
+            entry = &*found;
+    }
+    if (entry != nullptr)
+    {
+        m_last = entry;
+        if (entry->second.IsNull())
             return Pointer();
-        Pointer cached = found->second;
+        Pointer cached = entry->second;
         if (cached->GetOptions().IsCompatible(options))
         {
             options = cached->GetOptions();
@@ -79,7 +86,8 @@ qnvSolidIntersectorMap::GetIntersector(const ToolElementUniqueId& id, const Crea
                          << id.first << L"-" << id.second << L"!");
         bool changed = false;
         cached->Finish(changed);
-        m_entries.erase(found);
+        m_last = nullptr;
+        m_entries.erase(key);
         // `cached` keeps the old intersector alive until the new one exists.
         return GetIntersector(id, creator, options);
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,53 @@ TEST(SolidIntersector, ProbesNeverLookAtColumnOrRowZero)
     EXPECT_TRUE(probe.IsBelowStock(P(0.1f, 0.1f, 9.0f)));
 }
 
+// The ten probe points of a move against single probes of each, on a rough
+// stock, for the single structure and divisions of it, points inside,
+// across the borders and outside the field, moves along x and y among them.
+TEST(SolidIntersector, AnyProbeIsTheTenSingleProbes)
+{
+    for (const int divisions : {1, 3})
+        for (int number = 0; number < divisions; ++number)
+        {
+            SCOPED_TRACE("division " + std::to_string(number) + " of " + std::to_string(divisions));
+            auto stock = MakeTableStock(divisions);
+            ShapeStock(*stock, [](double x, double y) { return 9.0 + std::sin(1.7 * x) * std::cos(2.3 * y); });
+            const FieldInterleaving interleaving =
+                divisions == 1 ? FieldInterleaving() : FieldInterleaving(divisions, number);
+            ProbeIntersector probe(*stock, interleaving, 3.0f);
+            using P = ProbeIntersector::Point3;
+            const float r = 1.5f;
+            std::uint32_t seed = 12345u;
+            const auto next = [&seed](float lo, float hi)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+            };
+            int below = 0;
+            for (int k = 0; k < 400; ++k)
+            {
+                const P s(next(-2.0f, 22.0f), next(-2.0f, 22.0f), next(7.5f, 10.5f));
+                P e(next(-2.0f, 22.0f), next(-2.0f, 22.0f), next(7.5f, 10.5f));
+                // Moves along x and along y keep one coordinate.
+                if (k % 3 == 1)
+                    e.y = s.y;
+                if (k % 3 == 2)
+                    e.x = s.x;
+                bool any = false;
+                for (const P& p : {s, e})
+                    any = any || probe.IsBelowStock(p);
+                for (const P& p : {s, e})
+                    any = any || probe.IsBelowStock(P(p.x + r, p.y, p.z)) || probe.IsBelowStock(P(p.x - r, p.y, p.z)) ||
+                          probe.IsBelowStock(P(p.x, p.y + r, p.z)) || probe.IsBelowStock(P(p.x, p.y - r, p.z));
+                ASSERT_EQ(any, probe.IsAnyProbeBelowStock(s, e)) << "move " << k;
+                below += any ? 1 : 0;
+            }
+            // Both answers are met often.
+            EXPECT_GT(below, 50);
+            EXPECT_LT(below, 350);
+        }
+}
+
 // A nail raised behind the groups' back: the block maxima miss it, one of the
 // ten probe points finds it.
 TEST(SolidIntersector, ProbePointsCatchWhatStaleBlockMaximaMiss)
@@ -401,6 +449,111 @@ TEST(SolidIntersector, BlockWindowIsFloorDividedAndRefreshedLazily)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.expected, probe.GetMaxStockHeight(c.i0, c.i1, c.j0, c.j1));
+    }
+}
+
+// The air test's early walk against the block maximum: over windows inside,
+// across and off the grid, inverted ones, on blocks refreshed and stale,
+// for heights about the blocks' and the extremes.
+TEST(SolidIntersector, AnyBlockAboveIsTheMaximumAbove)
+{
+    for (const int divisions : {1, 4})
+    {
+        SCOPED_TRACE(divisions);
+        auto stock = MakeTableStock(divisions, true);
+        ShapeStock(*stock, [](double x, double y) { return 8.0 + 2.0 * std::sin(0.9 * x + 0.4 * y); });
+        const FieldInterleaving interleaving = divisions == 1 ? FieldInterleaving() : FieldInterleaving(divisions, 1);
+        ProbeIntersector probe(*stock, interleaving);
+        Ardeval::qnvNailGroupField2d<Ardeval::HeightGroup>& groups = stock->GetNailGroups(interleaving);
+        struct Window
+        {
+            int i0, i1, j0, j1;
+        };
+        const Window windows[] = {{0, 200, 0, 200}, {10, 35, 3, 12}, {-20, 5, -7, 2}, {150, 400, 30, 90},
+                                  {47, 47, 9, 9},   {30, 29, 0, 10}, {0, 10, 8, 7}};
+        const float inf = std::numeric_limits<float>::infinity();
+        const float heights[] = {-inf, -3.4028235e38f, 5.0f, 6.5f, 7.9f, 8.0f, 9.3f, 10.0f, 10.5f, inf,
+                                 std::numeric_limits<float>::quiet_NaN()};
+        for (int round = 0; round < 2; ++round)
+        {
+            if (round == 1)
+            {
+                // Stale blocks: nails raised and lowered, their groups marked.
+                stock->GetNail(12, 12).height = 11.0f;
+                stock->GetNail(160, 180).height = 3.0f;
+                for (int i = 0; i < 200; i += 7)
+                    groups.MarkGroupChanged(i, (3 * i) % 50);
+            }
+            for (const Window& w : windows)
+                for (const float z : heights)
+                {
+                    SCOPED_TRACE(testing::Message() << "round " << round << " window " << w.i0 << ".." << w.i1
+                                                    << " x " << w.j0 << ".." << w.j1 << " z " << z);
+                    const bool above = probe.IsAnyBlockAbove(w.i0, w.i1, w.j0, w.j1, z);
+                    EXPECT_EQ(!(probe.GetMaxStockHeight(w.i0, w.i1, w.j0, w.j1) <= z), above);
+                }
+        }
+    }
+}
+
+// Callers changing from move to move, or staying: each move reports to its
+// own callback with its own height offset, against a twin whose every move
+// has a fresh callback.
+TEST(SolidIntersector, EachMoveReportsToItsOwnCallerAndOffset)
+{
+    NailCallbackRecorder a, b;
+    Ardeval::qnvNailCallbackDoNothing quiet;
+    struct Step
+    {
+        const char* name;
+        Ardeval::qnvAbstractNailCallback* callback;
+        float offset;
+    };
+    const Step steps[] = {{"a", &a, 0.0f},          {"a again", &a, 0.0f}, {"a, offset 5", &a, 5.0f},
+                          {"none", nullptr, 0.0f},  {"b", &b, 0.0f},       {"a after b", &a, 0.0f},
+                          {"a do-nothing object", &quiet, 0.0f}, {"a once more", &a, 0.0f}};
+    auto stock = MakeTableStock();
+    auto twinStock = MakeTableStock();
+    auto ball = MakeIntersector(sioracle::ToolShape::Ball, *stock, FieldInterleaving(), 2.0f);
+    auto twin = MakeIntersector(sioracle::ToolShape::Ball, *twinStock, FieldInterleaving(), 2.0f);
+    int index = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        const float y = 2.0f + 2.0f * float(index);
+        const auto cut = [&](Ardeval::qnvSolidIntersector& intersector, Ardeval::qnvAbstractNailCallback* callback,
+                             float offset)
+        {
+            Ardeval::qnvIntersectionRequest request(intersector.GetOptions());
+            request.caller = Ardeval::qnvNailCallbackCaller(callback, offset);
+            request.applyImmediately = true;
+            request.cut = true;
+            qnvSolidIntersectResult result;
+            intersector.IntersectPositions(result, Position({3, y, 8.5}), Position({12, y, 8.5}), Stamp(index),
+                                           request);
+        };
+        NailCallbackRecorder fresh;
+        cut(*twin, &fresh, 0.0f);
+        const std::size_t aBefore = a.reports.size(), bBefore = b.reports.size();
+        cut(*ball, step.callback, step.offset);
+        ++index;
+        ASSERT_FALSE(fresh.reports.empty());
+        NailCallbackRecorder* const recorder = step.callback == &a ? &a : step.callback == &b ? &b : nullptr;
+        EXPECT_EQ(recorder == &a ? aBefore + fresh.reports.size() : aBefore, a.reports.size());
+        EXPECT_EQ(recorder == &b ? bBefore + fresh.reports.size() : bBefore, b.reports.size());
+        if (recorder == nullptr)
+            continue;
+        const std::size_t first = recorder == &a ? aBefore : bBefore;
+        for (std::size_t k = 0; k < fresh.reports.size() && first + k < recorder->reports.size(); ++k)
+        {
+            const NailReport& got = recorder->reports[first + k];
+            const NailReport& want = fresh.reports[k];
+            ASSERT_EQ(want.nailA, got.nailA);
+            ASSERT_EQ(want.nailB, got.nailB);
+            ASSERT_EQ(want.first.from + step.offset, got.first.from);
+            ASSERT_EQ(want.first.to + step.offset, got.first.to);
+            ASSERT_EQ(want.first.kind, got.first.kind);
+        }
     }
 }
 

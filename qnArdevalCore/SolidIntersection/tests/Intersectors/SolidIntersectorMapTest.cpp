@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace solid_intersector_map_test
 {
@@ -194,6 +195,55 @@ TEST(SolidIntersectorMap, EmptyCreationRaisesOnceThenReturnsEmpty)
     EXPECT_THROW(map.GetIntersector(kId, empty, o), misc::qnException);
     EXPECT_TRUE(map.GetIntersector(kId, empty, o).IsNull());
     EXPECT_EQ(calls, 1);
+}
+
+// Keys taking turns, runs of one key, a rebuild of the last one found, a
+// cleared map, copies and moved maps: every look-up answers as the map's
+// entries say, whichever entry the look-up before found.
+TEST(SolidIntersectorMap, LookUpsInTurnAnswerByTheirOwnKey)
+{
+    qnvSolidIntersectorMap map;
+    RecordingCreator creator;
+    const ToolElementUniqueId other{5, 1};
+    Options o;
+    const Pointer a = map.GetIntersector(kId, creator.Get(), o);
+    const Pointer b = map.GetIntersector(other, creator.Get(), o);
+    EXPECT_NE(a, b);
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(a, map.GetIntersector(kId, creator.Get(), o));
+        EXPECT_EQ(a, map.GetIntersector(kId, creator.Get(), o));
+        EXPECT_EQ(b, map.GetIntersector(other, creator.Get(), o));
+    }
+    EXPECT_EQ(2, creator.calls);
+    // The last entry found is rebuilt: the next look-up meets the new one.
+    Options changed = o;
+    changed.cutValue = 0.5f;
+    const Pointer rebuilt = map.GetIntersector(other, creator.Get(), changed);
+    EXPECT_NE(b, rebuilt);
+    EXPECT_EQ(1, Fake(b).finishes);
+    EXPECT_EQ(rebuilt, map.GetIntersector(other, creator.Get(), changed));
+    EXPECT_EQ(a, map.GetIntersector(kId, creator.Get(), o));
+    EXPECT_EQ(3, creator.calls);
+
+    qnvSolidIntersectorMap copy(map);
+    EXPECT_EQ(a, copy.GetIntersector(kId, creator.Get(), o));
+    qnvSolidIntersectorMap assigned;
+    assigned = copy;
+    EXPECT_EQ(rebuilt, assigned.GetIntersector(other, creator.Get(), changed));
+    qnvSolidIntersectorMap moved(std::move(copy));
+    EXPECT_EQ(a, moved.GetIntersector(kId, creator.Get(), o));
+    qnvSolidIntersectorMap moveAssigned;
+    moveAssigned = std::move(moved);
+    EXPECT_EQ(rebuilt, moveAssigned.GetIntersector(other, creator.Get(), changed));
+    EXPECT_EQ(3, creator.calls);
+
+    map.Clear();
+    EXPECT_EQ(0u, map.GetEntryCount());
+    const Pointer fresh = map.GetIntersector(kId, creator.Get(), o);
+    EXPECT_NE(a, fresh);
+    EXPECT_EQ(fresh, map.GetIntersector(kId, creator.Get(), o));
+    EXPECT_EQ(4, creator.calls);
 }
 
 TEST(SolidIntersectorMap, FinishAllFinishesEveryEntry)

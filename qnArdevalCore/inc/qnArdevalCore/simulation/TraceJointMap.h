@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 namespace Ardeval
 {
@@ -33,9 +34,31 @@ public:
 
     static constexpr float kAxisTolerance = 1e-6f;
 
+    TraceJointMap() = default;
+    // A copy or a moved map finds its last joint anew.
+    TraceJointMap(const TraceJointMap& other) : m_joints(other.m_joints) {}
+    TraceJointMap(TraceJointMap&& other) noexcept : m_joints(std::move(other.m_joints)) { other.m_last = nullptr; }
+    TraceJointMap& operator=(const TraceJointMap& other)
+    {
+        m_joints = other.m_joints;
+        m_last = nullptr;
+        return *this;
+    }
+    TraceJointMap& operator=(TraceJointMap&& other) noexcept
+    {
+        m_joints = std::move(other.m_joints);
+        m_last = nullptr;
+        other.m_last = nullptr;
+        return *this;
+    }
+
     // stockExtent: the largest side of the stock's box.
     void SnapTrace(qnvRevolvedLinearToolTrace& trace, const Key& key, float stockExtent);
-    void Clear() { m_joints.clear(); }
+    void Clear()
+    {
+        m_joints.clear();
+        m_last = nullptr;
+    }
 
     std::size_t GetSize() const { return m_joints.size(); }
     // The recorded end frame of the element; null before its first trace.
@@ -47,5 +70,9 @@ private:
         std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(HashIntPair(k.first, k.second)); }
     };
     std::unordered_map<Key, Joint, Hash> m_joints;
+    // The joint of the last key snapped: a run of moves of one element finds
+    // it without hashing (nodes stay put while the map lives).
+    Key m_lastKey;
+    Joint* m_last = nullptr;
 };
 } // namespace Ardeval

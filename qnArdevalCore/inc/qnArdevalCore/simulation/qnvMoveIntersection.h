@@ -125,7 +125,17 @@ struct RevolvedPieceShapes
     const LinearizedMove* pieces = nullptr;
     float offset = 0.0f;
     std::vector<RevolvedPieceShape> shapes;
+    // What the linear road and the 3-axis road read of the stock for these
+    // pieces, made for `stock` (null: not made): whether no piece end is far
+    // from it (NoPieceFar) and its largest extent.
+    const qnvWorkpiece* stock = nullptr;
+    bool noneFar = false;
+    float stockExtent = 0.0f;
 };
+
+// Whether no end of the pieces lies far from the stock for any reach of an
+// element: then the linear road cuts every piece whole.
+bool NoPieceFar(const qnvWorkpiece& stock, const LinearizedMove& pieces);
 
 // The shapes of the pieces for the element at the offset; none (and false)
 // when the element has no revolved profile data.

@@ -27,6 +27,7 @@
 #include <cadcam/qnTPoint.h>
 
 #include <cstdint>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -122,6 +123,9 @@ public:
     // The largest block maximum over the cell window (X columns, interleaved
     // rows, inclusive), refreshing changed blocks; -max when the window is empty.
     float GetMaxStockHeight(std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1);
+    // Whether GetMaxStockHeight(i0, i1, j0, j1) <= z fails: the walk ends at
+    // the first block above z.
+    bool IsAnyBlockAbove(std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1, float z);
 
 protected:
     qnvSolidIntersector(qnvFieldWorkpiece& workpiece, const qnvSolidIntersectorStaticOptions& options,
@@ -177,5 +181,14 @@ private:
     MoveStampInfo m_previousStamp;
     MoveStampInfo m_currentStamp;
     SI::qnvSIScanShare* m_scanShare = nullptr;
+    // What the scanners' callers forward to since the last SetCallbacks.
+    struct Callers
+    {
+        bool set = false;
+        bool own = false; // each scanner's own do-nothing callback
+        const qnvAbstractNailCallback* target = nullptr;
+        const std::type_info* type = nullptr;
+        float heightOffset = 0.0f;
+    } m_callers;
 };
 } // namespace Ardeval

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace Ardeval
 {
@@ -40,6 +41,25 @@ public:
     using Creator = std::function<Pointer(const qnvSolidIntersectorStaticOptions&)>;
 
     qnvSolidIntersectorMap();
+    // A copy or a moved map finds its last entry anew.
+    qnvSolidIntersectorMap(const qnvSolidIntersectorMap& other) : m_entries(other.m_entries) {}
+    qnvSolidIntersectorMap(qnvSolidIntersectorMap&& other) noexcept : m_entries(std::move(other.m_entries))
+    {
+        other.m_last = nullptr;
+    }
+    qnvSolidIntersectorMap& operator=(const qnvSolidIntersectorMap& other)
+    {
+        m_entries = other.m_entries;
+        m_last = nullptr;
+        return *this;
+    }
+    qnvSolidIntersectorMap& operator=(qnvSolidIntersectorMap&& other) noexcept
+    {
+        m_entries = std::move(other.m_entries);
+        m_last = nullptr;
+        other.m_last = nullptr;
+        return *this;
+    }
 
     // The cached or new intersector; `options` then holds the returned
     // intersector's own. A remembered failure returns the empty pointer. A
@@ -49,11 +69,19 @@ public:
     // Finishes every cached intersector (once per entry); whether any changed a nail.
     bool FinishAll();
     // Drops every entry without finishing.
-    void Clear() { m_entries.clear(); }
+    void Clear()
+    {
+        m_entries.clear();
+        m_last = nullptr;
+    }
 
     std::size_t GetEntryCount() const { return m_entries.size(); }
 
 private:
-    std::unordered_map<qnvSolidIntersectorMapKey, Pointer, qnvSolidIntersectorMapKeyHash> m_entries;
+    using Entries = std::unordered_map<qnvSolidIntersectorMapKey, Pointer, qnvSolidIntersectorMapKeyHash>;
+    Entries m_entries;
+    // The entry the last look-up found: a run of moves of one element and
+    // pass meets it again without hashing (nodes stay put until erased).
+    Entries::value_type* m_last = nullptr;
 };
 } // namespace Ardeval
