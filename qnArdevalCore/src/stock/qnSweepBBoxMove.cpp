@@ -120,7 +120,8 @@ public:
     // swing from that point, grown on every side by a radius part >= 0.
     bool StartPoint(const Frame& firstStart, const Frame& firstEnd, Point& point) const
     {
-        if (!IsUsable() || !std::isfinite(m_radius) || !std::isfinite(m_height) || !std::isfinite(m_axialStart))
+        if (!IsUsable() || !std::isfinite(m_radius) || !std::isfinite(m_height) ||
+            !std::isfinite(m_axialStart))
             return false;
         const Point a0 = AxisOf(firstStart), a1 = AxisOf(firstEnd);
         if (!SameAxisForSweep(a0, a1))
@@ -396,8 +397,8 @@ public:
         {
             m_sweeps.reserve(m_plans.size());
             for (const ElementPlan& plan : m_plans)
-                m_sweeps.emplace_back(*plan.element, *plan.behavior, m_toolData, m_context, plan.safetyDistance,
-                                      m_stock);
+                m_sweeps.emplace_back(*plan.element, *plan.behavior, m_toolData, m_context,
+                                      plan.safetyDistance, m_stock);
         }
         return m_sweeps;
     }
@@ -505,8 +506,9 @@ Box SweepMove(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& 
         return Box();
     }
     const ArdevalUtil::qnvToolBehavior& behavior =
-        known != nullptr ? *known
-                         : toolData.GetToolBehavior(static_cast<std::uint64_t>(move.moveNumber), move.toolIndex);
+        known != nullptr
+            ? *known
+            : toolData.GetToolBehavior(static_cast<std::uint64_t>(move.moveNumber), move.toolIndex);
     (void)tool.GetTool();
     ElementPlans plans;
     plans.reserve(tool.GetElements().size());
@@ -673,8 +675,8 @@ Box ComputeForToolMove(const qnvToolTrace& trace, const MoveOfTool& move, const 
                        const qnvCollisionHandling::SafetyDistances& safety, bool includeAll, Pieces& pieces)
 {
     bool met = false;
-    return SweepMove(trace, move, tool, toolData, context, stock, safety, includeAll, pieces, nullptr, nullptr,
-                     met);
+    return SweepMove(trace, move, tool, toolData, context, stock, safety, includeAll, pieces, nullptr,
+                     nullptr, met);
 }
 
 bool MissesBox(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,
@@ -683,8 +685,8 @@ bool MissesBox(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool&
                const Box& box, const ArdevalUtil::qnvToolBehavior* behavior)
 {
     bool met = false;
-    const Box swept =
-        SweepMove(trace, move, tool, toolData, context, stock, safety, includeAll, pieces, behavior, &box, met);
+    const Box swept = SweepMove(trace, move, tool, toolData, context, stock, safety, includeAll, pieces,
+                                behavior, &box, met);
     return !met && Misses(swept, box);
 }
 

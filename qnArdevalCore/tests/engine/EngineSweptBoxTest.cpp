@@ -286,8 +286,8 @@ TEST_F(EngineSweptBox, MissesBoxDecidesAsTheWholeBoxOnEveryTarget)
                                         continue;
                                     SCOPED_TRACE(testing::Message()
                                                  << "data model " << model << ", " << maker.name
-                                                 << (safetyChecked ? ", safety checked" : "") << ", " << t.name
-                                                 << (turning ? ", turning" : "")
+                                                 << (safetyChecked ? ", safety checked" : "") << ", "
+                                                 << t.name << (turning ? ", turning" : "")
                                                  << (includeAll ? ", all elements" : "")
                                                  << (safety == &shrunk ? ", negative distances" : "")
                                                  << ", move " << number);
@@ -297,9 +297,9 @@ TEST_F(EngineSweptBox, MissesBoxDecidesAsTheWholeBoxOnEveryTarget)
                                     const sweep::MoveOfTool move{number, tool.uniqueId};
                                     const Ardeval::qnvAdditionalToolData& data = List().additionalToolData;
                                     sweep::Pieces pieces;
-                                    const sweep::Box whole =
-                                        sweep::ComputeForToolMove(*t.trace, move, tool, data, context,
-                                                                  *engine->GetWorkpiece(), *safety, includeAll);
+                                    const sweep::Box whole = sweep::ComputeForToolMove(
+                                        *t.trace, move, tool, data, context, *engine->GetWorkpiece(), *safety,
+                                        includeAll);
                                     const Behavior& behavior = data.GetToolBehavior(0, tool.uniqueId);
                                     const std::vector<sweep::Box> targets =
                                         Targets(whole, t.trace->GetStartFrame().position);
@@ -308,10 +308,11 @@ TEST_F(EngineSweptBox, MissesBoxDecidesAsTheWholeBoxOnEveryTarget)
                                         const sweep::Box& target = targets[k];
                                         const bool expected = Apart(whole, target);
                                         // The behaviour looked up or handed in, in turn.
-                                        const Behavior* known = number >= 0 && k % 2 == 1 ? &behavior : nullptr;
+                                        const Behavior* known =
+                                            number >= 0 && k % 2 == 1 ? &behavior : nullptr;
                                         ASSERT_EQ(sweep::MissesBox(*t.trace, move, tool, data, context,
-                                                                   *engine->GetWorkpiece(), *safety, includeAll,
-                                                                   pieces, target, known),
+                                                                   *engine->GetWorkpiece(), *safety,
+                                                                   includeAll, pieces, target, known),
                                                   expected)
                                             << "target " << target.min.x << " " << target.min.y << " "
                                             << target.min.z << " / " << target.max.x << " " << target.max.y
@@ -351,7 +352,8 @@ TEST_F(EngineSweptBox, MissesBoxDrawsAndFailsAsTheWholeBox)
     Ardeval::RemoveDebugDrawGroups(L"sweepBBoxes");
     EXPECT_FALSE(sweep::MissesBox(line, sweep::MoveOfTool{0, tool.uniqueId}, tool, data, drawing,
                                   *engine->GetWorkpiece(), safety, true, pieces, around));
-    const std::vector<Ardeval::DebugDrawLine> drawn = Ardeval::GetDebugDrawGroup(L"sweepBBoxes", 0).GetLines();
+    const std::vector<Ardeval::DebugDrawLine> drawn =
+        Ardeval::GetDebugDrawGroup(L"sweepBBoxes", 0).GetLines();
     ASSERT_EQ(drawn.size(), expected.size());
     for (std::size_t i = 0; i < drawn.size(); ++i)
     {

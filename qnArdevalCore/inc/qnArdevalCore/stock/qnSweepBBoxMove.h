@@ -25,7 +25,7 @@ namespace ArdevalUtil
 {
 struct qnvToolElementBehavior;
 struct qnvToolBehavior;
-}
+} // namespace ArdevalUtil
 
 namespace cadcam
 {
