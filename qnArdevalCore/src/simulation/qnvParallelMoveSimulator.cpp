@@ -218,9 +218,10 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
     qnvDivisionRendezvous rendezvous(n);
     const std::int64_t windows = (end - b + kPreparedWindow - 1) / kPreparedWindow;
     const std::size_t windowSize = static_cast<std::size_t>(std::min(end - b, kPreparedWindow));
-    for (auto& records : m_prepared)
-        if (records.size() < windowSize)
-            records.resize(windowSize);
+    // One window uses one of the two record buffers.
+    for (std::int64_t k = 0; k < std::min<std::int64_t>(windows, 2); ++k)
+        if (m_prepared[k].size() < windowSize)
+            m_prepared[k].resize(windowSize);
     // Set by a division that stopped in the window; read by all only after
     // the barrier behind that window, so that all leave the loop together.
     std::unique_ptr<std::atomic<bool>[]> stoppedIn(new std::atomic<bool>[static_cast<std::size_t>(windows)]);
