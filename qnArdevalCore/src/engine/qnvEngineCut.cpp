@@ -434,33 +434,33 @@ bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditiona
     const qnvAdditionalToolData& data = m_simulationList->additionalToolData;
     const std::uint64_t number =
         static_cast<std::uint64_t>(record.sequenceNumber < 0 ? 0 : record.sequenceNumber);
+    const ArdevalUtil::qnvToolBehavior& behavior = data.GetToolBehavior(number, tool.uniqueId);
     qnSweepBBox::MoveContext context;
-    context.turning = qnvMoveSimulation::GetTurningMode(record, trace, tool,
-                                                        data.GetToolBehavior(number, tool.uniqueId), stock);
+    context.turning = qnvMoveSimulation::GetTurningMode(record, trace, tool, behavior, stock);
     context.turningAxis = m_cut->turningRotaryAxis;
     context.debugDraw = qnvEngineDebug::GetInstance()->m_DebugSweepBBoxes.value;
-    const qnSweepBBox::Box swept = qnSweepBBox::ComputeForToolMove(
-        trace, qnSweepBBox::MoveOfTool{record.sequenceNumber, tool.uniqueId}, tool, data, context, stock,
-        GetSafetyDistances(), true, m_cut->sweepPieces);
     // The nail field's box: fixed with the stock, and it holds the additive
-    // workspace, where material may appear.
-    const qnvWorkpiece::Box& box = stock.GetFieldBox();
-    // Boxes that touch overlap.
-    return swept.min.x > box.max.x || swept.min.y > box.max.y || swept.min.z > box.max.z ||
-           box.min.x > swept.max.x || box.min.y > swept.max.y || box.min.z > swept.max.z;
+    // workspace, where material may appear. The swept box is made only where
+    // a point it holds does not decide.
+    return qnSweepBBox::MissesBox(trace, qnSweepBBox::MoveOfTool{record.sequenceNumber, tool.uniqueId}, tool,
+                                  data, context, stock, GetSafetyDistances(), true, m_cut->sweepPieces,
+                                  stock.GetFieldBox(), record.sequenceNumber < 0 ? nullptr : &behavior);
 }
 
 void qnvEngine::UpdateAfterMove(const qnvToolTrace& trace, bool outside)
 {
     m_cut->smoothAnimation.CountCut();
     const std::uint64_t toolIndex = m_player->activeToolBase + m_currentCutTool;
-    const Frame last =
-        toolIndex < m_simulationList->tools.GetCount() ? m_player->GetLastToolPosition(toolIndex) : Frame();
-    m_player->UpdateLastPositionOfTools(toolIndex, trace.GetEndFrame());
     qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    // The position before this move, only for the cut log's lines.
+    const bool cutLog = settings->m_CutLog.value && settings->m_ShowDebugMessages.value;
+    const Frame last = cutLog && toolIndex < m_simulationList->tools.GetCount()
+                           ? m_player->GetLastToolPosition(toolIndex)
+                           : Frame();
+    m_player->UpdateLastPositionOfTools(toolIndex, trace.GetEndFrame());
     if (!outside || !settings->m_LogOnlyCuttingTools.value)
         m_ncLogger->Cut(trace, m_cut->moveAttributes);
-    if (!settings->m_CutLog.value || !settings->m_ShowDebugMessages.value)
+    if (!cutLog)
         return;
     const qnvTool& tool = m_simulationList->tools.GetToolEntry(toolIndex);
     const Frame start = trace.GetStartFrame(), end = trace.GetEndFrame();

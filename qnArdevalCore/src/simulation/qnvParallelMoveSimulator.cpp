@@ -172,12 +172,10 @@ void qnvParallelMoveSimulator::RunDivisions(const std::function<void(std::int32_
                                        std::to_wstring(m_threadCount) + L" divisions");
 }
 
-std::int64_t qnvParallelMoveSimulator::RunSequentially(qnvSimulationPlayer& player, std::int64_t b,
-                                                       std::int64_t end, const qnvMoveSimulation::Context& context,
-                                                       qnvWorkpiece& stock,
-                                                       std::vector<qnvMoveSimulation::MoveResult>& results,
-                                                       qnvLoopProgress& progress,
-                                                       const qnvMultipleMoveSimulation::ReplayHooks& hooks)
+std::int64_t qnvParallelMoveSimulator::RunSequentially(
+    qnvSimulationPlayer& player, std::int64_t b, std::int64_t end, const qnvMoveSimulation::Context& context,
+    qnvWorkpiece& stock, std::vector<qnvMoveSimulation::MoveResult>& results, qnvLoopProgress& progress,
+    const qnvMultipleMoveSimulation::ReplayHooks& hooks)
 {
     const bool groups = qnvEngineDebug::GetInstance()->m_GroupsEnabled.value;
     const std::size_t before = results.size();
@@ -210,16 +208,20 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
     for (auto& own : m_results)
         own.clear();
     std::atomic<bool> aborted{false}, failed{false};
-    std::size_t base = 0;
+    // The results' places exist before the region, so that the divisions
+    // write their merges without a meeting first; what is not merged goes.
+    const std::size_t base = results.size();
+    results.resize(base + static_cast<std::size_t>(end - b));
     std::int64_t merged = 0;
     // A division that leaves its moves early releases the others from the
     // meetings inside the moves it no longer reaches.
     qnvDivisionRendezvous rendezvous(n);
     const std::int64_t windows = (end - b + kPreparedWindow - 1) / kPreparedWindow;
     const std::size_t windowSize = static_cast<std::size_t>(std::min(end - b, kPreparedWindow));
-    for (auto& records : m_prepared)
-        if (records.size() < windowSize)
-            records.resize(windowSize);
+    // One window uses one of the two record buffers.
+    for (std::int64_t k = 0; k < std::min<std::int64_t>(windows, 2); ++k)
+        if (m_prepared[k].size() < windowSize)
+            m_prepared[k].resize(windowSize);
     // Set by a division that stopped in the window; read by all only after
     // the barrier behind that window, so that all leave the loop together.
     std::unique_ptr<std::atomic<bool>[]> stoppedIn(new std::atomic<bool>[static_cast<std::size_t>(windows)]);
@@ -228,112 +230,118 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
     qnvSimulationList& list = player.GetSimulationList();
     const auto windowStart = [&](std::int64_t w) { return b + w * kPreparedWindow; };
     const auto windowRecords = [&](std::int64_t w) { return m_prepared[w % 2].data(); };
-    const std::int32_t team = RunFullTeam(
-        [&](std::int32_t t)
-        {
-            const qnvDivisionRendezvous::Scope meeting(rendezvous);
-            const std::size_t own = static_cast<std::size_t>(t);
-            std::vector<qnvMoveSimulation::MoveResult>& mine = m_results[own];
-            const FieldInterleaving interleaving(n, t);
-            // This thread's share of a window's records; a failure is kept in the record.
-            const auto prepare = [&](std::int64_t w)
+    std::int32_t team = 0;
+    try
+    {
+        team = RunFullTeam(
+            [&](std::int32_t t)
             {
-                const std::int64_t first = windowStart(w), last = std::min(end, first + kPreparedWindow);
-                qnvMoveSimulation::PreparedMove* records = windowRecords(w);
-                for (std::int64_t i = first + t; i < last; i += n)
+                const qnvDivisionRendezvous::Scope meeting(rendezvous);
+                const std::size_t own = static_cast<std::size_t>(t);
+                std::vector<qnvMoveSimulation::MoveResult>& mine = m_results[own];
+                const FieldInterleaving interleaving(n, t);
+                // This thread's share of a window's records; a failure is kept in the record.
+                const auto prepare = [&](std::int64_t w)
                 {
-                    const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(i));
-                    qnvMoveSimulation::PrepareMove(move, list.tools.GetToolEntryOfMove(move.GetParameters()),
-                                                   context, records[i - first], kMaxPreparedPieces, n > 1);
-                }
-            };
-            // Errors stay on this thread until the barriers are passed.
-            const auto cut = [&](std::int64_t from, std::int64_t upTo, qnvLoopProgress& reporter)
-            {
-                const std::int64_t w = (from - b) / kPreparedWindow;
-                try
-                {
-                    if (!qnvMultipleMoveSimulation::IterateOverMoves(
-                            player, from, upTo, context, mine, interleaving, m_scratch[own], reporter, hooks,
-                            false, windowRecords(w) + (from - windowStart(w))))
+                    const std::int64_t first = windowStart(w), last = std::min(end, first + kPreparedWindow);
+                    qnvMoveSimulation::PreparedMove* records = windowRecords(w);
+                    for (std::int64_t i = first + t; i < last; i += n)
                     {
-                        aborted.store(true);
+                        const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(i));
+                        qnvMoveSimulation::PrepareMove(
+                            move, list.tools.GetToolEntryOfMove(move.GetParameters()), context,
+                            records[i - first], kMaxPreparedPieces, n > 1);
+                    }
+                };
+                // Errors stay on this thread until the barriers are passed.
+                const auto cut = [&](std::int64_t from, std::int64_t upTo, qnvLoopProgress& reporter)
+                {
+                    const std::int64_t w = (from - b) / kPreparedWindow;
+                    try
+                    {
+                        if (!qnvMultipleMoveSimulation::IterateOverMoves(
+                                player, from, upTo, context, mine, interleaving, m_scratch[own], reporter,
+                                hooks, false, windowRecords(w) + (from - windowStart(w))))
+                        {
+                            aborted.store(true);
+                            stoppedIn[static_cast<std::size_t>(w)].store(true);
+                            rendezvous.GiveUp();
+                        }
+                    }
+                    catch (...)
+                    {
+                        RecordCurrentError(t);
+                        failed.store(true);
                         stoppedIn[static_cast<std::size_t>(w)].store(true);
                         rendezvous.GiveUp();
                     }
-                }
-                catch (...)
+                };
+                prepare(0);
+                for (std::int64_t w = 0; w < windows; ++w)
                 {
-                    RecordCurrentError(t);
-                    failed.store(true);
-                    stoppedIn[static_cast<std::size_t>(w)].store(true);
-                    rendezvous.GiveUp();
+                // Window w is prepared, and every division is done with window w - 1.
+#pragma omp barrier
+                    if (w > 0 && stoppedIn[static_cast<std::size_t>(w - 1)].load())
+                        break;
+                    cut(windowStart(w), std::min(end, windowStart(w + 1)), progress);
+                    if (w + 1 < windows)
+                        prepare(w + 1);
                 }
-            };
-            prepare(0);
-            for (std::int64_t w = 0; w < windows; ++w)
-            {
-            // Window w is prepared, and every division is done with window w - 1.
+            // Every division is past its cuts: results, flags and errors are final.
 #pragma omp barrier
-                if (w > 0 && stoppedIn[static_cast<std::size_t>(w - 1)].load())
-                    break;
-                cut(windowStart(w), std::min(end, windowStart(w + 1)), progress);
-                if (w + 1 < windows)
-                    prepare(w + 1);
-            }
+                if (aborted.load())
+                {
+                    // The divisions may have stopped at different moves: bring every
+                    // one to the furthest, so the merged results cover one prefix.
+                    std::size_t m = 0;
+                    for (const auto& other : m_results)
+                        m = std::max(m, other.size());
 #pragma omp barrier
-            if (aborted.load())
-            {
-                // The divisions may have stopped at different moves: bring every
-                // one to the furthest, so the merged results cover one prefix.
-                std::size_t m = 0;
-                for (const auto& other : m_results)
-                    m = std::max(m, other.size());
+                    qnvLoopProgress silent;
+                    if (!failed.load() && mine.size() < m)
+                        cut(b + static_cast<std::int64_t>(mine.size()), b + static_cast<std::int64_t>(m),
+                            silent);
 #pragma omp barrier
-                qnvLoopProgress silent;
-                if (!failed.load() && mine.size() < m)
-                    cut(b + static_cast<std::int64_t>(mine.size()), b + static_cast<std::int64_t>(m), silent);
-            }
-#pragma omp barrier
-            if (failed.load())
-                return;
-            const std::size_t count = mine.size();
-#pragma omp single
-            {
+                }
+                if (failed.load())
+                    return;
+                // Every division reads the same sizes, so all take the same way.
+                const std::size_t count = mine.size();
                 bool same = true;
                 for (const auto& other : m_results)
                     same &= other.size() == count;
-                if (same)
+                if (!same)
                 {
-                    base = results.size();
-                    results.resize(base + count);
+                    if (t == 0)
+                        m_errors[own] =
+                            ErrorRecord{true, misc::qnstring(L"Error in parallel simulation: Threads "
+                                                             L"returned results with different list-sizes!")};
+                    return;
+                }
+                if (t == 0)
                     merged = static_cast<std::int64_t>(count);
-                }
-                else
+                // Round robin: no result is written by two threads.
+                for (std::size_t d = own; d < count; d += static_cast<std::size_t>(n))
                 {
-                    failed.store(true);
-                    m_errors[own] =
-                        ErrorRecord{true, misc::qnstring(L"Error in parallel simulation: Threads returned "
-                                                         L"results with different list-sizes!")};
+                    qnvMoveSimulation::MoveResult sum = m_results[0][d];
+                    for (std::int32_t k = 1; k < n; ++k)
+                        sum.Merge(m_results[static_cast<std::size_t>(k)][d]);
+                    results[base + d] = sum;
                 }
-            }
-            if (failed.load())
-                return;
-            // Round robin: no result is written by two threads.
-            for (std::size_t d = own; d < count; d += static_cast<std::size_t>(n))
-            {
-                qnvMoveSimulation::MoveResult sum = m_results[0][d];
-                for (std::int32_t k = 1; k < n; ++k)
-                    sum.Merge(m_results[static_cast<std::size_t>(k)][d]);
-                results[base + d] = sum;
-            }
-            // Every division is past its last cut (the single's barrier): the
-            // records this thread made are freed here, beside the others.
-            if (releaseRecords)
-                for (auto& records : m_prepared)
-                    for (std::size_t i = own; i < records.size(); i += static_cast<std::size_t>(n))
-                        records[i] = qnvMoveSimulation::PreparedMove();
-        });
+                // Every division is past its last cut (the barrier above): the
+                // records this thread made are freed here, beside the others.
+                if (releaseRecords)
+                    for (auto& records : m_prepared)
+                        for (std::size_t i = own; i < records.size(); i += static_cast<std::size_t>(n))
+                            records[i] = qnvMoveSimulation::PreparedMove();
+            });
+    }
+    catch (...)
+    {
+        results.resize(base);
+        throw;
+    }
+    results.resize(base + static_cast<std::size_t>(merged));
     // A team short of the divisions (a thread limit, a nested region) cannot
     // hold their meetings: the packet runs as one division on this thread.
     if (team != n)

@@ -115,6 +115,20 @@ public:
         }
     }
     Box Result() const { return IsUsable() ? m_box : Box(); }
+    // The centre of the lower end face at the move's start, when the first
+    // piece's box holds it whatever the cylinder's size: a translation or a
+    // swing from that point, grown on every side by a radius part >= 0.
+    bool StartPoint(const Frame& firstStart, const Frame& firstEnd, Point& point) const
+    {
+        if (!IsUsable() || !std::isfinite(m_radius) || !std::isfinite(m_height) ||
+            !std::isfinite(m_axialStart))
+            return false;
+        const Point a0 = AxisOf(firstStart), a1 = AxisOf(firstEnd);
+        if (!SameAxisForSweep(a0, a1))
+            return false;
+        point = firstStart.position + a0 * m_axialStart;
+        return true;
+    }
 
 private:
     bool IsUsable() const { return m_radius > 0.0f && m_height > 0.0f; }
@@ -358,6 +372,45 @@ private:
 // A tool's element sweeps: the few of a usual tool without a heap block.
 using ElementSweeps = boost::container::small_vector<ElementSweep, 4>;
 
+// An element that takes part in the move's box, as the element loop found it.
+struct ElementPlan
+{
+    const qnvToolElement* element;
+    const ArdevalUtil::qnvToolElementBehavior* behavior;
+    float safetyDistance;
+};
+using ElementPlans = boost::container::small_vector<ElementPlan, 4>;
+
+// The element sweeps of the plans, made when the first run of pieces reaches
+// them: a decision taken before that needs none.
+class MoveSweeps
+{
+public:
+    MoveSweeps(const ElementPlans& plans, const qnvAdditionalToolData& toolData, const MoveContext& context,
+               const qnvWorkpiece& stock)
+        : m_plans(plans), m_toolData(toolData), m_context(context), m_stock(stock)
+    {
+    }
+    ElementSweeps& Get()
+    {
+        if (m_sweeps.empty())
+        {
+            m_sweeps.reserve(m_plans.size());
+            for (const ElementPlan& plan : m_plans)
+                m_sweeps.emplace_back(*plan.element, *plan.behavior, m_toolData, m_context,
+                                      plan.safetyDistance, m_stock);
+        }
+        return m_sweeps;
+    }
+
+private:
+    const ElementPlans& m_plans;
+    const qnvAdditionalToolData& m_toolData;
+    const MoveContext& m_context;
+    const qnvWorkpiece& m_stock;
+    ElementSweeps m_sweeps;
+};
+
 // Hands the pieces of one conversion to every element's sweep a run at a
 // time, so a move of any length keeps no more than one run.
 class RunSink final : public ToolTraceUtil::qnvLinearPieceSink
@@ -365,7 +418,7 @@ class RunSink final : public ToolTraceUtil::qnvLinearPieceSink
 public:
     static constexpr std::size_t kRunLength = 1024;
 
-    RunSink(Pieces& run, ElementSweeps& sweeps) : m_run(run), m_sweeps(sweeps)
+    RunSink(Pieces& run, MoveSweeps& sweeps) : m_run(run), m_sweeps(sweeps)
     {
         m_run.clear();
         m_run.reserve(kRunLength);
@@ -375,6 +428,7 @@ public:
         if (!m_any)
         {
             m_first = piece.GetStartFrame();
+            m_firstEnd = piece.GetEndFrame();
             m_any = true;
         }
         if (m_run.size() == kRunLength)
@@ -387,6 +441,7 @@ public:
     // The last run stays in the buffer: a short move's pieces, as before.
     void Finish() { Feed(); }
     const Frame* First() const { return m_any ? &m_first : nullptr; }
+    const Frame* FirstEnd() const { return m_any ? &m_firstEnd : nullptr; }
     const Frame* Last() const { return m_any ? &m_last : nullptr; }
 
 private:
@@ -395,16 +450,110 @@ private:
         if (m_run.empty())
             return;
         m_last = m_run.back().GetEndFrame();
-        for (ElementSweep& sweep : m_sweeps)
+        for (ElementSweep& sweep : m_sweeps.Get())
             sweep.Add(m_run);
     }
 
     Pieces& m_run;
-    ElementSweeps& m_sweeps;
+    MoveSweeps& m_sweeps;
     Frame m_first;
+    Frame m_firstEnd;
     Frame m_last;
     bool m_any = false;
 };
+
+// A point the plan's element box holds for a chord tolerance >= 0 and a move
+// not turning: a revolved element's, grown by no negative safety distance.
+bool HeldPoint(const ElementPlan& plan, const qnvAdditionalToolData& toolData, const Frame& firstStart,
+               const Frame& firstEnd, Point& point)
+{
+    if (plan.behavior->IsSafetyDistanceChecked && !(plan.safetyDistance >= 0.0f))
+        return false;
+    const std::uint64_t key = plan.element->GetElementId();
+    if (!toolData.HasToolElementProfileData(key))
+        return false;
+    const cadcam::ToolElementProfileData& profile = toolData.GetToolElementProfileData(key);
+    const RevolvedSweep shape(profile.GetDiameter(), profile.GetHeight(), profile.GetBottom());
+    return shape.StartPoint(firstStart, firstEnd, point);
+}
+
+bool Holds(const Box& box, const Point& p)
+{
+    return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y && p.z >= box.min.z &&
+           p.z <= box.max.z;
+}
+
+// Boxes that touch meet.
+bool Misses(const Box& a, const Box& b)
+{
+    return a.min.x > b.max.x || a.min.y > b.max.y || a.min.z > b.max.z || b.min.x > a.max.x ||
+           b.min.y > a.max.y || b.min.z > a.max.z;
+}
+
+// The move's box; with a target, it stops once a point the box must hold
+// lies in the target (met set, the box not made). Every failure and debug
+// line comes before that point, as without a target.
+Box SweepMove(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,
+              const qnvAdditionalToolData& toolData, const MoveContext& context, qnvWorkpiece& stock,
+              const qnvCollisionHandling::SafetyDistances& safety, bool includeAll, Pieces& pieces,
+              const ArdevalUtil::qnvToolBehavior* known, const Box* target, bool& met)
+{
+    met = false;
+    pieces.clear();
+    if (move.moveNumber < 0)
+    {
+        QNV_DEBUG_LINE(L"moveNumber must not be smaller 0!");
+        return Box();
+    }
+    const ArdevalUtil::qnvToolBehavior& behavior =
+        known != nullptr
+            ? *known
+            : toolData.GetToolBehavior(static_cast<std::uint64_t>(move.moveNumber), move.toolIndex);
+    (void)tool.GetTool();
+    ElementPlans plans;
+    plans.reserve(tool.GetElements().size());
+    for (const qnvToolElementPointer& pointer : tool.GetElements())
+    {
+        const qnvToolElement& element = *pointer;
+        if (!toolData.HasElementData(element.GetElementId()))
+            continue;
+        const std::int32_t type = element.GetElementType();
+        // The distance first: an unknown element type is refused by its text.
+        const float distance = safety.GetForToolElement(type);
+        const ArdevalUtil::qnvToolElementBehavior& elementBehavior =
+            *ArdevalUtil::qnvToolBehavior::GetToolElementBehavior(behavior, type);
+        if (!elementBehavior.RemovesMaterial && !includeAll)
+            continue;
+        plans.push_back(ElementPlan{&element, &elementBehavior, distance});
+    }
+    if (plans.empty())
+        return Box();
+    // One pass over the move for all elements; no piece is kept beyond its run.
+    MoveSweeps sweeps(plans, toolData, context, stock);
+    RunSink sink(pieces, sweeps);
+    const float tolerance =
+        ToolTraceUtil::ConvertToGeneralLinearToolTrace(trace, sink, stock, context.turningAxis);
+    // The union holds each element's box, and the box a point of it: with
+    // the point in the target the union meets it. Drawing needs the boxes.
+    if (target != nullptr && sink.First() != nullptr && !context.turning && !context.debugDraw &&
+        tolerance >= 0.0f)
+    {
+        for (const ElementPlan& plan : plans)
+        {
+            Point point;
+            if (HeldPoint(plan, toolData, *sink.First(), *sink.FirstEnd(), point) && Holds(*target, point))
+            {
+                met = true;
+                return Box();
+            }
+        }
+    }
+    sink.Finish();
+    Box result;
+    for (ElementSweep& sweep : sweeps.Get())
+        result += sweep.Finish(tolerance, sink.First(), sink.Last());
+    return result;
+}
 } // namespace
 
 Box ComputeLocalBoxSweep(const Pieces& pieces, const Box& localBox)
@@ -525,42 +674,20 @@ Box ComputeForToolMove(const qnvToolTrace& trace, const MoveOfTool& move, const 
                        const qnvAdditionalToolData& toolData, const MoveContext& context, qnvWorkpiece& stock,
                        const qnvCollisionHandling::SafetyDistances& safety, bool includeAll, Pieces& pieces)
 {
-    pieces.clear();
-    if (move.moveNumber < 0)
-    {
-        QNV_DEBUG_LINE(L"moveNumber must not be smaller 0!");
-        return Box();
-    }
-    const ArdevalUtil::qnvToolBehavior& behavior =
-        toolData.GetToolBehavior(static_cast<std::uint64_t>(move.moveNumber), move.toolIndex);
-    (void)tool.GetTool();
-    ElementSweeps sweeps;
-    sweeps.reserve(tool.GetElements().size());
-    for (const qnvToolElementPointer& pointer : tool.GetElements())
-    {
-        const qnvToolElement& element = *pointer;
-        if (!toolData.HasElementData(element.GetElementId()))
-            continue;
-        const std::int32_t type = element.GetElementType();
-        // The distance first: an unknown element type is refused by its text.
-        const float distance = safety.GetForToolElement(type);
-        const ArdevalUtil::qnvToolElementBehavior& elementBehavior =
-            *ArdevalUtil::qnvToolBehavior::GetToolElementBehavior(behavior, type);
-        if (!elementBehavior.RemovesMaterial && !includeAll)
-            continue;
-        sweeps.emplace_back(element, elementBehavior, toolData, context, distance, stock);
-    }
-    if (sweeps.empty())
-        return Box();
-    // One pass over the move for all elements; no piece is kept beyond its run.
-    RunSink sink(pieces, sweeps);
-    const float tolerance =
-        ToolTraceUtil::ConvertToGeneralLinearToolTrace(trace, sink, stock, context.turningAxis);
-    sink.Finish();
-    Box result;
-    for (ElementSweep& sweep : sweeps)
-        result += sweep.Finish(tolerance, sink.First(), sink.Last());
-    return result;
+    bool met = false;
+    return SweepMove(trace, move, tool, toolData, context, stock, safety, includeAll, pieces, nullptr,
+                     nullptr, met);
+}
+
+bool MissesBox(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,
+               const qnvAdditionalToolData& toolData, const MoveContext& context, qnvWorkpiece& stock,
+               const qnvCollisionHandling::SafetyDistances& safety, bool includeAll, Pieces& pieces,
+               const Box& box, const ArdevalUtil::qnvToolBehavior* behavior)
+{
+    bool met = false;
+    const Box swept = SweepMove(trace, move, tool, toolData, context, stock, safety, includeAll, pieces,
+                                behavior, &box, met);
+    return !met && Misses(swept, box);
 }
 
 Box ComputeForToolMove(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,

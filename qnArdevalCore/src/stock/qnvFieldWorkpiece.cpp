@@ -1,5 +1,6 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/meshcut/qnvCylinderRasterizer.h>
 #include <qnArdevalCore/meshcut/qnvFieldWorkpieceRasterizer.h>
@@ -504,7 +505,11 @@ void qnvFieldWorkpiece::SetInterleaving(const std::uint64_t& divisionCount, bool
 {
     qnvWorkpiece::SetInterleaving(divisionCount, groupsEnabled);
     m_fieldStructures->FinishSingle();
-    m_fieldStructures->Resize(divisionCount);
+    // New division structures are built side by side, each a nail-group
+    // field of its own, unless their sizes are logged (the lines keep their order).
+    const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    m_fieldStructures->Resize(divisionCount,
+                              !(settings->m_PrintMemorySizes.value && settings->m_ShowDebugMessages.value));
     const bool parallel = divisionCount >= 2;
     if (qnvFieldIntersectionStructure* single = m_fieldStructures->GetSingle())
         single->GetNailGroups().SetActive(groupsEnabled && !parallel);

@@ -147,6 +147,57 @@ TEST_F(FieldWorkpieceLog, InitializeLaysOutNailsSubVolumesAndStructures)
     EXPECT_EQ(0u, stock.GetFieldStructures().GetDivisionCount());
 }
 
+// A new division count's structures, built side by side, are those built
+// one after another while their memory is logged, whose lines keep the
+// division order.
+TEST_F(FieldWorkpieceLog, DivisionStructuresBuiltSideBySideAreThoseBuiltInTurn)
+{
+    const auto layouts = [](qnvFieldWorkpiece& stock, std::int32_t n)
+    {
+        std::vector<std::vector<std::int32_t>> all;
+        for (std::int32_t k = 0; k < n; ++k)
+        {
+            const Ardeval::qnvFieldIntersectionStructure& s =
+                stock.GetFieldStructures().Get(FieldInterleaving(n, k));
+            EXPECT_EQ(FieldInterleaving(n, k), s.GetInterleaving());
+            EXPECT_EQ(&stock, &s.GetWorkpiece());
+            const Ardeval::qnvNailGroupLayout& l = stock.GetNailGroups(FieldInterleaving(n, k)).GetLayout();
+            all.push_back({l.first.count, l.groupWidth, l.groupsPerRow, l.rowStride, l.rowOffset, l.rows,
+                           l.groupHeight, l.groupsPerColumn});
+        }
+        return all;
+    };
+    for (const std::int32_t n : {2, 8, 16})
+    {
+        SCOPED_TRACE(n);
+        qnvFieldWorkpiece sideBySide, inTurn;
+        sideBySide.Initialize(Box(P(0, 0, 0), P(40, 30, 3)), 0.25f, false);
+        inTurn.Initialize(Box(P(0, 0, 0), P(40, 30, 3)), 0.25f, false);
+        sideBySide.SetInterleaving(std::uint64_t(n), true);
+        ShowDebugMessages(true);
+        inTurn.SetInterleaving(std::uint64_t(n), true);
+        const std::vector<std::string> lines = LogLines();
+        WriteIni("[DebugEngine]\n");
+        ASSERT_EQ(std::size_t(n), sideBySide.GetFieldStructures().GetDivisionCount());
+        ASSERT_EQ(std::size_t(n), inTurn.GetFieldStructures().GetDivisionCount());
+        const std::vector<std::vector<std::int32_t>> expected = layouts(inTurn, n);
+        EXPECT_EQ(expected, layouts(sideBySide, n));
+        // One allocation line per division, in division order.
+        std::vector<std::string> allocations;
+        for (const std::string& line : lines)
+            if (line.rfind("Allocating nailgroup with ", 0) == 0)
+                allocations.push_back(line);
+        ASSERT_EQ(std::size_t(n), allocations.size());
+        for (std::int32_t k = 0; k < n; ++k)
+        {
+            const std::vector<std::int32_t>& l = expected[std::size_t(k)];
+            const std::string groups = std::to_string(l[2]) + " x " + std::to_string(l[7]) + " groups";
+            EXPECT_NE(std::string::npos, allocations[std::size_t(k)].find(groups))
+                << allocations[std::size_t(k)];
+        }
+    }
+}
+
 TEST(FieldWorkpiece, AxesWithoutExtentStillGetTwoNails)
 {
     qnvFieldWorkpiece stock;

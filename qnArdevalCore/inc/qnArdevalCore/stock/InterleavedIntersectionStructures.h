@@ -129,6 +129,10 @@ public:
     // Count 1 (or 0) keeps no division structures, n keeps n. A changed
     // number finishes the old ones (results dropped) and builds new ones.
     void Resize(std::uint64_t count);
+    // The same; with sideBySide, new structures are built one thread each
+    // (outside a parallel region), for structures whose construction
+    // touches nothing shared; the first failure by division number is thrown.
+    void Resize(std::uint64_t count, bool sideBySide);
     // Records the count, switches nail grouping (as the flag says) on in the
     // structures a pass of `count` threads will use and off in the others,
     // and moves the intersector caches to the structures in use.

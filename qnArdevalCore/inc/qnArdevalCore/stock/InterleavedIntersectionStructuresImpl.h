@@ -191,6 +191,12 @@ template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::
 
 template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::Resize(std::uint64_t count)
 {
+    Resize(count, false);
+}
+
+template <typename S, typename O>
+void InterleavedIntersectionStructures<S, O>::Resize(std::uint64_t count, bool sideBySide)
+{
     const std::uint64_t target = count == 1 ? 0 : count;
     if (target == m_divisions.size())
         return;
@@ -199,11 +205,31 @@ template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::
         throw misc::qnException(0, L"Division-count too large in FieldInterleaving!");
     FinishDivisions();
     detail::DiscardStructures(m_divisions);
-    std::vector<std::unique_ptr<S>> divisions;
-    divisions.reserve(static_cast<std::size_t>(target));
-    for (std::uint64_t k = 0; k < target; ++k)
-        divisions.push_back(std::make_unique<S>(
-            *m_owner, FieldInterleaving(static_cast<std::int32_t>(target), static_cast<std::int32_t>(k))));
+    const std::int32_t n = static_cast<std::int32_t>(target);
+    std::vector<std::unique_ptr<S>> divisions(static_cast<std::size_t>(target));
+    if (sideBySide && n >= 2 && !omp_in_parallel())
+    {
+        std::vector<std::exception_ptr> errors(static_cast<std::size_t>(n));
+#pragma omp parallel for num_threads(n) schedule(static, 1)
+        for (std::int32_t k = 0; k < n; ++k)
+        {
+            try
+            {
+                divisions[static_cast<std::size_t>(k)] =
+                    std::make_unique<S>(*m_owner, FieldInterleaving(n, k));
+            }
+            catch (...)
+            {
+                errors[static_cast<std::size_t>(k)] = std::current_exception();
+            }
+        }
+        for (const std::exception_ptr& error : errors)
+            if (error)
+                std::rethrow_exception(error);
+    }
+    else
+        for (std::int32_t k = 0; k < n; ++k)
+            divisions[static_cast<std::size_t>(k)] = std::make_unique<S>(*m_owner, FieldInterleaving(n, k));
     m_divisions.swap(divisions);
 }
 

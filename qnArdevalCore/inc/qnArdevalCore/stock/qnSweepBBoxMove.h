@@ -24,7 +24,8 @@
 namespace ArdevalUtil
 {
 struct qnvToolElementBehavior;
-}
+struct qnvToolBehavior;
+} // namespace ArdevalUtil
 
 namespace cadcam
 {
@@ -77,6 +78,14 @@ Box ComputeForToolMove(const qnvToolTrace& trace, const MoveOfTool& move, const 
 Box ComputeForToolMove(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,
                        const qnvAdditionalToolData& toolData, const MoveContext& context, qnvWorkpiece& stock,
                        const qnvCollisionHandling::SafetyDistances& safety, bool includeAll);
+// Whether that box misses `box` (boxes that touch meet), with its failures
+// and debug output. The box is made only where the centre of a revolved
+// element's lower end at the move's start, which it must hold, lies outside
+// `box`. `behavior`, when given, is the tool's behaviour for the move.
+bool MissesBox(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,
+               const qnvAdditionalToolData& toolData, const MoveContext& context, qnvWorkpiece& stock,
+               const qnvCollisionHandling::SafetyDistances& safety, bool includeAll, Pieces& pieces,
+               const Box& box, const ArdevalUtil::qnvToolBehavior* behavior = nullptr);
 
 // The box of one element by the first base that applies: revolved profile
 // data, the extruded profile of a turning move, a wire solid, the element's
