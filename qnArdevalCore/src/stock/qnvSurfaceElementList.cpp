@@ -1,6 +1,7 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
+#include <qnArdevalCore/stock/qnvStampedIntervalCut.h>
 
 #include <misc/qnException.h>
 
@@ -400,6 +401,79 @@ bool qnvSurfaceElementList::SubtractInterval(float from, float to, const qnvVert
     if (!PrepareLowerNormal(lower.normal[2]) || !PrepareUpperNormal(upper.normal[2]))
         return false;
     return SubtractPrepared(*this, from, to, lower, upper, context);
+}
+
+namespace
+{
+// The template of a cut end, its normal along the nail already prepared.
+qnvVertexData CutTemplate(const qnvCutEnd& end, float normalZ)
+{
+    qnvVertexData data;
+    data.deviation = -1;
+    data.normal[0] = end.normal[0];
+    data.normal[1] = end.normal[1];
+    data.normal[2] = normalZ;
+    data.stamp = end.stamp;
+    data.chunkId = -1;
+    data.flag0 = end.flag0;
+    data.flag1 = 0;
+    data.flag2 = 0;
+    data.auxId = -1;
+    return data;
+}
+} // namespace
+
+bool SubtractStampedInterval(qnvSurfaceElementList& nail, float from, float to, const qnvCutEnd& lower,
+                             const qnvCutEnd& upper, const qnvIntervalContext& context)
+{
+    if (!PrepareInterval(from, to))
+        return false;
+    float lowerZ = lower.normal[2];
+    float upperZ = upper.normal[2];
+    if (!PrepareLowerNormal(lowerZ) || !PrepareUpperNormal(upperZ))
+        return false;
+    if (nail.size() == 2)
+    {
+        // SubtractPrepared's steps for the answers of a nail of one interval
+        // but the split, which takes the general road.
+        std::size_t lo, hi;
+        SearchOneInterval(nail.data(), from, to, context.snapTolerance, lo, hi);
+        if (lo == hi && !IsOdd(hi))
+            return false;
+        qnvSurfaceElement& entry = nail[0];
+        qnvSurfaceElement& exit = nail[1];
+        if (hi == 1 && lo == 0)
+        {
+            qnvVertexData data = CutTemplate(upper, upperZ);
+            const float old = entry.height;
+            Report(context, old, to, &entry.vertexData, &data, 0, 0.0f, 0.0f, &entry.vertexData, &data, 0);
+            MarkRender(context, old, to);
+            entry.height = to;
+            ReplaceMovedEnd(entry.vertexData, old, to, data, context.keepStampTolerance);
+            return true;
+        }
+        if (lo == 1 && hi == 2)
+        {
+            qnvVertexData data = CutTemplate(lower, lowerZ);
+            const float old = exit.height;
+            Report(context, old, from, &exit.vertexData, &data, 0, 0.0f, 0.0f, &exit.vertexData, &data, 0);
+            MarkRender(context, from, old);
+            exit.height = from;
+            ReplaceMovedEnd(exit.vertexData, old, from, data, context.keepStampTolerance);
+            return true;
+        }
+        if (lo == 0 && hi == 2)
+        {
+            Report(context, entry.height, exit.height, &entry.vertexData, &exit.vertexData, 2, 0.0f, 0.0f,
+                   &entry.vertexData, &exit.vertexData, 2);
+            MarkRender(context, entry.height, exit.height);
+            nail.clear();
+            return true;
+        }
+    }
+    qnvVertexData lowerData = CutTemplate(lower, lowerZ);
+    qnvVertexData upperData = CutTemplate(upper, upperZ);
+    return SubtractPrepared(nail, from, to, lowerData, upperData, context);
 }
 
 bool qnvSurfaceElementList::ProbeInterval(float from, float to, const float (&lowerNormal)[3],

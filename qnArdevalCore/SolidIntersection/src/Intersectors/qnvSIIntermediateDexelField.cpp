@@ -5,6 +5,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvStampedIntervalCut.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <algorithm>
@@ -42,20 +43,30 @@ template <typename Stats> std::wstring StatsLine(const Stats& s)
     return line.str();
 }
 
-// The element template of one node end: everything but the height.
-qnvVertexData MakeTemplate(const float (&normal)[3], const MoveStampInfo& stamp)
+// A node end as the nails take it; a move index beyond the stamp's reach throws.
+qnvCutEnd MakeCutEnd(const float (&normal)[3], const MoveStampInfo& stamp)
 {
     if (stamp.move > qnvVertexData::kMaxMoveIndex)
         detail::ThrowTooManyMoves();
+    const std::uint32_t move = stamp.move < 0 ? 0u : static_cast<std::uint32_t>(stamp.move) + 1u;
+    qnvCutEnd end;
+    end.normal = normal;
+    end.stamp = static_cast<std::int32_t>((move << 2) + static_cast<std::uint32_t>(stamp.code) - 1u);
+    end.flag0 = stamp.flagA ? 1 : 0;
+    return end;
+}
+
+// The element template of one node end: everything but the height.
+qnvVertexData MakeTemplate(const qnvCutEnd& end)
+{
     qnvVertexData data;
     data.deviation = -1;
-    data.normal[0] = normal[0];
-    data.normal[1] = normal[1];
-    data.normal[2] = normal[2];
-    const std::uint32_t move = stamp.move < 0 ? 0u : static_cast<std::uint32_t>(stamp.move) + 1u;
-    data.stamp = static_cast<std::int32_t>((move << 2) + static_cast<std::uint32_t>(stamp.code) - 1u);
+    data.normal[0] = end.normal[0];
+    data.normal[1] = end.normal[1];
+    data.normal[2] = end.normal[2];
+    data.stamp = end.stamp;
     data.chunkId = -1;
-    data.flag0 = stamp.flagA ? 1 : 0;
+    data.flag0 = end.flag0;
     data.flag1 = 0;
     data.flag2 = 0;
     data.auxId = -1;
@@ -267,17 +278,19 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
             nail = m_surface->GetNailForWrite(I, J);
         else if ((nail = cache[cell]) == nullptr)
             nail = cache[cell] = m_surface->GetNailForWrite(I, J);
-        qnvVertexData lowData = MakeTemplate(n.lowNormal, n.lowStamp);
-        qnvVertexData highData = MakeTemplate(n.highNormal, n.highStamp);
+        const qnvCutEnd lowEnd = MakeCutEnd(n.lowNormal, n.lowStamp);
+        const qnvCutEnd highEnd = MakeCutEnd(n.highNormal, n.highStamp);
         bool result = false;
         if (!modify)
             result = nail->ProbeInterval(n.low, n.high, n.lowNormal, n.highNormal, context);
         else if (!additive)
-            result = nail->SubtractInterval(n.low, n.high, lowData, highData, context);
+            result = SubtractStampedInterval(*nail, n.low, n.high, lowEnd, highEnd, context);
         else if (I < 1 || I >= surfaceCountI - 1 || J < 1 || J >= surfaceCountJ - 1)
             result = false;
         else
         {
+            qnvVertexData lowData = MakeTemplate(lowEnd);
+            qnvVertexData highData = MakeTemplate(highEnd);
             for (int k = 0; k < 3; ++k)
             {
                 lowData.normal[k] = -lowData.normal[k];
