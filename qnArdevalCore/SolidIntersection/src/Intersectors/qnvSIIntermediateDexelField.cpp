@@ -314,20 +314,29 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
                     groupJ1 = groupJ0 + groupHeight;
                 }
             }
-            if (columnMarks[n.i] != markStamp || rowMarks[n.j] != markStamp)
+            const std::int32_t i = n.i, j = n.j;
+            const bool newColumn = columnMarks[i] != markStamp;
+            const bool newRow = rowMarks[j] != markStamp;
+            if (newColumn || newRow)
             {
                 m_surface->MarkCellChanged(I, J);
-                columnMarks[n.i] = markStamp;
-                rowMarks[n.j] = markStamp;
+                // The changed bounds move only with a column or row not marked before.
+                if (newColumn)
+                {
+                    columnMarks[i] = markStamp;
+                    changed.i0 = i < changed.i0 ? i : changed.i0;
+                    changed.i1 = changed.i1 < i ? i : changed.i1;
+                }
+                if (newRow)
+                {
+                    rowMarks[j] = markStamp;
+                    changed.j0 = j < changed.j0 ? j : changed.j0;
+                    changed.j1 = changed.j1 < j ? j : changed.j1;
+                }
             }
             // std::min and std::max by value, so that the bounds stay in registers.
-            const std::int32_t i = n.i, j = n.j;
             const float low = n.low, high = n.high;
             changed.any = true;
-            changed.i0 = i < changed.i0 ? i : changed.i0;
-            changed.i1 = changed.i1 < i ? i : changed.i1;
-            changed.j0 = j < changed.j0 ? j : changed.j0;
-            changed.j1 = changed.j1 < j ? j : changed.j1;
             changed.lowest = low < changed.lowest ? low : changed.lowest;
             changed.highest = changed.highest < high ? high : changed.highest;
         }
