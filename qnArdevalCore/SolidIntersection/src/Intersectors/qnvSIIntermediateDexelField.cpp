@@ -156,6 +156,25 @@ void qnvIntermediateDexelField::RecycleBlocks()
     m_free = m_blockSize;
 }
 
+void qnvIntermediateDexelField::FitGroupMarks(const qnvNailGroupLayout& layout)
+{
+    const std::int32_t key[4] = {layout.groupWidth, layout.groupHeight, layout.first.count, layout.rows};
+    if (std::equal(key, key + 4, m_groupLayout) && !m_groupOfColumn.empty())
+        return;
+    const std::int32_t width = std::max(layout.groupWidth, 1), height = std::max(layout.groupHeight, 1);
+    m_groupOfColumn.resize(static_cast<std::size_t>(std::max(m_countI, 0)));
+    m_groupOfRow.resize(static_cast<std::size_t>(std::max(m_rowCount, 0)));
+    for (std::int32_t i = 0; i < m_countI; ++i)
+        m_groupOfColumn[static_cast<std::size_t>(i)] = i < layout.first.count ? i / width : -1;
+    for (std::int32_t j = 0; j < m_rowCount; ++j)
+        m_groupOfRow[static_cast<std::size_t>(j)] = j < layout.rows ? j / height : -1;
+    const std::int64_t columns = (std::max(layout.first.count, 0) + std::int64_t(width) - 1) / width;
+    const std::int64_t rows = (std::max(layout.rows, 0) + std::int64_t(height) - 1) / height;
+    m_groupMarks.assign(static_cast<std::size_t>(columns * rows), 0u);
+    m_groupsPerRow = static_cast<std::size_t>(columns);
+    std::copy(key, key + 4, m_groupLayout);
+}
+
 void qnvIntermediateDexelField::ReportToSurface(const qnvExtFieldRenderUpdateProxy& proxy,
                                                 bool dropIncomplete)
 {
@@ -232,22 +251,24 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
         }
     } guard{*this, node, changed};
     qnvNailGroupField2d<AirGroup>* groups = m_owner != nullptr ? &m_owner->GetNailGroups() : nullptr;
-    // The cells of the group marked last: a neighbour in it needs no mark
-    // (only a read of the groups clears one, and none happens here).
-    std::int32_t groupI0 = 0, groupI1 = 0, groupJ0 = 0, groupJ1 = 0;
-    const std::int32_t groupWidth = groups != nullptr ? groups->GetLayout().groupWidth : 1;
-    const std::int32_t groupHeight = groups != nullptr ? groups->GetLayout().groupHeight : 1;
-    const std::int32_t groupCountI = groups != nullptr ? groups->GetLayout().first.count : 0;
-    const std::int32_t groupRows = groups != nullptr ? groups->GetLayout().rows : 0;
+    if (groups != nullptr)
+        FitGroupMarks(groups->GetLayout());
     if (++m_markStamp == 0)
     {
         std::fill(m_columnMarks.begin(), m_columnMarks.end(), 0u);
         std::fill(m_rowMarks.begin(), m_rowMarks.end(), 0u);
+        std::fill(m_groupMarks.begin(), m_groupMarks.end(), 0u);
         m_markStamp = 1;
     }
     const std::uint32_t markStamp = m_markStamp;
     std::uint32_t* const columnMarks = m_columnMarks.data();
     std::uint32_t* const rowMarks = m_rowMarks.data();
+    // A group marked once in an application stays marked through it: only a
+    // read of the groups clears a mark, and none happens here.
+    std::uint32_t* const groupMarks = m_groupMarks.data();
+    const std::int32_t* const groupOfColumn = m_groupOfColumn.data();
+    const std::int32_t* const groupOfRow = m_groupOfRow.data();
+    const std::size_t groupsPerRow = m_groupsPerRow;
     qnvSurfaceElementList** const cache = m_nailCache.empty() ? nullptr : m_nailCache.data();
     BufferedNail** const index = m_index.data();
     const std::size_t countI = static_cast<std::size_t>(m_countI);
@@ -302,16 +323,19 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
         {
             ++changed.changedCount;
             --changed.unchangedCount;
-            if (groups != nullptr &&
-                !(n.i >= groupI0 && n.i < groupI1 && n.j >= groupJ0 && n.j < groupJ1))
+            if (groups != nullptr)
             {
-                groups->MarkGroupChanged(n.i, n.j);
-                if (n.i >= 0 && n.j >= 0 && n.i < groupCountI && n.j < groupRows)
+                // Nails outside the groups' layout mark none.
+                const std::int32_t gi = groupOfColumn[n.i], gj = groupOfRow[n.j];
+                if (gi >= 0 && gj >= 0)
                 {
-                    groupI0 = n.i / groupWidth * groupWidth;
-                    groupI1 = groupI0 + groupWidth;
-                    groupJ0 = n.j / groupHeight * groupHeight;
-                    groupJ1 = groupJ0 + groupHeight;
+                    std::uint32_t& mark =
+                        groupMarks[static_cast<std::size_t>(gi) + static_cast<std::size_t>(gj) * groupsPerRow];
+                    if (mark != markStamp)
+                    {
+                        mark = markStamp;
+                        groups->MarkGroupChanged(n.i, n.j);
+                    }
                 }
             }
             const std::int32_t i = n.i, j = n.j;
