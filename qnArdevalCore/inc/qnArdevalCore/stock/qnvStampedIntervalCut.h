@@ -175,7 +175,9 @@ bool SubtractStampedGeneral(qnvSurfaceElementList& nail, float from, float to, c
         qnvVertexData data = CutTemplate(upper, upperZ);
         const float old = e[0].height;
         Report(context, old, to, &e[0].vertexData, &data, 0, 0.0f, 0.0f, &e[0].vertexData, &data, 0);
-        MarkRender(context, old, to);
+        // The empty proxy (no drawing) marks nothing: no call.
+        if (!context.renderProxy.IsEmpty())
+            MarkRender(context, old, to);
         e[0].height = to;
         ReplaceMovedEnd(e[0].vertexData, old, to, data, context.keepStampTolerance);
         return true;
@@ -186,7 +188,8 @@ bool SubtractStampedGeneral(qnvSurfaceElementList& nail, float from, float to, c
         qnvVertexData data = CutTemplate(lower, lowerZ);
         const float old = e[1].height;
         Report(context, old, from, &e[1].vertexData, &data, 0, 0.0f, 0.0f, &e[1].vertexData, &data, 0);
-        MarkRender(context, from, old);
+        if (!context.renderProxy.IsEmpty())
+            MarkRender(context, from, old);
         e[1].height = from;
         ReplaceMovedEnd(e[1].vertexData, old, from, data, context.keepStampTolerance);
         return true;
