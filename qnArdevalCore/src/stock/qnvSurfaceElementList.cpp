@@ -1,6 +1,7 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
+#include <qnArdevalCore/stock/qnvStampedIntervalCut.h>
 
 #include <misc/qnException.h>
 
@@ -22,50 +23,21 @@ void ThrowTooManyMoves()
 
 namespace
 {
-// Inverted by less than this, an interval becomes the empty one at `from`.
-constexpr float kInvertedTolerance = 1e-4f;
-// Template normals this close to flat along the nail are tilted to +-kTilt.
-constexpr float kListFlatNormal = 1e-6f;
-constexpr float kTilt = 1e-5f;
+using interval_steps::IsNaN;
+using interval_steps::kListFlatNormal;
+using interval_steps::kTilt;
+using interval_steps::MarkRender;
+using interval_steps::PrepareInterval;
+using interval_steps::PrepareLowerNormal;
+using interval_steps::PrepareUpperNormal;
+using interval_steps::ReplaceMovedEnd;
+using interval_steps::Report;
+using interval_steps::SearchOneInterval;
 
 struct NoObserver
 {
     void operator()(qnvElementRange) const {}
 };
-
-bool IsNaN(float value)
-{
-    return value != value;
-}
-
-// Step 1 of every changing operation: false when the interval is unusable.
-bool PrepareInterval(float from, float& to)
-{
-    if (IsNaN(from) || IsNaN(to))
-        return false;
-    if (from >= to)
-    {
-        if (!(from - to < kInvertedTolerance))
-            return false;
-        to = from;
-    }
-    return true;
-}
-
-// The new surface below a removal must face up, the one above it down.
-bool PrepareLowerNormal(float& n)
-{
-    if (std::fabs(n) <= kListFlatNormal)
-        n = kTilt;
-    return n > 0.0f;
-}
-
-bool PrepareUpperNormal(float& n)
-{
-    if (std::fabs(n) <= kListFlatNormal)
-        n = -kTilt;
-    return n < 0.0f;
-}
 
 bool IsOdd(std::size_t position)
 {
@@ -124,67 +96,6 @@ void SearchRemoval(const qnvSurfaceElement* e, std::size_t n, float from, float 
         --lo;
     if (IsOdd(hi) && std::fabs(e[hi].height - to) <= tolerance)
         ++hi;
-}
-
-// SearchRemoval on a nail of one interval, inline: the same comparisons.
-inline void SearchOneInterval(const qnvSurfaceElement* e, float from, float to, float tolerance,
-                              std::size_t& lo, std::size_t& hi)
-{
-    const float a = e[0].height, b = e[1].height;
-    if (from < a)
-        lo = 0;
-    else if (from < b)
-        lo = 1;
-    else
-    {
-        lo = hi = 2;
-        return;
-    }
-    if (to <= e[lo].height)
-        hi = lo;
-    else if (lo == 0 && to <= b)
-        hi = 1;
-    else
-        hi = 2;
-    if (lo == 1 && std::fabs(a - from) <= tolerance)
-        lo = 0;
-    if (hi == 1 && std::fabs(b - to) <= tolerance)
-        hi = 2;
-}
-
-void Report(const qnvIntervalContext& c, float a1, float b1, const qnvVertexData* da1,
-            const qnvVertexData* db1, std::int32_t kind1, float a2, float b2, const qnvVertexData* da2,
-            const qnvVertexData* db2, std::int32_t kind2)
-{
-    // The caller's own do-nothing callback hears nothing: skip the two calls.
-    if (c.nailCallback.TargetsDoNothing())
-        return;
-    c.nailCallback.Call(c.nailCallback.nailA, c.nailCallback.nailB, a1, b1, da1, db1, kind1, a2, b2, da2, db2,
-                        kind2);
-}
-
-void MarkRender(const qnvIntervalContext& c, float lo, float hi)
-{
-    const qnvExtFieldRenderUpdateProxy& proxy = c.renderProxy;
-    proxy.InvalidateNailInterval(proxy.nailA, proxy.nailB, proxy.baseOffset + lo, proxy.baseOffset + hi);
-}
-
-// A moved end keeps the move that made it when it moved no further than the
-// keep-stamp tolerance; otherwise it becomes the new surface. It keeps its
-// chunk id either way.
-void ReplaceMovedEnd(qnvVertexData& target, float oldHeight, float newHeight, qnvVertexData& data,
-                     float keepStampTolerance)
-{
-    data.chunkId = target.chunkId;
-    if (std::fabs(oldHeight - newHeight) > keepStampTolerance || !target.IsStampedByMove())
-    {
-        target = data;
-        return;
-    }
-    target.normal[0] = data.normal[0];
-    target.normal[1] = data.normal[1];
-    target.normal[2] = data.normal[2];
-    target.flag2 = 0;
 }
 
 template <typename Observer>
@@ -400,6 +311,15 @@ bool qnvSurfaceElementList::SubtractInterval(float from, float to, const qnvVert
     if (!PrepareLowerNormal(lower.normal[2]) || !PrepareUpperNormal(upper.normal[2]))
         return false;
     return SubtractPrepared(*this, from, to, lower, upper, context);
+}
+
+bool interval_steps::SubtractStampedGeneral(qnvSurfaceElementList& nail, float from, float to,
+                                            const qnvCutEnd& lower, float lowerZ, const qnvCutEnd& upper,
+                                            float upperZ, const qnvIntervalContext& context)
+{
+    qnvVertexData lowerData = CutTemplate(lower, lowerZ);
+    qnvVertexData upperData = CutTemplate(upper, upperZ);
+    return SubtractPrepared(nail, from, to, lowerData, upperData, context);
 }
 
 bool qnvSurfaceElementList::ProbeInterval(float from, float to, const float (&lowerNormal)[3],

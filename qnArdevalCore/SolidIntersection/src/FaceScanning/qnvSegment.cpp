@@ -10,14 +10,17 @@ namespace FaceScanning
 {
 namespace
 {
-// The truncation of an integral double, INT_MIN beyond the int range as the
-// x86 conversion gives.
+// floor(relative / spacing) in double, INT_MIN beyond the int range (and for
+// NaN) as the x86 conversion gives. The floor lies in the int range exactly
+// when the quotient lies in [INT_MIN, INT_MAX + 1); there the truncation,
+// one less when it rounded up, is the floor.
 std::int64_t FloorOf(float relative, float spacing)
 {
-    const double q = std::floor(static_cast<double>(relative) / static_cast<double>(spacing));
-    if (!(q >= static_cast<double>(INT_MIN) && q <= static_cast<double>(INT_MAX)))
+    const double q = static_cast<double>(relative) / static_cast<double>(spacing);
+    if (!(q >= static_cast<double>(INT_MIN) && q < static_cast<double>(INT_MAX) + 1.0))
         return INT_MIN;
-    return static_cast<std::int64_t>(q);
+    const std::int64_t t = static_cast<std::int64_t>(q);
+    return static_cast<double>(t) > q ? t - 1 : t;
 }
 
 std::int32_t ToInt(std::int64_t v)

@@ -5,6 +5,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvStampedIntervalCut.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <algorithm>
@@ -42,20 +43,30 @@ template <typename Stats> std::wstring StatsLine(const Stats& s)
     return line.str();
 }
 
-// The element template of one node end: everything but the height.
-qnvVertexData MakeTemplate(const float (&normal)[3], const MoveStampInfo& stamp)
+// A node end as the nails take it; a move index beyond the stamp's reach throws.
+qnvCutEnd MakeCutEnd(const float (&normal)[3], const MoveStampInfo& stamp)
 {
     if (stamp.move > qnvVertexData::kMaxMoveIndex)
         detail::ThrowTooManyMoves();
+    const std::uint32_t move = stamp.move < 0 ? 0u : static_cast<std::uint32_t>(stamp.move) + 1u;
+    qnvCutEnd end;
+    end.normal = normal;
+    end.stamp = static_cast<std::int32_t>((move << 2) + static_cast<std::uint32_t>(stamp.code) - 1u);
+    end.flag0 = stamp.flagA ? 1 : 0;
+    return end;
+}
+
+// The element template of one node end: everything but the height.
+qnvVertexData MakeTemplate(const qnvCutEnd& end)
+{
     qnvVertexData data;
     data.deviation = -1;
-    data.normal[0] = normal[0];
-    data.normal[1] = normal[1];
-    data.normal[2] = normal[2];
-    const std::uint32_t move = stamp.move < 0 ? 0u : static_cast<std::uint32_t>(stamp.move) + 1u;
-    data.stamp = static_cast<std::int32_t>((move << 2) + static_cast<std::uint32_t>(stamp.code) - 1u);
+    data.normal[0] = end.normal[0];
+    data.normal[1] = end.normal[1];
+    data.normal[2] = end.normal[2];
+    data.stamp = end.stamp;
     data.chunkId = -1;
-    data.flag0 = stamp.flagA ? 1 : 0;
+    data.flag0 = end.flag0;
     data.flag1 = 0;
     data.flag2 = 0;
     data.auxId = -1;
@@ -145,6 +156,25 @@ void qnvIntermediateDexelField::RecycleBlocks()
     m_free = m_blockSize;
 }
 
+void qnvIntermediateDexelField::FitGroupMarks(const qnvNailGroupLayout& layout)
+{
+    const std::int32_t key[4] = {layout.groupWidth, layout.groupHeight, layout.first.count, layout.rows};
+    if (std::equal(key, key + 4, m_groupLayout) && !m_groupOfColumn.empty())
+        return;
+    const std::int32_t width = std::max(layout.groupWidth, 1), height = std::max(layout.groupHeight, 1);
+    m_groupOfColumn.resize(static_cast<std::size_t>(std::max(m_countI, 0)));
+    m_groupOfRow.resize(static_cast<std::size_t>(std::max(m_rowCount, 0)));
+    for (std::int32_t i = 0; i < m_countI; ++i)
+        m_groupOfColumn[static_cast<std::size_t>(i)] = i < layout.first.count ? i / width : -1;
+    for (std::int32_t j = 0; j < m_rowCount; ++j)
+        m_groupOfRow[static_cast<std::size_t>(j)] = j < layout.rows ? j / height : -1;
+    const std::int64_t columns = (std::max(layout.first.count, 0) + std::int64_t(width) - 1) / width;
+    const std::int64_t rows = (std::max(layout.rows, 0) + std::int64_t(height) - 1) / height;
+    m_groupMarks.assign(static_cast<std::size_t>(columns * rows), 0u);
+    m_groupsPerRow = static_cast<std::size_t>(columns);
+    std::copy(key, key + 4, m_groupLayout);
+}
+
 void qnvIntermediateDexelField::ReportToSurface(const qnvExtFieldRenderUpdateProxy& proxy,
                                                 bool dropIncomplete)
 {
@@ -221,22 +251,24 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
         }
     } guard{*this, node, changed};
     qnvNailGroupField2d<AirGroup>* groups = m_owner != nullptr ? &m_owner->GetNailGroups() : nullptr;
-    // The cells of the group marked last: a neighbour in it needs no mark
-    // (only a read of the groups clears one, and none happens here).
-    std::int32_t groupI0 = 0, groupI1 = 0, groupJ0 = 0, groupJ1 = 0;
-    const std::int32_t groupWidth = groups != nullptr ? groups->GetLayout().groupWidth : 1;
-    const std::int32_t groupHeight = groups != nullptr ? groups->GetLayout().groupHeight : 1;
-    const std::int32_t groupCountI = groups != nullptr ? groups->GetLayout().first.count : 0;
-    const std::int32_t groupRows = groups != nullptr ? groups->GetLayout().rows : 0;
+    if (groups != nullptr)
+        FitGroupMarks(groups->GetLayout());
     if (++m_markStamp == 0)
     {
         std::fill(m_columnMarks.begin(), m_columnMarks.end(), 0u);
         std::fill(m_rowMarks.begin(), m_rowMarks.end(), 0u);
+        std::fill(m_groupMarks.begin(), m_groupMarks.end(), 0u);
         m_markStamp = 1;
     }
     const std::uint32_t markStamp = m_markStamp;
     std::uint32_t* const columnMarks = m_columnMarks.data();
     std::uint32_t* const rowMarks = m_rowMarks.data();
+    // A group marked once in an application stays marked through it: only a
+    // read of the groups clears a mark, and none happens here.
+    std::uint32_t* const groupMarks = m_groupMarks.data();
+    const std::int32_t* const groupOfColumn = m_groupOfColumn.data();
+    const std::int32_t* const groupOfRow = m_groupOfRow.data();
+    const std::size_t groupsPerRow = m_groupsPerRow;
     qnvSurfaceElementList** const cache = m_nailCache.empty() ? nullptr : m_nailCache.data();
     BufferedNail** const index = m_index.data();
     const std::size_t countI = static_cast<std::size_t>(m_countI);
@@ -267,17 +299,19 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
             nail = m_surface->GetNailForWrite(I, J);
         else if ((nail = cache[cell]) == nullptr)
             nail = cache[cell] = m_surface->GetNailForWrite(I, J);
-        qnvVertexData lowData = MakeTemplate(n.lowNormal, n.lowStamp);
-        qnvVertexData highData = MakeTemplate(n.highNormal, n.highStamp);
+        const qnvCutEnd lowEnd = MakeCutEnd(n.lowNormal, n.lowStamp);
+        const qnvCutEnd highEnd = MakeCutEnd(n.highNormal, n.highStamp);
         bool result = false;
         if (!modify)
             result = nail->ProbeInterval(n.low, n.high, n.lowNormal, n.highNormal, context);
         else if (!additive)
-            result = nail->SubtractInterval(n.low, n.high, lowData, highData, context);
+            result = SubtractStampedInterval(*nail, n.low, n.high, lowEnd, highEnd, context);
         else if (I < 1 || I >= surfaceCountI - 1 || J < 1 || J >= surfaceCountJ - 1)
             result = false;
         else
         {
+            qnvVertexData lowData = MakeTemplate(lowEnd);
+            qnvVertexData highData = MakeTemplate(highEnd);
             for (int k = 0; k < 3; ++k)
             {
                 lowData.normal[k] = -lowData.normal[k];
@@ -289,32 +323,44 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
         {
             ++changed.changedCount;
             --changed.unchangedCount;
-            if (groups != nullptr &&
-                !(n.i >= groupI0 && n.i < groupI1 && n.j >= groupJ0 && n.j < groupJ1))
+            if (groups != nullptr)
             {
-                groups->MarkGroupChanged(n.i, n.j);
-                if (n.i >= 0 && n.j >= 0 && n.i < groupCountI && n.j < groupRows)
+                // Nails outside the groups' layout mark none.
+                const std::int32_t gi = groupOfColumn[n.i], gj = groupOfRow[n.j];
+                if (gi >= 0 && gj >= 0)
                 {
-                    groupI0 = n.i / groupWidth * groupWidth;
-                    groupI1 = groupI0 + groupWidth;
-                    groupJ0 = n.j / groupHeight * groupHeight;
-                    groupJ1 = groupJ0 + groupHeight;
+                    std::uint32_t& mark =
+                        groupMarks[static_cast<std::size_t>(gi) + static_cast<std::size_t>(gj) * groupsPerRow];
+                    if (mark != markStamp)
+                    {
+                        mark = markStamp;
+                        groups->MarkGroupChanged(n.i, n.j);
+                    }
                 }
             }
-            if (columnMarks[n.i] != markStamp || rowMarks[n.j] != markStamp)
+            const std::int32_t i = n.i, j = n.j;
+            const bool newColumn = columnMarks[i] != markStamp;
+            const bool newRow = rowMarks[j] != markStamp;
+            if (newColumn || newRow)
             {
                 m_surface->MarkCellChanged(I, J);
-                columnMarks[n.i] = markStamp;
-                rowMarks[n.j] = markStamp;
+                // The changed bounds move only with a column or row not marked before.
+                if (newColumn)
+                {
+                    columnMarks[i] = markStamp;
+                    changed.i0 = i < changed.i0 ? i : changed.i0;
+                    changed.i1 = changed.i1 < i ? i : changed.i1;
+                }
+                if (newRow)
+                {
+                    rowMarks[j] = markStamp;
+                    changed.j0 = j < changed.j0 ? j : changed.j0;
+                    changed.j1 = changed.j1 < j ? j : changed.j1;
+                }
             }
             // std::min and std::max by value, so that the bounds stay in registers.
-            const std::int32_t i = n.i, j = n.j;
             const float low = n.low, high = n.high;
             changed.any = true;
-            changed.i0 = i < changed.i0 ? i : changed.i0;
-            changed.i1 = changed.i1 < i ? i : changed.i1;
-            changed.j0 = j < changed.j0 ? j : changed.j0;
-            changed.j1 = changed.j1 < j ? j : changed.j1;
             changed.lowest = low < changed.lowest ? low : changed.lowest;
             changed.highest = changed.highest < high ? high : changed.highest;
         }

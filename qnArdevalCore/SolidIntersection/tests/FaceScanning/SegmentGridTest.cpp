@@ -8,6 +8,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 
 namespace segment_grid_test
 {
@@ -79,6 +83,79 @@ TEST(SegmentGrid, FloorIndicesOnTheInterleavedAxis)
     EXPECT_EQ(INT_MIN, GetFloorIndex(std::nanf(""), plain));
     EXPECT_EQ(INT_MIN, GetFloorIndex(1e30f, plain));
     EXPECT_EQ(INT_MIN, GetFloorIndex(std::nanf(""), axis));
+}
+
+// The floor index against floor() in double: coordinates on and beside grid
+// lines, far outside the int range, signed zeros, infinities and NaN, on a
+// plain axis and on interleaved ones.
+TEST(SegmentGrid, FloorIndicesAgreeWithTheDoubleFloor)
+{
+    const auto expected = [](float coordinate, const qnFieldCoordinateScaling& s) -> std::int64_t
+    {
+        const double q = std::floor(static_cast<double>(coordinate - s.origin) / static_cast<double>(s.spacing));
+        if (!(q >= static_cast<double>(INT_MIN) && q <= static_cast<double>(INT_MAX)))
+            return INT_MIN;
+        return static_cast<std::int64_t>(q);
+    };
+    const auto interleaved = [&](float coordinate,
+                                 const qnvFieldCoordinateInterleavedScaling<qnFieldCoordinateScaling>& axis)
+    {
+        std::int64_t g = expected(coordinate, axis.scaling);
+        if (g == INT_MIN)
+            return std::int64_t(INT_MIN);
+        const std::int64_t count = axis.interleaving.divisionCount;
+        g -= axis.interleaving.divisionNumber;
+        if (g < 0)
+            g += 1 - count;
+        const std::int64_t local = g / count;
+        return local < INT_MIN || local > INT_MAX ? std::int64_t(INT_MIN) : local;
+    };
+    std::mt19937 random(20270103u);
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    const qnFieldCoordinateScaling axes[] = {qnFieldCoordinateScaling(12, 0.25f, 2.75f, -1.0f),
+                                             qnFieldCoordinateScaling(1001, 0.1f, 100.0f, -0.05f),
+                                             qnFieldCoordinateScaling(40, 1e-4f, 3.9e-3f, 7.0f),
+                                             qnFieldCoordinateScaling(10, 1.0f, 9.0f, 0.0f)};
+    int inRange = 0;
+    for (int trial = 0; trial < 200000; ++trial)
+    {
+        const qnFieldCoordinateScaling& plain = axes[trial % 4];
+        float c;
+        const int kind = pick(random);
+        if (kind < 50)
+            c = plain.origin + plain.spacing * static_cast<float>(static_cast<int>(bits(random) % 4001) - 2000);
+        else if (kind < 75)
+            c = plain.origin + (static_cast<float>(bits(random) % 200001) - 100000.0f) * 1e-3f * plain.spacing;
+        else if (kind < 95)
+        {
+            const std::uint32_t word = bits(random);
+            std::memcpy(&c, &word, sizeof c);
+        }
+        else
+        {
+            const float special[] = {0.0f,
+                                     -0.0f,
+                                     std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(),
+                                     std::nanf(""),
+                                     2147483520.0f,
+                                     -2147483648.0f,
+                                     2147483648.0f,
+                                     -2147483904.0f};
+            c = special[bits(random) % 9];
+        }
+        if (kind < 75 && pick(random) < 30)
+            c = std::nextafter(c, pick(random) < 50 ? -1e30f : 1e30f);
+        const std::int64_t want = expected(c, plain);
+        inRange += want != INT_MIN ? 1 : 0;
+        ASSERT_EQ(want, GetFloorIndex(c, plain)) << "coordinate " << c << " on axis " << trial % 4;
+        const int divisions = 1 + trial % 8;
+        const qnvFieldCoordinateInterleavedScaling<qnFieldCoordinateScaling> axis(
+            plain, Ardeval::FieldInterleaving(divisions, trial / 4 % divisions));
+        ASSERT_EQ(interleaved(c, axis), GetFloorIndex(c, axis)) << "coordinate " << c << ", " << divisions;
+    }
+    EXPECT_GT(inRange, 100000);
 }
 
 // A boundary exactly on a grid line with zero margin: the line is the last of

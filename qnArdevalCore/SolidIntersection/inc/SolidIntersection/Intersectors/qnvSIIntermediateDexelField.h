@@ -42,6 +42,7 @@ class qnvListSurface;
 class qnvIntersectionStructure;
 class qnvSurfaceElementList;
 class qnvExtFieldRenderUpdateProxy;
+struct qnvNailGroupLayout;
 
 namespace SI
 {
@@ -382,6 +383,8 @@ private:
     // Every node released: the blocks are reused from the first.
     void RecycleBlocks();
     void Apply(const qnvExtFieldRenderUpdateProxy& proxy, bool dropIncomplete, bool modify, bool additive);
+    // Makes the group indices and marks fit the layout of the owner's groups.
+    void FitGroupMarks(const qnvNailGroupLayout& layout);
 
     qnvListSurface* m_surface;
     Geometry m_geometry;
@@ -410,6 +413,15 @@ private:
     std::vector<std::uint32_t> m_columnMarks;
     std::vector<std::uint32_t> m_rowMarks;
     std::uint32_t m_markStamp = 0;
+    // The same for the owner's nail groups (a group marked once per
+    // application), with each column's and row's group index (-1 outside the
+    // groups' layout) for the layout {width, height, columns, rows} they were
+    // made for.
+    std::vector<std::uint32_t> m_groupMarks;
+    std::vector<std::int32_t> m_groupOfColumn;
+    std::vector<std::int32_t> m_groupOfRow;
+    std::int32_t m_groupLayout[4] = {0, 0, -1, -1};
+    std::size_t m_groupsPerRow = 0;
     std::uint64_t m_cacheGeneration = 0;
     BufferedNail* m_pending = nullptr;
     qnvNailCallbackCaller m_caller;
