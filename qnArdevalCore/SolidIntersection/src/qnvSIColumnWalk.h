@@ -108,7 +108,8 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
     // Column k: every row, or the rows that hold its field column.
     const auto column = [&](std::int32_t k, auto someRows, auto copiesFlag)
     {
-        qnvSurfaceElement* line = sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
+        qnvSurfaceElement* line =
+            sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
         const std::int64_t field = std::int64_t(step) * k + offset;
         const auto term = heights.Column(k);
         std::int32_t tally = 0, seen = 0;
@@ -190,8 +191,7 @@ bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int
         }
     if (low > high)
         return true;
-    const std::int32_t first =
-        std::max(std::max(FirstLocalAt(low, step, offset), window.firstNail), 0);
+    const std::int32_t first = std::max(std::max(FirstLocalAt(low, step, offset), window.firstNail), 0);
     const std::int32_t last =
         std::min(std::min(LastLocalAt(high, step, offset), window.lastNail), sc.columnCount - 1);
     if (first > last)
@@ -205,7 +205,8 @@ bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int
     for (std::int32_t i = 0; i < count; ++i)
     {
         // d = x - cA, x the row's coordinate as RowCoordinate makes it.
-        across[i] = (float(sc.rowStep * (firstRow + i) + sc.rowOffset) * sc.rowSpacing + sc.rowOrigin) - sphere.cA;
+        across[i] =
+            (float(sc.rowStep * (firstRow + i) + sc.rowOffset) * sc.rowSpacing + sc.rowOrigin) - sphere.cA;
         if constexpr (MarkGroups)
             lastChanged[0][i] = lastChanged[1][i] = -1;
     }
@@ -213,7 +214,8 @@ bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int
     const float columnSpacing = sc.columnSpacing, columnOrigin = sc.columnOrigin;
     for (std::int32_t k = first; k <= last; ++k)
     {
-        qnvSurfaceElement* line = sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
+        qnvSurfaceElement* line =
+            sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
         const std::int32_t field = step * k + offset;
         // ColumnCoordinate(sc, k), as the sphere rows take it.
         const float y = float(step * k + offset) * columnSpacing + columnOrigin;
@@ -269,8 +271,8 @@ bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int
 // changed nail when MarkGroups. False, and nothing done, for more rows
 // than a share holds.
 template <bool MarkGroups>
-bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_t (*columns)[2], std::int32_t count,
-                      const NailWindow& window, float z)
+bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_t (*columns)[2],
+                      std::int32_t count, const NailWindow& window, float z)
 {
     constexpr std::int32_t kMaxRows = qnvSIScanShare::kMaxRows;
     if (count > kMaxRows)
@@ -285,7 +287,8 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
     if (low > high)
         return true;
     const std::int32_t first = std::max(std::max(FirstLocalAt(low, step, offset), window.firstNail), 0);
-    const std::int32_t last = std::min(std::min(LastLocalAt(high, step, offset), window.lastNail), sc.columnCount - 1);
+    const std::int32_t last =
+        std::min(std::min(LastLocalAt(high, step, offset), window.lastNail), sc.columnCount - 1);
     if (first > last)
         return true;
     const float height = std::max(z, qnvHeightField2d::kBottom);
@@ -300,7 +303,8 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
     std::int32_t changed = 0, visited = 0;
     for (std::int32_t k = first; k <= last; ++k)
     {
-        qnvSurfaceElement* line = sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
+        qnvSurfaceElement* line =
+            sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
         const std::int32_t field = step * k + offset;
         for (std::int32_t i = 0; i < count; ++i)
         {

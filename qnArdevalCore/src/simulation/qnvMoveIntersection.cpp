@@ -946,7 +946,8 @@ struct CreatorInputs
     General(const qnvSolidIntersectorStaticOptions& options) const
     {
         return qnvSolidIntersectorFactory::CreateOneSidedIntersectors(
-            options, data->GetToolElementProfileData(element->GetElementId()), element->GetElementIndex(), *stock);
+            options, data->GetToolElementProfileData(element->GetElementId()), element->GetElementIndex(),
+            *stock);
     }
 };
 } // namespace
@@ -990,7 +991,8 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
     const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(elementId);
     const RevolvedPieceShapes* made = parameters.revolvedShapes;
     const qnvWorkpiece& any = stock;
-    const float extent = made != nullptr && made->stock == &any ? made->stockExtent : stock.GetLargestExtent();
+    const float extent =
+        made != nullptr && made->stock == &any ? made->stockExtent : stock.GetLargestExtent();
     structure.GetTraceJointMap().SnapTrace(trace, TraceJointMap::Key{id.first, id.second}, extent);
     const bool axisUp = GetOrientationFlags(trace).axisUp;
 

@@ -742,7 +742,8 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
                 continue;
             try
             {
-                if (qnvMoveIntersection::BuildRevolvedPieceShapes(prepared.linearizedMove, *prepared.elements[k],
+                if (qnvMoveIntersection::BuildRevolvedPieceShapes(prepared.linearizedMove,
+                                                                  *prepared.elements[k],
                                                                   *context.additionalToolData, 0.0f, shapes))
                 {
                     shapes.stock = context.workpiece;

@@ -149,12 +149,12 @@ TEST(TraceJointMap, EachKeyKeepsItsOwnJointThroughTurnsClearsCopiesAndMoves)
         return trace.GetStoredStartPosition().x;
     };
     TraceJointMap map;
-    EXPECT_EQ(1.0f + near, snapFrom(map, kKey, 1.0f + near)); // first of kKey: ends at 2
-    EXPECT_EQ(2.0f, snapFrom(map, kKey, 2.0f + near));        // the same key again: ends at 3
+    EXPECT_EQ(1.0f + near, snapFrom(map, kKey, 1.0f + near));    // first of kKey: ends at 2
+    EXPECT_EQ(2.0f, snapFrom(map, kKey, 2.0f + near));           // the same key again: ends at 3
     EXPECT_EQ(10.0f + near, snapFrom(map, other, 10.0f + near)); // first of other: ends at 11
-    EXPECT_EQ(3.0f, snapFrom(map, kKey, 3.0f + near));        // back to kKey: ends at 4
-    EXPECT_EQ(4.0f + near, snapFrom(map, other, 4.0f + near)); // other's joint is at 11: ends at 5
-    EXPECT_EQ(4.0f, snapFrom(map, kKey, 4.0f + near));        // ends at 5
+    EXPECT_EQ(3.0f, snapFrom(map, kKey, 3.0f + near));           // back to kKey: ends at 4
+    EXPECT_EQ(4.0f + near, snapFrom(map, other, 4.0f + near));   // other's joint is at 11: ends at 5
+    EXPECT_EQ(4.0f, snapFrom(map, kKey, 4.0f + near));           // ends at 5
 
     TraceJointMap copy(map);
     EXPECT_EQ(5.0f, snapFrom(copy, kKey, 5.0f + near)); // the copy's joint moves to 6

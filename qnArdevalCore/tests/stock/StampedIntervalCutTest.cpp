@@ -139,7 +139,8 @@ TEST(StampedIntervalCut, CutsAsTheTemplatesOfItsEnds)
             const float a = level + 0.25f + grid(random) * 0.125f;
             const float b = a + 0.25f + grid(random) * 0.25f;
             level = b;
-            qnvVertexData entry = stocktest::Data(-1.0f, coin(random) < 50 ? 2 : 4 * coin(random) + 1, 30 + k);
+            qnvVertexData entry =
+                stocktest::Data(-1.0f, coin(random) < 50 ? 2 : 4 * coin(random) + 1, 30 + k);
             qnvVertexData exit = stocktest::Data(1.0f, coin(random) < 50 ? 0 : 4 * coin(random) + 3, 40 + k);
             entry.flag2 = 1;
             exit.flag2 = 1;
@@ -184,7 +185,8 @@ TEST(StampedIntervalCut, CutsAsTheTemplatesOfItsEnds)
         const bool resultParts = SubtractStampedInterval(parts.nail, from, to, lower, upper, parts.context);
         const bool resultWhole =
             whole.nail.SubtractInterval(from, to, Template(lower), Template(upper), whole.context);
-        ASSERT_EQ(resultWhole, resultParts) << "[" << from << ", " << to << "] on " << intervals << " intervals";
+        ASSERT_EQ(resultWhole, resultParts)
+            << "[" << from << ", " << to << "] on " << intervals << " intervals";
         changed += resultParts ? 1 : 0;
         ASSERT_EQ(whole.nail.size(), parts.nail.size());
         for (std::size_t k = 0; k < parts.nail.size(); ++k)
@@ -194,7 +196,8 @@ TEST(StampedIntervalCut, CutsAsTheTemplatesOfItsEnds)
         {
             EXPECT_EQ(whole.heard.reports[k].nailA, parts.heard.reports[k].nailA);
             EXPECT_EQ(whole.heard.reports[k].nailB, parts.heard.reports[k].nailB);
-            EXPECT_TRUE(SameGroup(whole.heard.reports[k].first, parts.heard.reports[k].first)) << "report " << k;
+            EXPECT_TRUE(SameGroup(whole.heard.reports[k].first, parts.heard.reports[k].first))
+                << "report " << k;
             EXPECT_TRUE(SameGroup(whole.heard.reports[k].second, parts.heard.reports[k].second))
                 << "report " << k;
         }
@@ -203,8 +206,8 @@ TEST(StampedIntervalCut, CutsAsTheTemplatesOfItsEnds)
         {
             const auto& a = whole.manager.GetInvalidatedBox();
             const auto& b = parts.manager.GetInvalidatedBox();
-            EXPECT_TRUE(SameBits(a.min.z, b.min.z) && SameBits(a.max.z, b.max.z) && SameBits(a.min.x, b.min.x) &&
-                        SameBits(a.max.y, b.max.y));
+            EXPECT_TRUE(SameBits(a.min.z, b.min.z) && SameBits(a.max.z, b.max.z) &&
+                        SameBits(a.min.x, b.min.x) && SameBits(a.max.y, b.max.y));
         }
     }
     for (int count : counts)

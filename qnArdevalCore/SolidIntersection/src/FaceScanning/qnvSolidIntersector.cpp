@@ -351,7 +351,8 @@ void qnvSolidIntersector::SetCallbacks(const qnvNailCallbackCaller& caller)
     // object of the same type at the same place) and height offset. A copy
     // would reset only the callers' nail indices, which no report reads:
     // each passes its own.
-    if (m_callers.set && m_callers.own == own && (own || (m_callers.target == target && m_callers.type == type)) &&
+    if (m_callers.set && m_callers.own == own &&
+        (own || (m_callers.target == target && m_callers.type == type)) &&
         std::memcmp(&m_callers.heightOffset, &caller.heightOffset, sizeof(float)) == 0)
         return;
     const bool reports = !own && *type != typeid(qnvNailCallbackDoNothing);
@@ -394,7 +395,10 @@ struct ProbeGrid
 {
     const FieldScanner& grid;
 
-    std::int32_t Column(float x) const { return SI::FloorToIndex((x - grid.rowOrigin) * grid.rowInverseSpacing); }
+    std::int32_t Column(float x) const
+    {
+        return SI::FloorToIndex((x - grid.rowOrigin) * grid.rowInverseSpacing);
+    }
     std::int32_t Row(float y) const
     {
         return SI::LastLocalAt(SI::FloorToIndex((y - grid.columnOrigin) * grid.columnInverseSpacing),
@@ -405,8 +409,8 @@ struct ProbeGrid
         if (!(0 < column && column < grid.rowCount && 0 < row && row < grid.columnCount))
             return false;
         // The interleaved row's nail in the field.
-        const std::size_t cell =
-            std::size_t(column) + std::size_t(grid.step * row + grid.offset) * std::size_t(grid.elementStride);
+        const std::size_t cell = std::size_t(column) +
+                                 std::size_t(grid.step * row + grid.offset) * std::size_t(grid.elementStride);
         return grid.elements[cell].height > z;
     }
 };
@@ -437,7 +441,8 @@ bool qnvSolidIntersector::IsAnyProbeBelowStock(const Point3& s, const Point3& e)
     const std::int32_t sUp = probes.Row(s.y + r), sDown = probes.Row(s.y - r);
     if (probes.Below(sColumn, sUp, s.z) || probes.Below(sColumn, sDown, s.z))
         return true;
-    const std::int32_t eRight = sameX ? sRight : probes.Column(e.x + r), eLeft = sameX ? sLeft : probes.Column(e.x - r);
+    const std::int32_t eRight = sameX ? sRight : probes.Column(e.x + r),
+                       eLeft = sameX ? sLeft : probes.Column(e.x - r);
     if (probes.Below(eRight, eRow, e.z) || probes.Below(eLeft, eRow, e.z))
         return true;
     const std::int32_t eUp = sameY ? sUp : probes.Row(e.y + r), eDown = sameY ? sDown : probes.Row(e.y - r);

@@ -329,8 +329,8 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
                 const std::int32_t gi = groupOfColumn[n.i], gj = groupOfRow[n.j];
                 if (gi >= 0 && gj >= 0)
                 {
-                    std::uint32_t& mark =
-                        groupMarks[static_cast<std::size_t>(gi) + static_cast<std::size_t>(gj) * groupsPerRow];
+                    std::uint32_t& mark = groupMarks[static_cast<std::size_t>(gi) +
+                                                     static_cast<std::size_t>(gj) * groupsPerRow];
                     if (mark != markStamp)
                     {
                         mark = markStamp;

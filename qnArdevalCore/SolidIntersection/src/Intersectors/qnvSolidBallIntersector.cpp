@@ -146,7 +146,8 @@ struct qnvSolidBallIntersector::Scans
     }
 
     // Row a's start and end regions as a division's buffers take them.
-    static std::pair<qnvSIInterval, qnvSIInterval> AxisRowRegions(const AxisMove& m, const qnvSIScanShare::Row& row)
+    static std::pair<qnvSIInterval, qnvSIInterval> AxisRowRegions(const AxisMove& m,
+                                                                  const qnvSIScanShare::Row& row)
     {
         if (m.forward)
             return {qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax),
@@ -289,7 +290,7 @@ struct qnvSolidBallIntersector::Scans
         const float stepZ = sc.columnSpacing * m.h;
         const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
         if (SI::CanWalkColumns<C>(sc) && shared.firstRow == first && shared.lastRow == end &&
-            WalkSharedRows<B && !C>(sc, line, m, stepZ, sb, eb, shared))
+            WalkSharedRows < B && !C > (sc, line, m, stepZ, sb, eb, shared))
             return;
         ForEachSharedRow(sc, line, m, first, end, shared,
                          [&](std::int32_t a, const qnvSIScanShare::Row& row)
@@ -493,8 +494,9 @@ struct qnvSolidBallIntersector::Scans
         if constexpr (!S)
         {
             if (useShared && SI::CanWalkColumns<C>(sc) && AreRowsReady(*shared, first, last) &&
-                SI::WalkSphereColumns<B && !C>(sc, record, std::int32_t(first), &shared->RowAt(std::int32_t(first)),
-                                               std::int32_t(last - first + 1), window))
+                SI::WalkSphereColumns < B &&
+                !C > (sc, record, std::int32_t(first), &shared->RowAt(std::int32_t(first)),
+                      std::int32_t(last - first + 1), window))
                 return;
         }
         for (std::int32_t a = std::int32_t(first); a <= last; ++a)

@@ -46,8 +46,8 @@ struct qnvSolidCylinderIntersector::Scans
             // Interleaved, a division owns a few nails of each row: its
             // columns walked instead.
             if (sc.columnStep > 1 && SI::CanWalkColumns<C>(sc) &&
-                std::int64_t(window.lastRow) - window.firstRow < qnvSIScanShare::kMaxRows &&
-                WalkDisc<B && !C>(sc, cx, cy, z, rSquared, window))
+                std::int64_t(window.lastRow) - window.firstRow < qnvSIScanShare::kMaxRows && WalkDisc < B &&
+                !C > (sc, cx, cy, z, rSquared, window))
                 return;
         }
         for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
@@ -62,7 +62,8 @@ struct qnvSolidCylinderIntersector::Scans
     // The disc's rows as CutDisc makes them, their nails walked column by
     // column.
     template <bool MarkGroups>
-    static bool WalkDisc(FieldScanner& sc, float cx, float cy, float z, float rSquared, const NailWindow& window)
+    static bool WalkDisc(FieldScanner& sc, float cx, float cy, float z, float rSquared,
+                         const NailWindow& window)
     {
         std::int32_t columns[qnvSIScanShare::kMaxRows][2];
         const std::int32_t count = window.lastRow - window.firstRow + 1;
@@ -348,7 +349,8 @@ struct qnvSolidCylinderIntersector::Scans
 
         float Column(std::int32_t k) const
         {
-            const std::uint32_t column = std::uint32_t(columnStep) * std::uint32_t(k) + std::uint32_t(columnOffset);
+            const std::uint32_t column =
+                std::uint32_t(columnStep) * std::uint32_t(k) + std::uint32_t(columnOffset);
             return float(std::int32_t(column)) * columnSpacing + columnOrigin;
         }
         float At(const qnvSIScanShare::Row& row, float y) const
@@ -371,7 +373,7 @@ struct qnvSolidCylinderIntersector::Scans
                            std::fabs(SI::ColumnCoordinate(sc, 0)) < kFiniteCoordinate &&
                            std::fabs(SI::ColumnCoordinate(sc, sc.columnCount - 1)) < kFiniteCoordinate;
         if (SI::CanWalkColumns<C>(sc) && shared.firstRow == rows.first && shared.lastRow == rows.second &&
-            WalkSharedRows<B && !C>(sc, line, m, level, shared))
+            WalkSharedRows < B && !C > (sc, line, m, level, shared))
             return;
         ForEachSharedRow(sc, line, m, rows, shared,
                          [&](std::int32_t a, const qnvSIScanShare::Row& row)
@@ -429,8 +431,9 @@ struct qnvSolidCylinderIntersector::Scans
             return SI::WalkColumns<MarkGroups>(sc, first, rows, count, span,
                                                AxisLevelHeights{std::max(m.g, qnvHeightField2d::kBottom)});
         return SI::WalkColumns<MarkGroups>(sc, first, rows, count, span,
-                                           AxisColumnHeights{m.g, m.slope, m.h, sc.columnStep, sc.columnOffset,
-                                                             sc.columnSpacing, sc.columnOrigin});
+                                           AxisColumnHeights{m.g, m.slope, m.h, sc.columnStep,
+                                                             sc.columnOffset, sc.columnSpacing,
+                                                             sc.columnOrigin});
     }
 
     // The rows of the shared set-up through use(a, row) in order, as the

@@ -92,13 +92,14 @@ TEST(SegmentGrid, FloorIndicesAgreeWithTheDoubleFloor)
 {
     const auto expected = [](float coordinate, const qnFieldCoordinateScaling& s) -> std::int64_t
     {
-        const double q = std::floor(static_cast<double>(coordinate - s.origin) / static_cast<double>(s.spacing));
+        const double q =
+            std::floor(static_cast<double>(coordinate - s.origin) / static_cast<double>(s.spacing));
         if (!(q >= static_cast<double>(INT_MIN) && q <= static_cast<double>(INT_MAX)))
             return INT_MIN;
         return static_cast<std::int64_t>(q);
     };
-    const auto interleaved = [&](float coordinate,
-                                 const qnvFieldCoordinateInterleavedScaling<qnFieldCoordinateScaling>& axis)
+    const auto interleaved =
+        [&](float coordinate, const qnvFieldCoordinateInterleavedScaling<qnFieldCoordinateScaling>& axis)
     {
         std::int64_t g = expected(coordinate, axis.scaling);
         if (g == INT_MIN)
@@ -124,9 +125,11 @@ TEST(SegmentGrid, FloorIndicesAgreeWithTheDoubleFloor)
         float c;
         const int kind = pick(random);
         if (kind < 50)
-            c = plain.origin + plain.spacing * static_cast<float>(static_cast<int>(bits(random) % 4001) - 2000);
+            c = plain.origin +
+                plain.spacing * static_cast<float>(static_cast<int>(bits(random) % 4001) - 2000);
         else if (kind < 75)
-            c = plain.origin + (static_cast<float>(bits(random) % 200001) - 100000.0f) * 1e-3f * plain.spacing;
+            c = plain.origin +
+                (static_cast<float>(bits(random) % 200001) - 100000.0f) * 1e-3f * plain.spacing;
         else if (kind < 95)
         {
             const std::uint32_t word = bits(random);

@@ -351,7 +351,8 @@ TEST(SolidIntersector, AnyProbeIsTheTenSingleProbes)
         {
             SCOPED_TRACE("division " + std::to_string(number) + " of " + std::to_string(divisions));
             auto stock = MakeTableStock(divisions);
-            ShapeStock(*stock, [](double x, double y) { return 9.0 + std::sin(1.7 * x) * std::cos(2.3 * y); });
+            ShapeStock(*stock,
+                       [](double x, double y) { return 9.0 + std::sin(1.7 * x) * std::cos(2.3 * y); });
             const FieldInterleaving interleaving =
                 divisions == 1 ? FieldInterleaving() : FieldInterleaving(divisions, number);
             ProbeIntersector probe(*stock, interleaving, 3.0f);
@@ -377,8 +378,10 @@ TEST(SolidIntersector, AnyProbeIsTheTenSingleProbes)
                 for (const P& p : {s, e})
                     any = any || probe.IsBelowStock(p);
                 for (const P& p : {s, e})
-                    any = any || probe.IsBelowStock(P(p.x + r, p.y, p.z)) || probe.IsBelowStock(P(p.x - r, p.y, p.z)) ||
-                          probe.IsBelowStock(P(p.x, p.y + r, p.z)) || probe.IsBelowStock(P(p.x, p.y - r, p.z));
+                    any = any || probe.IsBelowStock(P(p.x + r, p.y, p.z)) ||
+                          probe.IsBelowStock(P(p.x - r, p.y, p.z)) ||
+                          probe.IsBelowStock(P(p.x, p.y + r, p.z)) ||
+                          probe.IsBelowStock(P(p.x, p.y - r, p.z));
                 ASSERT_EQ(any, probe.IsAnyProbeBelowStock(s, e)) << "move " << k;
                 below += any ? 1 : 0;
             }
@@ -462,7 +465,8 @@ TEST(SolidIntersector, AnyBlockAboveIsTheMaximumAbove)
         SCOPED_TRACE(divisions);
         auto stock = MakeTableStock(divisions, true);
         ShapeStock(*stock, [](double x, double y) { return 8.0 + 2.0 * std::sin(0.9 * x + 0.4 * y); });
-        const FieldInterleaving interleaving = divisions == 1 ? FieldInterleaving() : FieldInterleaving(divisions, 1);
+        const FieldInterleaving interleaving =
+            divisions == 1 ? FieldInterleaving() : FieldInterleaving(divisions, 1);
         ProbeIntersector probe(*stock, interleaving);
         Ardeval::qnvNailGroupField2d<Ardeval::HeightGroup>& groups = stock->GetNailGroups(interleaving);
         struct Window
@@ -472,7 +476,16 @@ TEST(SolidIntersector, AnyBlockAboveIsTheMaximumAbove)
         const Window windows[] = {{0, 200, 0, 200}, {10, 35, 3, 12}, {-20, 5, -7, 2}, {150, 400, 30, 90},
                                   {47, 47, 9, 9},   {30, 29, 0, 10}, {0, 10, 8, 7}};
         const float inf = std::numeric_limits<float>::infinity();
-        const float heights[] = {-inf, -3.4028235e38f, 5.0f, 6.5f, 7.9f, 8.0f, 9.3f, 10.0f, 10.5f, inf,
+        const float heights[] = {-inf,
+                                 -3.4028235e38f,
+                                 5.0f,
+                                 6.5f,
+                                 7.9f,
+                                 8.0f,
+                                 9.3f,
+                                 10.0f,
+                                 10.5f,
+                                 inf,
                                  std::numeric_limits<float>::quiet_NaN()};
         for (int round = 0; round < 2; ++round)
         {
@@ -509,9 +522,14 @@ TEST(SolidIntersector, EachMoveReportsToItsOwnCallerAndOffset)
         Ardeval::qnvAbstractNailCallback* callback;
         float offset;
     };
-    const Step steps[] = {{"a", &a, 0.0f},          {"a again", &a, 0.0f}, {"a, offset 5", &a, 5.0f},
-                          {"none", nullptr, 0.0f},  {"b", &b, 0.0f},       {"a after b", &a, 0.0f},
-                          {"a do-nothing object", &quiet, 0.0f}, {"a once more", &a, 0.0f}};
+    const Step steps[] = {{"a", &a, 0.0f},
+                          {"a again", &a, 0.0f},
+                          {"a, offset 5", &a, 5.0f},
+                          {"none", nullptr, 0.0f},
+                          {"b", &b, 0.0f},
+                          {"a after b", &a, 0.0f},
+                          {"a do-nothing object", &quiet, 0.0f},
+                          {"a once more", &a, 0.0f}};
     auto stock = MakeTableStock();
     auto twinStock = MakeTableStock();
     auto ball = MakeIntersector(sioracle::ToolShape::Ball, *stock, FieldInterleaving(), 2.0f);
@@ -521,16 +539,16 @@ TEST(SolidIntersector, EachMoveReportsToItsOwnCallerAndOffset)
     {
         SCOPED_TRACE(step.name);
         const float y = 2.0f + 2.0f * float(index);
-        const auto cut = [&](Ardeval::qnvSolidIntersector& intersector, Ardeval::qnvAbstractNailCallback* callback,
-                             float offset)
+        const auto cut = [&](Ardeval::qnvSolidIntersector& intersector,
+                             Ardeval::qnvAbstractNailCallback* callback, float offset)
         {
             Ardeval::qnvIntersectionRequest request(intersector.GetOptions());
             request.caller = Ardeval::qnvNailCallbackCaller(callback, offset);
             request.applyImmediately = true;
             request.cut = true;
             qnvSolidIntersectResult result;
-            intersector.IntersectPositions(result, Position({3, y, 8.5}), Position({12, y, 8.5}), Stamp(index),
-                                           request);
+            intersector.IntersectPositions(result, Position({3, y, 8.5}), Position({12, y, 8.5}),
+                                           Stamp(index), request);
         };
         NailCallbackRecorder fresh;
         cut(*twin, &fresh, 0.0f);

@@ -22,8 +22,8 @@ namespace column_walk_test
 {
 using Ardeval::FieldInterleaving;
 using Ardeval::FieldScanner;
-using Ardeval::SI::qnvSIScanShare;
 using Ardeval::qnvSurfaceElement;
+using Ardeval::SI::qnvSIScanShare;
 using namespace Ardeval::SI;
 using namespace sitest;
 
@@ -52,7 +52,10 @@ struct SteppedRow : GivenNormal
 struct LevelHeights
 {
     std::int32_t Column(std::int32_t) const { return 0; }
-    float At(const Row& row, std::int32_t) const { return std::max(row.height, Ardeval::qnvHeightField2d::kBottom); }
+    float At(const Row& row, std::int32_t) const
+    {
+        return std::max(row.height, Ardeval::qnvHeightField2d::kBottom);
+    }
 };
 struct SteppedHeights
 {
@@ -63,7 +66,8 @@ struct SteppedHeights
     std::int64_t Column(std::int32_t k) const { return std::int64_t(columnStep) * k + columnOffset; }
     float At(const Row& row, std::int64_t column) const
     {
-        return std::max(row.height + float(column - row.firstColumn) * step, Ardeval::qnvHeightField2d::kBottom);
+        return std::max(row.height + float(column - row.firstColumn) * step,
+                        Ardeval::qnvHeightField2d::kBottom);
     }
 };
 
@@ -244,9 +248,9 @@ struct Case
     bool marks;
 };
 const Case kCases[] = {
-    {1, true, false, 0.0f, true},     {2, true, false, 0.0f, true},      {3, true, false, 0.0f, false},
-    {8, true, false, 0.0f, true},     {2, false, false, 0.013f, true},   {3, false, true, -0.021f, true},
-    {8, false, false, 0.007f, false}, {8, false, true, 0.0f, true},      {3, true, true, 0.0f, true},
+    {1, true, false, 0.0f, true},     {2, true, false, 0.0f, true},     {3, true, false, 0.0f, false},
+    {8, true, false, 0.0f, true},     {2, false, false, 0.013f, true},  {3, false, true, -0.021f, true},
+    {8, false, false, 0.007f, false}, {8, false, true, 0.0f, true},     {3, true, true, 0.0f, true},
     {16, true, true, 0.0f, true},     {16, false, false, 0.011f, true},
 };
 } // namespace
@@ -262,8 +266,8 @@ TEST(ColumnWalk, WalkedRowsLowerTheNailsMarkAndCountAsTheRowByRowLoop)
             {
                 const std::string name = std::to_string(c.divisions) + " divisions, division " +
                                          std::to_string(t) + (c.level ? ", level" : ", stepped") +
-                                         (c.mixed ? ", zero heights" : "") +
-                                         (c.marks ? ", marks" : "") + ", flags " + std::to_string(flags);
+                                         (c.mixed ? ", zero heights" : "") + (c.marks ? ", marks" : "") +
+                                         ", flags " + std::to_string(flags);
                 SCOPED_TRACE(name);
                 const FieldInterleaving interleaving(c.divisions, t);
                 std::uniform_int_distribution<std::int32_t> first(0, 60), count(1, 140);
@@ -314,7 +318,8 @@ TEST(ColumnWalk, WalkedRowsLowerTheNailsMarkAndCountAsTheRowByRowLoop)
 
 // The joint ball's rows: one or two column ranges a row, reaching past the
 // ball and the window, two that meet at one nail, some empty.
-std::vector<Row> SphereRows(std::mt19937& random, const FieldScanner& sc, std::int32_t count, float cB, float r)
+std::vector<Row> SphereRows(std::mt19937& random, const FieldScanner& sc, std::int32_t count, float cB,
+                            float r)
 {
     std::uniform_real_distribution<float> at(cB - r - 0.6f, cB + r + 0.6f);
     std::uniform_int_distribution<std::int32_t> pick(0, 9);
@@ -328,13 +333,16 @@ std::vector<Row> SphereRows(std::mt19937& random, const FieldScanner& sc, std::i
         row.jointRanges = std::int8_t(pick(random) < 4 ? 2 : pick(random) == 0 ? 0 : 1);
         // Two ranges: split at a nail both keep, or apart.
         const float split = float(sc.columnStep * (count % 7 + 95) + sc.columnOffset) * sc.columnSpacing;
-        const float ranges[2][2] = {{lo, pick(random) < 5 ? split : lo + 0.35f}, {pick(random) < 5 ? split : hi, hi}};
+        const float ranges[2][2] = {{lo, pick(random) < 5 ? split : lo + 0.35f},
+                                    {pick(random) < 5 ? split : hi, hi}};
         for (int j = 0; j < row.jointRanges; ++j)
         {
             row.joint[j][0] = row.jointRanges == 1 ? lo : ranges[j][0];
             row.joint[j][1] = row.jointRanges == 1 ? hi : ranges[j][1];
-            row.jointColumns[j][0] = CeilToIndex((row.joint[j][0] - sc.columnOrigin) * sc.columnInverseSpacing);
-            row.jointColumns[j][1] = FloorToIndex((row.joint[j][1] - sc.columnOrigin) * sc.columnInverseSpacing);
+            row.jointColumns[j][0] =
+                CeilToIndex((row.joint[j][0] - sc.columnOrigin) * sc.columnInverseSpacing);
+            row.jointColumns[j][1] =
+                FloorToIndex((row.joint[j][1] - sc.columnOrigin) * sc.columnInverseSpacing);
         }
         rows.push_back(row);
     }
@@ -342,8 +350,8 @@ std::vector<Row> SphereRows(std::mt19937& random, const FieldScanner& sc, std::i
 }
 
 template <bool B>
-void LowerSphereRowByRow(FieldScanner& sc, SphereRowRecord record, std::int32_t a0, const std::vector<Row>& rows,
-                         const Ardeval::NailWindow& window)
+void LowerSphereRowByRow(FieldScanner& sc, SphereRowRecord record, std::int32_t a0,
+                         const std::vector<Row>& rows, const Ardeval::NailWindow& window)
 {
     for (std::size_t i = 0; i < rows.size(); ++i)
     {
@@ -424,8 +432,8 @@ TEST(ColumnWalk, DiscRowsLowerTheNailsMarkAndCountAsTheFlatRowWriters)
                     for (const float z : {7.5f, 10.5f, -0.25f})
                     {
                         SCOPED_TRACE(std::to_string(divisions) + " divisions, division " + std::to_string(t) +
-                                     (marks ? ", marks" : "") + ", centre " + std::to_string(c) + ", height " +
-                                     std::to_string(z));
+                                     (marks ? ", marks" : "") + ", centre " + std::to_string(c) +
+                                     ", height " + std::to_string(z));
                         const FieldInterleaving interleaving(divisions, t);
                         std::unique_ptr<Ardeval::qnvFieldWorkpiece> stocks[2];
                         FieldScanner scanners[2];
@@ -453,21 +461,27 @@ TEST(ColumnWalk, DiscRowsLowerTheNailsMarkAndCountAsTheFlatRowWriters)
                             const float d = x - cx;
                             const float s = std::sqrt(std::max(r * r - d * d, 0.0f));
                             if (marks)
-                                WriteFlatRow<false, true, false>(scanners[0], &z, a, x, cy - s, cy + s, window);
+                                WriteFlatRow<false, true, false>(scanners[0], &z, a, x, cy - s, cy + s,
+                                                                 window);
                             else
-                                WriteFlatRow<false, false, false>(scanners[0], &z, a, x, cy - s, cy + s, window);
-                            columns[count][0] = FirstIndexAt((cy - s - sc.columnOrigin) * sc.columnInverseSpacing);
-                            columns[count++][1] = LastIndexAt((cy + s - sc.columnOrigin) * sc.columnInverseSpacing);
+                                WriteFlatRow<false, false, false>(scanners[0], &z, a, x, cy - s, cy + s,
+                                                                  window);
+                            columns[count][0] =
+                                FirstIndexAt((cy - s - sc.columnOrigin) * sc.columnInverseSpacing);
+                            columns[count++][1] =
+                                LastIndexAt((cy + s - sc.columnOrigin) * sc.columnInverseSpacing);
                         }
                         if (marks)
-                            EXPECT_TRUE(WalkLevelColumns<true>(scanners[1], window.firstRow, columns, count, window, z));
+                            EXPECT_TRUE(WalkLevelColumns<true>(scanners[1], window.firstRow, columns, count,
+                                                               window, z));
                         else
-                            EXPECT_TRUE(WalkLevelColumns<false>(scanners[1], window.firstRow, columns, count, window, z));
+                            EXPECT_TRUE(WalkLevelColumns<false>(scanners[1], window.firstRow, columns, count,
+                                                                window, z));
                         EXPECT_EQ("", Differences(*stocks[1], *stocks[0]));
                         EXPECT_EQ(scanners[0].visitedNails, scanners[1].visitedNails);
                         EXPECT_EQ(scanners[0].changedNails, scanners[1].changedNails);
                         EXPECT_EQ(scanners[0].changed, scanners[1].changed);
-                        EXPECT_EQ(z < 10.0f, scanners[1].changedNails > 0);
+                        EXPECT_EQ(z<10.0f, scanners[1].changedNails> 0);
                         EXPECT_EQ(GroupMarks(*stocks[0], interleaving), GroupMarks(*stocks[1], interleaving));
                     }
 }

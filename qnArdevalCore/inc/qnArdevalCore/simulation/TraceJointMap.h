@@ -37,7 +37,10 @@ public:
     TraceJointMap() = default;
     // A copy or a moved map finds its last joint anew.
     TraceJointMap(const TraceJointMap& other) : m_joints(other.m_joints) {}
-    TraceJointMap(TraceJointMap&& other) noexcept : m_joints(std::move(other.m_joints)) { other.m_last = nullptr; }
+    TraceJointMap(TraceJointMap&& other) noexcept : m_joints(std::move(other.m_joints))
+    {
+        other.m_last = nullptr;
+    }
     TraceJointMap& operator=(const TraceJointMap& other)
     {
         m_joints = other.m_joints;

@@ -149,7 +149,8 @@ inline qnvVertexData CutTemplate(const qnvCutEnd& end, float normalZ)
 
 // SubtractStampedInterval on a usable interval with prepared normals, any nail.
 bool SubtractStampedGeneral(qnvSurfaceElementList& nail, float from, float to, const qnvCutEnd& lower,
-                            float lowerZ, const qnvCutEnd& upper, float upperZ, const qnvIntervalContext& context);
+                            float lowerZ, const qnvCutEnd& upper, float upperZ,
+                            const qnvIntervalContext& context);
 } // namespace interval_steps
 
 // Inlined: the intermediate field's application makes one call per node.
