@@ -55,8 +55,14 @@ template <bool Plain> struct ScanAxes
             return LastLocalAt(J, columnStep, columnOffset);
     }
     // FirstColumnAt and LastColumnAt with the rounded bounds, then the closed ones.
-    std::int32_t FirstColumn(float c) const { return FirstLocal(CeilToIndex((c - columnOrigin) * columnInverse)); }
-    std::int32_t LastColumn(float c) const { return LastLocal(FloorToIndex((c - columnOrigin) * columnInverse)); }
+    std::int32_t FirstColumn(float c) const
+    {
+        return FirstLocal(CeilToIndex((c - columnOrigin) * columnInverse));
+    }
+    std::int32_t LastColumn(float c) const
+    {
+        return LastLocal(FloorToIndex((c - columnOrigin) * columnInverse));
+    }
     std::int32_t FirstColumnClosed(float c) const
     {
         return FirstLocal(FirstIndexAt((c - columnOrigin) * columnInverse));
@@ -66,13 +72,16 @@ template <bool Plain> struct ScanAxes
         return LastLocal(LastIndexAt((c - columnOrigin) * columnInverse));
     }
     // RowNails: the nails of [lo, hi] within the window's nail limits and
-    // the grid, with the rounded bounds, then the closed ones.
-    std::pair<std::int32_t, std::int32_t> Nails(float lo, float hi, const NailWindow& window) const
+    // the grid, with the rounded bounds, then the closed ones; inline, as
+    // they run once or twice per row.
+    [[gnu::always_inline]] std::pair<std::int32_t, std::int32_t> Nails(float lo, float hi,
+                                                                       const NailWindow& window) const
     {
         return {std::max(std::max(FirstColumn(lo), window.firstNail), 0),
                 std::min(std::min(LastColumn(hi), window.lastNail), columnCount - 1)};
     }
-    std::pair<std::int32_t, std::int32_t> NailsClosed(float lo, float hi, const NailWindow& window) const
+    [[gnu::always_inline]] std::pair<std::int32_t, std::int32_t> NailsClosed(float lo, float hi,
+                                                                             const NailWindow& window) const
     {
         return {std::max(std::max(FirstColumnClosed(lo), window.firstNail), 0),
                 std::min(std::min(LastColumnClosed(hi), window.lastNail), columnCount - 1)};

@@ -103,7 +103,7 @@ void WriteSweptSideRow(FieldScanner& sc, CylinderSideRecord& side, std::int32_t 
 #define QN_SI_INSTANTIATE_FLAT_WRITERS(S, B, C)                                                              \
     template void WriteFlatRow<S, B, C>(FieldScanner&, const float*, std::int32_t, float, float, float,      \
                                         const NailWindow&);                                                  \
-    template void WriteFlatNails<S, B, C>(FieldScanner&, float, std::int32_t, std::int32_t, std::int32_t);    \
+    template void WriteFlatNails<S, B, C>(FieldScanner&, float, std::int32_t, std::int32_t, std::int32_t);   \
     template void WritePlaneRow<S, B, C>(FieldScanner&, const qnvSIPlane&, std::int32_t, float, float,       \
                                          float, const NailWindow&);                                          \
     template void WriteSweptSideRow<S, B, C>(FieldScanner&, CylinderSideRecord&, std::int32_t, float, float, \

@@ -383,8 +383,9 @@ struct qnvSolidBallIntersector::Scans
         SI::WithScanAxes(sc,
                          [&](const auto& axes)
                          {
-                             JointSphereRows<S, B, C>(sc, axes, c, rSquared, sphere, pb, sb, shared, useShared,
-                                                      window, std::int32_t(first), std::int32_t(last));
+                             JointSphereRows<S, B, C>(sc, axes, c, rSquared, sphere, pb, sb, shared,
+                                                      useShared, window, std::int32_t(first),
+                                                      std::int32_t(last));
                          });
     }
 
@@ -406,7 +407,8 @@ struct qnvSolidBallIntersector::Scans
         const qnvSIInterval* const pbRows = pb.rows.get();
         const qnvSIInterval* const sbRows = sb.rows.get();
         // The row's nails as WriteSphereRow takes them.
-        const auto writeRange = [&](std::int32_t a, float x, float lo, float hi) __attribute__((always_inline))
+        const auto writeRange = [&](std::int32_t a, float x, float lo, float hi)
+            __attribute__((always_inline))
         {
             const std::pair<std::int32_t, std::int32_t> nails = axes.Nails(lo, hi, nailLimits);
             if (nails.first <= nails.second)
@@ -435,7 +437,8 @@ struct qnvSolidBallIntersector::Scans
                 outside = sbRows[a - sbFirst];
                 outside.Complement();
             }
-            const auto write = [&](qnvSIInterval part, const qnvSIInterval& outsidePart) __attribute__((always_inline))
+            const auto write = [&](qnvSIInterval part, const qnvSIInterval& outsidePart)
+                __attribute__((always_inline))
             {
                 part.IntersectWith(outsidePart);
                 if (part.IsUnbounded())

@@ -23,7 +23,8 @@ using Ardeval::FieldScanner;
 using Ardeval::NailWindow;
 namespace SI = Ardeval::SI;
 
-FieldScanner Grid(std::int32_t rowStep, std::int32_t rowOffset, std::int32_t columnStep, std::int32_t columnOffset)
+FieldScanner Grid(std::int32_t rowStep, std::int32_t rowOffset, std::int32_t columnStep,
+                  std::int32_t columnOffset)
 {
     FieldScanner sc;
     sc.rowCount = 40;
@@ -43,9 +44,15 @@ FieldScanner Grid(std::int32_t rowStep, std::int32_t rowOffset, std::int32_t col
 
 std::vector<float> Coordinates(const FieldScanner& sc)
 {
-    std::vector<float> c = {0.0f, -0.0f, 1e30f, -1e30f, std::numeric_limits<float>::max(),
-                            -std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    std::vector<float> c = {0.0f,
+                            -0.0f,
+                            1e30f,
+                            -1e30f,
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
     // On every field column, a hair and half a spacing either side, and beyond both ends.
     const std::int32_t fieldColumns = sc.columnCount * sc.columnStep + sc.columnOffset;
     for (std::int32_t j = -3; j <= fieldColumns + 3; ++j)
@@ -85,8 +92,10 @@ template <bool Plain> void ExpectAsTheScanner(const FieldScanner& sc)
             {
                 const float lo = coordinates[i], hi = coordinates[j];
                 ASSERT_EQ(SI::RowNails(sc, lo, hi, window), axes.Nails(lo, hi, window))
-                    << "range " << lo << " .. " << hi << ", window " << window.firstNail << " .. " << window.lastNail;
-                ASSERT_EQ(SI::RowNails(sc, lo, hi, window, SI::Bounds::Closed), axes.NailsClosed(lo, hi, window))
+                    << "range " << lo << " .. " << hi << ", window " << window.firstNail << " .. "
+                    << window.lastNail;
+                ASSERT_EQ(SI::RowNails(sc, lo, hi, window, SI::Bounds::Closed),
+                          axes.NailsClosed(lo, hi, window))
                     << "closed range " << lo << " .. " << hi << ", window " << window.firstNail << " .. "
                     << window.lastNail;
             }
@@ -117,7 +126,8 @@ TEST(ScanAxes, LocalAxesGiveTheScannersCoordinatesColumnsAndNails)
         SI::WithScanAxes(sc,
                          [&](const auto& axes)
                          {
-                             plainChosen = std::is_same<std::decay_t<decltype(axes)>, SI::ScanAxes<true>>::value;
+                             plainChosen =
+                                 std::is_same<std::decay_t<decltype(axes)>, SI::ScanAxes<true>>::value;
                              for (float y : Coordinates(sc))
                              {
                                  ASSERT_EQ(SI::FirstColumnAt(sc, y), axes.FirstColumn(y)) << y;

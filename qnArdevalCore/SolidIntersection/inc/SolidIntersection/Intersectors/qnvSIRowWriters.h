@@ -145,8 +145,8 @@ void WriteSphereRow(FieldScanner& scanner, SphereRowRecord& sphere, std::int32_t
 // The same on the nails first..last of row a, within the window and the
 // grid already (first <= last).
 template <bool Swapped, bool BlockMaxima, bool ChainingOff>
-void WriteSphereNails(FieldScanner& scanner, SphereRowRecord& sphere, std::int32_t a, float x, std::int32_t first,
-                      std::int32_t last);
+void WriteSphereNails(FieldScanner& scanner, SphereRowRecord& sphere, std::int32_t a, float x,
+                      std::int32_t first, std::int32_t last);
 // One nail k of row a with a candidate height and normal (row, column, z).
 template <bool Swapped, bool BlockMaxima, bool ChainingOff>
 void LowerNail(FieldScanner& scanner, std::int32_t a, std::int32_t k, float z, const float normal[3]);
