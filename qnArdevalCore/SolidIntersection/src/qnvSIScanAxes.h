@@ -72,16 +72,13 @@ template <bool Plain> struct ScanAxes
         return LastLocal(LastIndexAt((c - columnOrigin) * columnInverse));
     }
     // RowNails: the nails of [lo, hi] within the window's nail limits and
-    // the grid, with the rounded bounds, then the closed ones; inline, as
-    // they run once or twice per row.
-    [[gnu::always_inline]] std::pair<std::int32_t, std::int32_t> Nails(float lo, float hi,
-                                                                       const NailWindow& window) const
+    // the grid, with the rounded bounds, then the closed ones.
+    std::pair<std::int32_t, std::int32_t> Nails(float lo, float hi, const NailWindow& window) const
     {
         return {std::max(std::max(FirstColumn(lo), window.firstNail), 0),
                 std::min(std::min(LastColumn(hi), window.lastNail), columnCount - 1)};
     }
-    [[gnu::always_inline]] std::pair<std::int32_t, std::int32_t> NailsClosed(float lo, float hi,
-                                                                             const NailWindow& window) const
+    std::pair<std::int32_t, std::int32_t> NailsClosed(float lo, float hi, const NailWindow& window) const
     {
         return {std::max(std::max(FirstColumnClosed(lo), window.firstNail), 0),
                 std::min(std::min(LastColumnClosed(hi), window.lastNail), columnCount - 1)};
