@@ -2,6 +2,7 @@
 
 #include "SolidIntersection/Intersectors/qnvSIScanShare.h"
 
+#include "qnvSIJointRegions.h"
 #include "qnvSINailLowering.h"
 #include "qnvSIScanAxes.h"
 
@@ -425,16 +426,29 @@ struct qnvSolidBallIntersector::Scans
                 continue;
             }
             // pb.Holds(a) and sb.Holds(a).
-            qnvSIInterval set = qnvSIInterval::Everything();
-            if (pbFirst <= a && a <= pbLast)
+            const qnvSIInterval* previousEnd = pbFirst <= a && a <= pbLast ? &pbRows[a - pbFirst] : nullptr;
+            const qnvSIInterval* start = sbFirst <= a && a <= sbLast ? &sbRows[a - sbFirst] : nullptr;
+            // Two half lines (the axis moves' regions) that bound the row
+            // between them: their part without the interval algebra.
+            float lo = 0.0f, hi = 0.0f;
+            if ((previousEnd == nullptr || SI::IsHalfLine(*previousEnd)) &&
+                (start == nullptr || SI::IsHalfLine(*start)) &&
+                SI::BoundedOutsideHalfLines(previousEnd, start, lo, hi))
             {
-                set = pbRows[a - pbFirst];
+                if (lo <= hi)
+                    writeRange(a, x, lo, hi);
+                continue;
+            }
+            qnvSIInterval set = qnvSIInterval::Everything();
+            if (previousEnd != nullptr)
+            {
+                set = *previousEnd;
                 set.Complement();
             }
             qnvSIInterval outside = qnvSIInterval::Everything();
-            if (sbFirst <= a && a <= sbLast)
+            if (start != nullptr)
             {
-                outside = sbRows[a - sbFirst];
+                outside = *start;
                 outside.Complement();
             }
             const auto write = [&](qnvSIInterval part, const qnvSIInterval& outsidePart)
