@@ -429,11 +429,11 @@ struct qnvSolidBallIntersector::Scans
             const qnvSIInterval* previousEnd = pbFirst <= a && a <= pbLast ? &pbRows[a - pbFirst] : nullptr;
             const qnvSIInterval* start = sbFirst <= a && a <= sbLast ? &sbRows[a - sbFirst] : nullptr;
             // Two half lines (the axis moves' regions) that bound the row
-            // between them: their part without the interval algebra.
+            // between them: their part without the interval algebra. With
+            // either region missing the part is unbounded.
             float lo = 0.0f, hi = 0.0f;
-            if ((previousEnd == nullptr || SI::IsHalfLine(*previousEnd)) &&
-                (start == nullptr || SI::IsHalfLine(*start)) &&
-                SI::BoundedOutsideHalfLines(previousEnd, start, lo, hi))
+            if (previousEnd != nullptr && start != nullptr && SI::IsHalfLine(*previousEnd) &&
+                SI::IsHalfLine(*start) && SI::BoundedOutsideHalfLines(previousEnd, start, lo, hi))
             {
                 if (lo <= hi)
                     writeRange(a, x, lo, hi);
