@@ -66,6 +66,13 @@ struct SweptSide
 };
 } // namespace
 
+template <bool S, bool B, bool C>
+void WriteFlatNails(FieldScanner& sc, float z, std::int32_t a, std::int32_t first, std::int32_t last)
+{
+    Flat shape{&z};
+    LowerRow<S, B, C>(sc, a, first, last, shape);
+}
+
 // The flat and the plane shapes keep one height over the row: their ranges
 // are closed, so that a rim nail they share with a neighbouring scan is kept.
 template <bool S, bool B, bool C>
@@ -73,8 +80,8 @@ void WriteFlatRow(FieldScanner& sc, const float* z, std::int32_t a, float, float
                   const NailWindow& window)
 {
     const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window, Bounds::Closed);
-    Flat shape{z};
-    LowerRow<S, B, C>(sc, a, nails.first, nails.second, shape);
+    if (nails.first <= nails.second)
+        WriteFlatNails<S, B, C>(sc, *z, a, nails.first, nails.second);
 }
 
 template <bool S, bool B, bool C>
@@ -96,6 +103,7 @@ void WriteSweptSideRow(FieldScanner& sc, CylinderSideRecord& side, std::int32_t 
 #define QN_SI_INSTANTIATE_FLAT_WRITERS(S, B, C)                                                              \
     template void WriteFlatRow<S, B, C>(FieldScanner&, const float*, std::int32_t, float, float, float,      \
                                         const NailWindow&);                                                  \
+    template void WriteFlatNails<S, B, C>(FieldScanner&, float, std::int32_t, std::int32_t, std::int32_t);   \
     template void WritePlaneRow<S, B, C>(FieldScanner&, const qnvSIPlane&, std::int32_t, float, float,       \
                                          float, const NailWindow&);                                          \
     template void WriteSweptSideRow<S, B, C>(FieldScanner&, CylinderSideRecord&, std::int32_t, float, float, \

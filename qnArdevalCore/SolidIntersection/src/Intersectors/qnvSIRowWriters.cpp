@@ -165,10 +165,22 @@ void WriteCapsuleSideRow(FieldScanner& sc, CapsuleSideRecord& side, std::int32_t
 }
 
 template <bool S, bool B, bool C>
+void WriteSphereNails(FieldScanner& sc, SphereRowRecord& sphere, std::int32_t a, float x, std::int32_t first,
+                      std::int32_t last)
+{
+    SphereSide shape{sphere, x};
+    LowerRow<S, B, C>(sc, a, first, last, shape);
+    sphere = shape.s;
+}
+
+// One nail loop per variant: the range's nails go to WriteSphereNails.
+template <bool S, bool B, bool C>
 void WriteSphereRow(FieldScanner& sc, SphereRowRecord& sphere, std::int32_t a, float x, float lo, float hi,
                     const NailWindow& window)
 {
-    WriteRecordRow<S, B, C, SphereSide>(sc, sphere, a, x, lo, hi, window);
+    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
+    if (nails.first <= nails.second)
+        WriteSphereNails<S, B, C>(sc, sphere, a, x, nails.first, nails.second);
 }
 
 template <bool S, bool B, bool C>
@@ -183,6 +195,8 @@ void LowerNail(FieldScanner& sc, std::int32_t a, std::int32_t k, float z, const 
                                                float, float, const NailWindow&);                             \
     template void WriteSphereRow<S, B, C>(FieldScanner&, SphereRowRecord&, std::int32_t, float, float,       \
                                           float, const NailWindow&);                                         \
+    template void WriteSphereNails<S, B, C>(FieldScanner&, SphereRowRecord&, std::int32_t, float,            \
+                                            std::int32_t, std::int32_t);                                     \
     template void LowerNail<S, B, C>(FieldScanner&, std::int32_t, std::int32_t, float, const float[3]);
 QN_SI_FOR_EACH_SCAN_VARIANT(QN_SI_INSTANTIATE_BALL_WRITERS)
 #undef QN_SI_INSTANTIATE_BALL_WRITERS

@@ -3,7 +3,9 @@
 #include "SolidIntersection/Intersectors/qnvSIScanShare.h"
 
 #include "qnvSIColumnWalk.h"
+#include "qnvSIJointRegions.h"
 #include "qnvSINailLowering.h"
+#include "qnvSIScanAxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,6 +216,15 @@ struct qnvSolidBallIntersector::Scans
     template <bool S, bool B, bool C>
     static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb)
     {
+        SI::WithScanAxes(sc, [&](const auto& axes) { ScanAxisRows<S, B, C>(sc, axes, line, sb, eb); });
+    }
+
+    // The rows of a move along the column axis, the move's terms and the
+    // grid's in locals: the rows call the nail loop out of line.
+    template <bool S, bool B, bool C, class Axes>
+    static void ScanAxisRows(FieldScanner& sc, const Axes axes, const qnvSIMoveLine& line, RowBuffer& sb,
+                             RowBuffer& eb)
+    {
         const float r = line.radius;
         const float cA = line.start.x;
         const std::int32_t first = std::max(SI::FirstRowAt(sc, cA - r), 0);
@@ -225,48 +236,58 @@ struct qnvSolidBallIntersector::Scans
         const bool forward = line.delta.y >= 0.0f;
         const Point3& low = forward ? line.start : line.end;
         const Point3& high = forward ? line.end : line.start;
+        const float lowY = low.y, lowZ = low.z, highY = high.y;
         const float h = forward ? line.slope : -line.slope;
         const float sigma = h >= 0.0f ? 1.0f : -1.0f;
         const float f0 = std::fabs(r * line.sinElevation);
         const float vB = forward ? 1.0f : -1.0f;
-        const float stepZ = sc.columnSpacing * h;
+        const float rSquared = line.radiusSquared, sinE = line.sinElevation, cosE = line.cosElevation;
+        const float stepZ = axes.columnSpacing * h;
+        // Level, the step term is a signed zero and z0 + 0 is z0 unless z0
+        // is a zero itself.
+        const bool levelMove = stepZ == 0.0f;
+        const std::int32_t lastColumn = axes.columnCount - 1;
         const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
-        for (std::int32_t a = first; a <= end; ++a)
+        if (first > end)
+            return;
+        qnvSIInterval* startRow = &sb.Row(first);
+        qnvSIInterval* endRow = &eb.Row(first);
+        for (std::int32_t a = first; a <= end; ++a, ++startRow, ++endRow)
         {
-            const float d = SI::RowCoordinate(sc, a) - cA;
-            const float q = std::sqrt(1.0f - d * d / line.radiusSquared);
+            const float d = axes.Row(a) - cA;
+            const float q = std::sqrt(1.0f - d * d / rSquared);
             const float f = q * f0;
-            const float lowCap = low.y + sigma * f;
-            const float highCap = high.y + sigma * f;
+            const float lowCap = lowY + sigma * f;
+            const float highCap = highY + sigma * f;
             if (forward)
             {
-                sb.Row(a) = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
-                eb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
+                *startRow = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
+                *endRow = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
             }
             else
             {
-                sb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
-                eb.Row(a) = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
+                *startRow = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
+                *endRow = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
             }
-            const std::int32_t c0 = SI::CeilToIndex((lowCap - sc.columnOrigin) * sc.columnInverseSpacing);
-            const std::int32_t k0 = SI::FirstLocalAt(c0, sc.columnStep, sc.columnOffset);
-            const std::int32_t k1 = std::min(SI::LastColumnAt(sc, highCap), sc.columnCount - 1);
-            const float y0 = float(c0) * sc.columnSpacing + sc.columnOrigin;
-            AxisRow row{{{-d, -r * q * line.sinElevation * vB, r * q * line.cosElevation}},
-                        low.z + (y0 - low.y) * h - r * q / line.cosElevation,
+            const std::int32_t c0 = SI::CeilToIndex((lowCap - axes.columnOrigin) * axes.columnInverse);
+            const std::int32_t k0 = std::max(axes.FirstLocal(c0), 0);
+            const std::int32_t k1 = std::min(axes.LastColumn(highCap), lastColumn);
+            if (k0 > k1)
+                continue;
+            const float y0 = float(c0) * axes.columnSpacing + axes.columnOrigin;
+            AxisRow row{{{-d, -r * q * sinE * vB, r * q * cosE}},
+                        lowZ + (y0 - lowY) * h - r * q / cosE,
                         c0,
                         stepZ,
-                        sc.columnStep,
-                        sc.columnOffset};
-            // Level, the step term is a signed zero and z0 + 0 is z0 unless z0
-            // is a zero itself.
-            if (stepZ == 0.0f && row.z0 != 0.0f)
+                        axes.columnStep,
+                        axes.columnOffset};
+            if (levelMove && row.z0 != 0.0f)
             {
                 SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.z0};
-                SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, level);
+                SI::LowerRow<S, B, C>(sc, a, k0, k1, level);
                 continue;
             }
-            SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, row);
+            SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
         }
     }
 
@@ -488,46 +509,94 @@ struct qnvSolidBallIntersector::Scans
             return;
         first = std::max<std::int64_t>(first, window.firstRow);
         last = std::min<std::int64_t>(last, window.lastRow);
-        SI::SphereRowRecord record(c.x, c.y, c.z, rSquared);
         const bool useShared = !S && shared != nullptr && shared->hasJoint && IsEmptyRegion(pb) &&
                                shared->jointFirstRow <= first && last <= shared->jointLastRow;
         if constexpr (!S)
         {
+            const SI::SphereRowRecord record(c.x, c.y, c.z, rSquared);
             if (useShared && SI::CanWalkColumns<C>(sc) && AreRowsReady(*shared, first, last) &&
                 SI::WalkSphereColumns < B &&
                 !C > (sc, record, std::int32_t(first), &shared->RowAt(std::int32_t(first)),
                       std::int32_t(last - first + 1), window))
                 return;
         }
-        for (std::int32_t a = std::int32_t(first); a <= last; ++a)
+        SI::WithScanAxes(sc,
+                         [&](const auto& axes)
+                         {
+                             JointSphereRows<S, B, C>(sc, axes, c, rSquared, sphere, pb, sb, shared,
+                                                      useShared, window, std::int32_t(first),
+                                                      std::int32_t(last));
+                         });
+    }
+
+    // Rows first..last of the joint ball, the grid's terms in locals.
+    template <bool S, bool B, bool C, class Axes>
+    static void JointSphereRows(FieldScanner& sc, const Axes axes, const Point3& c, float rSquared,
+                                const SI::qnvBordersSphere& sphere, const RowBuffer& pb, const RowBuffer& sb,
+                                const qnvSIScanShare* shared, bool useShared, const NailWindow& window,
+                                std::int32_t first, std::int32_t last)
+    {
+        SI::SphereRowRecord record(c.x, c.y, c.z, rSquared);
+        // The window's nail limits and the regions' rows in locals: the
+        // nail loop between the rows is out of line.
+        NailWindow nailLimits;
+        nailLimits.firstNail = window.firstNail;
+        nailLimits.lastNail = window.lastNail;
+        const std::int64_t pbFirst = pb.firstRow, pbLast = pb.LastRow();
+        const std::int64_t sbFirst = sb.firstRow, sbLast = sb.LastRow();
+        const qnvSIInterval* const pbRows = pb.rows.get();
+        const qnvSIInterval* const sbRows = sb.rows.get();
+        // The row's nails as WriteSphereRow takes them.
+        const auto writeRange = [&](std::int32_t a, float x, float lo, float hi)
+            __attribute__((always_inline))
         {
-            const float x = SI::RowCoordinate(sc, a);
+            const std::pair<std::int32_t, std::int32_t> nails = axes.Nails(lo, hi, nailLimits);
+            if (nails.first <= nails.second)
+                SI::WriteSphereNails<S, B, C>(sc, record, a, x, nails.first, nails.second);
+        };
+        for (std::int32_t a = first; a <= last; ++a)
+        {
+            const float x = axes.Row(a);
             if (useShared && shared->IsReady(a))
             {
                 const qnvSIScanShare::Row& row = shared->RowAt(a);
                 for (std::int32_t j = 0; j < row.jointRanges; ++j)
-                    SI::WriteSphereRow<S, B, C>(sc, record, a, x, row.joint[j][0], row.joint[j][1], window);
+                    writeRange(a, x, row.joint[j][0], row.joint[j][1]);
+                continue;
+            }
+            // pb.Holds(a) and sb.Holds(a).
+            const qnvSIInterval* previousEnd = pbFirst <= a && a <= pbLast ? &pbRows[a - pbFirst] : nullptr;
+            const qnvSIInterval* start = sbFirst <= a && a <= sbLast ? &sbRows[a - sbFirst] : nullptr;
+            // Two half lines (the axis moves' regions) that bound the row
+            // between them: their part without the interval algebra. With
+            // either region missing the part is unbounded.
+            float lo = 0.0f, hi = 0.0f;
+            if (previousEnd != nullptr && start != nullptr && SI::IsHalfLine(*previousEnd) &&
+                SI::IsHalfLine(*start) && SI::BoundedOutsideHalfLines(previousEnd, start, lo, hi))
+            {
+                if (lo <= hi)
+                    writeRange(a, x, lo, hi);
                 continue;
             }
             qnvSIInterval set = qnvSIInterval::Everything();
-            if (pb.Holds(a))
+            if (previousEnd != nullptr)
             {
-                set = pb.Row(a);
+                set = *previousEnd;
                 set.Complement();
             }
             qnvSIInterval outside = qnvSIInterval::Everything();
-            if (sb.Holds(a))
+            if (start != nullptr)
             {
-                outside = sb.Row(a);
+                outside = *start;
                 outside.Complement();
             }
             const auto write = [&](qnvSIInterval part, const qnvSIInterval& outsidePart)
+                __attribute__((always_inline))
             {
                 part.IntersectWith(outsidePart);
                 if (part.IsUnbounded())
                     part.IntersectWith(sphere.GetInterval(x));
-                part.ForEachRange([&](float lo, float hi)
-                                  { SI::WriteSphereRow<S, B, C>(sc, record, a, x, lo, hi, window); });
+                part.ForEachRange([&](float lo, float hi) { writeRange(a, x, lo, hi); });
             };
             // Both regions bounded on this row and apart: one hole covering
             // both would leave the ball between them uncut, so the row is

@@ -5,6 +5,7 @@
 
 #include "qnvSIColumnWalk.h"
 #include "qnvSINailLowering.h"
+#include "qnvSIScanAxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,13 +51,20 @@ struct qnvSolidCylinderIntersector::Scans
                 !C > (sc, cx, cy, z, rSquared, window))
                 return;
         }
-        for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
-        {
-            const float x = SI::RowCoordinate(sc, a);
-            const float d = x - cx;
-            const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
-            SI::WriteFlatRow<S, B, C>(sc, &z, a, x, cy - s, cy + s, window);
-        }
+        SI::WithScanAxes(sc,
+                         [&](const auto& axes)
+                         {
+                             // The rows' nails as WriteFlatRow takes them.
+                             for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
+                             {
+                                 const float d = axes.Row(a) - cx;
+                                 const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
+                                 const std::pair<std::int32_t, std::int32_t> nails =
+                                     axes.NailsClosed(cy - s, cy + s, window);
+                                 if (nails.first <= nails.second)
+                                     SI::WriteFlatNails<S, B, C>(sc, z, a, nails.first, nails.second);
+                             }
+                         });
     }
 
     // The disc's rows as CutDisc makes them, their nails walked column by
@@ -288,6 +296,14 @@ struct qnvSolidCylinderIntersector::Scans
 
     template <bool S, bool B, bool C> static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line)
     {
+        SI::WithScanAxes(sc, [&](const auto& axes) { ScanAxisRows<S, B, C>(sc, axes, line); });
+    }
+
+    // The rows of a move along the column axis, the move's terms and the
+    // grid's in locals: the rows call the nail loop out of line.
+    template <bool S, bool B, bool C, class Axes>
+    static void ScanAxisRows(FieldScanner& sc, const Axes axes, const qnvSIMoveLine& line)
+    {
         const float r = line.radius;
         const float x0 = line.start.x;
         const bool forward = line.delta.y >= 0.0f;
@@ -299,32 +315,34 @@ struct qnvSolidCylinderIntersector::Scans
         const std::int32_t first = std::max(SI::FirstRowAt(sc, x0 - r), 0);
         const std::int32_t last = std::min(SI::LastRowAt(sc, x0 + r), sc.rowCount - 1);
         const float along = std::fabs(line.sinElevation) * slope;
+        const float rSquared = line.radiusSquared, sinE = line.sinElevation, cosE = line.cosElevation;
+        const std::int32_t lastColumn = axes.columnCount - 1;
         // Level, the height is g + 0 * (y - h - offset): g itself where the
         // product is a signed zero and g is not (g + -0 is g, -0 + +0 is not).
         const bool level = slope == 0.0f && g != 0.0f && std::fabs(h) < kFiniteCoordinate &&
-                           std::fabs(SI::ColumnCoordinate(sc, 0)) < kFiniteCoordinate &&
-                           std::fabs(SI::ColumnCoordinate(sc, sc.columnCount - 1)) < kFiniteCoordinate;
+                           std::fabs(axes.Column(0)) < kFiniteCoordinate &&
+                           std::fabs(axes.Column(lastColumn)) < kFiniteCoordinate;
         for (std::int32_t a = first; a <= last; ++a)
         {
-            const float across = SI::RowCoordinate(sc, a) - x0;
-            const float w = std::sqrt(line.radiusSquared - across * across);
-            const std::int32_t k0 = std::max(SI::FirstColumnAt(sc, h + sign * w), 0);
-            const std::int32_t k1 = std::min(SI::LastColumnAt(sc, l + sign * w), sc.columnCount - 1);
+            const float across = axes.Row(a) - x0;
+            const float w = std::sqrt(rSquared - across * across);
+            const std::int32_t k0 = std::max(axes.FirstColumn(h + sign * w), 0);
+            const std::int32_t k1 = std::min(axes.LastColumn(l + sign * w), lastColumn);
             if (k1 < k0)
                 continue;
             float f = 1.0f, side = 0.0f;
-            if (line.sinElevation != 0.0f && across != 0.0f)
+            if (sinE != 0.0f && across != 0.0f)
             {
-                f = w / (2.0f * std::fabs(across * line.sinElevation));
+                f = w / (2.0f * std::fabs(across * sinE));
                 side = across >= 0.0f ? -1.0f : 1.0f;
             }
             if (level && std::fabs(w) < kFiniteCoordinate)
             {
-                SI::LevelRow row{{{side, -f * along, f * line.cosElevation}}, g};
+                SI::LevelRow row{{{side, -f * along, f * cosE}}, g};
                 SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
                 continue;
             }
-            AxisRow row{{{side, -f * along, f * line.cosElevation}}, g, slope, h, sign * w};
+            AxisRow row{{{side, -f * along, f * cosE}}, g, slope, h, sign * w};
             SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
         }
     }

@@ -15,6 +15,10 @@ namespace SI
 template <bool Swapped, bool BlockMaxima, bool ChainingOff>
 void WriteFlatRow(FieldScanner& scanner, const float* z, std::int32_t a, float x, float lo, float hi,
                   const NailWindow& window);
+// The flat at height z on the nails first..last of row a, within the
+// window and the grid already (first <= last).
+template <bool Swapped, bool BlockMaxima, bool ChainingOff>
+void WriteFlatNails(FieldScanner& scanner, float z, std::int32_t a, std::int32_t first, std::int32_t last);
 template <bool Swapped, bool BlockMaxima, bool ChainingOff>
 void WritePlaneRow(FieldScanner& scanner, const qnvSIPlane& plane, std::int32_t a, float x, float lo,
                    float hi, const NailWindow& window);

@@ -142,6 +142,11 @@ void WriteCapsuleSideRow(FieldScanner& scanner, CapsuleSideRecord& side, std::in
 template <bool Swapped, bool BlockMaxima, bool ChainingOff>
 void WriteSphereRow(FieldScanner& scanner, SphereRowRecord& sphere, std::int32_t a, float x, float lo,
                     float hi, const NailWindow& window);
+// The same on the nails first..last of row a, within the window and the
+// grid already (first <= last).
+template <bool Swapped, bool BlockMaxima, bool ChainingOff>
+void WriteSphereNails(FieldScanner& scanner, SphereRowRecord& sphere, std::int32_t a, float x,
+                      std::int32_t first, std::int32_t last);
 // One nail k of row a with a candidate height and normal (row, column, z).
 template <bool Swapped, bool BlockMaxima, bool ChainingOff>
 void LowerNail(FieldScanner& scanner, std::int32_t a, std::int32_t k, float z, const float normal[3]);
