@@ -378,7 +378,7 @@ TEST(SurfaceElementStore, ACopiedOneIntervalNailHoldsItsElementsInside)
     EXPECT_EQ(2u, copy.capacity());
     qnvSurfaceElementList twoIntervals(copy);
     twoIntervals.insert(twoIntervals.begin() + 1, {Element(3), Element(4)});
-    EXPECT_FALSE(HoldsInside(twoIntervals));
+    EXPECT_EQ(4u <= qnvSurfaceElementStore::kInlineElements, HoldsInside(twoIntervals));
     EXPECT_EQ(4u, twoIntervals.capacity());
 }
 } // namespace surface_element_store_test

@@ -79,12 +79,12 @@ public:
     qnvSurfaceElementStore(const qnvSurfaceElementStore& other)
         : m_data(InlineData()), m_size(other.m_size), m_capacity(other.m_size)
     {
-        if (m_size == kInlineElements)
-            std::memcpy(m_inline, other.m_data, sizeof m_inline);
-        else if (m_size > kInlineElements)
+        if (m_size > kInlineElements)
             m_data = HeapCopy(other.m_data, m_size);
-        else if (m_size == 1)
-            std::memcpy(m_inline, other.m_data, sizeof(qnvSurfaceElement));
+        else if (m_size == 2)
+            std::memcpy(m_inline, other.m_data, 2 * sizeof(qnvSurfaceElement));
+        else if (m_size != 0)
+            std::memcpy(m_inline, other.m_data, m_size * sizeof(qnvSurfaceElement));
     }
     qnvSurfaceElementStore(qnvSurfaceElementStore&& other) noexcept;
     qnvSurfaceElementStore& operator=(const qnvSurfaceElementStore& other);
