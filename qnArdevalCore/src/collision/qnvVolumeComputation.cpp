@@ -272,7 +272,7 @@ float qnvVolumeComputation::GetMaterialLengthInside(const qnvSurfaceElementList&
                                         [](const qnvSurfaceElement& e, float x) { return e.height < x; });
     if (first == nail.end())
         return 0.0f;
-    const auto isExit = [&](std::vector<qnvSurfaceElement>::const_iterator e)
+    const auto isExit = [&](qnvSurfaceElementList::const_iterator e)
     { return (e - nail.begin()) % 2 != 0; };
     if (first->height >= hi)
         return isExit(first) ? hi - lo : 0.0f;

@@ -440,8 +440,8 @@ struct StockRecordAccess
         if (!unsized)
             s.SetSubVolumes(edge, grid.xScaling, grid.yScaling);
         s.m_subVolumeEdge = edge;
-        static_cast<std::vector<qnvSurfaceElement>&>(*s.m_default).swap(defaultNail);
-        static_cast<std::vector<qnvSurfaceElement>&>(*s.m_empty).swap(emptyNail);
+        s.m_default->swap(defaultNail);
+        s.m_empty->swap(emptyNail);
         if (v >= 2)
             s.Load(archive, v);
         else

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace TurningRecordsTest
 {
@@ -104,6 +105,36 @@ TEST(PersistenceNail, ElementListsKeepEveryFieldAndTakeFortyThreeBytesAnElement)
         ExpectSame(nail[i], back[i]);
     qnvSurfaceElementList shorter(nail.begin(), nail.begin() + 2);
     EXPECT_EQ(43u, Saved(nail).size() - Saved(shorter).size());
+}
+
+// Nails of one archive, the first two of one size at one stack place on the
+// way out, each come back whole, with the capacity a vector's load gives.
+TEST(PersistenceNail, NailsOfOneArchiveEachKeepTheirOwnElements)
+{
+    std::vector<qnvSurfaceElementList> nails(4);
+    nails[0].push_back(Element(1.0f, 8, 3));
+    nails[0].push_back(Element(2.0f, 12, 4));
+    nails[1].push_back(Element(-3.0f, 16, 5));
+    nails[1].push_back(Element(-2.0f, 20, 6));
+    for (int k = 0; k < 5; ++k)
+        nails[3].push_back(Element(0.5f * static_cast<float>(k), 4 * k, 100u + static_cast<std::uint64_t>(k)));
+    misc::qnMemoryIOStream stream;
+    {
+        misc::qnBOBoostArchive archive(&stream);
+        for (const qnvSurfaceElementList& nail : nails)
+            archive << nail;
+    }
+    stream.SetPosition(0);
+    misc::qnBIBoostArchive archive(&stream);
+    for (const qnvSurfaceElementList& nail : nails)
+    {
+        qnvSurfaceElementList back;
+        archive >> back;
+        ASSERT_EQ(nail.size(), back.size());
+        EXPECT_EQ(nail.size(), back.capacity());
+        for (std::size_t i = 0; i < nail.size(); ++i)
+            ExpectSame(nail[i], back[i]);
+    }
 }
 
 // A single element record of the given class version after a header.

@@ -203,7 +203,10 @@ TEST(BackgroundRelease, AThreeDirectionStockGivesUpItsNailsAndIsDestroyedOnTheCa
                       0.1f, false);
     const std::uint64_t nails = GivePrivateNails(*stock);
     ASSERT_GT(nails, 3u * 250u * 250u);
-    const std::uint64_t nailBytes = nails * (sizeof(Ardeval::qnvSurfaceElementList) + 2 * sizeof(Ardeval::qnvSurfaceElement));
+    // A nail of one interval holds its two elements inside itself when its store has room for them.
+    const std::uint64_t heapElements = Ardeval::qnvSurfaceElementStore::kInlineElements >= 2 ? 0 : 2;
+    const std::uint64_t nailBytes =
+        nails * (sizeof(Ardeval::qnvSurfaceElementList) + heapElements * sizeof(Ardeval::qnvSurfaceElement));
     const std::uint64_t before = AllocatedBytes();
 
     Gate gate;

@@ -283,10 +283,26 @@ void serialize(Archive& archive, Ardeval::qnvSurfaceElement& element, const unsi
     split_free(archive, element, version);
 }
 
-template <class Archive>
-void serialize(Archive& archive, Ardeval::qnvSurfaceElementList& nail, const unsigned int)
+// A nail goes as the element vector it always was in the stream. The vector
+// is never written through a pointer, so it is not tracked and a copy of the
+// elements writes the same bytes; a load gives the capacity the vector's load gave.
+template <class Archive> void save(Archive& archive, const Ardeval::qnvSurfaceElementList& nail, const unsigned int)
 {
-    archive & static_cast<std::vector<Ardeval::qnvSurfaceElement>&>(nail);
+    const std::vector<Ardeval::qnvSurfaceElement> elements(nail.begin(), nail.end());
+    archive << elements;
+}
+
+template <class Archive> void load(Archive& archive, Ardeval::qnvSurfaceElementList& nail, const unsigned int)
+{
+    std::vector<Ardeval::qnvSurfaceElement> elements;
+    archive >> elements;
+    nail.assign(elements.begin(), elements.end());
+}
+
+template <class Archive>
+void serialize(Archive& archive, Ardeval::qnvSurfaceElementList& nail, const unsigned int version)
+{
+    split_free(archive, nail, version);
 }
 } // namespace serialization
 } // namespace boost

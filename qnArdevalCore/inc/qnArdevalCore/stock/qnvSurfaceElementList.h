@@ -18,6 +18,7 @@
 // a qnvElementRange) hears once, before anything changes, which existing
 // elements AddInterval or ProbeInterval is about to overwrite, erase or
 // report; a pure insertion gives the empty range at the insertion point.
+#include <qnArdevalCore/stock/qnvSurfaceElementStore.h>
 #include <qnArdevalCore/stock/qnvVertexData.h>
 
 #include <cstddef>
@@ -28,28 +29,6 @@
 namespace Ardeval
 {
 struct qnvIntervalContext;
-
-struct qnvSurfaceElement
-{
-    // The float value of -2^31: an element never placed.
-    float height = -2147483648.0f;
-    qnvVertexData vertexData;
-    // Carried untouched; 0 on elements the interval operations create. Two
-    // words so that an element stays 44 bytes.
-    std::uint32_t userValue[2] = {0u, 0u};
-
-    qnvSurfaceElement() { vertexData.flag1 = 1; }
-    qnvSurfaceElement(float h, const qnvVertexData& data) : height(h), vertexData(data) {}
-
-    std::uint64_t GetUserValue() const
-    {
-        std::uint64_t value;
-        std::memcpy(&value, userValue, sizeof value);
-        return value;
-    }
-    void SetUserValue(std::uint64_t value) { std::memcpy(userValue, &value, sizeof value); }
-};
-static_assert(sizeof(qnvSurfaceElement) == 44, "memory accounting counts 44 bytes per element");
 
 struct qnvElementRange
 {
@@ -77,10 +56,11 @@ private:
     void (*m_call)(void*, qnvElementRange);
 };
 
-class qnvSurfaceElementList : public std::vector<qnvSurfaceElement>
+// Its elements live in a store of their own: a nail of one interval is one allocation.
+class qnvSurfaceElementList : public qnvSurfaceElementStore
 {
 public:
-    using std::vector<qnvSurfaceElement>::vector;
+    using qnvSurfaceElementStore::qnvSurfaceElementStore;
 
     // Unites [from, to] with the nail; false when nothing changed.
     bool AddInterval(float from, float to, const qnvVertexData& entryData, const qnvVertexData& exitData,
