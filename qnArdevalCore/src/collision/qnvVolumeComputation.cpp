@@ -272,8 +272,7 @@ float qnvVolumeComputation::GetMaterialLengthInside(const qnvSurfaceElementList&
                                         [](const qnvSurfaceElement& e, float x) { return e.height < x; });
     if (first == nail.end())
         return 0.0f;
-    const auto isExit = [&](qnvSurfaceElementList::const_iterator e)
-    { return (e - nail.begin()) % 2 != 0; };
+    const auto isExit = [&](qnvSurfaceElementList::const_iterator e) { return (e - nail.begin()) % 2 != 0; };
     if (first->height >= hi)
         return isExit(first) ? hi - lo : 0.0f;
     float length = 0.0f;

@@ -117,7 +117,8 @@ TEST(PersistenceNail, NailsOfOneArchiveEachKeepTheirOwnElements)
     nails[1].push_back(Element(-3.0f, 16, 5));
     nails[1].push_back(Element(-2.0f, 20, 6));
     for (int k = 0; k < 5; ++k)
-        nails[3].push_back(Element(0.5f * static_cast<float>(k), 4 * k, 100u + static_cast<std::uint64_t>(k)));
+        nails[3].push_back(
+            Element(0.5f * static_cast<float>(k), 4 * k, 100u + static_cast<std::uint64_t>(k)));
     misc::qnMemoryIOStream stream;
     {
         misc::qnBOBoostArchive archive(&stream);

@@ -286,7 +286,8 @@ void serialize(Archive& archive, Ardeval::qnvSurfaceElement& element, const unsi
 // A nail goes as the element vector it always was in the stream. The vector
 // is never written through a pointer, so it is not tracked and a copy of the
 // elements writes the same bytes; a load gives the capacity the vector's load gave.
-template <class Archive> void save(Archive& archive, const Ardeval::qnvSurfaceElementList& nail, const unsigned int)
+template <class Archive>
+void save(Archive& archive, const Ardeval::qnvSurfaceElementList& nail, const unsigned int)
 {
     const std::vector<Ardeval::qnvSurfaceElement> elements(nail.begin(), nail.end());
     archive << elements;
