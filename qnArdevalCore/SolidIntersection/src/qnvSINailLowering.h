@@ -227,7 +227,9 @@ struct HasIndexHeights<Shape, std::void_t<decltype(Shape::kIndexHeights)>>
 };
 // Whether a shape's heights along a row never fall and rise again (taken a
 // block at a time): the index heights, and block heights of a shape that
-// says so (kPlanar). A block's least height is then at one of its ends.
+// says so (kPlanar), a linear height clamped at the bottom. A span's least
+// and highest heights are then at its ends, and where neither end is NaN,
+// a NaN inside comes only with an infinite end above it.
 template <class Shape, class = void> struct HasPlanarWord : std::false_type
 {
 };
@@ -529,17 +531,18 @@ template <class V, bool Notify, class Shape>
     // giving the least and the highest height the shape gives over nails
     // b0..b1 (NaN: not known). A block's part whose bound is not above the
     // least is passed over: no nail of it could change. The others go
-    // through visit in runs; a cut leaves no nail of a block it visits whole
-    // above the highest, which then bounds the block.
+    // through visit in runs; a cutting row leaves no nail of a block it
+    // visits whole above the highest, which then bounds the block.
     const auto visitBlocks = [&](std::int32_t from, std::int32_t to, auto heightOf, auto ends, auto writes)
     {
+        const std::uint32_t lastColumn = std::uint32_t(columnCount - 1);
         std::int32_t pending = from;
         for (std::int32_t b0 = from;;)
         {
             const std::int32_t b1 = std::min(to, b0 | (kBlockNails - 1));
             float low, high;
             ends(b0, b1, low, high);
-            float& bound = tops[b0 / kBlockNails];
+            float& bound = tops[std::uint32_t(b0) / kBlockNails];
             if (bound <= low)
             {
                 if (pending < b0)
@@ -547,8 +550,9 @@ template <class V, bool Notify, class Shape>
                 element += std::ptrdiff_t(b1 - b0 + 1) * stride;
                 pending = b1 + 1;
             }
-            else if (!V::kReportOnly && high < bound && b0 % kBlockNails == 0 &&
-                     (b1 - b0 == kBlockNails - 1 || b1 == columnCount - 1))
+            else if (!V::kReportOnly && high < bound && (std::uint32_t(b0) % kBlockNails) == 0 &&
+                     ((std::uint32_t(b1) % kBlockNails) == kBlockNails - 1 ||
+                      std::uint32_t(b1) == lastColumn))
                 bound = high;
             if (b1 == to)
                 break;
@@ -597,20 +601,31 @@ template <class V, bool Notify, class Shape>
             {
                 for (std::int32_t k0 = first; k0 <= last;)
                 {
-                    const std::int32_t k1 = std::min(last, k0 | (kHeightBlock - 1));
+                    // Up to a block's end, so that a row of a block of
+                    // heights is visited in one.
+                    const std::int32_t k1 = std::min(last, ((k0 + kHeightBlock) & ~(kBlockNails - 1)) - 1);
                     fill(heights, k0, k1 - k0 + 1);
-                    // Planar: a block's least and highest heights are at its ends.
-                    visitBlocks(
-                        k0, k1, [&](std::int32_t k) { return heights[k - k0]; },
-                        [&](std::int32_t b0, std::int32_t b1, float& low, float& high)
-                        {
-                            const float x = heights[b0 - k0], y = heights[b1 - k0];
-                            low = x < y ? x : y;
-                            high = x < y ? y : x;
-                            if (x != x || y != y)
-                                low = high = std::numeric_limits<float>::quiet_NaN();
-                        },
-                        writes);
+                    const auto heightOf = [&](std::int32_t k) { return heights[k - k0]; };
+                    const float h0 = heights[0], h1 = heights[k1 - k0];
+                    if (h0 != h0 || h1 != h1)
+                        visit(k0, k1, heightOf, writes);
+                    else
+                    {
+                        // Planar: the heights never fall and rise again, and
+                        // ends not NaN leave none inside that could stay
+                        // above the highest. A block's least and highest
+                        // heights are at its ends, the same way round.
+                        const bool rising = h0 <= h1;
+                        visitBlocks(
+                            k0, k1, heightOf,
+                            [&](std::int32_t b0, std::int32_t b1, float& low, float& high)
+                            {
+                                const float x = heights[b0 - k0], y = heights[b1 - k0];
+                                low = rising ? x : y;
+                                high = rising ? y : x;
+                            },
+                            writes);
+                    }
                     if (k1 == last)
                         break;
                     k0 = k1 + 1;

@@ -21,8 +21,8 @@
 // per block of 16 nails of a field row (field columns 16 b ..), a height no
 // nail of the block is above, valid while the row's serial is the height
 // field's (qnvHeightField2d::TakeHeightBounds). The cut only lowers, so a
-// bound stays valid through every cut; a block the cut visits whole gets
-// the highest of its new heights.
+// bound stays valid through every cut; a block a cutting row visits whole
+// is bounded by the highest height the row gives over it.
 #include "SolidIntersection/FaceScanning/qnvSINailBlockMaxima.h"
 #include "SolidIntersection/Intersectors/qnvNailCallback.h"
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorInterface.h"
