@@ -166,24 +166,30 @@ inline std::pair<std::int32_t, std::int32_t> RowNails(const FieldScanner& sc, fl
     return {first, last};
 }
 
-// Marks the groups of row a's nails k0..k1 changed: one call per group, not
-// per nail (a group spans groupWidth nails along X and groupHeight along the
-// interleaved axis).
+// Marks the groups of row a's nails k0..k1 changed (nails of the field):
+// the groups they span along the row, in one call (a group spans
+// groupWidth nails along X and groupHeight along the interleaved axis).
 template <bool Swapped>
 void MarkGroupsChanged(FieldScanner& sc, std::int32_t a, std::int32_t k0, std::int32_t k1)
 {
     const qnvNailGroupLayout& layout = sc.nailGroups->GetLayout();
-    const std::int32_t step = std::max(Swapped ? layout.groupWidth : layout.groupHeight, 1);
-    const auto mark = [&](std::int32_t k)
+    const std::int32_t width = std::max(layout.groupWidth, 1), height = std::max(layout.groupHeight, 1);
+    qnvNailGroupField2d<HeightGroup>::GroupRange range;
+    if constexpr (Swapped)
     {
-        if constexpr (Swapped)
-            sc.nailGroups->MarkGroupChanged(k, a);
-        else
-            sc.nailGroups->MarkGroupChanged(a, k);
-    };
-    for (std::int32_t k = k0; k < k1; k += step)
-        mark(k);
-    mark(k1);
+        range.gi0 = k0 / width;
+        range.gi1 = k1 / width + 1;
+        range.gj0 = a / height;
+        range.gj1 = range.gj0 + 1;
+    }
+    else
+    {
+        range.gi0 = a / width;
+        range.gi1 = range.gi0 + 1;
+        range.gj0 = k0 / height;
+        range.gj1 = k1 / height + 1;
+    }
+    sc.nailGroups->MarkGroupsChanged(range);
 }
 
 // How many nails ahead the nail loop fetches.
