@@ -1,4 +1,4 @@
-// Rows along X skip the blocks of 16 nails whose kept maximum is at or
+// Rows along X skip the blocks of 32 nails whose kept maximum is at or
 // below the lowest height the row's shape gives there. Skipping must leave
 // every nail field, counter, group mark and report as the plain loop does,
 // also after heights were raised between runs (a stale maximum would keep

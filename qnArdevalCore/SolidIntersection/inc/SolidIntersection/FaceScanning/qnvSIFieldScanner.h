@@ -18,7 +18,7 @@
 // intersection structure, which must outlive it.
 //
 // A division's rows along X (the swapped orientation) keep block maxima:
-// per block of 16 nails of a field row (field columns 16 b ..), a height no
+// per block of 32 nails of a field row (field columns 32 b ..), a height no
 // nail of the block is above, valid while the row's serial is the height
 // field's (qnvHeightField2d::TakeHeightBounds). The cut only lowers, so a
 // bound stays valid through every cut; a block a cutting row visits whole

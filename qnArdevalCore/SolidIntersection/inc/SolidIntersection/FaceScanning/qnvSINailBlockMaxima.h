@@ -1,6 +1,6 @@
 #pragma once
-// Block maxima of a division's field rows along X: per block of 16 nails of
-// a field row (field columns 16 b ..), a height no nail of the block is
+// Block maxima of a division's field rows along X: per block of 32 nails of
+// a field row (field columns 32 b ..), a height no nail of the block is
 // above, valid while the row's serial is the height field's
 // (qnvHeightField2d::TakeHeightBounds).
 #include <cstddef>
@@ -14,7 +14,7 @@ class qnvHeightField2d;
 // Owned by the division's intersection structure, used by its thread only.
 struct NailBlockMaxima
 {
-    static constexpr std::int32_t kBlockNails = 16;
+    static constexpr std::int32_t kBlockNails = 32;
 
     // Scanners built while false keep no maxima (the plain loop).
     bool enabled = true;
