@@ -527,10 +527,20 @@ template <class V, bool Notify, class Shape>
     constexpr bool kSkips = V::kSwapped && (kOneHeight || HasPlanarHeights<Shape>::value);
     constexpr std::int32_t kBlockNails = NailBlockMaxima::kBlockNails;
     float* tops = nullptr;
+    std::uint8_t* misses = nullptr;
+    bool passedOver = false;
     if constexpr (kSkips)
     {
         if (sc.blockMaxima != nullptr && first >= 0)
-            tops = sc.blockMaxima->CurrentRow(a, *sc.heights);
+        {
+            // A row whose last visits passed over nothing goes a few
+            // visits the plain way; its bounds stay valid, only loose.
+            misses = &sc.blockMaxima->misses[std::size_t(a)];
+            if (*misses < NailBlockMaxima::kTries)
+                tops = sc.blockMaxima->CurrentRow(a, *sc.heights);
+            else if (++*misses == NailBlockMaxima::kTries + NailBlockMaxima::kRests)
+                *misses = 0;
+        }
     }
     const std::int32_t columnCount = sc.columnCount;
     // Nails from..to block by block (from >= 0), ends(b0, b1, low, high)
@@ -555,6 +565,7 @@ template <class V, bool Notify, class Shape>
                     visit(pending, b0 - 1, heightOf, writes);
                 element += std::ptrdiff_t(b1 - b0 + 1) * stride;
                 pending = b1 + 1;
+                passedOver = true;
             }
             else if (!V::kReportOnly && high < bound && (std::uint32_t(b0) % kBlockNails) == 0 &&
                      ((std::uint32_t(b1) % kBlockNails) == kBlockNails - 1 ||
@@ -723,6 +734,11 @@ template <class V, bool Notify, class Shape>
         run(RowWrites<false>());
     else
         run(RowWrites<true>());
+    if constexpr (kSkips)
+    {
+        if (tops != nullptr)
+            *misses = passedOver ? 0 : std::uint8_t(*misses + 1);
+    }
     if constexpr (!kFixedNormal)
         shape = s;
     if (rowTally.count > 0)

@@ -18,6 +18,7 @@ void NailBlockMaxima::Fit(std::int32_t rows_, std::int32_t columns_)
     columns = std::max(columns_, 0);
     tops.assign(std::size_t(rows) * std::size_t(rowStride), std::numeric_limits<float>::infinity());
     serials.assign(std::size_t(rows), 0);
+    misses.assign(std::size_t(rows), 0);
 }
 
 float* NailBlockMaxima::CurrentRow(std::int32_t a, const qnvHeightField2d& field)

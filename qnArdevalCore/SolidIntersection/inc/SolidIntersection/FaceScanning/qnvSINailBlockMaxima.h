@@ -26,6 +26,10 @@ struct NailBlockMaxima
     std::vector<float> tops;
     // Per row the height serial its tops hold under; 0: none.
     std::vector<std::uint64_t> serials;
+    // Per row how many visits in turn passed over no block; from kTries on
+    // the row's next kRests visits go without the bounds.
+    static constexpr std::uint8_t kTries = 4, kRests = 12;
+    std::vector<std::uint8_t> misses;
 
     // Laid out for rows x columns nails; a new layout drops every row.
     void Fit(std::int32_t rows_, std::int32_t columns_);
