@@ -236,7 +236,7 @@ TEST(NailBlockMaxima, HeightSerialChangesOnlyWhereBoundsWereTaken)
     EXPECT_EQ(s2, field.TakeHeightBounds());
     qnvHeightField2d copy(field);
     EXPECT_NE(s2, copy.GetHeightSerial());
-    EXPECT_EQ(2.0f, copy.GetHeightSerial() != 0 ? copy.GetHeight(1, 1) : 0.0f);
+    EXPECT_EQ(2.0f, copy.GetHeight(1, 1));
     field = copy;
     EXPECT_NE(s2, field.GetHeightSerial());
     EXPECT_NE(copy.GetHeightSerial(), field.GetHeightSerial());
