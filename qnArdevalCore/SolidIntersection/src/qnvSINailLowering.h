@@ -166,24 +166,30 @@ inline std::pair<std::int32_t, std::int32_t> RowNails(const FieldScanner& sc, fl
     return {first, last};
 }
 
-// Marks the groups of row a's nails k0..k1 changed: one call per group, not
-// per nail (a group spans groupWidth nails along X and groupHeight along the
-// interleaved axis).
+// Marks the groups of row a's nails k0..k1 changed (nails of the field):
+// the groups they span along the row, in one call (a group spans
+// groupWidth nails along X and groupHeight along the interleaved axis).
 template <bool Swapped>
 void MarkGroupsChanged(FieldScanner& sc, std::int32_t a, std::int32_t k0, std::int32_t k1)
 {
     const qnvNailGroupLayout& layout = sc.nailGroups->GetLayout();
-    const std::int32_t step = std::max(Swapped ? layout.groupWidth : layout.groupHeight, 1);
-    const auto mark = [&](std::int32_t k)
+    const std::int32_t width = std::max(layout.groupWidth, 1), height = std::max(layout.groupHeight, 1);
+    qnvNailGroupField2d<HeightGroup>::GroupRange range;
+    if constexpr (Swapped)
     {
-        if constexpr (Swapped)
-            sc.nailGroups->MarkGroupChanged(k, a);
-        else
-            sc.nailGroups->MarkGroupChanged(a, k);
-    };
-    for (std::int32_t k = k0; k < k1; k += step)
-        mark(k);
-    mark(k1);
+        range.gi0 = k0 / width;
+        range.gi1 = k1 / width + 1;
+        range.gj0 = a / height;
+        range.gj1 = range.gj0 + 1;
+    }
+    else
+    {
+        range.gi0 = a / width;
+        range.gi1 = range.gi0 + 1;
+        range.gj0 = k0 / height;
+        range.gj1 = k1 / height + 1;
+    }
+    sc.nailGroups->MarkGroupsChanged(range);
 }
 
 // How many nails ahead the nail loop fetches.
@@ -223,6 +229,23 @@ template <class Shape, class = void> struct HasIndexHeights : std::false_type
 template <class Shape>
 struct HasIndexHeights<Shape, std::void_t<decltype(Shape::kIndexHeights)>>
     : std::bool_constant<Shape::kIndexHeights && HasFixedNormal<Shape>::value && !HasOneHeight<Shape>::value>
+{
+};
+// Whether a shape's heights along a row never fall and rise again (taken a
+// block at a time): the index heights, and block heights of a shape that
+// says so (kPlanar), a linear height clamped at the bottom. A span's least
+// and highest heights are then at its ends, and where neither end is NaN,
+// a NaN inside comes only with an infinite end above it.
+template <class Shape, class = void> struct HasPlanarWord : std::false_type
+{
+};
+template <class Shape>
+struct HasPlanarWord<Shape, std::void_t<decltype(Shape::kPlanar)>> : std::bool_constant<Shape::kPlanar>
+{
+};
+template <class Shape>
+struct HasPlanarHeights : std::bool_constant<HasIndexHeights<Shape>::value ||
+                                             (HasBlockHeights<Shape>::value && HasPlanarWord<Shape>::value)>
 {
 };
 // Nails per block of heights taken ahead.
@@ -312,8 +335,9 @@ template <bool CopiesFlag> struct RowWrites
 // changes gets its callback, height and deviation, then StampSurfaceElement
 // throws. Out of the nail loop, which then never checks the stamp.
 template <class V, bool Notify, class Shape>
-[[gnu::cold, gnu::noinline]] void LowerNailsPastTheLastMove(FieldScanner& sc, std::int32_t a, std::int32_t first,
-                                                             std::int32_t last, Shape& shape)
+[[gnu::cold, gnu::noinline]] void LowerNailsPastTheLastMove(FieldScanner& sc, std::int32_t a,
+                                                            std::int32_t first, std::int32_t last,
+                                                            Shape& shape)
 {
     const std::ptrdiff_t stride = V::kSwapped ? 1 : std::ptrdiff_t(sc.step) * sc.elementStride;
     qnvSurfaceElement* element =
@@ -394,8 +418,10 @@ template <class V, bool Notify, class Shape>
     const ChangedNailWriter rowWriter(ChangedNailHead{0.0f, -1, rowNormal[0], rowNormal[1]}, rowTail);
     const std::uint8_t flagWhenClear = stamp.flagA ? 1 : 0;
     const std::uint8_t flagWhenSet = stamp.flagA || stamp.flagB ? 1 : 0;
-    // Nail k at the height z: lowered when it is above it.
-    const auto lower = [&](qnvSurfaceElement* element, std::int32_t k, float z, auto writes, ChangedNails& tally)
+    // Nail k at the height z: lowered when it is above it. Returns the
+    // nail's height after it.
+    const auto lower = [&](qnvSurfaceElement* element, std::int32_t k, float z, auto writes,
+                           ChangedNails& tally) -> float
     {
         using W = decltype(writes);
         // A nail spans most of a cache line: fetch ahead, so that the
@@ -404,7 +430,7 @@ template <class V, bool Notify, class Shape>
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(element) + ahead));
         const float old = element->height;
         if (!(old > z))
-            return;
+            return old;
         ++tally.count;
         if constexpr (Notify)
         {
@@ -462,6 +488,7 @@ template <class V, bool Notify, class Shape>
                 tally.last = k;
             }
         }
+        return V::kReportOnly ? old : z;
     };
     // Nails from..to through lower(k, heightOf(k)), element at nail from.
     // A const height is looked at alone up to the first nail that changes,
@@ -495,6 +522,62 @@ template <class V, bool Notify, class Shape>
         element = e;
         rowTally = tally;
     };
+    // The division's block maxima of the row (swapped rows of the shapes
+    // that tell their lowest height over a block), null without them.
+    constexpr bool kSkips = V::kSwapped && (kOneHeight || HasPlanarHeights<Shape>::value);
+    constexpr std::int32_t kBlockNails = NailBlockMaxima::kBlockNails;
+    float* tops = nullptr;
+    std::uint8_t* misses = nullptr;
+    bool passedOver = false;
+    if constexpr (kSkips)
+    {
+        if (sc.blockMaxima != nullptr && first >= 0)
+        {
+            // A row whose last visits passed over nothing goes a few
+            // visits the plain way; its bounds stay valid, only loose.
+            misses = &sc.blockMaxima->misses[std::size_t(a)];
+            if (*misses < NailBlockMaxima::kTries)
+                tops = sc.blockMaxima->CurrentRow(a, *sc.heights);
+            else if (++*misses == NailBlockMaxima::kTries + NailBlockMaxima::kRests)
+                *misses = 0;
+        }
+    }
+    const std::int32_t columnCount = sc.columnCount;
+    // Nails from..to block by block (from >= 0), ends(b0, b1, low, high)
+    // giving the least and the highest height the shape gives over nails
+    // b0..b1 (NaN: not known). A block's part whose bound is not above the
+    // least is passed over: no nail of it could change. The others go
+    // through visit in runs; a cutting row leaves no nail of a block it
+    // visits whole above the highest, which then bounds the block.
+    const auto visitBlocks = [&](std::int32_t from, std::int32_t to, auto heightOf, auto ends, auto writes)
+    {
+        const std::uint32_t lastColumn = std::uint32_t(columnCount - 1);
+        std::int32_t pending = from;
+        for (std::int32_t b0 = from;;)
+        {
+            const std::int32_t b1 = std::min(to, b0 | (kBlockNails - 1));
+            float low, high;
+            ends(b0, b1, low, high);
+            float& bound = tops[std::uint32_t(b0) / kBlockNails];
+            if (bound <= low)
+            {
+                if (pending < b0)
+                    visit(pending, b0 - 1, heightOf, writes);
+                element += std::ptrdiff_t(b1 - b0 + 1) * stride;
+                pending = b1 + 1;
+                passedOver = true;
+            }
+            else if (!V::kReportOnly && high < bound && (std::uint32_t(b0) % kBlockNails) == 0 &&
+                     ((std::uint32_t(b1) % kBlockNails) == kBlockNails - 1 ||
+                      std::uint32_t(b1) == lastColumn))
+                bound = high;
+            if (b1 == to)
+                break;
+            b0 = b1 + 1;
+        }
+        if (pending <= to)
+            visit(pending, to, heightOf, writes);
+    };
     // Nail by nail, the height from the shape.
     const auto oneByOne = [&](auto writes)
     {
@@ -513,10 +596,60 @@ template <class V, bool Notify, class Shape>
             },
             writes);
     };
-    // A block of heights at a time from fill(heights, k0, count).
+    // One height: every block's least and highest.
+    const auto oneHeightInBlocks = [&](auto writes)
+    {
+        visitBlocks(
+            first, last, [&](std::int32_t) { return rowHeight; },
+            [&](std::int32_t, std::int32_t, float& low, float& high) { low = high = rowHeight; }, writes);
+    };
+    // A block of heights at a time from fill(heights, k0, count); with
+    // block maxima the blocks of heights are aligned to whole blocks of
+    // nails, each looked at for its lowest height.
+    static_assert(kHeightBlock % NailBlockMaxima::kBlockNails == 0 &&
+                      (kHeightBlock & (kHeightBlock - 1)) == 0,
+                  "blocks of heights hold whole blocks of nails");
     const auto inBlocks = [&](auto fill, auto writes)
     {
         float heights[kHeightBlock];
+        if constexpr (kSkips)
+        {
+            if (tops != nullptr)
+            {
+                for (std::int32_t k0 = first; k0 <= last;)
+                {
+                    // Up to a block's end, so that a row of a block of
+                    // heights is visited in one.
+                    const std::int32_t k1 = std::min(last, ((k0 + kHeightBlock) & ~(kBlockNails - 1)) - 1);
+                    fill(heights, k0, k1 - k0 + 1);
+                    const auto heightOf = [&](std::int32_t k) { return heights[k - k0]; };
+                    const float h0 = heights[0], h1 = heights[k1 - k0];
+                    if (h0 != h0 || h1 != h1)
+                        visit(k0, k1, heightOf, writes);
+                    else
+                    {
+                        // Planar: the heights never fall and rise again, and
+                        // ends not NaN leave none inside that could stay
+                        // above the highest. A block's least and highest
+                        // heights are at its ends, the same way round.
+                        const bool rising = h0 <= h1;
+                        visitBlocks(
+                            k0, k1, heightOf,
+                            [&](std::int32_t b0, std::int32_t b1, float& low, float& high)
+                            {
+                                const float x = heights[b0 - k0], y = heights[b1 - k0];
+                                low = rising ? x : y;
+                                high = rising ? y : x;
+                            },
+                            writes);
+                    }
+                    if (k1 == last)
+                        break;
+                    k0 = k1 + 1;
+                }
+                return;
+            }
+        }
         for (std::int64_t b = first; b <= last; b += kHeightBlock)
         {
             const std::int32_t k0 = std::int32_t(b);
@@ -571,11 +704,19 @@ template <class V, bool Notify, class Shape>
 #pragma omp simd
                     for (std::int32_t j = 0; j < lanes; ++j)
                     {
-                        heights[j] = std::max(z0 + float(std::int32_t(index)) * step, qnvHeightField2d::kBottom);
+                        heights[j] =
+                            std::max(z0 + float(std::int32_t(index)) * step, qnvHeightField2d::kBottom);
                         index += indexStep;
                     }
                 },
                 writes);
+        }
+        else if constexpr (kOneHeight && kSkips)
+        {
+            if (tops != nullptr)
+                oneHeightInBlocks(writes);
+            else
+                oneByOne(writes);
         }
         else
             oneByOne(writes);
@@ -593,6 +734,11 @@ template <class V, bool Notify, class Shape>
         run(RowWrites<false>());
     else
         run(RowWrites<true>());
+    if constexpr (kSkips)
+    {
+        if (tops != nullptr)
+            *misses = passedOver ? 0 : std::uint8_t(*misses + 1);
+    }
     if constexpr (!kFixedNormal)
         shape = s;
     if (rowTally.count > 0)
@@ -618,8 +764,8 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
 // sides, discs): their loop goes inline without reports, so that a row of a
 // few nails does not pay for a call and the loop's set-up apart.
 template <bool Swapped, bool BlockMaxima, bool ChainingOff, class Shape>
-[[gnu::always_inline]] inline void LowerRow(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last,
-                                            Shape& shape)
+[[gnu::always_inline]] inline void LowerRow(FieldScanner& sc, std::int32_t a, std::int32_t first,
+                                            std::int32_t last, Shape& shape)
 {
     using V = ScanVariant<Swapped, BlockMaxima, ChainingOff>;
     if (first > last)

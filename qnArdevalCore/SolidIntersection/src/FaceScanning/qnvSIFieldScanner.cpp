@@ -2,10 +2,38 @@
 
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace Ardeval
 {
+void NailBlockMaxima::Fit(std::int32_t rows_, std::int32_t columns_)
+{
+    if (rows_ == rows && columns_ == columns)
+        return;
+    constexpr std::int32_t kLine = 16;
+    const std::int32_t blocks = (std::max(columns_, 0) + kBlockNails - 1) / kBlockNails;
+    rowStride = (blocks + kLine - 1) / kLine * kLine;
+    rows = std::max(rows_, 0);
+    columns = std::max(columns_, 0);
+    tops.assign(std::size_t(rows) * std::size_t(rowStride), std::numeric_limits<float>::infinity());
+    serials.assign(std::size_t(rows), 0);
+    misses.assign(std::size_t(rows), 0);
+}
+
+float* NailBlockMaxima::CurrentRow(std::int32_t a, const qnvHeightField2d& field)
+{
+    float* top = Row(a);
+    if (serials[std::size_t(a)] != field.GetHeightSerial())
+    {
+        serials[std::size_t(a)] = field.TakeHeightBounds();
+        std::fill(top, top + rowStride, std::numeric_limits<float>::infinity());
+    }
+    return top;
+}
+
 FieldScanner::FieldScanner(qnvFieldWorkpiece& workpiece, const FieldInterleaving& interleaving,
-                           qnvNailGroupField2d<HeightGroup>* groups, bool swapped)
+                           qnvNailGroupField2d<HeightGroup>* groups, bool swapped, NailBlockMaxima* maxima)
     : step(interleaving.divisionCount), offset(interleaving.divisionNumber), nailGroups(groups)
 {
     qnvHeightField2d& field = workpiece.GetHeightField();
@@ -39,5 +67,11 @@ FieldScanner::FieldScanner(qnvFieldWorkpiece& workpiece, const FieldInterleaving
     columnInverseSpacing = 1.0f / columnSpacing;
     zOrigin = field.GetBaseHeight();
     elements = field.GetElements().data();
+    heights = &field;
+    if (swapped && maxima != nullptr && maxima->enabled)
+    {
+        maxima->Fit(rowCount, columnCount);
+        blockMaxima = maxima;
+    }
 }
 } // namespace Ardeval

@@ -102,7 +102,8 @@ qnvSolidIntersector::qnvSolidIntersector(qnvFieldWorkpiece& workpiece,
 {
     qnvNailGroupField2d<HeightGroup>* groups = &m_intersectionStructure->GetNailGroups();
     for (int k = 0; k < kScannerCount; ++k)
-        m_scanners[k] = FieldScanner(workpiece, options.interleaving, groups, (k & 1) != 0);
+        m_scanners[k] = FieldScanner(workpiece, options.interleaving, groups, (k & 1) != 0,
+                                     &m_intersectionStructure->GetNailBlockMaxima());
     SetToolDimensions(diameter, cornerRadius, height);
 }
 

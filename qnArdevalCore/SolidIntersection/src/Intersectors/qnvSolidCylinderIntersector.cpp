@@ -199,6 +199,8 @@ struct qnvSolidCylinderIntersector::Scans
         float g, slope, h, offset;
 
         static constexpr bool kBlockHeights = true;
+        // Linear in y: a block's least height is at an end.
+        static constexpr bool kPlanar = true;
         float Height(std::int32_t, float y) const { return g + slope * (y - h - offset); }
     };
 

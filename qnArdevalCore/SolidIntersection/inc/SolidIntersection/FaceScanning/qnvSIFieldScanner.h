@@ -16,6 +16,14 @@
 // until a request hands over its own), its changed flag and two counters
 // (nails visited, nails changed). It points into the workpiece and its
 // intersection structure, which must outlive it.
+//
+// A division's rows along X (the swapped orientation) keep block maxima:
+// per block of 32 nails of a field row (field columns 32 b ..), a height no
+// nail of the block is above, valid while the row's serial is the height
+// field's (qnvHeightField2d::TakeHeightBounds). The cut only lowers, so a
+// bound stays valid through every cut; a block a cutting row visits whole
+// is bounded by the highest height the row gives over it.
+#include "SolidIntersection/FaceScanning/qnvSINailBlockMaxima.h"
 #include "SolidIntersection/Intersectors/qnvNailCallback.h"
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorInterface.h"
 
@@ -27,6 +35,7 @@
 namespace Ardeval
 {
 class qnvFieldWorkpiece;
+class qnvHeightField2d;
 struct qnvSurfaceElement;
 struct HeightGroup;
 template <typename Group> class qnvNailGroupField2d;
@@ -45,8 +54,9 @@ struct NailWindow
 struct FieldScanner
 {
     FieldScanner() = default;
+    // With maxima, the swapped scanner lays them out for its rows.
     FieldScanner(qnvFieldWorkpiece& workpiece, const FieldInterleaving& interleaving,
-                 qnvNailGroupField2d<HeightGroup>* groups, bool swapped);
+                 qnvNailGroupField2d<HeightGroup>* groups, bool swapped, NailBlockMaxima* maxima = nullptr);
 
     std::int32_t rowCount = 0;
     std::int32_t columnCount = 0;
@@ -74,5 +84,8 @@ struct FieldScanner
     bool reportsNails = true;
     std::int32_t visitedNails = 0;
     std::int32_t changedNails = 0;
+    // The field and the division's block maxima of swapped rows (null: none).
+    const qnvHeightField2d* heights = nullptr;
+    NailBlockMaxima* blockMaxima = nullptr;
 };
 } // namespace Ardeval

@@ -21,6 +21,7 @@
 //
 // Both keep the trace joints of their thread's revolved moves as their first
 // member; a clear empties them before anything else.
+#include "SolidIntersection/FaceScanning/qnvSINailBlockMaxima.h"
 #include "SolidIntersection/Intersectors/qnvIntersectorMap.h"
 #include "SolidIntersection/Intersectors/qnvMillingMap.h"
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorMap.h"
@@ -118,12 +119,16 @@ public:
     qnvFieldWorkpiece& GetWorkpiece() const { return *m_workpiece; }
     const FieldInterleaving& GetInterleaving() const { return m_interleaving; }
     qnvNailGroupField2d<HeightGroup>& GetNailGroups() { return m_nailGroups; }
+    // The block maxima of the division's rows, shared by its intersectors.
+    NailBlockMaxima& GetNailBlockMaxima() { return m_blockMaxima; }
 
 private:
     TraceJointMap m_traceJoints;
     qnvFieldWorkpiece* m_workpiece;
     FieldInterleaving m_interleaving;
     qnvNailGroupField2d<HeightGroup> m_nailGroups;
+    // Before the intersectors, whose flush on destruction still cuts.
+    NailBlockMaxima m_blockMaxima;
     qnvSolidIntersectorMap m_solidMap;
     MillingMap m_millingMap;
 };

@@ -1,0 +1,416 @@
+// Rows along X skip the blocks of 32 nails whose kept maximum is at or
+// below the lowest height the row's shape gives there. Skipping must leave
+// every nail field, counter, group mark and report as the plain loop does,
+// also after heights were raised between runs (a stale maximum would keep
+// a raised nail); the height field hands out a new serial on any access
+// that may raise once bounds were taken.
+#include "ThreeAxisCutSupport.h"
+
+#include "../../src/qnvSINailLowering.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace nail_block_maxima_test
+{
+using Ardeval::FieldInterleaving;
+using Ardeval::FieldScanner;
+using Ardeval::NailBlockMaxima;
+using Ardeval::qnvHeightField2d;
+using Ardeval::qnvSurfaceElement;
+using Ardeval::qnvVertexData;
+using sioracle::ToolShape;
+using namespace Ardeval::SI;
+using namespace sitest;
+
+namespace
+{
+// A sloped row of the kind whose heights are taken a block at a time.
+struct SlopedRow : GivenNormal
+{
+    static constexpr bool kBlockHeights = true;
+    static constexpr bool kPlanar = true;
+    float z0, slope;
+    float Height(std::int32_t, float y) const { return z0 + slope * y; }
+};
+
+// A row of heights from its column index.
+struct IndexRow : GivenNormal
+{
+    static constexpr bool kIndexHeights = true;
+    float z0;
+    std::int32_t k0;
+    float step;
+    std::int32_t columnStep;
+    std::int32_t columnOffset;
+
+    float Height(std::int32_t k, float) const
+    {
+        return z0 + float(std::int64_t(columnStep) * k + columnOffset - k0) * step;
+    }
+};
+
+static_assert(HasPlanarHeights<SlopedRow>::value && HasPlanarHeights<IndexRow>::value, "both block roads");
+
+// 201 x 201 nails at 0.1: plateaus at the levels the rows cut to, so that
+// blocks end at or below a row's height, and rough ground between; flag
+// bytes 0, 1 and 5.
+std::unique_ptr<Ardeval::qnvFieldWorkpiece> Stock(int interleaving, unsigned seed)
+{
+    auto stock = MakeTableStock(interleaving);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> rough(3.0f, 8.0f);
+    qnvHeightField2d& field = stock->GetHeightField();
+    for (int j = 0; j < field.GetCountY(); ++j)
+    {
+        for (int i = 0; i < field.GetCountX(); ++i)
+        {
+            qnvSurfaceElement& e = field.At(i, j);
+            const int band = (i / 37 + j / 23) % 4;
+            e.height = band == 0 ? 5.0f : band == 1 ? 4.0f : rough(random);
+            e.vertexData = qnvVertexData();
+            e.vertexData.flag0 = std::uint8_t(std::uint32_t(i + j) % 3 == 0 ? 0 : (i + j) % 3 == 1 ? 1 : 5);
+        }
+    }
+    stock->MarkAllNailsChanged();
+    return stock;
+}
+
+bool SameNails(const Ardeval::qnvFieldWorkpiece& a, const Ardeval::qnvFieldWorkpiece& b)
+{
+    const auto& x = a.GetHeightField().GetElements();
+    const auto& y = b.GetHeightField().GetElements();
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(qnvSurfaceElement)) == 0;
+}
+
+std::vector<bool> GroupMarks(Ardeval::qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving)
+{
+    auto& groups = stock.GetNailGroups(interleaving);
+    const std::int32_t perRow = groups.GetLayout().groupsPerRow;
+    std::vector<bool> marks;
+    for (std::size_t g = 0; g < groups.GetGroupCount(); ++g)
+        marks.push_back(groups.IsGroupChanged(std::int32_t(g % perRow), std::int32_t(g / perRow)));
+    return marks;
+}
+
+// Raises the heights of a rectangle of nails through the field's own access.
+void Raise(Ardeval::qnvFieldWorkpiece& stock, int i0, int j0, int size, float to)
+{
+    qnvHeightField2d& field = stock.GetHeightField();
+    for (int j = j0; j < std::min(j0 + size, field.GetCountY()); ++j)
+        for (int i = i0; i < std::min(i0 + size, field.GetCountX()); ++i)
+            field.At(i, j).height = std::max(field.GetHeight(i, j), to);
+}
+
+// One random row of either block road or one height, on road 0 (marks), 1
+// (no marks) or 2 (report only), through both scanners.
+struct RowMaker
+{
+    std::mt19937 random;
+
+    template <bool B, bool C, class Shape>
+    static void Both(FieldScanner& a, FieldScanner& b, std::int32_t row, std::int32_t k0, std::int32_t k1,
+                     const Shape& shape)
+    {
+        Shape s = shape, t = shape;
+        LowerRow<true, B, C>(a, row, k0, k1, s);
+        LowerRow<true, B, C>(b, row, k0, k1, t);
+    }
+    template <class Shape>
+    static void OnRoad(int road, FieldScanner& a, FieldScanner& b, std::int32_t row, std::int32_t k0,
+                       std::int32_t k1, const Shape& shape)
+    {
+        if (road == 0)
+            Both<true, false>(a, b, row, k0, k1, shape);
+        else if (road == 1)
+            Both<false, false>(a, b, row, k0, k1, shape);
+        else
+            Both<true, true>(a, b, row, k0, k1, shape);
+    }
+
+    void Row(FieldScanner& a, FieldScanner& b, bool reportOnlyToo)
+    {
+        const int road = std::uniform_int_distribution<int>(0, reportOnlyToo ? 2 : 1)(random);
+        const std::int32_t row = std::uniform_int_distribution<std::int32_t>(0, a.rowCount - 1)(random);
+        const int span = std::uniform_int_distribution<int>(0, 3)(random);
+        std::int32_t k0 = 0, k1 = a.columnCount - 1;
+        if (span == 1)
+        {
+            k0 = std::uniform_int_distribution<std::int32_t>(0, a.columnCount - 1)(random);
+            k1 = std::min(a.columnCount - 1, k0 + std::uniform_int_distribution<std::int32_t>(0, 40)(random));
+        }
+        else if (span == 2)
+        {
+            k0 = std::uniform_int_distribution<std::int32_t>(0, 60)(random);
+            k1 = std::uniform_int_distribution<std::int32_t>(k0, a.columnCount - 1)(random);
+        }
+        const float levels[] = {5.0f, 4.0f, 5.0f, 6.5f, -1.0f, 4.0f};
+        const float z = levels[std::uniform_int_distribution<int>(0, 5)(random)];
+        a.stamp.move = b.stamp.move = std::uniform_int_distribution<std::int32_t>(-1, 500)(random);
+        a.stamp.flagA = b.stamp.flagA = (random() & 1u) != 0;
+        a.stamp.flagB = b.stamp.flagB = (random() & 2u) != 0;
+        const float n[3] = {0.25f, -0.5f, 0.8f};
+        const int kind = std::uniform_int_distribution<int>(0, 3)(random);
+        if (kind <= 1)
+        {
+            LevelRow level{{{n[0], n[1], n[2]}}, z};
+            OnRoad(road, a, b, row, k0, k1, level);
+        }
+        else if (kind == 2)
+        {
+            // Level, rising or falling along the row, through the row's height.
+            const float slopes[] = {0.0f, 0.002f, -0.002f, 0.3f, -0.05f};
+            const float slope = slopes[std::uniform_int_distribution<int>(0, 4)(random)];
+            SlopedRow sloped{{{n[0], n[1], n[2]}}, z - slope * 10.0f, slope};
+            OnRoad(road, a, b, row, k0, k1, sloped);
+        }
+        else
+        {
+            const float steps[] = {0.0f, 1e-4f, -1e-4f, 0.01f};
+            IndexRow index{{{n[0], n[1], n[2]}},
+                           z,
+                           std::uniform_int_distribution<std::int32_t>(-50, 250)(random),
+                           steps[std::uniform_int_distribution<int>(0, 3)(random)],
+                           a.columnStep,
+                           a.columnOffset};
+            OnRoad(road, a, b, row, k0, k1, index);
+        }
+    }
+};
+
+void ExpectSame(Ardeval::qnvFieldWorkpiece& skipping, Ardeval::qnvFieldWorkpiece& plain,
+                const FieldScanner& a, const FieldScanner& b, const FieldInterleaving& interleaving)
+{
+    EXPECT_TRUE(SameNails(skipping, plain));
+    EXPECT_EQ(a.changedNails, b.changedNails);
+    EXPECT_EQ(a.visitedNails, b.visitedNails);
+    EXPECT_EQ(a.changed, b.changed);
+    EXPECT_EQ(GroupMarks(skipping, interleaving), GroupMarks(plain, interleaving));
+}
+
+// How many kept maxima bound their blocks below the row's highest nail:
+// blocks the rows can skip.
+int TightBlocks(const NailBlockMaxima& maxima, const qnvHeightField2d& field)
+{
+    int tight = 0;
+    for (std::size_t t = 0; t < maxima.tops.size(); ++t)
+        tight += maxima.tops[t] < 8.0f &&
+                         maxima.serials[t / std::size_t(maxima.rowStride)] == field.GetHeightSerial()
+                     ? 1
+                     : 0;
+    return tight;
+}
+} // namespace
+
+TEST(NailBlockMaxima, HeightSerialChangesOnlyWhereBoundsWereTaken)
+{
+    qnvHeightField2d field;
+    field.Init({4, 1.0f, 3.0f, 0.0f}, {3, 1.0f, 2.0f, 0.0f}, 0.0f);
+    const std::uint64_t s0 = field.GetHeightSerial();
+    EXPECT_NE(0u, s0);
+    // Nobody holds bounds: a mutable access keeps the serial.
+    field.At(1, 1).height = 2.0f;
+    EXPECT_EQ(s0, field.GetHeightSerial());
+    EXPECT_EQ(s0, field.TakeHeightBounds());
+    EXPECT_EQ(s0, field.TakeHeightBounds());
+    const qnvHeightField2d& constant = field;
+    EXPECT_EQ(2.0f, constant.At(1, 1).height);
+    EXPECT_EQ(s0, field.GetHeightSerial());
+    // Either mutable access renews it once, then it stays until taken again.
+    field.At(0, 0);
+    const std::uint64_t s1 = field.GetHeightSerial();
+    EXPECT_NE(s0, s1);
+    field.GetElements();
+    EXPECT_EQ(s1, field.GetHeightSerial());
+    EXPECT_EQ(s1, field.TakeHeightBounds());
+    field.GetElements();
+    const std::uint64_t s2 = field.GetHeightSerial();
+    EXPECT_NE(s1, s2);
+    // Copies, moves and a new layout never share a serial with bounds taken before.
+    EXPECT_EQ(s2, field.TakeHeightBounds());
+    qnvHeightField2d copy(field);
+    EXPECT_NE(s2, copy.GetHeightSerial());
+    EXPECT_EQ(2.0f, copy.GetHeight(1, 1));
+    field = copy;
+    EXPECT_NE(s2, field.GetHeightSerial());
+    EXPECT_NE(copy.GetHeightSerial(), field.GetHeightSerial());
+    const std::uint64_t s3 = field.TakeHeightBounds();
+    qnvHeightField2d moved(std::move(field));
+    EXPECT_NE(s3, moved.GetHeightSerial());
+    EXPECT_NE(s3, field.GetHeightSerial());
+    EXPECT_EQ(2.0f, moved.GetHeight(1, 1));
+    const std::uint64_t s4 = moved.TakeHeightBounds();
+    moved.Init({2, 1.0f, 0.0f, 1.0f}, {2, 1.0f, 0.0f, 1.0f}, 0.0f);
+    EXPECT_NE(s4, moved.GetHeightSerial());
+}
+
+TEST(NailBlockMaxima, SkippingRowsLowerTheNailsAsThePlainLoop)
+{
+    struct Case
+    {
+        int interleaving, division;
+        unsigned seed;
+    };
+    const Case cases[] = {{1, 0, 11u}, {3, 1, 12u}, {3, 2, 13u}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "division " << c.division << " of " << c.interleaving);
+        auto skipping = Stock(c.interleaving, c.seed), plain = Stock(c.interleaving, c.seed);
+        const FieldInterleaving interleaving(c.interleaving, c.division);
+        NailBlockMaxima maxima;
+        FieldScanner a(*skipping, interleaving, &skipping->GetNailGroups(interleaving), true, &maxima);
+        FieldScanner b(*plain, interleaving, &plain->GetNailGroups(interleaving), true);
+        ASSERT_EQ(&maxima, a.blockMaxima);
+        ASSERT_EQ(nullptr, b.blockMaxima);
+        RowMaker rows{std::mt19937(c.seed)};
+        int tightest = 0;
+        for (int run = 0; run < 6; ++run)
+        {
+            SCOPED_TRACE(testing::Message() << "run " << run);
+            for (int r = 0; r < 400; ++r)
+                rows.Row(a, b, true);
+            ExpectSame(*skipping, *plain, a, b, interleaving);
+            tightest = std::max(tightest, TightBlocks(maxima, skipping->GetHeightField()));
+            // Between runs: heights raised, or a copy restored, on both.
+            if (run % 3 == 0)
+            {
+                for (auto* stock : {skipping.get(), plain.get()})
+                    Raise(*stock, 20 * run, 10 + 15 * run, 60, 7.5f);
+            }
+            else if (run % 3 == 1)
+            {
+                for (auto* stock : {skipping.get(), plain.get()})
+                {
+                    qnvHeightField2d saved = stock->GetHeightField();
+                    for (qnvSurfaceElement& e : stock->GetHeightField().GetElements())
+                        e.height = 1.0f;
+                    stock->GetHeightField() = saved;
+                    Raise(*stock, 100, 5 * run, 90, 6.0f);
+                }
+            }
+            else
+            {
+                for (auto* stock : {skipping.get(), plain.get()})
+                {
+                    auto& elements = stock->GetHeightField().GetElements();
+                    for (std::size_t i = 0; i < elements.size(); i += 7)
+                        elements[i].height += 2.0f;
+                }
+            }
+            ExpectSame(*skipping, *plain, a, b, interleaving);
+        }
+        // Rows were skipped: many blocks were kept tight.
+        EXPECT_GT(tightest, 100);
+        EXPECT_GT(a.changedNails, 1000);
+        EXPECT_LT(a.changedNails, a.visitedNails);
+    }
+}
+
+TEST(NailBlockMaxima, AHeightRaisedBehindTheFieldsBackShowsAStaleBound)
+{
+    // The guard of the tests above: a raise the field does not see leaves
+    // the kept bound stale, and the skipping row then differs.
+    auto skipping = Stock(1, 5u), plain = Stock(1, 5u);
+    const FieldInterleaving interleaving;
+    NailBlockMaxima maxima;
+    FieldScanner a(*skipping, interleaving, &skipping->GetNailGroups(interleaving), true, &maxima);
+    FieldScanner b(*plain, interleaving, &plain->GetNailGroups(interleaving), true);
+    LevelRow level{{{0.0f, 0.0f, 1.0f}}, 3.5f};
+    RowMaker::OnRoad(0, a, b, 40, 0, a.columnCount - 1, level);
+    ExpectSame(*skipping, *plain, a, b, interleaving);
+    for (FieldScanner* sc : {&a, &b})
+        sc->elements[std::ptrdiff_t(sc->step * 40 + sc->offset) * sc->elementStride + 77].height = 9.0f;
+    RowMaker::OnRoad(0, a, b, 40, 0, a.columnCount - 1, level);
+    EXPECT_FALSE(SameNails(*skipping, *plain));
+    EXPECT_EQ(9.0f, skipping->GetHeightField().GetHeight(77, 40));
+    EXPECT_EQ(3.5f, plain->GetHeightField().GetHeight(77, 40));
+}
+
+TEST(NailBlockMaxima, IntersectorsCutAsWithoutMaxima)
+{
+    struct Case
+    {
+        ToolShape shape;
+        int interleaving;
+        bool groups;
+    };
+    const Case cases[] = {{ToolShape::Ball, 1, true},
+                          {ToolShape::FlatEnd, 1, true},
+                          {ToolShape::Ball, 3, true},
+                          {ToolShape::FlatEnd, 3, false},
+                          {ToolShape::Torus, 1, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << ShapeName(c.shape) << ", " << c.interleaving << " divisions, groups " << c.groups);
+        auto skipping = MakeTableStock(c.interleaving, c.groups),
+             plain = MakeTableStock(c.interleaving, c.groups);
+        std::vector<std::unique_ptr<Ardeval::qnvSolidIntersector>> with, without;
+        for (int k = 0; k < c.interleaving; ++k)
+        {
+            const FieldInterleaving interleaving(c.interleaving, k);
+            plain->GetFieldStructures().Get(interleaving).GetNailBlockMaxima().enabled = false;
+            with.push_back(MakeIntersector(c.shape, *skipping, interleaving, 3.0f));
+            without.push_back(MakeIntersector(c.shape, *plain, interleaving, 3.0f));
+        }
+        std::mt19937 random(unsigned(c.interleaving * 10 + int(c.shape)));
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        for (int run = 0; run < 4; ++run)
+        {
+            SCOPED_TRACE(testing::Message() << "run " << run);
+            // A level zig-zag along X at 0.5 mm step-over, a ramp, and random moves.
+            std::vector<sioracle::OracleMove> moves;
+            const double depth = 7.0 - 0.5 * double(run % 2);
+            for (int pass = 0; pass < 14; ++pass)
+            {
+                const double y = 3.0 + 0.5 * pass;
+                const bool forward = pass % 2 == 0;
+                moves.push_back(M(forward ? 2.0 : 17.0, y, depth, forward ? 17.0 : 2.0, y, depth));
+                moves.push_back(M(forward ? 17.0 : 2.0, y, depth, forward ? 17.0 : 2.0, y + 0.5, depth));
+            }
+            moves.push_back(M(2.0, 12.0, depth, 17.0, 12.0, depth - 1.5));
+            moves.push_back(M(17.0, 12.0, depth - 1.5, 2.0, 12.5, depth - 1.5));
+            for (int k = 0; k < 12; ++k)
+            {
+                const sioracle::Point3d from = moves.back().end;
+                moves.push_back(M(from.x, from.y, from.z, 2.0 + 15.0 * unit(random),
+                                  2.0 + 15.0 * unit(random), from.z + (unit(random) - 0.6)));
+            }
+            NailCallbackRecorder heard[2];
+            for (int k = 0; k < c.interleaving; ++k)
+            {
+                RunOptions options;
+                options.firstStamp = 100 * run;
+                options.callback = &heard[0];
+                RunMoves(*with[std::size_t(k)], moves, options);
+                options.callback = &heard[1];
+                RunMoves(*without[std::size_t(k)], moves, options);
+            }
+            EXPECT_TRUE(SameNails(*skipping, *plain));
+            ASSERT_EQ(heard[0].reports.size(), heard[1].reports.size());
+            for (std::size_t r = 0; r < heard[0].reports.size(); ++r)
+            {
+                const NailReport& x = heard[0].reports[r];
+                const NailReport& y = heard[1].reports[r];
+                EXPECT_TRUE(x.nailA == y.nailA && x.nailB == y.nailB && x.first.from == y.first.from &&
+                            x.first.to == y.first.to && x.first.kind == y.first.kind)
+                    << "report " << r;
+            }
+            // Between runs, the same heights raised on both through the stock.
+            for (auto* stock : {skipping.get(), plain.get()})
+            {
+                if (run % 2 == 0)
+                    Raise(*stock, 30 + 20 * run, 40, 50, 9.0f);
+                else
+                    ShapeStock(*stock, sioracle::TableStockHeight);
+            }
+        }
+    }
+}
+} // namespace nail_block_maxima_test
