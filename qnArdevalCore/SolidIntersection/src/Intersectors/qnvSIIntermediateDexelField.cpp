@@ -56,22 +56,6 @@ qnvCutEnd MakeCutEnd(const float (&normal)[3], const MoveStampInfo& stamp)
     return end;
 }
 
-// The element template of one node end: everything but the height.
-qnvVertexData MakeTemplate(const qnvCutEnd& end)
-{
-    qnvVertexData data;
-    data.deviation = -1;
-    data.normal[0] = end.normal[0];
-    data.normal[1] = end.normal[1];
-    data.normal[2] = end.normal[2];
-    data.stamp = end.stamp;
-    data.chunkId = -1;
-    data.flag0 = end.flag0;
-    data.flag1 = 0;
-    data.flag2 = 0;
-    data.auxId = -1;
-    return data;
-}
 } // namespace
 
 qnvIntermediateDexelField::qnvIntermediateDexelField(qnvListSurface& surface, qnvIntersectionStructure* owner,
@@ -310,8 +294,8 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
             result = false;
         else
         {
-            qnvVertexData lowData = MakeTemplate(lowEnd);
-            qnvVertexData highData = MakeTemplate(highEnd);
+            qnvVertexData lowData = interval_steps::CutTemplate(lowEnd, lowEnd.normal[2]);
+            qnvVertexData highData = interval_steps::CutTemplate(highEnd, highEnd.normal[2]);
             for (int k = 0; k < 3; ++k)
             {
                 lowData.normal[k] = -lowData.normal[k];
