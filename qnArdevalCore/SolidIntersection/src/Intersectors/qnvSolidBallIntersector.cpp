@@ -392,29 +392,9 @@ struct qnvSolidBallIntersector::Scans
     static bool ForEachSharedRow(const FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m,
                                  std::int32_t first, std::int64_t end, qnvSIScanShare& shared, Use&& use)
     {
-        for (std::int32_t a = first; a <= end;)
-        {
-            const std::int32_t b = shared.BlockOf(a);
-            const std::int64_t blockEnd = std::min<std::int64_t>(shared.BlockLastRow(b), end);
-            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
-            {
-                FillAxisBlock(shared, sc, line, b);
-                shared.PublishBlock(b);
-            }
-            if (shared.IsBlockReady(b))
-            {
-                for (; a <= blockEnd; ++a)
-                    if (!use(a, shared.RowAt(a)))
-                        return false;
-            }
-            else
-            {
-                for (; a <= blockEnd; ++a)
-                    if (!use(a, AxisRowSetUp(sc, line, m, a)))
-                        return false;
-            }
-        }
-        return true;
+        return shared.ForEachRow(
+            first, end, [&](std::int32_t b) { FillAxisBlock(shared, sc, line, b); },
+            [&](std::int32_t a) { return AxisRowSetUp(sc, line, m, a); }, use);
     }
 
     // The key of a move's shared set-up: the line, the tool, the grid and

@@ -463,29 +463,9 @@ struct qnvSolidCylinderIntersector::Scans
                                  const std::pair<std::int32_t, std::int32_t>& rows, qnvSIScanShare& shared,
                                  Use&& use)
     {
-        for (std::int32_t a = rows.first; a <= rows.second;)
-        {
-            const std::int32_t b = shared.BlockOf(a);
-            const std::int32_t blockEnd = std::min(shared.BlockLastRow(b), rows.second);
-            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
-            {
-                FillAxisBlock(shared, sc, line, b);
-                shared.PublishBlock(b);
-            }
-            if (shared.IsBlockReady(b))
-            {
-                for (; a <= blockEnd; ++a)
-                    if (!use(a, shared.RowAt(a)))
-                        return false;
-            }
-            else
-            {
-                for (; a <= blockEnd; ++a)
-                    if (!use(a, AxisRowSetUp(sc, line, m, a)))
-                        return false;
-            }
-        }
-        return true;
+        return shared.ForEachRow(
+            rows.first, rows.second, [&](std::int32_t b) { FillAxisBlock(shared, sc, line, b); },
+            [&](std::int32_t a) { return AxisRowSetUp(sc, line, m, a); }, use);
     }
 
     // The set-up the divisions share for a move along the column axis

@@ -208,6 +208,38 @@ public:
     bool IsBlockReady(std::int32_t b) const { return m_blocks[b].load(std::memory_order_acquire) == kBlockReady; }
     bool IsReady(std::int32_t row) const { return IsBlockReady(BlockOf(row)); }
 
+    // Rows first..last through use(a, row) in order: a block nobody took
+    // is filled here by fill(b) and published; the rows of a block another
+    // division is still filling are made here by make(a). False when use
+    // refuses a row.
+    template <class Fill, class Make, class Use>
+    bool ForEachRow(std::int32_t first, std::int64_t last, Fill&& fill, Make&& make, Use&& use)
+    {
+        for (std::int32_t a = first; a <= last;)
+        {
+            const std::int32_t b = BlockOf(a);
+            const std::int64_t blockEnd = std::min<std::int64_t>(BlockLastRow(b), last);
+            if (!IsBlockReady(b) && ClaimBlock(b))
+            {
+                fill(b);
+                PublishBlock(b);
+            }
+            if (IsBlockReady(b))
+            {
+                for (; a <= blockEnd; ++a)
+                    if (!use(a, RowAt(a)))
+                        return false;
+            }
+            else
+            {
+                for (; a <= blockEnd; ++a)
+                    if (!use(a, make(a)))
+                        return false;
+            }
+        }
+        return true;
+    }
+
     // The scan's rows firstRow..lastRow, set when keyed.
     std::int32_t firstRow = 0;
     std::int32_t lastRow = -1;
