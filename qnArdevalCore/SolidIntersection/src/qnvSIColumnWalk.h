@@ -98,8 +98,7 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
     const std::int32_t allFirst = FirstLocalAt(span.maxFirst, step, offset);
     const std::int32_t allLast = LastLocalAt(span.minLast, step, offset);
     const std::int32_t stamp = StampOf(sc.stamp);
-    const std::uint8_t whenClear = sc.stamp.flagA ? 1 : 0;
-    const std::uint8_t whenSet = sc.stamp.flagA || sc.stamp.flagB ? 1 : 0;
+    const ChangedNailFlag flag(sc.stamp);
     std::int32_t firstChanged[MarkGroups ? kMaxRows : 1];
     std::int32_t lastChanged[MarkGroups ? kMaxRows : 1];
     if constexpr (MarkGroups)
@@ -131,9 +130,9 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
                               ChangedNailTail{std::max(row.normal[2], kMinNormalZ), stamp})
                 .Write(element, z);
             if constexpr (decltype(copiesFlag)::value)
-                element->vertexData.flag0 = element->vertexData.flag0 != 0 ? whenSet : whenClear;
+                element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
             else
-                element->vertexData.flag0 = whenClear;
+                element->vertexData.flag0 = flag.whenClear;
             if constexpr (MarkGroups)
             {
                 if (lastChanged[i] < 0)
@@ -154,7 +153,7 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
                 column(k, std::true_type(), copiesFlag);
         }
     };
-    if (whenSet == whenClear)
+    if (flag.IsConstant())
         walk(std::false_type());
     else
         walk(std::true_type());
@@ -197,8 +196,7 @@ bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int
     if (first > last)
         return true;
     const std::int32_t stamp = StampOf(sc.stamp);
-    const std::uint8_t whenClear = sc.stamp.flagA ? 1 : 0;
-    const std::uint8_t whenSet = sc.stamp.flagA || sc.stamp.flagB ? 1 : 0;
+    const ChangedNailFlag flag(sc.stamp);
     std::int32_t firstChanged[2][MarkGroups ? kMaxRows : 1];
     std::int32_t lastChanged[2][MarkGroups ? kMaxRows : 1];
     float across[kMaxRows];
@@ -243,7 +241,7 @@ bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int
             element->vertexData.normal[1] = -l;
             element->vertexData.normal[2] = std::max(h, kMinNormalZ);
             element->vertexData.stamp = stamp;
-            element->vertexData.flag0 = element->vertexData.flag0 != 0 ? whenSet : whenClear;
+            element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
             if constexpr (MarkGroups)
             {
                 const int j = in0 != 0 ? 0 : 1;
@@ -294,8 +292,7 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
     const float height = std::max(z, qnvHeightField2d::kBottom);
     const ChangedNailWriter writer(ChangedNailHead{0.0f, -1, 0.0f, 0.0f},
                                    ChangedNailTail{std::max(1.0f, kMinNormalZ), StampOf(sc.stamp)});
-    const std::uint8_t whenClear = sc.stamp.flagA ? 1 : 0;
-    const std::uint8_t whenSet = sc.stamp.flagA || sc.stamp.flagB ? 1 : 0;
+    const ChangedNailFlag flag(sc.stamp);
     std::int32_t firstChanged[MarkGroups ? kMaxRows : 1];
     std::int32_t lastChanged[MarkGroups ? kMaxRows : 1];
     if constexpr (MarkGroups)
@@ -316,7 +313,7 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
                 continue;
             ++changed;
             writer.Write(element, height);
-            element->vertexData.flag0 = element->vertexData.flag0 != 0 ? whenSet : whenClear;
+            element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
             if constexpr (MarkGroups)
             {
                 if (lastChanged[i] < 0)

@@ -324,6 +324,22 @@ inline std::int32_t StampOf(const MoveStampInfo& info)
                                      static_cast<std::uint32_t>(info.code) - 1u);
 }
 
+// The flag byte a move leaves on a nail it lowers: set for a move of flag
+// A, kept for one of flag B, cleared otherwise.
+struct ChangedNailFlag
+{
+    std::uint8_t whenClear;
+    std::uint8_t whenSet;
+
+    explicit ChangedNailFlag(const MoveStampInfo& info)
+        : whenClear(info.flagA ? 1 : 0), whenSet(info.flagA || info.flagB ? 1 : 0)
+    {
+    }
+    // Whether the new byte is the same for either old one.
+    bool IsConstant() const { return whenSet == whenClear; }
+    std::uint8_t Of(std::uint8_t old) const { return old != 0 ? whenSet : whenClear; }
+};
+
 // How a row writes its changed nails: whether the new flag byte depends on
 // the old one.
 template <bool CopiesFlag> struct RowWrites
@@ -416,8 +432,7 @@ template <class V, bool Notify, class Shape>
     // The stamp and the flag byte for either old flag, once for the row.
     const ChangedNailTail rowTail{rowNormal[2], StampOf(stamp)};
     const ChangedNailWriter rowWriter(ChangedNailHead{0.0f, -1, rowNormal[0], rowNormal[1]}, rowTail);
-    const std::uint8_t flagWhenClear = stamp.flagA ? 1 : 0;
-    const std::uint8_t flagWhenSet = stamp.flagA || stamp.flagB ? 1 : 0;
+    const ChangedNailFlag flag(stamp);
     // Nail k at the height z: lowered when it is above it. Returns the
     // nail's height after it.
     const auto lower = [&](qnvSurfaceElement* element, std::int32_t k, float z, auto writes,
@@ -475,9 +490,9 @@ template <class V, bool Notify, class Shape>
                 element->vertexData.stamp = rowTail.stamp;
             }
             if constexpr (W::kCopiesFlag)
-                element->vertexData.flag0 = element->vertexData.flag0 != 0 ? flagWhenSet : flagWhenClear;
+                element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
             else
-                element->vertexData.flag0 = flagWhenClear;
+                element->vertexData.flag0 = flag.whenClear;
             if constexpr (V::kMarkGroups)
             {
                 if constexpr (!kFixedNormal)
@@ -730,7 +745,7 @@ template <class V, bool Notify, class Shape>
     }
     if constexpr (!kFixedNormal)
         run(RowWrites<!V::kReportOnly>());
-    else if (V::kReportOnly || flagWhenSet == flagWhenClear)
+    else if (V::kReportOnly || flag.IsConstant())
         run(RowWrites<false>());
     else
         run(RowWrites<true>());
