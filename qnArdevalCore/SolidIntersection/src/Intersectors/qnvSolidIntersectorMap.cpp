@@ -63,7 +63,7 @@ qnvSolidIntersectorMap::GetIntersector(const ToolElementUniqueId& id, const Crea
                                        qnvSolidIntersectorStaticOptions& options)
 {
     const qnvSolidIntersectorMapKey key{id, options};
-    Entries::value_type* entry = m_last != nullptr && m_last->first == key ? m_last : nullptr;
+    Entries::value_type* entry = m_last != nullptr && m_last->first == key ? m_last.get() : nullptr;
     if (entry == nullptr)
     {
         const auto found = m_entries.find(key);

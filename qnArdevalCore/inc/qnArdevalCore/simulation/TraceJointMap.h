@@ -8,6 +8,8 @@
 // Each thread's intersection structure keeps its own map: no lock.
 #include <qnArdevalCore/simulation/HashIntPair.h>
 
+#include <misc/qnUncopiedPointer.h>
+
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -35,25 +37,6 @@ public:
     static constexpr float kAxisTolerance = 1e-6f;
 
     TraceJointMap() = default;
-    // A copy or a moved map finds its last joint anew.
-    TraceJointMap(const TraceJointMap& other) : m_joints(other.m_joints) {}
-    TraceJointMap(TraceJointMap&& other) noexcept : m_joints(std::move(other.m_joints))
-    {
-        other.m_last = nullptr;
-    }
-    TraceJointMap& operator=(const TraceJointMap& other)
-    {
-        m_joints = other.m_joints;
-        m_last = nullptr;
-        return *this;
-    }
-    TraceJointMap& operator=(TraceJointMap&& other) noexcept
-    {
-        m_joints = std::move(other.m_joints);
-        m_last = nullptr;
-        other.m_last = nullptr;
-        return *this;
-    }
 
     // stockExtent: the largest side of the stock's box.
     void SnapTrace(qnvRevolvedLinearToolTrace& trace, const Key& key, float stockExtent);
@@ -76,6 +59,7 @@ private:
     // The joint of the last key snapped: a run of moves of one element finds
     // it without hashing (nodes stay put while the map lives).
     Key m_lastKey;
-    Joint* m_last = nullptr;
+    // Found anew after a copy or a move of the map.
+    misc::qnUncopiedPointer<Joint> m_last;
 };
 } // namespace Ardeval

@@ -11,6 +11,7 @@
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorInterface.h"
 
 #include <misc/qnAutoPointer.h>
+#include <misc/qnUncopiedPointer.h>
 
 #include <cstddef>
 #include <functional>
@@ -41,25 +42,6 @@ public:
     using Creator = std::function<Pointer(const qnvSolidIntersectorStaticOptions&)>;
 
     qnvSolidIntersectorMap();
-    // A copy or a moved map finds its last entry anew.
-    qnvSolidIntersectorMap(const qnvSolidIntersectorMap& other) : m_entries(other.m_entries) {}
-    qnvSolidIntersectorMap(qnvSolidIntersectorMap&& other) noexcept : m_entries(std::move(other.m_entries))
-    {
-        other.m_last = nullptr;
-    }
-    qnvSolidIntersectorMap& operator=(const qnvSolidIntersectorMap& other)
-    {
-        m_entries = other.m_entries;
-        m_last = nullptr;
-        return *this;
-    }
-    qnvSolidIntersectorMap& operator=(qnvSolidIntersectorMap&& other) noexcept
-    {
-        m_entries = std::move(other.m_entries);
-        m_last = nullptr;
-        other.m_last = nullptr;
-        return *this;
-    }
 
     // The cached or new intersector; `options` then holds the returned
     // intersector's own. A remembered failure returns the empty pointer. A
@@ -82,6 +64,7 @@ private:
     Entries m_entries;
     // The entry the last look-up found: a run of moves of one element and
     // pass meets it again without hashing (nodes stay put until erased).
-    Entries::value_type* m_last = nullptr;
+    // Found anew after a copy or a move of the map.
+    misc::qnUncopiedPointer<Entries::value_type> m_last;
 };
 } // namespace Ardeval
