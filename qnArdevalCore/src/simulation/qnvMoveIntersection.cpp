@@ -638,9 +638,11 @@ bool PlungesAlongAxis(const qnvRevolvedLinearToolTrace& trace)
 }
 
 // Looks the element's intersector up in the map and intersects; false when
-// the map yields none.
-bool IntersectCached(qnvSolidIntersectorMap& map, const ToolElementUniqueId& id,
-                     const ThreeAxisCreators::Creator& creator, qnvSolidIntersectorStaticOptions options,
+// the map yields none. The result holds no box yet (the road adds the
+// piece's box after), and the intersection brings none: only flags join.
+template <typename Creator>
+bool IntersectCached(qnvSolidIntersectorMap& map, const ToolElementUniqueId& id, const Creator& creator,
+                     qnvSolidIntersectorStaticOptions options,
                      const qnvRevolvedLinearToolTrace& trace, const Parameters& parameters, bool unbuffered,
                      float heightOffset, Result& result)
 {
@@ -652,7 +654,7 @@ bool IntersectCached(qnvSolidIntersectorMap& map, const ToolElementUniqueId& id,
         request.scanShare = parameters.scanShare;
     qnvSolidIntersectResult r;
     intersector->Intersect(r, trace, pieces::StampOf(parameters), request);
-    result.Merge(pieces::FromIntersect(r, false));
+    result.flags |= pieces::FromIntersect(r, false).flags;
     return true;
 }
 } // namespace
@@ -962,21 +964,35 @@ ThreeAxisCreators DefaultThreeAxisCreators(const Parameters& parameters, qnvFiel
     return creators;
 }
 
+namespace
+{
+template <typename Primitive, typename General>
+Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece& stock,
+                     const Parameters& parameters, const Primitive& primitive, const General& general);
+} // namespace
+
 Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece& stock,
                                          const Parameters& parameters)
 {
-    // The creators hold a reference to inputs that live through the call:
-    // small enough for std::function to keep without allocating, per piece.
+    // The default creators are called directly: no std::function per piece.
     const CreatorInputs in(parameters, stock);
-    ThreeAxisCreators creators;
-    creators.primitive = [&in](const qnvSolidIntersectorStaticOptions& options)
-    { return in.Primitive(options); };
-    creators.general = [&in](const qnvSolidIntersectorStaticOptions& options) { return in.General(options); };
-    return IntersectMove_Revolved_3axisModel(piece, stock, parameters, creators);
+    return Revolved3Axis(
+        piece, stock, parameters, [&in](const qnvSolidIntersectorStaticOptions& options)
+        { return in.Primitive(options); },
+        [&in](const qnvSolidIntersectorStaticOptions& options) { return in.General(options); });
 }
 
 Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece& stock,
                                          const Parameters& parameters, const ThreeAxisCreators& creators)
+{
+    return Revolved3Axis(piece, stock, parameters, creators.primitive, creators.general);
+}
+
+namespace
+{
+template <typename Primitive, typename General>
+Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece& stock,
+                     const Parameters& parameters, const Primitive& primitive, const General& general)
 {
     const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
     const bool showDebug = settings->m_ShowDebugMessages.value;
@@ -1032,7 +1048,7 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
         // running out of memory and anything unknown pass on.
         try
         {
-            done = IntersectCached(map, id, creators.primitive, options, shifted, parameters, unbuffered,
+            done = IntersectCached(map, id, primitive, options, shifted, parameters, unbuffered,
                                    originZ, result);
         }
         catch (const misc::qnException& e)
@@ -1055,7 +1071,7 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
     if (!done)
     {
         options.use3AxisIntersectors = false;
-        if (!IntersectCached(map, id, creators.general, options, shifted, parameters, unbuffered, originZ,
+        if (!IntersectCached(map, id, general, options, shifted, parameters, unbuffered, originZ,
                              result))
             Throw(L"Could not subtract with a general solid-intersector on a height-field!");
     }
@@ -1063,5 +1079,6 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
         result.changedBox += box;
     return result;
 }
+} // namespace
 } // namespace qnvMoveIntersection
 } // namespace Ardeval

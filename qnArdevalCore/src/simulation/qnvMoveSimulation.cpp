@@ -41,6 +41,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -675,6 +676,14 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
     prepared.reached = Stage::Selection;
     prepared.failedElement = 0;
     prepared.failure = nullptr;
+    prepared.notifiedCount = 0;
+    for (auto* const* set : {context.cutCallbacks, context.collisionCallbacks, context.engagementCallbacks})
+        for (int k = 0; k < 4; ++k)
+        {
+            qnvAbstractNailCallback* const callback = set[k];
+            if (callback == nullptr || typeid(*callback) != typeid(qnvNailCallbackDoNothing))
+                prepared.notified[prepared.notifiedCount++] = callback;
+        }
     // The cut raises these before it reads the record.
     const std::int32_t moveNumber = move.GetParameters().sequenceNumber;
     if (tool.GetGenericTool() == nullptr || context.records == nullptr || context.workpiece == nullptr ||
@@ -777,9 +786,8 @@ void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Co
     const std::int32_t moveNumber = move.GetParameters().sequenceNumber;
     if (moveNumber < 0)
         Raise("Unexpected negative move-number in qnvMoveSimulation::PreProcessingForAdditionalFeatures!");
-    for (auto* const* set : {context.cutCallbacks, context.collisionCallbacks, context.engagementCallbacks})
-        for (int k = 0; k < 4; ++k)
-            set[k]->OnNewMove(move);
+    for (std::uint8_t k = 0; k < prepared.notifiedCount; ++k)
+        prepared.notified[k]->OnNewMove(move);
     // Per-move debug drawings do not accumulate.
     RemoveLayerFromAllGroups(1);
 

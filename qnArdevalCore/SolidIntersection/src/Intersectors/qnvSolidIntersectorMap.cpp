@@ -62,48 +62,52 @@ qnvSolidIntersectorMap::Pointer
 qnvSolidIntersectorMap::GetIntersector(const ToolElementUniqueId& id, const Creator& creator,
                                        qnvSolidIntersectorStaticOptions& options)
 {
+    return GetIntersector<Creator>(id, creator, options);
+}
+
+bool qnvSolidIntersectorMap::Find(const ToolElementUniqueId& id, qnvSolidIntersectorStaticOptions& options,
+                                  Pointer& found)
+{
     const qnvSolidIntersectorMapKey key{id, options};
     Entries::value_type* entry = m_last != nullptr && m_last->first == key ? m_last.get() : nullptr;
     if (entry == nullptr)
     {
-        const auto found = m_entries.find(key);
-        if (found != m_entries.end())
-            entry = &*found;
+        const auto hit = m_entries.find(key);
+        if (hit == m_entries.end())
+            return false;
+        entry = &*hit;
     }
-    if (entry != nullptr)
+    m_last = entry;
+    found = entry->second;
+    if (found.IsNull())
+        return true;
+    if (found->GetOptions().IsCompatible(options))
     {
-        m_last = entry;
-        if (entry->second.IsNull())
-            return Pointer();
-        Pointer cached = entry->second;
-        if (cached->GetOptions().IsCompatible(options))
-        {
-            options = cached->GetOptions();
-            return cached;
-        }
-        if (qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
-            QNV_LOG_LINE(L"Warning: Static intersector-options were different in map for key "
-                         << id.first << L"-" << id.second << L"!");
-        bool changed = false;
-        cached->Finish(changed);
-        m_last = nullptr;
-        m_entries.erase(key);
-        // `cached` keeps the old intersector alive until the new one exists.
-        return GetIntersector(id, creator, options);
+        options = found->GetOptions();
+        return true;
     }
+    if (qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
+        QNV_LOG_LINE(L"Warning: Static intersector-options were different in map for key "
+                     << id.first << L"-" << id.second << L"!");
+    bool changed = false;
+    found->Finish(changed);
+    m_last = nullptr;
+    m_entries.erase(key);
+    // Nothing else is entered under the key: the new one is made.
+    return false;
+}
 
-    Pointer created;
-    try
-    {
-        created = creator(options);
-    }
-    catch (...)
-    {
-        m_entries.emplace(key, Pointer());
-        // Rethrown as it is: no slicing of derived exceptions, no lost text.
-        throw;
-    }
-    m_entries.emplace(key, created);
+void qnvSolidIntersectorMap::RememberFailure(const ToolElementUniqueId& id,
+                                             const qnvSolidIntersectorStaticOptions& options)
+{
+    m_entries.emplace(qnvSolidIntersectorMapKey{id, options}, Pointer());
+}
+
+qnvSolidIntersectorMap::Pointer qnvSolidIntersectorMap::Enter(const ToolElementUniqueId& id,
+                                                              const Pointer& created,
+                                                              qnvSolidIntersectorStaticOptions& options)
+{
+    m_entries.emplace(qnvSolidIntersectorMapKey{id, options}, created);
     if (created.IsNull())
         misc::ThrowNullPointerAccess();
     m_entries.emplace(qnvSolidIntersectorMapKey{id, created->GetOptions()}, created);

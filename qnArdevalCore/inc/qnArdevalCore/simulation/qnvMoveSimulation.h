@@ -197,6 +197,12 @@ struct PreparedMove
     // Each element's row set-up of the move's scans, made by the first
     // division that scans it; the parameters point into it.
     SI::qnvSIScanShares scanShares;
+    // The context's callbacks that hear of the move, in the context's order
+    // (cut, collision, engagement; kinds 1 to 4): one of the do-nothing kind
+    // itself has nothing to hear and is left out. Read with the context the
+    // record was made with.
+    qnvAbstractNailCallback* notified[12] = {};
+    std::uint8_t notifiedCount = 0;
 };
 
 struct Scratch
@@ -217,7 +223,8 @@ void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& c
 // callbacks and failures.
 // A move of more than maxPieces linear pieces keeps none. withShapes: the
 // record keeps its revolved pieces' shapes too, worth their making where
-// several divisions read one record.
+// several divisions read one record. The record is read with the context it
+// was made with.
 void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
                  std::size_t maxPieces = static_cast<std::size_t>(-1), bool withShapes = false);
 void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Context& context,

@@ -48,6 +48,29 @@ public:
     // creator that throws is remembered and its exception passes on as it is.
     Pointer GetIntersector(const ToolElementUniqueId& id, const Creator& creator,
                            qnvSolidIntersectorStaticOptions& options);
+    // The same with any callable of the creator's form: a caller that knows
+    // its creator wraps none per look-up.
+    template <typename F>
+    Pointer GetIntersector(const ToolElementUniqueId& id, const F& creator,
+                           qnvSolidIntersectorStaticOptions& options)
+    {
+        Pointer found;
+        if (Find(id, options, found))
+            return found;
+        // `found` holds a dropped incompatible intersector until the new one exists.
+        Pointer created;
+        try
+        {
+            created = creator(static_cast<const qnvSolidIntersectorStaticOptions&>(options));
+        }
+        catch (...)
+        {
+            RememberFailure(id, options);
+            // Rethrown as it is: no slicing of derived exceptions, no lost text.
+            throw;
+        }
+        return Enter(id, created, options);
+    }
     // Finishes every cached intersector (once per entry); whether any changed a nail.
     bool FinishAll();
     // Drops every entry without finishing.
@@ -60,6 +83,15 @@ public:
     std::size_t GetEntryCount() const { return m_entries.size(); }
 
 private:
+    // True with the cached intersector (empty: a remembered failure), its
+    // options in `options`. False when one must be made: then an
+    // incompatible one found was finished and dropped, and is in `found`.
+    bool Find(const ToolElementUniqueId& id, qnvSolidIntersectorStaticOptions& options, Pointer& found);
+    void RememberFailure(const ToolElementUniqueId& id, const qnvSolidIntersectorStaticOptions& options);
+    // Enters a made intersector under the asked options and its own.
+    Pointer Enter(const ToolElementUniqueId& id, const Pointer& created,
+                  qnvSolidIntersectorStaticOptions& options);
+
     using Entries = std::unordered_map<qnvSolidIntersectorMapKey, Pointer, qnvSolidIntersectorMapKeyHash>;
     Entries m_entries;
     // The entry the last look-up found: a run of moves of one element and
