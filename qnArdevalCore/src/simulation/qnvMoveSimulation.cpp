@@ -434,7 +434,7 @@ void SimulateToolElement(ElementRun& run)
             trace.GetEndFrame().position;
 }
 
-float GetStepTolerance(const std::vector<const qnvToolElement*>& elements, const Context& context)
+template <typename List> float GetStepTolerance(const List& elements, const Context& context)
 {
     float m = -3e38f;
     for (const qnvToolElement* e : elements)
@@ -466,6 +466,19 @@ bool KeepOrder(const qnvToolMove& move, const qnvTool& tool, const Context& cont
         return ToolTraceUtil::TipIsMovingStartOrientationDownwards(
             trace, data.GetDownwardsTolerance(tool.uniqueId), true);
     return ToolTraceUtil::TipIsMovingStartOrientationDownwards(trace, context.toolMinimalTolerance, false);
+}
+
+// One element stays in its place either way. Its order is looked up only
+// where the look-up may fail: on the three-direction stock (the tool data)
+// or for a trace the 3-axis queries do not know.
+bool OrderMayMatter(std::size_t elementCount, const qnvToolMove& move, const Context& context)
+{
+    if (elementCount > 1)
+        return true;
+    const qnvToolTrace& trace = *move.GetTrace();
+    const std::type_info& kind = typeid(trace);
+    return IsThreeDirection(*context.workpiece) ||
+           (kind != typeid(qnvGeneralLinearToolTrace) && kind != typeid(qnvRevolvedLinearToolTrace));
 }
 
 class EmptyElementTest final : public cadcam::qnSolidDefinitionVisitorGetter<double>
@@ -641,8 +654,10 @@ bool IsEmptyToolElement(const qnvToolElement& element, const qnvAdditionalToolDa
     return test.empty;
 }
 
-void SelectToolElements(const qnvTool& tool, const Behavior& behavior, const qnvAdditionalToolData& data,
-                        std::vector<const qnvToolElement*>& selected)
+namespace
+{
+template <typename List>
+void SelectInto(const qnvTool& tool, const Behavior& behavior, const qnvAdditionalToolData& data, List& selected)
 {
     for (const auto& pointer : tool.GetElements())
     {
@@ -654,6 +669,13 @@ void SelectToolElements(const qnvTool& tool, const Behavior& behavior, const qnv
             continue;
         selected.push_back(&element);
     }
+}
+} // namespace
+
+void SelectToolElements(const qnvTool& tool, const Behavior& behavior, const qnvAdditionalToolData& data,
+                        std::vector<const qnvToolElement*>& selected)
+{
+    SelectInto(tool, behavior, data, selected);
 }
 
 void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& context, PreparedMove& prepared,
@@ -693,14 +715,15 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
     {
         prepared.behavior = &context.additionalToolData->GetToolBehavior(
             static_cast<std::uint64_t>(moveNumber), tool.uniqueId);
-        SelectToolElements(tool, *prepared.behavior, *context.additionalToolData, prepared.elements);
+        SelectInto(tool, *prepared.behavior, *context.additionalToolData, prepared.elements);
         prepared.reached = Stage::Pieces;
         if (prepared.elements.empty())
         {
             prepared.reached = Stage::Done;
             return;
         }
-        if (qnGenericToolHelper::IsRevolvedTool(tool.GetTool()) && !KeepOrder(move, tool, context))
+        if (OrderMayMatter(prepared.elements.size(), move, context) &&
+            qnGenericToolHelper::IsRevolvedTool(tool.GetTool()) && !KeepOrder(move, tool, context))
             std::reverse(prepared.elements.begin(), prepared.elements.end());
         Linearize(*move.GetTrace(), context, prepared.linearizedMove);
         if (prepared.linearizedMove.traces.size() > maxPieces)

@@ -23,6 +23,8 @@
 
 #include <misc/qnAutoPointer.h>
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -124,7 +126,8 @@ struct RevolvedPieceShapes
 {
     const LinearizedMove* pieces = nullptr;
     float offset = 0.0f;
-    std::vector<RevolvedPieceShape> shapes;
+    // A move of one piece keeps its shape without an allocation of its own.
+    boost::container::small_vector<RevolvedPieceShape, 1> shapes;
     // What the linear road and the 3-axis road read of the stock for these
     // pieces, made for `stock` (null: not made): whether no piece end is far
     // from it (NoPieceFar) and its largest extent.

@@ -23,6 +23,8 @@
 
 #include <cadcam/qnBoundingBox.h>
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -181,16 +183,18 @@ struct PreparedMove
         Elements,  // the parameters of element failedElement
         Done
     };
+    // Records are made for every move of a run: the few elements of a tool
+    // live inside them.
     const ArdevalUtil::qnvToolBehavior* behavior = nullptr;
-    std::vector<const qnvToolElement*> elements;
+    boost::container::small_vector<const qnvToolElement*, 4> elements;
     // Pieces beyond the maker's limit are not kept: each division makes them.
     qnvCollisionHandling::LinearizedMove linearizedMove;
     bool piecesKept = true;
     float stepTolerance = 0.0f;
-    std::vector<qnvMoveIntersection::Parameters> parameters;
+    boost::container::small_vector<qnvMoveIntersection::Parameters, 1> parameters;
     // Per element, its revolved pieces' shapes at the cutting offset (none
     // for other elements or pieces not kept).
-    std::vector<qnvMoveIntersection::RevolvedPieceShapes> shapes;
+    boost::container::small_vector<qnvMoveIntersection::RevolvedPieceShapes, 1> shapes;
     Stage reached = Stage::Selection;
     std::size_t failedElement = 0;
     std::exception_ptr failure;
