@@ -538,7 +538,17 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
                   const Settings& settings, const Roads& roads)
 {
     Result result;
-    LastCutTracker* tracker = roads.lastCutTracker(*parameters.workpiece, parameters.interleaving);
+    // The 3-axis stock keeps no last-cut tracker and never takes the
+    // three-direction mesh algorithm; its revolved elements go straight to
+    // its road.
+    const bool threeAxis = parameters.threeAxisStock != nullptr &&
+                           static_cast<qnvWorkpiece*>(parameters.threeAxisStock) == parameters.workpiece;
+    LastCutTracker* tracker = threeAxis && roads.lastCutTracker == &StructureLastCutTracker
+                                  ? nullptr
+                                  : roads.lastCutTracker(*parameters.workpiece, parameters.interleaving);
+    const bool noMeshAlgorithm = threeAxis && roads.isThreeDirection == &IsThreeDirectionStock;
+    const bool straight = noMeshAlgorithm && parameters.revolvedSolid != nullptr &&
+                          parameters.revolvedSolid == parameters.solid && roads.revolved == &IntersectMove_Revolved;
     const RevolvedPieceShapes* made = parameters.revolvedShapes;
     const bool shaped = made != nullptr && made->pieces == &pieces &&
                         made->shapes.size() == pieces.traces.size() &&
@@ -547,10 +557,15 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
         [&](const qnvGeneralLinearToolTrace& trace, float boxRaise, const RevolvedPieceShape* shape)
     {
         const LinearizedToolTraceSegment piece{&trace, pieces.tolerance, boxRaise, shape};
-        const bool mesh = settings.meshTools > 0 ||
-                          (settings.meshTools < 0 && Force5axisMeshAlgorithm(parameters, pieces, roads));
-        result.Merge(mesh ? roads.meshAlgorithm(piece, move, parameters)
-                          : IntersectLinearMove_DispatchSolid(piece, move, parameters, settings, roads));
+        const bool mesh =
+            settings.meshTools > 0 || (settings.meshTools < 0 && !noMeshAlgorithm &&
+                                       Force5axisMeshAlgorithm(parameters, pieces, roads));
+        if (mesh)
+            result.Merge(roads.meshAlgorithm(piece, move, parameters));
+        else if (straight)
+            result.Merge(IntersectMove_Revolved_3axisModel(piece, *parameters.threeAxisStock, parameters));
+        else
+            result.Merge(IntersectLinearMove_DispatchSolid(piece, move, parameters, settings, roads));
     };
     const auto track = [&](const qnvGeneralLinearToolTrace& trace)
     {
@@ -693,6 +708,65 @@ void SetSimulationOptions(Parameters& parameters, const ArdevalUtil::qnvExperime
 
 namespace
 {
+class RevolvedSolidTeller final : public cadcam::qnSolidDefinitionVisitorGetter<double>
+{
+public:
+    void Visit(const cadcam::qnWireSolidDefinition<double>&) override {}
+    void Visit(const cadcam::qnTurningSolidDefinition<double>&) override {}
+    void Visit(const cadcam::qnMeshSolidDefinition<double>&) override {}
+    void Visit(const cadcam::qnExtrudedSolidDefinition<double>&) override {}
+    void Visit(const cadcam::qnRevolvedSolidDefinition<double>&) override { revolved = true; }
+    void Visit(const cadcam::qnSolidDefinition<double>&) override {}
+    bool revolved = false;
+};
+
+class ThreeAxisStockTeller final : public qnvWorkpieceVisitor
+{
+public:
+    void Visit(qnvExtFieldWorkpiece&) override {}
+    void Visit(qnvFieldWorkpiece& stock) override { threeAxis = &stock; }
+    qnvFieldWorkpiece* threeAxis = nullptr;
+};
+} // namespace
+
+void SetKnownKinds(Parameters& parameters, const qnvToolTrace& move)
+{
+    ForgetKnownKinds(parameters);
+    // Only kinds the dispatch would find the same way: a query that fails
+    // leaves its kind unknown, and the dispatch meets the failure as before.
+    try
+    {
+        if (parameters.solid != nullptr)
+        {
+            RevolvedSolidTeller teller;
+            parameters.solid->AcceptVisitor(teller);
+            if (teller.revolved)
+                parameters.revolvedSolid = parameters.solid;
+        }
+        if (parameters.workpiece != nullptr)
+        {
+            ThreeAxisStockTeller teller;
+            parameters.workpiece->Accept(teller);
+            parameters.threeAxisStock = teller.threeAxis;
+        }
+        if (!ToolTraceUtil::IsHelixThreadCut(move) && !ToolTraceUtil::IsGrindingThreadCut(move))
+            parameters.plainMove = &move;
+    }
+    catch (...)
+    {
+        ForgetKnownKinds(parameters);
+    }
+}
+
+void ForgetKnownKinds(Parameters& parameters)
+{
+    parameters.revolvedSolid = nullptr;
+    parameters.threeAxisStock = nullptr;
+    parameters.plainMove = nullptr;
+}
+
+namespace
+{
 // The field only while it is in step with the milling model: the check may
 // run inside a parallel pass, where no conversion may start.
 const qnvRotationalField* UpToDateRotationalField(qnvWorkpiece& stock, std::int32_t& turningAxis)
@@ -743,8 +817,10 @@ Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, con
         Parameters p = parameters;
         p.revolvedShapes = nullptr;
         p.scanShare = nullptr;
+        ForgetKnownKinds(p);
         return p;
     };
+    const bool plain = parameters.plainMove == &move;
     if ((parameters.eccentric && settings.eccentricMode != 0) || settings.eccentricMode == 1)
         return roads.toolSpindle(move, pieces, unshaped());
 
@@ -768,13 +844,13 @@ Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, con
     // a 3-axis stock.
     else if ((parameters.stamp.elementKind == 1 ||
               (parameters.stamp.elementKind == 4 && roads.isThreeDirection(stock))) &&
-             ToolTraceUtil::IsHelixThreadCut(move))
+             !plain && ToolTraceUtil::IsHelixThreadCut(move))
     {
         if (dynamic_cast<const qnvThreadToolTrace*>(&move) == nullptr)
             Throw(L"Unexpected trace-type in qnvMoveIntersection::IntersectMove!");
         result = ThreadingRoad(move, pieces, parameters, settings, roads);
     }
-    else if (ToolTraceUtil::IsGrindingThreadCut(move))
+    else if (!plain && ToolTraceUtil::IsGrindingThreadCut(move))
     {
         if (!roads.isThreeDirection(stock))
             Throw(L"Grinding is only supported for 5axis model");

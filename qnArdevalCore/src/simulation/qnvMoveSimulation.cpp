@@ -199,6 +199,7 @@ void BuildIntersectionParameters(const ElementOfMove& run, float stepTolerance, 
     p.useTurningNailGroups = c.settings.useTurningNailGroups;
     qnvMoveIntersection::SetSimulationOptions(p, c.toleranceBlock, c.settings.useTurningToolOctree);
     p.debugLog = c.settings.debugMoveIntersection;
+    qnvMoveIntersection::SetKnownKinds(p, *run.move.GetTrace());
 }
 
 void SimulateEngagement(ElementRun& run)
@@ -258,6 +259,7 @@ void SimulateCutting(ElementRun& run, const qnvToolTrace& trace, const Linearize
         // Kept for later: without the shapes, which live only for this pass.
         Parameters kept = p;
         kept.revolvedShapes = nullptr;
+        qnvMoveIntersection::ForgetKnownKinds(kept);
         run.context.records->Get(run.interleaving)
             .delayedCuts[run.element.GetElementId()]
             .Push(trace, pieces, kept, collisionOffset);

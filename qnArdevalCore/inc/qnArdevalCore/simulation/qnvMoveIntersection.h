@@ -190,7 +190,20 @@ struct Parameters
     // The row set-up the divisions of a parallel run share for the move
     // (read only when the interleaving has several divisions); not owned.
     SI::qnvSIScanShare* scanShare = nullptr;
+    // Kinds found once per move (SetKnownKinds), read only while they name
+    // this very solid, stock and move: the solid when it is revolved, the
+    // stock when it is the 3-axis one, the move when it is neither a helix
+    // nor a grinding thread cut. Null: not known. Whoever keeps the
+    // parameters for later clears them (ForgetKnownKinds).
+    const cadcam::qnSolidDefinition<double>* revolvedSolid = nullptr;
+    qnvFieldWorkpiece* threeAxisStock = nullptr;
+    const qnvToolTrace* plainMove = nullptr;
 };
+
+// Finds the kinds of the parameters' solid and stock and of the move; what
+// cannot be found stays unknown.
+void SetKnownKinds(Parameters& parameters, const qnvToolTrace& move);
+void ForgetKnownKinds(Parameters& parameters);
 
 // The engine settings the decision reads.
 struct Settings
