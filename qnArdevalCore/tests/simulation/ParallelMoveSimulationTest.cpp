@@ -867,6 +867,50 @@ TEST(MoveSimulation, APreparedRecordCarriesTheStockAsTheRoadsReadIt)
     }
 }
 
+// A callback of the do-nothing kind itself hears nothing and is not told of a
+// move; every other one, one derived from that kind included, hears each
+// move once per slot it fills, on every division, move by move or prepared.
+TEST(MoveSimulation, EveryCallbackButTheDoNothingKindHearsOfEachMove)
+{
+    class Hearing final : public qnvNailCallbackDoNothing
+    {
+    public:
+        void OnNewMove(const qnvToolMove&) override { moves.fetch_add(1, std::memory_order_relaxed); }
+        std::atomic<int> moves{0};
+    };
+    constexpr int kMoves = 40;
+    // 0: move by move on the single structure.
+    for (int divisions : {0, 1, 3})
+    {
+        SCOPED_TRACE(divisions);
+        Program program(kMoves, 0);
+        qnvNailCallbackDoNothing nothing;
+        Hearing hearing;
+        roadtest::SilentCallback& counted = program.callbacks[0];
+        qnvAbstractNailCallback* const cut[4] = {&nothing, &counted, &hearing, &nothing};
+        qnvAbstractNailCallback* const collision[4] = {&counted, &nothing, &nothing, &hearing};
+        qnvAbstractNailCallback* const engagement[4] = {&nothing, &nothing, &counted, &nothing};
+        std::copy(cut, cut + 4, program.context.cutCallbacks);
+        std::copy(collision, collision + 4, program.context.collisionCallbacks);
+        std::copy(engagement, engagement + 4, program.context.engagementCallbacks);
+        const std::vector<ms::MoveResult> results =
+            divisions == 0 ? program.Sequential() : program.Parallel(divisions, 16);
+        ASSERT_EQ(std::size_t(kMoves), results.size());
+        const int each = std::max(divisions, 1) * kMoves;
+        EXPECT_EQ(3 * each, counted.moves.load());
+        EXPECT_EQ(2 * each, hearing.moves.load());
+
+        ms::PreparedMove record;
+        const qnvToolMove& move = program.list.moveList.GetMoveUnsafe(0);
+        ms::PrepareMove(move, program.list.tools.GetToolEntryOfMove(move.GetParameters()), program.context,
+                        record);
+        const std::vector<qnvAbstractNailCallback*> told(record.notified,
+                                                         record.notified + record.notifiedCount);
+        EXPECT_EQ((std::vector<qnvAbstractNailCallback*>{&counted, &hearing, &counted, &hearing, &counted}),
+                  told);
+    }
+}
+
 // An abort in the second window: every division stops there and is brought to
 // the furthest move, the results are the sequential ones of that prefix.
 TEST(ParallelMoveSimulator, AnAbortInALaterWindowBringsEveryDivisionToTheFurthestMove)

@@ -11,6 +11,8 @@
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
+#include <tools/qnWireSolidDefinition.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -298,5 +300,109 @@ TEST(RevolvedPieceShapes, NoneForAnElementWithoutRevolvedData)
     EXPECT_FALSE(mi::BuildRevolvedPieceShapes(pieces, *setup.parameters.toolElement, empty, 0.0f, shapes));
     EXPECT_EQ(nullptr, shapes.pieces);
     EXPECT_TRUE(shapes.shapes.empty());
+}
+
+// The kinds found once per move: a revolved solid, the 3-axis stock, a move
+// that is no thread or grinding cut; each only for the very object it names.
+TEST(KnownKinds, FoundForARevolvedSolidTheThreeAxisStockAndAPlainMove)
+{
+    const PieceCase& c = kCases[0];
+    const mi::LinearizedMove pieces = PiecesOf(c, 0.001f);
+    const qnvGeneralLinearToolTrace move = MoveOf(pieces);
+    roadtest::ThreeAxisRoadSetup field(SolidOf(true), kSize, kTop, kSpacing);
+    roadtest::ExtFieldRoadSetup three(SolidOf(true), kSize, kTop, kSpacing, false);
+    const cadcam::qnWireSolidDefinition<double> wire(1.0, 5.0, enginetooltest::kMm, 0);
+    struct KindCase
+    {
+        const char* name;
+        mi::Parameters parameters;
+        const cadcam::qnSolidDefinition<double>* solid;
+        bool revolved;
+        bool threeAxis;
+    };
+    KindCase cases[] = {
+        {"revolved on the 3-axis stock", field.parameters, field.parameters.solid, true, true},
+        {"revolved on the three-direction stock", three.parameters, three.parameters.solid, true, false},
+        {"a wire", field.parameters, &wire, false, true},
+        {"no solid", field.parameters, nullptr, false, true},
+    };
+    for (KindCase& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        k.parameters.solid = k.solid;
+        mi::SetKnownKinds(k.parameters, move);
+        EXPECT_EQ(k.revolved ? k.solid : nullptr, k.parameters.revolvedSolid);
+        EXPECT_EQ(k.threeAxis ? &field.stock : nullptr, k.parameters.threeAxisStock);
+        EXPECT_EQ(&move, k.parameters.plainMove);
+        mi::ForgetKnownKinds(k.parameters);
+        EXPECT_EQ(nullptr, k.parameters.revolvedSolid);
+        EXPECT_EQ(nullptr, k.parameters.threeAxisStock);
+        EXPECT_EQ(nullptr, k.parameters.plainMove);
+    }
+}
+
+namespace
+{
+int g_revolvedCalls = 0;
+mi::Result CountedRevolved(const mi::LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                           const mi::Parameters& parameters)
+{
+    ++g_revolvedCalls;
+    return mi::IntersectMove_Revolved(piece, move, parameters);
+}
+} // namespace
+
+// With the kinds known the linear road cuts every piece as without them, on
+// both stocks; a road table of its own is still asked for every piece, and
+// kinds found for another move are not read.
+TEST(KnownKinds, TheLinearRoadCutsWithThemAsWithout)
+{
+    mi::Roads counted = mi::DefaultRoads();
+    counted.revolved = CountedRevolved;
+    for (const PieceCase& c : kCases)
+        for (const bool threeAxis : {true, false})
+        {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(threeAxis);
+            const mi::LinearizedMove pieces = PiecesOf(c, 0.001f);
+            const qnvGeneralLinearToolTrace move = MoveOf(pieces);
+            const qnvGeneralLinearToolTrace other = MoveOf(pieces);
+            const auto cut = [&](qnvWorkpiece& stock, mi::Parameters parameters, const qnvToolTrace* known,
+                                 const mi::Roads& roads)
+            {
+                parameters.workpiece = &stock;
+                if (known != nullptr)
+                    mi::SetKnownKinds(parameters, *known);
+                const mi::Result r = mi::IntersectMove(move, pieces, parameters, mi::Settings(), roads);
+                stock.FlushPendingCuts();
+                return r;
+            };
+            if (threeAxis)
+            {
+                ThreeAxisPair pair(c.ball);
+                roadtest::ThreeAxisRoadSetup third(SolidOf(c.ball), kSize, kTop, kSpacing);
+                roadtest::ThreeAxisRoadSetup fourth(SolidOf(c.ball), kSize, kTop, kSpacing);
+                const mi::Result known = cut(pair.shaped.stock, pair.shaped.parameters, &move, mi::DefaultRoads());
+                const mi::Result without = cut(pair.plain.stock, pair.plain.parameters, nullptr, mi::DefaultRoads());
+                g_revolvedCalls = 0;
+                const mi::Result own = cut(third.stock, third.parameters, &move, counted);
+                EXPECT_EQ(int(pieces.traces.size()), g_revolvedCalls);
+                const mi::Result elsewhere = cut(fourth.stock, fourth.parameters, &other, mi::DefaultRoads());
+                EXPECT_EQ(c.cuts, (without.flags & mi::Result::kIntersected) != 0);
+                for (const mi::Result* r : {&known, &own, &elsewhere})
+                    EXPECT_TRUE(SameResult(*r, without));
+                for (const qnvFieldWorkpiece* stock : {&pair.shaped.stock, &third.stock, &fourth.stock})
+                    EXPECT_TRUE(SameBits(Heights(*stock), Heights(pair.plain.stock)));
+            }
+            else
+            {
+                roadtest::ExtFieldRoadSetup shaped(SolidOf(c.ball), kSize, kTop, kSpacing, true);
+                roadtest::ExtFieldRoadSetup plain(SolidOf(c.ball), kSize, kTop, kSpacing, true);
+                const mi::Result known = cut(shaped.stock, shaped.parameters, &move, mi::DefaultRoads());
+                const mi::Result without = cut(plain.stock, plain.parameters, nullptr, mi::DefaultRoads());
+                EXPECT_TRUE(SameResult(known, without));
+                EXPECT_TRUE(SameBits(ListHeights(shaped.stock), ListHeights(plain.stock)));
+            }
+        }
 }
 } // namespace revolved_piece_shapes_test

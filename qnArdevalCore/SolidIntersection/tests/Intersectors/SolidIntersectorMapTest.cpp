@@ -246,6 +246,75 @@ TEST(SolidIntersectorMap, LookUpsInTurnAnswerByTheirOwnKey)
     EXPECT_EQ(4, creator.calls);
 }
 
+// A plain callable (no std::function) is asked exactly as a wrapped one:
+// twin maps given the same look-ups, one through each, make, keep, rebuild
+// and remember failures alike.
+TEST(SolidIntersectorMap, APlainCallableCreatorIsAskedAsAWrappedOne)
+{
+    struct Twin
+    {
+        qnvSolidIntersectorMap map;
+        int calls = 0;
+        int fail = -1; // the call that throws
+    };
+    Twin wrapped, plain;
+    const auto make = [](Twin& twin)
+    {
+        return [&twin](const Options& requested) -> Pointer
+        {
+            if (twin.calls++ == twin.fail)
+                throw std::runtime_error("no profile");
+            Options own = requested;
+            own.useSharedBuffer = requested.offset > 0.0f;
+            return Pointer(new FakeSolidIntersector(own, false, nullptr));
+        };
+    };
+    const auto plainCreator = make(plain);
+    const qnvSolidIntersectorMap::Creator wrappedCreator = make(wrapped);
+    struct Step
+    {
+        const char* name;
+        ToolElementUniqueId id;
+        float offset;
+        float cutValue;
+        bool failsNow;
+    };
+    const Step steps[] = {{"first", kId, 0.0f, 0.0f, false},    {"again", kId, 0.0f, 0.0f, false},
+                          {"own options", kId, 0.5f, 0.0f, false}, {"rebuilt", kId, 0.0f, 0.25f, false},
+                          {"other element fails", {5, 1}, 0.0f, 0.0f, true},
+                          {"failure remembered", {5, 1}, 0.0f, 0.0f, false},
+                          {"first again", kId, 0.0f, 0.25f, false}};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        Options a, b;
+        a.offset = b.offset = step.offset;
+        a.cutValue = b.cutValue = step.cutValue;
+        if (step.failsNow)
+        {
+            wrapped.fail = wrapped.calls;
+            plain.fail = plain.calls;
+            EXPECT_THROW(wrapped.map.GetIntersector(step.id, wrappedCreator, a), std::runtime_error);
+            EXPECT_THROW(plain.map.GetIntersector(step.id, plainCreator, b), std::runtime_error);
+        }
+        else
+        {
+            const Pointer x = wrapped.map.GetIntersector(step.id, wrappedCreator, a);
+            const Pointer y = plain.map.GetIntersector(step.id, plainCreator, b);
+            EXPECT_EQ(x.IsNull(), y.IsNull());
+            EXPECT_EQ(a.useSharedBuffer, b.useSharedBuffer);
+            EXPECT_EQ(a.cutValue, b.cutValue);
+            if (!x.IsNull() && !y.IsNull())
+            {
+                EXPECT_EQ(Fake(x).finishes, Fake(y).finishes);
+            }
+        }
+        EXPECT_EQ(wrapped.calls, plain.calls);
+        EXPECT_EQ(wrapped.map.GetEntryCount(), plain.map.GetEntryCount());
+    }
+    EXPECT_EQ(4, plain.calls);
+}
+
 TEST(SolidIntersectorMap, FinishAllFinishesEveryEntry)
 {
     qnvSolidIntersectorMap map;
