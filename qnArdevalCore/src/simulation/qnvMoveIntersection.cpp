@@ -856,6 +856,8 @@ Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, con
             Throw(L"Grinding is only supported for 5axis model");
         result = roads.grinding(move, pieces, unshaped());
     }
+    else if (!debug)
+        return LinearRoad(move, pieces, parameters, settings, roads); // no copy of the result
     else
         result = LinearRoad(move, pieces, parameters, settings, roads);
 

@@ -138,6 +138,8 @@ struct ElementOfMove
 struct ElementRun : ElementOfMove
 {
     const FieldInterleaving& interleaving;
+    // The interleaving's records, looked up once per move.
+    InterleavingRecords& records;
     // The move's linear pieces; the parts of a split rapid go to the scratch.
     const LinearizedMove& pieces;
     Scratch& scratch;
@@ -260,7 +262,7 @@ void SimulateCutting(ElementRun& run, const qnvToolTrace& trace, const Linearize
         Parameters kept = p;
         kept.revolvedShapes = nullptr;
         qnvMoveIntersection::ForgetKnownKinds(kept);
-        run.context.records->Get(run.interleaving)
+        run.records
             .delayedCuts[run.element.GetElementId()]
             .Push(trace, pieces, kept, collisionOffset);
     }
@@ -335,7 +337,7 @@ void SimulateCollision(ElementRun& run, const qnvToolTrace& trace, const Lineari
 void SplitRapid(ElementRun& run, const qnvToolTrace& trace, std::unique_ptr<qnvToolTrace>& cutPart,
                 std::unique_ptr<qnvToolTrace>& checkPart)
 {
-    RapidCutTracker& tracker = run.context.records->Get(run.interleaving).rapid;
+    RapidCutTracker& tracker = run.records.rapid;
     const std::uint64_t id = run.element.GetElementId();
     const float limit = run.context.tolerances.rapidAcceleration;
     const float t = run.context.toolMinimalTolerance;
@@ -432,7 +434,7 @@ void SimulateToolElement(ElementRun& run)
         SimulateCutting(run, trace, run.pieces, run.rapid, keepBuffered, engagementDone,
                         run.b.IsCollisionChecked || run.rapid, collisionOffset);
     if (run.b.RemovesMaterial)
-        c.records->Get(run.interleaving).rapid.lastCutEnds[run.element.GetElementId()] =
+        run.records.rapid.lastCutEnds[run.element.GetElementId()] =
             trace.GetEndFrame().position;
 }
 
@@ -528,9 +530,8 @@ private:
 };
 
 void PerformDueDelayedCuts(const qnvToolMove& move, const qnvTool& tool, const Context& context,
-                           const FieldInterleaving& interleaving, MoveResult& result)
+                           DelayedCutMap& map, MoveResult& result)
 {
-    DelayedCutMap& map = context.records->Get(interleaving).delayedCuts;
     if (map.empty())
         return;
     const qnvToolTrace& trace = *move.GetTrace();
@@ -816,7 +817,8 @@ void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Co
     // Per-move debug drawings do not accumulate.
     RemoveLayerFromAllGroups(1);
 
-    PerformDueDelayedCuts(move, tool, context, interleaving, result);
+    InterleavingRecords& records = context.records->Get(interleaving);
+    PerformDueDelayedCuts(move, tool, context, records.delayedCuts, result);
     if (prepared.reached == Stage::Selection)
     {
         if (prepared.failure)
@@ -847,6 +849,7 @@ void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Co
         ElementRun run{{move, tool, element, *Behavior::GetToolElementBehavior(behavior, kind), behavior,
                         context, kind, move.GetParameters().rapid},
                        interleaving,
+                       records,
                        pieces,
                        scratch,
                        result,
