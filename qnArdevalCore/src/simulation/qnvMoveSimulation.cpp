@@ -812,8 +812,17 @@ void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Co
     const std::int32_t moveNumber = move.GetParameters().sequenceNumber;
     if (moveNumber < 0)
         Raise("Unexpected negative move-number in qnvMoveSimulation::PreProcessingForAdditionalFeatures!");
-    for (std::uint8_t k = 0; k < prepared.notifiedCount; ++k)
-        prepared.notified[k]->OnNewMove(move);
+    // A record never prepared has no list: every callback hears of the move
+    // before the cut raises that, as it always did.
+    if (prepared.reached == Stage::Selection && !prepared.failure)
+    {
+        for (auto* const* set : {context.cutCallbacks, context.collisionCallbacks, context.engagementCallbacks})
+            for (int k = 0; k < 4; ++k)
+                set[k]->OnNewMove(move);
+    }
+    else
+        for (std::uint8_t k = 0; k < prepared.notifiedCount; ++k)
+            prepared.notified[k]->OnNewMove(move);
     // Per-move debug drawings do not accumulate.
     RemoveLayerFromAllGroups(1);
 

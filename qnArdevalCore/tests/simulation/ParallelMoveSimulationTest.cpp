@@ -908,6 +908,22 @@ TEST(MoveSimulation, EveryCallbackButTheDoNothingKindHearsOfEachMove)
                                                          record.notified + record.notifiedCount);
         EXPECT_EQ((std::vector<qnvAbstractNailCallback*>{&counted, &hearing, &counted, &hearing, &counted}),
                   told);
+
+        // A record never prepared: every callback hears of the move, then the cut raises.
+        const ms::PreparedMove unprepared;
+        ms::MoveResult result;
+        try
+        {
+            ms::SimulatePreparedMove(move, program.list.tools.GetToolEntryOfMove(move.GetParameters()),
+                                     program.context, FieldInterleaving(), unprepared, program.scratch, result);
+            ADD_FAILURE() << "no failure";
+        }
+        catch (const misc::qnException& e)
+        {
+            EXPECT_NE(std::wstring::npos, e.GetFullMessage().find(L"the move was not prepared"));
+        }
+        EXPECT_EQ(3 * each + 3, counted.moves.load());
+        EXPECT_EQ(2 * each + 2, hearing.moves.load());
     }
 }
 
