@@ -856,26 +856,29 @@ void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bo
     NonParallelPostProcessing(result, PostProcessingTarget(stock), smoothAnimation);
 }
 
-void NonParallelPostProcessing(const MoveResult& result, const PostProcessingTarget& target,
-                               bool smoothAnimation)
+namespace
 {
-    const bool milling = result.changedBox.IsInitialized();
+// The checks and the marks of one result; the milling box goes to `milling`
+// (the stock's marks, at once or gathered).
+template <typename Milling>
+void PostProcessResult(const MoveResult& result, const PostProcessingTarget& target, Milling&& milling)
+{
+    const bool milling_ = result.changedBox.IsInitialized();
     const bool turning = result.profileBox.IsInitialized();
     if (auto* three = target.threeDirection)
     {
         // Tracked cuts marked their nails one by one already.
-        (void)smoothAnimation;
         const bool changed = (result.flags & 4u) != 0;
-        if (changed && !milling && !turning)
+        if (changed && !milling_ && !turning)
             Raise("Expected bounding box for changed stock in qnvMoveSimulation::NonParallelPostProcessing!");
-        if (changed && milling && turning)
+        if (changed && milling_ && turning)
             Raise("Expected either milling or turning bounding box in "
                   "qnvMoveSimulation::NonParallelPostProcessing!");
-        if (!changed && (milling || turning))
+        if (!changed && (milling_ || turning))
             Raise("Unexpected bounding box for non-changed stock in "
                   "qnvMoveSimulation::NonParallelPostProcessing!");
-        if (milling)
-            three->InvalidateRegion(result.changedBox);
+        if (milling_)
+            milling(result.changedBox);
         if (turning)
         {
             qnvUpdatedRenderable_RotationalFieldInstance& instance = three->GetRotationalFieldInstance();
@@ -887,9 +890,63 @@ void NonParallelPostProcessing(const MoveResult& result, const PostProcessingTar
         }
         return;
     }
-    if (auto* field = target.threeAxis)
-        if (milling)
-            field->InvalidateSubVolumes(result.changedBox);
+    if (target.threeAxis != nullptr && milling_)
+        milling(result.changedBox);
+}
+} // namespace
+
+void NonParallelPostProcessing(const MoveResult& result, const PostProcessingTarget& target,
+                               bool smoothAnimation)
+{
+    (void)smoothAnimation;
+    PostProcessResult(result, target,
+                      [&target](const cadcam::qn3dBoundingBox<float>& box)
+                      {
+                          if (target.threeDirection != nullptr)
+                              target.threeDirection->InvalidateRegion(box);
+                          else
+                              target.threeAxis->InvalidateSubVolumes(box);
+                      });
+}
+
+RunMarks::RunMarks(const PostProcessingTarget& target, std::size_t results) : m_target(target)
+{
+    m_boxes.reserve(results);
+}
+
+RunMarks::~RunMarks()
+{
+    // Unwinding: box by box, which allocates nothing.
+    for (const cadcam::qn3dBoundingBox<float>& box : m_boxes)
+    {
+        if (m_target.threeDirection != nullptr)
+            m_target.threeDirection->MarkNailGroupsChanged(box);
+        else if (m_target.threeAxis != nullptr)
+            m_target.threeAxis->InvalidateSubVolumes(box);
+    }
+}
+
+void RunMarks::Flush()
+{
+    if (m_target.threeDirection != nullptr)
+        m_target.threeDirection->MarkNailGroupsChanged(m_boxes);
+    else if (m_target.threeAxis != nullptr)
+        m_target.threeAxis->InvalidateSubVolumes(m_boxes);
+    m_boxes.clear();
+}
+
+void NonParallelPostProcessing(const MoveResult& result, RunMarks& marks, bool smoothAnimation)
+{
+    (void)smoothAnimation;
+    const PostProcessingTarget& target = marks.GetTarget();
+    PostProcessResult(result, target,
+                      [&target, &marks](const cadcam::qn3dBoundingBox<float>& box)
+                      {
+                          // The nail groups wait for the run; the rest is marked in move order.
+                          if (target.threeDirection != nullptr)
+                              target.threeDirection->InvalidateRegionLeavingNailGroups(box);
+                          marks.Add(box);
+                      });
 }
 
 MoveResult PerformAllDelayedCuts(MoveSimulationRecords& records, qnvWorkpiece& stock,

@@ -96,11 +96,14 @@ void PostProcess(qnvSimulationList& list, const qnvMoveSimulation::Context& cont
     if (from >= results.size())
         return;
     const qnvMoveSimulation::PostProcessingTarget target(*context.workpiece);
+    // The run's milling boxes are marked together, also when a move fails.
+    qnvMoveSimulation::RunMarks marks(target, results.size() - from);
     for (std::size_t k = from; k < results.size(); ++k)
     {
         list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(firstMove + std::int64_t(k - from)));
-        qnvMoveSimulation::NonParallelPostProcessing(results[k], target, context.smoothAnimation);
+        qnvMoveSimulation::NonParallelPostProcessing(results[k], marks, context.smoothAnimation);
     }
+    marks.Flush();
 }
 } // namespace
 

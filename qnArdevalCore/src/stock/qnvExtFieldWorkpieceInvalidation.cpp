@@ -51,6 +51,26 @@ void qnvExtFieldWorkpiece::InvalidateTurnedRegion(const Box& box)
         local.max = InDirectionOrder(box.max, d);
         m_changedRegions[d] += local;
     }
+    MarkNailGroupsChanged(box);
+}
+
+void qnvExtFieldWorkpiece::InvalidateRegionLeavingNailGroups(const Box& box)
+{
+    m_rotational->SetNeedsUpdate();
+    m_rotational->MarkSubVolumesInBox(box);
+    m_renderManager->InvalidateSubVolumesInBox(box, false);
+    m_renderManager->InvalidateRegion(box);
+    for (int d = 0; d < 3; ++d)
+    {
+        Box local;
+        local.min = InDirectionOrder(box.min, d);
+        local.max = InDirectionOrder(box.max, d);
+        m_changedRegions[d] += local;
+    }
+}
+
+template <typename Mark> void qnvExtFieldWorkpiece::ForEachNailGroupStructure(const Mark& mark)
+{
     for (int d = 0; d < 3; ++d)
     {
         if (d != 2 && !m_allDirections)
@@ -60,13 +80,44 @@ void qnvExtFieldWorkpiece::InvalidateTurnedRegion(const Box& box)
         if (divisions == 0)
         {
             if (structures.GetSingle() != nullptr)
-                MarkStructure(structures.Get(FieldInterleaving(1, 0)), box, d);
+                mark(structures.Get(FieldInterleaving(1, 0)), d);
             continue;
         }
         // The interleaved ones, then the single one at index `divisions`.
         for (std::uint64_t k = 0; k <= divisions; ++k)
-            MarkStructure(structures.GetByIndex(k), box, d);
+            mark(structures.GetByIndex(k), d);
     }
+}
+
+void qnvExtFieldWorkpiece::MarkNailGroupsChanged(const Box& box)
+{
+    ForEachNailGroupStructure([&box](qnvIntersectionStructure& structure, int d) { MarkStructure(structure, box, d); });
+}
+
+void qnvExtFieldWorkpiece::MarkNailGroupsChanged(const std::vector<Box>& boxes)
+{
+    if (boxes.empty())
+        return;
+    // Each direction's rectangles once, for all its structures.
+    std::vector<std::array<float, 4>> rectangles(boxes.size());
+    int direction = -1;
+    ForEachNailGroupStructure(
+        [&](qnvIntersectionStructure& structure, int d)
+        {
+            if (d != direction)
+            {
+                const int u = (d + 1) % 3, v = (d + 2) % 3;
+                for (std::size_t k = 0; k < boxes.size(); ++k)
+                {
+                    rectangles[k][0] = Component(boxes[k].min, u);
+                    rectangles[k][1] = Component(boxes[k].min, v);
+                    rectangles[k][2] = Component(boxes[k].max, u);
+                    rectangles[k][3] = Component(boxes[k].max, v);
+                }
+                direction = d;
+            }
+            structure.GetNailGroups().MarkRectanglesChanged(rectangles.data(), rectangles.size());
+        });
 }
 
 void qnvExtFieldWorkpiece::InvalidateAll()

@@ -27,6 +27,7 @@
 #include <qnArdevalGeom/RangeI.h>
 #include <qnArdevalGeom/qnvBox.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -176,6 +177,11 @@ public:
     void MarkGroupsChanged(const GroupRange& range);
     // Marks every group that holds a nail of the rectangle (grid coordinates).
     void MarkRectangleChanged(float x0, float y0, float x1, float y1);
+    // The groups MarkRectangleChanged of every rectangle {x0, y0, x1, y1}
+    // marks, each run of groups of a row written once: overlapping
+    // rectangles (the boxes of a run of moves) cost a range each, not their
+    // groups.
+    void MarkRectanglesChanged(const std::array<float, 4>* rectangles, std::size_t count);
     bool IsGroupChanged(std::int32_t gi, std::int32_t gj) const { return m_groups[Index(gi, gj)].changed; }
     // A changed flag marks every group.
     void SetActive(bool active);
