@@ -10,6 +10,7 @@
 #include <qnArdevalCore/simulation/qnvCompactFloat.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructuresImpl.h>
 #include <qnArdevalCore/stock/qnvGridIndex.h>
+#include <qnArdevalCore/stock/qnvIndexRectangleUnion.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 #include <qnArdevalCore/triangulation/qnvHeightFieldNeighbourAdapter.h>
 #include <qnArdevalCore/triangulation/qnvROAMTriangulator.h>
@@ -820,49 +821,26 @@ void qnvFieldWorkpiece::InvalidateSubVolumes(const Box& box)
 
 void qnvFieldWorkpiece::InvalidateSubVolumes(const std::vector<Box>& boxes)
 {
-    if (boxes.empty())
-        return;
-    // Per row of sub-volumes the run [begin, end) gathered so far; a range
-    // that neither meets nor touches it marks the run and starts the next.
-    struct Run
-    {
-        std::int32_t begin = 0;
-        std::int32_t end = 0;
-    };
-    std::vector<Run> runs(static_cast<std::size_t>(std::max(m_subVolumeCountY, 0)));
     std::vector<qnvStockSubVolume>& list = *SubVolumeList();
-    const auto mark = [&](std::int32_t t, const Run& run)
+    const auto mark = [&](std::int32_t s0, std::int32_t s1, std::int32_t t0, std::int32_t t1)
     {
-        for (std::int32_t s = run.begin; s < run.end; ++s)
-        {
-            qnvStockSubVolume& record =
-                list[static_cast<std::size_t>(s) + static_cast<std::size_t>(t) * m_subVolumeCountX];
-            record.changed = true;
-            record.fastRenderOnly = false;
-        }
+        for (std::int32_t t = t0; t < t1; ++t)
+            for (std::int32_t s = s0; s < s1; ++s)
+            {
+                qnvStockSubVolume& record =
+                    list[static_cast<std::size_t>(s) + static_cast<std::size_t>(t) * m_subVolumeCountX];
+                record.changed = true;
+                record.fastRenderOnly = false;
+            }
     };
+    qnvIndexRectangleUnion<decltype(mark)> subVolumes(mark);
     for (const Box& box : boxes)
     {
         const std::pair<RangeI, RangeI> range = GetSubVolumeRange(box);
-        const std::int32_t s0 = range.first.begin, s1 = range.first.end;
-        if (s0 < s1)
-            for (std::int32_t t = range.second.begin; t < range.second.end; ++t)
-            {
-                Run& run = runs[static_cast<std::size_t>(t)];
-                if (run.begin >= run.end)
-                    run = Run{s0, s1};
-                else if (s0 <= run.end && s1 >= run.begin)
-                    run = Run{std::min(run.begin, s0), std::max(run.end, s1)};
-                else
-                {
-                    mark(t, run);
-                    run = Run{s0, s1};
-                }
-            }
+        subVolumes.Add(range.first.begin, range.first.end, range.second.begin, range.second.end);
         m_volume.AddChangedBox(box);
     }
-    for (std::size_t t = 0; t < runs.size(); ++t)
-        mark(static_cast<std::int32_t>(t), runs[t]);
+    subVolumes.Finish();
 }
 
 void qnvFieldWorkpiece::InvalidateRegion(const Box& box)

@@ -4,6 +4,7 @@
 #include <qnArdevalCore/rendering/SubtractIntervalFromNail.h>
 #include <qnArdevalCore/stock/qnvGridIndex.h>
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
+#include <qnArdevalCore/stock/qnvIndexRectangleUnion.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <misc/qnException.h>
@@ -475,19 +476,13 @@ void qnvNailGroupField2d<Group>::MarkRectangleChanged(float x0, float y0, float 
 template <typename Group>
 void qnvNailGroupField2d<Group>::MarkRectanglesChanged(const std::array<float, 4>* rectangles, std::size_t count)
 {
-    // Per row of groups the run [begin, end) gathered so far; a range that
-    // neither meets nor touches it marks the run and starts the next.
-    struct Run
+    const auto mark = [this](std::int32_t gi0, std::int32_t gi1, std::int32_t gj0, std::int32_t gj1)
     {
-        std::int32_t begin = 0;
-        std::int32_t end = 0;
+        for (std::int32_t gj = gj0; gj < gj1; ++gj)
+            for (std::int32_t gi = gi0; gi < gi1; ++gi)
+                m_groups[Index(gi, gj)].changed = true;
     };
-    std::vector<Run> runs(static_cast<std::size_t>(std::max(m_layout.groupsPerColumn, 0)));
-    const auto mark = [this](std::int32_t gj, const Run& run)
-    {
-        for (std::int32_t gi = run.begin; gi < run.end; ++gi)
-            m_groups[Index(gi, gj)].changed = true;
-    };
+    qnvIndexRectangleUnion<decltype(mark)> groups(mark);
     for (std::size_t k = 0; k < count; ++k)
     {
         const std::array<float, 4>& r = rectangles[k];
@@ -498,26 +493,10 @@ void qnvNailGroupField2d<Group>::MarkRectanglesChanged(const std::array<float, 4
             range.gi0 = std::max(range.gi0 - 1, 0);
             range.gj0 = std::max(range.gj0 - 1, 0);
         }
-        const std::int32_t gi0 = std::max(range.gi0, 0), gi1 = std::min(range.gi1, m_layout.groupsPerRow);
-        const std::int32_t gj0 = std::max(range.gj0, 0), gj1 = std::min(range.gj1, m_layout.groupsPerColumn);
-        if (gi0 >= gi1)
-            continue;
-        for (std::int32_t gj = gj0; gj < gj1; ++gj)
-        {
-            Run& run = runs[static_cast<std::size_t>(gj)];
-            if (run.begin >= run.end)
-                run = Run{gi0, gi1};
-            else if (gi0 <= run.end && gi1 >= run.begin)
-                run = Run{std::min(run.begin, gi0), std::max(run.end, gi1)};
-            else
-            {
-                mark(gj, run);
-                run = Run{gi0, gi1};
-            }
-        }
+        groups.Add(std::max(range.gi0, 0), std::min(range.gi1, m_layout.groupsPerRow), std::max(range.gj0, 0),
+                   std::min(range.gj1, m_layout.groupsPerColumn));
     }
-    for (std::size_t gj = 0; gj < runs.size(); ++gj)
-        mark(static_cast<std::int32_t>(gj), runs[gj]);
+    groups.Finish();
 }
 
 template <typename Group> void qnvNailGroupField2d<Group>::SetActive(bool active)

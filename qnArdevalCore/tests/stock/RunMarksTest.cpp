@@ -10,6 +10,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
+#include <qnArdevalCore/stock/qnvIndexRectangleUnion.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -40,9 +42,8 @@ public:
     Surface(int nu, int nv) : qnvListSurface(qnvCoordinateSelector(2u)) { Initialize(Axis(nu), Axis(nv), 0.0f, 30.0f); }
 };
 
-// Zig-zag strips along x with their step-overs, then rectangles anywhere:
-// beside the field, reversed, huge, one not a number.
-std::vector<Rectangle> Rectangles(float width, float height, unsigned seed)
+// Zig-zag strips along x with their step-overs.
+std::vector<Rectangle> Strips(float width, float height)
 {
     std::vector<Rectangle> out;
     for (float y = 2.0f; y < height - 2.0f; y += 1.5f)
@@ -50,18 +51,33 @@ std::vector<Rectangle> Rectangles(float width, float height, unsigned seed)
         out.push_back({-1.0f, y - 2.0f, width + 1.0f, y + 2.0f});
         out.push_back({width - 3.0f, y - 2.0f, width + 1.0f, y + 3.5f});
     }
+    return out;
+}
+
+// Rectangles anywhere, mostly small: beside the field, reversed, huge, one
+// not a number.
+std::vector<Rectangle> Scattered(float width, float height, unsigned seed)
+{
+    std::vector<Rectangle> out;
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> x(-0.3f * width, 1.3f * width), y(-0.3f * height, 1.3f * height);
     for (int k = 0; k < 200; ++k)
     {
         const float x0 = x(random), y0 = y(random);
-        // Mostly small, some reversed.
         out.push_back({x0, y0, x0 + 0.1f * (x(random) - 0.2f * width), y0 + 0.1f * (y(random) - 0.2f * height)});
     }
     const float huge = std::numeric_limits<float>::max();
-    out.push_back({-huge, -huge, huge, huge});
+    out.insert(out.begin() + 37, {-huge, -huge, huge, huge});
     out.push_back({width + 5.0f, 0.0f, width + 9.0f, height});
     out.push_back({std::nanf(""), 1.0f, 3.0f, 4.0f});
+    return out;
+}
+
+std::vector<Rectangle> Rectangles(float width, float height, unsigned seed)
+{
+    std::vector<Rectangle> out = Strips(width, height);
+    const std::vector<Rectangle> scattered = Scattered(width, height, seed);
+    out.insert(out.end(), scattered.begin(), scattered.end());
     return out;
 }
 
@@ -87,11 +103,16 @@ template <typename Group> std::vector<bool> Marks(const qnvNailGroupField2d<Grou
 template <typename Group, typename Source>
 void ExpectRunMarksEachRectangle(Source* source, const qnvNailGroupLayout& layout, float width, float height)
 {
-    for (const std::size_t count : {std::size_t(1), std::size_t(7), std::size_t(40), std::size_t(10000)})
+    // The first strips, scattered rectangles alone, everything.
+    const std::vector<Rectangle> strips = Strips(width, height), scattered = Scattered(width, height, 3u),
+                                 everything = Rectangles(width, height, 4u);
+    const auto first = [](const std::vector<Rectangle>& all, std::size_t n)
+    { return std::vector<Rectangle>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)); };
+    for (const std::vector<Rectangle>& all : {first(strips, 1), first(strips, 7), first(scattered, 1),
+                                              first(scattered, 5), first(scattered, 30), everything})
     {
+        const std::size_t count = all.size();
         SCOPED_TRACE(count);
-        std::vector<Rectangle> all = Rectangles(width, height, static_cast<unsigned>(count));
-        all.resize(std::min(count, all.size()));
         qnvNailGroupField2d<Group> each(layout, source, 0.0f), run(layout, source, 0.0f);
         ClearMarks(each);
         ClearMarks(run);
@@ -100,8 +121,10 @@ void ExpectRunMarksEachRectangle(Source* source, const qnvNailGroupLayout& layou
         run.MarkRectanglesChanged(all.data(), all.size());
         const std::vector<bool> expected = Marks(each);
         EXPECT_EQ(expected, Marks(run));
-        if (count >= 40)
+        if (count >= 30)
+        {
             EXPECT_NE(std::count(expected.begin(), expected.end(), true), 0);
+        }
     }
 }
 
@@ -183,6 +206,66 @@ template <typename Visit> void ForEachGroups(qnvExtFieldWorkpiece& stock, const 
     }
 }
 } // namespace
+
+// Against a grid of the cells each rectangle covers: the same cells; a strip
+// that grows row by row is written once.
+TEST(RunMarks, IndexRectangleUnionCoversTheCellsOfItsRectangles)
+{
+    constexpr int kW = 40, kH = 30;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> x(-3, kW + 3), y(-3, kH + 3), kind(0, 3), step(0, 2);
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        SCOPED_TRACE(trial);
+        std::vector<int> expected(kW * kH, 0), marked(kW * kH, 0);
+        const auto mark = [&](std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1)
+        {
+            ASSERT_TRUE(x0 < x1 && y0 < y1);
+            for (std::int32_t j = std::max(y0, 0); j < std::min(y1, kH); ++j)
+                for (std::int32_t i = std::max(x0, 0); i < std::min(x1, kW); ++i)
+                    marked[static_cast<std::size_t>(j * kW + i)] = 1;
+        };
+        qnvIndexRectangleUnion<decltype(mark)> cells(mark);
+        const int count = 1 + trial % 60;
+        int r[4] = {0, 10, 0, 3};
+        for (int k = 0; k < count; ++k)
+        {
+            // Repeats, strips stepping on, strips widening, anything.
+            switch (kind(random))
+            {
+            case 0:
+                break;
+            case 1:
+                r[2] += step(random);
+                r[3] += step(random);
+                break;
+            case 2:
+                r[0] -= step(random);
+                r[1] += step(random);
+                break;
+            default:
+                r[0] = x(random), r[1] = x(random), r[2] = y(random), r[3] = y(random);
+            }
+            for (int j = std::max(r[2], 0); j < std::min(r[3], kH); ++j)
+                for (int i = std::max(r[0], 0); i < std::min(r[1], kW); ++i)
+                    expected[static_cast<std::size_t>(j * kW + i)] = 1;
+            cells.Add(r[0], r[1], r[2], r[3]);
+        }
+        cells.Finish();
+        EXPECT_EQ(expected, marked);
+        cells.Finish();
+        EXPECT_EQ(expected, marked) << "a second finish has nothing left";
+    }
+    // One strip growing row by row: one rectangle written once.
+    std::size_t written = 0;
+    const auto count = [&written](std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1)
+    { written += static_cast<std::size_t>((x1 - x0) * (y1 - y0)); };
+    qnvIndexRectangleUnion<decltype(count)> strip(count);
+    for (int j = 0; j < 100; ++j)
+        strip.Add(0, 50, j, j + 3);
+    strip.Finish();
+    EXPECT_EQ(50u * 102u, written);
+}
 
 TEST(RunMarks, NailGroupsOfManyRectanglesAreThoseOfEach)
 {
