@@ -98,25 +98,32 @@ void qnvExtFieldWorkpiece::MarkNailGroupsChanged(const std::vector<Box>& boxes)
 {
     if (boxes.empty())
         return;
-    // Each direction's rectangles once, for all its structures.
+    // Each direction's rectangles once; their nails once for the structures
+    // that share the first one's axes.
     std::vector<std::array<float, 4>> rectangles(boxes.size());
+    std::vector<qnvNailRectangle> nails(boxes.size());
+    const qnvNailGroupLayout* shared = nullptr;
     int direction = -1;
     ForEachNailGroupStructure(
         [&](qnvIntersectionStructure& structure, int d)
         {
+            qnvNailGroupField2d<AirGroup>& groups = structure.GetNailGroups();
             if (d != direction)
             {
                 const int u = (d + 1) % 3, v = (d + 2) % 3;
                 for (std::size_t k = 0; k < boxes.size(); ++k)
-                {
-                    rectangles[k][0] = Component(boxes[k].min, u);
-                    rectangles[k][1] = Component(boxes[k].min, v);
-                    rectangles[k][2] = Component(boxes[k].max, u);
-                    rectangles[k][3] = Component(boxes[k].max, v);
-                }
+                    rectangles[k] = {Component(boxes[k].min, u), Component(boxes[k].min, v),
+                                     Component(boxes[k].max, u), Component(boxes[k].max, v)};
+                shared = &groups.GetLayout();
+                for (std::size_t k = 0; k < boxes.size(); ++k)
+                    nails[k] = GetNailRectangle(*shared, rectangles[k][0], rectangles[k][1], rectangles[k][2],
+                                                rectangles[k][3]);
                 direction = d;
             }
-            structure.GetNailGroups().MarkRectanglesChanged(rectangles.data(), rectangles.size());
+            if (SharesNailRectangles(groups.GetLayout(), *shared))
+                groups.MarkRectanglesChanged(nails.data(), nails.size());
+            else
+                groups.MarkRectanglesChanged(rectangles.data(), rectangles.size());
         });
 }
 

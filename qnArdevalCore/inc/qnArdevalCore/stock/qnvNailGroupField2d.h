@@ -76,6 +76,17 @@ struct qnvNailGroupLayout
     static std::int32_t GetGroupSizeForInterleaving(const FieldInterleaving& interleaving);
 };
 
+// The grid nails a rectangle's corners fall on by floor (x0, x1 columns of
+// the first axis, y0, y1 grid rows of the second; a coordinate that is not a
+// number gives the far index). Fields whose axes share origins and spacings
+// share them (SharesNailRectangles).
+struct qnvNailRectangle
+{
+    std::int64_t i0, i1, r0, r1;
+};
+qnvNailRectangle GetNailRectangle(const qnvNailGroupLayout& layout, float x0, float y0, float x1, float y1);
+bool SharesNailRectangles(const qnvNailGroupLayout& a, const qnvNailGroupLayout& b);
+
 // Sorted, disjoint {low, high} pairs.
 using qnvHeightIntervals = std::vector<std::pair<float, float>>;
 
@@ -182,6 +193,8 @@ public:
     // rectangles (the boxes of a run of moves) cost a range each, not their
     // groups.
     void MarkRectanglesChanged(const std::array<float, 4>* rectangles, std::size_t count);
+    // The same from the rectangles' nails (GetNailRectangle of a layout that shares them).
+    void MarkRectanglesChanged(const qnvNailRectangle* rectangles, std::size_t count);
     bool IsGroupChanged(std::int32_t gi, std::int32_t gj) const { return m_groups[Index(gi, gj)].changed; }
     // A changed flag marks every group.
     void SetActive(bool active);
@@ -189,6 +202,7 @@ public:
 
     // The half-open group ranges a rectangle touches, clamped to the field.
     GroupRange GetGroupRange(float x0, float y0, float x1, float y1) const;
+    GroupRange GetGroupRange(const qnvNailRectangle& nails) const;
     // Recomputes the summary of group (gi, gj) into `group` (the flag is the caller's).
     void UpdateGroup(Group& group, std::int32_t gi, std::int32_t gj) const;
     // The summary, recomputed first when it is marked.
@@ -228,6 +242,9 @@ public:
 
 private:
     struct BoxRanges;
+
+    // Marks the group ranges rangeOf(0 .. count - 1) as MarkRectangleChanged would.
+    template <typename RangeOf> void MarkGroupRangesChanged(std::size_t count, const RangeOf& rangeOf);
 
     std::size_t Index(std::int32_t gi, std::int32_t gj) const
     {
