@@ -858,27 +858,27 @@ void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bo
 
 namespace
 {
-// The checks and the marks of one result; the milling box goes to `milling`
+// The checks and the marks of one result; the milling box goes to `markMilling`
 // (the stock's marks, at once or gathered).
 template <typename Milling>
-void PostProcessResult(const MoveResult& result, const PostProcessingTarget& target, Milling&& milling)
+void PostProcessResult(const MoveResult& result, const PostProcessingTarget& target, Milling&& markMilling)
 {
-    const bool milling_ = result.changedBox.IsInitialized();
+    const bool milling = result.changedBox.IsInitialized();
     const bool turning = result.profileBox.IsInitialized();
     if (auto* three = target.threeDirection)
     {
         // Tracked cuts marked their nails one by one already.
         const bool changed = (result.flags & 4u) != 0;
-        if (changed && !milling_ && !turning)
+        if (changed && !milling && !turning)
             Raise("Expected bounding box for changed stock in qnvMoveSimulation::NonParallelPostProcessing!");
-        if (changed && milling_ && turning)
+        if (changed && milling && turning)
             Raise("Expected either milling or turning bounding box in "
                   "qnvMoveSimulation::NonParallelPostProcessing!");
-        if (!changed && (milling_ || turning))
+        if (!changed && (milling || turning))
             Raise("Unexpected bounding box for non-changed stock in "
                   "qnvMoveSimulation::NonParallelPostProcessing!");
-        if (milling_)
-            milling(result.changedBox);
+        if (milling)
+            markMilling(result.changedBox);
         if (turning)
         {
             qnvUpdatedRenderable_RotationalFieldInstance& instance = three->GetRotationalFieldInstance();
@@ -890,8 +890,8 @@ void PostProcessResult(const MoveResult& result, const PostProcessingTarget& tar
         }
         return;
     }
-    if (target.threeAxis != nullptr && milling_)
-        milling(result.changedBox);
+    if (target.threeAxis != nullptr && milling)
+        markMilling(result.changedBox);
 }
 } // namespace
 
