@@ -375,6 +375,11 @@ qnFloatExceptionGuard::qnFloatExceptionGuard(bool enable)
                                     misc::kEmUnderflow);
         return;
     }
+    // Every exception masked already, read straight from the register: the
+    // usual case, and every engine call takes this guard.
+    constexpr unsigned kAllMasks = 0x3Fu << 7;
+    if ((_mm_getcsr() & kAllMasks) == kAllMasks)
+        return;
     const std::uint32_t cw = misc::ReadFloatControlWord();
     if ((cw & misc::kMcwEm) == misc::kMcwEm)
         return;

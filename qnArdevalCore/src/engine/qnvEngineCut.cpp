@@ -377,7 +377,7 @@ bool qnvEngine::AddMoveAndSimulate(const qnvToolTrace& trace)
     // A move outside the zoom box still cuts the full stock.
     if (IsZoomedIn())
         m_zooming->DecreaseZoom();
-    const qnvAdditionalMoveParameters record = CreateNewMove();
+    const qnvAdditionalMoveParameters& record = CreateNewMove();
     CheckThreadingSupported(trace, *m_apWorkpiece);
     const bool outside = IsMoveOutsideStock(trace, record, *m_apWorkpiece);
     bool removed = false;
@@ -395,7 +395,7 @@ bool qnvEngine::AddMoveAndSimulate(const qnvToolTrace& trace)
 
 void qnvEngine::AddMoveToBuffer(const qnvToolTrace& trace)
 {
-    const qnvAdditionalMoveParameters record = CreateNewMove();
+    const qnvAdditionalMoveParameters& record = CreateNewMove();
     if (HasWorkpiece())
         CheckThreadingSupported(trace, *m_apWorkpiece);
     const bool outside = HasWorkpiece() && IsMoveOutsideStock(trace, record, *m_apWorkpiece);
@@ -407,7 +407,7 @@ void qnvEngine::AddMoveToBuffer(const qnvToolTrace& trace)
     UpdateAfterMove(trace, outside);
 }
 
-qnvAdditionalMoveParameters qnvEngine::CreateNewMove()
+const qnvAdditionalMoveParameters& qnvEngine::CreateNewMove()
 {
     const std::uint64_t toolIndex = m_player->activeToolBase + m_currentCutTool;
     if (toolIndex < m_currentCutTool || toolIndex >= m_simulationList->tools.GetCount())

@@ -329,7 +329,13 @@ float qnvParameters::GetHolderSafetyDistance() const
 
 SafetyDistances qnvParameters::GetSafetyDistances() const
 {
-    return {GetFluteSafetyDistance(), GetShaftSafetyDistance(), GetArborSafetyDistance(), GetHolderSafetyDistance()};
+    // As the four getters, with one read of the settings and the shared distance: every cut asks.
+    const qnvEngineDebug& settings = Settings();
+    const float shared = GetSafetyDistance();
+    return {FirstSet(settings.m_FluteSafetyDistance.value, fluteSafetyDistance, shared),
+            FirstSet(settings.m_ShaftSafetyDistance.value, shaftSafetyDistance, shared),
+            FirstSet(settings.m_ArborSafetyDistance.value, arborSafetyDistance, shared),
+            FirstSet(settings.m_HolderSafetyDistance.value, holderSafetyDistance, shared)};
 }
 
 bool qnvParameters::IsCutHistoryDisabled() const

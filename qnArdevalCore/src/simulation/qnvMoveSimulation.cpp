@@ -901,15 +901,18 @@ void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bo
     NonParallelPostProcessing(result, PostProcessingTarget(stock), smoothAnimation);
 }
 
-void NonParallelPostProcessing(const MoveResult& result, const PostProcessingTarget& target,
-                               bool smoothAnimation)
+namespace
+{
+// The checks and the marks of one result; the milling box goes to `markMilling`
+// (the stock's marks, at once or gathered).
+template <typename Milling>
+void PostProcessResult(const MoveResult& result, const PostProcessingTarget& target, Milling&& markMilling)
 {
     const bool milling = result.changedBox.IsInitialized();
     const bool turning = result.profileBox.IsInitialized();
     if (auto* three = target.threeDirection)
     {
         // Tracked cuts marked their nails one by one already.
-        (void)smoothAnimation;
         const bool changed = (result.flags & 4u) != 0;
         if (changed && !milling && !turning)
             Raise("Expected bounding box for changed stock in qnvMoveSimulation::NonParallelPostProcessing!");
@@ -920,7 +923,7 @@ void NonParallelPostProcessing(const MoveResult& result, const PostProcessingTar
             Raise("Unexpected bounding box for non-changed stock in "
                   "qnvMoveSimulation::NonParallelPostProcessing!");
         if (milling)
-            three->InvalidateRegion(result.changedBox);
+            markMilling(result.changedBox);
         if (turning)
         {
             qnvUpdatedRenderable_RotationalFieldInstance& instance = three->GetRotationalFieldInstance();
@@ -932,9 +935,63 @@ void NonParallelPostProcessing(const MoveResult& result, const PostProcessingTar
         }
         return;
     }
-    if (auto* field = target.threeAxis)
-        if (milling)
-            field->InvalidateSubVolumes(result.changedBox);
+    if (target.threeAxis != nullptr && milling)
+        markMilling(result.changedBox);
+}
+} // namespace
+
+void NonParallelPostProcessing(const MoveResult& result, const PostProcessingTarget& target,
+                               bool smoothAnimation)
+{
+    (void)smoothAnimation;
+    PostProcessResult(result, target,
+                      [&target](const cadcam::qn3dBoundingBox<float>& box)
+                      {
+                          if (target.threeDirection != nullptr)
+                              target.threeDirection->InvalidateRegion(box);
+                          else
+                              target.threeAxis->InvalidateSubVolumes(box);
+                      });
+}
+
+RunMarks::RunMarks(const PostProcessingTarget& target, std::size_t results) : m_target(target)
+{
+    m_boxes.reserve(results);
+}
+
+RunMarks::~RunMarks()
+{
+    // Unwinding: box by box, which allocates nothing.
+    for (const cadcam::qn3dBoundingBox<float>& box : m_boxes)
+    {
+        if (m_target.threeDirection != nullptr)
+            m_target.threeDirection->MarkNailGroupsChanged(box);
+        else if (m_target.threeAxis != nullptr)
+            m_target.threeAxis->InvalidateSubVolumes(box);
+    }
+}
+
+void RunMarks::Flush()
+{
+    if (m_target.threeDirection != nullptr)
+        m_target.threeDirection->MarkNailGroupsChanged(m_boxes);
+    else if (m_target.threeAxis != nullptr)
+        m_target.threeAxis->InvalidateSubVolumes(m_boxes);
+    m_boxes.clear();
+}
+
+void NonParallelPostProcessing(const MoveResult& result, RunMarks& marks, bool smoothAnimation)
+{
+    (void)smoothAnimation;
+    const PostProcessingTarget& target = marks.GetTarget();
+    PostProcessResult(result, target,
+                      [&target, &marks](const cadcam::qn3dBoundingBox<float>& box)
+                      {
+                          // The nail groups wait for the run; the rest is marked in move order.
+                          if (target.threeDirection != nullptr)
+                              target.threeDirection->InvalidateRegionLeavingNailGroups(box);
+                          marks.Add(box);
+                      });
 }
 
 MoveResult PerformAllDelayedCuts(MoveSimulationRecords& records, qnvWorkpiece& stock,

@@ -19,6 +19,9 @@
 
 #include <omp.h>
 
+#include <iterator>
+#include <limits>
+
 namespace Ardeval
 {
 qnvLoopProgress::qnvLoopProgress(qnIProgressHandlerBase* handler, std::int32_t interval,
@@ -96,11 +99,14 @@ void PostProcess(qnvSimulationList& list, const qnvMoveSimulation::Context& cont
     if (from >= results.size())
         return;
     const qnvMoveSimulation::PostProcessingTarget target(*context.workpiece);
+    // The run's milling boxes are marked together, also when a move fails.
+    qnvMoveSimulation::RunMarks marks(target, results.size() - from);
     for (std::size_t k = from; k < results.size(); ++k)
     {
         list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(firstMove + std::int64_t(k - from)));
-        qnvMoveSimulation::NonParallelPostProcessing(results[k], target, context.smoothAnimation);
+        qnvMoveSimulation::NonParallelPostProcessing(results[k], marks, context.smoothAnimation);
     }
+    marks.Flush();
 }
 } // namespace
 
@@ -183,10 +189,22 @@ std::int64_t EndOfParallelRun(const qnvSimulationList& list, std::int64_t from, 
     const std::int64_t count = list.moveList.GetMoveCount();
     // Turning needs the three-direction stock: on another stock no move turns.
     const bool threeDirection = dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) != nullptr;
+    // A run of moves shares its tool and its behaviour: each is looked up
+    // again only where the tool changes or the move leaves the moves the
+    // behaviour holds for, [behaviourFrom, behaviourEnd).
+    const qnvTool* tool = nullptr;
+    std::int64_t toolIndex = 0;
+    const ArdevalUtil::qnvToolBehavior* behaviour = nullptr;
+    std::int32_t behaviourTool = 0;
+    std::uint64_t behaviourFrom = 0, behaviourEnd = 0;
     for (std::int64_t a = from; a < stop; ++a)
     {
         const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(a));
-        const qnvTool& tool = list.tools.GetToolEntryOfMove(move.GetParameters());
+        if (tool == nullptr || move.GetParameters().toolIdx != toolIndex)
+        {
+            tool = &list.tools.GetToolEntryOfMove(move.GetParameters());
+            toolIndex = move.GetParameters().toolIdx;
+        }
         const std::int32_t m = move.GetParameters().sequenceNumber;
         if (m < 0 || m >= count)
         {
@@ -194,10 +212,22 @@ std::int64_t EndOfParallelRun(const qnvSimulationList& list, std::int64_t from, 
                 LogLine(std::wstring(L"Unexpected invalid MoveNumber!"));
             return a;
         }
-        const ArdevalUtil::qnvToolBehavior& behavior = list.additionalToolData.GetToolBehavior(
-            static_cast<std::uint64_t>(list.moveList.ConvertToMoveIndex(m)), tool.uniqueId);
+        const std::uint64_t moveIndex = static_cast<std::uint64_t>(list.moveList.ConvertToMoveIndex(m));
+        if (behaviour == nullptr || tool->uniqueId != behaviourTool || moveIndex < behaviourFrom ||
+            moveIndex >= behaviourEnd)
+        {
+            behaviour = &list.additionalToolData.GetToolBehavior(moveIndex, tool->uniqueId);
+            behaviourTool = tool->uniqueId;
+            // Found, so the tool's map holds an entry at or before the move.
+            const qnvAdditionalToolData::BehaviorMap& map =
+                list.additionalToolData.GetBehaviors().find(tool->uniqueId)->second;
+            const auto next = map.upper_bound(moveIndex);
+            behaviourEnd = next == map.end() ? std::numeric_limits<std::uint64_t>::max() : next->first;
+            behaviourFrom = std::prev(next)->first;
+        }
+        const ArdevalUtil::qnvToolBehavior& behavior = *behaviour;
         const qnvToolTrace& trace = *move.GetTrace();
-        if ((threeDirection && qnvMoveSimulation::GetTurningMode(move, tool, behavior, stock)) ||
+        if ((threeDirection && qnvMoveSimulation::GetTurningMode(move, *tool, behavior, stock)) ||
             ToolTraceUtil::IsHelixThreadCut(trace) || ToolTraceUtil::IsGrindingThreadCut(trace) ||
             behavior.EccentricMode == 1)
             return a;

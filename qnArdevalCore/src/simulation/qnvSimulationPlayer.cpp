@@ -66,8 +66,15 @@ void qnvSimulationPlayer::UpdateLastPositionOfTools(std::uint64_t toolIndex, con
     if (lastToolPositions.size() <= toolIndex)
         lastToolPositions.resize(toolIndex + 1, Frame());
     lastToolPositions[toolIndex] = frame;
-    const ArdevalUtil::qnvToolBehavior& behavior = m_list->additionalToolData.GetToolBehavior(
-        std::numeric_limits<std::uint64_t>::max(), static_cast<std::int32_t>(toolIndex));
+    // The behaviour in force is read only for the debug line; without one the
+    // look-up fails as it did.
+    const qnvAdditionalToolData& data = m_list->additionalToolData;
+    const auto tool = data.GetBehaviors().find(static_cast<std::int32_t>(toolIndex));
+    if (tool != data.GetBehaviors().end() && !tool->second.empty() &&
+        !qnvEngineDebug::GetInstance()->m_DebugTool.value)
+        return;
+    const ArdevalUtil::qnvToolBehavior& behavior =
+        data.GetToolBehavior(std::numeric_limits<std::uint64_t>::max(), static_cast<std::int32_t>(toolIndex));
     DebugTool(toolIndex, frame, behavior);
 }
 

@@ -294,11 +294,8 @@ public:
         // walks the class tree for every other solid.
         const auto wire = [&]
         { return dynamic_cast<const cadcam::qnWireSolidDefinition<double>*>(element.GetSolid()); };
-        if (toolData.HasToolElementProfileData(key))
-        {
-            const cadcam::ToolElementProfileData& profile = toolData.GetToolElementProfileData(key);
-            m_revolved.emplace(profile.GetDiameter(), profile.GetHeight(), profile.GetBottom());
-        }
+        if (const cadcam::ToolElementProfileData* profile = toolData.FindToolElementProfileData(key))
+            m_revolved.emplace(profile->GetDiameter(), profile->GetHeight(), profile->GetBottom());
         else if (toolData.HasExtrudedToolElementData(key) && context.turning)
             m_extruded.emplace(*toolData.GetExtrudedToolElementData(key), context.turningAxis);
         else if (wire() != nullptr)
@@ -470,10 +467,10 @@ bool HeldPoint(const ElementPlan& plan, const qnvAdditionalToolData& toolData, c
     if (plan.behavior->IsSafetyDistanceChecked && !(plan.safetyDistance >= 0.0f))
         return false;
     const std::uint64_t key = plan.element->GetElementId();
-    if (!toolData.HasToolElementProfileData(key))
+    const cadcam::ToolElementProfileData* profile = toolData.FindToolElementProfileData(key);
+    if (profile == nullptr)
         return false;
-    const cadcam::ToolElementProfileData& profile = toolData.GetToolElementProfileData(key);
-    const RevolvedSweep shape(profile.GetDiameter(), profile.GetHeight(), profile.GetBottom());
+    const RevolvedSweep shape(profile->GetDiameter(), profile->GetHeight(), profile->GetBottom());
     return shape.StartPoint(firstStart, firstEnd, point);
 }
 

@@ -51,6 +51,26 @@ void qnvExtFieldWorkpiece::InvalidateTurnedRegion(const Box& box)
         local.max = InDirectionOrder(box.max, d);
         m_changedRegions[d] += local;
     }
+    MarkNailGroupsChanged(box);
+}
+
+void qnvExtFieldWorkpiece::InvalidateRegionLeavingNailGroups(const Box& box)
+{
+    m_rotational->SetNeedsUpdate();
+    m_rotational->MarkSubVolumesInBox(box);
+    m_renderManager->InvalidateSubVolumesInBox(box, false);
+    m_renderManager->InvalidateRegion(box);
+    for (int d = 0; d < 3; ++d)
+    {
+        Box local;
+        local.min = InDirectionOrder(box.min, d);
+        local.max = InDirectionOrder(box.max, d);
+        m_changedRegions[d] += local;
+    }
+}
+
+template <typename Mark> void qnvExtFieldWorkpiece::ForEachNailGroupStructure(const Mark& mark)
+{
     for (int d = 0; d < 3; ++d)
     {
         if (d != 2 && !m_allDirections)
@@ -60,13 +80,51 @@ void qnvExtFieldWorkpiece::InvalidateTurnedRegion(const Box& box)
         if (divisions == 0)
         {
             if (structures.GetSingle() != nullptr)
-                MarkStructure(structures.Get(FieldInterleaving(1, 0)), box, d);
+                mark(structures.Get(FieldInterleaving(1, 0)), d);
             continue;
         }
         // The interleaved ones, then the single one at index `divisions`.
         for (std::uint64_t k = 0; k <= divisions; ++k)
-            MarkStructure(structures.GetByIndex(k), box, d);
+            mark(structures.GetByIndex(k), d);
     }
+}
+
+void qnvExtFieldWorkpiece::MarkNailGroupsChanged(const Box& box)
+{
+    ForEachNailGroupStructure([&box](qnvIntersectionStructure& structure, int d) { MarkStructure(structure, box, d); });
+}
+
+void qnvExtFieldWorkpiece::MarkNailGroupsChanged(const std::vector<Box>& boxes)
+{
+    if (boxes.empty())
+        return;
+    // Each direction's rectangles once; their nails once for the structures
+    // that share the first one's axes.
+    std::vector<std::array<float, 4>> rectangles(boxes.size());
+    std::vector<qnvNailRectangle> nails(boxes.size());
+    const qnvNailGroupLayout* shared = nullptr;
+    int direction = -1;
+    ForEachNailGroupStructure(
+        [&](qnvIntersectionStructure& structure, int d)
+        {
+            qnvNailGroupField2d<AirGroup>& groups = structure.GetNailGroups();
+            if (d != direction)
+            {
+                const int u = (d + 1) % 3, v = (d + 2) % 3;
+                for (std::size_t k = 0; k < boxes.size(); ++k)
+                    rectangles[k] = {Component(boxes[k].min, u), Component(boxes[k].min, v),
+                                     Component(boxes[k].max, u), Component(boxes[k].max, v)};
+                shared = &groups.GetLayout();
+                for (std::size_t k = 0; k < boxes.size(); ++k)
+                    nails[k] = GetNailRectangle(*shared, rectangles[k][0], rectangles[k][1], rectangles[k][2],
+                                                rectangles[k][3]);
+                direction = d;
+            }
+            if (SharesNailRectangles(groups.GetLayout(), *shared))
+                groups.MarkRectanglesChanged(nails.data(), nails.size());
+            else
+                groups.MarkRectanglesChanged(rectangles.data(), rectangles.size());
+        });
 }
 
 void qnvExtFieldWorkpiece::InvalidateAll()

@@ -10,6 +10,7 @@
 #include <qnArdevalCore/simulation/qnvCompactFloat.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructuresImpl.h>
 #include <qnArdevalCore/stock/qnvGridIndex.h>
+#include <qnArdevalCore/stock/qnvIndexRectangleUnion.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 #include <qnArdevalCore/triangulation/qnvHeightFieldNeighbourAdapter.h>
 #include <qnArdevalCore/triangulation/qnvROAMTriangulator.h>
@@ -816,6 +817,30 @@ void qnvFieldWorkpiece::InvalidateSubVolumes(const Box& box)
         }
     }
     m_volume.AddChangedBox(box);
+}
+
+void qnvFieldWorkpiece::InvalidateSubVolumes(const std::vector<Box>& boxes)
+{
+    std::vector<qnvStockSubVolume>& list = *SubVolumeList();
+    const auto mark = [&](std::int32_t s0, std::int32_t s1, std::int32_t t0, std::int32_t t1)
+    {
+        for (std::int32_t t = t0; t < t1; ++t)
+            for (std::int32_t s = s0; s < s1; ++s)
+            {
+                qnvStockSubVolume& record =
+                    list[static_cast<std::size_t>(s) + static_cast<std::size_t>(t) * m_subVolumeCountX];
+                record.changed = true;
+                record.fastRenderOnly = false;
+            }
+    };
+    qnvIndexRectangleUnion<decltype(mark)> subVolumes(mark);
+    for (const Box& box : boxes)
+    {
+        const std::pair<RangeI, RangeI> range = GetSubVolumeRange(box);
+        subVolumes.Add(range.first.begin, range.first.end, range.second.begin, range.second.end);
+        m_volume.AddChangedBox(box);
+    }
+    subVolumes.Finish();
 }
 
 void qnvFieldWorkpiece::InvalidateRegion(const Box& box)

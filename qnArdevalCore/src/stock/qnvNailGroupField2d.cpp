@@ -4,6 +4,7 @@
 #include <qnArdevalCore/rendering/SubtractIntervalFromNail.h>
 #include <qnArdevalCore/stock/qnvGridIndex.h>
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
+#include <qnArdevalCore/stock/qnvIndexRectangleUnion.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <misc/qnException.h>
@@ -472,6 +473,49 @@ void qnvNailGroupField2d<Group>::MarkRectangleChanged(float x0, float y0, float 
     MarkGroupsChanged(range);
 }
 
+template <typename Group>
+template <typename RangeOf>
+void qnvNailGroupField2d<Group>::MarkGroupRangesChanged(std::size_t count, const RangeOf& rangeOf)
+{
+    const auto mark = [this](std::int32_t gi0, std::int32_t gi1, std::int32_t gj0, std::int32_t gj1)
+    {
+        for (std::int32_t gj = gj0; gj < gj1; ++gj)
+            for (std::int32_t gi = gi0; gi < gi1; ++gi)
+                m_groups[Index(gi, gj)].changed = true;
+    };
+    qnvIndexRectangleUnion<decltype(mark)> groups(mark);
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        GroupRange range = rangeOf(k);
+        // As MarkRectangleChanged, then MarkGroupsChanged's clamping.
+        if (GroupKind<Group>::kOverlap > 0)
+        {
+            range.gi0 = std::max(range.gi0 - 1, 0);
+            range.gj0 = std::max(range.gj0 - 1, 0);
+        }
+        groups.Add(std::max(range.gi0, 0), std::min(range.gi1, m_layout.groupsPerRow), std::max(range.gj0, 0),
+                   std::min(range.gj1, m_layout.groupsPerColumn));
+    }
+    groups.Finish();
+}
+
+template <typename Group>
+void qnvNailGroupField2d<Group>::MarkRectanglesChanged(const std::array<float, 4>* rectangles, std::size_t count)
+{
+    MarkGroupRangesChanged(count,
+                           [&](std::size_t k)
+                           {
+                               const std::array<float, 4>& r = rectangles[k];
+                               return GetGroupRange(r[0], r[1], r[2], r[3]);
+                           });
+}
+
+template <typename Group>
+void qnvNailGroupField2d<Group>::MarkRectanglesChanged(const qnvNailRectangle* rectangles, std::size_t count)
+{
+    MarkGroupRangesChanged(count, [&](std::size_t k) { return GetGroupRange(rectangles[k]); });
+}
+
 template <typename Group> void qnvNailGroupField2d<Group>::SetActive(bool active)
 {
     if (active == m_active)
@@ -480,24 +524,40 @@ template <typename Group> void qnvNailGroupField2d<Group>::SetActive(bool active
     MarkAllGroupsChanged();
 }
 
+qnvNailRectangle GetNailRectangle(const qnvNailGroupLayout& layout, float x0, float y0, float x1, float y1)
+{
+    return qnvNailRectangle{FloorIndex(ScaledQuotient(x0, layout.first), INT32_MIN),
+                            FloorIndex(ScaledQuotient(x1, layout.first), INT32_MAX),
+                            FloorIndex(ScaledQuotient(y0, layout.second), INT32_MIN),
+                            FloorIndex(ScaledQuotient(y1, layout.second), INT32_MAX)};
+}
+
+bool SharesNailRectangles(const qnvNailGroupLayout& a, const qnvNailGroupLayout& b)
+{
+    return a.first.origin == b.first.origin && a.first.spacing == b.first.spacing &&
+           a.second.origin == b.second.origin && a.second.spacing == b.second.spacing;
+}
+
 template <typename Group>
 typename qnvNailGroupField2d<Group>::GroupRange qnvNailGroupField2d<Group>::GetGroupRange(float x0, float y0,
                                                                                          float x1,
                                                                                          float y1) const
 {
+    return GetGroupRange(GetNailRectangle(m_layout, x0, y0, x1, y1));
+}
+
+template <typename Group>
+typename qnvNailGroupField2d<Group>::GroupRange
+qnvNailGroupField2d<Group>::GetGroupRange(const qnvNailRectangle& nails) const
+{
     const qnvNailGroupLayout& l = m_layout;
-    const auto groupRow = [&](float y, std::int64_t nanIndex)
-    {
-        return FloorDiv(
-            FloorDiv(FloorIndex(ScaledQuotient(y, l.second), nanIndex) - l.rowOffset, l.rowStride),
-            l.groupHeight);
-    };
+    const auto groupRow = [&](std::int64_t r)
+    { return FloorDiv(FloorDiv(r - l.rowOffset, l.rowStride), l.groupHeight); };
     GroupRange g;
-    g.gi0 = Clamp32(FloorDiv(FloorIndex(ScaledQuotient(x0, l.first), INT32_MIN), l.groupWidth), 0, INT32_MAX);
-    g.gi1 = Clamp32(FloorDiv(FloorIndex(ScaledQuotient(x1, l.first), INT32_MAX), l.groupWidth) + 1, INT32_MIN,
-                    l.groupsPerRow);
-    g.gj0 = Clamp32(groupRow(y0, INT32_MIN), 0, INT32_MAX);
-    g.gj1 = Clamp32(groupRow(y1, INT32_MAX) + 1, INT32_MIN, l.groupsPerColumn);
+    g.gi0 = Clamp32(FloorDiv(nails.i0, l.groupWidth), 0, INT32_MAX);
+    g.gi1 = Clamp32(FloorDiv(nails.i1, l.groupWidth) + 1, INT32_MIN, l.groupsPerRow);
+    g.gj0 = Clamp32(groupRow(nails.r0), 0, INT32_MAX);
+    g.gj1 = Clamp32(groupRow(nails.r1) + 1, INT32_MIN, l.groupsPerColumn);
     return g;
 }
 

@@ -444,6 +444,13 @@ qnvAdditionalToolData::GetToolElementProfileData(std::uint64_t elementKey) const
     FailPlain(L"Additional revolved data missing in qnvAdditionalToolData::GetToolElementProfileData!");
 }
 
+const cadcam::ToolElementProfileData*
+qnvAdditionalToolData::FindToolElementProfileData(std::uint64_t elementKey) const
+{
+    const auto* found = FindIn(m_tables.profileData, elementKey);
+    return found != nullptr ? found->Get() : nullptr;
+}
+
 bool qnvAdditionalToolData::HasExtrudedToolElementData(std::uint64_t elementKey) const
 {
     return m_tables.extrudedData.count(elementKey) != 0;

@@ -3,21 +3,126 @@
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 #include <qnArdevalCore/tooltrace/qnvToolTraceCloner.h>
 
+#include <new>
+
 namespace Ardeval
 {
+namespace
+{
+// The chunks moves live in: 64 KiB aligned to their size, so that a move
+// finds its chunk by its address. A chunk's count starts at its number of
+// slots plus one for the thread filling it; every deleted move and the
+// filler's release of the slots it never handed out count it down, and the
+// one that reaches 0 frees the chunk.
+constexpr std::size_t kChunkBytes = std::size_t(1) << 16;
+constexpr std::size_t kHeaderBytes = 64;
+constexpr std::size_t kSlotBytes = (sizeof(qnvToolMove) + 15) & ~std::size_t(15);
+constexpr std::size_t kSlots = (kChunkBytes - kHeaderBytes) / kSlotBytes;
+static_assert(kSlots >= 64, "a chunk holds many moves");
+
+template <typename... Traces> constexpr bool FitInside()
+{
+    return ((sizeof(Traces) <= qnvToolMove::kTraceStorage && alignof(Traces) <= 8) && ...);
+}
+static_assert(FitInside<qnvGeneralLinearToolTrace, qnvGrindingThreadToolTrace, qnvRevolvedLinearToolTrace,
+                        qnvTwoPointHelixToolTrace, qnvSweepHelixToolTrace, qnvThreadToolTrace>(),
+              "every kind of trace fits inside a move");
+
+struct ChunkHeader
+{
+    std::atomic<std::int64_t> count;
+};
+static_assert(sizeof(ChunkHeader) <= kHeaderBytes, "the header fits");
+
+ChunkHeader* ChunkOf(void* slot)
+{
+    return reinterpret_cast<ChunkHeader*>(reinterpret_cast<std::uintptr_t>(slot) & ~(kChunkBytes - 1));
+}
+
+void CountDown(ChunkHeader* chunk, std::int64_t by) noexcept
+{
+    if (chunk->count.fetch_sub(by, std::memory_order_acq_rel) == by)
+    {
+        chunk->~ChunkHeader();
+        ::operator delete(static_cast<void*>(chunk), std::align_val_t(kChunkBytes));
+    }
+}
+
+// The chunk the thread fills; given up when full or when the thread ends.
+struct Filler
+{
+    ChunkHeader* chunk = nullptr;
+    std::size_t next = 0;
+
+    ~Filler() { GiveUp(); }
+    void GiveUp() noexcept
+    {
+        if (chunk != nullptr)
+            CountDown(chunk, static_cast<std::int64_t>(kSlots - next) + 1);
+        chunk = nullptr;
+    }
+    void* Take()
+    {
+        if (chunk == nullptr || next == kSlots)
+        {
+            void* memory = ::operator new(kChunkBytes, std::align_val_t(kChunkBytes));
+            GiveUp();
+            chunk = new (memory) ChunkHeader{{static_cast<std::int64_t>(kSlots) + 1}};
+            next = 0;
+        }
+        return reinterpret_cast<unsigned char*>(chunk) + kHeaderBytes + kSlotBytes * next++;
+    }
+};
+
+thread_local Filler t_filler;
+} // namespace
+
+void* qnvToolMove::operator new(std::size_t size)
+{
+    if (size != sizeof(qnvToolMove))
+        return ::operator new(size);
+    return t_filler.Take();
+}
+
+void qnvToolMove::operator delete(void* pointer, std::size_t size) noexcept
+{
+    if (pointer == nullptr)
+        return;
+    if (size != sizeof(qnvToolMove))
+        ::operator delete(pointer);
+    else
+        CountDown(ChunkOf(pointer), 1);
+}
+
 qnvToolMove::qnvToolMove() = default;
 
 qnvToolMove::qnvToolMove(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& parameters,
                          std::uint32_t flags)
-    : m_trace(qnvToolTraceCloner::CloneUnsafe(trace)), m_parameters(parameters), m_flags(flags)
+    : m_parameters(parameters), m_flags(flags)
 {
+    m_trace = qnvToolTraceCloner::CloneInto(trace, m_traceStorage, sizeof(m_traceStorage));
+    m_traceInside = true;
 }
 
-qnvToolMove::~qnvToolMove() = default;
+qnvToolMove::~qnvToolMove()
+{
+    DropTrace();
+}
+
+void qnvToolMove::DropTrace() noexcept
+{
+    if (m_traceInside)
+        m_trace->~qnvToolTrace();
+    else
+        delete m_trace;
+    m_trace = nullptr;
+    m_traceInside = false;
+}
 
 void qnvToolMove::SetTrace(std::unique_ptr<qnvToolTrace> trace)
 {
-    m_trace = std::move(trace);
+    DropTrace();
+    m_trace = trace.release();
 }
 
 bool qnvToolMove::MarkUsed()

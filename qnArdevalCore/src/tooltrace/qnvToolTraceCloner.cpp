@@ -2,6 +2,8 @@
 
 #include <misc/qnException.h>
 
+#include <new>
+
 namespace Ardeval
 {
 namespace
@@ -15,6 +17,30 @@ template <typename Trace> qnvToolTrace* CopyInto(Trace& member, const Trace& tra
     member = trace;
     return &member;
 }
+
+// Copies a trace into storage of the given size.
+struct PlacingDispatcher : qnvToolTraceVisitor
+{
+    PlacingDispatcher(void* storage_, std::size_t size_) : storage(storage_), size(size_) {}
+    template <typename Trace> void Place(const Trace& t)
+    {
+        static_assert(alignof(Trace) <= 8, "the storage is 8-byte aligned");
+        if (sizeof(Trace) > size)
+            throw misc::qnException(0, misc::MakeErrorMessage("Ardeval::qnvToolTraceCloner::CloneInto",
+                                                              L"The storage is too small for the trace!"));
+        clone = new (storage) Trace(t);
+    }
+    void Visit(const qnvGrindingThreadToolTrace& t) override { Place(t); }
+    void Visit(const qnvSweepHelixToolTrace& t) override { Place(t); }
+    void Visit(const qnvTwoPointHelixToolTrace& t) override { Place(t); }
+    void Visit(const qnvThreadToolTrace& t) override { Place(t); }
+    void Visit(const qnvRevolvedLinearToolTrace& t) override { Place(t); }
+    void Visit(const qnvGeneralLinearToolTrace& t) override { Place(t); }
+    void Visit(const qnvToolTrace&) override { ThrowUnknown("Ardeval::qnvToolTraceCloner::CloneInto::Dispatcher::Visit"); }
+    void* storage;
+    std::size_t size;
+    qnvToolTrace* clone = nullptr;
+};
 } // namespace
 
 qnvToolTrace* qnvToolTraceCloner::CloneUnsafe(const qnvToolTrace& trace)
@@ -40,6 +66,13 @@ qnvToolTrace* qnvToolTraceCloner::CloneUnsafe(const qnvToolTrace& trace)
         qnvToolTrace* clone = nullptr;
     };
     Dispatcher dispatcher;
+    trace.Accept(dispatcher);
+    return dispatcher.clone;
+}
+
+qnvToolTrace* qnvToolTraceCloner::CloneInto(const qnvToolTrace& trace, void* storage, std::size_t size)
+{
+    PlacingDispatcher dispatcher(storage, size);
     trace.Accept(dispatcher);
     return dispatcher.clone;
 }

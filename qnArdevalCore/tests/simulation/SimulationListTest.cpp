@@ -2,6 +2,7 @@
 #include "RecordingWorkpiece.h"
 #include "ToolTraceTestSupport.h"
 
+#include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -323,5 +326,51 @@ TEST(SimulationList, ClearAndCopy)
     EXPECT_EQ(0u, list.tools.GetCount());
     EXPECT_EQ(0u, list.events.GetCount());
     EXPECT_EQ(1u, copy.tools.GetCount());
+}
+// Behaviours that change in the middle of runs of moves of two tools: a
+// parallel run ends at the first eccentric move, as each move's own look-up
+// says.
+TEST(SimulationList, ParallelRunsEndAtTheFirstEccentricMove)
+{
+    qnvSimulationList list;
+    list.AppendTool(MillTool(0));
+    list.AppendTool(MillTool(1));
+    ArdevalUtil::qnvToolBehavior eccentric, plain;
+    eccentric.EccentricMode = 1;
+    // Tool 1 eccentric from move 7 to 12 and from 25, tool 0 from 31 to 33.
+    const struct
+    {
+        std::uint64_t move;
+        int tool;
+        bool eccentric;
+    } changes[] = {{7, 1, true}, {12, 1, false}, {25, 1, true}, {31, 0, true}, {33, 0, false}};
+    std::size_t next = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        while (next < std::size(changes) && changes[next].move == static_cast<std::uint64_t>(i))
+        {
+            list.additionalToolData.SetToolBehavior(changes[next].move, changes[next].tool,
+                                                    changes[next].eccentric ? eccentric : plain);
+            ++next;
+        }
+        AppendMoves(list, 1, (i / 3) % 2);
+    }
+    stocktest::RecordingWorkpiece stock;
+    for (std::int64_t from = 0; from < 40; ++from)
+        for (const std::int64_t stop : {from, from + 1, std::min<std::int64_t>(from + 9, 40), std::int64_t(40)})
+        {
+            std::int64_t expected = stop;
+            for (std::int64_t a = from; a < stop && expected == stop; ++a)
+            {
+                const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(a));
+                const int tool = list.tools.GetToolEntryOfMove(move.GetParameters()).uniqueId;
+                if (list.additionalToolData.GetToolBehavior(static_cast<std::uint64_t>(a), tool).EccentricMode == 1)
+                    expected = a;
+            }
+            EXPECT_EQ(expected, qnvMultipleMoveSimulation::EndOfParallelRun(list, from, stop, stock))
+                << from << "-" << stop;
+        }
+    EXPECT_EQ(9, qnvMultipleMoveSimulation::EndOfParallelRun(list, 0, 40, stock)) << "tool 1's first move from 7";
+    EXPECT_EQ(27, qnvMultipleMoveSimulation::EndOfParallelRun(list, 12, 40, stock)) << "tool 1's first move from 25";
 }
 } // namespace simulation_list_test

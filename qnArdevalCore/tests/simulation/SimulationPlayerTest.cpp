@@ -110,6 +110,18 @@ TEST(SimulationPlayer, ActiveToolsAndPositions)
         ErrorText([&] { player.UpdateLastPositionOfTools(3, moved); }),
         "Ardeval::qnvSimulationPlayer::UpdateLastPositionOfTools: Could not update last tool-position! Index "
         "is not valid!");
+    // A tool without a behaviour fails the update after the position is kept.
+    std::map<std::int32_t, qnvAdditionalToolData::BehaviorMap> behaviors = list.additionalToolData.GetBehaviors();
+    behaviors.erase(1);
+    behaviors[2].clear();
+    list.additionalToolData.ReplaceBehaviors(behaviors);
+    player.UpdateLastPositionOfTools(0, moved);
+    for (const std::uint64_t tool : {std::uint64_t(1), std::uint64_t(2)})
+    {
+        EXPECT_EQ(ErrorText([&] { player.UpdateLastPositionOfTools(tool, tracetest::At(4, 5, 6)); }),
+                  "Could not find behavior in qnvAdditionalToolData::GetToolBehavior!");
+        tracetest::ExpectSameFrame(tracetest::At(4, 5, 6), player.GetLastToolPosition(tool));
+    }
 }
 
 TEST(SimulationPlayer, DebugToolText)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -112,6 +113,68 @@ TEST(ToolMove, ReferenceCounting)
     EXPECT_EQ(1, shared->GetReferenceCount());
     shared->ReleaseReference();
     EXPECT_EQ(2, deaths);
+}
+
+// Moves live in chunks their maker's thread fills; they are deleted in any
+// order on other threads, after their maker has ended, and each keeps its own
+// trace of its kind until then.
+TEST(ToolMove, MovesOutliveTheThreadThatMadeThemAndKeepTheirTraces)
+{
+    constexpr int kMoves = 3000;
+    std::vector<qnvToolMove*> moves;
+    std::thread maker(
+        [&moves]
+        {
+            qnvAdditionalMoveParameters parameters;
+            for (int i = 0; i < kMoves; ++i)
+            {
+                parameters.sequenceNumber = i;
+                qnvToolMove* move =
+                    i % 3 == 0
+                        ? new qnvToolMove(qnvThreadToolTrace(At(0, 1, 0), At(float(i), 1, 0), 1.0f, 0.5f, 2, true),
+                                          parameters, 0)
+                        : new qnvToolMove(qnvGeneralLinearToolTrace(At(0, 0, 0), At(float(i), 2, 3)), parameters, 0);
+                move->AddReference();
+                moves.push_back(move);
+            }
+        });
+    maker.join();
+    // A trace taken over replaces the one inside.
+    moves[5]->SetTrace(std::make_unique<qnvGeneralLinearToolTrace>(At(0, 0, 0), At(-5, -5, -5)));
+    const auto expectMove = [&moves](int i)
+    {
+        const qnvToolMove& move = *moves[static_cast<std::size_t>(i)];
+        EXPECT_EQ(i, move.GetParameters().sequenceNumber);
+        ASSERT_NE(nullptr, move.GetTrace());
+        if (i == 5)
+            EXPECT_EQ(P(-5, -5, -5), move.GetTrace()->GetEndFrame().position);
+        else if (i % 3 == 0)
+            EXPECT_NE(nullptr, dynamic_cast<const qnvThreadToolTrace*>(move.GetTrace()));
+        else
+            EXPECT_EQ(P(float(i), 2, 3), move.GetTrace()->GetEndFrame().position);
+    };
+    // Every other move first, from two threads, then the rest.
+    std::vector<std::thread> releasers;
+    for (int t = 0; t < 2; ++t)
+        releasers.emplace_back(
+            [&moves, t]
+            {
+                for (int i = t; i < kMoves; i += 4)
+                    moves[static_cast<std::size_t>(i)]->ReleaseReference();
+            });
+    for (std::thread& t : releasers)
+        t.join();
+    for (int i = 2; i < kMoves; i += 4)
+        expectMove(i);
+    for (int i = kMoves - 1; i >= 0; --i)
+        if (i % 4 >= 2)
+            moves[static_cast<std::size_t>(i)]->ReleaseReference();
+    // Made again on this thread after all went.
+    qnvToolMove* again = new qnvToolMove(qnvGeneralLinearToolTrace(At(0, 0, 0), At(1, 1, 1)), qnvAdditionalMoveParameters(), 7);
+    again->AddReference();
+    EXPECT_EQ(7u, again->GetFlags());
+    EXPECT_EQ(P(1, 1, 1), again->GetTrace()->GetEndFrame().position);
+    again->ReleaseReference();
 }
 
 TEST(ToolMove, FlagsFromResult)

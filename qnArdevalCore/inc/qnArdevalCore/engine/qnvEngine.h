@@ -405,7 +405,8 @@ public:
     // The routines behind the cut operations.
     bool AddMoveAndSimulate(const qnvToolTrace& trace);
     void AddMoveToBuffer(const qnvToolTrace& trace);
-    qnvAdditionalMoveParameters CreateNewMove();
+    // The move attributes with the new move's tool and number; valid until they change.
+    const qnvAdditionalMoveParameters& CreateNewMove();
     bool IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& record,
                             qnvWorkpiece& stock);
     qnvToolMove& AppendMoveToLists(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& record);

@@ -246,6 +246,30 @@ struct PostProcessingTarget
 };
 void NonParallelPostProcessing(const MoveResult& result, const PostProcessingTarget& target,
                                bool smoothAnimation);
+// The milling boxes of a run of results, marked in the stock together: the
+// 3-axis stock's sub-volumes and the three-direction stock's nail groups, the
+// marks the results one by one would make. Room for the run is made first,
+// so gathering cannot fail; what is gathered and not flushed is marked box
+// by box at the end, also while an exception passes.
+class RunMarks
+{
+public:
+    RunMarks(const PostProcessingTarget& target, std::size_t results);
+    ~RunMarks();
+    RunMarks(const RunMarks&) = delete;
+    RunMarks& operator=(const RunMarks&) = delete;
+
+    void Add(const cadcam::qn3dBoundingBox<float>& box) { m_boxes.push_back(box); }
+    // Marks the gathered boxes merged and empties the list.
+    void Flush();
+    const PostProcessingTarget& GetTarget() const { return m_target; }
+
+private:
+    const PostProcessingTarget& m_target;
+    std::vector<cadcam::qn3dBoundingBox<float>> m_boxes;
+};
+// NonParallelPostProcessing with the milling box gathered in `marks`.
+void NonParallelPostProcessing(const MoveResult& result, RunMarks& marks, bool smoothAnimation);
 
 // Every queued cut of every interleaving, then of the single structure; the
 // united result is post-processed and returned.

@@ -259,6 +259,12 @@ public:
     // InvalidateRegion without telling the rotational field: a box of
     // nails that turning changes were written into.
     void InvalidateTurnedRegion(const Box& box);
+    // InvalidateRegion in two parts, for a run of boxes: all but the nail
+    // groups box by box, then the nail groups of every box merged (the same
+    // groups as box by box).
+    void InvalidateRegionLeavingNailGroups(const Box& box);
+    void MarkNailGroupsChanged(const Box& box);
+    void MarkNailGroupsChanged(const std::vector<Box>& boxes);
     // Whether a whole-grid heal (HealAll or the healing pass) has run on the
     // stock; atomic because the refinement's background thread reads it.
     bool IsHealed() const { return m_healed.load(std::memory_order_acquire); }
@@ -340,6 +346,8 @@ public:
     std::uint64_t GetExaminedNormalCount() const { return m_examinedNormalCount.load(); }
 
 private:
+    // Calls mark(structure, direction) for every intersection structure whose nail groups a change marks.
+    template <typename Mark> void ForEachNailGroupStructure(const Mark& mark);
     bool m_zNailSkippingWireEDM = false;
     void ResizeSurfaceStructures(std::uint64_t count, bool groupsEnabled, bool single);
     // Z, then X and Y in three-direction mode.

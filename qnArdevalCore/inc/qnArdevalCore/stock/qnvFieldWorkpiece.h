@@ -147,6 +147,8 @@ public:
     std::pair<RangeI, RangeI> GetSubVolumeRange(const Box& box) const;
     // Marks the sub-volumes of the box changed and queues its volume tiles.
     void InvalidateSubVolumes(const Box& box);
+    // The same for every box, each run of sub-volumes of a row written once.
+    void InvalidateSubVolumes(const std::vector<Box>& boxes);
     void MarkAllSubVolumesChanged();
     // Marks a world box changed: its sub-volumes and volume tiles, the nail
     // groups of every intersection structure it covers, and the changed region.

@@ -27,6 +27,7 @@
 #include <qnArdevalGeom/RangeI.h>
 #include <qnArdevalGeom/qnvBox.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -74,6 +75,17 @@ struct qnvNailGroupLayout
     // "GroupSize" over the interleaving's division count (integer division), at least 1.
     static std::int32_t GetGroupSizeForInterleaving(const FieldInterleaving& interleaving);
 };
+
+// The grid nails a rectangle's corners fall on by floor (x0, x1 columns of
+// the first axis, y0, y1 grid rows of the second; a coordinate that is not a
+// number gives the far index). Fields whose axes share origins and spacings
+// share them (SharesNailRectangles).
+struct qnvNailRectangle
+{
+    std::int64_t i0, i1, r0, r1;
+};
+qnvNailRectangle GetNailRectangle(const qnvNailGroupLayout& layout, float x0, float y0, float x1, float y1);
+bool SharesNailRectangles(const qnvNailGroupLayout& a, const qnvNailGroupLayout& b);
 
 // Sorted, disjoint {low, high} pairs.
 using qnvHeightIntervals = std::vector<std::pair<float, float>>;
@@ -176,6 +188,13 @@ public:
     void MarkGroupsChanged(const GroupRange& range);
     // Marks every group that holds a nail of the rectangle (grid coordinates).
     void MarkRectangleChanged(float x0, float y0, float x1, float y1);
+    // The groups MarkRectangleChanged of every rectangle {x0, y0, x1, y1}
+    // marks, each run of groups of a row written once: overlapping
+    // rectangles (the boxes of a run of moves) cost a range each, not their
+    // groups.
+    void MarkRectanglesChanged(const std::array<float, 4>* rectangles, std::size_t count);
+    // The same from the rectangles' nails (GetNailRectangle of a layout that shares them).
+    void MarkRectanglesChanged(const qnvNailRectangle* rectangles, std::size_t count);
     bool IsGroupChanged(std::int32_t gi, std::int32_t gj) const { return m_groups[Index(gi, gj)].changed; }
     // A changed flag marks every group.
     void SetActive(bool active);
@@ -183,6 +202,7 @@ public:
 
     // The half-open group ranges a rectangle touches, clamped to the field.
     GroupRange GetGroupRange(float x0, float y0, float x1, float y1) const;
+    GroupRange GetGroupRange(const qnvNailRectangle& nails) const;
     // Recomputes the summary of group (gi, gj) into `group` (the flag is the caller's).
     void UpdateGroup(Group& group, std::int32_t gi, std::int32_t gj) const;
     // The summary, recomputed first when it is marked.
@@ -222,6 +242,9 @@ public:
 
 private:
     struct BoxRanges;
+
+    // Marks the group ranges rangeOf(0 .. count - 1) as MarkRectangleChanged would.
+    template <typename RangeOf> void MarkGroupRangesChanged(std::size_t count, const RangeOf& rangeOf);
 
     std::size_t Index(std::int32_t gi, std::int32_t gj) const
     {

@@ -96,6 +96,8 @@ public:
     const ToolElementData& GetToolElementData(std::uint64_t elementKey) const;
     bool HasToolElementProfileData(std::uint64_t elementKey) const;
     const cadcam::ToolElementProfileData& GetToolElementProfileData(std::uint64_t elementKey) const;
+    // The profile data, or null where HasToolElementProfileData is false: one look-up for both.
+    const cadcam::ToolElementProfileData* FindToolElementProfileData(std::uint64_t elementKey) const;
     bool HasExtrudedToolElementData(std::uint64_t elementKey) const;
     const ExtrudedPointer& GetExtrudedToolElementData(std::uint64_t elementKey) const;
     bool IsMeshToolElement(std::uint64_t elementKey) const;

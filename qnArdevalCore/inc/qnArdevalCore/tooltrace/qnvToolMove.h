@@ -1,6 +1,8 @@
 #pragma once
-// A simulated move as the move list keeps it: a private heap copy of its
-// trace, the move's parameters, a 32-bit flags word and a reference count.
+// A simulated move as the move list keeps it: a private copy of its trace,
+// the move's parameters, a 32-bit flags word and a reference count. The copy
+// lives inside the move, and the moves themselves in shared chunks (see
+// operator new): appending a move takes no heap block of its own.
 //
 // The count (lang::RefCounter) is the only synchronisation: holders add a
 // reference when they take the move and release it when they let go; the
@@ -10,6 +12,7 @@
 #include <misc/qnstring.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -77,13 +80,19 @@ public:
 
     // No trace, default parameters, flags 0.
     qnvToolMove();
-    // The trace is copied (its own kind, on the heap) and owned.
+    // The trace is copied (its own kind, inside the move) and owned.
     qnvToolMove(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& parameters,
                 std::uint32_t flags);
     ~qnvToolMove() override;
 
+    // A move of exactly this class takes a slot of a chunk the allocating
+    // thread fills in turn; a chunk goes back to the heap when its last move
+    // is deleted, on whichever thread. Derived classes use the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size) noexcept;
+
     // Null for a default-constructed move.
-    const qnvToolTrace* GetTrace() const { return m_trace.get(); }
+    const qnvToolTrace* GetTrace() const { return m_trace; }
     // Takes the trace over (null: none); for records read back.
     void SetTrace(std::unique_ptr<qnvToolTrace> trace);
     const qnvAdditionalMoveParameters& GetParameters() const { return m_parameters; }
@@ -96,10 +105,19 @@ public:
     // The cache's page bookkeeping: used becomes kept, by one atomic exclusive-or.
     void TurnUsedIntoKept() { m_flags.fetch_xor(kUsedMark | kKeptMark); }
 
+    // Room for a trace of any kind.
+    static constexpr std::size_t kTraceStorage = 96;
+
 private:
-    std::unique_ptr<qnvToolTrace> m_trace;
+    void DropTrace() noexcept;
+
+    // Points into m_traceStorage (m_traceInside), or to a heap trace taken
+    // over by SetTrace.
+    qnvToolTrace* m_trace = nullptr;
     qnvAdditionalMoveParameters m_parameters;
     std::atomic<std::uint32_t> m_flags{0};
+    bool m_traceInside = false;
+    alignas(8) unsigned char m_traceStorage[kTraceStorage];
 };
 
 // The move's flags from the flag word of its simulation result: result bit 1

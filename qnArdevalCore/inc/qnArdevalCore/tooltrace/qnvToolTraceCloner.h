@@ -1,6 +1,8 @@
 #pragma once
 // Copies of traces of any kind, field by field: CloneUnsafe makes a heap copy
-// the caller owns (and deletes through the virtual destructor); CloneAsMember
+// the caller owns (and deletes through the virtual destructor); CloneInto
+// makes one in the caller's storage, which the caller destroys in place
+// (an 8-byte aligned room too small for the kind throws); CloneAsMember
 // copies into the cloner's own trace of that kind and returns it for
 // changing, valid until the next CloneAsMember of the same kind or the
 // cloner's end. Copies of different kinds live side by side. The current
@@ -9,6 +11,8 @@
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <misc/qnAutoPointer.h>
+
+#include <cstddef>
 
 namespace Ardeval
 {
@@ -21,6 +25,7 @@ public:
     qnvToolTraceCloner& operator=(const qnvToolTraceCloner&) = delete;
 
     static qnvToolTrace* CloneUnsafe(const qnvToolTrace& trace);
+    static qnvToolTrace* CloneInto(const qnvToolTrace& trace, void* storage, std::size_t size);
     qnvToolTrace& CloneAsMember(const qnvToolTrace& trace);
 
     // The last member copy, or null before the first.
