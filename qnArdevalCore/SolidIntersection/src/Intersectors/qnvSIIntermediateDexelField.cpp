@@ -278,29 +278,33 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
     m_pending = nullptr;
     // What the nails add to the field's changed bounds and statistics, kept
     // in locals while the nails are written (a flag store may alias a member).
-    bool any = false;
-    std::int32_t i0 = INT32_MAX, i1 = INT32_MIN, j0 = INT32_MAX, j1 = INT32_MIN;
-    float lowest = 3e38f, highest = -3e38f;
-    // Nodes taken up (complete ones), of them those that changed their
-    // nail, and the incomplete ones released.
-    std::uint32_t started = 0, changedCount = 0, dropped = 0;
-    // Adds the locals to the field. On a throw the node being applied (taken
-    // up, so counted unchanged) is released unchanged and the rest of the
-    // detached list goes back onto the pending list; the nails changed
-    // before it count as changed. Every node released before comes off the
-    // count in use here: it reaches 0 only with the last node of the list.
-    const auto finish = [&](BufferedNail* failed) {
-        m_stats.appliedChanged += changedCount;
-        m_stats.appliedUnchanged += started - changedCount;
-        if (any)
+    struct Changed
+    {
+        bool any = false;
+        std::int32_t i0 = INT32_MAX, i1 = INT32_MIN, j0 = INT32_MAX, j1 = INT32_MIN;
+        float lowest = 3e38f, highest = -3e38f;
+        // Nodes taken up (complete ones), of them those that changed their
+        // nail, and the incomplete ones released.
+        std::uint32_t started = 0, changedCount = 0, dropped = 0;
+    } changed;
+    // Adds the locals to the field (given by value, so that they stay in
+    // registers while the nails are written). On a throw the node being
+    // applied (taken up, so counted unchanged) is released unchanged and the
+    // rest of the detached list goes back onto the pending list; the nails
+    // changed before it count as changed. Every node released before comes
+    // off the count in use here: it reaches 0 only with the last node of the list.
+    const auto finish = [this](const Changed c, BufferedNail* failed) {
+        m_stats.appliedChanged += c.changedCount;
+        m_stats.appliedUnchanged += c.started - c.changedCount;
+        if (c.any)
         {
             m_changed = true;
-            m_changedI.Unite(RangeI(i0, i1 + 1));
-            m_changedJ.Unite(RangeI(j0, j1 + 1));
-            m_lowestApplied = std::min(m_lowestApplied, lowest);
-            m_highestApplied = std::max(m_highestApplied, highest);
+            m_changedI.Unite(RangeI(c.i0, c.i1 + 1));
+            m_changedJ.Unite(RangeI(c.j0, c.j1 + 1));
+            m_lowestApplied = std::min(m_lowestApplied, c.lowest);
+            m_highestApplied = std::max(m_highestApplied, c.highest);
         }
-        const std::uint32_t released = started + dropped - (failed != nullptr ? 1u : 0u);
+        const std::uint32_t released = c.started + c.dropped - (failed != nullptr ? 1u : 0u);
         if (released != 0)
         {
             m_inUse -= static_cast<std::int32_t>(released);
@@ -353,25 +357,21 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
                 {
                     // Release, its count taken off at the end.
                     index[static_cast<std::size_t>(n.i) + static_cast<std::size_t>(n.j) * countI] = nullptr;
-                    ++dropped;
+                    ++changed.dropped;
                 }
                 else
                     Push(n);
                 node = next;
                 continue;
             }
-            ++started;
+            ++changed.started;
             const std::int32_t i = n.i, j = n.j;
             const std::int32_t I = i;
-            const std::int32_t J = j * stride + offset;
-            context.nailCallback.nailA = I;
-            context.nailCallback.nailB = J;
-            context.renderProxy.nailA = I;
-            context.renderProxy.nailB = J;
             const std::size_t cell = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * countI;
             qnvSurfaceElementList* nail = cache != nullptr ? cache[cell] : nullptr;
             if (nail == nullptr)
             {
+                const std::int32_t J = j * stride + offset;
                 // A cell of the grid that holds a private nail needs no call.
                 const std::size_t at = static_cast<std::size_t>(I) +
                                        static_cast<std::size_t>(J) * static_cast<std::size_t>(surfaceCountI);
@@ -391,26 +391,24 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
                     n.highStamp.move > qnvVertexData::kMaxMoveIndex)
                     detail::ThrowTooManyMoves();
                 quick = CutOneEnd(*nail, n, context);
-            }
-            if (quick >= 0)
                 result = quick > 0;
-            else if (!modify)
-            {
-                MakeCutEnd(n.lowNormal, n.lowStamp);
-                MakeCutEnd(n.highNormal, n.highStamp);
-                result = nail->ProbeInterval(n.low, n.high, n.lowNormal, n.highNormal, context);
             }
-            else if (!additive)
+            // The surface row, made where it is read.
+            const std::int32_t J = quick < 0 || result ? j * stride + offset : 0;
+            if (quick < 0)
             {
+                // The nail the whole operations report and mark.
+                context.nailCallback.nailA = I;
+                context.nailCallback.nailB = J;
+                context.renderProxy.nailA = I;
+                context.renderProxy.nailB = J;
                 const qnvCutEnd lowEnd = MakeCutEnd(n.lowNormal, n.lowStamp);
                 const qnvCutEnd highEnd = MakeCutEnd(n.highNormal, n.highStamp);
-                result = SubtractStampedInterval(*nail, n.low, n.high, lowEnd, highEnd, context);
-            }
-            else
-            {
-                const qnvCutEnd lowEnd = MakeCutEnd(n.lowNormal, n.lowStamp);
-                const qnvCutEnd highEnd = MakeCutEnd(n.highNormal, n.highStamp);
-                if (I < 1 || I >= surfaceCountI - 1 || J < 1 || J >= surfaceCountJ - 1)
+                if (!modify)
+                    result = nail->ProbeInterval(n.low, n.high, n.lowNormal, n.highNormal, context);
+                else if (!additive)
+                    result = SubtractStampedInterval(*nail, n.low, n.high, lowEnd, highEnd, context);
+                else if (I < 1 || I >= surfaceCountI - 1 || J < 1 || J >= surfaceCountJ - 1)
                     result = false;
                 else
                 {
@@ -426,7 +424,7 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
             }
             if (result)
             {
-                ++changedCount;
+                ++changed.changedCount;
                 if (groups != nullptr)
                 {
                     // Nails outside the groups' layout mark none.
@@ -442,30 +440,29 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
                         }
                     }
                 }
-                const bool newColumn = columnMarks[i] != markStamp;
-                const bool newRow = rowMarks[j] != markStamp;
-                if (newColumn || newRow)
+                if (columnMarks[i] != markStamp || rowMarks[j] != markStamp)
                 {
+                    const bool newColumn = columnMarks[i] != markStamp;
+                    const bool newRow = rowMarks[j] != markStamp;
                     m_surface->MarkCellChanged(I, J);
                     // The changed bounds move only with a column or row not marked before.
                     if (newColumn)
                     {
                         columnMarks[i] = markStamp;
-                        i0 = i < i0 ? i : i0;
-                        i1 = i1 < i ? i : i1;
+                        changed.i0 = i < changed.i0 ? i : changed.i0;
+                        changed.i1 = changed.i1 < i ? i : changed.i1;
                     }
                     if (newRow)
                     {
                         rowMarks[j] = markStamp;
-                        j0 = j < j0 ? j : j0;
-                        j1 = j1 < j ? j : j1;
+                        changed.j0 = j < changed.j0 ? j : changed.j0;
+                        changed.j1 = changed.j1 < j ? j : changed.j1;
                     }
                 }
-                // std::min and std::max by value, so that the bounds stay in registers.
                 const float low = n.low, high = n.high;
-                any = true;
-                lowest = low < lowest ? low : lowest;
-                highest = highest < high ? high : highest;
+                changed.any = true;
+                changed.lowest = low < changed.lowest ? low : changed.lowest;
+                changed.highest = changed.highest < high ? high : changed.highest;
             }
             BufferedNail* next = n.next;
             // Release, its count taken off at the end.
@@ -475,10 +472,10 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
     }
     catch (...)
     {
-        finish(node);
+        finish(changed, node);
         throw;
     }
-    finish(nullptr);
+    finish(changed, nullptr);
 }
 
 void qnvIntermediateDexelField::GetChangedBox(float (&box)[6]) const
