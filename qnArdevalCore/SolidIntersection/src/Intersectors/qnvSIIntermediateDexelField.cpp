@@ -90,17 +90,20 @@ std::int32_t StampWord(const MoveStampInfo& stamp)
 // The cut of a node from a nail of one interval for a field that reports to
 // nobody and marks no drawing, where one end moves and both ends are usable
 // as they stand (no NaN, not inverted, normals facing away from the cut by
-// more than the flat tolerance): 1 when it changed the nail, 0 when it meets
-// no material, -1 for every other case, which the whole cut decides.
+// more than the flat tolerance), or from an empty nail: 1 when it changed
+// the nail, 0 when it meets no material, -1 for every other case, which the
+// whole cut decides.
 [[gnu::always_inline]] inline int CutOneEnd(qnvSurfaceElementList& nail,
                                             const qnvIntermediateDexelField::BufferedNail& n,
                                             const qnvIntervalContext& context)
 {
     using namespace interval_steps;
     const float from = n.low, to = n.high;
-    if (!(from < to) || !(n.lowNormal[2] > kListFlatNormal) || !(n.highNormal[2] < -kListFlatNormal) ||
-        nail.size() != 2)
+    if (!(from < to) || !(n.lowNormal[2] > kListFlatNormal) || !(n.highNormal[2] < -kListFlatNormal))
         return -1;
+    // A nail without material has nothing to lose.
+    if (nail.size() != 2)
+        return nail.empty() ? 0 : -1;
     qnvSurfaceElement* e = nail.data();
     std::size_t lo, hi;
     SearchOneInterval(e, from, to, context.snapTolerance, lo, hi);
