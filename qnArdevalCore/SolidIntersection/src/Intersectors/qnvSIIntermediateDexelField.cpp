@@ -57,6 +57,21 @@ qnvCutEnd MakeCutEnd(const float (&normal)[3], const MoveStampInfo& stamp)
     return end;
 }
 
+// GetNailForWrite, without its calls where the cell holds a private nail;
+// out of line, so that the application's loop keeps its registers.
+[[gnu::noinline]] qnvSurfaceElementList* NailForWrite(qnvListSurface& surface, std::int32_t i, std::int32_t j)
+{
+    const std::int32_t countI = surface.GetCountU();
+    if (i >= 0 && j >= 0 && i < countI && j < surface.GetCountV())
+    {
+        const std::vector<qnvSurfaceElementList*>& cells = surface.GetCells();
+        const std::size_t at = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * std::size_t(countI);
+        if (at < cells.size() && cells[at] != surface.GetEmptyNail() && cells[at] != surface.GetDefaultNail())
+            return cells[at];
+    }
+    return surface.GetNailForWrite(i, j);
+}
+
 // The stamp word of a cut end whose move is within the stamps' reach.
 std::int32_t StampWord(const MoveStampInfo& stamp)
 {
@@ -270,12 +285,6 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
     const std::int32_t offset = m_geometry.yScaling.interleaving.divisionNumber;
     const std::int32_t surfaceCountI = m_surface->GetCountU();
     const std::int32_t surfaceCountJ = m_surface->GetCountV();
-    // The surface's cells, read straight where a cell already holds a
-    // private nail (the cell array stays where it is while nails are written).
-    qnvSurfaceElementList* const* const cells = m_surface->GetCells().data();
-    const std::size_t cellCount = m_surface->GetCells().size();
-    const qnvSurfaceElementList* const emptyNail = m_surface->GetEmptyNail();
-    const qnvSurfaceElementList* const defaultNail = m_surface->GetDefaultNail();
 
     BufferedNail* node = m_pending;
     m_pending = nullptr;
@@ -374,15 +383,7 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
             qnvSurfaceElementList* nail = cache != nullptr ? cache[cell] : nullptr;
             if (nail == nullptr)
             {
-                const std::int32_t J = j * stride + offset;
-                // A cell of the grid that holds a private nail needs no call.
-                const std::size_t at = static_cast<std::size_t>(I) +
-                                       static_cast<std::size_t>(J) * static_cast<std::size_t>(surfaceCountI);
-                if (I >= 0 && J >= 0 && I < surfaceCountI && J < surfaceCountJ && at < cellCount &&
-                    cells[at] != emptyNail && cells[at] != defaultNail)
-                    nail = cells[at];
-                else
-                    nail = m_surface->GetNailForWrite(I, J);
+                nail = NailForWrite(*m_surface, I, j * stride + offset);
                 if (cache != nullptr)
                     cache[cell] = nail;
             }
