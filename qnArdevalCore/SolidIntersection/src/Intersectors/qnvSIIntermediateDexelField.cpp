@@ -9,6 +9,8 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <iterator>
 #include <typeinfo>
@@ -70,6 +72,20 @@ qnvCutEnd MakeCutEnd(const float (&normal)[3], const MoveStampInfo& stamp)
             return cells[at];
     }
     return surface.GetNailForWrite(i, j);
+}
+
+// lowSet && highSet, read as the one 16-bit word the two flags make.
+bool BothEndsSet(const qnvIntermediateDexelField::BufferedNail& n)
+{
+    using Node = qnvIntermediateDexelField::BufferedNail;
+    static_assert(offsetof(Node, highSet) == offsetof(Node, lowSet) + 1, "the two flags are adjacent");
+    static_assert(sizeof(bool) == 1, "a flag is one byte");
+    std::uint8_t flags[2];
+    std::memcpy(flags, reinterpret_cast<const unsigned char*>(&n) + offsetof(Node, lowSet), sizeof flags);
+    std::uint16_t word;
+    std::memcpy(&word, flags, sizeof word);
+    // A bool holds 0 or 1.
+    return word == 0x0101u;
 }
 
 // The stamp word of a cut end whose move is within the stamps' reach.
@@ -362,7 +378,7 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
         while (node != nullptr)
         {
             BufferedNail& n = *node;
-            if (!(n.lowSet && n.highSet))
+            if (!BothEndsSet(n))
             {
                 BufferedNail* next = n.next;
                 if (dropIncomplete)
