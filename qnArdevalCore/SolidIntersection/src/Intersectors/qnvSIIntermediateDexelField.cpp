@@ -9,8 +9,11 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <iterator>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -54,6 +57,102 @@ qnvCutEnd MakeCutEnd(const float (&normal)[3], const MoveStampInfo& stamp)
     end.stamp = static_cast<std::int32_t>((move << 2) + static_cast<std::uint32_t>(stamp.code) - 1u);
     end.flag0 = stamp.flagA ? 1 : 0;
     return end;
+}
+
+// GetNailForWrite, without its calls where the cell holds a private nail;
+// out of line, so that the application's loop keeps its registers.
+[[gnu::noinline]] qnvSurfaceElementList* NailForWrite(qnvListSurface& surface, std::int32_t i, std::int32_t j)
+{
+    const std::int32_t countI = surface.GetCountU();
+    if (i >= 0 && j >= 0 && i < countI && j < surface.GetCountV())
+    {
+        const std::vector<qnvSurfaceElementList*>& cells = surface.GetCells();
+        const std::size_t at = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * std::size_t(countI);
+        if (at < cells.size() && cells[at] != surface.GetEmptyNail() && cells[at] != surface.GetDefaultNail())
+            return cells[at];
+    }
+    return surface.GetNailForWrite(i, j);
+}
+
+// lowSet && highSet, read as the one 16-bit word the two flags make.
+bool BothEndsSet(const qnvIntermediateDexelField::BufferedNail& n)
+{
+    using Node = qnvIntermediateDexelField::BufferedNail;
+    static_assert(offsetof(Node, highSet) == offsetof(Node, lowSet) + 1, "the two flags are adjacent");
+    static_assert(sizeof(bool) == 1, "a flag is one byte");
+    std::uint8_t flags[2];
+    std::memcpy(flags, reinterpret_cast<const unsigned char*>(&n) + offsetof(Node, lowSet), sizeof flags);
+    std::uint16_t word;
+    std::memcpy(&word, flags, sizeof word);
+    // A bool holds 0 or 1.
+    return word == 0x0101u;
+}
+
+// The stamp word of a cut end whose move is within the stamps' reach.
+std::int32_t StampWord(const MoveStampInfo& stamp)
+{
+    const std::uint32_t move = stamp.move < 0 ? 0u : static_cast<std::uint32_t>(stamp.move) + 1u;
+    return static_cast<std::int32_t>((move << 2) + static_cast<std::uint32_t>(stamp.code) - 1u);
+}
+
+// The moved end of a cut written as the cut's template would replace it:
+// whole beyond the keep-stamp tolerance or over an end no move made, else
+// only its normal and last flag; its chunk id stays.
+[[gnu::always_inline]] inline void WriteMovedEnd(qnvSurfaceElement& element, float height, const float* normal,
+                                                 const MoveStampInfo& stamp, float keepStampTolerance)
+{
+    qnvVertexData& target = element.vertexData;
+    const float old = element.height;
+    element.height = height;
+    if (std::fabs(old - height) > keepStampTolerance || !target.IsStampedByMove())
+    {
+        target.deviation = -1;
+        target.stamp = StampWord(stamp);
+        target.flag0 = stamp.flagA ? 1 : 0;
+        target.flag1 = 0;
+        target.auxId = -1;
+    }
+    target.normal[0] = normal[0];
+    target.normal[1] = normal[1];
+    target.normal[2] = normal[2];
+    target.flag2 = 0;
+}
+
+// The cut of a node from a nail of one interval for a field that reports to
+// nobody and marks no drawing, where one end moves and both ends are usable
+// as they stand (no NaN, not inverted, normals facing away from the cut by
+// more than the flat tolerance), or from an empty nail: 1 when it changed
+// the nail, 0 when it meets no material, -1 for every other case, which the
+// whole cut decides.
+[[gnu::always_inline]] inline int CutOneEnd(qnvSurfaceElementList& nail,
+                                            const qnvIntermediateDexelField::BufferedNail& n,
+                                            const qnvIntervalContext& context)
+{
+    using namespace interval_steps;
+    const float from = n.low, to = n.high;
+    if (!(from < to) || !(n.lowNormal[2] > kListFlatNormal) || !(n.highNormal[2] < -kListFlatNormal))
+        return -1;
+    // A nail without material has nothing to lose.
+    if (nail.size() != 2)
+        return nail.empty() ? 0 : -1;
+    qnvSurfaceElement* e = nail.data();
+    std::size_t lo, hi;
+    SearchOneInterval(e, from, to, context.snapTolerance, lo, hi);
+    if (lo == 0 && hi == 1)
+    {
+        // to lies inside the interval: its entry moves up to `to`.
+        WriteMovedEnd(e[0], to, n.highNormal, n.highStamp, context.keepStampTolerance);
+        return 1;
+    }
+    if (lo == 1 && hi == 2)
+    {
+        // from lies inside the interval: its exit moves down to `from`.
+        WriteMovedEnd(e[1], from, n.lowNormal, n.lowStamp, context.keepStampTolerance);
+        return 1;
+    }
+    if (lo == hi && lo != 1)
+        return 0;
+    return -1;
 }
 
 } // namespace
@@ -185,6 +284,18 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
     qnvIntervalContext context(m_pointTolerance, m_pointTolerance);
     context.nailCallback = m_caller;
     context.renderProxy = proxy;
+    // A target that is a plain do-nothing callback hears nothing: the
+    // context forwards into its own instead, which the cuts do not call.
+    if (!context.nailCallback.TargetsDoNothing())
+    {
+        const qnvAbstractNailCallback& target = *context.nailCallback.GetTarget();
+        if (typeid(target) == typeid(qnvNailCallbackDoNothing))
+            context.nailCallback.SetTarget(nullptr);
+    }
+
+    // Cuts that report to nobody and mark no drawing take the one-end cut first.
+    const bool plainCut =
+        modify && !additive && context.nailCallback.TargetsDoNothing() && context.renderProxy.IsEmpty();
 
     const std::int32_t stride = m_geometry.yScaling.interleaving.divisionCount;
     const std::int32_t offset = m_geometry.yScaling.interleaving.divisionNumber;
@@ -200,40 +311,45 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
         bool any = false;
         std::int32_t i0 = INT32_MAX, i1 = INT32_MIN, j0 = INT32_MAX, j1 = INT32_MIN;
         float lowest = 3e38f, highest = -3e38f;
-        std::uint32_t changedCount = 0, unchangedCount = 0;
+        // Nodes taken up (complete ones), of them those that changed their
+        // nail, and the incomplete ones released.
+        std::uint32_t started = 0, changedCount = 0, dropped = 0;
     } changed;
-    // On a throw the node being applied is released unchanged (and counts as
-    // applied unchanged) and the rest of the detached list goes back onto the
-    // pending list; the nails changed before it count as changed.
-    struct Guard
-    {
-        qnvIntermediateDexelField& field;
-        BufferedNail*& node;
-        const Changed& changed;
-        ~Guard()
+    // Adds the locals to the field (given by value, so that they stay in
+    // registers while the nails are written). On a throw the node being
+    // applied (taken up, so counted unchanged) is released unchanged and the
+    // rest of the detached list goes back onto the pending list; the nails
+    // changed before it count as changed. Every node released before comes
+    // off the count in use here: it reaches 0 only with the last node of the list.
+    const auto finish = [this](const Changed c, BufferedNail* failed) {
+        m_stats.appliedChanged += c.changedCount;
+        m_stats.appliedUnchanged += c.started - c.changedCount;
+        if (c.any)
         {
-            field.m_stats.appliedChanged += changed.changedCount;
-            field.m_stats.appliedUnchanged += changed.unchangedCount;
-            if (changed.any)
-            {
-                field.m_changed = true;
-                field.m_changedI.Unite(RangeI(changed.i0, changed.i1 + 1));
-                field.m_changedJ.Unite(RangeI(changed.j0, changed.j1 + 1));
-                field.m_lowestApplied = std::min(field.m_lowestApplied, changed.lowest);
-                field.m_highestApplied = std::max(field.m_highestApplied, changed.highest);
-            }
-            if (node == nullptr)
-                return;
-            BufferedNail* rest = node->next;
-            field.Release(*node);
-            while (rest != nullptr)
-            {
-                BufferedNail* next = rest->next;
-                field.Push(*rest);
-                rest = next;
-            }
+            m_changed = true;
+            m_changedI.Unite(RangeI(c.i0, c.i1 + 1));
+            m_changedJ.Unite(RangeI(c.j0, c.j1 + 1));
+            m_lowestApplied = std::min(m_lowestApplied, c.lowest);
+            m_highestApplied = std::max(m_highestApplied, c.highest);
         }
-    } guard{*this, node, changed};
+        const std::uint32_t released = c.started + c.dropped - (failed != nullptr ? 1u : 0u);
+        if (released != 0)
+        {
+            m_inUse -= static_cast<std::int32_t>(released);
+            if (m_inUse == 0)
+                RecycleBlocks();
+        }
+        if (failed == nullptr)
+            return;
+        BufferedNail* rest = failed->next;
+        Release(*failed);
+        while (rest != nullptr)
+        {
+            BufferedNail* next = rest->next;
+            Push(*rest);
+            rest = next;
+        }
+    };
     qnvNailGroupField2d<AirGroup>* groups = m_owner != nullptr ? &m_owner->GetNailGroups() : nullptr;
     if (groups != nullptr)
         FitGroupMarks(groups->GetLayout());
@@ -257,104 +373,129 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
     BufferedNail** const index = m_index.data();
     const std::size_t countI = static_cast<std::size_t>(m_countI);
 
-    while (node != nullptr)
+    try
     {
-        BufferedNail& n = *node;
-        const std::int32_t I = n.i;
-        const std::int32_t J = n.j * stride + offset;
-        if (!(n.lowSet && n.highSet))
+        while (node != nullptr)
         {
-            BufferedNail* next = n.next;
-            if (dropIncomplete)
-                Release(n);
-            else
-                Push(n);
-            node = next;
-            continue;
-        }
-        ++changed.unchangedCount;
-        context.nailCallback.nailA = I;
-        context.nailCallback.nailB = J;
-        context.renderProxy.nailA = I;
-        context.renderProxy.nailB = J;
-        const std::size_t cell = static_cast<std::size_t>(n.i) + static_cast<std::size_t>(n.j) * countI;
-        qnvSurfaceElementList* nail;
-        if (cache == nullptr)
-            nail = m_surface->GetNailForWrite(I, J);
-        else if ((nail = cache[cell]) == nullptr)
-            nail = cache[cell] = m_surface->GetNailForWrite(I, J);
-        const qnvCutEnd lowEnd = MakeCutEnd(n.lowNormal, n.lowStamp);
-        const qnvCutEnd highEnd = MakeCutEnd(n.highNormal, n.highStamp);
-        bool result = false;
-        if (!modify)
-            result = nail->ProbeInterval(n.low, n.high, n.lowNormal, n.highNormal, context);
-        else if (!additive)
-            result = SubtractStampedInterval(*nail, n.low, n.high, lowEnd, highEnd, context);
-        else if (I < 1 || I >= surfaceCountI - 1 || J < 1 || J >= surfaceCountJ - 1)
-            result = false;
-        else
-        {
-            qnvVertexData lowData = interval_steps::CutTemplate(lowEnd, lowEnd.normal[2]);
-            qnvVertexData highData = interval_steps::CutTemplate(highEnd, highEnd.normal[2]);
-            for (int k = 0; k < 3; ++k)
+            BufferedNail& n = *node;
+            if (!BothEndsSet(n))
             {
-                lowData.normal[k] = -lowData.normal[k];
-                highData.normal[k] = -highData.normal[k];
-            }
-            result = nail->AddInterval(n.low, n.high, lowData, highData, context);
-        }
-        if (result)
-        {
-            ++changed.changedCount;
-            --changed.unchangedCount;
-            if (groups != nullptr)
-            {
-                // Nails outside the groups' layout mark none.
-                const std::int32_t gi = groupOfColumn[n.i], gj = groupOfRow[n.j];
-                if (gi >= 0 && gj >= 0)
+                BufferedNail* next = n.next;
+                if (dropIncomplete)
                 {
-                    std::uint32_t& mark = groupMarks[static_cast<std::size_t>(gi) +
-                                                     static_cast<std::size_t>(gj) * groupsPerRow];
-                    if (mark != markStamp)
+                    // Release, its count taken off at the end.
+                    index[static_cast<std::size_t>(n.i) + static_cast<std::size_t>(n.j) * countI] = nullptr;
+                    ++changed.dropped;
+                }
+                else
+                    Push(n);
+                node = next;
+                continue;
+            }
+            ++changed.started;
+            const std::int32_t i = n.i, j = n.j;
+            const std::int32_t I = i;
+            const std::size_t cell = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * countI;
+            qnvSurfaceElementList* nail = cache != nullptr ? cache[cell] : nullptr;
+            if (nail == nullptr)
+            {
+                nail = NailForWrite(*m_surface, I, j * stride + offset);
+                if (cache != nullptr)
+                    cache[cell] = nail;
+            }
+            bool result = false;
+            int quick = -1;
+            if (plainCut)
+            {
+                if (n.lowStamp.move > qnvVertexData::kMaxMoveIndex ||
+                    n.highStamp.move > qnvVertexData::kMaxMoveIndex)
+                    detail::ThrowTooManyMoves();
+                quick = CutOneEnd(*nail, n, context);
+                result = quick > 0;
+            }
+            // The surface row, made where it is read.
+            const std::int32_t J = quick < 0 || result ? j * stride + offset : 0;
+            if (quick < 0)
+            {
+                // The nail the whole operations report and mark.
+                context.nailCallback.nailA = I;
+                context.nailCallback.nailB = J;
+                context.renderProxy.nailA = I;
+                context.renderProxy.nailB = J;
+                const qnvCutEnd lowEnd = MakeCutEnd(n.lowNormal, n.lowStamp);
+                const qnvCutEnd highEnd = MakeCutEnd(n.highNormal, n.highStamp);
+                if (!modify)
+                    result = nail->ProbeInterval(n.low, n.high, n.lowNormal, n.highNormal, context);
+                else if (!additive)
+                    result = SubtractStampedInterval(*nail, n.low, n.high, lowEnd, highEnd, context);
+                else if (I < 1 || I >= surfaceCountI - 1 || J < 1 || J >= surfaceCountJ - 1)
+                    result = false;
+                else
+                {
+                    qnvVertexData lowData = interval_steps::CutTemplate(lowEnd, lowEnd.normal[2]);
+                    qnvVertexData highData = interval_steps::CutTemplate(highEnd, highEnd.normal[2]);
+                    for (int k = 0; k < 3; ++k)
                     {
-                        mark = markStamp;
-                        groups->MarkGroupChanged(n.i, n.j);
+                        lowData.normal[k] = -lowData.normal[k];
+                        highData.normal[k] = -highData.normal[k];
+                    }
+                    result = nail->AddInterval(n.low, n.high, lowData, highData, context);
+                }
+            }
+            if (result)
+            {
+                ++changed.changedCount;
+                if (groups != nullptr)
+                {
+                    // Nails outside the groups' layout mark none.
+                    const std::int32_t gi = groupOfColumn[i], gj = groupOfRow[j];
+                    if (gi >= 0 && gj >= 0)
+                    {
+                        std::uint32_t& mark = groupMarks[static_cast<std::size_t>(gi) +
+                                                         static_cast<std::size_t>(gj) * groupsPerRow];
+                        if (mark != markStamp)
+                        {
+                            mark = markStamp;
+                            groups->MarkGroupChanged(i, j);
+                        }
                     }
                 }
-            }
-            const std::int32_t i = n.i, j = n.j;
-            const bool newColumn = columnMarks[i] != markStamp;
-            const bool newRow = rowMarks[j] != markStamp;
-            if (newColumn || newRow)
-            {
-                m_surface->MarkCellChanged(I, J);
-                // The changed bounds move only with a column or row not marked before.
-                if (newColumn)
+                if (columnMarks[i] != markStamp || rowMarks[j] != markStamp)
                 {
-                    columnMarks[i] = markStamp;
-                    changed.i0 = i < changed.i0 ? i : changed.i0;
-                    changed.i1 = changed.i1 < i ? i : changed.i1;
+                    const bool newColumn = columnMarks[i] != markStamp;
+                    const bool newRow = rowMarks[j] != markStamp;
+                    m_surface->MarkCellChanged(I, J);
+                    // The changed bounds move only with a column or row not marked before.
+                    if (newColumn)
+                    {
+                        columnMarks[i] = markStamp;
+                        changed.i0 = i < changed.i0 ? i : changed.i0;
+                        changed.i1 = changed.i1 < i ? i : changed.i1;
+                    }
+                    if (newRow)
+                    {
+                        rowMarks[j] = markStamp;
+                        changed.j0 = j < changed.j0 ? j : changed.j0;
+                        changed.j1 = changed.j1 < j ? j : changed.j1;
+                    }
                 }
-                if (newRow)
-                {
-                    rowMarks[j] = markStamp;
-                    changed.j0 = j < changed.j0 ? j : changed.j0;
-                    changed.j1 = changed.j1 < j ? j : changed.j1;
-                }
+                const float low = n.low, high = n.high;
+                changed.any = true;
+                changed.lowest = low < changed.lowest ? low : changed.lowest;
+                changed.highest = changed.highest < high ? high : changed.highest;
             }
-            // std::min and std::max by value, so that the bounds stay in registers.
-            const float low = n.low, high = n.high;
-            changed.any = true;
-            changed.lowest = low < changed.lowest ? low : changed.lowest;
-            changed.highest = changed.highest < high ? high : changed.highest;
+            BufferedNail* next = n.next;
+            // Release, its count taken off at the end.
+            index[cell] = nullptr;
+            node = next;
         }
-        BufferedNail* next = n.next;
-        // Release, with the cell index at hand.
-        index[cell] = nullptr;
-        if (--m_inUse == 0)
-            RecycleBlocks();
-        node = next;
     }
+    catch (...)
+    {
+        finish(changed, node);
+        throw;
+    }
+    finish(changed, nullptr);
 }
 
 void qnvIntermediateDexelField::GetChangedBox(float (&box)[6]) const
