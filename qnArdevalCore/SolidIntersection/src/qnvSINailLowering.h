@@ -192,6 +192,98 @@ void MarkGroupsChanged(FieldScanner& sc, std::int32_t a, std::int32_t k0, std::i
     sc.nailGroups->MarkGroupsChanged(range);
 }
 
+// The group marks of a scan's rows gathered over the scan: a row's groups
+// join the pending ones where both together are one range of groups
+// (along the row, or the same groups of the next group row), else the
+// pending ones are marked first. A mark only sets flags, so the groups
+// marked are those the rows mark one by one; they are marked when the
+// gathering ends, before anything reads them (the next scan narrows its
+// window by the groups).
+template <bool Swapped> class GatheredGroupMarks
+{
+public:
+    explicit GatheredGroupMarks(FieldScanner& sc) : m_groups(sc.nailGroups)
+    {
+        if (m_groups != nullptr)
+        {
+            const qnvNailGroupLayout& layout = m_groups->GetLayout();
+            m_width = std::max(layout.groupWidth, 1);
+            m_height = std::max(layout.groupHeight, 1);
+        }
+    }
+    ~GatheredGroupMarks() { Flush(); }
+    GatheredGroupMarks(const GatheredGroupMarks&) = delete;
+    GatheredGroupMarks& operator=(const GatheredGroupMarks&) = delete;
+
+    // The groups MarkGroupsChanged<Swapped>(sc, a, k0, k1) marks.
+    void Add(std::int32_t a, std::int32_t k0, std::int32_t k1)
+    {
+        qnvNailGroupField2d<HeightGroup>::GroupRange range;
+        if constexpr (Swapped)
+        {
+            range.gi0 = k0 / m_width;
+            range.gi1 = k1 / m_width + 1;
+            range.gj0 = a / m_height;
+            range.gj1 = range.gj0 + 1;
+        }
+        else
+        {
+            range.gi0 = a / m_width;
+            range.gi1 = range.gi0 + 1;
+            range.gj0 = k0 / m_height;
+            range.gj1 = k1 / m_height + 1;
+        }
+        if (!m_pending)
+        {
+            m_range = range;
+            m_pending = true;
+            return;
+        }
+        if (range.gj0 == m_range.gj0 && range.gj1 == m_range.gj1 && range.gi0 <= m_range.gi1 &&
+            m_range.gi0 <= range.gi1)
+        {
+            m_range.gi0 = std::min(m_range.gi0, range.gi0);
+            m_range.gi1 = std::max(m_range.gi1, range.gi1);
+            return;
+        }
+        if (range.gi0 == m_range.gi0 && range.gi1 == m_range.gi1 && range.gj0 <= m_range.gj1 &&
+            m_range.gj0 <= range.gj1)
+        {
+            m_range.gj0 = std::min(m_range.gj0, range.gj0);
+            m_range.gj1 = std::max(m_range.gj1, range.gj1);
+            return;
+        }
+        m_groups->MarkGroupsChanged(m_range);
+        m_range = range;
+    }
+    void Flush()
+    {
+        if (m_pending)
+            m_groups->MarkGroupsChanged(m_range);
+        m_pending = false;
+    }
+
+private:
+    qnvNailGroupField2d<HeightGroup>* m_groups;
+    std::int32_t m_width = 1, m_height = 1;
+    bool m_pending = false;
+    qnvNailGroupField2d<HeightGroup>::GroupRange m_range{0, 0, 0, 0};
+};
+
+// A row shape whose changed nails' groups go to a gathering of the scan
+// (marks) instead of being marked at the row's end.
+template <class Shape, bool Swapped> struct GatheringMarks : Shape
+{
+    GatheredGroupMarks<Swapped>* marks;
+};
+template <class Shape, class = void> struct HasGatheredMarks : std::false_type
+{
+};
+template <class Shape>
+struct HasGatheredMarks<Shape, std::void_t<decltype(std::declval<Shape&>().marks->Flush())>> : std::true_type
+{
+};
+
 // How many nails ahead the nail loop fetches.
 constexpr std::ptrdiff_t kPrefetchNails = 24;
 
@@ -761,7 +853,12 @@ template <class V, bool Notify, class Shape>
     if constexpr (V::kMarkGroups)
     {
         if (rowTally.last >= 0)
-            MarkGroupsChanged<V::kSwapped>(sc, a, rowTally.first, rowTally.last);
+        {
+            if constexpr (HasGatheredMarks<Shape>::value)
+                s.marks->Add(a, rowTally.first, rowTally.last);
+            else
+                MarkGroupsChanged<V::kSwapped>(sc, a, rowTally.first, rowTally.last);
+        }
     }
     if (first <= last)
         sc.visitedNails += last - first + 1;

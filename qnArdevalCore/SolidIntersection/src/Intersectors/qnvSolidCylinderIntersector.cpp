@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
 
 namespace Ardeval
 {
@@ -324,28 +326,48 @@ struct qnvSolidCylinderIntersector::Scans
         const bool level = slope == 0.0f && g != 0.0f && std::fabs(h) < kFiniteCoordinate &&
                            std::fabs(axes.Column(0)) < kFiniteCoordinate &&
                            std::fabs(axes.Column(lastColumn)) < kFiniteCoordinate;
-        for (std::int32_t a = first; a <= last; ++a)
+        // The rows; a sloped move's group marks gathered over them (marks
+        // not null), made once for runs of rows that touch the same groups.
+        const auto eachRow = [&](auto marks) __attribute__((always_inline))
         {
-            const float across = axes.Row(a) - x0;
-            const float w = std::sqrt(rSquared - across * across);
-            const std::int32_t k0 = std::max(axes.FirstColumn(h + sign * w), 0);
-            const std::int32_t k1 = std::min(axes.LastColumn(l + sign * w), lastColumn);
-            if (k1 < k0)
-                continue;
-            float f = 1.0f, side = 0.0f;
-            if (sinE != 0.0f && across != 0.0f)
+            for (std::int32_t a = first; a <= last; ++a)
             {
-                f = w / (2.0f * std::fabs(across * sinE));
-                side = across >= 0.0f ? -1.0f : 1.0f;
+                const float across = axes.Row(a) - x0;
+                const float w = std::sqrt(rSquared - across * across);
+                const std::int32_t k0 = std::max(axes.FirstColumn(h + sign * w), 0);
+                const std::int32_t k1 = std::min(axes.LastColumn(l + sign * w), lastColumn);
+                if (k1 < k0)
+                    continue;
+                float f = 1.0f, side = 0.0f;
+                if (sinE != 0.0f && across != 0.0f)
+                {
+                    f = w / (2.0f * std::fabs(across * sinE));
+                    side = across >= 0.0f ? -1.0f : 1.0f;
+                }
+                AxisRow row{{{side, -f * along, f * cosE}}, g, slope, h, sign * w};
+                if constexpr (std::is_same<decltype(marks), std::nullptr_t>::value)
+                {
+                    if (level && std::fabs(w) < kFiniteCoordinate)
+                    {
+                        SI::LevelRow flat{{{row.normal[0], row.normal[1], row.normal[2]}}, g};
+                        SI::LowerRow<S, B, C>(sc, a, k0, k1, flat);
+                        continue;
+                    }
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
+                }
+                else
+                {
+                    SI::GatheringMarks<AxisRow, S> marked{row, marks};
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                }
             }
-            if (level && std::fabs(w) < kFiniteCoordinate)
-            {
-                SI::LevelRow row{{{side, -f * along, f * cosE}}, g};
-                SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
-                continue;
-            }
-            AxisRow row{{{side, -f * along, f * cosE}}, g, slope, h, sign * w};
-            SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
+        };
+        if (level)
+            eachRow(nullptr);
+        else
+        {
+            SI::GatheredGroupMarks<S> marks(sc);
+            eachRow(&marks);
         }
     }
 
