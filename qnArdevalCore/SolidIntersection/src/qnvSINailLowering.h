@@ -893,6 +893,183 @@ template <bool Swapped, bool BlockMaxima, bool ChainingOff, class Shape>
         LowerNails<V, true>(sc, a, first, last, shape);
 }
 
+// The cutting rows of one scan along the swapped column axis (rows along X)
+// whose shape has a fixed normal and heights taken a block at a time (block
+// or index heights), lowered inline in the scan as the nail loop lowers
+// them without reports: the move's stamp, flag and grid taken once for the
+// scan, the rows' group marks gathered (Marks), the counters summed and
+// handed to the scanner when the scan ends. Lower refuses (false, nothing
+// touched) a row the nail loop must take: with reports, a stamp beyond the
+// last move, index heights beyond 32 bits, or a row whose block bounds are
+// to be tried (the loop keeps them); a resting row rests here as there.
+template <bool BlockMaxima> class SwappedPlanarRows
+{
+public:
+    explicit SwappedPlanarRows(FieldScanner& sc)
+        : m_sc(sc), m_marks(sc), m_flag(sc.stamp), m_stamp(StampOf(sc.stamp)),
+          m_usable((!sc.reportsNails || sc.caller.TargetsDoNothing()) &&
+                   !(sc.stamp.move > qnvVertexData::kMaxMoveIndex)),
+          m_elements(sc.elements), m_rowStep(std::ptrdiff_t(sc.step) * sc.elementStride),
+          m_rowOffset(std::ptrdiff_t(sc.offset) * sc.elementStride), m_columnStep(sc.columnStep),
+          m_columnOffset(sc.columnOffset), m_columnSpacing(sc.columnSpacing), m_columnOrigin(sc.columnOrigin),
+          m_maxima(sc.blockMaxima)
+    {
+    }
+    ~SwappedPlanarRows()
+    {
+        if (m_changedNails > 0)
+            m_sc.changed = true;
+        m_sc.visitedNails += m_visitedNails;
+        m_sc.changedNails += m_changedNails;
+    }
+    SwappedPlanarRows(const SwappedPlanarRows&) = delete;
+    SwappedPlanarRows& operator=(const SwappedPlanarRows&) = delete;
+
+    GatheredGroupMarks<true>& Marks() { return m_marks; }
+
+    // Row a's nails first..last (0 <= first <= last).
+    template <class Shape>
+    [[gnu::always_inline]] bool Lower(std::int32_t a, std::int32_t first, std::int32_t last, const Shape& shape)
+    {
+        if (!m_usable || (m_maxima != nullptr && m_maxima->misses[std::size_t(a)] < NailBlockMaxima::kTries))
+            return false;
+        return LowerResting(a, first, last, shape);
+    }
+
+private:
+    // Lower past the refusals that need no row of its own: out of line, so
+    // that the scan keeps its registers and the row its own.
+    template <class Shape>
+    [[gnu::noinline]] bool LowerResting(std::int32_t a, std::int32_t first, std::int32_t last, const Shape& shape)
+    {
+        static_assert(HasFixedNormal<Shape>::value &&
+                          (HasBlockHeights<Shape>::value || HasIndexHeights<Shape>::value),
+                      "a fixed normal and heights a block at a time");
+        std::int64_t lowest = 0;
+        if constexpr (HasIndexHeights<Shape>::value)
+        {
+            lowest = std::int64_t(shape.columnStep) * first + shape.columnOffset - shape.k0;
+            const std::int64_t highest = std::int64_t(shape.columnStep) * last + shape.columnOffset - shape.k0;
+            constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+            constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+            if (std::min(lowest, highest) < kLow || std::max(lowest, highest) > kHigh)
+                return false;
+        }
+        if (m_maxima != nullptr)
+        {
+            // Resting (Lower asked): the visit counts as the nail loop counts it.
+            std::uint8_t& misses = m_maxima->misses[std::size_t(a)];
+            if (++misses == NailBlockMaxima::kTries + NailBlockMaxima::kRests)
+                misses = 0;
+        }
+        float n[3];
+        shape.Normal(n);
+        const ChangedNailWriter writer(ChangedNailHead{0.0f, -1, n[1], n[0]},
+                                       ChangedNailTail{std::max(n[2], kMinNormalZ), m_stamp});
+        qnvSurfaceElement* e = m_elements + (m_rowStep * a + m_rowOffset) + first;
+        ChangedNails tally;
+        if (m_flag.IsConstant())
+            Walk<false>(e, first, last, shape, lowest, writer, tally);
+        else
+            Walk<true>(e, first, last, shape, lowest, writer, tally);
+        m_changedNails += tally.count;
+        m_visitedNails += last - first + 1;
+        if constexpr (BlockMaxima)
+        {
+            if (tally.last >= 0)
+                m_marks.Add(a, tally.first, tally.last);
+        }
+        return true;
+    }
+
+    // The nails block by block of heights as the nail loop takes them,
+    // the first changed one sought apart where groups are marked.
+    template <bool CopiesFlag, class Shape>
+    [[gnu::always_inline]] void Walk(qnvSurfaceElement* e, std::int32_t first, std::int32_t last,
+                                     const Shape& shape, std::int64_t lowest, const ChangedNailWriter& writer,
+                                     ChangedNails& tally) const
+    {
+        constexpr std::uintptr_t kAhead = std::uintptr_t(kPrefetchNails) * sizeof(qnvSurfaceElement);
+        const ChangedNailFlag flag = m_flag;
+        float heights[kHeightBlock];
+        for (std::int64_t b = first; b <= last; b += kHeightBlock)
+        {
+            const std::int32_t k0 = std::int32_t(b);
+            const std::int32_t count = std::int32_t(std::min<std::int64_t>(kHeightBlock, last - b + 1));
+            const std::int32_t lanes = WholeLanes(count);
+            if constexpr (HasIndexHeights<Shape>::value)
+            {
+                // As the nail loop: the row's indices fit in 32 bits.
+                const float z0 = shape.z0, step = shape.step;
+                const std::uint32_t indexStep = std::uint32_t(shape.columnStep);
+                std::uint32_t index = std::uint32_t(lowest) + indexStep * std::uint32_t(k0 - first);
+#pragma omp simd
+                for (std::int32_t j = 0; j < lanes; ++j)
+                {
+                    heights[j] = std::max(z0 + float(std::int32_t(index)) * step, qnvHeightField2d::kBottom);
+                    index += indexStep;
+                }
+            }
+            else
+            {
+                std::uint32_t column = std::uint32_t(m_columnStep) * std::uint32_t(k0) + std::uint32_t(m_columnOffset);
+                const float spacing = m_columnSpacing, origin = m_columnOrigin;
+#pragma omp simd
+                for (std::int32_t j = 0; j < lanes; ++j)
+                {
+                    const float y = float(std::int32_t(column)) * spacing + origin;
+                    heights[j] = std::max(shape.Height(k0 + j, y), qnvHeightField2d::kBottom);
+                    column += std::uint32_t(m_columnStep);
+                }
+            }
+            std::int32_t j = 0;
+            if constexpr (BlockMaxima)
+            {
+                if (tally.first < 0)
+                {
+                    for (; j < count; ++j, ++e)
+                    {
+                        __builtin_prefetch(
+                            reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
+                        if (e->height > heights[j])
+                            break;
+                    }
+                    if (j == count)
+                        continue;
+                    tally.first = k0 + j;
+                }
+            }
+            for (; j < count; ++j, ++e)
+            {
+                __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
+                const float z = heights[j];
+                if (!(e->height > z))
+                    continue;
+                writer.Write(e, z);
+                if constexpr (CopiesFlag)
+                    e->vertexData.flag0 = flag.Of(e->vertexData.flag0);
+                else
+                    e->vertexData.flag0 = flag.whenClear;
+                ++tally.count;
+                tally.last = k0 + j;
+            }
+        }
+    }
+
+    FieldScanner& m_sc;
+    GatheredGroupMarks<true> m_marks;
+    const ChangedNailFlag m_flag;
+    const std::int32_t m_stamp;
+    const bool m_usable;
+    qnvSurfaceElement* const m_elements;
+    const std::ptrdiff_t m_rowStep, m_rowOffset;
+    const std::int32_t m_columnStep, m_columnOffset;
+    const float m_columnSpacing, m_columnOrigin;
+    NailBlockMaxima* const m_maxima;
+    std::int32_t m_visitedNails = 0;
+    std::int32_t m_changedNails = 0;
+};
+
 // The nails of [lo, hi] of row a lowered to a shape over a copy of its record
 // ({record, x} with the record as member s); the scratch of the last nail
 // goes back to the record.

@@ -253,7 +253,8 @@ struct qnvSolidBallIntersector::Scans
         if (first > end)
             return;
         // The rows; a sloped move's group marks gathered over them (marks
-        // not null), made once for runs of rows that touch the same groups.
+        // not null), made once for runs of rows that touch the same groups,
+        // its rows along X lowered in the scan where they allow.
         const auto eachRow = [&](auto marks) __attribute__((always_inline))
         {
             qnvSIInterval* startRow = &sb.Row(first);
@@ -297,15 +298,26 @@ struct qnvSolidBallIntersector::Scans
                     }
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
                 }
-                else
+                else if constexpr (std::is_same<decltype(marks), SI::GatheredGroupMarks<S>*>::value)
                 {
                     SI::GatheringMarks<AxisRow, S> marked{row, marks};
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                }
+                else if (!marks->Lower(a, k0, k1, row))
+                {
+                    SI::GatheringMarks<AxisRow, S> marked{row, &marks->Marks()};
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
                 }
             }
         };
         if (levelMove)
             eachRow(nullptr);
+        else if constexpr (S && !C)
+        {
+            // Rows along X: the plain rows lowered here.
+            SI::SwappedPlanarRows<B> rows(sc);
+            eachRow(&rows);
+        }
         else
         {
             SI::GatheredGroupMarks<S> marks(sc);

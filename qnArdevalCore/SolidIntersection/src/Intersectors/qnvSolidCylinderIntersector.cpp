@@ -327,7 +327,8 @@ struct qnvSolidCylinderIntersector::Scans
                            std::fabs(axes.Column(0)) < kFiniteCoordinate &&
                            std::fabs(axes.Column(lastColumn)) < kFiniteCoordinate;
         // The rows; a sloped move's group marks gathered over them (marks
-        // not null), made once for runs of rows that touch the same groups.
+        // not null), made once for runs of rows that touch the same groups,
+        // its rows along X lowered in the scan where they allow.
         const auto eachRow = [&](auto marks) __attribute__((always_inline))
         {
             for (std::int32_t a = first; a <= last; ++a)
@@ -355,15 +356,26 @@ struct qnvSolidCylinderIntersector::Scans
                     }
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
                 }
-                else
+                else if constexpr (std::is_same<decltype(marks), SI::GatheredGroupMarks<S>*>::value)
                 {
                     SI::GatheringMarks<AxisRow, S> marked{row, marks};
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                }
+                else if (!marks->Lower(a, k0, k1, row))
+                {
+                    SI::GatheringMarks<AxisRow, S> marked{row, &marks->Marks()};
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
                 }
             }
         };
         if (level)
             eachRow(nullptr);
+        else if constexpr (S && !C)
+        {
+            // Rows along X: the plain rows lowered here.
+            SI::SwappedPlanarRows<B> rows(sc);
+            eachRow(&rows);
+        }
         else
         {
             SI::GatheredGroupMarks<S> marks(sc);
