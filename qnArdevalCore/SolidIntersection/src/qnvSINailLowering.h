@@ -898,10 +898,10 @@ template <bool Swapped, bool BlockMaxima, bool ChainingOff, class Shape>
 // or index heights), lowered inline in the scan as the nail loop lowers
 // them without reports: the move's stamp, flag and grid taken once for the
 // scan, the rows' group marks gathered (Marks), the counters summed and
-// handed to the scanner when the scan ends. Lower refuses (false, nothing
+// handed to the scanner when the scan ends; block bounds tried, passed over
+// and tightened as the nail loop does. Lower refuses (false, nothing
 // touched) a row the nail loop must take: with reports, a stamp beyond the
-// last move, index heights beyond 32 bits, or a row whose block bounds are
-// to be tried (the loop keeps them); a resting row rests here as there.
+// last move, or index heights beyond 32 bits.
 template <bool BlockMaxima> class SwappedPlanarRows
 {
 public:
@@ -910,9 +910,9 @@ public:
           m_usable((!sc.reportsNails || sc.caller.TargetsDoNothing()) &&
                    !(sc.stamp.move > qnvVertexData::kMaxMoveIndex)),
           m_elements(sc.elements), m_rowStep(std::ptrdiff_t(sc.step) * sc.elementStride),
-          m_rowOffset(std::ptrdiff_t(sc.offset) * sc.elementStride), m_columnStep(sc.columnStep),
-          m_columnOffset(sc.columnOffset), m_columnSpacing(sc.columnSpacing), m_columnOrigin(sc.columnOrigin),
-          m_maxima(sc.blockMaxima)
+          m_rowOffset(std::ptrdiff_t(sc.offset) * sc.elementStride), m_columnCount(sc.columnCount),
+          m_columnStep(sc.columnStep), m_columnOffset(sc.columnOffset), m_columnSpacing(sc.columnSpacing),
+          m_columnOrigin(sc.columnOrigin), m_heights(sc.heights), m_maxima(sc.blockMaxima)
     {
     }
     ~SwappedPlanarRows()
@@ -931,20 +931,16 @@ public:
     template <class Shape>
     [[gnu::always_inline]] bool Lower(std::int32_t a, std::int32_t first, std::int32_t last, const Shape& shape)
     {
-        if (!m_usable || (m_maxima != nullptr && m_maxima->misses[std::size_t(a)] < NailBlockMaxima::kTries))
-            return false;
-        return LowerResting(a, first, last, shape);
+        return m_usable && LowerHere(a, first, last, shape);
     }
 
 private:
-    // Lower past the refusals that need no row of its own: out of line, so
-    // that the scan keeps its registers and the row its own.
+    // Out of line, so that the scan keeps its registers and the row its own.
     template <class Shape>
-    [[gnu::noinline]] bool LowerResting(std::int32_t a, std::int32_t first, std::int32_t last, const Shape& shape)
+    [[gnu::noinline]] bool LowerHere(std::int32_t a, std::int32_t first, std::int32_t last, const Shape& shape)
     {
-        static_assert(HasFixedNormal<Shape>::value &&
-                          (HasBlockHeights<Shape>::value || HasIndexHeights<Shape>::value),
-                      "a fixed normal and heights a block at a time");
+        static_assert(HasFixedNormal<Shape>::value && HasPlanarHeights<Shape>::value,
+                      "a fixed normal and planar heights a block at a time");
         std::int64_t lowest = 0;
         if constexpr (HasIndexHeights<Shape>::value)
         {
@@ -955,23 +951,30 @@ private:
             if (std::min(lowest, highest) < kLow || std::max(lowest, highest) > kHigh)
                 return false;
         }
+        // The row's bounds while it tries them; a resting row counts its visit.
+        float* tops = nullptr;
+        std::uint8_t* misses = nullptr;
         if (m_maxima != nullptr)
         {
-            // Resting (Lower asked): the visit counts as the nail loop counts it.
-            std::uint8_t& misses = m_maxima->misses[std::size_t(a)];
-            if (++misses == NailBlockMaxima::kTries + NailBlockMaxima::kRests)
-                misses = 0;
+            misses = &m_maxima->misses[std::size_t(a)];
+            if (*misses < NailBlockMaxima::kTries)
+                tops = m_maxima->CurrentRow(a, *m_heights);
+            else if (++*misses == NailBlockMaxima::kTries + NailBlockMaxima::kRests)
+                *misses = 0;
         }
         float n[3];
         shape.Normal(n);
         const ChangedNailWriter writer(ChangedNailHead{0.0f, -1, n[1], n[0]},
                                        ChangedNailTail{std::max(n[2], kMinNormalZ), m_stamp});
-        qnvSurfaceElement* e = m_elements + (m_rowStep * a + m_rowOffset) + first;
+        qnvSurfaceElement* const row = m_elements + (m_rowStep * a + m_rowOffset);
         ChangedNails tally;
+        bool passedOver = false;
         if (m_flag.IsConstant())
-            Walk<false>(e, first, last, shape, lowest, writer, tally);
+            Walk<false>(row, first, last, shape, lowest, writer, tops, tally, passedOver);
         else
-            Walk<true>(e, first, last, shape, lowest, writer, tally);
+            Walk<true>(row, first, last, shape, lowest, writer, tops, tally, passedOver);
+        if (tops != nullptr)
+            *misses = passedOver ? 0 : std::uint8_t(*misses + 1);
         m_changedNails += tally.count;
         m_visitedNails += last - first + 1;
         if constexpr (BlockMaxima)
@@ -982,77 +985,149 @@ private:
         return true;
     }
 
-    // The nails block by block of heights as the nail loop takes them,
-    // the first changed one sought apart where groups are marked.
-    template <bool CopiesFlag, class Shape>
-    [[gnu::always_inline]] void Walk(qnvSurfaceElement* e, std::int32_t first, std::int32_t last,
-                                     const Shape& shape, std::int64_t lowest, const ChangedNailWriter& writer,
-                                     ChangedNails& tally) const
+    // The heights of nails k0 .. k0 + count - 1 into heights, as the nail
+    // loop takes them (whole vectors of four).
+    template <class Shape>
+    [[gnu::always_inline]] void Fill(float* heights, std::int32_t k0, std::int32_t count, std::int32_t first,
+                                     const Shape& shape, std::int64_t lowest) const
+    {
+        const std::int32_t lanes = WholeLanes(count);
+        if constexpr (HasIndexHeights<Shape>::value)
+        {
+            // The row's indices fit in 32 bits.
+            const float z0 = shape.z0, step = shape.step;
+            const std::uint32_t indexStep = std::uint32_t(shape.columnStep);
+            std::uint32_t index = std::uint32_t(lowest) + indexStep * std::uint32_t(k0 - first);
+#pragma omp simd
+            for (std::int32_t j = 0; j < lanes; ++j)
+            {
+                heights[j] = std::max(z0 + float(std::int32_t(index)) * step, qnvHeightField2d::kBottom);
+                index += indexStep;
+            }
+        }
+        else
+        {
+            const std::uint32_t columnStep = std::uint32_t(m_columnStep);
+            std::uint32_t column = columnStep * std::uint32_t(k0) + std::uint32_t(m_columnOffset);
+            const float spacing = m_columnSpacing, origin = m_columnOrigin;
+#pragma omp simd
+            for (std::int32_t j = 0; j < lanes; ++j)
+            {
+                const float y = float(std::int32_t(column)) * spacing + origin;
+                heights[j] = std::max(shape.Height(k0 + j, y), qnvHeightField2d::kBottom);
+                column += columnStep;
+            }
+        }
+    }
+
+    // Nails from..to of the row lowered to heights[k - k0], the first
+    // changed one sought apart where groups are marked.
+    template <bool CopiesFlag>
+    [[gnu::always_inline]] void Nails(qnvSurfaceElement* row, std::int32_t from, std::int32_t to,
+                                      const float* heights, std::int32_t k0, const ChangedNailWriter& writer,
+                                      ChangedNails& tally) const
     {
         constexpr std::uintptr_t kAhead = std::uintptr_t(kPrefetchNails) * sizeof(qnvSurfaceElement);
         const ChangedNailFlag flag = m_flag;
-        float heights[kHeightBlock];
-        for (std::int64_t b = first; b <= last; b += kHeightBlock)
+        qnvSurfaceElement* e = row + from;
+        const float* z = heights + (from - k0);
+        std::int32_t k = from;
+        if constexpr (BlockMaxima)
         {
-            const std::int32_t k0 = std::int32_t(b);
-            const std::int32_t count = std::int32_t(std::min<std::int64_t>(kHeightBlock, last - b + 1));
-            const std::int32_t lanes = WholeLanes(count);
-            if constexpr (HasIndexHeights<Shape>::value)
+            if (tally.first < 0)
             {
-                // As the nail loop: the row's indices fit in 32 bits.
-                const float z0 = shape.z0, step = shape.step;
-                const std::uint32_t indexStep = std::uint32_t(shape.columnStep);
-                std::uint32_t index = std::uint32_t(lowest) + indexStep * std::uint32_t(k0 - first);
-#pragma omp simd
-                for (std::int32_t j = 0; j < lanes; ++j)
+                for (; k <= to; ++k, ++e, ++z)
                 {
-                    heights[j] = std::max(z0 + float(std::int32_t(index)) * step, qnvHeightField2d::kBottom);
-                    index += indexStep;
+                    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
+                    if (e->height > *z)
+                        break;
                 }
+                if (k > to)
+                    return;
+                tally.first = k;
             }
+        }
+        for (; k <= to; ++k, ++e, ++z)
+        {
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
+            if (!(e->height > *z))
+                continue;
+            writer.Write(e, *z);
+            if constexpr (CopiesFlag)
+                e->vertexData.flag0 = flag.Of(e->vertexData.flag0);
+            else
+                e->vertexData.flag0 = flag.whenClear;
+            ++tally.count;
+            tally.last = k;
+        }
+    }
+
+    // The row's nails block by block of heights; with bounds (tops) the
+    // blocks of heights end on blocks of nails, and a block of nails whose
+    // bound is not above the least height the row gives there is passed
+    // over (none of its nails could change), a cutting row's whole visit
+    // bounding the block by its highest height, as the nail loop does.
+    template <bool CopiesFlag, class Shape>
+    [[gnu::always_inline]] void Walk(qnvSurfaceElement* row, std::int32_t first, std::int32_t last,
+                                     const Shape& shape, std::int64_t lowest, const ChangedNailWriter& writer,
+                                     float* tops, ChangedNails& tally, bool& passedOver) const
+    {
+        constexpr std::int32_t kBlockNails = NailBlockMaxima::kBlockNails;
+        static_assert(kHeightBlock % kBlockNails == 0 && (kHeightBlock & (kHeightBlock - 1)) == 0,
+                      "blocks of heights hold whole blocks of nails");
+        float heights[kHeightBlock];
+        if (tops == nullptr)
+        {
+            for (std::int64_t b = first; b <= last; b += kHeightBlock)
+            {
+                const std::int32_t k0 = std::int32_t(b);
+                const std::int32_t count = std::int32_t(std::min<std::int64_t>(kHeightBlock, last - b + 1));
+                Fill(heights, k0, count, first, shape, lowest);
+                Nails<CopiesFlag>(row, k0, k0 + count - 1, heights, k0, writer, tally);
+            }
+            return;
+        }
+        const std::uint32_t lastColumn = std::uint32_t(m_columnCount - 1);
+        for (std::int32_t k0 = first;;)
+        {
+            const std::int32_t k1 = std::min(last, ((k0 + kHeightBlock) & ~(kBlockNails - 1)) - 1);
+            Fill(heights, k0, k1 - k0 + 1, first, shape, lowest);
+            const float h0 = heights[0], h1 = heights[k1 - k0];
+            if (h0 != h0 || h1 != h1)
+                Nails<CopiesFlag>(row, k0, k1, heights, k0, writer, tally);
             else
             {
-                std::uint32_t column = std::uint32_t(m_columnStep) * std::uint32_t(k0) + std::uint32_t(m_columnOffset);
-                const float spacing = m_columnSpacing, origin = m_columnOrigin;
-#pragma omp simd
-                for (std::int32_t j = 0; j < lanes; ++j)
+                // Planar: a block's least and highest heights are at its
+                // ends, the same way round as the block of heights'.
+                const bool rising = h0 <= h1;
+                std::int32_t pending = k0;
+                for (std::int32_t b0 = k0;;)
                 {
-                    const float y = float(std::int32_t(column)) * spacing + origin;
-                    heights[j] = std::max(shape.Height(k0 + j, y), qnvHeightField2d::kBottom);
-                    column += std::uint32_t(m_columnStep);
-                }
-            }
-            std::int32_t j = 0;
-            if constexpr (BlockMaxima)
-            {
-                if (tally.first < 0)
-                {
-                    for (; j < count; ++j, ++e)
+                    const std::int32_t b1 = std::min(k1, b0 | (kBlockNails - 1));
+                    const float x = heights[b0 - k0], y = heights[b1 - k0];
+                    const float low = rising ? x : y, high = rising ? y : x;
+                    float& bound = tops[std::uint32_t(b0) / kBlockNails];
+                    if (bound <= low)
                     {
-                        __builtin_prefetch(
-                            reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
-                        if (e->height > heights[j])
-                            break;
+                        if (pending < b0)
+                            Nails<CopiesFlag>(row, pending, b0 - 1, heights, k0, writer, tally);
+                        pending = b1 + 1;
+                        passedOver = true;
                     }
-                    if (j == count)
-                        continue;
-                    tally.first = k0 + j;
+                    else if (high < bound && (std::uint32_t(b0) % kBlockNails) == 0 &&
+                             ((std::uint32_t(b1) % kBlockNails) == kBlockNails - 1 ||
+                              std::uint32_t(b1) == lastColumn))
+                        bound = high;
+                    if (b1 == k1)
+                        break;
+                    b0 = b1 + 1;
                 }
+                if (pending <= k1)
+                    Nails<CopiesFlag>(row, pending, k1, heights, k0, writer, tally);
             }
-            for (; j < count; ++j, ++e)
-            {
-                __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
-                const float z = heights[j];
-                if (!(e->height > z))
-                    continue;
-                writer.Write(e, z);
-                if constexpr (CopiesFlag)
-                    e->vertexData.flag0 = flag.Of(e->vertexData.flag0);
-                else
-                    e->vertexData.flag0 = flag.whenClear;
-                ++tally.count;
-                tally.last = k0 + j;
-            }
+            if (k1 == last)
+                break;
+            k0 = k1 + 1;
         }
     }
 
@@ -1063,8 +1138,9 @@ private:
     const bool m_usable;
     qnvSurfaceElement* const m_elements;
     const std::ptrdiff_t m_rowStep, m_rowOffset;
-    const std::int32_t m_columnStep, m_columnOffset;
+    const std::int32_t m_columnCount, m_columnStep, m_columnOffset;
     const float m_columnSpacing, m_columnOrigin;
+    const qnvHeightField2d* const m_heights;
     NailBlockMaxima* const m_maxima;
     std::int32_t m_visitedNails = 0;
     std::int32_t m_changedNails = 0;

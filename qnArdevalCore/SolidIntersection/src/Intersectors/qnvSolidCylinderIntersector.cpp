@@ -303,10 +303,38 @@ struct qnvSolidCylinderIntersector::Scans
         SI::WithScanAxes(sc, [&](const auto& axes) { ScanAxisRows<S, B, C>(sc, axes, line); });
     }
 
-    // The rows of a move along the column axis, the move's terms and the
-    // grid's in locals: the rows call the nail loop out of line.
+    // The rows of a move along the column axis: a level move's here, a
+    // sloped move's apart (they gather their group marks, and along X go
+    // through the scan's own nail loop).
     template <bool S, bool B, bool C, class Axes>
     static void ScanAxisRows(FieldScanner& sc, const Axes axes, const qnvSIMoveLine& line)
+    {
+        if (!AxisRowsOf<S, B, C>(sc, axes, line, nullptr))
+            SlopedAxisRows<S, B, C>(sc, axes, line);
+    }
+    template <bool S, bool B, bool C, class Axes>
+    [[gnu::noinline]] static void SlopedAxisRows(FieldScanner& sc, const Axes axes, const qnvSIMoveLine& line)
+    {
+        if constexpr (S && !C)
+        {
+            // Rows along X: the plain rows lowered here.
+            SI::SwappedPlanarRows<B> rows(sc);
+            AxisRowsOf<S, B, C>(sc, axes, line, &rows);
+        }
+        else
+        {
+            SI::GatheredGroupMarks<S> marks(sc);
+            AxisRowsOf<S, B, C>(sc, axes, line, &marks);
+        }
+    }
+
+    // The rows of a move along the column axis, the move's terms and the
+    // grid's in locals: the rows call the nail loop out of line. Without
+    // marks (null) only a level move's rows, false for a sloped move; with
+    // them a sloped move's.
+    template <bool S, bool B, bool C, class Axes, class Marks>
+    [[gnu::always_inline]] static bool AxisRowsOf(FieldScanner& sc, const Axes axes, const qnvSIMoveLine& line,
+                                                  Marks marks)
     {
         const float r = line.radius;
         const float x0 = line.start.x;
@@ -329,7 +357,7 @@ struct qnvSolidCylinderIntersector::Scans
         // The rows; a sloped move's group marks gathered over them (marks
         // not null), made once for runs of rows that touch the same groups,
         // its rows along X lowered in the scan where they allow.
-        const auto eachRow = [&](auto marks) __attribute__((always_inline))
+        const auto eachRow = [&](Marks marks) __attribute__((always_inline))
         {
             for (std::int32_t a = first; a <= last; ++a)
             {
@@ -345,42 +373,44 @@ struct qnvSolidCylinderIntersector::Scans
                     f = w / (2.0f * std::fabs(across * sinE));
                     side = across >= 0.0f ? -1.0f : 1.0f;
                 }
-                AxisRow row{{{side, -f * along, f * cosE}}, g, slope, h, sign * w};
-                if constexpr (std::is_same<decltype(marks), std::nullptr_t>::value)
+                if constexpr (std::is_same<Marks, std::nullptr_t>::value)
                 {
-                    if (level && std::fabs(w) < kFiniteCoordinate)
+                    // A level move's.
+                    if (std::fabs(w) < kFiniteCoordinate)
                     {
-                        SI::LevelRow flat{{{row.normal[0], row.normal[1], row.normal[2]}}, g};
+                        SI::LevelRow flat{{{side, -f * along, f * cosE}}, g};
                         SI::LowerRow<S, B, C>(sc, a, k0, k1, flat);
-                        continue;
                     }
-                    SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
+                    else
+                    {
+                        AxisRow row{{{side, -f * along, f * cosE}}, g, slope, h, sign * w};
+                        SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
+                    }
                 }
-                else if constexpr (std::is_same<decltype(marks), SI::GatheredGroupMarks<S>*>::value)
+                else if constexpr (std::is_same<Marks, SI::GatheredGroupMarks<S>*>::value)
                 {
-                    SI::GatheringMarks<AxisRow, S> marked{row, marks};
+                    SI::GatheringMarks<AxisRow, S> marked{{{{side, -f * along, f * cosE}}, g, slope, h, sign * w},
+                                                          marks};
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
                 }
-                else if (!marks->Lower(a, k0, k1, row))
+                else
                 {
-                    SI::GatheringMarks<AxisRow, S> marked{row, &marks->Marks()};
-                    SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                    AxisRow row{{{side, -f * along, f * cosE}}, g, slope, h, sign * w};
+                    if (!marks->Lower(a, k0, k1, row))
+                    {
+                        SI::GatheringMarks<AxisRow, S> marked{row, &marks->Marks()};
+                        SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                    }
                 }
             }
         };
-        if (level)
-            eachRow(nullptr);
-        else if constexpr (S && !C)
+        if constexpr (std::is_same<Marks, std::nullptr_t>::value)
         {
-            // Rows along X: the plain rows lowered here.
-            SI::SwappedPlanarRows<B> rows(sc);
-            eachRow(&rows);
+            if (!level)
+                return false;
         }
-        else
-        {
-            SI::GatheredGroupMarks<S> marks(sc);
-            eachRow(&marks);
-        }
+        eachRow(marks);
+        return true;
     }
 
     // The heights of a walk along the columns: a level move's one height,
