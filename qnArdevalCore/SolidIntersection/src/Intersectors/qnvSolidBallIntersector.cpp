@@ -314,7 +314,7 @@ struct qnvSolidBallIntersector::Scans
             eachRow(nullptr);
         else if constexpr (S && !C)
         {
-            // Rows along X: the plain rows lowered here.
+            // Rows along X: lowered in the scan where they allow.
             SI::SwappedPlanarRows<B> rows(sc);
             eachRow(&rows);
         }

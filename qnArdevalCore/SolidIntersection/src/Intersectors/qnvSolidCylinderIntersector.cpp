@@ -317,7 +317,7 @@ struct qnvSolidCylinderIntersector::Scans
     {
         if constexpr (S && !C)
         {
-            // Rows along X: the plain rows lowered here.
+            // Rows along X: lowered in the scan where they allow.
             SI::SwappedPlanarRows<B> rows(sc);
             AxisRowsOf<S, B, C>(sc, axes, line, &rows);
         }
