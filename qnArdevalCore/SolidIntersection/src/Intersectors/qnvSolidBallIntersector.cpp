@@ -276,7 +276,7 @@ struct qnvSolidBallIntersector::Scans
                     *startRow = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
                     *endRow = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
                 }
-                const std::int32_t c0 = SI::CeilToIndex((lowCap - axes.columnOrigin) * axes.columnInverse);
+                const std::int32_t c0 = SI::CeilIndexOf((lowCap - axes.columnOrigin) * axes.columnInverse);
                 const std::int32_t k0 = std::max(axes.FirstLocal(c0), 0);
                 const std::int32_t k1 = std::min(axes.LastColumn(highCap), lastColumn);
                 if (k0 > k1)
