@@ -10,6 +10,7 @@
 #include "SolidIntersection/Intersectors/qnvSIRowWriters.h"
 
 #include "qnvSIGridIndex.h"
+#include "qnvSIScanAxes.h"
 
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
@@ -51,17 +52,19 @@ enum class Bounds
 
 // The first local index at or after, and the last at or before, coordinate
 // c on an axis of the given origin, inverse spacing, step and offset.
+// The indices rounded in integers (CeilIndexOf, FloorIndexOf: the same as
+// CeilToIndex and FloorToIndex).
 inline std::int32_t FirstLocalOf(float c, float origin, float inverse, std::int32_t step, std::int32_t offset,
                                  Bounds bounds)
 {
     const float q = (c - origin) * inverse;
-    return FirstLocalAt(bounds == Bounds::Closed ? FirstIndexAt(q) : CeilToIndex(q), step, offset);
+    return FirstLocalAt(CeilIndexOf(bounds == Bounds::Closed ? q - IndexSlack(q) : q), step, offset);
 }
 inline std::int32_t LastLocalOf(float c, float origin, float inverse, std::int32_t step, std::int32_t offset,
                                 Bounds bounds)
 {
     const float q = (c - origin) * inverse;
-    return LastLocalAt(bounds == Bounds::Closed ? LastIndexAt(q) : FloorToIndex(q), step, offset);
+    return LastLocalAt(FloorIndexOf(bounds == Bounds::Closed ? q + IndexSlack(q) : q), step, offset);
 }
 
 // The first row at or after, and the last row at or before, a row coordinate
