@@ -10,6 +10,7 @@
 #include "SolidIntersection/Intersectors/qnvSIRowWriters.h"
 
 #include "qnvSIGridIndex.h"
+#include "qnvSIScanAxes.h"
 
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
@@ -51,17 +52,19 @@ enum class Bounds
 
 // The first local index at or after, and the last at or before, coordinate
 // c on an axis of the given origin, inverse spacing, step and offset.
+// The indices rounded in integers (CeilIndexOf, FloorIndexOf: the same as
+// CeilToIndex and FloorToIndex).
 inline std::int32_t FirstLocalOf(float c, float origin, float inverse, std::int32_t step, std::int32_t offset,
                                  Bounds bounds)
 {
     const float q = (c - origin) * inverse;
-    return FirstLocalAt(bounds == Bounds::Closed ? FirstIndexAt(q) : CeilToIndex(q), step, offset);
+    return FirstLocalAt(CeilIndexOf(bounds == Bounds::Closed ? q - IndexSlack(q) : q), step, offset);
 }
 inline std::int32_t LastLocalOf(float c, float origin, float inverse, std::int32_t step, std::int32_t offset,
                                 Bounds bounds)
 {
     const float q = (c - origin) * inverse;
-    return LastLocalAt(bounds == Bounds::Closed ? LastIndexAt(q) : FloorToIndex(q), step, offset);
+    return LastLocalAt(FloorIndexOf(bounds == Bounds::Closed ? q + IndexSlack(q) : q), step, offset);
 }
 
 // The first row at or after, and the last row at or before, a row coordinate
@@ -191,6 +194,98 @@ void MarkGroupsChanged(FieldScanner& sc, std::int32_t a, std::int32_t k0, std::i
     }
     sc.nailGroups->MarkGroupsChanged(range);
 }
+
+// The group marks of a scan's rows gathered over the scan: a row's groups
+// join the pending ones where both together are one range of groups
+// (along the row, or the same groups of the next group row), else the
+// pending ones are marked first. A mark only sets flags, so the groups
+// marked are those the rows mark one by one; they are marked when the
+// gathering ends, before anything reads them (the next scan narrows its
+// window by the groups).
+template <bool Swapped> class GatheredGroupMarks
+{
+public:
+    explicit GatheredGroupMarks(FieldScanner& sc) : m_groups(sc.nailGroups)
+    {
+        if (m_groups != nullptr)
+        {
+            const qnvNailGroupLayout& layout = m_groups->GetLayout();
+            m_width = std::max(layout.groupWidth, 1);
+            m_height = std::max(layout.groupHeight, 1);
+        }
+    }
+    ~GatheredGroupMarks() { Flush(); }
+    GatheredGroupMarks(const GatheredGroupMarks&) = delete;
+    GatheredGroupMarks& operator=(const GatheredGroupMarks&) = delete;
+
+    // The groups MarkGroupsChanged<Swapped>(sc, a, k0, k1) marks.
+    void Add(std::int32_t a, std::int32_t k0, std::int32_t k1)
+    {
+        qnvNailGroupField2d<HeightGroup>::GroupRange range;
+        if constexpr (Swapped)
+        {
+            range.gi0 = k0 / m_width;
+            range.gi1 = k1 / m_width + 1;
+            range.gj0 = a / m_height;
+            range.gj1 = range.gj0 + 1;
+        }
+        else
+        {
+            range.gi0 = a / m_width;
+            range.gi1 = range.gi0 + 1;
+            range.gj0 = k0 / m_height;
+            range.gj1 = k1 / m_height + 1;
+        }
+        if (!m_pending)
+        {
+            m_range = range;
+            m_pending = true;
+            return;
+        }
+        if (range.gj0 == m_range.gj0 && range.gj1 == m_range.gj1 && range.gi0 <= m_range.gi1 &&
+            m_range.gi0 <= range.gi1)
+        {
+            m_range.gi0 = std::min(m_range.gi0, range.gi0);
+            m_range.gi1 = std::max(m_range.gi1, range.gi1);
+            return;
+        }
+        if (range.gi0 == m_range.gi0 && range.gi1 == m_range.gi1 && range.gj0 <= m_range.gj1 &&
+            m_range.gj0 <= range.gj1)
+        {
+            m_range.gj0 = std::min(m_range.gj0, range.gj0);
+            m_range.gj1 = std::max(m_range.gj1, range.gj1);
+            return;
+        }
+        m_groups->MarkGroupsChanged(m_range);
+        m_range = range;
+    }
+    void Flush()
+    {
+        if (m_pending)
+            m_groups->MarkGroupsChanged(m_range);
+        m_pending = false;
+    }
+
+private:
+    qnvNailGroupField2d<HeightGroup>* m_groups;
+    std::int32_t m_width = 1, m_height = 1;
+    bool m_pending = false;
+    qnvNailGroupField2d<HeightGroup>::GroupRange m_range{0, 0, 0, 0};
+};
+
+// A row shape whose changed nails' groups go to a gathering of the scan
+// (marks) instead of being marked at the row's end.
+template <class Shape, bool Swapped> struct GatheringMarks : Shape
+{
+    GatheredGroupMarks<Swapped>* marks;
+};
+template <class Shape, class = void> struct HasGatheredMarks : std::false_type
+{
+};
+template <class Shape>
+struct HasGatheredMarks<Shape, std::void_t<decltype(std::declval<Shape&>().marks->Flush())>> : std::true_type
+{
+};
 
 // How many nails ahead the nail loop fetches.
 constexpr std::ptrdiff_t kPrefetchNails = 24;
@@ -761,7 +856,12 @@ template <class V, bool Notify, class Shape>
     if constexpr (V::kMarkGroups)
     {
         if (rowTally.last >= 0)
-            MarkGroupsChanged<V::kSwapped>(sc, a, rowTally.first, rowTally.last);
+        {
+            if constexpr (HasGatheredMarks<Shape>::value)
+                s.marks->Add(a, rowTally.first, rowTally.last);
+            else
+                MarkGroupsChanged<V::kSwapped>(sc, a, rowTally.first, rowTally.last);
+        }
     }
     if (first <= last)
         sc.visitedNails += last - first + 1;
@@ -795,6 +895,259 @@ template <bool Swapped, bool BlockMaxima, bool ChainingOff, class Shape>
     else
         LowerNails<V, true>(sc, a, first, last, shape);
 }
+
+// The cutting rows of one scan along the swapped column axis (rows along X)
+// whose shape has a fixed normal and heights taken a block at a time (block
+// or index heights), lowered inline in the scan as the nail loop lowers
+// them without reports: the move's stamp, flag and grid taken once for the
+// scan, the rows' group marks gathered (Marks), the counters summed and
+// handed to the scanner when the scan ends; block bounds tried, passed over
+// and tightened as the nail loop does. Lower refuses (false, nothing
+// touched) a row the nail loop must take: with reports, a stamp beyond the
+// last move, or index heights beyond 32 bits.
+template <bool BlockMaxima> class SwappedPlanarRows
+{
+public:
+    explicit SwappedPlanarRows(FieldScanner& sc)
+        : m_sc(sc), m_marks(sc), m_flag(sc.stamp), m_stamp(StampOf(sc.stamp)),
+          m_usable((!sc.reportsNails || sc.caller.TargetsDoNothing()) &&
+                   !(sc.stamp.move > qnvVertexData::kMaxMoveIndex)),
+          m_elements(sc.elements), m_rowStep(std::ptrdiff_t(sc.step) * sc.elementStride),
+          m_rowOffset(std::ptrdiff_t(sc.offset) * sc.elementStride), m_columnCount(sc.columnCount),
+          m_columnStep(sc.columnStep), m_columnOffset(sc.columnOffset), m_columnSpacing(sc.columnSpacing),
+          m_columnOrigin(sc.columnOrigin), m_heights(sc.heights), m_maxima(sc.blockMaxima)
+    {
+    }
+    ~SwappedPlanarRows()
+    {
+        if (m_changedNails > 0)
+            m_sc.changed = true;
+        m_sc.visitedNails += m_visitedNails;
+        m_sc.changedNails += m_changedNails;
+    }
+    SwappedPlanarRows(const SwappedPlanarRows&) = delete;
+    SwappedPlanarRows& operator=(const SwappedPlanarRows&) = delete;
+
+    GatheredGroupMarks<true>& Marks() { return m_marks; }
+
+    // Row a's nails first..last (0 <= first <= last).
+    template <class Shape>
+    [[gnu::always_inline]] bool Lower(std::int32_t a, std::int32_t first, std::int32_t last, const Shape& shape)
+    {
+        return m_usable && LowerHere(a, first, last, shape);
+    }
+
+private:
+    // Out of line, so that the scan keeps its registers and the row its own.
+    template <class Shape>
+    [[gnu::noinline]] bool LowerHere(std::int32_t a, std::int32_t first, std::int32_t last, const Shape& shape)
+    {
+        static_assert(HasFixedNormal<Shape>::value && HasPlanarHeights<Shape>::value,
+                      "a fixed normal and planar heights a block at a time");
+        std::int64_t lowest = 0;
+        if constexpr (HasIndexHeights<Shape>::value)
+        {
+            lowest = std::int64_t(shape.columnStep) * first + shape.columnOffset - shape.k0;
+            const std::int64_t highest = std::int64_t(shape.columnStep) * last + shape.columnOffset - shape.k0;
+            constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+            constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+            if (std::min(lowest, highest) < kLow || std::max(lowest, highest) > kHigh)
+                return false;
+        }
+        // The row's bounds while it tries them; a resting row counts its visit.
+        float* tops = nullptr;
+        std::uint8_t* misses = nullptr;
+        if (m_maxima != nullptr)
+        {
+            misses = &m_maxima->misses[std::size_t(a)];
+            if (*misses < NailBlockMaxima::kTries)
+                tops = m_maxima->CurrentRow(a, *m_heights);
+            else if (++*misses == NailBlockMaxima::kTries + NailBlockMaxima::kRests)
+                *misses = 0;
+        }
+        float n[3];
+        shape.Normal(n);
+        const ChangedNailWriter writer(ChangedNailHead{0.0f, -1, n[1], n[0]},
+                                       ChangedNailTail{std::max(n[2], kMinNormalZ), m_stamp});
+        qnvSurfaceElement* const row = m_elements + (m_rowStep * a + m_rowOffset);
+        ChangedNails tally;
+        bool passedOver = false;
+        if (m_flag.IsConstant())
+            Walk<false>(row, first, last, shape, lowest, writer, tops, tally, passedOver);
+        else
+            Walk<true>(row, first, last, shape, lowest, writer, tops, tally, passedOver);
+        if (tops != nullptr)
+            *misses = passedOver ? 0 : std::uint8_t(*misses + 1);
+        m_changedNails += tally.count;
+        m_visitedNails += last - first + 1;
+        if constexpr (BlockMaxima)
+        {
+            if (tally.last >= 0)
+                m_marks.Add(a, tally.first, tally.last);
+        }
+        return true;
+    }
+
+    // The heights of nails k0 .. k0 + count - 1 into heights, as the nail
+    // loop takes them (whole vectors of four).
+    template <class Shape>
+    [[gnu::always_inline]] void Fill(float* heights, std::int32_t k0, std::int32_t count, std::int32_t first,
+                                     const Shape& shape, std::int64_t lowest) const
+    {
+        const std::int32_t lanes = WholeLanes(count);
+        if constexpr (HasIndexHeights<Shape>::value)
+        {
+            // The row's indices fit in 32 bits.
+            const float z0 = shape.z0, step = shape.step;
+            const std::uint32_t indexStep = std::uint32_t(shape.columnStep);
+            std::uint32_t index = std::uint32_t(lowest) + indexStep * std::uint32_t(k0 - first);
+#pragma omp simd
+            for (std::int32_t j = 0; j < lanes; ++j)
+            {
+                heights[j] = std::max(z0 + float(std::int32_t(index)) * step, qnvHeightField2d::kBottom);
+                index += indexStep;
+            }
+        }
+        else
+        {
+            const std::uint32_t columnStep = std::uint32_t(m_columnStep);
+            std::uint32_t column = columnStep * std::uint32_t(k0) + std::uint32_t(m_columnOffset);
+            const float spacing = m_columnSpacing, origin = m_columnOrigin;
+#pragma omp simd
+            for (std::int32_t j = 0; j < lanes; ++j)
+            {
+                const float y = float(std::int32_t(column)) * spacing + origin;
+                heights[j] = std::max(shape.Height(k0 + j, y), qnvHeightField2d::kBottom);
+                column += columnStep;
+            }
+        }
+    }
+
+    // Nails from..to of the row lowered to heights[k - k0], the first
+    // changed one sought apart where groups are marked.
+    template <bool CopiesFlag>
+    [[gnu::always_inline]] void Nails(qnvSurfaceElement* row, std::int32_t from, std::int32_t to,
+                                      const float* heights, std::int32_t k0, const ChangedNailWriter& writer,
+                                      ChangedNails& tally) const
+    {
+        constexpr std::uintptr_t kAhead = std::uintptr_t(kPrefetchNails) * sizeof(qnvSurfaceElement);
+        const ChangedNailFlag flag = m_flag;
+        qnvSurfaceElement* e = row + from;
+        const float* z = heights + (from - k0);
+        std::int32_t k = from;
+        if constexpr (BlockMaxima)
+        {
+            if (tally.first < 0)
+            {
+                for (; k <= to; ++k, ++e, ++z)
+                {
+                    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
+                    if (e->height > *z)
+                        break;
+                }
+                if (k > to)
+                    return;
+                tally.first = k;
+            }
+        }
+        for (; k <= to; ++k, ++e, ++z)
+        {
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
+            if (!(e->height > *z))
+                continue;
+            writer.Write(e, *z);
+            if constexpr (CopiesFlag)
+                e->vertexData.flag0 = flag.Of(e->vertexData.flag0);
+            else
+                e->vertexData.flag0 = flag.whenClear;
+            ++tally.count;
+            tally.last = k;
+        }
+    }
+
+    // The row's nails block by block of heights; with bounds (tops) the
+    // blocks of heights end on blocks of nails, and a block of nails whose
+    // bound is not above the least height the row gives there is passed
+    // over (none of its nails could change), a cutting row's whole visit
+    // bounding the block by its highest height, as the nail loop does.
+    template <bool CopiesFlag, class Shape>
+    [[gnu::always_inline]] void Walk(qnvSurfaceElement* row, std::int32_t first, std::int32_t last,
+                                     const Shape& shape, std::int64_t lowest, const ChangedNailWriter& writer,
+                                     float* tops, ChangedNails& tally, bool& passedOver) const
+    {
+        constexpr std::int32_t kBlockNails = NailBlockMaxima::kBlockNails;
+        static_assert(kHeightBlock % kBlockNails == 0 && (kHeightBlock & (kHeightBlock - 1)) == 0,
+                      "blocks of heights hold whole blocks of nails");
+        float heights[kHeightBlock];
+        if (tops == nullptr)
+        {
+            for (std::int64_t b = first; b <= last; b += kHeightBlock)
+            {
+                const std::int32_t k0 = std::int32_t(b);
+                const std::int32_t count = std::int32_t(std::min<std::int64_t>(kHeightBlock, last - b + 1));
+                Fill(heights, k0, count, first, shape, lowest);
+                Nails<CopiesFlag>(row, k0, k0 + count - 1, heights, k0, writer, tally);
+            }
+            return;
+        }
+        const std::uint32_t lastColumn = std::uint32_t(m_columnCount - 1);
+        for (std::int32_t k0 = first;;)
+        {
+            const std::int32_t k1 = std::min(last, ((k0 + kHeightBlock) & ~(kBlockNails - 1)) - 1);
+            Fill(heights, k0, k1 - k0 + 1, first, shape, lowest);
+            const float h0 = heights[0], h1 = heights[k1 - k0];
+            if (h0 != h0 || h1 != h1)
+                Nails<CopiesFlag>(row, k0, k1, heights, k0, writer, tally);
+            else
+            {
+                // Planar: a block's least and highest heights are at its
+                // ends, the same way round as the block of heights'.
+                const bool rising = h0 <= h1;
+                std::int32_t pending = k0;
+                for (std::int32_t b0 = k0;;)
+                {
+                    const std::int32_t b1 = std::min(k1, b0 | (kBlockNails - 1));
+                    const float x = heights[b0 - k0], y = heights[b1 - k0];
+                    const float low = rising ? x : y, high = rising ? y : x;
+                    float& bound = tops[std::uint32_t(b0) / kBlockNails];
+                    if (bound <= low)
+                    {
+                        if (pending < b0)
+                            Nails<CopiesFlag>(row, pending, b0 - 1, heights, k0, writer, tally);
+                        pending = b1 + 1;
+                        passedOver = true;
+                    }
+                    else if (high < bound && (std::uint32_t(b0) % kBlockNails) == 0 &&
+                             ((std::uint32_t(b1) % kBlockNails) == kBlockNails - 1 ||
+                              std::uint32_t(b1) == lastColumn))
+                        bound = high;
+                    if (b1 == k1)
+                        break;
+                    b0 = b1 + 1;
+                }
+                if (pending <= k1)
+                    Nails<CopiesFlag>(row, pending, k1, heights, k0, writer, tally);
+            }
+            if (k1 == last)
+                break;
+            k0 = k1 + 1;
+        }
+    }
+
+    FieldScanner& m_sc;
+    GatheredGroupMarks<true> m_marks;
+    const ChangedNailFlag m_flag;
+    const std::int32_t m_stamp;
+    const bool m_usable;
+    qnvSurfaceElement* const m_elements;
+    const std::ptrdiff_t m_rowStep, m_rowOffset;
+    const std::int32_t m_columnCount, m_columnStep, m_columnOffset;
+    const float m_columnSpacing, m_columnOrigin;
+    const qnvHeightField2d* const m_heights;
+    NailBlockMaxima* const m_maxima;
+    std::int32_t m_visitedNails = 0;
+    std::int32_t m_changedNails = 0;
+};
 
 // The nails of [lo, hi] of row a lowered to a shape over a copy of its record
 // ({record, x} with the record as member s); the scratch of the last nail

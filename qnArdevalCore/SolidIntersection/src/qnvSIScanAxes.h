@@ -10,6 +10,7 @@
 #include "qnvSIGridIndex.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -18,6 +19,28 @@ namespace Ardeval
 {
 namespace SI
 {
+// FloorToIndex and CeilToIndex without rounding in floats: the truncated
+// index, stepped once where it lies beyond q; the same index for every
+// float (NaN and below the range INT_MIN, from 2^31 on INT_MAX).
+inline std::int32_t FloorIndexOf(float q)
+{
+    if (!(q > -2147483648.0f))
+        return INT_MIN;
+    if (q >= 2147483648.0f)
+        return INT_MAX;
+    const std::int32_t t = static_cast<std::int32_t>(q);
+    return static_cast<float>(t) > q ? t - 1 : t;
+}
+inline std::int32_t CeilIndexOf(float q)
+{
+    if (!(q > -2147483648.0f))
+        return INT_MIN;
+    if (q >= 2147483648.0f)
+        return INT_MAX;
+    const std::int32_t t = static_cast<std::int32_t>(q);
+    return static_cast<float>(t) < q ? t + 1 : t;
+}
+
 template <bool Plain> struct ScanAxes
 {
     explicit ScanAxes(const FieldScanner& sc)
@@ -57,19 +80,22 @@ template <bool Plain> struct ScanAxes
     // FirstColumnAt and LastColumnAt with the rounded bounds, then the closed ones.
     std::int32_t FirstColumn(float c) const
     {
-        return FirstLocal(CeilToIndex((c - columnOrigin) * columnInverse));
+        return FirstLocal(CeilIndexOf((c - columnOrigin) * columnInverse));
     }
     std::int32_t LastColumn(float c) const
     {
-        return LastLocal(FloorToIndex((c - columnOrigin) * columnInverse));
+        return LastLocal(FloorIndexOf((c - columnOrigin) * columnInverse));
     }
+    // FirstIndexAt and LastIndexAt.
     std::int32_t FirstColumnClosed(float c) const
     {
-        return FirstLocal(FirstIndexAt((c - columnOrigin) * columnInverse));
+        const float q = (c - columnOrigin) * columnInverse;
+        return FirstLocal(CeilIndexOf(q - IndexSlack(q)));
     }
     std::int32_t LastColumnClosed(float c) const
     {
-        return LastLocal(LastIndexAt((c - columnOrigin) * columnInverse));
+        const float q = (c - columnOrigin) * columnInverse;
+        return LastLocal(FloorIndexOf(q + IndexSlack(q)));
     }
     // RowNails: the nails of [lo, hi] within the window's nail limits and
     // the grid, with the rounded bounds, then the closed ones.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
 
 namespace Ardeval
 {
@@ -250,44 +252,76 @@ struct qnvSolidBallIntersector::Scans
         const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
         if (first > end)
             return;
-        qnvSIInterval* startRow = &sb.Row(first);
-        qnvSIInterval* endRow = &eb.Row(first);
-        for (std::int32_t a = first; a <= end; ++a, ++startRow, ++endRow)
+        // The rows; a sloped move's group marks gathered over them (marks
+        // not null), made once for runs of rows that touch the same groups,
+        // its rows along X lowered in the scan where they allow.
+        const auto eachRow = [&](auto marks) __attribute__((always_inline))
         {
-            const float d = axes.Row(a) - cA;
-            const float q = std::sqrt(1.0f - d * d / rSquared);
-            const float f = q * f0;
-            const float lowCap = lowY + sigma * f;
-            const float highCap = highY + sigma * f;
-            if (forward)
+            qnvSIInterval* startRow = &sb.Row(first);
+            qnvSIInterval* endRow = &eb.Row(first);
+            for (std::int32_t a = first; a <= end; ++a, ++startRow, ++endRow)
             {
-                *startRow = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
-                *endRow = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
+                const float d = axes.Row(a) - cA;
+                const float q = std::sqrt(1.0f - d * d / rSquared);
+                const float f = q * f0;
+                const float lowCap = lowY + sigma * f;
+                const float highCap = highY + sigma * f;
+                if (forward)
+                {
+                    *startRow = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
+                    *endRow = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
+                }
+                else
+                {
+                    *startRow = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
+                    *endRow = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
+                }
+                const std::int32_t c0 = SI::CeilIndexOf((lowCap - axes.columnOrigin) * axes.columnInverse);
+                const std::int32_t k0 = std::max(axes.FirstLocal(c0), 0);
+                const std::int32_t k1 = std::min(axes.LastColumn(highCap), lastColumn);
+                if (k0 > k1)
+                    continue;
+                const float y0 = float(c0) * axes.columnSpacing + axes.columnOrigin;
+                AxisRow row{{{-d, -r * q * sinE * vB, r * q * cosE}},
+                            lowZ + (y0 - lowY) * h - r * q / cosE,
+                            c0,
+                            stepZ,
+                            axes.columnStep,
+                            axes.columnOffset};
+                if constexpr (std::is_same<decltype(marks), std::nullptr_t>::value)
+                {
+                    if (levelMove && row.z0 != 0.0f)
+                    {
+                        SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.z0};
+                        SI::LowerRow<S, B, C>(sc, a, k0, k1, level);
+                        continue;
+                    }
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
+                }
+                else if constexpr (std::is_same<decltype(marks), SI::GatheredGroupMarks<S>*>::value)
+                {
+                    SI::GatheringMarks<AxisRow, S> marked{row, marks};
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                }
+                else if (!marks->Lower(a, k0, k1, row))
+                {
+                    SI::GatheringMarks<AxisRow, S> marked{row, &marks->Marks()};
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                }
             }
-            else
-            {
-                *startRow = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
-                *endRow = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
-            }
-            const std::int32_t c0 = SI::CeilToIndex((lowCap - axes.columnOrigin) * axes.columnInverse);
-            const std::int32_t k0 = std::max(axes.FirstLocal(c0), 0);
-            const std::int32_t k1 = std::min(axes.LastColumn(highCap), lastColumn);
-            if (k0 > k1)
-                continue;
-            const float y0 = float(c0) * axes.columnSpacing + axes.columnOrigin;
-            AxisRow row{{{-d, -r * q * sinE * vB, r * q * cosE}},
-                        lowZ + (y0 - lowY) * h - r * q / cosE,
-                        c0,
-                        stepZ,
-                        axes.columnStep,
-                        axes.columnOffset};
-            if (levelMove && row.z0 != 0.0f)
-            {
-                SI::LevelRow level{{{row.normal[0], row.normal[1], row.normal[2]}}, row.z0};
-                SI::LowerRow<S, B, C>(sc, a, k0, k1, level);
-                continue;
-            }
-            SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
+        };
+        if (levelMove)
+            eachRow(nullptr);
+        else if constexpr (S && !C)
+        {
+            // Rows along X: lowered in the scan where they allow.
+            SI::SwappedPlanarRows<B> rows(sc);
+            eachRow(&rows);
+        }
+        else
+        {
+            SI::GatheredGroupMarks<S> marks(sc);
+            eachRow(&marks);
         }
     }
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
 
 namespace Ardeval
 {
@@ -301,10 +303,38 @@ struct qnvSolidCylinderIntersector::Scans
         SI::WithScanAxes(sc, [&](const auto& axes) { ScanAxisRows<S, B, C>(sc, axes, line); });
     }
 
-    // The rows of a move along the column axis, the move's terms and the
-    // grid's in locals: the rows call the nail loop out of line.
+    // The rows of a move along the column axis: a level move's here, a
+    // sloped move's apart (they gather their group marks, and along X go
+    // through the scan's own nail loop).
     template <bool S, bool B, bool C, class Axes>
     static void ScanAxisRows(FieldScanner& sc, const Axes axes, const qnvSIMoveLine& line)
+    {
+        if (!AxisRowsOf<S, B, C>(sc, axes, line, nullptr))
+            SlopedAxisRows<S, B, C>(sc, axes, line);
+    }
+    template <bool S, bool B, bool C, class Axes>
+    [[gnu::noinline]] static void SlopedAxisRows(FieldScanner& sc, const Axes axes, const qnvSIMoveLine& line)
+    {
+        if constexpr (S && !C)
+        {
+            // Rows along X: lowered in the scan where they allow.
+            SI::SwappedPlanarRows<B> rows(sc);
+            AxisRowsOf<S, B, C>(sc, axes, line, &rows);
+        }
+        else
+        {
+            SI::GatheredGroupMarks<S> marks(sc);
+            AxisRowsOf<S, B, C>(sc, axes, line, &marks);
+        }
+    }
+
+    // The rows of a move along the column axis, the move's terms and the
+    // grid's in locals: the rows call the nail loop out of line. Without
+    // marks (null) only a level move's rows, false for a sloped move; with
+    // them a sloped move's.
+    template <bool S, bool B, bool C, class Axes, class Marks>
+    [[gnu::always_inline]] static bool AxisRowsOf(FieldScanner& sc, const Axes axes, const qnvSIMoveLine& line,
+                                                  Marks marks)
     {
         const float r = line.radius;
         const float x0 = line.start.x;
@@ -324,29 +354,63 @@ struct qnvSolidCylinderIntersector::Scans
         const bool level = slope == 0.0f && g != 0.0f && std::fabs(h) < kFiniteCoordinate &&
                            std::fabs(axes.Column(0)) < kFiniteCoordinate &&
                            std::fabs(axes.Column(lastColumn)) < kFiniteCoordinate;
-        for (std::int32_t a = first; a <= last; ++a)
+        // The rows; a sloped move's group marks gathered over them (marks
+        // not null), made once for runs of rows that touch the same groups,
+        // its rows along X lowered in the scan where they allow.
+        const auto eachRow = [&](Marks marks) __attribute__((always_inline))
         {
-            const float across = axes.Row(a) - x0;
-            const float w = std::sqrt(rSquared - across * across);
-            const std::int32_t k0 = std::max(axes.FirstColumn(h + sign * w), 0);
-            const std::int32_t k1 = std::min(axes.LastColumn(l + sign * w), lastColumn);
-            if (k1 < k0)
-                continue;
-            float f = 1.0f, side = 0.0f;
-            if (sinE != 0.0f && across != 0.0f)
+            for (std::int32_t a = first; a <= last; ++a)
             {
-                f = w / (2.0f * std::fabs(across * sinE));
-                side = across >= 0.0f ? -1.0f : 1.0f;
+                const float across = axes.Row(a) - x0;
+                const float w = std::sqrt(rSquared - across * across);
+                const std::int32_t k0 = std::max(axes.FirstColumn(h + sign * w), 0);
+                const std::int32_t k1 = std::min(axes.LastColumn(l + sign * w), lastColumn);
+                if (k1 < k0)
+                    continue;
+                float f = 1.0f, side = 0.0f;
+                if (sinE != 0.0f && across != 0.0f)
+                {
+                    f = w / (2.0f * std::fabs(across * sinE));
+                    side = across >= 0.0f ? -1.0f : 1.0f;
+                }
+                if constexpr (std::is_same<Marks, std::nullptr_t>::value)
+                {
+                    // A level move's.
+                    if (std::fabs(w) < kFiniteCoordinate)
+                    {
+                        SI::LevelRow flat{{{side, -f * along, f * cosE}}, g};
+                        SI::LowerRow<S, B, C>(sc, a, k0, k1, flat);
+                    }
+                    else
+                    {
+                        AxisRow row{{{side, -f * along, f * cosE}}, g, slope, h, sign * w};
+                        SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
+                    }
+                }
+                else if constexpr (std::is_same<Marks, SI::GatheredGroupMarks<S>*>::value)
+                {
+                    SI::GatheringMarks<AxisRow, S> marked{{{{side, -f * along, f * cosE}}, g, slope, h, sign * w},
+                                                          marks};
+                    SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                }
+                else
+                {
+                    AxisRow row{{{side, -f * along, f * cosE}}, g, slope, h, sign * w};
+                    if (!marks->Lower(a, k0, k1, row))
+                    {
+                        SI::GatheringMarks<AxisRow, S> marked{row, &marks->Marks()};
+                        SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
+                    }
+                }
             }
-            if (level && std::fabs(w) < kFiniteCoordinate)
-            {
-                SI::LevelRow row{{{side, -f * along, f * cosE}}, g};
-                SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
-                continue;
-            }
-            AxisRow row{{{side, -f * along, f * cosE}}, g, slope, h, sign * w};
-            SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
+        };
+        if constexpr (std::is_same<Marks, std::nullptr_t>::value)
+        {
+            if (!level)
+                return false;
         }
+        eachRow(marks);
+        return true;
     }
 
     // The heights of a walk along the columns: a level move's one height,

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -148,4 +149,56 @@ TEST(ScanAxes, ThePlainFormDiffersOnInterleavedColumns)
         differ += plain.FirstColumn(y) != SI::FirstColumnAt(sc, y) ? 1 : 0;
     EXPECT_GT(differ, 0);
 }
+TEST(ScanAxes, IntegerRoundingGivesTheIndicesOfTheFloatRounding)
+{
+    // Every float near the integers, the ends of the index range, the
+    // specials, and random bit patterns (NaNs, infinities, subnormals).
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 std::numeric_limits<float>::denorm_min(),
+                                 -std::numeric_limits<float>::denorm_min(),
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::max(),
+                                 -std::numeric_limits<float>::max(),
+                                 2147483648.0f,
+                                 -2147483648.0f,
+                                 8388608.0f,
+                                 -8388608.0f,
+                                 16777216.0f,
+                                 -16777216.0f};
+    for (const float base : {0.0f, 1.0f, 7.0f, 1000.0f, 8388607.0f, 8388608.0f, 16777215.0f, 2147483520.0f,
+                             2147483648.0f})
+    {
+        for (const float sign : {1.0f, -1.0f})
+        {
+            float v = sign * base;
+            for (int k = 0; k < 40; ++k)
+                v = std::nextafter(v, -std::numeric_limits<float>::infinity());
+            for (int k = 0; k < 80; ++k, v = std::nextafter(v, std::numeric_limits<float>::infinity()))
+                values.push_back(v);
+        }
+    }
+    std::uint32_t bits = 0x2545f491u;
+    for (int k = 0; k < 2000000; ++k)
+    {
+        bits = bits * 1664525u + 1013904223u;
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+        values.push_back(float(std::int32_t(bits)) * 1e-3f);
+    }
+    int apart = 0;
+    for (const float q : values)
+    {
+        apart += SI::FloorIndexOf(q) != SI::FloorToIndex(q) ? 1 : 0;
+        apart += SI::CeilIndexOf(q) != SI::CeilToIndex(q) ? 1 : 0;
+        if (apart > 0 && apart < 3)
+            ADD_FAILURE() << "q " << q << ": floor " << SI::FloorIndexOf(q) << " against " << SI::FloorToIndex(q)
+                          << ", ceil " << SI::CeilIndexOf(q) << " against " << SI::CeilToIndex(q);
+    }
+    EXPECT_EQ(0, apart);
+}
+
 } // namespace si_scan_axes_test

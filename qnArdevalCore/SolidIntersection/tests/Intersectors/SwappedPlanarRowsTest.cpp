@@ -1,0 +1,322 @@
+// Sloped moves along X lower their rows along X in the scan itself when no
+// one listens to the nails; with a listener the same rows go through the
+// nail loop with its reports. Both must leave every nail byte, group mark,
+// counter and result as the other, for the ball and the flat end, one and
+// three divisions, groups on and off, block bounds on and off, and stamps
+// whose flag byte is set, kept or cleared.
+#include "ThreeAxisCutSupport.h"
+
+#include "../../src/qnvSINailLowering.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace swapped_planar_rows_test
+{
+using Ardeval::FieldInterleaving;
+using Ardeval::FieldScanner;
+using Ardeval::MoveStampInfo;
+using Ardeval::NailBlockMaxima;
+using Ardeval::qnvSurfaceElement;
+using sioracle::ToolShape;
+using namespace Ardeval::SI;
+using namespace sitest;
+
+namespace
+{
+bool SameNails(Ardeval::qnvFieldWorkpiece& a, Ardeval::qnvFieldWorkpiece& b)
+{
+    const auto& x = a.GetHeightField().GetElements();
+    const auto& y = b.GetHeightField().GetElements();
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(qnvSurfaceElement)) == 0;
+}
+
+// Every group's changed mark of each division, the marks then cleared.
+std::vector<bool> TakeMarks(Ardeval::qnvFieldWorkpiece& stock, int divisions)
+{
+    std::vector<bool> marks;
+    for (int k = 0; k < divisions; ++k)
+    {
+        auto& groups = stock.GetNailGroups(FieldInterleaving(divisions, k));
+        const std::int32_t perRow = groups.GetLayout().groupsPerRow;
+        for (std::size_t g = 0; g < groups.GetGroupCount(); ++g)
+        {
+            const std::int32_t gi = std::int32_t(g % perRow), gj = std::int32_t(g / perRow);
+            marks.push_back(groups.IsGroupChanged(gi, gj));
+            groups.GetCurrentGroup(gi, gj);
+        }
+    }
+    return marks;
+}
+
+// The moves cut with stamps of the given flags, then finished.
+std::vector<Ardeval::qnvSolidIntersectResult> CutWithFlags(Ardeval::qnvSolidIntersector& intersector,
+                                                  const std::vector<sioracle::OracleMove>& moves, int firstMove,
+                                                  bool flagA, bool flagB, Ardeval::qnvAbstractNailCallback* callback)
+{
+    std::vector<Ardeval::qnvSolidIntersectResult> results;
+    Ardeval::qnvIntersectionRequest request(intersector.GetOptions());
+    request.caller = Ardeval::qnvNailCallbackCaller(callback);
+    int index = firstMove;
+    for (const sioracle::OracleMove& m : moves)
+    {
+        request.cut = m.cut;
+        MoveStampInfo stamp = Stamp(index++);
+        stamp.flagA = flagA;
+        stamp.flagB = flagB;
+        Ardeval::qnvSolidIntersectResult result;
+        results.push_back(intersector.IntersectPositions(result, Position(m.start), Position(m.end), stamp, request));
+    }
+    bool changed = false;
+    intersector.Finish(changed);
+    return results;
+}
+
+// Ramps along X as a pocket cuts them: passes 0.4 mm apart along a slope,
+// each of three moves along one line, the passes turning at the ends; a
+// report-only pass; random moves to finish.
+std::vector<sioracle::OracleMove> Moves(std::mt19937& random, double middle, double slope)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<sioracle::OracleMove> moves;
+    const auto z = [&](double x) { return middle + slope * (x - 9.5); };
+    for (int pass = 0; pass < 12; ++pass)
+    {
+        const double y = 4.0 + 0.4 * pass;
+        const bool forward = pass % 2 == 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            const double x0 = forward ? 2.0 + 5.0 * k : 17.0 - 5.0 * k;
+            const double x1 = forward ? x0 + 5.0 : x0 - 5.0;
+            moves.push_back(M(x0, y, z(x0), x1, y, z(x1), pass != 7));
+        }
+        const sioracle::Point3d end = moves.back().end;
+        moves.push_back(M(end.x, end.y, end.z, end.x, end.y + 0.4, end.z));
+    }
+    for (int k = 0; k < 8; ++k)
+    {
+        const sioracle::Point3d from = moves.back().end;
+        moves.push_back(M(from.x, from.y, from.z, 2.0 + 15.0 * unit(random), 2.0 + 15.0 * unit(random),
+                          from.z + (unit(random) - 0.6)));
+    }
+    return moves;
+}
+// The row shapes of the scans: heights from the column index (the ball's
+// rows), and linear in the column coordinate (the flat end's).
+struct IndexRow : GivenNormal
+{
+    static constexpr bool kIndexHeights = true;
+    float z0;
+    std::int32_t k0;
+    float step;
+    std::int32_t columnStep;
+    std::int32_t columnOffset;
+
+    float Height(std::int32_t k, float) const
+    {
+        return z0 + float(std::int64_t(columnStep) * k + columnOffset - k0) * step;
+    }
+};
+struct LinearRow : GivenNormal
+{
+    static constexpr bool kBlockHeights = true;
+    static constexpr bool kPlanar = true;
+    float g, slope, h, offset;
+
+    float Height(std::int32_t, float y) const { return g + slope * (y - h - offset); }
+};
+} // namespace
+
+TEST(SwappedPlanarRows, RowsLowerAsThePlainNailLoopWithBoundsTriedAndPassedOver)
+{
+    std::mt19937 random(165);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::size_t changed = 0;
+    for (const bool copied : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << "flag copied " << copied);
+        // Plateaus at the rows' levels beside rough ground; flag bytes 0, 1 and 5.
+        std::unique_ptr<Ardeval::qnvFieldWorkpiece> stocks[2] = {MakeTableStock(1), MakeTableStock(1)};
+        for (auto& stock : stocks)
+        {
+            ShapeStock(*stock,
+                       [](double x, double y)
+                       {
+                           const double wave = std::sin(0.9 * x) * std::cos(0.7 * y);
+                           return x < 10.0 ? 7.0 + 0.5 * std::floor(2.0 * wave + 2.0) : 8.0 + 0.8 * wave;
+                       });
+            auto& elements = stock->GetHeightField().GetElements();
+            for (std::size_t i = 0; i < elements.size(); ++i)
+                elements[i].vertexData.flag0 = std::uint8_t(i % 3 == 2 ? 5 : i % 3);
+        }
+        const FieldInterleaving interleaving(1, 0);
+        NailBlockMaxima& maxima = stocks[0]->GetFieldStructures().Get(interleaving).GetNailBlockMaxima();
+        FieldScanner here(*stocks[0], interleaving, &stocks[0]->GetNailGroups(interleaving), true, &maxima);
+        FieldScanner plain = ScannerOf(*stocks[1], true, interleaving);
+        for (FieldScanner* sc : {&here, &plain})
+            sc->stamp = MoveStampInfo{9, 2, false, copied};
+        TakeMarks(*stocks[0], 1);
+        TakeMarks(*stocks[1], 1);
+        ASSERT_TRUE(here.caller.TargetsDoNothing());
+        ASSERT_TRUE(!here.reportsNails || here.caller.TargetsDoNothing());
+        const std::int32_t columns = here.columnCount;
+        for (int batch = 0; batch < 120; ++batch)
+        {
+            SCOPED_TRACE(testing::Message() << "batch " << batch);
+            {
+                SwappedPlanarRows<true> rows(here);
+                for (int r = 0; r < 80; ++r)
+                {
+                    // Rows over a band, so that later rows meet bounds that
+                    // earlier ones tightened; some rows lie above the stock.
+                    const std::int32_t a = std::int32_t(40 + 30 * unit(random));
+                    std::int32_t first = std::int32_t(float(columns) * unit(random) * 0.8f);
+                    const std::int32_t last = std::min(columns - 1, first + std::int32_t(1 + 150 * unit(random)));
+                    const float normal[3] = {unit(random) - 0.5f, unit(random) - 0.5f, unit(random)};
+                    // Most rows try their bounds; some rest.
+                    maxima.misses[std::size_t(a)] = r % 5 == 0 ? std::uint8_t(4 + 12 * unit(random)) : 0;
+                    // At a plateau's level or between, nearly level.
+                    const float z = r % 3 == 0 ? 6.5f + 3.0f * unit(random)
+                                               : 7.0f + 0.5f * float(int(5.0f * unit(random)));
+                    if (r % 2 == 0)
+                    {
+                        IndexRow shape;
+                        std::copy(normal, normal + 3, shape.normal);
+                        shape.z0 = z;
+                        shape.k0 = first;
+                        shape.step = (r % 4 == 0 ? 0.004f : 0.0002f) * (unit(random) - 0.5f);
+                        shape.columnStep = 1;
+                        shape.columnOffset = 0;
+                        ASSERT_TRUE(rows.Lower(a, first, last, shape));
+                        LowerRow<true, true, false>(plain, a, first, last, shape);
+                    }
+                    else
+                    {
+                        LinearRow shape;
+                        std::copy(normal, normal + 3, shape.normal);
+                        shape.g = z;
+                        shape.slope = (r % 4 == 1 ? 0.05f : 0.002f) * (unit(random) - 0.5f);
+                        shape.h = 10.0f;
+                        shape.offset = unit(random) - 0.5f;
+                        ASSERT_TRUE(rows.Lower(a, first, last, shape));
+                        LowerRow<true, true, false>(plain, a, first, last, shape);
+                    }
+
+                }
+            }
+            ASSERT_TRUE(SameNails(*stocks[0], *stocks[1]));
+            EXPECT_EQ(here.visitedNails, plain.visitedNails);
+            EXPECT_EQ(here.changedNails, plain.changedNails);
+            EXPECT_EQ(here.changed, plain.changed);
+            ASSERT_EQ(TakeMarks(*stocks[1], 1), TakeMarks(*stocks[0], 1));
+            // The rows' visits bound their blocks.
+            if (batch % 9 == 7)
+            {
+                std::size_t bounded = 0;
+                for (std::int32_t a = 40; a < 70; ++a)
+                    for (std::int32_t b = 0; b < maxima.columns / NailBlockMaxima::kBlockNails; ++b)
+                        bounded += maxima.Row(a)[b] < 100.0f ? 1 : 0;
+                EXPECT_GT(bounded, 50u);
+            }
+            // Now and then heights raised through the field, which renews
+            // its serial: the bounds start over.
+            if (batch % 9 == 8)
+                for (auto& stock : stocks)
+                    ShapeStock(*stock, [](double x, double) { return 8.5 + 0.1 * x; });
+        }
+        changed += std::size_t(plain.changedNails);
+    }
+    EXPECT_GT(changed, 50000u);
+}
+
+TEST(SwappedPlanarRows, RowsAlongXLowerAsThroughTheReportingNailLoop)
+{
+    // Block bounds on the quiet and the heard stock: both, or the quiet
+    // one's passed-over blocks against the heard one's plain walk.
+    struct Case
+    {
+        ToolShape shape;
+        int divisions;
+        bool groups, quietBounds, heardBounds;
+    };
+    const Case cases[] = {{ToolShape::Ball, 1, true, true, true},     {ToolShape::FlatEnd, 1, true, true, true},
+                          {ToolShape::Ball, 3, true, true, false},    {ToolShape::FlatEnd, 3, true, false, false},
+                          {ToolShape::Ball, 1, false, false, false},  {ToolShape::FlatEnd, 3, false, true, true},
+                          {ToolShape::Ball, 1, true, true, false},    {ToolShape::FlatEnd, 1, true, true, false}};
+    struct Flags
+    {
+        bool a, b;
+    };
+    // Set, kept and cleared flag bytes.
+    const Flags flags[] = {{true, false}, {false, true}, {false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << ShapeName(c.shape) << ", " << c.divisions << " divisions, groups "
+                                        << c.groups << ", bounds " << c.quietBounds << c.heardBounds);
+        auto quiet = MakeTableStock(c.divisions, c.groups), heard = MakeTableStock(c.divisions, c.groups);
+        std::vector<std::unique_ptr<Ardeval::qnvSolidIntersector>> inQuiet, inHeard;
+        for (int k = 0; k < c.divisions; ++k)
+        {
+            const FieldInterleaving interleaving(c.divisions, k);
+            quiet->GetFieldStructures().Get(interleaving).GetNailBlockMaxima().enabled = c.quietBounds;
+            heard->GetFieldStructures().Get(interleaving).GetNailBlockMaxima().enabled = c.heardBounds;
+            inQuiet.push_back(MakeIntersector(c.shape, *quiet, interleaving, 3.0f));
+            inHeard.push_back(MakeIntersector(c.shape, *heard, interleaving, 3.0f));
+        }
+        if (c.groups)
+        {
+            TakeMarks(*quiet, c.divisions);
+            TakeMarks(*heard, c.divisions);
+        }
+        std::mt19937 random(unsigned(10 * c.divisions + int(c.shape)));
+        std::size_t marked = 0, reports = 0;
+        for (int run = 0; run < 6; ++run)
+        {
+            SCOPED_TRACE(testing::Message() << "run " << run);
+            // Ramps falling and rising in turn, crossing the last one: where
+            // a ramp lies over the last, its rows' bounds pass blocks over,
+            // beside blocks it lowers.
+            const double middles[6] = {7.5, 7.5, 7.0, 7.2, 6.8, 7.0};
+            const std::vector<sioracle::OracleMove> moves =
+                Moves(random, middles[run], run % 2 == 0 ? -0.15 : 0.15);
+            const Flags& f = flags[run % 3];
+            NailCallbackRecorder recorder;
+            for (int k = 0; k < c.divisions; ++k)
+            {
+                const auto a = CutWithFlags(*inQuiet[std::size_t(k)], moves, 100 * run, f.a, f.b, nullptr);
+                const auto b = CutWithFlags(*inHeard[std::size_t(k)], moves, 100 * run, f.a, f.b, &recorder);
+                ASSERT_EQ(a.size(), b.size());
+                for (std::size_t m = 0; m < a.size(); ++m)
+                    EXPECT_EQ(a[m].nailsChanged, b[m].nailsChanged) << "move " << m;
+                for (int s = 0; s < 4; ++s)
+                {
+                    EXPECT_EQ(inQuiet[std::size_t(k)]->GetScanner(s).visitedNails,
+                              inHeard[std::size_t(k)]->GetScanner(s).visitedNails);
+                    EXPECT_EQ(inQuiet[std::size_t(k)]->GetScanner(s).changedNails,
+                              inHeard[std::size_t(k)]->GetScanner(s).changedNails);
+                }
+            }
+            reports += recorder.reports.size();
+            ASSERT_TRUE(SameNails(*quiet, *heard));
+            if (!c.groups)
+                continue;
+            const std::vector<bool> marks = TakeMarks(*heard, c.divisions);
+            ASSERT_EQ(marks, TakeMarks(*quiet, c.divisions));
+            for (const bool m : marks)
+                marked += m ? 1 : 0;
+        }
+        EXPECT_GT(reports, 5000u);
+        if (c.groups)
+        {
+            EXPECT_GT(marked, 100u);
+        }
+    }
+}
+} // namespace swapped_planar_rows_test
