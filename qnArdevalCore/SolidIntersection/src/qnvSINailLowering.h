@@ -169,14 +169,13 @@ inline std::pair<std::int32_t, std::int32_t> RowNails(const FieldScanner& sc, fl
     return {first, last};
 }
 
-// Marks the groups of row a's nails k0..k1 changed (nails of the field):
-// the groups they span along the row, in one call (a group spans
-// groupWidth nails along X and groupHeight along the interleaved axis).
+// The groups row a's nails k0..k1 span (nails of the field): along the
+// row and across it (a group spans width nails along X and height along
+// the interleaved axis).
 template <bool Swapped>
-void MarkGroupsChanged(FieldScanner& sc, std::int32_t a, std::int32_t k0, std::int32_t k1)
+qnvNailGroupField2d<HeightGroup>::GroupRange RowGroupRange(std::int32_t a, std::int32_t k0, std::int32_t k1,
+                                                           std::int32_t width, std::int32_t height)
 {
-    const qnvNailGroupLayout& layout = sc.nailGroups->GetLayout();
-    const std::int32_t width = std::max(layout.groupWidth, 1), height = std::max(layout.groupHeight, 1);
     qnvNailGroupField2d<HeightGroup>::GroupRange range;
     if constexpr (Swapped)
     {
@@ -192,7 +191,16 @@ void MarkGroupsChanged(FieldScanner& sc, std::int32_t a, std::int32_t k0, std::i
         range.gj0 = k0 / height;
         range.gj1 = k1 / height + 1;
     }
-    sc.nailGroups->MarkGroupsChanged(range);
+    return range;
+}
+
+// Marks the groups of row a's nails k0..k1 changed, in one call.
+template <bool Swapped>
+void MarkGroupsChanged(FieldScanner& sc, std::int32_t a, std::int32_t k0, std::int32_t k1)
+{
+    const qnvNailGroupLayout& layout = sc.nailGroups->GetLayout();
+    sc.nailGroups->MarkGroupsChanged(
+        RowGroupRange<Swapped>(a, k0, k1, std::max(layout.groupWidth, 1), std::max(layout.groupHeight, 1)));
 }
 
 // The group marks of a scan's rows gathered over the scan: a row's groups
@@ -221,21 +229,7 @@ public:
     // The groups MarkGroupsChanged<Swapped>(sc, a, k0, k1) marks.
     void Add(std::int32_t a, std::int32_t k0, std::int32_t k1)
     {
-        qnvNailGroupField2d<HeightGroup>::GroupRange range;
-        if constexpr (Swapped)
-        {
-            range.gi0 = k0 / m_width;
-            range.gi1 = k1 / m_width + 1;
-            range.gj0 = a / m_height;
-            range.gj1 = range.gj0 + 1;
-        }
-        else
-        {
-            range.gi0 = a / m_width;
-            range.gi1 = range.gi0 + 1;
-            range.gj0 = k0 / m_height;
-            range.gj1 = k1 / m_height + 1;
-        }
+        const qnvNailGroupField2d<HeightGroup>::GroupRange range = RowGroupRange<Swapped>(a, k0, k1, m_width, m_height);
         if (!m_pending)
         {
             m_range = range;
