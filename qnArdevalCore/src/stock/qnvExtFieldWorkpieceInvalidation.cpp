@@ -31,6 +31,22 @@ void MarkStructure(qnvIntersectionStructure& structure, const cadcam::qn3dBoundi
     structure.GetNailGroups().MarkRectangleChanged(Component(box.min, u), Component(box.min, v),
                                                    Component(box.max, u), Component(box.max, v));
 }
+// The render sub-volumes and the three per-direction changed regions of a
+// box: what every invalidation marks besides the rotational field and the
+// nail groups.
+void MarkRenderedAndChanged(qnvExtFieldRenderManager& render, cadcam::qn3dBoundingBox<float> (&changed)[3],
+                            const cadcam::qn3dBoundingBox<float>& box)
+{
+    render.InvalidateSubVolumesInBox(box, false);
+    render.InvalidateRegion(box);
+    for (int d = 0; d < 3; ++d)
+    {
+        cadcam::qn3dBoundingBox<float> local;
+        local.min = InDirectionOrder(box.min, d);
+        local.max = InDirectionOrder(box.max, d);
+        changed[d] += local;
+    }
+}
 } // namespace
 
 void qnvExtFieldWorkpiece::InvalidateRegion(const Box& box)
@@ -42,15 +58,7 @@ void qnvExtFieldWorkpiece::InvalidateRegion(const Box& box)
 
 void qnvExtFieldWorkpiece::InvalidateTurnedRegion(const Box& box)
 {
-    m_renderManager->InvalidateSubVolumesInBox(box, false);
-    m_renderManager->InvalidateRegion(box);
-    for (int d = 0; d < 3; ++d)
-    {
-        Box local;
-        local.min = InDirectionOrder(box.min, d);
-        local.max = InDirectionOrder(box.max, d);
-        m_changedRegions[d] += local;
-    }
+    MarkRenderedAndChanged(*m_renderManager, m_changedRegions, box);
     MarkNailGroupsChanged(box);
 }
 
@@ -58,15 +66,7 @@ void qnvExtFieldWorkpiece::InvalidateRegionLeavingNailGroups(const Box& box)
 {
     m_rotational->SetNeedsUpdate();
     m_rotational->MarkSubVolumesInBox(box);
-    m_renderManager->InvalidateSubVolumesInBox(box, false);
-    m_renderManager->InvalidateRegion(box);
-    for (int d = 0; d < 3; ++d)
-    {
-        Box local;
-        local.min = InDirectionOrder(box.min, d);
-        local.max = InDirectionOrder(box.max, d);
-        m_changedRegions[d] += local;
-    }
+    MarkRenderedAndChanged(*m_renderManager, m_changedRegions, box);
 }
 
 template <typename Mark> void qnvExtFieldWorkpiece::ForEachNailGroupStructure(const Mark& mark)
