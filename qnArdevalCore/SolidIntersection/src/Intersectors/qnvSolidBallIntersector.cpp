@@ -333,29 +333,18 @@ struct qnvSolidBallIntersector::Scans
         if (count > qnvSIScanShare::kMaxRows)
             return false;
         qnvSIScanShare::Span span;
-        bool ready = true;
         // The blocks found done, read from here on.
         bool read[qnvSIScanShare::kMaxBlocks] = {};
-        for (std::int32_t b = 0; b < shared.BlockCount(); ++b)
-        {
-            const std::int32_t b0 = shared.BlockFirstRow(b), b1 = shared.BlockLastRow(b);
-            if (b0 > b1)
-                continue;
-            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
+        const bool ready = shared.ForEachBlockFrom(
+            sc.columnOffset, [&](std::int32_t b) { FillAxisBlock(shared, sc, line, b); },
+            [&](std::int32_t b)
             {
-                FillAxisBlock(shared, sc, line, b);
-                shared.PublishBlock(b);
-            }
-            read[b] = shared.IsBlockReady(b);
-            if (!read[b])
-            {
-                ready = false;
-                continue;
-            }
-            span.Add(shared.SpanOf(b));
-            std::copy(&shared.StartRegionAt(b0), &shared.StartRegionAt(b1) + 1, &sb.Row(b0));
-            std::copy(&shared.EndRegionAt(b0), &shared.EndRegionAt(b1) + 1, &eb.Row(b0));
-        }
+                const std::int32_t b0 = shared.BlockFirstRow(b), b1 = shared.BlockLastRow(b);
+                read[b] = true;
+                span.Add(shared.SpanOf(b));
+                std::copy(&shared.StartRegionAt(b0), &shared.StartRegionAt(b1) + 1, &sb.Row(b0));
+                std::copy(&shared.EndRegionAt(b0), &shared.EndRegionAt(b1) + 1, &eb.Row(b0));
+            });
         const qnvSIScanShare::Row* rows = &shared.RowAt(first);
         qnvSIScanShare::Row made[qnvSIScanShare::kMaxRows];
         if (!ready)
@@ -438,8 +427,40 @@ struct qnvSolidBallIntersector::Scans
             share.EndRegionAt(a) = regions.second;
             if (!share.hasJoint || a < share.jointFirstRow || a > share.jointLastRow)
                 continue;
+            const auto add = [&](float lo, float hi)
+            {
+                std::int32_t(&columns)[2] = row.jointColumns[row.jointRanges];
+                float(&range)[2] = row.joint[row.jointRanges++];
+                range[0] = lo;
+                range[1] = hi;
+                // As RowNails rounds them.
+                columns[0] = SI::CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing);
+                columns[1] = SI::FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing);
+            };
             // As the joint ball's scan below: no previous region, this
-            // move's start region as the division's buffer holds it.
+            // move's start region as the division's buffer holds it. Its
+            // cap short of the largest float, the part outside it is the
+            // closed half line to (or from) the cap, which the ball's row
+            // cuts: the interval algebra's ends, without it.
+            const float cap = m.forward ? row.lowCap : row.highCap;
+            if (std::fabs(cap) < qnvSIInterval::kMax)
+            {
+                constexpr float kMax = qnvSIInterval::kMax;
+                const float d = SI::RowCoordinate(sc, a) - sphere.center.x;
+                float ballLow = kMax, ballHigh = -kMax;
+                if (d * d <= sphere.radiusSquared)
+                {
+                    const float half = std::sqrt(sphere.radiusSquared - d * d);
+                    ballLow = sphere.center.y - half;
+                    ballHigh = sphere.center.y + half;
+                }
+                float lo = m.forward ? -kMax : cap, hi = m.forward ? cap : kMax;
+                lo = lo > ballLow ? lo : ballLow;
+                hi = hi < ballHigh ? hi : ballHigh;
+                if (lo <= hi)
+                    add(lo, hi);
+                continue;
+            }
             const qnvSIInterval start = m.forward ? qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax)
                                                   : qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
             qnvSIInterval outside = start;
@@ -448,17 +469,7 @@ struct qnvSolidBallIntersector::Scans
             part.IntersectWith(outside);
             if (part.IsUnbounded())
                 part.IntersectWith(sphere.GetInterval(SI::RowCoordinate(sc, a)));
-            part.ForEachRange(
-                [&](float lo, float hi)
-                {
-                    std::int32_t(&columns)[2] = row.jointColumns[row.jointRanges];
-                    float(&range)[2] = row.joint[row.jointRanges++];
-                    range[0] = lo;
-                    range[1] = hi;
-                    // As RowNails rounds them.
-                    columns[0] = SI::CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing);
-                    columns[1] = SI::FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing);
-                });
+            part.ForEachRange(add);
         }
     }
 

@@ -415,21 +415,9 @@ struct qnvSolidCylinderIntersector::Scans
         if (count > qnvSIScanShare::kMaxRows)
             return false;
         qnvSIScanShare::Span span;
-        bool ready = true;
-        for (std::int32_t b = 0; b < shared.BlockCount(); ++b)
-        {
-            if (shared.BlockFirstRow(b) > shared.BlockLastRow(b))
-                continue;
-            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
-            {
-                FillAxisBlock(shared, sc, line, b);
-                shared.PublishBlock(b);
-            }
-            if (shared.IsBlockReady(b))
-                span.Add(shared.SpanOf(b));
-            else
-                ready = false;
-        }
+        const bool ready = shared.ForEachBlockFrom(
+            sc.columnOffset, [&](std::int32_t b) { FillAxisBlock(shared, sc, line, b); },
+            [&](std::int32_t b) { span.Add(shared.SpanOf(b)); });
         const qnvSIScanShare::Row* rows = &shared.RowAt(first);
         qnvSIScanShare::Row made[qnvSIScanShare::kMaxRows];
         if (!ready)

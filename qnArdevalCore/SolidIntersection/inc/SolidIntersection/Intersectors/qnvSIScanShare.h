@@ -208,6 +208,44 @@ public:
     bool IsBlockReady(std::int32_t b) const { return m_blocks[b].load(std::memory_order_acquire) == kBlockReady; }
     bool IsReady(std::int32_t row) const { return IsBlockReady(BlockOf(row)); }
 
+    // Every block with rows, from the division's own one (division modulo
+    // the block count) round the ring, so that divisions that come together
+    // fill apart: a block nobody took is filled here by fill(b) and
+    // published; each block found done goes through read(b) once. Blocks
+    // another division is still filling are passed over and looked at once
+    // more at the end. True when every block was read.
+    template <class Fill, class Read> bool ForEachBlockFrom(std::int32_t division, Fill&& fill, Read&& read)
+    {
+        const std::int32_t count = m_blockCount;
+        const std::int32_t own = division > 0 ? division % count : 0;
+        std::int32_t later[kMaxBlocks];
+        std::int32_t waiting = 0;
+        for (std::int32_t t = 0; t < count; ++t)
+        {
+            const std::int32_t b = own + t < count ? own + t : own + t - count;
+            if (BlockFirstRow(b) > BlockLastRow(b))
+                continue;
+            if (!IsBlockReady(b) && ClaimBlock(b))
+            {
+                fill(b);
+                PublishBlock(b);
+            }
+            if (IsBlockReady(b))
+                read(b);
+            else
+                later[waiting++] = b;
+        }
+        bool all = true;
+        for (std::int32_t w = 0; w < waiting; ++w)
+        {
+            if (IsBlockReady(later[w]))
+                read(later[w]);
+            else
+                all = false;
+        }
+        return all;
+    }
+
     // Rows first..last through use(a, row) in order: a block nobody took
     // is filled here by fill(b) and published; the rows of a block another
     // division is still filling are made here by make(a). False when use
