@@ -15,9 +15,12 @@
 
 #include "qnvSINailLowering.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace Ardeval
@@ -165,6 +168,11 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
     sc.changedNails += changed;
     return true;
 }
+// d = x - cA of row a, x as RowCoordinate makes it.
+inline float JointAcross(const FieldScanner& sc, float cA, std::int32_t a)
+{
+    return (float(sc.rowStep * a + sc.rowOffset) * sc.rowSpacing + sc.rowOrigin) - cA;
+}
 // The nails of the joint ball's rows firstRow.. (rows[0..count), each with
 // its ranges' field columns) within the window's nails, column by column:
 // the ball's underside at each nail as the sphere rows make it (a NaN
@@ -174,20 +182,20 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
 // to last changed nail when MarkGroups. False, and nothing done, for more
 // rows than a share holds.
 template <bool MarkGroups>
-bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_t firstRow,
-                       const ColumnWalkRow* rows, std::int32_t count, const NailWindow& window)
+bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_t firstRow,
+                    const qnvSIScanShare::JointLanes& rows, std::int32_t count, const NailWindow& window)
 {
     constexpr std::int32_t kMaxRows = qnvSIScanShare::kMaxRows;
+    constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
     if (count > kMaxRows)
         return false;
     const std::int32_t step = sc.columnStep, offset = sc.columnOffset;
     std::int32_t low = INT_MAX, high = INT_MIN;
     for (std::int32_t i = 0; i < count; ++i)
-        for (std::int32_t j = 0; j < rows[i].jointRanges; ++j)
-        {
-            low = std::min(low, rows[i].jointColumns[j][0]);
-            high = std::max(high, rows[i].jointColumns[j][1]);
-        }
+    {
+        low = std::min(low, rows.hullLow[i]);
+        high = std::max(high, rows.hullHigh[i]);
+    }
     if (low > high)
         return true;
     const std::int32_t first = std::max(std::max(FirstLocalAt(low, step, offset), window.firstNail), 0);
@@ -199,52 +207,88 @@ bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int
     const ChangedNailFlag flag(sc.stamp);
     std::int32_t firstChanged[2][MarkGroups ? kMaxRows : 1];
     std::int32_t lastChanged[2][MarkGroups ? kMaxRows : 1];
-    float across[kMaxRows];
-    for (std::int32_t i = 0; i < count; ++i)
+    std::int32_t changedIn[2] = {0, 0};
+    if constexpr (MarkGroups)
     {
-        // d = x - cA, x the row's coordinate as RowCoordinate makes it.
-        across[i] =
-            (float(sc.rowStep * (firstRow + i) + sc.rowOffset) * sc.rowSpacing + sc.rowOrigin) - sphere.cA;
-        if constexpr (MarkGroups)
-            lastChanged[0][i] = lastChanged[1][i] = -1;
+        std::fill(lastChanged[0], lastChanged[0] + count, -1);
+        std::fill(lastChanged[1], lastChanged[1] + count, -1);
     }
+    alignas(16) float heights[kMaxRows + kLanes];
+    alignas(16) float roots[kMaxRows + kLanes];
+    // Lanes set in a movemask.
+    static constexpr std::int8_t kSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
     std::int32_t changed = 0, visited = 0;
     const float columnSpacing = sc.columnSpacing, columnOrigin = sc.columnOrigin;
+    const __m128 rSquared = _mm_set1_ps(sphere.rSquared), cz = _mm_set1_ps(sphere.cz);
+    const __m128 bottom = _mm_set1_ps(qnvHeightField2d::kBottom);
+    const __m128 nan = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
+    const __m128i laneIndex = _mm_set_epi32(3, 2, 1, 0);
+    const auto load = [](const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    std::int32_t top = 0, bottomRow = count - 1;
     for (std::int32_t k = first; k <= last; ++k)
     {
+        const std::int32_t field = step * k + offset;
+        // The rows from the first to the last whose ranges' hull holds the
+        // column.
+        std::int32_t i0 = top, i1 = bottomRow;
+        while (i0 <= i1 && !(rows.hullLow[i0] <= field && field <= rows.hullHigh[i0]))
+            ++i0;
+        while (i1 >= i0 && !(rows.hullLow[i1] <= field && field <= rows.hullHigh[i1]))
+            --i1;
+        // Rows whose ranges end before the column hold no later column.
+        while (top < i0 && rows.hullHigh[top] < field)
+            ++top;
+        while (bottomRow > i1 && rows.hullHigh[bottomRow] < field)
+            --bottomRow;
+        if (i0 > i1)
+            continue;
         qnvSurfaceElement* line =
             sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
-        const std::int32_t field = step * k + offset;
         // ColumnCoordinate(sc, k), as the sphere rows take it.
-        const float y = float(step * k + offset) * columnSpacing + columnOrigin;
+        const float y = float(field) * columnSpacing + columnOrigin;
         const float l = y - sphere.cB;
-        for (std::int32_t i = 0; i < count; ++i)
+        // The ball's underside at the rows' nails of the column, a NaN where
+        // no range holds the nail: h = sqrt(r^2 - (l^2 + d^2)), then
+        // max(cz - h, bottom) (a NaN stays); visits counted per range.
+        const __m128 ll = _mm_set1_ps(l * l);
+        const __m128i column = _mm_set1_epi32(field);
+        const __m128i below = _mm_set1_epi32(i0 - 1), above = _mm_set1_epi32(i1 + 1);
+        for (std::int32_t i = i0 & ~(kLanes - 1); i <= i1; i += kLanes)
         {
-            const ColumnWalkRow& row = rows[i];
-            const std::int32_t in0 =
-                row.jointRanges > 0 && row.jointColumns[0][0] <= field && field <= row.jointColumns[0][1];
-            const std::int32_t in1 =
-                row.jointRanges > 1 && row.jointColumns[1][0] <= field && field <= row.jointColumns[1][1];
-            if (in0 + in1 == 0)
-                continue;
-            visited += in0 + in1;
-            const float d = across[i];
-            const float h = std::sqrt(sphere.rSquared - (l * l + d * d));
-            const float z = std::max(sphere.cz - h, qnvHeightField2d::kBottom);
+            const __m128i index = _mm_add_epi32(laneIndex, _mm_set1_epi32(i));
+            const __m128i band = _mm_and_si128(_mm_cmpgt_epi32(index, below), _mm_cmpgt_epi32(above, index));
+            const __m128i in0 = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(load(rows.low[0] + i), column),
+                                                              _mm_cmpgt_epi32(column, load(rows.high[0] + i))),
+                                                 band);
+            const __m128i in1 = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(load(rows.low[1] + i), column),
+                                                              _mm_cmpgt_epi32(column, load(rows.high[1] + i))),
+                                                 band);
+            visited += kSet[_mm_movemask_ps(_mm_castsi128_ps(in0))] + kSet[_mm_movemask_ps(_mm_castsi128_ps(in1))];
+            const __m128 inside = _mm_castsi128_ps(_mm_or_si128(in0, in1));
+            const __m128 h =
+                _mm_sqrt_ps(_mm_sub_ps(rSquared, _mm_add_ps(ll, _mm_loadu_ps(rows.acrossSquared + i))));
+            const __m128 z = _mm_max_ps(bottom, _mm_sub_ps(cz, h));
+            _mm_store_ps(heights + i, _mm_or_ps(_mm_and_ps(inside, z), _mm_andnot_ps(inside, nan)));
+            _mm_store_ps(roots + i, h);
+        }
+        for (std::int32_t i = i0; i <= i1; ++i)
+        {
+            const float z = heights[i];
             qnvSurfaceElement* element = line + i;
             if (!(element->height > z))
                 continue;
             ++changed;
             element->height = z;
             element->vertexData.deviation = -1;
-            element->vertexData.normal[0] = -d;
+            element->vertexData.normal[0] = -rows.across[i];
             element->vertexData.normal[1] = -l;
-            element->vertexData.normal[2] = std::max(h, kMinNormalZ);
+            element->vertexData.normal[2] = std::max(roots[i], kMinNormalZ);
             element->vertexData.stamp = stamp;
             element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
             if constexpr (MarkGroups)
             {
-                const int j = in0 != 0 ? 0 : 1;
+                const int j = rows.low[0][i] <= field && field <= rows.high[0][i] ? 0 : 1;
+                ++changedIn[j];
                 if (lastChanged[j][i] < 0)
                     firstChanged[j][i] = k;
                 lastChanged[j][i] = k;
@@ -255,12 +299,25 @@ bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int
         sc.changed = true;
     if constexpr (MarkGroups)
     {
-        MarkColumnWalkGroups(sc, firstRow, count, firstChanged[0], lastChanged[0]);
-        MarkColumnWalkGroups(sc, firstRow, count, firstChanged[1], lastChanged[1]);
+        for (int j = 0; j < 2; ++j)
+            if (changedIn[j] > 0)
+                MarkColumnWalkGroups(sc, firstRow, count, firstChanged[j], lastChanged[j]);
     }
     sc.visitedNails += visited;
     sc.changedNails += changed;
     return true;
+}
+// The same over rows[0..count): their ranges' field columns and d made here.
+template <bool MarkGroups>
+bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_t firstRow,
+                       const ColumnWalkRow* rows, std::int32_t count, const NailWindow& window)
+{
+    if (count > qnvSIScanShare::kMaxRows)
+        return false;
+    qnvSIScanShare::JointLaneRows lanes;
+    for (std::int32_t i = 0; i < count; ++i)
+        lanes.Set(i, rows[i], JointAcross(sc, sphere.cA, firstRow + i));
+    return WalkSphereRows<MarkGroups>(sc, sphere, firstRow, lanes.From(0), count, window);
 }
 // The nails of the rows firstRow.. (count of them), row i over the field
 // columns columns[i][0..1], within the window's nails, lowered to one

@@ -459,6 +459,7 @@ struct qnvSolidBallIntersector::Scans
                 hi = hi < ballHigh ? hi : ballHigh;
                 if (lo <= hi)
                     add(lo, hi);
+                share.SetJointLanes(a, row, SI::JointAcross(sc, line.start.x, a));
                 continue;
             }
             const qnvSIInterval start = m.forward ? qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax)
@@ -470,6 +471,7 @@ struct qnvSolidBallIntersector::Scans
             if (part.IsUnbounded())
                 part.IntersectWith(sphere.GetInterval(SI::RowCoordinate(sc, a)));
             part.ForEachRange(add);
+            share.SetJointLanes(a, row, SI::JointAcross(sc, line.start.x, a));
         }
     }
 
@@ -506,8 +508,8 @@ struct qnvSolidBallIntersector::Scans
         {
             const SI::SphereRowRecord record(c.x, c.y, c.z, rSquared);
             if (useShared && SI::CanWalkColumns<C>(sc) && AreRowsReady(*shared, first, last) &&
-                SI::WalkSphereColumns < B &&
-                !C > (sc, record, std::int32_t(first), &shared->RowAt(std::int32_t(first)),
+                SI::WalkSphereRows < B &&
+                !C > (sc, record, std::int32_t(first), shared->JointLanesFrom(std::int32_t(first)),
                       std::int32_t(last - first + 1), window))
                 return;
         }

@@ -138,6 +138,50 @@ public:
 
     static constexpr std::int32_t kMaxBlocks = 16;
 
+    // The joint ball's rows as a walk takes them four at a time, from the
+    // first row it walks: each row's ranges' field columns (a range the
+    // row lacks: INT_MAX, INT_MIN), their hull, d = x - cA and d * d.
+    static constexpr std::int32_t kLanes = 4;
+    struct JointLanes
+    {
+        const std::int32_t* low[2];
+        const std::int32_t* high[2];
+        const std::int32_t* hullLow;
+        const std::int32_t* hullHigh;
+        const float* across;
+        const float* acrossSquared;
+    };
+    // Room for kMaxRows such rows and a lane beyond them, zeros till set:
+    // a walk reads the lanes past its rows and masks them off.
+    struct JointLaneRows
+    {
+        static constexpr std::int32_t kSize = kMaxRows + kLanes;
+        std::int32_t low[2][kSize] = {};
+        std::int32_t high[2][kSize] = {};
+        std::int32_t hullLow[kSize] = {};
+        std::int32_t hullHigh[kSize] = {};
+        float across[kSize] = {};
+        float acrossSquared[kSize] = {};
+        // Row i from a shared row's ranges and its d.
+        void Set(std::int32_t i, const Row& row, float d)
+        {
+            for (int j = 0; j < 2; ++j)
+            {
+                low[j][i] = j < row.jointRanges ? row.jointColumns[j][0] : INT_MAX;
+                high[j][i] = j < row.jointRanges ? row.jointColumns[j][1] : INT_MIN;
+            }
+            hullLow[i] = std::min(low[0][i], low[1][i]);
+            hullHigh[i] = std::max(high[0][i], high[1][i]);
+            across[i] = d;
+            acrossSquared[i] = d * d;
+        }
+        JointLanes From(std::int32_t i) const
+        {
+            return {{low[0] + i, low[1] + i}, {high[0] + i, high[1] + i}, hullLow + i, hullHigh + i,
+                    across + i,           acrossSquared + i};
+        }
+    };
+
     qnvSIScanShare() = default;
     qnvSIScanShare(const qnvSIScanShare&) = delete;
     qnvSIScanShare& operator=(const qnvSIScanShare&) = delete;
@@ -167,7 +211,9 @@ public:
             m_rows.reset(new (std::nothrow) Row[kMaxRows]);
         if (!m_regions)
             m_regions.reset(new (std::nothrow) Interval[2 * kMaxRows]);
-        if (!m_rows || !m_regions)
+        if (joint && !m_jointLanes)
+            m_jointLanes.reset(new (std::nothrow) JointLaneRows());
+        if (!m_rows || !m_regions || (joint && !m_jointLanes))
             // Left keying: every division makes its own set-up.
             return nullptr;
         m_key = key;
@@ -296,6 +342,10 @@ public:
     const Interval& StartRegionAt(std::int32_t row) const { return m_regions[row - firstRow]; }
     Interval& EndRegionAt(std::int32_t row) { return m_regions[kMaxRows + row - firstRow]; }
     const Interval& EndRegionAt(std::int32_t row) const { return m_regions[kMaxRows + row - firstRow]; }
+    // The joint ball's rows in lanes (kept when keyed with them), set by
+    // the filler of the row's block, and as a walk from row on takes them.
+    void SetJointLanes(std::int32_t row, const Row& shared, float d) { m_jointLanes->Set(row - firstRow, shared, d); }
+    JointLanes JointLanesFrom(std::int32_t row) const { return m_jointLanes->From(row - firstRow); }
     Span& SpanOf(std::int32_t b) { return m_spans[b]; }
     const Span& SpanOf(std::int32_t b) const { return m_spans[b]; }
 
@@ -315,6 +365,7 @@ private:
     Span m_spans[kMaxBlocks];
     std::unique_ptr<Row[]> m_rows;
     std::unique_ptr<Interval[]> m_regions;
+    std::unique_ptr<JointLaneRows> m_jointLanes;
 };
 
 // The shares of one move record, one per tool element. A share keeps its
