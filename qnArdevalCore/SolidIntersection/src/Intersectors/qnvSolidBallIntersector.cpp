@@ -7,7 +7,10 @@
 #include "qnvSINailLowering.h"
 #include "qnvSIScanAxes.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Ardeval
@@ -15,6 +18,33 @@ namespace Ardeval
 using SI::qnvSIInterval;
 using SI::qnvSIScanShare;
 using SI::RowBuffer;
+
+namespace
+{
+__m128 Select(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+// FloorToIndex and CeilToIndex lane by lane: the truncated value stepped
+// down (up) where it lies above (below) q, INT_MAX from 2^31 on, INT_MIN
+// for NaN and at or below -2^31 (the conversion's own answer there).
+__m128i FloorIndices(__m128 q)
+{
+    const __m128i t = _mm_cvttps_epi32(q);
+    const __m128 down = _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), q), _mm_cmpgt_ps(q, _mm_set1_ps(-2147483648.0f)));
+    const __m128i index = _mm_add_epi32(t, _mm_castps_si128(down));
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(q, _mm_set1_ps(2147483648.0f)));
+    return _mm_or_si128(_mm_and_si128(high, _mm_set1_epi32(INT_MAX)), _mm_andnot_si128(high, index));
+}
+__m128i CeilIndices(__m128 q)
+{
+    const __m128i t = _mm_cvttps_epi32(q);
+    const __m128 up = _mm_and_ps(_mm_cmplt_ps(_mm_cvtepi32_ps(t), q), _mm_cmplt_ps(q, _mm_set1_ps(2147483648.0f)));
+    const __m128i index = _mm_sub_epi32(t, _mm_castps_si128(up));
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(q, _mm_set1_ps(2147483648.0f)));
+    return _mm_or_si128(_mm_and_si128(high, _mm_set1_epi32(INT_MAX)), _mm_andnot_si128(high, index));
+}
+} // namespace
 
 struct qnvSolidBallIntersector::Scans
 {
@@ -406,6 +436,99 @@ struct qnvSolidBallIntersector::Scans
         return {std::max(SI::FirstRowAt(sc, range.low), 0), std::min(SI::LastRowAt(sc, range.high), sc.rowCount - 1)};
     }
 
+    // Rows a..a+3 as AxisRowSetUp makes them and with the joint ball's
+    // range as the fill's half line road makes it (every row taken for a
+    // joint row), four at a time: the same IEEE operations lane by lane,
+    // the indices rounded and clamped as CeilToIndex and FloorToIndex do;
+    // d of each row in across. False, and nothing made, where a row's cap
+    // is not short of the largest float.
+    static bool AxisRowsInLanes(const FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m,
+                                std::int32_t a, qnvSIScanShare::Row* rows, float* across)
+    {
+        constexpr float kMax = qnvSIInterval::kMax;
+        const __m128 x = _mm_add_ps(
+            _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(sc.rowStep * (a + 3) + sc.rowOffset,
+                                                     sc.rowStep * (a + 2) + sc.rowOffset,
+                                                     sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
+                       _mm_set1_ps(sc.rowSpacing)),
+            _mm_set1_ps(sc.rowOrigin));
+        const __m128 d = _mm_sub_ps(x, _mm_set1_ps(m.cA));
+        const __m128 dd = _mm_mul_ps(d, d);
+        const __m128 rSquared = _mm_set1_ps(line.radiusSquared);
+        const __m128 q = _mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(dd, rSquared)));
+        const __m128 sigmaF = _mm_mul_ps(_mm_set1_ps(m.sigma), _mm_mul_ps(q, _mm_set1_ps(m.f0)));
+        const __m128 lowCap = _mm_add_ps(_mm_set1_ps(m.low.y), sigmaF);
+        const __m128 highCap = _mm_add_ps(_mm_set1_ps(m.high.y), sigmaF);
+        const __m128 cap = m.forward ? lowCap : highCap;
+        const __m128 absCap = _mm_andnot_ps(_mm_set1_ps(-0.0f), cap);
+        if (_mm_movemask_ps(_mm_cmplt_ps(absCap, _mm_set1_ps(kMax))) != 15)
+            return false;
+        const __m128 origin = _mm_set1_ps(sc.columnOrigin), inverse = _mm_set1_ps(sc.columnInverseSpacing);
+        const __m128i c0 = CeilIndices(_mm_mul_ps(_mm_sub_ps(lowCap, origin), inverse));
+        const __m128i c1 = FloorIndices(_mm_mul_ps(_mm_sub_ps(highCap, origin), inverse));
+        const __m128 y0 = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(c0), _mm_set1_ps(sc.columnSpacing)), origin);
+        const __m128 r = _mm_set1_ps(m.r);
+        const __m128 rq = _mm_mul_ps(r, q);
+        const __m128 normal1 = _mm_mul_ps(
+            _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(-m.r), q), _mm_set1_ps(line.sinElevation)), _mm_set1_ps(m.vB));
+        const __m128 normal2 = _mm_mul_ps(rq, _mm_set1_ps(line.cosElevation));
+        const __m128 height =
+            _mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.low.z), _mm_mul_ps(_mm_sub_ps(y0, _mm_set1_ps(m.low.y)),
+                                                                   _mm_set1_ps(m.h))),
+                       _mm_div_ps(rq, _mm_set1_ps(line.cosElevation)));
+        // The joint ball's row: [cy - s, cy + s] where d * d <= r^2, else
+        // nothing, cut by the half line outside the start region.
+        const __m128 onBall = _mm_cmple_ps(dd, rSquared);
+        const __m128 half = _mm_sqrt_ps(_mm_sub_ps(rSquared, dd));
+        const __m128 cy = _mm_set1_ps(line.start.y);
+        const __m128 ballLow = Select(onBall, _mm_sub_ps(cy, half), _mm_set1_ps(kMax));
+        const __m128 ballHigh = Select(onBall, _mm_add_ps(cy, half), _mm_set1_ps(-kMax));
+        const __m128 lo = _mm_max_ps(m.forward ? _mm_set1_ps(-kMax) : cap, ballLow);
+        const __m128 hi = _mm_min_ps(m.forward ? cap : _mm_set1_ps(kMax), ballHigh);
+        const int ranged = _mm_movemask_ps(_mm_cmple_ps(lo, hi));
+        const __m128i j0 = CeilIndices(_mm_mul_ps(_mm_sub_ps(lo, origin), inverse));
+        const __m128i j1 = FloorIndices(_mm_mul_ps(_mm_sub_ps(hi, origin), inverse));
+        alignas(16) float f[11][4];
+        alignas(16) std::int32_t n[4][4];
+        _mm_store_ps(f[0], lowCap);
+        _mm_store_ps(f[1], highCap);
+        _mm_store_ps(f[2], d);
+        _mm_store_ps(f[3], normal1);
+        _mm_store_ps(f[4], normal2);
+        _mm_store_ps(f[5], height);
+        _mm_store_ps(f[6], lo);
+        _mm_store_ps(f[7], hi);
+        _mm_store_si128(reinterpret_cast<__m128i*>(n[0]), c0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(n[1]), c1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(n[2]), j0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(n[3]), j1);
+        const bool level = sc.columnSpacing * m.h == 0.0f;
+        for (int i = 0; i < 4; ++i)
+        {
+            qnvSIScanShare::Row& row = rows[i];
+            row.firstColumn = n[0][i];
+            row.lastColumn = n[1][i];
+            row.lowCap = f[0][i];
+            row.highCap = f[1][i];
+            row.height = f[5][i];
+            row.normal[0] = -f[2][i];
+            row.normal[1] = f[3][i];
+            row.normal[2] = f[4][i];
+            row.oneHeight = level && row.height != 0.0f;
+            row.jointRanges = 0;
+            if (ranged & (1 << i))
+            {
+                row.jointRanges = 1;
+                row.joint[0][0] = f[6][i];
+                row.joint[0][1] = f[7][i];
+                row.jointColumns[0][0] = n[2][i];
+                row.jointColumns[0][1] = n[3][i];
+            }
+            across[i] = f[2][i];
+        }
+        return true;
+    }
+
     // Block b of the shared set-up of a move along the column axis: its
     // rows, and the joint ball's ranges as a scan with an empty previous
     // region makes them.
@@ -417,15 +540,37 @@ struct qnvSolidBallIntersector::Scans
         const std::int32_t last = share.BlockLastRow(b);
         qnvSIScanShare::Span& span = share.SpanOf(b);
         span = qnvSIScanShare::Span();
+        const auto isJointRow = [&](std::int32_t a)
+        { return share.hasJoint && share.jointFirstRow <= a && a <= share.jointLastRow; };
         for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
         {
+            constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
+            float across[kLanes];
+            if (last - a >= kLanes - 1 && AxisRowsInLanes(sc, line, m, a, &share.RowAt(a), across))
+            {
+                for (std::int32_t i = 0; i < kLanes; ++i, ++a)
+                {
+                    qnvSIScanShare::Row& row = share.RowAt(a);
+                    const bool joint = isJointRow(a);
+                    if (!joint)
+                        row.jointRanges = 0;
+                    span.Add(row);
+                    const std::pair<qnvSIInterval, qnvSIInterval> regions = AxisRowRegions(m, row);
+                    share.StartRegionAt(a) = regions.first;
+                    share.EndRegionAt(a) = regions.second;
+                    if (joint)
+                        share.SetJointLanes(a, row, across[i]);
+                }
+                --a;
+                continue;
+            }
             qnvSIScanShare::Row& row = share.RowAt(a);
             row = AxisRowSetUp(sc, line, m, a);
             span.Add(row);
             const std::pair<qnvSIInterval, qnvSIInterval> regions = AxisRowRegions(m, row);
             share.StartRegionAt(a) = regions.first;
             share.EndRegionAt(a) = regions.second;
-            if (!share.hasJoint || a < share.jointFirstRow || a > share.jointLastRow)
+            if (!isJointRow(a))
                 continue;
             const auto add = [&](float lo, float hi)
             {

@@ -151,17 +151,18 @@ public:
         const float* across;
         const float* acrossSquared;
     };
-    // Room for kMaxRows such rows and a lane beyond them, zeros till set:
-    // a walk reads the lanes past its rows and masks them off.
+    // Room for kMaxRows such rows and a lane beyond them, left as they
+    // are till set: a walk reads whole lanes and masks off those past its
+    // rows, whatever they hold.
     struct JointLaneRows
     {
         static constexpr std::int32_t kSize = kMaxRows + kLanes;
-        std::int32_t low[2][kSize] = {};
-        std::int32_t high[2][kSize] = {};
-        std::int32_t hullLow[kSize] = {};
-        std::int32_t hullHigh[kSize] = {};
-        float across[kSize] = {};
-        float acrossSquared[kSize] = {};
+        std::int32_t low[2][kSize];
+        std::int32_t high[2][kSize];
+        std::int32_t hullLow[kSize];
+        std::int32_t hullHigh[kSize];
+        float across[kSize];
+        float acrossSquared[kSize];
         // Row i from a shared row's ranges and its d.
         void Set(std::int32_t i, const Row& row, float d)
         {
@@ -212,7 +213,7 @@ public:
         if (!m_regions)
             m_regions.reset(new (std::nothrow) Interval[2 * kMaxRows]);
         if (joint && !m_jointLanes)
-            m_jointLanes.reset(new (std::nothrow) JointLaneRows());
+            m_jointLanes.reset(new (std::nothrow) JointLaneRows);
         if (!m_rows || !m_regions || (joint && !m_jointLanes))
             // Left keying: every division makes its own set-up.
             return nullptr;
