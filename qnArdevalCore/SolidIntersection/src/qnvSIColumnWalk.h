@@ -27,6 +27,38 @@ namespace Ardeval
 {
 namespace SI
 {
+// Four lanes of a where mask is set, of b elsewhere.
+inline __m128 SelectLanes(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+// FloorToIndex and CeilToIndex lane by lane: the truncated value stepped
+// down (up) where it lies above (below) q, INT_MAX from 2^31 on, INT_MIN
+// for NaN and at or below -2^31 (the conversion's own answer there).
+inline __m128i FloorIndices(__m128 q)
+{
+    const __m128i t = _mm_cvttps_epi32(q);
+    const __m128 down =
+        _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), q), _mm_cmpgt_ps(q, _mm_set1_ps(-2147483648.0f)));
+    const __m128i index = _mm_add_epi32(t, _mm_castps_si128(down));
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(q, _mm_set1_ps(2147483648.0f)));
+    return _mm_or_si128(_mm_and_si128(high, _mm_set1_epi32(INT_MAX)), _mm_andnot_si128(high, index));
+}
+inline __m128i CeilIndices(__m128 q)
+{
+    const __m128i t = _mm_cvttps_epi32(q);
+    const __m128 up = _mm_and_ps(_mm_cmplt_ps(_mm_cvtepi32_ps(t), q), _mm_cmplt_ps(q, _mm_set1_ps(2147483648.0f)));
+    const __m128i index = _mm_sub_epi32(t, _mm_castps_si128(up));
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(q, _mm_set1_ps(2147483648.0f)));
+    return _mm_or_si128(_mm_and_si128(high, _mm_set1_epi32(INT_MAX)), _mm_andnot_si128(high, index));
+}
+// IndexSlack lane by lane.
+inline __m128 IndexSlacks(__m128 q)
+{
+    const __m128 size = _mm_min_ps(_mm_set1_ps(1e30f), _mm_andnot_ps(_mm_set1_ps(-0.0f), q));
+    return _mm_add_ps(_mm_set1_ps(1e-4f), _mm_mul_ps(size, _mm_set1_ps(5e-7f)));
+}
+
 // Whether a scan of the variant may walk its columns: nothing reported, a
 // cutting scan, a stamp within the moves.
 template <bool ChainingOff> bool CanWalkColumns(const FieldScanner& sc)
@@ -162,8 +194,10 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
         walk(std::true_type());
     if (changed > 0)
         sc.changed = true;
+    // Without a change no row has marks to make.
     if constexpr (MarkGroups)
-        MarkColumnWalkGroups(sc, firstRow, count, firstChanged, lastChanged);
+        if (changed > 0)
+            MarkColumnWalkGroups(sc, firstRow, count, firstChanged, lastChanged);
     sc.visitedNails += visited;
     sc.changedNails += changed;
     return true;
@@ -355,17 +389,22 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
     if constexpr (MarkGroups)
         std::fill(lastChanged, lastChanged + count, -1);
     std::int32_t changed = 0, visited = 0;
-    for (std::int32_t k = first; k <= last; ++k)
+    // Row by row over the division's columns the row holds (each nail is
+    // visited once either way): no per-column test of every row.
+    const std::ptrdiff_t columnStride = std::ptrdiff_t(sc.step) * sc.elementStride;
+    for (std::int32_t i = 0; i < count; ++i)
     {
-        qnvSurfaceElement* line =
-            sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
-        const std::int32_t field = step * k + offset;
-        for (std::int32_t i = 0; i < count; ++i)
+        if (columns[i][0] > columns[i][1])
+            continue;
+        const std::int32_t k0 = std::max(FirstLocalAt(columns[i][0], step, offset), first);
+        const std::int32_t k1 = std::min(LastLocalAt(columns[i][1], step, offset), last);
+        if (k0 > k1)
+            continue;
+        visited += k1 - k0 + 1;
+        qnvSurfaceElement* element =
+            sc.elements + firstRow + i + std::ptrdiff_t(sc.step * k0 + sc.offset) * sc.elementStride;
+        for (std::int32_t k = k0; k <= k1; ++k, element += columnStride)
         {
-            if (field < columns[i][0] || field > columns[i][1])
-                continue;
-            ++visited;
-            qnvSurfaceElement* element = line + i;
             if (!(element->height > height))
                 continue;
             ++changed;
@@ -381,8 +420,10 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
     }
     if (changed > 0)
         sc.changed = true;
+    // Without a change no row has marks to make.
     if constexpr (MarkGroups)
-        MarkColumnWalkGroups(sc, firstRow, count, firstChanged, lastChanged);
+        if (changed > 0)
+            MarkColumnWalkGroups(sc, firstRow, count, firstChanged, lastChanged);
     sc.visitedNails += visited;
     sc.changedNails += changed;
     return true;

@@ -7,10 +7,7 @@
 #include "qnvSINailLowering.h"
 #include "qnvSIScanAxes.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace Ardeval
@@ -19,32 +16,6 @@ using SI::qnvSIInterval;
 using SI::qnvSIScanShare;
 using SI::RowBuffer;
 
-namespace
-{
-__m128 Select(__m128 mask, __m128 a, __m128 b)
-{
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
-// FloorToIndex and CeilToIndex lane by lane: the truncated value stepped
-// down (up) where it lies above (below) q, INT_MAX from 2^31 on, INT_MIN
-// for NaN and at or below -2^31 (the conversion's own answer there).
-__m128i FloorIndices(__m128 q)
-{
-    const __m128i t = _mm_cvttps_epi32(q);
-    const __m128 down = _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), q), _mm_cmpgt_ps(q, _mm_set1_ps(-2147483648.0f)));
-    const __m128i index = _mm_add_epi32(t, _mm_castps_si128(down));
-    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(q, _mm_set1_ps(2147483648.0f)));
-    return _mm_or_si128(_mm_and_si128(high, _mm_set1_epi32(INT_MAX)), _mm_andnot_si128(high, index));
-}
-__m128i CeilIndices(__m128 q)
-{
-    const __m128i t = _mm_cvttps_epi32(q);
-    const __m128 up = _mm_and_ps(_mm_cmplt_ps(_mm_cvtepi32_ps(t), q), _mm_cmplt_ps(q, _mm_set1_ps(2147483648.0f)));
-    const __m128i index = _mm_sub_epi32(t, _mm_castps_si128(up));
-    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(q, _mm_set1_ps(2147483648.0f)));
-    return _mm_or_si128(_mm_and_si128(high, _mm_set1_epi32(INT_MAX)), _mm_andnot_si128(high, index));
-}
-} // namespace
 
 struct qnvSolidBallIntersector::Scans
 {
@@ -464,8 +435,8 @@ struct qnvSolidBallIntersector::Scans
         if (_mm_movemask_ps(_mm_cmplt_ps(absCap, _mm_set1_ps(kMax))) != 15)
             return false;
         const __m128 origin = _mm_set1_ps(sc.columnOrigin), inverse = _mm_set1_ps(sc.columnInverseSpacing);
-        const __m128i c0 = CeilIndices(_mm_mul_ps(_mm_sub_ps(lowCap, origin), inverse));
-        const __m128i c1 = FloorIndices(_mm_mul_ps(_mm_sub_ps(highCap, origin), inverse));
+        const __m128i c0 = SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(lowCap, origin), inverse));
+        const __m128i c1 = SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(highCap, origin), inverse));
         const __m128 y0 = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(c0), _mm_set1_ps(sc.columnSpacing)), origin);
         const __m128 r = _mm_set1_ps(m.r);
         const __m128 rq = _mm_mul_ps(r, q);
@@ -481,13 +452,13 @@ struct qnvSolidBallIntersector::Scans
         const __m128 onBall = _mm_cmple_ps(dd, rSquared);
         const __m128 half = _mm_sqrt_ps(_mm_sub_ps(rSquared, dd));
         const __m128 cy = _mm_set1_ps(line.start.y);
-        const __m128 ballLow = Select(onBall, _mm_sub_ps(cy, half), _mm_set1_ps(kMax));
-        const __m128 ballHigh = Select(onBall, _mm_add_ps(cy, half), _mm_set1_ps(-kMax));
+        const __m128 ballLow = SI::SelectLanes(onBall, _mm_sub_ps(cy, half), _mm_set1_ps(kMax));
+        const __m128 ballHigh = SI::SelectLanes(onBall, _mm_add_ps(cy, half), _mm_set1_ps(-kMax));
         const __m128 lo = _mm_max_ps(m.forward ? _mm_set1_ps(-kMax) : cap, ballLow);
         const __m128 hi = _mm_min_ps(m.forward ? cap : _mm_set1_ps(kMax), ballHigh);
         const int ranged = _mm_movemask_ps(_mm_cmple_ps(lo, hi));
-        const __m128i j0 = CeilIndices(_mm_mul_ps(_mm_sub_ps(lo, origin), inverse));
-        const __m128i j1 = FloorIndices(_mm_mul_ps(_mm_sub_ps(hi, origin), inverse));
+        const __m128i j0 = SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(lo, origin), inverse));
+        const __m128i j1 = SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(hi, origin), inverse));
         alignas(16) float f[11][4];
         alignas(16) std::int32_t n[4][4];
         _mm_store_ps(f[0], lowCap);

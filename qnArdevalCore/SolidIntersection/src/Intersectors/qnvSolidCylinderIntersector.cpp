@@ -75,7 +75,35 @@ struct qnvSolidCylinderIntersector::Scans
     {
         std::int32_t columns[qnvSIScanShare::kMaxRows][2];
         const std::int32_t count = window.lastRow - window.firstRow + 1;
-        for (std::int32_t i = 0; i < count; ++i)
+        constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
+        std::int32_t i = 0;
+        // Four rows at a time, the same operations lane by lane.
+        const __m128 centre = _mm_set1_ps(cy), origin = _mm_set1_ps(sc.columnOrigin);
+        const __m128 inverse = _mm_set1_ps(sc.columnInverseSpacing);
+        for (; i + kLanes <= count; i += kLanes)
+        {
+            const std::int32_t a = window.firstRow + i;
+            const __m128 x = _mm_add_ps(
+                _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(
+                               sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
+                               sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
+                           _mm_set1_ps(sc.rowSpacing)),
+                _mm_set1_ps(sc.rowOrigin));
+            const __m128 d = _mm_sub_ps(x, _mm_set1_ps(cx));
+            const __m128 s =
+                _mm_sqrt_ps(_mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(_mm_set1_ps(rSquared), _mm_mul_ps(d, d))));
+            const __m128 q0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(centre, s), origin), inverse);
+            const __m128 q1 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(centre, s), origin), inverse);
+            alignas(16) std::int32_t bounds[2][kLanes];
+            _mm_store_si128(reinterpret_cast<__m128i*>(bounds[0]), SI::CeilIndices(_mm_sub_ps(q0, SI::IndexSlacks(q0))));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bounds[1]), SI::FloorIndices(_mm_add_ps(q1, SI::IndexSlacks(q1))));
+            for (std::int32_t j = 0; j < kLanes; ++j)
+            {
+                columns[i + j][0] = bounds[0][j];
+                columns[i + j][1] = bounds[1][j];
+            }
+        }
+        for (; i < count; ++i)
         {
             const float x = SI::RowCoordinate(sc, window.firstRow + i);
             const float d = x - cx;
