@@ -139,6 +139,27 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
     if constexpr (MarkGroups)
         std::fill(lastChanged, lastChanged + count, -1);
     std::int32_t changed = 0, visited = 0;
+    // The rows' field columns four rows at a time, for the columns some
+    // rows hold; rows past count hold none. Only where every field column
+    // of the walk fits 32 bits.
+    constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
+    const bool someColumns = first < allFirst || last > allLast;
+    const bool inLanes = someColumns && std::int64_t(step) * last + offset <= INT_MAX;
+    alignas(16) std::int32_t columnLow[kMaxRows + kLanes];
+    alignas(16) std::int32_t columnHigh[kMaxRows + kLanes];
+    if (inLanes)
+    {
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            columnLow[i] = rows[i].firstColumn;
+            columnHigh[i] = rows[i].lastColumn;
+        }
+        for (std::int32_t i = count; i < count + kLanes; ++i)
+        {
+            columnLow[i] = INT_MAX;
+            columnHigh[i] = INT_MIN;
+        }
+    }
     // Column k: every row, or the rows that hold its field column.
     const auto column = [&](std::int32_t k, auto someRows, auto copiesFlag)
     {
@@ -147,19 +168,13 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
         const std::int64_t field = std::int64_t(step) * k + offset;
         const auto term = heights.Column(k);
         std::int32_t tally = 0, seen = 0;
-        for (std::int32_t i = 0; i < count; ++i)
+        const auto lower = [&](std::int32_t i) __attribute__((always_inline))
         {
             const ColumnWalkRow& row = rows[i];
-            if constexpr (decltype(someRows)::value)
-            {
-                if (field < row.firstColumn || field > row.lastColumn)
-                    continue;
-                ++seen;
-            }
             const float z = heights.At(row, term);
             qnvSurfaceElement* element = line + i;
             if (!(element->height > z))
-                continue;
+                return;
             ++tally;
             ChangedNailWriter(ChangedNailHead{0.0f, -1, row.normal[0], row.normal[1]},
                               ChangedNailTail{std::max(row.normal[2], kMinNormalZ), stamp})
@@ -174,6 +189,40 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
                     firstChanged[i] = k;
                 lastChanged[i] = k;
             }
+        };
+        if constexpr (decltype(someRows)::value)
+        {
+            if (inLanes)
+            {
+                // The rows that hold the column from four lanes' masks.
+                const __m128i at = _mm_set1_epi32(std::int32_t(field));
+                for (std::int32_t i = 0; i < count; i += kLanes)
+                {
+                    const __m128i outside = _mm_or_si128(
+                        _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(columnLow + i)), at),
+                        _mm_cmpgt_epi32(at, _mm_load_si128(reinterpret_cast<const __m128i*>(columnHigh + i))));
+                    for (int held = ~_mm_movemask_ps(_mm_castsi128_ps(outside)) & 15; held != 0; held &= held - 1)
+                    {
+                        ++seen;
+                        lower(i + __builtin_ctz(unsigned(held)));
+                    }
+                }
+            }
+            else
+            {
+                for (std::int32_t i = 0; i < count; ++i)
+                {
+                    if (field < rows[i].firstColumn || field > rows[i].lastColumn)
+                        continue;
+                    ++seen;
+                    lower(i);
+                }
+            }
+        }
+        else
+        {
+            for (std::int32_t i = 0; i < count; ++i)
+                lower(i);
         }
         changed += tally;
         visited += decltype(someRows)::value ? seen : count;

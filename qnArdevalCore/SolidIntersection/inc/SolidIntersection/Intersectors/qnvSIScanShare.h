@@ -191,12 +191,12 @@ public:
     void Reset() { m_state.store(kEmpty, std::memory_order_relaxed); }
 
     // The share keyed for the rows first..last in `blocks` blocks (1 to
-    // kMaxBlocks), with the start ball's rows when `joint`:
-    // keyed here by the first division to come while it is empty, or found
+    // kMaxBlocks), with the start ball's rows when `joint` and the rows'
+    // start and end regions when `regions`: keyed here by the first division to come while it is empty, or found
     // keyed with the same key; null otherwise, and when the rows do not fit
     // or no room can be had.
     qnvSIScanShare* Open(const Key& key, std::int32_t first, std::int32_t last, std::int32_t blocks, bool joint,
-                         std::int32_t jointFirst, std::int32_t jointLast)
+                         std::int32_t jointFirst, std::int32_t jointLast, bool regions = true)
     {
         const std::uint32_t state = m_state.load(std::memory_order_acquire);
         if (state == kKeyed)
@@ -210,11 +210,11 @@ public:
             return nullptr;
         if (!m_rows)
             m_rows.reset(new (std::nothrow) Row[kMaxRows]);
-        if (!m_regions)
+        if (regions && !m_regions)
             m_regions.reset(new (std::nothrow) Interval[2 * kMaxRows]);
         if (joint && !m_jointLanes)
             m_jointLanes.reset(new (std::nothrow) JointLaneRows);
-        if (!m_rows || !m_regions || (joint && !m_jointLanes))
+        if (!m_rows || (regions && !m_regions) || (joint && !m_jointLanes))
             // Left keying: every division makes its own set-up.
             return nullptr;
         m_key = key;
