@@ -414,8 +414,9 @@ struct qnvSolidBallIntersector::Scans
     // d of each row in across. False, and nothing made, where a row's cap
     // is not short of the largest float.
     static bool AxisRowsInLanes(const FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m,
-                                std::int32_t a, qnvSIScanShare::Row* rows, float* across)
+                                std::int32_t a, qnvSIScanShare& share, bool jointRows, float* across)
     {
+        qnvSIScanShare::Row* rows = &share.RowAt(a);
         constexpr float kMax = qnvSIInterval::kMax;
         const __m128 x = _mm_add_ps(
             _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(sc.rowStep * (a + 3) + sc.rowOffset,
@@ -473,6 +474,43 @@ struct qnvSolidBallIntersector::Scans
         _mm_store_si128(reinterpret_cast<__m128i*>(n[1]), c1);
         _mm_store_si128(reinterpret_cast<__m128i*>(n[2]), j0);
         _mm_store_si128(reinterpret_cast<__m128i*>(n[3]), j1);
+        // The start and end regions as AxisRowRegions makes them: Make(a,
+        // b) is empty where a > b, else [a, b] without a hole; one interval
+        // per row after the transpose.
+        const auto regions = [&](__m128 from, __m128 to, qnvSIInterval* out)
+        {
+            const __m128 empty = _mm_cmpgt_ps(from, to);
+            __m128 low = SI::SelectLanes(empty, _mm_set1_ps(kMax), from);
+            __m128 high = SI::SelectLanes(empty, _mm_set1_ps(-kMax), to);
+            __m128 holeLow = _mm_set1_ps(kMax), holeHigh = _mm_set1_ps(-kMax);
+            _MM_TRANSPOSE4_PS(low, high, holeLow, holeHigh);
+            _mm_storeu_ps(&out[0].low, low);
+            _mm_storeu_ps(&out[1].low, high);
+            _mm_storeu_ps(&out[2].low, holeLow);
+            _mm_storeu_ps(&out[3].low, holeHigh);
+        };
+        const __m128 farLow = _mm_set1_ps(-kMax), farHigh = _mm_set1_ps(kMax);
+        regions(m.forward ? lowCap : farLow, m.forward ? farHigh : highCap, &share.StartRegionAt(a));
+        regions(m.forward ? farLow : lowCap, m.forward ? highCap : farHigh, &share.EndRegionAt(a));
+        if (jointRows)
+        {
+            // As JointLaneRows::Set: one range or none, its hull itself.
+            qnvSIScanShare::JointLaneRows& lanes = share.JointLaneStore();
+            const std::int32_t at = a - share.firstRow;
+            const __m128i has = _mm_castps_si128(_mm_cmple_ps(lo, hi));
+            const __m128i none0 = _mm_set1_epi32(INT_MAX), none1 = _mm_set1_epi32(INT_MIN);
+            const __m128i low0 = _mm_or_si128(_mm_and_si128(has, j0), _mm_andnot_si128(has, none0));
+            const __m128i high0 = _mm_or_si128(_mm_and_si128(has, j1), _mm_andnot_si128(has, none1));
+            const auto store = [](std::int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+            store(lanes.low[0] + at, low0);
+            store(lanes.high[0] + at, high0);
+            store(lanes.low[1] + at, none0);
+            store(lanes.high[1] + at, none1);
+            store(lanes.hullLow + at, low0);
+            store(lanes.hullHigh + at, high0);
+            _mm_storeu_ps(lanes.across + at, d);
+            _mm_storeu_ps(lanes.acrossSquared + at, dd);
+        }
         const bool level = sc.columnSpacing * m.h == 0.0f;
         for (int i = 0; i < 4; ++i)
         {
@@ -517,19 +555,18 @@ struct qnvSolidBallIntersector::Scans
         {
             constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
             float across[kLanes];
-            if (last - a >= kLanes - 1 && AxisRowsInLanes(sc, line, m, a, &share.RowAt(a), across))
+            const bool jointRows = isJointRow(a) && isJointRow(a + kLanes - 1);
+            if (last - a >= kLanes - 1 && AxisRowsInLanes(sc, line, m, a, share, jointRows, across))
             {
                 for (std::int32_t i = 0; i < kLanes; ++i, ++a)
                 {
                     qnvSIScanShare::Row& row = share.RowAt(a);
-                    const bool joint = isJointRow(a);
-                    if (!joint)
-                        row.jointRanges = 0;
                     span.Add(row);
-                    const std::pair<qnvSIInterval, qnvSIInterval> regions = AxisRowRegions(m, row);
-                    share.StartRegionAt(a) = regions.first;
-                    share.EndRegionAt(a) = regions.second;
-                    if (joint)
+                    if (jointRows)
+                        continue;
+                    if (!isJointRow(a))
+                        row.jointRanges = 0;
+                    else
                         share.SetJointLanes(a, row, across[i]);
                 }
                 --a;

@@ -347,6 +347,9 @@ public:
     // the filler of the row's block, and as a walk from row on takes them.
     void SetJointLanes(std::int32_t row, const Row& shared, float d) { m_jointLanes->Set(row - firstRow, shared, d); }
     JointLanes JointLanesFrom(std::int32_t row) const { return m_jointLanes->From(row - firstRow); }
+    // The lane rows themselves, indexed by row - firstRow, for a filler
+    // that sets several rows at once.
+    JointLaneRows& JointLaneStore() { return *m_jointLanes; }
     Span& SpanOf(std::int32_t b) { return m_spans[b]; }
     const Span& SpanOf(std::int32_t b) const { return m_spans[b]; }
 
