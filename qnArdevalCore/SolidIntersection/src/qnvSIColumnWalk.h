@@ -1,6 +1,7 @@
 #pragma once
 // The nails of a scan along the column axis without swapped axes, walked
-// column by column. There the scanner's rows are the field's X rows and a
+// column by column (a disc's, whose rows share few columns, row by row
+// over each row's own). There the scanner's rows are the field's X rows and a
 // division owns every step-th column of each, so the row by row road pays a
 // row's set-up for one or two nails. Here the division reads the rows of a
 // shared set-up (their columns, height terms and normal; made here for
@@ -256,10 +257,11 @@ inline float JointAcross(const FieldScanner& sc, float cA, std::int32_t a)
 {
     return (float(sc.rowStep * a + sc.rowOffset) * sc.rowSpacing + sc.rowOrigin) - cA;
 }
-// The nails of the joint ball's rows firstRow.. (rows[0..count), each with
-// its ranges' field columns) within the window's nails, column by column:
-// the ball's underside at each nail as the sphere rows make it (a NaN
-// beyond the ball leaves the nail), its normal, the stamp and flag; a nail
+// The nails of the joint ball's rows firstRow.. (count of them, in lanes:
+// their ranges' field columns, hull and d) within the window's nails,
+// column by column, the rows of a column four at a time: the ball's
+// underside at each nail as the sphere rows make it (a NaN beyond the ball
+// leaves the nail), its normal, the stamp and flag; a nail
 // in both ranges of a row counts twice and changes at most once, as the
 // second range finds it lowered; each range's groups marked over its first
 // to last changed nail when MarkGroups. False, and nothing done, for more
@@ -404,8 +406,10 @@ bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int
 }
 // The nails of the rows firstRow.. (count of them), row i over the field
 // columns columns[i][0..1], within the window's nails, lowered to one
-// height z with the normal (0, 0, 1), column by column, as the flat rows of
-// a disc lower them; each row's groups marked over its first to last
+// height z with the normal (0, 0, 1) as the flat rows of a disc lower
+// them, each row over the division's columns it holds (a disc's rows hold
+// few columns in common, so a walk along the columns would test most
+// rows); each row's groups marked over its first to last
 // changed nail when MarkGroups. False, and nothing done, for more rows
 // than a share holds.
 template <bool MarkGroups>

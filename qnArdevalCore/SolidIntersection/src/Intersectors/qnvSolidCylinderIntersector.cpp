@@ -67,8 +67,8 @@ struct qnvSolidCylinderIntersector::Scans
                          });
     }
 
-    // The disc's rows as CutDisc makes them, their nails walked column by
-    // column.
+    // The disc's rows as CutDisc makes them, their nails walked over the
+    // division's columns.
     template <bool MarkGroups>
     static bool WalkDisc(FieldScanner& sc, float cx, float cy, float z, float rSquared,
                          const NailWindow& window)

@@ -5,10 +5,10 @@
 // for its own interleaved nails; what a row needs apart from the nails (cap
 // ends, the field columns it covers, its height and normal) does not depend
 // on the division. The rows are cut into one block per division (at most
-// kMaxBlocks): each division fills its own block first, then walks the rows
-// in order, reads the blocks that are done, fills those that nobody took
-// and makes the rows of blocks that another division is still filling
-// itself. Divisions that come together spread the set-up over the team; a
+// kMaxBlocks): each division fills its own block first, then takes the
+// blocks round the ring from its own, reads those that are done, fills
+// those that nobody took, looks once more at those another division is
+// still filling and makes their rows itself if they are still not done. Divisions that come together spread the set-up over the team; a
 // division that comes first fills it all, and those after it read it.
 //
 // The set-up is keyed by the exact bits of everything it is made from (the
