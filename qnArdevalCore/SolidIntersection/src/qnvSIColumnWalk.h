@@ -48,7 +48,8 @@ inline __m128i FloorIndices(__m128 q)
 inline __m128i CeilIndices(__m128 q)
 {
     const __m128i t = _mm_cvttps_epi32(q);
-    const __m128 up = _mm_and_ps(_mm_cmplt_ps(_mm_cvtepi32_ps(t), q), _mm_cmplt_ps(q, _mm_set1_ps(2147483648.0f)));
+    const __m128 up =
+        _mm_and_ps(_mm_cmplt_ps(_mm_cvtepi32_ps(t), q), _mm_cmplt_ps(q, _mm_set1_ps(2147483648.0f)));
     const __m128i index = _mm_sub_epi32(t, _mm_castps_si128(up));
     const __m128i high = _mm_castps_si128(_mm_cmpge_ps(q, _mm_set1_ps(2147483648.0f)));
     return _mm_or_si128(_mm_and_si128(high, _mm_set1_epi32(INT_MAX)), _mm_andnot_si128(high, index));
@@ -201,8 +202,10 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
                 {
                     const __m128i outside = _mm_or_si128(
                         _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(columnLow + i)), at),
-                        _mm_cmpgt_epi32(at, _mm_load_si128(reinterpret_cast<const __m128i*>(columnHigh + i))));
-                    for (int held = ~_mm_movemask_ps(_mm_castsi128_ps(outside)) & 15; held != 0; held &= held - 1)
+                        _mm_cmpgt_epi32(at,
+                                        _mm_load_si128(reinterpret_cast<const __m128i*>(columnHigh + i))));
+                    for (int held = ~_mm_movemask_ps(_mm_castsi128_ps(outside)) & 15; held != 0;
+                         held &= held - 1)
                     {
                         ++seen;
                         lower(i + __builtin_ctz(unsigned(held)));
@@ -308,7 +311,23 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
     const __m128 bottom = _mm_set1_ps(qnvHeightField2d::kBottom);
     const __m128 nan = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
     const __m128i laneIndex = _mm_set_epi32(3, 2, 1, 0);
-    const auto load = [](const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const auto load = [](const std::int32_t* p)
+    { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    // The rows of the last, partial group of lanes, the lanes past count
+    // holding nothing.
+    const std::int32_t whole = count & ~(kLanes - 1);
+    alignas(16) std::int32_t tailLow[2][kLanes], tailHigh[2][kLanes];
+    alignas(16) float tailSquared[kLanes];
+    for (std::int32_t j = 0; j < kLanes; ++j)
+    {
+        const bool held = whole + j < count;
+        for (int r = 0; r < 2; ++r)
+        {
+            tailLow[r][j] = held ? rows.low[r][whole + j] : INT_MAX;
+            tailHigh[r][j] = held ? rows.high[r][whole + j] : INT_MIN;
+        }
+        tailSquared[j] = held ? rows.acrossSquared[whole + j] : 0.0f;
+    }
     std::int32_t top = 0, bottomRow = count - 1;
     for (std::int32_t k = first; k <= last; ++k)
     {
@@ -340,18 +359,24 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
         const __m128i below = _mm_set1_epi32(i0 - 1), above = _mm_set1_epi32(i1 + 1);
         for (std::int32_t i = i0 & ~(kLanes - 1); i <= i1; i += kLanes)
         {
+            // The last lanes past count from the copy: the rows beyond
+            // belong to no block this walk may read.
+            const bool tail = i >= whole;
             const __m128i index = _mm_add_epi32(laneIndex, _mm_set1_epi32(i));
             const __m128i band = _mm_and_si128(_mm_cmpgt_epi32(index, below), _mm_cmpgt_epi32(above, index));
-            const __m128i in0 = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(load(rows.low[0] + i), column),
-                                                              _mm_cmpgt_epi32(column, load(rows.high[0] + i))),
-                                                 band);
-            const __m128i in1 = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(load(rows.low[1] + i), column),
-                                                              _mm_cmpgt_epi32(column, load(rows.high[1] + i))),
-                                                 band);
-            visited += kSet[_mm_movemask_ps(_mm_castsi128_ps(in0))] + kSet[_mm_movemask_ps(_mm_castsi128_ps(in1))];
+            const __m128i in0 = _mm_andnot_si128(
+                _mm_or_si128(_mm_cmpgt_epi32(load(tail ? tailLow[0] : rows.low[0] + i), column),
+                             _mm_cmpgt_epi32(column, load(tail ? tailHigh[0] : rows.high[0] + i))),
+                band);
+            const __m128i in1 = _mm_andnot_si128(
+                _mm_or_si128(_mm_cmpgt_epi32(load(tail ? tailLow[1] : rows.low[1] + i), column),
+                             _mm_cmpgt_epi32(column, load(tail ? tailHigh[1] : rows.high[1] + i))),
+                band);
+            visited +=
+                kSet[_mm_movemask_ps(_mm_castsi128_ps(in0))] + kSet[_mm_movemask_ps(_mm_castsi128_ps(in1))];
             const __m128 inside = _mm_castsi128_ps(_mm_or_si128(in0, in1));
-            const __m128 h =
-                _mm_sqrt_ps(_mm_sub_ps(rSquared, _mm_add_ps(ll, _mm_loadu_ps(rows.acrossSquared + i))));
+            const __m128 h = _mm_sqrt_ps(_mm_sub_ps(
+                rSquared, _mm_add_ps(ll, _mm_loadu_ps(tail ? tailSquared : rows.acrossSquared + i))));
             const __m128 z = _mm_max_ps(bottom, _mm_sub_ps(cz, h));
             _mm_store_ps(heights + i, _mm_or_ps(_mm_and_ps(inside, z), _mm_andnot_ps(inside, nan)));
             _mm_store_ps(roots + i, h);

@@ -7,7 +7,10 @@
 #include "qnvSINailLowering.h"
 #include "qnvSIScanAxes.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Ardeval
@@ -15,7 +18,6 @@ namespace Ardeval
 using SI::qnvSIInterval;
 using SI::qnvSIScanShare;
 using SI::RowBuffer;
-
 
 struct qnvSolidBallIntersector::Scans
 {
@@ -419,9 +421,9 @@ struct qnvSolidBallIntersector::Scans
         qnvSIScanShare::Row* rows = &share.RowAt(a);
         constexpr float kMax = qnvSIInterval::kMax;
         const __m128 x = _mm_add_ps(
-            _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(sc.rowStep * (a + 3) + sc.rowOffset,
-                                                     sc.rowStep * (a + 2) + sc.rowOffset,
-                                                     sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
+            _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(
+                           sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
+                           sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
                        _mm_set1_ps(sc.rowSpacing)),
             _mm_set1_ps(sc.rowOrigin));
         const __m128 d = _mm_sub_ps(x, _mm_set1_ps(m.cA));
@@ -445,8 +447,8 @@ struct qnvSolidBallIntersector::Scans
             _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(-m.r), q), _mm_set1_ps(line.sinElevation)), _mm_set1_ps(m.vB));
         const __m128 normal2 = _mm_mul_ps(rq, _mm_set1_ps(line.cosElevation));
         const __m128 height =
-            _mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.low.z), _mm_mul_ps(_mm_sub_ps(y0, _mm_set1_ps(m.low.y)),
-                                                                   _mm_set1_ps(m.h))),
+            _mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.low.z),
+                                  _mm_mul_ps(_mm_sub_ps(y0, _mm_set1_ps(m.low.y)), _mm_set1_ps(m.h))),
                        _mm_div_ps(rq, _mm_set1_ps(line.cosElevation)));
         // The joint ball's row: [cy - s, cy + s] where d * d <= r^2, else
         // nothing, cut by the half line outside the start region.
@@ -501,7 +503,8 @@ struct qnvSolidBallIntersector::Scans
             const __m128i none0 = _mm_set1_epi32(INT_MAX), none1 = _mm_set1_epi32(INT_MIN);
             const __m128i low0 = _mm_or_si128(_mm_and_si128(has, j0), _mm_andnot_si128(has, none0));
             const __m128i high0 = _mm_or_si128(_mm_and_si128(has, j1), _mm_andnot_si128(has, none1));
-            const auto store = [](std::int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+            const auto store = [](std::int32_t* p, __m128i v)
+            { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
             store(lanes.low[0] + at, low0);
             store(lanes.high[0] + at, high0);
             store(lanes.low[1] + at, none0);

@@ -7,7 +7,10 @@
 #include "qnvSINailLowering.h"
 #include "qnvSIScanAxes.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Ardeval
@@ -90,13 +93,15 @@ struct qnvSolidCylinderIntersector::Scans
                            _mm_set1_ps(sc.rowSpacing)),
                 _mm_set1_ps(sc.rowOrigin));
             const __m128 d = _mm_sub_ps(x, _mm_set1_ps(cx));
-            const __m128 s =
-                _mm_sqrt_ps(_mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(_mm_set1_ps(rSquared), _mm_mul_ps(d, d))));
+            const __m128 s = _mm_sqrt_ps(
+                _mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(_mm_set1_ps(rSquared), _mm_mul_ps(d, d))));
             const __m128 q0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(centre, s), origin), inverse);
             const __m128 q1 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(centre, s), origin), inverse);
             alignas(16) std::int32_t bounds[2][kLanes];
-            _mm_store_si128(reinterpret_cast<__m128i*>(bounds[0]), SI::CeilIndices(_mm_sub_ps(q0, SI::IndexSlacks(q0))));
-            _mm_store_si128(reinterpret_cast<__m128i*>(bounds[1]), SI::FloorIndices(_mm_add_ps(q1, SI::IndexSlacks(q1))));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bounds[0]),
+                            SI::CeilIndices(_mm_sub_ps(q0, SI::IndexSlacks(q0))));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bounds[1]),
+                            SI::FloorIndices(_mm_add_ps(q1, SI::IndexSlacks(q1))));
             for (std::int32_t j = 0; j < kLanes; ++j)
             {
                 columns[i + j][0] = bounds[0][j];
@@ -316,9 +321,9 @@ struct qnvSolidCylinderIntersector::Scans
                                 std::int32_t a, qnvSIScanShare::Row* rows)
     {
         const __m128 x = _mm_add_ps(
-            _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(sc.rowStep * (a + 3) + sc.rowOffset,
-                                                     sc.rowStep * (a + 2) + sc.rowOffset,
-                                                     sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
+            _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(
+                           sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
+                           sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
                        _mm_set1_ps(sc.rowSpacing)),
             _mm_set1_ps(sc.rowOrigin));
         const __m128 across = _mm_sub_ps(x, _mm_set1_ps(m.x0));
@@ -327,15 +332,18 @@ struct qnvSolidCylinderIntersector::Scans
         const __m128 origin = _mm_set1_ps(sc.columnOrigin), inverse = _mm_set1_ps(sc.columnInverseSpacing);
         alignas(16) std::int32_t columns[2][4];
         alignas(16) float terms[4][4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(columns[0]),
-                        SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.h), signW), origin), inverse)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(columns[1]),
-                        SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.l), signW), origin), inverse)));
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(columns[0]),
+            SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.h), signW), origin), inverse)));
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(columns[1]),
+            SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.l), signW), origin), inverse)));
         __m128 f = _mm_set1_ps(1.0f), side = _mm_setzero_ps();
         if (line.sinElevation != 0.0f)
         {
             const __m128 tilted = _mm_cmpneq_ps(across, _mm_setzero_ps());
-            const __m128 absAcrossSin = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_mul_ps(across, _mm_set1_ps(line.sinElevation)));
+            const __m128 absAcrossSin =
+                _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_mul_ps(across, _mm_set1_ps(line.sinElevation)));
             f = SI::SelectLanes(tilted, _mm_div_ps(w, _mm_mul_ps(_mm_set1_ps(2.0f), absAcrossSin)), f);
             side = SI::SelectLanes(tilted,
                                    SI::SelectLanes(_mm_cmpge_ps(across, _mm_setzero_ps()), _mm_set1_ps(-1.0f),

@@ -8,8 +8,8 @@
 // kMaxBlocks): each division fills its own block first, then takes the
 // blocks round the ring from its own, reads those that are done, fills
 // those that nobody took, looks once more at those another division is
-// still filling and makes their rows itself if they are still not done. Divisions that come together spread the set-up over the team; a
-// division that comes first fills it all, and those after it read it.
+// still filling and makes their rows itself if they are still not done. Divisions that come together spread
+// the set-up over the team; a division that comes first fills it all, and those after it read it.
 //
 // The set-up is keyed by the exact bits of everything it is made from (the
 // move line as the scan sees it, the tool, the grid's geometry and the
@@ -151,9 +151,8 @@ public:
         const float* across;
         const float* acrossSquared;
     };
-    // Room for kMaxRows such rows and a lane beyond them, left as they
-    // are till set: a walk reads whole lanes and masks off those past its
-    // rows, whatever they hold.
+    // Room for kMaxRows such rows and a lane beyond them (so that four
+    // rows may be stored from any row), left as they are till set.
     struct JointLaneRows
     {
         static constexpr std::int32_t kSize = kMaxRows + kLanes;
@@ -178,8 +177,9 @@ public:
         }
         JointLanes From(std::int32_t i) const
         {
-            return {{low[0] + i, low[1] + i}, {high[0] + i, high[1] + i}, hullLow + i, hullHigh + i,
-                    across + i,           acrossSquared + i};
+            return {
+                {low[0] + i, low[1] + i}, {high[0] + i, high[1] + i}, hullLow + i, hullHigh + i, across + i,
+                acrossSquared + i};
         }
     };
 
@@ -192,11 +192,10 @@ public:
 
     // The share keyed for the rows first..last in `blocks` blocks (1 to
     // kMaxBlocks), with the start ball's rows when `joint` and the rows'
-    // start and end regions when `regions`: keyed here by the first division to come while it is empty, or found
-    // keyed with the same key; null otherwise, and when the rows do not fit
-    // or no room can be had.
-    qnvSIScanShare* Open(const Key& key, std::int32_t first, std::int32_t last, std::int32_t blocks, bool joint,
-                         std::int32_t jointFirst, std::int32_t jointLast, bool regions = true)
+    // start and end regions when `regions`: keyed here by the first division to come while it is empty, or
+    // found keyed with the same key; null otherwise, and when the rows do not fit or no room can be had.
+    qnvSIScanShare* Open(const Key& key, std::int32_t first, std::int32_t last, std::int32_t blocks,
+                         bool joint, std::int32_t jointFirst, std::int32_t jointLast, bool regions = true)
     {
         const std::uint32_t state = m_state.load(std::memory_order_acquire);
         if (state == kKeyed)
@@ -345,7 +344,10 @@ public:
     const Interval& EndRegionAt(std::int32_t row) const { return m_regions[kMaxRows + row - firstRow]; }
     // The joint ball's rows in lanes (kept when keyed with them), set by
     // the filler of the row's block, and as a walk from row on takes them.
-    void SetJointLanes(std::int32_t row, const Row& shared, float d) { m_jointLanes->Set(row - firstRow, shared, d); }
+    void SetJointLanes(std::int32_t row, const Row& shared, float d)
+    {
+        m_jointLanes->Set(row - firstRow, shared, d);
+    }
     JointLanes JointLanesFrom(std::int32_t row) const { return m_jointLanes->From(row - firstRow); }
     // The lane rows themselves, indexed by row - firstRow, for a filler
     // that sets several rows at once.
