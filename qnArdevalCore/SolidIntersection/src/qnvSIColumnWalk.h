@@ -145,8 +145,11 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
     // rows hold; rows past count hold none. Only where every field column
     // of the walk fits 32 bits.
     constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
-    const bool someColumns = first < allFirst || last > allLast;
-    const bool inLanes = someColumns && std::int64_t(step) * last + offset <= INT_MAX;
+    // Worth the copy from two such columns on.
+    const std::int64_t everyRow =
+        std::max<std::int64_t>(0, std::int64_t(std::min(allLast, last)) - std::max(allFirst, first) + 1);
+    const bool inLanes =
+        std::int64_t(last) - first + 1 - everyRow >= 2 && std::int64_t(step) * last + offset <= INT_MAX;
     alignas(16) std::int32_t columnLow[kMaxRows + kLanes];
     alignas(16) std::int32_t columnHigh[kMaxRows + kLanes];
     if (inLanes)
@@ -357,30 +360,35 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
         const __m128 ll = _mm_set1_ps(l * l);
         const __m128i column = _mm_set1_epi32(field);
         const __m128i below = _mm_set1_epi32(i0 - 1), above = _mm_set1_epi32(i1 + 1);
-        for (std::int32_t i = i0 & ~(kLanes - 1); i <= i1; i += kLanes)
+        // Four rows from low[0], high[0], low[1], high[1] and d * d at i.
+        const auto group = [&](std::int32_t i, const std::int32_t* low0, const std::int32_t* high0,
+                               const std::int32_t* low1, const std::int32_t* high1, const float* squared)
+            __attribute__((always_inline))
         {
-            // The last lanes past count from the copy: the rows beyond
-            // belong to no block this walk may read.
-            const bool tail = i >= whole;
             const __m128i index = _mm_add_epi32(laneIndex, _mm_set1_epi32(i));
             const __m128i band = _mm_and_si128(_mm_cmpgt_epi32(index, below), _mm_cmpgt_epi32(above, index));
             const __m128i in0 = _mm_andnot_si128(
-                _mm_or_si128(_mm_cmpgt_epi32(load(tail ? tailLow[0] : rows.low[0] + i), column),
-                             _mm_cmpgt_epi32(column, load(tail ? tailHigh[0] : rows.high[0] + i))),
+                _mm_or_si128(_mm_cmpgt_epi32(load(low0), column), _mm_cmpgt_epi32(column, load(high0))),
                 band);
             const __m128i in1 = _mm_andnot_si128(
-                _mm_or_si128(_mm_cmpgt_epi32(load(tail ? tailLow[1] : rows.low[1] + i), column),
-                             _mm_cmpgt_epi32(column, load(tail ? tailHigh[1] : rows.high[1] + i))),
+                _mm_or_si128(_mm_cmpgt_epi32(load(low1), column), _mm_cmpgt_epi32(column, load(high1))),
                 band);
             visited +=
                 kSet[_mm_movemask_ps(_mm_castsi128_ps(in0))] + kSet[_mm_movemask_ps(_mm_castsi128_ps(in1))];
             const __m128 inside = _mm_castsi128_ps(_mm_or_si128(in0, in1));
-            const __m128 h = _mm_sqrt_ps(_mm_sub_ps(
-                rSquared, _mm_add_ps(ll, _mm_loadu_ps(tail ? tailSquared : rows.acrossSquared + i))));
+            const __m128 h = _mm_sqrt_ps(_mm_sub_ps(rSquared, _mm_add_ps(ll, _mm_loadu_ps(squared))));
             const __m128 z = _mm_max_ps(bottom, _mm_sub_ps(cz, h));
             _mm_store_ps(heights + i, _mm_or_ps(_mm_and_ps(inside, z), _mm_andnot_ps(inside, nan)));
             _mm_store_ps(roots + i, h);
-        }
+        };
+        std::int32_t i = i0 & ~(kLanes - 1);
+        for (; i <= i1 && i < whole; i += kLanes)
+            group(i, rows.low[0] + i, rows.high[0] + i, rows.low[1] + i, rows.high[1] + i,
+                  rows.acrossSquared + i);
+        // The last lanes past count from the copy: the rows beyond belong
+        // to no block this walk may read.
+        if (i <= i1)
+            group(i, tailLow[0], tailHigh[0], tailLow[1], tailHigh[1], tailSquared);
         for (std::int32_t i = i0; i <= i1; ++i)
         {
             const float z = heights[i];
