@@ -1,6 +1,7 @@
 #pragma once
 // The nails of a scan along the column axis without swapped axes, walked
-// column by column. There the scanner's rows are the field's X rows and a
+// column by column (a disc's, whose rows share few columns, row by row
+// over each row's own). There the scanner's rows are the field's X rows and a
 // division owns every step-th column of each, so the row by row road pays a
 // row's set-up for one or two nails. Here the division reads the rows of a
 // shared set-up (their columns, height terms and normal; made here for
@@ -15,15 +16,51 @@
 
 #include "qnvSINailLowering.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace Ardeval
 {
 namespace SI
 {
+// Four lanes of a where mask is set, of b elsewhere.
+inline __m128 SelectLanes(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+// FloorToIndex and CeilToIndex lane by lane: the truncated value stepped
+// down (up) where it lies above (below) q, INT_MAX from 2^31 on, INT_MIN
+// for NaN and at or below -2^31 (the conversion's own answer there).
+inline __m128i FloorIndices(__m128 q)
+{
+    const __m128i t = _mm_cvttps_epi32(q);
+    const __m128 down =
+        _mm_and_ps(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), q), _mm_cmpgt_ps(q, _mm_set1_ps(-2147483648.0f)));
+    const __m128i index = _mm_add_epi32(t, _mm_castps_si128(down));
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(q, _mm_set1_ps(2147483648.0f)));
+    return _mm_or_si128(_mm_and_si128(high, _mm_set1_epi32(INT_MAX)), _mm_andnot_si128(high, index));
+}
+inline __m128i CeilIndices(__m128 q)
+{
+    const __m128i t = _mm_cvttps_epi32(q);
+    const __m128 up =
+        _mm_and_ps(_mm_cmplt_ps(_mm_cvtepi32_ps(t), q), _mm_cmplt_ps(q, _mm_set1_ps(2147483648.0f)));
+    const __m128i index = _mm_sub_epi32(t, _mm_castps_si128(up));
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(q, _mm_set1_ps(2147483648.0f)));
+    return _mm_or_si128(_mm_and_si128(high, _mm_set1_epi32(INT_MAX)), _mm_andnot_si128(high, index));
+}
+// IndexSlack lane by lane.
+inline __m128 IndexSlacks(__m128 q)
+{
+    const __m128 size = _mm_min_ps(_mm_set1_ps(1e30f), _mm_andnot_ps(_mm_set1_ps(-0.0f), q));
+    return _mm_add_ps(_mm_set1_ps(1e-4f), _mm_mul_ps(size, _mm_set1_ps(5e-7f)));
+}
+
 // Whether a scan of the variant may walk its columns: nothing reported, a
 // cutting scan, a stamp within the moves.
 template <bool ChainingOff> bool CanWalkColumns(const FieldScanner& sc)
@@ -104,6 +141,30 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
     if constexpr (MarkGroups)
         std::fill(lastChanged, lastChanged + count, -1);
     std::int32_t changed = 0, visited = 0;
+    // The rows' field columns four rows at a time, for the columns some
+    // rows hold; rows past count hold none. Only where every field column
+    // of the walk fits 32 bits.
+    constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
+    // Worth the copy from two such columns on.
+    const std::int64_t everyRow =
+        std::max<std::int64_t>(0, std::int64_t(std::min(allLast, last)) - std::max(allFirst, first) + 1);
+    const bool inLanes =
+        std::int64_t(last) - first + 1 - everyRow >= 2 && std::int64_t(step) * last + offset <= INT_MAX;
+    alignas(16) std::int32_t columnLow[kMaxRows + kLanes];
+    alignas(16) std::int32_t columnHigh[kMaxRows + kLanes];
+    if (inLanes)
+    {
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            columnLow[i] = rows[i].firstColumn;
+            columnHigh[i] = rows[i].lastColumn;
+        }
+        for (std::int32_t i = count; i < count + kLanes; ++i)
+        {
+            columnLow[i] = INT_MAX;
+            columnHigh[i] = INT_MIN;
+        }
+    }
     // Column k: every row, or the rows that hold its field column.
     const auto column = [&](std::int32_t k, auto someRows, auto copiesFlag)
     {
@@ -112,19 +173,13 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
         const std::int64_t field = std::int64_t(step) * k + offset;
         const auto term = heights.Column(k);
         std::int32_t tally = 0, seen = 0;
-        for (std::int32_t i = 0; i < count; ++i)
+        const auto lower = [&](std::int32_t i) __attribute__((always_inline))
         {
             const ColumnWalkRow& row = rows[i];
-            if constexpr (decltype(someRows)::value)
-            {
-                if (field < row.firstColumn || field > row.lastColumn)
-                    continue;
-                ++seen;
-            }
             const float z = heights.At(row, term);
             qnvSurfaceElement* element = line + i;
             if (!(element->height > z))
-                continue;
+                return;
             ++tally;
             ChangedNailWriter(ChangedNailHead{0.0f, -1, row.normal[0], row.normal[1]},
                               ChangedNailTail{std::max(row.normal[2], kMinNormalZ), stamp})
@@ -139,6 +194,42 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
                     firstChanged[i] = k;
                 lastChanged[i] = k;
             }
+        };
+        if constexpr (decltype(someRows)::value)
+        {
+            if (inLanes)
+            {
+                // The rows that hold the column from four lanes' masks.
+                const __m128i at = _mm_set1_epi32(std::int32_t(field));
+                for (std::int32_t i = 0; i < count; i += kLanes)
+                {
+                    const __m128i outside = _mm_or_si128(
+                        _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(columnLow + i)), at),
+                        _mm_cmpgt_epi32(at,
+                                        _mm_load_si128(reinterpret_cast<const __m128i*>(columnHigh + i))));
+                    for (int held = ~_mm_movemask_ps(_mm_castsi128_ps(outside)) & 15; held != 0;
+                         held &= held - 1)
+                    {
+                        ++seen;
+                        lower(i + __builtin_ctz(unsigned(held)));
+                    }
+                }
+            }
+            else
+            {
+                for (std::int32_t i = 0; i < count; ++i)
+                {
+                    if (field < rows[i].firstColumn || field > rows[i].lastColumn)
+                        continue;
+                    ++seen;
+                    lower(i);
+                }
+            }
+        }
+        else
+        {
+            for (std::int32_t i = 0; i < count; ++i)
+                lower(i);
         }
         changed += tally;
         visited += decltype(someRows)::value ? seen : count;
@@ -159,35 +250,43 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
         walk(std::true_type());
     if (changed > 0)
         sc.changed = true;
+    // Without a change no row has marks to make.
     if constexpr (MarkGroups)
-        MarkColumnWalkGroups(sc, firstRow, count, firstChanged, lastChanged);
+        if (changed > 0)
+            MarkColumnWalkGroups(sc, firstRow, count, firstChanged, lastChanged);
     sc.visitedNails += visited;
     sc.changedNails += changed;
     return true;
 }
-// The nails of the joint ball's rows firstRow.. (rows[0..count), each with
-// its ranges' field columns) within the window's nails, column by column:
-// the ball's underside at each nail as the sphere rows make it (a NaN
-// beyond the ball leaves the nail), its normal, the stamp and flag; a nail
+// d = x - cA of row a, x as RowCoordinate makes it.
+inline float JointAcross(const FieldScanner& sc, float cA, std::int32_t a)
+{
+    return (float(sc.rowStep * a + sc.rowOffset) * sc.rowSpacing + sc.rowOrigin) - cA;
+}
+// The nails of the joint ball's rows firstRow.. (count of them, in lanes:
+// their ranges' field columns, hull and d) within the window's nails,
+// column by column, the rows of a column four at a time: the ball's
+// underside at each nail as the sphere rows make it (a NaN beyond the ball
+// leaves the nail), its normal, the stamp and flag; a nail
 // in both ranges of a row counts twice and changes at most once, as the
 // second range finds it lowered; each range's groups marked over its first
 // to last changed nail when MarkGroups. False, and nothing done, for more
 // rows than a share holds.
 template <bool MarkGroups>
-bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_t firstRow,
-                       const ColumnWalkRow* rows, std::int32_t count, const NailWindow& window)
+bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_t firstRow,
+                    const qnvSIScanShare::JointLanes& rows, std::int32_t count, const NailWindow& window)
 {
     constexpr std::int32_t kMaxRows = qnvSIScanShare::kMaxRows;
+    constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
     if (count > kMaxRows)
         return false;
     const std::int32_t step = sc.columnStep, offset = sc.columnOffset;
     std::int32_t low = INT_MAX, high = INT_MIN;
     for (std::int32_t i = 0; i < count; ++i)
-        for (std::int32_t j = 0; j < rows[i].jointRanges; ++j)
-        {
-            low = std::min(low, rows[i].jointColumns[j][0]);
-            high = std::max(high, rows[i].jointColumns[j][1]);
-        }
+    {
+        low = std::min(low, rows.hullLow[i]);
+        high = std::max(high, rows.hullHigh[i]);
+    }
     if (low > high)
         return true;
     const std::int32_t first = std::max(std::max(FirstLocalAt(low, step, offset), window.firstNail), 0);
@@ -199,52 +298,115 @@ bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int
     const ChangedNailFlag flag(sc.stamp);
     std::int32_t firstChanged[2][MarkGroups ? kMaxRows : 1];
     std::int32_t lastChanged[2][MarkGroups ? kMaxRows : 1];
-    float across[kMaxRows];
-    for (std::int32_t i = 0; i < count; ++i)
+    std::int32_t changedIn[2] = {0, 0};
+    if constexpr (MarkGroups)
     {
-        // d = x - cA, x the row's coordinate as RowCoordinate makes it.
-        across[i] =
-            (float(sc.rowStep * (firstRow + i) + sc.rowOffset) * sc.rowSpacing + sc.rowOrigin) - sphere.cA;
-        if constexpr (MarkGroups)
-            lastChanged[0][i] = lastChanged[1][i] = -1;
+        std::fill(lastChanged[0], lastChanged[0] + count, -1);
+        std::fill(lastChanged[1], lastChanged[1] + count, -1);
     }
+    alignas(16) float heights[kMaxRows + kLanes];
+    alignas(16) float roots[kMaxRows + kLanes];
+    // Lanes set in a movemask.
+    static constexpr std::int8_t kSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
     std::int32_t changed = 0, visited = 0;
     const float columnSpacing = sc.columnSpacing, columnOrigin = sc.columnOrigin;
+    const __m128 rSquared = _mm_set1_ps(sphere.rSquared), cz = _mm_set1_ps(sphere.cz);
+    const __m128 bottom = _mm_set1_ps(qnvHeightField2d::kBottom);
+    const __m128 nan = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
+    const __m128i laneIndex = _mm_set_epi32(3, 2, 1, 0);
+    const auto load = [](const std::int32_t* p)
+    { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    // The rows of the last, partial group of lanes, the lanes past count
+    // holding nothing.
+    const std::int32_t whole = count & ~(kLanes - 1);
+    alignas(16) std::int32_t tailLow[2][kLanes], tailHigh[2][kLanes];
+    alignas(16) float tailSquared[kLanes];
+    for (std::int32_t j = 0; j < kLanes; ++j)
+    {
+        const bool held = whole + j < count;
+        for (int r = 0; r < 2; ++r)
+        {
+            tailLow[r][j] = held ? rows.low[r][whole + j] : INT_MAX;
+            tailHigh[r][j] = held ? rows.high[r][whole + j] : INT_MIN;
+        }
+        tailSquared[j] = held ? rows.acrossSquared[whole + j] : 0.0f;
+    }
+    std::int32_t top = 0, bottomRow = count - 1;
     for (std::int32_t k = first; k <= last; ++k)
     {
+        const std::int32_t field = step * k + offset;
+        // The rows from the first to the last whose ranges' hull holds the
+        // column.
+        std::int32_t i0 = top, i1 = bottomRow;
+        while (i0 <= i1 && !(rows.hullLow[i0] <= field && field <= rows.hullHigh[i0]))
+            ++i0;
+        while (i1 >= i0 && !(rows.hullLow[i1] <= field && field <= rows.hullHigh[i1]))
+            --i1;
+        // Rows whose ranges end before the column hold no later column.
+        while (top < i0 && rows.hullHigh[top] < field)
+            ++top;
+        while (bottomRow > i1 && rows.hullHigh[bottomRow] < field)
+            --bottomRow;
+        if (i0 > i1)
+            continue;
         qnvSurfaceElement* line =
             sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
-        const std::int32_t field = step * k + offset;
         // ColumnCoordinate(sc, k), as the sphere rows take it.
-        const float y = float(step * k + offset) * columnSpacing + columnOrigin;
+        const float y = float(field) * columnSpacing + columnOrigin;
         const float l = y - sphere.cB;
-        for (std::int32_t i = 0; i < count; ++i)
+        // The ball's underside at the rows' nails of the column, a NaN where
+        // no range holds the nail: h = sqrt(r^2 - (l^2 + d^2)), then
+        // max(cz - h, bottom) (a NaN stays); visits counted per range.
+        const __m128 ll = _mm_set1_ps(l * l);
+        const __m128i column = _mm_set1_epi32(field);
+        const __m128i below = _mm_set1_epi32(i0 - 1), above = _mm_set1_epi32(i1 + 1);
+        // Four rows from low[0], high[0], low[1], high[1] and d * d at i.
+        const auto group = [&](std::int32_t i, const std::int32_t* low0, const std::int32_t* high0,
+                               const std::int32_t* low1, const std::int32_t* high1, const float* squared)
+            __attribute__((always_inline))
         {
-            const ColumnWalkRow& row = rows[i];
-            const std::int32_t in0 =
-                row.jointRanges > 0 && row.jointColumns[0][0] <= field && field <= row.jointColumns[0][1];
-            const std::int32_t in1 =
-                row.jointRanges > 1 && row.jointColumns[1][0] <= field && field <= row.jointColumns[1][1];
-            if (in0 + in1 == 0)
-                continue;
-            visited += in0 + in1;
-            const float d = across[i];
-            const float h = std::sqrt(sphere.rSquared - (l * l + d * d));
-            const float z = std::max(sphere.cz - h, qnvHeightField2d::kBottom);
+            const __m128i index = _mm_add_epi32(laneIndex, _mm_set1_epi32(i));
+            const __m128i band = _mm_and_si128(_mm_cmpgt_epi32(index, below), _mm_cmpgt_epi32(above, index));
+            const __m128i in0 = _mm_andnot_si128(
+                _mm_or_si128(_mm_cmpgt_epi32(load(low0), column), _mm_cmpgt_epi32(column, load(high0))),
+                band);
+            const __m128i in1 = _mm_andnot_si128(
+                _mm_or_si128(_mm_cmpgt_epi32(load(low1), column), _mm_cmpgt_epi32(column, load(high1))),
+                band);
+            visited +=
+                kSet[_mm_movemask_ps(_mm_castsi128_ps(in0))] + kSet[_mm_movemask_ps(_mm_castsi128_ps(in1))];
+            const __m128 inside = _mm_castsi128_ps(_mm_or_si128(in0, in1));
+            const __m128 h = _mm_sqrt_ps(_mm_sub_ps(rSquared, _mm_add_ps(ll, _mm_loadu_ps(squared))));
+            const __m128 z = _mm_max_ps(bottom, _mm_sub_ps(cz, h));
+            _mm_store_ps(heights + i, _mm_or_ps(_mm_and_ps(inside, z), _mm_andnot_ps(inside, nan)));
+            _mm_store_ps(roots + i, h);
+        };
+        std::int32_t i = i0 & ~(kLanes - 1);
+        for (; i <= i1 && i < whole; i += kLanes)
+            group(i, rows.low[0] + i, rows.high[0] + i, rows.low[1] + i, rows.high[1] + i,
+                  rows.acrossSquared + i);
+        // The last lanes past count from the copy: the rows beyond belong
+        // to no block this walk may read.
+        if (i <= i1)
+            group(i, tailLow[0], tailHigh[0], tailLow[1], tailHigh[1], tailSquared);
+        for (std::int32_t i = i0; i <= i1; ++i)
+        {
+            const float z = heights[i];
             qnvSurfaceElement* element = line + i;
             if (!(element->height > z))
                 continue;
             ++changed;
             element->height = z;
             element->vertexData.deviation = -1;
-            element->vertexData.normal[0] = -d;
+            element->vertexData.normal[0] = -rows.across[i];
             element->vertexData.normal[1] = -l;
-            element->vertexData.normal[2] = std::max(h, kMinNormalZ);
+            element->vertexData.normal[2] = std::max(roots[i], kMinNormalZ);
             element->vertexData.stamp = stamp;
             element->vertexData.flag0 = flag.Of(element->vertexData.flag0);
             if constexpr (MarkGroups)
             {
-                const int j = in0 != 0 ? 0 : 1;
+                const int j = rows.low[0][i] <= field && field <= rows.high[0][i] ? 0 : 1;
+                ++changedIn[j];
                 if (lastChanged[j][i] < 0)
                     firstChanged[j][i] = k;
                 lastChanged[j][i] = k;
@@ -255,17 +417,32 @@ bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int
         sc.changed = true;
     if constexpr (MarkGroups)
     {
-        MarkColumnWalkGroups(sc, firstRow, count, firstChanged[0], lastChanged[0]);
-        MarkColumnWalkGroups(sc, firstRow, count, firstChanged[1], lastChanged[1]);
+        for (int j = 0; j < 2; ++j)
+            if (changedIn[j] > 0)
+                MarkColumnWalkGroups(sc, firstRow, count, firstChanged[j], lastChanged[j]);
     }
     sc.visitedNails += visited;
     sc.changedNails += changed;
     return true;
 }
+// The same over rows[0..count): their ranges' field columns and d made here.
+template <bool MarkGroups>
+bool WalkSphereColumns(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_t firstRow,
+                       const ColumnWalkRow* rows, std::int32_t count, const NailWindow& window)
+{
+    if (count > qnvSIScanShare::kMaxRows)
+        return false;
+    qnvSIScanShare::JointLaneRows lanes;
+    for (std::int32_t i = 0; i < count; ++i)
+        lanes.Set(i, rows[i], JointAcross(sc, sphere.cA, firstRow + i));
+    return WalkSphereRows<MarkGroups>(sc, sphere, firstRow, lanes.From(0), count, window);
+}
 // The nails of the rows firstRow.. (count of them), row i over the field
 // columns columns[i][0..1], within the window's nails, lowered to one
-// height z with the normal (0, 0, 1), column by column, as the flat rows of
-// a disc lower them; each row's groups marked over its first to last
+// height z with the normal (0, 0, 1) as the flat rows of a disc lower
+// them, each row over the division's columns it holds (a disc's rows hold
+// few columns in common, so a walk along the columns would test most
+// rows); each row's groups marked over its first to last
 // changed nail when MarkGroups. False, and nothing done, for more rows
 // than a share holds.
 template <bool MarkGroups>
@@ -298,17 +475,22 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
     if constexpr (MarkGroups)
         std::fill(lastChanged, lastChanged + count, -1);
     std::int32_t changed = 0, visited = 0;
-    for (std::int32_t k = first; k <= last; ++k)
+    // Row by row over the division's columns the row holds (each nail is
+    // visited once either way): no per-column test of every row.
+    const std::ptrdiff_t columnStride = std::ptrdiff_t(sc.step) * sc.elementStride;
+    for (std::int32_t i = 0; i < count; ++i)
     {
-        qnvSurfaceElement* line =
-            sc.elements + firstRow + std::ptrdiff_t(sc.step * k + sc.offset) * sc.elementStride;
-        const std::int32_t field = step * k + offset;
-        for (std::int32_t i = 0; i < count; ++i)
+        if (columns[i][0] > columns[i][1])
+            continue;
+        const std::int32_t k0 = std::max(FirstLocalAt(columns[i][0], step, offset), first);
+        const std::int32_t k1 = std::min(LastLocalAt(columns[i][1], step, offset), last);
+        if (k0 > k1)
+            continue;
+        visited += k1 - k0 + 1;
+        qnvSurfaceElement* element =
+            sc.elements + firstRow + i + std::ptrdiff_t(sc.step * k0 + sc.offset) * sc.elementStride;
+        for (std::int32_t k = k0; k <= k1; ++k, element += columnStride)
         {
-            if (field < columns[i][0] || field > columns[i][1])
-                continue;
-            ++visited;
-            qnvSurfaceElement* element = line + i;
             if (!(element->height > height))
                 continue;
             ++changed;
@@ -324,8 +506,10 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
     }
     if (changed > 0)
         sc.changed = true;
+    // Without a change no row has marks to make.
     if constexpr (MarkGroups)
-        MarkColumnWalkGroups(sc, firstRow, count, firstChanged, lastChanged);
+        if (changed > 0)
+            MarkColumnWalkGroups(sc, firstRow, count, firstChanged, lastChanged);
     sc.visitedNails += visited;
     sc.changedNails += changed;
     return true;

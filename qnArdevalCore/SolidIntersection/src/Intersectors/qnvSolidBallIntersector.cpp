@@ -7,7 +7,10 @@
 #include "qnvSINailLowering.h"
 #include "qnvSIScanAxes.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
@@ -367,29 +370,18 @@ struct qnvSolidBallIntersector::Scans
         if (count > qnvSIScanShare::kMaxRows)
             return false;
         qnvSIScanShare::Span span;
-        bool ready = true;
         // The blocks found done, read from here on.
         bool read[qnvSIScanShare::kMaxBlocks] = {};
-        for (std::int32_t b = 0; b < shared.BlockCount(); ++b)
-        {
-            const std::int32_t b0 = shared.BlockFirstRow(b), b1 = shared.BlockLastRow(b);
-            if (b0 > b1)
-                continue;
-            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
+        const bool ready = shared.ForEachBlockFrom(
+            sc.columnOffset, [&](std::int32_t b) { FillAxisBlock(shared, sc, line, b); },
+            [&](std::int32_t b)
             {
-                FillAxisBlock(shared, sc, line, b);
-                shared.PublishBlock(b);
-            }
-            read[b] = shared.IsBlockReady(b);
-            if (!read[b])
-            {
-                ready = false;
-                continue;
-            }
-            span.Add(shared.SpanOf(b));
-            std::copy(&shared.StartRegionAt(b0), &shared.StartRegionAt(b1) + 1, &sb.Row(b0));
-            std::copy(&shared.EndRegionAt(b0), &shared.EndRegionAt(b1) + 1, &eb.Row(b0));
-        }
+                const std::int32_t b0 = shared.BlockFirstRow(b), b1 = shared.BlockLastRow(b);
+                read[b] = true;
+                span.Add(shared.SpanOf(b));
+                std::copy(&shared.StartRegionAt(b0), &shared.StartRegionAt(b1) + 1, &sb.Row(b0));
+                std::copy(&shared.EndRegionAt(b0), &shared.EndRegionAt(b1) + 1, &eb.Row(b0));
+            });
         const qnvSIScanShare::Row* rows = &shared.RowAt(first);
         qnvSIScanShare::Row made[qnvSIScanShare::kMaxRows];
         if (!ready)
@@ -451,6 +443,138 @@ struct qnvSolidBallIntersector::Scans
         return {std::max(SI::FirstRowAt(sc, range.low), 0), std::min(SI::LastRowAt(sc, range.high), sc.rowCount - 1)};
     }
 
+    // Rows a..a+3 as AxisRowSetUp makes them and with the joint ball's
+    // range as the fill's half line road makes it (every row taken for a
+    // joint row), four at a time: the same IEEE operations lane by lane,
+    // the indices rounded and clamped as CeilToIndex and FloorToIndex do;
+    // d of each row in across. False, and nothing made, where a row's cap
+    // is not short of the largest float.
+    static bool AxisRowsInLanes(const FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m,
+                                std::int32_t a, qnvSIScanShare& share, bool jointRows, float* across)
+    {
+        qnvSIScanShare::Row* rows = &share.RowAt(a);
+        constexpr float kMax = qnvSIInterval::kMax;
+        const __m128 x = _mm_add_ps(
+            _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(
+                           sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
+                           sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
+                       _mm_set1_ps(sc.rowSpacing)),
+            _mm_set1_ps(sc.rowOrigin));
+        const __m128 d = _mm_sub_ps(x, _mm_set1_ps(m.cA));
+        const __m128 dd = _mm_mul_ps(d, d);
+        const __m128 rSquared = _mm_set1_ps(line.radiusSquared);
+        const __m128 q = _mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(dd, rSquared)));
+        const __m128 sigmaF = _mm_mul_ps(_mm_set1_ps(m.sigma), _mm_mul_ps(q, _mm_set1_ps(m.f0)));
+        const __m128 lowCap = _mm_add_ps(_mm_set1_ps(m.low.y), sigmaF);
+        const __m128 highCap = _mm_add_ps(_mm_set1_ps(m.high.y), sigmaF);
+        const __m128 cap = m.forward ? lowCap : highCap;
+        const __m128 absCap = _mm_andnot_ps(_mm_set1_ps(-0.0f), cap);
+        if (_mm_movemask_ps(_mm_cmplt_ps(absCap, _mm_set1_ps(kMax))) != 15)
+            return false;
+        const __m128 origin = _mm_set1_ps(sc.columnOrigin), inverse = _mm_set1_ps(sc.columnInverseSpacing);
+        const __m128i c0 = SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(lowCap, origin), inverse));
+        const __m128i c1 = SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(highCap, origin), inverse));
+        const __m128 y0 = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(c0), _mm_set1_ps(sc.columnSpacing)), origin);
+        const __m128 r = _mm_set1_ps(m.r);
+        const __m128 rq = _mm_mul_ps(r, q);
+        const __m128 normal1 = _mm_mul_ps(
+            _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(-m.r), q), _mm_set1_ps(line.sinElevation)), _mm_set1_ps(m.vB));
+        const __m128 normal2 = _mm_mul_ps(rq, _mm_set1_ps(line.cosElevation));
+        const __m128 height =
+            _mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.low.z),
+                                  _mm_mul_ps(_mm_sub_ps(y0, _mm_set1_ps(m.low.y)), _mm_set1_ps(m.h))),
+                       _mm_div_ps(rq, _mm_set1_ps(line.cosElevation)));
+        // The joint ball's row: [cy - s, cy + s] where d * d <= r^2, else
+        // nothing, cut by the half line outside the start region.
+        const __m128 onBall = _mm_cmple_ps(dd, rSquared);
+        const __m128 half = _mm_sqrt_ps(_mm_sub_ps(rSquared, dd));
+        const __m128 cy = _mm_set1_ps(line.start.y);
+        const __m128 ballLow = SI::SelectLanes(onBall, _mm_sub_ps(cy, half), _mm_set1_ps(kMax));
+        const __m128 ballHigh = SI::SelectLanes(onBall, _mm_add_ps(cy, half), _mm_set1_ps(-kMax));
+        const __m128 lo = _mm_max_ps(m.forward ? _mm_set1_ps(-kMax) : cap, ballLow);
+        const __m128 hi = _mm_min_ps(m.forward ? cap : _mm_set1_ps(kMax), ballHigh);
+        const int ranged = _mm_movemask_ps(_mm_cmple_ps(lo, hi));
+        const __m128i j0 = SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(lo, origin), inverse));
+        const __m128i j1 = SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(hi, origin), inverse));
+        alignas(16) float f[11][4];
+        alignas(16) std::int32_t n[4][4];
+        _mm_store_ps(f[0], lowCap);
+        _mm_store_ps(f[1], highCap);
+        _mm_store_ps(f[2], d);
+        _mm_store_ps(f[3], normal1);
+        _mm_store_ps(f[4], normal2);
+        _mm_store_ps(f[5], height);
+        _mm_store_ps(f[6], lo);
+        _mm_store_ps(f[7], hi);
+        _mm_store_si128(reinterpret_cast<__m128i*>(n[0]), c0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(n[1]), c1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(n[2]), j0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(n[3]), j1);
+        // The start and end regions as AxisRowRegions makes them: Make(a,
+        // b) is empty where a > b, else [a, b] without a hole; one interval
+        // per row after the transpose.
+        const auto regions = [&](__m128 from, __m128 to, qnvSIInterval* out)
+        {
+            const __m128 empty = _mm_cmpgt_ps(from, to);
+            __m128 low = SI::SelectLanes(empty, _mm_set1_ps(kMax), from);
+            __m128 high = SI::SelectLanes(empty, _mm_set1_ps(-kMax), to);
+            __m128 holeLow = _mm_set1_ps(kMax), holeHigh = _mm_set1_ps(-kMax);
+            _MM_TRANSPOSE4_PS(low, high, holeLow, holeHigh);
+            _mm_storeu_ps(&out[0].low, low);
+            _mm_storeu_ps(&out[1].low, high);
+            _mm_storeu_ps(&out[2].low, holeLow);
+            _mm_storeu_ps(&out[3].low, holeHigh);
+        };
+        const __m128 farLow = _mm_set1_ps(-kMax), farHigh = _mm_set1_ps(kMax);
+        regions(m.forward ? lowCap : farLow, m.forward ? farHigh : highCap, &share.StartRegionAt(a));
+        regions(m.forward ? farLow : lowCap, m.forward ? highCap : farHigh, &share.EndRegionAt(a));
+        if (jointRows)
+        {
+            // As JointLaneRows::Set: one range or none, its hull itself.
+            qnvSIScanShare::JointLaneRows& lanes = share.JointLaneStore();
+            const std::int32_t at = a - share.firstRow;
+            const __m128i has = _mm_castps_si128(_mm_cmple_ps(lo, hi));
+            const __m128i none0 = _mm_set1_epi32(INT_MAX), none1 = _mm_set1_epi32(INT_MIN);
+            const __m128i low0 = _mm_or_si128(_mm_and_si128(has, j0), _mm_andnot_si128(has, none0));
+            const __m128i high0 = _mm_or_si128(_mm_and_si128(has, j1), _mm_andnot_si128(has, none1));
+            const auto store = [](std::int32_t* p, __m128i v)
+            { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+            store(lanes.low[0] + at, low0);
+            store(lanes.high[0] + at, high0);
+            store(lanes.low[1] + at, none0);
+            store(lanes.high[1] + at, none1);
+            store(lanes.hullLow + at, low0);
+            store(lanes.hullHigh + at, high0);
+            _mm_storeu_ps(lanes.across + at, d);
+            _mm_storeu_ps(lanes.acrossSquared + at, dd);
+        }
+        const bool level = sc.columnSpacing * m.h == 0.0f;
+        for (int i = 0; i < 4; ++i)
+        {
+            qnvSIScanShare::Row& row = rows[i];
+            row.firstColumn = n[0][i];
+            row.lastColumn = n[1][i];
+            row.lowCap = f[0][i];
+            row.highCap = f[1][i];
+            row.height = f[5][i];
+            row.normal[0] = -f[2][i];
+            row.normal[1] = f[3][i];
+            row.normal[2] = f[4][i];
+            row.oneHeight = level && row.height != 0.0f;
+            row.jointRanges = 0;
+            if (ranged & (1 << i))
+            {
+                row.jointRanges = 1;
+                row.joint[0][0] = f[6][i];
+                row.joint[0][1] = f[7][i];
+                row.jointColumns[0][0] = n[2][i];
+                row.jointColumns[0][1] = n[3][i];
+            }
+            across[i] = f[2][i];
+        }
+        return true;
+    }
+
     // Block b of the shared set-up of a move along the column axis: its
     // rows, and the joint ball's ranges as a scan with an empty previous
     // region makes them.
@@ -462,18 +586,72 @@ struct qnvSolidBallIntersector::Scans
         const std::int32_t last = share.BlockLastRow(b);
         qnvSIScanShare::Span& span = share.SpanOf(b);
         span = qnvSIScanShare::Span();
+        const auto isJointRow = [&](std::int32_t a)
+        { return share.hasJoint && share.jointFirstRow <= a && a <= share.jointLastRow; };
         for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
         {
+            constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
+            float across[kLanes];
+            const bool jointRows = isJointRow(a) && isJointRow(a + kLanes - 1);
+            if (last - a >= kLanes - 1 && AxisRowsInLanes(sc, line, m, a, share, jointRows, across))
+            {
+                for (std::int32_t i = 0; i < kLanes; ++i, ++a)
+                {
+                    qnvSIScanShare::Row& row = share.RowAt(a);
+                    span.Add(row);
+                    if (jointRows)
+                        continue;
+                    if (!isJointRow(a))
+                        row.jointRanges = 0;
+                    else
+                        share.SetJointLanes(a, row, across[i]);
+                }
+                --a;
+                continue;
+            }
             qnvSIScanShare::Row& row = share.RowAt(a);
             row = AxisRowSetUp(sc, line, m, a);
             span.Add(row);
             const std::pair<qnvSIInterval, qnvSIInterval> regions = AxisRowRegions(m, row);
             share.StartRegionAt(a) = regions.first;
             share.EndRegionAt(a) = regions.second;
-            if (!share.hasJoint || a < share.jointFirstRow || a > share.jointLastRow)
+            if (!isJointRow(a))
                 continue;
+            const auto add = [&](float lo, float hi)
+            {
+                std::int32_t(&columns)[2] = row.jointColumns[row.jointRanges];
+                float(&range)[2] = row.joint[row.jointRanges++];
+                range[0] = lo;
+                range[1] = hi;
+                // As RowNails rounds them.
+                columns[0] = SI::CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing);
+                columns[1] = SI::FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing);
+            };
             // As the joint ball's scan below: no previous region, this
-            // move's start region as the division's buffer holds it.
+            // move's start region as the division's buffer holds it. Its
+            // cap short of the largest float, the part outside it is the
+            // closed half line to (or from) the cap, which the ball's row
+            // cuts: the interval algebra's ends, without it.
+            const float cap = m.forward ? row.lowCap : row.highCap;
+            if (std::fabs(cap) < qnvSIInterval::kMax)
+            {
+                constexpr float kMax = qnvSIInterval::kMax;
+                const float d = SI::RowCoordinate(sc, a) - sphere.center.x;
+                float ballLow = kMax, ballHigh = -kMax;
+                if (d * d <= sphere.radiusSquared)
+                {
+                    const float half = std::sqrt(sphere.radiusSquared - d * d);
+                    ballLow = sphere.center.y - half;
+                    ballHigh = sphere.center.y + half;
+                }
+                float lo = m.forward ? -kMax : cap, hi = m.forward ? cap : kMax;
+                lo = lo > ballLow ? lo : ballLow;
+                hi = hi < ballHigh ? hi : ballHigh;
+                if (lo <= hi)
+                    add(lo, hi);
+                share.SetJointLanes(a, row, SI::JointAcross(sc, line.start.x, a));
+                continue;
+            }
             const qnvSIInterval start = m.forward ? qnvSIInterval::Make(row.lowCap, qnvSIInterval::kMax)
                                                   : qnvSIInterval::Make(-qnvSIInterval::kMax, row.highCap);
             qnvSIInterval outside = start;
@@ -482,17 +660,8 @@ struct qnvSolidBallIntersector::Scans
             part.IntersectWith(outside);
             if (part.IsUnbounded())
                 part.IntersectWith(sphere.GetInterval(SI::RowCoordinate(sc, a)));
-            part.ForEachRange(
-                [&](float lo, float hi)
-                {
-                    std::int32_t(&columns)[2] = row.jointColumns[row.jointRanges];
-                    float(&range)[2] = row.joint[row.jointRanges++];
-                    range[0] = lo;
-                    range[1] = hi;
-                    // As RowNails rounds them.
-                    columns[0] = SI::CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing);
-                    columns[1] = SI::FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing);
-                });
+            part.ForEachRange(add);
+            share.SetJointLanes(a, row, SI::JointAcross(sc, line.start.x, a));
         }
     }
 
@@ -529,8 +698,8 @@ struct qnvSolidBallIntersector::Scans
         {
             const SI::SphereRowRecord record(c.x, c.y, c.z, rSquared);
             if (useShared && SI::CanWalkColumns<C>(sc) && AreRowsReady(*shared, first, last) &&
-                SI::WalkSphereColumns < B &&
-                !C > (sc, record, std::int32_t(first), &shared->RowAt(std::int32_t(first)),
+                SI::WalkSphereRows < B &&
+                !C > (sc, record, std::int32_t(first), shared->JointLanesFrom(std::int32_t(first)),
                       std::int32_t(last - first + 1), window))
                 return;
         }

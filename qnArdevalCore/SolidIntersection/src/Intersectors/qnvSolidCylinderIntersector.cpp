@@ -7,7 +7,10 @@
 #include "qnvSINailLowering.h"
 #include "qnvSIScanAxes.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
@@ -69,15 +72,45 @@ struct qnvSolidCylinderIntersector::Scans
                          });
     }
 
-    // The disc's rows as CutDisc makes them, their nails walked column by
-    // column.
+    // The disc's rows as CutDisc makes them, their nails walked over the
+    // division's columns.
     template <bool MarkGroups>
     static bool WalkDisc(FieldScanner& sc, float cx, float cy, float z, float rSquared,
                          const NailWindow& window)
     {
         std::int32_t columns[qnvSIScanShare::kMaxRows][2];
         const std::int32_t count = window.lastRow - window.firstRow + 1;
-        for (std::int32_t i = 0; i < count; ++i)
+        constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
+        std::int32_t i = 0;
+        // Four rows at a time, the same operations lane by lane.
+        const __m128 centre = _mm_set1_ps(cy), origin = _mm_set1_ps(sc.columnOrigin);
+        const __m128 inverse = _mm_set1_ps(sc.columnInverseSpacing);
+        for (; i + kLanes <= count; i += kLanes)
+        {
+            const std::int32_t a = window.firstRow + i;
+            const __m128 x = _mm_add_ps(
+                _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(
+                               sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
+                               sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
+                           _mm_set1_ps(sc.rowSpacing)),
+                _mm_set1_ps(sc.rowOrigin));
+            const __m128 d = _mm_sub_ps(x, _mm_set1_ps(cx));
+            const __m128 s = _mm_sqrt_ps(
+                _mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(_mm_set1_ps(rSquared), _mm_mul_ps(d, d))));
+            const __m128 q0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(centre, s), origin), inverse);
+            const __m128 q1 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(centre, s), origin), inverse);
+            alignas(16) std::int32_t bounds[2][kLanes];
+            _mm_store_si128(reinterpret_cast<__m128i*>(bounds[0]),
+                            SI::CeilIndices(_mm_sub_ps(q0, SI::IndexSlacks(q0))));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bounds[1]),
+                            SI::FloorIndices(_mm_add_ps(q1, SI::IndexSlacks(q1))));
+            for (std::int32_t j = 0; j < kLanes; ++j)
+            {
+                columns[i + j][0] = bounds[0][j];
+                columns[i + j][1] = bounds[1][j];
+            }
+        }
+        for (; i < count; ++i)
         {
             const float x = SI::RowCoordinate(sc, window.firstRow + i);
             const float d = x - cx;
@@ -283,6 +316,63 @@ struct qnvSolidCylinderIntersector::Scans
         SI::LowerRow<S, B, C>(sc, a, k0, k1, shape);
     }
 
+    // Rows a..a+3 as AxisRowSetUp makes them, four at a time: the same
+    // IEEE operations lane by lane, the indices rounded and clamped as
+    // CeilToIndex and FloorToIndex do.
+    static void AxisRowsInLanes(const FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m,
+                                std::int32_t a, qnvSIScanShare::Row* rows)
+    {
+        const __m128 x = _mm_add_ps(
+            _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(
+                           sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
+                           sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
+                       _mm_set1_ps(sc.rowSpacing)),
+            _mm_set1_ps(sc.rowOrigin));
+        const __m128 across = _mm_sub_ps(x, _mm_set1_ps(m.x0));
+        const __m128 w = _mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(line.radiusSquared), _mm_mul_ps(across, across)));
+        const __m128 signW = _mm_mul_ps(_mm_set1_ps(m.sign), w);
+        const __m128 origin = _mm_set1_ps(sc.columnOrigin), inverse = _mm_set1_ps(sc.columnInverseSpacing);
+        alignas(16) std::int32_t columns[2][4];
+        alignas(16) float terms[4][4];
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(columns[0]),
+            SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.h), signW), origin), inverse)));
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(columns[1]),
+            SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(m.l), signW), origin), inverse)));
+        __m128 f = _mm_set1_ps(1.0f), side = _mm_setzero_ps();
+        if (line.sinElevation != 0.0f)
+        {
+            const __m128 tilted = _mm_cmpneq_ps(across, _mm_setzero_ps());
+            const __m128 absAcrossSin =
+                _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_mul_ps(across, _mm_set1_ps(line.sinElevation)));
+            f = SI::SelectLanes(tilted, _mm_div_ps(w, _mm_mul_ps(_mm_set1_ps(2.0f), absAcrossSin)), f);
+            side = SI::SelectLanes(tilted,
+                                   SI::SelectLanes(_mm_cmpge_ps(across, _mm_setzero_ps()), _mm_set1_ps(-1.0f),
+                                                   _mm_set1_ps(1.0f)),
+                                   side);
+        }
+        _mm_store_ps(terms[0], side);
+        _mm_store_ps(terms[1], _mm_mul_ps(_mm_xor_ps(_mm_set1_ps(-0.0f), f), _mm_set1_ps(m.along)));
+        _mm_store_ps(terms[2], _mm_mul_ps(f, _mm_set1_ps(line.cosElevation)));
+        _mm_store_ps(terms[3], signW);
+        alignas(16) float widths[4];
+        _mm_store_ps(widths, w);
+        for (int i = 0; i < 4; ++i)
+        {
+            qnvSIScanShare::Row& row = rows[i];
+            row.firstColumn = columns[0][i];
+            row.lastColumn = columns[1][i];
+            row.normal[0] = terms[0][i];
+            row.normal[1] = terms[1][i];
+            row.normal[2] = terms[2][i];
+            row.height = terms[3][i];
+            row.oneHeight = std::fabs(widths[i]) < kFiniteCoordinate;
+            row.lowCap = row.highCap = 0.0f;
+            row.jointRanges = 0;
+        }
+    }
+
     // Block b of the shared set-up.
     static void FillAxisBlock(qnvSIScanShare& share, const FieldScanner& sc, const qnvSIMoveLine& line,
                               std::int32_t b)
@@ -291,7 +381,15 @@ struct qnvSolidCylinderIntersector::Scans
         const std::int32_t last = share.BlockLastRow(b);
         qnvSIScanShare::Span& span = share.SpanOf(b);
         span = qnvSIScanShare::Span();
-        for (std::int32_t a = share.BlockFirstRow(b); a <= last; ++a)
+        constexpr std::int32_t kLanes = qnvSIScanShare::kLanes;
+        std::int32_t a = share.BlockFirstRow(b);
+        for (; last - a >= kLanes - 1; a += kLanes)
+        {
+            AxisRowsInLanes(sc, line, m, a, &share.RowAt(a));
+            for (std::int32_t i = 0; i < kLanes; ++i)
+                span.Add(share.RowAt(a + i));
+        }
+        for (; a <= last; ++a)
         {
             share.RowAt(a) = AxisRowSetUp(sc, line, m, a);
             span.Add(share.RowAt(a));
@@ -479,21 +577,9 @@ struct qnvSolidCylinderIntersector::Scans
         if (count > qnvSIScanShare::kMaxRows)
             return false;
         qnvSIScanShare::Span span;
-        bool ready = true;
-        for (std::int32_t b = 0; b < shared.BlockCount(); ++b)
-        {
-            if (shared.BlockFirstRow(b) > shared.BlockLastRow(b))
-                continue;
-            if (!shared.IsBlockReady(b) && shared.ClaimBlock(b))
-            {
-                FillAxisBlock(shared, sc, line, b);
-                shared.PublishBlock(b);
-            }
-            if (shared.IsBlockReady(b))
-                span.Add(shared.SpanOf(b));
-            else
-                ready = false;
-        }
+        const bool ready = shared.ForEachBlockFrom(
+            sc.columnOffset, [&](std::int32_t b) { FillAxisBlock(shared, sc, line, b); },
+            [&](std::int32_t b) { span.Add(shared.SpanOf(b)); });
         const qnvSIScanShare::Row* rows = &shared.RowAt(first);
         qnvSIScanShare::Row made[qnvSIScanShare::kMaxRows];
         if (!ready)
@@ -545,7 +631,7 @@ struct qnvSolidCylinderIntersector::Scans
         const qnvSIScanShare::Key key = qnvSIScanShare::Key::OfAxisScan(2, sc, line);
         const std::pair<std::int32_t, std::int32_t> rows = AxisRows(sc, line);
         const std::int32_t blocks = std::min(std::max(sc.columnStep, 1), qnvSIScanShare::kMaxBlocks);
-        qnvSIScanShare* shared = share->Open(key, rows.first, rows.second, blocks, false, 0, -1);
+        qnvSIScanShare* shared = share->Open(key, rows.first, rows.second, blocks, false, 0, -1, false);
         if (shared == nullptr)
             return nullptr;
         const std::int32_t b = sc.columnOffset % blocks;

@@ -379,39 +379,53 @@ TEST(ColumnWalk, SphereRowsLowerTheNailsMarkAndCountAsTheSphereRowWriters)
                     const FieldInterleaving interleaving(divisions, t);
                     std::unique_ptr<Ardeval::qnvFieldWorkpiece> stocks[2];
                     FieldScanner scanners[2];
-                    for (int s = 0; s < 2; ++s)
+                    const auto fresh = [&]
                     {
-                        stocks[s] = MakeTableStock(divisions, true);
-                        ScatterFlags(*stocks[s], unsigned(t + 3));
-                        ClearGroupMarks(*stocks[s], interleaving);
-                        scanners[s] = ScannerOf(*stocks[s], false, interleaving);
-                        scanners[s].stamp.flagB = true;
-                    }
+                        for (int s = 0; s < 2; ++s)
+                        {
+                            stocks[s] = MakeTableStock(divisions, true);
+                            ScatterFlags(*stocks[s], unsigned(t + 3));
+                            ClearGroupMarks(*stocks[s], interleaving);
+                            scanners[s] = ScannerOf(*stocks[s], false, interleaving);
+                            scanners[s].stamp.flagB = true;
+                        }
+                    };
+                    fresh();
                     const FieldScanner& sc = scanners[0];
                     const std::int32_t a0 = FirstRowAt(sc, cA - r), a1 = LastRowAt(sc, cA + r);
-                    const std::vector<Row> rows = SphereRows(random, sc, a1 - a0 + 1, cB, r);
-                    Ardeval::NailWindow window;
-                    window.firstNail = FirstColumnAt(sc, cB - r) + (cz > 10.0f ? 3 : 0);
-                    window.lastNail = LastColumnAt(sc, cB + r) - (cz > 10.0f ? 2 : 0);
-                    const SphereRowRecord record(cA, cB, cz, r * r);
-                    if (marks)
+                    const std::vector<Row> all = SphereRows(random, sc, a1 - a0 + 1, cB, r);
+                    // Every row, and the first rows only (the walk takes four
+                    // rows at a time: the last, partial group then holds
+                    // rows well inside the ball).
+                    for (const std::size_t kept : {all.size(), all.size() - 2, all.size() / 2 + 1})
                     {
-                        LowerSphereRowByRow<true>(scanners[0], record, a0, rows, window);
-                        EXPECT_TRUE(WalkSphereColumns<true>(scanners[1], record, a0, rows.data(),
-                                                            std::int32_t(rows.size()), window));
+                        SCOPED_TRACE(std::to_string(kept) + " rows");
+                        if (kept != all.size())
+                            fresh();
+                        const std::vector<Row> rows(all.begin(), all.begin() + std::ptrdiff_t(kept));
+                        Ardeval::NailWindow window;
+                        window.firstNail = FirstColumnAt(sc, cB - r) + (cz > 10.0f ? 3 : 0);
+                        window.lastNail = LastColumnAt(sc, cB + r) - (cz > 10.0f ? 2 : 0);
+                        const SphereRowRecord record(cA, cB, cz, r * r);
+                        if (marks)
+                        {
+                            LowerSphereRowByRow<true>(scanners[0], record, a0, rows, window);
+                            EXPECT_TRUE(WalkSphereColumns<true>(scanners[1], record, a0, rows.data(),
+                                                                std::int32_t(rows.size()), window));
+                        }
+                        else
+                        {
+                            LowerSphereRowByRow<false>(scanners[0], record, a0, rows, window);
+                            EXPECT_TRUE(WalkSphereColumns<false>(scanners[1], record, a0, rows.data(),
+                                                                 std::int32_t(rows.size()), window));
+                        }
+                        EXPECT_EQ("", Differences(*stocks[1], *stocks[0]));
+                        EXPECT_EQ(scanners[0].visitedNails, scanners[1].visitedNails);
+                        EXPECT_EQ(scanners[0].changedNails, scanners[1].changedNails);
+                        EXPECT_EQ(scanners[0].changed, scanners[1].changed);
+                        EXPECT_LT(0, scanners[1].changedNails);
+                        EXPECT_EQ(GroupMarks(*stocks[0], interleaving), GroupMarks(*stocks[1], interleaving));
                     }
-                    else
-                    {
-                        LowerSphereRowByRow<false>(scanners[0], record, a0, rows, window);
-                        EXPECT_TRUE(WalkSphereColumns<false>(scanners[1], record, a0, rows.data(),
-                                                             std::int32_t(rows.size()), window));
-                    }
-                    EXPECT_EQ("", Differences(*stocks[1], *stocks[0]));
-                    EXPECT_EQ(scanners[0].visitedNails, scanners[1].visitedNails);
-                    EXPECT_EQ(scanners[0].changedNails, scanners[1].changedNails);
-                    EXPECT_EQ(scanners[0].changed, scanners[1].changed);
-                    EXPECT_LT(0, scanners[1].changedNails);
-                    EXPECT_EQ(GroupMarks(*stocks[0], interleaving), GroupMarks(*stocks[1], interleaving));
                 }
             }
         }

@@ -308,4 +308,32 @@ TEST(SharedScanSetUp, AScanOfMoreRowsThanAShareHoldsKeepsNothing)
         EXPECT_EQ(9, shares[0]->lastRow);
     }
 }
+// Y moves at the grid's low edge, wholly or partly beyond it and ending a
+// fraction of a nail short of it, forward and back, level and ramping, each
+// after a break (so that the joint ball reads the share too): the shared
+// rows round their columns on both sides of zero as each division does.
+TEST(SharedScanSetUp, RowsAtTheGridsLowEdgeRoundTheirColumnsAsTheDivisionsOwn)
+{
+    constexpr float kDiameter = 4.0f;
+    const std::vector<OracleMove> moves = {
+        M(8.0, -3.0, 9.0, 8.0, -0.02, 9.0), M(12.0, -0.02, 9.0, 12.0, -3.03, 8.8),
+        M(5.0, -0.03, 9.1, 5.0, 5.0, 9.1),  M(15.0, 5.0, 9.1, 15.0, -0.01, 9.3),
+        M(3.0, 1.01, 9.2, 3.0, -0.04, 9.0), M(17.0, -0.07, 8.9, 17.0, 0.93, 9.2),
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(NameOf(c));
+        const auto expected = Alone(c.shape, c.divisions, c.groups, kDiameter, moves);
+        std::vector<std::unique_ptr<qnvSIScanShare>> shares;
+        for (std::size_t m = 0; m < moves.size(); ++m)
+            shares.push_back(std::make_unique<qnvSIScanShare>());
+        Team team(c.shape, c.divisions, c.groups, kDiameter);
+        for (std::size_t m = 0; m < moves.size(); ++m)
+            for (int j = 0; j < c.divisions; ++j)
+                team.Cut(int((m + std::size_t(j)) % std::size_t(c.divisions)), moves, m, shares[m].get());
+        team.Finish();
+        EXPECT_EQ("", Differences(*team.stock, *expected));
+        EXPECT_EQ(int(moves.size()), Filled(shares));
+    }
+}
 } // namespace shared_scan_set_up_test

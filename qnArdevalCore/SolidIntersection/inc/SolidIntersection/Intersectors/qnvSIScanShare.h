@@ -5,11 +5,11 @@
 // for its own interleaved nails; what a row needs apart from the nails (cap
 // ends, the field columns it covers, its height and normal) does not depend
 // on the division. The rows are cut into one block per division (at most
-// kMaxBlocks): each division fills its own block first, then walks the rows
-// in order, reads the blocks that are done, fills those that nobody took
-// and makes the rows of blocks that another division is still filling
-// itself. Divisions that come together spread the set-up over the team; a
-// division that comes first fills it all, and those after it read it.
+// kMaxBlocks): each division fills its own block first, then takes the
+// blocks round the ring from its own, reads those that are done, fills
+// those that nobody took, looks once more at those another division is
+// still filling and makes their rows itself if they are still not done. Divisions that come together spread
+// the set-up over the team; a division that comes first fills it all, and those after it read it.
 //
 // The set-up is keyed by the exact bits of everything it is made from (the
 // move line as the scan sees it, the tool, the grid's geometry and the
@@ -138,6 +138,51 @@ public:
 
     static constexpr std::int32_t kMaxBlocks = 16;
 
+    // The joint ball's rows as a walk takes them four at a time, from the
+    // first row it walks: each row's ranges' field columns (a range the
+    // row lacks: INT_MAX, INT_MIN), their hull, d = x - cA and d * d.
+    static constexpr std::int32_t kLanes = 4;
+    struct JointLanes
+    {
+        const std::int32_t* low[2];
+        const std::int32_t* high[2];
+        const std::int32_t* hullLow;
+        const std::int32_t* hullHigh;
+        const float* across;
+        const float* acrossSquared;
+    };
+    // Room for kMaxRows such rows and a lane beyond them (so that four
+    // rows may be stored from any row), left as they are till set.
+    struct JointLaneRows
+    {
+        static constexpr std::int32_t kSize = kMaxRows + kLanes;
+        std::int32_t low[2][kSize];
+        std::int32_t high[2][kSize];
+        std::int32_t hullLow[kSize];
+        std::int32_t hullHigh[kSize];
+        float across[kSize];
+        float acrossSquared[kSize];
+        // Row i from a shared row's ranges and its d.
+        void Set(std::int32_t i, const Row& row, float d)
+        {
+            for (int j = 0; j < 2; ++j)
+            {
+                low[j][i] = j < row.jointRanges ? row.jointColumns[j][0] : INT_MAX;
+                high[j][i] = j < row.jointRanges ? row.jointColumns[j][1] : INT_MIN;
+            }
+            hullLow[i] = std::min(low[0][i], low[1][i]);
+            hullHigh[i] = std::max(high[0][i], high[1][i]);
+            across[i] = d;
+            acrossSquared[i] = d * d;
+        }
+        JointLanes From(std::int32_t i) const
+        {
+            return {
+                {low[0] + i, low[1] + i}, {high[0] + i, high[1] + i}, hullLow + i, hullHigh + i, across + i,
+                acrossSquared + i};
+        }
+    };
+
     qnvSIScanShare() = default;
     qnvSIScanShare(const qnvSIScanShare&) = delete;
     qnvSIScanShare& operator=(const qnvSIScanShare&) = delete;
@@ -146,12 +191,11 @@ public:
     void Reset() { m_state.store(kEmpty, std::memory_order_relaxed); }
 
     // The share keyed for the rows first..last in `blocks` blocks (1 to
-    // kMaxBlocks), with the start ball's rows when `joint`:
-    // keyed here by the first division to come while it is empty, or found
-    // keyed with the same key; null otherwise, and when the rows do not fit
-    // or no room can be had.
-    qnvSIScanShare* Open(const Key& key, std::int32_t first, std::int32_t last, std::int32_t blocks, bool joint,
-                         std::int32_t jointFirst, std::int32_t jointLast)
+    // kMaxBlocks), with the start ball's rows when `joint` and the rows'
+    // start and end regions when `regions`: keyed here by the first division to come while it is empty, or
+    // found keyed with the same key; null otherwise, and when the rows do not fit or no room can be had.
+    qnvSIScanShare* Open(const Key& key, std::int32_t first, std::int32_t last, std::int32_t blocks,
+                         bool joint, std::int32_t jointFirst, std::int32_t jointLast, bool regions = true)
     {
         const std::uint32_t state = m_state.load(std::memory_order_acquire);
         if (state == kKeyed)
@@ -165,9 +209,11 @@ public:
             return nullptr;
         if (!m_rows)
             m_rows.reset(new (std::nothrow) Row[kMaxRows]);
-        if (!m_regions)
+        if (regions && !m_regions)
             m_regions.reset(new (std::nothrow) Interval[2 * kMaxRows]);
-        if (!m_rows || !m_regions)
+        if (joint && !m_jointLanes)
+            m_jointLanes.reset(new (std::nothrow) JointLaneRows);
+        if (!m_rows || (regions && !m_regions) || (joint && !m_jointLanes))
             // Left keying: every division makes its own set-up.
             return nullptr;
         m_key = key;
@@ -207,6 +253,44 @@ public:
     // Whether block b, or row's block, is filled and readable.
     bool IsBlockReady(std::int32_t b) const { return m_blocks[b].load(std::memory_order_acquire) == kBlockReady; }
     bool IsReady(std::int32_t row) const { return IsBlockReady(BlockOf(row)); }
+
+    // Every block with rows, from the division's own one (division modulo
+    // the block count) round the ring, so that divisions that come together
+    // fill apart: a block nobody took is filled here by fill(b) and
+    // published; each block found done goes through read(b) once. Blocks
+    // another division is still filling are passed over and looked at once
+    // more at the end. True when every block was read.
+    template <class Fill, class Read> bool ForEachBlockFrom(std::int32_t division, Fill&& fill, Read&& read)
+    {
+        const std::int32_t count = m_blockCount;
+        const std::int32_t own = division > 0 ? division % count : 0;
+        std::int32_t later[kMaxBlocks];
+        std::int32_t waiting = 0;
+        for (std::int32_t t = 0; t < count; ++t)
+        {
+            const std::int32_t b = own + t < count ? own + t : own + t - count;
+            if (BlockFirstRow(b) > BlockLastRow(b))
+                continue;
+            if (!IsBlockReady(b) && ClaimBlock(b))
+            {
+                fill(b);
+                PublishBlock(b);
+            }
+            if (IsBlockReady(b))
+                read(b);
+            else
+                later[waiting++] = b;
+        }
+        bool all = true;
+        for (std::int32_t w = 0; w < waiting; ++w)
+        {
+            if (IsBlockReady(later[w]))
+                read(later[w]);
+            else
+                all = false;
+        }
+        return all;
+    }
 
     // Rows first..last through use(a, row) in order: a block nobody took
     // is filled here by fill(b) and published; the rows of a block another
@@ -258,6 +342,16 @@ public:
     const Interval& StartRegionAt(std::int32_t row) const { return m_regions[row - firstRow]; }
     Interval& EndRegionAt(std::int32_t row) { return m_regions[kMaxRows + row - firstRow]; }
     const Interval& EndRegionAt(std::int32_t row) const { return m_regions[kMaxRows + row - firstRow]; }
+    // The joint ball's rows in lanes (kept when keyed with them), set by
+    // the filler of the row's block, and as a walk from row on takes them.
+    void SetJointLanes(std::int32_t row, const Row& shared, float d)
+    {
+        m_jointLanes->Set(row - firstRow, shared, d);
+    }
+    JointLanes JointLanesFrom(std::int32_t row) const { return m_jointLanes->From(row - firstRow); }
+    // The lane rows themselves, indexed by row - firstRow, for a filler
+    // that sets several rows at once.
+    JointLaneRows& JointLaneStore() { return *m_jointLanes; }
     Span& SpanOf(std::int32_t b) { return m_spans[b]; }
     const Span& SpanOf(std::int32_t b) const { return m_spans[b]; }
 
@@ -277,6 +371,7 @@ private:
     Span m_spans[kMaxBlocks];
     std::unique_ptr<Row[]> m_rows;
     std::unique_ptr<Interval[]> m_regions;
+    std::unique_ptr<JointLaneRows> m_jointLanes;
 };
 
 // The shares of one move record, one per tool element. A share keeps its
