@@ -4,7 +4,7 @@
 // division's group marks are the same, for level and stepped rows, every
 // division of an interleaving, with and without marks, and every pair of
 // move flags over nails whose flag is set or clear.
-#include "ThreeAxisCutSupport.h"
+#include "NailLoweringTestSupport.h"
 
 #include "SolidIntersection/Intersectors/qnvSICylinderRowWriters.h"
 
@@ -222,22 +222,6 @@ std::string Differences(const Ardeval::qnvFieldWorkpiece& a, const Ardeval::qnvF
     return count == 0 ? std::string() : std::to_string(count) + " nails differ" + first;
 }
 
-std::vector<bool> GroupMarks(Ardeval::qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving)
-{
-    auto& groups = stock.GetNailGroups(interleaving);
-    const std::int32_t perRow = groups.GetLayout().groupsPerRow;
-    std::vector<bool> marks;
-    for (std::size_t g = 0; g < groups.GetGroupCount(); ++g)
-        marks.push_back(groups.IsGroupChanged(std::int32_t(g % perRow), std::int32_t(g / perRow)));
-    return marks;
-}
-void ClearGroupMarks(Ardeval::qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving)
-{
-    auto& groups = stock.GetNailGroups(interleaving);
-    const std::int32_t perRow = groups.GetLayout().groupsPerRow;
-    for (std::size_t g = 0; g < groups.GetGroupCount(); ++g)
-        groups.GetCurrentGroup(std::int32_t(g % perRow), std::int32_t(g / perRow));
-}
 
 struct Case
 {

@@ -2,7 +2,7 @@
 // marked must be those the rows mark one by one, whatever the rows' order,
 // spans and group rows, and every gathered mark must be made by the time
 // the gathering ends (also when the scan leaves by an exception).
-#include "ThreeAxisCutSupport.h"
+#include "NailLoweringTestSupport.h"
 
 #include "../../src/qnvSINailLowering.h"
 
@@ -28,22 +28,6 @@ struct Row
     std::int32_t a, k0, k1;
 };
 
-std::vector<bool> Marks(Ardeval::qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving)
-{
-    auto& groups = stock.GetNailGroups(interleaving);
-    const std::int32_t perRow = groups.GetLayout().groupsPerRow;
-    std::vector<bool> marks;
-    for (std::size_t g = 0; g < groups.GetGroupCount(); ++g)
-        marks.push_back(groups.IsGroupChanged(std::int32_t(g % perRow), std::int32_t(g / perRow)));
-    return marks;
-}
-void ClearMarks(Ardeval::qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving)
-{
-    auto& groups = stock.GetNailGroups(interleaving);
-    const std::int32_t perRow = groups.GetLayout().groupsPerRow;
-    for (std::size_t g = 0; g < groups.GetGroupCount(); ++g)
-        groups.GetCurrentGroup(std::int32_t(g % perRow), std::int32_t(g / perRow));
-}
 
 std::size_t Count(const std::vector<bool>& marks)
 {
@@ -99,8 +83,8 @@ TEST(GatheredGroupMarks, MarkTheGroupsTheRowsMarkOneByOne)
             {
                 SCOPED_TRACE(testing::Message() << "interleaving " << count << ", swapped " << swapped << ", run "
                                                 << run);
-                ClearMarks(*gathered, interleaving);
-                ClearMarks(*oneByOne, interleaving);
+                ClearGroupMarks(*gathered, interleaving);
+                ClearGroupMarks(*oneByOne, interleaving);
                 const std::vector<Row> rows = RandomRows(random, sg.rowCount, sg.columnCount);
                 if (swapped)
                 {
@@ -121,8 +105,8 @@ TEST(GatheredGroupMarks, MarkTheGroupsTheRowsMarkOneByOne)
                     else
                         MarkGroupsChanged<false>(so, r.a, r.k0, r.k1);
                 }
-                const std::vector<bool> expected = Marks(*oneByOne, interleaving);
-                ASSERT_EQ(expected, Marks(*gathered, interleaving));
+                const std::vector<bool> expected = GroupMarks(*oneByOne, interleaving);
+                ASSERT_EQ(expected, GroupMarks(*gathered, interleaving));
                 marked += Count(expected);
             }
         }
@@ -134,8 +118,8 @@ TEST(GatheredGroupMarks, AScanLeftByAnExceptionStillMarksItsRows)
 {
     auto stock = MakeTableStock(1), expected = MakeTableStock(1);
     FieldScanner sc = ScannerOf(*stock, true), so = ScannerOf(*expected, true);
-    ClearMarks(*stock, {});
-    ClearMarks(*expected, {});
+    ClearGroupMarks(*stock, {});
+    ClearGroupMarks(*expected, {});
     const Row rows[] = {{4, 10, 90}, {5, 12, 95}, {40, 0, 3}};
     EXPECT_THROW(
         {
@@ -147,8 +131,8 @@ TEST(GatheredGroupMarks, AScanLeftByAnExceptionStillMarksItsRows)
         std::runtime_error);
     for (const Row& r : rows)
         MarkGroupsChanged<true>(so, r.a, r.k0, r.k1);
-    const std::vector<bool> marks = Marks(*expected, {});
+    const std::vector<bool> marks = GroupMarks(*expected, {});
     EXPECT_GT(Count(marks), 2u);
-    EXPECT_EQ(marks, Marks(*stock, {}));
+    EXPECT_EQ(marks, GroupMarks(*stock, {}));
 }
 } // namespace gathered_group_marks_test

@@ -5,7 +5,7 @@
 // nail by nail and asks its normal per changed nail; all must leave every
 // nail, group mark and counter as a plain nail-by-nail lowering written
 // here from the writers' contract.
-#include "ThreeAxisCutSupport.h"
+#include "NailLoweringTestSupport.h"
 
 #include "../../src/qnvSINailLowering.h"
 
@@ -60,20 +60,7 @@ struct FixedShape : GivenNormal
 };
 
 // A height from the column index; the same height without the word.
-struct IndexShape : GivenNormal
-{
-    static constexpr bool kIndexHeights = true;
-    float z0;
-    std::int32_t k0;
-    float step;
-    std::int32_t columnStep;
-    std::int32_t columnOffset;
-
-    float Height(std::int32_t k, float) const
-    {
-        return z0 + float(std::int64_t(columnStep) * k + columnOffset - k0) * step;
-    }
-};
+using IndexShape = IndexRow;
 struct PlainIndexShape : IndexShape
 {
     static constexpr bool kIndexHeights = false;
@@ -109,30 +96,8 @@ std::unique_ptr<Ardeval::qnvFieldWorkpiece> Stock(int interleaving)
     return stock;
 }
 
-bool SameNails(Ardeval::qnvFieldWorkpiece& a, Ardeval::qnvFieldWorkpiece& b)
-{
-    const auto& x = a.GetHeightField().GetElements();
-    const auto& y = b.GetHeightField().GetElements();
-    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(qnvSurfaceElement)) == 0;
-}
 
 // The changed marks of the division's groups, after clearing them all.
-std::vector<bool> GroupMarks(Ardeval::qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving)
-{
-    auto& groups = stock.GetNailGroups(interleaving);
-    const std::int32_t perRow = groups.GetLayout().groupsPerRow;
-    std::vector<bool> marks;
-    for (std::size_t g = 0; g < groups.GetGroupCount(); ++g)
-        marks.push_back(groups.IsGroupChanged(std::int32_t(g % perRow), std::int32_t(g / perRow)));
-    return marks;
-}
-void ClearGroupMarks(Ardeval::qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving)
-{
-    auto& groups = stock.GetNailGroups(interleaving);
-    const std::int32_t perRow = groups.GetLayout().groupsPerRow;
-    for (std::size_t g = 0; g < groups.GetGroupCount(); ++g)
-        groups.GetCurrentGroup(std::int32_t(g % perRow), std::int32_t(g / perRow));
-}
 
 // The writers' contract nail by nail: a nail above max(height, 0) takes it,
 // the deviation mark, the stamp and flag of the move and the normal (axes

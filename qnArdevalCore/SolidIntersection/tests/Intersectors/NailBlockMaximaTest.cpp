@@ -4,7 +4,7 @@
 // also after heights were raised between runs (a stale maximum would keep
 // a raised nail); the height field hands out a new serial on any access
 // that may raise once bounds were taken.
-#include "ThreeAxisCutSupport.h"
+#include "NailLoweringTestSupport.h"
 
 #include "../../src/qnvSINailLowering.h"
 
@@ -40,22 +40,6 @@ struct SlopedRow : GivenNormal
     float Height(std::int32_t, float y) const { return z0 + slope * y; }
 };
 
-// A row of heights from its column index.
-struct IndexRow : GivenNormal
-{
-    static constexpr bool kIndexHeights = true;
-    float z0;
-    std::int32_t k0;
-    float step;
-    std::int32_t columnStep;
-    std::int32_t columnOffset;
-
-    float Height(std::int32_t k, float) const
-    {
-        return z0 + float(std::int64_t(columnStep) * k + columnOffset - k0) * step;
-    }
-};
-
 static_assert(HasPlanarHeights<SlopedRow>::value && HasPlanarHeights<IndexRow>::value, "both block roads");
 
 // 201 x 201 nails at 0.1: plateaus at the levels the rows cut to, so that
@@ -82,22 +66,7 @@ std::unique_ptr<Ardeval::qnvFieldWorkpiece> Stock(int interleaving, unsigned see
     return stock;
 }
 
-bool SameNails(const Ardeval::qnvFieldWorkpiece& a, const Ardeval::qnvFieldWorkpiece& b)
-{
-    const auto& x = a.GetHeightField().GetElements();
-    const auto& y = b.GetHeightField().GetElements();
-    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(qnvSurfaceElement)) == 0;
-}
 
-std::vector<bool> GroupMarks(Ardeval::qnvFieldWorkpiece& stock, const FieldInterleaving& interleaving)
-{
-    auto& groups = stock.GetNailGroups(interleaving);
-    const std::int32_t perRow = groups.GetLayout().groupsPerRow;
-    std::vector<bool> marks;
-    for (std::size_t g = 0; g < groups.GetGroupCount(); ++g)
-        marks.push_back(groups.IsGroupChanged(std::int32_t(g % perRow), std::int32_t(g / perRow)));
-    return marks;
-}
 
 // Raises the heights of a rectangle of nails through the field's own access.
 void Raise(Ardeval::qnvFieldWorkpiece& stock, int i0, int j0, int size, float to)

@@ -4,7 +4,7 @@
 // counter and result as the other, for the ball and the flat end, one and
 // three divisions, groups on and off, block bounds on and off, and stamps
 // whose flag byte is set, kept or cleared.
-#include "ThreeAxisCutSupport.h"
+#include "NailLoweringTestSupport.h"
 
 #include "../../src/qnvSINailLowering.h"
 
@@ -31,12 +31,6 @@ using namespace sitest;
 
 namespace
 {
-bool SameNails(Ardeval::qnvFieldWorkpiece& a, Ardeval::qnvFieldWorkpiece& b)
-{
-    const auto& x = a.GetHeightField().GetElements();
-    const auto& y = b.GetHeightField().GetElements();
-    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(qnvSurfaceElement)) == 0;
-}
 
 // Every group's changed mark of each division, the marks then cleared.
 std::vector<bool> TakeMarks(Ardeval::qnvFieldWorkpiece& stock, int divisions)
@@ -108,22 +102,8 @@ std::vector<sioracle::OracleMove> Moves(std::mt19937& random, double middle, dou
     }
     return moves;
 }
-// The row shapes of the scans: heights from the column index (the ball's
-// rows), and linear in the column coordinate (the flat end's).
-struct IndexRow : GivenNormal
-{
-    static constexpr bool kIndexHeights = true;
-    float z0;
-    std::int32_t k0;
-    float step;
-    std::int32_t columnStep;
-    std::int32_t columnOffset;
-
-    float Height(std::int32_t k, float) const
-    {
-        return z0 + float(std::int64_t(columnStep) * k + columnOffset - k0) * step;
-    }
-};
+// The flat end's row shape: linear in the column coordinate (the ball's is
+// IndexRow).
 struct LinearRow : GivenNormal
 {
     static constexpr bool kBlockHeights = true;
