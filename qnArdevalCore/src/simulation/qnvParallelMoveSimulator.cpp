@@ -3,6 +3,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/simulation/qnvDivisionRendezvous.h>
+#include <qnArdevalCore/simulation/qnvRunTimeline.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
@@ -135,11 +136,13 @@ std::int32_t qnvParallelMoveSimulator::RunFullTeam(const std::function<void(std:
         error = ErrorRecord();
     std::int32_t team = n;
     ++regionCount;
+    QN_RUN_MASTER_MARK(kFork);
 #pragma omp parallel num_threads(n)
     {
         // The team size is the same on every thread: all run the body or none.
         if (omp_get_num_threads() == n)
         {
+            QN_RUN_MARK(kEnter);
             const std::int32_t t = omp_get_thread_num();
             try
             {
@@ -158,6 +161,7 @@ std::int32_t qnvParallelMoveSimulator::RunFullTeam(const std::function<void(std:
             team = omp_get_num_threads();
         }
     }
+    QN_RUN_MASTER_MARK(kJoin);
     if (team == n)
         ThrowFirstError();
     return team;
@@ -277,18 +281,24 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                     }
                 };
                 prepare(0);
+                QN_RUN_MARK(kPrepared);
                 for (std::int64_t w = 0; w < windows; ++w)
                 {
+                    QN_RUN_MARK(kArrive);
                 // Window w is prepared, and every division is done with window w - 1.
 #pragma omp barrier
+                    QN_RUN_MARK(kLeave);
                     if (w > 0 && stoppedIn[static_cast<std::size_t>(w - 1)].load())
                         break;
                     cut(windowStart(w), std::min(end, windowStart(w + 1)), progress);
+                    QN_RUN_MARK(kCut);
                     if (w + 1 < windows)
                         prepare(w + 1);
                 }
+                QN_RUN_MARK(kArriveEnd);
             // Every division is past its cuts: results, flags and errors are final.
 #pragma omp barrier
+                QN_RUN_MARK(kLeaveEnd);
                 if (aborted.load())
                 {
                     // The divisions may have stopped at different moves: bring every
@@ -328,12 +338,14 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                         sum.Merge(m_results[static_cast<std::size_t>(k)][d]);
                     results[base + d] = sum;
                 }
+                QN_RUN_MARK(kMerged);
                 // Every division is past its last cut (the barrier above): the
                 // records this thread made are freed here, beside the others.
                 if (releaseRecords)
                     for (auto& records : m_prepared)
                         for (std::size_t i = own; i < records.size(); i += static_cast<std::size_t>(n))
                             records[i] = qnvMoveSimulation::PreparedMove();
+                QN_RUN_MARK(kReleased);
             });
     }
     catch (...)
@@ -342,6 +354,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
         throw;
     }
     results.resize(base + static_cast<std::size_t>(merged));
+    QN_RUN_MASTER_MARK(kRegionDone);
     // A team short of the divisions (a thread limit, a nested region) cannot
     // hold their meetings: the packet runs as one division on this thread.
     if (team != n)
