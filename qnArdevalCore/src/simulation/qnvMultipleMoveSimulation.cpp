@@ -147,7 +147,7 @@ bool IterateOverMoves(qnvSimulationPlayer& player, std::int64_t start, std::int6
                       const qnvMoveSimulation::Context& context, std::vector<MoveResult>& results,
                       const FieldInterleaving& interleaving, qnvMoveSimulation::Scratch& scratch,
                       qnvLoopProgress& progress, const ReplayHooks& hooks, bool applyEvents,
-                      const qnvMoveSimulation::PreparedMove* prepared)
+                      PreparedRecords* prepared)
 {
     if (stop < start)
         RaiseQnException("Invalid stop-index in IterateOverMoves!");
@@ -160,7 +160,7 @@ bool IterateOverMoves(qnvSimulationPlayer& player, std::int64_t start, std::int6
         const qnvTool& tool = list.tools.GetToolEntryOfMove(move.GetParameters());
         MoveResult result;
         if (prepared != nullptr)
-            qnvMoveSimulation::SimulatePreparedMove(move, tool, context, interleaving, prepared[i - start],
+            qnvMoveSimulation::SimulatePreparedMove(move, tool, context, interleaving, prepared->Ready(i),
                                                     scratch, result);
         else
             qnvMoveSimulation::SimulateMove(move, tool, context, interleaving, scratch, result);
