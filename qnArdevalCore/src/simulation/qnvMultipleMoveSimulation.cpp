@@ -5,6 +5,7 @@
 #include <qnArdevalCore/diagnostics/qnvRuntime.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
+#include <qnArdevalCore/simulation/qnvRunTimeline.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
@@ -152,7 +153,7 @@ bool IterateOverMoves(qnvSimulationPlayer& player, std::int64_t start, std::int6
                       const qnvMoveSimulation::Context& context, std::vector<MoveResult>& results,
                       const FieldInterleaving& interleaving, qnvMoveSimulation::Scratch& scratch,
                       qnvLoopProgress& progress, const ReplayHooks& hooks, bool applyEvents,
-                      const qnvMoveSimulation::PreparedMove* prepared)
+                      PreparedRecords* prepared)
 {
     if (stop < start)
         RaiseQnException("Invalid stop-index in IterateOverMoves!");
@@ -165,11 +166,12 @@ bool IterateOverMoves(qnvSimulationPlayer& player, std::int64_t start, std::int6
         const qnvTool& tool = list.tools.GetToolEntryOfMove(move.GetParameters());
         MoveResult result;
         if (prepared != nullptr)
-            qnvMoveSimulation::SimulatePreparedMove(move, tool, context, interleaving, prepared[i - start],
+            qnvMoveSimulation::SimulatePreparedMove(move, tool, context, interleaving, prepared->Ready(i),
                                                     scratch, result);
         else
             qnvMoveSimulation::SimulateMove(move, tool, context, interleaving, scratch, result);
         results.push_back(result);
+        QN_RUN_MOVE_DONE(i);
         progress.Update(static_cast<std::int32_t>(i + 1));
         // The events before the next move are applied also when the loop stops here,
         // so that a later run starting there sees them.
@@ -249,6 +251,7 @@ void IterateOverMoves(qnvSimulationPlayer& player, std::int64_t stop,
     if (stop < first)
         RaiseQnException("Stopping index is in the past, can't simulate tool-moves!");
     const std::int64_t n = stop - first;
+    QN_RUN_MASTER_MARK(kIterateEnter);
     ForEachCallback(context,
                     [n](qnvAbstractNailCallback& c) { c.OnStartMoves(static_cast<std::uint64_t>(n)); });
     if (n == 0)
@@ -274,6 +277,7 @@ void IterateOverMoves(qnvSimulationPlayer& player, std::int64_t stop,
     {
         const std::int64_t next = static_cast<std::int64_t>(player.nextMoveToSimulate);
         std::int64_t end = EndOfParallelRun(list, next, stop, stock);
+        QN_RUN_MASTER_MARK(kEndOfRun);
         bool runParallel = false;
         if (end == next)
             end = next + 1;
@@ -285,8 +289,11 @@ void IterateOverMoves(qnvSimulationPlayer& player, std::int64_t stop,
             if (runParallel)
             {
                 qnvParallelMoveSimulator& simulator = GetParallelSimulator(holder);
+                QN_RUN_MASTER_MARK(kSimulator);
                 PrepareRecords(context, simulator.GetThreadCount());
+                QN_RUN_MASTER_MARK(kRecords);
                 stock.SetInterleaving(static_cast<std::uint64_t>(simulator.GetThreadCount()), groups);
+                QN_RUN_MASTER_MARK(kInterleaving);
                 simulator.Simulate(player, end, context, stock, results, progress, hooks);
             }
             else
@@ -306,11 +313,13 @@ void IterateOverMoves(qnvSimulationPlayer& player, std::int64_t stop,
         }
         const std::int64_t newEnd = next + static_cast<std::int64_t>(results.size() - before);
         PostProcess(list, context, results, before, next);
+        QN_RUN_MASTER_MARK(kPostProcessed);
         player.SetNextMoveToSimulate(static_cast<std::uint64_t>(newEnd));
         if (newEnd != end)
             break;
     }
     progress.Finish();
+    QN_RUN_MASTER_MARK(kIterateLeave);
 }
 } // namespace qnvMultipleMoveSimulation
 } // namespace Ardeval

@@ -3,6 +3,8 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/simulation/qnvDivisionRendezvous.h>
+#include <qnArdevalCore/simulation/qnvRecordStamp.h>
+#include <qnArdevalCore/simulation/qnvRunTimeline.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
@@ -37,6 +39,92 @@ void LogWorker(const std::wstring& line)
     if (qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
         LogLine(line);
 }
+
+// The prepared records of one region's windows of moves. Each is made once,
+// by whichever division claims it first: every division makes its share
+// ahead of the cut (record k of a window for k = t mod n), and a division
+// that reaches a record nobody has claimed yet makes it itself, so that no
+// division waits for one that starts late. A division that reaches a record
+// another is making waits for it; making one takes microseconds. The serial
+// of window w is the region's base + w (qnvRecordStamp).
+class WindowRecords final : public qnvMultipleMoveSimulation::PreparedRecords
+{
+public:
+    struct Buffers
+    {
+        qnvMoveSimulation::PreparedMove* records[2];
+        std::atomic<std::int64_t>* stamps[2];
+    };
+
+    WindowRecords(qnvSimulationList& list, const qnvMoveSimulation::Context& context, std::int64_t first,
+                  std::int32_t divisions, std::int64_t serialBase, const Buffers& buffers)
+        : m_list(list), m_context(context), m_first(first), m_divisions(divisions),
+          m_stride((kPreparedWindow + divisions - 1) / divisions), m_serialBase(serialBase), m_buffers(buffers)
+    {
+    }
+
+    // The records a window needs, per buffer: the stamps of one division's
+    // share lie side by side.
+    static std::size_t StampCount(std::int32_t divisions)
+    {
+        return static_cast<std::size_t>((kPreparedWindow + divisions - 1) / divisions * divisions);
+    }
+
+    const qnvMoveSimulation::PreparedMove& Ready(std::int64_t move) override
+    {
+        const Slot slot = At(move);
+        if (!qnvRecordStamp::IsMade(*slot.stamp, slot.serial))
+            qnvRecordStamp::MakeOnce(*slot.stamp, slot.serial, true, [&] { Prepare(move, *slot.record); });
+        return *slot.record;
+    }
+
+    // Makes move's record unless a division has claimed it.
+    void Make(std::int64_t move)
+    {
+        const Slot slot = At(move);
+        qnvRecordStamp::MakeOnce(*slot.stamp, slot.serial, false, [&] { Prepare(move, *slot.record); });
+    }
+
+private:
+    struct Slot
+    {
+        qnvMoveSimulation::PreparedMove* record;
+        std::atomic<std::int64_t>* stamp;
+        std::int64_t serial;
+    };
+
+    Slot At(std::int64_t move) const
+    {
+        const std::int64_t w = (move - m_first) / kPreparedWindow, k = (move - m_first) % kPreparedWindow;
+        const std::size_t buffer = static_cast<std::size_t>(w % 2);
+        return {m_buffers.records[buffer] + k,
+                m_buffers.stamps[buffer] + (k % m_divisions) * m_stride + k / m_divisions, m_serialBase + w};
+    }
+
+    // A failure is kept in the record: the divisions waiting for it raise it at its cut.
+    void Prepare(std::int64_t move, qnvMoveSimulation::PreparedMove& record) const
+    {
+        try
+        {
+            const qnvToolMove& m = m_list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(move));
+            qnvMoveSimulation::PrepareMove(m, m_list.tools.GetToolEntryOfMove(m.GetParameters()), m_context,
+                                           record, kMaxPreparedPieces, m_divisions > 1);
+        }
+        catch (...)
+        {
+            record.reached = qnvMoveSimulation::PreparedMove::Stage::Selection;
+            record.failure = std::current_exception();
+        }
+    }
+
+    qnvSimulationList& m_list;
+    const qnvMoveSimulation::Context& m_context;
+    const std::int64_t m_first;
+    const std::int64_t m_divisions;
+    const std::int64_t m_stride;
+    const std::int64_t m_serialBase;
+    const Buffers m_buffers;
+};
 } // namespace
 
 std::int32_t qnvParallelMoveSimulator::WantedThreadCount()
@@ -58,8 +146,7 @@ qnvParallelMoveSimulator::qnvParallelMoveSimulator(std::int32_t threadCount)
         threadCount = std::min(4, misc::qnOpenMPParams::GetThreadCount());
     }
     m_threadCount = std::max(1, threadCount);
-    m_scratch.resize(static_cast<std::size_t>(m_threadCount));
-    m_results.resize(static_cast<std::size_t>(m_threadCount));
+    m_divisions.resize(static_cast<std::size_t>(m_threadCount));
     m_errors.resize(static_cast<std::size_t>(m_threadCount));
     LogWorker(L"Starting parallel-simulator with " + std::to_wstring(m_threadCount) + L" main threads.");
 }
@@ -135,11 +222,13 @@ std::int32_t qnvParallelMoveSimulator::RunFullTeam(const std::function<void(std:
         error = ErrorRecord();
     std::int32_t team = n;
     ++regionCount;
+    QN_RUN_MASTER_MARK(kFork);
 #pragma omp parallel num_threads(n)
     {
         // The team size is the same on every thread: all run the body or none.
         if (omp_get_num_threads() == n)
         {
+            QN_RUN_MARK(kEnter);
             const std::int32_t t = omp_get_thread_num();
             try
             {
@@ -158,6 +247,7 @@ std::int32_t qnvParallelMoveSimulator::RunFullTeam(const std::function<void(std:
             team = omp_get_num_threads();
         }
     }
+    QN_RUN_MASTER_MARK(kJoin);
     if (team == n)
         ThrowFirstError();
     return team;
@@ -185,7 +275,7 @@ std::int64_t qnvParallelMoveSimulator::RunSequentially(
     try
     {
         qnvMultipleMoveSimulation::IterateOverMoves(player, b, end, context, results, FieldInterleaving(),
-                                                    m_scratch[0], progress, hooks, false);
+                                                    m_divisions[0].scratch, progress, hooks, false);
     }
     catch (...)
     {
@@ -205,8 +295,8 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
     const qnvMultipleMoveSimulation::ReplayHooks& hooks, bool releaseRecords)
 {
     const std::int32_t n = m_threadCount;
-    for (auto& own : m_results)
-        own.clear();
+    for (Division& division : m_divisions)
+        division.results.clear();
     std::atomic<bool> aborted{false}, failed{false};
     // The results' places exist before the region, so that the divisions
     // write their merges without a meeting first; what is not merged goes.
@@ -219,9 +309,22 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
     const std::int64_t windows = (end - b + kPreparedWindow - 1) / kPreparedWindow;
     const std::size_t windowSize = static_cast<std::size_t>(std::min(end - b, kPreparedWindow));
     // One window uses one of the two record buffers.
+    const std::size_t stampCount = WindowRecords::StampCount(n);
     for (std::int64_t k = 0; k < std::min<std::int64_t>(windows, 2); ++k)
+    {
         if (m_prepared[k].size() < windowSize)
             m_prepared[k].resize(windowSize);
+        if (m_stampCount[k] < stampCount)
+        {
+            m_stamps[k].reset(new std::atomic<std::int64_t>[stampCount]);
+            for (std::size_t i = 0; i < stampCount; ++i)
+                m_stamps[k][i].store(0, std::memory_order_relaxed);
+            m_stampCount[k] = stampCount;
+        }
+    }
+    // This region's windows take the next serials, also when it fails.
+    const std::int64_t serialBase = m_windowSerial;
+    m_windowSerial += windows;
     // Set by a division that stopped in the window; read by all only after
     // the barrier behind that window, so that all leave the loop together.
     std::unique_ptr<std::atomic<bool>[]> stoppedIn(new std::atomic<bool>[static_cast<std::size_t>(windows)]);
@@ -229,7 +332,8 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
         stoppedIn[static_cast<std::size_t>(w)].store(false);
     qnvSimulationList& list = player.GetSimulationList();
     const auto windowStart = [&](std::int64_t w) { return b + w * kPreparedWindow; };
-    const auto windowRecords = [&](std::int64_t w) { return m_prepared[w % 2].data(); };
+    WindowRecords records(list, context, b, n, serialBase,
+                          {{m_prepared[0].data(), m_prepared[1].data()}, {m_stamps[0].get(), m_stamps[1].get()}});
     std::int32_t team = 0;
     try
     {
@@ -238,20 +342,15 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
             {
                 const qnvDivisionRendezvous::Scope meeting(rendezvous);
                 const std::size_t own = static_cast<std::size_t>(t);
-                std::vector<qnvMoveSimulation::MoveResult>& mine = m_results[own];
+                Division& division = m_divisions[own];
+                std::vector<qnvMoveSimulation::MoveResult>& mine = division.results;
                 const FieldInterleaving interleaving(n, t);
                 // This thread's share of a window's records; a failure is kept in the record.
                 const auto prepare = [&](std::int64_t w)
                 {
                     const std::int64_t first = windowStart(w), last = std::min(end, first + kPreparedWindow);
-                    qnvMoveSimulation::PreparedMove* records = windowRecords(w);
                     for (std::int64_t i = first + t; i < last; i += n)
-                    {
-                        const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(i));
-                        qnvMoveSimulation::PrepareMove(
-                            move, list.tools.GetToolEntryOfMove(move.GetParameters()), context,
-                            records[i - first], kMaxPreparedPieces, n > 1);
-                    }
+                        records.Make(i);
                 };
                 // Errors stay on this thread until the barriers are passed.
                 const auto cut = [&](std::int64_t from, std::int64_t upTo, qnvLoopProgress& reporter)
@@ -259,9 +358,9 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                     const std::int64_t w = (from - b) / kPreparedWindow;
                     try
                     {
-                        if (!qnvMultipleMoveSimulation::IterateOverMoves(
-                                player, from, upTo, context, mine, interleaving, m_scratch[own], reporter,
-                                hooks, false, windowRecords(w) + (from - windowStart(w))))
+                        if (!qnvMultipleMoveSimulation::IterateOverMoves(player, from, upTo, context, mine,
+                                                                         interleaving, division.scratch, reporter,
+                                                                         hooks, false, &records))
                         {
                             aborted.store(true);
                             stoppedIn[static_cast<std::size_t>(w)].store(true);
@@ -277,25 +376,35 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                     }
                 };
                 prepare(0);
+                QN_RUN_MARK(kPrepared);
                 for (std::int64_t w = 0; w < windows; ++w)
                 {
-                // Window w is prepared, and every division is done with window w - 1.
+                    QN_RUN_MARK(kArrive);
+                    if (w > 0)
+                    {
+                    // Every division is done with window w - 1, whose buffer
+                    // window w + 1 takes, and its stop flag is final.
 #pragma omp barrier
-                    if (w > 0 && stoppedIn[static_cast<std::size_t>(w - 1)].load())
-                        break;
+                        if (stoppedIn[static_cast<std::size_t>(w - 1)].load())
+                            break;
+                    }
+                    QN_RUN_MARK(kLeave);
                     cut(windowStart(w), std::min(end, windowStart(w + 1)), progress);
+                    QN_RUN_MARK(kCut);
                     if (w + 1 < windows)
                         prepare(w + 1);
                 }
+                QN_RUN_MARK(kArriveEnd);
             // Every division is past its cuts: results, flags and errors are final.
 #pragma omp barrier
+                QN_RUN_MARK(kLeaveEnd);
                 if (aborted.load())
                 {
                     // The divisions may have stopped at different moves: bring every
                     // one to the furthest, so the merged results cover one prefix.
                     std::size_t m = 0;
-                    for (const auto& other : m_results)
-                        m = std::max(m, other.size());
+                    for (const Division& other : m_divisions)
+                        m = std::max(m, other.results.size());
 #pragma omp barrier
                     qnvLoopProgress silent;
                     if (!failed.load() && mine.size() < m)
@@ -308,8 +417,8 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                 // Every division reads the same sizes, so all take the same way.
                 const std::size_t count = mine.size();
                 bool same = true;
-                for (const auto& other : m_results)
-                    same &= other.size() == count;
+                for (const Division& other : m_divisions)
+                    same &= other.results.size() == count;
                 if (!same)
                 {
                     if (t == 0)
@@ -323,17 +432,19 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                 // Round robin: no result is written by two threads.
                 for (std::size_t d = own; d < count; d += static_cast<std::size_t>(n))
                 {
-                    qnvMoveSimulation::MoveResult sum = m_results[0][d];
+                    qnvMoveSimulation::MoveResult sum = m_divisions[0].results[d];
                     for (std::int32_t k = 1; k < n; ++k)
-                        sum.Merge(m_results[static_cast<std::size_t>(k)][d]);
+                        sum.Merge(m_divisions[static_cast<std::size_t>(k)].results[d]);
                     results[base + d] = sum;
                 }
+                QN_RUN_MARK(kMerged);
                 // Every division is past its last cut (the barrier above): the
                 // records this thread made are freed here, beside the others.
                 if (releaseRecords)
-                    for (auto& records : m_prepared)
-                        for (std::size_t i = own; i < records.size(); i += static_cast<std::size_t>(n))
-                            records[i] = qnvMoveSimulation::PreparedMove();
+                    for (auto& buffer : m_prepared)
+                        for (std::size_t i = own; i < buffer.size(); i += static_cast<std::size_t>(n))
+                            buffer[i] = qnvMoveSimulation::PreparedMove();
+                QN_RUN_MARK(kReleased);
             });
     }
     catch (...)
@@ -342,6 +453,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
         throw;
     }
     results.resize(base + static_cast<std::size_t>(merged));
+    QN_RUN_MASTER_MARK(kRegionDone);
     // A team short of the divisions (a thread limit, a nested region) cannot
     // hold their meetings: the packet runs as one division on this thread.
     if (team != n)

@@ -977,4 +977,49 @@ TEST(ParallelMoveSimulation, AFailureInALaterWindowReturnsItsMessage)
     g_failDivision = g_failMove = -1;
 }
 
+// A move whose record cannot be made (its tool index names no tool), in the
+// first window and in a later one, on every thread count: the region ends
+// with the message the sequential road raises at that move, instead of
+// leaving the other divisions waiting for the division that failed to make it.
+TEST(ParallelMoveSimulation, AMoveWhoseRecordCannotBeMadeEndsTheRegionWithItsMessage)
+{
+    for (const int at : {5, 2100})
+    {
+        SCOPED_TRACE(at);
+        const auto broken = [](Program& program)
+        {
+            qnvAdditionalMoveParameters parameters;
+            parameters.sequenceNumber = std::int32_t(program.list.GetMoveCount());
+            parameters.toolIdx = 9;
+            // Past the list's own check, as a move left behind by a changed tool list.
+            program.list.moveList.AppendMove(
+                qnvGeneralLinearToolTrace(tracetest::At(2, 2, 9), tracetest::At(40, 2, 9)), parameters);
+            for (int k = 0; k < 3; ++k)
+            {
+                parameters.sequenceNumber = std::int32_t(program.list.GetMoveCount());
+                parameters.toolIdx = 0;
+                program.list.AppendMove(
+                    qnvGeneralLinearToolTrace(tracetest::At(2, 4, 9), tracetest::At(40, 4, 9)), parameters);
+            }
+        };
+        Program sequential(at, 0);
+        broken(sequential);
+        const std::string expected = ErrorText([&] { sequential.Sequential(); });
+        ASSERT_NE("", expected);
+        for (int threads : {2, 3, 8})
+        {
+            SCOPED_TRACE(threads);
+            Program run(at, 0);
+            broken(run);
+            std::vector<ms::MoveResult> results;
+            auto future = std::async(std::launch::async,
+                                     [&] { return ErrorText([&] { results = run.Parallel(threads, 50000); }); });
+            if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+                std::abort(); // a hang
+            EXPECT_EQ(expected, future.get());
+            EXPECT_TRUE(results.empty());
+        }
+    }
+}
+
 } // namespace parallel_move_simulation_test

@@ -74,17 +74,29 @@ void ApplyEventsUpTo(qnvSimulationList& list, std::uint64_t a, std::uint64_t& ne
                      const qnvMoveSimulation::Context& context, const FieldInterleaving& interleaving,
                      const ReplayHooks& hooks);
 
+// Where the range form finds the records of moves prepared for it
+// (qnvMoveSimulation::PrepareMove): Ready(i) returns move i's record, made
+// by then (here or on another thread).
+class PreparedRecords
+{
+public:
+    virtual const qnvMoveSimulation::PreparedMove& Ready(std::int64_t move) = 0;
+
+protected:
+    ~PreparedRecords() = default;
+};
+
 // Range form: true when every move of [start, stop) was simulated, false
 // when the progress reported abort first. With applyEvents false the caller
 // applies the events between calls (the parallel simulator does so on its
-// control thread). With `prepared`, move start + k is cut from its record
-// prepared[k] (qnvMoveSimulation::PrepareMove) instead of being prepared here.
+// control thread). With `prepared`, every move is cut from its record
+// prepared->Ready(move) instead of being prepared here.
 bool IterateOverMoves(qnvSimulationPlayer& player, std::int64_t start, std::int64_t stop,
                       const qnvMoveSimulation::Context& context,
                       std::vector<qnvMoveSimulation::MoveResult>& results,
                       const FieldInterleaving& interleaving, qnvMoveSimulation::Scratch& scratch,
                       qnvLoopProgress& progress, const ReplayHooks& hooks, bool applyEvents = true,
-                      const qnvMoveSimulation::PreparedMove* prepared = nullptr);
+                      PreparedRecords* prepared = nullptr);
 
 // Player form. The holder keeps the engine's parallel simulator between calls.
 void IterateOverMoves(qnvSimulationPlayer& player, std::int64_t stop,

@@ -14,8 +14,10 @@
 // on the calling thread instead of leaving a barrier waiting, with the same
 // results; GetParallelSimulator asks for no more threads than the runtime gives.
 // What a move's divisions share (qnvMoveSimulation::PrepareMove) is made once
-// per move inside the region, by thread (move - window start) mod n, for a
-// window of moves ahead of the cut, with a barrier between windows. No exception leaves a region: each thread
+// per move inside the region, for a window of moves ahead of the cut: thread
+// (move - window start) mod n makes it unless a division that reaches the
+// move first has made it already; the first window is cut without a meeting
+// before it, later windows after a barrier. No exception leaves a region: each thread
 // records its error, the region completes, and the first error by thread
 // number is thrown after it. Results of a failed packet are not merged; the
 // results of the packets before it stay in the results vector.
@@ -23,8 +25,10 @@
 
 #include <misc/qnstring.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Ardeval
@@ -88,12 +92,25 @@ private:
                            std::vector<qnvMoveSimulation::MoveResult>& results, qnvLoopProgress& progress,
                            const qnvMultipleMoveSimulation::ReplayHooks& hooks, bool releaseRecords);
 
+    // What one thread alone writes while it cuts, on cache lines of its own:
+    // every move writes its results.
+    struct alignas(64) Division
+    {
+        qnvMoveSimulation::Scratch scratch;
+        std::vector<qnvMoveSimulation::MoveResult> results;
+    };
+
     std::int32_t m_threadCount;
-    std::vector<qnvMoveSimulation::Scratch> m_scratch;
+    std::vector<Division> m_divisions;
     // The records of two windows of a packet's moves: the one being cut and
     // the next, made meanwhile.
     std::vector<qnvMoveSimulation::PreparedMove> m_prepared[2];
-    std::vector<std::vector<qnvMoveSimulation::MoveResult>> m_results;
+    // Per record of each buffer, for which window it is being made (2s + 1)
+    // or made (2s + 2), s the window's serial over all regions, so that the
+    // stamps of earlier windows never read as made; m_stampCount[k] of them.
+    std::unique_ptr<std::atomic<std::int64_t>[]> m_stamps[2];
+    std::size_t m_stampCount[2] = {0, 0};
+    std::int64_t m_windowSerial = 0;
     std::vector<ErrorRecord> m_errors;
 };
 
