@@ -89,7 +89,6 @@ void qnvEngine::ResetCutState()
     // The cuts put off on the released stock are dropped with it.
     cut.records = ms::MoveSimulationRecords();
     cut.recordsStock = nullptr;
-    cut.parallelSimulator.reset();
     cut.smoothAnimation.Reset();
 }
 
@@ -538,7 +537,9 @@ void qnvEngine::EndSimulationRun()
         stock.ClearIntersectionStructures();
         ++m_stockChangeCounter;
     }
-    cut.parallelSimulator.reset();
+    // The parallel simulator stays: it lives until the wanted thread count
+    // changes or the engine goes, so the next run reuses its memory instead
+    // of faulting in fresh pages.
     // Raw nail access: the run's nails are written now.
     m_experimental->DeliverTouchedNails();
     if (qnvEngineDebug::GetInstance()->m_PrintMemorySizes.value)

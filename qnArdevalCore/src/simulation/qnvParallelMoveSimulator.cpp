@@ -28,6 +28,10 @@ constexpr std::size_t kMaxErrorText = 3000;
 // together they bound the records' memory.
 constexpr std::int64_t kPreparedWindow = 2048;
 constexpr std::size_t kMaxPreparedPieces = 16;
+// A run's records up to this many are kept for the next run's moves (their
+// memory, about 2-3 KB a record, is reused instead of faulted in again);
+// more are freed at the run's end.
+constexpr std::size_t kKeptRecords = 2048;
 
 misc::qnstring Clipped(const std::wstring& text)
 {
@@ -440,7 +444,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                 QN_RUN_MARK(kMerged);
                 // Every division is past its last cut (the barrier above): the
                 // records this thread made are freed here, beside the others.
-                if (releaseRecords)
+                if (releaseRecords && m_prepared[0].size() + m_prepared[1].size() > kKeptRecords)
                     for (auto& buffer : m_prepared)
                         for (std::size_t i = own; i < buffer.size(); i += static_cast<std::size_t>(n))
                             buffer[i] = qnvMoveSimulation::PreparedMove();

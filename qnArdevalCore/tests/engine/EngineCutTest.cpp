@@ -6,10 +6,12 @@
 #include "recording/NcLogTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/recording/qnvBinRecorder.h>
 #include <qnArdevalCore/recording/qnvNcLogger.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
+#include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
@@ -695,7 +697,9 @@ TEST_F(EngineCut, ACallbackThatForbidsParallelMovesKeepsTheRunSerial)
     }
 }
 
-TEST_F(EngineCut, EndOfARunFlushesTheStockAndReleasesTheParallelSimulator)
+// The parallel simulator outlives runs and stocks (its memory serves the
+// next run); only another wanted thread count replaces it.
+TEST_F(EngineCut, EndOfARunFlushesTheStockAndKeepsTheParallelSimulator)
 {
     struct Case
     {
@@ -719,10 +723,34 @@ TEST_F(EngineCut, EndOfARunFlushesTheStockAndReleasesTheParallelSimulator)
             engine->SimulateBufferedCuts(reports);
             ASSERT_TRUE(Cut().parallelSimulator);
         }
+        const Ardeval::qnvParallelMoveSimulator* simulator = Cut().parallelSimulator.get();
         const std::uint64_t counter = *engine->GetStockChangeCounter();
         engine->OnSimulationStopped();
         EXPECT_EQ(*engine->GetStockChangeCounter(), counter + c.counterStep);
-        EXPECT_FALSE(Cut().parallelSimulator);
+        EXPECT_EQ(Cut().parallelSimulator.get(), simulator);
+        if (c.withStock)
+        {
+            // A new stock and a second run: the same simulator; its results
+            // are the first run's.
+            PlaceStock();
+            engine->BufferedCut(kInA, kInB);
+            engine->BufferedCut(kInB, kInA);
+            std::vector<qnvMoveReport> reports;
+            engine->SimulateBufferedCuts(reports);
+            EXPECT_EQ(reports.size(), 2u);
+            EXPECT_EQ(Cut().parallelSimulator.get(), simulator);
+            engine->OnSimulationEnded();
+            const std::int32_t wanted = Ardeval::qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value;
+            Ardeval::qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 3;
+            engine->BufferedCut(kInA, kInB);
+            engine->BufferedCut(kInB, kInA);
+            std::vector<qnvMoveReport> more;
+            engine->SimulateBufferedCuts(more);
+            Ardeval::qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = wanted;
+            ASSERT_TRUE(Cut().parallelSimulator);
+            EXPECT_EQ(Cut().parallelSimulator->GetThreadCount(), 3);
+            engine->OnSimulationEnded();
+        }
         recordingtest::FlushedRecording log(*engine, "stopped");
         engine->OnSimulationStopped();
         EXPECT_EQ(123, log.FirstOpcode());
