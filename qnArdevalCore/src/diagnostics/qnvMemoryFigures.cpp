@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -151,12 +152,16 @@ qnvMemoryStatus ReadRecentMemoryStatus()
         qnvMemoryStatus status;
         bool valid = false;
     };
-    thread_local Reading last;
+    // One reading for the process: the divisions of a parallel run check at
+    // their first moves together, and one of them reads for all.
+    static std::mutex guard;
+    static Reading last;
+    const std::lock_guard<std::mutex> lock(guard);
     const auto now = std::chrono::steady_clock::now();
     if (!last.valid || now - last.at > std::chrono::milliseconds(5))
     {
         last.status = ReadMemoryStatus();
-        last.at = now;
+        last.at = std::chrono::steady_clock::now();
         last.valid = true;
     }
     return last.status;

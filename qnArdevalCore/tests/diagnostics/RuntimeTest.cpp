@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -321,6 +322,32 @@ TEST(MemoryFigures, TheMachinesFiguresAreReadOnEveryCall)
     EXPECT_GE(after.ProcessCounters.PagefileUsage, p.PagefileUsage + 32 * kMiB);
     EXPECT_EQ(1, block[size - 1]);
     ::munmap(mapped, size);
+}
+
+// The machine's figures read on one thread serve the others for 5 ms: the
+// divisions of a run check the load together at their first moves.
+TEST(MemoryFigures, ARecentReadingServesEveryThread)
+{
+    bool checked = false;
+    for (int attempt = 0; attempt < 50 && !checked; ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(6));
+        const auto start = std::chrono::steady_clock::now();
+        const Ardeval::qnvMemoryStatus first = Ardeval::ReadRecentMemoryStatus();
+        std::vector<Ardeval::qnvMemoryStatus> seen(8);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < seen.size(); ++t)
+            threads.emplace_back([&seen, t] { seen[t] = Ardeval::ReadRecentMemoryStatus(); });
+        for (std::thread& thread : threads)
+            thread.join();
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(4))
+            continue; // too slow to tell a shared reading from fresh ones
+        checked = true;
+        EXPECT_GT(first.ullTotalPhys, 0u);
+        for (const Ardeval::qnvMemoryStatus& s : seen)
+            EXPECT_EQ(0, std::memcmp(&s, &first, sizeof(first)));
+    }
+    EXPECT_TRUE(checked) << "no attempt finished within 4 ms";
 }
 
 TEST(MemoryFigures, ProcFilesMapOntoTheRecords)
