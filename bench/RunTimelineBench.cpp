@@ -61,7 +61,8 @@ public:
         {
             std::vector<double> v = values;
             std::sort(v.begin(), v.end());
-            std::printf("  %-44s %10.1f   (%.1f .. %.1f)\n", name.c_str(), Median(values), v.front(), v.back());
+            std::printf("  %-44s %10.1f   (%.1f .. %.1f)\n", name.c_str(), Median(values), v.front(),
+                        v.back());
         }
     }
 
@@ -142,7 +143,8 @@ void AddRegion(Phases& p, const rt::Record& r, int threads, int moves, std::int6
     for (int t = 0; t < threads; ++t)
         faults += r.threads[t].faultsOut - r.threads[t].faultsIn;
     p.Add("faults: region, all threads", double(faults));
-    p.Add("faults: master, SetInterleaving", double(r.masterFaults[rt::kInterleaving] - r.masterFaults[rt::kRecords]));
+    p.Add("faults: master, SetInterleaving",
+          double(r.masterFaults[rt::kInterleaving] - r.masterFaults[rt::kRecords]));
     // Per move: how much longer its slowest division took than its median one.
     std::vector<int> slowest(static_cast<std::size_t>(threads), 0);
     std::vector<double> excessOf(static_cast<std::size_t>(threads), 0.0);
@@ -172,7 +174,7 @@ void AddRegion(Phases& p, const rt::Record& r, int threads, int moves, std::int6
 // One run's marks per thread, in microseconds after the fork.
 void PrintThreads(const rt::Record& r, int threads)
 {
-    static const char* const names[rt::kThreadMarks] = {"enter",  "prepared", "arrive",  "leave",   "cut",
+    static const char* const names[rt::kThreadMarks] = {"enter",  "prepared", "arrive", "leave",   "cut",
                                                         "at end", "left end", "merged", "released"};
     std::printf("  per thread, us after the fork (last run):\n  %6s", "thread");
     for (const char* name : names)
@@ -249,8 +251,9 @@ void BM_RunTimeline(benchmark::State& state)
             load[0] = 0.0;
         std::fclose(f);
     }
-    std::printf("\n%s, %d threads: medians of %d runs, us unless named (load %.1f)%s\n", variant.name, threads,
-                Runs(), load[0], marked ? "" : "; simulation built without QN_RUN_TIMELINE: facade calls only");
+    std::printf("\n%s, %d threads: medians of %d runs, us unless named (load %.1f)%s\n", variant.name,
+                threads, Runs(), load[0],
+                marked ? "" : "; simulation built without QN_RUN_TIMELINE: facade calls only");
     phases.Print();
     if (marked)
         PrintThreads(rt::Get(), threads);

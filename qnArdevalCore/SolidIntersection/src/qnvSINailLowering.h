@@ -229,7 +229,8 @@ public:
     // The groups MarkGroupsChanged<Swapped>(sc, a, k0, k1) marks.
     void Add(std::int32_t a, std::int32_t k0, std::int32_t k1)
     {
-        const qnvNailGroupField2d<HeightGroup>::GroupRange range = RowGroupRange<Swapped>(a, k0, k1, m_width, m_height);
+        const qnvNailGroupField2d<HeightGroup>::GroupRange range =
+            RowGroupRange<Swapped>(a, k0, k1, m_width, m_height);
         if (!m_pending)
         {
             m_range = range;
@@ -926,7 +927,8 @@ public:
 
     // Row a's nails first..last (0 <= first <= last).
     template <class Shape>
-    [[gnu::always_inline]] bool Lower(std::int32_t a, std::int32_t first, std::int32_t last, const Shape& shape)
+    [[gnu::always_inline]] bool Lower(std::int32_t a, std::int32_t first, std::int32_t last,
+                                      const Shape& shape)
     {
         return m_usable && LowerHere(a, first, last, shape);
     }
@@ -934,7 +936,8 @@ public:
 private:
     // Out of line, so that the scan keeps its registers and the row its own.
     template <class Shape>
-    [[gnu::noinline]] bool LowerHere(std::int32_t a, std::int32_t first, std::int32_t last, const Shape& shape)
+    [[gnu::noinline]] bool LowerHere(std::int32_t a, std::int32_t first, std::int32_t last,
+                                     const Shape& shape)
     {
         static_assert(HasFixedNormal<Shape>::value && HasPlanarHeights<Shape>::value,
                       "a fixed normal and planar heights a block at a time");
@@ -942,7 +945,8 @@ private:
         if constexpr (HasIndexHeights<Shape>::value)
         {
             lowest = std::int64_t(shape.columnStep) * first + shape.columnOffset - shape.k0;
-            const std::int64_t highest = std::int64_t(shape.columnStep) * last + shape.columnOffset - shape.k0;
+            const std::int64_t highest =
+                std::int64_t(shape.columnStep) * last + shape.columnOffset - shape.k0;
             constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
             constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
             if (std::min(lowest, highest) < kLow || std::max(lowest, highest) > kHigh)
@@ -1035,7 +1039,8 @@ private:
             {
                 for (; k <= to; ++k, ++e, ++z)
                 {
-                    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
+                    __builtin_prefetch(
+                        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
                     if (e->height > *z)
                         break;
                 }

@@ -1,12 +1,12 @@
 #include <qnArdevalCore/diagnostics/qnvMemoryFigures.h>
 
 #include <atomic>
-#include <chrono>
-#include <mutex>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <utility>

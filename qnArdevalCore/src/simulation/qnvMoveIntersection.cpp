@@ -548,7 +548,8 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
                                   : roads.lastCutTracker(*parameters.workpiece, parameters.interleaving);
     const bool noMeshAlgorithm = threeAxis && roads.isThreeDirection == &IsThreeDirectionStock;
     const bool straight = noMeshAlgorithm && parameters.revolvedSolid != nullptr &&
-                          parameters.revolvedSolid == parameters.solid && roads.revolved == &IntersectMove_Revolved;
+                          parameters.revolvedSolid == parameters.solid &&
+                          roads.revolved == &IntersectMove_Revolved;
     const RevolvedPieceShapes* made = parameters.revolvedShapes;
     const bool shaped = made != nullptr && made->pieces == &pieces &&
                         made->shapes.size() == pieces.traces.size() &&
@@ -557,9 +558,8 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
         [&](const qnvGeneralLinearToolTrace& trace, float boxRaise, const RevolvedPieceShape* shape)
     {
         const LinearizedToolTraceSegment piece{&trace, pieces.tolerance, boxRaise, shape};
-        const bool mesh =
-            settings.meshTools > 0 || (settings.meshTools < 0 && !noMeshAlgorithm &&
-                                       Force5axisMeshAlgorithm(parameters, pieces, roads));
+        const bool mesh = settings.meshTools > 0 || (settings.meshTools < 0 && !noMeshAlgorithm &&
+                                                     Force5axisMeshAlgorithm(parameters, pieces, roads));
         if (mesh)
             result.Merge(roads.meshAlgorithm(piece, move, parameters));
         else if (straight)
@@ -657,9 +657,8 @@ bool PlungesAlongAxis(const qnvRevolvedLinearToolTrace& trace)
 // piece's box after), and the intersection brings none: only flags join.
 template <typename Creator>
 bool IntersectCached(qnvSolidIntersectorMap& map, const ToolElementUniqueId& id, const Creator& creator,
-                     qnvSolidIntersectorStaticOptions options,
-                     const qnvRevolvedLinearToolTrace& trace, const Parameters& parameters, bool unbuffered,
-                     float heightOffset, Result& result)
+                     qnvSolidIntersectorStaticOptions options, const qnvRevolvedLinearToolTrace& trace,
+                     const Parameters& parameters, bool unbuffered, float heightOffset, Result& result)
 {
     misc::qnAutoPointer<qnvSolidIntersectorInterface> intersector = map.GetIntersector(id, creator, options);
     if (!intersector)
@@ -1055,8 +1054,8 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
     // The default creators are called directly: no std::function per piece.
     const CreatorInputs in(parameters, stock);
     return Revolved3Axis(
-        piece, stock, parameters, [&in](const qnvSolidIntersectorStaticOptions& options)
-        { return in.Primitive(options); },
+        piece, stock, parameters,
+        [&in](const qnvSolidIntersectorStaticOptions& options) { return in.Primitive(options); },
         [&in](const qnvSolidIntersectorStaticOptions& options) { return in.General(options); });
 }
 
@@ -1126,8 +1125,8 @@ Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece&
         // running out of memory and anything unknown pass on.
         try
         {
-            done = IntersectCached(map, id, primitive, options, shifted, parameters, unbuffered,
-                                   originZ, result);
+            done = IntersectCached(map, id, primitive, options, shifted, parameters, unbuffered, originZ,
+                                   result);
         }
         catch (const misc::qnException& e)
         {
@@ -1149,8 +1148,7 @@ Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece&
     if (!done)
     {
         options.use3AxisIntersectors = false;
-        if (!IntersectCached(map, id, general, options, shifted, parameters, unbuffered, originZ,
-                             result))
+        if (!IntersectCached(map, id, general, options, shifted, parameters, unbuffered, originZ, result))
             Throw(L"Could not subtract with a general solid-intersector on a height-field!");
     }
     if (parameters.removesMaterial && (result.flags & (Result::kIntersected | Result::kBuffered)) != 0)

@@ -262,9 +262,7 @@ void SimulateCutting(ElementRun& run, const qnvToolTrace& trace, const Linearize
         Parameters kept = p;
         kept.revolvedShapes = nullptr;
         qnvMoveIntersection::ForgetKnownKinds(kept);
-        run.records
-            .delayedCuts[run.element.GetElementId()]
-            .Push(trace, pieces, kept, collisionOffset);
+        run.records.delayedCuts[run.element.GetElementId()].Push(trace, pieces, kept, collisionOffset);
     }
     else
         r = run.Intersect(trace, pieces);
@@ -434,8 +432,7 @@ void SimulateToolElement(ElementRun& run)
         SimulateCutting(run, trace, run.pieces, run.rapid, keepBuffered, engagementDone,
                         run.b.IsCollisionChecked || run.rapid, collisionOffset);
     if (run.b.RemovesMaterial)
-        run.records.rapid.lastCutEnds[run.element.GetElementId()] =
-            trace.GetEndFrame().position;
+        run.records.rapid.lastCutEnds[run.element.GetElementId()] = trace.GetEndFrame().position;
 }
 
 template <typename List> float GetStepTolerance(const List& elements, const Context& context)
@@ -660,7 +657,8 @@ bool IsEmptyToolElement(const qnvToolElement& element, const qnvAdditionalToolDa
 namespace
 {
 template <typename List>
-void SelectInto(const qnvTool& tool, const Behavior& behavior, const qnvAdditionalToolData& data, List& selected)
+void SelectInto(const qnvTool& tool, const Behavior& behavior, const qnvAdditionalToolData& data,
+                List& selected)
 {
     for (const auto& pointer : tool.GetElements())
     {
@@ -816,7 +814,8 @@ void SimulatePreparedMove(const qnvToolMove& move, const qnvTool& tool, const Co
     // before the cut raises that, as it always did.
     if (prepared.reached == Stage::Selection && !prepared.failure)
     {
-        for (auto* const* set : {context.cutCallbacks, context.collisionCallbacks, context.engagementCallbacks})
+        for (auto* const* set :
+             {context.cutCallbacks, context.collisionCallbacks, context.engagementCallbacks})
             for (int k = 0; k < 4; ++k)
                 set[k]->OnNewMove(move);
     }

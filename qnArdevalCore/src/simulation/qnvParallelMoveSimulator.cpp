@@ -63,7 +63,8 @@ public:
     WindowRecords(qnvSimulationList& list, const qnvMoveSimulation::Context& context, std::int64_t first,
                   std::int32_t divisions, std::int64_t serialBase, const Buffers& buffers)
         : m_list(list), m_context(context), m_first(first), m_divisions(divisions),
-          m_stride((kPreparedWindow + divisions - 1) / divisions), m_serialBase(serialBase), m_buffers(buffers)
+          m_stride((kPreparedWindow + divisions - 1) / divisions), m_serialBase(serialBase),
+          m_buffers(buffers)
     {
     }
 
@@ -336,8 +337,9 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
         stoppedIn[static_cast<std::size_t>(w)].store(false);
     qnvSimulationList& list = player.GetSimulationList();
     const auto windowStart = [&](std::int64_t w) { return b + w * kPreparedWindow; };
-    WindowRecords records(list, context, b, n, serialBase,
-                          {{m_prepared[0].data(), m_prepared[1].data()}, {m_stamps[0].get(), m_stamps[1].get()}});
+    WindowRecords records(
+        list, context, b, n, serialBase,
+        {{m_prepared[0].data(), m_prepared[1].data()}, {m_stamps[0].get(), m_stamps[1].get()}});
     std::int32_t team = 0;
     try
     {
@@ -363,8 +365,8 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                     try
                     {
                         if (!qnvMultipleMoveSimulation::IterateOverMoves(player, from, upTo, context, mine,
-                                                                         interleaving, division.scratch, reporter,
-                                                                         hooks, false, &records))
+                                                                         interleaving, division.scratch,
+                                                                         reporter, hooks, false, &records))
                         {
                             aborted.store(true);
                             stoppedIn[static_cast<std::size_t>(w)].store(true);

@@ -91,7 +91,8 @@ template <typename Mark> void qnvExtFieldWorkpiece::ForEachNailGroupStructure(co
 
 void qnvExtFieldWorkpiece::MarkNailGroupsChanged(const Box& box)
 {
-    ForEachNailGroupStructure([&box](qnvIntersectionStructure& structure, int d) { MarkStructure(structure, box, d); });
+    ForEachNailGroupStructure([&box](qnvIntersectionStructure& structure, int d)
+                              { MarkStructure(structure, box, d); });
 }
 
 void qnvExtFieldWorkpiece::MarkNailGroupsChanged(const std::vector<Box>& boxes)

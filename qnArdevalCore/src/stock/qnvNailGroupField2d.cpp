@@ -500,7 +500,8 @@ void qnvNailGroupField2d<Group>::MarkGroupRangesChanged(std::size_t count, const
 }
 
 template <typename Group>
-void qnvNailGroupField2d<Group>::MarkRectanglesChanged(const std::array<float, 4>* rectangles, std::size_t count)
+void qnvNailGroupField2d<Group>::MarkRectanglesChanged(const std::array<float, 4>* rectangles,
+                                                       std::size_t count)
 {
     MarkGroupRangesChanged(count,
                            [&](std::size_t k)

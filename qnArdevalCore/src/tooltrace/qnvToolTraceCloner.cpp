@@ -36,7 +36,10 @@ struct PlacingDispatcher : qnvToolTraceVisitor
     void Visit(const qnvThreadToolTrace& t) override { Place(t); }
     void Visit(const qnvRevolvedLinearToolTrace& t) override { Place(t); }
     void Visit(const qnvGeneralLinearToolTrace& t) override { Place(t); }
-    void Visit(const qnvToolTrace&) override { ThrowUnknown("Ardeval::qnvToolTraceCloner::CloneInto::Dispatcher::Visit"); }
+    void Visit(const qnvToolTrace&) override
+    {
+        ThrowUnknown("Ardeval::qnvToolTraceCloner::CloneInto::Dispatcher::Visit");
+    }
     void* storage;
     std::size_t size;
     qnvToolTrace* clone = nullptr;

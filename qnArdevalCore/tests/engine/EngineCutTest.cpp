@@ -740,7 +740,8 @@ TEST_F(EngineCut, EndOfARunFlushesTheStockAndKeepsTheParallelSimulator)
             EXPECT_EQ(reports.size(), 2u);
             EXPECT_EQ(Cut().parallelSimulator.get(), simulator);
             engine->OnSimulationEnded();
-            const std::int32_t wanted = Ardeval::qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value;
+            const std::int32_t wanted =
+                Ardeval::qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value;
             Ardeval::qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 3;
             engine->BufferedCut(kInA, kInB);
             engine->BufferedCut(kInB, kInA);

@@ -915,7 +915,8 @@ TEST(MoveSimulation, EveryCallbackButTheDoNothingKindHearsOfEachMove)
         try
         {
             ms::SimulatePreparedMove(move, program.list.tools.GetToolEntryOfMove(move.GetParameters()),
-                                     program.context, FieldInterleaving(), unprepared, program.scratch, result);
+                                     program.context, FieldInterleaving(), unprepared, program.scratch,
+                                     result);
             ADD_FAILURE() << "no failure";
         }
         catch (const misc::qnException& e)
@@ -1012,8 +1013,8 @@ TEST(ParallelMoveSimulation, AMoveWhoseRecordCannotBeMadeEndsTheRegionWithItsMes
             Program run(at, 0);
             broken(run);
             std::vector<ms::MoveResult> results;
-            auto future = std::async(std::launch::async,
-                                     [&] { return ErrorText([&] { results = run.Parallel(threads, 50000); }); });
+            auto future = std::async(std::launch::async, [&]
+                                     { return ErrorText([&] { results = run.Parallel(threads, 50000); }); });
             if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
                 std::abort(); // a hang
             EXPECT_EQ(expected, future.get());

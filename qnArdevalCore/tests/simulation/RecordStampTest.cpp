@@ -36,7 +36,8 @@ struct Payload
 
 struct Records
 {
-    explicit Records(std::size_t count) : stamps(new std::atomic<std::int64_t>[count]), payloads(count), made(count)
+    explicit Records(std::size_t count)
+        : stamps(new std::atomic<std::int64_t>[count]), payloads(count), made(count)
     {
         for (std::size_t k = 0; k < count; ++k)
         {

@@ -382,8 +382,10 @@ TEST(KnownKinds, TheLinearRoadCutsWithThemAsWithout)
                 ThreeAxisPair pair(c.ball);
                 roadtest::ThreeAxisRoadSetup third(SolidOf(c.ball), kSize, kTop, kSpacing);
                 roadtest::ThreeAxisRoadSetup fourth(SolidOf(c.ball), kSize, kTop, kSpacing);
-                const mi::Result known = cut(pair.shaped.stock, pair.shaped.parameters, &move, mi::DefaultRoads());
-                const mi::Result without = cut(pair.plain.stock, pair.plain.parameters, nullptr, mi::DefaultRoads());
+                const mi::Result known =
+                    cut(pair.shaped.stock, pair.shaped.parameters, &move, mi::DefaultRoads());
+                const mi::Result without =
+                    cut(pair.plain.stock, pair.plain.parameters, nullptr, mi::DefaultRoads());
                 g_revolvedCalls = 0;
                 const mi::Result own = cut(third.stock, third.parameters, &move, counted);
                 EXPECT_EQ(int(pieces.traces.size()), g_revolvedCalls);

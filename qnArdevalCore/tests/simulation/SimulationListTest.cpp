@@ -357,20 +357,24 @@ TEST(SimulationList, ParallelRunsEndAtTheFirstEccentricMove)
     }
     stocktest::RecordingWorkpiece stock;
     for (std::int64_t from = 0; from < 40; ++from)
-        for (const std::int64_t stop : {from, from + 1, std::min<std::int64_t>(from + 9, 40), std::int64_t(40)})
+        for (const std::int64_t stop :
+             {from, from + 1, std::min<std::int64_t>(from + 9, 40), std::int64_t(40)})
         {
             std::int64_t expected = stop;
             for (std::int64_t a = from; a < stop && expected == stop; ++a)
             {
                 const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(a));
                 const int tool = list.tools.GetToolEntryOfMove(move.GetParameters()).uniqueId;
-                if (list.additionalToolData.GetToolBehavior(static_cast<std::uint64_t>(a), tool).EccentricMode == 1)
+                if (list.additionalToolData.GetToolBehavior(static_cast<std::uint64_t>(a), tool)
+                        .EccentricMode == 1)
                     expected = a;
             }
             EXPECT_EQ(expected, qnvMultipleMoveSimulation::EndOfParallelRun(list, from, stop, stock))
                 << from << "-" << stop;
         }
-    EXPECT_EQ(9, qnvMultipleMoveSimulation::EndOfParallelRun(list, 0, 40, stock)) << "tool 1's first move from 7";
-    EXPECT_EQ(27, qnvMultipleMoveSimulation::EndOfParallelRun(list, 12, 40, stock)) << "tool 1's first move from 25";
+    EXPECT_EQ(9, qnvMultipleMoveSimulation::EndOfParallelRun(list, 0, 40, stock))
+        << "tool 1's first move from 7";
+    EXPECT_EQ(27, qnvMultipleMoveSimulation::EndOfParallelRun(list, 12, 40, stock))
+        << "tool 1's first move from 25";
 }
 } // namespace simulation_list_test

@@ -111,7 +111,8 @@ TEST(SimulationPlayer, ActiveToolsAndPositions)
         "Ardeval::qnvSimulationPlayer::UpdateLastPositionOfTools: Could not update last tool-position! Index "
         "is not valid!");
     // A tool without a behaviour fails the update after the position is kept.
-    std::map<std::int32_t, qnvAdditionalToolData::BehaviorMap> behaviors = list.additionalToolData.GetBehaviors();
+    std::map<std::int32_t, qnvAdditionalToolData::BehaviorMap> behaviors =
+        list.additionalToolData.GetBehaviors();
     behaviors.erase(1);
     behaviors[2].clear();
     list.additionalToolData.ReplaceBehaviors(behaviors);

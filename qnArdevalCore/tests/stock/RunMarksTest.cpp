@@ -39,7 +39,10 @@ namespace
 class Surface : public qnvListSurface
 {
 public:
-    Surface(int nu, int nv) : qnvListSurface(qnvCoordinateSelector(2u)) { Initialize(Axis(nu), Axis(nv), 0.0f, 30.0f); }
+    Surface(int nu, int nv) : qnvListSurface(qnvCoordinateSelector(2u))
+    {
+        Initialize(Axis(nu), Axis(nv), 0.0f, 30.0f);
+    }
 };
 
 // Zig-zag strips along x with their step-overs.
@@ -64,7 +67,8 @@ std::vector<Rectangle> Scattered(float width, float height, unsigned seed)
     for (int k = 0; k < 200; ++k)
     {
         const float x0 = x(random), y0 = y(random);
-        out.push_back({x0, y0, x0 + 0.1f * (x(random) - 0.2f * width), y0 + 0.1f * (y(random) - 0.2f * height)});
+        out.push_back(
+            {x0, y0, x0 + 0.1f * (x(random) - 0.2f * width), y0 + 0.1f * (y(random) - 0.2f * height)});
     }
     const float huge = std::numeric_limits<float>::max();
     out.insert(out.begin() + 37, {-huge, -huge, huge, huge});
@@ -160,8 +164,9 @@ SubVolumeState StateOf(qnvFieldWorkpiece& stock)
 std::unique_ptr<qnvFieldWorkpiece> ThreeAxisStock()
 {
     auto stock = std::make_unique<qnvFieldWorkpiece>();
-    stock->InitializeFromGeometry(qnvInitStockCube(qnvFieldWorkpiece::Point(0, 0, 0), qnvFieldWorkpiece::Point(60, 45, 3)),
-                                  0.0f, qnvFieldWorkpiece::Box(), 0.25f, qnvFieldWorkpiece::Box());
+    stock->InitializeFromGeometry(
+        qnvInitStockCube(qnvFieldWorkpiece::Point(0, 0, 0), qnvFieldWorkpiece::Point(60, 45, 3)), 0.0f,
+        qnvFieldWorkpiece::Box(), 0.25f, qnvFieldWorkpiece::Box());
     // Empties the volume grid's changed box.
     stock->GetVolume();
     EXPECT_FALSE(stock->GetVolumeGrid().HasChanges());
@@ -184,8 +189,9 @@ std::unique_ptr<qnvExtFieldWorkpiece> ThreeDirectionStock(std::uint64_t division
 {
     auto stock = std::make_unique<qnvExtFieldWorkpiece>();
     stock->SetDirectionMode(true);
-    stock->InitializeFromGeometry(qnvInitStockCube(qnvExtFieldWorkpiece::Point(0, 0, 0), qnvExtFieldWorkpiece::Point(20, 16, 12)),
-                                  0.0f, qnvExtFieldWorkpiece::Box(), 0.25f, qnvExtFieldWorkpiece::Box());
+    stock->InitializeFromGeometry(
+        qnvInitStockCube(qnvExtFieldWorkpiece::Point(0, 0, 0), qnvExtFieldWorkpiece::Point(20, 16, 12)), 0.0f,
+        qnvExtFieldWorkpiece::Box(), 0.25f, qnvExtFieldWorkpiece::Box());
     if (divisions > 1)
         stock->SetInterleaving(divisions, true);
     return stock;
@@ -275,17 +281,19 @@ TEST(RunMarks, NailGroupsOfManyRectanglesAreThoseOfEach)
          {std::array<int, 4>{1, 0, 10, 10}, {1, 0, 4, 3}, {3, 1, 5, 2}, {8, 7, 16, 2}, {2, 0, 1, 1}})
     {
         SCOPED_TRACE(testing::Message() << stride << "/" << offset << " " << width << "x" << height);
-        ExpectRunMarksEachRectangle<HeightGroup>(
-            &heights, qnvNailGroupLayout::Make(heights.GetScalingX(), heights.GetScalingY(), stride, offset, width, height),
-            60.0f, 46.0f);
+        ExpectRunMarksEachRectangle<HeightGroup>(&heights,
+                                                 qnvNailGroupLayout::Make(heights.GetScalingX(),
+                                                                          heights.GetScalingY(), stride,
+                                                                          offset, width, height),
+                                                 60.0f, 46.0f);
     }
     // Groups that read one nail into their neighbours.
     Surface surface(53, 41);
     for (const auto& [stride, offset, width, height] : {std::array<int, 4>{1, 0, 10, 10}, {4, 2, 6, 3}})
     {
         SCOPED_TRACE(testing::Message() << "overlapping " << stride << "/" << offset);
-        const qnvNailGroupLayout layout =
-            qnvNailGroupLayout::Make(surface.GetScalingU(), surface.GetScalingV(), stride, offset, width, height);
+        const qnvNailGroupLayout layout = qnvNailGroupLayout::Make(
+            surface.GetScalingU(), surface.GetScalingV(), stride, offset, width, height);
         ExpectRunMarksEachRectangle<AirMaterialGroup>(&surface.GetCells(), layout, 52.0f, 40.0f);
         ExpectRunMarksEachRectangle<AirGroup>(&surface.GetCells(), layout, 52.0f, 40.0f);
     }
@@ -315,7 +323,8 @@ TEST(RunMarks, ThreeDirectionNailGroupsOfManyBoxesAreThoseOfEach)
     for (const std::uint64_t divisions : {std::uint64_t(1), std::uint64_t(3), std::uint64_t(8)})
     {
         SCOPED_TRACE(divisions);
-        const std::vector<qnvFieldWorkpiece::Box> boxes = Boxes(20.0f, 16.0f, static_cast<unsigned>(divisions));
+        const std::vector<qnvFieldWorkpiece::Box> boxes =
+            Boxes(20.0f, 16.0f, static_cast<unsigned>(divisions));
         auto each = ThreeDirectionStock(divisions), run = ThreeDirectionStock(divisions);
         for (qnvExtFieldWorkpiece* stock : {each.get(), run.get()})
             ForEachGroups(*stock, [](qnvNailGroupField2d<AirGroup>& groups) { ClearMarks(groups); });
@@ -323,7 +332,8 @@ TEST(RunMarks, ThreeDirectionNailGroupsOfManyBoxesAreThoseOfEach)
             each->MarkNailGroupsChanged(box);
         run->MarkNailGroupsChanged(boxes);
         std::vector<std::vector<bool>> expected, actual;
-        ForEachGroups(*each, [&](qnvNailGroupField2d<AirGroup>& groups) { expected.push_back(Marks(groups)); });
+        ForEachGroups(*each,
+                      [&](qnvNailGroupField2d<AirGroup>& groups) { expected.push_back(Marks(groups)); });
         ForEachGroups(*run, [&](qnvNailGroupField2d<AirGroup>& groups) { actual.push_back(Marks(groups)); });
         EXPECT_EQ(divisions > 1 ? 3 * (divisions + 1) : 3u, expected.size());
         EXPECT_EQ(expected, actual);

@@ -130,10 +130,11 @@ TEST(ToolMove, MovesOutliveTheThreadThatMadeThemAndKeepTheirTraces)
             {
                 parameters.sequenceNumber = i;
                 qnvToolMove* move =
-                    i % 3 == 0
-                        ? new qnvToolMove(qnvThreadToolTrace(At(0, 1, 0), At(float(i), 1, 0), 1.0f, 0.5f, 2, true),
-                                          parameters, 0)
-                        : new qnvToolMove(qnvGeneralLinearToolTrace(At(0, 0, 0), At(float(i), 2, 3)), parameters, 0);
+                    i % 3 == 0 ? new qnvToolMove(
+                                     qnvThreadToolTrace(At(0, 1, 0), At(float(i), 1, 0), 1.0f, 0.5f, 2, true),
+                                     parameters, 0)
+                               : new qnvToolMove(qnvGeneralLinearToolTrace(At(0, 0, 0), At(float(i), 2, 3)),
+                                                 parameters, 0);
                 move->AddReference();
                 moves.push_back(move);
             }
@@ -170,7 +171,8 @@ TEST(ToolMove, MovesOutliveTheThreadThatMadeThemAndKeepTheirTraces)
         if (i % 4 >= 2)
             moves[static_cast<std::size_t>(i)]->ReleaseReference();
     // Made again on this thread after all went.
-    qnvToolMove* again = new qnvToolMove(qnvGeneralLinearToolTrace(At(0, 0, 0), At(1, 1, 1)), qnvAdditionalMoveParameters(), 7);
+    qnvToolMove* again = new qnvToolMove(qnvGeneralLinearToolTrace(At(0, 0, 0), At(1, 1, 1)),
+                                         qnvAdditionalMoveParameters(), 7);
     again->AddReference();
     EXPECT_EQ(7u, again->GetFlags());
     EXPECT_EQ(P(1, 1, 1), again->GetTrace()->GetEndFrame().position);

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <typeinfo>
 
@@ -67,7 +67,8 @@ qnvCutEnd MakeCutEnd(const float (&normal)[3], const MoveStampInfo& stamp)
     if (i >= 0 && j >= 0 && i < countI && j < surface.GetCountV())
     {
         const std::vector<qnvSurfaceElementList*>& cells = surface.GetCells();
-        const std::size_t at = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * std::size_t(countI);
+        const std::size_t at =
+            static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * std::size_t(countI);
         if (at < cells.size() && cells[at] != surface.GetEmptyNail() && cells[at] != surface.GetDefaultNail())
             return cells[at];
     }
@@ -98,8 +99,9 @@ std::int32_t StampWord(const MoveStampInfo& stamp)
 // The moved end of a cut written as the cut's template would replace it:
 // whole beyond the keep-stamp tolerance or over an end no move made, else
 // only its normal and last flag; its chunk id stays.
-[[gnu::always_inline]] inline void WriteMovedEnd(qnvSurfaceElement& element, float height, const float* normal,
-                                                 const MoveStampInfo& stamp, float keepStampTolerance)
+[[gnu::always_inline]] inline void WriteMovedEnd(qnvSurfaceElement& element, float height,
+                                                 const float* normal, const MoveStampInfo& stamp,
+                                                 float keepStampTolerance)
 {
     qnvVertexData& target = element.vertexData;
     const float old = element.height;
@@ -321,7 +323,8 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
     // rest of the detached list goes back onto the pending list; the nails
     // changed before it count as changed. Every node released before comes
     // off the count in use here: it reaches 0 only with the last node of the list.
-    const auto finish = [this](const Changed c, BufferedNail* failed) {
+    const auto finish = [this](const Changed c, BufferedNail* failed)
+    {
         m_stats.appliedChanged += c.changedCount;
         m_stats.appliedUnchanged += c.started - c.changedCount;
         if (c.any)

@@ -431,8 +431,8 @@ struct qnvSolidCylinderIntersector::Scans
     // marks (null) only a level move's rows, false for a sloped move; with
     // them a sloped move's.
     template <bool S, bool B, bool C, class Axes, class Marks>
-    [[gnu::always_inline]] static bool AxisRowsOf(FieldScanner& sc, const Axes axes, const qnvSIMoveLine& line,
-                                                  Marks marks)
+    [[gnu::always_inline]] static bool AxisRowsOf(FieldScanner& sc, const Axes axes,
+                                                  const qnvSIMoveLine& line, Marks marks)
     {
         const float r = line.radius;
         const float x0 = line.start.x;
@@ -487,8 +487,8 @@ struct qnvSolidCylinderIntersector::Scans
                 }
                 else if constexpr (std::is_same<Marks, SI::GatheredGroupMarks<S>*>::value)
                 {
-                    SI::GatheringMarks<AxisRow, S> marked{{{{side, -f * along, f * cosE}}, g, slope, h, sign * w},
-                                                          marks};
+                    SI::GatheringMarks<AxisRow, S> marked{
+                        {{{side, -f * along, f * cosE}}, g, slope, h, sign * w}, marks};
                     SI::LowerRow<S, B, C>(sc, a, k0, k1, marked);
                 }
                 else

@@ -222,7 +222,6 @@ std::string Differences(const Ardeval::qnvFieldWorkpiece& a, const Ardeval::qnvF
     return count == 0 ? std::string() : std::to_string(count) + " nails differ" + first;
 }
 
-
 struct Case
 {
     int divisions;

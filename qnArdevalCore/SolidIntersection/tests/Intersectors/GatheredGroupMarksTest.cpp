@@ -28,7 +28,6 @@ struct Row
     std::int32_t a, k0, k1;
 };
 
-
 std::size_t Count(const std::vector<bool>& marks)
 {
     std::size_t n = 0;
@@ -60,7 +59,8 @@ std::vector<Row> RandomRows(std::mt19937& random, std::int32_t rows, std::int32_
             k0 = std::uniform_int_distribution<std::int32_t>(-40, columns + 40)(random);
         else
             k0 += std::uniform_int_distribution<std::int32_t>(-30, 30)(random);
-        const std::int32_t length = kind == 9 ? 0 : std::uniform_int_distribution<std::int32_t>(0, 140)(random);
+        const std::int32_t length =
+            kind == 9 ? 0 : std::uniform_int_distribution<std::int32_t>(0, 140)(random);
         out.push_back({std::max(a, 0), k0, k0 + length});
     }
     return out;
@@ -81,8 +81,8 @@ TEST(GatheredGroupMarks, MarkTheGroupsTheRowsMarkOneByOne)
             FieldScanner so = ScannerOf(*oneByOne, swapped, interleaving);
             for (int run = 0; run < 300; ++run)
             {
-                SCOPED_TRACE(testing::Message() << "interleaving " << count << ", swapped " << swapped << ", run "
-                                                << run);
+                SCOPED_TRACE(testing::Message()
+                             << "interleaving " << count << ", swapped " << swapped << ", run " << run);
                 ClearGroupMarks(*gathered, interleaving);
                 ClearGroupMarks(*oneByOne, interleaving);
                 const std::vector<Row> rows = RandomRows(random, sg.rowCount, sg.columnCount);

@@ -194,13 +194,12 @@ std::string CompareNails(const qnvListSurface& a, const qnvListSurface& b)
                 const qnvSurfaceElement& f = y[k];
                 const qnvVertexData& d = e.vertexData;
                 const qnvVertexData& g = f.vertexData;
-                const bool same = Bits(e.height) == Bits(f.height) && d.deviation == g.deviation &&
-                                  Bits(d.normal[0]) == Bits(g.normal[0]) &&
-                                  Bits(d.normal[1]) == Bits(g.normal[1]) &&
-                                  Bits(d.normal[2]) == Bits(g.normal[2]) && d.stamp == g.stamp &&
-                                  d.chunkId == g.chunkId && d.flag0 == g.flag0 && d.flag1 == g.flag1 &&
-                                  d.flag2 == g.flag2 && d.auxId == g.auxId &&
-                                  e.GetUserValue() == f.GetUserValue();
+                const bool same =
+                    Bits(e.height) == Bits(f.height) && d.deviation == g.deviation &&
+                    Bits(d.normal[0]) == Bits(g.normal[0]) && Bits(d.normal[1]) == Bits(g.normal[1]) &&
+                    Bits(d.normal[2]) == Bits(g.normal[2]) && d.stamp == g.stamp && d.chunkId == g.chunkId &&
+                    d.flag0 == g.flag0 && d.flag1 == g.flag1 && d.flag2 == g.flag2 && d.auxId == g.auxId &&
+                    e.GetUserValue() == f.GetUserValue();
                 if (!same)
                     return at + ", element " + std::to_string(k) + " differs";
             }

@@ -96,7 +96,6 @@ std::unique_ptr<Ardeval::qnvFieldWorkpiece> Stock(int interleaving)
     return stock;
 }
 
-
 // The changed marks of the division's groups, after clearing them all.
 
 // The writers' contract nail by nail: a nail above max(height, 0) takes it,

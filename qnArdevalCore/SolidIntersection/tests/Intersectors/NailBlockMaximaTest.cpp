@@ -66,8 +66,6 @@ std::unique_ptr<Ardeval::qnvFieldWorkpiece> Stock(int interleaving, unsigned see
     return stock;
 }
 
-
-
 // Raises the heights of a rectangle of nails through the field's own access.
 void Raise(Ardeval::qnvFieldWorkpiece& stock, int i0, int j0, int size, float to)
 {

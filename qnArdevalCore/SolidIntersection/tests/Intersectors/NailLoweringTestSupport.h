@@ -21,7 +21,8 @@ inline bool SameNails(const Ardeval::qnvFieldWorkpiece& a, const Ardeval::qnvFie
 }
 
 // Every group's changed mark, in group order.
-inline std::vector<bool> GroupMarks(Ardeval::qnvFieldWorkpiece& stock, const Ardeval::FieldInterleaving& interleaving)
+inline std::vector<bool> GroupMarks(Ardeval::qnvFieldWorkpiece& stock,
+                                    const Ardeval::FieldInterleaving& interleaving)
 {
     auto& groups = stock.GetNailGroups(interleaving);
     const std::int32_t perRow = groups.GetLayout().groupsPerRow;

@@ -168,8 +168,8 @@ TEST(ScanAxes, IntegerRoundingGivesTheIndicesOfTheFloatRounding)
                                  -8388608.0f,
                                  16777216.0f,
                                  -16777216.0f};
-    for (const float base : {0.0f, 1.0f, 7.0f, 1000.0f, 8388607.0f, 8388608.0f, 16777215.0f, 2147483520.0f,
-                             2147483648.0f})
+    for (const float base :
+         {0.0f, 1.0f, 7.0f, 1000.0f, 8388607.0f, 8388608.0f, 16777215.0f, 2147483520.0f, 2147483648.0f})
     {
         for (const float sign : {1.0f, -1.0f})
         {
@@ -195,8 +195,9 @@ TEST(ScanAxes, IntegerRoundingGivesTheIndicesOfTheFloatRounding)
         apart += SI::FloorIndexOf(q) != SI::FloorToIndex(q) ? 1 : 0;
         apart += SI::CeilIndexOf(q) != SI::CeilToIndex(q) ? 1 : 0;
         if (apart > 0 && apart < 3)
-            ADD_FAILURE() << "q " << q << ": floor " << SI::FloorIndexOf(q) << " against " << SI::FloorToIndex(q)
-                          << ", ceil " << SI::CeilIndexOf(q) << " against " << SI::CeilToIndex(q);
+            ADD_FAILURE() << "q " << q << ": floor " << SI::FloorIndexOf(q) << " against "
+                          << SI::FloorToIndex(q) << ", ceil " << SI::CeilIndexOf(q) << " against "
+                          << SI::CeilToIndex(q);
     }
     EXPECT_EQ(0, apart);
 }

@@ -279,8 +279,10 @@ TEST(SolidIntersectorMap, APlainCallableCreatorIsAskedAsAWrappedOne)
         float cutValue;
         bool failsNow;
     };
-    const Step steps[] = {{"first", kId, 0.0f, 0.0f, false},    {"again", kId, 0.0f, 0.0f, false},
-                          {"own options", kId, 0.5f, 0.0f, false}, {"rebuilt", kId, 0.0f, 0.25f, false},
+    const Step steps[] = {{"first", kId, 0.0f, 0.0f, false},
+                          {"again", kId, 0.0f, 0.0f, false},
+                          {"own options", kId, 0.5f, 0.0f, false},
+                          {"rebuilt", kId, 0.0f, 0.25f, false},
                           {"other element fails", {5, 1}, 0.0f, 0.0f, true},
                           {"failure remembered", {5, 1}, 0.0f, 0.0f, false},
                           {"first again", kId, 0.0f, 0.25f, false}};

@@ -52,8 +52,9 @@ std::vector<bool> TakeMarks(Ardeval::qnvFieldWorkpiece& stock, int divisions)
 
 // The moves cut with stamps of the given flags, then finished.
 std::vector<Ardeval::qnvSolidIntersectResult> CutWithFlags(Ardeval::qnvSolidIntersector& intersector,
-                                                  const std::vector<sioracle::OracleMove>& moves, int firstMove,
-                                                  bool flagA, bool flagB, Ardeval::qnvAbstractNailCallback* callback)
+                                                           const std::vector<sioracle::OracleMove>& moves,
+                                                           int firstMove, bool flagA, bool flagB,
+                                                           Ardeval::qnvAbstractNailCallback* callback)
 {
     std::vector<Ardeval::qnvSolidIntersectResult> results;
     Ardeval::qnvIntersectionRequest request(intersector.GetOptions());
@@ -66,7 +67,8 @@ std::vector<Ardeval::qnvSolidIntersectResult> CutWithFlags(Ardeval::qnvSolidInte
         stamp.flagA = flagA;
         stamp.flagB = flagB;
         Ardeval::qnvSolidIntersectResult result;
-        results.push_back(intersector.IntersectPositions(result, Position(m.start), Position(m.end), stamp, request));
+        results.push_back(
+            intersector.IntersectPositions(result, Position(m.start), Position(m.end), stamp, request));
     }
     bool changed = false;
     intersector.Finish(changed);
@@ -158,7 +160,8 @@ TEST(SwappedPlanarRows, RowsLowerAsThePlainNailLoopWithBoundsTriedAndPassedOver)
                     // earlier ones tightened; some rows lie above the stock.
                     const std::int32_t a = std::int32_t(40 + 30 * unit(random));
                     std::int32_t first = std::int32_t(float(columns) * unit(random) * 0.8f);
-                    const std::int32_t last = std::min(columns - 1, first + std::int32_t(1 + 150 * unit(random)));
+                    const std::int32_t last =
+                        std::min(columns - 1, first + std::int32_t(1 + 150 * unit(random)));
                     const float normal[3] = {unit(random) - 0.5f, unit(random) - 0.5f, unit(random)};
                     // Most rows try their bounds; some rest.
                     maxima.misses[std::size_t(a)] = r % 5 == 0 ? std::uint8_t(4 + 12 * unit(random)) : 0;
@@ -188,7 +191,6 @@ TEST(SwappedPlanarRows, RowsLowerAsThePlainNailLoopWithBoundsTriedAndPassedOver)
                         ASSERT_TRUE(rows.Lower(a, first, last, shape));
                         LowerRow<true, true, false>(plain, a, first, last, shape);
                     }
-
                 }
             }
             ASSERT_TRUE(SameNails(*stocks[0], *stocks[1]));
@@ -226,10 +228,11 @@ TEST(SwappedPlanarRows, RowsAlongXLowerAsThroughTheReportingNailLoop)
         int divisions;
         bool groups, quietBounds, heardBounds;
     };
-    const Case cases[] = {{ToolShape::Ball, 1, true, true, true},     {ToolShape::FlatEnd, 1, true, true, true},
-                          {ToolShape::Ball, 3, true, true, false},    {ToolShape::FlatEnd, 3, true, false, false},
-                          {ToolShape::Ball, 1, false, false, false},  {ToolShape::FlatEnd, 3, false, true, true},
-                          {ToolShape::Ball, 1, true, true, false},    {ToolShape::FlatEnd, 1, true, true, false}};
+    const Case cases[] = {
+        {ToolShape::Ball, 1, true, true, true},    {ToolShape::FlatEnd, 1, true, true, true},
+        {ToolShape::Ball, 3, true, true, false},   {ToolShape::FlatEnd, 3, true, false, false},
+        {ToolShape::Ball, 1, false, false, false}, {ToolShape::FlatEnd, 3, false, true, true},
+        {ToolShape::Ball, 1, true, true, false},   {ToolShape::FlatEnd, 1, true, true, false}};
     struct Flags
     {
         bool a, b;

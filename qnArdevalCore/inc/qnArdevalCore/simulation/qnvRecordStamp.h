@@ -35,7 +35,8 @@ inline void Pause()
 // Makes the record for use `serial` with make() unless a thread has claimed
 // it for that use; with wait, returns only once it is made. make must not
 // throw: the waiting threads would wait for ever.
-template <class Make> void MakeOnce(std::atomic<std::int64_t>& stamp, std::int64_t serial, bool wait, Make&& make)
+template <class Make>
+void MakeOnce(std::atomic<std::int64_t>& stamp, std::int64_t serial, bool wait, Make&& make)
 {
     const std::int64_t made = Made(serial), claimed = made - 1;
     std::int64_t seen = stamp.load(std::memory_order_acquire);

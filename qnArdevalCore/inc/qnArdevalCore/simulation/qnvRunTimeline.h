@@ -26,15 +26,15 @@ constexpr int kMoves = 4096;
 // Per thread of the region.
 enum ThreadMark : int
 {
-    kEnter,      // the region's body starts on this thread
-    kPrepared,   // the first window's shared records are made
-    kArrive,     // at the barrier in front of a window
-    kLeave,      // past it
-    kCut,        // the window's moves are cut
-    kArriveEnd,  // at the barrier behind the last cut
-    kLeaveEnd,   // past it
-    kMerged,     // this thread's share of the results is merged
-    kReleased,   // this thread's records are freed; the body ends
+    kEnter,     // the region's body starts on this thread
+    kPrepared,  // the first window's shared records are made
+    kArrive,    // at the barrier in front of a window
+    kLeave,     // past it
+    kCut,       // the window's moves are cut
+    kArriveEnd, // at the barrier behind the last cut
+    kLeaveEnd,  // past it
+    kMerged,    // this thread's share of the results is merged
+    kReleased,  // this thread's records are freed; the body ends
     kThreadMarks
 };
 
@@ -91,42 +91,45 @@ inline std::int64_t ThreadFaults()
     return usage.ru_minflt;
 }
 
-inline bool InRange(int t) { return t >= 0 && t < kThreads; }
+inline bool InRange(int t)
+{
+    return t >= 0 && t < kThreads;
+}
 #endif
 } // namespace runtimeline
 } // namespace Ardeval
 
 #ifdef QN_RUN_TIMELINE
-#define QN_RUN_MARK(mark)                                                                          \
-    do                                                                                             \
-    {                                                                                              \
-        const int qnRunThread = omp_get_thread_num();                                              \
-        if (::Ardeval::runtimeline::InRange(qnRunThread))                                          \
-        {                                                                                          \
-            ::Ardeval::runtimeline::ThreadRecord& qnRunOwn =                                       \
-                ::Ardeval::runtimeline::Get().threads[qnRunThread];                                \
-            qnRunOwn.at[::Ardeval::runtimeline::mark] = ::Ardeval::runtimeline::Now();             \
-            if (::Ardeval::runtimeline::mark == ::Ardeval::runtimeline::kEnter)                    \
-                qnRunOwn.faultsIn = ::Ardeval::runtimeline::ThreadFaults();                        \
-            if (::Ardeval::runtimeline::mark == ::Ardeval::runtimeline::kReleased)                 \
-                qnRunOwn.faultsOut = ::Ardeval::runtimeline::ThreadFaults();                       \
-        }                                                                                          \
+#define QN_RUN_MARK(mark)                                                                                    \
+    do                                                                                                       \
+    {                                                                                                        \
+        const int qnRunThread = omp_get_thread_num();                                                        \
+        if (::Ardeval::runtimeline::InRange(qnRunThread))                                                    \
+        {                                                                                                    \
+            ::Ardeval::runtimeline::ThreadRecord& qnRunOwn =                                                 \
+                ::Ardeval::runtimeline::Get().threads[qnRunThread];                                          \
+            qnRunOwn.at[::Ardeval::runtimeline::mark] = ::Ardeval::runtimeline::Now();                       \
+            if (::Ardeval::runtimeline::mark == ::Ardeval::runtimeline::kEnter)                              \
+                qnRunOwn.faultsIn = ::Ardeval::runtimeline::ThreadFaults();                                  \
+            if (::Ardeval::runtimeline::mark == ::Ardeval::runtimeline::kReleased)                           \
+                qnRunOwn.faultsOut = ::Ardeval::runtimeline::ThreadFaults();                                 \
+        }                                                                                                    \
     } while (false)
-#define QN_RUN_MASTER_MARK(mark)                                                                   \
-    do                                                                                             \
-    {                                                                                              \
-        ::Ardeval::runtimeline::Get().master[::Ardeval::runtimeline::mark] = ::Ardeval::runtimeline::Now(); \
-        ::Ardeval::runtimeline::Get().masterFaults[::Ardeval::runtimeline::mark] =                 \
-            ::Ardeval::runtimeline::ThreadFaults();                                                \
+#define QN_RUN_MASTER_MARK(mark)                                                                             \
+    do                                                                                                       \
+    {                                                                                                        \
+        ::Ardeval::runtimeline::Get().master[::Ardeval::runtimeline::mark] = ::Ardeval::runtimeline::Now();  \
+        ::Ardeval::runtimeline::Get().masterFaults[::Ardeval::runtimeline::mark] =                           \
+            ::Ardeval::runtimeline::ThreadFaults();                                                          \
     } while (false)
-#define QN_RUN_MOVE_DONE(move)                                                                     \
-    do                                                                                             \
-    {                                                                                              \
-        const int qnRunThread = omp_get_thread_num();                                              \
-        if (::Ardeval::runtimeline::InRange(qnRunThread) && (move) >= 0 &&                         \
-            (move) < ::Ardeval::runtimeline::kMoves)                                               \
-            ::Ardeval::runtimeline::Get().threads[qnRunThread].moveDone[(move)] =                  \
-                ::Ardeval::runtimeline::Now();                                                     \
+#define QN_RUN_MOVE_DONE(move)                                                                               \
+    do                                                                                                       \
+    {                                                                                                        \
+        const int qnRunThread = omp_get_thread_num();                                                        \
+        if (::Ardeval::runtimeline::InRange(qnRunThread) && (move) >= 0 &&                                   \
+            (move) < ::Ardeval::runtimeline::kMoves)                                                         \
+            ::Ardeval::runtimeline::Get().threads[qnRunThread].moveDone[(move)] =                            \
+                ::Ardeval::runtimeline::Now();                                                               \
     } while (false)
 #else
 #define QN_RUN_MARK(mark) ((void)0)
