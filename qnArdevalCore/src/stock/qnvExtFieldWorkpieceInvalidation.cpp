@@ -69,7 +69,7 @@ void qnvExtFieldWorkpiece::InvalidateRegionLeavingNailGroups(const Box& box)
     MarkRenderedAndChanged(*m_renderManager, m_changedRegions, box);
 }
 
-template <typename Mark> void qnvExtFieldWorkpiece::ForEachNailGroupStructure(const Mark& mark)
+template <typename MarkGroups> void qnvExtFieldWorkpiece::ForEachNailGroupStructure(const MarkGroups& mark)
 {
     for (int d = 0; d < 3; ++d)
     {

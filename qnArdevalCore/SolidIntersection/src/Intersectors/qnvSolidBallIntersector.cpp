@@ -453,7 +453,7 @@ struct qnvSolidBallIntersector::Scans
                                 std::int32_t a, qnvSIScanShare& share, bool jointRows, float* across)
     {
         qnvSIScanShare::Row* rows = &share.RowAt(a);
-        constexpr float kMax = qnvSIInterval::kMax;
+        constexpr float kCapLimit = qnvSIInterval::kMax;
         const __m128 x = _mm_add_ps(
             _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(
                            sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
@@ -469,7 +469,7 @@ struct qnvSolidBallIntersector::Scans
         const __m128 highCap = _mm_add_ps(_mm_set1_ps(m.high.y), sigmaF);
         const __m128 cap = m.forward ? lowCap : highCap;
         const __m128 absCap = _mm_andnot_ps(_mm_set1_ps(-0.0f), cap);
-        if (_mm_movemask_ps(_mm_cmplt_ps(absCap, _mm_set1_ps(kMax))) != 15)
+        if (_mm_movemask_ps(_mm_cmplt_ps(absCap, _mm_set1_ps(kCapLimit))) != 15)
             return false;
         const __m128 origin = _mm_set1_ps(sc.columnOrigin), inverse = _mm_set1_ps(sc.columnInverseSpacing);
         const __m128i c0 = SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(lowCap, origin), inverse));
@@ -489,10 +489,10 @@ struct qnvSolidBallIntersector::Scans
         const __m128 onBall = _mm_cmple_ps(dd, rSquared);
         const __m128 half = _mm_sqrt_ps(_mm_sub_ps(rSquared, dd));
         const __m128 cy = _mm_set1_ps(line.start.y);
-        const __m128 ballLow = SI::SelectLanes(onBall, _mm_sub_ps(cy, half), _mm_set1_ps(kMax));
-        const __m128 ballHigh = SI::SelectLanes(onBall, _mm_add_ps(cy, half), _mm_set1_ps(-kMax));
-        const __m128 lo = _mm_max_ps(m.forward ? _mm_set1_ps(-kMax) : cap, ballLow);
-        const __m128 hi = _mm_min_ps(m.forward ? cap : _mm_set1_ps(kMax), ballHigh);
+        const __m128 ballLow = SI::SelectLanes(onBall, _mm_sub_ps(cy, half), _mm_set1_ps(kCapLimit));
+        const __m128 ballHigh = SI::SelectLanes(onBall, _mm_add_ps(cy, half), _mm_set1_ps(-kCapLimit));
+        const __m128 lo = _mm_max_ps(m.forward ? _mm_set1_ps(-kCapLimit) : cap, ballLow);
+        const __m128 hi = _mm_min_ps(m.forward ? cap : _mm_set1_ps(kCapLimit), ballHigh);
         const int ranged = _mm_movemask_ps(_mm_cmple_ps(lo, hi));
         const __m128i j0 = SI::CeilIndices(_mm_mul_ps(_mm_sub_ps(lo, origin), inverse));
         const __m128i j1 = SI::FloorIndices(_mm_mul_ps(_mm_sub_ps(hi, origin), inverse));
@@ -516,16 +516,16 @@ struct qnvSolidBallIntersector::Scans
         const auto regions = [&](__m128 from, __m128 to, qnvSIInterval* out)
         {
             const __m128 empty = _mm_cmpgt_ps(from, to);
-            __m128 low = SI::SelectLanes(empty, _mm_set1_ps(kMax), from);
-            __m128 high = SI::SelectLanes(empty, _mm_set1_ps(-kMax), to);
-            __m128 holeLow = _mm_set1_ps(kMax), holeHigh = _mm_set1_ps(-kMax);
+            __m128 low = SI::SelectLanes(empty, _mm_set1_ps(kCapLimit), from);
+            __m128 high = SI::SelectLanes(empty, _mm_set1_ps(-kCapLimit), to);
+            __m128 holeLow = _mm_set1_ps(kCapLimit), holeHigh = _mm_set1_ps(-kCapLimit);
             _MM_TRANSPOSE4_PS(low, high, holeLow, holeHigh);
             _mm_storeu_ps(&out[0].low, low);
             _mm_storeu_ps(&out[1].low, high);
             _mm_storeu_ps(&out[2].low, holeLow);
             _mm_storeu_ps(&out[3].low, holeHigh);
         };
-        const __m128 farLow = _mm_set1_ps(-kMax), farHigh = _mm_set1_ps(kMax);
+        const __m128 farLow = _mm_set1_ps(-kCapLimit), farHigh = _mm_set1_ps(kCapLimit);
         regions(m.forward ? lowCap : farLow, m.forward ? farHigh : highCap, &share.StartRegionAt(a));
         regions(m.forward ? farLow : lowCap, m.forward ? highCap : farHigh, &share.EndRegionAt(a));
         if (jointRows)
@@ -635,16 +635,16 @@ struct qnvSolidBallIntersector::Scans
             const float cap = m.forward ? row.lowCap : row.highCap;
             if (std::fabs(cap) < qnvSIInterval::kMax)
             {
-                constexpr float kMax = qnvSIInterval::kMax;
+                constexpr float kCapLimit = qnvSIInterval::kMax;
                 const float d = SI::RowCoordinate(sc, a) - sphere.center.x;
-                float ballLow = kMax, ballHigh = -kMax;
+                float ballLow = kCapLimit, ballHigh = -kCapLimit;
                 if (d * d <= sphere.radiusSquared)
                 {
                     const float half = std::sqrt(sphere.radiusSquared - d * d);
                     ballLow = sphere.center.y - half;
                     ballHigh = sphere.center.y + half;
                 }
-                float lo = m.forward ? -kMax : cap, hi = m.forward ? cap : kMax;
+                float lo = m.forward ? -kCapLimit : cap, hi = m.forward ? cap : kCapLimit;
                 lo = lo > ballLow ? lo : ballLow;
                 hi = hi < ballHigh ? hi : ballHigh;
                 if (lo <= hi)
