@@ -33,6 +33,16 @@ inline __m128 SelectLanes(__m128 mask, __m128 a, __m128 b)
 {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
+// The coordinates of the scanner's rows a..a+3, lane by lane as the scanner
+// computes one row's.
+inline __m128 RowCoordinatesInLanes(const FieldScanner& sc, std::int32_t a)
+{
+    return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(
+                                     sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
+                                     sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
+                                 _mm_set1_ps(sc.rowSpacing)),
+                      _mm_set1_ps(sc.rowOrigin));
+}
 // FloorToIndex and CeilToIndex lane by lane: the truncated value stepped
 // down (up) where it lies above (below) q, INT_MAX from 2^31 on, INT_MIN
 // for NaN and at or below -2^31 (the conversion's own answer there).

@@ -454,12 +454,7 @@ struct qnvSolidBallIntersector::Scans
     {
         qnvSIScanShare::Row* rows = &share.RowAt(a);
         constexpr float kCapLimit = qnvSIInterval::kMax;
-        const __m128 x = _mm_add_ps(
-            _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(
-                           sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
-                           sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
-                       _mm_set1_ps(sc.rowSpacing)),
-            _mm_set1_ps(sc.rowOrigin));
+        const __m128 x = SI::RowCoordinatesInLanes(sc, a);
         const __m128 d = _mm_sub_ps(x, _mm_set1_ps(m.cA));
         const __m128 dd = _mm_mul_ps(d, d);
         const __m128 rSquared = _mm_set1_ps(line.radiusSquared);

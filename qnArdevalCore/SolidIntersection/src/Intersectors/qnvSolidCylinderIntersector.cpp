@@ -88,12 +88,7 @@ struct qnvSolidCylinderIntersector::Scans
         for (; i + kLanes <= count; i += kLanes)
         {
             const std::int32_t a = window.firstRow + i;
-            const __m128 x = _mm_add_ps(
-                _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(
-                               sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
-                               sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
-                           _mm_set1_ps(sc.rowSpacing)),
-                _mm_set1_ps(sc.rowOrigin));
+            const __m128 x = SI::RowCoordinatesInLanes(sc, a);
             const __m128 d = _mm_sub_ps(x, _mm_set1_ps(cx));
             const __m128 s = _mm_sqrt_ps(
                 _mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(_mm_set1_ps(rSquared), _mm_mul_ps(d, d))));
@@ -322,12 +317,7 @@ struct qnvSolidCylinderIntersector::Scans
     static void AxisRowsInLanes(const FieldScanner& sc, const qnvSIMoveLine& line, const AxisMove& m,
                                 std::int32_t a, qnvSIScanShare::Row* rows)
     {
-        const __m128 x = _mm_add_ps(
-            _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(
-                           sc.rowStep * (a + 3) + sc.rowOffset, sc.rowStep * (a + 2) + sc.rowOffset,
-                           sc.rowStep * (a + 1) + sc.rowOffset, sc.rowStep * a + sc.rowOffset)),
-                       _mm_set1_ps(sc.rowSpacing)),
-            _mm_set1_ps(sc.rowOrigin));
+        const __m128 x = SI::RowCoordinatesInLanes(sc, a);
         const __m128 across = _mm_sub_ps(x, _mm_set1_ps(m.x0));
         const __m128 w = _mm_sqrt_ps(_mm_sub_ps(_mm_set1_ps(line.radiusSquared), _mm_mul_ps(across, across)));
         const __m128 signW = _mm_mul_ps(_mm_set1_ps(m.sign), w);
