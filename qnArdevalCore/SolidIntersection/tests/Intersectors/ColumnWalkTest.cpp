@@ -32,20 +32,7 @@ namespace
 using Row = qnvSIScanShare::Row;
 
 // A row of the stepped walk as the nail loop lowers it.
-struct SteppedRow : GivenNormal
-{
-    static constexpr bool kIndexHeights = true;
-    float z0;
-    std::int32_t k0;
-    float step;
-    std::int32_t columnStep;
-    std::int32_t columnOffset;
-
-    float Height(std::int32_t k, float) const
-    {
-        return z0 + float(std::int64_t(columnStep) * k + columnOffset - k0) * step;
-    }
-};
+using SteppedRow = IndexRow;
 
 // A level row's one height; a stepped row's from its height at its first
 // column.

@@ -176,6 +176,18 @@ void Give(Field& field, const Offer& o)
         std::memcpy(slot, o.normal, sizeof o.normal);
 }
 
+// Two like stocks, material from 0 to 10 on every nail.
+void MakeMaterialBlocks(std::unique_ptr<qnvListSurface> (&surfaces)[2])
+{
+    for (std::unique_ptr<qnvListSurface>& s : surfaces)
+    {
+        s.reset(new qnvListSurface(qnvCoordinateSelector(2u)));
+        s->Initialize(Scaling(kCountI, 1.0f, float(kCountI - 1), 0.0f),
+                      Scaling(kCountJ, 1.0f, float(kCountJ - 1), 0.0f), 0.0f, 20.0f);
+        s->SetAllToDefault(0.0f, 10.0f);
+    }
+}
+
 std::string CompareNails(const qnvListSurface& a, const qnvListSurface& b)
 {
     for (int j = 0; j < kCountJ; ++j)
@@ -296,13 +308,7 @@ TEST(IntermediateFieldPlainCut, LeavesWhatTheReportedCutLeaves)
 TEST(IntermediateFieldPlainCut, KeepsTheMoveOfAnEndWithinTheToleranceAsTheReportedCutDoes)
 {
     std::unique_ptr<qnvListSurface> surfaces[2];
-    for (std::unique_ptr<qnvListSurface>& s : surfaces)
-    {
-        s.reset(new qnvListSurface(qnvCoordinateSelector(2u)));
-        s->Initialize(Scaling(kCountI, 1.0f, float(kCountI - 1), 0.0f),
-                      Scaling(kCountJ, 1.0f, float(kCountJ - 1), 0.0f), 0.0f, 20.0f);
-        s->SetAllToDefault(0.0f, 10.0f);
-    }
+    MakeMaterialBlocks(surfaces);
     const float tol = surfaces[0]->GetPointTolerance();
     ASSERT_GT(tol, 0.0f);
     const float moves[] = {0.5f, 1.0f, 1.5f, 2.0f};
@@ -360,13 +366,7 @@ TEST(IntermediateFieldPlainCut, KeepsTheMoveOfAnEndWithinTheToleranceAsTheReport
 TEST(IntermediateFieldPlainCut, AMoveLimitErrorLeavesWhatTheReportedCutLeaves)
 {
     std::unique_ptr<qnvListSurface> surfaces[2];
-    for (std::unique_ptr<qnvListSurface>& s : surfaces)
-    {
-        s.reset(new qnvListSurface(qnvCoordinateSelector(2u)));
-        s->Initialize(Scaling(kCountI, 1.0f, float(kCountI - 1), 0.0f),
-                      Scaling(kCountJ, 1.0f, float(kCountJ - 1), 0.0f), 0.0f, 20.0f);
-        s->SetAllToDefault(0.0f, 10.0f);
-    }
+    MakeMaterialBlocks(surfaces);
     const Field::Geometry geometry = MakeGeometry(1, 0);
     Field plain(*surfaces[0], nullptr, geometry);
     Field oracle(*surfaces[1], nullptr, geometry);
