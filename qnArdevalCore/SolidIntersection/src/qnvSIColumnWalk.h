@@ -123,6 +123,21 @@ inline void MarkColumnWalkGroups(FieldScanner& sc, std::int32_t firstRow, std::i
     }
 }
 
+// A walk's end: the scanner's changed flag, the rows' group marks when
+// MarkGroups (without a change no row has marks to make) and the counts.
+template <bool MarkGroups>
+void EndColumnWalk(FieldScanner& sc, std::int32_t firstRow, std::int32_t count, const std::int32_t* firstChanged,
+                   const std::int32_t* lastChanged, std::int32_t visited, std::int32_t changed)
+{
+    if (changed > 0)
+        sc.changed = true;
+    if constexpr (MarkGroups)
+        if (changed > 0)
+            MarkColumnWalkGroups(sc, firstRow, count, firstChanged, lastChanged);
+    sc.visitedNails += visited;
+    sc.changedNails += changed;
+}
+
 // The nails of the scanner rows firstRow.. (rows[0..count)), column by
 // column, whose field columns lie in span; the group marks of each row over
 // its first to last changed nail when MarkGroups. A row's nail takes the
@@ -258,14 +273,7 @@ bool WalkColumns(FieldScanner& sc, std::int32_t firstRow, const ColumnWalkRow* r
         walk(std::false_type());
     else
         walk(std::true_type());
-    if (changed > 0)
-        sc.changed = true;
-    // Without a change no row has marks to make.
-    if constexpr (MarkGroups)
-        if (changed > 0)
-            MarkColumnWalkGroups(sc, firstRow, count, firstChanged, lastChanged);
-    sc.visitedNails += visited;
-    sc.changedNails += changed;
+    EndColumnWalk<MarkGroups>(sc, firstRow, count, firstChanged, lastChanged, visited, changed);
     return true;
 }
 // d = x - cA of row a, x as RowCoordinate makes it.
@@ -514,14 +522,7 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
             }
         }
     }
-    if (changed > 0)
-        sc.changed = true;
-    // Without a change no row has marks to make.
-    if constexpr (MarkGroups)
-        if (changed > 0)
-            MarkColumnWalkGroups(sc, firstRow, count, firstChanged, lastChanged);
-    sc.visitedNails += visited;
-    sc.changedNails += changed;
+    EndColumnWalk<MarkGroups>(sc, firstRow, count, firstChanged, lastChanged, visited, changed);
     return true;
 }
 } // namespace SI
