@@ -126,8 +126,9 @@ inline void MarkColumnWalkGroups(FieldScanner& sc, std::int32_t firstRow, std::i
 // A walk's end: the scanner's changed flag, the rows' group marks when
 // MarkGroups (without a change no row has marks to make) and the counts.
 template <bool MarkGroups>
-void EndColumnWalk(FieldScanner& sc, std::int32_t firstRow, std::int32_t count, const std::int32_t* firstChanged,
-                   const std::int32_t* lastChanged, std::int32_t visited, std::int32_t changed)
+void EndColumnWalk(FieldScanner& sc, std::int32_t firstRow, std::int32_t count,
+                   const std::int32_t* firstChanged, const std::int32_t* lastChanged, std::int32_t visited,
+                   std::int32_t changed)
 {
     if (changed > 0)
         sc.changed = true;
