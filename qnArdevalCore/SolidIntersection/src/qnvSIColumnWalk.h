@@ -123,6 +123,19 @@ inline void MarkColumnWalkGroups(FieldScanner& sc, std::int32_t firstRow, std::i
     }
 }
 
+// The scanner's own nails first..last of field columns low..high within
+// the window and the grid; false where there are none.
+inline bool LocalNailsOf(const FieldScanner& sc, const NailWindow& window, std::int32_t low,
+                         std::int32_t high, std::int32_t& first, std::int32_t& last)
+{
+    if (low > high)
+        return false;
+    first = std::max(std::max(FirstLocalAt(low, sc.columnStep, sc.columnOffset), window.firstNail), 0);
+    last = std::min(std::min(LastLocalAt(high, sc.columnStep, sc.columnOffset), window.lastNail),
+                    sc.columnCount - 1);
+    return first <= last;
+}
+
 // A walk's end: the scanner's changed flag, the rows' group marks when
 // MarkGroups (without a change no row has marks to make) and the counts.
 template <bool MarkGroups>
@@ -306,12 +319,8 @@ bool WalkSphereRows(FieldScanner& sc, const SphereRowRecord& sphere, std::int32_
         low = std::min(low, rows.hullLow[i]);
         high = std::max(high, rows.hullHigh[i]);
     }
-    if (low > high)
-        return true;
-    const std::int32_t first = std::max(std::max(FirstLocalAt(low, step, offset), window.firstNail), 0);
-    const std::int32_t last =
-        std::min(std::min(LastLocalAt(high, step, offset), window.lastNail), sc.columnCount - 1);
-    if (first > last)
+    std::int32_t first, last;
+    if (!LocalNailsOf(sc, window, low, high, first, last))
         return true;
     const std::int32_t stamp = StampOf(sc.stamp);
     const ChangedNailFlag flag(sc.stamp);
@@ -478,12 +487,8 @@ bool WalkLevelColumns(FieldScanner& sc, std::int32_t firstRow, const std::int32_
         low = std::min(low, columns[i][0]);
         high = std::max(high, columns[i][1]);
     }
-    if (low > high)
-        return true;
-    const std::int32_t first = std::max(std::max(FirstLocalAt(low, step, offset), window.firstNail), 0);
-    const std::int32_t last =
-        std::min(std::min(LastLocalAt(high, step, offset), window.lastNail), sc.columnCount - 1);
-    if (first > last)
+    std::int32_t first, last;
+    if (!LocalNailsOf(sc, window, low, high, first, last))
         return true;
     const float height = std::max(z, qnvHeightField2d::kBottom);
     const ChangedNailWriter writer(ChangedNailHead{0.0f, -1, 0.0f, 0.0f},
