@@ -1022,25 +1022,48 @@ private:
     }
 
     // Nails from..to of the row lowered to heights[k - k0], the first
-    // changed one sought apart where groups are marked.
+    // changed one sought apart where groups are marked. Four nails go to
+    // one compare where there are vectors: the same compare per nail, and
+    // four that all change are written without asking again.
     template <bool CopiesFlag>
     [[gnu::always_inline]] void Nails(qnvSurfaceElement* row, std::int32_t from, std::int32_t to,
                                       const float* heights, std::int32_t k0, const ChangedNailWriter& writer,
                                       ChangedNails& tally) const
     {
-        constexpr std::uintptr_t kAhead = std::uintptr_t(kPrefetchNails) * sizeof(qnvSurfaceElement);
         const ChangedNailFlag flag = m_flag;
         qnvSurfaceElement* e = row + from;
         const float* z = heights + (from - k0);
         std::int32_t k = from;
+        const auto write = [&](qnvSurfaceElement* n, float h)
+        {
+            writer.Write(n, h);
+            if constexpr (CopiesFlag)
+                n->vertexData.flag0 = flag.Of(n->vertexData.flag0);
+            else
+                n->vertexData.flag0 = flag.whenClear;
+        };
         if constexpr (BlockMaxima)
         {
             if (tally.first < 0)
             {
+#if defined(__SSE2__)
+                for (; k + 3 <= to; k += 4, e += 4, z += 4)
+                {
+                    FetchAheadOfFour(e);
+                    const int above = AboveOfFour(e, z);
+                    if (above != 0)
+                    {
+                        const int j = __builtin_ctz(unsigned(above));
+                        k += j;
+                        e += j;
+                        z += j;
+                        break;
+                    }
+                }
+#endif
                 for (; k <= to; ++k, ++e, ++z)
                 {
-                    __builtin_prefetch(
-                        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
+                    FetchAhead(e);
                     if (e->height > *z)
                         break;
                 }
@@ -1049,20 +1072,71 @@ private:
                 tally.first = k;
             }
         }
+#if defined(__SSE2__)
+        for (; k + 3 <= to; k += 4, e += 4, z += 4)
+        {
+            FetchAheadOfFour(e);
+            const int above = AboveOfFour(e, z);
+            if (above == 0xf)
+            {
+                write(e, z[0]);
+                write(e + 1, z[1]);
+                write(e + 2, z[2]);
+                write(e + 3, z[3]);
+                tally.count += 4;
+                tally.last = k + 3;
+            }
+            else if (above != 0)
+            {
+                for (int j = 0; j < 4; ++j)
+                {
+                    if ((above >> j) & 1)
+                    {
+                        write(e + j, z[j]);
+                        ++tally.count;
+                        tally.last = k + j;
+                    }
+                }
+            }
+        }
+#endif
         for (; k <= to; ++k, ++e, ++z)
         {
-            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
+            FetchAhead(e);
             if (!(e->height > *z))
                 continue;
-            writer.Write(e, *z);
-            if constexpr (CopiesFlag)
-                e->vertexData.flag0 = flag.Of(e->vertexData.flag0);
-            else
-                e->vertexData.flag0 = flag.whenClear;
+            write(e, *z);
             ++tally.count;
             tally.last = k;
         }
     }
+
+    // A nail spans most of a cache line: its line is fetched well ahead
+    // (an address, not a pointer: past the field's end it is fetched and
+    // never read); four nails take three lines.
+    static constexpr std::uintptr_t kAhead = std::uintptr_t(kPrefetchNails) * sizeof(qnvSurfaceElement);
+    static void FetchAhead(const qnvSurfaceElement* e)
+    {
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
+    }
+#if defined(__SSE2__)
+    static void FetchAheadOfFour(const qnvSurfaceElement* e)
+    {
+        static_assert(4 * sizeof(qnvSurfaceElement) <= 3 * 64, "four nails within three lines' fetches");
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(e) + kAhead;
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 128));
+    }
+    // Bit j set where nail j of four is above its height z[j] (as
+    // e->height > z: not for a NaN on either side).
+    static int AboveOfFour(const qnvSurfaceElement* e, const float* z)
+    {
+        const __m128 low = _mm_unpacklo_ps(_mm_load_ss(&e[0].height), _mm_load_ss(&e[1].height));
+        const __m128 high = _mm_unpacklo_ps(_mm_load_ss(&e[2].height), _mm_load_ss(&e[3].height));
+        return _mm_movemask_ps(_mm_cmpgt_ps(_mm_movelh_ps(low, high), _mm_loadu_ps(z)));
+    }
+#endif
 
     // The row's nails block by block of heights; with bounds (tops) the
     // blocks of heights end on blocks of nails, and a block of nails whose

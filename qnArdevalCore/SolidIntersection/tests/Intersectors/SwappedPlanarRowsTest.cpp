@@ -302,4 +302,99 @@ TEST(SwappedPlanarRows, RowsAlongXLowerAsThroughTheReportingNailLoop)
         }
     }
 }
+// Nails go four to a compare: rows of 1 to 13 nails from each of eight
+// first columns, every pattern of changed nails up to eight nails and
+// random ones beyond, the others equal to their new height, below it or
+// NaN; with and without group marks, the flag byte set, kept or cleared.
+// Each row against the plain nail loop on a twin stock: every nail byte,
+// the counters and the group marks.
+template <bool BlockMaxima> void EveryPatternLowersAsTheNailLoop(std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    struct Flags
+    {
+        bool a, b;
+    };
+    std::size_t changed = 0;
+    for (const Flags flags : {Flags{false, false}, Flags{false, true}, Flags{true, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "flags " << flags.a << flags.b);
+        std::unique_ptr<Ardeval::qnvFieldWorkpiece> stocks[2] = {SmallStock(), SmallStock()};
+        for (auto& stock : stocks)
+        {
+            auto& elements = stock->GetHeightField().GetElements();
+            for (std::size_t i = 0; i < elements.size(); ++i)
+                elements[i].vertexData.flag0 = std::uint8_t(i % 3 == 2 ? 5 : i % 3);
+            ClearGroupMarks(*stock, FieldInterleaving());
+        }
+        FieldScanner here = ScannerOf(*stocks[0], true), plain = ScannerOf(*stocks[1], true);
+        for (FieldScanner* sc : {&here, &plain})
+            sc->stamp = MoveStampInfo{11, 1, flags.a, flags.b};
+        const std::int32_t rows = here.rowCount;
+        ASSERT_GE(here.columnCount, 20);
+        std::int32_t a = 0;
+        for (std::int32_t count = 1; count <= 13; ++count)
+        {
+            for (std::int32_t first = 0; first < 8; ++first)
+            {
+                const std::uint32_t patterns = count <= 8 ? 1u << count : 64u;
+                for (std::uint32_t p = 0; p < patterns; ++p)
+                {
+                    SCOPED_TRACE(testing::Message() << count << " nails from " << first << ", pattern " << p);
+                    const std::uint32_t above = count <= 8 ? p : std::uint32_t(random());
+                    a = (a + 1) % rows;
+                    IndexRow shape;
+                    const float normal[3] = {unit(random) - 0.5f, unit(random) - 0.5f, unit(random)};
+                    std::copy(normal, normal + 3, shape.normal);
+                    shape.z0 = 4.0f + 4.0f * unit(random);
+                    shape.k0 = first;
+                    shape.step = p % 3 == 0 ? 0.0f : 0.2f * (unit(random) - 0.5f);
+                    shape.columnStep = 1;
+                    shape.columnOffset = 0;
+                    for (std::int32_t j = 0; j < count; ++j)
+                    {
+                        const std::int32_t k = first + j;
+                        const float z =
+                            std::max(shape.Height(k, 0.0f), Ardeval::qnvHeightField2d::kBottom);
+                        const int other = int(3.0f * unit(random));
+                        const float old = (above >> j) & 1u ? z + 0.25f + unit(random)
+                                          : other == 0      ? z
+                                          : other == 1      ? z - 0.25f
+                                                            : std::nanf("");
+                        for (auto& stock : stocks)
+                            stock->GetHeightField().At(k, a).height = old;
+                    }
+                    {
+                        SwappedPlanarRows<BlockMaxima> lowered(here);
+                        ASSERT_TRUE(lowered.Lower(a, first, first + count - 1, shape));
+                    }
+                    LowerRow<true, BlockMaxima, false>(plain, a, first, first + count - 1, shape);
+                    ASSERT_TRUE(SameNails(*stocks[0], *stocks[1]));
+                    ASSERT_EQ(here.visitedNails, plain.visitedNails);
+                    ASSERT_EQ(here.changedNails, plain.changedNails);
+                    ASSERT_EQ(here.changed, plain.changed);
+                    ASSERT_EQ(GroupMarks(*stocks[1], FieldInterleaving()),
+                              GroupMarks(*stocks[0], FieldInterleaving()));
+                    for (auto& stock : stocks)
+                        ClearGroupMarks(*stock, FieldInterleaving());
+                }
+            }
+        }
+        changed += std::size_t(plain.changedNails);
+    }
+    EXPECT_GT(changed, 50000u);
+}
+
+TEST(SwappedPlanarRows, EveryPatternOfChangedNailsLowersAsTheNailLoop)
+{
+    {
+        SCOPED_TRACE("group marks");
+        EveryPatternLowersAsTheNailLoop<true>(1661);
+    }
+    {
+        SCOPED_TRACE("no group marks");
+        EveryPatternLowersAsTheNailLoop<false>(1662);
+    }
+}
 } // namespace swapped_planar_rows_test
