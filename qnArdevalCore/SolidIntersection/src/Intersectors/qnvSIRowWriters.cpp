@@ -164,10 +164,115 @@ void WriteCapsuleSideRow(FieldScanner& sc, CapsuleSideRecord& side, std::int32_t
     WriteRecordRow<S, B, C, CapsuleSide>(sc, side, a, x, lo, hi, window);
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// The sphere's nails of a cutting row without reports: the candidates of a
+// block of nails first, four to a vector with their roots, then the nails.
+// The same terms as SphereSide's, so the same bits: the root is exact either
+// way. A changed nail takes its normal from the terms kept per nail; the
+// record's scratch ends as the last nail's, as nail by nail.
+template <class V>
+void LowerSphereNailsInBlocks(FieldScanner& sc, SphereRowRecord& sphere, std::int32_t a, float x,
+                              std::int32_t first, std::int32_t last)
+{
+    const std::ptrdiff_t stride = V::kSwapped ? 1 : std::ptrdiff_t(sc.step) * sc.elementStride;
+    qnvSurfaceElement* e =
+        V::kSwapped ? sc.elements + first + std::ptrdiff_t(sc.step * a + sc.offset) * sc.elementStride
+                    : sc.elements + a + std::ptrdiff_t(sc.step * first + sc.offset) * sc.elementStride;
+    const std::uintptr_t ahead =
+        static_cast<std::uintptr_t>(kPrefetchNails * stride * std::ptrdiff_t(sizeof(qnvSurfaceElement)));
+    const float d = x - sphere.cA;
+    const __m128 dd = _mm_set1_ps(d * d), rSquared = _mm_set1_ps(sphere.rSquared);
+    const __m128 cB = _mm_set1_ps(sphere.cB), cz = _mm_set1_ps(sphere.cz);
+    const __m128 bottom = _mm_set1_ps(qnvHeightField2d::kBottom);
+    const __m128 spacing = _mm_set1_ps(sc.columnSpacing), origin = _mm_set1_ps(sc.columnOrigin);
+    const std::uint32_t columnStep = std::uint32_t(sc.columnStep);
+    const __m128i laneSteps = _mm_set_epi32(std::int32_t(3 * columnStep), std::int32_t(2 * columnStep),
+                                            std::int32_t(columnStep), 0);
+    const __m128i fourSteps = _mm_set1_epi32(std::int32_t(4 * columnStep));
+    const ChangedNailFlag flag(sc.stamp);
+    const std::int32_t stamp = StampOf(sc.stamp);
+    const float across = -d;
+    ChangedNails tally;
+    alignas(16) float heights[kHeightBlock], along[kHeightBlock], roots[kHeightBlock];
+    std::int32_t count = 0;
+    for (std::int64_t b = first; b <= last; b += kHeightBlock)
+    {
+        const std::int32_t k0 = std::int32_t(b);
+        count = std::int32_t(std::min<std::int64_t>(kHeightBlock, last - b + 1));
+        // The column index counts up in 32 bits without a wrap, as its products do.
+        __m128i column = _mm_add_epi32(
+            _mm_set1_epi32(std::int32_t(columnStep * std::uint32_t(k0) + std::uint32_t(sc.columnOffset))),
+            laneSteps);
+        for (std::int32_t j = 0; j < WholeLanes(count); j += 4)
+        {
+            const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(column), spacing), origin);
+            const __m128 l = _mm_sub_ps(y, cB);
+            const __m128 h = _mm_sqrt_ps(_mm_sub_ps(rSquared, _mm_add_ps(_mm_mul_ps(l, l), dd)));
+            const __m128 z = _mm_sub_ps(cz, h);
+            // std::max(z, bottom): bottom only where z < bottom.
+            const __m128 below = _mm_cmplt_ps(z, bottom);
+            _mm_store_ps(heights + j, _mm_or_ps(_mm_and_ps(below, bottom), _mm_andnot_ps(below, z)));
+            _mm_store_ps(along + j, l);
+            _mm_store_ps(roots + j, h);
+            column = _mm_add_epi32(column, fourSteps);
+        }
+        for (std::int32_t j = 0; j < count; ++j, e += stride)
+        {
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + ahead));
+            const float z = heights[j];
+            if (!(e->height > z))
+                continue;
+            const float l = -along[j];
+            e->height = z;
+            e->vertexData.deviation = -1;
+            e->vertexData.normal[0] = V::kSwapped ? l : across;
+            e->vertexData.normal[1] = V::kSwapped ? across : l;
+            e->vertexData.normal[2] = std::max(roots[j], kMinNormalZ);
+            e->vertexData.stamp = stamp;
+            e->vertexData.flag0 = flag.Of(e->vertexData.flag0);
+            ++tally.count;
+            if constexpr (V::kMarkGroups)
+            {
+                if (tally.first < 0)
+                    tally.first = k0 + j;
+                tally.last = k0 + j;
+            }
+        }
+    }
+    sphere.d = across;
+    sphere.l = -along[count - 1];
+    sphere.h = roots[count - 1];
+    if (tally.count > 0)
+        sc.changed = true;
+    if constexpr (V::kMarkGroups)
+    {
+        if (tally.last >= 0)
+            MarkGroupsChanged<V::kSwapped>(sc, a, tally.first, tally.last);
+    }
+    sc.visitedNails += last - first + 1;
+    sc.changedNails += tally.count;
+}
+} // namespace
+#endif
+
 template <bool S, bool B, bool C>
 void WriteSphereNails(FieldScanner& sc, SphereRowRecord& sphere, std::int32_t a, float x, std::int32_t first,
                       std::int32_t last)
 {
+#if defined(__SSE2__)
+    // Reports and stamps beyond the last move take the nail loop.
+    if constexpr (!C)
+    {
+        if (first <= last && (!sc.reportsNails || sc.caller.TargetsDoNothing()) &&
+            !(sc.stamp.move > qnvVertexData::kMaxMoveIndex))
+        {
+            LowerSphereNailsInBlocks<ScanVariant<S, B, C>>(sc, sphere, a, x, first, last);
+            return;
+        }
+    }
+#endif
     SphereSide shape{sphere, x};
     LowerRow<S, B, C>(sc, a, first, last, shape);
     sphere = shape.s;
