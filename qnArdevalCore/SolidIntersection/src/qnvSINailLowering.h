@@ -970,10 +970,11 @@ private:
         qnvSurfaceElement* const row = m_elements + (m_rowStep * a + m_rowOffset);
         ChangedNails tally;
         bool passedOver = false;
+        RowHeights<Shape> heights = HeightsOf(shape, first, lowest);
         if (m_flag.IsConstant())
-            Walk<false>(row, first, last, shape, lowest, writer, tops, tally, passedOver);
+            Walk<false>(row, first, last, heights, writer, tops, tally, passedOver);
         else
-            Walk<true>(row, first, last, shape, lowest, writer, tops, tally, passedOver);
+            Walk<true>(row, first, last, heights, writer, tops, tally, passedOver);
         if (tops != nullptr)
             *misses = passedOver ? 0 : std::uint8_t(*misses + 1);
         m_changedNails += tally.count;
@@ -986,53 +987,137 @@ private:
         return true;
     }
 
-    // The heights of nails k0 .. k0 + count - 1 into heights, as the nail
-    // loop takes them (whole vectors of four).
-    template <class Shape>
-    [[gnu::always_inline]] void Fill(float* heights, std::int32_t k0, std::int32_t count, std::int32_t first,
-                                     const Shape& shape, std::int64_t lowest) const
+    // The heights of a row's nails as the nail loop takes them: nail k's
+    // alone (At), and where there are vectors four at a time from Seek(k)
+    // on (Next), the same expressions lane by lane, so the same bits.
+    template <class Shape, bool Index = HasIndexHeights<Shape>::value> class RowHeights;
+    // z0 + float(index) * step over the row's indices, which fit in 32 bits.
+    template <class Shape> class RowHeights<Shape, true>
     {
-        const std::int32_t lanes = WholeLanes(count);
-        if constexpr (HasIndexHeights<Shape>::value)
+    public:
+        RowHeights(const Shape& shape, std::int32_t first, std::int64_t lowest)
+            : m_z0(shape.z0), m_step(shape.step), m_first(first), m_lowest(std::uint32_t(lowest)),
+              m_indexStep(std::uint32_t(shape.columnStep))
         {
-            // The row's indices fit in 32 bits.
-            const float z0 = shape.z0, step = shape.step;
-            const std::uint32_t indexStep = std::uint32_t(shape.columnStep);
-            std::uint32_t index = std::uint32_t(lowest) + indexStep * std::uint32_t(k0 - first);
-#pragma omp simd
-            for (std::int32_t j = 0; j < lanes; ++j)
-            {
-                heights[j] = std::max(z0 + float(std::int32_t(index)) * step, qnvHeightField2d::kBottom);
-                index += indexStep;
-            }
+#if defined(__SSE2__)
+            m_z0s = _mm_set1_ps(m_z0);
+            m_steps = _mm_set1_ps(m_step);
+            m_lanes = _mm_set_epi32(std::int32_t(3 * m_indexStep), std::int32_t(2 * m_indexStep),
+                                    std::int32_t(m_indexStep), 0);
+            m_four = _mm_set1_epi32(std::int32_t(4 * m_indexStep));
+#endif
         }
-        else
+        float At(std::int32_t k) const
         {
-            const std::uint32_t columnStep = std::uint32_t(m_columnStep);
-            std::uint32_t column = columnStep * std::uint32_t(k0) + std::uint32_t(m_columnOffset);
-            const float spacing = m_columnSpacing, origin = m_columnOrigin;
-#pragma omp simd
-            for (std::int32_t j = 0; j < lanes; ++j)
-            {
-                const float y = float(std::int32_t(column)) * spacing + origin;
-                heights[j] = std::max(shape.Height(k0 + j, y), qnvHeightField2d::kBottom);
-                column += columnStep;
-            }
+            return std::max(m_z0 + float(std::int32_t(IndexOf(k))) * m_step, qnvHeightField2d::kBottom);
         }
-    }
+#if defined(__SSE2__)
+        void Seek(std::int32_t k)
+        {
+            m_index = _mm_add_epi32(_mm_set1_epi32(std::int32_t(IndexOf(k))), m_lanes);
+        }
+        __m128 Next()
+        {
+            const __m128 z = _mm_add_ps(m_z0s, _mm_mul_ps(_mm_cvtepi32_ps(m_index), m_steps));
+            m_index = _mm_add_epi32(m_index, m_four);
+            return AtLeastBottom(z);
+        }
+#endif
 
-    // Nails from..to of the row lowered to heights[k - k0], the first
+    private:
+        // The index counts up in 32 bits: its wrapped sum is the index.
+        std::uint32_t IndexOf(std::int32_t k) const
+        {
+            return m_lowest + m_indexStep * std::uint32_t(k - m_first);
+        }
+
+        float m_z0, m_step;
+        std::int32_t m_first;
+        std::uint32_t m_lowest, m_indexStep;
+#if defined(__SSE2__)
+        __m128 m_z0s, m_steps;
+        __m128i m_lanes, m_four, m_index;
+#endif
+    };
+    // The shape's height at the column's coordinate; four at a time from
+    // the shape's FourHeights, its expression on four coordinates.
+    template <class Shape> class RowHeights<Shape, false>
+    {
+    public:
+        RowHeights(const Shape& shape, std::int32_t columnStep, std::int32_t columnOffset, float spacing,
+                   float origin)
+            : m_shape(shape), m_columnStep(std::uint32_t(columnStep)),
+              m_columnOffset(std::uint32_t(columnOffset)), m_spacing(spacing), m_origin(origin)
+        {
+#if defined(__SSE2__)
+            m_spacings = _mm_set1_ps(spacing);
+            m_origins = _mm_set1_ps(origin);
+            m_lanes = _mm_set_epi32(std::int32_t(3 * m_columnStep), std::int32_t(2 * m_columnStep),
+                                    std::int32_t(m_columnStep), 0);
+            m_four = _mm_set1_epi32(std::int32_t(4 * m_columnStep));
+#endif
+        }
+        float At(std::int32_t k) const
+        {
+            const float y = float(std::int32_t(ColumnOf(k))) * m_spacing + m_origin;
+            return std::max(m_shape.Height(k, y), qnvHeightField2d::kBottom);
+        }
+#if defined(__SSE2__)
+        void Seek(std::int32_t k)
+        {
+            m_column = _mm_add_epi32(_mm_set1_epi32(std::int32_t(ColumnOf(k))), m_lanes);
+        }
+        __m128 Next()
+        {
+            const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(m_column), m_spacings), m_origins);
+            m_column = _mm_add_epi32(m_column, m_four);
+            return AtLeastBottom(m_shape.FourHeights(y));
+        }
+#endif
+
+    private:
+        // The column index counts up in 32 bits without a wrap, as its products do.
+        std::uint32_t ColumnOf(std::int32_t k) const
+        {
+            return m_columnStep * std::uint32_t(k) + m_columnOffset;
+        }
+
+        const Shape m_shape;
+        std::uint32_t m_columnStep, m_columnOffset;
+        float m_spacing, m_origin;
+#if defined(__SSE2__)
+        __m128 m_spacings, m_origins;
+        __m128i m_lanes, m_four, m_column;
+#endif
+    };
+    template <class Shape>
+    RowHeights<Shape> HeightsOf(const Shape& shape, std::int32_t first, std::int64_t lowest) const
+    {
+        if constexpr (HasIndexHeights<Shape>::value)
+            return RowHeights<Shape>(shape, first, lowest);
+        else
+            return RowHeights<Shape>(shape, m_columnStep, m_columnOffset, m_columnSpacing, m_columnOrigin);
+    }
+#if defined(__SSE2__)
+    // std::max(z, kBottom) in every lane: the bottom where z is below it.
+    static __m128 AtLeastBottom(__m128 z)
+    {
+        static_assert(qnvHeightField2d::kBottom == 0.0f, "the bottom is the zero that a cleared lane holds");
+        return _mm_andnot_ps(_mm_cmplt_ps(z, _mm_setzero_ps()), z);
+    }
+#endif
+
+    // Nails from..to of the row lowered to their heights, the first
     // changed one sought apart where groups are marked. Four nails go to
     // one compare where there are vectors: the same compare per nail, and
     // four that all change are written without asking again.
-    template <bool CopiesFlag>
+    template <bool CopiesFlag, class Heights>
     [[gnu::always_inline]] void Nails(qnvSurfaceElement* row, std::int32_t from, std::int32_t to,
-                                      const float* heights, std::int32_t k0, const ChangedNailWriter& writer,
+                                      Heights& heights, const ChangedNailWriter& writer,
                                       ChangedNails& tally) const
     {
         const ChangedNailFlag flag = m_flag;
         qnvSurfaceElement* e = row + from;
-        const float* z = heights + (from - k0);
         std::int32_t k = from;
         const auto write = [&](qnvSurfaceElement* n, float h)
         {
@@ -1047,24 +1132,24 @@ private:
             if (tally.first < 0)
             {
 #if defined(__SSE2__)
-                for (; k + 3 <= to; k += 4, e += 4, z += 4)
+                heights.Seek(k);
+                for (; k + 3 <= to; k += 4, e += 4)
                 {
                     FetchAheadOfFour(e);
-                    const int above = AboveOfFour(e, z);
+                    const int above = AboveOfFour(e, heights.Next());
                     if (above != 0)
                     {
                         const int j = __builtin_ctz(unsigned(above));
                         k += j;
                         e += j;
-                        z += j;
                         break;
                     }
                 }
 #endif
-                for (; k <= to; ++k, ++e, ++z)
+                for (; k <= to; ++k, ++e)
                 {
                     FetchAhead(e);
-                    if (e->height > *z)
+                    if (e->height > heights.At(k))
                         break;
                 }
                 if (k > to)
@@ -1073,10 +1158,16 @@ private:
             }
         }
 #if defined(__SSE2__)
-        for (; k + 3 <= to; k += 4, e += 4, z += 4)
+        heights.Seek(k);
+        for (; k + 3 <= to; k += 4, e += 4)
         {
             FetchAheadOfFour(e);
-            const int above = AboveOfFour(e, z);
+            const __m128 four = heights.Next();
+            const int above = AboveOfFour(e, four);
+            if (above == 0)
+                continue;
+            alignas(16) float z[4];
+            _mm_store_ps(z, four);
             if (above == 0xf)
             {
                 write(e, z[0]);
@@ -1086,7 +1177,7 @@ private:
                 tally.count += 4;
                 tally.last = k + 3;
             }
-            else if (above != 0)
+            else
             {
                 for (int j = 0; j < 4; ++j)
                 {
@@ -1100,12 +1191,13 @@ private:
             }
         }
 #endif
-        for (; k <= to; ++k, ++e, ++z)
+        for (; k <= to; ++k, ++e)
         {
             FetchAhead(e);
-            if (!(e->height > *z))
+            const float z = heights.At(k);
+            if (!(e->height > z))
                 continue;
-            write(e, *z);
+            write(e, z);
             ++tally.count;
             tally.last = k;
         }
@@ -1128,49 +1220,41 @@ private:
         __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
         __builtin_prefetch(reinterpret_cast<const void*>(at + 128));
     }
-    // Bit j set where nail j of four is above its height z[j] (as
-    // e->height > z: not for a NaN on either side).
-    static int AboveOfFour(const qnvSurfaceElement* e, const float* z)
+    // Bit j set where nail j of four is above lane j of z (as e->height >
+    // z: not for a NaN on either side).
+    static int AboveOfFour(const qnvSurfaceElement* e, __m128 z)
     {
         const __m128 low = _mm_unpacklo_ps(_mm_load_ss(&e[0].height), _mm_load_ss(&e[1].height));
         const __m128 high = _mm_unpacklo_ps(_mm_load_ss(&e[2].height), _mm_load_ss(&e[3].height));
-        return _mm_movemask_ps(_mm_cmpgt_ps(_mm_movelh_ps(low, high), _mm_loadu_ps(z)));
+        return _mm_movemask_ps(_mm_cmpgt_ps(_mm_movelh_ps(low, high), z));
     }
 #endif
 
-    // The row's nails block by block of heights; with bounds (tops) the
-    // blocks of heights end on blocks of nails, and a block of nails whose
-    // bound is not above the least height the row gives there is passed
-    // over (none of its nails could change), a cutting row's whole visit
-    // bounding the block by its highest height, as the nail loop does.
-    template <bool CopiesFlag, class Shape>
+    // The row's nails; with bounds (tops) block by block of heights ending
+    // on blocks of nails, and a block of nails whose bound is not above the
+    // least height the row gives there is passed over (none of its nails
+    // could change), a cutting row's whole visit bounding the block by its
+    // highest height, as the nail loop does.
+    template <bool CopiesFlag, class Heights>
     [[gnu::always_inline]] void Walk(qnvSurfaceElement* row, std::int32_t first, std::int32_t last,
-                                     const Shape& shape, std::int64_t lowest, const ChangedNailWriter& writer,
-                                     float* tops, ChangedNails& tally, bool& passedOver) const
+                                     Heights& heights, const ChangedNailWriter& writer, float* tops,
+                                     ChangedNails& tally, bool& passedOver) const
     {
         constexpr std::int32_t kBlockNails = NailBlockMaxima::kBlockNails;
         static_assert(kHeightBlock % kBlockNails == 0 && (kHeightBlock & (kHeightBlock - 1)) == 0,
                       "blocks of heights hold whole blocks of nails");
-        float heights[kHeightBlock];
         if (tops == nullptr)
         {
-            for (std::int64_t b = first; b <= last; b += kHeightBlock)
-            {
-                const std::int32_t k0 = std::int32_t(b);
-                const std::int32_t count = std::int32_t(std::min<std::int64_t>(kHeightBlock, last - b + 1));
-                Fill(heights, k0, count, first, shape, lowest);
-                Nails<CopiesFlag>(row, k0, k0 + count - 1, heights, k0, writer, tally);
-            }
+            Nails<CopiesFlag>(row, first, last, heights, writer, tally);
             return;
         }
         const std::uint32_t lastColumn = std::uint32_t(m_columnCount - 1);
         for (std::int32_t k0 = first;;)
         {
             const std::int32_t k1 = std::min(last, ((k0 + kHeightBlock) & ~(kBlockNails - 1)) - 1);
-            Fill(heights, k0, k1 - k0 + 1, first, shape, lowest);
-            const float h0 = heights[0], h1 = heights[k1 - k0];
+            const float h0 = heights.At(k0), h1 = heights.At(k1);
             if (h0 != h0 || h1 != h1)
-                Nails<CopiesFlag>(row, k0, k1, heights, k0, writer, tally);
+                Nails<CopiesFlag>(row, k0, k1, heights, writer, tally);
             else
             {
                 // Planar: a block's least and highest heights are at its
@@ -1180,13 +1264,13 @@ private:
                 for (std::int32_t b0 = k0;;)
                 {
                     const std::int32_t b1 = std::min(k1, b0 | (kBlockNails - 1));
-                    const float x = heights[b0 - k0], y = heights[b1 - k0];
+                    const float x = heights.At(b0), y = heights.At(b1);
                     const float low = rising ? x : y, high = rising ? y : x;
                     float& bound = tops[std::uint32_t(b0) / kBlockNails];
                     if (bound <= low)
                     {
                         if (pending < b0)
-                            Nails<CopiesFlag>(row, pending, b0 - 1, heights, k0, writer, tally);
+                            Nails<CopiesFlag>(row, pending, b0 - 1, heights, writer, tally);
                         pending = b1 + 1;
                         passedOver = true;
                     }
@@ -1199,7 +1283,7 @@ private:
                     b0 = b1 + 1;
                 }
                 if (pending <= k1)
-                    Nails<CopiesFlag>(row, pending, k1, heights, k0, writer, tally);
+                    Nails<CopiesFlag>(row, pending, k1, heights, writer, tally);
             }
             if (k1 == last)
                 break;

@@ -232,6 +232,15 @@ struct qnvSolidCylinderIntersector::Scans
         // Linear in y: a block's least height is at an end.
         static constexpr bool kPlanar = true;
         float Height(std::int32_t, float y) const { return g + slope * (y - h - offset); }
+#if defined(__SSE2__)
+        // Height on four coordinates, lane by lane.
+        __m128 FourHeights(__m128 y) const
+        {
+            return _mm_add_ps(_mm_set1_ps(g),
+                              _mm_mul_ps(_mm_set1_ps(slope),
+                                         _mm_sub_ps(_mm_sub_ps(y, _mm_set1_ps(h)), _mm_set1_ps(offset))));
+        }
+#endif
     };
 
     // What every row of a move along the column axis shares.

@@ -34,7 +34,8 @@ struct Flags
 // Rows of spheres small and large (their rows run past a block of
 // heights), centres off the row and ranges past the chord (NaN candidates),
 // some below the bottom, over a wavy stock whose flag bytes are 0, 1 and 5.
-template <bool Swapped, bool BlockMaxima> void RowsLowerAsTheReportingNailLoop(int divisions, std::uint32_t seed)
+template <bool Swapped, bool BlockMaxima>
+void RowsLowerAsTheReportingNailLoop(int divisions, std::uint32_t seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -78,7 +79,7 @@ template <bool Swapped, bool BlockMaxima> void RowsLowerAsTheReportingNailLoop(i
                 const std::int32_t first =
                     std::max(0, FirstColumnAt(q, cB - radius) - std::int32_t(5.0f * unit(random)));
                 const std::int32_t last = std::min(q.columnCount - 1, LastColumnAt(q, cB + radius) +
-                                                                         std::int32_t(5.0f * unit(random)));
+                                                                          std::int32_t(5.0f * unit(random)));
                 SphereRowRecord inQuiet(cA, cB, cz, radius * radius), inHeard = inQuiet;
                 WriteSphereNails<Swapped, BlockMaxima, false>(q, inQuiet, a, x, first, last);
                 WriteSphereNails<Swapped, BlockMaxima, false>(h, inHeard, a, x, first, last);

@@ -113,6 +113,14 @@ struct LinearRow : GivenNormal
     float g, slope, h, offset;
 
     float Height(std::int32_t, float y) const { return g + slope * (y - h - offset); }
+#if defined(__SSE2__)
+    __m128 FourHeights(__m128 y) const
+    {
+        return _mm_add_ps(
+            _mm_set1_ps(g),
+            _mm_mul_ps(_mm_set1_ps(slope), _mm_sub_ps(_mm_sub_ps(y, _mm_set1_ps(h)), _mm_set1_ps(offset))));
+    }
+#endif
 };
 } // namespace
 
@@ -305,7 +313,8 @@ TEST(SwappedPlanarRows, RowsAlongXLowerAsThroughTheReportingNailLoop)
 // Nails go four to a compare: rows of 1 to 13 nails from each of eight
 // first columns, every pattern of changed nails up to eight nails and
 // random ones beyond, the others equal to their new height, below it or
-// NaN; with and without group marks, the flag byte set, kept or cleared.
+// NaN; index and linear heights, some below the bottom; with and without
+// group marks, the flag byte set, kept or cleared.
 // Each row against the plain nail loop on a twin stock: every nail byte,
 // the counters and the group marks.
 template <bool BlockMaxima> void EveryPatternLowersAsTheNailLoop(std::uint32_t seed)
@@ -344,32 +353,53 @@ template <bool BlockMaxima> void EveryPatternLowersAsTheNailLoop(std::uint32_t s
                     SCOPED_TRACE(testing::Message() << count << " nails from " << first << ", pattern " << p);
                     const std::uint32_t above = count <= 8 ? p : std::uint32_t(random());
                     a = (a + 1) % rows;
-                    IndexRow shape;
                     const float normal[3] = {unit(random) - 0.5f, unit(random) - 0.5f, unit(random)};
-                    std::copy(normal, normal + 3, shape.normal);
-                    shape.z0 = 4.0f + 4.0f * unit(random);
-                    shape.k0 = first;
-                    shape.step = p % 3 == 0 ? 0.0f : 0.2f * (unit(random) - 0.5f);
-                    shape.columnStep = 1;
-                    shape.columnOffset = 0;
-                    for (std::int32_t j = 0; j < count; ++j)
+                    // Now and then rows that reach below the bottom.
+                    const float z0 = p % 5 == 4 ? unit(random) - 0.5f : 4.0f + 4.0f * unit(random);
+                    const float step = p % 3 == 0 ? 0.0f : 0.2f * (unit(random) - 0.5f);
+                    const auto lower = [&](const auto& shape)
                     {
-                        const std::int32_t k = first + j;
-                        const float z =
-                            std::max(shape.Height(k, 0.0f), Ardeval::qnvHeightField2d::kBottom);
-                        const int other = int(3.0f * unit(random));
-                        const float old = (above >> j) & 1u ? z + 0.25f + unit(random)
-                                          : other == 0      ? z
-                                          : other == 1      ? z - 0.25f
-                                                            : std::nanf("");
-                        for (auto& stock : stocks)
-                            stock->GetHeightField().At(k, a).height = old;
-                    }
+                        for (std::int32_t j = 0; j < count; ++j)
+                        {
+                            const std::int32_t k = first + j;
+                            const float z = std::max(shape.Height(k, ColumnCoordinate(here, k)),
+                                                     Ardeval::qnvHeightField2d::kBottom);
+                            const int other = int(3.0f * unit(random));
+                            const float old = (above >> j) & 1u ? z + 0.25f + unit(random)
+                                              : other == 0      ? z
+                                              : other == 1      ? z - 0.25f
+                                                                : std::nanf("");
+                            for (auto& stock : stocks)
+                                stock->GetHeightField().At(k, a).height = old;
+                        }
+                        {
+                            SwappedPlanarRows<BlockMaxima> lowered(here);
+                            ASSERT_TRUE(lowered.Lower(a, first, first + count - 1, shape));
+                        }
+                        LowerRow<true, BlockMaxima, false>(plain, a, first, first + count - 1, shape);
+                    };
+                    // Index heights and heights linear in the column coordinate in turn.
+                    if (p % 2 == 0)
                     {
-                        SwappedPlanarRows<BlockMaxima> lowered(here);
-                        ASSERT_TRUE(lowered.Lower(a, first, first + count - 1, shape));
+                        IndexRow shape;
+                        std::copy(normal, normal + 3, shape.normal);
+                        shape.z0 = z0;
+                        shape.k0 = first;
+                        shape.step = step;
+                        shape.columnStep = 1;
+                        shape.columnOffset = 0;
+                        lower(shape);
                     }
-                    LowerRow<true, BlockMaxima, false>(plain, a, first, first + count - 1, shape);
+                    else
+                    {
+                        LinearRow shape;
+                        std::copy(normal, normal + 3, shape.normal);
+                        shape.g = z0;
+                        shape.slope = 0.4f * step;
+                        shape.h = 1.5f;
+                        shape.offset = unit(random) - 0.5f;
+                        lower(shape);
+                    }
                     ASSERT_TRUE(SameNails(*stocks[0], *stocks[1]));
                     ASSERT_EQ(here.visitedNails, plain.visitedNails);
                     ASSERT_EQ(here.changedNails, plain.changedNails);
