@@ -475,6 +475,33 @@ template <class V, bool Notify, class Shape>
     }
 }
 
+// Nails along a row side by side: a nail spans most of a cache line, so its
+// line is fetched well ahead (an address, not a pointer: past the field's
+// end it is fetched and never read); four nails take three lines.
+constexpr std::uintptr_t kAheadOfRow = std::uintptr_t(kPrefetchNails) * sizeof(qnvSurfaceElement);
+inline void FetchAhead(const qnvSurfaceElement* e)
+{
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAheadOfRow));
+}
+#if defined(__SSE2__)
+inline void FetchAheadOfFour(const qnvSurfaceElement* e)
+{
+    static_assert(4 * sizeof(qnvSurfaceElement) <= 3 * 64, "four nails within three lines' fetches");
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(e) + kAheadOfRow;
+    __builtin_prefetch(reinterpret_cast<const void*>(at));
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 128));
+}
+// Bit j set where nail j of four side by side is above lane j of z (as
+// e->height > z: not for a NaN on either side).
+inline int AboveOfFour(const qnvSurfaceElement* e, __m128 z)
+{
+    const __m128 low = _mm_unpacklo_ps(_mm_load_ss(&e[0].height), _mm_load_ss(&e[1].height));
+    const __m128 high = _mm_unpacklo_ps(_mm_load_ss(&e[2].height), _mm_load_ss(&e[3].height));
+    return _mm_movemask_ps(_mm_cmpgt_ps(_mm_movelh_ps(low, high), z));
+}
+#endif
+
 // How many nails of a row changed, the first and the last (-1: none).
 struct ChangedNails
 {
@@ -600,6 +627,10 @@ template <class V, bool Notify, class Shape>
     // so that the others do not ask whether they are the first. The pointer
     // and the counts live in locals of the walk: the compiler then keeps no
     // record of whether the shared ones were written.
+    // A row of one height along X without reports goes four nails to a
+    // compare where there are vectors: the same compare per nail, and four
+    // that all change are written without asking again.
+    constexpr bool kFourAtOnce = V::kSwapped && !Notify && !V::kReportOnly && kFixedNormal && kOneHeight;
     const auto visit = [&](std::int32_t from, std::int32_t to, auto heightOf, auto writes)
     {
         qnvSurfaceElement* e = element;
@@ -609,6 +640,24 @@ template <class V, bool Notify, class Shape>
         {
             if (tally.first < 0)
             {
+#if defined(__SSE2__)
+                if constexpr (kFourAtOnce)
+                {
+                    const __m128 four = _mm_set1_ps(rowHeight);
+                    for (; k + 3 <= to; k += 4, e += 4)
+                    {
+                        FetchAheadOfFour(e);
+                        const int above = AboveOfFour(e, four);
+                        if (above != 0)
+                        {
+                            const int j = __builtin_ctz(unsigned(above));
+                            k += j;
+                            e += j;
+                            break;
+                        }
+                    }
+                }
+#endif
                 while (k <= to)
                 {
                     __builtin_prefetch(
@@ -622,6 +671,47 @@ template <class V, bool Notify, class Shape>
                     tally.first = k;
             }
         }
+#if defined(__SSE2__)
+        if constexpr (kFourAtOnce)
+        {
+            using W = decltype(writes);
+            const __m128 four = _mm_set1_ps(rowHeight);
+            const auto write = [&](qnvSurfaceElement* n)
+            {
+                rowWriter.Write(n, rowHeight);
+                if constexpr (W::kCopiesFlag)
+                    n->vertexData.flag0 = flag.Of(n->vertexData.flag0);
+                else
+                    n->vertexData.flag0 = flag.whenClear;
+            };
+            for (; k + 3 <= to; k += 4, e += 4)
+            {
+                FetchAheadOfFour(e);
+                const int above = AboveOfFour(e, four);
+                if (above == 0xf)
+                {
+                    write(e);
+                    write(e + 1);
+                    write(e + 2);
+                    write(e + 3);
+                    tally.count += 4;
+                    tally.last = k + 3;
+                }
+                else if (above != 0)
+                {
+                    for (int j = 0; j < 4; ++j)
+                    {
+                        if ((above >> j) & 1)
+                        {
+                            write(e + j);
+                            ++tally.count;
+                            tally.last = k + j;
+                        }
+                    }
+                }
+            }
+        }
+#endif
         for (; k <= to; ++k, e += stride)
             lower(e, k, heightOf(k), writes, tally);
         element = e;
@@ -1202,33 +1292,6 @@ private:
             tally.last = k;
         }
     }
-
-    // A nail spans most of a cache line: its line is fetched well ahead
-    // (an address, not a pointer: past the field's end it is fetched and
-    // never read); four nails take three lines.
-    static constexpr std::uintptr_t kAhead = std::uintptr_t(kPrefetchNails) * sizeof(qnvSurfaceElement);
-    static void FetchAhead(const qnvSurfaceElement* e)
-    {
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(e) + kAhead));
-    }
-#if defined(__SSE2__)
-    static void FetchAheadOfFour(const qnvSurfaceElement* e)
-    {
-        static_assert(4 * sizeof(qnvSurfaceElement) <= 3 * 64, "four nails within three lines' fetches");
-        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(e) + kAhead;
-        __builtin_prefetch(reinterpret_cast<const void*>(at));
-        __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
-        __builtin_prefetch(reinterpret_cast<const void*>(at + 128));
-    }
-    // Bit j set where nail j of four is above lane j of z (as e->height >
-    // z: not for a NaN on either side).
-    static int AboveOfFour(const qnvSurfaceElement* e, __m128 z)
-    {
-        const __m128 low = _mm_unpacklo_ps(_mm_load_ss(&e[0].height), _mm_load_ss(&e[1].height));
-        const __m128 high = _mm_unpacklo_ps(_mm_load_ss(&e[2].height), _mm_load_ss(&e[3].height));
-        return _mm_movemask_ps(_mm_cmpgt_ps(_mm_movelh_ps(low, high), z));
-    }
-#endif
 
     // The row's nails; with bounds (tops) block by block of heights ending
     // on blocks of nails, and a block of nails whose bound is not above the

@@ -4,6 +4,7 @@
 // counter and result as the other, for the ball and the flat end, one and
 // three divisions, groups on and off, block bounds on and off, and stamps
 // whose flag byte is set, kept or cleared.
+#include "../NailCallbackRecorder.h"
 #include "NailLoweringTestSupport.h"
 
 #include "../../src/qnvSINailLowering.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace swapped_planar_rows_test
@@ -313,10 +315,10 @@ TEST(SwappedPlanarRows, RowsAlongXLowerAsThroughTheReportingNailLoop)
 // Nails go four to a compare: rows of 1 to 13 nails from each of eight
 // first columns, every pattern of changed nails up to eight nails and
 // random ones beyond, the others equal to their new height, below it or
-// NaN; index and linear heights, some below the bottom; with and without
-// group marks, the flag byte set, kept or cleared.
-// Each row against the plain nail loop on a twin stock: every nail byte,
-// the counters and the group marks.
+// NaN; index, linear and one height, some below the bottom; with and
+// without group marks, the flag byte set, kept or cleared. Each row against
+// the reporting nail loop on a twin stock: every nail byte, the counters
+// and the group marks.
 template <bool BlockMaxima> void EveryPatternLowersAsTheNailLoop(std::uint32_t seed)
 {
     std::mt19937 random(seed);
@@ -340,6 +342,10 @@ template <bool BlockMaxima> void EveryPatternLowersAsTheNailLoop(std::uint32_t s
         FieldScanner here = ScannerOf(*stocks[0], true), plain = ScannerOf(*stocks[1], true);
         for (FieldScanner* sc : {&here, &plain})
             sc->stamp = MoveStampInfo{11, 1, flags.a, flags.b};
+        // The twin reports its nails: its rows go nail by nail.
+        NailCallbackRecorder recorder;
+        plain.caller = Ardeval::qnvNailCallbackCaller(&recorder);
+        plain.reportsNails = true;
         const std::int32_t rows = here.rowCount;
         ASSERT_GE(here.columnCount, 20);
         std::int32_t a = 0;
@@ -357,7 +363,8 @@ template <bool BlockMaxima> void EveryPatternLowersAsTheNailLoop(std::uint32_t s
                     // Now and then rows that reach below the bottom.
                     const float z0 = p % 5 == 4 ? unit(random) - 0.5f : 4.0f + 4.0f * unit(random);
                     const float step = p % 3 == 0 ? 0.0f : 0.2f * (unit(random) - 0.5f);
-                    const auto lower = [&](const auto& shape)
+                    // Rows in the scan, or of one height through the nail loop.
+                    const auto lower = [&](auto& shape)
                     {
                         for (std::int32_t j = 0; j < count; ++j)
                         {
@@ -372,14 +379,23 @@ template <bool BlockMaxima> void EveryPatternLowersAsTheNailLoop(std::uint32_t s
                             for (auto& stock : stocks)
                                 stock->GetHeightField().At(k, a).height = old;
                         }
+                        if constexpr (std::is_same<std::decay_t<decltype(shape)>, LevelRow>::value)
+                            LowerRow<true, BlockMaxima, false>(here, a, first, first + count - 1, shape);
+                        else
                         {
                             SwappedPlanarRows<BlockMaxima> lowered(here);
                             ASSERT_TRUE(lowered.Lower(a, first, first + count - 1, shape));
                         }
                         LowerRow<true, BlockMaxima, false>(plain, a, first, first + count - 1, shape);
                     };
-                    // Index heights and heights linear in the column coordinate in turn.
-                    if (p % 2 == 0)
+                    // Index heights, heights linear in the column coordinate and
+                    // one height in turn.
+                    if (p % 3 == 2)
+                    {
+                        LevelRow shape{{{normal[0], normal[1], normal[2]}}, z0};
+                        lower(shape);
+                    }
+                    else if (p % 3 == 0)
                     {
                         IndexRow shape;
                         std::copy(normal, normal + 3, shape.normal);
