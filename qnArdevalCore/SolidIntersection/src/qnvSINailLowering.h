@@ -632,6 +632,7 @@ template <class V, bool Notify, class Shape>
     // that all change are written without asking again.
     constexpr bool kFourAtOnce = V::kSwapped && !Notify && !V::kReportOnly && kFixedNormal && kOneHeight;
     const auto visit = [&](std::int32_t from, std::int32_t to, auto heightOf, auto writes)
+        __attribute__((always_inline))
     {
         qnvSurfaceElement* e = element;
         ChangedNails tally = rowTally;
