@@ -3,6 +3,7 @@
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace Ardeval
 {
@@ -21,6 +22,19 @@ double JointDistance(float a, float b)
     return std::fabs(static_cast<double>(a - b));
 }
 
+void StoreBits(const Point& p, float (&into)[3])
+{
+    into[0] = p.x;
+    into[1] = p.y;
+    into[2] = p.z;
+}
+
+bool SameBits(const float (&a)[3], const Point& p)
+{
+    const float b[3] = {p.x, p.y, p.z};
+    return std::memcmp(a, b, sizeof b) == 0;
+}
+
 void ZeroTinyComponents(Point& axis)
 {
     for (int i = 0; i < 3; ++i)
@@ -35,7 +49,24 @@ const TraceJointMap::Joint* TraceJointMap::Find(const Key& key) const
     return found == m_joints.end() ? nullptr : &found->second;
 }
 
+bool TraceJointMap::Enter(const Key& key)
+{
+    // try_emplace: a key met before makes no node.
+    if (m_last != nullptr && m_lastKey == key)
+        return true;
+    const auto inserted = m_joints.try_emplace(key);
+    m_last = &inserted.first->second;
+    m_lastKey = key;
+    return !inserted.second;
+}
+
 void TraceJointMap::SnapTrace(qnvRevolvedLinearToolTrace& trace, const Key& key, float stockExtent)
+{
+    const bool met = Enter(key);
+    SnapToJoint(trace, *m_last, met, stockExtent);
+}
+
+void TraceJointMap::SnapToJoint(qnvRevolvedLinearToolTrace& trace, Joint& joint, bool met, float stockExtent)
 {
     const double tol = static_cast<double>(stockExtent * 1e-5f);
     const double startTol = 1.1 * tol;
@@ -45,16 +76,6 @@ void TraceJointMap::SnapTrace(qnvRevolvedLinearToolTrace& trace, const Key& key,
     Point end = trace.GetStoredEndPosition();
     Point endAxis = trace.GetStoredEndDirection();
 
-    // try_emplace: a key met before makes no node.
-    bool met = true;
-    if (m_last == nullptr || !(m_lastKey == key))
-    {
-        const auto inserted = m_joints.try_emplace(key);
-        m_last = &inserted.first->second;
-        m_lastKey = key;
-        met = !inserted.second;
-    }
-    Joint& joint = *m_last;
     if (met)
     {
         for (int i = 0; i < 3; ++i)
@@ -82,5 +103,40 @@ void TraceJointMap::SnapTrace(qnvRevolvedLinearToolTrace& trace, const Key& key,
         joint.position[i] = JointCoordinate(end, i);
         joint.axis[i] = JointCoordinate(endAxis, i);
     }
+}
+
+TraceJointMap::OwnSnap TraceJointMap::SnapOwnEnds(const qnvRevolvedLinearToolTrace& trace, float stockExtent)
+{
+    // The joint-free steps of SnapToJoint.
+    qnvRevolvedLinearToolTrace copy(trace.GetStoredStartPosition(), trace.GetStoredStartDirection(),
+                                    trace.GetStoredEndPosition(), trace.GetStoredEndDirection());
+    Joint scratch;
+    SnapToJoint(copy, scratch, false, stockExtent);
+    OwnSnap own;
+    StoreBits(copy.GetStoredStartPosition(), own.start);
+    StoreBits(copy.GetStoredStartDirection(), own.startAxis);
+    StoreBits(copy.GetStoredEndPosition(), own.end);
+    StoreBits(copy.GetStoredEndDirection(), own.endAxis);
+    return own;
+}
+
+bool TraceJointMap::SnapAsOwn(qnvRevolvedLinearToolTrace& trace, const Key& key, float stockExtent,
+                              const OwnSnap& own)
+{
+    const bool met = Enter(key);
+    Joint& joint = *m_last;
+    // A start frame equal to the joint's bit for bit snaps to itself.
+    if (met && !(SameBits(joint.position, trace.GetStoredStartPosition()) &&
+                 SameBits(joint.axis, trace.GetStoredStartDirection())))
+    {
+        SnapToJoint(trace, joint, true, stockExtent);
+        return false;
+    }
+    trace.SetStart(Point(own.start[0], own.start[1], own.start[2]),
+                   Point(own.startAxis[0], own.startAxis[1], own.startAxis[2]));
+    trace.SetEnd(Point(own.end[0], own.end[1], own.end[2]), Point(own.endAxis[0], own.endAxis[1], own.endAxis[2]));
+    std::memcpy(joint.position, own.end, sizeof joint.position);
+    std::memcpy(joint.axis, own.endAxis, sizeof joint.axis);
+    return true;
 }
 } // namespace Ardeval

@@ -957,6 +957,34 @@ bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement
     into.pieces = &pieces;
     return true;
 }
+
+void SnapPieceShapes(RevolvedPieceShapes& shapes, qnvWorkpiece& stock)
+{
+    // Only the very kind: a stock derived from it may answer box tests its own way.
+    qnvFieldWorkpiece* const field =
+        typeid(stock) == typeid(qnvFieldWorkpiece) ? static_cast<qnvFieldWorkpiece*>(&stock) : nullptr;
+    for (RevolvedPieceShape& shape : shapes.shapes)
+    {
+        shape.nailsStock = nullptr;
+        if (field != nullptr && shape.box.IsInitialized())
+        {
+            shape.nails = field->GetBoxNails(pieces::Aligned(shape.box));
+            shape.nailsStock = field;
+        }
+        qnvRevolvedLinearToolTrace trace(shape.startPosition, shape.startDirection, shape.endPosition,
+                                         shape.endDirection);
+        shape.own = TraceJointMap::SnapOwnEnds(trace, shapes.stockExtent);
+        const TraceJointMap::OwnSnap& o = shape.own;
+        using Point = cadcam::qnTPoint3d<float>;
+        const qnvRevolvedLinearToolTrace snapped(
+            Point(o.start[0], o.start[1], o.start[2]), Point(o.startAxis[0], o.startAxis[1], o.startAxis[2]),
+            Point(o.end[0], o.end[1], o.end[2]), Point(o.endAxis[0], o.endAxis[1], o.endAxis[2]));
+        shape.ownAxisUp = GetOrientationFlags(snapped).axisUp;
+        shape.ownAxial = PlungesAlongAxis(snapped);
+        shape.ownExtent = shapes.stockExtent;
+        shape.ownMade = true;
+    }
+}
 } // namespace qnvMoveIntersection
 } // namespace Ardeval
 
@@ -993,6 +1021,10 @@ bool pieces::PrepareRevolvedPiece(const LinearizedToolTraceSegment& piece, qnvWo
         return false;
     if (piece.boxRaise > 0.0f)
         box.max.z += piece.boxRaise;
+    // The raise moves the top only: the nails made beforehand still hold.
+    if (!parameters.additive && piece.shape != nullptr && piece.shape->nailsStock == &stock)
+        return !piece.shape->nailsStock->IsBoxEmptyWithNails(Aligned(box), parameters.interleaving,
+                                                              piece.shape->nails);
     return !(!parameters.additive ? stock.IsBoxEmpty(Aligned(box), parameters.interleaving)
                                   : MissesFieldBox(stock, box));
 }
@@ -1086,8 +1118,29 @@ Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece&
     const qnvWorkpiece& any = stock;
     const float extent =
         made != nullptr && made->stock == &any ? made->stockExtent : stock.GetLargestExtent();
-    structure.GetTraceJointMap().SnapTrace(trace, TraceJointMap::Key{id.first, id.second}, extent);
-    const bool axisUp = GetOrientationFlags(trace).axisUp;
+    // The own snap made for every division serves where the joint leaves
+    // the start as it is.
+    const RevolvedPieceShape* shape = piece.shape;
+    const bool own = shape != nullptr && shape->ownMade &&
+                     std::memcmp(&shape->ownExtent, &extent, sizeof extent) == 0;
+    TraceJointMap& joints = structure.GetTraceJointMap();
+    const TraceJointMap::Key key{id.first, id.second};
+    bool axisUp = false, axial = false;
+    bool asOwn = false;
+    if (own)
+        asOwn = joints.SnapAsOwn(trace, key, extent, shape->own);
+    else
+        joints.SnapTrace(trace, key, extent);
+    if (asOwn)
+    {
+        axisUp = shape->ownAxisUp;
+        axial = shape->ownAxial;
+    }
+    else
+    {
+        axisUp = GetOrientationFlags(trace).axisUp;
+        axial = PlungesAlongAxis(trace);
+    }
 
     // The intersectors work in field heights.
     using Point = cadcam::qnTPoint3d<float>;
@@ -1097,7 +1150,6 @@ Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece&
         trace.GetStoredStartPosition() - down, trace.GetStoredStartDirection(),
         trace.GetStoredEndPosition() - down, trace.GetStoredEndDirection());
 
-    const bool axial = PlungesAlongAxis(trace);
     if (parameters.collisionCheck && (parameters.stamp.elementKind == 1 || axial))
         structure.Finish();
 

@@ -782,6 +782,7 @@ void PrepareMove(const qnvToolMove& move, const qnvTool& tool, const Context& co
                     shapes.stock = context.workpiece;
                     shapes.noneFar = noneFar;
                     shapes.stockExtent = stockExtent;
+                    qnvMoveIntersection::SnapPieceShapes(shapes, *context.workpiece);
                 }
             }
             catch (...)

@@ -575,6 +575,26 @@ bool qnvFieldWorkpiece::IsBoxEmpty(const qnvAlignedBox3& box, const FieldInterle
     return GetNailGroups(interleaving).IsBoxFree(ShiftZ(box, origin.z));
 }
 
+qnvBoxNails qnvFieldWorkpiece::GetBoxNails(const qnvAlignedBox3& box) const
+{
+    const qnvHeightField2d& field = GetHeightField();
+    return Ardeval::GetBoxNails(field.GetScalingX(), field.GetScalingY(), box.min.x, box.min.y, box.max.x,
+                                box.max.y);
+}
+
+bool qnvFieldWorkpiece::IsBoxEmptyWithNails(const qnvAlignedBox3& box, const FieldInterleaving& interleaving,
+                                            const qnvBoxNails& nails)
+{
+    const Point origin = GetFieldOrigin();
+    if (!Meet(box, Aligned(origin, origin + GetSize())))
+        return true;
+    qnvNailGroupField2d<HeightGroup>& groups = GetNailGroups(interleaving);
+    const qnvAlignedBox3 shifted = ShiftZ(box, origin.z);
+    if (!groups.FitsLayout(nails))
+        return groups.IsBoxFree(shifted);
+    return groups.IsBoxFree(nails, shifted.min.z, shifted.max.z);
+}
+
 namespace
 {
 // The box of a shape query: the box clipped to the field and, when the

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -533,6 +534,19 @@ qnvNailRectangle GetNailRectangle(const qnvNailGroupLayout& layout, float x0, fl
                             FloorIndex(ScaledQuotient(y1, layout.second), INT32_MAX)};
 }
 
+qnvBoxNails GetBoxNails(const ArdevalUtil::qnFieldCoordinateScaling& first,
+                        const ArdevalUtil::qnFieldCoordinateScaling& second, float x0, float y0, float x1, float y1)
+{
+    qnvBoxNails n;
+    n.first = first;
+    n.second = second;
+    n.i0 = std::max<std::int64_t>(0, FloorIndex(ScaledQuotient(x0, first), INT32_MIN));
+    n.i1 = std::min<std::int64_t>(first.count, CeilIndex(ScaledQuotient(x1, first), INT32_MAX));
+    n.y0 = FloorIndex(ScaledQuotient(y0, second), INT32_MIN);
+    n.y1 = CeilIndex(ScaledQuotient(y1, second), INT32_MAX);
+    return n;
+}
+
 bool SharesNailRectangles(const qnvNailGroupLayout& a, const qnvNailGroupLayout& b)
 {
     return a.first.origin == b.first.origin && a.first.spacing == b.first.spacing &&
@@ -600,17 +614,22 @@ template <typename Group> const Group& qnvNailGroupField2d<Group>::GetCurrentGro
 template <typename Group>
 typename qnvNailGroupField2d<Group>::BoxRanges qnvNailGroupField2d<Group>::RangesOf(const qnvAlignedBox3& box) const
 {
+    return RangesOf(GetBoxNails(m_layout.first, m_layout.second, box.min.x, box.min.y, box.max.x, box.max.y),
+                    box.min.z, box.max.z);
+}
+
+template <typename Group>
+typename qnvNailGroupField2d<Group>::BoxRanges
+qnvNailGroupField2d<Group>::RangesOf(const qnvBoxNails& nails, float z0, float z1) const
+{
     const qnvNailGroupLayout& l = m_layout;
     BoxRanges r;
-    r.z0 = box.min.z;
-    r.z1 = box.max.z;
-    r.i0 = std::max<std::int64_t>(0, FloorIndex(ScaledQuotient(box.min.x, l.first), INT32_MIN));
-    r.i1 = std::min<std::int64_t>(l.first.count, CeilIndex(ScaledQuotient(box.max.x, l.first), INT32_MAX));
-    r.r0 = std::max<std::int64_t>(
-        0, FloorDiv(FloorIndex(ScaledQuotient(box.min.y, l.second), INT32_MIN) - l.rowOffset, l.rowStride));
-    r.r1 = std::min<std::int64_t>(
-        l.rows,
-        CeilDiv(CeilIndex(ScaledQuotient(box.max.y, l.second), INT32_MAX) - l.rowOffset, l.rowStride));
+    r.z0 = z0;
+    r.z1 = z1;
+    r.i0 = nails.i0;
+    r.i1 = nails.i1;
+    r.r0 = std::max<std::int64_t>(0, FloorDiv(nails.y0 - l.rowOffset, l.rowStride));
+    r.r1 = std::min<std::int64_t>(l.rows, CeilDiv(nails.y1 - l.rowOffset, l.rowStride));
     if (r.IsEmpty())
     {
         r.g0 = r.g1 = r.h0 = r.h1 = 0;
@@ -658,6 +677,30 @@ bool qnvNailGroupField2d<Group>::IsGroupFree(const BoxRanges& r, std::int32_t gi
 template <typename Group> bool qnvNailGroupField2d<Group>::IsBoxFree(const qnvAlignedBox3& box)
 {
     const BoxRanges r = RangesOf(box);
+    for (std::int64_t gj = r.h0; gj < r.h1; ++gj)
+    {
+        for (std::int64_t gi = r.g0; gi < r.g1; ++gi)
+        {
+            if (!GroupKind<Group>::IsFree(GetCurrentGroup(gi, gj), r.z0, r.z1))
+                return false;
+        }
+    }
+    return true;
+}
+
+template <typename Group> bool qnvNailGroupField2d<Group>::FitsLayout(const qnvBoxNails& nails) const
+{
+    // What the nails were made from, bit for bit.
+    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const qnvNailGroupLayout& l = m_layout;
+    return nails.first.count == l.first.count && same(nails.first.origin, l.first.origin) &&
+           same(nails.first.spacing, l.first.spacing) && same(nails.second.origin, l.second.origin) &&
+           same(nails.second.spacing, l.second.spacing);
+}
+
+template <typename Group> bool qnvNailGroupField2d<Group>::IsBoxFree(const qnvBoxNails& nails, float z0, float z1)
+{
+    const BoxRanges r = RangesOf(nails, z0, z1);
     for (std::int64_t gj = r.h0; gj < r.h1; ++gj)
     {
         for (std::int64_t gi = r.g0; gi < r.g1; ++gi)

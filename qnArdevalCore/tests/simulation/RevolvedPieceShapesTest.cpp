@@ -11,6 +11,9 @@
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
+#include <SolidIntersection/Intersectors/ToolElementUniqueId.h>
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
+
 #include <tools/qnWireSolidDefinition.h>
 
 #include <gtest/gtest.h>
@@ -405,6 +408,80 @@ TEST(KnownKinds, TheLinearRoadCutsWithThemAsWithout)
                 EXPECT_TRUE(SameResult(known, without));
                 EXPECT_TRUE(SameBits(ListHeights(shaped.stock), ListHeights(plain.stock)));
             }
+        }
+}
+
+// The own snap and the box's nails made once per move for all divisions: a
+// run of moves cuts from them as from the pieces alone, whatever the
+// element's joint holds (an exact continuation, a start within the
+// tolerance, -0 against +0, a tilted axis), on one division and on two.
+TEST(RevolvedPieceShapes, ARunOfMovesCutsFromTheirOwnSnapAndNailsAsWithout)
+{
+    struct Move
+    {
+        Point from, to;
+        bool tilted;
+    };
+    const float tol = 1e-5f * 12.0f;
+    const Move run[] = {
+        {Point(1, 5, 8.5f), Point(4, 5, 8.5f), false},
+        {Point(4, 5, 8.5f), Point(4, 8, 8.6f), false},
+        {Point(4 + 0.3f * tol, 8, 8.6f), Point(0, 8, 8.6f), false},
+        {Point(-0.0f, 8, 8.6f), Point(-0.0f, 2, 8.4f), false},
+        {Point(0, 2, 8.4f), Point(6, 2.5f, 8.4f), true},
+        {Point(6, 2.5f, 8.4f), Point(9, 7, 8.2f), true},
+        {Point(9, 7, 8.2f), Point(9, 7, 8.0f), false},
+    };
+    for (const bool ball : {true, false})
+        for (const std::int32_t divisions : {1, 2})
+        {
+            SCOPED_TRACE(ball ? "ball" : "flat");
+            SCOPED_TRACE(divisions);
+            ThreeAxisPair pair(ball);
+            int cuts = 0;
+            if (divisions > 1)
+            {
+                pair.shaped.stock.SetInterleaving(std::uint64_t(divisions), true);
+                pair.plain.stock.SetInterleaving(std::uint64_t(divisions), true);
+            }
+            for (const Move& m : run)
+                for (std::int32_t d = 0; d < divisions; ++d)
+                {
+                    mi::LinearizedMove pieces;
+                    pieces.tolerance = 0.001f;
+                    pieces.traces.emplace_back(m.tilted ? roadtest::Tilted(m.from) : roadtest::At(m.from),
+                                               m.tilted ? roadtest::Tilted(m.to) : roadtest::At(m.to));
+                    mi::RevolvedPieceShapes shapes;
+                    ASSERT_TRUE(mi::BuildRevolvedPieceShapes(pieces, *pair.shaped.parameters.toolElement,
+                                                             pair.shaped.data, 0.0f, shapes));
+                    shapes.stock = &pair.shaped.stock;
+                    shapes.noneFar = mi::NoPieceFar(pair.shaped.stock, pieces);
+                    shapes.stockExtent = pair.shaped.stock.GetLargestExtent();
+                    mi::SnapPieceShapes(shapes, pair.shaped.stock);
+                    ASSERT_TRUE(shapes.shapes[0].ownMade);
+                    ASSERT_EQ(&pair.shaped.stock, shapes.shapes[0].nailsStock);
+                    const FieldInterleaving interleaving(divisions, d);
+                    pair.shaped.parameters.interleaving = pair.plain.parameters.interleaving = interleaving;
+                    const mi::Result withShapes = Cut(pair.shaped.stock, pair.shaped.parameters, pieces, &shapes);
+                    const mi::Result without = Cut(pair.plain.stock, pair.plain.parameters, pieces, nullptr);
+                    EXPECT_TRUE(SameResult(withShapes, without));
+                    cuts += (without.flags & mi::Result::kIntersected) != 0;
+                    const std::uint64_t id = pair.shaped.parameters.toolElement->GetElementId();
+                    const ToolElementUniqueId unique = ToolElementUniqueId::FromElementId(id);
+                    const TraceJointMap::Key joint{unique.first, unique.second};
+                    const TraceJointMap::Joint* a =
+                        pair.shaped.stock.GetFieldStructures().Get(interleaving).GetTraceJointMap().Find(joint);
+                    const TraceJointMap::Joint* b =
+                        pair.plain.stock.GetFieldStructures().Get(interleaving).GetTraceJointMap().Find(joint);
+                    ASSERT_EQ(a == nullptr, b == nullptr);
+                    if (a != nullptr)
+                    {
+                        EXPECT_EQ(0, std::memcmp(a->position, b->position, sizeof a->position));
+                        EXPECT_EQ(0, std::memcmp(a->axis, b->axis, sizeof a->axis));
+                    }
+                }
+            EXPECT_GE(cuts, divisions * 5);
+            EXPECT_TRUE(SameBits(Heights(pair.shaped.stock), Heights(pair.plain.stock)));
         }
 }
 } // namespace revolved_piece_shapes_test

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -213,5 +214,61 @@ TEST(TraceJointMap, LargestExtentIsTheLargestSideOfTheWorldAndFieldBoxes)
                                  Ardeval::qnvWorkpiece::Box(), 1.0f, Ardeval::qnvWorkpiece::Box());
     EXPECT_GE(stock.GetLargestExtent(), 10.0f);
     EXPECT_LE(stock.GetLargestExtent(), 12.0f);
+}
+
+namespace
+{
+bool SameBits(const P& a, const P& b)
+{
+    const float x[3] = {a.x, a.y, a.z}, y[3] = {b.x, b.y, b.z};
+    return std::memcmp(x, y, sizeof x) == 0;
+}
+
+bool SameBits(const TraceJointMap::Joint* a, const TraceJointMap::Joint* b)
+{
+    return a != nullptr && b != nullptr && std::memcmp(a->position, b->position, sizeof a->position) == 0 &&
+           std::memcmp(a->axis, b->axis, sizeof a->axis) == 0;
+}
+} // namespace
+
+TEST(TraceJointMap, TheOwnSnapMadeBeforehandSnapsAsTheJointWould)
+{
+    struct Step
+    {
+        const char* name;
+        int element;
+        P start, startAxis, end, endAxis;
+        // Whether the own snap serves: no joint yet, or one equal to the start bit for bit.
+        bool own;
+    };
+    const float nan = std::nanf("");
+    const Step steps[] = {
+        {"first", 1, P(0.0f, 2.0f, 3.0f), P(1e-7f, 0.0f, 1.0f), P(0.0f, 7.0f, 3.0f + 0.5f * kTol), P(0, 0, 1), true},
+        {"exact continuation", 1, P(0.0f, 7.0f, 3.0f), P(0, 0, 1), P(4.0f, 7.0f, 3.0f), P(0.6f, 0.0f, 0.8f), true},
+        {"start within the tolerance", 1, P(4.0f + 0.5f * kTol, 7.0f, 3.0f), P(0.6f, 0.0f, 0.8f),
+         P(4.0f + 0.9f * kTol, 1.0f, 3.0f), P(0.6f, 0.0f, 0.8f), false},
+        {"axis within the tolerance", 1, P(4.0f, 1.0f, 3.0f), P(0.6f + 1e-6f, 0.0f, 0.8f), P(0.0f, 1.0f, 3.0f),
+         P(0, 0, 1), false},
+        {"minus zero", 1, P(-0.0f, 1.0f, 3.0f), P(0, 0, 1), P(-0.0f, 5.0f, 2.0f), P(0, 0, 1), false},
+        {"another element", 2, P(-0.0f, 5.0f, 2.0f), P(0, 0, 1), P(3.0f, 5.0f, 2.0f), P(0, 0, 1), true},
+        {"back, far from the joint", 1, P(9.0f, 9.0f, 9.0f), P(0, 0, 1), P(9.0f, 2.0f, 9.0f), P(0, 0, 1), false},
+        {"not a number", 1, P(9.0f, nan, 9.0f), P(0, 0, 1), P(9.0f, 3.0f, 9.0f), P(0, 0, 1), false},
+        {"after not a number", 1, P(9.0f, 3.0f, 9.0f), P(0, 0, 1), P(1.0f, 3.0f, 9.0f), P(0, 0, 1), true},
+    };
+    TraceJointMap general, own;
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.name);
+        const TraceJointMap::Key key{s.element, 0};
+        qnvRevolvedLinearToolTrace a(s.start, s.startAxis, s.end, s.endAxis), b = a;
+        general.SnapTrace(a, key, kExtent);
+        EXPECT_EQ(s.own, own.SnapAsOwn(b, key, kExtent, TraceJointMap::SnapOwnEnds(b, kExtent)));
+        EXPECT_TRUE(SameBits(a.GetStoredStartPosition(), b.GetStoredStartPosition()));
+        EXPECT_TRUE(SameBits(a.GetStoredStartDirection(), b.GetStoredStartDirection()));
+        EXPECT_TRUE(SameBits(a.GetStoredEndPosition(), b.GetStoredEndPosition()));
+        EXPECT_TRUE(SameBits(a.GetStoredEndDirection(), b.GetStoredEndDirection()));
+        EXPECT_TRUE(SameBits(general.Find(key), own.Find(key)));
+        EXPECT_EQ(general.GetSize(), own.GetSize());
+    }
 }
 } // namespace TraceJointMapTest

@@ -19,6 +19,8 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace nail_group_field_test
 {
@@ -454,6 +456,37 @@ TEST(NailGroupQueries, NailRangeOfABox)
     EXPECT_EQ(RangeI(0, 4), thirds.GetNailRange(Box(0, 1.0f, 0, 1, 6.0f, 1)).rows);
 }
 
+TEST(NailGroupQueries, BoxNailsServeEveryDivisionOfTheirAxesAndNoOther)
+{
+    qnvHeightField2d field = Flat(20, 20, 5.0f, 0.5f);
+    field.At(7, 9).height = 9.0f;
+    const qnvAlignedBox3 box = Box(3.2f, 4.1f, 6.0f, 3.9f, 4.9f, 10.0f);
+    const Ardeval::qnvBoxNails nails = Ardeval::GetBoxNails(field.GetScalingX(), field.GetScalingY(), box.min.x,
+                                                            box.min.y, box.max.x, box.max.y);
+    // Row 9 belongs to the division of offset 1 of 2 (and to the single field).
+    const std::tuple<int, int, bool> divisions[] = {{1, 0, false}, {2, 1, false}, {2, 0, true}};
+    for (const auto& [stride, offset, free] : divisions)
+    {
+        qnvNailGroupField2d<HeightGroup> groups(Layout(field, stride, offset, 4, 3), &field, 0.0f);
+        ASSERT_TRUE(groups.FitsLayout(nails));
+        EXPECT_EQ(free, groups.IsBoxFree(nails, box.min.z, box.max.z));
+        EXPECT_EQ(free, groups.IsBoxFree(box));
+    }
+    // Other axes: another origin, spacing or count.
+    const qnFieldCoordinateScaling x = field.GetScalingX(), y = field.GetScalingY();
+    const qnFieldCoordinateScaling moved(x.count, x.spacing, x.length, x.origin + 0.25f);
+    const qnFieldCoordinateScaling finer(y.count, y.spacing * 0.5f, y.length, y.origin);
+    const qnFieldCoordinateScaling fewer(x.count - 1, x.spacing, x.length, x.origin);
+    const std::pair<qnFieldCoordinateScaling, qnFieldCoordinateScaling> others[] = {
+        {moved, y}, {x, finer}, {fewer, y}};
+    for (const auto& [first, second] : others)
+    {
+        const qnvNailGroupField2d<HeightGroup> groups(
+            qnvNailGroupLayout::Make(first, second, 1, 0, 4, 3), &field, 0.0f);
+        EXPECT_FALSE(groups.FitsLayout(nails));
+    }
+}
+
 TEST(NailGroupQueries, FreeAndClippedIntervalsOfAirGroups)
 {
     // Material from 5 to 8 in every nail of the group.
@@ -655,6 +688,12 @@ void RunAgainstOracle(Field& field, const oracle::NailGrid& grid, std::mt19937& 
         ASSERT_FALSE(free && inBox.Any()) << "free where nail " << inBox.nails.front().first << ","
                                           << inBox.nails.front().second << " holds material";
         freeAnswers += free;
+        // The box's nails made once for every division answer alike.
+        const qnvNailGroupLayout& layout = field.GetLayout();
+        const Ardeval::qnvBoxNails nails =
+            Ardeval::GetBoxNails(layout.first, layout.second, box.min.x, box.min.y, box.max.x, box.max.y);
+        ASSERT_TRUE(field.FitsLayout(nails));
+        ASSERT_EQ(free, field.IsBoxFree(nails, box.min.z, box.max.z));
         const bool shapeFree = field.IsBoxFree(box, orientedBox);
         ASSERT_FALSE(shapeFree && inShape.Any());
         shapes += inShape.Any();

@@ -159,8 +159,16 @@ qnvSolidIntersectResult& qnvSolidIntersector::IntersectPositions(qnvSolidInterse
                                                                  const MoveStampInfo& stamp,
                                                                  const qnvIntersectionRequest& request)
 {
-    const Point3 s(start.position.x, start.position.y, start.position.z + m_tipOffset);
-    const Point3 e(end.position.x, end.position.y, end.position.z + m_tipOffset);
+    return IntersectPoints(result, start.position, end.position, stamp, request);
+}
+
+qnvSolidIntersectResult& qnvSolidIntersector::IntersectPoints(qnvSolidIntersectResult& result,
+                                                              const Point3& start, const Point3& end,
+                                                              const MoveStampInfo& stamp,
+                                                              const qnvIntersectionRequest& request)
+{
+    const Point3 s(start.x, start.y, start.z + m_tipOffset);
+    const Point3 e(end.x, end.y, end.z + m_tipOffset);
     if (m_hasPrevious)
     {
         m_previousStamp = m_currentStamp;

@@ -11,6 +11,7 @@ qnvSolidIntersectResult& qnvSolidIntersector::Intersect(qnvSolidIntersectResult&
                                                         const MoveStampInfo& stamp,
                                                         const qnvIntersectionRequest& request)
 {
-    return IntersectPositions(result, move.GetStartPosition(), move.GetEndPosition(), stamp, request);
+    // Only the points are read: the directions are not cleaned up for nothing.
+    return IntersectPoints(result, move.GetStoredStartPosition(), move.GetStoredEndPosition(), stamp, request);
 }
 } // namespace Ardeval

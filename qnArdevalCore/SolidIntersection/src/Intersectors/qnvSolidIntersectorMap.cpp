@@ -65,9 +65,34 @@ qnvSolidIntersectorMap::GetIntersector(const ToolElementUniqueId& id, const Crea
     return GetIntersector<Creator>(id, creator, options);
 }
 
+namespace
+{
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Asked alike bit for bit.
+bool SameAsk(const qnvSolidIntersectorStaticOptions& a, const qnvSolidIntersectorStaticOptions& b)
+{
+    return a.interleaving.divisionCount == b.interleaving.divisionCount &&
+           a.interleaving.divisionNumber == b.interleaving.divisionNumber && SameBits(a.offset, b.offset) &&
+           SameBits(a.radialOffset, b.radialOffset) && SameBits(a.cutValue, b.cutValue) &&
+           a.useSharedBuffer == b.useSharedBuffer && a.use3AxisIntersectors == b.use3AxisIntersectors &&
+           a.verticalAxis == b.verticalAxis && a.stampInterpolationFlag == b.stampInterpolationFlag &&
+           a.additive == b.additive;
+}
+} // namespace
+
 bool qnvSolidIntersectorMap::Find(const ToolElementUniqueId& id, qnvSolidIntersectorStaticOptions& options,
                                   Pointer& found)
 {
+    if (m_last != nullptr && m_memoEntry == m_last.get() && m_memoId == id && SameAsk(options, m_memoAsked))
+    {
+        found = m_last->second;
+        options = m_memoGiven;
+        return true;
+    }
     const qnvSolidIntersectorMapKey key{id, options};
     Entries::value_type* entry = m_last != nullptr && m_last->first == key ? m_last.get() : nullptr;
     if (entry == nullptr)
@@ -79,11 +104,14 @@ bool qnvSolidIntersectorMap::Find(const ToolElementUniqueId& id, qnvSolidInterse
     }
     m_last = entry;
     found = entry->second;
-    if (found.IsNull())
-        return true;
-    if (found->GetOptions().IsCompatible(options))
+    if (found.IsNull() || found->GetOptions().IsCompatible(options))
     {
-        options = found->GetOptions();
+        m_memoEntry = entry;
+        m_memoId = id;
+        m_memoAsked = options;
+        if (!found.IsNull())
+            options = found->GetOptions();
+        m_memoGiven = options;
         return true;
     }
     if (qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
@@ -92,6 +120,7 @@ bool qnvSolidIntersectorMap::Find(const ToolElementUniqueId& id, qnvSolidInterse
     bool changed = false;
     found->Finish(changed);
     m_last = nullptr;
+    m_memoEntry = nullptr;
     m_entries.erase(key);
     // Nothing else is entered under the key: the new one is made.
     return false;

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 #include <utility>
 
 namespace solid_intersector_map_test
@@ -315,6 +319,97 @@ TEST(SolidIntersectorMap, APlainCallableCreatorIsAskedAsAWrappedOne)
         EXPECT_EQ(wrapped.map.GetEntryCount(), plain.map.GetEntryCount());
     }
     EXPECT_EQ(4, plain.calls);
+}
+
+// A look-up asked again as the one before (id and options bit for bit) is
+// answered from it: twin maps, one of them sent to another key before every
+// step so that it always searches, give the same intersectors, options,
+// finishes and entries, through -0, NaN, options given back that differ from
+// the asked, a remembered failure and a rebuild.
+TEST(SolidIntersectorMap, AnAskRepeatedBitForBitIsAnsweredAsSearched)
+{
+    struct Twin
+    {
+        qnvSolidIntersectorMap map;
+        std::vector<const qnvSolidIntersectorInterface*> made;
+        int failAt = -1;
+        std::function<Pointer(const Options&)> Creator()
+        {
+            return [this](const Options& requested) -> Pointer
+            {
+                if (int(made.size()) == failAt)
+                {
+                    failAt = -1;
+                    throw std::runtime_error("cannot");
+                }
+                Options own = requested;
+                own.useSharedBuffer = requested.offset >= 0.0f;
+                Pointer p(new FakeSolidIntersector(own, false, nullptr));
+                made.push_back(p.Get());
+                return p;
+            };
+        }
+        // The latest made at the address: a dropped one's may be taken again.
+        int Index(const Pointer& p) const
+        {
+            for (std::size_t k = made.size(); k-- > 0;)
+                if (made[k] == p.Get())
+                    return int(k);
+            return -1;
+        }
+    };
+    const float nan = std::nanf("");
+    const ToolElementUniqueId failing{9, 9}, elsewhere{7, 7};
+    struct Step
+    {
+        const char* name;
+        ToolElementUniqueId id;
+        float offset;
+        float cutValue;
+        bool fails;
+    };
+    const Step steps[] = {{"made", kId, 0.0f, 0.0f, false},        {"again", kId, 0.0f, 0.0f, false},
+                          {"minus zero", kId, -0.0f, 0.0f, false},  {"minus zero again", kId, -0.0f, 0.0f, false},
+                          {"not a number", kId, nan, 0.0f, false},  {"not a number again", kId, nan, 0.0f, false},
+                          {"fails", failing, 0.0f, 0.0f, true},     {"failure remembered", failing, 0.0f, 0.0f, false},
+                          {"failure again", failing, 0.0f, 0.0f, false}, {"back", kId, 0.0f, 0.0f, false},
+                          {"rebuilt", kId, 0.0f, 0.5f, false},       {"rebuilt again", kId, 0.0f, 0.5f, false},
+                          {"first options", kId, 0.0f, 0.0f, false}, {"and again", kId, 0.0f, 0.0f, false}};
+    Twin straight, searching;
+    const auto straightCreator = straight.Creator();
+    const auto searchingCreator = searching.Creator();
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        Options disturb;
+        (void)searching.map.GetIntersector(elsewhere, searchingCreator, disturb);
+        Options a, b;
+        a.offset = b.offset = step.offset;
+        a.cutValue = b.cutValue = step.cutValue;
+        if (step.fails)
+        {
+            straight.failAt = int(straight.made.size());
+            searching.failAt = int(searching.made.size());
+            EXPECT_THROW(straight.map.GetIntersector(step.id, straightCreator, a), std::runtime_error);
+            EXPECT_THROW(searching.map.GetIntersector(step.id, searchingCreator, b), std::runtime_error);
+            continue;
+        }
+        const Pointer x = straight.map.GetIntersector(step.id, straightCreator, a);
+        const Pointer y = searching.map.GetIntersector(step.id, searchingCreator, b);
+        EXPECT_EQ(x.IsNull(), y.IsNull());
+        EXPECT_EQ(step.id == failing, x.IsNull());
+        // The searching twin made the disturbing key's intersector first.
+        EXPECT_EQ(straight.Index(x) + (x.IsNull() ? 0 : 1), searching.Index(y));
+        EXPECT_EQ(0, std::memcmp(&a.offset, &b.offset, sizeof(float)));
+        EXPECT_EQ(a.useSharedBuffer, b.useSharedBuffer);
+        EXPECT_EQ(a.cutValue, b.cutValue);
+        if (!x.IsNull())
+        {
+            EXPECT_EQ(Fake(x).finishes, Fake(y).finishes);
+        }
+        EXPECT_EQ(straight.map.GetEntryCount() + 2, searching.map.GetEntryCount());
+    }
+    EXPECT_EQ(straight.made.size() + 1, searching.made.size());
 }
 
 TEST(SolidIntersectorMap, FinishAllFinishesEveryEntry)

@@ -38,8 +38,24 @@ public:
 
     TraceJointMap() = default;
 
+    // A trace's frames snapped as far as the trace alone decides: the start
+    // as it is, the end to the start, tiny axis components zeroed.
+    struct OwnSnap
+    {
+        float start[3] = {0.0f, 0.0f, 0.0f};
+        float startAxis[3] = {0.0f, 0.0f, 0.0f};
+        float end[3] = {0.0f, 0.0f, 0.0f};
+        float endAxis[3] = {0.0f, 0.0f, 0.0f};
+    };
+
     // stockExtent: the largest side of the stock's box.
     void SnapTrace(qnvRevolvedLinearToolTrace& trace, const Key& key, float stockExtent);
+    // The trace's own snap at the stock extent (made once for every map).
+    static OwnSnap SnapOwnEnds(const qnvRevolvedLinearToolTrace& trace, float stockExtent);
+    // SnapTrace for a trace whose own snap at this extent is `own`: where the
+    // element has no recorded frame, or one equal to the trace's start frame
+    // bit for bit, the start stays and the snapped trace is `own` (true).
+    bool SnapAsOwn(qnvRevolvedLinearToolTrace& trace, const Key& key, float stockExtent, const OwnSnap& own);
     void Clear()
     {
         m_joints.clear();
@@ -51,6 +67,10 @@ public:
     const Joint* Find(const Key& key) const;
 
 private:
+    // The element's joint, made when new; false for a new one.
+    bool Enter(const Key& key);
+    static void SnapToJoint(qnvRevolvedLinearToolTrace& trace, Joint& joint, bool met, float stockExtent);
+
     struct Hash
     {
         std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(HashIntPair(k.first, k.second)); }

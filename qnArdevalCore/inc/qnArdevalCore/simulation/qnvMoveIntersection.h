@@ -16,7 +16,9 @@
 // The roads sit behind a table of function pointers (Roads) so that the
 // decision can be checked on its own.
 #include <qnArdevalCore/simulation/MoveIntersectionFlushTracker.h>
+#include <qnArdevalCore/simulation/TraceJointMap.h>
 #include <qnArdevalCore/stock/FieldInterleaving.h>
+#include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 #include <qnArdevalCore/tooltrace/qnvCollisionHandling.h>
 
 #include <cadcam/qnBoundingBox.h>
@@ -102,6 +104,17 @@ struct RevolvedPieceShape
 {
     cadcam::qnTPoint3d<float> startPosition, startDirection, endPosition, endDirection;
     cadcam::qn3dBoundingBox<float> box;
+    // The trace's own snap at the stock extent `ownExtent` (SnapPieceShapes;
+    // ownMade false: not made), and the 3-axis road's reading of it: the
+    // axis up at both ends, and a plunge along the axis.
+    bool ownMade = false;
+    bool ownAxisUp = false;
+    bool ownAxial = false;
+    float ownExtent = 0.0f;
+    TraceJointMap::OwnSnap own;
+    // The box's nails on `nailsStock`'s grid (null: not made).
+    qnvFieldWorkpiece* nailsStock = nullptr;
+    qnvBoxNails nails;
 };
 
 struct LinearizedToolTraceSegment
@@ -144,6 +157,9 @@ bool NoPieceFar(const qnvWorkpiece& stock, const LinearizedMove& pieces);
 // when the element has no revolved profile data.
 bool BuildRevolvedPieceShapes(const LinearizedMove& pieces, const qnvToolElement& element,
                               const qnvAdditionalToolData& data, float offset, RevolvedPieceShapes& into);
+// Each shape's own snap at the shapes' stock extent, for every division's
+// joints alike, and on the 3-axis stock its box's nails.
+void SnapPieceShapes(RevolvedPieceShapes& shapes, qnvWorkpiece& stock);
 
 struct Parameters
 {

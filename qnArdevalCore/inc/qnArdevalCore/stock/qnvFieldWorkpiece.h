@@ -48,6 +48,7 @@ namespace Ardeval
 class qnvFieldIntersectionStructure;
 struct qnvHeightFieldNeighbourAdapter;
 struct HeightGroup;
+struct qnvBoxNails;
 template <typename Group> class qnvNailGroupField2d;
 
 class qnvFieldWorkpiece : public qnvWorkpiece
@@ -101,6 +102,12 @@ public:
                       const FieldInterleaving& interleaving) override;
     bool IsOrientedBoxEmpty(const qnvBox3& orientedBox, const FieldInterleaving& interleaving) override;
     bool IsBoxEmpty(const qnvAlignedBox3& box, const FieldInterleaving& interleaving) override;
+    // The box's nails on the field's grid, alike for every division.
+    qnvBoxNails GetBoxNails(const qnvAlignedBox3& box) const;
+    // IsBoxEmpty for a box whose nails GetBoxNails made (or made for a box of
+    // the same x and y): the same answer without working the nails out again.
+    bool IsBoxEmptyWithNails(const qnvAlignedBox3& box, const FieldInterleaving& interleaving,
+                             const qnvBoxNails& nails);
     qnvAlignedBox3 GetMaterialBox(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
                                   const FieldInterleaving& interleaving) override;
     qnvAlignedBox3 GetMaterialBoxInOrientedBox(const qnvBox3& orientedBox,

@@ -87,6 +87,17 @@ struct qnvNailRectangle
 qnvNailRectangle GetNailRectangle(const qnvNailGroupLayout& layout, float x0, float y0, float x1, float y1);
 bool SharesNailRectangles(const qnvNailGroupLayout& a, const qnvNailGroupLayout& b);
 
+// A box's nails on a grid before a division picks its rows: columns
+// [i0, i1) clamped to the grid, grid rows [y0, y1) as they fall (ceiling at
+// the top). Made once for every division whose layout has these axes.
+struct qnvBoxNails
+{
+    ArdevalUtil::qnFieldCoordinateScaling first, second;
+    std::int64_t i0 = 0, i1 = 0, y0 = 0, y1 = 0;
+};
+qnvBoxNails GetBoxNails(const ArdevalUtil::qnFieldCoordinateScaling& first,
+                        const ArdevalUtil::qnFieldCoordinateScaling& second, float x0, float y0, float x1, float y1);
+
 // Sorted, disjoint {low, high} pairs.
 using qnvHeightIntervals = std::vector<std::pair<float, float>>;
 
@@ -213,6 +224,9 @@ public:
     qnvNailRange GetNailRange(const qnvAlignedBox3& box) const;
 
     bool IsBoxFree(const qnvAlignedBox3& box);
+    // The same for the box's nails on this layout's axes (FitsLayout) and its heights [z0, z1].
+    bool IsBoxFree(const qnvBoxNails& nails, float z0, float z1);
+    bool FitsLayout(const qnvBoxNails& nails) const;
     // Free for the part of [z0, z1] that the oriented box occupies above each group.
     bool IsBoxFree(const qnvAlignedBox3& box, const qnvBox3& orientedBox);
     // A box holding all material of the box; the empty box when there is none.
@@ -252,6 +266,7 @@ private:
                static_cast<std::size_t>(gj) * static_cast<std::size_t>(m_layout.groupsPerRow);
     }
     BoxRanges RangesOf(const qnvAlignedBox3& box) const;
+    BoxRanges RangesOf(const qnvBoxNails& nails, float z0, float z1) const;
     qnvAlignedBox3 GroupRectangle(const BoxRanges& r, std::int32_t gi, std::int32_t gj) const;
     // Whether the group cannot hold material in [z0, z1], or (with a
     // prepared box) in the part of it the box occupies over the group.

@@ -99,6 +99,10 @@ public:
     qnvSolidIntersectResult& IntersectPositions(qnvSolidIntersectResult& result, const qnvPosition& start,
                                                 const qnvPosition& end, const MoveStampInfo& stamp,
                                                 const qnvIntersectionRequest& request);
+    // The same on the two tool points.
+    qnvSolidIntersectResult& IntersectPoints(qnvSolidIntersectResult& result, const Point3& start,
+                                             const Point3& end, const MoveStampInfo& stamp,
+                                             const qnvIntersectionRequest& request);
 
     const FieldScanner& GetScanner(int k) const { return m_scanners[k]; }
     const qnvSIMoveLine& GetMoveLine() const { return m_moveLine; }

@@ -78,6 +78,7 @@ public:
     {
         m_entries.clear();
         m_last = nullptr;
+        m_memoEntry = nullptr;
     }
 
     std::size_t GetEntryCount() const { return m_entries.size(); }
@@ -98,5 +99,12 @@ private:
     // pass meets it again without hashing (nodes stay put until erased).
     // Found anew after a copy or a move of the map.
     misc::qnUncopiedPointer<Entries::value_type> m_last;
+    // The last look-up that found m_last: the id and options asked and the
+    // options given. The same ask of the same entry gets the same answer (an
+    // intersector's options never change): no key, no compatibility test.
+    // Valid while m_memoEntry is m_last (neither survives a copy).
+    const Entries::value_type* m_memoEntry = nullptr;
+    ToolElementUniqueId m_memoId;
+    qnvSolidIntersectorStaticOptions m_memoAsked, m_memoGiven;
 };
 } // namespace Ardeval
