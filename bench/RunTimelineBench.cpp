@@ -171,6 +171,20 @@ void AddRegion(Phases& p, const rt::Record& r, int threads, int moves, std::int6
     p.Add("moves: ... its excess", excessOf[static_cast<std::size_t>(most - slowest.begin())]);
 }
 
+// The facade's end of the simulation, called at `called`, returned at `returned`.
+void AddEnd(Phases& p, const rt::Record& r, std::int64_t called, std::int64_t returned)
+{
+    const std::int64_t* m = r.master;
+    if (m[rt::kEndedEnter] == 0 || m[rt::kEndRunLeave] == 0)
+        return;
+    p.Add("end: call to its start", Us(m[rt::kEndedEnter] - called));
+    p.Add("end: flush of the pending cuts", Us(m[rt::kEndedFlushed] - m[rt::kEndedEnter]));
+    p.Add("end: the run's own flush", Us(m[rt::kEndRunFlushed] - m[rt::kEndedFlushed]));
+    p.Add("end: structures cleared", Us(m[rt::kEndRunCleared] - m[rt::kEndRunFlushed]));
+    p.Add("end: rest of the run's end", Us(m[rt::kEndRunLeave] - m[rt::kEndRunCleared]));
+    p.Add("end: after the run's end", Us(returned - m[rt::kEndRunLeave]));
+}
+
 // One run's marks per thread, in microseconds after the fork.
 void PrintThreads(const rt::Record& r, int threads)
 {
@@ -189,6 +203,25 @@ void PrintThreads(const rt::Record& r, int threads)
         std::printf(" %9lld\n", static_cast<long long>(r.threads[t].faultsOut - r.threads[t].faultsIn));
     }
     std::printf("  join %.1f\n", Us(r.master[rt::kJoin] - fork));
+    // Where the divisions drift apart: each one's time per tenth of the moves.
+    int moves = 0;
+    while (moves < rt::kMoves && r.threads[0].moveDone[moves] != 0)
+        ++moves;
+    if (moves < 10)
+        return;
+    std::printf("  per thread, us per tenth of the moves (last run):\n");
+    for (int t = 0; t < threads; ++t)
+    {
+        std::printf("  %6d", t);
+        std::int64_t from = r.threads[t].at[rt::kLeave];
+        for (int k = 1; k <= 10; ++k)
+        {
+            const std::int64_t to = r.threads[t].moveDone[k * moves / 10 - 1];
+            std::printf(" %7.1f", Us(to - from));
+            from = to;
+        }
+        std::printf("\n");
+    }
 }
 
 void BM_RunTimeline(benchmark::State& state)
@@ -239,6 +272,7 @@ void BM_RunTimeline(benchmark::State& state)
             {
                 AddRegion(phases, r, threads, int(moves.size()), t1);
                 phases.Add("master: facade after the run of moves", Us(t2 - r.master[rt::kIterateLeave]));
+                AddEnd(phases, r, t2, t3);
             }
         }
         state.SetIterationTime(1e-3 * Median(engineMs));
