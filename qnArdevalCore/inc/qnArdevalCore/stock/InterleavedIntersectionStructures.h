@@ -182,6 +182,10 @@ private:
     Structure* Find(const FieldInterleaving& interleaving) const;
     // Division k, built first when it waits for its first use; marked handed out.
     Structure* Division(std::size_t k) const;
+    // Builds division k into its place with the nail grouping of the last
+    // count. Reached through m_buildDivision, which Resize sets where the
+    // kind is complete, so that Get does not need it to be.
+    static void BuildDivision(const InterleavedIntersectionStructures& self, std::size_t k);
     // Finishes division k; its failure is kept in `error`; whether it changed the field.
     bool FinishKept(std::size_t k, std::exception_ptr& error);
     // Finishes every division, in turn or one thread each, the first error by
@@ -199,6 +203,7 @@ private:
     bool m_activeFlag = false;
     bool m_activeSet = false;
     bool m_byFirstUse = false;
+    void (*m_buildDivision)(const InterleavedIntersectionStructures&, std::size_t) = nullptr;
     // The divisions' finishing of the last flush that had any, in ns; -1: none yet.
     std::int64_t m_lastFinishNs = -1;
 };

@@ -79,18 +79,25 @@ S& InterleavedIntersectionStructures<S, O>::GetByIndex(std::uint64_t index) cons
 template <typename S, typename O>
 S* InterleavedIntersectionStructures<S, O>::Division(std::size_t k) const
 {
-    std::unique_ptr<S>& division = m_divisions[k];
+    const std::unique_ptr<S>& division = m_divisions[k];
     if (!division && m_byFirstUse)
-    {
-        division = std::make_unique<S>(
-            *m_owner, FieldInterleaving(static_cast<std::int32_t>(m_divisions.size()), static_cast<std::int32_t>(k)));
-        if (m_activeSet)
-            qnvIntersectionStructureOptionalOps<S>::SetGroupsEnabled(*division, m_activeCount > 1 && m_activeFlag);
-    }
+        m_buildDivision(*this, k);
     // Written once per use, so the threads' reads of their own entries stay cheap.
     if (division && m_handedOut[k] == 0)
         m_handedOut[k] = 1;
     return division.get();
+}
+
+template <typename S, typename O>
+void InterleavedIntersectionStructures<S, O>::BuildDivision(const InterleavedIntersectionStructures& self,
+                                                            std::size_t k)
+{
+    std::unique_ptr<S>& division = self.m_divisions[k];
+    division = std::make_unique<S>(*self.m_owner, FieldInterleaving(static_cast<std::int32_t>(self.m_divisions.size()),
+                                                                    static_cast<std::int32_t>(k)));
+    if (self.m_activeSet)
+        qnvIntersectionStructureOptionalOps<S>::SetGroupsEnabled(*division,
+                                                                 self.m_activeCount > 1 && self.m_activeFlag);
 }
 
 template <typename S, typename O> std::size_t InterleavedIntersectionStructures<S, O>::GetBuiltDivisionCount() const
@@ -315,7 +322,10 @@ void InterleavedIntersectionStructures<S, O>::Resize(std::uint64_t count, Buildi
     const std::int32_t n = static_cast<std::int32_t>(target);
     std::vector<std::unique_ptr<S>> divisions(static_cast<std::size_t>(target));
     if (building == Building::ByFirstUse)
+    {
+        m_buildDivision = &BuildDivision;
         m_byFirstUse = true;
+    }
     else if (building == Building::SideBySide && n >= 2 && !omp_in_parallel())
     {
         std::vector<std::exception_ptr> errors(static_cast<std::size_t>(n));
