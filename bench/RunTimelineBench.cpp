@@ -7,7 +7,10 @@
 // calling thread's serial phases around the region and, per thread of the
 // region, its start, its shares of preparing, cutting and merging, and its
 // waits at the barriers; per move, the thread that took longest and by how
-// much. The table holds the medians over the runs, in microseconds.
+// much. The table holds the medians over the runs, in microseconds. With
+// RUN_TIMELINE_MOVES set to a file name, the last run's move ends per thread
+// (a line per move: its index, then each thread's end in us after the fork)
+// are written there.
 #include "EngineCutPocket.h"
 
 #include <qnArdevalCore/simulation/qnvRunTimeline.h>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -209,6 +213,18 @@ void PrintThreads(const rt::Record& r, int threads)
         ++moves;
     if (moves < 10)
         return;
+    if (const char* dump = std::getenv("RUN_TIMELINE_MOVES"))
+        if (std::FILE* f = std::fopen(dump, "w"))
+        {
+            for (int i = 0; i < moves; ++i)
+            {
+                std::fprintf(f, "%d", i);
+                for (int t = 0; t < threads; ++t)
+                    std::fprintf(f, " %.1f", Us(r.threads[t].moveDone[i] - fork));
+                std::fprintf(f, "\n");
+            }
+            std::fclose(f);
+        }
     std::printf("  per thread, us per tenth of the moves (last run):\n");
     for (int t = 0; t < threads; ++t)
     {
