@@ -69,14 +69,16 @@ public:
         // The last division to get here sees every other's results of the block.
         if (m_done[block].fetch_add(1, std::memory_order_acq_rel) + 1 ==
             static_cast<std::int32_t>(m_perDivision.size()))
-            Merge(block, static_cast<std::size_t>(std::min(m_end - m_first, (d / kMergeBlock + 1) * kMergeBlock)));
+            Merge(block,
+                  static_cast<std::size_t>(std::min(m_end - m_first, (d / kMergeBlock + 1) * kMergeBlock)));
     }
 
     // When every division is done: the blocks of the first `count` moves not merged yet.
     void MergeRest(std::size_t count)
     {
         for (std::size_t block = 0; block < m_blocks && block * kMergeBlock < count; ++block)
-            if (m_done[block].load(std::memory_order_acquire) < static_cast<std::int32_t>(m_perDivision.size()))
+            if (m_done[block].load(std::memory_order_acquire) <
+                static_cast<std::int32_t>(m_perDivision.size()))
                 Merge(block, std::min(count, (block + 1) * static_cast<std::size_t>(kMergeBlock)));
     }
 
@@ -418,7 +420,8 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
         list, context, b, n, serialBase,
         {{m_prepared[0].data(), m_prepared[1].data()}, {m_stamps[0].get(), m_stamps[1].get()}}, merge);
     // Each division's count of cut moves once it has stopped, and how many have.
-    std::unique_ptr<std::atomic<std::size_t>[]> finalCount(new std::atomic<std::size_t>[static_cast<std::size_t>(n)]);
+    std::unique_ptr<std::atomic<std::size_t>[]> finalCount(
+        new std::atomic<std::size_t>[static_cast<std::size_t>(n)]);
     std::atomic<std::int32_t> stopped{0}, finished{0};
     std::int32_t team = 0;
     try
@@ -494,10 +497,12 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                         std::this_thread::yield();
                     std::size_t m = 0;
                     for (std::int32_t k = 0; k < n; ++k)
-                        m = std::max(m, finalCount[static_cast<std::size_t>(k)].load(std::memory_order_relaxed));
+                        m = std::max(m,
+                                     finalCount[static_cast<std::size_t>(k)].load(std::memory_order_relaxed));
                     qnvLoopProgress silent;
                     if (!failed.load() && mine.size() < m)
-                        cut(b + static_cast<std::int64_t>(mine.size()), b + static_cast<std::int64_t>(m), silent);
+                        cut(b + static_cast<std::int64_t>(mine.size()), b + static_cast<std::int64_t>(m),
+                            silent);
                 }
                 QN_RUN_MARK(kLeaveEnd);
                 // The last division to finish sees every other's results, flags and errors.
@@ -515,8 +520,9 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                     same &= other.results.size() == count;
                 if (!same)
                 {
-                    m_errors[0] = ErrorRecord{true, misc::qnstring(L"Error in parallel simulation: Threads "
-                                                                   L"returned results with different list-sizes!")};
+                    m_errors[0] =
+                        ErrorRecord{true, misc::qnstring(L"Error in parallel simulation: Threads "
+                                                         L"returned results with different list-sizes!")};
                     return;
                 }
                 merge.MergeRest(count);

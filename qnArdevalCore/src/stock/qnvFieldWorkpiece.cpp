@@ -515,9 +515,10 @@ void qnvFieldWorkpiece::SetInterleaving(const std::uint64_t& divisionCount, bool
     // built or not, follows the count (SetGroupsEnabled).
     const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
     using Building = FieldStructures::Building;
-    m_fieldStructures->Resize(divisionCount, settings->m_PrintMemorySizes.value && settings->m_ShowDebugMessages.value
-                                                 ? Building::InTurn
-                                                 : Building::ByFirstUse);
+    m_fieldStructures->Resize(divisionCount,
+                              settings->m_PrintMemorySizes.value && settings->m_ShowDebugMessages.value
+                                  ? Building::InTurn
+                                  : Building::ByFirstUse);
     m_fieldStructures->SetActiveCount(divisionCount, groupsEnabled);
 }
 

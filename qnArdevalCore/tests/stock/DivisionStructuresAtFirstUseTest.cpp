@@ -45,7 +45,8 @@ class CountedStructure
 {
 public:
     CountedStructure(Ledger& ledger, const Ardeval::FieldInterleaving& interleaving)
-        : m_ledger(ledger), m_interleaving(interleaving), builtOn(omp_get_thread_num()), builtInTeam(omp_in_parallel() != 0)
+        : m_ledger(ledger), m_interleaving(interleaving), builtOn(omp_get_thread_num()),
+          builtInTeam(omp_in_parallel() != 0)
     {
         m_ledger.Write("create " + Name());
     }
@@ -67,7 +68,8 @@ public:
 
     std::string Name() const
     {
-        return std::to_string(m_interleaving.divisionCount) + "/" + std::to_string(m_interleaving.divisionNumber);
+        return std::to_string(m_interleaving.divisionCount) + "/" +
+               std::to_string(m_interleaving.divisionNumber);
     }
     const Ardeval::FieldInterleaving& Interleaving() const { return m_interleaving; }
 
@@ -102,8 +104,8 @@ bool TeamsAvailable()
 } // namespace division_structures_at_first_use_test
 
 // An explicit instantiation stands in a namespace that encloses the template's.
-template class Ardeval::InterleavedIntersectionStructures<division_structures_at_first_use_test::CountedStructure,
-                                                          division_structures_at_first_use_test::Ledger>;
+template class Ardeval::InterleavedIntersectionStructures<
+    division_structures_at_first_use_test::CountedStructure, division_structures_at_first_use_test::Ledger>;
 
 namespace division_structures_at_first_use_test
 {
@@ -207,7 +209,8 @@ TEST(DivisionStructuresAtFirstUse, ALateOneHasTheGroupingOfOneBuiltAtOnce)
             late.SetActiveCount(count.count, count.flag);
         }
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(atOnce.Get(FieldInterleaving(3, k)).groups, late.Get(FieldInterleaving(3, k)).groups) << k;
+            EXPECT_EQ(atOnce.Get(FieldInterleaving(3, k)).groups, late.Get(FieldInterleaving(3, k)).groups)
+                << k;
         EXPECT_EQ(atOnce.Get(FieldInterleaving()).groups, late.Get(FieldInterleaving()).groups);
     }
 }
@@ -287,7 +290,8 @@ TEST(DivisionFlush, EveryDivisionFinishesOnceInTurnOrSideBySide)
             }
             EXPECT_EQ(c.error != nullptr ? std::wstring(c.error) : std::wstring(), error);
             EXPECT_EQ(c.changed, changed);
-            EXPECT_EQ(Lines({"finish 5/0", "finish 5/1", "finish 5/2", "finish 5/3", "finish 5/4"}), ledger.Take());
+            EXPECT_EQ(Lines({"finish 5/0", "finish 5/1", "finish 5/2", "finish 5/3", "finish 5/4"}),
+                      ledger.Take());
             if (TeamsAvailable())
             {
                 for (int k = 0; k < 5; ++k)

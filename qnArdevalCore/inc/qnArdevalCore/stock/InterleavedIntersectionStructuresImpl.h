@@ -76,8 +76,7 @@ S& InterleavedIntersectionStructures<S, O>::GetByIndex(std::uint64_t index) cons
     throw misc::qnException(0, L"The structure with this index does not exist.");
 }
 
-template <typename S, typename O>
-S* InterleavedIntersectionStructures<S, O>::Division(std::size_t k) const
+template <typename S, typename O> S* InterleavedIntersectionStructures<S, O>::Division(std::size_t k) const
 {
     const std::unique_ptr<S>& division = m_divisions[k];
     if (!division && m_byFirstUse)
@@ -93,14 +92,16 @@ void InterleavedIntersectionStructures<S, O>::BuildDivision(const InterleavedInt
                                                             std::size_t k)
 {
     std::unique_ptr<S>& division = self.m_divisions[k];
-    division = std::make_unique<S>(*self.m_owner, FieldInterleaving(static_cast<std::int32_t>(self.m_divisions.size()),
-                                                                    static_cast<std::int32_t>(k)));
+    division = std::make_unique<S>(
+        *self.m_owner,
+        FieldInterleaving(static_cast<std::int32_t>(self.m_divisions.size()), static_cast<std::int32_t>(k)));
     if (self.m_activeSet)
         qnvIntersectionStructureOptionalOps<S>::SetGroupsEnabled(*division,
                                                                  self.m_activeCount > 1 && self.m_activeFlag);
 }
 
-template <typename S, typename O> std::size_t InterleavedIntersectionStructures<S, O>::GetBuiltDivisionCount() const
+template <typename S, typename O>
+std::size_t InterleavedIntersectionStructures<S, O>::GetBuiltDivisionCount() const
 {
     std::size_t built = 0;
     for (const std::unique_ptr<S>& division : m_divisions)
@@ -180,7 +181,8 @@ bool InterleavedIntersectionStructures<S, O>::FinishEvery(bool inTurn, std::int6
         const auto started = std::chrono::steady_clock::now();
         changed[own] = FinishKept(own, errors[own]) ? 1 : 0;
         work[own] =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started)
+                .count();
     };
     if (inTurn)
         for (int k = 0; k < n; ++k)
