@@ -7,7 +7,10 @@
 // calling thread's serial phases around the region and, per thread of the
 // region, its start, its shares of preparing, cutting and merging, and its
 // waits at the barriers; per move, the thread that took longest and by how
-// much. The table holds the medians over the runs, in microseconds.
+// much. The table holds the medians over the runs, in microseconds. With
+// RUN_TIMELINE_MOVES set to a file name, the last run's move ends per thread
+// (a line per move: its index, then each thread's end in us after the fork)
+// are written there.
 #include "EngineCutPocket.h"
 
 #include <qnArdevalCore/simulation/qnvRunTimeline.h>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -171,6 +175,20 @@ void AddRegion(Phases& p, const rt::Record& r, int threads, int moves, std::int6
     p.Add("moves: ... its excess", excessOf[static_cast<std::size_t>(most - slowest.begin())]);
 }
 
+// The facade's end of the simulation, called at `called`, returned at `returned`.
+void AddEnd(Phases& p, const rt::Record& r, std::int64_t called, std::int64_t returned)
+{
+    const std::int64_t* m = r.master;
+    if (m[rt::kEndedEnter] == 0 || m[rt::kEndRunLeave] == 0)
+        return;
+    p.Add("end: call to its start", Us(m[rt::kEndedEnter] - called));
+    p.Add("end: flush of the pending cuts", Us(m[rt::kEndedFlushed] - m[rt::kEndedEnter]));
+    p.Add("end: the run's own flush", Us(m[rt::kEndRunFlushed] - m[rt::kEndedFlushed]));
+    p.Add("end: structures cleared", Us(m[rt::kEndRunCleared] - m[rt::kEndRunFlushed]));
+    p.Add("end: rest of the run's end", Us(m[rt::kEndRunLeave] - m[rt::kEndRunCleared]));
+    p.Add("end: after the run's end", Us(returned - m[rt::kEndRunLeave]));
+}
+
 // One run's marks per thread, in microseconds after the fork.
 void PrintThreads(const rt::Record& r, int threads)
 {
@@ -189,6 +207,37 @@ void PrintThreads(const rt::Record& r, int threads)
         std::printf(" %9lld\n", static_cast<long long>(r.threads[t].faultsOut - r.threads[t].faultsIn));
     }
     std::printf("  join %.1f\n", Us(r.master[rt::kJoin] - fork));
+    // Where the divisions drift apart: each one's time per tenth of the moves.
+    int moves = 0;
+    while (moves < rt::kMoves && r.threads[0].moveDone[moves] != 0)
+        ++moves;
+    if (moves < 10)
+        return;
+    if (const char* dump = std::getenv("RUN_TIMELINE_MOVES"))
+        if (std::FILE* f = std::fopen(dump, "w"))
+        {
+            for (int i = 0; i < moves; ++i)
+            {
+                std::fprintf(f, "%d", i);
+                for (int t = 0; t < threads; ++t)
+                    std::fprintf(f, " %.1f", Us(r.threads[t].moveDone[i] - fork));
+                std::fprintf(f, "\n");
+            }
+            std::fclose(f);
+        }
+    std::printf("  per thread, us per tenth of the moves (last run):\n");
+    for (int t = 0; t < threads; ++t)
+    {
+        std::printf("  %6d", t);
+        std::int64_t from = r.threads[t].at[rt::kLeave];
+        for (int k = 1; k <= 10; ++k)
+        {
+            const std::int64_t to = r.threads[t].moveDone[k * moves / 10 - 1];
+            std::printf(" %7.1f", Us(to - from));
+            from = to;
+        }
+        std::printf("\n");
+    }
 }
 
 void BM_RunTimeline(benchmark::State& state)
@@ -239,6 +288,7 @@ void BM_RunTimeline(benchmark::State& state)
             {
                 AddRegion(phases, r, threads, int(moves.size()), t1);
                 phases.Add("master: facade after the run of moves", Us(t2 - r.master[rt::kIterateLeave]));
+                AddEnd(phases, r, t2, t3);
             }
         }
         state.SetIterationTime(1e-3 * Median(engineMs));

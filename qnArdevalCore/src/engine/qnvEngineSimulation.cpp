@@ -27,6 +27,7 @@
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
+#include <qnArdevalCore/simulation/qnvRunTimeline.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -466,9 +467,11 @@ void qnvEngine::OnSimulationEnded()
     qnvEngineCallFrame frame(*this, qnvEngineOperation::OnSimulationEnded, qnvCallArguments(),
                              MakeRecordWriter(record));
     qnvEngineCutState& cut = *m_cut;
+    QN_RUN_MASTER_MARK(kEndedEnter);
     if (HasWorkpiece())
         ms::FlushPendingCuts(cut.records, *m_apWorkpiece, qnvMoveIntersection::Settings::FromEngine(),
                              cut.roads != nullptr ? *cut.roads : qnvMoveIntersection::DefaultRoads());
+    QN_RUN_MASTER_MARK(kEndedFlushed);
     EndSimulationRun();
     if (cut.timerRunning)
     {
@@ -534,7 +537,9 @@ void qnvEngine::EndSimulationRun()
         qnvWorkpiece& stock = *m_apWorkpiece;
         ms::FlushPendingCuts(cut.records, stock, qnvMoveIntersection::Settings::FromEngine(),
                              cut.roads != nullptr ? *cut.roads : qnvMoveIntersection::DefaultRoads());
+        QN_RUN_MASTER_MARK(kEndRunFlushed);
         stock.ClearIntersectionStructures();
+        QN_RUN_MASTER_MARK(kEndRunCleared);
         ++m_stockChangeCounter;
     }
     // The parallel simulator stays: it lives until the wanted thread count
@@ -547,6 +552,7 @@ void qnvEngine::EndSimulationRun()
     // The run's profile: every report covers one run.
     PrintProfileReport();
     ClearProfileTable();
+    QN_RUN_MASTER_MARK(kEndRunLeave);
 }
 
 void qnvEngine::ForceCorrectMaterialRemovalFlag(bool force)

@@ -171,6 +171,8 @@ bool IterateOverMoves(qnvSimulationPlayer& player, std::int64_t start, std::int6
         else
             qnvMoveSimulation::SimulateMove(move, tool, context, interleaving, scratch, result);
         results.push_back(result);
+        if (prepared != nullptr)
+            prepared->Cut(i);
         QN_RUN_MOVE_DONE(i);
         progress.Update(static_cast<std::int32_t>(i + 1));
         // The events before the next move are applied also when the loop stops here,

@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace Ardeval
 {
@@ -32,6 +33,73 @@ constexpr std::size_t kMaxPreparedPieces = 16;
 // memory, about 2-3 KB a record, is reused instead of faulted in again);
 // more are freed at the run's end.
 constexpr std::size_t kKeptRecords = 2048;
+
+// Moves whose results are merged together, as soon as every division has cut them.
+constexpr std::int64_t kMergeBlock = 64;
+
+// The divisions' results of a region merged block by block: the division
+// that cuts a block's last move after all others have merges it, so that no
+// division waits for the others at the region's end to merge. The merge of
+// a move takes the divisions in order, as a merge after a meeting would.
+class BlockMerge
+{
+public:
+    using MoveResult = qnvMoveSimulation::MoveResult;
+
+    // The results of division k are *perDivision[k] (room for every move
+    // reserved, so that they do not move while others read them); move
+    // first + d is merged into merged[d].
+    BlockMerge(std::int64_t first, std::int64_t end, std::vector<const std::vector<MoveResult>*> perDivision,
+               MoveResult* merged)
+        : m_first(first), m_end(end), m_perDivision(std::move(perDivision)), m_merged(merged),
+          m_blocks(static_cast<std::size_t>((end - first + kMergeBlock - 1) / kMergeBlock)),
+          m_done(new std::atomic<std::int32_t>[m_blocks])
+    {
+        for (std::size_t k = 0; k < m_blocks; ++k)
+            m_done[k].store(0, std::memory_order_relaxed);
+    }
+
+    // Called by a division once its result of `move` is in its vector.
+    void Cut(std::int64_t move)
+    {
+        const std::int64_t d = move - m_first;
+        if ((d + 1) % kMergeBlock != 0 && move + 1 != m_end)
+            return;
+        const std::size_t block = static_cast<std::size_t>(d / kMergeBlock);
+        // The last division to get here sees every other's results of the block.
+        if (m_done[block].fetch_add(1, std::memory_order_acq_rel) + 1 ==
+            static_cast<std::int32_t>(m_perDivision.size()))
+            Merge(block,
+                  static_cast<std::size_t>(std::min(m_end - m_first, (d / kMergeBlock + 1) * kMergeBlock)));
+    }
+
+    // When every division is done: the blocks of the first `count` moves not merged yet.
+    void MergeRest(std::size_t count)
+    {
+        for (std::size_t block = 0; block < m_blocks && block * kMergeBlock < count; ++block)
+            if (m_done[block].load(std::memory_order_acquire) <
+                static_cast<std::int32_t>(m_perDivision.size()))
+                Merge(block, std::min(count, (block + 1) * static_cast<std::size_t>(kMergeBlock)));
+    }
+
+private:
+    void Merge(std::size_t block, std::size_t upTo)
+    {
+        for (std::size_t d = block * static_cast<std::size_t>(kMergeBlock); d < upTo; ++d)
+        {
+            MoveResult sum = (*m_perDivision[0])[d];
+            for (std::size_t k = 1; k < m_perDivision.size(); ++k)
+                sum.Merge((*m_perDivision[k])[d]);
+            m_merged[d] = sum;
+        }
+    }
+
+    const std::int64_t m_first, m_end;
+    const std::vector<const std::vector<MoveResult>*> m_perDivision;
+    MoveResult* const m_merged;
+    const std::size_t m_blocks;
+    std::unique_ptr<std::atomic<std::int32_t>[]> m_done;
+};
 
 misc::qnstring Clipped(const std::wstring& text)
 {
@@ -61,10 +129,10 @@ public:
     };
 
     WindowRecords(qnvSimulationList& list, const qnvMoveSimulation::Context& context, std::int64_t first,
-                  std::int32_t divisions, std::int64_t serialBase, const Buffers& buffers)
+                  std::int32_t divisions, std::int64_t serialBase, const Buffers& buffers, BlockMerge& merge)
         : m_list(list), m_context(context), m_first(first), m_divisions(divisions),
           m_stride((kPreparedWindow + divisions - 1) / divisions), m_serialBase(serialBase),
-          m_buffers(buffers)
+          m_buffers(buffers), m_merge(merge)
     {
     }
 
@@ -82,6 +150,8 @@ public:
             qnvRecordStamp::MakeOnce(*slot.stamp, slot.serial, true, [&] { Prepare(move, *slot.record); });
         return *slot.record;
     }
+
+    void Cut(std::int64_t move) override { m_merge.Cut(move); }
 
     // Makes move's record unless a division has claimed it.
     void Make(std::int64_t move)
@@ -129,6 +199,7 @@ private:
     const std::int64_t m_stride;
     const std::int64_t m_serialBase;
     const Buffers m_buffers;
+    BlockMerge& m_merge;
 };
 } // namespace
 
@@ -300,9 +371,16 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
     const qnvMultipleMoveSimulation::ReplayHooks& hooks, bool releaseRecords)
 {
     const std::int32_t n = m_threadCount;
+    // Room for every move, so that a division's results stay in place while
+    // the others merge them.
+    std::vector<const std::vector<qnvMoveSimulation::MoveResult>*> perDivision;
     for (Division& division : m_divisions)
+    {
         division.results.clear();
-    std::atomic<bool> aborted{false}, failed{false};
+        division.results.reserve(static_cast<std::size_t>(end - b));
+        perDivision.push_back(&division.results);
+    }
+    std::atomic<bool> failed{false};
     // The results' places exist before the region, so that the divisions
     // write their merges without a meeting first; what is not merged goes.
     const std::size_t base = results.size();
@@ -337,9 +415,14 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
         stoppedIn[static_cast<std::size_t>(w)].store(false);
     qnvSimulationList& list = player.GetSimulationList();
     const auto windowStart = [&](std::int64_t w) { return b + w * kPreparedWindow; };
+    BlockMerge merge(b, end, std::move(perDivision), results.data() + base);
     WindowRecords records(
         list, context, b, n, serialBase,
-        {{m_prepared[0].data(), m_prepared[1].data()}, {m_stamps[0].get(), m_stamps[1].get()}});
+        {{m_prepared[0].data(), m_prepared[1].data()}, {m_stamps[0].get(), m_stamps[1].get()}}, merge);
+    // Each division's count of cut moves once it has stopped, and how many have.
+    std::unique_ptr<std::atomic<std::size_t>[]> finalCount(
+        new std::atomic<std::size_t>[static_cast<std::size_t>(n)]);
+    std::atomic<std::int32_t> stopped{0}, finished{0};
     std::int32_t team = 0;
     try
     {
@@ -368,7 +451,6 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                                                                          interleaving, division.scratch,
                                                                          reporter, hooks, false, &records))
                         {
-                            aborted.store(true);
                             stoppedIn[static_cast<std::size_t>(w)].store(true);
                             rendezvous.GiveUp();
                         }
@@ -401,55 +483,56 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(
                         prepare(w + 1);
                 }
                 QN_RUN_MARK(kArriveEnd);
-            // Every division is past its cuts: results, flags and errors are final.
-#pragma omp barrier
-                QN_RUN_MARK(kLeaveEnd);
-                if (aborted.load())
+                // No meeting at the end: the blocks were merged as they were
+                // cut. A division that stopped early (an abort, a failure)
+                // waits for the others to stop, so that after an abort every
+                // division is brought to the furthest one and the merged
+                // results cover one prefix.
+                const std::size_t full = static_cast<std::size_t>(end - b);
+                finalCount[own].store(mine.size(), std::memory_order_relaxed);
+                stopped.fetch_add(1, std::memory_order_acq_rel);
+                if (mine.size() < full)
                 {
-                    // The divisions may have stopped at different moves: bring every
-                    // one to the furthest, so the merged results cover one prefix.
+                    while (stopped.load(std::memory_order_acquire) < n)
+                        std::this_thread::yield();
                     std::size_t m = 0;
-                    for (const Division& other : m_divisions)
-                        m = std::max(m, other.results.size());
-#pragma omp barrier
+                    for (std::int32_t k = 0; k < n; ++k)
+                        m = std::max(m,
+                                     finalCount[static_cast<std::size_t>(k)].load(std::memory_order_relaxed));
                     qnvLoopProgress silent;
                     if (!failed.load() && mine.size() < m)
                         cut(b + static_cast<std::int64_t>(mine.size()), b + static_cast<std::int64_t>(m),
                             silent);
-#pragma omp barrier
+                }
+                QN_RUN_MARK(kLeaveEnd);
+                // The last division to finish sees every other's results, flags and errors.
+                if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 < n)
+                {
+                    QN_RUN_MARK(kMerged);
+                    QN_RUN_MARK(kReleased);
+                    return;
                 }
                 if (failed.load())
                     return;
-                // Every division reads the same sizes, so all take the same way.
                 const std::size_t count = mine.size();
                 bool same = true;
                 for (const Division& other : m_divisions)
                     same &= other.results.size() == count;
                 if (!same)
                 {
-                    if (t == 0)
-                        m_errors[own] =
-                            ErrorRecord{true, misc::qnstring(L"Error in parallel simulation: Threads "
-                                                             L"returned results with different list-sizes!")};
+                    m_errors[0] =
+                        ErrorRecord{true, misc::qnstring(L"Error in parallel simulation: Threads "
+                                                         L"returned results with different list-sizes!")};
                     return;
                 }
-                if (t == 0)
-                    merged = static_cast<std::int64_t>(count);
-                // Round robin: no result is written by two threads.
-                for (std::size_t d = own; d < count; d += static_cast<std::size_t>(n))
-                {
-                    qnvMoveSimulation::MoveResult sum = m_divisions[0].results[d];
-                    for (std::int32_t k = 1; k < n; ++k)
-                        sum.Merge(m_divisions[static_cast<std::size_t>(k)].results[d]);
-                    results[base + d] = sum;
-                }
+                merge.MergeRest(count);
+                merged = static_cast<std::int64_t>(count);
                 QN_RUN_MARK(kMerged);
-                // Every division is past its last cut (the barrier above): the
-                // records this thread made are freed here, beside the others.
+                // Every division is past its last cut.
                 if (releaseRecords && m_prepared[0].size() + m_prepared[1].size() > kKeptRecords)
                     for (auto& buffer : m_prepared)
-                        for (std::size_t i = own; i < buffer.size(); i += static_cast<std::size_t>(n))
-                            buffer[i] = qnvMoveSimulation::PreparedMove();
+                        for (qnvMoveSimulation::PreparedMove& record : buffer)
+                            record = qnvMoveSimulation::PreparedMove();
                 QN_RUN_MARK(kReleased);
             });
     }

@@ -44,6 +44,9 @@ constexpr float kEmpty = 3e38f;
 // The two deviation words that carry no deviation.
 constexpr std::int32_t kDeviationNotSet = -1;
 constexpr std::int32_t kDeviationMarker = 2147483647;
+// Below this much finishing work a flush's divisions finish on the calling
+// thread: waking a team from a passive wait takes 0.1 to 0.4 ms here.
+constexpr std::int64_t kFinishInTurnBelowNs = 150000;
 
 qnvAlignedBox3 Aligned(const cadcam::qnTPoint3d<float>& lo, const cadcam::qnTPoint3d<float>& hi)
 {
@@ -506,19 +509,16 @@ void qnvFieldWorkpiece::SetInterleaving(const std::uint64_t& divisionCount, bool
 {
     qnvWorkpiece::SetInterleaving(divisionCount, groupsEnabled);
     m_fieldStructures->FinishSingle();
-    // New division structures are built side by side, each a nail-group
-    // field of its own, unless their sizes are logged (the lines keep their order).
+    // New division structures are built by their divisions at their first
+    // use, each a nail-group field of its own, unless their sizes are logged
+    // (the lines keep their order). The nail grouping of every structure,
+    // built or not, follows the count (SetGroupsEnabled).
     const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    using Building = FieldStructures::Building;
     m_fieldStructures->Resize(divisionCount,
-                              !(settings->m_PrintMemorySizes.value && settings->m_ShowDebugMessages.value));
-    const bool parallel = divisionCount >= 2;
-    if (qnvFieldIntersectionStructure* single = m_fieldStructures->GetSingle())
-        single->GetNailGroups().SetActive(groupsEnabled && !parallel);
-    const std::int32_t divisions = static_cast<std::int32_t>(m_fieldStructures->GetDivisionCount());
-    for (std::int32_t k = 0; k < divisions; ++k)
-        m_fieldStructures->Get(FieldInterleaving(divisions, k))
-            .GetNailGroups()
-            .SetActive(groupsEnabled && parallel);
+                              settings->m_PrintMemorySizes.value && settings->m_ShowDebugMessages.value
+                                  ? Building::InTurn
+                                  : Building::ByFirstUse);
     m_fieldStructures->SetActiveCount(divisionCount, groupsEnabled);
 }
 
@@ -526,11 +526,6 @@ void qnvFieldWorkpiece::SetSingleThreaded(bool groupsEnabled)
 {
     qnvWorkpiece::SetSingleThreaded(groupsEnabled);
     m_fieldStructures->FinishDivisions();
-    if (qnvFieldIntersectionStructure* single = m_fieldStructures->GetSingle())
-        single->GetNailGroups().SetActive(groupsEnabled);
-    const std::int32_t divisions = static_cast<std::int32_t>(m_fieldStructures->GetDivisionCount());
-    for (std::int32_t k = 0; k < divisions; ++k)
-        m_fieldStructures->Get(FieldInterleaving(divisions, k)).GetNailGroups().SetActive(false);
     m_fieldStructures->SetActiveCount(1, groupsEnabled);
 }
 
@@ -555,7 +550,9 @@ bool qnvFieldWorkpiece::FlushPendingCuts()
     qnvWorkpiece::FlushPendingCuts();
     // The divisions own disjoint nails: their buffered cuts are finished side
     // by side, as in the region that made them, then the single structure's.
-    const bool divisions = m_fieldStructures->FinishDivisionsInParallel();
+    // A run's end caps take tens of microseconds: below kFinishInTurnBelowNs
+    // they are finished on this thread, which is cheaper than waking a team.
+    const bool divisions = m_fieldStructures->FinishDivisionsInParallel(kFinishInTurnBelowNs);
     const bool single = m_fieldStructures->FinishSingle();
     return divisions || single;
 }

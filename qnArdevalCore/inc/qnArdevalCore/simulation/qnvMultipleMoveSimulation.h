@@ -76,11 +76,13 @@ void ApplyEventsUpTo(qnvSimulationList& list, std::uint64_t a, std::uint64_t& ne
 
 // Where the range form finds the records of moves prepared for it
 // (qnvMoveSimulation::PrepareMove): Ready(i) returns move i's record, made
-// by then (here or on another thread).
+// by then (here or on another thread); Cut(i) hears that move i's result is
+// in the results vector.
 class PreparedRecords
 {
 public:
     virtual const qnvMoveSimulation::PreparedMove& Ready(std::int64_t move) = 0;
+    virtual void Cut(std::int64_t move) = 0;
 
 protected:
     ~PreparedRecords() = default;

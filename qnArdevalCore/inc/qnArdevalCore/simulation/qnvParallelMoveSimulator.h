@@ -17,7 +17,11 @@
 // per move inside the region, for a window of moves ahead of the cut: thread
 // (move - window start) mod n makes it unless a division that reaches the
 // move first has made it already; the first window is cut without a meeting
-// before it, later windows after a barrier. No exception leaves a region: each thread
+// before it, later windows after a barrier. The results of every 64 moves
+// are merged by the division that cuts them last, so the region ends
+// without a meeting; a division that stops early (an abort, a failure) waits
+// for the others to stop, and after an abort every division goes on to the
+// furthest one. No exception leaves a region: each thread
 // records its error, the region completes, and the first error by thread
 // number is thrown after it. Results of a failed packet are not merged; the
 // results of the packets before it stay in the results vector.

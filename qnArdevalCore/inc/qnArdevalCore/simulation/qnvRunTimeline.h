@@ -51,6 +51,11 @@ enum MasterMark : int
     kRegionDone,    // its results are in place
     kPostProcessed, // the events and the post-processing are done
     kIterateLeave,  // the run of moves ends
+    kEndedEnter,    // the facade's end of the simulation starts
+    kEndedFlushed,  // its flush of the pending cuts is done
+    kEndRunFlushed, // the end of the run's own flush is done
+    kEndRunCleared, // the intersection structures are cleared
+    kEndRunLeave,   // the end of the run is done
     kMasterMarks
 };
 

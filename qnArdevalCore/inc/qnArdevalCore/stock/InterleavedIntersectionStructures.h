@@ -15,11 +15,15 @@
 //
 // Not locked: threads of a batch call Get with their own interleaving and
 // then use only their own structure; everything else runs between batches.
+// A division structure may also be built by its first Get (Resize with
+// Building::ByFirstUse), so that each thread of a batch builds its own at the
+// batch's start instead of a team of its own building them all before it.
 // Member definitions are in InterleavedIntersectionStructuresImpl.h and are
 // instantiated once per kind, beside the kind's owner.
 #include <qnArdevalCore/stock/FieldInterleaving.h>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -96,8 +100,26 @@ public:
     InterleavedIntersectionStructures(const InterleavedIntersectionStructures&) = delete;
     InterleavedIntersectionStructures& operator=(const InterleavedIntersectionStructures&) = delete;
 
-    // Count 1: the single-core structure; otherwise the division's. Throws
-    // misc::qnException when it is missing or the count does not match.
+    // How Resize builds new division structures.
+    enum class Building
+    {
+        // One after another on the calling thread.
+        InTurn,
+        // One thread each (outside a parallel region), for structures whose
+        // construction touches nothing shared; the first failure by division
+        // number is thrown.
+        SideBySide,
+        // Each by its first Get or GetByIndex, on the thread that asks, with
+        // the nail grouping of the last SetActiveCount: for kinds whose
+        // intersector cache does not follow the threads and whose
+        // construction touches nothing shared. Until then a division is as a
+        // new one: nothing to finish, clear or reset.
+        ByFirstUse,
+    };
+
+    // Count 1: the single-core structure; otherwise the division's, built
+    // first when it waits for its first use. Throws misc::qnException when
+    // it is missing or the count does not match.
     Structure& Get(const FieldInterleaving& interleaving) const;
     // Index k below the number n of division structures: division k; n: the
     // single-core structure. Anything else throws misc::qnException "The
@@ -111,8 +133,14 @@ public:
     bool FinishDivisions();
     // As FinishDivisions, one thread per division (they own disjoint nails);
     // all divisions finish, then the first error by division number is thrown.
-    // Inside a parallel region it is FinishDivisions.
-    bool FinishDivisionsInParallel();
+    // Inside a parallel region it is FinishDivisions. The divisions finish in
+    // turn on the calling thread, with the same result and errors, when at
+    // most one was handed out (Get, GetByIndex) since it was last finished,
+    // and when the divisions' finishing of the last flush that had any took
+    // less than inTurnBelowNs nanoseconds in all (this container's, else
+    // that of the last container of its kind): waking a team costs more than
+    // such work.
+    bool FinishDivisionsInParallel(std::int64_t inTurnBelowNs = 0);
     bool FinishSingle();
 
     // Empties the interleaving's structure when it exists.
@@ -127,12 +155,10 @@ public:
     void DebugDrawAll();
 
     // Count 1 (or 0) keeps no division structures, n keeps n. A changed
-    // number finishes the old ones (results dropped) and builds new ones.
+    // number finishes the old ones (results dropped) and builds new ones in turn.
     void Resize(std::uint64_t count);
-    // The same; with sideBySide, new structures are built one thread each
-    // (outside a parallel region), for structures whose construction
-    // touches nothing shared; the first failure by division number is thrown.
-    void Resize(std::uint64_t count, bool sideBySide);
+    // The same, the new ones built as `building` says.
+    void Resize(std::uint64_t count, Building building);
     // Records the count, switches nail grouping (as the flag says) on in the
     // structures a pass of `count` threads will use and off in the others,
     // and moves the intersector caches to the structures in use.
@@ -147,15 +173,38 @@ public:
     Owner* GetOwner() const { return m_owner; }
     Structure* GetSingle() const { return m_single.get(); }
     std::size_t GetDivisionCount() const { return m_divisions.size(); }
+    // Division structures built so far (below GetDivisionCount while some wait for their first use).
+    std::size_t GetBuiltDivisionCount() const;
     std::uint64_t GetActiveCount() const { return m_activeCount; }
 
 private:
     // The interleaving's structure when it exists (the count is not checked).
     Structure* Find(const FieldInterleaving& interleaving) const;
+    // Division k, built first when it waits for its first use; marked handed out.
+    Structure* Division(std::size_t k) const;
+    // Builds division k into its place with the nail grouping of the last
+    // count. Reached through m_buildDivision, which Resize sets where the
+    // kind is complete, so that Get does not need it to be.
+    static void BuildDivision(const InterleavedIntersectionStructures& self, std::size_t k);
+    // Finishes division k; its failure is kept in `error`; whether it changed the field.
+    bool FinishKept(std::size_t k, std::exception_ptr& error);
+    // Finishes every division, in turn or one thread each, the first error by
+    // division number thrown; with workNs, the sum of the divisions' finishing times there.
+    bool FinishEvery(bool inTurn, std::int64_t* workNs);
 
     std::unique_ptr<Structure> m_single;
-    std::vector<std::unique_ptr<Structure>> m_divisions;
+    // Mutable: a division waiting for its first use is built by Get, on its
+    // own thread (each thread touches only its own entries).
+    mutable std::vector<std::unique_ptr<Structure>> m_divisions;
+    // Per division: handed out since it was last finished.
+    mutable std::vector<std::uint8_t> m_handedOut;
     Owner* m_owner;
     std::uint64_t m_activeCount = 0;
+    bool m_activeFlag = false;
+    bool m_activeSet = false;
+    bool m_byFirstUse = false;
+    void (*m_buildDivision)(const InterleavedIntersectionStructures&, std::size_t) = nullptr;
+    // The divisions' finishing of the last flush that had any, in ns; -1: none yet.
+    std::int64_t m_lastFinishNs = -1;
 };
 } // namespace Ardeval

@@ -8,6 +8,8 @@
 
 #include <omp.h>
 
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <vector>
 
@@ -57,8 +59,8 @@ S& InterleavedIntersectionStructures<S, O>::Get(const FieldInterleaving& interle
         throw misc::qnException(
             0, L"Interleaving does not match interleaved-intersection-structure. Could not get "
                L"interleaved structure!");
-    const std::unique_ptr<S>& division = m_divisions[static_cast<std::size_t>(interleaving.divisionNumber)];
-    if (!division)
+    S* division = Division(static_cast<std::size_t>(interleaving.divisionNumber));
+    if (division == nullptr)
         throw misc::qnException(0, L"Intersection-structure is null. Could not get interleaved structure!");
     return *division;
 }
@@ -66,11 +68,45 @@ S& InterleavedIntersectionStructures<S, O>::Get(const FieldInterleaving& interle
 template <typename S, typename O>
 S& InterleavedIntersectionStructures<S, O>::GetByIndex(std::uint64_t index) const
 {
-    if (index < m_divisions.size() && m_divisions[static_cast<std::size_t>(index)])
-        return *m_divisions[static_cast<std::size_t>(index)];
+    if (index < m_divisions.size())
+        if (S* division = Division(static_cast<std::size_t>(index)))
+            return *division;
     if (index == m_divisions.size() && m_single)
         return *m_single;
     throw misc::qnException(0, L"The structure with this index does not exist.");
+}
+
+template <typename S, typename O> S* InterleavedIntersectionStructures<S, O>::Division(std::size_t k) const
+{
+    const std::unique_ptr<S>& division = m_divisions[k];
+    if (!division && m_byFirstUse)
+        m_buildDivision(*this, k);
+    // Written once per use, so the threads' reads of their own entries stay cheap.
+    if (division && m_handedOut[k] == 0)
+        m_handedOut[k] = 1;
+    return division.get();
+}
+
+template <typename S, typename O>
+void InterleavedIntersectionStructures<S, O>::BuildDivision(const InterleavedIntersectionStructures& self,
+                                                            std::size_t k)
+{
+    std::unique_ptr<S>& division = self.m_divisions[k];
+    division = std::make_unique<S>(
+        *self.m_owner,
+        FieldInterleaving(static_cast<std::int32_t>(self.m_divisions.size()), static_cast<std::int32_t>(k)));
+    if (self.m_activeSet)
+        qnvIntersectionStructureOptionalOps<S>::SetGroupsEnabled(*division,
+                                                                 self.m_activeCount > 1 && self.m_activeFlag);
+}
+
+template <typename S, typename O>
+std::size_t InterleavedIntersectionStructures<S, O>::GetBuiltDivisionCount() const
+{
+    std::size_t built = 0;
+    for (const std::unique_ptr<S>& division : m_divisions)
+        built += division ? 1 : 0;
+    return built;
 }
 
 template <typename S, typename O>
@@ -86,7 +122,11 @@ template <typename S, typename O>
 void InterleavedIntersectionStructures<S, O>::Finish(const FieldInterleaving& interleaving)
 {
     if (S* structure = Find(interleaving))
+    {
+        if (interleaving.divisionCount != 1)
+            m_handedOut[static_cast<std::size_t>(interleaving.divisionNumber)] = 0;
         qnvIntersectionStructureOps<S>::Finish(*structure);
+    }
 }
 
 template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::FinishAll()
@@ -99,34 +139,65 @@ template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::
 template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::FinishDivisions()
 {
     bool changed = false;
-    for (const std::unique_ptr<S>& division : m_divisions)
+    for (std::size_t k = 0; k < m_divisions.size(); ++k)
     {
-        if (division && qnvIntersectionStructureOps<S>::Finish(*division))
+        m_handedOut[k] = 0;
+        if (m_divisions[k] && qnvIntersectionStructureOps<S>::Finish(*m_divisions[k]))
             changed = true;
     }
     return changed;
 }
 
-template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::FinishDivisionsInParallel()
+template <typename S, typename O>
+bool InterleavedIntersectionStructures<S, O>::FinishKept(std::size_t k, std::exception_ptr& error)
+{
+    m_handedOut[k] = 0;
+    try
+    {
+        return m_divisions[k] && qnvIntersectionStructureOps<S>::Finish(*m_divisions[k]);
+    }
+    catch (...)
+    {
+        error = std::current_exception();
+        return false;
+    }
+}
+
+template <typename S, typename O>
+bool InterleavedIntersectionStructures<S, O>::FinishEvery(bool inTurn, std::int64_t* workNs)
 {
     const int n = static_cast<int>(m_divisions.size());
-    if (n < 2 || omp_in_parallel())
-        return FinishDivisions();
     std::vector<char> changed(static_cast<std::size_t>(n), 0);
     std::vector<std::exception_ptr> errors(static_cast<std::size_t>(n));
-#pragma omp parallel for num_threads(n) schedule(static, 1)
-    for (int k = 0; k < n; ++k)
+    std::vector<std::int64_t> work(static_cast<std::size_t>(workNs != nullptr ? n : 0), 0);
+    const auto finish = [&](int k)
     {
         const std::size_t own = static_cast<std::size_t>(k);
-        try
+        if (workNs == nullptr)
         {
-            const std::unique_ptr<S>& division = m_divisions[own];
-            changed[own] = division && qnvIntersectionStructureOps<S>::Finish(*division) ? 1 : 0;
+            changed[own] = FinishKept(own, errors[own]) ? 1 : 0;
+            return;
         }
-        catch (...)
-        {
-            errors[own] = std::current_exception();
-        }
+        const auto started = std::chrono::steady_clock::now();
+        changed[own] = FinishKept(own, errors[own]) ? 1 : 0;
+        work[own] =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started)
+                .count();
+    };
+    if (inTurn)
+        for (int k = 0; k < n; ++k)
+            finish(k);
+    else
+    {
+#pragma omp parallel for num_threads(n) schedule(static, 1)
+        for (int k = 0; k < n; ++k)
+            finish(k);
+    }
+    if (workNs != nullptr)
+    {
+        *workNs = 0;
+        for (const std::int64_t w : work)
+            *workNs += w;
     }
     for (const std::exception_ptr& error : errors)
         if (error)
@@ -135,6 +206,49 @@ template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::
         if (c != 0)
             return true;
     return false;
+}
+
+namespace detail
+{
+// The divisions' finishing of the last flush of a kind that had any, in ns; -1: none yet.
+template <typename S> std::atomic<std::int64_t>& LastFinishNsOfKind()
+{
+    static std::atomic<std::int64_t> last{-1};
+    return last;
+}
+} // namespace detail
+
+template <typename S, typename O>
+bool InterleavedIntersectionStructures<S, O>::FinishDivisionsInParallel(std::int64_t inTurnBelowNs)
+{
+    const std::size_t n = m_divisions.size();
+    if (n < 2 || omp_in_parallel())
+        return FinishDivisions();
+    std::size_t handedOut = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        handedOut += m_divisions[k] && m_handedOut[k] != 0 ? 1 : 0;
+    // Nothing was cut since the last flush, or by one division only.
+    if (handedOut < 2)
+        return FinishEvery(true, nullptr);
+    std::atomic<std::int64_t>& kindLast = detail::LastFinishNsOfKind<S>();
+    const std::int64_t last = m_lastFinishNs >= 0 ? m_lastFinishNs : kindLast.load(std::memory_order_relaxed);
+    const bool inTurn = last >= 0 && last < inTurnBelowNs;
+    std::int64_t work = 0;
+    bool changed = false;
+    std::exception_ptr failure;
+    try
+    {
+        changed = FinishEvery(inTurn, &work);
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    m_lastFinishNs = work;
+    kindLast.store(work, std::memory_order_relaxed);
+    if (failure)
+        std::rethrow_exception(failure);
+    return changed;
 }
 
 template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::FinishSingle()
@@ -191,11 +305,11 @@ template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::
 
 template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::Resize(std::uint64_t count)
 {
-    Resize(count, false);
+    Resize(count, Building::InTurn);
 }
 
 template <typename S, typename O>
-void InterleavedIntersectionStructures<S, O>::Resize(std::uint64_t count, bool sideBySide)
+void InterleavedIntersectionStructures<S, O>::Resize(std::uint64_t count, Building building)
 {
     const std::uint64_t target = count == 1 ? 0 : count;
     if (target == m_divisions.size())
@@ -205,9 +319,16 @@ void InterleavedIntersectionStructures<S, O>::Resize(std::uint64_t count, bool s
         throw misc::qnException(0, L"Division-count too large in FieldInterleaving!");
     FinishDivisions();
     detail::DiscardStructures(m_divisions);
+    m_handedOut.clear();
+    m_byFirstUse = false;
     const std::int32_t n = static_cast<std::int32_t>(target);
     std::vector<std::unique_ptr<S>> divisions(static_cast<std::size_t>(target));
-    if (sideBySide && n >= 2 && !omp_in_parallel())
+    if (building == Building::ByFirstUse)
+    {
+        m_buildDivision = &BuildDivision;
+        m_byFirstUse = true;
+    }
+    else if (building == Building::SideBySide && n >= 2 && !omp_in_parallel())
     {
         std::vector<std::exception_ptr> errors(static_cast<std::size_t>(n));
 #pragma omp parallel for num_threads(n) schedule(static, 1)
@@ -230,6 +351,7 @@ void InterleavedIntersectionStructures<S, O>::Resize(std::uint64_t count, bool s
     else
         for (std::int32_t k = 0; k < n; ++k)
             divisions[static_cast<std::size_t>(k)] = std::make_unique<S>(*m_owner, FieldInterleaving(n, k));
+    m_handedOut.assign(divisions.size(), 0);
     m_divisions.swap(divisions);
 }
 
@@ -237,6 +359,8 @@ template <typename S, typename O>
 void InterleavedIntersectionStructures<S, O>::SetActiveCount(std::uint64_t count, bool flag)
 {
     m_activeCount = count;
+    m_activeFlag = flag;
+    m_activeSet = true;
     if (m_single)
         qnvIntersectionStructureOptionalOps<S>::SetGroupsEnabled(*m_single, count < 2 && flag);
     for (const std::unique_ptr<S>& division : m_divisions)
@@ -280,5 +404,6 @@ template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::
 template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::ClearInterleaved()
 {
     detail::DiscardStructures(m_divisions);
+    m_handedOut.clear();
 }
 } // namespace Ardeval

@@ -112,6 +112,8 @@ public:
     }
     void CopyIntersectorCacheFrom(const qnvFieldIntersectionStructure&) {}
     void ClearIntersectorCache() {}
+    // Nail grouping of the structures a pass uses (a switch marks every group).
+    void SetGroupsEnabled(bool on) { m_nailGroups.SetActive(on); }
 
     TraceJointMap& GetTraceJointMap() { return m_traceJoints; }
     qnvSolidIntersectorMap& GetSolidIntersectorMap() { return m_solidMap; }
