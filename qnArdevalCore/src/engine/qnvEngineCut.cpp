@@ -434,7 +434,10 @@ bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditiona
     const qnvAdditionalToolData& data = m_simulationList->additionalToolData;
     const std::uint64_t number =
         static_cast<std::uint64_t>(record.sequenceNumber < 0 ? 0 : record.sequenceNumber);
-    const ArdevalUtil::qnvToolBehavior& behavior = data.GetToolBehavior(number, tool.uniqueId);
+    // The behaviour and the element loop are kept between moves while the
+    // tool, its data and the distances stay.
+    qnSweepBBox::ToolPlan& plan = m_cut->sweepPlan;
+    const ArdevalUtil::qnvToolBehavior& behavior = plan.GetBehavior(data, number, tool.uniqueId);
     qnSweepBBox::MoveContext context;
     context.turning = qnvMoveSimulation::GetTurningMode(record, trace, tool, behavior, stock);
     context.turningAxis = m_cut->turningRotaryAxis;
@@ -444,7 +447,7 @@ bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditiona
     // a point it holds does not decide.
     return qnSweepBBox::MissesBox(trace, qnSweepBBox::MoveOfTool{record.sequenceNumber, tool.uniqueId}, tool,
                                   data, context, stock, GetSafetyDistances(), true, m_cut->sweepPieces,
-                                  stock.GetFieldBox(), record.sequenceNumber < 0 ? nullptr : &behavior);
+                                  stock.GetFieldBox(), behavior, plan);
 }
 
 void qnvEngine::UpdateAfterMove(const qnvToolTrace& trace, bool outside)
