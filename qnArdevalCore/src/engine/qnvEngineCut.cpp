@@ -30,6 +30,7 @@
 #include <misc/qnException.h>
 
 #include <cmath>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -100,23 +101,37 @@ void CheckNumber(const char* operation, float value, const wchar_t* text)
         ThrowBadArgument(operation, text);
 }
 
-Frame CheckedFrame(const char* operation, const Frame& frame, bool start)
+[[noreturn]] void ThrowBadFrame(const char* operation, const Frame& frame, bool start)
 {
     CheckPoint(operation, frame.position,
                start ? L"Start position is not finite!" : L"End position is not finite!");
+    ThrowBadArgument(operation, start ? L"Start orientation is zero or not finite!"
+                                      : L"End orientation is zero or not finite!");
+}
+
+Frame UnitFrame(const Frame& frame, double length2)
+{
     const MATH::Quaternion<float>& q = frame.orientation;
     const double w = q.w, x = q.x, y = q.y, z = q.z;
-    const double length2 = w * w + x * x + y * y + z * z;
-    if (!(length2 > 0.0) || !std::isfinite(length2))
-        ThrowBadArgument(operation, start ? L"Start orientation is zero or not finite!"
-                                          : L"End orientation is zero or not finite!");
-    if (std::fabs(length2 - 1.0) <= 1e-6)
-        return frame;
     const double length = std::sqrt(length2);
     Frame unit = frame;
     unit.orientation =
         MATH::Quaternion<float>(float(w / length), float(x / length), float(y / length), float(z / length));
     return unit;
+}
+
+// The usual unit frame without a call; a bad one fails with the position's
+// message first, then the orientation's.
+inline Frame CheckedFrame(const char* operation, const Frame& frame, bool start)
+{
+    const MATH::Quaternion<float>& q = frame.orientation;
+    const double w = q.w, x = q.x, y = q.y, z = q.z;
+    const double length2 = w * w + x * x + y * y + z * z;
+    if (!IsFinite(frame.position) || !(length2 > 0.0) || !std::isfinite(length2))
+        ThrowBadFrame(operation, frame, start);
+    if (std::fabs(length2 - 1.0) <= 1e-6)
+        return frame;
+    return UnitFrame(frame, length2);
 }
 
 void CheckCircle(const char* operation, const Point& center, const Point& normal)
@@ -146,6 +161,9 @@ void CheckThread(const char* operation, float pitch, float startOffset)
 // are made, as its simulation would refuse it after them.
 void CheckThreadingSupported(const qnvToolTrace& trace, const qnvWorkpiece& stock)
 {
+    // A straight trace winds no thread.
+    if (typeid(trace) == typeid(qnvGeneralLinearToolTrace))
+        return;
     if (ToolTraceUtil::IsHelixThreadCut(trace) &&
         dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) == nullptr)
         throw misc::qnException(0, L"Threading is only supported for 5axis model!");
@@ -445,8 +463,14 @@ bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditiona
     // The nail field's box: fixed with the stock, and it holds the additive
     // workspace, where material may appear. The swept box is made only where
     // a point it holds does not decide.
+    struct Safety final : qnSweepBBox::SafetySource
+    {
+        explicit Safety(const qnvEngine& e) : engine(e) {}
+        qnvCollisionHandling::SafetyDistances Get() const override { return engine.GetSafetyDistances(); }
+        const qnvEngine& engine;
+    };
     return qnSweepBBox::MissesBox(trace, qnSweepBBox::MoveOfTool{record.sequenceNumber, tool.uniqueId}, tool,
-                                  data, context, stock, GetSafetyDistances(), true, m_cut->sweepPieces,
+                                  data, context, stock, Safety(*this), true, m_cut->sweepPieces,
                                   stock.GetFieldBox(), behavior, plan);
 }
 

@@ -763,17 +763,22 @@ const ArdevalUtil::qnvToolBehavior& ToolPlan::GetBehavior(const qnvAdditionalToo
 
 const std::vector<ElementPlan>& ToolPlan::GetElements(const qnvTool& tool, const qnvAdditionalToolData& toolData,
                                                       const ArdevalUtil::qnvToolBehavior& behavior,
-                                                      const qnvCollisionHandling::SafetyDistances& safety,
-                                                      bool includeAll)
+                                                      const SafetySource& source, bool includeAll)
 {
+    const bool sameKey = m_tool == &tool && m_serial == toolData.GetSerial() && m_toolId == tool.uniqueId &&
+                         m_behavior == &behavior && m_includeAll == includeAll;
+    if (sameKey && !m_safetyChecked)
+        return m_elements;
+    const qnvCollisionHandling::SafetyDistances safety = source.Get();
     // The distances by their bits: a NaN keeps its plan too.
     const float distances[4] = {safety.flute, safety.shaft, safety.arbor, safety.holder};
-    if (m_tool == &tool && m_serial == toolData.GetSerial() && m_toolId == tool.uniqueId &&
-        m_behavior == &behavior && m_includeAll == includeAll &&
-        std::memcmp(m_safety, distances, sizeof distances) == 0)
+    if (sameKey && std::memcmp(m_safety, distances, sizeof distances) == 0)
         return m_elements;
     m_tool = nullptr;
     PlanElements(m_elements, tool, toolData, behavior, safety, includeAll);
+    m_safetyChecked = false;
+    for (const ElementPlan& plan : m_elements)
+        m_safetyChecked = m_safetyChecked || plan.behavior->IsSafetyDistanceChecked;
     m_serial = toolData.GetSerial();
     m_toolId = tool.uniqueId;
     m_behavior = &behavior;
@@ -785,8 +790,8 @@ const std::vector<ElementPlan>& ToolPlan::GetElements(const qnvTool& tool, const
 
 bool MissesBox(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,
                const qnvAdditionalToolData& toolData, const MoveContext& context, qnvWorkpiece& stock,
-               const qnvCollisionHandling::SafetyDistances& safety, bool includeAll, Pieces& pieces,
-               const Box& box, const ArdevalUtil::qnvToolBehavior& behavior, ToolPlan& plan)
+               const SafetySource& safety, bool includeAll, Pieces& pieces, const Box& box,
+               const ArdevalUtil::qnvToolBehavior& behavior, ToolPlan& plan)
 {
     if (RefusedMoveNumber(move, pieces))
         return true;

@@ -100,11 +100,23 @@ struct ElementPlan
     float axialStart = 0.0f;
 };
 
+// The safety distances in force, read only where they can matter.
+class SafetySource
+{
+public:
+    virtual qnvCollisionHandling::SafetyDistances Get() const = 0;
+
+protected:
+    ~SafetySource() = default;
+};
+
 // What the decision of a tool's moves reads of the tool, its data, the
 // behaviour in force and the safety distances, found once and kept while
 // none of them changes: the tool data's serial, the tool, the behaviour and
-// the distances are its key. The behaviour in force is kept with the moves
-// it holds for. For one caller thread; a failure keeps nothing.
+// the distances are its key. The distances are read again only where an
+// element checks them: elsewhere nothing reads them. The behaviour in force
+// is kept with the moves it holds for. For one caller thread; a failure
+// keeps nothing.
 class ToolPlan
 {
 public:
@@ -114,8 +126,7 @@ public:
     // The elements of the element loop for these, made again where the key differs.
     const std::vector<ElementPlan>& GetElements(const qnvTool& tool, const qnvAdditionalToolData& toolData,
                                                 const ArdevalUtil::qnvToolBehavior& behavior,
-                                                const qnvCollisionHandling::SafetyDistances& safety,
-                                                bool includeAll);
+                                                const SafetySource& safety, bool includeAll);
     // The tool axis of the frame's orientation, the last orientation's kept
     // by its bits: the moves of a job share few.
     const Point& AxisOf(const Frame& frame);
@@ -136,6 +147,7 @@ private:
     std::int32_t m_toolId = 0;
     const ArdevalUtil::qnvToolBehavior* m_behavior = nullptr;
     float m_safety[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_safetyChecked = false;
     bool m_includeAll = false;
     std::vector<ElementPlan> m_elements;
 };
@@ -145,8 +157,8 @@ private:
 // the move (the plan's GetBehavior).
 bool MissesBox(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,
                const qnvAdditionalToolData& toolData, const MoveContext& context, qnvWorkpiece& stock,
-               const qnvCollisionHandling::SafetyDistances& safety, bool includeAll, Pieces& pieces,
-               const Box& box, const ArdevalUtil::qnvToolBehavior& behavior, ToolPlan& plan);
+               const SafetySource& safety, bool includeAll, Pieces& pieces, const Box& box,
+               const ArdevalUtil::qnvToolBehavior& behavior, ToolPlan& plan);
 
 // The box of one element by the first base that applies: revolved profile
 // data, the extruded profile of a turning move, a wire solid, the element's
