@@ -500,7 +500,7 @@ void PlanElements(Plans& plans, const qnvTool& tool, const qnvAdditionalToolData
     }
 }
 
-bool Holds(const Box& box, const Point& p)
+inline bool Holds(const Box& box, const Point& p)
 {
     return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y && p.z >= box.min.z &&
            p.z <= box.max.z;
@@ -530,8 +530,8 @@ struct KeptAxes
 };
 
 template <typename Axes>
-bool HeldPointInTarget(const PlanRange& plans, const Frame& firstStart, const Frame& firstEnd,
-                       const Box& target, const Axes& axes)
+[[gnu::always_inline]] inline bool HeldPointInTarget(const PlanRange& plans, const Frame& firstStart,
+                                                     const Frame& firstEnd, const Box& target, const Axes& axes)
 {
     const Point a0 = axes(firstStart), a1 = axes(firstEnd);
     if (!SameAxisForSweep(a0, a1))
@@ -542,22 +542,32 @@ bool HeldPointInTarget(const PlanRange& plans, const Frame& firstStart, const Fr
     return false;
 }
 
+// A straight trace is its own single piece, chord tolerance 0: its
+// conversion cannot fail, so the point decides before it.
+template <typename Axes>
+[[gnu::always_inline]] inline bool StraightHeldPointInTarget(const qnvToolTrace& trace, const PlanRange& plans,
+                                                             const Box& target, const Axes& axes)
+{
+    if (typeid(trace) != typeid(qnvGeneralLinearToolTrace))
+        return false;
+    const qnvGeneralLinearToolTrace& line = static_cast<const qnvGeneralLinearToolTrace&>(trace);
+    return HeldPointInTarget(plans, line.qnvGeneralLinearToolTrace::GetStartFrame(),
+                             line.qnvGeneralLinearToolTrace::GetEndFrame(), target, axes);
+}
+
 // The move's box over the plans; with a target, it stops once a point the
 // box must hold lies in the target (met set, the box not made). Every
 // failure and debug line comes before that point, as without a target.
 template <typename Axes>
-Box SweepPlans(const qnvToolTrace& trace, const PlanRange& plans, const qnvAdditionalToolData& toolData,
+[[gnu::noinline]] Box SweepPlans(const qnvToolTrace& trace, const PlanRange& plans, const qnvAdditionalToolData& toolData,
                const MoveContext& context, qnvWorkpiece& stock, Pieces& pieces, const Box* target, bool& met,
-               const Axes& axes)
+               const Axes& axes, bool straightTested = false)
 {
     if (plans.empty())
         return Box();
     // Drawing needs the boxes.
     const bool pointTest = target != nullptr && !context.turning && !context.debugDraw;
-    // A straight trace is its own single piece, chord tolerance 0: its
-    // conversion cannot fail, so the point decides before it.
-    if (pointTest && typeid(trace) == typeid(qnvGeneralLinearToolTrace) &&
-        HeldPointInTarget(plans, trace.GetStartFrame(), trace.GetEndFrame(), *target, axes))
+    if (pointTest && !straightTested && StraightHeldPointInTarget(trace, plans, *target, axes))
     {
         met = true;
         return Box();
@@ -581,7 +591,7 @@ Box SweepPlans(const qnvToolTrace& trace, const PlanRange& plans, const qnvAddit
 }
 
 // Before the element loop: a negative move number gives the empty box.
-bool RefusedMoveNumber(const MoveOfTool& move, Pieces& pieces)
+inline bool RefusedMoveNumber(const MoveOfTool& move, Pieces& pieces)
 {
     pieces.clear();
     if (move.moveNumber >= 0)
@@ -750,6 +760,12 @@ const ArdevalUtil::qnvToolBehavior& ToolPlan::GetBehavior(const qnvAdditionalToo
     if (m_behaviorFound != nullptr && m_behaviorSerial == toolData.GetSerial() && m_behaviorTool == toolIndex &&
         moveNumber >= m_behaviorFrom && moveNumber < m_behaviorUntil)
         return *m_behaviorFound;
+    return FindBehavior(toolData, moveNumber, toolIndex);
+}
+
+const ArdevalUtil::qnvToolBehavior& ToolPlan::FindBehavior(const qnvAdditionalToolData& toolData,
+                                                          std::uint64_t moveNumber, std::int32_t toolIndex)
+{
     m_behaviorFound = nullptr;
     std::uint64_t from = 0, until = 0;
     const ArdevalUtil::qnvToolBehavior& found = toolData.GetToolBehavior(moveNumber, toolIndex, from, until);
@@ -765,10 +781,18 @@ const std::vector<ElementPlan>& ToolPlan::GetElements(const qnvTool& tool, const
                                                       const ArdevalUtil::qnvToolBehavior& behavior,
                                                       const SafetySource& source, bool includeAll)
 {
+    if (m_tool == &tool && !m_safetyChecked && m_serial == toolData.GetSerial() && m_toolId == tool.uniqueId &&
+        m_behavior == &behavior && m_includeAll == includeAll)
+        return m_elements;
+    return Refresh(tool, toolData, behavior, source, includeAll);
+}
+
+const std::vector<ElementPlan>& ToolPlan::Refresh(const qnvTool& tool, const qnvAdditionalToolData& toolData,
+                                                  const ArdevalUtil::qnvToolBehavior& behavior,
+                                                  const SafetySource& source, bool includeAll)
+{
     const bool sameKey = m_tool == &tool && m_serial == toolData.GetSerial() && m_toolId == tool.uniqueId &&
                          m_behavior == &behavior && m_includeAll == includeAll;
-    if (sameKey && !m_safetyChecked)
-        return m_elements;
     const qnvCollisionHandling::SafetyDistances safety = source.Get();
     // The distances by their bits: a NaN keeps its plan too.
     const float distances[4] = {safety.flute, safety.shaft, safety.arbor, safety.holder};
@@ -797,9 +821,14 @@ bool MissesBox(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool&
         return true;
     (void)tool.GetTool();
     const std::vector<ElementPlan>& plans = plan.GetElements(tool, toolData, behavior, safety, includeAll);
+    const PlanRange range{plans.data(), plans.data() + plans.size()};
+    // The usual move first, in line: straight, not turning, not drawn.
+    if (!range.empty() && !context.turning && !context.debugDraw &&
+        StraightHeldPointInTarget(trace, range, box, KeptAxes{plan}))
+        return false;
     bool met = false;
-    const Box swept = SweepPlans(trace, PlanRange{plans.data(), plans.data() + plans.size()}, toolData,
-                                 context, stock, pieces, &box, met, KeptAxes{plan});
+    const Box swept =
+        SweepPlans(trace, range, toolData, context, stock, pieces, &box, met, KeptAxes{plan}, true);
     return !met && Misses(swept, box);
 }
 
@@ -808,12 +837,16 @@ const Point& ToolPlan::AxisOf(const Frame& frame)
     std::uint32_t bits[4];
     const float values[4] = {frame.orientation.w, frame.orientation.x, frame.orientation.y, frame.orientation.z};
     std::memcpy(bits, values, sizeof bits);
-    if (!m_axisKnown || std::memcmp(bits, m_axisOrientation, sizeof bits) != 0)
-    {
-        m_axis = qnSweepBBox::AxisOf(frame);
-        std::memcpy(m_axisOrientation, bits, sizeof bits);
-        m_axisKnown = true;
-    }
+    if (m_axisKnown && std::memcmp(bits, m_axisOrientation, sizeof bits) == 0)
+        return m_axis;
+    return NewAxis(frame, bits);
+}
+
+const Point& ToolPlan::NewAxis(const Frame& frame, const std::uint32_t (&bits)[4])
+{
+    m_axis = qnSweepBBox::AxisOf(frame);
+    std::memcpy(m_axisOrientation, bits, sizeof bits);
+    m_axisKnown = true;
     return m_axis;
 }
 

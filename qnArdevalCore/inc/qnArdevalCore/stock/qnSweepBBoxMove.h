@@ -132,6 +132,13 @@ public:
     const Point& AxisOf(const Frame& frame);
 
 private:
+    const std::vector<ElementPlan>& Refresh(const qnvTool& tool, const qnvAdditionalToolData& toolData,
+                                            const ArdevalUtil::qnvToolBehavior& behavior,
+                                            const SafetySource& safety, bool includeAll);
+    const Point& NewAxis(const Frame& frame, const std::uint32_t (&bits)[4]);
+    const ArdevalUtil::qnvToolBehavior& FindBehavior(const qnvAdditionalToolData& toolData,
+                                                     std::uint64_t moveNumber, std::int32_t toolIndex);
+
     std::uint32_t m_axisOrientation[4] = {0u, 0u, 0u, 0u};
     Point m_axis;
     bool m_axisKnown = false;
