@@ -39,29 +39,6 @@ namespace
 using Frame = MATH::Frame<float>;
 using Point = cadcam::qnTPoint3d<float>;
 
-void WritePoint(std::wostream& out, const Point& p)
-{
-    out << L"(" << p.x << L"," << p.y << L"," << p.z << L")";
-}
-
-void WriteFrames(std::wostream& out, const Frame& start, const Frame& end)
-{
-    out << L" start=";
-    WriteFrameArgument(out, start);
-    out << L" end=";
-    WriteFrameArgument(out, end);
-}
-
-void WriteCircle(std::wostream& out, const Frame& start, const Frame& end, const Point& center,
-                 const Point& normal)
-{
-    WriteFrames(out, start, end);
-    out << L" center=";
-    WritePoint(out, center);
-    out << L" normal=";
-    WritePoint(out, normal);
-}
-
 Point Direction(const Frame& f)
 {
     return MATH::Quaternion<float>::Rotate(f.orientation, Point(0, 0, 1));
@@ -189,9 +166,8 @@ void qnvEngine::DebugCollisionTimeIfAsked(const ArdevalUtil::qnMove& move)
 
 bool qnvEngine::Cut(const Frame& start, const Frame& end)
 {
-    auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
     auto record = [&](qnvBinRecorder& r) { r.Cut(start, end); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::Cut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::Cut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::Cut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
@@ -204,9 +180,8 @@ bool qnvEngine::Cut(const Frame& start, const Frame& end)
 
 void qnvEngine::BufferedCut(const Frame& start, const Frame& end)
 {
-    auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
     auto record = [&](qnvBinRecorder& r) { r.BufferedCut(start, end); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::BufferedCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
@@ -220,9 +195,8 @@ void qnvEngine::BufferedCut(const Frame& start, const Frame& end)
 bool qnvEngine::CircularCut(const Frame& start, const Frame& end, const Point3f& center,
                             const Point3f& normal)
 {
-    auto arguments = [&](std::wostream& out) { WriteCircle(out, start, end, center, normal); };
     auto record = [&](qnvBinRecorder& r) { r.CircularCut(start, end, center, normal); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::CircularCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::CircularCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::CircularCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
@@ -237,9 +211,8 @@ bool qnvEngine::CircularCut(const Frame& start, const Frame& end, const Point3f&
 void qnvEngine::BufferedCircularCut(const Frame& start, const Frame& end, const Point3f& center,
                                     const Point3f& normal)
 {
-    auto arguments = [&](std::wostream& out) { WriteCircle(out, start, end, center, normal); };
     auto record = [&](qnvBinRecorder& r) { r.BufferedCircularCut(start, end, center, normal); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCircularCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::BufferedCircularCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedCircularCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
@@ -253,25 +226,6 @@ void qnvEngine::BufferedCircularCut(const Frame& start, const Frame& end, const 
 
 namespace
 {
-void WriteSweep(std::wostream& out, const Frame& start, float sweepAngle, const Point& center,
-                const Point& normal, float heightChange, float radiusChange)
-{
-    out << L" start=";
-    WriteFrameArgument(out, start);
-    out << L" angle=" << sweepAngle << L" center=";
-    WritePoint(out, center);
-    out << L" normal=";
-    WritePoint(out, normal);
-    out << L" height=" << heightChange << L" radius=" << radiusChange;
-}
-
-void WriteThread(std::wostream& out, const Frame& start, const Frame& end, float pitch, float startOffset,
-                 bool helix)
-{
-    WriteFrames(out, start, end);
-    out << L" pitch=" << pitch << L" offset=" << startOffset << L" helix=" << helix;
-}
-
 bool UsesCircleApproximation(bool helix)
 {
     return !helix && !qnvEngineDebug::GetInstance()->m_ForceHelixThreads.value;
@@ -281,10 +235,8 @@ bool UsesCircleApproximation(bool helix)
 bool qnvEngine::CircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
                                  const Point3f& normal, float heightChange, float radiusChange)
 {
-    auto arguments = [&](std::wostream& out)
-    { WriteSweep(out, start, sweepAngle, center, normal, heightChange, radiusChange); };
     auto record = [&](qnvBinRecorder& r) { r.CircularSweepCut(start, sweepAngle, center, normal, heightChange, radiusChange); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::CircularSweepCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::CircularSweepCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::CircularSweepCut";
     const Frame from = CheckedFrame(name, start, true);
@@ -299,12 +251,9 @@ bool qnvEngine::CircularSweepCut(const Frame& start, float sweepAngle, const Poi
 void qnvEngine::BufferedCircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
                                          const Point3f& normal, float heightChange, float radiusChange)
 {
-    auto arguments = [&](std::wostream& out)
-    { WriteSweep(out, start, sweepAngle, center, normal, heightChange, radiusChange); };
     auto record = [&](qnvBinRecorder& r) { r.BufferedCircularSweepCut(start, sweepAngle, center, normal, heightChange, radiusChange); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCircularSweepCut,
-                             MakeCallArguments(arguments),
-                             MakeRecordWriter(record));
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(),
+                             qnvEngineOperation::BufferedCircularSweepCut, MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedCircularSweepCut";
     const Frame from = CheckedFrame(name, start, true);
     CheckSweep(name, sweepAngle, center, normal, heightChange, radiusChange);
@@ -317,9 +266,8 @@ void qnvEngine::BufferedCircularSweepCut(const Frame& start, float sweepAngle, c
 
 bool qnvEngine::ThreadCut(const Frame& start, const Frame& end)
 {
-    auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
     auto record = [&](qnvBinRecorder& r) { r.GrindingThreadCut(start, end); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GrindingThreadCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::GrindingThreadCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::ThreadCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
@@ -330,9 +278,8 @@ bool qnvEngine::ThreadCut(const Frame& start, const Frame& end)
 
 bool qnvEngine::ThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset, bool helix)
 {
-    auto arguments = [&](std::wostream& out) { WriteThread(out, start, end, pitch, startOffset, helix); };
     auto record = [&](qnvBinRecorder& r) { r.ThreadCut(start, end, pitch, startOffset, helix); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::ThreadCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::ThreadCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::ThreadCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
@@ -345,11 +292,9 @@ bool qnvEngine::ThreadCut(const Frame& start, const Frame& end, float pitch, flo
 
 void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end)
 {
-    auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
     auto record = [&](qnvBinRecorder& r) { r.BufferedGrindingThreadCut(start, end); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedGrindingThreadCut,
-                             MakeCallArguments(arguments),
-                             MakeRecordWriter(record));
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(),
+                             qnvEngineOperation::BufferedGrindingThreadCut, MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedThreadCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
@@ -360,9 +305,8 @@ void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end)
 void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset,
                                   bool helix)
 {
-    auto arguments = [&](std::wostream& out) { WriteThread(out, start, end, pitch, startOffset, helix); };
     auto record = [&](qnvBinRecorder& r) { r.BufferedThreadCut(start, end, pitch, startOffset, helix); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedThreadCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::BufferedThreadCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedThreadCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
