@@ -56,8 +56,9 @@ const ArdevalUtil::qnvToolElementBehavior& ElementBehavior(const ArdevalUtil::qn
 }
 
 // The report of a move of the tool; no debug line.
-void FillMoveReport(qnvMoveReport& report, const ms::MoveResult& result, const qnvAdditionalMoveParameters& record,
-                    const qnvTool& tool, std::uint64_t activeToolBase)
+void FillMoveReport(qnvMoveReport& report, const ms::MoveResult& result,
+                    const qnvAdditionalMoveParameters& record, const qnvTool& tool,
+                    std::uint64_t activeToolBase)
 {
     report = qnvMoveReport();
     report.materialRemoved = (result.flags & kRemoved) != 0;

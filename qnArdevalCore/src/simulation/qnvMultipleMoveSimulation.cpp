@@ -233,7 +233,8 @@ std::int64_t EndOfParallelRun(const qnvSimulationList& list, std::int64_t from, 
         // A straight trace is neither thread kind.
         const bool straight = typeid(trace) == typeid(qnvGeneralLinearToolTrace);
         if ((threeDirection && qnvMoveSimulation::GetTurningMode(move, *tool, behavior, stock)) ||
-            (!straight && (ToolTraceUtil::IsHelixThreadCut(trace) || ToolTraceUtil::IsGrindingThreadCut(trace))) ||
+            (!straight &&
+             (ToolTraceUtil::IsHelixThreadCut(trace) || ToolTraceUtil::IsGrindingThreadCut(trace))) ||
             behavior.EccentricMode == 1)
             return a;
     }

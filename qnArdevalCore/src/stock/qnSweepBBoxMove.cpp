@@ -531,7 +531,8 @@ struct KeptAxes
 
 template <typename Axes>
 [[gnu::always_inline]] inline bool HeldPointInTarget(const PlanRange& plans, const Frame& firstStart,
-                                                     const Frame& firstEnd, const Box& target, const Axes& axes)
+                                                     const Frame& firstEnd, const Box& target,
+                                                     const Axes& axes)
 {
     const Point a0 = axes(firstStart), a1 = axes(firstEnd);
     if (!SameAxisForSweep(a0, a1))
@@ -545,8 +546,9 @@ template <typename Axes>
 // A straight trace is its own single piece, chord tolerance 0: its
 // conversion cannot fail, so the point decides before it.
 template <typename Axes>
-[[gnu::always_inline]] inline bool StraightHeldPointInTarget(const qnvToolTrace& trace, const PlanRange& plans,
-                                                             const Box& target, const Axes& axes)
+[[gnu::always_inline]] inline bool StraightHeldPointInTarget(const qnvToolTrace& trace,
+                                                             const PlanRange& plans, const Box& target,
+                                                             const Axes& axes)
 {
     if (typeid(trace) != typeid(qnvGeneralLinearToolTrace))
         return false;
@@ -559,9 +561,10 @@ template <typename Axes>
 // box must hold lies in the target (met set, the box not made). Every
 // failure and debug line comes before that point, as without a target.
 template <typename Axes>
-[[gnu::noinline]] Box SweepPlans(const qnvToolTrace& trace, const PlanRange& plans, const qnvAdditionalToolData& toolData,
-               const MoveContext& context, qnvWorkpiece& stock, Pieces& pieces, const Box* target, bool& met,
-               const Axes& axes, bool straightTested = false)
+[[gnu::noinline]] Box SweepPlans(const qnvToolTrace& trace, const PlanRange& plans,
+                                 const qnvAdditionalToolData& toolData, const MoveContext& context,
+                                 qnvWorkpiece& stock, Pieces& pieces, const Box* target, bool& met,
+                                 const Axes& axes, bool straightTested = false)
 {
     if (plans.empty())
         return Box();
@@ -755,16 +758,16 @@ bool MissesBox(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool&
 }
 
 const ArdevalUtil::qnvToolBehavior& ToolPlan::GetBehavior(const qnvAdditionalToolData& toolData,
-                                                         std::uint64_t moveNumber, std::int32_t toolIndex)
+                                                          std::uint64_t moveNumber, std::int32_t toolIndex)
 {
-    if (m_behaviorFound != nullptr && m_behaviorSerial == toolData.GetSerial() && m_behaviorTool == toolIndex &&
-        moveNumber >= m_behaviorFrom && moveNumber < m_behaviorUntil)
+    if (m_behaviorFound != nullptr && m_behaviorSerial == toolData.GetSerial() &&
+        m_behaviorTool == toolIndex && moveNumber >= m_behaviorFrom && moveNumber < m_behaviorUntil)
         return *m_behaviorFound;
     return FindBehavior(toolData, moveNumber, toolIndex);
 }
 
 const ArdevalUtil::qnvToolBehavior& ToolPlan::FindBehavior(const qnvAdditionalToolData& toolData,
-                                                          std::uint64_t moveNumber, std::int32_t toolIndex)
+                                                           std::uint64_t moveNumber, std::int32_t toolIndex)
 {
     m_behaviorFound = nullptr;
     std::uint64_t from = 0, until = 0;
@@ -777,12 +780,13 @@ const ArdevalUtil::qnvToolBehavior& ToolPlan::FindBehavior(const qnvAdditionalTo
     return found;
 }
 
-const std::vector<ElementPlan>& ToolPlan::GetElements(const qnvTool& tool, const qnvAdditionalToolData& toolData,
+const std::vector<ElementPlan>& ToolPlan::GetElements(const qnvTool& tool,
+                                                      const qnvAdditionalToolData& toolData,
                                                       const ArdevalUtil::qnvToolBehavior& behavior,
                                                       const SafetySource& source, bool includeAll)
 {
-    if (m_tool == &tool && !m_safetyChecked && m_serial == toolData.GetSerial() && m_toolId == tool.uniqueId &&
-        m_behavior == &behavior && m_includeAll == includeAll)
+    if (m_tool == &tool && !m_safetyChecked && m_serial == toolData.GetSerial() &&
+        m_toolId == tool.uniqueId && m_behavior == &behavior && m_includeAll == includeAll)
         return m_elements;
     return Refresh(tool, toolData, behavior, source, includeAll);
 }
@@ -835,7 +839,8 @@ bool MissesBox(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool&
 const Point& ToolPlan::AxisOf(const Frame& frame)
 {
     std::uint32_t bits[4];
-    const float values[4] = {frame.orientation.w, frame.orientation.x, frame.orientation.y, frame.orientation.z};
+    const float values[4] = {frame.orientation.w, frame.orientation.x, frame.orientation.y,
+                             frame.orientation.z};
     std::memcpy(bits, values, sizeof bits);
     if (m_axisKnown && std::memcmp(bits, m_axisOrientation, sizeof bits) == 0)
         return m_axis;
