@@ -518,6 +518,12 @@ bool Misses(const Box& a, const Box& b)
 // element's box, and the box the point of a revolved element whose first
 // piece keeps its axis (the translation or swing form, grown on every side
 // by a radius part >= 0).
+inline bool SameBits(const MATH::Quaternion<float>& a, const MATH::Quaternion<float>& b)
+{
+    const float x[4] = {a.w, a.x, a.y, a.z}, y[4] = {b.w, b.x, b.y, b.z};
+    return std::memcmp(x, y, sizeof x) == 0;
+}
+
 struct PlainAxes
 {
     Point operator()(const Frame& frame) const { return AxisOf(frame); }
@@ -534,7 +540,9 @@ template <typename Axes>
                                                      const Frame& firstEnd, const Box& target,
                                                      const Axes& axes)
 {
-    const Point a0 = axes(firstStart), a1 = axes(firstEnd);
+    // A piece that keeps its orientation's bits keeps its axis.
+    const Point a0 = axes(firstStart);
+    const Point a1 = SameBits(firstStart.orientation, firstEnd.orientation) ? a0 : axes(firstEnd);
     if (!SameAxisForSweep(a0, a1))
         return false;
     for (const ElementPlan& plan : plans)
