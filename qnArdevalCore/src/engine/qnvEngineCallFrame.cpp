@@ -31,6 +31,34 @@ const qnvEngineOperationInfo kOperations[] = {
 static_assert(sizeof(kOperations) / sizeof(kOperations[0]) ==
                   static_cast<std::size_t>(qnvEngineOperation::Count),
               "one table row per operation");
+
+constexpr std::uint16_t ProfileOf(qnvEngineOperation operation)
+{
+    switch (operation)
+    {
+#define QNV_ENGINE_OPERATION_PROFILE(name, profile)                                                          \
+    case qnvEngineOperation::name:                                                                           \
+        return static_cast<std::uint16_t>(profile);
+        QNV_ENGINE_FRAME_OPERATIONS(QNV_ENGINE_OPERATION_PROFILE)
+#undef QNV_ENGINE_OPERATION_PROFILE
+    default:
+        return 0;
+    }
+}
+
+// The operations that open the cut frame.
+constexpr std::uint16_t kCutProfile = frame::G | frame::F | frame::L | frame::R;
+static_assert(ProfileOf(qnvEngineOperation::Cut) == kCutProfile &&
+                  ProfileOf(qnvEngineOperation::BufferedCut) == kCutProfile &&
+                  ProfileOf(qnvEngineOperation::CircularCut) == kCutProfile &&
+                  ProfileOf(qnvEngineOperation::BufferedCircularCut) == kCutProfile &&
+                  ProfileOf(qnvEngineOperation::CircularSweepCut) == kCutProfile &&
+                  ProfileOf(qnvEngineOperation::BufferedCircularSweepCut) == kCutProfile &&
+                  ProfileOf(qnvEngineOperation::GrindingThreadCut) == kCutProfile &&
+                  ProfileOf(qnvEngineOperation::ThreadCut) == kCutProfile &&
+                  ProfileOf(qnvEngineOperation::BufferedGrindingThreadCut) == kCutProfile &&
+                  ProfileOf(qnvEngineOperation::BufferedThreadCut) == kCutProfile,
+              "the cut frame opens the cut operations' scopes");
 } // namespace
 
 const qnvEngineOperationInfo& GetEngineOperationInfo(qnvEngineOperation operation)
@@ -146,6 +174,28 @@ qnvEngineCallFrame::qnvEngineCallFrame(qnvEngine& engine, qnvEngineOperation ope
         else
             m_recorderGuard->RecordIfOutermost(info.logName);
     }
+}
+
+qnvEngineCallFrame::ContextScope qnvEngineCallFrame::OpenContext(qnvEngine& engine)
+{
+    qnArdevalGlobalData* saved = qnArdevalGlobalData::GetCurrent();
+    qnArdevalGlobalData::SetCurrent(&engine.GetGlobalData());
+    return ContextScope{saved, true};
+}
+
+qnvEngineCallFrame::qnvEngineCallFrame(qnvEngine& engine, CutScopes, qnvEngineOperation operation,
+                                       const qnvRecordWriter& writer)
+    : m_engine(engine), m_context(OpenContext(engine)),
+      m_floatGuard(std::in_place, engine.IsFloatingPointGuardOn()),
+      m_lock(engine.GetStockRefine()->LockForEngineCall())
+{
+    // A settings change marked by the watcher applies under the lock, first.
+    engine.ApplyPendingSettingsChange();
+    m_recorderGuard.emplace(engine.GetRecorderHolder());
+    if (writer.writer != nullptr)
+        m_recorderGuard->RecordIfOutermost(writer);
+    else
+        m_recorderGuard->RecordIfOutermost(GetEngineOperationInfo(operation).logName);
 }
 
 void qnvEngineCallFrame::CheckAbort()

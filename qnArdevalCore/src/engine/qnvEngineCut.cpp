@@ -30,6 +30,7 @@
 #include <misc/qnException.h>
 
 #include <cmath>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -37,29 +38,6 @@ namespace
 {
 using Frame = MATH::Frame<float>;
 using Point = cadcam::qnTPoint3d<float>;
-
-void WritePoint(std::wostream& out, const Point& p)
-{
-    out << L"(" << p.x << L"," << p.y << L"," << p.z << L")";
-}
-
-void WriteFrames(std::wostream& out, const Frame& start, const Frame& end)
-{
-    out << L" start=";
-    WriteFrameArgument(out, start);
-    out << L" end=";
-    WriteFrameArgument(out, end);
-}
-
-void WriteCircle(std::wostream& out, const Frame& start, const Frame& end, const Point& center,
-                 const Point& normal)
-{
-    WriteFrames(out, start, end);
-    out << L" center=";
-    WritePoint(out, center);
-    out << L" normal=";
-    WritePoint(out, normal);
-}
 
 Point Direction(const Frame& f)
 {
@@ -100,23 +78,37 @@ void CheckNumber(const char* operation, float value, const wchar_t* text)
         ThrowBadArgument(operation, text);
 }
 
-Frame CheckedFrame(const char* operation, const Frame& frame, bool start)
+[[noreturn]] void ThrowBadFrame(const char* operation, const Frame& frame, bool start)
 {
     CheckPoint(operation, frame.position,
                start ? L"Start position is not finite!" : L"End position is not finite!");
+    ThrowBadArgument(operation, start ? L"Start orientation is zero or not finite!"
+                                      : L"End orientation is zero or not finite!");
+}
+
+Frame UnitFrame(const Frame& frame, double length2)
+{
     const MATH::Quaternion<float>& q = frame.orientation;
     const double w = q.w, x = q.x, y = q.y, z = q.z;
-    const double length2 = w * w + x * x + y * y + z * z;
-    if (!(length2 > 0.0) || !std::isfinite(length2))
-        ThrowBadArgument(operation, start ? L"Start orientation is zero or not finite!"
-                                          : L"End orientation is zero or not finite!");
-    if (std::fabs(length2 - 1.0) <= 1e-6)
-        return frame;
     const double length = std::sqrt(length2);
     Frame unit = frame;
     unit.orientation =
         MATH::Quaternion<float>(float(w / length), float(x / length), float(y / length), float(z / length));
     return unit;
+}
+
+// The usual unit frame without a call; a bad one fails with the position's
+// message first, then the orientation's.
+inline Frame CheckedFrame(const char* operation, const Frame& frame, bool start)
+{
+    const MATH::Quaternion<float>& q = frame.orientation;
+    const double w = q.w, x = q.x, y = q.y, z = q.z;
+    const double length2 = w * w + x * x + y * y + z * z;
+    if (!IsFinite(frame.position) || !(length2 > 0.0) || !std::isfinite(length2))
+        ThrowBadFrame(operation, frame, start);
+    if (std::fabs(length2 - 1.0) <= 1e-6)
+        return frame;
+    return UnitFrame(frame, length2);
 }
 
 void CheckCircle(const char* operation, const Point& center, const Point& normal)
@@ -146,6 +138,9 @@ void CheckThread(const char* operation, float pitch, float startOffset)
 // are made, as its simulation would refuse it after them.
 void CheckThreadingSupported(const qnvToolTrace& trace, const qnvWorkpiece& stock)
 {
+    // A straight trace winds no thread.
+    if (typeid(trace) == typeid(qnvGeneralLinearToolTrace))
+        return;
     if (ToolTraceUtil::IsHelixThreadCut(trace) &&
         dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) == nullptr)
         throw misc::qnException(0, L"Threading is only supported for 5axis model!");
@@ -171,9 +166,8 @@ void qnvEngine::DebugCollisionTimeIfAsked(const ArdevalUtil::qnMove& move)
 
 bool qnvEngine::Cut(const Frame& start, const Frame& end)
 {
-    auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
     auto record = [&](qnvBinRecorder& r) { r.Cut(start, end); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::Cut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::Cut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::Cut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
@@ -186,9 +180,8 @@ bool qnvEngine::Cut(const Frame& start, const Frame& end)
 
 void qnvEngine::BufferedCut(const Frame& start, const Frame& end)
 {
-    auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
     auto record = [&](qnvBinRecorder& r) { r.BufferedCut(start, end); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::BufferedCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
@@ -202,9 +195,8 @@ void qnvEngine::BufferedCut(const Frame& start, const Frame& end)
 bool qnvEngine::CircularCut(const Frame& start, const Frame& end, const Point3f& center,
                             const Point3f& normal)
 {
-    auto arguments = [&](std::wostream& out) { WriteCircle(out, start, end, center, normal); };
     auto record = [&](qnvBinRecorder& r) { r.CircularCut(start, end, center, normal); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::CircularCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::CircularCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::CircularCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
@@ -219,9 +211,8 @@ bool qnvEngine::CircularCut(const Frame& start, const Frame& end, const Point3f&
 void qnvEngine::BufferedCircularCut(const Frame& start, const Frame& end, const Point3f& center,
                                     const Point3f& normal)
 {
-    auto arguments = [&](std::wostream& out) { WriteCircle(out, start, end, center, normal); };
     auto record = [&](qnvBinRecorder& r) { r.BufferedCircularCut(start, end, center, normal); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCircularCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::BufferedCircularCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedCircularCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
@@ -235,25 +226,6 @@ void qnvEngine::BufferedCircularCut(const Frame& start, const Frame& end, const 
 
 namespace
 {
-void WriteSweep(std::wostream& out, const Frame& start, float sweepAngle, const Point& center,
-                const Point& normal, float heightChange, float radiusChange)
-{
-    out << L" start=";
-    WriteFrameArgument(out, start);
-    out << L" angle=" << sweepAngle << L" center=";
-    WritePoint(out, center);
-    out << L" normal=";
-    WritePoint(out, normal);
-    out << L" height=" << heightChange << L" radius=" << radiusChange;
-}
-
-void WriteThread(std::wostream& out, const Frame& start, const Frame& end, float pitch, float startOffset,
-                 bool helix)
-{
-    WriteFrames(out, start, end);
-    out << L" pitch=" << pitch << L" offset=" << startOffset << L" helix=" << helix;
-}
-
 bool UsesCircleApproximation(bool helix)
 {
     return !helix && !qnvEngineDebug::GetInstance()->m_ForceHelixThreads.value;
@@ -263,10 +235,8 @@ bool UsesCircleApproximation(bool helix)
 bool qnvEngine::CircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
                                  const Point3f& normal, float heightChange, float radiusChange)
 {
-    auto arguments = [&](std::wostream& out)
-    { WriteSweep(out, start, sweepAngle, center, normal, heightChange, radiusChange); };
     auto record = [&](qnvBinRecorder& r) { r.CircularSweepCut(start, sweepAngle, center, normal, heightChange, radiusChange); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::CircularSweepCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::CircularSweepCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::CircularSweepCut";
     const Frame from = CheckedFrame(name, start, true);
@@ -281,12 +251,9 @@ bool qnvEngine::CircularSweepCut(const Frame& start, float sweepAngle, const Poi
 void qnvEngine::BufferedCircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
                                          const Point3f& normal, float heightChange, float radiusChange)
 {
-    auto arguments = [&](std::wostream& out)
-    { WriteSweep(out, start, sweepAngle, center, normal, heightChange, radiusChange); };
     auto record = [&](qnvBinRecorder& r) { r.BufferedCircularSweepCut(start, sweepAngle, center, normal, heightChange, radiusChange); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCircularSweepCut,
-                             MakeCallArguments(arguments),
-                             MakeRecordWriter(record));
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(),
+                             qnvEngineOperation::BufferedCircularSweepCut, MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedCircularSweepCut";
     const Frame from = CheckedFrame(name, start, true);
     CheckSweep(name, sweepAngle, center, normal, heightChange, radiusChange);
@@ -299,9 +266,8 @@ void qnvEngine::BufferedCircularSweepCut(const Frame& start, float sweepAngle, c
 
 bool qnvEngine::ThreadCut(const Frame& start, const Frame& end)
 {
-    auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
     auto record = [&](qnvBinRecorder& r) { r.GrindingThreadCut(start, end); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GrindingThreadCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::GrindingThreadCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::ThreadCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
@@ -312,9 +278,8 @@ bool qnvEngine::ThreadCut(const Frame& start, const Frame& end)
 
 bool qnvEngine::ThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset, bool helix)
 {
-    auto arguments = [&](std::wostream& out) { WriteThread(out, start, end, pitch, startOffset, helix); };
     auto record = [&](qnvBinRecorder& r) { r.ThreadCut(start, end, pitch, startOffset, helix); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::ThreadCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::ThreadCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::ThreadCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
@@ -327,11 +292,9 @@ bool qnvEngine::ThreadCut(const Frame& start, const Frame& end, float pitch, flo
 
 void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end)
 {
-    auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
     auto record = [&](qnvBinRecorder& r) { r.BufferedGrindingThreadCut(start, end); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedGrindingThreadCut,
-                             MakeCallArguments(arguments),
-                             MakeRecordWriter(record));
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(),
+                             qnvEngineOperation::BufferedGrindingThreadCut, MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedThreadCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
@@ -342,9 +305,8 @@ void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end)
 void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset,
                                   bool helix)
 {
-    auto arguments = [&](std::wostream& out) { WriteThread(out, start, end, pitch, startOffset, helix); };
     auto record = [&](qnvBinRecorder& r) { r.BufferedThreadCut(start, end, pitch, startOffset, helix); };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedThreadCut, MakeCallArguments(arguments),
+    qnvEngineCallFrame frame(*this, qnvEngineCallFrame::CutScopes(), qnvEngineOperation::BufferedThreadCut,
                              MakeRecordWriter(record));
     const char* name = "Ardeval::qnvEngine::BufferedThreadCut";
     const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
@@ -434,7 +396,10 @@ bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditiona
     const qnvAdditionalToolData& data = m_simulationList->additionalToolData;
     const std::uint64_t number =
         static_cast<std::uint64_t>(record.sequenceNumber < 0 ? 0 : record.sequenceNumber);
-    const ArdevalUtil::qnvToolBehavior& behavior = data.GetToolBehavior(number, tool.uniqueId);
+    // The behaviour and the element loop are kept between moves while the
+    // tool, its data and the distances stay.
+    qnSweepBBox::ToolPlan& plan = m_cut->sweepPlan;
+    const ArdevalUtil::qnvToolBehavior& behavior = plan.GetBehavior(data, number, tool.uniqueId);
     qnSweepBBox::MoveContext context;
     context.turning = qnvMoveSimulation::GetTurningMode(record, trace, tool, behavior, stock);
     context.turningAxis = m_cut->turningRotaryAxis;
@@ -442,9 +407,15 @@ bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditiona
     // The nail field's box: fixed with the stock, and it holds the additive
     // workspace, where material may appear. The swept box is made only where
     // a point it holds does not decide.
+    struct Safety final : qnSweepBBox::SafetySource
+    {
+        explicit Safety(const qnvEngine& e) : engine(e) {}
+        qnvCollisionHandling::SafetyDistances Get() const override { return engine.GetSafetyDistances(); }
+        const qnvEngine& engine;
+    };
     return qnSweepBBox::MissesBox(trace, qnSweepBBox::MoveOfTool{record.sequenceNumber, tool.uniqueId}, tool,
-                                  data, context, stock, GetSafetyDistances(), true, m_cut->sweepPieces,
-                                  stock.GetFieldBox(), record.sequenceNumber < 0 ? nullptr : &behavior);
+                                  data, context, stock, Safety(*this), true, m_cut->sweepPieces,
+                                  stock.GetFieldBox(), behavior, plan);
 }
 
 void qnvEngine::UpdateAfterMove(const qnvToolTrace& trace, bool outside)

@@ -56,6 +56,28 @@ const ArdevalUtil::qnvToolElementBehavior& ElementBehavior(const ArdevalUtil::qn
     return *ArdevalUtil::qnvToolBehavior::GetToolElementBehavior(behavior, k + 1);
 }
 
+// The report of a move of the tool; no debug line.
+void FillMoveReport(qnvMoveReport& report, const ms::MoveResult& result,
+                    const qnvAdditionalMoveParameters& record, const qnvTool& tool,
+                    std::uint64_t activeToolBase)
+{
+    report = qnvMoveReport();
+    report.materialRemoved = (result.flags & kRemoved) != 0;
+    report.moveId = record.moveId;
+    report.toolId = tool.uniqueId;
+    report.relativeToolIndex = record.toolIdx - static_cast<std::int64_t>(activeToolBase);
+    report.flushRequested = (result.flags & kFlush) != 0;
+    if (result.flags & kCollision)
+        for (int k = 0; k < 4; ++k)
+            if ((result.elementFlags[k] & kCollision) &&
+                !(record.rapid && ElementBehavior(tool.behavior, k).RapidCollisionReportSuppressed))
+                report.collisionFlags |= 1 << k;
+    if (result.flags & kSafety)
+        for (int k = 0; k < 4; ++k)
+            if (result.elementFlags[k] & kSafety)
+                report.collisionFlags |= 1 << (4 + k);
+}
+
 void DebugVerificationResults(const qnvMoveReport& report, std::uint64_t currentCutTool,
                               std::int32_t moveNumber)
 {
@@ -338,16 +360,31 @@ void qnvEngine::CreateMoveReports(std::int64_t first, std::vector<qnvMoveReport>
     reports.resize(covered);
     std::size_t skipped = 0, simulated = 0;
     const ms::MoveResult empty;
+    // With debug lines each report takes its own road; else a run of moves
+    // shares its tool's look-up, which fails as the move's own would.
+    const bool debugLines = qnvEngineDebug::GetInstance()->m_DebugVerificationResults.value;
+    const qnvTool* tool = nullptr;
+    std::int64_t toolIndex = 0;
     for (std::size_t k = 0; k < covered; ++k)
     {
-        if (cut.skipFlags[k] != 0)
-            reports[k] = CreateMoveReport(empty, cut.skippedMoves[skipped++]);
-        else
+        const bool skippedMove = cut.skipFlags[k] != 0;
+        const ms::MoveResult& result = skippedMove ? empty : cut.results[simulated];
+        const qnvAdditionalMoveParameters& record =
+            skippedMove ? cut.skippedMoves[skipped++]
+                        : m_simulationList->moveList
+                              .GetMoveUnsafe(static_cast<std::int32_t>(first + std::int64_t(simulated++)))
+                              .GetParameters();
+        if (debugLines)
         {
-            const qnvToolMove& move = m_simulationList->moveList.GetMoveUnsafe(
-                static_cast<std::int32_t>(first + std::int64_t(simulated)));
-            reports[k] = CreateMoveReport(cut.results[simulated++], move.GetParameters());
+            reports[k] = CreateMoveReport(result, record);
+            continue;
         }
+        if (tool == nullptr || record.toolIdx != toolIndex)
+        {
+            tool = &m_simulationList->tools.GetToolEntryOfMove(record);
+            toolIndex = record.toolIdx;
+        }
+        FillMoveReport(reports[k], result, record, *tool, m_player->activeToolBase);
     }
 }
 
@@ -355,21 +392,8 @@ qnvMoveReport qnvEngine::CreateMoveReport(const ms::MoveResult& result,
                                           const qnvAdditionalMoveParameters& record)
 {
     qnvMoveReport report;
-    report.materialRemoved = (result.flags & kRemoved) != 0;
-    report.moveId = record.moveId;
-    const qnvTool& tool = m_simulationList->tools.GetToolEntryOfMove(record);
-    report.toolId = tool.uniqueId;
-    report.relativeToolIndex = record.toolIdx - static_cast<std::int64_t>(m_player->activeToolBase);
-    report.flushRequested = (result.flags & kFlush) != 0;
-    if (result.flags & kCollision)
-        for (int k = 0; k < 4; ++k)
-            if ((result.elementFlags[k] & kCollision) &&
-                !(record.rapid && ElementBehavior(tool.behavior, k).RapidCollisionReportSuppressed))
-                report.collisionFlags |= 1 << k;
-    if (result.flags & kSafety)
-        for (int k = 0; k < 4; ++k)
-            if (result.elementFlags[k] & kSafety)
-                report.collisionFlags |= 1 << (4 + k);
+    FillMoveReport(report, result, record, m_simulationList->tools.GetToolEntryOfMove(record),
+                   m_player->activeToolBase);
     if (qnvEngineDebug::GetInstance()->m_DebugVerificationResults.value)
         DebugVerificationResults(report, m_currentCutTool, record.sequenceNumber);
     return report;

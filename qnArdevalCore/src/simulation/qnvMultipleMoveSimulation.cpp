@@ -22,6 +22,7 @@
 
 #include <iterator>
 #include <limits>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -231,8 +232,11 @@ std::int64_t EndOfParallelRun(const qnvSimulationList& list, std::int64_t from, 
         }
         const ArdevalUtil::qnvToolBehavior& behavior = *behaviour;
         const qnvToolTrace& trace = *move.GetTrace();
+        // A straight trace is neither thread kind.
+        const bool straight = typeid(trace) == typeid(qnvGeneralLinearToolTrace);
         if ((threeDirection && qnvMoveSimulation::GetTurningMode(move, *tool, behavior, stock)) ||
-            ToolTraceUtil::IsHelixThreadCut(trace) || ToolTraceUtil::IsGrindingThreadCut(trace) ||
+            (!straight &&
+             (ToolTraceUtil::IsHelixThreadCut(trace) || ToolTraceUtil::IsGrindingThreadCut(trace))) ||
             behavior.EccentricMode == 1)
             return a;
     }

@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 namespace Ardeval
@@ -115,20 +117,6 @@ public:
         }
     }
     Box Result() const { return IsUsable() ? m_box : Box(); }
-    // The centre of the lower end face at the move's start, when the first
-    // piece's box holds it whatever the cylinder's size: a translation or a
-    // swing from that point, grown on every side by a radius part >= 0.
-    bool StartPoint(const Frame& firstStart, const Frame& firstEnd, Point& point) const
-    {
-        if (!IsUsable() || !std::isfinite(m_radius) || !std::isfinite(m_height) ||
-            !std::isfinite(m_axialStart))
-            return false;
-        const Point a0 = AxisOf(firstStart), a1 = AxisOf(firstEnd);
-        if (!SameAxisForSweep(a0, a1))
-            return false;
-        point = firstStart.position + a0 * m_axialStart;
-        return true;
-    }
 
 private:
     bool IsUsable() const { return m_radius > 0.0f && m_height > 0.0f; }
@@ -368,22 +356,25 @@ private:
 
 // A tool's element sweeps: the few of a usual tool without a heap block.
 using ElementSweeps = boost::container::small_vector<ElementSweep, 4>;
-
-// An element that takes part in the move's box, as the element loop found it.
-struct ElementPlan
-{
-    const qnvToolElement* element;
-    const ArdevalUtil::qnvToolElementBehavior* behavior;
-    float safetyDistance;
-};
 using ElementPlans = boost::container::small_vector<ElementPlan, 4>;
+
+// The plans of one move, wherever they are kept.
+struct PlanRange
+{
+    const ElementPlan* first;
+    const ElementPlan* last;
+    const ElementPlan* begin() const { return first; }
+    const ElementPlan* end() const { return last; }
+    bool empty() const { return first == last; }
+    std::size_t size() const { return static_cast<std::size_t>(last - first); }
+};
 
 // The element sweeps of the plans, made when the first run of pieces reaches
 // them: a decision taken before that needs none.
 class MoveSweeps
 {
 public:
-    MoveSweeps(const ElementPlans& plans, const qnvAdditionalToolData& toolData, const MoveContext& context,
+    MoveSweeps(const PlanRange& plans, const qnvAdditionalToolData& toolData, const MoveContext& context,
                const qnvWorkpiece& stock)
         : m_plans(plans), m_toolData(toolData), m_context(context), m_stock(stock)
     {
@@ -401,7 +392,7 @@ public:
     }
 
 private:
-    const ElementPlans& m_plans;
+    PlanRange m_plans;
     const qnvAdditionalToolData& m_toolData;
     const MoveContext& m_context;
     const qnvWorkpiece& m_stock;
@@ -459,55 +450,34 @@ private:
     bool m_any = false;
 };
 
-// A point the plan's element box holds for a chord tolerance >= 0 and a move
-// not turning: a revolved element's, grown by no negative safety distance.
-bool HeldPoint(const ElementPlan& plan, const qnvAdditionalToolData& toolData, const Frame& firstStart,
-               const Frame& firstEnd, Point& point)
+// Whether the point test applies to the element: the box of a revolved
+// element, usable and finite, grown by no negative safety distance, holds
+// the centre of its lower end face at the move's start for a chord
+// tolerance >= 0 and a move not turning.
+void PlanHeldPoint(ElementPlan& plan, const qnvAdditionalToolData& toolData)
 {
+    plan.heldPoint = false;
     if (plan.behavior->IsSafetyDistanceChecked && !(plan.safetyDistance >= 0.0f))
-        return false;
-    const std::uint64_t key = plan.element->GetElementId();
-    const cadcam::ToolElementProfileData* profile = toolData.FindToolElementProfileData(key);
+        return;
+    const cadcam::ToolElementProfileData* profile =
+        toolData.FindToolElementProfileData(plan.element->GetElementId());
     if (profile == nullptr)
-        return false;
-    const RevolvedSweep shape(profile->GetDiameter(), profile->GetHeight(), profile->GetBottom());
-    return shape.StartPoint(firstStart, firstEnd, point);
+        return;
+    const float radius = profile->GetDiameter() / 2.0f, height = profile->GetHeight();
+    plan.axialStart = profile->GetBottom();
+    plan.heldPoint = radius > 0.0f && height > 0.0f && std::isfinite(radius) && std::isfinite(height) &&
+                     std::isfinite(plan.axialStart);
 }
 
-bool Holds(const Box& box, const Point& p)
+// The element loop: the elements with element data that take part, each
+// with its safety distance (an unknown element type is refused by its text)
+// and behaviour, in the tool's order.
+template <typename Plans>
+void PlanElements(Plans& plans, const qnvTool& tool, const qnvAdditionalToolData& toolData,
+                  const ArdevalUtil::qnvToolBehavior& behavior,
+                  const qnvCollisionHandling::SafetyDistances& safety, bool includeAll)
 {
-    return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y && p.z >= box.min.z &&
-           p.z <= box.max.z;
-}
-
-// Boxes that touch meet.
-bool Misses(const Box& a, const Box& b)
-{
-    return a.min.x > b.max.x || a.min.y > b.max.y || a.min.z > b.max.z || b.min.x > a.max.x ||
-           b.min.y > a.max.y || b.min.z > a.max.z;
-}
-
-// The move's box; with a target, it stops once a point the box must hold
-// lies in the target (met set, the box not made). Every failure and debug
-// line comes before that point, as without a target.
-Box SweepMove(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,
-              const qnvAdditionalToolData& toolData, const MoveContext& context, qnvWorkpiece& stock,
-              const qnvCollisionHandling::SafetyDistances& safety, bool includeAll, Pieces& pieces,
-              const ArdevalUtil::qnvToolBehavior* known, const Box* target, bool& met)
-{
-    met = false;
-    pieces.clear();
-    if (move.moveNumber < 0)
-    {
-        QNV_DEBUG_LINE(L"moveNumber must not be smaller 0!");
-        return Box();
-    }
-    const ArdevalUtil::qnvToolBehavior& behavior =
-        known != nullptr
-            ? *known
-            : toolData.GetToolBehavior(static_cast<std::uint64_t>(move.moveNumber), move.toolIndex);
-    (void)tool.GetTool();
-    ElementPlans plans;
+    plans.clear();
     plans.reserve(tool.GetElements().size());
     for (const qnvToolElementPointer& pointer : tool.GetElements())
     {
@@ -521,35 +491,143 @@ Box SweepMove(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& 
             *ArdevalUtil::qnvToolBehavior::GetToolElementBehavior(behavior, type);
         if (!elementBehavior.RemovesMaterial && !includeAll)
             continue;
-        plans.push_back(ElementPlan{&element, &elementBehavior, distance});
+        ElementPlan plan;
+        plan.element = &element;
+        plan.behavior = &elementBehavior;
+        plan.safetyDistance = distance;
+        PlanHeldPoint(plan, toolData);
+        plans.push_back(plan);
     }
+}
+
+inline bool Holds(const Box& box, const Point& p)
+{
+    return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y && p.z >= box.min.z &&
+           p.z <= box.max.z;
+}
+
+// Boxes that touch meet.
+bool Misses(const Box& a, const Box& b)
+{
+    return a.min.x > b.max.x || a.min.y > b.max.y || a.min.z > b.max.z || b.min.x > a.max.x ||
+           b.min.y > a.max.y || b.min.z > a.max.z;
+}
+
+// Whether a point the union of the plans' boxes holds lies in the target,
+// the move's first piece from firstStart to firstEnd: the union holds each
+// element's box, and the box the point of a revolved element whose first
+// piece keeps its axis (the translation or swing form, grown on every side
+// by a radius part >= 0).
+inline bool SameBits(const MATH::Quaternion<float>& a, const MATH::Quaternion<float>& b)
+{
+    const float x[4] = {a.w, a.x, a.y, a.z}, y[4] = {b.w, b.x, b.y, b.z};
+    return std::memcmp(x, y, sizeof x) == 0;
+}
+
+struct PlainAxes
+{
+    Point operator()(const Frame& frame) const { return AxisOf(frame); }
+};
+
+struct KeptAxes
+{
+    ToolPlan& plan;
+    Point operator()(const Frame& frame) const { return plan.AxisOf(frame); }
+};
+
+template <typename Axes>
+[[gnu::always_inline]] inline bool HeldPointInTarget(const PlanRange& plans, const Frame& firstStart,
+                                                     const Frame& firstEnd, const Box& target,
+                                                     const Axes& axes)
+{
+    // A piece that keeps its orientation's bits keeps its axis.
+    const Point a0 = axes(firstStart);
+    const Point a1 = SameBits(firstStart.orientation, firstEnd.orientation) ? a0 : axes(firstEnd);
+    if (!SameAxisForSweep(a0, a1))
+        return false;
+    for (const ElementPlan& plan : plans)
+        if (plan.heldPoint && Holds(target, firstStart.position + a0 * plan.axialStart))
+            return true;
+    return false;
+}
+
+// A straight trace is its own single piece, chord tolerance 0: its
+// conversion cannot fail, so the point decides before it.
+template <typename Axes>
+[[gnu::always_inline]] inline bool StraightHeldPointInTarget(const qnvToolTrace& trace,
+                                                             const PlanRange& plans, const Box& target,
+                                                             const Axes& axes)
+{
+    if (typeid(trace) != typeid(qnvGeneralLinearToolTrace))
+        return false;
+    const qnvGeneralLinearToolTrace& line = static_cast<const qnvGeneralLinearToolTrace&>(trace);
+    return HeldPointInTarget(plans, line.qnvGeneralLinearToolTrace::GetStartFrame(),
+                             line.qnvGeneralLinearToolTrace::GetEndFrame(), target, axes);
+}
+
+// The move's box over the plans; with a target, it stops once a point the
+// box must hold lies in the target (met set, the box not made). Every
+// failure and debug line comes before that point, as without a target.
+template <typename Axes>
+[[gnu::noinline]] Box SweepPlans(const qnvToolTrace& trace, const PlanRange& plans,
+                                 const qnvAdditionalToolData& toolData, const MoveContext& context,
+                                 qnvWorkpiece& stock, Pieces& pieces, const Box* target, bool& met,
+                                 const Axes& axes, bool straightTested = false)
+{
     if (plans.empty())
         return Box();
+    // Drawing needs the boxes.
+    const bool pointTest = target != nullptr && !context.turning && !context.debugDraw;
+    if (pointTest && !straightTested && StraightHeldPointInTarget(trace, plans, *target, axes))
+    {
+        met = true;
+        return Box();
+    }
     // One pass over the move for all elements; no piece is kept beyond its run.
     MoveSweeps sweeps(plans, toolData, context, stock);
     RunSink sink(pieces, sweeps);
     const float tolerance =
         ToolTraceUtil::ConvertToGeneralLinearToolTrace(trace, sink, stock, context.turningAxis);
-    // The union holds each element's box, and the box a point of it: with
-    // the point in the target the union meets it. Drawing needs the boxes.
-    if (target != nullptr && sink.First() != nullptr && !context.turning && !context.debugDraw &&
-        tolerance >= 0.0f)
+    if (pointTest && sink.First() != nullptr && tolerance >= 0.0f &&
+        HeldPointInTarget(plans, *sink.First(), *sink.FirstEnd(), *target, axes))
     {
-        for (const ElementPlan& plan : plans)
-        {
-            Point point;
-            if (HeldPoint(plan, toolData, *sink.First(), *sink.FirstEnd(), point) && Holds(*target, point))
-            {
-                met = true;
-                return Box();
-            }
-        }
+        met = true;
+        return Box();
     }
     sink.Finish();
     Box result;
     for (ElementSweep& sweep : sweeps.Get())
         result += sweep.Finish(tolerance, sink.First(), sink.Last());
     return result;
+}
+
+// Before the element loop: a negative move number gives the empty box.
+inline bool RefusedMoveNumber(const MoveOfTool& move, Pieces& pieces)
+{
+    pieces.clear();
+    if (move.moveNumber >= 0)
+        return false;
+    QNV_DEBUG_LINE(L"moveNumber must not be smaller 0!");
+    return true;
+}
+
+Box SweepMove(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,
+              const qnvAdditionalToolData& toolData, const MoveContext& context, qnvWorkpiece& stock,
+              const qnvCollisionHandling::SafetyDistances& safety, bool includeAll, Pieces& pieces,
+              const ArdevalUtil::qnvToolBehavior* known, const Box* target, bool& met)
+{
+    met = false;
+    if (RefusedMoveNumber(move, pieces))
+        return Box();
+    const ArdevalUtil::qnvToolBehavior& behavior =
+        known != nullptr
+            ? *known
+            : toolData.GetToolBehavior(static_cast<std::uint64_t>(move.moveNumber), move.toolIndex);
+    (void)tool.GetTool();
+    ElementPlans plans;
+    PlanElements(plans, tool, toolData, behavior, safety, includeAll);
+    return SweepPlans(trace, PlanRange{plans.data(), plans.data() + plans.size()}, toolData, context, stock,
+                      pieces, target, met, PlainAxes());
 }
 } // namespace
 
@@ -685,6 +763,104 @@ bool MissesBox(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool&
     const Box swept = SweepMove(trace, move, tool, toolData, context, stock, safety, includeAll, pieces,
                                 behavior, &box, met);
     return !met && Misses(swept, box);
+}
+
+const ArdevalUtil::qnvToolBehavior& ToolPlan::GetBehavior(const qnvAdditionalToolData& toolData,
+                                                          std::uint64_t moveNumber, std::int32_t toolIndex)
+{
+    if (m_behaviorFound != nullptr && m_behaviorSerial == toolData.GetSerial() &&
+        m_behaviorTool == toolIndex && moveNumber >= m_behaviorFrom && moveNumber < m_behaviorUntil)
+        return *m_behaviorFound;
+    return FindBehavior(toolData, moveNumber, toolIndex);
+}
+
+const ArdevalUtil::qnvToolBehavior& ToolPlan::FindBehavior(const qnvAdditionalToolData& toolData,
+                                                           std::uint64_t moveNumber, std::int32_t toolIndex)
+{
+    m_behaviorFound = nullptr;
+    std::uint64_t from = 0, until = 0;
+    const ArdevalUtil::qnvToolBehavior& found = toolData.GetToolBehavior(moveNumber, toolIndex, from, until);
+    m_behaviorSerial = toolData.GetSerial();
+    m_behaviorTool = toolIndex;
+    m_behaviorFrom = from;
+    m_behaviorUntil = until;
+    m_behaviorFound = &found;
+    return found;
+}
+
+const std::vector<ElementPlan>& ToolPlan::GetElements(const qnvTool& tool,
+                                                      const qnvAdditionalToolData& toolData,
+                                                      const ArdevalUtil::qnvToolBehavior& behavior,
+                                                      const SafetySource& source, bool includeAll)
+{
+    if (m_tool == &tool && !m_safetyChecked && m_serial == toolData.GetSerial() &&
+        m_toolId == tool.uniqueId && m_behavior == &behavior && m_includeAll == includeAll)
+        return m_elements;
+    return Refresh(tool, toolData, behavior, source, includeAll);
+}
+
+const std::vector<ElementPlan>& ToolPlan::Refresh(const qnvTool& tool, const qnvAdditionalToolData& toolData,
+                                                  const ArdevalUtil::qnvToolBehavior& behavior,
+                                                  const SafetySource& source, bool includeAll)
+{
+    const bool sameKey = m_tool == &tool && m_serial == toolData.GetSerial() && m_toolId == tool.uniqueId &&
+                         m_behavior == &behavior && m_includeAll == includeAll;
+    const qnvCollisionHandling::SafetyDistances safety = source.Get();
+    // The distances by their bits: a NaN keeps its plan too.
+    const float distances[4] = {safety.flute, safety.shaft, safety.arbor, safety.holder};
+    if (sameKey && std::memcmp(m_safety, distances, sizeof distances) == 0)
+        return m_elements;
+    m_tool = nullptr;
+    PlanElements(m_elements, tool, toolData, behavior, safety, includeAll);
+    m_safetyChecked = false;
+    for (const ElementPlan& plan : m_elements)
+        m_safetyChecked = m_safetyChecked || plan.behavior->IsSafetyDistanceChecked;
+    m_serial = toolData.GetSerial();
+    m_toolId = tool.uniqueId;
+    m_behavior = &behavior;
+    m_includeAll = includeAll;
+    std::memcpy(m_safety, distances, sizeof distances);
+    m_tool = &tool;
+    return m_elements;
+}
+
+bool MissesBox(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,
+               const qnvAdditionalToolData& toolData, const MoveContext& context, qnvWorkpiece& stock,
+               const SafetySource& safety, bool includeAll, Pieces& pieces, const Box& box,
+               const ArdevalUtil::qnvToolBehavior& behavior, ToolPlan& plan)
+{
+    if (RefusedMoveNumber(move, pieces))
+        return true;
+    (void)tool.GetTool();
+    const std::vector<ElementPlan>& plans = plan.GetElements(tool, toolData, behavior, safety, includeAll);
+    const PlanRange range{plans.data(), plans.data() + plans.size()};
+    // The usual move first, in line: straight, not turning, not drawn.
+    if (!range.empty() && !context.turning && !context.debugDraw &&
+        StraightHeldPointInTarget(trace, range, box, KeptAxes{plan}))
+        return false;
+    bool met = false;
+    const Box swept =
+        SweepPlans(trace, range, toolData, context, stock, pieces, &box, met, KeptAxes{plan}, true);
+    return !met && Misses(swept, box);
+}
+
+const Point& ToolPlan::AxisOf(const Frame& frame)
+{
+    std::uint32_t bits[4];
+    const float values[4] = {frame.orientation.w, frame.orientation.x, frame.orientation.y,
+                             frame.orientation.z};
+    std::memcpy(bits, values, sizeof bits);
+    if (m_axisKnown && std::memcmp(bits, m_axisOrientation, sizeof bits) == 0)
+        return m_axis;
+    return NewAxis(frame, bits);
+}
+
+const Point& ToolPlan::NewAxis(const Frame& frame, const std::uint32_t (&bits)[4])
+{
+    m_axis = qnSweepBBox::AxisOf(frame);
+    std::memcpy(m_axisOrientation, bits, sizeof bits);
+    m_axisKnown = true;
+    return m_axis;
 }
 
 Box ComputeForToolMove(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,

@@ -18,6 +18,7 @@
 #include <misc/qnException.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <utility>
@@ -283,19 +284,33 @@ template <typename Map> void MoveEntries(Map& from, Map& into)
     for (auto& entry : from)
         into[entry.first] = std::move(entry.second);
 }
+
+// One count for all objects, so that a serial names one state of one object.
+std::uint64_t NextSerial()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 } // namespace
 
-qnvAdditionalToolData::qnvAdditionalToolData() = default;
+qnvAdditionalToolData::qnvAdditionalToolData() : m_serial(NextSerial()) {}
 qnvAdditionalToolData::~qnvAdditionalToolData() = default;
+
+void qnvAdditionalToolData::Changed()
+{
+    m_serial = NextSerial();
+}
 
 void qnvAdditionalToolData::Clear()
 {
+    Changed();
     m_tables = Tables();
     m_behaviors.clear();
 }
 
 void qnvAdditionalToolData::PrecomputeNewTool(const qnvTool& tool)
 {
+    Changed();
     // Everything is computed into staged tables first, so that a tool that
     // fails halfway leaves nothing a later tool of the same index could find.
     Tables staged;
@@ -349,6 +364,7 @@ qnvAdditionalToolData::RevolvedElementData(const cadcam::qn2dContour<double>& pr
 void qnvAdditionalToolData::SetToolBehavior(std::uint64_t moveIndex, std::int32_t toolIndex,
                                             const Behavior& behavior)
 {
+    Changed();
     BehaviorMap& map = m_behaviors[toolIndex];
     auto it = map.lower_bound(moveIndex);
     if (it == map.end())
@@ -368,6 +384,7 @@ void qnvAdditionalToolData::SetToolBehavior(std::uint64_t moveIndex, std::int32_
 
 void qnvAdditionalToolData::ResetBehaviorsToMove(std::uint64_t moveIndex)
 {
+    Changed();
     for (auto& tool : m_behaviors)
     {
         BehaviorMap& map = tool.second;
@@ -392,6 +409,27 @@ const qnvAdditionalToolData::Behavior& qnvAdditionalToolData::GetToolBehavior(st
         auto it = map.upper_bound(moveIndex);
         if (it != map.begin())
             return (--it)->second;
+    }
+    FailPlain(L"Could not find behavior in qnvAdditionalToolData::GetToolBehavior!");
+}
+
+const qnvAdditionalToolData::Behavior& qnvAdditionalToolData::GetToolBehavior(std::uint64_t moveIndex,
+                                                                              std::int32_t toolIndex,
+                                                                              std::uint64_t& from,
+                                                                              std::uint64_t& until) const
+{
+    const auto tool = m_behaviors.find(toolIndex);
+    if (tool != m_behaviors.end() && !tool->second.empty())
+    {
+        const BehaviorMap& map = tool->second;
+        auto it = map.upper_bound(moveIndex);
+        if (it != map.begin())
+        {
+            until = it == map.end() ? ~std::uint64_t(0) : it->first;
+            --it;
+            from = it->first;
+            return it->second;
+        }
     }
     FailPlain(L"Could not find behavior in qnvAdditionalToolData::GetToolBehavior!");
 }

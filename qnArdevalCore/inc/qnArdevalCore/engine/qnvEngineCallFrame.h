@@ -395,6 +395,14 @@ public:
     qnvEngineCallFrame(qnvEngine& engine, qnvEngineOperation operation,
                        const qnvCallArguments& arguments = qnvCallArguments(),
                        const qnvRecordWriter& writer = qnvRecordWriter());
+    // The frame of a cut operation, whose profile is G F L R (checked when
+    // built): the same scopes in the same order, opened without the table's
+    // tests, the lock taken in place.
+    struct CutScopes
+    {
+    };
+    qnvEngineCallFrame(qnvEngine& engine, CutScopes, qnvEngineOperation operation,
+                       const qnvRecordWriter& writer);
     ~qnvEngineCallFrame() = default;
     qnvEngineCallFrame(const qnvEngineCallFrame&) = delete;
     qnvEngineCallFrame& operator=(const qnvEngineCallFrame&) = delete;
@@ -412,6 +420,7 @@ private:
         bool active = false;
         ~ContextScope();
     };
+    static ContextScope OpenContext(qnvEngine& engine);
 
     // Declared in opening order: members are destroyed in reverse order,
     // which closes the scopes in reverse also when the constructor throws.

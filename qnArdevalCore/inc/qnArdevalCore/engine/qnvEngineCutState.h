@@ -59,6 +59,7 @@ struct qnvEngineCutState
     qnvGrindingThreadToolTrace grindingThreadTrace;
     qnvThreadToolTrace threadTrace;
     qnSweepBBox::Pieces sweepPieces;
+    qnSweepBBox::ToolPlan sweepPlan;
 
     // Filled by later facade operations; read here.
     bool collidingChunks = false;

@@ -87,6 +87,86 @@ bool MissesBox(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool&
                const qnvCollisionHandling::SafetyDistances& safety, bool includeAll, Pieces& pieces,
                const Box& box, const ArdevalUtil::qnvToolBehavior* behavior = nullptr);
 
+// An element that takes part in a move's box, as the element loop finds it,
+// with the lower end of a revolved element for the held point.
+struct ElementPlan
+{
+    const qnvToolElement* element = nullptr;
+    const ArdevalUtil::qnvToolElementBehavior* behavior = nullptr;
+    float safetyDistance = 0.0f;
+    // The point test applies: revolved, usable and finite, grown by no
+    // negative safety distance.
+    bool heldPoint = false;
+    float axialStart = 0.0f;
+};
+
+// The safety distances in force, read only where they can matter.
+class SafetySource
+{
+public:
+    virtual qnvCollisionHandling::SafetyDistances Get() const = 0;
+
+protected:
+    ~SafetySource() = default;
+};
+
+// What the decision of a tool's moves reads of the tool, its data, the
+// behaviour in force and the safety distances, found once and kept while
+// none of them changes: the tool data's serial, the tool, the behaviour and
+// the distances are its key. The distances are read again only where an
+// element checks them: elsewhere nothing reads them. The behaviour in force
+// is kept with the moves it holds for. For one caller thread; a failure
+// keeps nothing.
+class ToolPlan
+{
+public:
+    // As qnvAdditionalToolData::GetToolBehavior, with its failure.
+    const ArdevalUtil::qnvToolBehavior& GetBehavior(const qnvAdditionalToolData& toolData,
+                                                    std::uint64_t moveNumber, std::int32_t toolIndex);
+    // The elements of the element loop for these, made again where the key differs.
+    const std::vector<ElementPlan>& GetElements(const qnvTool& tool, const qnvAdditionalToolData& toolData,
+                                                const ArdevalUtil::qnvToolBehavior& behavior,
+                                                const SafetySource& safety, bool includeAll);
+    // The tool axis of the frame's orientation, the last orientation's kept
+    // by its bits: the moves of a job share few.
+    const Point& AxisOf(const Frame& frame);
+
+private:
+    const std::vector<ElementPlan>& Refresh(const qnvTool& tool, const qnvAdditionalToolData& toolData,
+                                            const ArdevalUtil::qnvToolBehavior& behavior,
+                                            const SafetySource& safety, bool includeAll);
+    const Point& NewAxis(const Frame& frame, const std::uint32_t (&bits)[4]);
+    const ArdevalUtil::qnvToolBehavior& FindBehavior(const qnvAdditionalToolData& toolData,
+                                                     std::uint64_t moveNumber, std::int32_t toolIndex);
+
+    std::uint32_t m_axisOrientation[4] = {0u, 0u, 0u, 0u};
+    Point m_axis;
+    bool m_axisKnown = false;
+    // The behaviour's key.
+    std::uint64_t m_behaviorSerial = 0;
+    std::int32_t m_behaviorTool = 0;
+    std::uint64_t m_behaviorFrom = 1;
+    std::uint64_t m_behaviorUntil = 0;
+    const ArdevalUtil::qnvToolBehavior* m_behaviorFound = nullptr;
+    // The elements' key.
+    std::uint64_t m_serial = 0;
+    const qnvTool* m_tool = nullptr;
+    std::int32_t m_toolId = 0;
+    const ArdevalUtil::qnvToolBehavior* m_behavior = nullptr;
+    float m_safety[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_safetyChecked = false;
+    bool m_includeAll = false;
+    std::vector<ElementPlan> m_elements;
+};
+
+// MissesBox with the element loop kept in `plan` between calls; the same
+// answers, failures and debug output. `behavior` is the tool's behaviour for
+// the move (the plan's GetBehavior).
+bool MissesBox(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,
+               const qnvAdditionalToolData& toolData, const MoveContext& context, qnvWorkpiece& stock,
+               const SafetySource& safety, bool includeAll, Pieces& pieces, const Box& box,
+               const ArdevalUtil::qnvToolBehavior& behavior, ToolPlan& plan);
+
 // The box of one element by the first base that applies: revolved profile
 // data, the extruded profile of a turning move, a wire solid, the element's
 // precomputed local box.

@@ -89,6 +89,14 @@ public:
 
     // The entry with the largest first move not above the move.
     const Behavior& GetToolBehavior(std::uint64_t moveIndex, std::int32_t toolIndex) const;
+    // The same entry with the moves it holds for: from its first move to
+    // before the next entry's (`until`, the largest value for the last).
+    const Behavior& GetToolBehavior(std::uint64_t moveIndex, std::int32_t toolIndex, std::uint64_t& from,
+                                    std::uint64_t& until) const;
+    // Changes with every writer call (tables or behaviours), also one that
+    // fails; no two states of any two objects share one, so what is found in
+    // them may be kept under it.
+    std::uint64_t GetSerial() const { return m_serial; }
     const ToolData& GetToolData(std::int32_t toolIndex) const;
     bool HasZOverlappingElements(std::int32_t toolIndex) const;
     float GetDownwardsTolerance(std::int32_t toolIndex) const;
@@ -118,11 +126,15 @@ public:
     {
         Clear();
         m_behaviors.swap(behaviors);
+        Changed();
     }
 
 private:
+    void Changed();
+
     Tables m_tables;
     std::map<std::int32_t, BehaviorMap> m_behaviors;
+    std::uint64_t m_serial;
 };
 
 // "tool<i>_element<i>-<k>_type<t>.txt" in the log folder, as the profile dumps name their files.
