@@ -27,13 +27,6 @@ template class InterleavedIntersectionStructures<qnvIntersectionStructure, qnvLi
 namespace
 {
 constexpr std::int64_t kMaxCells = 2147483647;
-// A grid whose nails could fill a quarter of a slab for each of the
-// machine's threads has them made in large pages from each thread's first slab.
-bool ExpectsManyNails(std::int64_t cells)
-{
-    const std::int64_t threads = std::max(1, GetNumberOfProcessors());
-    return cells >= threads * static_cast<std::int64_t>(qnvNailSlabStore::SlotsPerSlab() / 4);
-}
 
 bool LogsMemorySizes()
 {
@@ -243,8 +236,6 @@ void qnvListSurface::Initialize(const Scaling& scalingU, const Scaling& scalingV
         }
     }
     ClearSentinelsAndReset();
-    qnvNailSlabStore::ExpectManyNails(m_nailPool,
-                                      ExpectsManyNails(static_cast<std::int64_t>(scalingU.count) * scalingV.count));
     m_vertexIds.Reset();
     if (!same)
     {

@@ -36,6 +36,8 @@ struct alignas(64) Slab
     std::atomic<bool> listed{false};
     // Slots handed out from the untouched end: the holder's, or the lock's while unheld.
     std::uint32_t carved = 0;
+    // Asked to be backed by large pages.
+    bool largePages = false;
     Slab* prev = nullptr;
     Slab* next = nullptr;
 };
@@ -78,14 +80,11 @@ struct Cache
     std::int64_t handed = 0;
     // Slabs made for it since its pool opened.
     std::uint32_t made = 0;
-    // Its pool's: every slab made for it asks for large pages.
-    bool largePages = false;
 };
 
 struct Pool
 {
     std::vector<Cache*> caches;
-    bool largePages = false;
 };
 
 struct Store
@@ -132,10 +131,10 @@ void Unlink(Store& store, Slab* slab)
     slab->listed.store(false, std::memory_order_relaxed);
 }
 
-// A slab for a thread that fills slabs, or for a pool that expects many
-// nails, is asked to be backed by whole large pages: its pages are faulted
-// in a few steps rather than one by one. Any other first slab is not, so
-// that a stock of few nails costs only the pages it touches.
+// A slab for a thread that fills slabs is asked to be backed by whole large
+// pages: its pages are faulted in a few steps rather than one by one. A
+// first slab is not, so that a stock of few nails costs only the pages it
+// touches.
 Slab* NewSlab(std::int64_t inUse, bool largePages)
 {
     void* memory = std::aligned_alloc(qnvNailSlabStore::kSlabBytes, qnvNailSlabStore::kSlabBytes);
@@ -145,13 +144,21 @@ Slab* NewSlab(std::int64_t inUse, bool largePages)
         ::madvise(memory, qnvNailSlabStore::kSlabBytes, MADV_HUGEPAGE);
     Slab* slab = ::new (memory) Slab();
     slab->inUse.store(inUse, std::memory_order_relaxed);
+    slab->largePages = largePages;
     TheStore().slabs.fetch_add(1, std::memory_order_relaxed);
     return slab;
 }
 
 void DestroySlab(Slab* slab) noexcept
 {
+    const bool largePages = slab->largePages;
     slab->~Slab();
+    // The pages go back to the system with the slab, whether or not the heap
+    // keeps the block for later (it may place its next slab elsewhere), and
+    // the heap's later blocks there have the platform's usual pages.
+    if (largePages)
+        ::madvise(slab, qnvNailSlabStore::kSlabBytes, MADV_NOHUGEPAGE);
+    ::madvise(slab, qnvNailSlabStore::kSlabBytes, MADV_DONTNEED);
     std::free(slab);
     TheStore().slabs.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -252,7 +259,7 @@ void TakeSlab(Cache& cache)
             return;
         }
     }
-    cache.slab = NewSlab(kOwned, cache.largePages || cache.made != 0);
+    cache.slab = NewSlab(kOwned, cache.made != 0);
     ++cache.made;
     cache.handed = 0;
     cache.local = nullptr;
@@ -294,7 +301,7 @@ struct Hint
 thread_local std::uint32_t t_thread = 0;
 thread_local Hint t_hints[8];
 
-std::uint64_t KeyOf(std::uint32_t pool, std::uint32_t thread)
+std::uint64_t SlabCacheKey(std::uint32_t pool, std::uint32_t thread)
 {
     return (std::uint64_t(pool) << 32) | thread;
 }
@@ -309,7 +316,7 @@ Cache& FindCache(std::uint32_t pool)
             number = store.lastThread.fetch_add(1, std::memory_order_relaxed) + 1;
         t_thread = number;
     }
-    const std::uint64_t key = KeyOf(pool, t_thread);
+    const std::uint64_t key = SlabCacheKey(pool, t_thread);
     Cache* found = nullptr;
     {
         const std::lock_guard<std::mutex> hold(store.poolLock);
@@ -329,7 +336,6 @@ Cache& FindCache(std::uint32_t pool)
                 store.spareCaches.pop_back();
             }
             found->key.store(key, std::memory_order_relaxed);
-            found->largePages = entry.largePages;
             caches.push_back(found);
         }
     }
@@ -338,58 +344,56 @@ Cache& FindCache(std::uint32_t pool)
 }
 } // namespace nailslabs
 
-using namespace nailslabs;
-
 void* qnvNailSlabStore::Allocate()
 {
-    Store& store = TheStore();
+    nailslabs::Store& store = nailslabs::TheStore();
     {
         const std::lock_guard<std::mutex> hold(store.lock);
-        while (Slab* slab = store.listed)
+        while (nailslabs::Slab* slab = store.listed)
         {
-            if (!Claim(store, slab, 1))
+            if (!nailslabs::Claim(store, slab, 1))
                 continue;
             // The only taker of an unheld slab's freed slots is the lock's holder.
-            FreeSlot* slot = slab->freed.load(std::memory_order_acquire);
+            nailslabs::FreeSlot* slot = slab->freed.load(std::memory_order_acquire);
             while (slot != nullptr && !slab->freed.compare_exchange_weak(slot, slot->next, std::memory_order_acquire,
                                                                           std::memory_order_acquire))
             {
             }
             void* taken = slot;
-            if (taken == nullptr && slab->carved < kSlots)
-                taken = SlotAt(slab, slab->carved++);
-            if (taken == nullptr || !HasRoom(slab))
-                Unlink(store, slab);
+            if (taken == nullptr && slab->carved < nailslabs::kSlots)
+                taken = nailslabs::SlotAt(slab, slab->carved++);
+            if (taken == nullptr || !nailslabs::HasRoom(slab))
+                nailslabs::Unlink(store, slab);
             if (taken != nullptr)
                 return taken;
             // Nothing free after all: the claim goes, and with it the slab
             // when its last slot was freed meanwhile (it is unlinked).
             if (slab->inUse.fetch_sub(1, std::memory_order_acq_rel) == 1)
-                DestroySlab(slab);
+                nailslabs::DestroySlab(slab);
         }
     }
-    Slab* const slab = NewSlab(1, false);
+    nailslabs::Slab* const slab = nailslabs::NewSlab(1, false);
     slab->carved = 1;
     {
         const std::lock_guard<std::mutex> hold(store.lock);
-        Link(store, slab);
+        nailslabs::Link(store, slab);
     }
-    return SlotAt(slab, 0);
+    return nailslabs::SlotAt(slab, 0);
 }
 
 void qnvNailSlabStore::Free(void* slot) noexcept
 {
     if (slot == nullptr)
         return;
-    Slab* const slab = SlabOf(slot);
-    FreeSlot* const freed = static_cast<FreeSlot*>(slot);
-    PushFreed(slab, freed, freed);
-    Release(slab, 1);
+    nailslabs::Slab* const slab = nailslabs::SlabOf(slot);
+    nailslabs::FreeSlot* const freed = static_cast<nailslabs::FreeSlot*>(slot);
+    nailslabs::PushFreed(slab, freed, freed);
+    nailslabs::Release(slab, 1);
 }
 
 std::uint32_t qnvNailSlabStore::OpenPool()
 {
-    Store& store = TheStore();
+    nailslabs::Store& store = nailslabs::TheStore();
     const std::lock_guard<std::mutex> hold(store.poolLock);
     std::uint32_t pool = store.lastPool;
     do
@@ -404,17 +408,16 @@ void qnvNailSlabStore::ClosePool(std::uint32_t pool) noexcept
 {
     if (pool == 0)
         return;
-    Store& store = TheStore();
+    nailslabs::Store& store = nailslabs::TheStore();
     const std::lock_guard<std::mutex> hold(store.poolLock);
     const auto it = store.pools.find(pool);
     if (it == store.pools.end())
         return;
-    std::vector<Cache*>& caches = it->second.caches;
-    for (Cache* cache : caches)
+    std::vector<nailslabs::Cache*>& caches = it->second.caches;
+    for (nailslabs::Cache* cache : caches)
     {
-        GiveBackSlab(*cache);
+        nailslabs::GiveBackSlab(*cache);
         cache->made = 0;
-        cache->largePages = false;
         cache->key.store(0, std::memory_order_relaxed);
     }
     try
@@ -424,7 +427,7 @@ void qnvNailSlabStore::ClosePool(std::uint32_t pool) noexcept
     catch (...)
     {
         // No room to keep them for reuse: they go.
-        for (Cache* cache : caches)
+        for (nailslabs::Cache* cache : caches)
             delete cache;
     }
     store.pools.erase(it);
@@ -432,64 +435,52 @@ void qnvNailSlabStore::ClosePool(std::uint32_t pool) noexcept
 
 void* qnvNailSlabStore::AllocateFrom(std::uint32_t pool)
 {
-    const Hint& hint = t_hints[pool & 7u];
-    Cache* cache = hint.cache;
-    if (cache == nullptr || hint.key != KeyOf(pool, t_thread) ||
+    const nailslabs::Hint& hint = nailslabs::t_hints[pool & 7u];
+    nailslabs::Cache* cache = hint.cache;
+    if (cache == nullptr || hint.key != nailslabs::SlabCacheKey(pool, nailslabs::t_thread) ||
         cache->key.load(std::memory_order_relaxed) != hint.key)
-        cache = &FindCache(pool);
+        cache = &nailslabs::FindCache(pool);
     for (;;)
     {
-        if (void* slot = TakeSlot(*cache))
+        if (void* slot = nailslabs::TakeSlot(*cache))
             return slot;
-        GiveBackSlab(*cache);
-        TakeSlab(*cache);
+        nailslabs::GiveBackSlab(*cache);
+        nailslabs::TakeSlab(*cache);
     }
 }
 
 void qnvNailSlabStore::GiveBack(std::uint32_t pool) noexcept
 {
-    Store& store = TheStore();
+    nailslabs::Store& store = nailslabs::TheStore();
     const std::lock_guard<std::mutex> hold(store.poolLock);
     const auto it = store.pools.find(pool);
     if (it == store.pools.end())
         return;
-    for (Cache* cache : it->second.caches)
-        GiveBackSlab(*cache);
-}
-
-void qnvNailSlabStore::ExpectManyNails(std::uint32_t pool, bool many) noexcept
-{
-    Store& store = TheStore();
-    const std::lock_guard<std::mutex> hold(store.poolLock);
-    const auto it = store.pools.find(pool);
-    if (it == store.pools.end())
-        return;
-    it->second.largePages = many;
-    for (Cache* cache : it->second.caches)
-        cache->largePages = many;
+    for (nailslabs::Cache* cache : it->second.caches)
+        nailslabs::GiveBackSlab(*cache);
 }
 
 std::uint64_t qnvNailSlabStore::HeldSlabs() noexcept
 {
-    return TheStore().slabs.load(std::memory_order_relaxed);
+    return nailslabs::TheStore().slabs.load(std::memory_order_relaxed);
 }
 
 std::size_t qnvNailSlabStore::SlotsPerSlab() noexcept
 {
-    return kSlots;
+    return nailslabs::kSlots;
 }
 
 void qnvNailSlabStore::FreeBatch::Free(void* slot) noexcept
 {
     if (slot == nullptr)
         return;
-    Slab* const slab = SlabOf(slot);
+    nailslabs::Slab* const slab = nailslabs::SlabOf(slot);
     if (slab != m_slab)
     {
         Flush();
         m_slab = slab;
     }
-    FreeSlot* const freed = static_cast<FreeSlot*>(slot);
+    nailslabs::FreeSlot* const freed = static_cast<nailslabs::FreeSlot*>(slot);
     freed->next = m_first;
     m_first = freed;
     if (m_last == nullptr)
@@ -501,8 +492,8 @@ void qnvNailSlabStore::FreeBatch::Flush() noexcept
 {
     if (m_count != 0)
     {
-        PushFreed(m_slab, m_first, m_last);
-        Release(m_slab, m_count);
+        nailslabs::PushFreed(m_slab, m_first, m_last);
+        nailslabs::Release(m_slab, m_count);
     }
     m_slab = nullptr;
     m_first = m_last = nullptr;

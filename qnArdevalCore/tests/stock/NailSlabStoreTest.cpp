@@ -192,8 +192,13 @@ TEST(NailSlabStore, AFreedSlotIsMadeAgainAndAnEmptySlabGoesAtOnce)
     const std::size_t perSlab = qnvNailSlabStore::SlotsPerSlab();
     ASSERT_GT(perSlab, 1000u);
     const std::uint32_t pool = qnvNailSlabStore::OpenPool();
+    // Slabs with free slots left by earlier users are taken first: the pool
+    // takes slots until it needs a slab of its own, then fills that one.
     std::vector<void*> slots;
-    for (std::size_t k = 0; k < perSlab; ++k)
+    while (qnvNailSlabStore::HeldSlabs() == before)
+        slots.push_back(qnvNailSlabStore::AllocateFrom(pool));
+    const std::size_t earlier = slots.size() - 1;
+    for (std::size_t k = 1; k < perSlab; ++k)
         slots.push_back(qnvNailSlabStore::AllocateFrom(pool));
     EXPECT_EQ(before + 1, qnvNailSlabStore::HeldSlabs());
     // Distinct and a slot apart at least.
@@ -204,8 +209,8 @@ TEST(NailSlabStore, AFreedSlotIsMadeAgainAndAnEmptySlabGoesAtOnce)
     for (std::size_t k = 1; k < sorted.size(); ++k)
         ASSERT_GE(std::size_t(sorted[k] - sorted[k - 1]), qnvNailSlabStore::kSlotBytes) << k;
 
-    // The slab is full: a freed slot comes back before another slab is taken.
-    void* const again = slots[17];
+    // The slab is full: a freed slot of it comes back before another slab is taken.
+    void* const again = slots[earlier + 17];
     qnvNailSlabStore::Free(again);
     EXPECT_EQ(again, qnvNailSlabStore::AllocateFrom(pool));
     EXPECT_EQ(before + 1, qnvNailSlabStore::HeldSlabs());
@@ -222,9 +227,9 @@ TEST(NailSlabStore, AFreedSlotIsMadeAgainAndAnEmptySlabGoesAtOnce)
         qnvNailSlabStore::Free(slot);
     EXPECT_EQ(before, qnvNailSlabStore::HeldSlabs());
 
-    // A slot of no pool: its slab goes with it.
+    // A slot of no pool: a slab made for it goes with it.
     void* const lone = qnvNailSlabStore::Allocate();
-    EXPECT_EQ(before + 1, qnvNailSlabStore::HeldSlabs());
+    EXPECT_LE(qnvNailSlabStore::HeldSlabs(), before + 1);
     qnvNailSlabStore::Free(lone);
     EXPECT_EQ(before, qnvNailSlabStore::HeldSlabs());
     qnvNailSlabStore::ClosePool(pool);

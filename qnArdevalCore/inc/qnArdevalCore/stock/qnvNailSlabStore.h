@@ -6,7 +6,10 @@
 //
 // A pool (one per nail surface) gives each thread that makes nails for it a
 // slab of its own: making a nail then takes no lock, no atomic operation and
-// no heap call. The pool's slabs go back to the store when its surface gives
+// no heap call. A thread's slabs after its first of a pool are asked to be
+// backed by large pages where the platform has them: fewer faults and
+// address translations for a thread that fills slabs, while a stock of few
+// nails costs only the small pages it touches. The pool's slabs go back to the store when its surface gives
 // its nails up (GiveBack) and when it closes; a slab given back with slots
 // still in use stays until they are freed. Slots are freed on any thread, one
 // at a time or in batches (a batch pays one atomic step per run of slots of
@@ -48,10 +51,6 @@ public:
     // Gives every thread's slab of the pool back; no thread may allocate
     // from the pool meanwhile.
     static void GiveBack(std::uint32_t pool) noexcept;
-    // A pool expecting many nails has every slab it makes backed by large
-    // pages where the platform has them, its threads' first ones too (else
-    // only a thread's later slabs are). Not while the pool allocates.
-    static void ExpectManyNails(std::uint32_t pool, bool many) noexcept;
 
     // Slabs held from the heap now, and the slots one holds.
     static std::uint64_t HeldSlabs() noexcept;
