@@ -1,21 +1,22 @@
 #pragma once
 // The storage of nail objects: slabs of many nail slots from the heap, each
 // aligned to its size, so that a slot finds its slab from its address. A
-// slab goes back to the heap as soon as its last slot is freed; none is kept
-// in reserve, so a released stock leaves nothing behind.
+// slab goes back to the heap, and its pages to the system, as soon as its
+// last slot is freed; none is kept in reserve, so a released stock leaves
+// nothing behind.
 //
 // A pool (one per nail surface) gives each thread that makes nails for it a
 // slab of its own: making a nail then takes no lock, no atomic operation and
 // no heap call. A thread's slabs after its first of a pool are asked to be
 // backed by large pages where the platform has them: fewer faults and
 // address translations for a thread that fills slabs, while a stock of few
-// nails costs only the small pages it touches. The pool's slabs go back to the store when its surface gives
-// its nails up (GiveBack) and when it closes; a slab given back with slots
-// still in use stays until they are freed. Slots are freed on any thread, one
-// at a time or in batches (a batch pays one atomic step per run of slots of
-// one slab). Slabs with a share of free slots are kept in one list, from
-// which pools and the store's own slots (Allocate, under a short lock) take
-// again before asking the heap for another.
+// nails costs only the small pages it touches. The pool's slabs go back to
+// the store when its surface gives its nails up (GiveBack) and when it
+// closes; a slab given back with slots still in use stays until they are
+// freed. Slots are freed on any thread, one at a time or in batches (a batch
+// pays one atomic step per run of slots of one slab). Slabs with a share of
+// free slots are kept in one list, from which pools and the store's own
+// slots (Allocate, under a short lock) take again before asking the heap.
 #include <cstddef>
 #include <cstdint>
 
