@@ -36,8 +36,6 @@ struct alignas(64) Slab
     std::atomic<bool> listed{false};
     // Slots handed out from the untouched end: the holder's, or the lock's while unheld.
     std::uint32_t carved = 0;
-    // Asked to be backed by large pages.
-    bool largePages = false;
     Slab* prev = nullptr;
     Slab* next = nullptr;
 };
@@ -78,8 +76,6 @@ struct Cache
     FreeSlot* local = nullptr;
     // Slots handed out since the slab was taken.
     std::int64_t handed = 0;
-    // Slabs made for it since its pool opened.
-    std::uint32_t made = 0;
 };
 
 struct Pool
@@ -131,33 +127,22 @@ void Unlink(Store& store, Slab* slab)
     slab->listed.store(false, std::memory_order_relaxed);
 }
 
-// A slab for a thread that fills slabs is asked to be backed by whole large
-// pages: its pages are faulted in a few steps rather than one by one. A
-// first slab is not, so that a stock of few nails costs only the pages it
-// touches.
-Slab* NewSlab(std::int64_t inUse, bool largePages)
+Slab* NewSlab(std::int64_t inUse)
 {
     void* memory = std::aligned_alloc(qnvNailSlabStore::kSlabBytes, qnvNailSlabStore::kSlabBytes);
     if (memory == nullptr)
         throw std::bad_alloc();
-    if (largePages)
-        ::madvise(memory, qnvNailSlabStore::kSlabBytes, MADV_HUGEPAGE);
     Slab* slab = ::new (memory) Slab();
     slab->inUse.store(inUse, std::memory_order_relaxed);
-    slab->largePages = largePages;
     TheStore().slabs.fetch_add(1, std::memory_order_relaxed);
     return slab;
 }
 
 void DestroySlab(Slab* slab) noexcept
 {
-    const bool largePages = slab->largePages;
     slab->~Slab();
     // The pages go back to the system with the slab, whether or not the heap
-    // keeps the block for later (it may place its next slab elsewhere), and
-    // the heap's later blocks there have the platform's usual pages.
-    if (largePages)
-        ::madvise(slab, qnvNailSlabStore::kSlabBytes, MADV_NOHUGEPAGE);
+    // keeps the block for later (it may place its next slab elsewhere).
     ::madvise(slab, qnvNailSlabStore::kSlabBytes, MADV_DONTNEED);
     std::free(slab);
     TheStore().slabs.fetch_sub(1, std::memory_order_relaxed);
@@ -259,8 +244,7 @@ void TakeSlab(Cache& cache)
             return;
         }
     }
-    cache.slab = NewSlab(kOwned, cache.made != 0);
-    ++cache.made;
+    cache.slab = NewSlab(kOwned);
     cache.handed = 0;
     cache.local = nullptr;
 }
@@ -372,7 +356,7 @@ void* qnvNailSlabStore::Allocate()
                 nailslabs::DestroySlab(slab);
         }
     }
-    nailslabs::Slab* const slab = nailslabs::NewSlab(1, false);
+    nailslabs::Slab* const slab = nailslabs::NewSlab(1);
     slab->carved = 1;
     {
         const std::lock_guard<std::mutex> hold(store.lock);
@@ -417,7 +401,6 @@ void qnvNailSlabStore::ClosePool(std::uint32_t pool) noexcept
     for (nailslabs::Cache* cache : caches)
     {
         nailslabs::GiveBackSlab(*cache);
-        cache->made = 0;
         cache->key.store(0, std::memory_order_relaxed);
     }
     try

@@ -7,16 +7,13 @@
 //
 // A pool (one per nail surface) gives each thread that makes nails for it a
 // slab of its own: making a nail then takes no lock, no atomic operation and
-// no heap call. A thread's slabs after its first of a pool are asked to be
-// backed by large pages where the platform has them: fewer faults and
-// address translations for a thread that fills slabs, while a stock of few
-// nails costs only the small pages it touches. The pool's slabs go back to
-// the store when its surface gives its nails up (GiveBack) and when it
-// closes; a slab given back with slots still in use stays until they are
-// freed. Slots are freed on any thread, one at a time or in batches (a batch
-// pays one atomic step per run of slots of one slab). Slabs with a share of
-// free slots are kept in one list, from which pools and the store's own
-// slots (Allocate, under a short lock) take again before asking the heap.
+// no heap call. The pool's slabs go back to the store when its surface
+// gives its nails up (GiveBack) and when it closes; a slab given back with
+// slots still in use stays until they are freed. Slots are freed on any
+// thread, one at a time or in batches (a batch pays one atomic step per run
+// of slots of one slab). Slabs with a share of free slots are kept in one
+// list, from which pools and the store's own slots (Allocate, under a short
+// lock) take again before asking the heap.
 #include <cstddef>
 #include <cstdint>
 
@@ -33,7 +30,7 @@ class qnvNailSlabStore
 public:
     // One slot: the nail object's size (checked where the nail declares its storage).
     static constexpr std::size_t kSlotBytes = 104;
-    // A slab's size and alignment: one large page of the platform.
+    // A slab's size and alignment.
     static constexpr std::size_t kSlabBytes = std::size_t(2) * 1024 * 1024;
 
     // A slot from no pool: any thread, under the store's lock. Throws
