@@ -4,6 +4,7 @@
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 #include <qnArdevalCore/stock/qnSimulationCopyStream.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvNailSlabStore.h>
 
 #include "persistence/qnProgressSection.h"
 
@@ -242,7 +243,7 @@ void qnvListSurface::Load(misc::qnBIBoostArchive& archive, unsigned int version)
                         count = counts[k];
                     else
                         archive >> count;
-                    auto* nail = new qnvSurfaceElementList;
+                    auto* nail = ::new (qnvNailSlabStore::AllocateFrom(m_nailPool)) qnvSurfaceElementList;
                     m_cells[k] = nail;
                     nail->reserve(static_cast<std::size_t>(std::min(count, reserveAhead)));
                     for (std::uint64_t e = 0; e < count;)
@@ -287,7 +288,7 @@ void qnvListSurface::Load(misc::qnBIBoostArchive& archive, unsigned int version)
                     count = counts[k];
                 else
                     nailrecords::TakeRaw(reader.Take(sizeof count, sizeof count + after), count);
-                auto* nail = new qnvSurfaceElementList;
+                auto* nail = ::new (qnvNailSlabStore::AllocateFrom(m_nailPool)) qnvSurfaceElementList;
                 m_cells[k] = nail;
                 nail->reserve(static_cast<std::size_t>(std::min(count, reserveAhead)));
                 for (std::uint64_t e = 0; e < count;)

@@ -4,6 +4,7 @@
 #include <qnArdevalCore/diagnostics/qnvMemoryFigures.h>
 #include <qnArdevalCore/meshcut/qnvTriangleDepthRasterizer.h>
 #include <qnArdevalCore/simulation/qnvThreadCounts.h>
+#include <qnArdevalCore/stock/qnvNailSlabStore.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructuresImpl.h>
 #include <qnArdevalCore/stock/qnvPointTolerance.h>
 
@@ -56,6 +57,28 @@ void Mark(std::atomic<std::uint8_t>& flag)
     if (flag.load(std::memory_order_relaxed) == 0)
         flag.store(1, std::memory_order_relaxed);
 }
+
+// A private copy of a shared nail, in a slot of the surface's pool.
+qnvSurfaceElementList* NewNailCopy(std::uint32_t pool, const qnvSurfaceElementList& shared)
+{
+    void* const slot = qnvNailSlabStore::AllocateFrom(pool);
+    try
+    {
+        return ::new (slot) qnvSurfaceElementList(shared);
+    }
+    catch (...)
+    {
+        qnvNailSlabStore::Free(slot);
+        throw;
+    }
+}
+
+// Frees a private nail with the other frees of a batch.
+void DeleteNail(qnvSurfaceElementList* nail, qnvNailSlabStore::FreeBatch& batch) noexcept
+{
+    nail->~qnvSurfaceElementList();
+    batch.Free(nail);
+}
 } // namespace
 
 qnvListSurface::qnvListSurface(const qnvCoordinateSelector& direction)
@@ -64,7 +87,8 @@ qnvListSurface::qnvListSurface(const qnvCoordinateSelector& direction)
       m_emptyShared(std::make_shared<qnvSurfaceElementList>()),
       m_minShared(std::make_shared<qnvSurfaceElementList>()),
       m_maxShared(std::make_shared<qnvSurfaceElementList>()), m_default(m_defaultShared.get()),
-      m_empty(m_emptyShared.get()), m_min(m_minShared.get()), m_max(m_maxShared.get())
+      m_empty(m_emptyShared.get()), m_min(m_minShared.get()), m_max(m_maxShared.get()),
+      m_nailPool(qnvNailSlabStore::OpenPool())
 {
 }
 
@@ -77,7 +101,8 @@ qnvListSurface::qnvListSurface(const qnvListSurface& source, RasterCopy)
       m_extent(source.m_extent), m_subVolumes(new std::vector<qnvStockSubVolume>()), m_structures(this),
       m_direction(source.m_direction), m_defaultShared(source.m_defaultShared),
       m_emptyShared(source.m_emptyShared), m_minShared(source.m_minShared), m_maxShared(source.m_maxShared),
-      m_default(source.m_default), m_empty(source.m_empty), m_min(source.m_min), m_max(source.m_max)
+      m_default(source.m_default), m_empty(source.m_empty), m_min(source.m_min), m_max(source.m_max),
+      m_nailPool(qnvNailSlabStore::OpenPool())
 {
     CreateRasterizer();
 }
@@ -85,6 +110,7 @@ qnvListSurface::qnvListSurface(const qnvListSurface& source, RasterCopy)
 qnvListSurface::~qnvListSurface()
 {
     FreePrivateNails();
+    qnvNailSlabStore::ClosePool(m_nailPool);
 }
 
 void qnvListSurface::FreePrivateNails()
@@ -94,26 +120,35 @@ void qnvListSurface::FreePrivateNails()
     // A large field frees in the rasteriser's static blocks: each thread
     // returns the nails it made to its own heap, without a lock to share.
     const int n = omp_in_parallel() || count < 8192 ? 1 : std::max(1, GetNumberOfProcessors());
-#pragma omp parallel for schedule(static) num_threads(n) if (n > 1)
-    for (std::int64_t k = 0; k < count; ++k)
+#pragma omp parallel num_threads(n) if (n > 1)
     {
-        Cell& cell = m_cells[static_cast<std::size_t>(k)];
-        if (IsPrivate(cell))
-            delete cell;
-        cell = m_empty;
+        qnvNailSlabStore::FreeBatch batch;
+#pragma omp for schedule(static)
+        for (std::int64_t k = 0; k < count; ++k)
+        {
+            Cell& cell = m_cells[static_cast<std::size_t>(k)];
+            if (IsPrivate(cell))
+                DeleteNail(cell, batch);
+            cell = m_empty;
+        }
     }
+    qnvNailSlabStore::GiveBack(m_nailPool);
 }
 
 void qnvListSurface::ReleaseCells()
 {
     // The cells go, so they are not pointed back at the empty nail first.
     ++m_generation;
-    for (Cell cell : m_cells)
     {
-        if (IsPrivate(cell))
-            delete cell;
+        qnvNailSlabStore::FreeBatch batch;
+        for (Cell cell : m_cells)
+        {
+            if (IsPrivate(cell))
+                DeleteNail(cell, batch);
+        }
     }
     m_cells.clear();
+    qnvNailSlabStore::GiveBack(m_nailPool);
 }
 
 void qnvListSurface::DropCells()
@@ -244,10 +279,11 @@ void qnvListSurface::SetAllToDefault(float lo, float hi)
 {
     InitDefaultNail(lo - m_baseOffset, hi - m_baseOffset);
     ++m_generation;
+    qnvNailSlabStore::FreeBatch batch;
     for (Cell& cell : m_cells)
     {
         if (IsPrivate(cell))
-            delete cell;
+            DeleteNail(cell, batch);
         cell = m_default;
     }
 }
@@ -314,7 +350,7 @@ qnvSurfaceElementList* qnvListSurface::GetNailForRasterWrite(int i, int j)
         return nullptr;
     Cell& cell = CellAt(i, j);
     if (IsSentinel(cell))
-        cell = new qnvSurfaceElementList(*cell);
+        cell = NewNailCopy(m_nailPool, *cell);
     return cell;
 }
 
@@ -341,7 +377,7 @@ qnvSurfaceElementList* qnvListSurface::GetNailUnchecked(int i, int j) const
 qnvSurfaceElementList* qnvListSurface::EnsurePrivateNail(Cell& cell)
 {
     if (cell == m_empty || cell == m_default)
-        cell = new qnvSurfaceElementList(*cell);
+        cell = NewNailCopy(m_nailPool, *cell);
     return cell;
 }
 
@@ -393,7 +429,7 @@ void qnvListSurface::MaterializeHalfNails()
     for (Cell& cell : m_cells)
     {
         if (cell == m_min || cell == m_max)
-            cell = new qnvSurfaceElementList(*cell);
+            cell = NewNailCopy(m_nailPool, *cell);
     }
 }
 
@@ -621,6 +657,7 @@ void qnvListSurface::Free()
 
 qnvListSurface::NailStorage::~NailStorage()
 {
+    qnvNailSlabStore::FreeBatch batch;
     for (const Cell cell : m_cells)
     {
         if (cell == nullptr)
@@ -629,7 +666,7 @@ qnvListSurface::NailStorage::~NailStorage()
         for (const std::shared_ptr<qnvSurfaceElementList>& s : m_sentinels)
             sentinel = sentinel || cell == s.get();
         if (!sentinel)
-            delete cell;
+            DeleteNail(cell, batch);
     }
 }
 
@@ -639,6 +676,8 @@ qnvListSurface::NailStorage qnvListSurface::TakeNailStorage()
     storage.m_sentinels = {m_emptyShared, m_defaultShared, m_minShared, m_maxShared};
     ++m_generation;
     storage.m_cells.swap(m_cells);
+    // The nails' slabs no longer serve the surface: they go once the storage frees its nails.
+    qnvNailSlabStore::GiveBack(m_nailPool);
     return storage;
 }
 

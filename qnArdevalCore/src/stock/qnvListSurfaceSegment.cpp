@@ -1,6 +1,7 @@
 #include <qnArdevalCore/stock/qnvListSurfaceSegment.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/stock/qnvNailSlabStore.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
 #include <misc/qnException.h>
@@ -46,25 +47,34 @@ qnvListSurfaceSegment::qnvListSurfaceSegment(const Scaling (&scalings)[3],
     m_box = box;
     m_iOffset = FirstIndexBelow(box.min.x, scalings[0]) - 1;
     m_jOffset = FirstIndexBelow(box.min.y, scalings[1]) - 1;
-    m_empty = new qnvSurfaceElementList();
+    m_nailPool = qnvNailSlabStore::OpenPool();
     try
     {
+        m_empty = new qnvSurfaceElementList();
         m_cells.assign(
             static_cast<std::size_t>(m_segmentU.count) * static_cast<std::size_t>(m_segmentV.count), m_empty);
     }
     catch (...)
     {
         delete m_empty;
+        qnvNailSlabStore::ClosePool(m_nailPool);
         throw;
     }
 }
 
 qnvListSurfaceSegment::~qnvListSurfaceSegment()
 {
-    for (qnvSurfaceElementList* nail : m_cells)
-        if (nail != m_empty)
-            delete nail;
+    {
+        qnvNailSlabStore::FreeBatch batch;
+        for (qnvSurfaceElementList* nail : m_cells)
+            if (nail != m_empty)
+            {
+                nail->~qnvSurfaceElementList();
+                batch.Free(nail);
+            }
+    }
     delete m_empty;
+    qnvNailSlabStore::ClosePool(m_nailPool);
 }
 
 std::size_t qnvListSurfaceSegment::CellIndex(std::int32_t i, std::int32_t j) const
@@ -94,7 +104,7 @@ qnvSurfaceElementList* qnvListSurfaceSegment::GetNailForWrite(std::int32_t i, st
 {
     qnvSurfaceElementList*& cell = m_cells[CellIndex(i, j)];
     if (cell == m_empty)
-        cell = new qnvSurfaceElementList();
+        cell = ::new (qnvNailSlabStore::AllocateFrom(m_nailPool)) qnvSurfaceElementList();
     return cell;
 }
 

@@ -1,6 +1,7 @@
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
+#include <qnArdevalCore/stock/qnvNailSlabStore.h>
 #include <qnArdevalCore/stock/qnvStampedIntervalCut.h>
 
 #include <misc/qnException.h>
@@ -12,6 +13,26 @@
 namespace Ardeval
 {
 const qnvVertexData kDefaultVertexData{};
+
+static_assert(sizeof(qnvSurfaceElementList) == qnvNailSlabStore::kSlotBytes &&
+                  alignof(qnvSurfaceElementList) <= alignof(void*),
+              "a nail fills one slot of the slab store");
+
+// A class deriving from the nail would be larger: its objects keep heap blocks of their own.
+void* qnvSurfaceElementList::operator new(std::size_t size)
+{
+    if (size != qnvNailSlabStore::kSlotBytes)
+        return ::operator new(size);
+    return qnvNailSlabStore::Allocate();
+}
+
+void qnvSurfaceElementList::operator delete(void* nail, std::size_t size) noexcept
+{
+    if (size != qnvNailSlabStore::kSlotBytes)
+        ::operator delete(nail);
+    else
+        qnvNailSlabStore::Free(nail);
+}
 
 namespace detail
 {

@@ -6,7 +6,9 @@
 //
 // Cells point at one of four shared sentinel nails (empty, default, and the
 // min and max nails that only a rasteriser run uses) or at a private nail the
-// surface owns. Writes go through GetNailForWrite (or the rasteriser's
+// surface owns. Private nails are made from the surface's own pool of nail
+// slabs, each thread from a slab of its own; the pool's slabs go back
+// whenever the surface gives its nails up. Writes go through GetNailForWrite (or the rasteriser's
 // GetNailForRasterWrite), which gives a sentinel cell a private copy first:
 // a sentinel never changes through a cell, and an untouched or fully cut
 // stock costs one pointer per cell. Only the Init/Clear/Reset/Clip operations
@@ -331,5 +333,8 @@ private:
     mutable qnvVertexIdCreator m_vertexIds{*this};
     // Stored and restored with the surface only.
     std::uint8_t m_storedFlag = 0;
+    // The surface's pool of the nail slab store (qnvNailSlabStore.h), which
+    // its private nails come from; a number, so that the object keeps its size.
+    std::uint32_t m_nailPool = 0;
 };
 } // namespace Ardeval

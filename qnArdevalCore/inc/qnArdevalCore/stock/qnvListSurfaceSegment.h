@@ -5,8 +5,9 @@
 // material into segments and later subtracts their intervals from the stock.
 // Cell (i, j) in the field's indexing lives at (i - iOffset) + (j - jOffset)
 // countU. Every cell points at one shared empty nail until written (copy on
-// write); nails written are the segment's own. No lock: concurrent writers
-// take different interleaving divisions.
+// write); nails written are the segment's own, made from its own pool of
+// nail slabs (qnvNailSlabStore.h). No lock: concurrent writers take
+// different interleaving divisions.
 #include <qnArdevalCore/stock/FieldInterleaving.h>
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
@@ -71,6 +72,7 @@ private:
     std::int32_t m_iOffset = 0;
     std::int32_t m_jOffset = 0;
     qnvSurfaceElementList* m_empty = nullptr;
+    std::uint32_t m_nailPool = 0;
 };
 
 // The three segments of a three-direction field: X (local Y, Z, X), Y (local

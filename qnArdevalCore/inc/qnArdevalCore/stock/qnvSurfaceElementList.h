@@ -62,6 +62,11 @@ class qnvSurfaceElementList : public qnvSurfaceElementStore
 public:
     using qnvSurfaceElementStore::qnvSurfaceElementStore;
 
+    // A nail object lives in a slot of the nail slab store (qnvNailSlabStore.h),
+    // not a heap block of its own; every delete returns its slot there.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* nail, std::size_t size) noexcept;
+
     // Unites [from, to] with the nail; false when nothing changed.
     bool AddInterval(float from, float to, const qnvVertexData& entryData, const qnvVertexData& exitData,
                      const qnvIntervalContext& context);
