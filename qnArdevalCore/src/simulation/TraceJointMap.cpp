@@ -134,7 +134,8 @@ bool TraceJointMap::SnapAsOwn(qnvRevolvedLinearToolTrace& trace, const Key& key,
     }
     trace.SetStart(Point(own.start[0], own.start[1], own.start[2]),
                    Point(own.startAxis[0], own.startAxis[1], own.startAxis[2]));
-    trace.SetEnd(Point(own.end[0], own.end[1], own.end[2]), Point(own.endAxis[0], own.endAxis[1], own.endAxis[2]));
+    trace.SetEnd(Point(own.end[0], own.end[1], own.end[2]),
+                 Point(own.endAxis[0], own.endAxis[1], own.endAxis[2]));
     std::memcpy(joint.position, own.end, sizeof joint.position);
     std::memcpy(joint.axis, own.endAxis, sizeof joint.axis);
     return true;

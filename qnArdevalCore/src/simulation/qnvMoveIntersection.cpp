@@ -1024,7 +1024,7 @@ bool pieces::PrepareRevolvedPiece(const LinearizedToolTraceSegment& piece, qnvWo
     // The raise moves the top only: the nails made beforehand still hold.
     if (!parameters.additive && piece.shape != nullptr && piece.shape->nailsStock == &stock)
         return !piece.shape->nailsStock->IsBoxEmptyWithNails(Aligned(box), parameters.interleaving,
-                                                              piece.shape->nails);
+                                                             piece.shape->nails);
     return !(!parameters.additive ? stock.IsBoxEmpty(Aligned(box), parameters.interleaving)
                                   : MissesFieldBox(stock, box));
 }
@@ -1121,8 +1121,8 @@ Result Revolved3Axis(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece&
     // The own snap made for every division serves where the joint leaves
     // the start as it is.
     const RevolvedPieceShape* shape = piece.shape;
-    const bool own = shape != nullptr && shape->ownMade &&
-                     std::memcmp(&shape->ownExtent, &extent, sizeof extent) == 0;
+    const bool own =
+        shape != nullptr && shape->ownMade && std::memcmp(&shape->ownExtent, &extent, sizeof extent) == 0;
     TraceJointMap& joints = structure.GetTraceJointMap();
     const TraceJointMap::Key key{id.first, id.second};
     bool axisUp = false, axial = false;

@@ -4,8 +4,8 @@
 #include <qnArdevalCore/diagnostics/qnvMemoryFigures.h>
 #include <qnArdevalCore/meshcut/qnvTriangleDepthRasterizer.h>
 #include <qnArdevalCore/simulation/qnvThreadCounts.h>
-#include <qnArdevalCore/stock/qnvNailSlabStore.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructuresImpl.h>
+#include <qnArdevalCore/stock/qnvNailSlabStore.h>
 #include <qnArdevalCore/stock/qnvPointTolerance.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>

@@ -535,7 +535,8 @@ qnvNailRectangle GetNailRectangle(const qnvNailGroupLayout& layout, float x0, fl
 }
 
 qnvBoxNails GetBoxNails(const ArdevalUtil::qnFieldCoordinateScaling& first,
-                        const ArdevalUtil::qnFieldCoordinateScaling& second, float x0, float y0, float x1, float y1)
+                        const ArdevalUtil::qnFieldCoordinateScaling& second, float x0, float y0, float x1,
+                        float y1)
 {
     qnvBoxNails n;
     n.first = first;
@@ -619,8 +620,8 @@ typename qnvNailGroupField2d<Group>::BoxRanges qnvNailGroupField2d<Group>::Range
 }
 
 template <typename Group>
-typename qnvNailGroupField2d<Group>::BoxRanges
-qnvNailGroupField2d<Group>::RangesOf(const qnvBoxNails& nails, float z0, float z1) const
+typename qnvNailGroupField2d<Group>::BoxRanges qnvNailGroupField2d<Group>::RangesOf(const qnvBoxNails& nails,
+                                                                                    float z0, float z1) const
 {
     const qnvNailGroupLayout& l = m_layout;
     BoxRanges r;
@@ -698,7 +699,8 @@ template <typename Group> bool qnvNailGroupField2d<Group>::FitsLayout(const qnvB
            same(nails.second.spacing, l.second.spacing);
 }
 
-template <typename Group> bool qnvNailGroupField2d<Group>::IsBoxFree(const qnvBoxNails& nails, float z0, float z1)
+template <typename Group>
+bool qnvNailGroupField2d<Group>::IsBoxFree(const qnvBoxNails& nails, float z0, float z1)
 {
     const BoxRanges r = RangesOf(nails, z0, z1);
     for (std::int64_t gj = r.h0; gj < r.h1; ++gj)

@@ -339,8 +339,9 @@ void* qnvNailSlabStore::Allocate()
                 continue;
             // The only taker of an unheld slab's freed slots is the lock's holder.
             nailslabs::FreeSlot* slot = slab->freed.load(std::memory_order_acquire);
-            while (slot != nullptr && !slab->freed.compare_exchange_weak(slot, slot->next, std::memory_order_acquire,
-                                                                          std::memory_order_acquire))
+            while (slot != nullptr &&
+                   !slab->freed.compare_exchange_weak(slot, slot->next, std::memory_order_acquire,
+                                                      std::memory_order_acquire))
             {
             }
             void* taken = slot;

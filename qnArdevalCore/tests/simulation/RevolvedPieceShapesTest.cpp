@@ -462,17 +462,22 @@ TEST(RevolvedPieceShapes, ARunOfMovesCutsFromTheirOwnSnapAndNailsAsWithout)
                     ASSERT_EQ(&pair.shaped.stock, shapes.shapes[0].nailsStock);
                     const FieldInterleaving interleaving(divisions, d);
                     pair.shaped.parameters.interleaving = pair.plain.parameters.interleaving = interleaving;
-                    const mi::Result withShapes = Cut(pair.shaped.stock, pair.shaped.parameters, pieces, &shapes);
+                    const mi::Result withShapes =
+                        Cut(pair.shaped.stock, pair.shaped.parameters, pieces, &shapes);
                     const mi::Result without = Cut(pair.plain.stock, pair.plain.parameters, pieces, nullptr);
                     EXPECT_TRUE(SameResult(withShapes, without));
                     cuts += (without.flags & mi::Result::kIntersected) != 0;
                     const std::uint64_t id = pair.shaped.parameters.toolElement->GetElementId();
                     const ToolElementUniqueId unique = ToolElementUniqueId::FromElementId(id);
                     const TraceJointMap::Key joint{unique.first, unique.second};
-                    const TraceJointMap::Joint* a =
-                        pair.shaped.stock.GetFieldStructures().Get(interleaving).GetTraceJointMap().Find(joint);
-                    const TraceJointMap::Joint* b =
-                        pair.plain.stock.GetFieldStructures().Get(interleaving).GetTraceJointMap().Find(joint);
+                    const TraceJointMap::Joint* a = pair.shaped.stock.GetFieldStructures()
+                                                        .Get(interleaving)
+                                                        .GetTraceJointMap()
+                                                        .Find(joint);
+                    const TraceJointMap::Joint* b = pair.plain.stock.GetFieldStructures()
+                                                        .Get(interleaving)
+                                                        .GetTraceJointMap()
+                                                        .Find(joint);
                     ASSERT_EQ(a == nullptr, b == nullptr);
                     if (a != nullptr)
                     {

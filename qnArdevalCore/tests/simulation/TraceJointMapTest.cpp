@@ -243,15 +243,18 @@ TEST(TraceJointMap, TheOwnSnapMadeBeforehandSnapsAsTheJointWould)
     };
     const float nan = std::nanf("");
     const Step steps[] = {
-        {"first", 1, P(0.0f, 2.0f, 3.0f), P(1e-7f, 0.0f, 1.0f), P(0.0f, 7.0f, 3.0f + 0.5f * kTol), P(0, 0, 1), true},
-        {"exact continuation", 1, P(0.0f, 7.0f, 3.0f), P(0, 0, 1), P(4.0f, 7.0f, 3.0f), P(0.6f, 0.0f, 0.8f), true},
+        {"first", 1, P(0.0f, 2.0f, 3.0f), P(1e-7f, 0.0f, 1.0f), P(0.0f, 7.0f, 3.0f + 0.5f * kTol), P(0, 0, 1),
+         true},
+        {"exact continuation", 1, P(0.0f, 7.0f, 3.0f), P(0, 0, 1), P(4.0f, 7.0f, 3.0f), P(0.6f, 0.0f, 0.8f),
+         true},
         {"start within the tolerance", 1, P(4.0f + 0.5f * kTol, 7.0f, 3.0f), P(0.6f, 0.0f, 0.8f),
          P(4.0f + 0.9f * kTol, 1.0f, 3.0f), P(0.6f, 0.0f, 0.8f), false},
-        {"axis within the tolerance", 1, P(4.0f, 1.0f, 3.0f), P(0.6f + 1e-6f, 0.0f, 0.8f), P(0.0f, 1.0f, 3.0f),
-         P(0, 0, 1), false},
+        {"axis within the tolerance", 1, P(4.0f, 1.0f, 3.0f), P(0.6f + 1e-6f, 0.0f, 0.8f),
+         P(0.0f, 1.0f, 3.0f), P(0, 0, 1), false},
         {"minus zero", 1, P(-0.0f, 1.0f, 3.0f), P(0, 0, 1), P(-0.0f, 5.0f, 2.0f), P(0, 0, 1), false},
         {"another element", 2, P(-0.0f, 5.0f, 2.0f), P(0, 0, 1), P(3.0f, 5.0f, 2.0f), P(0, 0, 1), true},
-        {"back, far from the joint", 1, P(9.0f, 9.0f, 9.0f), P(0, 0, 1), P(9.0f, 2.0f, 9.0f), P(0, 0, 1), false},
+        {"back, far from the joint", 1, P(9.0f, 9.0f, 9.0f), P(0, 0, 1), P(9.0f, 2.0f, 9.0f), P(0, 0, 1),
+         false},
         {"not a number", 1, P(9.0f, nan, 9.0f), P(0, 0, 1), P(9.0f, 3.0f, 9.0f), P(0, 0, 1), false},
         {"after not a number", 1, P(9.0f, 3.0f, 9.0f), P(0, 0, 1), P(1.0f, 3.0f, 9.0f), P(0, 0, 1), true},
     };

@@ -461,8 +461,8 @@ TEST(NailGroupQueries, BoxNailsServeEveryDivisionOfTheirAxesAndNoOther)
     qnvHeightField2d field = Flat(20, 20, 5.0f, 0.5f);
     field.At(7, 9).height = 9.0f;
     const qnvAlignedBox3 box = Box(3.2f, 4.1f, 6.0f, 3.9f, 4.9f, 10.0f);
-    const Ardeval::qnvBoxNails nails = Ardeval::GetBoxNails(field.GetScalingX(), field.GetScalingY(), box.min.x,
-                                                            box.min.y, box.max.x, box.max.y);
+    const Ardeval::qnvBoxNails nails = Ardeval::GetBoxNails(field.GetScalingX(), field.GetScalingY(),
+                                                            box.min.x, box.min.y, box.max.x, box.max.y);
     // Row 9 belongs to the division of offset 1 of 2 (and to the single field).
     const std::tuple<int, int, bool> divisions[] = {{1, 0, false}, {2, 1, false}, {2, 0, true}};
     for (const auto& [stride, offset, free] : divisions)
@@ -481,8 +481,8 @@ TEST(NailGroupQueries, BoxNailsServeEveryDivisionOfTheirAxesAndNoOther)
         {moved, y}, {x, finer}, {fewer, y}};
     for (const auto& [first, second] : others)
     {
-        const qnvNailGroupField2d<HeightGroup> groups(
-            qnvNailGroupLayout::Make(first, second, 1, 0, 4, 3), &field, 0.0f);
+        const qnvNailGroupField2d<HeightGroup> groups(qnvNailGroupLayout::Make(first, second, 1, 0, 4, 3),
+                                                      &field, 0.0f);
         EXPECT_FALSE(groups.FitsLayout(nails));
     }
 }

@@ -104,9 +104,9 @@ TEST(NailSlabStore, ThreadsMakingAndFreeingEachOthersSlotsGiveEverySlabBack)
             for (int k = 0; k < count; ++k)
             {
                 const unsigned from = random() % 5u;
-                void* slot = from < 2 ? qnvNailSlabStore::AllocateFrom(pools[from])
-                                      : from == 2 ? qnvNailSlabStore::Allocate()
-                                                  : qnvNailSlabStore::AllocateFrom(pools[0]);
+                void* slot = from < 2    ? qnvNailSlabStore::AllocateFrom(pools[from])
+                             : from == 2 ? qnvNailSlabStore::Allocate()
+                                         : qnvNailSlabStore::AllocateFrom(pools[0]);
                 const std::uint64_t stamp = nextStamp.fetch_add(kWords) * 1000003u;
                 Stamp(slot, stamp);
                 mine.push_back({slot, stamp});
@@ -118,8 +118,8 @@ TEST(NailSlabStore, ThreadsMakingAndFreeingEachOthersSlotsGiveEverySlabBack)
             const std::size_t handOver = mine.size() / 3;
             {
                 const std::lock_guard<std::mutex> hold(exchange.lock);
-                exchange.slots.insert(exchange.slots.end(), mine.end() - static_cast<std::ptrdiff_t>(handOver),
-                                      mine.end());
+                exchange.slots.insert(exchange.slots.end(),
+                                      mine.end() - static_cast<std::ptrdiff_t>(handOver), mine.end());
             }
             mine.resize(mine.size() - handOver);
             const std::size_t freeHere = mine.size() / 2;
@@ -167,15 +167,16 @@ TEST(NailSlabStore, ThreadsMakingAndFreeingEachOthersSlotsGiveEverySlabBack)
     EXPECT_GE(qnvNailSlabStore::HeldSlabs() - before, (std::uint64_t(live) + perSlab - 1) / perSlab);
 
     // Freed on a thread that made none of them.
-    std::thread([&]
-                {
-                    qnvNailSlabStore::FreeBatch batch;
-                    for (const std::vector<Held>& mine : kept)
-                        for (const Held& held : mine)
-                            batch.Free(held.slot);
-                    for (const Held& held : exchange.slots)
-                        qnvNailSlabStore::Free(held.slot);
-                })
+    std::thread(
+        [&]
+        {
+            qnvNailSlabStore::FreeBatch batch;
+            for (const std::vector<Held>& mine : kept)
+                for (const Held& held : mine)
+                    batch.Free(held.slot);
+            for (const Held& held : exchange.slots)
+                qnvNailSlabStore::Free(held.slot);
+        })
         .join();
     // Only the slabs the pools' threads still hold remain.
     EXPECT_LE(qnvNailSlabStore::HeldSlabs() - before, std::uint64_t(2 * kThreads));
@@ -244,7 +245,7 @@ TEST(NailSlabStore, AStocksNailsGoBackWhicheverWayTheyLeave)
         auto stock = std::make_unique<Ardeval::qnvExtFieldWorkpiece>();
         stock->SetDirectionMode(true);
         stock->Initialize(Ardeval::qnvWorkpiece::Box(cadcam::qnTPoint3d<float>(0, 0, 0),
-                                                      cadcam::qnTPoint3d<float>(20, 20, 20)),
+                                                     cadcam::qnTPoint3d<float>(20, 20, 20)),
                           0.1f, false);
         return stock;
     };

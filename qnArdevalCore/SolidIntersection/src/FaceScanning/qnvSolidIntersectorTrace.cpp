@@ -12,6 +12,7 @@ qnvSolidIntersectResult& qnvSolidIntersector::Intersect(qnvSolidIntersectResult&
                                                         const qnvIntersectionRequest& request)
 {
     // Only the points are read: the directions are not cleaned up for nothing.
-    return IntersectPoints(result, move.GetStoredStartPosition(), move.GetStoredEndPosition(), stamp, request);
+    return IntersectPoints(result, move.GetStoredStartPosition(), move.GetStoredEndPosition(), stamp,
+                           request);
 }
 } // namespace Ardeval

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace solid_intersector_map_test
 {
@@ -368,13 +368,20 @@ TEST(SolidIntersectorMap, AnAskRepeatedBitForBitIsAnsweredAsSearched)
         float cutValue;
         bool fails;
     };
-    const Step steps[] = {{"made", kId, 0.0f, 0.0f, false},        {"again", kId, 0.0f, 0.0f, false},
-                          {"minus zero", kId, -0.0f, 0.0f, false},  {"minus zero again", kId, -0.0f, 0.0f, false},
-                          {"not a number", kId, nan, 0.0f, false},  {"not a number again", kId, nan, 0.0f, false},
-                          {"fails", failing, 0.0f, 0.0f, true},     {"failure remembered", failing, 0.0f, 0.0f, false},
-                          {"failure again", failing, 0.0f, 0.0f, false}, {"back", kId, 0.0f, 0.0f, false},
-                          {"rebuilt", kId, 0.0f, 0.5f, false},       {"rebuilt again", kId, 0.0f, 0.5f, false},
-                          {"first options", kId, 0.0f, 0.0f, false}, {"and again", kId, 0.0f, 0.0f, false}};
+    const Step steps[] = {{"made", kId, 0.0f, 0.0f, false},
+                          {"again", kId, 0.0f, 0.0f, false},
+                          {"minus zero", kId, -0.0f, 0.0f, false},
+                          {"minus zero again", kId, -0.0f, 0.0f, false},
+                          {"not a number", kId, nan, 0.0f, false},
+                          {"not a number again", kId, nan, 0.0f, false},
+                          {"fails", failing, 0.0f, 0.0f, true},
+                          {"failure remembered", failing, 0.0f, 0.0f, false},
+                          {"failure again", failing, 0.0f, 0.0f, false},
+                          {"back", kId, 0.0f, 0.0f, false},
+                          {"rebuilt", kId, 0.0f, 0.5f, false},
+                          {"rebuilt again", kId, 0.0f, 0.5f, false},
+                          {"first options", kId, 0.0f, 0.0f, false},
+                          {"and again", kId, 0.0f, 0.0f, false}};
     Twin straight, searching;
     const auto straightCreator = straight.Creator();
     const auto searchingCreator = searching.Creator();

@@ -96,7 +96,8 @@ struct qnvBoxNails
     std::int64_t i0 = 0, i1 = 0, y0 = 0, y1 = 0;
 };
 qnvBoxNails GetBoxNails(const ArdevalUtil::qnFieldCoordinateScaling& first,
-                        const ArdevalUtil::qnFieldCoordinateScaling& second, float x0, float y0, float x1, float y1);
+                        const ArdevalUtil::qnFieldCoordinateScaling& second, float x0, float y0, float x1,
+                        float y1);
 
 // Sorted, disjoint {low, high} pairs.
 using qnvHeightIntervals = std::vector<std::pair<float, float>>;
