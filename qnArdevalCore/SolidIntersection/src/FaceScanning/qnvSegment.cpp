@@ -1,5 +1,7 @@
 #include "SolidIntersection/FaceScanning/qnvSegment.h"
 
+#include "SolidIntersection/FaceScanning/qnvSILineShare.h"
+
 #include <cmath>
 
 namespace Ardeval
@@ -42,6 +44,8 @@ GetFloorIndex(float coordinate,
     if (g == INT_MIN)
         return INT_MIN;
     const std::int64_t count = axis.interleaving.divisionCount;
+    if (count == 0)
+        return g < INT_MAX ? static_cast<std::int32_t>(g) : INT_MAX - 1;
     g -= axis.interleaving.divisionNumber;
     if (g < 0)
         g += 1 - count;
@@ -62,6 +66,19 @@ void qnvSegment::ClipRowInverted(qnvColumnIntervals& intervals, float rowCoordin
     inverted = !inverted;
     ClipRow(intervals, rowCoordinate, rowIndex, transposed);
     inverted = !inverted;
+}
+
+bool qnvSegment::AddShareKey(std::vector<std::uint32_t>&) const
+{
+    return false;
+}
+
+void qnvSegment::AddBaseKey(std::vector<std::uint32_t>& key, std::uint32_t kind) const
+{
+    key.push_back(kind);
+    AddKeyBits(key, firstRow);
+    AddKeyBits(key, lastRow);
+    key.push_back(inverted ? 1u : 0u);
 }
 
 void qnvSegment::SetInverted(bool isInverted)

@@ -13,6 +13,11 @@
 // (first, last) holds the grid lines first + 1 to last and is empty when
 // first >= last; the empty default is (INT_MAX, INT_MIN).
 //
+// A row axis with a division count of 0 gives field rows (the division
+// count taken as 1), and the greatest index INT_MAX as INT_MAX - 1, so that
+// an index stays below the open end of a row's intervals: the column lines
+// the divisions share are cut so and taken to each division's rows after.
+//
 // Transposed segments have their two grid coordinates exchanged: their rows
 // lie on the first axis and their columns on the interleaved axis.
 //
@@ -26,6 +31,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Ardeval
 {
@@ -60,6 +66,9 @@ public:
     virtual std::wstring ToString() const = 0;
     // Exchanges the grid coordinates and recomputes the row range transposed.
     virtual void Transpose() = 0;
+    // Appends the exact bits ClipRow reads, its kind first; false (nothing
+    // appended) for a kind whose rows are not shared.
+    virtual bool AddShareKey(std::vector<std::uint32_t>& key) const;
 
     void SetRowRange(std::int32_t first, std::int32_t last)
     {
@@ -82,6 +91,10 @@ public:
     std::int32_t firstRow = INT_MAX;
     std::int32_t lastRow = INT_MIN;
     bool inverted = false;
+
+protected:
+    // The kind's tag, the row range and the inverted flag.
+    void AddBaseKey(std::vector<std::uint32_t>& key, std::uint32_t kind) const;
 
 private:
     // Floor indices of a widened coordinate on the row and the column axis.

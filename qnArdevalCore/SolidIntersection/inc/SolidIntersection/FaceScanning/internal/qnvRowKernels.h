@@ -18,7 +18,9 @@
 // the two agree within a few ULP. A column scan's nails are the division's
 // rows: every one, in a block or the tail, takes the exact coordinate of its
 // field row, so that a nail's height does not depend on how many threads
-// share the rows. Included only where kernels are instantiated.
+// share the rows. A column scan whose scanner has a column share set reads
+// its lines from the move's share (qnvSharedColumnScan.h). Included only
+// where kernels are instantiated.
 #include "SolidIntersection/FaceScanning/internal/qnvFourLanes.h"
 #include "SolidIntersection/FaceScanning/qnvColumnIntervals.h"
 #include "SolidIntersection/FaceScanning/qnvFaceKinds.h"
@@ -41,6 +43,17 @@ namespace SI
 namespace FaceScanning
 {
 template <class Descriptor> struct qnvFaceKindTraits;
+template <class Scanner, class Lanes> struct qnvSharedColumnScan;
+
+// A scanner that may carry the move's column share.
+template <class Scanner, class = void> struct qnvHasColumnShare : std::false_type
+{
+};
+template <class Scanner>
+struct qnvHasColumnShare<Scanner, std::void_t<decltype(std::declval<const Scanner&>().columnShare)>>
+    : std::true_type
+{
+};
 
 // A kind whose normal varies per nail names its kindBuffers entry (kBuffer)
 // and supplies Block (heights and three lanes of a block), Normals (a group
@@ -340,6 +353,14 @@ template <class Scanner, class Lanes> struct qnvRowKernels
         const float step4 = step * 4.0f;
         const std::int64_t from = std::max<std::int64_t>(firstRow, std::int64_t(lines.begin) - 1) + 1;
         const std::int64_t to = std::min<std::int64_t>(lastRow, std::int64_t(lines.end) - 1);
+        if constexpr (columns && qnvHasColumnShare<Scanner>::value)
+        {
+            if (scanner.columnShare != nullptr && from <= to &&
+                qnvSharedColumnScan<Scanner, Lanes>::ScanColumns(
+                    scanner, d, begin, end, intervals, static_cast<std::int32_t>(from),
+                    static_cast<std::int32_t>(to), scratch, base, step, step4, laneOffsets))
+                return;
+        }
         for (std::int64_t line = from; line <= to; ++line)
         {
             const std::int32_t i = static_cast<std::int32_t>(line);
@@ -420,3 +441,5 @@ private:
 } // namespace FaceScanning
 } // namespace SI
 } // namespace Ardeval
+
+#include "SolidIntersection/FaceScanning/internal/qnvSharedColumnScan.h"

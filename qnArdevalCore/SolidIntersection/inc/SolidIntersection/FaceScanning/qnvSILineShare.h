@@ -1,0 +1,230 @@
+#pragma once
+// The column lines of one move's column scans, cut once and read by every
+// division of a parallel run. A column scan walks every column line of its
+// window in each division, and the face's segments cut a line to the same
+// field rows whatever the division: only the rows a division owns differ. A
+// slot keeps per line the field rows the face covers, clipped to the field
+// (at most kRoom intervals), or that the line is skipped (left open, or
+// without rows), or that the reader makes the line itself (more intervals
+// than the room, or a cut that failed).
+//
+// A slot is keyed by the exact bits of everything its lines are cut from
+// (the grid, the line range, every segment); a division finds the slot of
+// its key or keys a free one, and makes its own lines when neither can be
+// had. The lines are cut into one block per division (at most kMaxBlocks):
+// each division fills its own block first, then every block nobody took,
+// round the ring; then it walks its lines in order, reads the blocks that
+// are done and makes the lines of a block another division is still filling
+// itself. Nobody waits. A block's lines are ordered by its state (release /
+// acquire). Reset frees every slot at once by a new epoch, only where no
+// division reads (the preparation of the move's record); storage is kept.
+//
+// qnvSIColumnShare is one division's side of it: the move's share (null: no
+// share), the division's sweep grid read in field rows, and scratch.
+#include "SolidIntersection/FaceScanning/qnvColumnIntervals.h"
+#include "SolidIntersection/Intersectors/qnvSweepGrid.h"
+
+#include <atomic>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace Ardeval
+{
+namespace SI
+{
+class qnvSILineShare
+{
+public:
+    static constexpr int kSlots = 32;
+    static constexpr std::int32_t kMaxLines = 4096;
+    static constexpr std::int32_t kMaxBlocks = 16;
+    static constexpr int kRoom = 2;
+
+    enum class LineKind : std::uint8_t
+    {
+        skip,
+        rows,
+        own
+    };
+    // Intervals {first, last} of field rows first + 1 .. last, in order.
+    struct Line
+    {
+        std::int32_t first[kRoom];
+        std::int32_t last[kRoom];
+        std::uint8_t count;
+        LineKind kind;
+    };
+
+    class Slot
+    {
+    public:
+        std::int32_t FirstLine() const { return m_firstLine; }
+        std::int32_t LastLine() const { return m_lastLine; }
+        std::int32_t BlockCount() const { return m_blockCount; }
+        std::int32_t BlockOf(std::int32_t line) const { return (line - m_firstLine) / m_blockLines; }
+        std::int32_t BlockFirstLine(std::int32_t b) const { return m_firstLine + b * m_blockLines; }
+        std::int32_t BlockLastLine(std::int32_t b) const
+        {
+            const std::int64_t last = std::int64_t(BlockFirstLine(b)) + m_blockLines - 1;
+            return last < m_lastLine ? std::int32_t(last) : m_lastLine;
+        }
+        bool IsBlockReady(std::int32_t b) const
+        {
+            return m_blocks[b].load(std::memory_order_acquire) == kBlockReady;
+        }
+        // Written only by the filler of the line's block.
+        Line& LineAt(std::int32_t line) { return m_lines[std::size_t(line - m_firstLine)]; }
+        const Line& LineAt(std::int32_t line) const { return m_lines[std::size_t(line - m_firstLine)]; }
+
+        // Every block nobody took, from the division's own one (division
+        // modulo the block count) round the ring, filled by fill(b) and
+        // published.
+        template <class Fill> void FillFrom(std::int32_t division, Fill&& fill)
+        {
+            const std::int32_t count = m_blockCount;
+            const std::int32_t own = division > 0 ? division % count : 0;
+            for (std::int32_t t = 0; t < count; ++t)
+            {
+                const std::int32_t b = own + t < count ? own + t : own + t - count;
+                std::uint8_t expected = kBlockEmpty;
+                if (m_blocks[b].load(std::memory_order_relaxed) != kBlockEmpty ||
+                    !m_blocks[b].compare_exchange_strong(expected, kBlockFilling, std::memory_order_relaxed))
+                    continue;
+                fill(b);
+                m_blocks[b].store(kBlockReady, std::memory_order_release);
+            }
+        }
+
+    private:
+        friend class qnvSILineShare;
+        static constexpr std::uint8_t kBlockEmpty = 0;
+        static constexpr std::uint8_t kBlockFilling = 1;
+        static constexpr std::uint8_t kBlockReady = 2;
+
+        bool Matches(std::uint64_t hash, const std::uint32_t* key, std::size_t words) const
+        {
+            return m_hash == hash && m_key.size() == words &&
+                   std::memcmp(m_key.data(), key, words * sizeof(std::uint32_t)) == 0;
+        }
+
+        std::atomic<std::uint64_t> m_state{0};
+        std::uint64_t m_hash = 0;
+        std::vector<std::uint32_t> m_key;
+        std::int32_t m_firstLine = 0;
+        std::int32_t m_lastLine = -1;
+        std::int32_t m_blockCount = 1;
+        std::int32_t m_blockLines = 1;
+        std::atomic<std::uint8_t> m_blocks[kMaxBlocks] = {};
+        std::vector<Line> m_lines;
+    };
+
+    qnvSILineShare() = default;
+    qnvSILineShare(const qnvSILineShare&) = delete;
+    qnvSILineShare& operator=(const qnvSILineShare&) = delete;
+
+    // Every slot free again; only where no division reads.
+    void Reset() { ++m_epoch; }
+
+    // The slot of the key for the lines firstLine..lastLine in `blocks`
+    // blocks (clamped to 1..kMaxBlocks and the line count): found keyed with
+    // it, or keyed here in a free slot; null when neither, when the lines do
+    // not fit or when no room can be had.
+    Slot* Open(const std::uint32_t* key, std::size_t words, std::int32_t firstLine, std::int32_t lastLine,
+               std::int32_t blocks)
+    {
+        const std::int64_t lines = std::int64_t(lastLine) - firstLine + 1;
+        if (lines < 1 || lines > kMaxLines)
+            return nullptr;
+        const std::uint64_t hash = Hash(key, words);
+        const std::uint64_t keyed = m_epoch << 2 | kKeyed;
+        const std::uint64_t keying = m_epoch << 2 | kKeying;
+        for (Slot& slot : m_slots)
+        {
+            std::uint64_t state = slot.m_state.load(std::memory_order_acquire);
+            const bool isFree = state != keyed && state != keying;
+            if (!isFree || !slot.m_state.compare_exchange_strong(state, keying, std::memory_order_acquire,
+                                                               std::memory_order_acquire))
+            {
+                if (state == keyed && slot.Matches(hash, key, words))
+                    return &slot;
+                continue;
+            }
+            // Keyed here; a slot left keying is passed over by everyone this move.
+            try
+            {
+                slot.m_key.assign(key, key + words);
+                slot.m_lines.resize(std::size_t(lines));
+            }
+            catch (const std::bad_alloc&)
+            {
+                return nullptr;
+            }
+            std::int32_t count = blocks < 1 ? 1 : blocks > kMaxBlocks ? kMaxBlocks : blocks;
+            if (count > lines)
+                count = std::int32_t(lines);
+            slot.m_hash = hash;
+            slot.m_firstLine = firstLine;
+            slot.m_lastLine = lastLine;
+            slot.m_blockCount = count;
+            slot.m_blockLines = std::int32_t((lines + count - 1) / count);
+            for (std::atomic<std::uint8_t>& block : slot.m_blocks)
+                block.store(Slot::kBlockEmpty, std::memory_order_relaxed);
+            slot.m_state.store(keyed, std::memory_order_release);
+            return &slot;
+        }
+        return nullptr;
+    }
+
+    static std::uint64_t Hash(const std::uint32_t* key, std::size_t words)
+    {
+        std::uint64_t h = 0x9e3779b97f4a7c15ull ^ words;
+        for (std::size_t k = 0; k < words; ++k)
+        {
+            h ^= key[k];
+            h *= 0xff51afd7ed558ccdull;
+            h ^= h >> 29;
+        }
+        return h;
+    }
+
+private:
+    static constexpr std::uint64_t kKeying = 1;
+    static constexpr std::uint64_t kKeyed = 2;
+
+    // Slot states of other epochs are free; the first epoch is 1.
+    std::uint64_t m_epoch = 1;
+    Slot m_slots[kSlots];
+};
+
+// One division's side of the share, set for each move by its intersector.
+struct qnvSIColumnShare
+{
+    // The move's share; null: every scan cuts its own lines.
+    qnvSILineShare* share = nullptr;
+    // The scanner's sweep grid with its row axis read in field rows (a
+    // division count of 0, see GetFloorIndex), while a block is filled.
+    qnvSweepGrid fieldGrid;
+    // Scratch of the fills and the keys.
+    FaceScanning::qnvColumnIntervals lineIntervals;
+    std::vector<std::uint32_t> key;
+
+    void End() { share = nullptr; }
+};
+
+// Key words from exact bits.
+inline void AddKeyBits(std::vector<std::uint32_t>& key, float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    key.push_back(bits);
+}
+inline void AddKeyBits(std::vector<std::uint32_t>& key, std::int32_t value)
+{
+    key.push_back(static_cast<std::uint32_t>(value));
+}
+} // namespace SI
+} // namespace Ardeval
