@@ -228,17 +228,17 @@ std::wstring qnvEllipseSegment::ToString() const
     return text.str();
 }
 
-bool qnvEllipseSegment::AddShareKey(std::vector<std::uint32_t>& key) const
+bool qnvEllipseSegment::AddShareKey(qnvSIShareKey& key) const
 {
     AddBaseKey(key, 2u);
     for (const Vector2d* p : {&minorAxis, &center, &arcStart, &arcEnd})
     {
-        AddKeyBits(key, p->x);
-        AddKeyBits(key, p->y);
+        key.Add(p->x);
+        key.Add(p->y);
     }
     for (const float v : {minor, minorSquared, major, majorSquared, axisRatio, axisRatioSquared})
-        AddKeyBits(key, v);
-    key.push_back((axisMostlyX ? 1u : 0u) | (acceptLevelChord ? 2u : 0u) | (isFull ? 4u : 0u));
+        key.Add(v);
+    key.Add((axisMostlyX ? 1u : 0u) | (acceptLevelChord ? 2u : 0u) | (isFull ? 4u : 0u));
     return true;
 }
 

@@ -85,16 +85,16 @@ std::wstring qnvLineSegment::ToString() const
     return text.str();
 }
 
-bool qnvLineSegment::AddShareKey(std::vector<std::uint32_t>& key) const
+bool qnvLineSegment::AddShareKey(qnvSIShareKey& key) const
 {
     AddBaseKey(key, 1u);
     for (const Vector2d* p : {&lower, &upper, &normal})
     {
-        AddKeyBits(key, p->x);
-        AddKeyBits(key, p->y);
+        key.Add(p->x);
+        key.Add(p->y);
     }
-    key.push_back((isHorizontal ? 1u : 0u) | (faceBegins ? 2u : 0u));
-    AddKeyBits(key, inverseSlope);
+    key.Add((isHorizontal ? 1u : 0u) | (faceBegins ? 2u : 0u));
+    key.Add(inverseSlope);
     return true;
 }
 

@@ -45,7 +45,7 @@ GetFloorIndex(float coordinate,
         return INT_MIN;
     const std::int64_t count = axis.interleaving.divisionCount;
     if (count == 0)
-        return g < INT_MAX ? static_cast<std::int32_t>(g) : INT_MAX - 1;
+        return static_cast<std::int32_t>(g);
     g -= axis.interleaving.divisionNumber;
     if (g < 0)
         g += 1 - count;
@@ -68,17 +68,17 @@ void qnvSegment::ClipRowInverted(qnvColumnIntervals& intervals, float rowCoordin
     inverted = !inverted;
 }
 
-bool qnvSegment::AddShareKey(std::vector<std::uint32_t>&) const
+bool qnvSegment::AddShareKey(qnvSIShareKey&) const
 {
     return false;
 }
 
-void qnvSegment::AddBaseKey(std::vector<std::uint32_t>& key, std::uint32_t kind) const
+void qnvSegment::AddBaseKey(qnvSIShareKey& key, std::uint32_t kind) const
 {
-    key.push_back(kind);
-    AddKeyBits(key, firstRow);
-    AddKeyBits(key, lastRow);
-    key.push_back(inverted ? 1u : 0u);
+    key.Add(kind);
+    key.Add(firstRow);
+    key.Add(lastRow);
+    key.Add(inverted ? 1u : 0u);
 }
 
 void qnvSegment::SetInverted(bool isInverted)

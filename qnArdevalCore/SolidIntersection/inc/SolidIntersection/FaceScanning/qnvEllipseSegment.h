@@ -56,7 +56,7 @@ public:
     // "[Full Ellipse]Ellipse: [x,y] to [x,y] inverted: 0|1 major: a minor: b".
     std::wstring ToString() const override;
     void Transpose() override;
-    bool AddShareKey(std::vector<std::uint32_t>& key) const override;
+    bool AddShareKey(qnvSIShareKey& key) const override;
 
     Vector2d minorAxis = Vector2d(0.0f, 1.0f);
     Vector2d center;

@@ -32,7 +32,7 @@ public:
     // "Line: [x,y] to [x,y] faceBegins: 0|1", lower point first.
     std::wstring ToString() const override;
     void Transpose() override;
-    bool AddShareKey(std::vector<std::uint32_t>& key) const override;
+    bool AddShareKey(qnvSIShareKey& key) const override;
 
     Vector2d lower;
     Vector2d upper;

@@ -36,6 +36,36 @@ namespace Ardeval
 {
 namespace SI
 {
+// The words a slot is keyed by: exact bits, at most kWords (more leave the
+// key full, and a full key keys nothing).
+class qnvSIShareKey
+{
+public:
+    static constexpr std::size_t kWords = 512;
+
+    void Clear() { m_count = 0; }
+    void Add(std::uint32_t word)
+    {
+        if (m_count < kWords)
+            m_words[m_count] = word;
+        ++m_count;
+    }
+    void Add(std::int32_t value) { Add(static_cast<std::uint32_t>(value)); }
+    void Add(float value)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        Add(bits);
+    }
+    bool IsFull() const { return m_count > kWords; }
+    const std::uint32_t* Words() const { return m_words; }
+    std::size_t Count() const { return m_count; }
+
+private:
+    std::size_t m_count = 0;
+    std::uint32_t m_words[kWords];
+};
+
 class qnvSILineShare
 {
 public:
@@ -43,6 +73,7 @@ public:
     static constexpr std::int32_t kMaxLines = 4096;
     static constexpr std::int32_t kMaxBlocks = 16;
     static constexpr int kRoom = 2;
+    static constexpr int kStateWords = 6;
 
     enum class LineKind : std::uint8_t
     {
@@ -50,11 +81,13 @@ public:
         rows,
         own
     };
-    // Intervals {first, last} of field rows first + 1 .. last, in order.
+    // Intervals {first, last} of field rows first + 1 .. last, in order,
+    // and the prepared line's state where the kind keeps it.
     struct Line
     {
         std::int32_t first[kRoom];
         std::int32_t last[kRoom];
+        float state[kStateWords];
         std::uint8_t count;
         LineKind kind;
     };
@@ -133,12 +166,13 @@ public:
     // blocks (clamped to 1..kMaxBlocks and the line count): found keyed with
     // it, or keyed here in a free slot; null when neither, when the lines do
     // not fit or when no room can be had.
-    Slot* Open(const std::uint32_t* key, std::size_t words, std::int32_t firstLine, std::int32_t lastLine,
-               std::int32_t blocks)
+    Slot* Open(const qnvSIShareKey& shareKey, std::int32_t firstLine, std::int32_t lastLine, std::int32_t blocks)
     {
         const std::int64_t lines = std::int64_t(lastLine) - firstLine + 1;
-        if (lines < 1 || lines > kMaxLines)
+        if (lines < 1 || lines > kMaxLines || shareKey.IsFull())
             return nullptr;
+        const std::uint32_t* key = shareKey.Words();
+        const std::size_t words = shareKey.Count();
         const std::uint64_t hash = Hash(key, words);
         const std::uint64_t keyed = m_epoch << 2 | kKeyed;
         const std::uint64_t keying = m_epoch << 2 | kKeying;
@@ -179,16 +213,29 @@ public:
         return nullptr;
     }
 
+    // The slots keyed since the last reset.
+    int KeyedSlots() const
+    {
+        int keyed = 0;
+        for (const Slot& slot : m_slots)
+            keyed += slot.m_state.load(std::memory_order_acquire) == (m_epoch << 2 | kKeyed) ? 1 : 0;
+        return keyed;
+    }
+
     static std::uint64_t Hash(const std::uint32_t* key, std::size_t words)
     {
-        std::uint64_t h = 0x9e3779b97f4a7c15ull ^ words;
-        for (std::size_t k = 0; k < words; ++k)
+        // Two lanes, so that the words go two at a time.
+        std::uint64_t a = 0x9e3779b97f4a7c15ull ^ words, b = 0xc2b2ae3d27d4eb4full;
+        std::size_t k = 0;
+        for (; k + 1 < words; k += 2)
         {
-            h ^= key[k];
-            h *= 0xff51afd7ed558ccdull;
-            h ^= h >> 29;
+            a = (a ^ key[k]) * 0xff51afd7ed558ccdull;
+            b = (b ^ key[k + 1]) * 0xc4ceb9fe1a85ec53ull;
         }
-        return h;
+        if (k < words)
+            a = (a ^ key[k]) * 0xff51afd7ed558ccdull;
+        const std::uint64_t h = a ^ (b >> 31) ^ (b << 33);
+        return h ^ (h >> 29);
     }
 
 private:
@@ -210,21 +257,10 @@ struct qnvSIColumnShare
     qnvSweepGrid fieldGrid;
     // Scratch of the fills and the keys.
     FaceScanning::qnvColumnIntervals lineIntervals;
-    std::vector<std::uint32_t> key;
+    qnvSIShareKey key;
 
     void End() { share = nullptr; }
 };
 
-// Key words from exact bits.
-inline void AddKeyBits(std::vector<std::uint32_t>& key, float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    key.push_back(bits);
-}
-inline void AddKeyBits(std::vector<std::uint32_t>& key, std::int32_t value)
-{
-    key.push_back(static_cast<std::uint32_t>(value));
-}
 } // namespace SI
 } // namespace Ardeval

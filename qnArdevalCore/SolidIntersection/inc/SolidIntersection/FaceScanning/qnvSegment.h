@@ -14,9 +14,10 @@
 // first >= last; the empty default is (INT_MAX, INT_MIN).
 //
 // A row axis with a division count of 0 gives field rows (the division
-// count taken as 1), and the greatest index INT_MAX as INT_MAX - 1, so that
-// an index stays below the open end of a row's intervals: the column lines
-// the divisions share are cut so and taken to each division's rows after.
+// count taken as 1): the column lines the divisions share are cut so and
+// taken to each division's rows after. No index is INT_MAX, the open end of
+// a row's intervals: a quotient of two floats below 2^31 lies at least 128
+// below it.
 //
 // Transposed segments have their two grid coordinates exchanged: their rows
 // lie on the first axis and their columns on the interleaved axis.
@@ -31,12 +32,13 @@
 #include <climits>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace Ardeval
 {
 namespace SI
 {
+class qnvSIShareKey;
+
 namespace FaceScanning
 {
 // The floor index of a coordinate already widened by its margin.
@@ -68,7 +70,7 @@ public:
     virtual void Transpose() = 0;
     // Appends the exact bits ClipRow reads, its kind first; false (nothing
     // appended) for a kind whose rows are not shared.
-    virtual bool AddShareKey(std::vector<std::uint32_t>& key) const;
+    virtual bool AddShareKey(qnvSIShareKey& key) const;
 
     void SetRowRange(std::int32_t first, std::int32_t last)
     {
@@ -94,7 +96,7 @@ public:
 
 protected:
     // The kind's tag, the row range and the inverted flag.
-    void AddBaseKey(std::vector<std::uint32_t>& key, std::uint32_t kind) const;
+    void AddBaseKey(qnvSIShareKey& key, std::uint32_t kind) const;
 
 private:
     // Floor indices of a widened coordinate on the row and the column axis.

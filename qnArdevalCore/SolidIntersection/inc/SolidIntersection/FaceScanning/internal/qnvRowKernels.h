@@ -25,6 +25,7 @@
 #include "SolidIntersection/FaceScanning/qnvColumnIntervals.h"
 #include "SolidIntersection/FaceScanning/qnvFaceKinds.h"
 #include "SolidIntersection/FaceScanning/qnvRowScratch.h"
+#include "SolidIntersection/FaceScanning/qnvSILineShare.h"
 #include "SolidIntersection/FaceScanning/qnvSegment.h"
 
 #include <qnArdevalGeom/RangeI.h>
@@ -33,6 +34,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <type_traits>
 #include <utility>
 
@@ -92,6 +94,40 @@ template <class Scaling> struct qnvFaceKindTraits<qnvTRightCylinderSurface<Scali
             return false;
         h = Height(d, x, v);
         return true;
+    }
+    // A column line is prepared from the descriptor and the column axis
+    // alone, so the divisions of a column scan share the prepared line.
+    static constexpr int kLineWords = 6;
+    static bool AddLineKey(const D& d, qnvSIShareKey& key)
+    {
+        if constexpr (!kColumns)
+            return false;
+        else
+        {
+            key.Add(0x52430001u);
+            for (const float v : {d.radiusSquared, d.scaling.spacing, d.scaling.length, d.scaling.origin, d.moveZ,
+                                  d.moveLengthXY, d.moveDirXY[0], d.moveDirXY[1], d.slope, d.center[0],
+                                  d.center[1], d.center[2]})
+                key.Add(v);
+            key.Add(d.scaling.count);
+            return true;
+        }
+    }
+    static void SaveLine(const D& d, float* state)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            state[k] = d.line[k];
+            state[3 + k] = d.normal[k];
+        }
+    }
+    static void LoadLine(D& d, const float* state)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            d.line[k] = state[k];
+            d.normal[k] = state[3 + k];
+        }
     }
 };
 

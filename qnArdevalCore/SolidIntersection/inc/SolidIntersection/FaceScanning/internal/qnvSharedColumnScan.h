@@ -7,14 +7,18 @@
 // intervals that come to meet are joined and empty ones dropped, so that a
 // division scans the very intervals it cuts itself. Lines cut in field rows
 // hold the rows of every division: the filler's segments read the field
-// grid while they cut. A scan whose segments cannot be keyed, or that finds
-// no slot, cuts its own lines. Included by the row kernels only.
+// grid while they cut. A kind whose line preparation reads only the
+// descriptor and the column axis has its prepared lines kept too; a line
+// whose preparation failed in the filler is made by each reader, which
+// meets the failure at that line as before. A scan whose segments cannot be
+// keyed, or that finds no slot, cuts its own lines. Included by the row
+// kernels only.
 #include "SolidIntersection/FaceScanning/internal/qnvRowKernels.h"
 #include "SolidIntersection/FaceScanning/qnvSILineShare.h"
 
 #include <cstdint>
 #include <initializer_list>
-#include <vector>
+#include <type_traits>
 
 namespace Ardeval
 {
@@ -22,6 +26,17 @@ namespace SI
 {
 namespace FaceScanning
 {
+// A kind whose column lines are prepared alike by every division keeps its
+// prepared line in the share (kLineWords, AddLineKey, SaveLine, LoadLine).
+template <class Traits, class = void> struct qnvHasSharedLine : std::false_type
+{
+};
+template <class Traits>
+struct qnvHasSharedLine<Traits, std::void_t<decltype(Traits::kLineWords)>>
+    : std::integral_constant<bool, (Traits::kLineWords <= qnvSILineShare::kStateWords)>
+{
+};
+
 template <class Scanner, class Lanes> struct qnvSharedColumnScan
 {
     using Kernels = qnvRowKernels<Scanner, Lanes>;
@@ -37,6 +52,7 @@ template <class Scanner, class Lanes> struct qnvSharedColumnScan
                             const float* laneOffsets)
     {
         using Traits = qnvFaceKindTraits<Descriptor>;
+        constexpr bool sharedLine = qnvHasSharedLine<Traits>::value;
         qnvSIColumnShare& share = *scanner.columnShare;
         const auto& ys = scanner.yAxis;
         const std::int32_t dc = ys.interleaving.divisionCount;
@@ -44,53 +60,42 @@ template <class Scanner, class Lanes> struct qnvSharedColumnScan
         const std::int32_t rows = ys.divisionScaling.count;
         if (share.share == nullptr || dc < 2 || dn < 0 || dn >= dc || rows != DivisionRows(ys))
             return false;
-        qnvSILineShare::Slot* slot = OpenSlot(share, scanner, begin, end, from, to, dc);
+        qnvSILineShare::Slot* slot = OpenSlot(share, scanner, d, begin, end, from, to, dc);
         if (slot == nullptr)
             return false;
-        slot->FillFrom(dn, [&](std::int32_t b) { Fill(share, *slot, scanner, begin, end, b); });
+        slot->FillFrom(dn, [&](std::int32_t b) { Fill(share, *slot, scanner, d, begin, end, b); });
 
         const auto& xs = scanner.xAxis;
-        std::int32_t block = -1;
-        bool ready = false;
-        for (std::int32_t i = from; i <= to; ++i)
+        for (std::int32_t b = slot->BlockOf(from), i = from; i <= to; ++b)
         {
-            Traits::PrepareLine(d, i);
-            const float v = float(i) * xs.spacing + xs.origin;
-            const std::int32_t b = slot->BlockOf(i);
-            if (b != block)
+            const std::int32_t blockLast = slot->BlockLastLine(b);
+            const bool ready = slot->IsBlockReady(b);
+            for (; i <= blockLast; ++i)
             {
-                block = b;
-                ready = slot->IsBlockReady(b);
-            }
-            const Line* line = ready ? &slot->LineAt(i) : nullptr;
-            if (line == nullptr || line->kind == LineKind::own)
-            {
-                OwnLine(scanner, d, begin, end, intervals, i, v, rows, scratch, base, step, step4, laneOffsets);
-                continue;
-            }
-            if (line->kind == LineKind::skip)
-                continue;
-            std::int32_t first[qnvSILineShare::kRoom], last[qnvSILineShare::kRoom];
-            int count = 0;
-            for (int k = 0; k < line->count; ++k)
-            {
-                const std::int32_t a = FloorDiv(line->first[k] - dn, dc);
-                const std::int32_t e = FloorDiv(line->last[k] - dn, dc);
-                if (a >= e)
+                const Line* line = ready ? &slot->LineAt(i) : nullptr;
+                if (line == nullptr || line->kind == LineKind::own)
+                {
+                    Traits::PrepareLine(d, i);
+                    const float v = float(i) * xs.spacing + xs.origin;
+                    OwnLine(scanner, d, begin, end, intervals, i, v, rows, scratch, base, step, step4,
+                            laneOffsets);
                     continue;
-                if (count > 0 && last[count - 1] == a)
-                    last[count - 1] = e;
+                }
+                // A prepared line that is skipped is not prepared again: it did not fail.
+                if constexpr (sharedLine)
+                {
+                    if (line->kind == LineKind::skip)
+                        continue;
+                    Traits::LoadLine(d, line->state);
+                }
                 else
                 {
-                    first[count] = a;
-                    last[count] = e;
-                    ++count;
+                    Traits::PrepareLine(d, i);
+                    if (line->kind == LineKind::skip)
+                        continue;
                 }
-            }
-            for (int k = 0; k < count; ++k)
-            {
-                const float x = float(first[k] + 1) * step + base;
-                Kernels::ScanNailInterval(scanner, d, i, v, first[k], last[k], scratch, x, step4, laneOffsets);
+                const float v = float(i) * xs.spacing + xs.origin;
+                ScanRows(scanner, d, *line, i, v, dn, dc, scratch, base, step, step4, laneOffsets);
             }
         }
         return true;
@@ -107,38 +112,81 @@ template <class Scanner, class Lanes> struct qnvSharedColumnScan
     // floor(n / c) for n >= -c.
     static std::int32_t FloorDiv(std::int32_t n, std::int32_t c) { return (n + c) / c - 1; }
 
-    // The slot of the scan's key: the grid, the lines and every segment.
-    static qnvSILineShare::Slot* OpenSlot(qnvSIColumnShare& share, const Scanner& scanner,
+    // A line's field rows taken to division dn of dc, and scanned.
+    template <class Descriptor>
+    static void ScanRows(const Scanner& scanner, Descriptor& d, const Line& line, std::int32_t i, float v,
+                         std::int32_t dn, std::int32_t dc, qnvRowScratch& scratch, float base, float step,
+                         float step4, const float* laneOffsets)
+    {
+        std::int32_t first[qnvSILineShare::kRoom], last[qnvSILineShare::kRoom];
+        int count = 0;
+        for (int k = 0; k < line.count; ++k)
+        {
+            const std::int32_t a = FloorDiv(line.first[k] - dn, dc);
+            const std::int32_t e = FloorDiv(line.last[k] - dn, dc);
+            if (a >= e)
+                continue;
+            if (count > 0 && last[count - 1] == a)
+                last[count - 1] = e;
+            else
+            {
+                first[count] = a;
+                last[count] = e;
+                ++count;
+            }
+        }
+        for (int k = 0; k < count; ++k)
+        {
+            const float x = float(first[k] + 1) * step + base;
+            Kernels::ScanNailInterval(scanner, d, i, v, first[k], last[k], scratch, x, step4, laneOffsets);
+        }
+    }
+
+    // The slot of the scan's key: the grid, the lines, the prepared lines'
+    // descriptor where they are kept, and every segment.
+    template <class Descriptor>
+    static qnvSILineShare::Slot* OpenSlot(qnvSIColumnShare& share, const Scanner& scanner, const Descriptor& d,
                                           qnvSegment* const* begin, qnvSegment* const* end, std::int32_t from,
                                           std::int32_t to, std::int32_t divisions)
     {
+        using Traits = qnvFaceKindTraits<Descriptor>;
         const qnvSweepGrid& grid = *scanner.grid;
-        std::vector<std::uint32_t>& key = share.key;
-        key.clear();
+        qnvSIShareKey& key = share.key;
+        key.Clear();
         for (const ArdevalUtil::qnFieldCoordinateScaling* axis :
              {&grid.firstAxis, &grid.rowAxis.scaling, &scanner.xAxis, &scanner.yAxis.scaling})
         {
-            AddKeyBits(key, axis->count);
-            AddKeyBits(key, axis->spacing);
-            AddKeyBits(key, axis->length);
-            AddKeyBits(key, axis->origin);
+            key.Add(axis->count);
+            key.Add(axis->spacing);
+            key.Add(axis->length);
+            key.Add(axis->origin);
         }
-        AddKeyBits(key, grid.stepA);
-        AddKeyBits(key, grid.stepB);
-        AddKeyBits(key, from);
-        AddKeyBits(key, to);
+        key.Add(grid.stepA);
+        key.Add(grid.stepB);
+        key.Add(from);
+        key.Add(to);
+        if constexpr (qnvHasSharedLine<Traits>::value)
+        {
+            if (!Traits::AddLineKey(d, key))
+                return nullptr;
+        }
+        else
+            key.Add(0u);
         for (qnvSegment* const* s = begin; s != end; ++s)
         {
             if ((*s)->scanner != &grid || !(*s)->AddShareKey(key))
                 return nullptr;
         }
-        return share.share->Open(key.data(), key.size(), from, to, divisions);
+        return share.share->Open(key, from, to, divisions);
     }
 
-    // Block b's lines in field rows, cut by the segments on the field grid.
-    static void Fill(qnvSIColumnShare& share, qnvSILineShare::Slot& slot, const Scanner& scanner,
+    // Block b's lines in field rows, cut by the segments on the field grid,
+    // and prepared where the kind keeps its lines.
+    template <class Descriptor>
+    static void Fill(qnvSIColumnShare& share, qnvSILineShare::Slot& slot, const Scanner& scanner, Descriptor& d,
                      qnvSegment* const* begin, qnvSegment* const* end, std::int32_t b)
     {
+        using Traits = qnvFaceKindTraits<Descriptor>;
         struct FieldGrid
         {
             qnvSegment* const* begin;
@@ -167,6 +215,11 @@ template <class Scanner, class Lanes> struct qnvSharedColumnScan
             line.count = 0;
             try
             {
+                if constexpr (qnvHasSharedLine<Traits>::value)
+                {
+                    Traits::PrepareLine(d, i);
+                    Traits::SaveLine(d, line.state);
+                }
                 const float v = float(i) * xs.spacing + xs.origin;
                 cut.Reset();
                 for (qnvSegment* const* s = begin; s != end; ++s)
@@ -196,14 +249,14 @@ template <class Scanner, class Lanes> struct qnvSharedColumnScan
             }
             catch (...)
             {
-                // The reader cuts the line itself and meets the failure where it always did.
+                // The reader makes the line itself and meets the failure where it always did.
                 line.count = 0;
                 line.kind = LineKind::own;
             }
         }
     }
 
-    // The row driver's own cut of line i, on the division's rows 0..rows - 1.
+    // The row driver's own cut of the prepared line i, on the division's rows 0..rows - 1.
     template <class Descriptor>
     static void OwnLine(const Scanner& scanner, Descriptor& d, qnvSegment* const* begin, qnvSegment* const* end,
                         qnvColumnIntervals& intervals, std::int32_t i, float v, std::int32_t rows,
