@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -145,9 +146,33 @@ std::unique_ptr<qnvSegment> Make(const SegmentPlan& p, const qnvSweepGrid* grid)
     return s;
 }
 
-// One division's scanner over its own grid and segments.
-struct Division
+// The recording setter, plus runs of one height, recorded as the nails they stand for.
+struct ColumnRunSetter : RecordingSetter
 {
+    void SetColumnConstant(std::int32_t i, std::int32_t firstJ, float h, std::int64_t count, float x, float y,
+                           float z) const
+    {
+        for (std::int64_t k = 0; k < count; ++k)
+        {
+            calls.push_back({i, firstJ + std::int32_t(k), h});
+            slots.push_back({x, y, z});
+        }
+    }
+};
+
+// What a scan left: the calls and the normals written, in order.
+struct Scanned
+{
+    std::vector<RecordingSetter::Call> calls;
+    std::vector<std::array<float, 3>> normals;
+    std::string failure;
+};
+
+// One division's scanner over its own grid and segments.
+template <class Setter = RecordingSetter> struct Division
+{
+    using Scanner = Ardeval::qnvTFieldCoordinateScanner_RangeAndBounding<Setter>;
+
     Division(const GridShape& shape, int divisions, int division, const std::vector<SegmentPlan>& plans,
              Ardeval::RangeI lines)
         : grid(GridOf(shape, divisions, division)), scanner(&setter, &grid)
@@ -161,23 +186,35 @@ struct Division
         }
     }
     bool HasRows() const { return !scanner.yRange.IsEmpty(); }
-    // The calls of one scan, alone (share null) or through the share.
-    std::vector<RecordingSetter::Call> Scan(qnvSILineShare* share)
+    // One scan, alone (share null) or through the share.
+    template <class Face = ProbeColumns> Scanned Scan(qnvSILineShare* share, Face face = Face())
     {
         setter.Clear();
         columnShare.share = share;
         scanner.columnShare = share != nullptr ? &columnShare : nullptr;
-        ProbeColumns face;
+        Scanned out;
         qnvSegment* const* begin = collection.segments.data();
-        Kernel::ScanFaceRows(scanner, face, begin, begin + collection.segments.size(), intervals,
-                             collection.firstRow, collection.lastRow, scratch);
+        try
+        {
+            qnvRowKernels<Scanner, qnvLanesSSE2>::ScanFaceRows(scanner, face, begin,
+                                                               begin + collection.segments.size(), intervals,
+                                                               collection.firstRow, collection.lastRow, scratch);
+        }
+        catch (...)
+        {
+            // The calls made before it tell where it failed.
+            out.failure = "failed";
+        }
         columnShare.End();
-        return setter.calls;
+        out.calls = setter.calls;
+        for (const auto& slot : setter.slots)
+            out.normals.push_back(slot);
+        return out;
     }
 
     qnvSweepGrid grid;
-    RecordingSetter setter;
-    RecordingScanner scanner;
+    Setter setter;
+    Scanner scanner;
     std::vector<std::unique_ptr<qnvSegment>> segments;
     qnvSegmentCollection collection;
     qnvColumnIntervals intervals;
@@ -202,6 +239,17 @@ bool Same(const std::vector<RecordingSetter::Call>& a, const std::vector<Recordi
         if (a[k].i != b[k].i || a[k].j != b[k].j || Bits(a[k].h) != Bits(b[k].h))
             return false;
     }
+    return true;
+}
+
+bool Same(const Scanned& a, const Scanned& b)
+{
+    if (!Same(a.calls, b.calls) || a.failure != b.failure || a.normals.size() != b.normals.size())
+        return false;
+    for (std::size_t k = 0; k < a.normals.size(); ++k)
+        for (int c = 0; c < 3; ++c)
+            if (Bits(a.normals[k][std::size_t(c)]) != Bits(b.normals[k][std::size_t(c)]))
+                return false;
     return true;
 }
 
@@ -258,25 +306,27 @@ RandomFace MakeFace(std::mt19937& rng)
     return f;
 }
 
-// Each division's calls through a share filled in the given division order
-// against its calls alone; the number of slots the face keyed.
+// Each division's scan through a share filled in the given division order
+// against its scan alone; the number of slots the face keyed.
+template <class Setter = RecordingSetter, class Face = ProbeColumns>
 int CompareDivisions(const RandomFace& f, int divisions, const std::vector<int>& order, qnvSILineShare& share,
-                     int& scanned)
+                     int& scanned, Face face = Face())
 {
     share.Reset();
-    std::vector<std::unique_ptr<Division>> all;
+    std::vector<std::unique_ptr<Division<Setter>>> all;
     for (int d = 0; d < divisions; ++d)
-        all.push_back(std::make_unique<Division>(f.shape, divisions, d, f.plans, f.lines));
+        all.push_back(std::make_unique<Division<Setter>>(f.shape, divisions, d, f.plans, f.lines));
     for (const int d : order)
     {
-        Division& division = *all[std::size_t(d)];
+        Division<Setter>& division = *all[std::size_t(d)];
         if (!division.HasRows())
             continue;
         SCOPED_TRACE("division " + std::to_string(d) + " of " + std::to_string(divisions));
-        const std::vector<RecordingSetter::Call> alone = division.Scan(nullptr);
-        const std::vector<RecordingSetter::Call> shared = division.Scan(&share);
-        scanned += int(alone.size());
-        EXPECT_TRUE(Same(alone, shared)) << "alone " << Describe(alone) << "\nshared " << Describe(shared);
+        const Scanned alone = division.Scan(nullptr, face);
+        const Scanned shared = division.Scan(&share, face);
+        scanned += int(alone.calls.size());
+        EXPECT_TRUE(Same(alone, shared)) << alone.failure << " alone " << Describe(alone.calls) << "\n"
+                                         << shared.failure << " shared " << Describe(shared.calls);
     }
     return share.KeyedSlots();
 }
@@ -325,12 +375,10 @@ TEST(SharedColumnLines, ASlotKeyedByAnotherFaceIsNotRead)
         for (const RandomFace* face : {&f, static_cast<const RandomFace*>(&g)})
             for (int d = 0; d < divisions; ++d)
             {
-                Division division(face->shape, divisions, d, face->plans, face->lines);
+                Division<> division(face->shape, divisions, d, face->plans, face->lines);
                 if (!division.HasRows())
                     continue;
-                const std::vector<RecordingSetter::Call> alone = division.Scan(nullptr);
-                const std::vector<RecordingSetter::Call> shared = division.Scan(&share);
-                EXPECT_TRUE(Same(alone, shared)) << "alone " << Describe(alone) << "\nshared " << Describe(shared);
+                EXPECT_TRUE(Same(division.Scan(nullptr), division.Scan(&share)));
             }
     }
 }
@@ -361,6 +409,85 @@ TEST(SharedColumnLines, NoFieldRowIndexIsTheOpenEnd)
     EXPECT_GT(nearest, INT_MAX - 1024);
 }
 
+// The right cylinder of a move along the columns keeps its prepared lines in
+// the share: heights and normals bit for bit, rising moves and level ones
+// (runs of one height), with the setter of runs and without.
+TEST(SharedColumnLines, PreparedCylinderLinesAreTheDivisionsOwn)
+{
+    std::mt19937 rng(5150u);
+    qnvSILineShare share;
+    int scanned = 0, keyedOnce = 0;
+    for (int seed = 0; seed < 600; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const RandomFace f = MakeFace(rng);
+        const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        const float w = float(f.shape.columns) * f.shape.columnSpacing;
+        const float h = float(f.shape.rows) * f.shape.rowSpacing;
+        // The descriptor's x runs along the rows, its y along the columns (the lines).
+        const float center[3] = {f.shape.origin + uniform(0.0f, 1.0f) * h, f.shape.origin + uniform(0.0f, 1.0f) * w,
+                                 uniform(-5.0f, 5.0f)};
+        const float angle = uniform(0.0f, 6.2831853f);
+        const float dir[2] = {std::cos(angle), std::sin(angle)};
+        const float riseRun[2] = {seed % 3 == 0 ? 0.0f : uniform(-1.0f, 1.0f), uniform(0.2f, 1.0f)};
+        const float radius = uniform(0.2f, 0.7f) * std::max(w, h);
+        const int divisions = 2 + seed % 7;
+        std::vector<int> order;
+        for (int d = 0; d < divisions; ++d)
+            order.push_back((d * 5 + seed) % divisions);
+        const GridShape& g = f.shape;
+        const ArdevalUtil::qnFieldCoordinateScaling columns(g.columns, g.columnSpacing,
+                                                            float(g.columns - 1) * g.columnSpacing, g.origin);
+        const qnvRightCylinderSurfaceY face(center, radius, dir, riseRun, columns);
+        const int keyed = seed % 2 == 0
+                              ? CompareDivisions<RecordingSetter>(f, divisions, order, share, scanned, face)
+                              : CompareDivisions<ColumnRunSetter>(f, divisions, order, share, scanned, face);
+        EXPECT_LE(keyed, 1);
+        keyedOnce += keyed == 1 ? 1 : 0;
+    }
+    EXPECT_GT(scanned, 10000);
+    EXPECT_GT(keyedOnce, 300);
+}
+
+// A cylinder of radius 0 has no normal on the line through its centre: the
+// division stops there as it does alone, with the same nails set before.
+TEST(SharedColumnLines, ALineThatFailsFailsWhereItDoesAlone)
+{
+    qnvSILineShare share;
+    GridShape shape{30, 40, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+    // A face over the whole grid: rows above 3.5 on every line.
+    const SegmentPlan low{SegmentPlan::line, V(-2.0f, 3.5f), V(40.0f, 3.5f), V(), 0.0f, 0.0f, false};
+    const SegmentPlan lowOther{SegmentPlan::line, V(40.0f, 3.5f), V(-2.0f, 3.5f), V(), 0.0f, 0.0f, false};
+    const SegmentPlan high{SegmentPlan::line, V(40.0f, 30.5f), V(-2.0f, 30.5f), V(), 0.0f, 0.0f, false};
+    const SegmentPlan highOther{SegmentPlan::line, V(-2.0f, 30.5f), V(40.0f, 30.5f), V(), 0.0f, 0.0f, false};
+    const ArdevalUtil::qnFieldCoordinateScaling columns(shape.columns, 1.0f, 29.0f, 0.0f);
+    const float center[3] = {10.0f, 17.0f, 0.0f};
+    const float dir[2] = {0.0f, 1.0f};
+    const float riseRun[2] = {0.0f, 1.0f};
+    const qnvRightCylinderSurfaceY face(center, 0.0f, dir, riseRun, columns);
+    int failures = 0;
+    for (const auto& plans : {std::vector<SegmentPlan>{low, high}, std::vector<SegmentPlan>{lowOther, highOther}})
+        for (int divisions = 2; divisions <= 8; ++divisions)
+        {
+            SCOPED_TRACE(std::to_string(divisions) + " divisions");
+            const RandomFace f{shape, plans, Ardeval::RangeI(0, shape.columns)};
+            std::vector<int> order;
+            for (int d = 0; d < divisions; ++d)
+                order.push_back(d);
+            share.Reset();
+            for (const int d : order)
+            {
+                Division<> division(f.shape, divisions, d, f.plans, f.lines);
+                const Scanned alone = division.Scan(nullptr, face);
+                const Scanned shared = division.Scan(&share, face);
+                failures += alone.failure.empty() ? 0 : 1;
+                EXPECT_TRUE(Same(alone, shared)) << alone.failure << " / " << shared.failure;
+            }
+        }
+    // The line through the centre failed in every division.
+    EXPECT_EQ(2 * (2 + 3 + 4 + 5 + 6 + 7 + 8), failures);
+}
+
 TEST(SharedColumnLines, DivisionsSideBySideAgreeWithTheirOwnCuts)
 {
     std::mt19937 rng(99u);
@@ -370,11 +497,11 @@ TEST(SharedColumnLines, DivisionsSideBySideAgreeWithTheirOwnCuts)
         SCOPED_TRACE("round " + std::to_string(round));
         const RandomFace f = MakeFace(rng);
         const int divisions = 2 + round % 7;
-        std::vector<std::unique_ptr<Division>> all;
-        std::vector<std::vector<RecordingSetter::Call>> alone(static_cast<std::size_t>(divisions)), shared(alone.size());
+        std::vector<std::unique_ptr<Division<>>> all;
+        std::vector<Scanned> alone(static_cast<std::size_t>(divisions)), shared(alone.size());
         for (int d = 0; d < divisions; ++d)
         {
-            all.push_back(std::make_unique<Division>(f.shape, divisions, d, f.plans, f.lines));
+            all.push_back(std::make_unique<Division<>>(f.shape, divisions, d, f.plans, f.lines));
             if (all.back()->HasRows())
                 alone[std::size_t(d)] = all.back()->Scan(nullptr);
         }
@@ -384,7 +511,7 @@ TEST(SharedColumnLines, DivisionsSideBySideAgreeWithTheirOwnCuts)
             team.emplace_back(
                 [&, d]
                 {
-                    Division& division = *all[std::size_t(d)];
+                    Division<>& division = *all[std::size_t(d)];
                     if (division.HasRows())
                         shared[std::size_t(d)] = division.Scan(&share);
                 });
