@@ -360,26 +360,33 @@ TEST(SharedColumnLines, ASlotKeyedByAnotherFaceIsNotRead)
 {
     std::mt19937 rng(7u);
     qnvSILineShare share;
-    for (int seed = 0; seed < 60; ++seed)
+    for (int seed = 0; seed < 120; ++seed)
     {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const RandomFace f = MakeFace(rng);
-        RandomFace g = f;
-        // The same face one segment shorter, or moved by one ULP.
-        if (g.plans.size() > 1)
-            g.plans.pop_back();
+        // The same face one segment shorter or moved by one ULP, with a
+        // segment's side turned, with its first line taken off.
+        RandomFace shorter = f, turned = f, narrower = f;
+        if (shorter.plans.size() > 1)
+            shorter.plans.pop_back();
         else
-            g.plans[0].a.x = std::nextafter(g.plans[0].a.x, 1e30f);
+            shorter.plans[0].a.x = std::nextafter(shorter.plans[0].a.x, 1e30f);
+        turned.plans[std::size_t(seed) % turned.plans.size()].inverted ^= true;
+        if (narrower.lines.end - narrower.lines.begin > 1)
+            narrower.lines.begin += 1;
         const int divisions = 2 + seed % 7;
-        share.Reset();
-        for (const RandomFace* face : {&f, static_cast<const RandomFace*>(&g)})
-            for (int d = 0; d < divisions; ++d)
-            {
-                Division<> division(face->shape, divisions, d, face->plans, face->lines);
-                if (!division.HasRows())
-                    continue;
-                EXPECT_TRUE(Same(division.Scan(nullptr), division.Scan(&share)));
-            }
+        for (const RandomFace* other : {&shorter, &turned, &narrower})
+        {
+            share.Reset();
+            for (const RandomFace* face : {&f, other})
+                for (int d = 0; d < divisions; ++d)
+                {
+                    Division<> division(face->shape, divisions, d, face->plans, face->lines);
+                    if (!division.HasRows())
+                        continue;
+                    EXPECT_TRUE(Same(division.Scan(nullptr), division.Scan(&share)));
+                }
+        }
     }
 }
 
