@@ -44,8 +44,6 @@ GetFloorIndex(float coordinate,
     if (g == INT_MIN)
         return INT_MIN;
     const std::int64_t count = axis.interleaving.divisionCount;
-    if (count == 0)
-        return static_cast<std::int32_t>(g);
     g -= axis.interleaving.divisionNumber;
     if (g < 0)
         g += 1 - count;

@@ -252,8 +252,8 @@ struct qnvSIColumnShare
 {
     // The move's share; null: every scan cuts its own lines.
     qnvSILineShare* share = nullptr;
-    // The scanner's sweep grid with its row axis read in field rows (a
-    // division count of 0, see GetFloorIndex), while a block is filled.
+    // The scanner's sweep grid with its rows the whole field's (one
+    // division), read by the segments while a block is filled.
     qnvSweepGrid fieldGrid;
     // Scratch of the fills and the keys.
     FaceScanning::qnvColumnIntervals lineIntervals;

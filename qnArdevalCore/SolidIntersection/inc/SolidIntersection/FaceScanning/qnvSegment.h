@@ -13,11 +13,11 @@
 // (first, last) holds the grid lines first + 1 to last and is empty when
 // first >= last; the empty default is (INT_MAX, INT_MIN).
 //
-// A row axis with a division count of 0 gives field rows (the division
-// count taken as 1): the column lines the divisions share are cut so and
-// taken to each division's rows after. No index is INT_MAX, the open end of
-// a row's intervals: a quotient of two floats below 2^31 lies at least 128
-// below it.
+// On the whole field (one division) an index is the field row g itself: the
+// column lines the divisions share are cut so and taken to each division's
+// rows after, floor((g - number) / count) being the division's index. No
+// index is INT_MAX, the open end of a row's intervals: a quotient of two
+// floats below 2^31 lies at least 128 below it.
 //
 // Transposed segments have their two grid coordinates exchanged: their rows
 // lie on the first axis and their columns on the interleaved axis.

@@ -199,8 +199,7 @@ template <class Scanner, class Lanes> struct qnvSharedColumnScan
             }
         } restore{begin, end, scanner.grid};
         share.fieldGrid = *scanner.grid;
-        share.fieldGrid.rowAxis.interleaving.divisionCount = 0;
-        share.fieldGrid.rowAxis.interleaving.divisionNumber = 0;
+        share.fieldGrid.rowAxis.interleaving = FieldInterleaving();
         share.fieldGrid.rowAxis.divisionScaling = share.fieldGrid.rowAxis.scaling;
         for (qnvSegment* const* s = begin; s != end; ++s)
             (*s)->scanner = &share.fieldGrid;
