@@ -138,14 +138,14 @@ public:
         static constexpr std::uint8_t kBlockFilling = 1;
         static constexpr std::uint8_t kBlockReady = 2;
 
-        bool Matches(std::uint64_t hash, const std::uint32_t* key, std::size_t words) const
+        // Keys of one move differ early (the lines, the descriptor), so the
+        // words are compared as they stand.
+        bool Matches(const std::uint32_t* key, std::size_t words) const
         {
-            return m_hash == hash && m_key.size() == words &&
-                   std::memcmp(m_key.data(), key, words * sizeof(std::uint32_t)) == 0;
+            return m_key.size() == words && std::memcmp(m_key.data(), key, words * sizeof(std::uint32_t)) == 0;
         }
 
         std::atomic<std::uint64_t> m_state{0};
-        std::uint64_t m_hash = 0;
         std::vector<std::uint32_t> m_key;
         std::int32_t m_firstLine = 0;
         std::int32_t m_lastLine = -1;
@@ -173,7 +173,6 @@ public:
             return nullptr;
         const std::uint32_t* key = shareKey.Words();
         const std::size_t words = shareKey.Count();
-        const std::uint64_t hash = Hash(key, words);
         const std::uint64_t keyed = m_epoch << 2 | kKeyed;
         const std::uint64_t keying = m_epoch << 2 | kKeying;
         for (Slot& slot : m_slots)
@@ -183,7 +182,7 @@ public:
             if (!isFree || !slot.m_state.compare_exchange_strong(state, keying, std::memory_order_acquire,
                                                                std::memory_order_acquire))
             {
-                if (state == keyed && slot.Matches(hash, key, words))
+                if (state == keyed && slot.Matches(key, words))
                     return &slot;
                 continue;
             }
@@ -200,7 +199,6 @@ public:
             std::int32_t count = blocks < 1 ? 1 : blocks > kMaxBlocks ? kMaxBlocks : blocks;
             if (count > lines)
                 count = std::int32_t(lines);
-            slot.m_hash = hash;
             slot.m_firstLine = firstLine;
             slot.m_lastLine = lastLine;
             slot.m_blockCount = count;
@@ -220,22 +218,6 @@ public:
         for (const Slot& slot : m_slots)
             keyed += slot.m_state.load(std::memory_order_acquire) == (m_epoch << 2 | kKeyed) ? 1 : 0;
         return keyed;
-    }
-
-    static std::uint64_t Hash(const std::uint32_t* key, std::size_t words)
-    {
-        // Two lanes, so that the words go two at a time.
-        std::uint64_t a = 0x9e3779b97f4a7c15ull ^ words, b = 0xc2b2ae3d27d4eb4full;
-        std::size_t k = 0;
-        for (; k + 1 < words; k += 2)
-        {
-            a = (a ^ key[k]) * 0xff51afd7ed558ccdull;
-            b = (b ^ key[k + 1]) * 0xc4ceb9fe1a85ec53ull;
-        }
-        if (k < words)
-            a = (a ^ key[k]) * 0xff51afd7ed558ccdull;
-        const std::uint64_t h = a ^ (b >> 31) ^ (b << 33);
-        return h ^ (h >> 29);
     }
 
 private:
