@@ -18,7 +18,7 @@ namespace SI
 {
 namespace FaceScanning
 {
-class qnvEllipseSegment : public qnvSegment
+class qnvEllipseSegment final : public qnvSegment
 {
 public:
     struct RowCrossings

@@ -13,7 +13,7 @@ namespace SI
 {
 namespace FaceScanning
 {
-class qnvLineSegment : public qnvSegment
+class qnvLineSegment final : public qnvSegment
 {
 public:
     explicit qnvLineSegment(const qnvSweepGrid* grid, bool isInverted = false);

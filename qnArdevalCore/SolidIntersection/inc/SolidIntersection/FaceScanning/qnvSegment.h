@@ -69,7 +69,8 @@ public:
     // Exchanges the grid coordinates and recomputes the row range transposed.
     virtual void Transpose() = 0;
     // Appends the exact bits ClipRow reads, its kind first; false (nothing
-    // appended) for a kind whose rows are not shared.
+    // appended) for a kind whose rows are not shared. The kinds that share
+    // are final: no derived kind may read more than their key holds.
     virtual bool AddShareKey(qnvSIShareKey& key) const;
 
     void SetRowRange(std::int32_t first, std::int32_t last)
