@@ -390,6 +390,29 @@ TEST(SharedColumnLines, ASlotKeyedByAnotherFaceIsNotRead)
     }
 }
 
+// A division's row of a field row, floor((g - n) / c), by the multiply the
+// share uses: every count to 64, the rows from -c to the top of the range.
+TEST(SharedColumnLines, DivisionRowsOfFieldRowsAreFloorQuotients)
+{
+    using Scan = qnvSharedColumnScan<RecordingScanner, qnvLanesSSE2>;
+    for (std::int32_t c = 1; c <= 64; ++c)
+    {
+        const Scan::Divisor divisor(c);
+        const auto check = [&](std::int64_t n)
+        {
+            const std::int64_t expected = n >= 0 ? n / c : -((-n + c - 1) / c);
+            ASSERT_EQ(expected, divisor.FloorDiv(std::int32_t(n))) << n << " / " << c;
+        };
+        for (std::int64_t n = -c; n < 5000; ++n)
+            check(n);
+        for (std::int64_t n = std::int64_t(INT_MAX) - c - 5000; n <= std::int64_t(INT_MAX) - c; ++n)
+            check(n);
+        std::mt19937 rng(static_cast<std::uint32_t>(c));
+        for (int k = 0; k < 20000; ++k)
+            check(std::uniform_int_distribution<std::int64_t>(-c, std::int64_t(INT_MAX) - c)(rng));
+    }
+}
+
 // The rows the divisions share keep INT_MAX as the open end of a line's
 // intervals: no float coordinate over a float spacing has that floor index,
 // the coordinates next to 2^31 spacings (and the spacings) taken to the ULP.

@@ -66,6 +66,7 @@ template <class Scanner, class Lanes> struct qnvSharedColumnScan
         slot->FillFrom(dn, [&](std::int32_t b) { Fill(share, *slot, scanner, d, begin, end, b); });
 
         const auto& xs = scanner.xAxis;
+        const Divisor divisor(dc);
         for (std::int32_t b = slot->BlockOf(from), i = from; i <= to; ++b)
         {
             const std::int32_t blockLast = slot->BlockLastLine(b);
@@ -95,7 +96,7 @@ template <class Scanner, class Lanes> struct qnvSharedColumnScan
                         continue;
                 }
                 const float v = float(i) * xs.spacing + xs.origin;
-                ScanRows(scanner, d, *line, i, v, dn, dc, scratch, base, step, step4, laneOffsets);
+                ScanRows(scanner, d, *line, i, v, dn, divisor, scratch, base, step, step4, laneOffsets);
             }
         }
         return true;
@@ -109,21 +110,43 @@ template <class Scanner, class Lanes> struct qnvSharedColumnScan
         return n > dn ? std::int32_t((std::int64_t(n) - dn + dc - 1) / dc) : 0;
     }
 
-    // floor(n / c) for n >= -c.
-    static std::int32_t FloorDiv(std::int32_t n, std::int32_t c) { return (n + c) / c - 1; }
+    // floor(n / c) for -c <= n < 2^31 - c, by a multiply: x = n + c over c
+    // with the reciprocal rounded up in 32 + l bits (2^l >= c) is exact for
+    // x < 2^32, and x < 2^31 keeps the product within 64 bits.
+    class Divisor
+    {
+    public:
+        explicit Divisor(std::int32_t count) : c(count)
+        {
+            while ((std::int64_t(1) << shift) < count)
+                ++shift;
+            multiplier = (std::uint64_t(1) << (32 + shift)) / std::uint64_t(count) + 1;
+            shift += 32;
+        }
+        std::int32_t FloorDiv(std::int32_t n) const
+        {
+            const std::uint64_t q = (std::uint64_t(std::uint32_t(n + c)) * multiplier) >> shift;
+            return std::int32_t(q) - 1;
+        }
+
+    private:
+        std::int32_t c;
+        int shift = 0;
+        std::uint64_t multiplier = 0;
+    };
 
     // A line's field rows taken to division dn of dc, and scanned.
     template <class Descriptor>
     static void ScanRows(const Scanner& scanner, Descriptor& d, const Line& line, std::int32_t i, float v,
-                         std::int32_t dn, std::int32_t dc, qnvRowScratch& scratch, float base, float step,
+                         std::int32_t dn, const Divisor& dc, qnvRowScratch& scratch, float base, float step,
                          float step4, const float* laneOffsets)
     {
         std::int32_t first[qnvSILineShare::kRoom], last[qnvSILineShare::kRoom];
         int count = 0;
         for (int k = 0; k < line.count; ++k)
         {
-            const std::int32_t a = FloorDiv(line.first[k] - dn, dc);
-            const std::int32_t e = FloorDiv(line.last[k] - dn, dc);
+            const std::int32_t a = dc.FloorDiv(line.first[k] - dn);
+            const std::int32_t e = dc.FloorDiv(line.last[k] - dn);
             if (a >= e)
                 continue;
             if (count > 0 && last[count - 1] == a)
