@@ -6,21 +6,24 @@
 // slot keeps per line the field rows the face covers, clipped to the field
 // (at most kRoom intervals), or that the line is skipped (left open, or
 // without rows), or that the reader makes the line itself (more intervals
-// than the room, or a cut that failed).
+// than the room, or a cut that failed); and, for a face kind whose line
+// preparation does not depend on the division, the prepared line.
 //
 // A slot is keyed by the exact bits of everything its lines are cut from
 // (the grid, the line range, every segment); a division finds the slot of
 // its key or keys a free one, and makes its own lines when neither can be
-// had. The lines are cut into one block per division (at most kMaxBlocks):
-// each division fills its own block first, then every block nobody took,
-// round the ring; then it walks its lines in order, reads the blocks that
-// are done and makes the lines of a block another division is still filling
-// itself. Nobody waits. A block's lines are ordered by its state (release /
-// acquire). Reset frees every slot at once by a new epoch, only where no
-// division reads (the preparation of the move's record); storage is kept.
+// had. A slot another division is keying is looked at again a few hundred
+// times first: keying only copies the key. The lines are cut into one block
+// per division (at most kMaxBlocks): each division fills its own block
+// first, then every block nobody took, round the ring; then it walks its
+// lines in order, reads the blocks that are done and makes the lines of a
+// block another division is still filling itself. Nobody waits for a fill.
+// A block's lines are ordered by its state (release / acquire). Reset frees
+// every slot at once by a new epoch, only where no division reads (the
+// preparation of the move's record); storage is kept.
 //
 // qnvSIColumnShare is one division's side of it: the move's share (null: no
-// share), the division's sweep grid read in field rows, and scratch.
+// share), the scanner's grid on one division (field rows), and scratch.
 #include "SolidIntersection/FaceScanning/qnvColumnIntervals.h"
 #include "SolidIntersection/Intersectors/qnvSweepGrid.h"
 
@@ -182,6 +185,13 @@ public:
             if (!isFree || !slot.m_state.compare_exchange_strong(state, keying, std::memory_order_acquire,
                                                                std::memory_order_acquire))
             {
+                // Keying copies the key and nothing more: a short look again
+                // spares a second slot of the same lines (and its fill).
+                for (int look = 0; state == keying && look < kKeyingLooks; ++look)
+                {
+                    Pause();
+                    state = slot.m_state.load(std::memory_order_acquire);
+                }
                 if (state == keyed && slot.Matches(key, words))
                     return &slot;
                 continue;
@@ -221,6 +231,14 @@ public:
     }
 
 private:
+    static constexpr int kKeyingLooks = 256;
+    static void Pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
     static constexpr std::uint64_t kKeying = 1;
     static constexpr std::uint64_t kKeyed = 2;
 
