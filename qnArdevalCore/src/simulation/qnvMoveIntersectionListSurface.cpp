@@ -243,6 +243,9 @@ Result IntersectRevolvedMove_ListSurface(const qnvRevolvedLinearToolTrace& trace
 
     qnvIntersectionRequest request = pieces::RequestOf(options, parameters, unbuffered, base);
     request.renderUpdate = structure.AdoptRenderProxy(renderProxy);
+    // The divisions share the move's column lines.
+    if (parameters.interleaving.divisionCount > 1)
+        request.scanShare = parameters.scanShare;
     // The cache does not key on the additive flag, so an intersector built
     // for the other kind of pass may come back: its buffered work is written
     // as what it was, and this pass adds or removes as it asks, at once, so

@@ -1,5 +1,7 @@
 #include "SolidIntersection/FaceScanning/qnvEllipseSegment.h"
 
+#include "SolidIntersection/FaceScanning/qnvSILineShare.h"
+
 #include "FaceScanningGeometry.h"
 
 #include <qnArdevalCore/tooltrace/qnvPosition.h>
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <sstream>
 #include <utility>
 
@@ -223,6 +226,20 @@ std::wstring qnvEllipseSegment::ToString() const
     text << L"Ellipse: [" << arcStart.x << L"," << arcStart.y << L"] to [" << arcEnd.x << L"," << arcEnd.y
          << L"] inverted: " << (inverted ? 1 : 0) << L" major: " << major << L" minor: " << minor;
     return text.str();
+}
+
+bool qnvEllipseSegment::AddShareKey(qnvSIShareKey& key) const
+{
+    AddBaseKey(key, 2u);
+    for (const Vector2d* p : {&minorAxis, &center, &arcStart, &arcEnd})
+    {
+        key.Add(p->x);
+        key.Add(p->y);
+    }
+    for (const float v : {minor, minorSquared, major, majorSquared, axisRatio, axisRatioSquared})
+        key.Add(v);
+    key.Add((axisMostlyX ? 1u : 0u) | (acceptLevelChord ? 2u : 0u) | (isFull ? 4u : 0u));
+    return true;
 }
 
 void qnvEllipseSegment::Transpose()

@@ -1,5 +1,8 @@
 #include "SolidIntersection/FaceScanning/qnvLineSegment.h"
 
+#include "SolidIntersection/FaceScanning/qnvSILineShare.h"
+
+#include <initializer_list>
 #include <sstream>
 #include <utility>
 
@@ -80,6 +83,19 @@ std::wstring qnvLineSegment::ToString() const
     text << L"Line: [" << lower.x << L"," << lower.y << L"] to [" << upper.x << L"," << upper.y
          << L"] faceBegins: " << (faceBegins ? 1 : 0);
     return text.str();
+}
+
+bool qnvLineSegment::AddShareKey(qnvSIShareKey& key) const
+{
+    AddBaseKey(key, 1u);
+    for (const Vector2d* p : {&lower, &upper, &normal})
+    {
+        key.Add(p->x);
+        key.Add(p->y);
+    }
+    key.Add((isHorizontal ? 1u : 0u) | (faceBegins ? 2u : 0u));
+    key.Add(inverseSlope);
+    return true;
 }
 
 void qnvLineSegment::Transpose()

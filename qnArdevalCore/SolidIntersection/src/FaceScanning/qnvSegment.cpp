@@ -1,5 +1,7 @@
 #include "SolidIntersection/FaceScanning/qnvSegment.h"
 
+#include "SolidIntersection/FaceScanning/qnvSILineShare.h"
+
 #include <cmath>
 
 namespace Ardeval
@@ -62,6 +64,19 @@ void qnvSegment::ClipRowInverted(qnvColumnIntervals& intervals, float rowCoordin
     inverted = !inverted;
     ClipRow(intervals, rowCoordinate, rowIndex, transposed);
     inverted = !inverted;
+}
+
+bool qnvSegment::AddShareKey(qnvSIShareKey&) const
+{
+    return false;
+}
+
+void qnvSegment::AddBaseKey(qnvSIShareKey& key, std::uint32_t kind) const
+{
+    key.Add(kind);
+    key.Add(firstRow);
+    key.Add(lastRow);
+    key.Add(inverted ? 1u : 0u);
 }
 
 void qnvSegment::SetInverted(bool isInverted)

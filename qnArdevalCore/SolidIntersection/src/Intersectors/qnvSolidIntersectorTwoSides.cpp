@@ -1,6 +1,7 @@
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorTwoSides.h"
 
 #include "SolidIntersection/FaceScanning/qnvSweepDirections.h"
+#include "SolidIntersection/Intersectors/qnvSIScanShare.h"
 #include "SolidIntersection/Intersectors/qnvSIUndercutCriteria.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -65,6 +66,8 @@ qnvSolidIntersectorTwoSides::qnvSolidIntersectorTwoSides(qnvListSurface& surface
     mirroredLowSetter = Field::NailSetter<1, 1>(field);
     plainHighScanner = PlainHighScanner(&plainHighSetter, &sweepGrid);
     mirroredLowScanner = MirroredLowScanner(&mirroredLowSetter, &sweepGrid);
+    lowScanner.columnShare = highScanner.columnShare = &columnShare;
+    plainHighScanner.columnShare = mirroredLowScanner.columnShare = &columnShare;
     SetEmptyScanRange();
 }
 
@@ -158,6 +161,14 @@ void qnvSolidIntersectorTwoSides::IntersectMove(qnvSolidIntersectResult& result,
     if (jump)
         field->SetMoveInfo(stamp);
     field->GetNailCallbackCaller() = request.caller;
+    // The move's column lines only while this move is cut.
+    struct ShareScope
+    {
+        SI::qnvSIColumnShare& share;
+        ~ShareScope() { share.End(); }
+    } scope{columnShare};
+    if (request.scanShare != nullptr && fieldGeometry.yScaling.interleaving.divisionCount > 1)
+        columnShare.share = request.scanShare->LineShare();
 
     const Point delta = end.orientation.GetVector() - start.orientation.GetVector();
     const bool orientationChanged =

@@ -18,7 +18,7 @@ namespace SI
 {
 namespace FaceScanning
 {
-class qnvEllipseSegment : public qnvSegment
+class qnvEllipseSegment final : public qnvSegment
 {
 public:
     struct RowCrossings
@@ -56,6 +56,7 @@ public:
     // "[Full Ellipse]Ellipse: [x,y] to [x,y] inverted: 0|1 major: a minor: b".
     std::wstring ToString() const override;
     void Transpose() override;
+    bool AddShareKey(qnvSIShareKey& key) const override;
 
     Vector2d minorAxis = Vector2d(0.0f, 1.0f);
     Vector2d center;

@@ -4,13 +4,19 @@
 // field's first axis and the interleaved rows of the side's division) and the
 // part of the grid a move may scan, [x0, x1) nails by [y0, y1) division rows.
 // Both ranges start empty and are set for every move; nothing outside them is
-// scanned. Setter and grid are not owned.
+// scanned. Setter and grid are not owned. The column share, when set, lets
+// the column scans read their lines' rows from the move's share (not owned).
 #include "SolidIntersection/Intersectors/qnvSweepGrid.h"
 
 #include <qnArdevalGeom/RangeI.h>
 
 namespace Ardeval
 {
+namespace SI
+{
+struct qnvSIColumnShare;
+}
+
 template <class Setter> struct qnvTFieldCoordinateScanner_RangeAndBounding
 {
     using NailSetter = Setter;
@@ -29,5 +35,6 @@ template <class Setter> struct qnvTFieldCoordinateScanner_RangeAndBounding
     YAxis yAxis;
     RangeI xRange;
     RangeI yRange;
+    SI::qnvSIColumnShare* columnShare = nullptr;
 };
 } // namespace Ardeval

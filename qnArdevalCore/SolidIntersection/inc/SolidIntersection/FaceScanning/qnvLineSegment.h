@@ -13,7 +13,7 @@ namespace SI
 {
 namespace FaceScanning
 {
-class qnvLineSegment : public qnvSegment
+class qnvLineSegment final : public qnvSegment
 {
 public:
     explicit qnvLineSegment(const qnvSweepGrid* grid, bool isInverted = false);
@@ -32,6 +32,7 @@ public:
     // "Line: [x,y] to [x,y] faceBegins: 0|1", lower point first.
     std::wstring ToString() const override;
     void Transpose() override;
+    bool AddShareKey(qnvSIShareKey& key) const override;
 
     Vector2d lower;
     Vector2d upper;

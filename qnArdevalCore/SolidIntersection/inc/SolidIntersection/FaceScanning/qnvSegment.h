@@ -13,6 +13,12 @@
 // (first, last) holds the grid lines first + 1 to last and is empty when
 // first >= last; the empty default is (INT_MAX, INT_MIN).
 //
+// On the whole field (one division) an index is the field row g itself: the
+// column lines the divisions share are cut so and taken to each division's
+// rows after, floor((g - number) / count) being the division's index. No
+// index is INT_MAX, the open end of a row's intervals: a quotient of two
+// floats below 2^31 lies at least 128 below it.
+//
 // Transposed segments have their two grid coordinates exchanged: their rows
 // lie on the first axis and their columns on the interleaved axis.
 //
@@ -31,6 +37,8 @@ namespace Ardeval
 {
 namespace SI
 {
+class qnvSIShareKey;
+
 namespace FaceScanning
 {
 // The floor index of a coordinate already widened by its margin.
@@ -60,6 +68,10 @@ public:
     virtual std::wstring ToString() const = 0;
     // Exchanges the grid coordinates and recomputes the row range transposed.
     virtual void Transpose() = 0;
+    // Appends the exact bits ClipRow reads, its kind first; false (nothing
+    // appended) for a kind whose rows are not shared. The kinds that share
+    // are final: no derived kind may read more than their key holds.
+    virtual bool AddShareKey(qnvSIShareKey& key) const;
 
     void SetRowRange(std::int32_t first, std::int32_t last)
     {
@@ -82,6 +94,10 @@ public:
     std::int32_t firstRow = INT_MAX;
     std::int32_t lastRow = INT_MIN;
     bool inverted = false;
+
+protected:
+    // The kind's tag, the row range and the inverted flag.
+    void AddBaseKey(qnvSIShareKey& key, std::uint32_t kind) const;
 
 private:
     // Floor indices of a widened coordinate on the row and the column axis.

@@ -19,7 +19,9 @@
 // share only where no division can still read it (the window barriers of
 // the parallel run). A scan of more than kMaxRows rows keeps nothing.
 // Storage is taken when the share is first keyed and kept for the next move
-// of the same record.
+// of the same record. The move's column lines (qnvSILineShare.h) are kept
+// beside it, made when a division first asks for them and reset with it.
+#include "SolidIntersection/FaceScanning/qnvSILineShare.h"
 #include "SolidIntersection/FaceScanning/qnvScalarInterval.h"
 
 #include <algorithm>
@@ -186,9 +188,31 @@ public:
     qnvSIScanShare() = default;
     qnvSIScanShare(const qnvSIScanShare&) = delete;
     qnvSIScanShare& operator=(const qnvSIScanShare&) = delete;
+    ~qnvSIScanShare() { delete m_lines.load(std::memory_order_relaxed); }
 
     // Empty again; only where no division reads it.
-    void Reset() { m_state.store(kEmpty, std::memory_order_relaxed); }
+    void Reset()
+    {
+        m_state.store(kEmpty, std::memory_order_relaxed);
+        if (qnvSILineShare* lines = m_lines.load(std::memory_order_relaxed))
+            lines->Reset();
+    }
+
+    // The move's column lines, made by the first division that asks; null
+    // when no room can be had.
+    qnvSILineShare* LineShare()
+    {
+        qnvSILineShare* lines = m_lines.load(std::memory_order_acquire);
+        if (lines != nullptr)
+            return lines;
+        std::unique_ptr<qnvSILineShare> made(new (std::nothrow) qnvSILineShare);
+        if (!made)
+            return nullptr;
+        if (m_lines.compare_exchange_strong(lines, made.get(), std::memory_order_acq_rel,
+                                            std::memory_order_acquire))
+            return made.release();
+        return lines;
+    }
 
     // The share keyed for the rows first..last in `blocks` blocks (1 to
     // kMaxBlocks), with the start ball's rows when `joint` and the rows'
@@ -372,6 +396,7 @@ private:
     std::unique_ptr<Row[]> m_rows;
     std::unique_ptr<Interval[]> m_regions;
     std::unique_ptr<JointLaneRows> m_jointLanes;
+    std::atomic<qnvSILineShare*> m_lines{nullptr};
 };
 
 // The shares of one move record, one per tool element. A share keeps its

@@ -14,8 +14,12 @@
 // and only the scanners see the interleaving's share of them: whether a move
 // is an air move, which runs it closes and which left-out parts it finishes
 // are decided alike by every interleaving, as they are by the single one, so
-// that a nail ends the same for any number of threads.
+// that a nail ends the same for any number of threads. For the same reason
+// the divisions of a parallel run share a move's column lines: each column
+// scan reads its lines' rows from the move's share when the request brings
+// one (qnvSILineShare.h).
 #include "SolidIntersection/FaceScanning/qnvFieldCoordinateScanner.h"
+#include "SolidIntersection/FaceScanning/qnvSILineShare.h"
 #include "SolidIntersection/FaceScanning/qnvUndercutChecker.h"
 #include "SolidIntersection/Intersectors/qnvSIIntermediateFieldPool.h"
 #include "SolidIntersection/Intersectors/qnvSIStampInterpolator.h"
@@ -102,6 +106,8 @@ private:
     Field::NailSetter<1, 1> mirroredLowSetter;
     PlainHighScanner plainHighScanner;
     MirroredLowScanner mirroredLowScanner;
+    // The move's column lines, for the four scanners.
+    SI::qnvSIColumnShare columnShare;
     Checker undercutChecker;
     qnvSIStampInterpolator stampInterpolator;
     qnvExtFieldRenderUpdateProxy noRenderUpdate;

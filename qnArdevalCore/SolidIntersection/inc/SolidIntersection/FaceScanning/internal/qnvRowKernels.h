@@ -18,11 +18,14 @@
 // the two agree within a few ULP. A column scan's nails are the division's
 // rows: every one, in a block or the tail, takes the exact coordinate of its
 // field row, so that a nail's height does not depend on how many threads
-// share the rows. Included only where kernels are instantiated.
+// share the rows. A column scan whose scanner has a column share set reads
+// its lines from the move's share (qnvSharedColumnScan.h). Included only
+// where kernels are instantiated.
 #include "SolidIntersection/FaceScanning/internal/qnvFourLanes.h"
 #include "SolidIntersection/FaceScanning/qnvColumnIntervals.h"
 #include "SolidIntersection/FaceScanning/qnvFaceKinds.h"
 #include "SolidIntersection/FaceScanning/qnvRowScratch.h"
+#include "SolidIntersection/FaceScanning/qnvSILineShare.h"
 #include "SolidIntersection/FaceScanning/qnvSegment.h"
 
 #include <qnArdevalGeom/RangeI.h>
@@ -31,6 +34,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <type_traits>
 #include <utility>
 
@@ -41,6 +45,17 @@ namespace SI
 namespace FaceScanning
 {
 template <class Descriptor> struct qnvFaceKindTraits;
+template <class Scanner, class Lanes> struct qnvSharedColumnScan;
+
+// A scanner that may carry the move's column share.
+template <class Scanner, class = void> struct qnvHasColumnShare : std::false_type
+{
+};
+template <class Scanner>
+struct qnvHasColumnShare<Scanner, std::void_t<decltype(std::declval<const Scanner&>().columnShare)>>
+    : std::true_type
+{
+};
 
 // A kind whose normal varies per nail names its kindBuffers entry (kBuffer)
 // and supplies Block (heights and three lanes of a block), Normals (a group
@@ -79,6 +94,40 @@ template <class Scaling> struct qnvFaceKindTraits<qnvTRightCylinderSurface<Scali
             return false;
         h = Height(d, x, v);
         return true;
+    }
+    // A column line is prepared from the descriptor and the column axis
+    // alone, so the divisions of a column scan share the prepared line.
+    static constexpr int kLineWords = 6;
+    static bool AddLineKey(const D& d, qnvSIShareKey& key)
+    {
+        if constexpr (!kColumns)
+            return false;
+        else
+        {
+            key.Add(0x52430001u);
+            for (const float v : {d.radiusSquared, d.scaling.spacing, d.scaling.length, d.scaling.origin, d.moveZ,
+                                  d.moveLengthXY, d.moveDirXY[0], d.moveDirXY[1], d.slope, d.center[0],
+                                  d.center[1], d.center[2]})
+                key.Add(v);
+            key.Add(d.scaling.count);
+            return true;
+        }
+    }
+    static void SaveLine(const D& d, float* state)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            state[k] = d.line[k];
+            state[3 + k] = d.normal[k];
+        }
+    }
+    static void LoadLine(D& d, const float* state)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            d.line[k] = state[k];
+            d.normal[k] = state[3 + k];
+        }
     }
 };
 
@@ -340,6 +389,14 @@ template <class Scanner, class Lanes> struct qnvRowKernels
         const float step4 = step * 4.0f;
         const std::int64_t from = std::max<std::int64_t>(firstRow, std::int64_t(lines.begin) - 1) + 1;
         const std::int64_t to = std::min<std::int64_t>(lastRow, std::int64_t(lines.end) - 1);
+        if constexpr (columns && qnvHasColumnShare<Scanner>::value)
+        {
+            if (scanner.columnShare != nullptr && from <= to &&
+                qnvSharedColumnScan<Scanner, Lanes>::ScanColumns(
+                    scanner, d, begin, end, intervals, static_cast<std::int32_t>(from),
+                    static_cast<std::int32_t>(to), scratch, base, step, step4, laneOffsets))
+                return;
+        }
         for (std::int64_t line = from; line <= to; ++line)
         {
             const std::int32_t i = static_cast<std::int32_t>(line);
@@ -420,3 +477,5 @@ private:
 } // namespace FaceScanning
 } // namespace SI
 } // namespace Ardeval
+
+#include "SolidIntersection/FaceScanning/internal/qnvSharedColumnScan.h"
