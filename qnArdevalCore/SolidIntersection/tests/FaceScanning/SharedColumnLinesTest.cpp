@@ -196,9 +196,9 @@ template <class Setter = RecordingSetter> struct Division
         qnvSegment* const* begin = collection.segments.data();
         try
         {
-            qnvRowKernels<Scanner, qnvLanesSSE2>::ScanFaceRows(scanner, face, begin,
-                                                               begin + collection.segments.size(), intervals,
-                                                               collection.firstRow, collection.lastRow, scratch);
+            qnvRowKernels<Scanner, qnvLanesSSE2>::ScanFaceRows(
+                scanner, face, begin, begin + collection.segments.size(), intervals, collection.firstRow,
+                collection.lastRow, scratch);
         }
         catch (...)
         {
@@ -262,7 +262,8 @@ struct RandomFace
 
 RandomFace MakeFace(std::mt19937& rng)
 {
-    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const auto uniform = [&](float lo, float hi)
+    { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     RandomFace f;
     const float spacings[] = {1.0f, 0.1f, 0.25f, 0.37f};
@@ -276,9 +277,8 @@ RandomFace MakeFace(std::mt19937& rng)
     const float w = float(f.shape.columns) * f.shape.columnSpacing;
     const float h = float(f.shape.rows) * f.shape.rowSpacing;
     // Points a little beyond the grid on both axes (x: first axis, y: rows).
-    const auto point = [&] {
-        return V(f.shape.origin + uniform(-0.2f, 1.2f) * w, f.shape.origin + uniform(-0.2f, 1.2f) * h);
-    };
+    const auto point = [&]
+    { return V(f.shape.origin + uniform(-0.2f, 1.2f) * w, f.shape.origin + uniform(-0.2f, 1.2f) * h); };
     const int count = 1 + pick(5);
     for (int k = 0; k < count; ++k)
     {
@@ -451,12 +451,13 @@ TEST(SharedColumnLines, PreparedCylinderLinesAreTheDivisionsOwn)
     {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const RandomFace f = MakeFace(rng);
-        const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        const auto uniform = [&](float lo, float hi)
+        { return std::uniform_real_distribution<float>(lo, hi)(rng); };
         const float w = float(f.shape.columns) * f.shape.columnSpacing;
         const float h = float(f.shape.rows) * f.shape.rowSpacing;
         // The descriptor's x runs along the rows, its y along the columns (the lines).
-        const float center[3] = {f.shape.origin + uniform(0.0f, 1.0f) * h, f.shape.origin + uniform(0.0f, 1.0f) * w,
-                                 uniform(-5.0f, 5.0f)};
+        const float center[3] = {f.shape.origin + uniform(0.0f, 1.0f) * h,
+                                 f.shape.origin + uniform(0.0f, 1.0f) * w, uniform(-5.0f, 5.0f)};
         const float angle = uniform(0.0f, 6.2831853f);
         const float dir[2] = {std::cos(angle), std::sin(angle)};
         const float riseRun[2] = {seed % 3 == 0 ? 0.0f : uniform(-1.0f, 1.0f), uniform(0.2f, 1.0f)};
@@ -496,7 +497,8 @@ TEST(SharedColumnLines, ALineThatFailsFailsWhereItDoesAlone)
     const float riseRun[2] = {0.0f, 1.0f};
     const qnvRightCylinderSurfaceY face(center, 0.0f, dir, riseRun, columns);
     int failures = 0;
-    for (const auto& plans : {std::vector<SegmentPlan>{low, high}, std::vector<SegmentPlan>{lowOther, highOther}})
+    for (const auto& plans :
+         {std::vector<SegmentPlan>{low, high}, std::vector<SegmentPlan>{lowOther, highOther}})
         for (int divisions = 2; divisions <= 8; ++divisions)
         {
             SCOPED_TRACE(std::to_string(divisions) + " divisions");

@@ -145,7 +145,8 @@ public:
         // words are compared as they stand.
         bool Matches(const std::uint32_t* key, std::size_t words) const
         {
-            return m_key.size() == words && std::memcmp(m_key.data(), key, words * sizeof(std::uint32_t)) == 0;
+            return m_key.size() == words &&
+                   std::memcmp(m_key.data(), key, words * sizeof(std::uint32_t)) == 0;
         }
 
         std::atomic<std::uint64_t> m_state{0};
@@ -169,7 +170,8 @@ public:
     // blocks (clamped to 1..kMaxBlocks and the line count): found keyed with
     // it, or keyed here in a free slot; null when neither, when the lines do
     // not fit or when no room can be had.
-    Slot* Open(const qnvSIShareKey& shareKey, std::int32_t firstLine, std::int32_t lastLine, std::int32_t blocks)
+    Slot* Open(const qnvSIShareKey& shareKey, std::int32_t firstLine, std::int32_t lastLine,
+               std::int32_t blocks)
     {
         const std::int64_t lines = std::int64_t(lastLine) - firstLine + 1;
         if (lines < 1 || lines > kMaxLines || shareKey.IsFull())
@@ -183,7 +185,7 @@ public:
             std::uint64_t state = slot.m_state.load(std::memory_order_acquire);
             const bool isFree = state != keyed && state != keying;
             if (!isFree || !slot.m_state.compare_exchange_strong(state, keying, std::memory_order_acquire,
-                                                               std::memory_order_acquire))
+                                                                 std::memory_order_acquire))
             {
                 // Keying copies the key and nothing more: a short look again
                 // spares a second slot of the same lines (and its fill).

@@ -105,9 +105,9 @@ template <class Scaling> struct qnvFaceKindTraits<qnvTRightCylinderSurface<Scali
         else
         {
             key.Add(0x52430001u);
-            for (const float v : {d.radiusSquared, d.scaling.spacing, d.scaling.length, d.scaling.origin, d.moveZ,
-                                  d.moveLengthXY, d.moveDirXY[0], d.moveDirXY[1], d.slope, d.center[0],
-                                  d.center[1], d.center[2]})
+            for (const float v : {d.radiusSquared, d.scaling.spacing, d.scaling.length, d.scaling.origin,
+                                  d.moveZ, d.moveLengthXY, d.moveDirXY[0], d.moveDirXY[1], d.slope,
+                                  d.center[0], d.center[1], d.center[2]})
                 key.Add(v);
             key.Add(d.scaling.count);
             return true;

@@ -168,9 +168,9 @@ template <class Scanner, class Lanes> struct qnvSharedColumnScan
     // The slot of the scan's key: the grid, the lines, the prepared lines'
     // descriptor where they are kept, and every segment.
     template <class Descriptor>
-    static qnvSILineShare::Slot* OpenSlot(qnvSIColumnShare& share, const Scanner& scanner, const Descriptor& d,
-                                          qnvSegment* const* begin, qnvSegment* const* end, std::int32_t from,
-                                          std::int32_t to, std::int32_t divisions)
+    static qnvSILineShare::Slot*
+    OpenSlot(qnvSIColumnShare& share, const Scanner& scanner, const Descriptor& d, qnvSegment* const* begin,
+             qnvSegment* const* end, std::int32_t from, std::int32_t to, std::int32_t divisions)
     {
         using Traits = qnvFaceKindTraits<Descriptor>;
         const qnvSweepGrid& grid = *scanner.grid;
@@ -206,8 +206,8 @@ template <class Scanner, class Lanes> struct qnvSharedColumnScan
     // Block b's lines in field rows, cut by the segments on the field grid,
     // and prepared where the kind keeps its lines.
     template <class Descriptor>
-    static void Fill(qnvSIColumnShare& share, qnvSILineShare::Slot& slot, const Scanner& scanner, Descriptor& d,
-                     qnvSegment* const* begin, qnvSegment* const* end, std::int32_t b)
+    static void Fill(qnvSIColumnShare& share, qnvSILineShare::Slot& slot, const Scanner& scanner,
+                     Descriptor& d, qnvSegment* const* begin, qnvSegment* const* end, std::int32_t b)
     {
         using Traits = qnvFaceKindTraits<Descriptor>;
         struct FieldGrid
@@ -280,9 +280,10 @@ template <class Scanner, class Lanes> struct qnvSharedColumnScan
 
     // The row driver's own cut of the prepared line i, on the division's rows 0..rows - 1.
     template <class Descriptor>
-    static void OwnLine(const Scanner& scanner, Descriptor& d, qnvSegment* const* begin, qnvSegment* const* end,
-                        qnvColumnIntervals& intervals, std::int32_t i, float v, std::int32_t rows,
-                        qnvRowScratch& scratch, float base, float step, float step4, const float* laneOffsets)
+    static void OwnLine(const Scanner& scanner, Descriptor& d, qnvSegment* const* begin,
+                        qnvSegment* const* end, qnvColumnIntervals& intervals, std::int32_t i, float v,
+                        std::int32_t rows, qnvRowScratch& scratch, float base, float step, float step4,
+                        const float* laneOffsets)
     {
         intervals.Reset();
         for (qnvSegment* const* s = begin; s != end; ++s)
