@@ -500,6 +500,26 @@ inline int AboveOfFour(const qnvSurfaceElement* e, __m128 z)
     const __m128 high = _mm_unpacklo_ps(_mm_load_ss(&e[2].height), _mm_load_ss(&e[3].height));
     return _mm_movemask_ps(_mm_cmpgt_ps(_mm_movelh_ps(low, high), z));
 }
+// Steps k and e four nails at a time to the first four holding a nail above
+// its height (nextFour gives the next four heights) and on to that nail;
+// leaves fewer than four nails up to `to` when none is.
+template <class NextFour>
+[[gnu::always_inline]] inline void SeekAboveInFours(std::int32_t& k, std::int32_t to, qnvSurfaceElement*& e,
+                                                    NextFour&& nextFour)
+{
+    for (; k + 3 <= to; k += 4, e += 4)
+    {
+        FetchAheadOfFour(e);
+        const int above = AboveOfFour(e, nextFour());
+        if (above != 0)
+        {
+            const int j = __builtin_ctz(unsigned(above));
+            k += j;
+            e += j;
+            return;
+        }
+    }
+}
 #endif
 
 // How many nails of a row changed, the first and the last (-1: none).
@@ -645,18 +665,7 @@ template <class V, bool Notify, class Shape>
                 if constexpr (kFourAtOnce)
                 {
                     const __m128 four = _mm_set1_ps(rowHeight);
-                    for (; k + 3 <= to; k += 4, e += 4)
-                    {
-                        FetchAheadOfFour(e);
-                        const int above = AboveOfFour(e, four);
-                        if (above != 0)
-                        {
-                            const int j = __builtin_ctz(unsigned(above));
-                            k += j;
-                            e += j;
-                            break;
-                        }
-                    }
+                    SeekAboveInFours(k, to, e, [four] { return four; });
                 }
 #endif
                 while (k <= to)
@@ -1224,18 +1233,7 @@ private:
             {
 #if defined(__SSE2__)
                 heights.Seek(k);
-                for (; k + 3 <= to; k += 4, e += 4)
-                {
-                    FetchAheadOfFour(e);
-                    const int above = AboveOfFour(e, heights.Next());
-                    if (above != 0)
-                    {
-                        const int j = __builtin_ctz(unsigned(above));
-                        k += j;
-                        e += j;
-                        break;
-                    }
-                }
+                SeekAboveInFours(k, to, e, [&heights] { return heights.Next(); });
 #endif
                 for (; k <= to; ++k, ++e)
                 {
