@@ -4,6 +4,7 @@
 // cuts skip exactly the moves whose whole swept box misses the stock's field
 // box while the tool, its behaviour and the distances change between cuts.
 #include "engine/EngineCutTestSupport.h"
+#include "engine/SweptBoxTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
@@ -28,6 +29,8 @@
 namespace engine_swept_box_plan_test
 {
 using namespace enginecuttest;
+using sweptboxtest::Apart;
+using sweptboxtest::BoxOf;
 
 namespace
 {
@@ -42,21 +45,6 @@ Frame Posed(float x, float y, float z, const Q& q = Q())
     f.position = Point(x, y, z);
     f.orientation = q;
     return f;
-}
-
-sweep::Box BoxOf(const Point& lo, const Point& hi)
-{
-    sweep::Box box;
-    box.min = lo;
-    box.max = hi;
-    return box;
-}
-
-// Boxes that touch meet.
-bool Apart(const sweep::Box& a, const sweep::Box& b)
-{
-    return a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y ||
-           a.max.z < b.min.z || b.max.z < a.min.z;
 }
 
 // Gives fixed distances and counts how often it was asked.

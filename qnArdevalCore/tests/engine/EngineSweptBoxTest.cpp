@@ -4,6 +4,7 @@
 // helices and threads; the decision whether that box misses a box against
 // the whole box's own overlap; and the piece bound of the conversion itself.
 #include "engine/EngineCutTestSupport.h"
+#include "engine/SweptBoxTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
@@ -29,6 +30,8 @@ namespace engine_swept_box_test
 
 using namespace enginecuttest;
 using enginetooltest::ErrorText;
+using sweptboxtest::Apart;
+using sweptboxtest::BoxOf;
 
 namespace
 {
@@ -171,23 +174,6 @@ float Axis(const Point& p, int axis)
 void SetAxis(Point& p, int axis, float value)
 {
     (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = value;
-}
-
-sweep::Box BoxOf(const Point& lo, const Point& hi)
-{
-    sweep::Box box;
-    box.min = lo;
-    box.max = hi;
-    return box;
-}
-
-// Boxes that touch meet.
-bool Apart(const sweep::Box& a, const sweep::Box& b)
-{
-    for (int axis = 0; axis < 3; ++axis)
-        if (Axis(a.max, axis) < Axis(b.min, axis) || Axis(b.max, axis) < Axis(a.min, axis))
-            return true;
-    return false;
 }
 
 // Boxes about the whole box and the tool tip at the move's start: the box
